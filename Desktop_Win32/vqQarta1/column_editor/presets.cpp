@@ -68,8 +68,7 @@ bool Column_editor::open(Presentation_header* header, int source_kind, const Sou
     // all the same, without data levels.
     Auto_collector_instructions* instructions =
         source_kind != source_none ? active_instructions(*header, source_kind, descriptor) : nullptr;
-    // Presets are filed under the presentation's name, as the sheets that show them look them up.
-    m_presetKey = Column_preset_key{0, header->get_signature().get_name()};
+    m_presetKey = Column_preset_definition::presentation_key();
     Column_preset_definition* active =
         header->get_component<Column_preset_definition>(preset_type, m_presetKey);
     if (!active)

@@ -376,7 +376,7 @@ Data_spreadsheet_vorel_speed_profile_knob::build_column_preset(std::int32_t, con
     if (!header)
         return nullptr;
     using CPD = Column_preset_definition;
-    const CPD::Key key{0, header->get_signature().get_name()};
+    const CPD::Key key = CPD::presentation_key();
     const CPD* found = header->get_default_component<CPD>(CPD::type, key);
     if (!found)
         return nullptr;

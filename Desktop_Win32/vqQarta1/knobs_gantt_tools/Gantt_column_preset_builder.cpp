@@ -75,8 +75,8 @@ Column_definition text_column(qThread* thread, qItem* item, const Column_fields&
 
 } // namespace gantt_preset_detail
 
-Gantt_preset_build build_gantt_column_preset(qItem* gantt_item, const vq_string& presentation,
-                                             const RECT& view, Column_preset_definition* preset) {
+Gantt_preset_build build_gantt_column_preset(qItem* gantt_item, const vq_string&, const RECT& view,
+                                             Column_preset_definition* preset) {
     using namespace gantt_preset_detail;
     Gantt_preset_build out;
     qThread* thread = Qarta_server::get_current_calling_thread();
@@ -122,7 +122,7 @@ Gantt_preset_build build_gantt_column_preset(qItem* gantt_item, const vq_string&
     // The preset: a new one, or the one handed over, emptied after its Gantt column's width is noted.
     std::int32_t kept_width = 0;
     if (!preset) {
-        out.made = std::make_unique<Column_preset_definition>(Column_preset_key{0, presentation});
+        out.made = std::make_unique<Column_preset_definition>(Column_preset_definition::presentation_key());
         preset = out.made.get();
     } else {
         auto& existing = preset->columns();
@@ -168,8 +168,7 @@ int put_gantt_column_preset(qItem* gantt_item, const vq_string& presentation, co
     Presentation_header* header =
         presentation_library.get_presentation(Presentation_signature_string(presentation));
     using CPD = Column_preset_definition;
-    CPD* preset =
-        header ? header->get_component<CPD>(CPD::type, Column_preset_key{0, presentation}) : nullptr;
+    CPD* preset = header ? header->get_component<CPD>(CPD::type, CPD::presentation_key()) : nullptr;
     Gantt_preset_build build = build_gantt_column_preset(gantt_item, presentation, view, preset);
     if (build.made && header)
         header->put_component(build.made.release());

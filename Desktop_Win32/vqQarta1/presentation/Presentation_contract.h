@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class Auto_collector_instructions;
 class Auto_data_collector;
@@ -189,6 +190,8 @@ public:
     void set_index_set_observer(const void* observer) noexcept { m_pIndexSetObserver = observer; }
     void set_knob_option(std::int32_t option);
     void set_column_build_option(std::int32_t option) noexcept { m_nColumnBuildOption = option; }
+    // A column preset made elsewhere and kept there (a popup's ready parts): used as it is, not copied.
+    void set_column_preset(Column_preset_definition* preset) noexcept { m_pColumnPreset = preset; }
     void set_element_type_name(const vq_string& name) { m_strElementTypeName = name; }
     void set_combo_list(bool on) noexcept { m_request.set(request_combo_list, on); }
     void set_combo_preset_option(bool on) noexcept { m_request.set(request_combo_preset_option, on); }
@@ -369,4 +372,7 @@ private:
     Grid_rows_attributes* m_pGridRows = nullptr;
     ipointer<h_target> m_groupsHandler;
     ipointer<Gantt_grouping_criterions> m_groupingCriterions; // made on first use
+    // The preset built for an open-combo list: the contract's own (clones share it), never filed into the
+    // presentation, whose saved columns it must not replace.
+    std::shared_ptr<Column_preset_definition> m_comboPreset;
 };

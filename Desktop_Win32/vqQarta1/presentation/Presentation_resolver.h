@@ -37,7 +37,17 @@ find_or_load_presentation_component(Presentation_header* header, std::uint16_t k
 
 // The default font a presentation's settings give.
 struct Presentation_default_font {
+    // A cell style group of the settings.
+    struct Style_group {
+        std::int32_t value = 0;
+        std::int32_t second_short = 0;
+        std::int32_t first_short = 0;
+        std::uint8_t on = 0;
+    };
     enum : std::uint32_t {
+        has_style_a = 0x1,
+        has_style_b = 0x2,
+        has_value_c = 0x4,
         has_face_name = 0x8,
         has_size = 0x10,
         has_bold = 0x20,
@@ -48,6 +58,9 @@ struct Presentation_default_font {
     };
     enum : std::uint8_t { style_bold = 0x1, style_italic = 0x2, style_underline = 0x4 };
     std::uint32_t mask = 0;
+    Style_group style_a;
+    Style_group style_b;
+    std::int32_t value_c = 0;
     char face_name[32] = {};
     std::uint16_t size = 0;
     std::uint8_t style = 0;
@@ -154,6 +167,9 @@ public:
     // --- Components ---
     Column_preset_definition* get_column_preset();
     Column_preset_definition* adopt_named_column_presets();
+    // The option word of an open-combo list's preset: 8 for the combo preset option, plus 16 when the
+    // choices are a collection member of an item.
+    std::int32_t get_combo_column_option();
     Grid_rows_attributes* get_grid_rows_attributes(bool create);
     CE_Lookup* get_ce_lookup();
     CE_Lookup* find_ce_lookup();
@@ -193,6 +209,11 @@ public:
     std::int32_t get_role_2_column();
     std::int32_t get_ribbon_label_column();
     std::int32_t get_view_owner() const noexcept { return m_pContract->m_nViewOwner; }
+    std::int32_t get_layout_option() const noexcept { return m_pContract->m_nLayoutOption; }
+    // Bit 3 of the settings' first option byte, cached; a value the contract set is written there first.
+    std::uint8_t get_mirrored_option();
+    // Whether the settings' second option byte is 0 (cached); the argument is not read.
+    bool is_second_option_clear(long = 0);
     // The script handler of Gantt group attributes (counted); setting one records in the settings that
     // the presentation has one.
     h_target* get_groups_attributes_handler() const noexcept { return m_pContract->m_groupsHandler.get(); }
@@ -242,4 +263,4 @@ private:
 };
 
 // The settings id that keeps the open combo's remembered popup width and display column.
-inline constexpr int setting_popup_layout = 119;
+inline constexpr int setting_popup_layout = General_spreadsheet_presentation_settings::field_popup_layout;

@@ -112,6 +112,27 @@ bool Presentation_resolver::get_default_font(Presentation_default_font& out) {
     S* s = get_general_settings();
     if (!s)
         return false;
+    const std::uint32_t styles_given =
+        static_cast<std::uint32_t>(s->get_expression_long(0, S::field_cell_style_flags));
+    const auto group = [&](Presentation_default_font::Style_group& g, int first_id,
+                           std::uint32_t switch_bit) {
+        g.value = s->get_expression_long(0, first_id);
+        g.first_short = static_cast<std::int16_t>(s->get_expression_long(0, first_id + 1));
+        g.second_short = static_cast<std::int16_t>(s->get_expression_long(0, first_id + 2));
+        g.on = (styles_given & switch_bit) != 0 ? 1 : 0;
+    };
+    if (styles_given & 0x1) {
+        group(out.style_a, S::field_style_a_long, 0x4);
+        out.mask |= Presentation_default_font::has_style_a;
+    }
+    if (styles_given & 0x2) {
+        group(out.style_b, S::field_style_b_long, 0x8);
+        out.mask |= Presentation_default_font::has_style_b;
+    }
+    if (styles_given & 0x10) {
+        out.value_c = s->get_expression_long(0, S::field_style_value_c);
+        out.mask |= Presentation_default_font::has_value_c;
+    }
     if (s->has_expression_def(0, setting_font_name)) {
         const std::string name = s->get_expression_def(0, setting_font_name).str();
         const std::size_t n = std::min<std::size_t>(name.size(), sizeof(out.face_name) - 1);
@@ -168,6 +189,35 @@ std::uint8_t Presentation_resolver::get_save_scroll_position() {
         k.m_state.set(state_save_scroll_position_cached);
     }
     return k.m_nSaveScrollPosition;
+}
+
+std::uint8_t Presentation_resolver::get_mirrored_option() {
+    Presentation_contract& k = c();
+    if (k.m_state.test(state_mirrored_option_cached))
+        return k.m_nMirroredOption;
+    S* s = get_general_settings();
+    const std::uint32_t byte =
+        s ? static_cast<std::uint32_t>(s->get_expression_long(0, S::field_first_option)) & 0xFF : 0;
+    if (k.m_state.test(state_mirrored_option_explicit)) {
+        if (s)
+            s->add_expression_def_long(
+                static_cast<std::int32_t>(k.m_nMirroredOption ? (byte | 0x8u) : (byte & ~0x8u)), 0,
+                S::field_first_option);
+    } else {
+        k.m_nMirroredOption = (byte & 0x8u) != 0 ? 1 : 0;
+    }
+    k.m_state.set(state_mirrored_option_cached);
+    return k.m_nMirroredOption;
+}
+
+bool Presentation_resolver::is_second_option_clear(long) {
+    Presentation_contract& k = c();
+    if (!k.m_state.test(state_second_option_cached)) {
+        S* s = get_general_settings();
+        k.m_nSecondOption = s && (s->get_expression_long(0, S::field_second_option) & 0xFF) != 0 ? 1 : 0;
+        k.m_state.set(state_second_option_cached);
+    }
+    return k.m_nSecondOption == 0;
 }
 
 bool Presentation_resolver::can_reapply_tree_path() {

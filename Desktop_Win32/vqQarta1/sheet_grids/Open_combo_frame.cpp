@@ -6,6 +6,7 @@
 
 #include "assistance/User_assistance_center.h"
 #include "controls/control_window.h"
+#include "figura/blend.h"
 #include "presentation/Open_combo_presentation.h"
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
@@ -17,14 +18,18 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace {
 
 Open_combo_frame* s_current = nullptr;
 
 constexpr int wheel_px = 3 * 17; // three lines a notch
-constexpr COLORREF ring_outer = RGB(100, 100, 100);
-constexpr COLORREF ring_inner = RGB(232, 232, 232);
+// Every drawing switch but the grid lines.
+constexpr std::uint32_t combo_drawing_mask = 0xFFD;
+// Hue 160, saturation 0, lightness 226: without saturation the hue goes, a light grey stays.
+constexpr COLORREF border_colour = RGB(226, 226, 226);
 
 // A hit on a row's cell, whatever the cell offers (the current cell answers with its own codes).
 bool on_row(const Sheet_hit& hit) {
@@ -45,6 +50,12 @@ struct Open_combo_frame::Content {
     // The sheet holds it; it goes with the resolver.
     Data_set_spreadsheet_presenter_with_sensors* presenter = nullptr;
     std::unique_ptr<Data_sheet_paint_source> source;
+    // The rows and preset of a sheet brought ready, which the presenter shows as they are.
+    Tree_data_index_set* ready_rows = nullptr;
+    Column_preset_definition* ready_preset = nullptr;
+    bool ready_bound = false;
+    // The rows are loaded again before the sheet shows (a refreshed contract, ready rows bound).
+    bool refill = false;
 };
 
 Open_combo_frame::Open_combo_frame() {
@@ -65,6 +76,32 @@ Open_combo_frame::~Open_combo_frame() {
         DestroyWindow();
 }
 
+namespace {
+bool s_class_registered = false;
+} // namespace
+
+bool Open_combo_frame::register_window_class_unheld() {
+    WNDCLASSA wc{};
+    wc.style = class_style;
+    wc.lpfnWndProc = ::DefWindowProcA;
+    wc.lpszClassName = window_class;
+    return ::RegisterClassA(&wc) != 0;
+}
+
+bool Open_combo_frame::register_window_class() {
+    if (!s_class_registered)
+        s_class_registered = register_window_class_unheld();
+    return s_class_registered;
+}
+
+bool Open_combo_frame::is_window_class_registered() noexcept {
+    return s_class_registered;
+}
+
+Presentation_contract* Open_combo_frame::contract() const noexcept {
+    return m_content ? m_content->contract.get() : nullptr;
+}
+
 Open_combo_frame* Open_combo_frame::current() noexcept {
     return s_current;
 }
@@ -77,7 +114,7 @@ void Open_combo_frame::cancel_popup() {
 bool Open_combo_frame::create_popup(HWND host, LONG width, LONG height) {
     if (GetSafeHwnd() != nullptr)
         return true;
-    controls::register_control_class(window_class, CS_DBLCLKS | CS_SAVEBITS, COLOR_WINDOW + 1);
+    register_window_class();
     if (!CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, window_class, window_title, WS_POPUP | WS_BORDER, 0, 0,
                   std::max<LONG>(width, 1), std::max<LONG>(height, 1), host, nullptr))
         return false;
@@ -85,7 +122,7 @@ bool Open_combo_frame::create_popup(HWND host, LONG width, LONG height) {
     return true;
 }
 
-bool Open_combo_frame::build(Open_combo_request& request) {
+bool Open_combo_frame::build_contract(Open_combo_request& request) {
     m_table.detach();
     m_content.reset();
     m_built = false;
@@ -97,69 +134,168 @@ bool Open_combo_frame::build(Open_combo_request& request) {
     register_qarta_projectors();
     auto content = std::make_unique<Content>();
     content->contract = new Presentation_contract();
+    Presentation_contract& k = *content->contract.get();
+    if (request.source_collection != nullptr)
+        k.set_source_collection(request.source_collection);
+    else
+        k.set_source(request.source);
+    k.set_presentation_id(id_value);
     vq_string name = request.knob_parameter_text;
     if (name.IsEmpty())
         name = request.second_text;
-    content->contract->set_knob_parameter_text(name);
-    if (request.source_collection != nullptr)
-        content->contract->set_source_collection(request.source_collection);
-    else
-        content->contract->set_source(request.source);
-    content->contract->set_force_synchronous(true);
-    content->contract->set_combo_column_texts({request.presentation_texts[0], request.presentation_texts[1],
-                                               request.presentation_texts[2], request.presentation_texts[3]});
+    k.set_knob_parameter_text(name);
+    k.set_knob_option(0);
+    k.set_combo_column_texts({request.presentation_texts[0], request.presentation_texts[1],
+                              request.presentation_texts[2], request.presentation_texts[3]});
+    // The rows are of the collection's element type.
+    k.set_combo_source_type(
+        request.source_collection != nullptr ? request.source_collection->get_element_type() : nullptr);
+    // The popup runs its own loop: its rows are there when it opens.
+    k.set_force_synchronous(true);
+    k.set_drawing_mask(combo_drawing_mask);
+    k.set_combo_list((request.options & Open_combo_request::option_contract_1) != 0);
+    k.set_combo_preset_option((request.options & Open_combo_request::option_contract_2) != 0);
+    k.set_none_row((request.options & Open_combo_request::option_contract_3) != 0);
+    k.set_layout_words(7, 7);
+    // What the list selects when it opens: the typed text, nothing, or the current item.
+    if (request.has_start_text) {
+        k.request_refresh(request_refresh_select_text);
+        k.set_select_text(request.start_text);
+    } else if (request.current_item == nullptr &&
+               (request.options & Open_combo_request::option_select_current) == 0) {
+        k.request_refresh(request_refresh_select_nothing);
+    } else {
+        k.request_refresh(request_refresh_select_item);
+        k.set_select_item(request.current_item != nullptr
+                              ? static_cast<std::int32_t>(request.current_item->get_handle())
+                              : 0);
+    }
+    k.request_measure(request_measure);
     content->resolver = std::make_unique<Presentation_resolver>(content->contract.get());
-    iData_set_spreadsheet* sheet = content->resolver->get_data_sheet();
-    auto* presenter =
-        static_cast<Data_set_spreadsheet_presenter_with_sensors*>(content->resolver->get_presenter());
-    if (!sheet || !presenter || !presenter->column_preset()) {
-        m_error = "the combo's choices give no sheet";
+    m_content = std::move(content);
+    return show_contract(request);
+}
+
+bool Open_combo_frame::build_contract_from_ready_parts(Open_combo_request& request) {
+    m_table.detach();
+    m_content.reset();
+    m_built = false;
+    m_error.clear();
+    if (request.table == nullptr || request.table_preset == nullptr) {
+        m_error = "the combo's list brings no sheet";
         return false;
     }
-    content->presenter = presenter;
-    content->source =
-        std::make_unique<Data_sheet_paint_source>(sheet, presenter->window(), presenter->column_preset());
+    register_qarta_projectors();
+    auto content = std::make_unique<Content>();
+    content->contract = new Presentation_contract();
+    Presentation_contract& k = *content->contract.get();
+    // The parts stay the opener's: the contract only points at them.
+    k.set_column_preset(request.table_preset);
+    k.set_data_sheet(request.table);
+    k.set_layout_words(7, 7);
+    k.request_measure(request_measure);
+    if (request.has_start_text) {
+        k.request_refresh(request_refresh_select_text);
+        k.set_select_text(request.start_text);
+    }
+    content->resolver = std::make_unique<Presentation_resolver>(content->contract.get());
+    // A ready sheet holds its rows itself: the presenter shows them as they are.
+    content->ready_rows = request.table->get_active_set();
+    content->ready_preset = request.table_preset;
     m_content = std::move(content);
-    m_table.attach(m_content->source.get(), m_content->presenter);
-    m_table.set_choice_list_mode(true);
-    m_table.settings().show_headlines = m_content->resolver->shows_headlines();
-    lay_out();
+    if (!show_contract(request))
+        return false;
+    m_built = true;
     return true;
 }
 
-void Open_combo_frame::refresh_content(Open_combo_request& request) {
-    const bool refresh = (request.options & Open_combo_request::option_refresh) != 0;
-    const bool partial = (request.options & Open_combo_request::option_partial) != 0;
-    if (!refresh) {
-        build(request);
-    } else if (m_built && partial && m_content) {
-        m_content->presenter->refresh(0);
-    } else if (!m_built || !m_content) {
-        build(request);
+bool Open_combo_frame::refresh_contract(Open_combo_request& request) {
+    Presentation_contract& k = *m_content->contract.get();
+    m_content->presenter->clear_rows();
+    k.set_select_text(vq_string());
+    k.request_refresh(0);
+    if (request.has_start_text) {
+        k.request_refresh(request_refresh_select_text);
+        k.set_select_text(request.start_text);
     }
-    if (!m_content)
-        return;
-    m_built = true;
+    m_table.detach();
+    m_content->refill = true;
+    return show_contract(request);
+}
 
-    // The popup's size: the requested width widened to the remembered one (Ctrl forgets it), the
-    // content's height up to the popup's.
+// Steps every opening shares: the popup's size, the view area, the table bound to the contract and the
+// measures handed back.
+bool Open_combo_frame::show_contract(Open_combo_request& request) {
+    Presentation_resolver& r = *m_content->resolver;
+    iData_set_spreadsheet* sheet = r.get_data_sheet();
+    auto* presenter = static_cast<Data_set_spreadsheet_presenter_with_sensors*>(r.get_presenter());
+    if (!sheet || !presenter || !presenter->column_preset()) {
+        m_error = "the combo's choices give no sheet";
+        m_content.reset();
+        return false;
+    }
+    if (m_content->ready_rows && !m_content->ready_bound) {
+        presenter->bind(m_content->ready_rows, m_content->ready_preset, nullptr);
+        m_content->ready_bound = true;
+        m_content->refill = true;
+    }
+    if (m_content->refill)
+        presenter->refresh(0);
+    m_content->refill = false;
+    choose_popup_size(request);
     const LONG ratio = forms::screen_pixels_to_himetric_ratio();
-    const bool ctrl = ::GetKeyState(VK_CONTROL) < 0;
-    const open_combo::Popup_size size =
-        open_combo::choose_popup_size(*m_content->resolver, request.anchor_width, ctrl, ratio);
+    const SIZE inner = content_size_in_himetric_size(SIZE{request.popup_width, request.popup_height}, ratio);
+    // The view owner is a 32-bit word: a window handle does not fit it here.
+    m_content->contract->set_view_area(nullptr, 0, {0, 0, inner.cx, inner.cy});
+    if (GetSafeHwnd() != nullptr)
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, request.popup_width, request.popup_height,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_content->presenter = presenter;
+    m_content->source =
+        std::make_unique<Data_sheet_paint_source>(sheet, presenter->window(), presenter->column_preset());
+    m_table.attach(m_content->source.get(), m_content->presenter);
+    m_table.set_choice_list_mode(true);
+    m_table.settings().show_headlines = r.shows_headlines();
+    lay_out();
+    // The measure: the room inside the ring across, the rows' height up to that room down.
+    const SIZE content = m_table.get_content_size(); // HIMETRIC
+    m_content->contract->set_measured_extent(
+        inner.cx, std::min<LONG>(content.cy + open_combo::pixels_to_himetric(2, ratio), inner.cy));
+    copy_back_measures(request);
+    return true;
+}
+
+void Open_combo_frame::choose_popup_size(Open_combo_request& request) {
+    const open_combo::Popup_size size = open_combo::choose_popup_size(
+        *m_content->resolver, request.anchor_width, ::GetKeyState(VK_CONTROL) < 0,
+        forms::screen_pixels_to_himetric_ratio());
     request.popup_width = size.width;
     request.popup_height = size.height;
-    if (GetSafeHwnd() != nullptr)
-        ::SetWindowPos(m_hWnd, nullptr, 0, 0, size.width, size.height,
-                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    lay_out();
-    const SIZE content = m_table.get_content_size(); // HIMETRIC
-    const LONG inner_width = std::max<LONG>(size.width - 2 * ring, 1);
-    const LONG inner_height = std::max<LONG>(size.height - 2 * ring, 1);
-    request.content_width = open_combo::pixels_to_himetric(inner_width, ratio);
-    request.content_height = std::min<LONG>(content.cy + open_combo::pixels_to_himetric(2, ratio),
-                                            open_combo::pixels_to_himetric(inner_height, ratio));
-    if (request.current_item != nullptr)
+}
+
+void Open_combo_frame::copy_back_measures(Open_combo_request& request) {
+    const std::array<std::int32_t, 2>& measured = m_content->contract->get_measured_extent();
+    request.content_width = measured[0];
+    request.content_height = measured[1];
+    Presentation_resolver& r = *m_content->resolver;
+    m_measures.remembered_width = r.get_remembered_popup_width();
+    // The display column as a signed byte: 255, none, reads -1.
+    const std::uint8_t display = r.get_display_column();
+    m_measures.display_column = display == 255 ? -1 : display;
+}
+
+void Open_combo_frame::refresh_content(Open_combo_request& request) {
+    const bool ready_parts = (request.options & Open_combo_request::option_refresh) != 0;
+    const bool reuse = (request.options & Open_combo_request::option_partial) != 0;
+    if (!ready_parts) {
+        if (build_contract(request))
+            m_built = true;
+    } else if (m_built && reuse && m_content) {
+        refresh_contract(request);
+    } else {
+        build_contract_from_ready_parts(request);
+    }
+    if (m_content && request.current_item != nullptr)
         m_content->presenter->select_item(request.current_item);
 }
 
@@ -338,15 +474,39 @@ void Open_combo_frame::lay_out() {
 }
 
 void Open_combo_frame::paint_border(HDC dc, const RECT& client) const {
-    controls::fill(dc, RECT{client.left, client.top, client.right, client.top + ring}, ring_inner);
-    controls::fill(dc, RECT{client.left, client.bottom - ring, client.right, client.bottom}, ring_inner);
-    controls::fill(dc, RECT{client.left, client.top, client.left + ring, client.bottom}, ring_inner);
-    controls::fill(dc, RECT{client.right - ring, client.top, client.right, client.bottom}, ring_inner);
-    const win32::Pen outer{::CreatePen(PS_SOLID, 1, ring_outer)};
-    const win32::Selection pen(dc, outer.get());
-    const win32::Selection brush(dc, ::GetStockObject(NULL_BRUSH));
-    ::Rectangle(dc, client.left + ring - 1, client.top + ring - 1, client.right - ring + 1,
-                client.bottom - ring + 1);
+    // The ring between the client rectangle and the same deflated by the ring's width, shaded.
+    const RECT inner{client.left + ring, client.top + ring, client.right - ring, client.bottom - ring};
+    const win32::Region outer_region{::CreateRectRgnIndirect(&client)};
+    const win32::Region inner_region{::CreateRectRgnIndirect(&inner)};
+    const win32::Region band{::CreateRectRgn(0, 0, 0, 0)};
+    ::CombineRgn(band.get(), outer_region.get(), inner_region.get(), RGN_XOR);
+    const win32::Saved_dc saved(dc);
+    ::ExtSelectClipRgn(dc, band.get(), RGN_AND);
+    Gradient_mgr::instance().draw_color_gradient_shaded(dc, border_colour, 60, client, 0x102, 0, 2);
+}
+
+SIZE Open_combo_frame::content_size_in_himetric_size(SIZE outer, LONG ratio) {
+    return SIZE{open_combo::pixels_to_himetric(outer.cx - 2 * ring, ratio),
+                open_combo::pixels_to_himetric(outer.cy - 2 * ring, ratio)};
+}
+
+RECT Open_combo_frame::content_size_in_himetric(SIZE outer) {
+    const SIZE s = content_size_in_himetric_size(outer, forms::screen_pixels_to_himetric_ratio());
+    return RECT{0, 0, s.cx, s.cy};
+}
+
+RECT Open_combo_frame::table_rect_in_himetric() const {
+    const LONG ratio = forms::screen_pixels_to_himetric_ratio();
+    RECT r = m_table.client();
+    r.right = open_combo::pixels_to_himetric(r.right, ratio);
+    r.bottom = open_combo::pixels_to_himetric(r.bottom, ratio);
+    return r;
+}
+
+std::int32_t Open_combo_frame::columns_width(const Column_preset_definition* preset, std::int32_t remembered,
+                                             std::uint8_t display_column) {
+    return open_combo::columns_width(preset, remembered, display_column,
+                                     forms::screen_pixels_to_himetric_ratio());
 }
 
 void Open_combo_frame::draw(HDC dc) {
@@ -437,7 +597,7 @@ void Open_combo_frame::InvalidateScrollbar(long) {
 LRESULT Open_combo_frame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_ERASEBKGND:
-        return 1;
+        return OnEraseBkgnd();
     case WM_PAINT:
         controls::paint_buffered(m_hWnd, [this](HDC buffer) { draw(buffer); });
         return 0;

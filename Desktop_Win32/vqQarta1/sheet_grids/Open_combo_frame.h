@@ -13,6 +13,7 @@
 #include "figura/Common_wnd.h"
 #include "figura/Scrollbar.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,24 @@ public:
     static constexpr const char* window_title = "Open_combo_frame";
     // The ring drawn round the table, on each side.
     static constexpr int ring = 7;
+    // CS_VREDRAW, CS_HREDRAW, CS_GLOBALCLASS and CS_DROPSHADOW.
+    static constexpr UINT class_style = 0x24003;
+    // The frame's id value, which its contracts take as their presentation id: the popup's presentation
+    // is named by the request's signature text alone.
+    static constexpr std::int32_t id_value = 0;
+
+    // What the frame keeps of the presentation after each opening: the width remembered for the display
+    // column and the display column (-1 for none).
+    struct Popup_measures {
+        std::int32_t remembered_width = 0;
+        std::int32_t display_column = -1;
+    };
+
+    // Registers "OpenComboClass" once (at start-up); true once it is registered.
+    static bool register_window_class();
+    static bool is_window_class_registered() noexcept;
+    // The same registration without keeping its result.
+    static bool register_window_class_unheld();
 
     Open_combo_frame();
     ~Open_combo_frame() override;
@@ -35,10 +54,21 @@ public:
 
     // Open_combo_popup.
     bool create_popup(HWND host, LONG width, LONG height) override;
-    // Without the refresh option a new sheet is built; with it (and the partial option, once built) the
-    // built one is refreshed; else the sheet is built from the ready parts once. Writes the popup's size
-    // and the content's size (HIMETRIC) into the request and lights its current item.
+    // Without the ready-parts option a new contract is built from the request; with it, the reuse option
+    // and a contract built, that contract is refreshed; else one is built from the request's ready column
+    // preset and sheet. Writes the popup's size and the content's size (HIMETRIC) into the request and
+    // lights its current item.
     void refresh_content(Open_combo_request& request) override;
+    bool build_contract(Open_combo_request& request);
+    bool build_contract_from_ready_parts(Open_combo_request& request);
+    bool refresh_contract(Open_combo_request& request);
+    // The popup's width and height for the request (Ctrl held forgets the remembered width).
+    void choose_popup_size(Open_combo_request& request);
+    // The contract's measured extent into the request; the remembered width and display column into
+    // the frame's measures.
+    void copy_back_measures(Open_combo_request& request);
+    const Popup_measures& measures() const noexcept { return m_measures; }
+    Presentation_contract* contract() const noexcept;
     SIZE frame_size_for_content(SIZE content) override {
         return SIZE{content.cx + 2 * ring, content.cy + 2 * ring};
     }
@@ -62,6 +92,16 @@ public:
     void track(POINT client);
     void draw(HDC dc);
 
+    // The content rectangle for an outer size: from 0, 0 to the size less the ring on both sides, in
+    // HIMETRIC.
+    static RECT content_size_in_himetric(SIZE outer);
+    static SIZE content_size_in_himetric_size(SIZE outer, LONG ratio);
+    // The table's rectangle with its right and bottom in HIMETRIC.
+    RECT table_rect_in_himetric() const;
+    // Pixel width of a preset's columns for a remembered display-column width.
+    static std::int32_t columns_width(const Column_preset_definition* preset, std::int32_t remembered,
+                                      std::uint8_t display_column);
+
     // IScrollbar_holder.
     long GetScrollPosition(long nId) override;
     long GetScrollPage(long nId) override;
@@ -84,7 +124,9 @@ protected:
 
 private:
     struct Content;
-    bool build(Open_combo_request& request);
+    bool show_contract(Open_combo_request& request);
+    // The background is never erased: the painting covers it.
+    BOOL OnEraseBkgnd() { return TRUE; }
     void lay_out();
     void paint_border(HDC dc, const RECT& client) const;
 
@@ -93,6 +135,7 @@ private:
     std::unique_ptr<Content> m_content;
     Open_combo_request* m_request = nullptr;
     bool m_built = false;
+    Popup_measures m_measures;
     std::string m_error;
     // Last, so that its jobs are closed before the bar it names goes.
     User_assistance::Scroll_animator m_animator{this, User_assistance::Scroll_animator::stop_on_reversal,

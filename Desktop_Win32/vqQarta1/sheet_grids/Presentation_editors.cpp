@@ -39,9 +39,8 @@ void remove_active(Presentation_header& header, std::uint16_t type, const typena
         safe_delete(active);
 }
 
-// Column presets are filed under the presentation's name.
-Column_preset_key column_key(const Presentation_header& header) {
-    return Column_preset_key{0, header.get_signature().get_name()};
+Column_preset_key column_key(const Presentation_header&) {
+    return Column_preset_definition::presentation_key();
 }
 
 } // namespace

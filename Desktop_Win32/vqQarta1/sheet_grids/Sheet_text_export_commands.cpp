@@ -96,6 +96,7 @@ void register_sheet_export_script_members() {
 void install_sheet_grids() {
     Spreadsheet_win_interface::install();
     register_sheet_export_script_members();
+    Open_combo_frame::register_window_class();
     Combo_box_ctrl::SetPopupFactory([] { return std::make_unique<Open_combo_frame>(); });
     install_grid_control_makers();
     Symbol_list_popup::set_maker([] { return std::make_unique<Browse_info_frame>(); });

@@ -145,6 +145,12 @@ public:
     T* activate_default(std::uint16_t type, const typename T::Key& key, std::unique_ptr<T>* old = nullptr);
     template <class T>
     T* activate_preset(std::uint16_t type, const typename T::Key& key, const vq_string& name);
+    // A saved component made active again, whatever is in use: a copy of the own default, else of a base
+    // repository's default, else of a base repository's active component. Null when none has one.
+    template <class T>
+    T* activate_saved(std::uint16_t type, const typename T::Key& key, std::unique_ptr<T>* old = nullptr);
+    // The active component in the current array, nothing copied; null when none is active.
+    template <class T> T* find_current(std::uint16_t type, const typename T::Key& key);
     template <class T> bool save_as_preset(const T& c, const vq_string& name);
     template <class T> bool save_as_default(const T& c, const vq_string& name);
     // Takes the component out of both arrays when it is the active one there; it is the caller's once it
@@ -391,6 +397,25 @@ T* Presentation_header::activate_default(std::uint16_t type, const typename T::K
         copy = copy_of_repository_active<T>(type, key);
     }
     return put_copy(std::move(copy), old);
+}
+
+template <class T>
+T* Presentation_header::activate_saved(std::uint16_t type, const typename T::Key& key,
+                                       std::unique_ptr<T>* old) {
+    if (old)
+        old->reset();
+    fill_current_content_array_if_needed();
+    std::unique_ptr<T> copy = copy_of_default<T>(type, key);
+    if (!copy)
+        copy = copy_of_repository_active<T>(type, key);
+    return put_copy(std::move(copy), old);
+}
+
+template <class T> T* Presentation_header::find_current(std::uint16_t type, const typename T::Key& key) {
+    fill_current_content_array_if_needed();
+    T* found = nullptr;
+    Component_array<T>(*m_current).find_active(type, key, &found);
+    return found;
 }
 
 template <class T>

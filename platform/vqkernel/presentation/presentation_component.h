@@ -15,9 +15,10 @@ class Presentation_component {
 public:
     // Bits of `flags`; the others are kept as they are.
     enum : std::uint16_t {
-        flag_active = 0x1,  // the component in use for its type and key
-        flag_default = 0x2, // copied when a header needs an active one and has none
-        flag_owned = 0x4,   // belongs to a header's content arrays, which delete it
+        flag_active = 0x1,         // the component in use for its type and key
+        flag_default = 0x2,        // copied when a header needs an active one and has none
+        flag_owned = 0x4,          // belongs to a header's content arrays, which delete it
+        format_mark_mask = 0x0FF0, // bits 4 to 11: the format the component was made in
     };
     // A type id with this bit is current-only: never written to a header's base array, never saved.
     static constexpr std::uint16_t type_current_only = 0x8000;
@@ -32,6 +33,12 @@ public:
     bool is_default() const noexcept { return (flags & flag_default) != 0; }
     bool is_owned() const noexcept { return (flags & flag_owned) != 0; }
     bool is_current_only() const noexcept { return (type_id & type_current_only) != 0; }
+    std::uint8_t get_format_mark() const noexcept {
+        return static_cast<std::uint8_t>((flags & format_mark_mask) >> 4);
+    }
+    void set_format_mark(std::uint8_t mark) noexcept {
+        flags = static_cast<std::uint16_t>((flags & ~format_mark_mask) | (mark << 4));
+    }
     vq_string get_preset_name() const { return preset_name; }
 
     // A full copy of the same class (head included).

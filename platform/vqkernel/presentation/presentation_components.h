@@ -47,6 +47,10 @@ public:
     using Key = Column_preset_key;
     static constexpr std::size_t max_columns = 4096;
 
+    // The key of a presentation's own column presets: a header holds one presentation, so the number 0
+    // and an empty text.
+    static Key presentation_key() { return Key{}; }
+
     explicit Column_preset_definition(Key key = {}) : Presentation_component(type), m_key(std::move(key)) {}
     Column_preset_definition(const Column_preset_definition&) = default;
     Column_preset_definition& operator=(const Column_preset_definition&) = default;
@@ -160,6 +164,20 @@ public:
         setting_no_not_editable_mark = 97,
         setting_lock_context_menu = 107,
         setting_bold_summary_lines = 108,
+    };
+    // Fields of the record beyond the named settings, kept as whole numbers of set 0 under these ids.
+    enum : int {
+        field_popup_layout = 119,     // an open combo's remembered width and display column
+        field_first_option = 120,     // option byte; bit 3: the sheet is mirrored
+        field_second_option = 121,    // option byte
+        field_cell_style_flags = 122, // bits 0, 1: style groups A, B given; 2, 3: their switches; 4: value C
+        field_style_a_long = 123,     // style group A: a long and two shorts
+        field_style_a_first_short = 124,
+        field_style_a_second_short = 125,
+        field_style_b_long = 126, // style group B, the same
+        field_style_b_first_short = 127,
+        field_style_b_second_short = 128,
+        field_style_value_c = 129,
     };
 
     explicit General_spreadsheet_presentation_settings(Key key = 0)
@@ -382,8 +400,11 @@ public:
     static constexpr std::uint32_t format_mark = 1;
     static constexpr std::size_t max_path = 64;
 
+    // Made in the current format (the mark in the flags as well as in the payload).
     explicit Tree_path_component(Signature signature = {})
-        : Presentation_component(type), m_signature(signature) {}
+        : Presentation_component(type), m_signature(signature) {
+        set_format_mark(static_cast<std::uint8_t>(format_mark));
+    }
     Tree_path_component(const Tree_path_component&) = default;
 
     const Key& get_key() const noexcept { return m_signature; }

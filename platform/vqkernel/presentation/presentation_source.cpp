@@ -251,7 +251,7 @@ private:
         Roles r = roles(head, 2);
         r.preset_name = head.words[1];
         auto preset =
-            std::make_unique<Column_preset_definition>(Column_preset_key{0, vq_string(m_signature_text)});
+            std::make_unique<Column_preset_definition>(Column_preset_definition::presentation_key());
         nested(head, [&](const Parsed& p) {
             const std::string& w = p.words.empty() ? std::string() : p.words[0];
             if (w == "frozen" && p.words.size() == 2) {

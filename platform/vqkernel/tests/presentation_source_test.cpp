@@ -80,7 +80,7 @@ TEST_F(Presentation_source_fixture, ABlockBuildsSettingsPresetsAndCollectors) {
     EXPECT_EQ(settings->get_expression_long(0, 1), 2);
     EXPECT_STREQ(settings->get_expression_def(0, 9).c_str(), "(none)");
 
-    const Column_preset_key key{0, "Things"};
+    const Column_preset_key key = Column_preset_definition::presentation_key();
     auto* preset = h->get_component<Column_preset_definition>(Column_preset_definition::type, key);
     ASSERT_NE(preset, nullptr);
     EXPECT_TRUE(preset->preset_name.IsEmpty()) << "the active one is not the saved default";
@@ -273,8 +273,8 @@ TEST_F(Presentation_source_fixture, TheDefaultRepositoryPresentsThePlanningModel
         const Presentation_signature_string sig(c.presentation);
         // The project's own presentation finds the repository's through the base-repository walk.
         Presentation_header* h = presentation_library.create_presentation(sig, 0);
-        auto* preset = h->get_component<Column_preset_definition>(Column_preset_definition::type,
-                                                                  Column_preset_key{0, c.presentation});
+        auto* preset = h->get_component<Column_preset_definition>(
+            Column_preset_definition::type, Column_preset_definition::presentation_key());
         ASSERT_NE(preset, nullptr);
         std::vector<std::string> captions;
         for (const auto& column : preset->columns()) {
@@ -302,7 +302,7 @@ TEST_F(Presentation_source_fixture, TheDefaultRepositoryPresentsThePlanningModel
     Presentation_header* activities =
         presentation_library.get_presentation(Presentation_signature_string("Activities"));
     Column_preset_iterator presets(activities, Column_preset_definition::type,
-                                   Column_preset_key{0, "Activities"});
+                                   Column_preset_definition::presentation_key());
     std::vector<std::string> names;
     while (presets.next())
         names.push_back(presets.get_preset_name().str());

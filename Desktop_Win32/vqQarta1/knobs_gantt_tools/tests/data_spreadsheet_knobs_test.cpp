@@ -145,7 +145,7 @@ TEST_F(Data_spreadsheet_knobs_test, TheSpeedProfileKnobRunsTheSetupAndHandsBackT
 
     Presentation_header* header = Presentation_resolver(k.get()).get_presentation_header();
     ASSERT_NE(header, nullptr);
-    const CPD::Key key{0, header->get_signature().get_name()};
+    const CPD::Key key = CPD::presentation_key();
     auto active = std::make_unique<CPD>(key);
     active->add_column(Column_definition(1, vq_string("Active"), 2000, 0));
     header->put_component(active.release());

@@ -113,7 +113,7 @@ TEST_F(Gantt_column_preset, TheGanttColumnStandsBeforeOrAfterTheTextColumnsAsThe
         Gantt_preset_build b = build_gantt_column_preset(data, vq_string("Gantt"), view, nullptr);
         ASSERT_NE(b.preset, nullptr) << c.what;
         ASSERT_EQ(b.made.get(), b.preset) << c.what;
-        EXPECT_EQ(b.preset->get_key().name, vq_string("Gantt"));
+        EXPECT_TRUE(key_equal(b.preset->get_key(), Column_preset_definition::presentation_key()));
         EXPECT_EQ(captions(*b.preset), c.columns) << c.what;
         const Column_definition& g = b.preset->columns()[c.gantt_at];
         EXPECT_EQ(g.get_cell_type(), 7) << c.what;
@@ -192,13 +192,13 @@ TEST_F(Gantt_column_preset, ThePresentationTakesTheBuiltColumnsAsItsActivePreset
     ASSERT_NE(header, nullptr);
     using CPD = Column_preset_definition;
     EXPECT_EQ(put_gantt_column_preset(data, name, view), 0);
-    CPD* active = header->get_component<CPD>(CPD::type, Column_preset_key{0, name});
+    CPD* active = header->get_component<CPD>(CPD::type, CPD::presentation_key());
     ASSERT_NE(active, nullptr);
     EXPECT_EQ(captions(*active), std::vector<std::string>{"Graphics"});
     // Built again, the same preset is refilled: the text panel shows now.
     set("ShowTextPanel", variant(1L));
     EXPECT_EQ(put_gantt_column_preset(data, name, view), 0);
-    EXPECT_EQ(header->get_component<CPD>(CPD::type, Column_preset_key{0, name}), active);
+    EXPECT_EQ(header->get_component<CPD>(CPD::type, CPD::presentation_key()), active);
     EXPECT_EQ(captions(*active), (std::vector<std::string>{"Graphics", "Nome", "Inizio"}));
     presentation_library.unload(0);
 }

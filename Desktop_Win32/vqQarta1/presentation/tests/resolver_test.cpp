@@ -605,7 +605,7 @@ TEST_F(Resolver_test, ColumnPresetsFromTheNamedPresentationOrBuiltFromTheType) {
     EXPECT_EQ(mine->columns()[mine->columns().get_count() - 1].get_column_id(), 99);
     EXPECT_EQ(captions(adopted).size(), 11u) << "the named presentation's default, \"Standard\"";
     Column_preset_iterator presets(r.get_presentation_header(), Column_preset_definition::type,
-                                   Column_preset_key{0, vq_string("My activities")});
+                                   Column_preset_definition::presentation_key());
     std::vector<std::string> names;
     while (presets.next())
         names.push_back(presets.get_preset_name().str());

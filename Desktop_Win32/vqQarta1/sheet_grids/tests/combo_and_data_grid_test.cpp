@@ -6,9 +6,12 @@
 #include "sheet_grids/Open_combo_frame.h"
 
 #include "assistance/Scroll_animator.h"
+#include "controls/font_table.h"
 
+#include "presentation/Presentation_resolver.h"
 #include "presentation/tests/presentation_fixture.h"
 
+#include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qSet.h"
 #include "vqkernel/script_interpreter.h"
@@ -188,6 +191,95 @@ TEST_F(ListsTest, TheOpenComboPopupShowsTheCollectionAndSizesItself) {
     by_key.refresh_content(keyed);
     EXPECT_TRUE(by_key.is_built()) << by_key.last_error();
     EXPECT_EQ(by_key.row_count(), 3);
+}
+
+// The popup's contract takes what the request asks: a combo's own list with its columns, its none row,
+// what to select when it opens, every drawing switch but the grid lines, and the measures handed back.
+TEST_F(ListsTest, TheOpenComboContractFollowsTheRequest) {
+    ASSERT_TRUE(Open_combo_frame::register_window_class());
+    WNDCLASSA info{};
+    ASSERT_TRUE(::GetClassInfoA(nullptr, Open_combo_frame::window_class, &info));
+    EXPECT_EQ(info.style, 0x24003u);
+    struct Case {
+        const char* name;
+        unsigned options;
+        bool by_text;
+        qItem* current;
+        std::uint32_t refresh;
+        bool list, preset_option, none_row;
+    };
+    const Case cases[] = {
+        {"nothing to select", 0x4, false, nullptr, request_refresh_select_nothing, true, false, false},
+        {"the current item", 0x4 | 0x40, false, items[1], request_refresh_select_item, true, false, true},
+        {"the item even when none", 0x100 | 0x8, false, nullptr, request_refresh_select_item, false, true,
+         false},
+        {"the typed text", 0x4, true, items[1], request_refresh_select_text, true, false, false},
+    };
+    for (const Case& c : cases) {
+        Open_combo_frame frame;
+        ASSERT_TRUE(frame.create_popup(nullptr, 200, 200));
+        Open_combo_request request = request_for(200);
+        request.options = c.options;
+        request.current_item = c.current;
+        request.has_start_text = c.by_text;
+        request.start_text = vq_string("Task");
+        request.presentation_texts[0] = vq_string("Code;Name");
+        frame.refresh_content(request);
+        ASSERT_TRUE(frame.is_built()) << c.name << ": " << frame.last_error();
+        Presentation_contract* k = frame.contract();
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(k->get_refresh_request(), c.refresh) << c.name;
+        EXPECT_EQ(k->is_fixed(), c.list) << c.name;
+        EXPECT_EQ(k->has_combo_preset_option(), c.preset_option) << c.name;
+        EXPECT_EQ(k->has_none_row(), c.none_row) << c.name;
+        EXPECT_EQ(k->get_drawing_mask_value(), 0xFFDu) << c.name;
+        EXPECT_EQ(k->get_layout_words()[0], 7) << c.name;
+        EXPECT_EQ(k->get_measure_request(), request_measure) << c.name;
+        EXPECT_EQ(request.content_height, k->get_measured_extent()[1]) << c.name;
+        EXPECT_GT(request.content_height, 0) << c.name;
+        if (c.list) {
+            Presentation_resolver r(k);
+            ASSERT_NE(r.get_column_preset(), nullptr);
+            EXPECT_EQ(r.get_column_preset()->get_columns_count(), 2) << c.name << ": the columns it names";
+            EXPECT_EQ(frame.measures().display_column, 0) << c.name << ": the first text column";
+        }
+        if (c.by_text)
+            EXPECT_STREQ(k->get_select_text().c_str(), "Task");
+    }
+
+    // A list brought whole (the installed fonts) is shown from its ready parts, as they are; opened
+    // again it reuses them.
+    Open_combo_frame fonts;
+    ASSERT_TRUE(fonts.create_popup(nullptr, 200, 200));
+    Open_combo_request none = request_for(200);
+    none.options = 0x3;
+    fonts.refresh_content(none);
+    EXPECT_FALSE(fonts.is_built());
+    EXPECT_FALSE(fonts.last_error().empty()) << "no ready parts: nothing to show";
+    ipointer<iTable_spreadsheet> table = BuildFontTable();
+    ASSERT_NE(table.get(), nullptr);
+    Open_combo_request ready;
+    ready.options = 0x3;
+    ready.table = table.get();
+    ready.table_preset = &table->get_column_preset();
+    ready.has_start_text = true;
+    ready.start_text = vq_string("Sans");
+    fonts.refresh_content(ready);
+    ASSERT_TRUE(fonts.is_built()) << fonts.last_error();
+    Presentation_contract* k = fonts.contract();
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(Presentation_resolver(k).get_column_preset(), ready.table_preset) << "not copied";
+    EXPECT_EQ(k->get_data_sheet(), static_cast<iData_set_spreadsheet*>(table.get()));
+    EXPECT_EQ(k->get_refresh_request(), request_refresh_select_text);
+    EXPECT_FALSE(k->is_fixed()) << "nothing else of the request is taken";
+    const std::int32_t rows = fonts.row_count();
+    EXPECT_GT(rows, 0);
+    ready.has_start_text = false;
+    fonts.refresh_content(ready);
+    EXPECT_EQ(fonts.contract(), k) << "the built contract is refreshed";
+    EXPECT_EQ(k->get_refresh_request(), 1u) << "no request left";
+    EXPECT_STREQ(k->get_select_text().c_str(), "");
+    EXPECT_EQ(fonts.row_count(), rows);
 }
 
 // Runs a job from inside a popup's loop: the loop dispatches the posted message to this window.
