@@ -1562,6 +1562,14 @@ void Data_set_spreadsheet_presenter_with_sensors::get_scroll_info(Sheet_update_c
     l[L::scroll_total] = total;
 }
 
+void Data_set_spreadsheet_presenter_with_sensors::put_cell_value(std::int32_t column, std::int32_t row,
+                                                                 const variant& value) {
+    if (m_matrix)
+        m_matrix->set_value(column, row, value);
+    Context c(*this, Sheet_update_context::flag_repaint_all);
+    c.l().set_band_2_cell(column, row);
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::run_refresh_steps(Sheet_update_context& context,
                                                                     std::uint32_t steps) {
     m_repaint.steps = steps;
