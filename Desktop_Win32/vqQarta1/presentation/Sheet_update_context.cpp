@@ -17,7 +17,7 @@
 
 #include <algorithm>
 
-Layout_band Spreadsheet_layout::get_band() const noexcept {
+Spreadsheet_layout::Layout_band Spreadsheet_layout::get_band() const noexcept {
     Layout_band b;
     for (int i = 0; i < 5; ++i)
         b.words[static_cast<std::size_t>(i)] = m_words[static_cast<std::size_t>(band + i)];
@@ -29,7 +29,7 @@ void Spreadsheet_layout::set_band(const Layout_band& b) noexcept {
         at(band + i) = b.words[static_cast<std::size_t>(i)];
 }
 
-Layout_band_2 Spreadsheet_layout::get_band_2() const noexcept {
+Spreadsheet_layout::Layout_band_2 Spreadsheet_layout::get_band_2() const noexcept {
     const auto w = [&](int i) { return m_words[static_cast<std::size_t>(band_2 + i)]; };
     return Layout_band_2{w(0), w(1), w(2), w(3), w(4)};
 }

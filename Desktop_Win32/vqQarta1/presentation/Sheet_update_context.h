@@ -23,19 +23,6 @@ class iData_accumulator;
 class Column_preset_definition;
 class Process_point;
 
-// The two five-word records that close a sheet's layout block.
-struct Layout_band {
-    std::array<std::int32_t, 5> words{};
-    // The first two bytes of the fifth word: each asks for a repaint of the whole sheet.
-    bool requests_repaint() const noexcept { return (words[4] & 0xFFFF) != 0; }
-};
-struct Layout_band_2 {
-    enum : std::int32_t { flag_set = 0x1 };
-    // The cell range to repaint: flags, first column, first row, last column, last row.
-    std::int32_t flags = 0, first_column = 0, first_row = 0, last_column = 0, last_row = 0;
-    bool is_set() const noexcept { return (flags & flag_set) != 0; }
-};
-
 // The sheet's layout block: one hundred 32-bit words. The data sheet keeps the master copy.
 class Spreadsheet_layout {
 public:
@@ -91,6 +78,19 @@ public:
     };
     static constexpr int words = 100;
     static constexpr std::int32_t active_row_outside = -9999987;
+
+    // The two five-word records that close the block.
+    struct Layout_band {
+        std::array<std::int32_t, 5> words{};
+        // The first two bytes of the fifth word: each asks for a repaint of the whole sheet.
+        bool requests_repaint() const noexcept { return (words[4] & 0xFFFF) != 0; }
+    };
+    struct Layout_band_2 {
+        enum : std::int32_t { flag_set = 0x1 };
+        // The cell range to repaint: flags, first column, first row, last column, last row.
+        std::int32_t flags = 0, first_column = 0, first_row = 0, last_column = 0, last_row = 0;
+        bool is_set() const noexcept { return (flags & flag_set) != 0; }
+    };
 
     Spreadsheet_layout() noexcept {
         set_band(Layout_band{});
