@@ -19,8 +19,8 @@
 
 Spreadsheet_layout::Layout_band Spreadsheet_layout::get_band() const noexcept {
     Layout_band b;
-    for (int i = 0; i < 5; ++i)
-        b.words[static_cast<std::size_t>(i)] = m_words[static_cast<std::size_t>(band + i)];
+    const std::int32_t* w = m_words.data() + band;
+    std::copy(w, w + 5, b.words.begin());
     return b;
 }
 
@@ -30,8 +30,8 @@ void Spreadsheet_layout::set_band(const Layout_band& b) noexcept {
 }
 
 Spreadsheet_layout::Layout_band_2 Spreadsheet_layout::get_band_2() const noexcept {
-    const auto w = [&](int i) { return m_words[static_cast<std::size_t>(band_2 + i)]; };
-    return Layout_band_2{w(0), w(1), w(2), w(3), w(4)};
+    const std::int32_t* w = m_words.data() + band_2;
+    return Layout_band_2{w[0], w[1], w[2], w[3], w[4]};
 }
 
 void Spreadsheet_layout::set_band_2(const Layout_band_2& b) noexcept {

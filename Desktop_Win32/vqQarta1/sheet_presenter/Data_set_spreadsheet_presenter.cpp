@@ -3268,7 +3268,8 @@ void Data_set_spreadsheet_presenter_with_sensors::mark_numbering_columns(Context
         if (!d || !d->is_visible() || d->get_cell_type() != cell_type_numbering)
             continue;
         Spreadsheet_layout& l = c.l();
-        l.set_band_2(L::Layout_band_2{L::Layout_band_2::flag_set, column, 0, column, std::max(0, row_count() - 1)});
+        l.set_band_2(
+            L::Layout_band_2{L::Layout_band_2::flag_set, column, 0, column, std::max(0, row_count() - 1)});
     }
 }
 
