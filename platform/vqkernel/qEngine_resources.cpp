@@ -1,5 +1,7 @@
 #include "vqkernel/qEngine_resources.h"
 
+#include "vqkernel/presentation/Type_name_index.h"
+
 #include "vqkernel/folded_name.h"
 #include "vqkernel/kernel_internal.h"
 #include "vqkernel/qItem.h"
@@ -40,6 +42,21 @@ qEngine_resources& qEngine_resources::instance() {
     return *engine;
 }
 
+namespace {
+
+// The engine's type-name index, kept beside its tables: every change of a type's name goes through
+// the engine, under its lock.
+Type_name_index& engine_type_names() {
+    static Type_name_index* names = new Type_name_index;
+    return *names;
+}
+
+} // namespace
+
+const Type_name_index& Type_name_index::of_kernel() {
+    return engine_type_names();
+}
+
 qEngine_resources::qEngine_resources() = default;
 qEngine_resources::~qEngine_resources() = default;
 
@@ -54,6 +71,7 @@ qType* qEngine_resources::create_type(std::uint32_t code, std::string_view name,
     qType* raw = type.get();
     m_types.emplace(code, std::move(type));
     m_types_by_name.emplace(key, raw);
+    engine_type_names().insert(vq_string(name), code);
     return raw;
 }
 
@@ -232,6 +250,7 @@ void qEngine_resources::unload(int origin, bool all) {
         for (auto it = m_types.begin(); it != m_types.end();) {
             if (all || it->second->origin() == origin) {
                 m_types_by_name.erase(kernel::fold_name(it->second->GetName()));
+                engine_type_names().remove(vq_string(it->second->GetName()));
                 gone.push_back(it->second.get());
                 retired_types().push_back(std::move(it->second));
                 it = m_types.erase(it);
@@ -258,8 +277,10 @@ bool qEngine_resources::rename_type(qType* type, std::string_view name) {
         if (own == m_types.end() || own->second.get() != type)
             return false;
         m_types_by_name.erase(kernel::fold_name(type->GetName()));
+        engine_type_names().remove(vq_string(type->GetName()));
         type->m_name = std::string(name);
         m_types_by_name[key] = type;
+        engine_type_names().insert(vq_string(name), type->get_type_code());
     }
     // The operations registered for the type go by its name.
     kernel::script::member_sets_changed.fetch_add(1, std::memory_order_release);

@@ -4,21 +4,46 @@
 #include "presentation/Sensors_matrix.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
+#include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/sensors.h"
 
 #include "vqcore/update_request.h"
 
+#include "qvm_os/process_point.h"
+
 #include <algorithm>
 
+Spreadsheet_layout::Layout_band Spreadsheet_layout::get_band() const noexcept {
+    Layout_band b;
+    const std::int32_t* w = m_words.data() + band;
+    std::copy(w, w + 5, b.words.begin());
+    return b;
+}
+
+void Spreadsheet_layout::set_band(const Layout_band& b) noexcept {
+    for (int i = 0; i < 5; ++i)
+        at(band + i) = b.words[static_cast<std::size_t>(i)];
+}
+
+Spreadsheet_layout::Layout_band_2 Spreadsheet_layout::get_band_2() const noexcept {
+    const std::int32_t* w = m_words.data() + band_2;
+    return Layout_band_2{w[0], w[1], w[2], w[3], w[4]};
+}
+
+void Spreadsheet_layout::set_band_2(const Layout_band_2& b) noexcept {
+    at(band_2) = b.flags;
+    at(band_2 + 1) = b.first_column;
+    at(band_2 + 2) = b.first_row;
+    at(band_2 + 3) = b.last_column;
+    at(band_2 + 4) = b.last_row;
+}
+
 void Spreadsheet_layout::set_band_2_cell(std::int32_t column, std::int32_t row) noexcept {
-    at(band_2) = 1;
-    at(band_2 + 1) = column;
-    at(band_2 + 2) = row;
-    at(band_2 + 3) = column;
-    at(band_2 + 4) = row;
+    set_band_2(Layout_band_2{Layout_band_2::flag_set, column, row, column, row});
 }
 
 void Spreadsheet_layout::compute_extents() noexcept {
@@ -106,10 +131,8 @@ void Spreadsheet_layout::clear_refresh_state(std::uint32_t steps) noexcept {
         at(selection_changed) = 0;
         at(refresh_word_after) = 0;
     }
-    for (int i = 0; i < 5; ++i) {
-        at(band + i) = 0;
-        at(band_2 + i) = 0;
-    }
+    set_band(Layout_band{});
+    set_band_2(Layout_band_2{});
     at(row_scroll_delta) = 0;
     at(column_scroll_delta) = 0;
 }
@@ -130,25 +153,52 @@ void Sheet_presenter_hooks::run_refresh_steps(Sheet_update_context&, std::uint32
 Multiselection_container* Sheet_presenter_hooks::get_selection_container() {
     return nullptr;
 }
+void Sheet_presenter_hooks::set_selection_refresh(bool) {}
+std::int32_t Sheet_presenter_hooks::get_presenter_state() {
+    return 0;
+}
+Column_preset_definition* Sheet_presenter_hooks::get_column_preset() {
+    return nullptr;
+}
 
 Sheet_update_context::Sheet_update_context(Sheet_presenter_hooks* presenter_hooks,
                                            iData_set_spreadsheet* data_sheet, Sensors_matrix* sensors,
                                            tIndex_data_window* rows, void* block, std::uint32_t context_flags)
     : sheet(data_sheet), presenter(presenter_hooks), matrix(sensors), window(rows), caller_block(block),
       flags(context_flags) {
-    if (sheet)
+    m_section = std::make_unique<Process_point>(process_point_section);
+    if (sheet) {
         knob = dynamic_cast<Spreadsheet_manipulator_knob*>(sheet->get_slot(iData_set_spreadsheet::slot_knob));
+        if (auto* collector =
+                dynamic_cast<iTree_data_collector*>(sheet->get_slot(iData_set_spreadsheet::slot_collector)))
+            accumulator = collector->get_accumulator();
+    }
     if ((flags & flag_knob_batch) && knob)
         knob->lock_refresh(1);
+    // The active row and column start from the cleared layout; an operation may set them.
+    active_row_at_start = layout[Spreadsheet_layout::active_row];
+    active_column_at_start = layout[Spreadsheet_layout::active_column];
     if (!(flags & flag_no_load)) {
         row_count_at_start = window ? window->count() : 0;
         last_row = row_count_at_start - 1;
+        if (sheet)
+            selected_entry = sheet->get_selected_index_entry();
         load_layout();
         mark_rows();
     }
+    if (presenter)
+        presenter_state = presenter->get_presenter_state();
 }
 
-Sheet_update_context::~Sheet_update_context() = default;
+// A context that an exception unwinds ends as synchronize would have ended it.
+Sheet_update_context::~Sheet_update_context() {
+    finish();
+}
+
+void Sheet_update_context::finish() noexcept {
+    m_section.reset();
+    entry_scratch.clear();
+}
 
 void Sheet_update_context::load_layout() {
     if (sheet)
@@ -186,6 +236,22 @@ void Sheet_update_context::set_active_row(std::int32_t offset, bool changed) noe
         layout[Spreadsheet_layout::selection_changed] = 1;
 }
 
+void Sheet_update_context::note_row_inserted(std::int32_t offset, std::int32_t height) noexcept {
+    if (changed_first == 0) {
+        changed_first = changed_last = offset;
+    } else if (offset == changed_first - 1) {
+        changed_first = offset;
+    } else if (offset == changed_last + 1) {
+        changed_last = offset;
+    }
+    if (offset == next_insertion_point) {
+        ++next_insertion_point;
+        next_insertion_length += height;
+    }
+    ++rows_inserted_inside;
+    inserted_rows_length += height;
+}
+
 std::int32_t Sheet_update_context::rows_out_of_view() const noexcept {
     return row_count_at_start + rows_inserted_inside - rows_removed_inside - rows_dropped_at_end -
            rows_dropped_at_start;
@@ -196,8 +262,41 @@ void Sheet_update_context::update_rows(std::int32_t first, std::int32_t last, st
         return;
     for (std::int32_t i = first; i <= last; ++i)
         if (Data_window_row* row = window->get_row(i))
-            if (row->is_filled())
-                knob->row_refreshed(row->position, i, inserted_length);
+            if (row->is_filled()) {
+                entry_scratch.copy_unattached(row->position);
+                knob->row_refreshed(entry_scratch, i, inserted_length);
+            }
+}
+
+void Sheet_update_context::refresh_active_cell_descriptor() {
+    if (!presenter)
+        return;
+    const std::int32_t column = layout[Spreadsheet_layout::active_column];
+    const std::int32_t row = layout[Spreadsheet_layout::active_row];
+    iSensor_class* cls = matrix ? matrix->get_sensor_class() : nullptr;
+    const std::int32_t columns = cls ? static_cast<std::int32_t>(cls->rows().size()) : 0;
+    const std::int32_t rows = window ? window->count() : 0;
+    if (column >= 0 && column < columns && row >= 0 && row < rows)
+        layout[Spreadsheet_layout::active_cell_descriptor] =
+            presenter->get_active_cell_descriptor(column, row);
+}
+
+User_assistance_interface* Sheet_update_context::get_update_target() {
+    if (!m_bUpdateTargetAsked) {
+        m_bUpdateTargetAsked = true;
+        m_pUpdateTarget = presenter ? presenter->get_update_target() : nullptr;
+    }
+    return m_pUpdateTarget;
+}
+
+void Sheet_update_context::announce_active_row(const tIndex_position& entry) {
+    User_assistance_interface* target = get_update_target();
+    const auto* record = static_cast<const Tree_data_item*>(entry.entry());
+    if (!target || !record || (record->flags & Tree_data_item::flags_no_focus_item))
+        return;
+    qItem* item = qItem::from_handle(record->item);
+    if (item && (item->get_type_code() & kernel::type_class_mask) == kernel::type_class_repository)
+        thread_update_requests()->request_content_update(target, code_active_item);
 }
 
 std::uint32_t Sheet_update_context::choose_refresh_steps(std::uint32_t flags,
@@ -226,9 +325,18 @@ std::uint32_t Sheet_update_context::choose_refresh_steps(std::uint32_t flags,
 }
 
 void Sheet_update_context::plan_refresh() {
+    chosen_steps = 0;
+    // Without a column preset there is nothing to lay cells out by: the state is cleared as after a
+    // refresh that ran a step, and the layout goes back.
+    if (!presenter || !presenter->get_column_preset()) {
+        layout.clear_refresh_state(1);
+        if (sheet)
+            sheet->get_layout() = layout.data();
+        return;
+    }
     const std::uint32_t steps = choose_refresh_steps(flags, layout);
     chosen_steps = steps;
-    if (presenter && steps)
+    if (steps)
         presenter->run_refresh_steps(*this, steps);
     const bool scrolled = layout[Spreadsheet_layout::row_scroll_delta] != 0 ||
                           layout[Spreadsheet_layout::column_scroll_delta] != 0;
@@ -237,7 +345,7 @@ void Sheet_update_context::plan_refresh() {
         sheet->get_layout() = layout.data();
     if (!steps)
         return;
-    User_assistance_interface* frame = presenter ? presenter->get_frame() : nullptr;
+    User_assistance_interface* frame = presenter->get_frame();
     if (!frame)
         return;
     Update_request_list* list = thread_update_requests();
@@ -256,8 +364,10 @@ void Sheet_update_context::synchronize() {
         return;
     m_bDone = true;
     if (flags & flag_nothing) {
+        // A batch the constructor began still ends.
         if ((flags & flag_knob_batch) && knob)
             knob->unlock_refresh(1);
+        finish();
         return;
     }
     Spreadsheet_layout& l = layout;
@@ -313,6 +423,8 @@ void Sheet_update_context::synchronize() {
     l.compute_scroll_proportions();
     if (knob)
         knob->rows_refreshed();
+    if (flags & flag_selection_follows_focus)
+        refresh_active_cell_descriptor();
 
     std::int32_t& active = l[Spreadsheet_layout::active_row];
     if (flags & flag_no_active_row) {
@@ -321,13 +433,13 @@ void Sheet_update_context::synchronize() {
         std::uint32_t kinds = 0;
         if (selection_change & 1)
             kinds |= 1;
-        if (flags & (0x8000000 | flag_selection_follows_focus))
+        if (flags & (flag_change_kind_16 | flag_selection_follows_focus))
             kinds |= 16;
-        if (flags & 0x1000000)
+        if (flags & flag_change_kind_2)
             kinds |= 2;
-        if (flags & 0x2000000)
+        if (flags & flag_change_kind_4)
             kinds |= 4;
-        if (flags & 0x4000000)
+        if (flags & flag_change_kind_8)
             kinds |= 8;
         if (active_row_shift != 0 || new_active_row != -1 || l[Spreadsheet_layout::selection_changed] ||
             kinds) {
@@ -336,16 +448,21 @@ void Sheet_update_context::synchronize() {
             else
                 active += active_row_shift;
             l[Spreadsheet_layout::active_row_number] = l[Spreadsheet_layout::first_row_number] + active;
-            const std::int32_t rows_now = window ? window->count() : 0;
-            Data_window_row* row =
-                window && active >= 0 && active < rows_now ? window->get_row(active) : nullptr;
+            get_update_target();
+            // The window's rows as the changes above left them.
+            Data_window_row* row = window ? window->get_row(active) : nullptr;
             if (row) {
-                if (row->is_filled() && sheet && (l[Spreadsheet_layout::selection_changed] || (kinds & 16))) {
-                    sheet->set_selected_index_entry(row->position);
-                    if (knob)
-                        knob->current_cell_changed(row, l[Spreadsheet_layout::active_column], active);
-                    if (kinds & (1 | 16))
-                        select_entry(row->position, false, 0, 0);
+                if (row->is_filled()) {
+                    tIndex_entry entry(false);
+                    entry.copy_unattached(row->position);
+                    if (sheet && (l[Spreadsheet_layout::selection_changed] || (kinds & 16))) {
+                        sheet->set_selected_index_entry(row->position);
+                        if (knob)
+                            knob->current_cell_changed(row, l[Spreadsheet_layout::active_column], active);
+                        if (kinds & (1 | 16))
+                            select_entry(row->position, false, 0, 0);
+                        announce_active_row(entry);
+                    }
                 }
             } else {
                 active = Spreadsheet_layout::active_row_outside;
@@ -353,27 +470,32 @@ void Sheet_update_context::synchronize() {
                     if (sheet)
                         sheet->clear_selected_index_entry();
                     clear_selection(true);
-                    if (User_assistance_interface* target =
-                            presenter ? presenter->get_update_target() : nullptr)
+                    if (User_assistance_interface* target = get_update_target())
                         thread_update_requests()->request_content_update(target, code_active_item);
                 }
+                if ((kinds & 4) && sheet)
+                    announce_active_row(sheet->get_selected_index_entry());
             }
-            if ((active != active_row_at_start ||
-                 l[Spreadsheet_layout::active_column] != active_column_at_start ||
-                 (flags & flag_force_cell_descriptor)) &&
-                presenter && active >= 0)
-                l[Spreadsheet_layout::active_cell_descriptor] =
-                    presenter->get_active_cell_descriptor(l[Spreadsheet_layout::active_column], active);
+            if (active != active_row_at_start ||
+                l[Spreadsheet_layout::active_column] != active_column_at_start ||
+                (flags & flag_force_cell_descriptor))
+                refresh_active_cell_descriptor();
         }
     }
-    if (flags & flag_selection_refresh_off)
+    if (flags & flag_selection_refresh_off) {
         flags |= flag_repaint_all;
+        if (presenter)
+            presenter->set_selection_refresh(false);
+    } else if (presenter) {
+        presenter->set_selection_refresh(true);
+    }
     if ((flags & flag_knob_batch) && knob)
         knob->unlock_refresh(1);
     if (removed_first != 0 || changed_first != 0 || rows_appended != 0 || rows_removed_inside != 0 ||
         rows_inserted_inside != 0)
         flags |= flag_rows_changed;
     plan_refresh();
+    finish();
 }
 
 namespace {
@@ -415,14 +537,15 @@ void Sheet_update_context::select_entry(const tIndex_position& entry, bool multi
             record->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_selected);
             focus_activator.unselect_entry(item, entry);
         }
-        return;
+    } else {
+        clear_selection(true);
+        if (focus_activator.set_focus_entry(item, entry, container, passed) && record) {
+            record->flags |= Tree_data_item::flag_selected;
+            if (knob)
+                knob->entry_selected(entry, 0);
+        }
     }
-    clear_selection(true);
-    if (focus_activator.set_focus_entry(item, entry, container, passed) && record) {
-        record->flags |= Tree_data_item::flag_selected;
-        if (knob)
-            knob->entry_selected(entry, 0);
-    }
+    focus_activator.set_focus_window(presenter ? presenter->get_frame() : nullptr);
 }
 
 void Sheet_update_context::read_selection(bool clear_origin) {
@@ -448,7 +571,13 @@ void Sheet_update_context::clear_selection(bool clear_origin) {
     if (container && iSelection_set::instance().active_container() == container)
         if (auto* record = static_cast<Tree_data_item*>(focus_activator.focus_record().entry.entry()))
             record->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_selected);
-    // The activator tells another active container to drop its selection, then empties the set.
-    focus_activator.clear_selection();
+    // Another active container drops its selection; then the set is emptied.
+    iSelection_set& set = iSelection_set::instance();
+    if (Multiselection_container* active = set.active_container(); active && active != container)
+        active->on_clear_selection();
+    set.clear();
     focus_activator.clear_focus_item();
+    focus_activator.set_activated(false);
+    if (set.is_main_container_active() && current_thread_allows_focus_delay())
+        focus_activator.postpone_activation();
 }

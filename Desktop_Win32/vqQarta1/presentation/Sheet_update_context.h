@@ -4,8 +4,11 @@
 // the row changes, recomputes the layout, writes it back and has the repaint planned and posted.
 #pragma once
 
+#include "vqkernel/dataset/tIndex.h"
+
 #include <array>
 #include <cstdint>
+#include <memory>
 
 struct Data_window_row;
 class Sensors_matrix;
@@ -16,6 +19,9 @@ class tIndex_data_window;
 class Sheet_update_context;
 class Multiselection_container;
 class tIndex_position;
+class iData_accumulator;
+class Column_preset_definition;
+class Process_point;
 
 // The sheet's layout block: one hundred 32-bit words. The data sheet keeps the master copy.
 class Spreadsheet_layout {
@@ -73,7 +79,24 @@ public:
     static constexpr int words = 100;
     static constexpr std::int32_t active_row_outside = -9999987;
 
-    Spreadsheet_layout() noexcept { m_words.fill(0); }
+    // The two five-word records that close the block.
+    struct Layout_band {
+        std::array<std::int32_t, 5> words{};
+        // The first two bytes of the fifth word: each asks for a repaint of the whole sheet.
+        bool requests_repaint() const noexcept { return (words[4] & 0xFFFF) != 0; }
+    };
+    struct Layout_band_2 {
+        enum : std::int32_t { flag_set = 0x1 };
+        // The cell range to repaint: flags, first column, first row, last column, last row.
+        std::int32_t flags = 0, first_column = 0, first_row = 0, last_column = 0, last_row = 0;
+        bool is_set() const noexcept { return (flags & flag_set) != 0; }
+    };
+
+    Spreadsheet_layout() noexcept {
+        set_band(Layout_band{});
+        set_band_2(Layout_band_2{});
+        m_words.fill(0);
+    }
     explicit Spreadsheet_layout(const std::array<std::int32_t, words>& w) noexcept : m_words(w) {}
 
     std::int32_t& operator[](Word w) noexcept { return m_words[static_cast<std::size_t>(w)]; }
@@ -82,8 +105,12 @@ public:
     const std::array<std::int32_t, words>& data() const noexcept { return m_words; }
 
     bool is_transposed() const noexcept { return (m_words[layout_kind] & 0xFFFF & 4) != 0; }
-    bool band_requests_repaint() const noexcept { return (m_words[band + 4] & 0xFFFF) != 0; }
-    bool band_2_set() const noexcept { return (m_words[band_2] & 1) != 0; }
+    Layout_band get_band() const noexcept;
+    void set_band(const Layout_band& b) noexcept;
+    Layout_band_2 get_band_2() const noexcept;
+    void set_band_2(const Layout_band_2& b) noexcept;
+    bool band_requests_repaint() const noexcept { return get_band().requests_repaint(); }
+    bool band_2_set() const noexcept { return get_band_2().is_set(); }
     void set_band_2_cell(std::int32_t column, std::int32_t row) noexcept;
 
     // The derived extents from the client extents, bands, scroll origin and content length. The
@@ -117,6 +144,13 @@ public:
     virtual void run_refresh_steps(Sheet_update_context& context, std::uint32_t steps);
     // The sheet as a container of the kernel's selection set; null for none.
     virtual Multiselection_container* get_selection_container();
+    // The selection container's refresh switch: false while a refresh repaints the whole sheet for a
+    // selection that is not to be redrawn row by row.
+    virtual void set_selection_refresh(bool on);
+    // What the presenter's state query answers; kept by the context for the presenter's operations.
+    virtual std::int32_t get_presenter_state();
+    // The column preset the sheet shows; without one nothing is planned for a refresh.
+    virtual Column_preset_definition* get_column_preset();
 };
 
 class Sheet_update_context {
@@ -134,8 +168,15 @@ public:
         flag_shift_first_row_number = 0x400,
         flag_keep_active_row = 0x20000,
         flag_no_active_row = 0x400000,
+        // Selection-change kinds 2, 4, 8 and 16.
+        flag_change_kind_2 = 0x1000000,
+        flag_change_kind_4 = 0x2000000,
+        flag_change_kind_8 = 0x4000000,
+        flag_change_kind_16 = 0x8000000,
         flag_nothing = 0x80000000,
     };
+    // The calling thread's profiling section while a context is open.
+    static constexpr int process_point_section = 32;
     // Refresh steps, run in ascending order.
     enum : std::uint32_t {
         step_scroll_rows = 1,
@@ -163,12 +204,21 @@ public:
     static std::uint32_t choose_refresh_steps(std::uint32_t flags, const Spreadsheet_layout& layout) noexcept;
 
     void set_active_row(std::int32_t offset, bool changed) noexcept;
+    // Queues the active-item command for the update target when the entry's row names a kernel item
+    // that can take the focus.
+    void announce_active_row(const tIndex_position& entry);
+    // The window told about a new active item, asked for once; null for none.
+    User_assistance_interface* get_update_target();
     // Selection through the kernel's focus activator and selection set. The sheet's selection flags: 1
     // locks the selection, 2 allows several rows, 8 asks the focus to keep the selection.
     void select_entry(const tIndex_position& entry, bool multiselect, std::uint8_t flags, std::uint8_t keep);
     void read_selection(bool clear_origin);
     void clear_selection(bool clear_origin);
     void mark_rows();
+    // A row of the given height inserted inside the window at an offset counted in the window as the
+    // context found it: the changed range grows to take it when it adjoins (or starts it), the next
+    // insertion point moves on when the row went there, and the counts and lengths follow.
+    void note_row_inserted(std::int32_t offset, std::int32_t height) noexcept;
     // The projected row count once synchronized.
     std::int32_t rows_out_of_view() const noexcept;
 
@@ -204,6 +254,15 @@ public:
     std::int32_t rows_inserted_inside = 0;
     std::int32_t row_update_last = 0;
     std::int32_t inserted_rows_length = 0;
+    iData_accumulator* accumulator = nullptr;
+    std::int32_t next_insertion_point = -1;
+    std::int32_t next_insertion_length = 0;
+    // The sheet's selected index entry when the context was built.
+    tIndex_entry selected_entry;
+    // A never-registering position for the context's own walks.
+    tIndex_entry entry_scratch{false};
+    std::int32_t presenter_state = 0;
+    std::int32_t spare_word = 0;
     // The steps the last synchronize chose, and whether it handed them to the frame at once.
     std::uint32_t chosen_steps = 0;
     bool refreshed_at_once = false;
@@ -211,6 +270,13 @@ public:
 private:
     void update_rows(std::int32_t first, std::int32_t last, std::int32_t inserted_length);
     void plan_refresh();
+    // The active cell's descriptor from the presenter, when the cell lies in the window and the columns.
+    void refresh_active_cell_descriptor();
+    // Leaves the profiling section and releases the scratch position: the end of the context.
+    void finish() noexcept;
 
+    std::unique_ptr<Process_point> m_section;
+    User_assistance_interface* m_pUpdateTarget = nullptr;
+    bool m_bUpdateTargetAsked = false;
     bool m_bDone = false;
 };

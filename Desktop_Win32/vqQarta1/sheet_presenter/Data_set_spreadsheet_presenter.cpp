@@ -1562,16 +1562,24 @@ void Data_set_spreadsheet_presenter_with_sensors::get_scroll_info(Sheet_update_c
     l[L::scroll_total] = total;
 }
 
+void Data_set_spreadsheet_presenter_with_sensors::put_cell_value(std::int32_t column, std::int32_t row,
+                                                                 const variant& value) {
+    if (m_matrix)
+        m_matrix->set_value(column, row, value);
+    Context c(*this, Sheet_update_context::flag_repaint_all);
+    c.l().set_band_2_cell(column, row);
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::run_refresh_steps(Sheet_update_context& context,
                                                                     std::uint32_t steps) {
     m_repaint.steps = steps;
     ++m_repaint.count;
     const Spreadsheet_layout& l = context.layout;
-    if (l.band_2_set()) {
-        m_repaint.first_column = l[static_cast<L::Word>(L::band_2 + 1)];
-        m_repaint.first_row = l[static_cast<L::Word>(L::band_2 + 2)];
-        m_repaint.last_column = l[static_cast<L::Word>(L::band_2 + 3)];
-        m_repaint.last_row = l[static_cast<L::Word>(L::band_2 + 4)];
+    if (const L::Layout_band_2 cells = l.get_band_2(); cells.is_set()) {
+        m_repaint.first_column = cells.first_column;
+        m_repaint.first_row = cells.first_row;
+        m_repaint.last_column = cells.last_column;
+        m_repaint.last_row = cells.last_row;
     } else {
         m_repaint.first_column = m_repaint.first_row = m_repaint.last_column = m_repaint.last_row = -1;
     }
@@ -3260,11 +3268,8 @@ void Data_set_spreadsheet_presenter_with_sensors::mark_numbering_columns(Context
         if (!d || !d->is_visible() || d->get_cell_type() != cell_type_numbering)
             continue;
         Spreadsheet_layout& l = c.l();
-        l.at(L::band_2) = 1;
-        l.at(L::band_2 + 1) = column;
-        l.at(L::band_2 + 2) = 0;
-        l.at(L::band_2 + 3) = column;
-        l.at(L::band_2 + 4) = std::max(0, row_count() - 1);
+        l.set_band_2(
+            L::Layout_band_2{L::Layout_band_2::flag_set, column, 0, column, std::max(0, row_count() - 1)});
     }
 }
 

@@ -458,6 +458,8 @@ public:
     void select_for_menu(std::int32_t column, std::int32_t row) override;
     // Checked again here: the cell may have turned read-only while the edit ran.
     bool set_cell_value(std::int32_t column, std::int32_t row, const variant& value) override;
+    // Puts a value into the cell's sensor and has the sheet repaint (the cell, within a whole repaint).
+    void put_cell_value(std::int32_t column, std::int32_t row, const variant& value);
     // The row bar's position (the row window's position word) and page (its end word less that), as the
     // sheet's table asks for them.
     std::int32_t get_row_bar_position() const noexcept { return get_scroll_position(); }
@@ -539,6 +541,7 @@ public:
     void get_scroll_info(Sheet_update_context& context) override;
     void run_refresh_steps(Sheet_update_context& context, std::uint32_t steps) override;
     Multiselection_container* get_selection_container() override { return this; }
+    Column_preset_definition* get_column_preset() override { return m_preset; }
     void deactivate() override {}
     // The focus entry leaves the selection with the rest of it: its mark goes too.
     void on_clear_selection() override;

@@ -537,8 +537,12 @@ void tIndex_base::insert_into_leaf(tIndex_node_base* leaf, int slot, const void*
     ++m_nChangeStamp;
     leaf->count = n + 1;
     ++m_nCount;
-    if (out)
+    if (out) {
+        // The out position names the new entry alone: a cursor holder it carried goes.
         leaf->attach_position(slot, *out);
+        if (out->index())
+            out->set_index(nullptr);
+    }
 }
 
 namespace {

@@ -98,11 +98,15 @@ std::uint32_t uiFocus_activator::now() const {
     return m_tick != nullptr ? m_tick() : static_cast<std::uint32_t>(GetTickCount());
 }
 
-bool uiFocus_activator::delayed_activation_allowed() {
+bool current_thread_allows_focus_delay() {
     // A kernel thread busy with work of its own marks its context; the activation then waits for
     // the next focus change.
     const qThread* thread = Qarta_server::get_current_calling_thread();
     return thread == nullptr || thread->m_nContext15 == 0;
+}
+
+bool uiFocus_activator::delayed_activation_allowed() {
+    return current_thread_allows_focus_delay();
 }
 
 void uiFocus_activator::arm(std::uint32_t due) {
@@ -244,6 +248,7 @@ void uiFocus_activator::reset() {
     m_bActivated = false;
     iSelection_set::instance().on_document_close();
     m_pSelection = nullptr;
+    m_pFocusWindow = nullptr;
     kernel::focus::set_focused_item(nullptr);
 }
 

@@ -191,6 +191,10 @@ public:
     h_target* target_word() const noexcept { return m_target.get(); }
     void set_target_word(h_target* object) { m_target = object; }
 
+    // The window of the sheet whose row took the focus last; null for none.
+    const void* focus_window() const noexcept { return m_pFocusWindow; }
+    void set_focus_window(const void* window) noexcept { m_pFocusWindow = window; }
+
     // The clock the delays are measured with; null restores the system tick count.
     void set_tick_source(Tick_source source) noexcept;
 
@@ -213,12 +217,17 @@ private:
     h_ptr m_lastRequested;
     Focus_record m_record;
     iSelection_set* m_pSelection = nullptr;
+    const void* m_pFocusWindow = nullptr;
     h_ptr m_lastActivated;
     std::vector<Focus_listener*> m_listeners;
     Tick_source m_tick = nullptr;
 };
 
 extern uiFocus_activator focus_activator;
+
+// Whether the calling kernel thread lets a focus change arm the delayed activation: its context does
+// not forbid it.
+bool current_thread_allows_focus_delay();
 
 // The kernel's listener: when the focused object is activated it sets the activated flag and makes the
 // object's item (an item, or the item of a document item) the focused item, so that expressions that

@@ -5,7 +5,10 @@
 #include "vqcore/item_lock.h"
 #include "vqcore/string_collate.h"
 
+#include "qvm_os/process_point.h"
+
 #include <algorithm>
+#include <optional>
 
 Presentation_library& presentation_library = *new Presentation_library;
 
@@ -86,8 +89,10 @@ Presentation_header* Presentation_cursor::next_matching() {
 void Presentation_cursor::reset() {
     m_pIndex = nullptr;
     m_signature = Presentation_signature();
-    m_start.clear();
-    m_running.clear();
+    for (tIndex_entry* p : {&m_start, &m_running}) {
+        p->clear();
+        p->set_index(nullptr);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -136,6 +141,10 @@ Presentation_header* Repository_presentations_iterator::next() {
 void Repository_presentations_iterator::release() {
     if (Presentation_cursor* c = cursor()) {
         if (c->m_pIndex) {
+            // The walk by number is profiled as an index-position section.
+            std::optional<Process_point> section;
+            if (m_nKind == Presentation_signature::kind_id)
+                section.emplace(process_point_index_position);
             Guard hold(&Qarta_server::lock_state_of(), &c->m_pIndex->lock_record(), 1);
             c->reset();
         } else {

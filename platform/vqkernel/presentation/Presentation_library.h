@@ -63,7 +63,13 @@ struct Presentation_index_entry {
 class Presentation_id_index : public tIndex<Presentation_index_entry> {};
 class Presentation_name_index : public tIndex<Presentation_index_entry> {};
 
+// Positions into the two indexes of the library.
+using Presentation_id_observer_ptr = tIndex_entry;
+using Presentation_name_observer_ptr = tIndex_entry;
+
 // A cursor block over one index: a start position, a running position and the searched signature.
+// Both positions register with their leaf, so a walk stays on its headers while presentations are
+// created or unloaded (a leaf that splits moves its entries).
 class Presentation_cursor {
 public:
     Presentation_cursor() : m_start(true), m_running(true) {}
@@ -74,12 +80,12 @@ public:
     // Steps the running position one entry toward the beginning; the header there when its signature
     // is the searched one, else null.
     Presentation_header* next_matching();
-    // Index and signature cleared, positions detached.
+    // Index and signature cleared, positions detached and their holders dropped.
     void reset();
 
     tIndex_base* m_pIndex = nullptr;
-    tIndex_entry m_start;
-    tIndex_entry m_running;
+    Presentation_id_observer_ptr m_start; // Presentation_name_observer_ptr in a name cursor
+    Presentation_id_observer_ptr m_running;
     Presentation_signature m_signature;
 };
 

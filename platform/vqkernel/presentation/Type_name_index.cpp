@@ -1,9 +1,8 @@
 #include "vqkernel/presentation/Type_name_index.h"
 
-#include "vqkernel/qEngine_resources.h"
-#include "vqkernel/qType.h"
-
 #include "vqcore/string_collate.h"
+
+#include <mutex>
 
 bool Type_name_index::Collate_less::operator()(const vq_string& a, const vq_string& b) const {
     if (vq_string_eq_vq_string(a, b))
@@ -14,7 +13,18 @@ bool Type_name_index::Collate_less::operator()(const vq_string& a, const vq_stri
     return a.GetLength() < b.GetLength();
 }
 
+void Type_name_index::insert(const vq_string& name, std::uint32_t code) {
+    std::unique_lock lock(m_mutex);
+    m_names[name] = code;
+}
+
+bool Type_name_index::remove(const vq_string& name) {
+    std::unique_lock lock(m_mutex);
+    return m_names.erase(name) != 0;
+}
+
 bool Type_name_index::contains(vq_string name, std::uint32_t& out) const {
+    std::shared_lock lock(m_mutex);
     auto it = m_names.find(name);
     if (it == m_names.end())
         return false;
@@ -22,9 +32,7 @@ bool Type_name_index::contains(vq_string name, std::uint32_t& out) const {
     return true;
 }
 
-Type_name_index Type_name_index::of_kernel_types() {
-    Type_name_index index;
-    for (qType* type : qEngine_resources::instance().get_types())
-        index.insert(vq_string(type->GetName()), type->get_type_code());
-    return index;
+std::size_t Type_name_index::size() const {
+    std::shared_lock lock(m_mutex);
+    return m_names.size();
 }

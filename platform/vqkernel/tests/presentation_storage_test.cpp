@@ -8,6 +8,7 @@
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/Type_name_index.h"
 #include "vqkernel/presentation/presentation_storage.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qarta_archive.h"
 
 #include <functional>
@@ -206,17 +207,33 @@ TEST_F(Presentation_storage_fixture, StoredItemIdsResolveThroughTheItemTableOnly
     EXPECT_EQ(resolve_presented_item({0xDEADBEEF, 0xDEADBEEF}), nullptr);
 }
 
-TEST_F(Presentation_storage_fixture, TypeNamesFindTheirCodes) {
+TEST_F(Presentation_storage_fixture, TypeNamesFindTheirCodesAndFollowTheKernelsTypes) {
     std::uint32_t code = 77;
     EXPECT_FALSE(Type_name_index().contains("Activity", code));
     EXPECT_EQ(code, 77u) << "untouched when not found";
-    const Type_name_index index = Type_name_index::of_kernel_types();
+    const Type_name_index& index = Type_name_index::of_kernel();
     EXPECT_TRUE(index.contains("Activity", code));
     EXPECT_EQ(code, Kernel_fixture::activity_code);
     EXPECT_TRUE(index.contains("Step", code));
     EXPECT_EQ(code, Kernel_fixture::step_code);
     EXPECT_FALSE(index.contains("Activit", code));
     EXPECT_FALSE(index.contains("activity", code)) << "names differing in case are different types";
+
+    // The engine keeps the index current: a new type, a renamed one and an unloaded origin.
+    auto& engine = qEngine_resources::instance();
+    qType* added = engine.create_type(0x7A0001, "Sopralluogo", 5);
+    ASSERT_NE(added, nullptr);
+    EXPECT_TRUE(index.contains("Sopralluogo", code));
+    EXPECT_EQ(code, 0x7A0001u);
+    ASSERT_TRUE(engine.rename_type(added, "Ispezione"));
+    EXPECT_FALSE(index.contains("Sopralluogo", code));
+    EXPECT_TRUE(index.contains("Ispezione", code));
+    EXPECT_EQ(code, 0x7A0001u);
+    engine.unload(5);
+    code = 0;
+    EXPECT_FALSE(index.contains("Ispezione", code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(index.contains("Activity", code)) << "other origins stay";
 }
 
 TEST_F(Presentation_storage_fixture, RepositoryPresentationsRankBelowTheProject) {

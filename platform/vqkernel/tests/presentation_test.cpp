@@ -2,6 +2,7 @@
 // library.
 #include "vqkernel/presentation/Component_array.h"
 #include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/word_pairs.h"
 
 #include "vqkernel/kernel_bytes.h"
 
@@ -270,6 +271,28 @@ TEST(Column_model, NewExpressionsAreZeroWithTheFifthWordMinusOne) {
     }
 }
 
+template <class Pairs> [[gnu::noinline]] void resize_pairs(Pairs& a, int n) {
+    a.set_size(n);
+}
+
+// Pairs made again in the spare room of a block that once held other pairs are two zero words.
+TEST(Column_model, PairsTheArrayMakesAreTwoZeroWordsAlsoInReusedRoom) {
+    auto check = [](auto pairs) {
+        resize_pairs(pairs, 4);
+        for (auto& p : pairs)
+            p.first = p.second = 7;
+        resize_pairs(pairs, 1);
+        resize_pairs(pairs, 4);
+        EXPECT_EQ(pairs[0].first, 7) << "kept";
+        for (int i = 1; i < 4; ++i) {
+            EXPECT_EQ(pairs[i].first, 0) << i;
+            EXPECT_EQ(pairs[i].second, 0) << i;
+        }
+    };
+    check(Word_pair_a_array(3));
+    check(Word_pair_b_array(3));
+}
+
 TEST(Column_model, ColumnsCopyTheirExpressionsAndKeepOnePerSetAndId) {
     Column_definition c(1, "Start", 1800, 10);
     c.add_expression_set("self.Start", 0, 1);
@@ -406,6 +429,31 @@ TEST_F(Library_fixture, AWalkCrossesLeavesOfTheIndex) {
     for (Presentation_header* h = it.get_current(); h; h = it.next(), --expected, ++count)
         ASSERT_EQ(h->get_origin(), expected);
     EXPECT_EQ(count, repositories - 1);
+}
+
+TEST_F(Library_fixture, APositionedWalkSurvivesHeadersCreatedAndUnloadedMeanwhile) {
+    const Presentation_signature_id sig(42);
+    for (int origin = 1; origin <= 10; ++origin)
+        presentation_library.create_presentation(sig, origin);
+    Repository_presentations_iterator it;
+    ASSERT_TRUE(presentation_library.init_iterator_for_base_repositories_iteration(
+        it, presentation_library.get_presentation(sig)));
+    ASSERT_EQ(it.get_current()->get_origin(), 9);
+    // Headers that sort before the walked ones fill the leaf and split it several times over.
+    for (int origin = 11; origin <= 1500; ++origin)
+        presentation_library.create_presentation(Presentation_signature_id(origin % 3 ? 40 : 41), origin);
+    presentation_library.unload(1500);
+    ASSERT_EQ(presentation_library.check_order(), "");
+    std::vector<int> walked;
+    for (Presentation_header* h = it.get_current(); h; h = it.next())
+        walked.push_back(h->get_origin());
+    EXPECT_EQ(walked, (std::vector<int>{9, 8, 7, 6, 5, 4, 3, 2, 1}));
+    it.rewind();
+    EXPECT_EQ(it.get_current()->get_origin(), 9);
+    it.release();
+    EXPECT_FALSE(it.is_valid());
+    EXPECT_EQ(it.m_id_cursor.m_pIndex, nullptr);
+    EXPECT_EQ(it.m_id_cursor.m_start.leaf(), nullptr);
 }
 
 TEST_F(Library_fixture, ReleasingAnIteratorWhileHoldingThreeOtherIndexesLeavesTheIndexFree) {

@@ -177,4 +177,38 @@ TEST_F(Tree_preview_test, BlocksStoredBeforeTreeLevelsReadWithNone) {
     EXPECT_ANY_THROW(read.read_payload(newer)) << "a format this program does not know";
 }
 
+// A level the array makes (growing, or padding before an insertion past the end) is a top level of
+// depth 1 without parent, caption or item: a level of depth 0 would rank above every top level.
+TEST(Tree_preview_array, LevelsTheArrayMakesAreTopLevelsWithoutParentOrItem) {
+    Tree_preview_item sub;
+    sub.depth = 2;
+    sub.reference = 1;
+    sub.caption = "Steps : Step";
+    struct Case {
+        const char* name;
+        int filled, insert_at, made_from, made_to;
+    } cases[] = {
+        {"grown by set_size", 0, -1, 0, 3},
+        {"padded before an insertion past the end", 2, 5, 2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree_preview levels{3};
+        if (c.filled == 0) {
+            levels.set_size(c.made_to + 1);
+        } else {
+            for (int i = 0; i < c.filled; ++i)
+                levels.insert_at(sub, -1);
+            EXPECT_EQ(levels.insert_at(sub, c.insert_at), c.insert_at);
+        }
+        for (int i = c.made_from; i <= c.made_to; ++i) {
+            EXPECT_EQ(levels[i].depth, 1) << i;
+            EXPECT_EQ(levels[i].reference, 0) << i;
+            EXPECT_TRUE(levels[i].caption.IsEmpty()) << i;
+            EXPECT_EQ(levels[i].item, 0u) << i;
+            EXPECT_EQ(levels[i].item_type, nullptr) << i;
+        }
+    }
+}
+
 } // namespace

@@ -44,6 +44,44 @@ TEST(Named_entry_list, KeepsNamesInCollationOrder) {
     EXPECT_EQ(list_find_tail(&c), &c);
 }
 
+// Where a record goes among equal and neighbouring names: told apart by the data each record carries.
+TEST(Named_entry_list, EqualNamesGoAfterALoneEntryAndBeforeTheFirstOfSeveral) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> names; // inserted in this order, each tagged by its position
+        const char* added;
+        int expected_index;
+    } cases[] = {
+        {"between two others", {"alfa", "gamma"}, "beta", 1},
+        {"equal to the only entry", {"beta"}, "beta", 1},
+        {"equal to entries of a longer list", {"alfa", "beta", "beta", "delta"}, "beta", 1},
+        {"after all", {"alfa", "beta", "gamma"}, "zeta", 3},
+        {"before all", {"beta", "gamma", "delta"}, "alfa", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<vq_string> names;
+        for (const char* n : c.names)
+            names.emplace_back(n);
+        vq_string added_name(c.added);
+        std::vector<int> tags(names.size() + 1);
+        std::vector<Named_entry> records(names.size() + 1);
+        Named_entry_list list;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            tags[i] = static_cast<int>(i);
+            records[i] = Named_entry{&tags[i], &names[i]};
+            list.insert_sorted(&records[i]);
+        }
+        tags.back() = -1;
+        records.back() = Named_entry{&tags.back(), &added_name};
+        EXPECT_EQ(list.insert_sorted(&records.back()), c.expected_index);
+        EXPECT_EQ(*static_cast<int*>(list.get_at(c.expected_index)->data), -1);
+        EXPECT_GE(list.find(&records.back()), 0);
+        for (int i = 1; i < list.get_count(); ++i)
+            EXPECT_LE(compare_entries_by_name(list.get_at(i - 1), list.get_at(i)), 0) << i;
+    }
+}
+
 TEST(Named_entry_list, TheLowerBoundTakesTheBisectionsTieBreaks) {
     // Names ["", "A", "b"]: a key below all gives 0, one past all the last index, "B" the entry "b".
     std::vector<vq_string> names = {vq_string(""), vq_string("A"), vq_string("b")};

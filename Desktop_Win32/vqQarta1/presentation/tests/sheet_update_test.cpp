@@ -8,9 +8,19 @@
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/focus/uiFocus_activator.h"
+#include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/sensors.h"
 
 #include "vqcore/update_request.h"
+
+#include "qvm_os/process_point.h"
+#include "qvm_os/thread_heap.h"
+
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -148,8 +158,19 @@ public:
     User_assistance_interface* get_frame() override { return &frame; }
     User_assistance_interface* get_update_target() override { return &target; }
     void get_scroll_info(Sheet_update_context& context) override { context.layout[L::scroll_total] = 0; }
+    Column_preset_definition* get_column_preset() override { return with_preset ? &preset : nullptr; }
+    std::int32_t get_active_cell_descriptor(std::int32_t column, std::int32_t row) override {
+        asked.push_back({column, row});
+        return 1000 + column * 100 + row;
+    }
+    void set_selection_refresh(bool on) override { selection_refresh.push_back(on); }
+    std::int32_t get_presenter_state() override { return 77; }
     Recording_frame frame;
     Recording_frame target;
+    Column_preset_definition preset;
+    bool with_preset = true;
+    std::vector<std::pair<std::int32_t, std::int32_t>> asked;
+    std::vector<bool> selection_refresh;
 };
 
 class Update_context_test : public ::testing::Test {
@@ -242,6 +263,181 @@ TEST_F(Update_context_test, ScrollingRefreshesAtOnceAndRowsWaitForIdle) {
         context.synchronize();
         EXPECT_EQ(window->count(), 10) << "flag 0x80000000 only ends the context";
     }
+}
+
+TEST_F(Update_context_test, WithoutAColumnPresetNothingIsPlannedAndTheStateIsClearedAsAfterARefresh) {
+    hooks.with_preset = false;
+    {
+        Sheet_update_context context(&hooks, sheet.get(), matrix.get(), window.get(), nullptr, 0);
+        context.layout[L::row_scroll_delta] = 450;
+        context.layout[L::selection_changed] = 1;
+        context.layout.at(L::refresh_word_0) = 5;
+        context.layout.set_band_2_cell(1, 2);
+        context.synchronize();
+        EXPECT_EQ(context.chosen_steps, 0u);
+    }
+    EXPECT_EQ(hooks.frame.updates, 0);
+    EXPECT_EQ(thread_update_requests()->find(&hooks.frame), nullptr) << "nothing posted";
+    const auto& written = sheet->get_layout();
+    EXPECT_EQ(written[L::row_scroll_delta], 0);
+    EXPECT_EQ(written[L::selection_changed], 0);
+    EXPECT_EQ(written[L::refresh_word_0], 0);
+    EXPECT_EQ(written[L::band_2], 0);
+}
+
+// The active cell's descriptor is asked for only while the cell lies inside the columns of the
+// matrix's sensor class and the window's rows; each context asks at most twice (follow-focus and move).
+TEST_F(Update_context_test, TheActiveCellDescriptorIsAskedForInsideColumnsAndRowsOnly) {
+    iSensor_class* sensor_class = create_sensor_class("[Sheet_update_descriptor]", nullptr, 2);
+    Sensor_class_builder builder;
+    builder.start(sensor_class);
+    builder.add_sensor(nullptr, 0, 0, 0, "A");
+    builder.add_sensor(nullptr, 0, 0, 0, "B");
+    builder.finish();
+    matrix->set_sensor_class(sensor_class);
+    struct Case {
+        const char* name;
+        std::uint32_t flags;
+        std::int32_t column, row;
+        std::size_t asked;
+    } cases[] = {
+        {"follows focus and moved", Sheet_update_context::flag_selection_follows_focus, 1, 3, 2},
+        {"moved only", 0, 1, 3, 1},
+        {"a column past the sensor class", Sheet_update_context::flag_selection_follows_focus, 2, 3, 0},
+        {"a negative column", 0, -1, 3, 0},
+        {"a row outside the window", Sheet_update_context::flag_selection_follows_focus, 1, 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hooks.asked.clear();
+        sheet->get_layout()[L::active_row] = c.row;
+        sheet->get_layout()[L::active_column] = c.column;
+        Sheet_update_context context(&hooks, sheet.get(), matrix.get(), window.get(), nullptr, c.flags);
+        EXPECT_EQ(context.presenter_state, 77) << "taken from the presenter at construction";
+        context.set_active_row(c.row, true);
+        context.synchronize();
+        EXPECT_EQ(hooks.asked.size(), c.asked);
+        for (const auto& [column, row] : hooks.asked) {
+            EXPECT_EQ(column, c.column);
+            EXPECT_EQ(row, c.row);
+        }
+        if (c.asked)
+            EXPECT_EQ(context.layout[L::active_cell_descriptor], 1000 + c.column * 100 + c.row);
+    }
+    matrix->set_sensor_class(nullptr);
+}
+
+TEST_F(Update_context_test, TheSelectionRefreshSwitchIsOffOnlyForAWholeRepaintOfTheSelection) {
+    {
+        Sheet_update_context context(&hooks, sheet.get(), matrix.get(), window.get(), nullptr,
+                                     Sheet_update_context::flag_selection_refresh_off);
+        context.layout.set_band_2_cell(0, 0);
+        context.synchronize();
+        EXPECT_EQ(context.chosen_steps, Sheet_update_context::step_whole_sheet) << "0x20 sets 0x4";
+    }
+    {
+        Sheet_update_context context(&hooks, sheet.get(), matrix.get(), window.get(), nullptr, 0);
+        context.synchronize();
+    }
+    EXPECT_EQ(hooks.selection_refresh, (std::vector<bool>{false, true}));
+}
+
+TEST_F(Update_context_test, RowsInsertedInsideGrowTheChangedRangeWhenTheyAdjoinIt) {
+    Sheet_update_context context(&hooks, sheet.get(), matrix.get(), window.get(), nullptr,
+                                 Sheet_update_context::flag_no_refresh);
+    context.next_insertion_point = 4;
+    struct Step {
+        std::int32_t offset, first, last, next_point, next_length;
+    } steps[] = {
+        {4, 4, 4, 5, 450}, // starts the range, at the expected point
+        {5, 4, 5, 6, 900}, // after its end
+        {3, 3, 5, 6, 900}, // before its start
+        {8, 3, 5, 6, 900}, // apart: the range stays
+    };
+    for (const Step& s : steps) {
+        context.note_row_inserted(s.offset, 450);
+        EXPECT_EQ(context.changed_first, s.first) << s.offset;
+        EXPECT_EQ(context.changed_last, s.last) << s.offset;
+        EXPECT_EQ(context.next_insertion_point, s.next_point) << s.offset;
+        EXPECT_EQ(context.next_insertion_length, s.next_length) << s.offset;
+    }
+    EXPECT_EQ(context.rows_inserted_inside, 4);
+    EXPECT_EQ(context.inserted_rows_length, 1800);
+    EXPECT_EQ(context.rows_out_of_view(), 14);
+    context.synchronize();
+    EXPECT_TRUE(context.flags & Sheet_update_context::flag_rows_changed);
+}
+
+// The context is a profiled section of the calling thread from construction to its end, and ends
+// alike when an exception unwinds the operation.
+TEST_F(Update_context_test, TheContextIsAProfiledSectionUntilItEnds) {
+    const std::uint16_t me = thread_heap()->thread_index;
+    const std::int32_t before = Process_point::in_section(me);
+    {
+        Sheet_update_context context(&hooks, sheet.get(), matrix.get(), window.get(), nullptr, 0);
+        EXPECT_EQ(Process_point::in_section(me), Process_point::redirection(me)[32]);
+        context.synchronize();
+        EXPECT_EQ(Process_point::in_section(me), before);
+    }
+    try {
+        Sheet_update_context context(&hooks, sheet.get(), matrix.get(), window.get(), nullptr, 0);
+        throw std::runtime_error("operation failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(Process_point::in_section(me), before);
+}
+
+// A row made active is announced to the update target when its record names a repository item that
+// can take the focus.
+TEST(Sheet_announce, TheActiveRowIsAnnouncedForRepositoryItemsThatCanTakeTheFocus) {
+    qThread* thread = Qarta_server::instance().allocate_qthread("", 2);
+    Qarta_server::set_current_calling_thread(thread);
+    auto& engine = qEngine_resources::instance();
+    qType* repository_type = engine.create_type(0x40C80901, "Annuncio_repository", 61);
+    qType* script_type = engine.create_type(0x40CC0901, "Annuncio_script", 61);
+    ASSERT_NE(repository_type, nullptr);
+    ASSERT_NE(script_type, nullptr);
+    struct Case {
+        const char* name;
+        qType* type;
+        std::uint16_t flags;
+        bool announced;
+    } cases[] = {
+        {"a repository item", repository_type, 0, true},
+        {"a script item", script_type, 0, false},
+        {"a row without an item to focus", repository_type, Tree_data_item::flag_group_own_value, false},
+        {"a row of another kind without an item", repository_type, Tree_data_item::flag_shown_override_4000,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qItem* item = engine.create_item(thread, c.type, 0, 61);
+        Data_set_index index;
+        Tree_data_item record;
+        record.item = item->get_handle();
+        record.flags = c.flags;
+        index.insert_row(0, record);
+        ipointer<iData_set_spreadsheet> sheet(new iData_set_spreadsheet());
+        ipointer<tIndex_data_window> window(new tIndex_data_window());
+        tIndex_entry entry;
+        index.attach_position_at_row(0, entry);
+        window->append_row().fill(entry, *index.at_row(0));
+        Frame_hooks hooks;
+        {
+            Sheet_update_context context(&hooks, sheet.get(), nullptr, window.get(), nullptr,
+                                         Sheet_update_context::flag_selection_follows_focus);
+            context.set_active_row(0, true);
+            context.synchronize();
+        }
+        auto pending = thread_update_requests()->take(&hooks.target);
+        EXPECT_EQ(pending != nullptr && pending->has_command(Sheet_update_context::code_active_item),
+                  c.announced);
+        thread_update_requests()->take(&hooks.frame);
+        focus_activator.reset();
+    }
+    engine.unload(61);
+    Qarta_server::set_current_calling_thread(nullptr);
+    Qarta_server::instance().free_qthread(thread);
 }
 
 std::uint32_t g_tick = 0;

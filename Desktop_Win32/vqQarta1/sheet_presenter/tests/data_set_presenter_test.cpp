@@ -413,6 +413,25 @@ TEST_F(Data_set_presenter, CommittedTextReachesTheExpressionOnlyAsUserInput) {
     EXPECT_EQ(presenter->item_at(1)->getQString("Name").str(), "New!");
 }
 
+// A value put into a cell sensor repaints the whole sheet although the cell range names the one cell.
+TEST_F(Data_set_presenter, AValuePutIntoACellSensorRepaintsTheWholeSheet) {
+    make_numbered(10, 4);
+    const int repaints = presenter->last_repaint().count;
+    presenter->put_cell_value(name_column, 2, variant("Posato"));
+    iSensors_container* row = presenter->sensors()->get_row_sensors(2);
+    ASSERT_NE(row, nullptr);
+    iSensor* sensor = row->get_sensor(name_column);
+    ASSERT_NE(sensor, nullptr);
+    EXPECT_EQ(sensor->value.ToString().str(), "Posato");
+    const P::Repaint& repaint = presenter->last_repaint();
+    EXPECT_EQ(repaint.count, repaints + 1);
+    EXPECT_EQ(repaint.steps, Sheet_update_context::step_whole_sheet);
+    EXPECT_EQ(repaint.first_column, name_column);
+    EXPECT_EQ(repaint.first_row, 2);
+    EXPECT_EQ(repaint.last_column, name_column);
+    EXPECT_EQ(repaint.last_row, 2);
+}
+
 TEST_F(Data_set_presenter, TogglesWriteAWholeNumberAndStatesComeFromTheirExpression) {
     make_numbered(10, 4);
     preset.get_column(anything_column)
