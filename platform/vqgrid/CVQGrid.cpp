@@ -971,16 +971,15 @@ bool CVQGrid::SelectDataRow(long data, bool on) {
         m_pFactory->IsPlaceholderRow(data))
         return false;
     const std::uint64_t key = m_pFactory->GetRowKey(data);
-    if (on)
-        m_selected.insert(key);
-    else
-        m_selected.erase(key);
+    const bool changed = on ? m_selected.insert(key).second : m_selected.erase(key) != 0;
     const int row = DataRowToGridRow(data);
     if (const Row* r = GridRow(row))
         for (CVQGridItem* item : r->items)
             if (item)
                 item->SetSelected(on);
     InvalidateGrid(row);
+    if (changed)
+        OnRowSelected(data, on);
     return true;
 }
 
@@ -991,6 +990,7 @@ bool CVQGrid::IsDataRowSelected(long data) const {
 }
 
 void CVQGrid::ClearSelection() {
+    const bool had = !m_selected.empty();
     m_selected.clear();
     for (Row& r : m_rows)
         for (CVQGridItem* item : r.items)
@@ -998,6 +998,8 @@ void CVQGrid::ClearSelection() {
                 item->SetSelected(false);
     if (m_hWnd != nullptr)
         ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    if (had)
+        OnSelectionCleared();
 }
 
 void CVQGrid::SelectAll() {
@@ -1005,8 +1007,8 @@ void CVQGrid::SelectAll() {
         return;
     const long total = m_pFactory->GetRowsTotal();
     for (long d = 0; d < total; ++d)
-        if (!m_pFactory->IsPlaceholderRow(d))
-            m_selected.insert(m_pFactory->GetRowKey(d));
+        if (!m_pFactory->IsPlaceholderRow(d) && m_selected.insert(m_pFactory->GetRowKey(d)).second)
+            OnRowSelected(d, true);
     PlaceItems();
     // Placing resets the items' rectangles; the factory sets its spans again.
     m_pFactory->OnLayoutDone();
@@ -1184,7 +1186,7 @@ void CVQGrid::MoveFocus(int dShown, long dData, bool extend) {
     if (extend && m_bMulti) {
         if (m_nAnchorData < 0)
             m_nAnchorData = from;
-        m_selected.clear();
+        ClearSelection();
         for (long d = std::min(m_nAnchorData, data); d <= std::max(m_nAnchorData, data); ++d)
             SelectDataRow(d, true);
     } else if (dData != 0) {
@@ -1345,7 +1347,7 @@ void CVQGrid::OnLButtonDown(UINT flags, POINT point) {
         m_nAnchorData = data;
     } else if (m_bMulti && (flags & MK_SHIFT)) {
         const long anchor = m_nAnchorData >= 0 ? m_nAnchorData : std::max(0L, m_nFocusData);
-        m_selected.clear();
+        ClearSelection();
         for (long d = std::min(anchor, data); d <= std::max(anchor, data); ++d)
             SelectDataRow(d, true);
     } else {

@@ -215,6 +215,13 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
+    // The user's selection changed: a data row was taken into it or out of it (only when that changed
+    // its state), or it was emptied. The grids over items tell the document's selection.
+    virtual void OnRowSelected(long data, bool on) {
+        (void)data;
+        (void)on;
+    }
+    virtual void OnSelectionCleared() {}
     // Grid lines between the cells; none in the plain grid.
     virtual void DrawGridLines(HDC hdc);
     // The colour of the lines printed between the cells; false prints none.

@@ -6,6 +6,7 @@
 
 #include "vqframe/CFocusState.h"
 #include "vqgrid/cell_binding.h"
+#include "vqkernel/focus/UserSelection.h"
 
 #include "figura/CVQDragNDropTool.h"
 #include "figura/CZadIvoruDoc.h"
@@ -844,6 +845,24 @@ bool CFitEntityGrid::DragRows(POINT point, UINT flags) {
     POINT screen = point;
     ::ClientToScreen(m_hWnd, &screen);
     return tool.StartDragging(set, screen, 1);
+}
+
+// ---- The user's selection
+
+void CFitEntityGrid::OnRowSelected(long data, bool on) {
+    CVQItemFactory* factory = GetFactory();
+    Doc_item* doc = factory != nullptr ? factory->GetRowDocItem(data) : nullptr;
+    qItem* item = doc != nullptr ? doc->GetQItem() : nullptr;
+    if (item == nullptr)
+        return;
+    if (on)
+        UserSelection::AddItem(GetDropDocument(), item, true);
+    else
+        UserSelection::RemoveItem(GetDropDocument(), item, true);
+}
+
+void CFitEntityGrid::OnSelectionCleared() {
+    UserSelection::RemoveAll(GetDropDocument(), true);
 }
 
 // ---- Row synchronisation

@@ -200,6 +200,9 @@ protected:
     void OnBeginScrollPageDown() override;
     void OnStartSizesCalculating() override;
     void OnEndCalculating() override;
+    // The rows the user picks are the document's selection, which scripts read as "UserSelection".
+    void OnRowSelected(long data, bool on) override;
+    void OnSelectionCleared() override;
 
 private:
     std::unique_ptr<Grid_remote_slave> m_pSlave;

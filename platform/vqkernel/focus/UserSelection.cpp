@@ -56,7 +56,9 @@ void UserSelection::Forget(CDocument* document) {
 }
 
 void UserSelection::RemoveAll(CDocument* document, bool notify) {
-    For(document).m_items.clear();
+    UserSelection& s = For(document);
+    s.m_items.clear();
+    s.m_held.clear();
     if (notify)
         UpdateUI(document);
 }
@@ -65,7 +67,7 @@ bool UserSelection::AddItem(CDocument* document, qItem* item, bool notify) {
     if (!item || item->is_deleted())
         return false;
     UserSelection& s = For(document);
-    if (s.contains(item))
+    if (!s.m_held.insert(item->GetId()).second)
         return false;
     s.m_items.push_back(item->GetId());
     if (notify)
@@ -76,7 +78,10 @@ bool UserSelection::AddItem(CDocument* document, qItem* item, bool notify) {
 bool UserSelection::RemoveItem(CDocument* document, qItem* item, bool notify) {
     if (!item)
         return false;
-    const bool removed = std::erase(For(document).m_items, item->GetId()) != 0;
+    UserSelection& s = For(document);
+    const bool removed = s.m_held.erase(item->GetId()) != 0;
+    if (removed)
+        std::erase(s.m_items, item->GetId());
     if (removed && notify)
         UpdateUI(document);
     return removed;
@@ -100,8 +105,7 @@ std::vector<qItem*> UserSelection::get_items() const {
 }
 
 bool UserSelection::contains(const qItem* item) const {
-    return item && std::find(m_items.begin(), m_items.end(), item->GetId()) != m_items.end() &&
-           kernel::focus::resolve(item->GetId()) == item;
+    return item && m_held.count(item->GetId()) != 0 && kernel::focus::resolve(item->GetId()) == item;
 }
 
 kernel::script::Value UserSelection::script_value() {

@@ -5,6 +5,7 @@
 #include "vqkernel/script_value.h"
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 class CDocument;
@@ -35,5 +36,6 @@ public:
     static kernel::script::Value script_value_of(std::vector<qItem*> items);
 
 private:
-    std::vector<std::uint64_t> m_items; // item ids: a deleted item simply drops out
+    std::vector<std::uint64_t> m_items;       // item ids in order: a deleted item simply drops out
+    std::unordered_set<std::uint64_t> m_held; // the same ids, so that a whole grid's rows add quickly
 };

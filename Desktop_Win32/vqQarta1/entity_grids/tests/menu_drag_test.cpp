@@ -6,6 +6,7 @@
 #include "figura/menu_manager.h"
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_menu.h"
+#include "vqkernel/focus/UserSelection.h"
 #include "win32/ctl_common.h"
 #include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
@@ -219,6 +220,25 @@ TEST_F(Drag_rows, DraggedRowsAreTheSelectionOrTheRowPressed) {
     EXPECT_EQ(grid->GetDragItems(at(4)), (std::vector<qItem*>{activity(1), activity(4)}));
     EXPECT_EQ(grid->GetDragItems(at(2)), std::vector<qItem*>{activity(2)});
     EXPECT_TRUE(grid->GetDragItems(at(6)).empty()) << "the placeholder row";
+}
+
+// The rows the user picks are the document's selection, as scripts read it: picked, dropped, all, none.
+TEST_F(Drag_rows, PickedRowsAreTheDocumentsSelection) {
+    make_grid();
+    CDocument* document = grid->GetDropDocument();
+    UserSelection::RemoveAll(document, false);
+    grid->EnableMultiFocus(true);
+    grid->SelectDataRow(1, true);
+    grid->SelectDataRow(4, true);
+    grid->SelectDataRow(4, true);
+    EXPECT_EQ(UserSelection::For(document).get_items(), (std::vector<qItem*>{activity(1), activity(4)}));
+    grid->SelectDataRow(1, false);
+    EXPECT_EQ(UserSelection::For(document).get_items(), std::vector<qItem*>{activity(4)});
+    grid->SelectAll();
+    EXPECT_EQ(UserSelection::For(document).get_count(), 6) << "every activity row, not the placeholder";
+    EXPECT_TRUE(UserSelection::For(document).contains(activity(0)));
+    grid->ClearSelection();
+    EXPECT_EQ(UserSelection::For(document).get_count(), 0);
 }
 
 TEST_F(Drag_rows, TheImageStacksTheRowsFromTheTopmost) {
