@@ -23,6 +23,12 @@ TEST_P(OnDisplay, ANewToolbarFloatsOverTheMainWindowAndTheExportAsksFirst) {
     ASSERT_TRUE(bar) << "View > New toolbar showed no floating bar";
     EXPECT_TRUE(program_running());
 
+    // The floating bar may hold the focus now (a window manager gives it to a new window): the planner
+    // clicks the main window first, on its status bar.
+    if (const std::optional<Top_window> now = again(main->id)) {
+        input().click(now->client.x + 40, now->client.bottom() - 8);
+        ASSERT_TRUE(wait_ready());
+    }
     point_at(*main);
     known = known_windows();
     input().key("alt+v");
