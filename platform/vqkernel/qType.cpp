@@ -40,7 +40,8 @@ int qType::add_collection(std::string_view name, std::uint32_t element_type) {
 }
 
 bool qType::set_referenced_type(int no, std::uint32_t type_code) {
-    if (static_cast<unsigned>(no) >= m_members.size() || m_members[static_cast<std::size_t>(no)].kind != member_property)
+    if (static_cast<unsigned>(no) >= m_members.size() ||
+        m_members[static_cast<std::size_t>(no)].kind != member_property)
         return false;
     m_members[static_cast<std::size_t>(no)].referenced_type = type_code;
     return true;

@@ -385,9 +385,8 @@ void build_members(const Type_block& b) {
                                         w[4]);
             continue;
         } else {
-            fail(m.at,
-                 "property <Name> <type>, property <Name> item of <Type>, collection <Name> of <Type>, "
-                 "operation <Name> = <text> or event <code> <Member> = <Operation>");
+            fail(m.at, "property <Name> <type>, property <Name> item of <Type>, collection <Name> of <Type>, "
+                       "operation <Name> = <text> or event <code> <Member> = <Operation>");
         }
         if (no < 0)
             fail(m.at, "member '" + w[1] + "' defined twice");

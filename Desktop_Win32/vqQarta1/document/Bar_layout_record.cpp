@@ -38,8 +38,9 @@ template <class Fn> void for_each_page(qItem* toolbar, const Toolbar_property_in
         return;
     for (int i = 0; i < pages->GetElementsNo(); ++i)
         if (qItem* page = pages->GetAt(i); page != nullptr && !page->is_deleted())
-            fn(page->GetId(), static_cast<std::int32_t>(
-                                  property_of(page, indexes.page_type, indexes.z_order, "tbZOrder").ToLong()));
+            fn(page->GetId(),
+               static_cast<std::int32_t>(
+                   property_of(page, indexes.page_type, indexes.z_order, "tbZOrder").ToLong()));
 }
 
 qCollection* all_toolbars() {

@@ -444,8 +444,8 @@ public:
     // mode flag, set when the run has no context item. Without one, no dialog is shown and the run
     // answers 2.
     using Modal_user_dialog_runner =
-        std::function<int(CRureVevDoc& doc, const std::string& name, const std::string& caption, qItem* context,
-                          bool resizable, bool maximized, long placement, bool no_item)>;
+        std::function<int(CRureVevDoc& doc, const std::string& name, const std::string& caption,
+                          qItem* context, bool resizable, bool maximized, long placement, bool no_item)>;
     static void SetModalUserDialogRunner(Modal_user_dialog_runner runner);
     // Shows the target (null: nothing) in the active view's property explorer.
     virtual void ExploreItem(h_target* pTarget);
@@ -656,7 +656,8 @@ public:
     afx_msg void OnExportToolbars();
     void LoadToolbarLayout() { m_toolbarLayout.load(); }
     // The record of a toolbar item: its id, title, key and pages in z-order.
-    void ReadBarLayoutRecord(Bar_layout_record& record, qItem* toolbar, const Toolbar_property_indexes& indexes) {
+    void ReadBarLayoutRecord(Bar_layout_record& record, qItem* toolbar,
+                             const Toolbar_property_indexes& indexes) {
         record.read_from(toolbar, indexes);
     }
     // The held record of the item takes its title, key and pages; nothing when none is held.

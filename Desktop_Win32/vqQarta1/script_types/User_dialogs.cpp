@@ -76,10 +76,11 @@ CUserDialog* opened_dialog(std::int32_t number) {
 Value do_modal_user_dialog(Script_machine& machine, Args args) {
     int result = 0;
     if (CRureVevDoc* doc = dialog_document())
-        result = doc->RunModalUserDialog(vq_string(dialog_text_argument(args, 0).c_str()),
-                                         vq_string(dialog_text_argument(args, 1).c_str()), context_item(args, 2),
-                                         dialog_long_argument(args, 3, 0) != 0,
-                                         dialog_long_argument(args, 4, 0) != 0, dialog_long_argument(args, 5, -1));
+        result =
+            doc->RunModalUserDialog(vq_string(dialog_text_argument(args, 0).c_str()),
+                                    vq_string(dialog_text_argument(args, 1).c_str()), context_item(args, 2),
+                                    dialog_long_argument(args, 3, 0) != 0,
+                                    dialog_long_argument(args, 4, 0) != 0, dialog_long_argument(args, 5, -1));
     if (Value* kept = machine.global_slot("web_domodal_return", false))
         *kept = Value::from_long(result);
     if (const std::string closing = dialog_text_argument(args, 6); !closing.empty()) {
@@ -135,8 +136,8 @@ Value run_item_control(Script_machine&, Args args) {
 }
 
 // The project document's modal user dialog: a developer dialog over the repository's definition.
-int run_modal_user_dialog(CRureVevDoc& doc, const std::string& name, const std::string& caption, qItem* context,
-                          bool resizable, bool maximized, long placement, bool no_item) {
+int run_modal_user_dialog(CRureVevDoc& doc, const std::string& name, const std::string& caption,
+                          qItem* context, bool resizable, bool maximized, long placement, bool no_item) {
     CDevUserDialog dialog;
     dialog.SetDocument(&doc);
     if (placement != -1)

@@ -60,8 +60,9 @@ void actualise(CEntityPropertySheet* sheet) {
 // control bar: done through a hidden window of that class, made once.
 void clear_control_bar_class() {
     static const HWND sample = [] {
-        HWND made = ::CreateWindowExA(0, AFX_WNDCONTROLBAR, "Sample", 0x00CF0000, CW_USEDEFAULT, CW_USEDEFAULT,
-                                      CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+        HWND made =
+            ::CreateWindowExA(0, AFX_WNDCONTROLBAR, "Sample", 0x00CF0000, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
         if (made != nullptr) {
             ::SetClassLongA(made, GCL_HBRBACKGROUND, 0);
             ::SetClassLongA(made, GCL_STYLE, 0);
@@ -365,7 +366,8 @@ public:
     CControlBar* float_new_toolbar_bar(CRureVevDoc& doc, const Bar_layout_record& record,
                                        unsigned control_id) override {
         auto* frame = DYNAMIC_DOWNCAST(CVQMDIFrame, AfxGetMainWnd());
-        auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet, create_property_sheet_bar(doc, record.id, control_id));
+        auto* sheet =
+            DYNAMIC_DOWNCAST(CEntityPropertySheet, create_property_sheet_bar(doc, record.id, control_id));
         if (frame == nullptr || sheet == nullptr)
             return nullptr;
         sheet->ApplyLayoutRecord(record);
@@ -428,7 +430,8 @@ public:
     CTypeFolder* find_type_folder(CView* view, const vq_string& name) override {
         CTypeFolderServer* folders = type_folder_server(view);
         for (int i = 0; folders != nullptr && i < folders->GetFolderCount(); ++i)
-            if (CTypeFolder* folder = folders->GetFolder(i); folder != nullptr && folder->GetName() == name.str())
+            if (CTypeFolder* folder = folders->GetFolder(i);
+                folder != nullptr && folder->GetName() == name.str())
                 return folder;
         return nullptr;
     }
@@ -500,6 +503,7 @@ void install_document_host() {
         WNDCLASSA wc{};
         wc.style = CS_GLOBALCLASS;
         wc.lpfnWndProc = ::DefWindowProcA;
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): IDC_ARROW is the system's cursor number
         wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
         wc.lpszClassName = sheet_window_name;
         return ::RegisterClassA(&wc) != 0;

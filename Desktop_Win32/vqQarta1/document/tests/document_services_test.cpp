@@ -91,8 +91,9 @@ TEST_F(Document_services, ModalUserDialogKeepsItsChangesUnlessCancelled) {
         item->SetProperty(m_pThread, "Name", variant(vq_string("prima")));
         m_pThread->commit_transaction();
         bool no_item = true;
-        CRureVevDoc::SetModalUserDialogRunner([&](CRureVevDoc& doc, const std::string& name, const std::string&,
-                                                  qItem* context, bool, bool, long, bool none) -> int {
+        CRureVevDoc::SetModalUserDialogRunner([&](CRureVevDoc& doc, const std::string& name,
+                                                  const std::string&, qItem* context, bool, bool, long,
+                                                  bool none) -> int {
             EXPECT_EQ(&doc, m_pDoc);
             EXPECT_EQ(name, "Scheda");
             no_item = none;
@@ -101,33 +102,36 @@ TEST_F(Document_services, ModalUserDialogKeepsItsChangesUnlessCancelled) {
                 throw_basic_exeption(c.thrown, "errore");
             return c.answer;
         });
-        EXPECT_EQ(m_pDoc->RunModalUserDialog(vq_string("Scheda"), vq_string(""), item, false, false, -1), c.result)
+        EXPECT_EQ(m_pDoc->RunModalUserDialog(vq_string("Scheda"), vq_string(""), item, false, false, -1),
+                  c.result)
             << c.what;
         EXPECT_EQ(item->getQString("Name").str(), c.kept ? "cambiato" : "prima") << c.what;
         EXPECT_FALSE(m_pThread->has_open_transaction()) << c.what;
         EXPECT_FALSE(no_item) << c.what << ": a context item clears the mode flag";
     }
 
-    CRureVevDoc::SetModalUserDialogRunner([&](CRureVevDoc&, const std::string&, const std::string&, qItem*, bool,
-                                              bool, long, bool) -> int {
-        item->SetProperty(m_pThread, "Name", variant(vq_string("aperto")));
-        throw_basic_exeption(252, "interrotto");
-    });
+    CRureVevDoc::SetModalUserDialogRunner(
+        [&](CRureVevDoc&, const std::string&, const std::string&, qItem*, bool, bool, long, bool) -> int {
+            item->SetProperty(m_pThread, "Name", variant(vq_string("aperto")));
+            throw_basic_exeption(252, "interrotto");
+        });
     EXPECT_THROW(m_pDoc->RunModalUserDialog(vq_string("Scheda"), vq_string(""), item, false, false, -1),
                  vq_exception);
     EXPECT_TRUE(m_pThread->has_open_transaction()) << "252 leaves the dialog's changes open";
     m_pThread->rollback_transaction();
 
     bool no_item = false;
-    CRureVevDoc::SetModalUserDialogRunner([&](CRureVevDoc&, const std::string&, const std::string&, qItem*, bool,
-                                              bool, long, bool none) {
-        no_item = none;
-        return 1;
-    });
-    EXPECT_EQ(m_pDoc->RunModalUserDialog(vq_string("Impostazioni"), vq_string(""), nullptr, false, false, -1), 1);
+    CRureVevDoc::SetModalUserDialogRunner(
+        [&](CRureVevDoc&, const std::string&, const std::string&, qItem*, bool, bool, long, bool none) {
+            no_item = none;
+            return 1;
+        });
+    EXPECT_EQ(m_pDoc->RunModalUserDialog(vq_string("Impostazioni"), vq_string(""), nullptr, false, false, -1),
+              1);
     EXPECT_TRUE(no_item) << "no context item sets the mode flag";
     CRureVevDoc::SetModalUserDialogRunner(nullptr);
-    EXPECT_EQ(m_pDoc->RunModalUserDialog(vq_string("Impostazioni"), vq_string(""), nullptr, false, false, -1), 2)
+    EXPECT_EQ(m_pDoc->RunModalUserDialog(vq_string("Impostazioni"), vq_string(""), nullptr, false, false, -1),
+              2)
         << "no dialog can be shown";
 }
 
