@@ -23,6 +23,7 @@
 #include "figura/CEntityDocItem.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/CursorItem.h"
+#include "mfc/afx_app.h"
 #include "mfc/afx_cmdtarget.h"
 #include "mfc/afx_frame.h"
 #include "vqcore/vq_memory.h"
@@ -243,6 +244,9 @@ int CRureVevDoc::RunModalUserDialog(const vq_string& name, const vq_string& capt
     }
     if (focus != nullptr && ::IsWindow(focus))
         ::SetFocus(focus);
+    // A wait cursor shown before the dialog comes back with its end.
+    if (CWinApp* app = AfxGetApp())
+        app->RestoreWaitCursor();
     if (thread != nullptr) {
         if (result == failed)
             thread->rollback_to(mark);
@@ -440,6 +444,16 @@ vqdoc::Repository_document* CRureVevDoc::OpenExternalRepository(const vq_string&
     for (const auto& doc : m_externalDocs)
         if (vqdoc::repository_key(doc->GetRepositoryPath()) == key)
             return doc.get();
+    // Only a file that one of the application's document templates would take.
+    CWinApp* app = AfxGetApp();
+    CDocTemplate::Confidence best = CDocTemplate::noAttempt;
+    for (POSITION pos = app != nullptr ? app->GetFirstDocTemplatePosition() : nullptr; pos != nullptr;) {
+        CDocument* open = nullptr;
+        const CDocTemplate::Confidence confidence = app->GetNextDocTemplate(pos)->MatchDocType(key.c_str(), open);
+        best = std::max(best, confidence);
+    }
+    if (best == CDocTemplate::noAttempt)
+        return nullptr;
     auto doc = std::make_unique<vqdoc::Repository_document>(this, key, mode);
     if (!doc->OnOpenDocument(key.c_str())) {
         ReportError(doc->GetLastErrorText());
