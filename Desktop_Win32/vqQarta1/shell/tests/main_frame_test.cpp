@@ -2309,6 +2309,15 @@ TEST_F(Entity_sheets, ReloadMakesABarPerRecordOnceAndFindsThemByKeyAfter) {
     m_doc->GetBarLayoutRecords() = {first, second};
     const UINT next = m_doc->GetNextPropertySheetBarId();
     m_doc->ReloadPropertySheetBars();
+    EXPECT_TRUE(is_property_sheet_class_registered());
+    WNDCLASSA sheet_class{};
+    ASSERT_TRUE(::GetClassInfoA(nullptr, "Velquist Property Sheet", &sheet_class));
+    EXPECT_EQ(sheet_class.style, static_cast<UINT>(CS_GLOBALCLASS));
+    // The control bars' class paints no background and has no class style from the first reload on.
+    WNDCLASSA bar_class{};
+    ASSERT_TRUE(::GetClassInfoA(nullptr, AFX_WNDCONTROLBAR, &bar_class));
+    EXPECT_EQ(bar_class.hbrBackground, nullptr);
+    EXPECT_EQ(bar_class.style, 0u);
     CEntityPropertySheet* a = find_entity_property_sheet(m_frame, 21);
     CEntityPropertySheet* b = find_entity_property_sheet(m_frame, 22);
     ASSERT_NE(a, nullptr);
