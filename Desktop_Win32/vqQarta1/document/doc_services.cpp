@@ -449,7 +449,8 @@ vqdoc::Repository_document* CRureVevDoc::OpenExternalRepository(const vq_string&
     CDocTemplate::Confidence best = CDocTemplate::noAttempt;
     for (POSITION pos = app != nullptr ? app->GetFirstDocTemplatePosition() : nullptr; pos != nullptr;) {
         CDocument* open = nullptr;
-        const CDocTemplate::Confidence confidence = app->GetNextDocTemplate(pos)->MatchDocType(key.c_str(), open);
+        const CDocTemplate::Confidence confidence =
+            app->GetNextDocTemplate(pos)->MatchDocType(key.c_str(), open);
         best = std::max(best, confidence);
     }
     if (best == CDocTemplate::noAttempt)

@@ -370,7 +370,8 @@ TEST_F(Project_view_sheet, AGoToWithThePageShowsTheFirstPageAndTheWindowsTypeFol
     CTypeFolderServer& folders = forms->GetTypeFolders();
     EXPECT_EQ(m_doc->GetTypeFolderServer(), &folders);
     for (int i = 0; i < folders.GetFolderCount(); ++i)
-        EXPECT_EQ(m_doc->FindTypeFolder(vq_string(folders.GetFolder(i)->GetName().c_str())), folders.GetFolder(i));
+        EXPECT_EQ(m_doc->FindTypeFolder(vq_string(folders.GetFolder(i)->GetName().c_str())),
+                  folders.GetFolder(i));
     EXPECT_EQ(m_doc->FindTypeFolder(vq_string("Nessuna cartella")), nullptr);
 }
 
