@@ -39,6 +39,14 @@ int qType::add_collection(std::string_view name, std::uint32_t element_type) {
     return add_member(name, member_collection, element_type, {});
 }
 
+bool qType::set_referenced_type(int no, std::uint32_t type_code) {
+    if (static_cast<unsigned>(no) >= m_members.size() ||
+        m_members[static_cast<std::size_t>(no)].kind != member_property)
+        return false;
+    m_members[static_cast<std::size_t>(no)].referenced_type = type_code;
+    return true;
+}
+
 int qType::get_member_no(std::string_view name) const {
     const auto it = m_by_name.find(name);
     return it == m_by_name.end() ? -1 : it->second;
@@ -97,6 +105,18 @@ std::vector<std::uint8_t> qType::encode_members() const {
         w.u32(m.value_type);
         w.str(m.text);
     }
+    // Then, when any member names the type its items are of: how many do, and each (number, type code).
+    std::uint32_t references = 0;
+    for (const auto& m : m_members)
+        references += m.referenced_type != 0 ? 1 : 0;
+    if (references != 0) {
+        w.u32(references);
+        for (std::size_t i = 0; i < m_members.size(); ++i)
+            if (m_members[i].referenced_type != 0) {
+                w.u32(static_cast<std::uint32_t>(i));
+                w.u32(m_members[i].referenced_type);
+            }
+    }
     return w.take();
 }
 
@@ -127,6 +147,16 @@ void qType::decode_members(const std::vector<std::uint8_t>& blob) {
         m.text = r.str();
         members.push_back(std::move(m));
     }
+    if (r.left() != 0) {
+        const std::uint32_t references = r.count(8);
+        for (std::uint32_t i = 0; i < references; ++i) {
+            const std::uint32_t no = r.u32();
+            const std::uint32_t type_code = r.u32();
+            if (no >= members.size() || members[no].kind != member_property)
+                r.fail("bad referenced type of member " + std::to_string(no));
+            members[no].referenced_type = type_code;
+        }
+    }
     r.expect_end();
     // Members present already (a type defined in code and stored too) must agree by position.
     for (std::size_t i = 0; i < members.size(); ++i) {
@@ -134,10 +164,13 @@ void qType::decode_members(const std::vector<std::uint8_t>& blob) {
             if (kernel::fold_name(m_members[i].name) != kernel::fold_name(members[i].name) ||
                 m_members[i].kind != members[i].kind)
                 r.fail("member " + members[i].name + " does not match the type " + m_name);
+            if (members[i].referenced_type != 0)
+                m_members[i].referenced_type = members[i].referenced_type;
             continue;
         }
         if (add_member(members[i].name, members[i].kind, members[i].value_type, members[i].text) !=
             static_cast<int>(i))
             r.fail("duplicate member " + members[i].name);
+        m_members[i].referenced_type = members[i].referenced_type;
     }
 }

@@ -33,6 +33,8 @@ struct qMember {
     std::uint32_t value_type = 0;
     // Operation: its script text; property: an optional description.
     std::string text;
+    // Item property: the code of the entity type its items are of (0: not said).
+    std::uint32_t referenced_type = 0;
 };
 
 class qType {
@@ -57,6 +59,8 @@ public:
     int add_property(std::string_view name, std::uint32_t value_type = 0);
     int add_operation(std::string_view name, std::string_view text);
     int add_collection(std::string_view name, std::uint32_t element_type);
+    // The entity type the items of a property are of; false for a number that is no property.
+    bool set_referenced_type(int no, std::uint32_t type_code);
 
     // The member kind of a name, compared without regard to case.
     int Lookup(std::string_view name) const;

@@ -358,6 +358,13 @@ void build_members(const Type_block& b) {
             if (it == value_types().end())
                 fail(m.at, "unknown value type '" + w[2] + "'");
             no = type->add_property(w[1], it->second);
+        } else if (w[0] == "property" && w.size() == 5 && w[2] == "item" && w[3] == "of") {
+            // property <Name> item of <Type>: the items it holds are of that type.
+            const qType* referenced = qEngine_resources::instance().get_qtype(w[4]);
+            if (!referenced)
+                fail(m.at, "unknown item type '" + w[4] + "'");
+            no = type->add_property(w[1], variant::vt_item);
+            type->set_referenced_type(no, referenced->get_type_code());
         } else if (w[0] == "collection" && w.size() == 4 && w[2] == "of") {
             qType* element = qEngine_resources::instance().get_qtype(w[3]);
             if (!element)
@@ -378,9 +385,8 @@ void build_members(const Type_block& b) {
                                         w[4]);
             continue;
         } else {
-            fail(m.at,
-                 "property <Name> <type>, collection <Name> of <Type>, operation <Name> = <text> or event "
-                 "<code> <Member> = <Operation>");
+            fail(m.at, "property <Name> <type>, property <Name> item of <Type>, collection <Name> of <Type>, "
+                       "operation <Name> = <text> or event <code> <Member> = <Operation>");
         }
         if (no < 0)
             fail(m.at, "member '" + w[1] + "' defined twice");

@@ -15,6 +15,22 @@
 
 class qItem;
 class qThread;
+class qType;
+
+// The property numbers toolbar records are read with: "Title", "Key" and "s_PageInstance" of
+// "s_Toolbar", and "tbZOrder" of "s_PageInstance"; -1 for one the model lacks.
+struct Toolbar_property_indexes {
+    int title = -1;
+    int key = -1;
+    int pages = -1;
+    int z_order = -1;
+    const qType* toolbar_type = nullptr;
+    const qType* page_type = nullptr;
+    // Found beside the other two; the records read nothing of it.
+    const qType* settings_type = nullptr;
+
+    static Toolbar_property_indexes resolve();
+};
 
 // One page of a toolbar: its item id and its place among the toolbar's pages.
 struct Layout_pair {
@@ -51,7 +67,7 @@ struct Bar_layout_record {
     // After the last page whose z-order is not above `z`, so equal z-orders keep their arrival order.
     void insert_page(std::uint64_t page_id, std::int32_t z);
     // Reads id, title, key and pages from an "s_Toolbar" item.
-    void read_from(qItem* toolbar);
+    void read_from(qItem* toolbar, const Toolbar_property_indexes& indexes);
 
     friend bool operator==(const Bar_layout_record&, const Bar_layout_record&) = default;
 };
@@ -74,11 +90,13 @@ public:
     void load();
     // Title, key and pages of the held record of the item, pages moved only where their z-order
     // changed.
-    void refresh(qItem* toolbar);
+    void refresh(qItem* toolbar, const Toolbar_property_indexes& indexes);
     // Overwrites the held record with the same id; false when none is held.
     bool update(const Bar_layout_record& record);
     // Removes the record of the toolbar; false when none is held.
     bool remove(std::uint64_t id);
+    // Whether the model has toolbars at all (the "s_Toolbar" type with its items).
+    static bool model_has_toolbars();
     // A new "s_Toolbar" item in the thread, and its record appended. Null when the model has no
     // toolbars or the item cannot be made.
     qItem* create_toolbar(qThread* thread);
@@ -91,15 +109,17 @@ private:
 // How often the pages of each toolbar are used, by toolbar key.
 class Toolbar_statistics {
 public:
-    // Written with the pages' tab states; blobs of the version before them still load.
-    static constexpr std::int32_t blob_version = SToolbarStatistics::states_version;
-    static constexpr std::int32_t oldest_version = 2;
+    // The version written; 3, the same layout, is read as well.
+    static constexpr std::int32_t blob_version = 2;
+    static constexpr std::int32_t newest_version = 3;
 
     // The record of the key; made when absent and `create` is set, else null.
     SToolbarStatistics* get(std::int32_t key, bool create);
     std::size_t size() const noexcept { return m_records.size(); }
 
-    // Little-endian: version, entry count, then per entry the key and the record.
+    // Little-endian: version, entry count, then per entry the key and the record. The entries go in
+    // the order of the hash table the statistics were always kept in: by bucket ((key >> 4) modulo 17),
+    // and within a bucket the latest made first.
     std::vector<std::uint8_t> save() const;
     // An empty blob loads nothing. Otherwise the blob must be whole, of a known version, with as many
     // entries as it says and nothing after them; a damaged blob changes nothing and answers false
@@ -107,7 +127,12 @@ public:
     bool load(const std::uint8_t* data, std::size_t size, std::string* error = nullptr);
 
 private:
-    std::map<std::int32_t, std::unique_ptr<SToolbarStatistics>> m_records;
+    struct Held {
+        std::unique_ptr<SToolbarStatistics> record;
+        std::uint64_t made = 0; // when it was made, counted from the first
+    };
+    std::map<std::int32_t, Held> m_records;
+    std::uint64_t m_made = 0;
 };
 
 } // namespace vqdoc

@@ -23,6 +23,7 @@
 #include "win32/win32_dialogs.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,9 @@ class Document_data_part;
 class Document_script_debugger;
 class h_target;
 class vq_memory;
+class CTypeFolder;
+class CTypeFolderServer;
+class variant;
 namespace vqdoc {
 class Database_session;
 struct Database_ui;
@@ -271,6 +275,8 @@ public:
     afx_msg void OnNewToolbar() { CreateNewToolbar(); }
     // The application settings dialog; tells the user to reopen the project when the document type changed.
     afx_msg void OnApplicationSettings();
+    // The application settings dialog for this document: true when the document type changed.
+    virtual bool EditApplicationSettings();
     bool IsBaseSwitchSet() const noexcept { return m_bBaseSwitch; }
     // The notifications into the settings' "InvScanOutput" and the build output window, unless the
     // output is empty and "DontActivateEmptyOutput" keeps it hidden. False without script settings.
@@ -426,6 +432,21 @@ public:
     int ShowItemInExplorer(qItem* pItem) override;
     // Navigation to an item, which the item's type may veto; always true.
     virtual bool GotoItem(h_target* pTarget, bool bActivatePage, bool bAppend, bool bSkipHook);
+    // An embedded object chosen by the user into the value: 1 when one was inserted, 2 otherwise (the
+    // value then stays as it was). This edition embeds no objects: always 2.
+    int InsertOleObject(variant& value);
+    // The repository's dialog of that name shown modally for the context item: its result (the button
+    // id; 2 after a failure). What the dialog changed stays unless it ends with 2, then it is taken
+    // back. An error of code 252 reaches the caller, with the dialog's changes left open.
+    virtual int RunModalUserDialog(const vq_string& name, const vq_string& caption, qItem* context,
+                                   bool resizable, bool maximized, long placement);
+    // Shows a user dialog modally: the forms layer installs it at start-up. `no_item` is the dialog's
+    // mode flag, set when the run has no context item. Without one, no dialog is shown and the run
+    // answers 2.
+    using Modal_user_dialog_runner =
+        std::function<int(CRureVevDoc& doc, const std::string& name, const std::string& caption,
+                          qItem* context, bool resizable, bool maximized, long placement, bool no_item)>;
+    static void SetModalUserDialogRunner(Modal_user_dialog_runner runner);
     // Shows the target (null: nothing) in the active view's property explorer.
     virtual void ExploreItem(h_target* pTarget);
     // What the last ExploreItem showed (null when nothing or when it went away).
@@ -489,6 +510,12 @@ public:
     bool RequestRunningInstance(const vq_string& firstLogin, const vq_string& secondLogin,
                                 const vq_string& databasePath);
     CMFCPrintingDevice* GetPrintingDevice() const;
+    // The paper of the application's printing device into `size` (left as it is without a device).
+    void GetPageSize(CSize& size) const;
+    // The type folders of the active project view's forms explorer; null without one.
+    CTypeFolderServer* GetTypeFolderServer() const;
+    // The type folder of that name there; null when there is none.
+    CTypeFolder* FindTypeFolder(const vq_string& name) const;
     // The printer set-up, through the program's printer commander (without one: nothing to ask, the
     // dialog answers IDCANCEL and the defaults false).
     int DoPrintDialog(CPrintDialog* pPrintDialog);
@@ -598,6 +625,9 @@ public:
     COperationStatistics& GetOperationStatistics() noexcept { return m_operationStatistics; }
     // The statistics into, and out of, the memory property of an item. Loading refuses a damaged value
     // whole and keeps the statistics as they were; false with the reason in `error`.
+    void SaveOperationStatistics(vq_memory& out) const;
+    // An empty blob leaves the statistics untouched; a damaged one is refused whole.
+    bool LoadOperationStatistics(const vq_memory& blob, std::string* error = nullptr);
     bool SaveOperationStatistics(qItem* item, const std::string& property);
     bool LoadOperationStatistics(qItem* item, const std::string& property, std::string* error = nullptr);
     // The system object's LoadOperationStatistics and SaveOperationStatistics (item, property name), on
@@ -625,10 +655,22 @@ public:
     // After the user's yes, the bars' present state saved as the repository's default preset.
     afx_msg void OnExportToolbars();
     void LoadToolbarLayout() { m_toolbarLayout.load(); }
+    // The record of a toolbar item: its id, title, key and pages in z-order.
+    void ReadBarLayoutRecord(Bar_layout_record& record, qItem* toolbar,
+                             const Toolbar_property_indexes& indexes) {
+        record.read_from(toolbar, indexes);
+    }
+    // The held record of the item takes its title, key and pages; nothing when none is held.
+    void RefreshBarLayoutRecord(qItem* toolbar, const Toolbar_property_indexes& indexes) {
+        m_toolbarLayout.refresh(toolbar, indexes);
+    }
     // Called by a toolbar's sheet whenever its state changes; a record of no held toolbar is ignored.
     void UpdateBarLayoutRecord(const Bar_layout_record& record) { m_toolbarLayout.update(record); }
+    // The record of a user bar that is deleted: the one of the sheet's toolbar; other bars have none.
+    void RemoveBarLayoutRecord(CControlBar* pBar);
     void RemoveBarLayoutRecord(std::uint64_t toolbar_id) { m_toolbarLayout.remove(toolbar_id); }
-    // A new toolbar item with its record; tells the user when the model has no toolbars.
+    // A new toolbar item with its record, and its sheet bar floated on the main frame under the next
+    // bar id; tells the user when the model has no toolbars.
     qItem* CreateNewToolbar();
     SToolbarStatistics* GetToolbarStatistics(long key, bool create) {
         return m_toolbarStatistics.get(static_cast<std::int32_t>(key), create);

@@ -21,6 +21,8 @@ class CMFCPrintingDevice;
 class CFrameWnd;
 class CRureVevDoc;
 class CTool;
+class CTypeFolder;
+class CTypeFolderServer;
 class CView;
 class CWnd;
 class Presentation_header;
@@ -109,6 +111,15 @@ public:
     virtual void reload_property_sheet_bars(CRureVevDoc& doc, unsigned& next_bar_id) = 0;
     // A sheet bar saves its layout record; false for any other bar.
     virtual bool save_property_sheet_bar(CControlBar* bar) = 0;
+    // The sheet bar of a toolbar just made: created under the control id with the record applied, then
+    // floated (as a pinned panel in the docking-panel mode, else at (100, 100)). Null without a main
+    // frame.
+    virtual CControlBar* float_new_toolbar_bar(CRureVevDoc& /*doc*/, const Bar_layout_record& /*record*/,
+                                               unsigned /*control_id*/) {
+        return nullptr;
+    }
+    // The toolbar id of an entity property sheet; false for any other bar.
+    virtual bool toolbar_of_sheet_bar(CControlBar* /*bar*/, std::uint64_t& /*toolbar_id*/) { return false; }
 
     // ---- Project windows and their explorers
     // False for a view that is not a named one of the program, or has another name.
@@ -122,6 +133,12 @@ public:
     };
     virtual Explorer_page explorer_page(CView* view) = 0;
     virtual void rebuild_explorer(CView* view, int reload) = 0;
+    // The type folders the forms explorer of the view's property explorer shows; null without one.
+    virtual CTypeFolderServer* type_folder_server(CView* /*view*/) { return nullptr; }
+    // The folder of that name among them; null when there is none.
+    virtual CTypeFolder* find_type_folder(CView* /*view*/, const vq_string& /*name*/) { return nullptr; }
+    // The first page of the view's explorer comes to the front; false when it shows no page.
+    virtual bool activate_first_explorer_page(CView* /*view*/) { return false; }
     virtual void explore_item(CView* view, qItem* item) = 0;
     // The project view a window shows when it is a project window, else null.
     virtual CView* project_view_of(CWnd* window) = 0;

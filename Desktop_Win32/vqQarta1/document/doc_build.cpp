@@ -173,14 +173,27 @@ void CRureVevDoc::OnUpdateBaseSwitch(CCmdUI* pCmdUI) {
     pCmdUI->SetCheck(m_bBaseSwitch ? 1 : 0);
 }
 
-void CRureVevDoc::OnApplicationSettings() {
-    vqdoc::OnApplicationSettings(*this, [this](long& type_id) {
+namespace {
+
+// The "Application settings" dialog of the document, with the project's repositories listed for it.
+vqdoc::Application_settings_dialog application_settings_dialog(CRureVevDoc& doc) {
+    return [&doc](long& type_id) {
         CAppSettingsDlg dialog(AfxGetMainWnd());
         dialog.m_nDataType = type_id;
-        dialog.m_pDocument = this;
+        dialog.m_pDocument = &doc;
         dialog.m_repositories = CAppSettingsDlg::repositories_list();
         const int answer = static_cast<int>(dialog.DoModal());
         type_id = dialog.m_nDataType;
         return answer;
-    });
+    };
+}
+
+} // namespace
+
+bool CRureVevDoc::EditApplicationSettings() {
+    return vqdoc::EditApplicationSettings(*this, application_settings_dialog(*this));
+}
+
+void CRureVevDoc::OnApplicationSettings() {
+    vqdoc::OnApplicationSettings(*this, application_settings_dialog(*this));
 }

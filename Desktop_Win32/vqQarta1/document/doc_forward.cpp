@@ -14,6 +14,7 @@
 #include "figura/Printer_commander.h"
 #include "figura/packed_picture.h"
 #include "mfc/afx_frame.h"
+#include "print/CMFCPrintingDevice.h"
 #include "vqcore/informer.h"
 #include "vqframe/CSplashWnd.h"
 #include "vqframe/CUIServer.h"
@@ -251,6 +252,21 @@ void CRureVevDoc::SetGridContext(h_target* target, long first, long second, long
 int CRureVevDoc::DoPrintDialog(CPrintDialog* pPrintDialog) {
     Printer_commander* commander = GetPrinterCommander();
     return commander != nullptr ? commander->DoPrintDialog(pPrintDialog) : IDCANCEL;
+}
+
+void CRureVevDoc::GetPageSize(CSize& size) const {
+    if (const CMFCPrintingDevice* device = GetPrintingDevice())
+        size = device->GetPageSize();
+}
+
+CTypeFolderServer* CRureVevDoc::GetTypeFolderServer() const {
+    Document_host* host = Document_host::get();
+    return host != nullptr ? host->type_folder_server(GetActiveProjectView()) : nullptr;
+}
+
+CTypeFolder* CRureVevDoc::FindTypeFolder(const vq_string& name) const {
+    Document_host* host = Document_host::get();
+    return host != nullptr ? host->find_type_folder(GetActiveProjectView(), name) : nullptr;
 }
 
 void CRureVevDoc::CalculatePageSize() {

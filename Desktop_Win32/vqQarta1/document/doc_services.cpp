@@ -23,6 +23,7 @@
 #include "figura/CEntityDocItem.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/CursorItem.h"
+#include "mfc/afx_app.h"
 #include "mfc/afx_cmdtarget.h"
 #include "mfc/afx_frame.h"
 #include "vqcore/vq_memory.h"
@@ -194,7 +195,66 @@ bool CRureVevDoc::GotoItem(h_target* pTarget, bool bActivatePage, bool bAppend, 
         if (CFrameWnd* frame = docTemplate->CreateNewFrame(this, nullptr))
             docTemplate->InitialUpdateFrame(frame, this, TRUE);
     };
+    options.activate_explorer_page = [this] {
+        if (Document_host* host = Document_host::get())
+            host->activate_first_explorer_page(GetActiveProjectView());
+    };
     return vqdoc::goto_item(*this, m_goToQueue, pTarget, item_of(pTarget), options);
+}
+
+int CRureVevDoc::InsertOleObject(variant&) {
+    // No object server to embed from: the insertion ends as a cancelled dialog does.
+    return 2;
+}
+
+namespace {
+
+CRureVevDoc::Modal_user_dialog_runner& modal_user_dialog_runner() {
+    static CRureVevDoc::Modal_user_dialog_runner runner;
+    return runner;
+}
+
+} // namespace
+
+void CRureVevDoc::SetModalUserDialogRunner(Modal_user_dialog_runner runner) {
+    modal_user_dialog_runner() = std::move(runner);
+}
+
+int CRureVevDoc::RunModalUserDialog(const vq_string& name, const vq_string& caption, qItem* context,
+                                    bool resizable, bool maximized, long placement) {
+    constexpr int failed = 2;
+    ::ReleaseCapture();
+    qThread* thread = GetCallingThread();
+    // Everything the dialog changes after this mark is its own: kept or taken back together.
+    const std::size_t mark = thread != nullptr ? thread->open_changes() : 0;
+    const HWND focus = ::GetFocus();
+    CursorItem::OnEnterModalDialog();
+    int result = failed;
+    try {
+        const Modal_user_dialog_runner& runner = modal_user_dialog_runner();
+        if (runner)
+            result = runner(*this, name.str(), caption.str(), context, resizable, maximized, placement,
+                            context == nullptr);
+    } catch (const vq_exception& e) {
+        if (e.code() == 252) {
+            CursorItem::OnExitModalDialog();
+            throw;
+        }
+        result = failed;
+    }
+    if (focus != nullptr && ::IsWindow(focus))
+        ::SetFocus(focus);
+    // A wait cursor shown before the dialog comes back with its end.
+    if (CWinApp* app = AfxGetApp())
+        app->RestoreWaitCursor();
+    if (thread != nullptr) {
+        if (result == failed)
+            thread->rollback_to(mark);
+        else if (mark == 0 && thread->has_open_transaction())
+            thread->commit_transaction();
+    }
+    CursorItem::OnExitModalDialog();
+    return result;
 }
 
 bool CRureVevDoc::RunShortcut(WORD key, WORD modifiers) {
@@ -384,6 +444,17 @@ vqdoc::Repository_document* CRureVevDoc::OpenExternalRepository(const vq_string&
     for (const auto& doc : m_externalDocs)
         if (vqdoc::repository_key(doc->GetRepositoryPath()) == key)
             return doc.get();
+    // Only a file that one of the application's document templates would take.
+    CWinApp* app = AfxGetApp();
+    CDocTemplate::Confidence best = CDocTemplate::noAttempt;
+    for (POSITION pos = app != nullptr ? app->GetFirstDocTemplatePosition() : nullptr; pos != nullptr;) {
+        CDocument* open = nullptr;
+        const CDocTemplate::Confidence confidence =
+            app->GetNextDocTemplate(pos)->MatchDocType(key.c_str(), open);
+        best = std::max(best, confidence);
+    }
+    if (best == CDocTemplate::noAttempt)
+        return nullptr;
     auto doc = std::make_unique<vqdoc::Repository_document>(this, key, mode);
     if (!doc->OnOpenDocument(key.c_str())) {
         ReportError(doc->GetLastErrorText());
@@ -421,9 +492,13 @@ int CRureVevDoc::RunCheckOutDialog(const std::string& question, bool& applyToAll
 }
 
 void CRureVevDoc::CollectMemberPages(qType& type, vqdoc::Member_page_list& pages, const std::string& member) {
-    // The kernel's member records do not name the entity type a reference points to, so a reference
-    // member shows the pages of its own type.
-    const vqdoc::Member_pages found = vqdoc::collect_member_pages(type, member, IsOldTypePagesVisible(), {});
+    // A reference member shows the pages of the type its items are of, when its record names one.
+    const vqdoc::Referenced_type referenced = [](const qMember& record) -> qType* {
+        return record.referenced_type != 0 ? qEngine_resources::instance().get_qtype(record.referenced_type)
+                                           : nullptr;
+    };
+    const vqdoc::Member_pages found =
+        vqdoc::collect_member_pages(type, member, IsOldTypePagesVisible(), referenced);
     for (int kind : found.builtin)
         pages.add_page(kind, nullptr);
     if (found.type_item != nullptr)
@@ -438,11 +513,23 @@ void CRureVevDoc::ForwardPageVisibility(qItem* typeItem, vqdoc::Member_page_list
         vqdoc::page_visibility_observer(typeItem, pages, ownTypeItem, value, text.str(), last, 0);
 }
 
+void CRureVevDoc::SaveOperationStatistics(vq_memory& out) const {
+    const std::vector<std::uint8_t> blob = m_operationStatistics.Save();
+    out.SetData(blob.data(), blob.size());
+}
+
+bool CRureVevDoc::LoadOperationStatistics(const vq_memory& blob, std::string* error) {
+    if (blob.IsEmpty())
+        return true;
+    return m_operationStatistics.Load(blob.GetData(), blob.GetSize(), error);
+}
+
 bool CRureVevDoc::SaveOperationStatistics(qItem* item, const std::string& property) {
     if (item == nullptr)
         return false;
-    const std::vector<std::uint8_t> blob = m_operationStatistics.Save();
-    return item->SetProperty(GetCallingThread(), property, variant(vq_memory(blob.data(), blob.size())));
+    vq_memory blob;
+    SaveOperationStatistics(blob);
+    return item->SetProperty(GetCallingThread(), property, variant(blob));
 }
 
 bool CRureVevDoc::LoadOperationStatistics(qItem* item, const std::string& property, std::string* error) {
@@ -453,9 +540,7 @@ bool CRureVevDoc::LoadOperationStatistics(qItem* item, const std::string& proper
         return false;
     }
     const vq_memory* memory = value.GetMemory();
-    if (memory == nullptr || memory->IsEmpty())
-        return true;
-    return m_operationStatistics.Load(memory->GetData(), memory->GetSize(), error);
+    return memory == nullptr || LoadOperationStatistics(*memory, error);
 }
 
 namespace {
@@ -507,10 +592,28 @@ void CRureVevDoc::InstallStatisticsScriptOperations() {
 }
 
 qItem* CRureVevDoc::CreateNewToolbar() {
+    if (!vqdoc::Toolbar_layout::model_has_toolbars()) {
+        ShowMessageBox("Creating new toolbar impossible", MB_OK | MB_ICONSTOP);
+        return nullptr;
+    }
     qItem* toolbar = m_toolbarLayout.create_toolbar(GetCallingThread());
     if (toolbar == nullptr)
-        ShowMessageBox("Creating new toolbar impossible", MB_OK | MB_ICONSTOP);
+        return nullptr;
+    if (Document_host* host = Document_host::get()) {
+        if (const Bar_layout_record* record = m_toolbarLayout.find(toolbar->GetId())) {
+            // A copy: applying the record may make the sheet write to the records.
+            const Bar_layout_record made = *record;
+            host->float_new_toolbar_bar(*this, made, TakeNextPropertySheetBarId());
+        }
+    }
     return toolbar;
+}
+
+void CRureVevDoc::RemoveBarLayoutRecord(CControlBar* pBar) {
+    Document_host* host = Document_host::get();
+    std::uint64_t toolbar_id = 0;
+    if (host != nullptr && host->toolbar_of_sheet_bar(pBar, toolbar_id))
+        m_toolbarLayout.remove(toolbar_id);
 }
 
 void CRureVevDoc::SaveToolbarStatistics(vq_memory& out) const {

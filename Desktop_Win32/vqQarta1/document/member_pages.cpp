@@ -1,5 +1,6 @@
 #include "document/member_pages.h"
 
+#include "vqcore/variant.h"
 #include "vqkernel/qType.h"
 
 namespace vqdoc {
@@ -16,8 +17,10 @@ void add(std::vector<int>& pages, std::initializer_list<int> kinds) {
     pages.insert(pages.end(), kinds);
 }
 
+// The three reference kinds, and the kernel's own item value, which a property of the repository's
+// "item" kind holds.
 bool is_reference(std::uint32_t valueType) {
-    return valueType == 0x102 || valueType == 0x103 || valueType == 0x104;
+    return valueType == 0x102 || valueType == 0x103 || valueType == 0x104 || valueType == variant::vt_item;
 }
 
 } // namespace

@@ -23,7 +23,8 @@ struct Member_pages {
     qItem* type_item = nullptr;
 };
 
-// The referenced entity type of a reference member (value types 0x102 to 0x104); null when none.
+// The referenced entity type of a reference member (value types 0x102 to 0x104, or an item); null
+// when none.
 using Referenced_type = std::function<qType*(const qMember& member)>;
 
 Member_pages collect_member_pages(qType& type, const std::string& member, bool oldPagesVisible,

@@ -268,9 +268,16 @@ void install_pictures_and_clipboard(kernel::script::Name_table& system) {
         },
         1, 1);
     system.set_function("PasteFromClipboard", paste_from_clipboard, 1, 1);
-    // The project has no server to embed objects from: the insertion fails as a cancelled one does.
+    // The project document inserts the object; when it made none (2), the script hears of it.
     system.set_function(
-        "InsertOleObject", [](Script_machine&, Args) -> Value { throw_basic_exeption(81, "Error in OLE creation"); },
+        "InsertOleObject",
+        [](Script_machine&, Args) -> Value {
+            variant object;
+            CRureVevDoc* doc = calling_project_document();
+            if (doc == nullptr || doc->InsertOleObject(object) == 2)
+                throw_basic_exeption(81, "Error in OLE creation");
+            return kernel::binding::to_value(object);
+        },
         0, 0);
 }
 

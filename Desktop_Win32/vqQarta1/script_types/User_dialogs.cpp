@@ -75,25 +75,12 @@ CUserDialog* opened_dialog(std::int32_t number) {
 // answer, also left in "web_domodal_return". Changes made in the dialog stay unless it is cancelled.
 Value do_modal_user_dialog(Script_machine& machine, Args args) {
     int result = 0;
-    if (CRureVevDoc* doc = dialog_document()) {
-        qThread* thread = Qarta_server::get_current_calling_thread();
-        const std::size_t mark = thread != nullptr ? thread->open_changes() : 0;
-        // The cursor item keeps still until the dialog's changes are settled.
-        const CursorItem::Modal_dialog_scope modal;
-        CDevUserDialog dialog;
-        dialog.SetDocument(doc);
-        if (const long placement = dialog_long_argument(args, 5, -1); placement != -1)
-            dialog.SetPlacement(static_cast<std::uint32_t>(placement));
-        result = dialog.RunModal(dialog_text_argument(args, 0), dialog_text_argument(args, 1), context_item(args, 2),
-                                 dialog_long_argument(args, 3, 0) != 0, dialog_long_argument(args, 4, 0) != 0,
-                                 CUserDialog::button_ok | CUserDialog::button_cancel);
-        if (thread != nullptr) {
-            if (result == IDCANCEL)
-                thread->rollback_to(mark);
-            else if (mark == 0 && thread->has_open_transaction())
-                thread->commit_transaction();
-        }
-    }
+    if (CRureVevDoc* doc = dialog_document())
+        result =
+            doc->RunModalUserDialog(vq_string(dialog_text_argument(args, 0).c_str()),
+                                    vq_string(dialog_text_argument(args, 1).c_str()), context_item(args, 2),
+                                    dialog_long_argument(args, 3, 0) != 0,
+                                    dialog_long_argument(args, 4, 0) != 0, dialog_long_argument(args, 5, -1));
     if (Value* kept = machine.global_slot("web_domodal_return", false))
         *kept = Value::from_long(result);
     if (const std::string closing = dialog_text_argument(args, 6); !closing.empty()) {
@@ -148,9 +135,22 @@ Value run_item_control(Script_machine&, Args args) {
     return Value::null();
 }
 
+// The project document's modal user dialog: a developer dialog over the repository's definition.
+int run_modal_user_dialog(CRureVevDoc& doc, const std::string& name, const std::string& caption,
+                          qItem* context, bool resizable, bool maximized, long placement, bool no_item) {
+    CDevUserDialog dialog;
+    dialog.SetDocument(&doc);
+    if (placement != -1)
+        dialog.SetPlacement(static_cast<std::uint32_t>(placement));
+    dialog.SetAllowNoItem(no_item);
+    return dialog.RunModal(name, caption, context, resizable, maximized,
+                           CUserDialog::button_ok | CUserDialog::button_cancel);
+}
+
 } // namespace
 
 void install_user_dialogs(kernel::script::Name_table& system) {
+    CRureVevDoc::SetModalUserDialogRunner(run_modal_user_dialog);
     system.set_function("DoModalUserDialog", do_modal_user_dialog, 1, 7);
     system.set_function("CreateModelessDialog", create_modeless_dialog, 1, 7);
     system.set_function(

@@ -4,6 +4,7 @@
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
 #include "forms/CFormsExplorer.h"
+#include "forms/CTypeFolder.h"
 #include "forms/CUserDialog.h"
 #include "shell/CDesktopManager.h"
 #include "shell/CEntityPropertySheet.h"
@@ -30,6 +31,8 @@
 #include "vqframe/CVQMDIFrame.h"
 #include "vqkernel/database/project_database.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr const char* sheet_window_name = "Velquist Property Sheet";
@@ -44,10 +47,40 @@ CMainFrame* shown_main_frame() {
     return frame != nullptr && frame->GetSafeHwnd() != nullptr ? frame : nullptr;
 }
 
+// The bar actualised, then its tabs refreshed: the tabs, and in the docking-panel mode the bar again.
 void actualise(CEntityPropertySheet* sheet) {
     sheet->PutPagesWhenShown();
     sheet->ActualizeBar(0);
     sheet->ActualizeTabs();
+    if ((GetUIMode() & 2) != 0)
+        sheet->ActualizeBar(0);
+}
+
+// The control-bar window class paints no background of its own and has no class style, for every
+// control bar: done through a hidden window of that class, made once.
+void clear_control_bar_class() {
+    static const HWND sample = [] {
+        HWND made =
+            ::CreateWindowExA(0, AFX_WNDCONTROLBAR, "Sample", 0x00CF0000, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+        if (made != nullptr) {
+            ::SetClassLongA(made, GCL_HBRBACKGROUND, 0);
+            ::SetClassLongA(made, GCL_STYLE, 0);
+        }
+        return made;
+    }();
+    (void)sample;
+}
+
+// The class of the bar's docking frame paints no background either, when it is a control bar's.
+void clear_docking_frame_brush(CControlBar* bar) {
+    CWnd* holder = bar->GetDockingFrame();
+    if (holder == nullptr || holder->GetSafeHwnd() == nullptr)
+        return;
+    char name[64] = {};
+    ::GetClassNameA(holder->GetSafeHwnd(), name, sizeof name);
+    if (std::strstr(name, "AfxControlBar") != nullptr)
+        ::SetClassLongPtrA(holder->GetSafeHwnd(), GCLP_HBRBACKGROUND, 0);
 }
 
 class Application_document_host final : public Document_host {
@@ -300,8 +333,10 @@ public:
             return;
         // Applying a record may make the document change its records: each is applied from a copy.
         const std::vector<Bar_layout_record> records = doc.GetBarLayoutRecords();
+        clear_control_bar_class();
         // The docked bars go back into their rows together, once every record was applied.
         CDockingInfo docking;
+        bool first_made = true;
         for (const Bar_layout_record& record : records) {
             if (CEntityPropertySheet* sheet = find_entity_property_sheet(frame, record.key)) {
                 sheet->ApplyLayoutRecord(record, &docking);
@@ -315,6 +350,10 @@ public:
                                          create_property_sheet_bar(doc, record.id, next_bar_id));
             if (sheet == nullptr)
                 continue; // no bar for this record this time; the next reload tries again
+            if (first_made) {
+                clear_docking_frame_brush(sheet);
+                first_made = false;
+            }
             sheet->ApplyLayoutRecord(record, &docking);
             actualise(sheet);
             ++next_bar_id;
@@ -322,6 +361,35 @@ public:
         }
         docking.DockBars(frame);
         CEntityPropertySheet::ClearVisibilityOverrides();
+    }
+
+    CControlBar* float_new_toolbar_bar(CRureVevDoc& doc, const Bar_layout_record& record,
+                                       unsigned control_id) override {
+        auto* frame = DYNAMIC_DOWNCAST(CVQMDIFrame, AfxGetMainWnd());
+        auto* sheet =
+            DYNAMIC_DOWNCAST(CEntityPropertySheet, create_property_sheet_bar(doc, record.id, control_id));
+        if (frame == nullptr || sheet == nullptr)
+            return nullptr;
+        sheet->ApplyLayoutRecord(record);
+        actualise(sheet);
+        if ((GetUIMode() & 2) != 0) {
+            sheet->SetFocus();
+            sheet->SetBarStyleEx(0x1000, TRUE, 0);
+            sheet->SetDockingStyle(0);
+            sheet->SetPinned(TRUE);
+            frame->PanelFloat(sheet, 4);
+        } else {
+            frame->FloatControlBar(sheet, CPoint(100, 100), sheet->GetBarStyle(), TRUE);
+        }
+        return sheet;
+    }
+
+    bool toolbar_of_sheet_bar(CControlBar* bar, std::uint64_t& toolbar_id) override {
+        auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet, bar);
+        if (sheet == nullptr)
+            return false;
+        toolbar_id = sheet->GetItemId();
+        return true;
     }
 
     bool save_property_sheet_bar(CControlBar* bar) override {
@@ -351,6 +419,26 @@ public:
         if (page == nullptr)
             return {};
         return {true, page->GetSinglePageServer(), explorer->GetSafeHwnd()};
+    }
+
+    CTypeFolderServer* type_folder_server(CView* view) override {
+        CVQPropertyExplorer* explorer = explorer_of(view);
+        CFormsExplorer* forms = explorer != nullptr ? explorer->GetFormsExplorer() : nullptr;
+        return forms != nullptr ? &forms->GetTypeFolders() : nullptr;
+    }
+
+    CTypeFolder* find_type_folder(CView* view, const vq_string& name) override {
+        CTypeFolderServer* folders = type_folder_server(view);
+        for (int i = 0; folders != nullptr && i < folders->GetFolderCount(); ++i)
+            if (CTypeFolder* folder = folders->GetFolder(i);
+                folder != nullptr && folder->GetName() == name.str())
+                return folder;
+        return nullptr;
+    }
+
+    bool activate_first_explorer_page(CView* view) override {
+        CVQPropertyExplorer* explorer = explorer_of(view);
+        return explorer != nullptr && explorer->ActivatePage(1);
     }
 
     void rebuild_explorer(CView* view, int reload) override {
@@ -403,7 +491,27 @@ public:
 
 } // namespace
 
+namespace {
+
+bool property_sheet_class_registered = false;
+
+} // namespace
+
 void install_document_host() {
     static Application_document_host host;
+    static const bool registered = [] {
+        WNDCLASSA wc{};
+        wc.style = CS_GLOBALCLASS;
+        wc.lpfnWndProc = ::DefWindowProcA;
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): IDC_ARROW is the system's cursor number
+        wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+        wc.lpszClassName = sheet_window_name;
+        return ::RegisterClassA(&wc) != 0;
+    }();
+    property_sheet_class_registered = registered;
     Document_host::install(&host);
+}
+
+bool is_property_sheet_class_registered() noexcept {
+    return property_sheet_class_registered;
 }

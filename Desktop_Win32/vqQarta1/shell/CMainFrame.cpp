@@ -505,8 +505,7 @@ CVQPropertySheet* CMainFrame::CreateUserSheet(Multi_tab_ctrl_info* pInfo) {
 
 BOOL CMainFrame::DeleteUserBar(CControlBar* pBar, BOOL bFlag) {
     if (m_pDocument != nullptr)
-        if (auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet, pBar))
-            m_pDocument->RemoveBarLayoutRecord(sheet->GetItemId());
+        m_pDocument->RemoveBarLayoutRecord(pBar);
     return CVQMDIFrame::DeleteUserBar(pBar, bFlag);
 }
 

@@ -17,14 +17,14 @@ struct SToolbarStatistics {
     // page id -> how its tab shows: 1 always, 2 never, 4 by use; a page not listed shows by use
     std::map<std::int32_t, std::int32_t> page_states;
 
-    // Formats: 2 has no page states, 3 adds them.
-    static constexpr std::int32_t states_version = 3;
+    // Formats 2 and 3 are the same: both carry the page states.
+    static constexpr std::int32_t states_version = 2;
 
     void Reset();
     void RecordPageUse(std::int32_t page_id);
 
     // Little-endian words: the four settings, the number of pages, then (page id, uses) pairs; from
-    // version 3 the number of page states, then (page id, state) pairs.
+    // version 2 the number of page states, then (page id, state) pairs.
     void Serialize(std::vector<std::uint8_t>& out, std::int32_t version) const;
     // Reads one record from `data` (at most `size` bytes) into this one and answers the bytes used,
     // 0 when the record is damaged; then this record is left as it was.

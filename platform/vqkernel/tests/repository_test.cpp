@@ -60,6 +60,7 @@ type 0x40480F02 Task flags 0x100
   property Lag span
   property Done bool
   property Next item
+  property Plan item of Plan
   property Count long
   operation Length = self.End - self.Start
 end
@@ -72,6 +73,14 @@ end
     EXPECT_EQ(task->origin(), 9);
     EXPECT_TRUE(task->IsTypeFlagSet(0x100));
     EXPECT_EQ(task->Lookup("Length"), member_operation);
+    // An item property may name the type of its items; a plain one names none.
+    EXPECT_EQ(task->get_member(task->get_member_no("Plan"))->referenced_type, 0x40480F01u);
+    EXPECT_EQ(task->get_member(task->get_member_no("Next"))->referenced_type, 0u);
+    // The member blob of an archive carries it.
+    qType copy(0x40480F09, "TaskCopy");
+    copy.decode_members(task->encode_members());
+    EXPECT_EQ(copy.get_member(copy.get_member_no("Plan"))->referenced_type, 0x40480F01u);
+    EXPECT_EQ(copy.get_member(copy.get_member_no("Next"))->referenced_type, 0u);
     qItem* t2 = engine.get_qitem(0x40480F02, 2);
     ASSERT_NE(t2, nullptr);
     EXPECT_EQ(t2->getQString("Name").str(), "Pour \"slab\"");
@@ -110,6 +119,8 @@ TEST_F(Repository_fixture, ErrorsNameFileAndLineAndLeaveNothing) {
         {"duplicate member", "type 0x40480F04 X\n  property P text\n  property p long\nend\n", "t.qvrs:3:"},
         {"unknown element type", "type 0x40480F04 X\n  collection C of Nothing\nend\n",
          "t.qvrs:2: unknown element"},
+        {"unknown item type", "type 0x40480F04 X\n  property P item of Nothing\nend\n",
+         "t.qvrs:2: unknown item type"},
         {"unknown property", good_type + "item Thing 1\n  Colour = 3\nend\n",
          "t.qvrs:6: no property 'Colour'"},
         {"value does not fit", good_type + "item Thing 1\n  N = \"abc\"\nend\n",

@@ -7,6 +7,7 @@
 #include "document_test_support.h"
 
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_value.h"
 
@@ -67,6 +68,71 @@ TEST_F(Document_services, GotoItemQueuesUnlessTheHookVetoes) {
     options.hook_type = m_pPlain;
     EXPECT_TRUE(goto_item(*m_pDoc, queue, nullptr, hooked, options));
     EXPECT_EQ(queue.size(), 3u);
+}
+
+// A repository dialog run modally keeps what it changed unless it ends with Cancel (2) or fails; an
+// error of code 252 reaches the caller with the changes left open.
+TEST_F(Document_services, ModalUserDialogKeepsItsChangesUnlessCancelled) {
+    qItem* item = make(m_pPlain);
+    struct Case {
+        const char* what;
+        int answer;
+        int thrown; // 0: none
+        int result;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"OK", 1, 0, 1, true},
+        {"a closing code", 7, 0, 7, true},
+        {"Cancel", 2, 0, 2, false},
+        {"an error", 1, 81, 2, false},
+    };
+    for (const Case& c : cases) {
+        item->SetProperty(m_pThread, "Name", variant(vq_string("prima")));
+        m_pThread->commit_transaction();
+        bool no_item = true;
+        CRureVevDoc::SetModalUserDialogRunner([&](CRureVevDoc& doc, const std::string& name,
+                                                  const std::string&, qItem* context, bool, bool, long,
+                                                  bool none) -> int {
+            EXPECT_EQ(&doc, m_pDoc);
+            EXPECT_EQ(name, "Scheda");
+            no_item = none;
+            context->SetProperty(m_pThread, "Name", variant(vq_string("cambiato")));
+            if (c.thrown != 0)
+                throw_basic_exeption(c.thrown, "errore");
+            return c.answer;
+        });
+        EXPECT_EQ(m_pDoc->RunModalUserDialog(vq_string("Scheda"), vq_string(""), item, false, false, -1),
+                  c.result)
+            << c.what;
+        EXPECT_EQ(item->getQString("Name").str(), c.kept ? "cambiato" : "prima") << c.what;
+        EXPECT_FALSE(m_pThread->has_open_transaction()) << c.what;
+        EXPECT_FALSE(no_item) << c.what << ": a context item clears the mode flag";
+    }
+
+    CRureVevDoc::SetModalUserDialogRunner(
+        [&](CRureVevDoc&, const std::string&, const std::string&, qItem*, bool, bool, long, bool) -> int {
+            item->SetProperty(m_pThread, "Name", variant(vq_string("aperto")));
+            throw_basic_exeption(252, "interrotto");
+        });
+    EXPECT_THROW(m_pDoc->RunModalUserDialog(vq_string("Scheda"), vq_string(""), item, false, false, -1),
+                 vq_exception);
+    EXPECT_TRUE(m_pThread->has_open_transaction()) << "252 leaves the dialog's changes open";
+    m_pThread->rollback_transaction();
+
+    bool no_item = false;
+    CRureVevDoc::SetModalUserDialogRunner(
+        [&](CRureVevDoc&, const std::string&, const std::string&, qItem*, bool, bool, long, bool none) {
+            no_item = none;
+            return 1;
+        });
+    EXPECT_EQ(m_pDoc->RunModalUserDialog(vq_string("Impostazioni"), vq_string(""), nullptr, false, false, -1),
+              1);
+    EXPECT_TRUE(no_item) << "no context item sets the mode flag";
+    CRureVevDoc::SetModalUserDialogRunner(nullptr);
+    EXPECT_EQ(m_pDoc->RunModalUserDialog(vq_string("Impostazioni"), vq_string(""), nullptr, false, false, -1),
+              2)
+        << "no dialog can be shown";
 }
 
 TEST_F(Document_services, HookRunsWithTheItemBoundAndPutsSelfBack) {

@@ -415,23 +415,29 @@ TEST_F(Document_wiring, MemberPagesThenTheTypesOwnPages) {
         told.push_back(typeItem);
         pages.add_page(9001, nullptr);
     };
+    qType* location = qEngine_resources::instance().get_qtype("Location");
+    ASSERT_NE(location, nullptr);
     struct Case {
         const char* member;
         std::size_t pages;
         bool identifier;
+        qType* pages_of;
     };
     const Case cases[] = {
-        {"Name", 1, false},   // a plain property: only the type's own page
-        {"Nothing", 7, true}, // six built-in pages and the type's own
+        {"Name", 1, false, activity},   // a plain property: only the type's own page
+        {"Nothing", 7, true, activity}, // six built-in pages and the type's own
+        // an item property of the repository's Location: five built-in pages, then Location's own
+        {"StartLocation", 6, true, location},
     };
     for (const Case& c : cases) {
         vqdoc::Member_page_list pages;
+        told.clear();
         doc->CollectMemberPages(*activity, pages, c.member);
         EXPECT_EQ(pages.page_count(), c.pages) << c.member;
         EXPECT_EQ(pages.page_identifier().has_value(), c.identifier) << c.member;
         EXPECT_EQ(pages.pages().back().kind, 9001) << c.member;
+        EXPECT_EQ(told, (std::vector<qItem*>{c.pages_of->GetTypeQItem()})) << c.member;
     }
-    EXPECT_EQ(told, (std::vector<qItem*>{activity->GetTypeQItem(), activity->GetTypeQItem()}));
     vqdoc::page_visibility_observer = nullptr;
 }
 

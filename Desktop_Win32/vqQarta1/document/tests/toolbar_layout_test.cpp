@@ -166,7 +166,7 @@ TEST_F(Toolbar_layout, StatisticsRoundTripAndResetKnownKeys) {
     EXPECT_EQ(m_doc->GetToolbarStatistics(5, false), nullptr);
     vq_memory empty;
     m_doc->SaveToolbarStatistics(empty);
-    EXPECT_EQ(bytes(empty), (std::vector<std::uint8_t>{3, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(bytes(empty), (std::vector<std::uint8_t>{2, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(m_doc->GetToolbarStatistics(5, false), nullptr) << "asking without create adds nothing";
 
     SToolbarStatistics* s = m_doc->GetToolbarStatistics(5, true);
@@ -213,15 +213,31 @@ TEST_F(Toolbar_layout, StatisticsTravelWithTheProjectFile) {
     EXPECT_EQ(*again, saved);
 }
 
+// The entries keep the order of the hash table the statistics always lived in: by bucket
+// ((key >> 4) modulo 17), the latest made first within a bucket.
+TEST_F(Toolbar_layout, StatisticsEntriesFollowTheHashTableOrder) {
+    for (long key : {16L, 5L, 272L})
+        m_doc->GetToolbarStatistics(key, true);
+    vq_memory blob;
+    m_doc->SaveToolbarStatistics(blob);
+    const std::vector<std::uint8_t> b = bytes(blob);
+    constexpr std::size_t entry = 4 + 6 * 4; // key, four settings, page and state counts
+    ASSERT_EQ(b.size(), 8 + 3 * entry);
+    std::vector<std::int32_t> keys;
+    for (std::size_t at = 8; at < b.size(); at += entry)
+        keys.push_back(static_cast<std::int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24));
+    EXPECT_EQ(keys, (std::vector<std::int32_t>{272, 5, 16}));
+}
+
 TEST_F(Toolbar_layout, DamagedStatisticsAreRefusedWhole) {
     SToolbarStatistics* held = m_doc->GetToolbarStatistics(5, true);
     held->RecordPageUse(40);
     const SToolbarStatistics before = *held;
-    // Two whole entries: key 5 with a page 40 used 9 times, key 6 with none.
+    // Two whole entries: key 5 with a page 40 used 9 times, key 6 with none; neither has page states.
     std::vector<std::uint8_t> good;
     put(good, 2);
     put(good, 2);
-    for (std::int32_t w : {5, 1, 20, 3, 0, 1, 40, 9, 6, 0, 20, 3, 0, 0})
+    for (std::int32_t w : {5, 1, 20, 3, 0, 1, 40, 9, 0, 6, 0, 20, 3, 0, 0, 0})
         put(good, w);
     auto with = [&](std::size_t at, std::int32_t v) {
         std::vector<std::uint8_t> b = good;
@@ -253,6 +269,9 @@ TEST_F(Toolbar_layout, DamagedStatisticsAreRefusedWhole) {
         EXPECT_EQ(*m_doc->GetToolbarStatistics(5, false), before) << c.what;
         EXPECT_EQ(m_doc->GetToolbarStatistics(6, false), nullptr) << c.what;
     }
+    const std::vector<std::uint8_t> third = with(0, 3);
+    ASSERT_TRUE(m_doc->LoadToolbarStatistics(vq_memory(third.data(), third.size())))
+        << "version 3 has the same layout";
     ASSERT_TRUE(m_doc->LoadToolbarStatistics(vq_memory(good.data(), good.size())));
     EXPECT_EQ(m_doc->GetToolbarStatistics(5, false)->page_uses.at(40), 9);
     EXPECT_NE(m_doc->GetToolbarStatistics(6, false), nullptr);

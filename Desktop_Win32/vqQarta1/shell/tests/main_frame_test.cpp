@@ -2309,6 +2309,15 @@ TEST_F(Entity_sheets, ReloadMakesABarPerRecordOnceAndFindsThemByKeyAfter) {
     m_doc->GetBarLayoutRecords() = {first, second};
     const UINT next = m_doc->GetNextPropertySheetBarId();
     m_doc->ReloadPropertySheetBars();
+    EXPECT_TRUE(is_property_sheet_class_registered());
+    WNDCLASSA sheet_class{};
+    ASSERT_TRUE(::GetClassInfoA(nullptr, "Velquist Property Sheet", &sheet_class));
+    EXPECT_EQ(sheet_class.style, static_cast<UINT>(CS_GLOBALCLASS));
+    // The control bars' class paints no background and has no class style from the first reload on.
+    WNDCLASSA bar_class{};
+    ASSERT_TRUE(::GetClassInfoA(nullptr, AFX_WNDCONTROLBAR, &bar_class));
+    EXPECT_EQ(bar_class.hbrBackground, nullptr);
+    EXPECT_EQ(bar_class.style, 0u);
     CEntityPropertySheet* a = find_entity_property_sheet(m_frame, 21);
     CEntityPropertySheet* b = find_entity_property_sheet(m_frame, 22);
     ASSERT_NE(a, nullptr);
@@ -2337,6 +2346,45 @@ TEST_F(Entity_sheets, ReloadMakesABarPerRecordOnceAndFindsThemByKeyAfter) {
     a->SetTitle("Aggiornata");
     m_doc->UpdatePropertySheetBar(a);
     EXPECT_EQ(record(1201).title.str(), "Aggiornata");
+}
+
+// The new-toolbar command: a toolbar item with its record, and its sheet floated under the next bar
+// id, as a pinned panel while the panels are on.
+TEST_F(Entity_sheets, ANewToolbarFloatsItsSheetUnderTheNextBarId) {
+    qEngine_resources& engine = qEngine_resources::instance();
+    if (qType* toolbars = engine.get_qtype("s_Toolbar"); toolbars == nullptr) {
+        toolbars = engine.create_type(0x40480006, "s_Toolbar");
+        ASSERT_NE(toolbars, nullptr);
+        toolbars->add_property("Title", variant::vt_string);
+        toolbars->add_property("Key", variant::vt_long);
+        toolbars->add_collection("s_PageInstance", m_type->get_type_code());
+    }
+    const int saved_mode = GetUIMode();
+    for (const int mode : {saved_mode & ~2, saved_mode | 2}) {
+        SetUIMode(mode);
+        const UINT next = m_doc->GetNextPropertySheetBarId();
+        const std::size_t records = m_doc->GetBarLayoutRecords().size();
+        qItem* made = m_doc->CreateNewToolbar();
+        ASSERT_NE(made, nullptr) << mode;
+        EXPECT_EQ(m_doc->GetBarLayoutRecords().size(), records + 1) << mode;
+        EXPECT_EQ(record(made->GetId()).id, made->GetId()) << mode;
+        auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet, m_frame->GetControlBar(next));
+        ASSERT_NE(sheet, nullptr) << mode;
+        EXPECT_EQ(sheet->GetItemId(), made->GetId()) << mode;
+        EXPECT_TRUE(sheet->IsFloating()) << mode;
+        EXPECT_EQ(m_doc->GetNextPropertySheetBarId(), next + 1) << mode;
+        const bool panels = (mode & 2) != 0;
+        EXPECT_EQ(sheet->IsPinned() != FALSE, panels) << mode;
+        EXPECT_EQ((sheet->GetBarStyleEx() & 0x1000) != 0, panels) << mode;
+        // A bar that is no sheet has no record to remove; the sheet's goes.
+        m_doc->RemoveBarLayoutRecord(m_frame->GetControlBar(AFX_IDW_STATUS_BAR));
+        EXPECT_EQ(record(made->GetId()).id, made->GetId()) << mode;
+        m_doc->RemoveBarLayoutRecord(sheet);
+        EXPECT_EQ(record(made->GetId()).id, 0u) << mode;
+        EXPECT_TRUE(m_frame->DeleteUserBar(sheet, TRUE));
+        qEngine_resources::instance().delete_item(nullptr, made);
+    }
+    SetUIMode(saved_mode);
 }
 
 class Auto_hide_page : public Entity_sheets {

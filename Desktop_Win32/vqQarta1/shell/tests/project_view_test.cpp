@@ -6,6 +6,7 @@
 #include "document/uiFocus_activator.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CFormsExplorer.h"
+#include "forms/CTypeFolder.h"
 #include "mfc/afx_archive.h"
 #include "mfc/afx_file.h"
 #include "sheet_view/Spreadsheet_frame.h"
@@ -346,3 +347,32 @@ TEST_F(Project_view_sheet, TheSheetBuiltAfterTheWindowOpenedTakesTheKeys) {
         EXPECT_TRUE(focus == pane || ::IsChild(pane, focus)) << "F6 number " << step;
     }
 }
+
+namespace {
+
+// A go-to that asks for the explorer's page brings the first page of the active window's explorer to
+// the front; the type folders that explorer shows are the document's.
+TEST_F(Project_view_sheet, AGoToWithThePageShowsTheFirstPageAndTheWindowsTypeFoldersAreTheDocuments) {
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    drain();
+    CFormsExplorer* forms = frame->GetExplorer()->GetFormsExplorer();
+    ASSERT_NE(forms, nullptr);
+    ASSERT_GT(forms->GetPageCount(), 1);
+    ASSERT_TRUE(forms->ShowPage(1));
+    qItem* project = qEngine_resources::instance().get_qtype("tl_Project")->GetQAllItemCollection()->GetAt(0);
+    ASSERT_NE(project, nullptr);
+    EXPECT_TRUE(m_doc->GotoItem(project, false, false, true));
+    EXPECT_EQ(forms->GetActivePageIndex(), 1) << "a go-to that does not ask for the page leaves it";
+    EXPECT_TRUE(m_doc->GotoItem(project, true, false, true));
+    EXPECT_EQ(forms->GetActivePageIndex(), 0);
+
+    CTypeFolderServer& folders = forms->GetTypeFolders();
+    EXPECT_EQ(m_doc->GetTypeFolderServer(), &folders);
+    for (int i = 0; i < folders.GetFolderCount(); ++i)
+        EXPECT_EQ(m_doc->FindTypeFolder(vq_string(folders.GetFolder(i)->GetName().c_str())),
+                  folders.GetFolder(i));
+    EXPECT_EQ(m_doc->FindTypeFolder(vq_string("Nessuna cartella")), nullptr);
+}
+
+} // namespace
