@@ -12,7 +12,8 @@ set(vq_install_data share/${vq_install_name})
 set(vq_app_id it.vqqarta1.planner)
 set(vq_packaging ${CMAKE_SOURCE_DIR}/packaging/linux)
 
-set(vq_installed_targets vqQARTA1 vq_base vq_platform VorelGantt QartaGraphic vqdb_sqlite vqdb_postgresql)
+set(vq_installed_targets vqQARTA1 vq_base vq_platform vq_url_fetch VorelGantt QartaGraphic vqdb_sqlite
+                         vqdb_postgresql)
 foreach(target IN LISTS vq_installed_targets)
   if(TARGET ${target})
     set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")

@@ -34,18 +34,26 @@ char* g_argv[] = {g_arg0, nullptr};
 // Set once the font configuration is read (or when nothing reads it ahead).
 std::atomic<bool> g_font_config_read{false};
 
-// The font configuration (its files parsed, its caches mapped) is most of what the first text costs
-// and needs nothing of the program: a thread reads it while the start goes on. The thread touches only
-// the font library, whose state lives until the process ends, so it may be left running at any exit.
+// The font configuration (its files parsed, its caches mapped) is most of what the first text on a
+// display costs and needs nothing of the program: a thread reads it while the start goes on. The
+// thread touches only the font library; a process that ends sooner waits for it first, so that
+// nothing of the library is half made when the process goes.
 void read_font_config_ahead() {
+    const auto finish = [] {
+        g_font_config_read.store(true);
+        g_font_config_read.notify_all();
+    };
+    if (std::atexit([] { g_font_config_read.wait(false); }) != 0) {
+        finish(); // nothing would wait for it: the first font reads it
+        return;
+    }
     try {
-        std::thread([] {
+        std::thread([finish] {
             FcInit();
-            g_font_config_read.store(true);
-            g_font_config_read.notify_all();
+            finish();
         }).detach();
     } catch (const std::system_error&) {
-        g_font_config_read.store(true); // no thread: the first font reads it
+        finish();
     }
 }
 
@@ -115,7 +123,11 @@ void ensure_app() {
         // as 1 under a decimal comma: numbers keep the "C" form for the whole process.
         std::setlocale(LC_NUMERIC, "C");
         // With the environment back as it was and the locale set: the font library reads both.
-        read_font_config_ahead();
+        if (const QString platform = QGuiApplication::platformName();
+            platform != "offscreen" && platform != "minimal")
+            read_font_config_ahead();
+        else
+            g_font_config_read.store(true);
     });
 }
 
