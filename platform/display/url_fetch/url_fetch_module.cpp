@@ -138,9 +138,7 @@ Download_result fetch(const std::string& url_text, const std::string& file, std:
 
 // The module's one entry: runs on a thread with an event loop of its own, in a process whose
 // application object exists; answers a display::Download_result.
-extern "C" [[gnu::visibility("default")]] int vq_fetch_url_into_file(const std::string* url,
-                                                                     const std::string* file,
-                                                                     std::string* error,
-                                                                     const display::Download_limits* limits) {
+extern "C" int vq_fetch_url_into_file(const std::string* url, const std::string* file, std::string* error,
+                                      const display::Download_limits* limits) {
     return static_cast<int>(display::fetch(*url, *file, *error, *limits));
 }

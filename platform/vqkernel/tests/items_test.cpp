@@ -734,6 +734,7 @@ TEST_F(Kernel_fixture, ListingsReadBackInOrderWhereverTheyAreKept) {
 TEST_F(Kernel_fixture, ItemsGivenValuesOneByOneStartWithTheRoomTheTypesLastItemHeld) {
     qType* wide = qEngine_resources::instance().create_type(0x40400222, "Wide");
     std::vector<int> members;
+    members.reserve(40);
     for (int i = 0; i < 40; ++i)
         members.push_back(wide->add_property("P" + std::to_string(i), variant::vt_long));
     struct Case {
