@@ -171,10 +171,12 @@ BENCHMARK(BM_ScriptReadsACollectionMemberOf10kItems)->Arg(0)->Arg(1)->Unit(bench
 // The heap an item keeps: 100k items of ten properties made (argument 0) or opened from their saved
 // project (argument 1), the heap in use after less the heap before, per item. What a load needed only
 // while it read (the file's bytes, its records) and gave back counts for nothing.
-// The heap's blocks in use, those it maps on their own included.
+// The heap's blocks in use, those it maps on their own included, less what the kernel's pools hold for
+// items to come: the blocks of items let go before (by an earlier case of this program) would
+// otherwise serve the new ones unseen, as they do in no user's first open.
 std::size_t heap_in_use() {
     const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
+    return m.uordblks + m.hblkhd - qItem::pooled_spare_bytes();
 }
 
 void BM_HeapPerItemOf100kItems(benchmark::State& state) {

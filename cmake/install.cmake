@@ -12,7 +12,8 @@ set(vq_install_data share/${vq_install_name})
 set(vq_app_id it.vqqarta1.planner)
 set(vq_packaging ${CMAKE_SOURCE_DIR}/packaging/linux)
 
-set(vq_installed_targets vqQARTA1 vq_base vq_platform VorelGantt QartaGraphic vqdb_sqlite vqdb_postgresql)
+set(vq_installed_targets vqQARTA1 vq_base vq_platform vq_url_fetch VorelGantt QartaGraphic vqdb_sqlite
+                         vqdb_postgresql)
 foreach(target IN LISTS vq_installed_targets)
   if(TARGET ${target})
     set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
@@ -105,9 +106,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What the program loads by name rather than links: Qt's display plug-ins (xcb), and the fonts it draws
-# and prints with.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation")
+# What the program loads by name rather than links: Qt's display plug-ins (xcb), the fonts it draws
+# and prints with, and the TLS and crypto libraries (at the first https page and the first login).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation, libssl3")
 # The private libraries of lib/vqqarta1 are found there by the program, not by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

@@ -53,7 +53,7 @@ struct HtmlPageImpl {
 } // namespace detail
 
 Html_page::Html_page() : impl_(std::make_unique<detail::HtmlPageImpl>()) {
-    detail::ensure_app();
+    detail::ensure_fonts();
     impl_->doc.setDocumentMargin(12);
     impl_->doc.setTextWidth(600);
 }

@@ -1012,7 +1012,7 @@ FontEntry font_copy(const Font& f) {
     for (const auto& e : cache)
         if (e->first == f)
             return e->second;
-    detail::ensure_app();
+    detail::ensure_fonts();
     static std::uint64_t serials = 0;
     auto e = std::make_unique<std::pair<Font, FontEntry>>();
     e->first = f;
@@ -1316,7 +1316,7 @@ void detail::replay(QPainter& p, const VectorPageImpl& page) {
 }
 
 std::vector<std::string> font_families() {
-    detail::ensure_app();
+    detail::ensure_fonts();
     std::vector<std::string> out;
     for (const QString& f : QFontDatabase::families())
         out.push_back(f.toStdString());

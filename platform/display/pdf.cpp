@@ -42,7 +42,7 @@ PdfDocument::~PdfDocument() {
 bool PdfDocument::begin(const std::string& path, double width_mm, double height_mm, int dpi) {
     if (impl_->file || width_mm <= 0 || height_mm <= 0 || dpi <= 0 || dpi > 2400)
         return false;
-    detail::ensure_app();
+    detail::ensure_fonts();
     auto file = std::make_unique<QSaveFile>(QString::fromStdString(path));
     if (!file->open(QIODevice::WriteOnly))
         return false;

@@ -4,17 +4,25 @@
 
 #include "display/qt_detail.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
+#include <fontconfig/fontconfig.h>
 #include <qguiapplication_platform.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
 
 namespace display::detail {
 
@@ -22,6 +30,32 @@ namespace {
 int g_argc = 1;
 char g_arg0[] = "vq";
 char* g_argv[] = {g_arg0, nullptr};
+
+// Set once the font configuration is read (or when nothing reads it ahead).
+std::atomic<bool> g_font_config_read{false};
+
+// The font configuration (its files parsed, its caches mapped) is most of what the first text on a
+// display costs and needs nothing of the program: a thread reads it while the start goes on. The
+// thread touches only the font library; a process that ends sooner waits for it first, so that
+// nothing of the library is half made when the process goes.
+void read_font_config_ahead() {
+    const auto finish = [] {
+        g_font_config_read.store(true);
+        g_font_config_read.notify_all();
+    };
+    if (std::atexit([] { g_font_config_read.wait(false); }) != 0) {
+        finish(); // nothing would wait for it: the first font reads it
+        return;
+    }
+    try {
+        std::thread([finish] {
+            FcInit();
+            finish();
+        }).detach();
+    } catch (const std::system_error&) {
+        finish();
+    }
+}
 
 bool env_says_display() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -31,6 +65,44 @@ bool env_says_display() {
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
 }
+
+// Without a session bus (none named, none at its usual place) the message-bus library starts one of
+// its own, forking the program to run its launcher, the first time the toolkit asks for the bus, and
+// the toolkit's accessibility bridge asks, and waits, at the first window shown. While the toolkit
+// asks that first time, the address names the usual place, where nothing listens: the answer comes at
+// once, and the toolkit keeps it. The environment goes back as it was for whatever starts later.
+class No_bus_launch {
+public:
+    No_bus_launch() {
+        const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (named != nullptr && *named != '\0')
+            return;
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        const std::string socket =
+            (runtime != nullptr && *runtime != '\0' ? std::string(runtime)
+                                                    : "/run/user/" + std::to_string(::getuid())) +
+            "/bus";
+        struct stat st {};
+        if (::stat(socket.c_str(), &st) == 0)
+            return; // a bus is there: the library finds it
+        active_ = ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1) == 0;
+    }
+    // The bridge asks now, while the stand-in address holds.
+    void ask_now() const {
+        if (active_)
+            (void)QAccessible::isActive();
+    }
+    ~No_bus_launch() {
+        if (active_)
+            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    No_bus_launch(const No_bus_launch&) = delete;
+    No_bus_launch& operator=(const No_bus_launch&) = delete;
+
+private:
+    bool active_ = false;
+};
+
 } // namespace
 
 void ensure_app() {
@@ -40,13 +112,28 @@ void ensure_app() {
             return;
         if (!env_says_display())
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Lives for the whole process: fonts and windows need it until exit.
-        new QGuiApplication(g_argc, g_argv);
+        {
+            const No_bus_launch no_launch;
+            // Lives for the whole process: fonts and windows need it until exit.
+            new QGuiApplication(g_argc, g_argv);
+            no_launch.ask_now();
+        }
         // The toolkit takes every locale category from the environment. Numbers in scripts and files
         // never go through the C library's locale, but anything that still did would then read "1.5"
         // as 1 under a decimal comma: numbers keep the "C" form for the whole process.
         std::setlocale(LC_NUMERIC, "C");
+        // With the environment back as it was and the locale set: the font library reads both.
+        if (const QString platform = QGuiApplication::platformName();
+            platform != "offscreen" && platform != "minimal")
+            read_font_config_ahead();
+        else
+            g_font_config_read.store(true);
     });
+}
+
+void ensure_fonts() {
+    ensure_app();
+    g_font_config_read.wait(false);
 }
 
 } // namespace display::detail

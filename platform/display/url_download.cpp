@@ -2,134 +2,47 @@
 
 #include "display/qt_app.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QThread>
-#include <QTimer>
-#include <QUrl>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <dlfcn.h>
+
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <memory>
-#include <thread>
-#include <unistd.h>
+#include <string>
 
 namespace display {
 
 namespace {
 
-bool fetchable(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == "http" || scheme == "https");
-}
+using Fetch_entry = int (*)(const std::string* url, const std::string* file, std::string* error,
+                            const Download_limits* limits);
 
-// The bytes come into a file of their own in the target's folder, so that the rename that puts them in
-// place never crosses a file system and a broken download never leaves half a file under the name.
-std::string part_file_for(const std::string& file) {
-    return file + ".part-" + std::to_string(::getpid()) + "-" +
-           std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
-}
-
-Download_result fetch(const std::string& url_text, const std::string& file, std::string& error,
-                      const Download_limits& limits) {
-    const QUrl url(QString::fromStdString(url_text), QUrl::StrictMode);
-    if (!fetchable(url)) {
-        error = "only http and https addresses are fetched: " + url_text;
-        return Download_result::refused_address;
-    }
-    const std::string part = part_file_for(file);
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = "cannot write " + file + ": " + std::strerror(errno);
-        return Download_result::target_unwritable;
-    }
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    // Each redirect is looked at: it may go to another http or https address, never from https down to
-    // http, and never to an address of another kind.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(limits.max_redirects);
-    request.setTransferTimeout(limits.timeout_ms);
-    QNetworkReply* reply = manager.get(request);
-    QEventLoop loop;
-    Download_result result = Download_result::done;
-    std::uint64_t received = 0;
-    QUrl current = url;
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& to) {
-        const QUrl next = current.resolved(to);
-        const bool downgrade = current.scheme().toLower() == "https" && next.scheme().toLower() != "https";
-        if (!fetchable(next) || downgrade) {
-            result = Download_result::refused_address;
-            error = "a redirect to an address that is not fetched: " + next.toString().toStdString();
-            reply->abort();
-            return;
+// The module that fetches (url_fetch/), beside the library of this file; null when it cannot be loaded,
+// with the reason in `why`.
+Fetch_entry fetch_module(std::string& why) {
+    static std::string failure;
+    static const Fetch_entry entry = []() -> Fetch_entry {
+        Dl_info self{};
+        if (::dladdr(reinterpret_cast<const void*>(&fetch_module), &self) == 0 || self.dli_fname == nullptr) {
+            failure = "the folder of the program's libraries is not known";
+            return nullptr;
         }
-        current = next;
-        reply->redirectAllowed();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        const QByteArray bytes = reply->readAll();
-        received += static_cast<std::uint64_t>(bytes.size());
-        if (received > limits.max_bytes) {
-            result = Download_result::too_large;
-            error = "the resource is larger than " + std::to_string(limits.max_bytes) + " bytes";
-            reply->abort();
-            return;
+        const std::string path =
+            (std::filesystem::path(self.dli_fname).parent_path() / "libvq_url_fetch.so").string();
+        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr) {
+            const char* e = ::dlerror();
+            failure = "the download module cannot be loaded: " + std::string(e ? e : path);
+            return nullptr;
         }
-        out.write(bytes.constData(), bytes.size());
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
-        if (result == Download_result::done) {
-            result = Download_result::timed_out;
-            error = "no answer within " + std::to_string(limits.timeout_ms) + " ms";
-        }
-        reply->abort();
-    });
-    deadline.start(limits.timeout_ms);
-    if (!reply->isFinished())
-        loop.exec();
-    if (result == Download_result::done) {
-        const QByteArray rest = reply->readAll();
-        out.write(rest.constData(), rest.size());
-        if (reply->error() == QNetworkReply::ProtocolUnknownError ||
-            reply->error() == QNetworkReply::InsecureRedirectError) {
-            result = Download_result::refused_address;
-            error = "a redirect to an address that is not fetched";
-        } else if (reply->error() != QNetworkReply::NoError) {
-            result = reply->error() == QNetworkReply::OperationCanceledError ||
-                             reply->error() == QNetworkReply::TimeoutError
-                         ? Download_result::timed_out
-                         : Download_result::failed;
-            error = reply->errorString().toStdString();
-        }
-    }
-    delete reply;
-    out.close();
-    std::error_code ec;
-    if (result == Download_result::done && !out) {
-        result = Download_result::target_unwritable;
-        error = "cannot write " + file;
-    }
-    if (result == Download_result::done) {
-        std::filesystem::rename(part, file, ec);
-        if (ec) {
-            result = Download_result::target_unwritable;
-            error = "cannot put the download in place of " + file + ": " + ec.message();
-        }
-    }
-    if (result != Download_result::done)
-        std::filesystem::remove(part, ec);
-    return result;
+        auto* found = reinterpret_cast<Fetch_entry>(::dlsym(module, "vq_fetch_url_into_file"));
+        if (found == nullptr)
+            failure = "the download module lacks its entry: " + path;
+        return found;
+    }();
+    if (entry == nullptr)
+        why = failure;
+    return entry;
 }
 
 } // namespace
@@ -138,10 +51,14 @@ Download_result download_url(const std::string& url, const std::string& file, st
                              const Download_limits& limits) {
     detail::ensure_app();
     error.clear();
+    const Fetch_entry fetch = fetch_module(error);
+    if (fetch == nullptr)
+        return Download_result::failed;
     Download_result result = Download_result::failed;
     // A thread of its own runs the transfer's events, whichever thread asks (the user-interface one
     // included, whose own events then wait).
-    std::unique_ptr<QThread> worker(QThread::create([&] { result = fetch(url, file, error, limits); }));
+    std::unique_ptr<QThread> worker(
+        QThread::create([&] { result = static_cast<Download_result>(fetch(&url, &file, &error, &limits)); }));
     worker->start();
     worker->wait();
     return result;

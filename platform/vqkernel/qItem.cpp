@@ -102,6 +102,11 @@ public:
         m_free = p;
         ++m_free_count;
     }
+    // Bytes taken from the heap and holding no block: those let go and the rest of the last chunk.
+    std::size_t spare_bytes() {
+        std::lock_guard lock(m_mutex);
+        return m_free_count * m_size + static_cast<std::size_t>(m_end - m_next);
+    }
     void reserve(std::size_t blocks) {
         std::lock_guard lock(m_mutex);
         const std::size_t left = static_cast<std::size_t>(m_end - m_next) / m_size + m_free_count;
@@ -410,6 +415,14 @@ void qItem::reserve(std::size_t items) {
     kernel::pools().items.reserve(items);
 }
 
+std::size_t qItem::pooled_spare_bytes() {
+    kernel::Item_pools& p = kernel::pools();
+    std::size_t bytes = p.items.spare_bytes() + p.extras.spare_bytes() + p.collections.spare_bytes();
+    for (std::size_t n = 1; n <= kernel::pooled_block_words; ++n)
+        bytes += p.blocks[n].spare_bytes();
+    return bytes;
+}
+
 void qItem::regrow(std::uint32_t words, std::uint32_t cap) {
     char* grown = kernel::take_block(words, cap);
     auto* to_bits = reinterpret_cast<std::uint64_t*>(grown);
@@ -436,11 +449,13 @@ std::uint32_t qItem::slot_for(int number) {
     if (words > 0xFF || m_count == 0xFFFF)
         throw std::length_error("an item holds at most 16320 members and 65535 values");
     if (words != m_words || m_count == m_cap) {
-        // Loads say their count first (reserve_properties); values set one by one start with room
-        // for four and double, so that an item made by a script moves its values once or twice.
-        const std::uint32_t cap =
-            m_count < m_cap ? m_cap
-                            : std::min<std::uint32_t>(std::max<std::uint32_t>(4, m_count * 2u), 0xFFFF);
+        // Loads say their count first (reserve_properties). Values set one by one start with room for
+        // as many as the type's last item held (four at least) and double past it: items made in a
+        // row the same way take one block of the size they need and move nothing.
+        const std::uint32_t first = std::max<std::uint32_t>(4, m_type->value_room());
+        const std::uint32_t cap = m_count < m_cap ? m_cap
+                                  : m_cap == 0    ? std::min<std::uint32_t>(first, 0xFFFF)
+                                                  : std::min<std::uint32_t>(m_count * 2u, 0xFFFF);
         regrow(words, cap);
     }
     std::uint64_t* b = bits();
@@ -456,6 +471,7 @@ std::uint32_t qItem::slot_for(int number) {
     payload[at] = 0;
     tag[at] = 0;
     ++m_count;
+    m_type->note_values(m_count);
     return at;
 }
 

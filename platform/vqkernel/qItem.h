@@ -134,6 +134,9 @@ public:
     // Makes room in the pool for `items` more items, so that a bulk load takes them from few large
     // blocks.
     static void reserve(std::size_t items);
+    // The heap the kernel's pools of items, collections and property blocks hold ready for new ones
+    // (let go by earlier ones, or not yet handed out): in use by the heap, by no item.
+    static std::size_t pooled_spare_bytes();
     qItem(const qItem&) = delete;
     qItem& operator=(const qItem&) = delete;
 
@@ -152,6 +155,8 @@ public:
     int property_slots() const noexcept;
     // The number of properties that hold a value.
     int set_properties() const noexcept { return m_count; }
+    // Values the item has room for before its block grows.
+    int value_room() const noexcept { return m_cap; }
     // The creating thread's fresh stamp (qThread::fresh_stamp), 0 when made without a journal.
     void set_fresh_stamp(std::uint32_t stamp) noexcept { m_fresh = stamp; }
     // The collections (other than "all items") that list this item.

@@ -4,6 +4,7 @@
 
 #include "vqkernel/folded_name.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -94,6 +95,12 @@ public:
     int origin() const noexcept { return m_origin; }
     void set_origin(int origin) noexcept { m_origin = origin; }
 
+    // How many values the item of the type that last took one holds: an item given its values one by
+    // one starts with room for that many, as the type's items made in a row mostly set the same
+    // members. One item with many more moves the next one's start only.
+    std::uint32_t value_room() const noexcept { return m_value_room.load(std::memory_order_relaxed); }
+    void note_values(std::uint32_t count) noexcept { m_value_room.store(count, std::memory_order_relaxed); }
+
     // Internal: member table as stored in archives.
     std::vector<std::uint8_t> encode_members() const;
     void decode_members(const std::vector<std::uint8_t>& blob);
@@ -115,4 +122,5 @@ private:
     kernel::Folded_name_map<int> m_by_name; // member number by name, in any case
     std::unique_ptr<qCollection> m_all;
     qItem* m_type_item = nullptr; // counted
+    std::atomic<std::uint32_t> m_value_room{0};
 };

@@ -1,6 +1,6 @@
 #include "win32/web_fetch.h"
 
-#include <openssl/err.h>
+#include <openssl/opensslv.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -45,17 +46,65 @@ bool valid_host(const std::string& h) {
     });
 }
 
-SSL_CTX* tls_context() {
-    static SSL_CTX* ctx = [] {
-        SSL_CTX* c = SSL_CTX_new(TLS_client_method());
-        if (c != nullptr) {
-            SSL_CTX_set_default_verify_paths(c);
-            SSL_CTX_set_verify(c, SSL_VERIFY_PEER, nullptr);
-            SSL_CTX_set_min_proto_version(c, TLS1_2_VERSION);
-        }
-        return c;
+// The TLS library is loaded at the first https address, not at start-up: it and the crypto library it
+// pulls in are among the largest the program would otherwise map and bind before its window shows,
+// for a page few sessions open.
+#define VQ_TLS_STR2(x) #x
+#define VQ_TLS_STR(x) VQ_TLS_STR2(x)
+#if OPENSSL_VERSION_MAJOR >= 3
+constexpr const char* tls_library_name = "libssl.so." VQ_TLS_STR(OPENSSL_VERSION_MAJOR);
+#else
+constexpr const char* tls_library_name = "libssl.so.1.1";
+#endif
+
+struct Tls_library {
+    decltype(&TLS_client_method) client_method = nullptr;
+    decltype(&SSL_CTX_new) ctx_new = nullptr;
+    decltype(&SSL_CTX_set_default_verify_paths) default_verify_paths = nullptr;
+    decltype(&SSL_CTX_set_verify) set_verify = nullptr;
+    decltype(&SSL_CTX_ctrl) ctx_ctrl = nullptr;
+    decltype(&SSL_new) ssl_new = nullptr;
+    decltype(&SSL_free) ssl_free = nullptr;
+    decltype(&SSL_set_fd) set_fd = nullptr;
+    decltype(&SSL_ctrl) ctrl = nullptr;
+    decltype(&SSL_set1_host) set1_host = nullptr;
+    decltype(&SSL_connect) connect = nullptr;
+    decltype(&SSL_get_error) get_error = nullptr;
+    decltype(&SSL_get_verify_result) verify_result = nullptr;
+    decltype(&SSL_write) write = nullptr;
+    decltype(&SSL_read) read = nullptr;
+    SSL_CTX* context = nullptr; // for every connection: peers verified, TLS 1.2 at least
+};
+
+template <typename Fn> bool take(void* lib, const char* name, Fn& fn) {
+    fn = reinterpret_cast<Fn>(dlsym(lib, name));
+    return fn != nullptr;
+}
+
+// The library with its client context; null when it cannot be loaded or lacks a function.
+const Tls_library* tls() {
+    static const Tls_library* const loaded = []() -> const Tls_library* {
+        void* lib = dlopen(tls_library_name, RTLD_NOW | RTLD_LOCAL);
+        if (lib == nullptr)
+            return nullptr;
+        static Tls_library t;
+        const bool all =
+            take(lib, "TLS_client_method", t.client_method) && take(lib, "SSL_CTX_new", t.ctx_new) &&
+            take(lib, "SSL_CTX_set_default_verify_paths", t.default_verify_paths) &&
+            take(lib, "SSL_CTX_set_verify", t.set_verify) && take(lib, "SSL_CTX_ctrl", t.ctx_ctrl) &&
+            take(lib, "SSL_new", t.ssl_new) && take(lib, "SSL_free", t.ssl_free) &&
+            take(lib, "SSL_set_fd", t.set_fd) && take(lib, "SSL_ctrl", t.ctrl) &&
+            take(lib, "SSL_set1_host", t.set1_host) && take(lib, "SSL_connect", t.connect) &&
+            take(lib, "SSL_get_error", t.get_error) && take(lib, "SSL_get_verify_result", t.verify_result) &&
+            take(lib, "SSL_write", t.write) && take(lib, "SSL_read", t.read);
+        if (!all || (t.context = t.ctx_new(t.client_method())) == nullptr)
+            return nullptr;
+        t.default_verify_paths(t.context);
+        t.set_verify(t.context, SSL_VERIFY_PEER, nullptr);
+        t.ctx_ctrl(t.context, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
+        return &t;
     }();
-    return ctx;
+    return loaded;
 }
 
 // One connection to one host, plain or with TLS, every wait bounded by the deadline and the cancel flag.
@@ -65,7 +114,7 @@ public:
         : deadline_(deadline), cancel_(cancel) {}
     ~Connection() {
         if (ssl_ != nullptr)
-            SSL_free(ssl_);
+            tls_->ssl_free(ssl_);
         if (fd_ >= 0)
             ::close(fd_);
     }
@@ -105,23 +154,25 @@ public:
                        : false;
         if (!a.https)
             return true;
-        SSL_CTX* ctx = tls_context();
-        if (ctx == nullptr || (ssl_ = SSL_new(ctx)) == nullptr)
+        tls_ = tls();
+        if (tls_ == nullptr || (ssl_ = tls_->ssl_new(tls_->context)) == nullptr)
             return fail(Web_reply::Status::unreachable, "la connessione sicura non si può preparare");
-        SSL_set_fd(ssl_, fd_);
-        SSL_set_tlsext_host_name(ssl_, a.host.c_str());
-        SSL_set1_host(ssl_, a.host.c_str());
+        tls_->set_fd(ssl_, fd_);
+        // The server's name for its certificate choice (SNI), and the name the certificate must carry.
+        tls_->ctrl(ssl_, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                   const_cast<char*>(a.host.c_str()));
+        tls_->set1_host(ssl_, a.host.c_str());
         for (;;) {
-            const int r = SSL_connect(ssl_);
+            const int r = tls_->connect(ssl_);
             if (r == 1)
                 return true;
-            const int e = SSL_get_error(ssl_, r);
+            const int e = tls_->get_error(ssl_, r);
             if (e == SSL_ERROR_WANT_READ ? wait(POLLIN) : e == SSL_ERROR_WANT_WRITE ? wait(POLLOUT) : false)
                 continue;
             if (!error.empty())
                 return false;
             return fail(Web_reply::Status::unreachable,
-                        SSL_get_verify_result(ssl_) != X509_V_OK
+                        tls_->verify_result(ssl_) != X509_V_OK
                             ? "il certificato del server \"" + a.host + "\" non è valido"
                             : "la connessione sicura con \"" + a.host + "\" non riesce");
         }
@@ -132,9 +183,9 @@ public:
         while (sent < data.size()) {
             long n = 0;
             if (ssl_ != nullptr) {
-                const int r = SSL_write(ssl_, data.data() + sent, static_cast<int>(data.size() - sent));
+                const int r = tls_->write(ssl_, data.data() + sent, static_cast<int>(data.size() - sent));
                 if (r <= 0) {
-                    const int e = SSL_get_error(ssl_, r);
+                    const int e = tls_->get_error(ssl_, r);
                     if (e == SSL_ERROR_WANT_READ    ? wait(POLLIN)
                         : e == SSL_ERROR_WANT_WRITE ? wait(POLLOUT)
                                                     : false)
@@ -165,9 +216,9 @@ public:
         for (;;) {
             long n = 0;
             if (ssl_ != nullptr) {
-                const int r = SSL_read(ssl_, buffer, sizeof buffer);
+                const int r = tls_->read(ssl_, buffer, sizeof buffer);
                 if (r <= 0) {
-                    const int e = SSL_get_error(ssl_, r);
+                    const int e = tls_->get_error(ssl_, r);
                     if (e == SSL_ERROR_ZERO_RETURN)
                         return 0;
                     if (e == SSL_ERROR_WANT_READ    ? wait(POLLIN)
@@ -230,6 +281,7 @@ private:
     Clock::time_point deadline_;
     const std::atomic<bool>* cancel_;
     int fd_ = -1;
+    const Tls_library* tls_ = nullptr;
     SSL* ssl_ = nullptr;
 };
 

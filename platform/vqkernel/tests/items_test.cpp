@@ -727,3 +727,34 @@ TEST_F(Kernel_fixture, ListingsReadBackInOrderWhereverTheyAreKept) {
     ASSERT_TRUE(ca->add_element(thread, t));
     EXPECT_EQ(t->listed_in(), (Lists{ca}));
 }
+
+// Values set one by one: an item starts with room for as many values as the type's last item held (four
+// at least) and doubles past it, so that items made in a row the same way take one block of the size
+// they need; one item with more or fewer moves only the next one's start.
+TEST_F(Kernel_fixture, ItemsGivenValuesOneByOneStartWithTheRoomTheTypesLastItemHeld) {
+    qType* wide = qEngine_resources::instance().create_type(0x40400222, "Wide");
+    std::vector<int> members;
+    members.reserve(40);
+    for (int i = 0; i < 40; ++i)
+        members.push_back(wide->add_property("P" + std::to_string(i), variant::vt_long));
+    struct Case {
+        int values, room;
+    } const cases[] = {
+        {10, 16},           // the type's first item: four, eight, sixteen
+        {10, 10}, {10, 10}, // the next ones: the room the last one needed, once
+        {12, 20},           // more than the last: ten, then twenty
+        {3, 12},            // fewer: the twelve the last one held
+        {5, 8},             // after three: four, then eight
+        {40, 40},           // the five the last one held, doubling: ten, twenty, forty
+    };
+    for (const Case& c : cases) {
+        qItem* item = qEngine_resources::instance().create_item(thread, wide);
+        for (int v = 0; v < c.values; ++v)
+            item->set_property(thread, members[static_cast<std::size_t>(v)], variant(static_cast<long>(v)));
+        EXPECT_EQ(item->value_room(), c.room) << c.values << " values";
+        EXPECT_EQ(item->set_properties(), c.values);
+        EXPECT_EQ(item->get_property(members[static_cast<std::size_t>(c.values - 1)]).GetLong(),
+                  c.values - 1);
+    }
+    thread->commit_transaction();
+}

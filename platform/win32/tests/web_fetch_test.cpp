@@ -130,3 +130,20 @@ TEST(WebFetch, AClosedPortIsUnreachable) {
 }
 
 } // namespace
+
+namespace {
+
+// The TLS library is loaded at the first https address: the fetch gets as far as the handshake, which a
+// plain server never answers, so the time limit ends it (a library that could not be loaded or bound
+// ends it at once, as a secure connection that cannot be prepared).
+TEST(WebFetch, AnHttpsAddressLoadsTheTlsLibraryAndStartsTheHandshake) {
+    Loopback_server server;
+    win32::Web_limits limits;
+    limits.timeout_ms = 300;
+    const win32::Web_reply r =
+        win32::fetch_web_page("https://127.0.0.1:" + std::to_string(server.port()) + "/page", limits);
+    EXPECT_EQ(r.status, Status::timed_out) << r.error;
+    EXPECT_EQ(r.error.find("preparare"), std::string::npos) << r.error;
+}
+
+} // namespace
