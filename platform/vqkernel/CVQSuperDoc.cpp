@@ -319,6 +319,10 @@ bool CVQSuperDoc::NoncontextEvaluate(kernel::script::Value& result, const std::s
     return ok;
 }
 
+bool CVQSuperDoc::InterpretSuperInfos(CSuperDocPort*, std::vector<CSuperInfo>&) {
+    return false;
+}
+
 qType* CVQSuperDoc::GetEntityType(const std::string& name) const {
     return qEngine_resources::instance().get_qtype(name);
 }

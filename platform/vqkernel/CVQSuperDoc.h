@@ -16,6 +16,8 @@
 #include <vector>
 
 class CCollectionSensorManager;
+class CSuperDocPort;
+struct CSuperInfo;
 class Qvm_interpreter;
 class qThread;
 class qItem;
@@ -79,6 +81,11 @@ public:
         (void)item;
         return 0;
     }
+
+    // Resolves the records of a super port in order: the object each names and, when it asks for one,
+    // the value of its property, which the port takes. False at the first record that cannot be
+    // resolved; the kernel's document resolves none.
+    virtual bool InterpretSuperInfos(CSuperDocPort* port, std::vector<CSuperInfo>& infos);
 
     // Types and repositories.
     virtual qType* GetEntityType(const std::string& name) const;

@@ -259,6 +259,10 @@ CRureVevDoc::~CRureVevDoc() {
         resources != nullptr && resources->m_pGraphicsManager != nullptr &&
         resources->m_pGraphicsManager->GetOwner() == this)
         resources->m_pGraphicsManager->SetOwner(nullptr);
+    // The view ports the document made and that are still there go with it.
+    for (std::uint32_t handle : m_viewPorts)
+        delete CFitFace::from_fit_handle(handle);
+    m_viewPorts.clear();
     // A port that outlives the document (a view's, a grid's) must not reach it.
     for (CVQDocPort* port : m_docPorts.get_ports())
         port->DetachDocument();

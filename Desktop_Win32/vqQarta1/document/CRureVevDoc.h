@@ -41,6 +41,8 @@ class CAppStartupSettings;
 class CColorManager;
 class CFitFace;
 class CSuperDocPort;
+class CSize;
+struct CSuperInfo;
 class CFitGrid;
 class CPrintDialog;
 class Graph_resources;
@@ -415,11 +417,17 @@ public:
     // While on, a view's request may be answered with a registered port made for the same.
     void SetSuperTreeReuseMode(bool on) noexcept { m_docPorts.SetSuperTreeReuseMode(on); }
     bool GetSuperTreeReuseMode() const noexcept { return m_docPorts.GetSuperTreeReuseMode(); }
-    // The tree port a view shows, made from the request (root, main type, expansion, flags and the
-    // container its expression names, with "ViewContext" the view's number meanwhile) or, in reuse
-    // mode, a registered port that matches it. A new port belongs to the caller unless it deletes
-    // itself with its last client (the request's auto-delete).
-    virtual CSuperDocPort* CreateViewPort(const View_port_request& request);
+    // The tree port a view shows, as a script value that names it by its checked handle: made from the
+    // request (root, main type, expansion, flags and the container its expression names, with
+    // "ViewContext" the view's number meanwhile) or, in reuse mode, a registered port that matches it.
+    // A port made here that does not delete itself with its last client (the request's auto-delete) is
+    // the caller's; one that does and is still there when the document goes goes with it.
+    virtual kernel::script::Value CreateViewPort(const View_port_request& request);
+    // The registered port that the request may take again (the flags are the request's translated).
+    CVQDocPort* FindReusableViewPort(const View_port_request& request, unsigned long portFlags) const;
+    // The objects a super port's records name (entity types, the type folders, a folder, items), and
+    // the property values the records ask for, handed to the port.
+    bool InterpretSuperInfos(CSuperDocPort* port, std::vector<CSuperInfo>& infos) override;
     // The object the last carried-out go-to went to (null when its item is gone).
     h_target* GetLastGoToTarget() const;
     // Shows the item in the active view's explorer and focuses it: the go-to without the queue.
@@ -492,6 +500,8 @@ public:
     // The printer set-up, through the program's printer commander (without one: nothing to ask, the
     // dialog answers IDCANCEL and the defaults false).
     int DoPrintDialog(CPrintDialog* pPrintDialog);
+    // The application's page (hundredths of a millimetre) into the argument, and its recomputation.
+    void GetPageSize(CSize& size) const;
     void CalculatePageSize();
     bool GetPrinterDeviceDefaults(PRINTDLG& printDialog);
     // The active page of the active view's explorer: kind 1 its item, 2 and 3 its size; false when the
@@ -676,6 +686,8 @@ private:
     superlines::Superline_array m_superLines;
     vqdoc::Goto_queue m_goToQueue;
     Doc_port_map m_docPorts;
+    // Checked handles of the self-deleting view ports this document made; those still there go with it.
+    std::vector<std::uint32_t> m_viewPorts;
     vqdoc::Late_idle m_lateIdle;
     vqdoc::Shortcut_map m_shortcuts;
     vqdoc::Server_mode m_serverMode;

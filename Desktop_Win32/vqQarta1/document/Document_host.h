@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CControlBar;
@@ -81,6 +82,9 @@ public:
     virtual void show_developer_panel(bool /*show*/) {}
     // The grid of the first pane of the first XY entity grid on the view's active explorer page.
     virtual CFitGrid* active_xy_grid(CView* /*view*/) { return nullptr; }
+    // The type folders of the view's explorer, and the folder of that name among them; null without.
+    virtual CFitServer* type_folder_server(CView* /*view*/) { return nullptr; }
+    virtual CFitServer* find_type_folder(CView* /*view*/, const std::string& /*name*/) { return nullptr; }
     // The main frame lays its bars and windows out again.
     virtual void recalc_main_frame_layout() = 0;
     // The MDI desktops built again (another user's rights after a new login).

@@ -14,6 +14,7 @@
 #include "figura/Printer_commander.h"
 #include "figura/packed_picture.h"
 #include "mfc/afx_frame.h"
+#include "print/CMFCPrintingDevice.h"
 #include "vqcore/informer.h"
 #include "vqframe/CSplashWnd.h"
 #include "vqframe/CUIServer.h"
@@ -253,9 +254,15 @@ int CRureVevDoc::DoPrintDialog(CPrintDialog* pPrintDialog) {
     return commander != nullptr ? commander->DoPrintDialog(pPrintDialog) : IDCANCEL;
 }
 
+void CRureVevDoc::GetPageSize(CSize& size) const {
+    CVQApp* app = CVQApp::GetVQApp();
+    size = app != nullptr ? app->GetPageSize()
+                          : CSize(CMFCPrintingDevice::a4_width, CMFCPrintingDevice::a4_height);
+}
+
 void CRureVevDoc::CalculatePageSize() {
-    if (Printer_commander* commander = GetPrinterCommander())
-        commander->CalculatePageSize(nullptr);
+    if (CVQApp* app = CVQApp::GetVQApp())
+        app->CalculatePageSize(nullptr);
 }
 
 bool CRureVevDoc::GetPrinterDeviceDefaults(PRINTDLG& printDialog) {

@@ -4,6 +4,7 @@
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
 #include "forms/CFormsExplorer.h"
+#include "forms/CTypeFolder.h"
 #include "forms/CUserDialog.h"
 #include "shell/CDesktopManager.h"
 #include "shell/CEntityPropertySheet.h"
@@ -138,6 +139,22 @@ public:
              child = ::GetWindow(child, GW_HWNDNEXT))
             if (auto* grid = dynamic_cast<CVQXYEntityGridControl*>(CWnd::FromHandlePermanent(child)))
                 return grid->GetPaneGrid(0, 0);
+        return nullptr;
+    }
+
+    CFitServer* type_folder_server(CView* view) override {
+        CVQPropertyExplorer* explorer = explorer_of(view);
+        CFormsExplorer* forms = explorer != nullptr ? explorer->GetFormsExplorer() : nullptr;
+        return forms != nullptr ? &forms->GetTypeFolders() : nullptr;
+    }
+
+    CFitServer* find_type_folder(CView* view, const std::string& name) override {
+        auto* server = static_cast<CTypeFolderServer*>(type_folder_server(view));
+        if (server == nullptr)
+            return nullptr;
+        for (int i = 0; i < server->GetFolderCount(); ++i)
+            if (CTypeFolder* folder = server->GetFolder(i); folder != nullptr && folder->GetName() == name)
+                return folder;
         return nullptr;
     }
 
