@@ -45,6 +45,12 @@ struct Database_ui {
     std::function<bool(std::string& user, std::string& password)> ask_login;
     // The save prompt for the project file, offered `proposal`; empty when cancelled.
     std::function<std::string(const std::string& proposal)> choose_project_file;
+    // The save prompt for the plain project a disconnection writes: offered `proposal`, with the
+    // default extension and the filter (pairs separated by '|'); empty when cancelled. Without it the
+    // project file prompt is asked.
+    std::function<std::string(const std::string& proposal, const std::string& extension,
+                              const std::string& filter)>
+        choose_plain_file;
 };
 
 // The database tuning values, as established by LoadDatabaseOptions.

@@ -423,6 +423,12 @@ Database_ui make_database_ui(CWnd* parent) {
                                 parent ? parent->GetSafeHwnd() : nullptr);
         return dialog.run() == 1 ? dialog.get_file_name() : std::string();
     };
+    ui.choose_plain_file = [parent](const std::string& proposal, const std::string& extension,
+                                    const std::string& filter) {
+        Save_file_dialog dialog(extension.c_str(), filter.c_str(), proposal.c_str(), nullptr,
+                                parent ? parent->GetSafeHwnd() : nullptr);
+        return dialog.run() == 1 ? dialog.get_file_name() : std::string();
+    };
     return ui;
 }
 

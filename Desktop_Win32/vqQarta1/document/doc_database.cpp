@@ -90,6 +90,10 @@ void CRureVevDoc::OnUpdateCreateDatabase(CCmdUI* pCmdUI) {
 }
 
 void CRureVevDoc::OnDisconnectFromDatabase() {
+    if (vqdoc::can_create_database())
+        return; // no database to leave
+    CWaitCursor wait;
+    commit_open_transaction();
     vqdoc::Database_session& session = GetDatabaseSession();
     vqdoc::DisconnectFromDatabase(session, GetDatabaseUi());
     update_connection_state(*this, session);

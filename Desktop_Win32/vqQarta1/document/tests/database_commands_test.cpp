@@ -483,6 +483,48 @@ TEST_F(Database_commands, DisconnectSavesTheNewFileBeforeLettingTheDatabaseGo) {
     EXPECT_FALSE(reopened.is_bound());
 }
 
+// The disconnection offers the plain file as the kind the project was, by its path's extension; a
+// cancelled prompt leaves the project bound.
+TEST_F(Database_commands, DisconnectOffersTheFileByTheProjectsExtension) {
+    std::unique_ptr<vqdoc::Database_session> session;
+    CRureVevDoc* doc = bound_project(session, false);
+    ASSERT_TRUE(session->is_connected());
+    struct Case {
+        const char* path;
+        const char* proposal;
+        const char* extension;
+        const char* filter_pattern; // the pattern the filter offers first
+    };
+    const Case cases[] = {
+        {"projects/site.qvp", "*.qvp", "qvp", "|*.qvp|"},
+        {"projects/site.qvr", "*.qvr", "qvr", "|*.qvr|"},
+        {"projects/site.qvt", "*.qvt", "qvt", "*"},
+        {"projects/site", "", "", ""},
+        {"projects/site.txt", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        doc->SetPathName(path(c.path).c_str(), FALSE);
+        std::vector<std::string> asked;
+        ui.choose_plain_file = [&](const std::string& proposal, const std::string& ext,
+                                   const std::string& filter) {
+            asked = {proposal, ext, filter};
+            return std::string();
+        };
+        EXPECT_FALSE(vqdoc::DisconnectFromDatabase(*session, ui)) << c.path;
+        ASSERT_EQ(asked.size(), 3u) << c.path;
+        EXPECT_EQ(asked[0], c.proposal) << c.path;
+        EXPECT_EQ(asked[1], c.extension) << c.path;
+        if (*c.filter_pattern == '\0' || std::string(c.filter_pattern) == "*")
+            EXPECT_EQ(asked[2], c.filter_pattern) << c.path;
+        else
+            EXPECT_NE(asked[2].find(c.filter_pattern), std::string::npos) << c.path << ": " << asked[2];
+        EXPECT_TRUE(session->is_connected()) << c.path;
+    }
+    ui.choose_plain_file = nullptr;
+    session.reset();
+    delete doc;
+}
+
 TEST_F(Database_commands, DeveloperDisconnectWaitsForNewItemsToBeCheckedIn) {
     std::unique_ptr<vqdoc::Database_session> session;
     CRureVevDoc* doc = bound_project(session, true);
