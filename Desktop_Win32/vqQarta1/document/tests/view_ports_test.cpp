@@ -3,6 +3,7 @@
 #include "document_test_support.h"
 
 #include "figura/CEntityDocItem.h"
+#include "vqkernel/fit_binding.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/ports/Doc_port_object.h"
@@ -97,7 +98,7 @@ TEST_F(View_ports, ReuseModeHandsOutTheRegisteredPortOfTheSameContainerOnly) {
     delete doc;
 }
 
-TEST_F(View_ports, ASelfDeletingPortThatNoClientTookGoesWithTheDocument) {
+TEST_F(View_ports, ASelfDeletingPortGoesWithTheDocumentUnlessAClientShowsIt) {
     CRureVevDoc* doc = new_planning_project({"Dig"});
     View_port_request r = request();
     r.auto_delete = true;
@@ -107,6 +108,20 @@ TEST_F(View_ports, ASelfDeletingPortThatNoClientTookGoesWithTheDocument) {
     EXPECT_TRUE(port->IsAutoDeleteing());
     delete doc;
     EXPECT_EQ(port_of(value), nullptr) << "the value names the port by handle and finds it gone";
+
+    // One that a client shows stays with the client, and no longer names the document.
+    doc = new_planning_project({"Dig"});
+    const Value shown = doc->CreateViewPort(r);
+    ASSERT_NE(port_of(shown), nullptr);
+    {
+        CFitClient client;
+        client.link(port_of(shown), 0);
+        delete doc;
+        ASSERT_NE(port_of(shown), nullptr);
+        EXPECT_EQ(port_of(shown)->GetDocument(), nullptr);
+        client.link(nullptr, 0);
+    }
+    delete port_of(shown);
 }
 
 // The records a super port is described by, resolved through its document.
