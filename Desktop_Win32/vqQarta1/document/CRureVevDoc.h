@@ -55,6 +55,9 @@ namespace vqdoc {
 class Database_session;
 struct Database_ui;
 } // namespace vqdoc
+namespace kernel::database {
+class Db_driver;
+} // namespace kernel::database
 
 // Messages of the program posted to the main window.
 enum : UINT {
@@ -298,6 +301,10 @@ public:
     // The questions the database commands ask; by default the program's dialogs.
     void SetDatabaseUi(const vqdoc::Database_ui& ui);
     vqdoc::Database_ui GetDatabaseUi() const;
+    // The database driver of the name: with an empty name the user picks one in the driver-selection
+    // dialog first, and the name chosen is written back, also when loading then fails. Null when
+    // nothing was chosen, or (with the reason shown) when the driver cannot be loaded.
+    virtual kernel::database::Db_driver* LoadDatabaseDriver(vq_string& name);
     afx_msg void OnCreateDataDatabase();
     // Prepares the archive's document type and makes the project's data database (the command's work).
     virtual void CreateDataDatabase();

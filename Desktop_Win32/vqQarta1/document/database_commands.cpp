@@ -394,8 +394,12 @@ Db_driver* LoadDatabaseDriver(std::string& name, const Database_ui& ui) {
         return nullptr;
     std::string error;
     Db_driver* driver = kernel::database::load_database_driver(name, error);
-    if (!driver)
-        show(ui, error, mb_iconinformation);
+    if (!driver) {
+        if (ui.captioned_box)
+            ui.captioned_box(printable_text(error), "Error", mb_iconinformation);
+        else
+            show(ui, error, mb_iconinformation);
+    }
     return driver;
 }
 
@@ -455,7 +459,7 @@ bool CreateDatabase(Database_session& session, bool developer, const Database_ui
     };
 
     std::string driver_name;
-    Db_driver* driver = LoadDatabaseDriver(driver_name, ui);
+    Db_driver* driver = ui.load_driver ? ui.load_driver(driver_name) : LoadDatabaseDriver(driver_name, ui);
     if (!driver) {
         restore();
         return false;

@@ -36,6 +36,12 @@ constexpr long database_refresh_hint = 0x4442;
 struct Database_ui {
     using Message_box = std::function<int(const std::string& text, unsigned type)>;
     Message_box message_box;
+    // A message box with a caption of its own and no owner window (the driver's load error); without
+    // it the message box above is asked.
+    std::function<int(const std::string& text, const std::string& caption, unsigned type)> captioned_box;
+    // Chooses and loads the driver of the name for the creation of a database (the name used is
+    // written back); the project document answers it. Without it the driver is chosen and loaded here.
+    std::function<kernel::database::Db_driver*(std::string& name)> load_driver;
     // The driver-selection dialog: a driver name, empty when cancelled.
     std::function<std::string()> choose_driver;
     // The database for the driver: a file for the embedded driver, connection keywords for a server.
