@@ -319,6 +319,10 @@ bool CVQSuperDoc::NoncontextEvaluate(kernel::script::Value& result, const std::s
     return ok;
 }
 
+vq_string CVQSuperDoc::GetCheckDocumentFailedMessage(int, const vq_string& detail) const {
+    return detail;
+}
+
 bool CVQSuperDoc::InterpretSuperInfos(CSuperDocPort*, std::vector<CSuperInfo>&) {
     return false;
 }

@@ -4,6 +4,7 @@
 
 #include "vqcore/variant.h"
 #include "vqcore/vq_date.h"
+#include "vqcore/vq_string.h"
 #include "vqkernel/CVQDoc.h"
 
 #include <array>
@@ -200,6 +201,12 @@ public:
         return false;
     }
     virtual bool GetPageInstance(const std::string& name);
+
+    // The message for a document whose check failed: code 100, the files of this system are older than
+    // the ones the document was last opened or changed with (a content newer than this program reads).
+    // The kernel's own message is the detail.
+    enum : int { check_system_files_older = 100 };
+    virtual vq_string GetCheckDocumentFailedMessage(int code, const vq_string& detail) const;
 
     // Reporting, overridden by the program's document to show it; the base keeps the text.
     virtual void ReportError(const std::string& text);

@@ -251,6 +251,16 @@ public:
     const vqdoc::Server_mode& GetServerMode() const noexcept { return m_serverMode; }
 
     // ---- Build output, link errors and diagnostics
+    // The build: refused with a message in the real-types developer state (2); otherwise the build
+    // state is reset, pending editor input committed and the kernel builds under the wait cursor. True
+    // when the kernel's build succeeded.
+    virtual bool BuildProjectCommand();
+    // The interface data of the project's repositories compiled ("Building resources ... " in the
+    // status line), then the build.
+    virtual bool CompileRepositoryResources();
+    // Code 100 gives the text that the system's files are older than the document's, with the detail
+    // in parentheses; other codes the kernel's message.
+    vq_string GetCheckDocumentFailedMessage(int code, const vq_string& detail) const override;
     afx_msg void OnBuildProject();
     afx_msg void OnToggleBuildSetting0();
     afx_msg void OnToggleBuildSetting1();
