@@ -74,6 +74,12 @@ bool CMFCPrintingDevice::UpdatePageSizeFromDC(HDC hDC) {
         return false;
     if (Printer_commander* commander = GetPrinterCommander())
         commander->CalculatePageSize(CDC::FromHandle(hDC));
+    return TakePaperFromDC(hDC);
+}
+
+bool CMFCPrintingDevice::TakePaperFromDC(HDC hDC) {
+    if (!hDC)
+        return false;
     const long width = GetDeviceCaps(hDC, HORZSIZE) * 100L;
     const long height = GetDeviceCaps(hDC, VERTSIZE) * 100L;
     if (width <= 0 || height <= 0)

@@ -48,6 +48,8 @@ public:
     // Takes the paper of a printer context (its size in millimetres); false, nothing changed, when
     // the context gives none. The commander, when there is one, sees the context first.
     bool UpdatePageSizeFromDC(HDC hDC);
+    // The same without the commander.
+    bool TakePaperFromDC(HDC hDC);
 
 private:
     long m_nPaperWidth = a4_width;

@@ -1,7 +1,9 @@
 #include "vqframe/CVQApp.h"
 
 #include "mfc/afx_doc.h"
+#include "mfc/afx_gdi.h"
 #include "mfc/afx_stddlg.h"
+#include "print/CMFCPrintingDevice.h"
 #include "print/Page_setup_dialog.h"
 #include "vqframe/CUIServer.h"
 #include "vqframe/CVQMDIFrame.h"
@@ -97,6 +99,18 @@ CMFCPrintingDevice* CVQApp::GetPrintingDevice(LPCTSTR) {
 
 HGLOBAL CVQApp::GetDevMode() {
     return m_hDevMode;
+}
+
+CSize CVQApp::GetPageSize() {
+    if (const CMFCPrintingDevice* device = GetPrintingDevice(nullptr))
+        return device->GetPageSize();
+    return CSize(CMFCPrintingDevice::a4_width, CMFCPrintingDevice::a4_height);
+}
+
+void CVQApp::CalculatePageSize(CDC* pDC) {
+    CMFCPrintingDevice* device = GetPrintingDevice(nullptr);
+    if (device != nullptr && pDC != nullptr)
+        device->TakePaperFromDC(pDC->GetSafeHdc());
 }
 
 void CVQApp::StartOnlineSupport() {}

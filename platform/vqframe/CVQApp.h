@@ -3,11 +3,13 @@
 #pragma once
 
 #include "mfc/afx_app.h"
+#include "mfc/afx_geometry.h"
 #include "vqcore/vq_string.h"
 #include "vqkernel/fit_binding.h"
 
 #include <memory>
 
+class CDC;
 class CMFCPrintingDevice;
 class CUIServer;
 class CVQView;
@@ -72,6 +74,12 @@ public:
     virtual CMFCPrintingDevice* GetPrintingDevice(LPCTSTR lpszReserved);
     // The printer device-mode handle of the print set-up.
     virtual HGLOBAL GetDevMode();
+    // The page printouts are laid out on, in hundredths of a millimetre: the printing device's paper,
+    // portrait or landscape as set; A4 portrait without a device.
+    virtual CSize GetPageSize();
+    // Takes the paper of a printer context as the page; without a context the page stays the one the
+    // page set-up chose (there is no other printer to ask).
+    virtual void CalculatePageSize(CDC* pDC);
     virtual void StartOnlineSupport();
     // Context help for the window a WM_HELP message names (null: the window with the focus); the frame
     // library's dialogs hand their WM_HELP here. Nothing in the library itself.

@@ -319,6 +319,14 @@ bool CVQSuperDoc::NoncontextEvaluate(kernel::script::Value& result, const std::s
     return ok;
 }
 
+vq_string CVQSuperDoc::GetCheckDocumentFailedMessage(int, const vq_string& detail) const {
+    return detail;
+}
+
+bool CVQSuperDoc::InterpretSuperInfos(CSuperDocPort*, std::vector<CSuperInfo>&) {
+    return false;
+}
+
 qType* CVQSuperDoc::GetEntityType(const std::string& name) const {
     return qEngine_resources::instance().get_qtype(name);
 }

@@ -4,6 +4,7 @@
 
 #include "vqcore/variant.h"
 #include "vqcore/vq_date.h"
+#include "vqcore/vq_string.h"
 #include "vqkernel/CVQDoc.h"
 
 #include <array>
@@ -16,6 +17,8 @@
 #include <vector>
 
 class CCollectionSensorManager;
+class CSuperDocPort;
+struct CSuperInfo;
 class Qvm_interpreter;
 class qThread;
 class qItem;
@@ -79,6 +82,11 @@ public:
         (void)item;
         return 0;
     }
+
+    // Resolves the records of a super port in order: the object each names and, when it asks for one,
+    // the value of its property, which the port takes. False at the first record that cannot be
+    // resolved; the kernel's document resolves none.
+    virtual bool InterpretSuperInfos(CSuperDocPort* port, std::vector<CSuperInfo>& infos);
 
     // Types and repositories.
     virtual qType* GetEntityType(const std::string& name) const;
@@ -193,6 +201,12 @@ public:
         return false;
     }
     virtual bool GetPageInstance(const std::string& name);
+
+    // The message for a document whose check failed: code 100, the files of this system are older than
+    // the ones the document was last opened or changed with (a content newer than this program reads).
+    // The kernel's own message is the detail.
+    enum : int { check_system_files_older = 100 };
+    virtual vq_string GetCheckDocumentFailedMessage(int code, const vq_string& detail) const;
 
     // Reporting, overridden by the program's document to show it; the base keeps the text.
     virtual void ReportError(const std::string& text);

@@ -2,6 +2,7 @@
 
 #include "vqcore/informer.h"
 #include "vqcore/string_collate.h"
+#include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/archive_codec.h"
 #include "vqkernel/archive_storage.h"
 #include "vqkernel/kernel_internal.h"
@@ -979,10 +980,17 @@ int qarta_archive::read_file(CVQSuperDoc* doc, const std::string& named, bool co
                 foreign.push_back(c);
                 continue;
             }
-            if (c.version > d->version)
-                return fail(result_refused, path + ": content " + c.tag + " version " +
-                                                std::to_string(c.version) + " is newer than this program's " +
-                                                std::to_string(d->version));
+            if (c.version > d->version) {
+                // The document says what a file of a newer program means to its user.
+                const std::string detail = path + ": content " + c.tag + " version " +
+                                           std::to_string(c.version) + " is newer than this program's " +
+                                           std::to_string(d->version);
+                return fail(result_refused,
+                            doc != nullptr ? doc->GetCheckDocumentFailedMessage(
+                                                    CVQSuperDoc::check_system_files_older, vq_string(detail))
+                                                 .str()
+                                           : detail);
+            }
             if (c.version < d->version) {
                 if (!convert && !(m_nStartupFlags & startup_allow_upgrade))
                     return fail(result_needs_conversion, path + ": content " + c.tag +

@@ -259,6 +259,18 @@ CRureVevDoc::~CRureVevDoc() {
         resources != nullptr && resources->m_pGraphicsManager != nullptr &&
         resources->m_pGraphicsManager->GetOwner() == this)
         resources->m_pGraphicsManager->SetOwner(nullptr);
+    // The self-deleting view ports the document made and that no client ever took go with it; one a
+    // client still shows goes with its last client.
+    for (std::uint32_t handle : m_viewPorts) {
+        auto* port = dynamic_cast<CVQDocPort*>(CFitFace::from_fit_handle(handle));
+        if (port == nullptr)
+            continue;
+        if (port->get_clients().empty())
+            delete port;
+        else
+            port->DetachDocument();
+    }
+    m_viewPorts.clear();
     // A port that outlives the document (a view's, a grid's) must not reach it.
     for (CVQDocPort* port : m_docPorts.get_ports())
         port->DetachDocument();

@@ -42,6 +42,8 @@ class CAppStartupSettings;
 class CColorManager;
 class CFitFace;
 class CSuperDocPort;
+class CSize;
+struct CSuperInfo;
 class CFitGrid;
 class CPrintDialog;
 class Graph_resources;
@@ -50,13 +52,14 @@ class Document_data_part;
 class Document_script_debugger;
 class h_target;
 class vq_memory;
-class CTypeFolder;
-class CTypeFolderServer;
 class variant;
 namespace vqdoc {
 class Database_session;
 struct Database_ui;
 } // namespace vqdoc
+namespace kernel::database {
+class Db_driver;
+} // namespace kernel::database
 
 // Messages of the program posted to the main window.
 enum : UINT {
@@ -250,6 +253,16 @@ public:
     const vqdoc::Server_mode& GetServerMode() const noexcept { return m_serverMode; }
 
     // ---- Build output, link errors and diagnostics
+    // The build: refused with a message in the real-types developer state (2); otherwise the build
+    // state is reset, pending editor input committed and the kernel builds under the wait cursor. True
+    // when the kernel's build succeeded.
+    virtual bool BuildProjectCommand();
+    // The interface data of the project's repositories compiled ("Building resources ... " in the
+    // status line), then the build.
+    virtual bool CompileRepositoryResources();
+    // Code 100 gives the text that the system's files are older than the document's, with the detail
+    // in parentheses; other codes the kernel's message.
+    vq_string GetCheckDocumentFailedMessage(int code, const vq_string& detail) const override;
     afx_msg void OnBuildProject();
     afx_msg void OnToggleBuildSetting0();
     afx_msg void OnToggleBuildSetting1();
@@ -302,6 +315,10 @@ public:
     // The questions the database commands ask; by default the program's dialogs.
     void SetDatabaseUi(const vqdoc::Database_ui& ui);
     vqdoc::Database_ui GetDatabaseUi() const;
+    // The database driver of the name: with an empty name the user picks one in the driver-selection
+    // dialog first, and the name chosen is written back, also when loading then fails. Null when
+    // nothing was chosen, or (with the reason shown) when the driver cannot be loaded.
+    virtual kernel::database::Db_driver* LoadDatabaseDriver(vq_string& name);
     afx_msg void OnCreateDataDatabase();
     // Prepares the archive's document type and makes the project's data database (the command's work).
     virtual void CreateDataDatabase();
@@ -421,11 +438,17 @@ public:
     // While on, a view's request may be answered with a registered port made for the same.
     void SetSuperTreeReuseMode(bool on) noexcept { m_docPorts.SetSuperTreeReuseMode(on); }
     bool GetSuperTreeReuseMode() const noexcept { return m_docPorts.GetSuperTreeReuseMode(); }
-    // The tree port a view shows, made from the request (root, main type, expansion, flags and the
-    // container its expression names, with "ViewContext" the view's number meanwhile) or, in reuse
-    // mode, a registered port that matches it. A new port belongs to the caller unless it deletes
-    // itself with its last client (the request's auto-delete).
-    virtual CSuperDocPort* CreateViewPort(const View_port_request& request);
+    // The tree port a view shows, as a script value that names it by its checked handle: made from the
+    // request (root, main type, expansion, flags and the container its expression names, with
+    // "ViewContext" the view's number meanwhile) or, in reuse mode, a registered port that matches it.
+    // A port made here that does not delete itself with its last client (the request's auto-delete) is
+    // the caller's; one that does and is still there when the document goes goes with it.
+    virtual kernel::script::Value CreateViewPort(const View_port_request& request);
+    // The registered port that the request may take again (the flags are the request's translated).
+    CVQDocPort* FindReusableViewPort(const View_port_request& request, unsigned long portFlags) const;
+    // The objects a super port's records name (entity types, the type folders, a folder, items), and
+    // the property values the records ask for, handed to the port.
+    bool InterpretSuperInfos(CSuperDocPort* port, std::vector<CSuperInfo>& infos) override;
     // The object the last carried-out go-to went to (null when its item is gone).
     h_target* GetLastGoToTarget() const;
     // Shows the item in the active view's explorer and focuses it: the go-to without the queue.
@@ -510,15 +533,15 @@ public:
     bool RequestRunningInstance(const vq_string& firstLogin, const vq_string& secondLogin,
                                 const vq_string& databasePath);
     CMFCPrintingDevice* GetPrintingDevice() const;
-    // The paper of the application's printing device into `size` (left as it is without a device).
-    void GetPageSize(CSize& size) const;
-    // The type folders of the active project view's forms explorer; null without one.
-    CTypeFolderServer* GetTypeFolderServer() const;
+    // The type folders of the active project view's forms explorer (the folder server); null without one.
+    CFitServer* GetTypeFolderServer() const;
     // The type folder of that name there; null when there is none.
-    CTypeFolder* FindTypeFolder(const vq_string& name) const;
+    CFitServer* FindTypeFolder(const vq_string& name) const;
     // The printer set-up, through the program's printer commander (without one: nothing to ask, the
     // dialog answers IDCANCEL and the defaults false).
     int DoPrintDialog(CPrintDialog* pPrintDialog);
+    // The application's page (hundredths of a millimetre) into the argument, and its recomputation.
+    void GetPageSize(CSize& size) const;
     void CalculatePageSize();
     bool GetPrinterDeviceDefaults(PRINTDLG& printDialog);
     // The active page of the active view's explorer: kind 1 its item, 2 and 3 its size; false when the
@@ -718,6 +741,8 @@ private:
     superlines::Superline_array m_superLines;
     vqdoc::Goto_queue m_goToQueue;
     Doc_port_map m_docPorts;
+    // Checked handles of the self-deleting view ports this document made; those still there go with it.
+    std::vector<std::uint32_t> m_viewPorts;
     vqdoc::Late_idle m_lateIdle;
     vqdoc::Shortcut_map m_shortcuts;
     vqdoc::Server_mode m_serverMode;

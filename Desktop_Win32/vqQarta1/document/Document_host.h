@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CControlBar;
@@ -21,8 +22,6 @@ class CMFCPrintingDevice;
 class CFrameWnd;
 class CRureVevDoc;
 class CTool;
-class CTypeFolder;
-class CTypeFolderServer;
 class CView;
 class CWnd;
 class Presentation_header;
@@ -83,6 +82,9 @@ public:
     virtual void show_developer_panel(bool /*show*/) {}
     // The grid of the first pane of the first XY entity grid on the view's active explorer page.
     virtual CFitGrid* active_xy_grid(CView* /*view*/) { return nullptr; }
+    // The type folders of the view's explorer, and the folder of that name among them; null without.
+    virtual CFitServer* type_folder_server(CView* /*view*/) { return nullptr; }
+    virtual CFitServer* find_type_folder(CView* /*view*/, const std::string& /*name*/) { return nullptr; }
     // The main frame lays its bars and windows out again.
     virtual void recalc_main_frame_layout() = 0;
     // The MDI desktops built again (another user's rights after a new login).
@@ -133,10 +135,6 @@ public:
     };
     virtual Explorer_page explorer_page(CView* view) = 0;
     virtual void rebuild_explorer(CView* view, int reload) = 0;
-    // The type folders the forms explorer of the view's property explorer shows; null without one.
-    virtual CTypeFolderServer* type_folder_server(CView* /*view*/) { return nullptr; }
-    // The folder of that name among them; null when there is none.
-    virtual CTypeFolder* find_type_folder(CView* /*view*/, const vq_string& /*name*/) { return nullptr; }
     // The first page of the view's explorer comes to the front; false when it shows no page.
     virtual bool activate_first_explorer_page(CView* /*view*/) { return false; }
     virtual void explore_item(CView* view, qItem* item) = 0;

@@ -45,14 +45,7 @@ Interface_rebuild_mark::~Interface_rebuild_mark() {
 }
 
 bool BuildProjectCommand(CRureVevDoc& doc) {
-    if (doc.GetDeveloperState() == developer_state_real_types) {
-        doc.ShowMessageBox("Build impossible in RealTypes mode!", mb_ok);
-        return false;
-    }
-    doc.SetBuildState(0);
-    doc.CommitEditorInput();
-    CWaitCursor wait;
-    return doc.BuildProject(0);
+    return doc.BuildProjectCommand();
 }
 
 bool RequestBuild(CRureVevDoc& doc, const std::string& name) {
@@ -87,14 +80,7 @@ void ToggleFullBuild(CRureVevDoc& doc) {
 }
 
 bool CompileRepositoryResources(CRureVevDoc& doc) {
-    bool ok = true;
-    if (qEngine_resources::instance().get_qtype(kernel::ui_source::dialog_type_name) != nullptr) {
-        doc.SetStatusText("Building resources ... ");
-        ok = doc.CompileUIData();
-        if (!ok)
-            add_system_notification(User_informer_entry::error, doc.GetLastErrorText());
-    }
-    return BuildProjectCommand(doc) && ok;
+    return doc.CompileRepositoryResources();
 }
 
 std::string GetCheckDocumentFailedMessage(int code, const std::string& detail,
@@ -273,4 +259,31 @@ HMENU CRureVevDoc::getToolbarMenu() {
 vq_string& CRureVevDoc::GetHintString(UINT id, vq_string& out) {
     out = vq_string(menu_manager.GetHintString(id).c_str());
     return out;
+}
+
+bool CRureVevDoc::BuildProjectCommand() {
+    if (GetDeveloperState() == vqdoc::developer_state_real_types) {
+        ShowMessageBox("Build impossible in RealTypes mode!", vqdoc::mb_ok);
+        return false;
+    }
+    SetBuildState(0);
+    CommitEditorInput();
+    CWaitCursor wait;
+    return BuildProject(0);
+}
+
+bool CRureVevDoc::CompileRepositoryResources() {
+    bool ok = true;
+    if (qEngine_resources::instance().get_qtype(kernel::ui_source::dialog_type_name) != nullptr) {
+        SetStatusText("Building resources ... ");
+        ok = CompileUIData();
+        if (!ok)
+            vqdoc::add_system_notification(User_informer_entry::error, GetLastErrorText());
+    }
+    return BuildProjectCommand() && ok;
+}
+
+vq_string CRureVevDoc::GetCheckDocumentFailedMessage(int code, const vq_string& detail) const {
+    return vq_string(vqdoc::GetCheckDocumentFailedMessage(
+        code, detail.str(), CZadIvoruDoc::GetCheckDocumentFailedMessage(code, detail).str()));
 }

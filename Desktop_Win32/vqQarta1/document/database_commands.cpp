@@ -40,6 +40,13 @@ namespace vqdoc {
 
 namespace {
 
+// The filters the disconnection's prompt offers, by string resource.
+enum : unsigned { ids_filter_any = 1, ids_filter_archive = 5, ids_filter_project_plain = 13 };
+
+std::string text(unsigned id, const char* shipped) {
+    return std::string(static_cast<const char*>(detail::load_text(id, shipped)));
+}
+
 constexpr unsigned mb_ok = 0x0, mb_iconhand = 0x10, mb_iconexclamation = 0x30, mb_iconinformation = 0x40;
 // Document-type bits used by the database commands.
 constexpr std::uint32_t type_database = 0x10, type_capability_a = 0x20, type_capability_b = 0x80,
@@ -387,8 +394,12 @@ Db_driver* LoadDatabaseDriver(std::string& name, const Database_ui& ui) {
         return nullptr;
     std::string error;
     Db_driver* driver = kernel::database::load_database_driver(name, error);
-    if (!driver)
-        show(ui, error, mb_iconinformation);
+    if (!driver) {
+        if (ui.captioned_box)
+            ui.captioned_box(printable_text(error), "Error", mb_iconinformation);
+        else
+            show(ui, error, mb_iconinformation);
+    }
     return driver;
 }
 
@@ -448,7 +459,7 @@ bool CreateDatabase(Database_session& session, bool developer, const Database_ui
     };
 
     std::string driver_name;
-    Db_driver* driver = LoadDatabaseDriver(driver_name, ui);
+    Db_driver* driver = ui.load_driver ? ui.load_driver(driver_name) : LoadDatabaseDriver(driver_name, ui);
     if (!driver) {
         restore();
         return false;
@@ -711,9 +722,21 @@ bool DisconnectFromDatabase(Database_session& session, const Database_ui& ui) {
     }
     const std::string current = doc.GetPathName().str();
     const auto dot = current.rfind('.');
-    const std::string ext = dot == std::string::npos ? std::string() : current.substr(dot + 1);
-    const std::string proposal = ext == "qvp" || ext == "qvr" || ext == "qvt" ? "*." + ext : std::string();
-    const std::string path = ui.choose_project_file ? ui.choose_project_file(proposal) : std::string();
+    std::string ext = dot == std::string::npos ? std::string() : current.substr(dot + 1);
+    // The file is offered as the kind the project was: a project, an archive or a template.
+    std::string filter;
+    if (ext == "qvp")
+        filter = text(ids_filter_project_plain, "Files Progetto (*.qvp)|*.qvp|Files Modello(*.qvt)|*.qvt||");
+    else if (ext == "qvr")
+        filter = text(ids_filter_archive, "Files Archivio (*.qvr) |*.qvr||");
+    else if (ext == "qvt")
+        filter = text(ids_filter_any, "*");
+    else
+        ext.clear();
+    const std::string proposal = ext.empty() ? std::string() : "*." + ext;
+    const std::string path = ui.choose_plain_file     ? ui.choose_plain_file(proposal, ext, filter)
+                             : ui.choose_project_file ? ui.choose_project_file(proposal)
+                                                      : std::string();
     if (path.empty())
         return false;
     if (same_file(path, current)) {
@@ -881,6 +904,9 @@ bool LoadDatabaseOptions(Database_session& session, HKEY__* registry) {
         std::string error;
         db->erase_old_locks(o.erase_old_locks_timeout_ms / 1000, error);
     }
+    // The main frame's database timers stop; the options in force start them again as they are due.
+    if (Document_host* host = Document_host::get())
+        host->kill_database_timers(60000, 5000, 10000);
     return true;
 }
 

@@ -36,6 +36,12 @@ constexpr long database_refresh_hint = 0x4442;
 struct Database_ui {
     using Message_box = std::function<int(const std::string& text, unsigned type)>;
     Message_box message_box;
+    // A message box with a caption of its own and no owner window (the driver's load error); without
+    // it the message box above is asked.
+    std::function<int(const std::string& text, const std::string& caption, unsigned type)> captioned_box;
+    // Chooses and loads the driver of the name for the creation of a database (the name used is
+    // written back); the project document answers it. Without it the driver is chosen and loaded here.
+    std::function<kernel::database::Db_driver*(std::string& name)> load_driver;
     // The driver-selection dialog: a driver name, empty when cancelled.
     std::function<std::string()> choose_driver;
     // The database for the driver: a file for the embedded driver, connection keywords for a server.
@@ -45,6 +51,12 @@ struct Database_ui {
     std::function<bool(std::string& user, std::string& password)> ask_login;
     // The save prompt for the project file, offered `proposal`; empty when cancelled.
     std::function<std::string(const std::string& proposal)> choose_project_file;
+    // The save prompt for the plain project a disconnection writes: offered `proposal`, with the
+    // default extension and the filter (pairs separated by '|'); empty when cancelled. Without it the
+    // project file prompt is asked.
+    std::function<std::string(const std::string& proposal, const std::string& extension,
+                              const std::string& filter)>
+        choose_plain_file;
 };
 
 // The database tuning values, as established by LoadDatabaseOptions.

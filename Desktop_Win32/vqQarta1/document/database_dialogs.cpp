@@ -10,6 +10,7 @@
 #include "vqcore/vq_string.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qarta_archive.h"
+#include "win32/win32_user.h"
 
 #include <algorithm>
 #include <cctype>
@@ -402,6 +403,9 @@ namespace vqdoc {
 Database_ui make_database_ui(CWnd* parent) {
     Database_ui ui;
     ui.message_box = [](const std::string& text, unsigned type) { return AfxMessageBox(text.c_str(), type); };
+    ui.captioned_box = [](const std::string& text, const std::string& caption, unsigned type) {
+        return ::MessageBoxA(nullptr, text.c_str(), caption.c_str(), type);
+    };
     ui.choose_driver = [parent] {
         CDbSelectDialog dialog(parent);
         return dialog.select();
@@ -420,6 +424,12 @@ Database_ui make_database_ui(CWnd* parent) {
     };
     ui.choose_project_file = [parent](const std::string& proposal) {
         Save_file_dialog dialog("qvp", "Progetto Vorel (*.qvp)|*.qvp||", proposal.c_str(), nullptr,
+                                parent ? parent->GetSafeHwnd() : nullptr);
+        return dialog.run() == 1 ? dialog.get_file_name() : std::string();
+    };
+    ui.choose_plain_file = [parent](const std::string& proposal, const std::string& extension,
+                                    const std::string& filter) {
+        Save_file_dialog dialog(extension.c_str(), filter.c_str(), proposal.c_str(), nullptr,
                                 parent ? parent->GetSafeHwnd() : nullptr);
         return dialog.run() == 1 ? dialog.get_file_name() : std::string();
     };

@@ -58,7 +58,26 @@ void CRureVevDoc::SetDatabaseUi(const vqdoc::Database_ui& ui) {
 }
 
 vqdoc::Database_ui CRureVevDoc::GetDatabaseUi() const {
-    return m_pDatabaseUi ? *m_pDatabaseUi : vqdoc::make_database_ui(AfxGetMainWnd());
+    vqdoc::Database_ui ui = m_pDatabaseUi ? *m_pDatabaseUi : vqdoc::make_database_ui(AfxGetMainWnd());
+    // A database is created on the driver the document chooses and loads.
+    if (!ui.load_driver) {
+        auto* self = const_cast<CRureVevDoc*>(this);
+        ui.load_driver = [self](std::string& name) {
+            vq_string chosen(name);
+            kernel::database::Db_driver* driver = self->LoadDatabaseDriver(chosen);
+            name = chosen.str();
+            return driver;
+        };
+    }
+    return ui;
+}
+
+kernel::database::Db_driver* CRureVevDoc::LoadDatabaseDriver(vq_string& name) {
+    vqdoc::Database_ui ui = m_pDatabaseUi ? *m_pDatabaseUi : vqdoc::make_database_ui(AfxGetMainWnd());
+    std::string chosen = name.str();
+    kernel::database::Db_driver* driver = vqdoc::LoadDatabaseDriver(chosen, ui);
+    name = vq_string(chosen);
+    return driver;
 }
 
 void CRureVevDoc::OnCreateDataDatabase() {
@@ -90,6 +109,10 @@ void CRureVevDoc::OnUpdateCreateDatabase(CCmdUI* pCmdUI) {
 }
 
 void CRureVevDoc::OnDisconnectFromDatabase() {
+    if (vqdoc::can_create_database())
+        return; // no database to leave
+    CWaitCursor wait;
+    commit_open_transaction();
     vqdoc::Database_session& session = GetDatabaseSession();
     vqdoc::DisconnectFromDatabase(session, GetDatabaseUi());
     update_connection_state(*this, session);

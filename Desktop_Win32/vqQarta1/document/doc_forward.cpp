@@ -255,23 +255,24 @@ int CRureVevDoc::DoPrintDialog(CPrintDialog* pPrintDialog) {
 }
 
 void CRureVevDoc::GetPageSize(CSize& size) const {
-    if (const CMFCPrintingDevice* device = GetPrintingDevice())
-        size = device->GetPageSize();
+    CVQApp* app = CVQApp::GetVQApp();
+    size = app != nullptr ? app->GetPageSize()
+                          : CSize(CMFCPrintingDevice::a4_width, CMFCPrintingDevice::a4_height);
 }
 
-CTypeFolderServer* CRureVevDoc::GetTypeFolderServer() const {
+CFitServer* CRureVevDoc::GetTypeFolderServer() const {
     Document_host* host = Document_host::get();
     return host != nullptr ? host->type_folder_server(GetActiveProjectView()) : nullptr;
 }
 
-CTypeFolder* CRureVevDoc::FindTypeFolder(const vq_string& name) const {
+CFitServer* CRureVevDoc::FindTypeFolder(const vq_string& name) const {
     Document_host* host = Document_host::get();
-    return host != nullptr ? host->find_type_folder(GetActiveProjectView(), name) : nullptr;
+    return host != nullptr ? host->find_type_folder(GetActiveProjectView(), name.str()) : nullptr;
 }
 
 void CRureVevDoc::CalculatePageSize() {
-    if (Printer_commander* commander = GetPrinterCommander())
-        commander->CalculatePageSize(nullptr);
+    if (CVQApp* app = CVQApp::GetVQApp())
+        app->CalculatePageSize(nullptr);
 }
 
 bool CRureVevDoc::GetPrinterDeviceDefaults(PRINTDLG& printDialog) {

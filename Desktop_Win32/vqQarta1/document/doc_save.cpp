@@ -79,6 +79,8 @@ constexpr std::uint32_t flag_closed_without_saving = 0x8000000;
 constexpr unsigned project_close_explore_flags = 0x10000;
 // The kind of flush a closing project asks of the editors.
 constexpr int edit_flush_on_close = 4;
+// And the one File Save asks before the idle step writes.
+constexpr int edit_flush_on_save = 2;
 constexpr std::uint32_t flag_plain_document = 0x200000;
 
 constexpr unsigned workspace_version = 1007;
@@ -294,8 +296,17 @@ void CRureVevDoc::OnFileSave() {
     CAppStartupSettings* settings = StartupSettings();
     std::string path = GetPathName().str();
     if (path.empty() || IsFlagSet(flag_plain_document)) {
+        // A new file is offered the project filter of the present mode, whatever the program's own
+        // filter text says.
+        const std::string filter =
+            zipped
+                ? load_text(IDS_FILTER_PROJECT_ZIPPED,
+                            "Files Progetto (*.qvpzip)|*.qvpzip|Files Modello (*.qvt)|*.qvt||")
+                      .str()
+                : load_text(IDS_FILTER_PROJECT, "Files Progetto (*.qvp)|*.qvp|Files Modello (*.qvt)|*.qvt||")
+                      .str();
         Save_file_dialog dialog(
-            "", project_filter_for_saving(zipped).c_str(),
+            "", filter.c_str(),
             vqdoc::detail::folder_and_name(default_project_folder(settings), "*.qvp").c_str(), "",
             main_window());
         if (!dialog.run())
@@ -308,6 +319,8 @@ void CRureVevDoc::OnFileSave() {
     } else if (settings != nullptr && settings->GetMakeBackup()) {
         MakeSaveBackups();
     }
+    // What is typed in place and not yet taken belongs in the file the idle step writes.
+    flush_all_edited_data(edit_flush_on_save);
     const int mode = (qarta_archive::instance().m_nStartupFlags & qarta_archive::startup_save_mode_1)
                          ? qarta_archive::save_mode_1
                          : qarta_archive::save_normal;

@@ -174,6 +174,22 @@ public:
         return nullptr;
     }
 
+    CFitServer* type_folder_server(CView* view) override {
+        CVQPropertyExplorer* explorer = explorer_of(view);
+        CFormsExplorer* forms = explorer != nullptr ? explorer->GetFormsExplorer() : nullptr;
+        return forms != nullptr ? &forms->GetTypeFolders() : nullptr;
+    }
+
+    CFitServer* find_type_folder(CView* view, const std::string& name) override {
+        auto* server = static_cast<CTypeFolderServer*>(type_folder_server(view));
+        if (server == nullptr)
+            return nullptr;
+        for (int i = 0; i < server->GetFolderCount(); ++i)
+            if (CTypeFolder* folder = server->GetFolder(i); folder != nullptr && folder->GetName() == name)
+                return folder;
+        return nullptr;
+    }
+
     std::unique_ptr<CTool> make_page_wizard_tool() override {
         return std::make_unique<CPageWizardTool>(CPageWizardTool::tool_id);
     }
@@ -419,21 +435,6 @@ public:
         if (page == nullptr)
             return {};
         return {true, page->GetSinglePageServer(), explorer->GetSafeHwnd()};
-    }
-
-    CTypeFolderServer* type_folder_server(CView* view) override {
-        CVQPropertyExplorer* explorer = explorer_of(view);
-        CFormsExplorer* forms = explorer != nullptr ? explorer->GetFormsExplorer() : nullptr;
-        return forms != nullptr ? &forms->GetTypeFolders() : nullptr;
-    }
-
-    CTypeFolder* find_type_folder(CView* view, const vq_string& name) override {
-        CTypeFolderServer* folders = type_folder_server(view);
-        for (int i = 0; folders != nullptr && i < folders->GetFolderCount(); ++i)
-            if (CTypeFolder* folder = folders->GetFolder(i);
-                folder != nullptr && folder->GetName() == name.str())
-                return folder;
-        return nullptr;
     }
 
     bool activate_first_explorer_page(CView* view) override {

@@ -20,6 +20,7 @@
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
+#include "vqkernel/ports/Doc_port_object.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
@@ -192,6 +193,7 @@ CVQPropertyExplorer::~CVQPropertyExplorer() {
     if (m_treeGrid->GetSafeHwnd() != nullptr)
         m_treeGrid->DestroyWindow();
     m_treeFactory->SetDocPort(nullptr);
+    ReleaseDocPort();
     if (m_forms != nullptr)
         m_forms->SetContextToolbar(nullptr);
     if (m_pContextToolbar != nullptr) {
@@ -586,17 +588,54 @@ void CVQPropertyExplorer::AttachItemTree() {
         return;
     auto* project_doc = dynamic_cast<CRureVevDoc*>(m_pDocument);
     qItem* root = project_doc != nullptr ? project_doc->GetProjectItem() : nullptr;
-    if (m_docPort == nullptr)
-        m_docPort = std::make_unique<CSuperDocPort>(m_pDocument);
-    if (m_docPort->GetRootItem() != root) {
-        // The project on top, its own items open below it.
-        m_docPort->SetRootItem(root, true);
-        m_docPort->SetExpandLevel(1);
+    CSuperDocPort* port = GetDocPort();
+    if (port == nullptr || port->GetRootItem() != root) {
+        ReleaseDocPort();
+        port = RequestDocPort(root);
+        if (port == nullptr)
+            return;
     }
-    if (m_treeFactory->GetDocPort() != m_docPort.get())
-        m_treeFactory->SetDocPort(m_docPort.get());
+    if (m_treeFactory->GetDocPort() != port)
+        m_treeFactory->SetDocPort(port);
     m_treeFactory->OnDocPortChange(true, nullptr);
     m_treeGrid->RereadRows(-1, 1, 1);
+}
+
+CSuperDocPort* CVQPropertyExplorer::GetDocPort() const noexcept {
+    return m_docPort != 0 ? dynamic_cast<CSuperDocPort*>(CFitFace::from_fit_handle(m_docPort)) : nullptr;
+}
+
+CSuperDocPort* CVQPropertyExplorer::RequestDocPort(qItem* root) {
+    // The project on top, its own items open below it.
+    CSuperDocPort* port = nullptr;
+    m_bOwnDocPort = true;
+    if (auto* project = dynamic_cast<CRureVevDoc*>(m_pDocument)) {
+        View_port_request request;
+        request.root_item = root;
+        request.show_root = true;
+        request.expand_level = 1;
+        const kernel::script::Value value = project->CreateViewPort(request);
+        port = dynamic_cast<CSuperDocPort*>(kernel::binding::object_doc_port(value.object()));
+        // A registered port handed out again stays its maker's.
+        const std::vector<CVQDocPort*> registered = project->GetDocPorts();
+        m_bOwnDocPort = std::find(registered.begin(), registered.end(), port) == registered.end();
+    } else {
+        port = new CSuperDocPort(m_pDocument);
+        port->SetRootItem(root, true);
+        port->SetExpandLevel(1);
+    }
+    m_docPort = port != nullptr ? port->get_fit_handle() : 0;
+    return port;
+}
+
+void CVQPropertyExplorer::ReleaseDocPort() {
+    CSuperDocPort* port = GetDocPort();
+    if (m_treeFactory != nullptr && port != nullptr && m_treeFactory->GetDocPort() == port)
+        m_treeFactory->SetDocPort(nullptr);
+    if (m_bOwnDocPort)
+        delete port;
+    m_docPort = 0;
+    m_bOwnDocPort = false;
 }
 
 void CVQPropertyExplorer::ExploreItem(int nMode, qItem* pItem, int nFlags) {

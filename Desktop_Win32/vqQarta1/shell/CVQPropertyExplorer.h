@@ -13,6 +13,7 @@
 #include "vqframe/CVQBar.h"
 #include "vqkernel/fit_binding.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -259,7 +260,9 @@ public:
     void FocusActivePage();
     CVQGridControl& GetItemTreeControl() noexcept { return m_treeControl; }
     CSuperGrid& GetItemTreeGrid() noexcept { return *m_treeGrid; }
-    CSuperDocPort* GetDocPort() const noexcept { return m_docPort.get(); }
+    // The port the tree shows: the one the project document made for it (null until the tree is
+    // attached, or once it went away).
+    CSuperDocPort* GetDocPort() const noexcept;
     int GetTreeWidth() const noexcept { return m_nTreeWidth; }
     // The room the shown tree takes beside the pages (its width and the gap), 0 while it is hidden: the
     // bar is that much wider, so the pages keep theirs.
@@ -308,6 +311,9 @@ protected:
     bool OnSplitterMouse(UINT message, WPARAM wParam, LPARAM lParam);
     // Points the item tree's port at the document's project.
     void AttachItemTree();
+    // The port over the project's tree, asked of the project document; and letting it go.
+    CSuperDocPort* RequestDocPort(qItem* root);
+    void ReleaseDocPort();
     // Draws the splitter's ghost on the screen (its old place erased when given).
     void DrawDragGhost(const CRect& now, const CRect* before);
     // Shows an item the history moved to, on the page it was left on.
@@ -322,7 +328,9 @@ private:
     std::unique_ptr<CSuperGrid> m_treeGrid;
     std::unique_ptr<CSuperExplorerIF> m_treeFactory;
     CVQGridControl m_treeControl;
-    std::unique_ptr<CSuperDocPort> m_docPort;
+    // By checked handle: the port is the explorer's unless it was a registered one handed out again.
+    std::uint32_t m_docPort = 0;
+    bool m_bOwnDocPort = false;
     bool m_bOwnTree = true;
     bool m_bShowItemTree = false;
     // Whether the tree's state is the user's: read from the setting for a project that has its item, or

@@ -118,7 +118,7 @@ void CVQPropertyExplorer::GetTitle(CString& out) const {
     std::string text = item != nullptr ? (item->is_deleted() ? std::string() : item->GetDisplayText().str())
                                        : value.ToString().str();
     text = OneLineTitle(std::move(text));
-    if (m_docPort != nullptr) {
+    if (GetDocPort() != nullptr) {
         // The names from the port's root down, each after a backslash.
         std::string path;
         for (const std::string& name : m_rootPath)

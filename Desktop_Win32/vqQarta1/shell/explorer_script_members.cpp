@@ -34,13 +34,14 @@ template <class Fn> void for_each_forms_explorer(CVQSuperDoc& document, Fn fn) {
     }
 }
 
-// The application's page in hundredths of a millimetre: the printing device's paper, portrait or
-// landscape as set; without a device, the paper the program prints on then (A4, portrait).
+// The application's page in hundredths of a millimetre (the printing device's paper, portrait or
+// landscape as set; A4 portrait without a device), asked through the calling project when there is one.
 Value page_side(bool width) {
-    const CMFCPrintingDevice fallback;
-    CVQApp* app = CVQApp::GetVQApp();
-    const CMFCPrintingDevice* device = app != nullptr ? app->GetPrintingDevice(nullptr) : nullptr;
-    const CSize size = (device != nullptr ? device : &fallback)->GetPageSize();
+    CSize size(CMFCPrintingDevice::a4_width, CMFCPrintingDevice::a4_height);
+    if (auto* project = dynamic_cast<CRureVevDoc*>(calling_document()))
+        project->GetPageSize(size);
+    else if (CVQApp* app = CVQApp::GetVQApp())
+        size = app->GetPageSize();
     return Value::from_long(static_cast<std::int32_t>(width ? size.cx : size.cy));
 }
 

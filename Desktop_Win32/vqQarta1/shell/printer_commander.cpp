@@ -80,7 +80,10 @@ int Mfc_printer_commnader::DoPrintDialog(CPrintDialog* pPrintDialog) {
     return result;
 }
 
-void Mfc_printer_commnader::CalculatePageSize(CDC*) {}
+void Mfc_printer_commnader::CalculatePageSize(CDC* pDC) {
+    if (CVQApp* app = CVQApp::GetVQApp())
+        app->CalculatePageSize(pDC);
+}
 
 CRect Mfc_printer_commnader::GetPhysicalPageOffsets() {
     return CRect(0, 0, 0, 0);

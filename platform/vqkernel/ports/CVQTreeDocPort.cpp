@@ -1,5 +1,6 @@
 #include "vqkernel/ports/CVQTreeDocPort.h"
 
+#include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/ports/View_port.h"
 
 #include "vqkernel/qType.h"
@@ -397,6 +398,26 @@ bool CSuperDocPort::GetViewPortKey(View_port_key& key) const {
 }
 
 CSuperDocPort::~CSuperDocPort() = default;
+
+bool CSuperDocPort::SetSuperInfos(std::vector<CSuperInfo> infos) {
+    m_superInfos = std::move(infos);
+    return ResolveSuperInfos();
+}
+
+bool CSuperDocPort::ResolveSuperInfos() {
+    for (CSuperInfo& info : m_superInfos)
+        info.reset();
+    auto* document = dynamic_cast<CVQSuperDoc*>(GetDocument());
+    return document != nullptr && document->InterpretSuperInfos(this, m_superInfos);
+}
+
+bool CSuperDocPort::InterpretVar(CSuperInfo& info, const variant& value, int flag) {
+    if (flag != 1)
+        return false;
+    info.value = value;
+    info.has_value = true;
+    return true;
+}
 
 void CSuperDocPort::SetViewNo(int which, long view) noexcept {
     if (which == 0)

@@ -7,6 +7,7 @@
 
 #include "vqkernel/ports/CVQDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/ports/Super_info.h"
 #include "vqkernel/qItem.h"
 
 #include "vqcore/h_ptr.h"
@@ -223,6 +224,15 @@ public:
     long GetParentItem() const noexcept { return m_nParentItem; }
     bool GetViewPortKey(View_port_key& key) const override;
 
+    // ---- The records the port is described by, resolved by its document (CVQSuperDoc::
+    // InterpretSuperInfos). Setting them resolves them; false when the port has no document or one of
+    // them could not be resolved.
+    bool SetSuperInfos(std::vector<CSuperInfo> infos);
+    bool ResolveSuperInfos();
+    const std::vector<CSuperInfo>& GetSuperInfos() const noexcept { return m_superInfos; }
+    // The value of a record's property, read by the document: with flag 1 the record takes it.
+    bool InterpretVar(CSuperInfo& info, const variant& value, int flag);
+
 private:
     // Whether a position of the whole list is in the window.
     bool InWindow(long position);
@@ -238,4 +248,5 @@ private:
     std::string m_autoExpand;
     std::string m_containerProperty;
     long m_nParentItem = 0;
+    std::vector<CSuperInfo> m_superInfos;
 };

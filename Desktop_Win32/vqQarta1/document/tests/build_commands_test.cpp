@@ -78,6 +78,43 @@ TEST(Check_document_message, Code100NamesTheDetailOthersAreTheKernels) {
     }
 }
 
+namespace newer_content {
+std::vector<std::uint8_t> write(CVQSuperDoc*) {
+    return {1};
+}
+bool read(CVQSuperDoc*, const std::vector<std::uint8_t>&, std::string&) {
+    return true;
+}
+} // namespace newer_content
+
+// A project written by a newer program (a content of a later version than this one reads) is refused,
+// and the user is told that the system's files are older, with the kernel's detail in parentheses.
+TEST_F(Build_commands, AProjectOfANewerProgramIsRefusedWithTheOlderSystemMessage) {
+    constexpr std::int32_t content_id = 9977;
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    Content_archive::register_content(
+        {content_id, "NEWR", 2, &newer_content::write, &newer_content::read, nullptr});
+    const std::string file = path("projects/newer.qvp");
+    ASSERT_TRUE(doc->DoSave(file.c_str())) << doc->GetLastErrorText();
+    doc->OnCloseDocument();
+    Content_archive::register_content(
+        {content_id, "NEWR", 1, &newer_content::write, &newer_content::read, nullptr});
+    m_app->boxes.clear();
+    m_informer.boxes.clear();
+    EXPECT_FALSE(doc->OnOpenDocument(file.c_str()));
+    Content_archive::unregister_content(content_id);
+    const std::string text = doc->GetLastErrorText();
+    EXPECT_EQ(text.rfind("I vostri file di sistema sono piu' vecchi", 0), 0u) << text;
+    EXPECT_NE(text.find("  (" + file + ": content NEWR version 2 is newer than this program's 1)"),
+              std::string::npos)
+        << text;
+    std::vector<std::string> shown = m_app->boxes;
+    shown.insert(shown.end(), m_informer.boxes.begin(), m_informer.boxes.end());
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const std::string& b) {
+        return b.find("I vostri file di sistema") != std::string::npos;
+    })) << "the user is told";
+}
+
 TEST_F(Build_commands, TheDocumentTypeIsTakenAndLosesItsDatabaseFlag) {
     CRureVevDoc* doc = new_planning_project({"Dig"});
     qType* activity = qEngine_resources::instance().get_qtype("Activity");

@@ -483,6 +483,102 @@ TEST_F(Database_commands, DisconnectSavesTheNewFileBeforeLettingTheDatabaseGo) {
     EXPECT_FALSE(reopened.is_bound());
 }
 
+// The document chooses the driver: the selection dialog only for an empty name, the chosen name written
+// back also when the driver cannot be loaded, and the load error in a box of its own captioned "Error".
+// A database the document creates is made on the driver it loads.
+TEST_F(Database_commands, TheDocumentChoosesAndLoadsTheDriverAndKeepsTheChosenName) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    int dialogs = 0;
+    std::vector<std::string> errors;
+    ui.choose_driver = [&] {
+        ++dialogs;
+        return driver;
+    };
+    ui.captioned_box = [&](const std::string& text, const std::string& caption, unsigned type) {
+        errors.push_back(caption + "|" + std::to_string(type) + "|" + text);
+        return 1;
+    };
+    doc->SetDatabaseUi(ui);
+    struct Case {
+        const char* given;
+        const char* chosen; // what the dialog answers
+        bool loaded;
+        int dialogs;
+        const char* name_after;
+        bool error;
+    };
+    const Case cases[] = {
+        {"", "sqlite", true, 1, "sqlite", false},
+        {"sqlite", "unused", true, 0, "sqlite", false},
+        {"", "nessuno", false, 1, "nessuno", true},
+        {"", "", false, 1, "", false},
+    };
+    for (const Case& c : cases) {
+        dialogs = 0;
+        errors.clear();
+        driver = c.chosen;
+        vq_string name(c.given);
+        EXPECT_EQ(doc->LoadDatabaseDriver(name) != nullptr, c.loaded) << c.given << "/" << c.chosen;
+        EXPECT_EQ(dialogs, c.dialogs) << c.given << "/" << c.chosen;
+        EXPECT_EQ(name.str(), c.name_after) << c.given << "/" << c.chosen;
+        ASSERT_EQ(errors.size(), c.error ? 1u : 0u) << c.given << "/" << c.chosen;
+        if (c.error)
+            EXPECT_EQ(errors[0].rfind("Error|64|", 0), 0u) << errors[0];
+    }
+    // The document's creation of a database asks the document for the driver.
+    driver = "sqlite";
+    dialogs = 0;
+    std::string asked;
+    const vqdoc::Database_ui document_ui = doc->GetDatabaseUi();
+    ASSERT_TRUE(document_ui.load_driver);
+    EXPECT_NE(document_ui.load_driver(asked), nullptr);
+    EXPECT_EQ(asked, "sqlite");
+    EXPECT_EQ(dialogs, 1);
+    delete doc;
+}
+
+// The disconnection offers the plain file as the kind the project was, by its path's extension; a
+// cancelled prompt leaves the project bound.
+TEST_F(Database_commands, DisconnectOffersTheFileByTheProjectsExtension) {
+    std::unique_ptr<vqdoc::Database_session> session;
+    CRureVevDoc* doc = bound_project(session, false);
+    ASSERT_TRUE(session->is_connected());
+    struct Case {
+        const char* path;
+        const char* proposal;
+        const char* extension;
+        const char* filter_pattern; // the pattern the filter offers first
+    };
+    const Case cases[] = {
+        {"projects/site.qvp", "*.qvp", "qvp", "|*.qvp|"},
+        {"projects/site.qvr", "*.qvr", "qvr", "|*.qvr|"},
+        {"projects/site.qvt", "*.qvt", "qvt", "*"},
+        {"projects/site", "", "", ""},
+        {"projects/site.txt", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        doc->SetPathName(path(c.path).c_str(), FALSE);
+        std::vector<std::string> asked;
+        ui.choose_plain_file = [&](const std::string& proposal, const std::string& ext,
+                                   const std::string& filter) {
+            asked = {proposal, ext, filter};
+            return std::string();
+        };
+        EXPECT_FALSE(vqdoc::DisconnectFromDatabase(*session, ui)) << c.path;
+        ASSERT_EQ(asked.size(), 3u) << c.path;
+        EXPECT_EQ(asked[0], c.proposal) << c.path;
+        EXPECT_EQ(asked[1], c.extension) << c.path;
+        if (*c.filter_pattern == '\0' || std::string(c.filter_pattern) == "*")
+            EXPECT_EQ(asked[2], c.filter_pattern) << c.path;
+        else
+            EXPECT_NE(asked[2].find(c.filter_pattern), std::string::npos) << c.path << ": " << asked[2];
+        EXPECT_TRUE(session->is_connected()) << c.path;
+    }
+    ui.choose_plain_file = nullptr;
+    session.reset();
+    delete doc;
+}
+
 TEST_F(Database_commands, DeveloperDisconnectWaitsForNewItemsToBeCheckedIn) {
     std::unique_ptr<vqdoc::Database_session> session;
     CRureVevDoc* doc = bound_project(session, true);

@@ -1,5 +1,7 @@
 #include "document_test_support.h"
 
+#include "document/pending_edits.h"
+
 #include "mfc/afx_frame.h"
 #include "qvm_os/app_state.h"
 #include "vqkernel/archive_storage.h"
@@ -197,13 +199,26 @@ TEST_F(Document_lifecycle, FileSaveOfAProjectOpenedThroughALinkWritesTheFileItLe
     EXPECT_EQ(project_item()->getQString("Name").str(), "Site B");
 }
 
-TEST_F(Document_lifecycle, FileSaveWithoutBackupSettingMakesNone) {
+// File Save makes no backup unless asked, and what an in-place editor still holds is taken before the
+// idle step writes: it is in the file.
+TEST_F(Document_lifecycle, FileSaveWithoutBackupSettingMakesNoneAndTakesTheEditorsInput) {
     const std::string file = saved_project("projects/site.qvp", {"Dig"});
     CRureVevDoc* doc = open(file);
     ASSERT_TRUE(run_on_project(doc, "self.Name = \"Site B\""));
+    std::vector<int> flushes;
+    set_edit_flusher(Edit_flush_stage::text_editor, [&](int flag) {
+        flushes.push_back(flag);
+        run_on_project(doc, "self.Name = \"Site C\"");
+    });
     doc->OnFileSave();
+    set_edit_flusher(Edit_flush_stage::text_editor, nullptr);
+    ASSERT_FALSE(flushes.empty());
+    EXPECT_EQ(flushes.front(), 2);
     run_idle_save(doc);
     EXPECT_FALSE(fs::exists(file + "_bak"));
+    doc->OnCloseDocument();
+    ASSERT_TRUE(doc->OnOpenDocument(file.c_str())) << doc->GetLastErrorText();
+    EXPECT_EQ(project_item()->getQString("Name").str(), "Site C");
 }
 
 TEST_F(Document_lifecycle, SaveAsWritesTheNewFileAndMovesTheDocument) {

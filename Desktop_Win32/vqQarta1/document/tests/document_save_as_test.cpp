@@ -299,4 +299,71 @@ TEST_F(Document_save_as, AZippedProjectsUnpackedCopyGoesWhenTheProjectCloses) {
     }
 }
 
+// A save with no path asks for one: for saving (its title cut before the first character a project's
+// name may not hold, with ".qvp") or, without replace, for a copy under no suggested name; a copy
+// leaves the document's path as it was, and a cancelled prompt writes nothing and says nothing.
+TEST_F(Document_save_as, ASaveWithoutAPathPromptsByTheReplaceFlagAndKeepsThePathOfACopy) {
+    struct Case {
+        const char* title;
+        BOOL replace;
+        const char* suggested;
+        UINT prompt_title;
+        bool answer;
+    };
+    const Case cases[] = {
+        {"Cantiere Nord", TRUE, "Cantiere.qvp", 0xF001, true},
+        {"Lotto#2;b", TRUE, "Lotto.qvp", 0xF001, true},
+        {"Diga", TRUE, "Diga.qvp", 0xF001, true},
+        {"a%b/c", TRUE, "a.qvp", 0xF001, true},
+        {"Cantiere Nord", FALSE, "", 0xF004, true},
+        {"Annullato", TRUE, "Annullato.qvp", 0xF001, false},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        CRureVevDoc* doc = new_planning_project({"Dig"});
+        doc->SetTitle(c.title);
+        const std::string chosen = path("prompted" + std::to_string(round++) + ".qvp");
+        int prompts = 0;
+        m_app->prompt = [&](CString& name, UINT title, DWORD flags, BOOL open) {
+            ++prompts;
+            EXPECT_EQ(std::string(name), c.suggested) << c.title;
+            EXPECT_EQ(title, c.prompt_title) << c.title;
+            EXPECT_EQ(flags, 0x804u) << c.title;
+            EXPECT_FALSE(open) << c.title;
+            name = chosen.c_str();
+            return c.answer;
+        };
+        m_app->boxes.clear();
+        EXPECT_EQ(doc->DoSave(nullptr, c.replace) != FALSE, c.answer) << c.title;
+        EXPECT_EQ(prompts, 1) << c.title;
+        EXPECT_EQ(fs::exists(chosen), c.answer) << c.title;
+        EXPECT_TRUE(m_app->boxes.empty()) << c.title;
+        EXPECT_EQ(std::string(doc->GetPathName()), c.answer && c.replace ? chosen : std::string()) << c.title;
+        m_app->prompt = nullptr;
+        delete doc;
+    }
+}
+
+// A save that fails under a prompted name leaves the file the user chose to overwrite as it was.
+TEST_F(Document_save_as, AFailedSaveUnderAPromptedNameKeepsTheFileThatWasThere) {
+    CRureVevDoc* doc = saved_and_open("projects/site.qvp", "Site A");
+    const std::string file = path("projects/site.qvp");
+    const std::string original = read(file);
+    ASSERT_TRUE(run_on_project(doc, "self.Name = \"Site B\""));
+    fs::permissions(file, fs::perms::owner_read, fs::perm_options::replace);
+    m_app->prompt = [&](CString& name, UINT, DWORD, BOOL) {
+        EXPECT_EQ(std::string(name), file) << "the prompt starts from the document's path";
+        return true;
+    };
+    EXPECT_FALSE(doc->DoSave(nullptr, TRUE));
+    m_app->prompt = nullptr;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    ASSERT_FALSE(m_app->boxes.empty());
+    EXPECT_EQ(m_app->boxes.back().rfind("Save document failed!", 0), 0u);
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(read(file), original);
+    EXPECT_TRUE(doc->IsModified());
+    delete doc;
+}
+
 } // namespace

@@ -47,7 +47,18 @@ public:
 };
 
 // The application as the document sees it.
-class Doc_test_app : public Answering_app<CWinApp>, public CAppStartupSettings {};
+class Doc_test_app : public Answering_app<CWinApp>, public CAppStartupSettings {
+public:
+    // The file prompt, answered by the test when it sets one (the name in, the chosen name out).
+    BOOL DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags, BOOL bOpenFileDialog,
+                          CDocTemplate* pTemplate) override {
+        if (prompt)
+            return prompt(fileName, nIDSTitle, lFlags, bOpenFileDialog) ? TRUE : FALSE;
+        return Answering_app<CWinApp>::DoPromptFileName(fileName, nIDSTitle, lFlags, bOpenFileDialog,
+                                                        pTemplate);
+    }
+    std::function<bool(CString& name, UINT title, DWORD flags, BOOL open)> prompt;
+};
 
 // Message boxes of the user informer, recorded.
 class Doc_test_informer : public Stderr_informer {

@@ -7,6 +7,7 @@
 #include "desktop/Desktops.h"
 #include "figura/ui_settings.h"
 #include "forms/CContextToolbarWnd.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
 
 #include <algorithm>
@@ -147,6 +148,24 @@ TEST_F(Explorer_panes, TheRootPathSetThroughTheServerLeadsTheTitle) {
     explorer()->GetTitle(title);
     EXPECT_EQ(std::string(title),
               "\\Cantiere\\Nord " + CVQPropertyExplorer::OneLineTitle(item->GetDisplayText().str()));
+}
+
+// The item tree shows a port the project document made for its request: the project's item on top, its
+// own items open below it; the port goes with the explorer.
+TEST_F(Explorer_panes, TheItemTreeShowsThePortTheProjectMadeForIt) {
+    ASSERT_NE(explorer(), nullptr);
+    CSuperDocPort* port = explorer()->GetDocPort();
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->GetDocument(), m_doc);
+    EXPECT_EQ(port->GetFlags() & 0x40000, 0x40000UL) << "every port the document makes for a view has it";
+    EXPECT_EQ(port->GetExpandLevel(), 1);
+    EXPECT_FALSE(port->IsAutoDeleteing());
+    const std::uint32_t handle = port->get_fit_handle();
+    for (HWND frame : m_frames)
+        ::DestroyWindow(frame);
+    m_frames.clear();
+    drain();
+    EXPECT_EQ(CFitFace::from_fit_handle(handle), nullptr);
 }
 
 TEST_F(Explorer_panes, TheContextToolbarStateIsTheExpressionsNumber) {

@@ -4,9 +4,13 @@
 #include "shell/printer_commander.h"
 #include "start_sheet_test_support.h"
 
+#include "document/CRureVevDoc.h"
+#include "mfc/afx_gdi.h"
+#include "print/CMFCPrintingDevice.h"
 #include "qvm_os/qvm_tss.h"
 #include "vqcore/update_request.h"
 #include "vqkernel/qThread.h"
+#include "win32/win32_gdi.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +58,52 @@ TEST(Printer_commander_test, SettingsAreTheApplicationsPrinter) {
     commander.get_current_printer_settings(current_mode, current_names);
     EXPECT_EQ(current_names, &other_names);
     EXPECT_EQ(current_mode, &other_mode);
+}
+
+// An application that prints on a device of its own, as the program's does.
+class Printing_app : public Sheet_test_app {
+public:
+    CMFCPrintingDevice* GetPrintingDevice(LPCTSTR) override { return &device; }
+    CMFCPrintingDevice device;
+};
+
+// The page printouts are laid out on: the application's device as set, the paper of a printer context
+// once the commander is asked to take it, and the same answer through a project document.
+TEST(Printer_commander_test, ThePageIsTheApplicationsDeviceAndTakesThePaperOfAContext) {
+    Printing_app app;
+    Mfc_printer_commnader commander;
+    CRureVevDoc* doc = new CRureVevDoc;
+    CSize page;
+    doc->GetPageSize(page);
+    EXPECT_EQ(page, CSize(21000, 29700));
+    app.device.SetLandscape(true);
+    doc->GetPageSize(page);
+    EXPECT_EQ(page, CSize(29700, 21000)) << "the document asks the application, not a copy";
+
+    commander.CalculatePageSize(nullptr);
+    doc->CalculatePageSize();
+    EXPECT_EQ(app.GetPageSize(), CSize(29700, 21000)) << "without a context the page set-up's page stays";
+
+    // A context whose paper lies in landscape, 1123 x 794 pixels at 96 dpi.
+    app.device.SetLandscape(false);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP paper = CreateCompatibleBitmap(dc, 1123, 794);
+    HGDIOBJ was = SelectObject(dc, paper);
+    const long width = GetDeviceCaps(dc, HORZSIZE) * 100L;
+    const long height = GetDeviceCaps(dc, VERTSIZE) * 100L;
+    ASSERT_GT(width, height);
+    commander.CalculatePageSize(CDC::FromHandle(dc));
+    EXPECT_EQ(app.GetPageSize(), CSize(width, height));
+    EXPECT_TRUE(app.device.IsLandscape());
+    // The device asked to take a context hands it to the commander, and ends with the same page.
+    app.device.SetLandscape(false);
+    EXPECT_TRUE(app.device.UpdatePageSizeFromDC(dc));
+    doc->GetPageSize(page);
+    EXPECT_EQ(page, CSize(width, height));
+    SelectObject(dc, was);
+    DeleteObject(paper);
+    DeleteDC(dc);
+    delete doc;
 }
 
 TEST(Printer_commander_test, UiCallRunsInIdleTimeOrIsDroppedWithoutACentre) {
