@@ -13,6 +13,7 @@
 #include "controls/CVQEditBoxCtrl.h"
 #include "controls/pending_edits_hook.h"
 #include "desktop/Desk_os_win32.h"
+#include "document/Drag_object.h"
 #include "document/CRureVevDoc.h"
 #include "document/assignment_operations.h"
 #include "document/calendar_fields.h"
@@ -620,6 +621,7 @@ BOOL CRureVevApp::InitInstance() {
     shell::install_screen_informer();
     // The platform's libraries fetch URLs and run programs through the program's own services.
     Desk_os_win32::install();
+    Drag_object::RegisterWindowClass();
 
     std::setlocale(LC_COLLATE, "");
     CoInitialize(nullptr);
