@@ -1,6 +1,7 @@
 #include "vqgrid/CFitGrid.h"
 
 #include "vqgrid/CVQItemFactory.h"
+#include "vqgrid/cursor_focus.h"
 
 #include "figura/grid_item.h"
 #include "vqkernel/ports/CVQDocPort.h"
@@ -48,6 +49,8 @@ qItem* CPostFocusSruct::GetRereadItemPtrOrId() const {
 CFitGrid::CFitGrid() = default;
 
 CFitGrid::~CFitGrid() {
+    if (const HWND own = GetSafeHwnd())
+        forget_cursor_focus_window(own);
     // A queued request must not reach a grid that is gone.
     if (Update_request_list* list = thread_update_requests())
         list->take(static_cast<User_assistance_interface*>(this));
@@ -96,7 +99,16 @@ void CFitGrid::ReportFocusItemLost() {
         hook(this);
 }
 
+void CFitGrid::NoteCursorFocus() {
+    const HWND own = GetSafeHwnd();
+    if (GetFactory() == nullptr || own == nullptr || ::GetFocus() != own)
+        return;
+    Doc_item* row = GetFocusedItem();
+    set_cursor_focus_info(GetFactory()->GetDocument(), own, row != nullptr ? dynamic_cast<h_target*>(row) : nullptr);
+}
+
 void CFitGrid::OnGridSetFocus(HWND lost) {
+    NoteCursorFocus();
     if (auto hook = focus_set_hook.load())
         hook(this, lost);
 }
@@ -109,6 +121,7 @@ void CFitGrid::OnGridKillFocus(HWND gaining) {
 void CFitGrid::OnFocusChanged(int oldShown, long oldData) {
     if (!m_bInSearchMove)
         m_isearch.clear();
+    NoteCursorFocus();
     if (auto* port = dynamic_cast<CVQPortItemFactory*>(GetFactory())) {
         Doc_item* before = oldData >= 0 ? port->GetRowDocItem(oldData) : nullptr;
         port->OnNewItemFocused(GetFocusedItem(), before);

@@ -73,6 +73,8 @@ public:
     static Focus_hooks GetFocusHooks() noexcept;
     // Tells the focus-item-lost hook, when one is installed.
     void ReportFocusItemLost();
+    // While the grid holds the keyboard focus, it holds its document's cursor focus (cursor_focus.h).
+    void NoteCursorFocus();
 
     CVQDocPort* GetDocPort() const;
     void SetGridFlags(long flags) noexcept { m_nGridFlags = flags; }

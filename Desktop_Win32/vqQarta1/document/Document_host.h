@@ -15,6 +15,7 @@
 
 class CControlBar;
 class CDocument;
+class CFitClient;
 class CFitGrid;
 class CFitServer;
 class CMFCPrintingDevice;
@@ -121,6 +122,16 @@ public:
         HWND explorer = nullptr;
     };
     virtual Explorer_page explorer_page(CView* view) = 0;
+    // The run-time property page a window is, as the focus routines see it: whether it is one, whether
+    // it shows a single page, its page server when it has exactly one, and whether it works with the
+    // user-interface server.
+    struct Focus_page {
+        bool is_page = false;
+        bool single_page = false;
+        CFitClient* single_server = nullptr;
+        bool collaborates = false;
+    };
+    virtual Focus_page focus_page_of(HWND /*window*/) { return {}; }
     virtual void rebuild_explorer(CView* view, int reload) = 0;
     virtual void explore_item(CView* view, qItem* item) = 0;
     // The project view a window shows when it is a project window, else null.

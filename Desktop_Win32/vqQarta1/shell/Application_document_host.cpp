@@ -353,6 +353,23 @@ public:
         return {true, page->GetSinglePageServer(), explorer->GetSafeHwnd()};
     }
 
+    // Each run-time page shows one item through its own page server.
+    Focus_page focus_page_of(HWND window) override {
+        auto* page = dynamic_cast<CDynPropertyPage*>(CWnd::FromHandlePermanent(window));
+        if (page == nullptr)
+            return {};
+        Focus_page answer;
+        answer.is_page = true;
+        answer.single_page = true;
+        answer.single_server = page->GetItem() != nullptr ? &page->GetPageServer() : nullptr;
+        for (HWND up = ::GetParent(window); up != nullptr; up = ::GetParent(up))
+            if (auto* tab = dynamic_cast<CEntitySheetPage*>(CWnd::FromHandlePermanent(up))) {
+                answer.collaborates = tab->GetColaborateWithUIServer();
+                break;
+            }
+        return answer;
+    }
+
     void rebuild_explorer(CView* view, int reload) override {
         if (CVQPropertyExplorer* explorer = explorer_of(view))
             explorer->Rebuild(reload);
