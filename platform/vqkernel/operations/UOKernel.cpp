@@ -42,7 +42,7 @@ bool is_name_start(char c) {
     return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
 }
 
-std::size_t subtree_end(const User_operation_menu& menu, std::size_t next, const User_operation_info& rec) {
+std::size_t skip_menu_subtree(const User_operation_menu& menu, std::size_t next, const User_operation_info& rec) {
     const auto& r = menu.records;
     if (rec.is_group_header())
         while (next < r.size() && !r[next].is_group_header() && r[next].level >= rec.level)
@@ -57,6 +57,16 @@ void drop(User_operation_info* rec, std::vector<User_operation_info*>& operation
           Operation_id_to_item& ids) {
     ids.remove(rec->Id);
     std::erase(operations, rec);
+}
+
+// Drops the record and the records of its group or submenu from the result; the index after them.
+std::size_t remove_menu_subtree(User_operation_menu& menu, std::size_t next, User_operation_info& rec,
+                                std::vector<User_operation_info*>& operations, Operation_id_to_item& ids) {
+    drop(&rec, operations, ids);
+    const std::size_t end = skip_menu_subtree(menu, next, rec);
+    for (std::size_t j = next; j < end; ++j)
+        drop(&menu.records[j], operations, ids);
+    return end;
 }
 
 qItem* item_argument(kernel::script::Args args) {
@@ -260,10 +270,6 @@ void UOKernel::collect_type_menu_operations(qItem* item, qItem* context_item, Us
     auto& records = menu.records;
     for (std::size_t i = 0; i < records.size();) {
         User_operation_info& rec = records[i];
-        if (m_required_flags != 0 && rec.level == 0 && (rec.Flags & m_required_flags) == 0) {
-            i = subtree_end(menu, i + 1, rec);
-            continue;
-        }
         Multicontext_evaluator* known = ids.look_up(rec.Id);
         const int state = rec.get_operation_state_in_current_context(item, context_item, page, subject,
                                                                      intersect, operation_context_flags);
@@ -282,16 +288,12 @@ void UOKernel::collect_type_menu_operations(qItem* item, qItem* context_item, Us
                 }
                 ids.insert(rec.Id, item);
             } else {
-                next = subtree_end(menu, next, rec);
+                next = skip_menu_subtree(menu, next, rec);
             }
         } else if (mark == 0 || mark == 1) {
-            next = subtree_end(menu, next, rec);
+            next = skip_menu_subtree(menu, next, rec);
         } else if (mark == 16) {
-            drop(&rec, operations, ids);
-            const std::size_t end = subtree_end(menu, next, rec);
-            for (std::size_t j = next; j < end; ++j)
-                drop(&records[j], operations, ids);
-            next = end;
+            next = remove_menu_subtree(menu, next, rec, operations, ids);
         } else {
             known->bind_item(item, (rec.Flags & User_operation_info::flag_multi_item) != 0);
         }
@@ -364,17 +366,11 @@ void UOKernel::CollectContextOperations(qItem* item, const std::vector<qItem*>& 
         }
         subject = User_operation_info::subject_context;
     }
-    // An activated item has its page: the context's operations stay with it, except those always
-    // shown (such as what works on the sheet the item is a row of).
-    if (context_item) {
-        struct Required {
-            std::uint32_t& flags;
-            ~Required() { flags = 0; }
-        } required{m_required_flags};
-        required.flags = context_activated ? User_operation_info::flag_always_shown : 0u;
+    // Once the focused item is activated, its page stands for it: the context's own operations stay
+    // out.
+    if (context_item && !context_activated)
         collect_item_operations(context_item, context_item, User_operation_info::origin_context, page,
                                 subject, operations, ids, 1, 0, true, false);
-    }
 }
 
 int UOKernel::add_item_operations(qItem* item, qItem* context_item, std::uint32_t origin, long page, int mode,
@@ -400,7 +396,7 @@ int UOKernel::add_item_operations(qItem* item, qItem* context_item, std::uint32_
             ++added;
         } else {
             // A refused header takes its group or submenu with it.
-            next = subtree_end(*menu, next, rec);
+            next = skip_menu_subtree(*menu, next, rec);
         }
         i = next;
     }
