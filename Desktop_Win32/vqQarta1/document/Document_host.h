@@ -120,6 +120,7 @@ public:
         bool shown = false;
         h_target* server = nullptr;
         HWND explorer = nullptr;
+        std::int32_t dialog_id = 0; // of the page's dialog definition; 0 for a page without one
     };
     virtual Explorer_page explorer_page(CView* view) = 0;
     // The run-time property page a window is, as the focus routines see it: whether it is one, whether

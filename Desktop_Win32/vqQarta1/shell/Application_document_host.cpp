@@ -346,7 +346,7 @@ public:
         CVQPropertyExplorer* explorer = explorer_of(view);
         // The page built from a dialog definition, where the explorer shows one, edits its item.
         if (CDynPropertyPage* dyn = explorer != nullptr ? explorer->GetActiveDynPage() : nullptr)
-            return {true, dyn->GetItem(), explorer->GetSafeHwnd()};
+            return {true, dyn->GetItem(), explorer->GetSafeHwnd(), dyn->GetDialogId()};
         CVQExplorerPage* page = explorer != nullptr ? explorer->GetActivePage() : nullptr;
         if (page == nullptr)
             return {};
