@@ -104,7 +104,8 @@ void CFitGrid::NoteCursorFocus() {
     if (GetFactory() == nullptr || own == nullptr || ::GetFocus() != own)
         return;
     Doc_item* row = GetFocusedItem();
-    set_cursor_focus_info(GetFactory()->GetDocument(), own, row != nullptr ? dynamic_cast<h_target*>(row) : nullptr);
+    set_cursor_focus_info(GetFactory()->GetDocument(), own,
+                          row != nullptr ? dynamic_cast<h_target*>(row) : nullptr);
 }
 
 void CFitGrid::OnGridSetFocus(HWND lost) {

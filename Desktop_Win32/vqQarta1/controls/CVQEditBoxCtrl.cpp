@@ -245,7 +245,8 @@ std::optional<kernel::script::Value> CVQEditBoxCtrl::UserInputValue(const std::s
 }
 
 std::string CVQEditBoxCtrl::UserInputStatement() const {
-    return choose_user_input_statement(m_actionCode, UsesUserInput(), m_defaultAction, SensorGetExpression(0));
+    return choose_user_input_statement(m_actionCode, UsesUserInput(), m_defaultAction,
+                                       SensorGetExpression(0));
 }
 
 bool CVQEditBoxCtrl::ApplyValue(const kernel::script::Value& value) {

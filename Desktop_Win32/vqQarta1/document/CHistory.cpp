@@ -90,9 +90,11 @@ void CHistory::RemoveEntryAt(int index) {
 
 bool CHistory::Visit(CFitFace* object, std::int64_t page_id, bool activate) {
     qItem* item = nullptr;
-    if (auto* server = dynamic_cast<CFitServer*>(object); server != nullptr && server->GetServerItem() != nullptr)
+    if (auto* server = dynamic_cast<CFitServer*>(object);
+        server != nullptr && server->GetServerItem() != nullptr)
         item = server->GetServerItem();
-    else if (auto* client = dynamic_cast<CFitClient*>(object); client != nullptr && client->GetServer(0) != nullptr)
+    else if (auto* client = dynamic_cast<CFitClient*>(object);
+             client != nullptr && client->GetServer(0) != nullptr)
         item = client->GetServer(0)->GetServerItem();
     if (object == nullptr)
         return false;

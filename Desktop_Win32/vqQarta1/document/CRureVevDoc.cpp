@@ -19,8 +19,8 @@
 
 #include "figura/CGraphicsManager.h"
 #include "mfc/afx_app.h"
-#include "vqgrid/cursor_focus.h"
 #include "vqcore/vq_memory.h"
+#include "vqgrid/cursor_focus.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/ports/CVQDocPort.h"
 #include "vqkernel/qThread.h"

@@ -102,7 +102,8 @@ bool get_active_page_info(CRureVevDoc* document, int kind, Value& value) {
     }
     case 0: {
         // The context number of the page's dialog definition.
-        const CDialogDef* def = page.dialog_id != 0 ? CUIStorage::instance().GetDialogDef(page.dialog_id) : nullptr;
+        const CDialogDef* def =
+            page.dialog_id != 0 ? CUIStorage::instance().GetDialogDef(page.dialog_id) : nullptr;
         if (def == nullptr)
             return false;
         value = Value::from_long(def->context_number);

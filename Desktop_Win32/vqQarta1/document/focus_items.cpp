@@ -23,7 +23,8 @@ HWND remembered_focus_window = nullptr;
 
 qItem* data_server_item(CFitClient* object) {
     qItem* item = nullptr;
-    if (auto* server = dynamic_cast<CFitServer*>(object); server != nullptr && server->GetServerItem() != nullptr) {
+    if (auto* server = dynamic_cast<CFitServer*>(object);
+        server != nullptr && server->GetServerItem() != nullptr) {
         item = server->GetServerItem();
     } else if (object != nullptr) {
         void* out = nullptr;
@@ -70,7 +71,8 @@ qItem* get_cursor_focus_item(CRureVevDoc* document) {
         auto* face = dynamic_cast<CFitFace*>(object);
         long handle = 0;
         if (face != nullptr && face->GetLongData(handle, CVQDocItem::data_doc_item) != 0)
-            entity = dynamic_cast<CEntityDocItem*>(CFitFace::from_fit_handle(static_cast<kernel::handle_t>(handle)));
+            entity = dynamic_cast<CEntityDocItem*>(
+                CFitFace::from_fit_handle(static_cast<kernel::handle_t>(handle)));
     }
     qItem* item = entity != nullptr ? entity->GetQItem() : nullptr;
     return item != nullptr && !item->is_deleted() ? item : nullptr;

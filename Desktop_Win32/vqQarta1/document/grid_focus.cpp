@@ -126,8 +126,9 @@ void on_control_set_focus(CWnd* control, CWnd* page_window, HWND lost) {
     remember_focus_window(nullptr);
     Document_host* host = Document_host::get();
     const HWND page_hwnd = page_window != nullptr ? page_window->GetSafeHwnd() : nullptr;
-    const Document_host::Focus_page page =
-        host != nullptr && page_hwnd != nullptr ? host->focus_page_of(page_hwnd) : Document_host::Focus_page{};
+    const Document_host::Focus_page page = host != nullptr && page_hwnd != nullptr
+                                               ? host->focus_page_of(page_hwnd)
+                                               : Document_host::Focus_page{};
     if (!page.is_page || !page.single_page)
         return;
     if (CFitClient* client = client_of_window(control)) {

@@ -42,7 +42,8 @@ bool is_name_start(char c) {
     return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
 }
 
-std::size_t skip_menu_subtree(const User_operation_menu& menu, std::size_t next, const User_operation_info& rec) {
+std::size_t skip_menu_subtree(const User_operation_menu& menu, std::size_t next,
+                              const User_operation_info& rec) {
     const auto& r = menu.records;
     if (rec.is_group_header())
         while (next < r.size() && !r[next].is_group_header() && r[next].level >= rec.level)

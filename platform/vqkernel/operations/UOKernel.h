@@ -64,7 +64,8 @@ public:
 
     // The operations offered for `item` (or, when `selection` is not empty, for every item of it
     // together: a selection of items of different types offers none) and then for the context item;
-    // once the focused item is activated, none of the context's own. Fills the records in offering order and, per id, what they act on.
+    // once the focused item is activated, none of the context's own. Fills the records in offering order and,
+    // per id, what they act on.
     void CollectContextOperations(qItem* item, const std::vector<qItem*>& selection, qItem* context_item,
                                   bool context_activated, long page,
                                   std::vector<User_operation_info*>& operations, Operation_id_to_item& ids);

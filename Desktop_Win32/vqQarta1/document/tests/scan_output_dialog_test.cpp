@@ -27,7 +27,8 @@ TEST_F(Scan_output_dialog, ShowsTheLastScanOutputOfTheSettings) {
     auto* dialog = new CUserDialog;
     dialog->SetDocument(doc);
     ASSERT_TRUE(dialog->CreateModeless("InvariantsScanOutput", "Build (vm) output...", dig, nullptr));
-    auto* panel = dynamic_cast<CVQEditTextCtrl*>(dialog->GetControlsBuilder().FindControlByName("ScanOutputPanel"));
+    auto* panel =
+        dynamic_cast<CVQEditTextCtrl*>(dialog->GetControlsBuilder().FindControlByName("ScanOutputPanel"));
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(panel->GetAsciiEditor(), nullptr);
     const std::string shown = panel->GetAsciiEditor()->get_text().str();
