@@ -2,6 +2,8 @@
 
 #include "desktop/Desktops.h"
 
+#include "figura/CEntityDocItem.h"
+
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
@@ -26,6 +28,11 @@ bool desktops_on() {
 qItem* CHistoryState::GetKernelItem() const noexcept {
     qItem* it = item.get();
     return it != nullptr && !it->is_deleted() ? it : nullptr;
+}
+
+CEntityDocItem* CHistoryState::GetEntityDocItem() const {
+    qItem* it = GetKernelItem();
+    return it != nullptr ? CEntityDocItem::CreateItemCommunicator(it) : nullptr;
 }
 
 CHistory::CHistory() : m_nNumber(next_history_number++) {}

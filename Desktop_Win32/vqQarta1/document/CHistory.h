@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class CEntityDocItem;
 class CVQSuperDoc;
 
 class CHistory : public CFitServer {
@@ -18,6 +19,10 @@ public:
     public:
         // The item the entry shows; null once it was deleted.
         qItem* GetKernelItem() const noexcept;
+        // The shown item's communicator; null once the item was deleted.
+        CEntityDocItem* GetEntityDocItem() const;
+        // Entries show items: none stands for a document port.
+        CFitServer* GetEntityDocPort() const noexcept { return nullptr; }
         bool IsDead() const noexcept { return GetKernelItem() == nullptr; }
 
         qItemPtr item;

@@ -106,6 +106,8 @@ TEST_F(History, AVisitWithDesktopsActivatesTheHeldEntry) {
     desktops::install(saved);
 
     desktops::set_enabled(false);
+    ASSERT_NE(m_history.GetEntryAt(0)->GetEntityDocItem(), nullptr);
+    EXPECT_EQ(m_history.GetEntryAt(0)->GetEntityDocItem()->GetQItem(), item("A")) << "the entry's communicator";
     CVQDocItem shown(item("C"));
     CFitClient client;
     client.link(&shown, 0, 0);
