@@ -149,7 +149,7 @@ TEST_F(Grid_focus, AnEmptyRowHandsOverToThePage) {
         ::SetFocus(m_other);
         ::SetFocus(grid.GetSafeHwnd());
         EXPECT_EQ(focused(), c.row == 3 ? project_item() : dig) << c.what;
-        EXPECT_EQ(get_remembered_focus_window(), c.remembered ? nullptr : nullptr) << c.what;
+        EXPECT_EQ(get_remembered_focus_window(), nullptr) << c.what << ": the page-level handling spent it";
     }
 
     // The cursor leaving the items while the grid holds the cursor focus: the page takes over.

@@ -3,6 +3,7 @@
 #include "document_test_support.h"
 
 #include "desktop/Desktops.h"
+#include "figura/CEntityDocItem.h"
 
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/script_interpreter.h"
@@ -91,7 +92,9 @@ TEST_F(History, WithDesktopsBackFollowsTheVisitOrder) {
 // With desktops, visiting an item held shows its entry's window when asked to; an object shown is
 // visited as the item it stands for.
 TEST_F(History, AVisitWithDesktopsActivatesTheHeldEntry) {
-    const desktops::Notices saved = desktops::installed_notices();
+    // A copy: installing the test's notices replaces what the reference would show.
+    desktops::Notices saved;
+    saved = desktops::installed_notices();
     std::vector<long> activated;
     desktops::Notices notices = saved;
     notices.activate_entry = [&activated](long id) { activated.push_back(id); };
@@ -107,7 +110,8 @@ TEST_F(History, AVisitWithDesktopsActivatesTheHeldEntry) {
 
     desktops::set_enabled(false);
     ASSERT_NE(m_history.GetEntryAt(0)->GetEntityDocItem(), nullptr);
-    EXPECT_EQ(m_history.GetEntryAt(0)->GetEntityDocItem()->GetQItem(), item("A")) << "the entry's communicator";
+    EXPECT_EQ(m_history.GetEntryAt(0)->GetEntityDocItem()->GetQItem(), item("A"))
+        << "the entry's communicator";
     CVQDocItem shown(item("C"));
     CFitClient client;
     client.link(&shown, 0, 0);
