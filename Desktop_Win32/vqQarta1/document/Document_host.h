@@ -123,6 +123,9 @@ public:
         std::int32_t dialog_id = 0; // of the page's dialog definition; 0 for a page without one
     };
     virtual Explorer_page explorer_page(CView* view) = 0;
+    // The page of the window that is modal now: a user dialog itself, or the page in front of a modal
+    // sheet; not shown when no such window is modal.
+    virtual Explorer_page modal_page() { return {}; }
     // The run-time property page a window is, as the focus routines see it: whether it is one, whether
     // it shows a single page, its page server when it has exactly one, and whether it works with the
     // user-interface server.

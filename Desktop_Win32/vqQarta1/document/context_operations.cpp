@@ -81,7 +81,13 @@ void build_context_operations(CRureVevDoc* document, std::vector<User_operation_
 }
 
 bool get_active_page_info(CRureVevDoc* document, int kind, Value& value) {
-    const Document_host::Explorer_page page = explorer_page_of(document);
+    if (document == nullptr || document->GetActiveProjectView() == nullptr)
+        return false;
+    // A modal user dialog, or the page in front of a modal sheet, comes before the explorer's page.
+    Document_host* host = Document_host::get();
+    Document_host::Explorer_page page = host != nullptr ? host->modal_page() : Document_host::Explorer_page{};
+    if (!page.shown)
+        page = explorer_page_of(document);
     if (!page.shown)
         return false;
     switch (kind) {

@@ -5,6 +5,7 @@
 #include "forms/CEntityModalSheet.h"
 #include "forms/CFormsExplorer.h"
 #include "forms/CUserDialog.h"
+#include "forms/modal_window.h"
 #include "shell/CDesktopManager.h"
 #include "shell/CEntityPropertySheet.h"
 #include "shell/CMainFrame.h"
@@ -351,6 +352,19 @@ public:
         if (page == nullptr)
             return {};
         return {true, page->GetSinglePageServer(), explorer->GetSafeHwnd()};
+    }
+
+    Explorer_page modal_page() override {
+        if (auto* dialog = dynamic_cast<CUserDialog*>(g_pModalWnd))
+            return {true, dialog->GetBoundItem(), dialog->GetSafeHwnd(),
+                    static_cast<std::int32_t>(dialog->GetDefinitionId())};
+        auto* sheet = dynamic_cast<CEntityModalSheet*>(g_pModalWnd);
+        CEntityModalSheet::CEntitySheetTabCtrl* tabs = sheet != nullptr ? sheet->GetEntityTabCtrl() : nullptr;
+        auto* tab = tabs != nullptr ? dynamic_cast<CEntitySheetPage*>(tabs->GetActivePage()) : nullptr;
+        CDynPropertyPage* page = tab != nullptr ? tab->GetRunTimePage() : nullptr;
+        if (page == nullptr)
+            return {};
+        return {true, page->GetItem(), page->GetSafeHwnd(), page->GetDialogId()};
     }
 
     // Each run-time page shows one item through its own page server.

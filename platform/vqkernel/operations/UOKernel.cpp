@@ -1,5 +1,6 @@
 #include "vqkernel/operations/UOKernel.h"
 
+#include "vqcore/lex_auto.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qType.h"
@@ -36,10 +37,6 @@ bool condition_holds(const std::string& text, qItem* item) {
     } catch (...) {
         return false;
     }
-}
-
-bool is_name_start(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
 }
 
 std::size_t skip_menu_subtree(const User_operation_menu& menu, std::size_t next,
@@ -123,25 +120,24 @@ struct Install_operation_members {
 } // namespace
 
 std::string normalise_association_path(const std::string& path) {
-    std::size_t i = 0;
-    while (i < path.size() && std::isspace(static_cast<unsigned char>(path[i])))
-        ++i;
-    if (i == path.size())
-        return {};
-    if (!is_name_start(path[i])) {
-        // Some name must follow, or the path yields nothing.
-        const bool has_name = std::any_of(path.begin() + static_cast<long>(i), path.end(),
-                                          [](char c) { return is_name_start(c); });
-        return has_name ? path : std::string();
+    // Read with the script lexer up to the first name: a word inside a string literal is none.
+    Lex_auto lexer(path);
+    bool first = true;
+    for (int code = lexer.lexem_ex(true); code != vqcore::lex::end_of_text; code = lexer.lexem_ex(true)) {
+        if (code == vqcore::lex::white_space || code == vqcore::lex::comment || code == vqcore::lex::line_end)
+            continue;
+        if (code != vqcore::lex::identifier) {
+            first = false;
+            continue;
+        }
+        std::string name(lexer.lexem_string());
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        if (!first || name == "self")
+            return path;
+        return "self." + path.substr(lexer.token_start());
     }
-    std::size_t end = i;
-    while (end < path.size() &&
-           (is_name_start(path[end]) || std::isdigit(static_cast<unsigned char>(path[end]))))
-        ++end;
-    std::string first = path.substr(i, end - i);
-    std::transform(first.begin(), first.end(), first.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return first == "self" ? path : "self." + path.substr(i);
+    return {};
 }
 
 User_operation_info read_operation_record(qItem* it) {
