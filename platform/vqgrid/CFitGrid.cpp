@@ -82,16 +82,24 @@ bool CFitGrid::SetFocusedItemFromPos(int col, int row) {
 namespace {
 std::atomic<void (*)(CFitGrid*, HWND)> focus_set_hook{nullptr}, focus_kill_hook{nullptr};
 std::atomic<void (*)(CFitGrid*)> focus_item_lost_hook{nullptr};
+std::atomic<void (*)(CFitGrid*)> connector_linked_hook{nullptr};
 } // namespace
 
 void CFitGrid::SetFocusHooks(const Focus_hooks& hooks) noexcept {
     focus_set_hook = hooks.set_focus;
     focus_kill_hook = hooks.kill_focus;
     focus_item_lost_hook = hooks.focus_item_lost;
+    connector_linked_hook = hooks.connector_linked;
 }
 
 CFitGrid::Focus_hooks CFitGrid::GetFocusHooks() noexcept {
-    return {focus_set_hook.load(), focus_kill_hook.load(), focus_item_lost_hook.load()};
+    return {focus_set_hook.load(), focus_kill_hook.load(), focus_item_lost_hook.load(),
+            connector_linked_hook.load()};
+}
+
+void CFitGrid::ReportConnectorLinked() {
+    if (auto hook = connector_linked_hook.load())
+        hook(this);
 }
 
 void CFitGrid::ReportFocusItemLost() {

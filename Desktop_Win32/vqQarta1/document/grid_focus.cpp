@@ -176,6 +176,7 @@ void install_grid_focus_hooks() {
     CFitGrid::Focus_hooks hooks;
     hooks.set_focus = [](CFitGrid* grid, HWND lost) { on_grid_set_focus(grid, lost, true); };
     hooks.kill_focus = [](CFitGrid* grid, HWND) { remember_main_view_focus(grid->GetSafeHwnd(), 0); };
+    hooks.connector_linked = [](CFitGrid* grid) { focus_grid_cursor_item(grid); };
     hooks.focus_item_lost = [](CFitGrid* grid) {
         refocus_grid_page(grid, grid->GetFactory() != nullptr ? grid->GetFactory()->GetDocument() : nullptr);
     };

@@ -194,6 +194,14 @@ TEST_F(Grid_focus, GridServerWindowsAndTheMainViewFocus) {
     ::SetFocus(m_grid->GetSafeHwnd());
     ::SetFocus(m_other);
     EXPECT_EQ(QartaMainViewFocusState::GetRemembered(), m_grid->GetSafeHwnd());
+
+    // A base grid holding the focus that is linked to its data focuses the item at its cursor.
+    ::SetFocus(base.GetSafeHwnd());
+    focus_activator.reset();
+    base.Init(&m_factory);
+    CEntityDocItem* at_cursor = grid_cursor_entity_item(&base);
+    ASSERT_NE(at_cursor, nullptr);
+    EXPECT_EQ(focused(), at_cursor->GetQItem());
     base.DestroyWindow();
 }
 
