@@ -1,6 +1,7 @@
 #include "vqgrid/CFitGrid.h"
 
 #include "vqgrid/CVQItemFactory.h"
+#include "vqgrid/cursor_focus.h"
 
 #include "figura/grid_item.h"
 #include "vqkernel/ports/CVQDocPort.h"
@@ -48,6 +49,8 @@ qItem* CPostFocusSruct::GetRereadItemPtrOrId() const {
 CFitGrid::CFitGrid() = default;
 
 CFitGrid::~CFitGrid() {
+    if (const HWND own = GetSafeHwnd())
+        forget_cursor_focus_window(own);
     // A queued request must not reach a grid that is gone.
     if (Update_request_list* list = thread_update_requests())
         list->take(static_cast<User_assistance_interface*>(this));
@@ -79,16 +82,24 @@ bool CFitGrid::SetFocusedItemFromPos(int col, int row) {
 namespace {
 std::atomic<void (*)(CFitGrid*, HWND)> focus_set_hook{nullptr}, focus_kill_hook{nullptr};
 std::atomic<void (*)(CFitGrid*)> focus_item_lost_hook{nullptr};
+std::atomic<void (*)(CFitGrid*)> connector_linked_hook{nullptr};
 } // namespace
 
 void CFitGrid::SetFocusHooks(const Focus_hooks& hooks) noexcept {
     focus_set_hook = hooks.set_focus;
     focus_kill_hook = hooks.kill_focus;
     focus_item_lost_hook = hooks.focus_item_lost;
+    connector_linked_hook = hooks.connector_linked;
 }
 
 CFitGrid::Focus_hooks CFitGrid::GetFocusHooks() noexcept {
-    return {focus_set_hook.load(), focus_kill_hook.load(), focus_item_lost_hook.load()};
+    return {focus_set_hook.load(), focus_kill_hook.load(), focus_item_lost_hook.load(),
+            connector_linked_hook.load()};
+}
+
+void CFitGrid::ReportConnectorLinked() {
+    if (auto hook = connector_linked_hook.load())
+        hook(this);
 }
 
 void CFitGrid::ReportFocusItemLost() {
@@ -96,7 +107,17 @@ void CFitGrid::ReportFocusItemLost() {
         hook(this);
 }
 
+void CFitGrid::NoteCursorFocus() {
+    const HWND own = GetSafeHwnd();
+    if (GetFactory() == nullptr || own == nullptr || ::GetFocus() != own)
+        return;
+    Doc_item* row = GetFocusedItem();
+    set_cursor_focus_info(GetFactory()->GetDocument(), own,
+                          row != nullptr ? dynamic_cast<h_target*>(row) : nullptr);
+}
+
 void CFitGrid::OnGridSetFocus(HWND lost) {
+    NoteCursorFocus();
     if (auto hook = focus_set_hook.load())
         hook(this, lost);
 }
@@ -109,6 +130,7 @@ void CFitGrid::OnGridKillFocus(HWND gaining) {
 void CFitGrid::OnFocusChanged(int oldShown, long oldData) {
     if (!m_bInSearchMove)
         m_isearch.clear();
+    NoteCursorFocus();
     if (auto* port = dynamic_cast<CVQPortItemFactory*>(GetFactory())) {
         Doc_item* before = oldData >= 0 ? port->GetRowDocItem(oldData) : nullptr;
         port->OnNewItemFocused(GetFocusedItem(), before);

@@ -68,11 +68,17 @@ public:
         void (*kill_focus)(CFitGrid* grid, HWND gaining) = nullptr;
         // The grid's focused item became none (entity and super grids report it).
         void (*focus_item_lost)(CFitGrid* grid) = nullptr;
+        // The grid was linked to its data (its factory).
+        void (*connector_linked)(CFitGrid* grid) = nullptr;
     };
     static void SetFocusHooks(const Focus_hooks& hooks) noexcept;
     static Focus_hooks GetFocusHooks() noexcept;
     // Tells the focus-item-lost hook, when one is installed.
     void ReportFocusItemLost();
+    // Tells the connector-linked hook, when one is installed.
+    void ReportConnectorLinked();
+    // While the grid holds the keyboard focus, it holds its document's cursor focus (cursor_focus.h).
+    void NoteCursorFocus();
 
     CVQDocPort* GetDocPort() const;
     void SetGridFlags(long flags) noexcept { m_nGridFlags = flags; }

@@ -71,6 +71,7 @@ struct CDialogDef {
     std::uint16_t const_area_height = 0;
     std::string entity_type; // the type whose items the dialog shows; empty for any
     bool arrange = false;    // the controls manager arranges the controls itself
+    std::int32_t context_number = 0; // what the operations offered on the page are told of it
     std::string page_code;   // the "_pp" page properties
     std::vector<CControlDef> controls;
     // Control lines that could not be read; the others stand.

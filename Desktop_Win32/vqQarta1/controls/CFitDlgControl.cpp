@@ -549,3 +549,10 @@ std::string choose_user_input_statement(const std::string& action_code, bool act
         return default_action;
     return data_expression + " = UserInput";
 }
+
+std::string combo_user_input_statement(const std::string& destination, const std::string& second,
+                                       const std::string& data_expression) {
+    std::string statement = !destination.empty() ? destination : !second.empty() ? second : data_expression;
+    rewrite_userinput_keyword(statement);
+    return statement;
+}

@@ -241,3 +241,8 @@ vq_string control_display_text(CFitDlgControl& control);
 std::string choose_user_input_statement(const std::string& action_code, bool action_uses_input,
                                         const std::string& default_action,
                                         const std::string& data_expression);
+// The statement a combo control writes its picked value with: the first non-empty text of the
+// destination, the second statement and the data expression, rewritten by the user-input rule (a text
+// that names no UserInput and ends in no call gets " = UserInput"); empty when all three are.
+std::string combo_user_input_statement(const std::string& destination, const std::string& second,
+                                       const std::string& data_expression);

@@ -244,10 +244,14 @@ std::optional<kernel::script::Value> CVQEditBoxCtrl::UserInputValue(const std::s
     return kernel::script::Value::from_text(text);
 }
 
+std::string CVQEditBoxCtrl::UserInputStatement() const {
+    return choose_user_input_statement(m_actionCode, UsesUserInput(), m_defaultAction,
+                                       SensorGetExpression(0));
+}
+
 bool CVQEditBoxCtrl::ApplyValue(const kernel::script::Value& value) {
-    const std::string statement =
-        choose_user_input_statement(m_actionCode, UsesUserInput(), m_defaultAction, SensorGetExpression(0));
-    return RunWithUserInput(statement, value);
+    const std::string statement = UserInputStatement();
+    return !statement.empty() && RunWithUserInput(statement, value);
 }
 
 bool CVQEditBoxCtrl::UpdateState(bool force) {

@@ -97,8 +97,10 @@ protected:
     void on_data_server_changed(CFitServer* server, long a, long b) override;
     // The value typed text goes to the statement as; none writes nothing (text that is no value).
     virtual std::optional<kernel::script::Value> UserInputValue(const std::string& text) const;
-    // Runs the box's statement with `value` bound as UserInput.
+    // Runs the box's statement with `value` bound as UserInput; nothing runs for an empty statement.
     bool ApplyValue(const kernel::script::Value& value);
+    // The statement a value is written with.
+    virtual std::string UserInputStatement() const;
     // Reads the data value and shows it (in an open edit too).
     virtual void RefreshValue();
     void ShowText(std::string text);

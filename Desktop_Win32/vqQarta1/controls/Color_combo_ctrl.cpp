@@ -92,10 +92,11 @@ void Color_combo_ctrl::open_popup() {
 void Color_combo_ctrl::commit_color(COLORREF colour) {
     if (!reacts())
         return;
-    const std::string statement = choose_user_input_statement(GetActionCode(), UsesUserInput(),
-                                                              GetDefaultAction(), SensorGetExpression(0));
+    const std::string statement =
+        combo_user_input_statement(GetActionCode(), GetDefaultAction(), SensorGetExpression(0));
     // The colour goes as a whole number, the same 32 bits the popup gave.
-    RunWithUserInput(statement, kernel::script::Value::from_long(static_cast<std::int32_t>(colour)));
+    if (!statement.empty())
+        RunWithUserInput(statement, kernel::script::Value::from_long(static_cast<std::int32_t>(colour)));
     Invalidate(TRUE);
 }
 

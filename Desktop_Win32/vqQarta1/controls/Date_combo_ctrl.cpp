@@ -97,6 +97,10 @@ std::optional<kernel::script::Value> Date_combo_ctrl::UserInputValue(const std::
     return date_value(typed);
 }
 
+std::string Date_combo_ctrl::UserInputStatement() const {
+    return combo_user_input_statement(GetActionCode(), GetDefaultAction(), SensorGetExpression(0));
+}
+
 bool Date_combo_ctrl::AssignDate(const vq_date& date) {
     if (IsDisabledOrHidden())
         return false;

@@ -37,6 +37,8 @@ public:
 
 protected:
     std::optional<kernel::script::Value> UserInputValue(const std::string& text) const override;
+    // The destination, else the default action, else the data expression, by the user-input rule.
+    std::string UserInputStatement() const override;
     afx_msg void OnPaint();
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnSetFocus(CWnd* pOldWnd);

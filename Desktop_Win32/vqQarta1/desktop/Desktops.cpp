@@ -28,9 +28,18 @@ void install(Notices n) {
     notices() = std::move(n);
 }
 
+const Notices& installed_notices() {
+    return notices();
+}
+
 void history_changed() {
     if (on && notices().history_changed)
         notices().history_changed();
+}
+
+void activate_history_entry(long entry_id) {
+    if (on && notices().activate_entry)
+        notices().activate_entry(entry_id);
 }
 
 void close_item(long entry_id) {

@@ -2,6 +2,8 @@
 
 #include "desktop/Desktops.h"
 
+#include "figura/CEntityDocItem.h"
+
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
@@ -26,6 +28,11 @@ bool desktops_on() {
 qItem* CHistoryState::GetKernelItem() const noexcept {
     qItem* it = item.get();
     return it != nullptr && !it->is_deleted() ? it : nullptr;
+}
+
+CEntityDocItem* CHistoryState::GetEntityDocItem() const {
+    qItem* it = GetKernelItem();
+    return it != nullptr ? CEntityDocItem::CreateItemCommunicator(it) : nullptr;
 }
 
 CHistory::CHistory() : m_nNumber(next_history_number++) {}
@@ -88,6 +95,27 @@ void CHistory::RemoveEntryAt(int index) {
         erase_at(index, nullptr);
 }
 
+bool CHistory::Visit(CFitFace* object, std::int64_t page_id, bool activate) {
+    qItem* item = nullptr;
+    if (auto* server = dynamic_cast<CFitServer*>(object);
+        server != nullptr && server->GetServerItem() != nullptr)
+        item = server->GetServerItem();
+    else if (auto* client = dynamic_cast<CFitClient*>(object);
+             client != nullptr && client->GetServer(0) != nullptr)
+        item = client->GetServer(0)->GetServerItem();
+    if (object == nullptr)
+        return false;
+    if (item == nullptr || item->is_deleted()) {
+        // An entry for nothing is dead: the clean-up takes it again, and the entries ahead are gone.
+        if (!desktops_on() && m_nPosition >= 0)
+            while (GetCount() > m_nPosition + 1)
+                m_entries.pop_back();
+        RemoveDeadEntries();
+        return true;
+    }
+    return Visit(item, page_id, activate);
+}
+
 bool CHistory::Visit(qItem* item, std::int64_t page_id, bool activate) {
     if (item == nullptr)
         return false;
@@ -95,7 +123,13 @@ bool CHistory::Visit(qItem* item, std::int64_t page_id, bool activate) {
         if (CHistoryState* known = FindEntryByObject(item)) {
             m_nPosition = FindEntryIndexById(known->entry_id);
             StampVisit(*known);
-            (void)activate;
+            // Showing the entry's window visits it again; that must not come back here.
+            static bool activating = false;
+            if (activate && !activating) {
+                activating = true;
+                desktops::activate_history_entry(static_cast<long>(known->entry_id));
+                activating = false;
+            }
             return false;
         }
     } else if (m_nPosition >= 0) {

@@ -3,20 +3,26 @@
 // order in which the entries were visited.
 #pragma once
 
+#include "vqkernel/fit_binding.h"
 #include "vqkernel/qItem.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class CEntityDocItem;
 class CVQSuperDoc;
 
-class CHistory {
+class CHistory : public CFitServer {
 public:
     class CHistoryState {
     public:
         // The item the entry shows; null once it was deleted.
         qItem* GetKernelItem() const noexcept;
+        // The shown item's communicator; null once the item was deleted.
+        CEntityDocItem* GetEntityDocItem() const;
+        // Entries show items: none stands for a document port.
+        CFitServer* GetEntityDocPort() const noexcept { return nullptr; }
         bool IsDead() const noexcept { return GetKernelItem() == nullptr; }
 
         qItemPtr item;
@@ -30,7 +36,7 @@ public:
     static constexpr std::int32_t max_visit = 1000000;
 
     CHistory();
-    ~CHistory();
+    ~CHistory() override;
     CHistory(const CHistory&) = delete;
     CHistory& operator=(const CHistory&) = delete;
 
@@ -38,8 +44,11 @@ public:
     void SetDocument(CVQSuperDoc* document) noexcept { m_pDocument = document; }
 
     // ---- Navigation
-    // True when a new entry was added.
+    // True when a new entry was added. With desktops an item already held only becomes current again
+    // (with `activate` its window is shown); without, the entries after the current one are dropped.
     bool Visit(qItem* item, std::int64_t page_id, bool activate);
+    // The same for a shown object: an item's communicator, or a data client of one.
+    bool Visit(CFitFace* object, std::int64_t page_id, bool activate);
     bool CanGoBack();
     bool CanGoForward();
     int FindBackIndex();

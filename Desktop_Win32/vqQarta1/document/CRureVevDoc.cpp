@@ -20,6 +20,7 @@
 #include "figura/CGraphicsManager.h"
 #include "mfc/afx_app.h"
 #include "vqcore/vq_memory.h"
+#include "vqgrid/cursor_focus.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/ports/CVQDocPort.h"
 #include "vqkernel/qThread.h"
@@ -234,6 +235,8 @@ CRureVevDoc::~CRureVevDoc() {
         host->close_document_dialogs(*this);
     // The project's tray window, icon and messages go first: a click must not reach a closed project.
     CSystemTrayNotifier::ForgetDocument(static_cast<void*>(this));
+    // Nor its grids' cursor focus.
+    forget_cursor_focus_info(this);
     // A later project at the same address starts without this one's desktop.
     desktops::set_texts(this, {});
     // Errors shown from now on keep their own texts rather than read a dictionary that is gone.

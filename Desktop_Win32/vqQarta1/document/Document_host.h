@@ -16,6 +16,7 @@
 
 class CControlBar;
 class CDocument;
+class CFitClient;
 class CFitGrid;
 class CFitServer;
 class CMFCPrintingDevice;
@@ -132,8 +133,22 @@ public:
         bool shown = false;
         h_target* server = nullptr;
         HWND explorer = nullptr;
+        std::int32_t dialog_id = 0; // of the page's dialog definition; 0 for a page without one
     };
     virtual Explorer_page explorer_page(CView* view) = 0;
+    // The page of the window that is modal now: a user dialog itself, or the page in front of a modal
+    // sheet; not shown when no such window is modal.
+    virtual Explorer_page modal_page() { return {}; }
+    // The run-time property page a window is, as the focus routines see it: whether it is one, whether
+    // it shows a single page, its page server when it has exactly one, and whether it works with the
+    // user-interface server.
+    struct Focus_page {
+        bool is_page = false;
+        bool single_page = false;
+        CFitClient* single_server = nullptr;
+        bool collaborates = false;
+    };
+    virtual Focus_page focus_page_of(HWND /*window*/) { return {}; }
     virtual void rebuild_explorer(CView* view, int reload) = 0;
     // The first page of the view's explorer comes to the front; false when it shows no page.
     virtual bool activate_first_explorer_page(CView* /*view*/) { return false; }

@@ -19,7 +19,9 @@ Set_layered_attributes layered_attributes() {
     return found;
 }
 
-bool register_window_class() {
+} // namespace
+
+bool Drag_object::RegisterWindowClass() {
     WNDCLASSA existing{};
     if (::GetClassInfoA(nullptr, Drag_object::window_class, &existing))
         return true;
@@ -29,8 +31,6 @@ bool register_window_class() {
     wc.lpszClassName = Drag_object::window_class;
     return ::RegisterClassA(&wc) != 0;
 }
-
-} // namespace
 
 BEGIN_MESSAGE_MAP(Drag_object, CFrameWnd)
 ON_MESSAGE(WM_PAINT, OnPaintImage)
@@ -46,7 +46,7 @@ Drag_object::~Drag_object() {
 }
 
 bool Drag_object::create_window() {
-    if (!register_window_class())
+    if (!RegisterWindowClass())
         return false;
     if (!Create(window_class, "Drag_object", WS_POPUP, CRect(0, 0, 0, 0),
                 CWnd::FromHandle(::GetDesktopWindow()), nullptr, WS_EX_TOOLWINDOW, nullptr))

@@ -11,6 +11,10 @@ public:
     static constexpr const char* window_class = "Drag_object_class";
     static constexpr BYTE alpha = 200;
 
+    // The window class of the pictures, registered when the program starts (also on first use, for a
+    // picture made before).
+    static bool RegisterWindowClass();
+
     Drag_object() = default;
     ~Drag_object() override;
     Drag_object(const Drag_object&) = delete;

@@ -2,6 +2,7 @@
 
 #include "document/CRureVevDoc.h"
 #include "document/Document_host.h"
+#include "document/focus_items.h"
 #include "document/uiFocus_activator.h"
 
 #include "mfc/afx_frame.h"
@@ -13,6 +14,7 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_value.h"
+#include "vqkernel/ui_storage.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
@@ -79,7 +81,13 @@ void build_context_operations(CRureVevDoc* document, std::vector<User_operation_
 }
 
 bool get_active_page_info(CRureVevDoc* document, int kind, Value& value) {
-    const Document_host::Explorer_page page = explorer_page_of(document);
+    if (document == nullptr || document->GetActiveProjectView() == nullptr)
+        return false;
+    // A modal user dialog, or the page in front of a modal sheet, comes before the explorer's page.
+    Document_host* host = Document_host::get();
+    Document_host::Explorer_page page = host != nullptr ? host->modal_page() : Document_host::Explorer_page{};
+    if (!page.shown)
+        page = explorer_page_of(document);
     if (!page.shown)
         return false;
     switch (kind) {
@@ -98,8 +106,16 @@ bool get_active_page_info(CRureVevDoc* document, int kind, Value& value) {
         value = Value::from_long(kind == 2 ? r.right - r.left : r.bottom - r.top);
         return true;
     }
+    case 0: {
+        // The context number of the page's dialog definition.
+        const CDialogDef* def =
+            page.dialog_id != 0 ? CUIStorage::instance().GetDialogDef(page.dialog_id) : nullptr;
+        if (def == nullptr)
+            return false;
+        value = Value::from_long(def->context_number);
+        return true;
+    }
     default:
-        // Explorer pages carry no context number.
         return false;
     }
 }
@@ -124,7 +140,7 @@ int gather_user_operations(CRureVevDoc* document, TOperationArray& operations, i
     qItem* page_item = get_active_page_info(document, 1, page_value)
                            ? kernel::binding::object_item(page_value.object())
                            : nullptr;
-    qItem* cursor_item = focused_item();
+    qItem* cursor_item = get_cursor_focus_item(document);
     return UOKernel::instance().GetUserOperations(
         document, explorer_item, page_item, cursor_item, get_context_menu_context_item(document), operations,
         page_number, page_number < 0, mode, extra_item, nullptr, nullptr);
@@ -144,7 +160,7 @@ constexpr const char* status_icon_key_script = "self.GetIconKey4Item (Target)";
 constexpr const char* status_fixed_icon_script = "self.GetContextOperationIcon()";
 
 // A failing script answers an empty value, which counts as 0 or an empty text.
-Value evaluate_status_script(qItem* model, qItem* target, const char* text) {
+Value evaluate_status_script(qItem* model, qItem* target, const char* text, int flags = 0x20) {
     try {
         Qarta_vm_commander commander;
         // The calling script's own Target is put back afterwards.
@@ -155,7 +171,7 @@ Value evaluate_status_script(qItem* model, qItem* target, const char* text) {
             commander.set_value("Target", target != nullptr
                                               ? Value::from_object(kernel::binding::item_object(target))
                                               : Value::null());
-            result = commander.evaluate(text, Value::from_object(kernel::binding::item_object(model)), 0x20);
+            result = commander.evaluate(text, Value::from_object(kernel::binding::item_object(model)), flags);
         } catch (...) {
             result = Value();
         }
@@ -198,7 +214,7 @@ bool add_operation_status_item(CRureVevDoc* document, qType* status_type, qItem*
         return false;
     const std::string caption = status_text(evaluate_status_script(model, target, status_caption_script));
     const bool has_icon_expr =
-        !status_text(evaluate_status_script(model, target, status_icon_expr_script)).empty();
+        !status_text(evaluate_status_script(model, target, status_icon_expr_script, 0x10)).empty();
     const long icon = status_long(evaluate_status_script(
         model, target, has_icon_expr ? status_icon_key_script : status_fixed_icon_script));
     SOperationStat stat;
@@ -222,7 +238,7 @@ int build_operation_status_items(CRureVevDoc* document) {
     if (document == nullptr || status_type == nullptr)
         return 0;
     TOperationArray operations;
-    gather_user_operations(document, operations, UOKernel::mode_admitted, nullptr);
+    gather_user_operations(document, operations, UOKernel::mode_status_records, nullptr);
     int made = 0;
     bool group_hidden = false;
     for (const SOperInfo& op : operations) {

@@ -1,10 +1,16 @@
 #include "document/focus_items.h"
 
+#include "document/CRureVevDoc.h"
 #include "document/context_operations.h"
 #include "document/uiFocus_activator.h"
 
+#include "figura/CEntityDocItem.h"
+#include "figura/CursorItem.h"
+#include "vqframe/CFocusState.h"
+#include "vqgrid/cursor_focus.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/script_value.h"
@@ -13,14 +19,20 @@ namespace {
 
 HWND remembered_focus_window = nullptr;
 
-qItem* item_of(h_target* object) {
-    if (auto* item = dynamic_cast<qItem*>(object))
-        return item->is_deleted() ? nullptr : item;
-    auto* doc_item = dynamic_cast<Doc_item*>(object);
-    return doc_item != nullptr ? doc_item->GetQItem() : nullptr;
-}
-
 } // namespace
+
+qItem* data_server_item(CFitClient* object) {
+    qItem* item = nullptr;
+    if (auto* server = dynamic_cast<CFitServer*>(object);
+        server != nullptr && server->GetServerItem() != nullptr) {
+        item = server->GetServerItem();
+    } else if (object != nullptr) {
+        void* out = nullptr;
+        if (object->get_data_server(&out, 0, 0) == CFitClient::server_item)
+            item = static_cast<qItem*>(out);
+    }
+    return item != nullptr && !item->is_deleted() ? item : nullptr;
+}
 
 void focus_data_object_item(CFitClient* object) {
     if (object == nullptr) {
@@ -29,9 +41,8 @@ void focus_data_object_item(CFitClient* object) {
         focus_activator.set_activated(false);
         return;
     }
-    CFitServer* server = object->GetServer(0);
-    qItem* item = server != nullptr ? server->GetServerItem() : nullptr;
-    if (item == nullptr || item->is_deleted())
+    qItem* item = data_server_item(object);
+    if (item == nullptr)
         return;
     // Clears the selection and the focus, focuses the item and arms its activation.
     focus_activator.focus_object(item);
@@ -46,10 +57,25 @@ HWND get_remembered_focus_window() {
                                                                                      : nullptr;
 }
 
-qItem* get_cursor_focus_item(CRureVevDoc*) {
-    if (qItem* item = item_of(focus_activator.focused_object()))
-        return item;
-    return item_of(focus_activator.focus_record().object.get());
+void remember_main_view_focus(HWND window, int) {
+    QartaMainViewFocusState::Remember(window);
+}
+
+qItem* get_cursor_focus_item(CRureVevDoc* document) {
+    h_target* object = GetCursorFocus(static_cast<CDocument*>(document));
+    if (object == nullptr)
+        return nullptr;
+    auto* entity = dynamic_cast<CEntityDocItem*>(object);
+    if (entity == nullptr) {
+        // Another object names the entity item it stands for by its checked handle.
+        auto* face = dynamic_cast<CFitFace*>(object);
+        long handle = 0;
+        if (face != nullptr && face->GetLongData(handle, CVQDocItem::data_doc_item) != 0)
+            entity = dynamic_cast<CEntityDocItem*>(
+                CFitFace::from_fit_handle(static_cast<kernel::handle_t>(handle)));
+    }
+    qItem* item = entity != nullptr ? entity->GetQItem() : nullptr;
+    return item != nullptr && !item->is_deleted() ? item : nullptr;
 }
 
 qItem* get_active_page_item(CRureVevDoc* document) {
@@ -59,6 +85,19 @@ qItem* get_active_page_item(CRureVevDoc* document) {
     return kernel::binding::object_item(value.object());
 }
 
+CEntityDocItem* entity_item_of_doc_item(Doc_item* doc_item) {
+    if (auto* entity = dynamic_cast<CEntityDocItem*>(doc_item))
+        return entity;
+    if (auto* node = dynamic_cast<CSuperDocItem*>(doc_item))
+        if ((node->GetLastMarks() & CSuperDocItem::mark_item) != 0)
+            return dynamic_cast<CEntityDocItem*>(node->GetLastDocItem());
+    return nullptr;
+}
+
 bool is_outside_window(HWND outer, HWND window) {
     return outer != nullptr && window != nullptr && !::IsChild(outer, window);
+}
+
+void process_cursor_item_idle(CDocument* document) {
+    CursorItem::ProcessOnIdle(document);
 }

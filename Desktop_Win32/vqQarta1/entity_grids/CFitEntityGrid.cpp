@@ -141,6 +141,12 @@ LRESULT CBaseGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return CFitGrid::WindowProc(message, wParam, lParam);
 }
 
+void CBaseGrid::Init(CVQItemFactory* factory) {
+    CFitGrid::Init(factory);
+    if (factory != nullptr)
+        ReportConnectorLinked();
+}
+
 void CBaseGrid::OnFocusChanged(int oldShown, long oldData) {
     CFitGrid::OnFocusChanged(oldShown, oldData);
     if (oldData < 0 || GetFocusedItem() != nullptr)

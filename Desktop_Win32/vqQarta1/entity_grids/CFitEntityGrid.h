@@ -42,6 +42,9 @@ public:
     bool OnCommand(UINT id) override;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Linked to its data, the grid reports it (CFitGrid::Focus_hooks): the item at its cursor may take
+    // the focus.
+    void Init(CVQItemFactory* factory) override;
 
 protected:
     // A focus that went from an item to none is reported (CFitGrid::Focus_hooks).

@@ -3,6 +3,7 @@
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CSuperLine.h"
 
+#include "vqcore/lex_auto.h"
 #include "vqgrid/CVQGrid.h"
 #include "vqgrid/CVQItemFactory.h"
 #include "vqgrid/cell_binding.h"
@@ -109,11 +110,15 @@ bool Entity_cell_binding::WriteValue(qItem* row, const variant& input) {
         m_error = "the cell shows no item";
         return false;
     }
-    if (m_dest.empty()) {
+    // The destination, else the value expression, by the user-input rule: a text that only names a
+    // target is assigned UserInput, one that uses UserInput or ends in a call runs as written.
+    std::string statement = m_dest.empty() ? m_value : m_dest;
+    rewrite_userinput_keyword(statement);
+    if (statement.empty()) {
         m_error = "the cell has no destination";
         return false;
     }
-    return vqgrid::write_with_user_input(row, m_dest, input, &m_error);
+    return vqgrid::write_with_user_input(row, statement, input, &m_error);
 }
 
 // ---- Value objects

@@ -1,6 +1,7 @@
 #include "forms/CUserDialog.h"
 
 #include "forms/CButtonCmbDlg.h"
+#include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
 #include "forms/Modal_counter_guard.h"
 #include "forms/modal_window.h"
@@ -575,6 +576,21 @@ void close_modeless_user_dialogs(CVQSuperDoc* document) {
 bool is_edit_control(CWnd* window) {
     return window != nullptr && (dynamic_cast<CVQEditBoxCtrl*>(window) != nullptr ||
                                  dynamic_cast<CVQEditTextCtrl*>(window) != nullptr);
+}
+
+bool is_grid_in_modal_dialog(CWnd* grid) {
+    const HWND own = grid != nullptr ? grid->GetSafeHwnd() : nullptr;
+    const HWND parent = own != nullptr ? ::GetParent(own) : nullptr;
+    if (parent == nullptr)
+        return false;
+    CWnd* parent_wnd = CWnd::FromHandlePermanent(parent);
+    if (dynamic_cast<CUserDialog*>(parent_wnd) != nullptr)
+        return true;
+    if (dynamic_cast<CDynPropertyPage*>(parent_wnd) == nullptr)
+        return false;
+    const HWND up = ::GetParent(parent);
+    const HWND sheet = up != nullptr ? ::GetParent(up) : nullptr;
+    return sheet != nullptr && dynamic_cast<CModalSheet*>(CWnd::FromHandlePermanent(sheet)) != nullptr;
 }
 
 bool end_modal_window(int code) {

@@ -13,3 +13,7 @@ bool is_edit_control(CWnd* window);
 // the way its kind requires, any other dialog or a modal sheet ends its modal loop. False when no window
 // is modal.
 bool end_modal_window(int code);
+
+// Whether a grid sits in a modal dialog: its parent is a user dialog, or a run-time page whose
+// parent's parent is a modal sheet.
+bool is_grid_in_modal_dialog(CWnd* grid);

@@ -6,6 +6,7 @@
 #include "forms/CFormsExplorer.h"
 #include "forms/CTypeFolder.h"
 #include "forms/CUserDialog.h"
+#include "forms/modal_window.h"
 #include "shell/CDesktopManager.h"
 #include "shell/CEntityPropertySheet.h"
 #include "shell/CMainFrame.h"
@@ -430,7 +431,7 @@ public:
         CVQPropertyExplorer* explorer = explorer_of(view);
         // The page built from a dialog definition, where the explorer shows one, edits its item.
         if (CDynPropertyPage* dyn = explorer != nullptr ? explorer->GetActiveDynPage() : nullptr)
-            return {true, dyn->GetItem(), explorer->GetSafeHwnd()};
+            return {true, dyn->GetItem(), explorer->GetSafeHwnd(), dyn->GetDialogId()};
         CVQExplorerPage* page = explorer != nullptr ? explorer->GetActivePage() : nullptr;
         if (page == nullptr)
             return {};
@@ -440,6 +441,36 @@ public:
     bool activate_first_explorer_page(CView* view) override {
         CVQPropertyExplorer* explorer = explorer_of(view);
         return explorer != nullptr && explorer->ActivatePage(1);
+    }
+
+    Explorer_page modal_page() override {
+        if (auto* dialog = dynamic_cast<CUserDialog*>(g_pModalWnd))
+            return {true, dialog->GetBoundItem(), dialog->GetSafeHwnd(),
+                    static_cast<std::int32_t>(dialog->GetDefinitionId())};
+        auto* sheet = dynamic_cast<CEntityModalSheet*>(g_pModalWnd);
+        CEntityModalSheet::CEntitySheetTabCtrl* tabs = sheet != nullptr ? sheet->GetEntityTabCtrl() : nullptr;
+        auto* tab = tabs != nullptr ? dynamic_cast<CEntitySheetPage*>(tabs->GetActivePage()) : nullptr;
+        CDynPropertyPage* page = tab != nullptr ? tab->GetRunTimePage() : nullptr;
+        if (page == nullptr)
+            return {};
+        return {true, page->GetItem(), page->GetSafeHwnd(), page->GetDialogId()};
+    }
+
+    // Each run-time page shows one item through its own page server.
+    Focus_page focus_page_of(HWND window) override {
+        auto* page = dynamic_cast<CDynPropertyPage*>(CWnd::FromHandlePermanent(window));
+        if (page == nullptr)
+            return {};
+        Focus_page answer;
+        answer.is_page = true;
+        answer.single_page = true;
+        answer.single_server = page->GetItem() != nullptr ? &page->GetPageServer() : nullptr;
+        for (HWND up = ::GetParent(window); up != nullptr; up = ::GetParent(up))
+            if (auto* tab = dynamic_cast<CEntitySheetPage*>(CWnd::FromHandlePermanent(up))) {
+                answer.collaborates = tab->GetColaborateWithUIServer();
+                break;
+            }
+        return answer;
     }
 
     void rebuild_explorer(CView* view, int reload) override {

@@ -14,6 +14,7 @@
 #include "controls/pending_edits_hook.h"
 #include "desktop/Desk_os_win32.h"
 #include "document/CRureVevDoc.h"
+#include "document/Drag_object.h"
 #include "document/assignment_operations.h"
 #include "document/calendar_fields.h"
 #include "document/document_tools.h"
@@ -620,6 +621,7 @@ BOOL CRureVevApp::InitInstance() {
     shell::install_screen_informer();
     // The platform's libraries fetch URLs and run programs through the program's own services.
     Desk_os_win32::install();
+    Drag_object::RegisterWindowClass();
 
     std::setlocale(LC_COLLATE, "");
     CoInitialize(nullptr);

@@ -197,11 +197,11 @@ public:
 
     // The clock the delays are measured with; null restores the system tick count.
     void set_tick_source(Tick_source source) noexcept;
+    // Whether the calling kernel thread allows a delayed activation now.
+    static bool delayed_activation_allowed();
 
 private:
     std::uint32_t now() const;
-    // Whether the calling kernel thread allows a delayed activation now.
-    static bool delayed_activation_allowed();
     bool take_focus(const Focus_record& record, Multiselection_container* container, std::uint8_t flags);
     void arm(std::uint32_t due);
 

@@ -1,5 +1,6 @@
 #include "vqkernel/operations/UOKernel.h"
 
+#include "vqcore/lex_auto.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qType.h"
@@ -38,11 +39,8 @@ bool condition_holds(const std::string& text, qItem* item) {
     }
 }
 
-bool is_name_start(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
-}
-
-std::size_t subtree_end(const User_operation_menu& menu, std::size_t next, const User_operation_info& rec) {
+std::size_t skip_menu_subtree(const User_operation_menu& menu, std::size_t next,
+                              const User_operation_info& rec) {
     const auto& r = menu.records;
     if (rec.is_group_header())
         while (next < r.size() && !r[next].is_group_header() && r[next].level >= rec.level)
@@ -57,6 +55,16 @@ void drop(User_operation_info* rec, std::vector<User_operation_info*>& operation
           Operation_id_to_item& ids) {
     ids.remove(rec->Id);
     std::erase(operations, rec);
+}
+
+// Drops the record and the records of its group or submenu from the result; the index after them.
+std::size_t remove_menu_subtree(User_operation_menu& menu, std::size_t next, User_operation_info& rec,
+                                std::vector<User_operation_info*>& operations, Operation_id_to_item& ids) {
+    drop(&rec, operations, ids);
+    const std::size_t end = skip_menu_subtree(menu, next, rec);
+    for (std::size_t j = next; j < end; ++j)
+        drop(&menu.records[j], operations, ids);
+    return end;
 }
 
 qItem* item_argument(kernel::script::Args args) {
@@ -112,25 +120,24 @@ struct Install_operation_members {
 } // namespace
 
 std::string normalise_association_path(const std::string& path) {
-    std::size_t i = 0;
-    while (i < path.size() && std::isspace(static_cast<unsigned char>(path[i])))
-        ++i;
-    if (i == path.size())
-        return {};
-    if (!is_name_start(path[i])) {
-        // Some name must follow, or the path yields nothing.
-        const bool has_name = std::any_of(path.begin() + static_cast<long>(i), path.end(),
-                                          [](char c) { return is_name_start(c); });
-        return has_name ? path : std::string();
+    // Read with the script lexer up to the first name: a word inside a string literal is none.
+    Lex_auto lexer(path);
+    bool first = true;
+    for (int code = lexer.lexem_ex(true); code != vqcore::lex::end_of_text; code = lexer.lexem_ex(true)) {
+        if (code == vqcore::lex::white_space || code == vqcore::lex::comment || code == vqcore::lex::line_end)
+            continue;
+        if (code != vqcore::lex::identifier) {
+            first = false;
+            continue;
+        }
+        std::string name(lexer.lexem_string());
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        if (!first || name == "self")
+            return path;
+        return "self." + path.substr(lexer.token_start());
     }
-    std::size_t end = i;
-    while (end < path.size() &&
-           (is_name_start(path[end]) || std::isdigit(static_cast<unsigned char>(path[end]))))
-        ++end;
-    std::string first = path.substr(i, end - i);
-    std::transform(first.begin(), first.end(), first.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return first == "self" ? path : "self." + path.substr(i);
+    return {};
 }
 
 User_operation_info read_operation_record(qItem* it) {
@@ -260,10 +267,6 @@ void UOKernel::collect_type_menu_operations(qItem* item, qItem* context_item, Us
     auto& records = menu.records;
     for (std::size_t i = 0; i < records.size();) {
         User_operation_info& rec = records[i];
-        if (m_required_flags != 0 && rec.level == 0 && (rec.Flags & m_required_flags) == 0) {
-            i = subtree_end(menu, i + 1, rec);
-            continue;
-        }
         Multicontext_evaluator* known = ids.look_up(rec.Id);
         const int state = rec.get_operation_state_in_current_context(item, context_item, page, subject,
                                                                      intersect, operation_context_flags);
@@ -282,16 +285,12 @@ void UOKernel::collect_type_menu_operations(qItem* item, qItem* context_item, Us
                 }
                 ids.insert(rec.Id, item);
             } else {
-                next = subtree_end(menu, next, rec);
+                next = skip_menu_subtree(menu, next, rec);
             }
         } else if (mark == 0 || mark == 1) {
-            next = subtree_end(menu, next, rec);
+            next = skip_menu_subtree(menu, next, rec);
         } else if (mark == 16) {
-            drop(&rec, operations, ids);
-            const std::size_t end = subtree_end(menu, next, rec);
-            for (std::size_t j = next; j < end; ++j)
-                drop(&records[j], operations, ids);
-            next = end;
+            next = remove_menu_subtree(menu, next, rec, operations, ids);
         } else {
             known->bind_item(item, (rec.Flags & User_operation_info::flag_multi_item) != 0);
         }
@@ -364,17 +363,11 @@ void UOKernel::CollectContextOperations(qItem* item, const std::vector<qItem*>& 
         }
         subject = User_operation_info::subject_context;
     }
-    // An activated item has its page: the context's operations stay with it, except those always
-    // shown (such as what works on the sheet the item is a row of).
-    if (context_item) {
-        struct Required {
-            std::uint32_t& flags;
-            ~Required() { flags = 0; }
-        } required{m_required_flags};
-        required.flags = context_activated ? User_operation_info::flag_always_shown : 0u;
+    // Once the focused item is activated, its page stands for it: the context's own operations stay
+    // out.
+    if (context_item && !context_activated)
         collect_item_operations(context_item, context_item, User_operation_info::origin_context, page,
                                 subject, operations, ids, 1, 0, true, false);
-    }
 }
 
 int UOKernel::add_item_operations(qItem* item, qItem* context_item, std::uint32_t origin, long page, int mode,
@@ -400,7 +393,7 @@ int UOKernel::add_item_operations(qItem* item, qItem* context_item, std::uint32_
             ++added;
         } else {
             // A refused header takes its group or submenu with it.
-            next = subtree_end(*menu, next, rec);
+            next = skip_menu_subtree(*menu, next, rec);
         }
         i = next;
     }

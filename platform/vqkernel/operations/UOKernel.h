@@ -51,8 +51,9 @@ private:
 
 class UOKernel {
 public:
-    // GetUserOperations modes: only admitted operations, or every operation with its state.
-    enum : int { mode_admitted = 0, mode_all_states = 1 };
+    // GetUserOperations modes: only admitted operations, or every operation with its state; the
+    // status records of adaptive toolbars ask for the admitted ones.
+    enum : int { mode_admitted = 0, mode_all_states = 1, mode_status_records = 4 };
 
     static UOKernel& instance();
 
@@ -63,8 +64,8 @@ public:
 
     // The operations offered for `item` (or, when `selection` is not empty, for every item of it
     // together: a selection of items of different types offers none) and then for the context item;
-    // once the focused item is activated, only the context's operations marked always shown (with
-    // their subtrees). Fills the records in offering order and, per id, what they act on.
+    // once the focused item is activated, none of the context's own. Fills the records in offering order and,
+    // per id, what they act on.
     void CollectContextOperations(qItem* item, const std::vector<qItem*>& selection, qItem* context_item,
                                   bool context_activated, long page,
                                   std::vector<User_operation_info*>& operations, Operation_id_to_item& ids);
@@ -101,9 +102,6 @@ private:
     int add_item_operations(qItem* item, qItem* context_item, std::uint32_t origin, long page, int mode,
                             TOperationArray& operations);
 
-    // While non-zero, only top-level records carrying one of these flags are collected (with their
-    // subtrees).
-    std::uint32_t m_required_flags = 0;
     bool m_built = false;
     std::uint64_t m_generation = 0; // the model's, when the menus were read
     int m_operation_count = 0;

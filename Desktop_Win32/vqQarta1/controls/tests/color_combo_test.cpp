@@ -104,6 +104,30 @@ TEST_F(ColorComboTest, PickedColourIsWrittenAsUserInput) {
     EXPECT_EQ(item->get_property(any).ToLong(), static_cast<long>(RGB(4, 5, 6)));
 }
 
+// The statement is the destination, else the default action, else the data expression; a text that
+// only names a target takes the colour, one that uses UserInput or ends in a call runs as written.
+TEST_F(ColorComboTest, TheStatementFollowsTheUserInputRule) {
+    struct Case {
+        const char* action;
+        const char* default_action;
+        long expected;
+    } const cases[] = {
+        {"self.Anything", "", 100},
+        {"", "self.Anything", 100},
+        {"self.Anything = userinput + 1", "self.Duration", 101},
+        {"self.Anything = (7)", "", 7},
+        {"", "self.Anything = (8)", 8},
+    };
+    for (const Case& c : cases) {
+        item->set_property(thread, any, variant(0L));
+        thread->commit_transaction();
+        combo.SetActionCode(c.action);
+        combo.SetDefaultAction(c.default_action);
+        combo.commit_color(100);
+        EXPECT_EQ(item->get_property(any).ToLong(), c.expected) << c.action << " / " << c.default_action;
+    }
+}
+
 TEST_F(ColorComboTest, DisabledFieldNeitherOpensNorCommits) {
     combo.SetStateExpression("1");
     combo.UpdateState(true);

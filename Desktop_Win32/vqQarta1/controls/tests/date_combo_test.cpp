@@ -124,6 +124,16 @@ TEST_F(DateComboTest, TheCalendarsChoiceIsWrittenAndACancelChangesNothing) {
     EXPECT_EQ(start_date(), vq_date(2024, 12, 24, 14, 30));
 }
 
+// A destination that only names a target takes the date; one that ends in a call runs as written.
+TEST_F(DateComboTest, TheDestinationFollowsTheUserInputRule) {
+    box.SetActionCode("self.Start");
+    EXPECT_TRUE(box.AssignDate(vq_date(2025, 3, 4, 8, 0)));
+    EXPECT_EQ(start_date(), vq_date(2025, 3, 4, 8, 0));
+    box.SetActionCode("self.Start = (self.Start)");
+    EXPECT_TRUE(box.AssignDate(vq_date(2026, 1, 1, 8, 0)));
+    EXPECT_EQ(start_date(), vq_date(2025, 3, 4, 8, 0)) << "ran as written, UserInput unused";
+}
+
 TEST_F(DateComboTest, Picture) {
     box.UpdateWindow();
     win32::pump_messages();

@@ -1,4 +1,5 @@
 #include "document/context_operations.h"
+#include "document/focus_items.h"
 
 #include "document/uiFocus_activator.h"
 
@@ -91,8 +92,8 @@ TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
     focus_activator.set_focus(m_dig, nullptr, 0);
     EXPECT_EQ(collect(nullptr, nullptr, context_ops_focused_item).front(), 1000) << "the focused item";
 
-    // Once the item is activated the project's operations stay with its page, except those always shown;
-    // a group row, which focuses no item, is offered them all the same.
+    // Once the focused item is activated its page stands for it: the project's own operations stay out
+    // until the focus changes again.
     qItem* plain = qEngine_resources::instance().create_item(
         m_doc->GetCallingThread(), qEngine_resources::instance().get_qtype("UserOperation"));
     plain->setQString("OwnerType", vq_string("tl_Project"));
@@ -104,13 +105,13 @@ TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
     UOKernel::instance().InvalidateMenus();
     EXPECT_EQ(collect(m_dig, m_project).back(), 9200) << "not activated: every context operation";
     focus_activator.set_activated(true);
-    EXPECT_EQ(
-        collect(m_dig, m_project),
-        (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 1220, 9274, 9275, 2001, 2003,
-             2002, 9162, 9400, 9401, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
-    const Ids always{2001, 2003, 2002, 9162, 9400, 9401, 1020, 1025, 9165,
-                     1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005};
-    EXPECT_EQ(collect(nullptr, m_project), always);
+    EXPECT_EQ(collect(m_dig, m_project),
+              (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 1220, 9274, 9275}));
+    EXPECT_EQ(collect(nullptr, m_project), Ids{});
+    EXPECT_EQ(collect(m_project, m_project), Ids{}) << "the context pass alone, and it stays out";
+    focus_data_object_item(nullptr);
+    EXPECT_FALSE(focus_activator.is_activated()) << "a focus change clears the mark";
+    EXPECT_EQ(collect(nullptr, m_project).back(), 9200);
 }
 
 TEST_F(Context_operations, SelectionKeepsOnlyWhatEveryItemOffers) {

@@ -4,7 +4,11 @@
 
 #include "document_test_support.h"
 
+#include "figura/CEntityDocItem.h"
+#include "shell/kernel_bridges.h"
+#include "vqgrid/cursor_focus.h"
 #include "vqkernel/fit_binding.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
 
 namespace {
@@ -18,6 +22,7 @@ class Focus_items : public Document_fixture {
 protected:
     void SetUp() override {
         Document_fixture::SetUp();
+        install_kernel_bridges();
         m_doc = new_planning_project({"Dig", "Pour"});
         qCollection* all = qEngine_resources::instance().get_qtype("Activity")->GetQAllItemCollection();
         m_dig = all->GetAt(0);
@@ -41,7 +46,7 @@ TEST_F(Focus_items, BoundObjectFocusesItsItemAfterTheDelayAlsoAcrossTheTickWrap)
     CFitClient bound;
     bound.link(&server, 0, 0);
     focus_data_object_item(&bound);
-    EXPECT_EQ(get_cursor_focus_item(m_doc), m_dig);
+    EXPECT_EQ(focus_activator.focused_object(), m_dig);
     EXPECT_EQ(focus_activator.activation_due(), fake_tick + 500u);
     fake_tick += 499;
     EXPECT_FALSE(focus_activator.activate_pending(0)) << "not before 500 ms";
@@ -50,10 +55,59 @@ TEST_F(Focus_items, BoundObjectFocusesItsItemAfterTheDelayAlsoAcrossTheTickWrap)
 
     CFitClient unbound;
     focus_data_object_item(&unbound);
-    EXPECT_EQ(get_cursor_focus_item(m_doc), m_dig) << "an object without an item changes nothing";
+    EXPECT_EQ(focus_activator.focused_object(), m_dig) << "an object without an item changes nothing";
+    // A client whose server stands for several items (no item of its own) changes nothing either.
+    CFitServer several;
+    CFitClient multi;
+    multi.link(&several, 0, 0);
+    focus_data_object_item(&multi);
+    EXPECT_EQ(focus_activator.focused_object(), m_dig);
+    multi.link(nullptr, 0, 0);
     focus_data_object_item(nullptr);
     EXPECT_EQ(focus_activator.focus_record().object.get(), nullptr);
     bound.link(nullptr, 0, 0);
+}
+
+// The document's cursor focus names an entity item, or an object that reports the one it stands for;
+// anything else holds no item.
+TEST_F(Focus_items, TheCursorFocusItemOfADocument) {
+    CEntityDocItem* dig = CEntityDocItem::CreateItemCommunicator(m_dig);
+    ASSERT_NE(dig, nullptr);
+    struct Stand_in : CFitServer {
+        explicit Stand_in(CFitFace* target) : m_target(target) {}
+        int GetLongData(long& out, long id) override {
+            if (id != CVQDocItem::data_doc_item || m_target == nullptr)
+                return 0;
+            out = static_cast<long>(m_target->get_fit_handle());
+            return 1;
+        }
+        CFitFace* m_target;
+    } standing_for_dig(dig), standing_for_nothing(nullptr);
+    struct Case {
+        const char* what;
+        h_target* object;
+        qItem* expected;
+    } const cases[] = {
+        {"an entity item", dig, m_dig},
+        {"an object standing for one", &standing_for_dig, m_dig},
+        {"an object standing for none", &standing_for_nothing, nullptr},
+        {"nothing", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        set_cursor_focus_info(m_doc, nullptr, c.object);
+        EXPECT_EQ(get_cursor_focus_item(m_doc), c.expected) << c.what;
+    }
+    forget_cursor_focus_info(m_doc);
+    EXPECT_EQ(get_cursor_focus_item(m_doc), nullptr);
+
+    // A tree node stands for its item's entity item; a plain document item is none.
+    CSuperDocItem node(m_pour, 0, nullptr);
+    ASSERT_NE(CEntityDocItem::CreateItemCommunicator(m_pour), nullptr);
+    EXPECT_EQ(entity_item_of_doc_item(&node), CEntityDocItem::FindItemCommunicator(m_pour));
+    EXPECT_EQ(entity_item_of_doc_item(dig), dig);
+    CVQDocItem plain(m_dig);
+    EXPECT_EQ(entity_item_of_doc_item(&plain), nullptr);
+    EXPECT_EQ(entity_item_of_doc_item(nullptr), nullptr);
 }
 
 TEST_F(Focus_items, RememberedWindowOnlyWhileItExists) {

@@ -3,7 +3,9 @@
 #include "document_test_support.h"
 
 #include "desktop/Desktops.h"
+#include "figura/CEntityDocItem.h"
 
+#include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_value.h"
 
@@ -85,6 +87,42 @@ TEST_F(History, WithDesktopsBackFollowsTheVisitOrder) {
     m_history.ForgetVisit(static_cast<long>(m_history.GetEntryAt(3)->entry_id));
     EXPECT_EQ(m_history.GetLeastRecentId(), static_cast<long>(m_history.GetEntryAt(3)->entry_id))
         << "a forgotten entry is the least recent";
+}
+
+// With desktops, visiting an item held shows its entry's window when asked to; an object shown is
+// visited as the item it stands for.
+TEST_F(History, AVisitWithDesktopsActivatesTheHeldEntry) {
+    // A copy: installing the test's notices replaces what the reference would show.
+    desktops::Notices saved;
+    saved = desktops::installed_notices();
+    std::vector<long> activated;
+    desktops::Notices notices = saved;
+    notices.activate_entry = [&activated](long id) { activated.push_back(id); };
+    desktops::install(notices);
+    desktops::set_enabled(true);
+    visit("AB");
+    const long a = static_cast<long>(m_history.GetEntryAt(0)->entry_id);
+    EXPECT_FALSE(m_history.Visit(item("A"), 0, false));
+    EXPECT_TRUE(activated.empty());
+    EXPECT_FALSE(m_history.Visit(item("A"), 0, true));
+    EXPECT_EQ(activated, std::vector<long>{a});
+    desktops::install(saved);
+
+    desktops::set_enabled(false);
+    ASSERT_NE(m_history.GetEntryAt(0)->GetEntityDocItem(), nullptr);
+    EXPECT_EQ(m_history.GetEntryAt(0)->GetEntityDocItem()->GetQItem(), item("A"))
+        << "the entry's communicator";
+    CVQDocItem shown(item("C"));
+    CFitClient client;
+    client.link(&shown, 0, 0);
+    EXPECT_TRUE(m_history.Visit(static_cast<CFitFace*>(&shown), 0, false));
+    EXPECT_TRUE(m_history.Visit(static_cast<CFitFace*>(&client), 0, false));
+    EXPECT_EQ(list(), "ACC") << "A was current: B after it went";
+    CFitClient unbound;
+    EXPECT_FALSE(m_history.Visit(static_cast<CFitFace*>(nullptr), 0, false));
+    EXPECT_TRUE(m_history.Visit(static_cast<CFitFace*>(&unbound), 0, false)) << "an entry for nothing";
+    EXPECT_EQ(list(), "ACC") << "goes again at once";
+    client.link(nullptr, 0, 0);
 }
 
 TEST_F(History, KeepsTheLatestHundredEntries) {

@@ -155,6 +155,33 @@ TEST_F(EntityCells, PasswordCellsShowMarksAndCopyNothing) {
     EXPECT_EQ(grid->GetCopyText(), "Clearing\tA10\t03/02/2025\t\t#00C000\t1\t\r\n");
 }
 
+// A cell writes through its destination, else its value expression, by the user-input rule.
+TEST_F(EntityCells, TheWriteFollowsTheUserInputRule) {
+    struct Writer : Entity_cell_binding {
+        using Entity_cell_binding::WriteValue;
+    };
+    struct Case {
+        const char* value;
+        const char* destination;
+        const char* expected; // the activity's name afterwards
+    } const cases[] = {
+        {"self.Name", "", "typed"},
+        {"self.Name", "self.Name", "typed"},
+        {"self.Name", "self.Name = userinput + \"!\"", "typed!"},
+        {"self.Name", "self.Name = (\"fixed\")", "fixed"},
+    };
+    qItem* row = activity(1);
+    const int name = activity_type->get_property_no("Name");
+    for (const Case& c : cases) {
+        row->set_property(thread, name, variant("before"));
+        thread->commit_transaction();
+        Writer cell;
+        cell.SetExpressions(c.value, c.destination);
+        EXPECT_TRUE(cell.WriteValue(row, variant("typed"))) << c.destination << ": " << cell.GetLastError();
+        EXPECT_EQ(row->getQString("Name").str(), c.expected) << c.value << " / " << c.destination;
+    }
+}
+
 class EntityGrid : public Planning_grid {};
 
 TEST_F(EntityGrid, DeleteAndNewElementRespectReadOnly) {

@@ -94,7 +94,7 @@ TEST(DialogSource, MalformedDefinitionsFailTheCompilationWithTheirLine) {
 
 TEST(DialogSource, ControlLinesReadEveryField) {
     const CDialogDef def = parse({
-        "dialog 42 \"Sheet\" type tl_Project size 300 0 design 320 240 arrange const 30",
+        "dialog 42 \"Sheet\" type tl_Project size 300 0 design 320 240 arrange const 30 context -3",
         "  page \"_ppPageInitCode = \\\"x\\\"\"",
         "  gridtype 3 flags 0x10 server",
         "  control spreadsheet 7 \"Acts\" at 1 2 30 40 data \"self.Activities\" action \"a\" state \"1\" pp "
@@ -108,6 +108,7 @@ TEST(DialogSource, ControlLinesReadEveryField) {
     EXPECT_EQ(def.design_height, 240);
     EXPECT_TRUE(def.arrange);
     EXPECT_EQ(def.const_area_height, 30);
+    EXPECT_EQ(def.context_number, -3) << "the page's context number, negative ones too";
     EXPECT_EQ(def.page_code, "_ppPageInitCode = \"x\"\n");
     ASSERT_EQ(def.controls.size(), 1u);
     const CControlDef& c = def.controls[0];

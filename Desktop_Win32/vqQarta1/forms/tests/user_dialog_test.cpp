@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "controls/CBasicButton.h"
+#include "forms/CDynPropertyPage.h"
 #include "forms/CUserDialog.h"
 #include "forms/modal_window.h"
 #include "forms/target_variable.h"
@@ -395,3 +396,28 @@ TEST_F(User_dialog_help, F1AsksTheApplicationForTheFocusedWindowsHelp) {
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(app->asked, std::vector<HWND>{focused});
 }
+
+namespace {
+
+// A grid counts as in a modal dialog when its parent is a user dialog; on an ordinary page, or a window
+// of no parent, it does not.
+TEST_F(User_dialogs, AGridInAUserDialogIsInAModalDialog) {
+    auto* dlg = new CDevUserDialog;
+    ASSERT_TRUE(dlg->CreateModeless("ActivityDetails", "", activity, CWnd::FromHandle(host)));
+    CWnd in_dialog;
+    ASSERT_TRUE(in_dialog.CreateEx(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, dlg->GetSafeHwnd(), nullptr));
+    CDynPropertyPage page;
+    ASSERT_TRUE(page.Create(CWnd::FromHandle(host), RECT{0, 0, 100, 100}, 1));
+    CWnd on_page;
+    ASSERT_TRUE(on_page.CreateEx(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, page.GetSafeHwnd(), nullptr));
+    EXPECT_TRUE(is_grid_in_modal_dialog(&in_dialog));
+    EXPECT_FALSE(is_grid_in_modal_dialog(&on_page)) << "the page sits in no modal sheet";
+    EXPECT_FALSE(is_grid_in_modal_dialog(CWnd::FromHandle(host)));
+    EXPECT_FALSE(is_grid_in_modal_dialog(nullptr));
+    on_page.DestroyWindow();
+    page.DestroyWindow();
+    in_dialog.DestroyWindow();
+    ::SendMessageA(dlg->GetSafeHwnd(), WM_CLOSE, 0, 0);
+}
+
+} // namespace

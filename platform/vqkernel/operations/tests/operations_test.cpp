@@ -240,6 +240,8 @@ TEST(OperationPaths, ANameOtherThanSelfGetsSelfInFront) {
         {"   ", ""},
         {"(1 + 2)", ""},
         {" Owner.Name", "self.Owner.Name"},
+        {"\"Owner\"", ""},
+        {"' Owner\nParent", "self.Parent"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(normalise_association_path(c.path), c.normalised) << '"' << c.path << '"';
