@@ -24,9 +24,7 @@ qItem* item_of(h_target* object) {
 
 void focus_data_object_item(CFitClient* object) {
     if (object == nullptr) {
-        focus_activator.clear_selection();
-        focus_activator.clear_focus_item();
-        focus_activator.set_activated(false);
+        focus_activator.clear_selection(nullptr);
         return;
     }
     CFitServer* server = object->GetServer(0);

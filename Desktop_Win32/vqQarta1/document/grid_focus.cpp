@@ -30,8 +30,7 @@ bool focus_grid_cursor_item(CFitGrid* grid) {
         return true;
     }
     if (grid->GetFocusedItem() != nullptr) {
-        focus_activator.clear_selection();
-        focus_activator.clear_focus_item();
+        focus_activator.clear_selection(nullptr);
         return true;
     }
     return false;
@@ -47,7 +46,7 @@ void on_grid_set_focus(CFitGrid* grid, HWND lost, bool fall_back) {
             return;
         }
         if (grid->GetFocusedItem() != nullptr) {
-            focus_activator.clear_selection();
+            focus_activator.clear_selection(nullptr);
             return;
         }
     }

@@ -448,7 +448,7 @@ void Sheet_update_context::clear_selection(bool clear_origin) {
     if (container && iSelection_set::instance().active_container() == container)
         if (auto* record = static_cast<Tree_data_item*>(focus_activator.focus_record().entry.entry()))
             record->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_selected);
-    // The activator tells another active container to drop its selection, then empties the set.
-    focus_activator.clear_selection();
-    focus_activator.clear_focus_item();
+    // The activator tells another active container to drop its selection, then empties the set and
+    // the focus record.
+    focus_activator.clear_selection(container);
 }

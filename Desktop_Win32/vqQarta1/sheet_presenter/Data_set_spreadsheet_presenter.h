@@ -539,7 +539,6 @@ public:
     void get_scroll_info(Sheet_update_context& context) override;
     void run_refresh_steps(Sheet_update_context& context, std::uint32_t steps) override;
     Multiselection_container* get_selection_container() override { return this; }
-    void deactivate() override {}
     // The focus entry leaves the selection with the rest of it: its mark goes too.
     void on_clear_selection() override;
 

@@ -205,6 +205,9 @@ public:
                     ++rebuilt;
                 }
             }
+            // The icons were compiled anew: the tabs take theirs again.
+            if (sheet != nullptr)
+                sheet->ReloadPageIcons();
         }
         return rebuilt;
     }

@@ -78,10 +78,10 @@ ON_UPDATE_COMMAND_UI(ID_DEVELOPER_PANEL, OnUpdateDeveloperPanel)
 ON_MESSAGE(WM_INITMENU, OnInitMenu)
 ON_COMMAND(ID_FRAME_IDLE_COMMAND, OnIdleCommand)
 ON_UPDATE_COMMAND_UI(ID_FRAME_IDLE_COMMAND, OnUpdateIdleCommand)
-ON_COMMAND(ID_SHOW_SYMBOL_LINES, OnToggleSymbolLines)
+ON_COMMAND(ID_SHOW_SYMBOL_LINES, OnShowSymbolLines)
 ON_COMMAND(ID_ERROR_INDICATOR, OnErrorIndicator)
 ON_UPDATE_COMMAND_UI(ID_ERROR_INDICATOR, OnUpdateErrorIndicator)
-ON_UPDATE_COMMAND_UI(ID_SHOW_SYMBOL_LINES, OnUpdateToggleSymbolLines)
+ON_UPDATE_COMMAND_UI(ID_SHOW_SYMBOL_LINES, OnUpdateShowSymbolLines)
 ON_WM_TIMER()
 ON_WM_SIZE()
 ON_COMMAND_RANGE(1, CVQMenuManager::max_command_id, OnMenuCommand)
@@ -621,7 +621,7 @@ void CMainFrame::SetPositionText(const vq_string* text) {
     shell::set_position_text(m_wndStatusBar, position_pane_width(), text);
 }
 
-void CMainFrame::SetPositionText(const vq_string& text) {
+void CMainFrame::SetPositionPaneText(const vq_string& text) {
     SetPositionText(&text);
 }
 
@@ -813,13 +813,14 @@ void CMainFrame::OnUpdateToggleTextReports(CCmdUI* pCmdUI) {
     pCmdUI->SetCheck(text_reports_enabled ? 1 : 0);
 }
 
-void CMainFrame::OnToggleSymbolLines() {
+void CMainFrame::OnShowSymbolLines() {
+    // Any value but 0 counts as on.
     const int current = registry_int(developer_section, symbol_lines_entry, 0);
-    write_registry_int(developer_section, symbol_lines_entry, current > 0 ? 0 : 1);
+    write_registry_int(developer_section, symbol_lines_entry, current == 0 ? 1 : 0);
 }
 
-void CMainFrame::OnUpdateToggleSymbolLines(CCmdUI* pCmdUI) {
-    pCmdUI->SetCheck(registry_int(developer_section, symbol_lines_entry, 0) > 0 ? 1 : 0);
+void CMainFrame::OnUpdateShowSymbolLines(CCmdUI* pCmdUI) {
+    pCmdUI->SetCheck(registry_int(developer_section, symbol_lines_entry, 0) != 0 ? 1 : 0);
 }
 
 void CMainFrame::OnUpdateAlwaysDisabled(CCmdUI* pCmdUI) {
@@ -1057,7 +1058,7 @@ LRESULT CMainFrame::OnDestroyClipboard(WPARAM, LPARAM) {
     return 0;
 }
 
-void CMainFrame::SetPaneWidth(int width) {
+void CMainFrame::SetStatusTextWidth(int width) {
     m_nPaneWidth = width < 1 ? shell::kStatusPaneWidth : width;
     g_DesktopManager.Refresh();
 }
@@ -1164,7 +1165,7 @@ void CMainFrame::ResetForProjectClose(unsigned explore_flags) {
     // Nothing of the closing project keeps or takes the focus.
     focus_activator.cancel_activation();
     CRureVevView::set_focus_target(focus_activator, nullptr);
-    focus_activator.clear_selection();
+    focus_activator.clear_selection(nullptr);
     focus_activator.set_focus(nullptr, nullptr, uiFocus_activator::focus_activate);
     focus_activator.postpone_activation();
     // Only the active child frame stays.

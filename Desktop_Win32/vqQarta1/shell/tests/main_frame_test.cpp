@@ -301,8 +301,8 @@ TEST_F(Main_frame, ThePositionPaneIsAsWideAsTheInterfaceSettingsSay) {
     m_frame->ResetStatusBarPanes();
     EXPECT_EQ(width_of(2), 177);
     EXPECT_EQ(width_of(1), 150);
-    m_frame->SetPaneWidth(90);
-    m_frame->SetPositionText(vq_string("Riga 3, Col 7"));
+    m_frame->SetStatusTextWidth(90);
+    m_frame->SetPositionPaneText(vq_string("Riga 3, Col 7"));
     EXPECT_EQ(width_of(2), 177) << "the pane the desktop buttons share is another width";
     EXPECT_EQ(std::string(m_frame->GetStatusBar().GetPaneText(2)), "Riga 3, Col 7");
     m_frame->StartProgress(vq_string("Lettura"), 0, 10, 1);
@@ -342,7 +342,7 @@ TEST_F(Main_frame, SymbolLinesToggleFromAnyStoredValue) {
     const struct {
         int stored;
         int after;
-    } cases[] = {{5, 0}, {1, 0}, {0, 1}, {-1, 1}};
+    } cases[] = {{5, 0}, {1, 0}, {0, 1}, {-1, 0}}; // any value but 0 is on, as the viewers read it
     for (const auto& c : cases) {
         m_app->WriteProfileInt("Developer settings", "Show symbol lines", c.stored);
         command(ID_SHOW_SYMBOL_LINES);
@@ -1125,14 +1125,14 @@ TEST_F(Main_frame, AProjectsWindowIsBroughtToTheTopOfTheOthers) {
     // Each project's window comes up in turn, and its view learns it is on top.
     for (const int i : {0, 1, 0}) {
         SCOPED_TRACE(i);
-        m_frame->BringDocumentFrameToTop(docs[static_cast<std::size_t>(i)]);
+        m_frame->ShowDocumentFrame(docs[static_cast<std::size_t>(i)]);
         EXPECT_EQ(top(), windows[i]->GetSafeHwnd());
         EXPECT_TRUE(windows[i]->FindRureVevView()->IsFrameOnTop());
     }
 
     // A project without a window, or none, changes nothing.
-    m_frame->BringDocumentFrameToTop(docs[2]);
-    m_frame->BringDocumentFrameToTop(nullptr);
+    m_frame->ShowDocumentFrame(docs[2]);
+    m_frame->ShowDocumentFrame(nullptr);
     EXPECT_EQ(top(), windows[0]->GetSafeHwnd());
 
     // A click on the second project's tray icon brings its window up the same way.
@@ -2052,6 +2052,51 @@ TEST_F(Entity_sheets, ASheetShownForEditComesIntoViewOnlyWhileThePanelsAreOn) {
         EXPECT_EQ(m_frame->ShowSheetForEdit(c.key), c.shown) << c.what;
         EXPECT_EQ((sheet->GetStyle() & WS_VISIBLE) != 0, c.shown) << c.what;
     }
+    SetUIMode(saved_mode);
+}
+
+// Every way in by key (a script's, a chart's, a grid's, the debugger grid's properties entry) shows the
+// sheet only while the panels are on, and only a live sheet of the key; hiding leaves the dock in that
+// mode alone.
+TEST_F(Entity_sheets, EveryWayInByKeyShowsASheetOnlyWhileThePanelsAreOn) {
+    const int saved_mode = GetUIMode();
+    CEntityPropertySheet* sheet = make_sheet(812, 18, {m_general}, 60135);
+    const std::vector<std::pair<const char*, std::function<void(long)>>> ways = {
+        {"ShowEntityPropertySheet", [&](long key) { m_frame->ShowEntityPropertySheet(key, TRUE); }},
+        {"ShowSheetById", [&](long key) { m_frame->ShowSheetById(key, TRUE); }},
+        {"ActivatePanelById", [&](long key) { m_frame->ActivatePanelById(key); }},
+        {"ShowDesktopBar", [&](long key) { m_frame->ShowDesktopBar(key); }},
+    };
+    struct Case {
+        const char* what;
+        int mode;
+        long key;
+        bool shown;
+    } const cases[] = {
+        {"panels off", saved_mode & ~2, 18, false},
+        {"no sheet of that key", saved_mode | 2, 19, false},
+        {"the sheet of the key", saved_mode | 2, 18, true},
+    };
+    for (const auto& [name, way] : ways)
+        for (const Case& c : cases) {
+            SetUIMode(saved_mode);
+            m_frame->ShowControlBar(sheet, FALSE, FALSE);
+            SetUIMode(c.mode);
+            way(c.key);
+            EXPECT_EQ((sheet->GetStyle() & WS_VISIBLE) != 0, c.shown) << name << ": " << c.what;
+        }
+    SetUIMode(saved_mode | 2);
+    EXPECT_EQ(m_frame->ActivatePanelById(18), 1);
+    EXPECT_EQ(m_frame->ActivatePanelById(19), 0);
+    EXPECT_TRUE(m_frame->ShowSheetById(18, FALSE));
+    EXPECT_EQ(sheet->GetStyle() & WS_VISIBLE, 0u);
+    SetUIMode(saved_mode & ~2);
+    m_frame->ShowControlBar(sheet, TRUE, FALSE);
+    EXPECT_FALSE(m_frame->HideDockingBar(sheet)) << "outside the panels nothing is hidden";
+    EXPECT_NE(sheet->GetStyle() & WS_VISIBLE, 0u);
+    SetUIMode(saved_mode | 2);
+    EXPECT_TRUE(m_frame->HideDockingBar(sheet));
+    EXPECT_EQ(sheet->GetStyle() & WS_VISIBLE, 0u);
     SetUIMode(saved_mode);
 }
 
