@@ -180,8 +180,7 @@ void install_application_script_members(kernel::script::Name_table& system) {
         "TakeBaseToolbarSettings",
         [](Script_machine&, Args args) {
             if (members_project_document() != nullptr)
-                User_toolbar_presets::apply_base_preset(!args.empty() &&
-                                                        kernel::script::to_long(args[0]) != 0);
+                take_base_toolbar_settings(!args.empty() && kernel::script::to_long(args[0]) != 0);
             return Value::null();
         },
         0, 1);

@@ -213,16 +213,16 @@ void uiFocus_activator::clear_focus_item() {
 }
 
 void uiFocus_activator::clear_selection(Multiselection_container* spare) {
-    if (m_pSelection != nullptr) {
-        Multiselection_container* active = m_pSelection->active_container();
-        if (active != nullptr && active != spare)
-            active->on_clear_selection();
-        m_pSelection->clear();
-    }
+    // The kernel's selection set is one object for the whole run: it exists before the first focus.
+    iSelection_set& set = m_pSelection ? *m_pSelection : iSelection_set::instance();
+    Multiselection_container* active = set.active_container();
+    if (active != nullptr && active != spare)
+        active->on_clear_selection();
+    set.clear();
     clear_focus_item();
     m_bActivated = false;
     // The activation item and the pending mark stay as they are: only the due time moves.
-    if (m_pSelection != nullptr && m_pSelection->is_main_container_active() && delayed_activation_allowed())
+    if (set.is_main_container_active() && delayed_activation_allowed())
         m_nActivationDue = now() + activation_delay_ms;
 }
 

@@ -36,8 +36,10 @@
 #include "vqframe/CVQBar.h"
 
 #include "figura/gdi_objects.h"
+#include "figura/icon_manager.h"
 #include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
+#include "win32/tests/pictures.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_controls.h"
 #include "mfc/afx_doc.h"
@@ -1477,6 +1479,69 @@ TEST_F(Entity_sheets, ADialogsPageIsShownInTheFirstShownSheetThatHasIt) {
     ASSERT_NE(page, nullptr);
     HWND focus = ::GetFocus();
     EXPECT_TRUE(focus == page->GetSafeHwnd() || ::IsChild(page->GetSafeHwnd(), focus));
+}
+
+// A sheet's tabs show the icons their dialog definitions name, and
+// take them again from the icon manager when the interface is rebuilt and the icons compiled anew.
+TEST_F(Entity_sheets, TabsTakeTheirDialogsIconsAgainWhenTheInterfaceIsRebuilt) {
+    class Project_page_maker : public CPageCreator {
+    public:
+        CVQSuperDoc* doc = nullptr;
+        std::uint64_t project_page = 0;
+        CVQPage* CreatePage(std::uint64_t page_id, CString& caption) override {
+            User_page_info info;
+            if (!GetUserPageInfo(page_id, info))
+                return nullptr;
+            caption = info.caption;
+            CPageTemplate page_template;
+            page_template.name = static_cast<const char*>(info.caption);
+            page_template.dialog_id = page_id == project_page ? 310 : 311;
+            return new CEntitySheetPage(page_template, nullptr, doc);
+        }
+    } maker;
+    maker.doc = m_doc;
+    maker.project_page = m_general;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(kernel::repository::compile({{"icone.qvrs", "dialog 310 \"Con icona\" size 200 60 icon 4310\n"
+                                                            "  control static 1 \"Uno\" at 4 4 80 20\n"
+                                                            "end\n"
+                                                            "dialog 311 \"Senza icona\" size 200 60\n"
+                                                            "  control static 1 \"Due\" at 4 4 80 20\n"
+                                                            "end\n"}},
+                                            7, errors))
+        << errors.front();
+    ASSERT_TRUE(icon_manager.AddIconImage(4310, wtest::solid_icon(RGB(0, 0, 255))));
+    Bar_layout_record record = Bar_layout_record::made_here();
+    record.id = 1601;
+    record.key = 61;
+    record.pages = {Layout_pair{m_general, 0}, Layout_pair{m_resources, 0}};
+    m_doc->GetBarLayoutRecords().push_back(record);
+    auto* sheet = new CEntityPropertySheet(m_doc, 1601);
+    ASSERT_TRUE(sheet->Create(m_frame, "", 60061, WS_CHILD | WS_VISIBLE | CBRS_LEFT));
+    sheet->EnableDocking(CBRS_ALIGN_ANY);
+    m_frame->AddUserBar(sheet);
+    sheet->GetTabCtrl()->SetPageCreator(&maker);
+    sheet->ApplyLayoutRecord(record);
+    sheet->PutPages(0);
+    CVQDlgTabCtrl* tabs = sheet->GetTabCtrl();
+    ASSERT_EQ(tabs->GetPageCount(), 2);
+    const auto icon_of = [&](int tab) { return tabs->GetExtraPageIcon(tabs->GetPage(tab)); };
+    // The page in front was made, and took its icon as it was; the other one waits to be shown.
+    tabs->ActivatePage(0);
+    const HICON first = icon_of(0);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(icon_of(1), nullptr) << "dialog 311 names no icon";
+
+    icon_manager.CompileIcons();
+    Document_host* host = Document_host::get();
+    ASSERT_NE(host, nullptr);
+    host->rebuild_sheet_pages();
+    const HICON again = icon_of(0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again, icon_manager.GetIconHandleById(4310, 16, 16, CIconManager::fit_largest, nullptr))
+        << "the handle the manager makes now, not the one it forgot";
+    EXPECT_EQ(icon_of(1), nullptr);
+    icon_manager.RemoveAll();
 }
 
 TEST_F(Entity_sheets, CopiedItemsAreTheProgramsDataOnTheClipboardUntilAnotherCopy) {
