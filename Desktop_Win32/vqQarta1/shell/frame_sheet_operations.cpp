@@ -173,7 +173,8 @@ Value dock_property_sheet(Script_machine&, Args args) {
     if (sheet == nullptr)
         return Value::from_long(0);
     // As a panel while the interface arranges them, else on the edge's first or second half.
-    return Value::from_long(main_frame()->DockBar(sheet, static_cast<DWORD>(flag), static_cast<int>(mode)) ? 1 : 0);
+    return Value::from_long(
+        main_frame()->DockBar(sheet, static_cast<DWORD>(flag), static_cast<int>(mode)) ? 1 : 0);
 }
 
 Value remember_floating_sheet(Script_machine&, Args args) {

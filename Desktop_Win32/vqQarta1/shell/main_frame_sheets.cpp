@@ -189,7 +189,8 @@ BOOL CMainFrame::ShowDockingBar(CControlBar* pBar, BOOL bShow) {
     // Pages a sheet could not make while the project was still being set up are made as it is shown.
     if (auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet, pBar); sheet != nullptr && bShow) {
         CVQDlgTabCtrl* tabs = sheet->GetTabCtrl();
-        if (tabs == nullptr || tabs->GetActivePage() == nullptr || tabs->GetActivePage()->GetSafeHwnd() == nullptr)
+        if (tabs == nullptr || tabs->GetActivePage() == nullptr ||
+            tabs->GetActivePage()->GetSafeHwnd() == nullptr)
             sheet->ReloadPagesFromRecord();
     }
     // A hidden panel comes back where it was docked or floated.

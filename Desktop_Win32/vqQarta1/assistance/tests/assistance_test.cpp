@@ -118,7 +118,8 @@ TEST_F(Centre, ItemMovesWaitWhileItemsAreLockedExclusivelyAndAnUnlockingRequestR
 
     // A script's request that asks for it runs with the lock off; the switch comes back after.
     struct Seeing_host : Recording_host {
-        bool run_command_on(const std::string& script, const kernel::script::Value& self, bool unlock) override {
+        bool run_command_on(const std::string& script, const kernel::script::Value& self,
+                            bool unlock) override {
             seen.push_back(exclusive_item_locking);
             return Recording_host::run_command_on(script, self, unlock);
         }

@@ -129,8 +129,7 @@ TEST_F(Focus_activation, ClearingTheSelectionSparesTheNamedContainer) {
         activator.set_tick_source(fake_tick);
         Container active;
         activator.set_focus(&m_a, c.main_active ? nullptr : &active, uiFocus_activator::focus_activate);
-        activator.set_focus(&m_b, c.main_active ? nullptr : &active,
-                            uiFocus_activator::focus_move_previous);
+        activator.set_focus(&m_b, c.main_active ? nullptr : &active, uiFocus_activator::focus_move_previous);
         activator.set_activated(true);
         ASSERT_EQ(iSelection_set::instance().count(), 1u);
         m_pThread->m_nContext15 = c.busy_thread ? 1 : 0;
