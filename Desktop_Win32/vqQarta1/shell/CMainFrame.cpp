@@ -685,21 +685,35 @@ LRESULT CMainFrame::OnRestartWithoutQuery(WPARAM, LPARAM) {
 // ---- Messages of the application and of other instances
 // -----------------------------------------------------
 
+BOOL CMainFrame::CanPasteRemoteItems(const COPYDATASTRUCT& data) {
+    if (data.lpData == nullptr || row_drag_block_kind(data.lpData, data.cbData) != Row_drag_block_header::kind_can_drop)
+        return FALSE;
+    return answer_row_drop_request(data.lpData, data.cbData,
+                                   [](std::uint32_t t) { return shell::drop_target_window(t); }) != 0;
+}
+
+BOOL CMainFrame::PasteItemsFromOtherInstance(const COPYDATASTRUCT& data) {
+    if (data.lpData == nullptr || row_drag_block_kind(data.lpData, data.cbData) != Row_drag_block_header::kind_drop)
+        return FALSE;
+    HWND target = nullptr;
+    const bool taken = answer_row_drop_request(
+                           data.lpData, data.cbData, [](std::uint32_t t) { return shell::drop_target_window(t); },
+                           &target) != 0;
+    // The window that took the drop comes to the front with its top window.
+    if (taken)
+        shell::bring_window_to_front(target != nullptr ? ::GetAncestor(target, GA_ROOT) : GetSafeHwnd());
+    return taken ? TRUE : FALSE;
+}
+
 LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {
     const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     const std::uint8_t kind =
         data && data->lpData ? row_drag_block_kind(data->lpData, data->cbData) : std::uint8_t{0};
     // Dragged rows of another instance: asked about or dropped on a window of this one.
-    if (kind == Row_drag_block_header::kind_can_drop || kind == Row_drag_block_header::kind_drop) {
-        HWND target = nullptr;
-        const LRESULT taken = answer_row_drop_request(
-            data->lpData, data->cbData, [](std::uint32_t t) { return shell::drop_target_window(t); },
-            &target);
-        // The window that took the drop comes to the front with its top window.
-        if (taken && kind == Row_drag_block_header::kind_drop)
-            shell::bring_window_to_front(target != nullptr ? ::GetAncestor(target, GA_ROOT) : GetSafeHwnd());
-        return taken;
-    }
+    if (kind == Row_drag_block_header::kind_can_drop)
+        return CanPasteRemoteItems(*data);
+    if (kind == Row_drag_block_header::kind_drop)
+        return PasteItemsFromOtherInstance(*data);
     Frame_request_handler handler(*this);
     return shell::answer_instance_request(data, handler);
 }

@@ -244,6 +244,11 @@ protected:
     afx_msg LRESULT OnIdleTick(WPARAM, LPARAM);
     afx_msg LRESULT OnTrayNotify(WPARAM, LPARAM);
     afx_msg LRESULT OnCopyData(WPARAM, LPARAM);
+    // Rows another instance drags (block kind 3): whether the window under the cursor, or the one the
+    // block's token names, would take them. Dropped (kind 4): pasted there, and that window's top window
+    // comes to the front. FALSE for any other block and for a block that is not well formed.
+    BOOL CanPasteRemoteItems(const COPYDATASTRUCT& data);
+    BOOL PasteItemsFromOtherInstance(const COPYDATASTRUCT& data);
     afx_msg LRESULT OnHotKey(WPARAM, LPARAM);
     afx_msg LRESULT OnKickIdle(WPARAM, LPARAM);
     afx_msg LRESULT OnInitMenu(WPARAM, LPARAM);
