@@ -629,7 +629,7 @@ int iPresentation::refresh_views(std::uint32_t command, unsigned gates) {
         if (!h.target || h.alive.expired())
             continue;
         Presentation_info_record record;
-        if (h.target->get_assistance_target(&record) != 1)
+        if (h.target->get_presentation_info(&record) != 1)
             continue;
         request_content_update(h.target, command);
         ++queued;
