@@ -686,19 +686,21 @@ LRESULT CMainFrame::OnRestartWithoutQuery(WPARAM, LPARAM) {
 // -----------------------------------------------------
 
 BOOL CMainFrame::CanPasteRemoteItems(const COPYDATASTRUCT& data) {
-    if (data.lpData == nullptr || row_drag_block_kind(data.lpData, data.cbData) != Row_drag_block_header::kind_can_drop)
+    if (data.lpData == nullptr ||
+        row_drag_block_kind(data.lpData, data.cbData) != Row_drag_block_header::kind_can_drop)
         return FALSE;
     return answer_row_drop_request(data.lpData, data.cbData,
                                    [](std::uint32_t t) { return shell::drop_target_window(t); }) != 0;
 }
 
 BOOL CMainFrame::PasteItemsFromOtherInstance(const COPYDATASTRUCT& data) {
-    if (data.lpData == nullptr || row_drag_block_kind(data.lpData, data.cbData) != Row_drag_block_header::kind_drop)
+    if (data.lpData == nullptr ||
+        row_drag_block_kind(data.lpData, data.cbData) != Row_drag_block_header::kind_drop)
         return FALSE;
     HWND target = nullptr;
     const bool taken = answer_row_drop_request(
-                           data.lpData, data.cbData, [](std::uint32_t t) { return shell::drop_target_window(t); },
-                           &target) != 0;
+                           data.lpData, data.cbData,
+                           [](std::uint32_t t) { return shell::drop_target_window(t); }, &target) != 0;
     // The window that took the drop comes to the front with its top window.
     if (taken)
         shell::bring_window_to_front(target != nullptr ? ::GetAncestor(target, GA_ROOT) : GetSafeHwnd());

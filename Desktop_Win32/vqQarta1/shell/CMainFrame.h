@@ -8,6 +8,7 @@
 #include "forms/CVQStatusBar.h"
 #include "mfc/afx_bars.h"
 #include "vqframe/CVQMDIFrame.h"
+#include "win32/win32_system.h"
 
 class CVQBar;
 
