@@ -524,7 +524,7 @@ Quad_element_info* CDrawArea::element_of_shape(const CShape* pShape) const {
     return m_pCollectionTool->element_of(pShape->get_element_handle());
 }
 
-void CDrawArea::deactivate() {
+void CDrawArea::on_clear_selection() {
     if (m_selection.empty())
         return;
     for (CShape* shape : m_selection)

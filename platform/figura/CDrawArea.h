@@ -145,8 +145,9 @@ public:
     // The manager dropped the shape: it leaves the selection and the highlight.
     void ForgetShape(const CShape* pShape);
 
-    // Another container took the selection: the area's shapes lose their handles.
-    void deactivate() override;
+    // The program's selection was cleared or taken by another container: the area's shapes lose their
+    // handles.
+    void on_clear_selection() override;
 
     void RegisterObserver(IDrawAreaObserver* pObserver);
     void UnregisterObserver(IDrawAreaObserver* pObserver);

@@ -201,7 +201,10 @@ int string_collate_compare(const char* a, const char* b) {
 }
 
 bool vq_string_eq_cstr(const vq_string& s, const char* c) {
-    const int lc = c ? static_cast<int>(std::strlen(c)) : 0;
+    // A C string that is not there equals nothing, not even the empty text.
+    if (c == nullptr)
+        return false;
+    const int lc = static_cast<int>(std::strlen(c));
     return vqcore::detail::equal_texts(s.GetData() ? s.c_str() : nullptr, s.GetLength(), c, lc);
 }
 

@@ -29,7 +29,7 @@ int string_collate_utf8(const char* a, const char* b);
 int string_collate_compare(const char* a, const char* b);
 
 // Texts of different lengths are never equal; texts of equal length are equal when the collation
-// gives 0. An absent text equals only an empty one.
+// gives 0. An absent vq_string is the empty text; an absent C string equals nothing.
 bool vq_string_eq_cstr(const vq_string& s, const char* c);
 bool vq_string_ne_cstr(const vq_string& s, const char* c);
 bool vq_string_eq_vq_string(const vq_string& a, const vq_string& b);

@@ -29,7 +29,7 @@ void User_assistance_interface::show_step(Asr_message*) {}
 long User_assistance_interface::take_text(long, vq_string) {
     return 0;
 }
-long User_assistance_interface::get_assistance_target(Presentation_info_record*) {
+long User_assistance_interface::get_presentation_info(Presentation_info_record*) {
     return 0;
 }
 long User_assistance_interface::spare_op_2(long, long) {

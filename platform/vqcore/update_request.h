@@ -19,7 +19,7 @@ struct POINT;
 class Presentation_contract;
 class Presentation_header;
 
-// What a window that shows a presentation answers about it (get_assistance_target).
+// What a window that shows a presentation answers about it (get_presentation_info).
 struct Presentation_info_record {
     const void* value = nullptr; // the asker's own word
     Presentation_header* header = nullptr;
@@ -47,7 +47,9 @@ public:
     // The text is the callee's; the default simply lets it go.
     virtual long take_text(long value, vq_string text);
     // Fills the record and answers 1 when the target shows a presentation.
-    virtual long get_assistance_target(Presentation_info_record* record);
+    virtual long get_presentation_info(Presentation_info_record* record);
+    // The same query under the name the charts' callers use.
+    long get_presentation_contract(Presentation_info_record* record) { return get_presentation_info(record); }
     virtual long spare_op_2(long value1, long value2);
     virtual long spare_op_3(long value1, long value2);
     virtual long spare_op_4(long value1, long value2);

@@ -24,6 +24,8 @@ namespace {
 constexpr int tab_gap = 2;    // before the first tab
 constexpr int tab_pad_x = 10; // text to tab edge
 constexpr int tab_min_cx = 40;
+constexpr int tab_icon = 16;    // the side of a tab's icon
+constexpr int tab_icon_gap = 4; // icon to caption
 constexpr int page_pad = 4; // page frame to page
 constexpr int raise = 2;    // the active tab stands this much higher
 } // namespace
@@ -92,6 +94,18 @@ DWORD CVQTabCtrl::GetTabFlags(int nIndex) const {
 void CVQTabCtrl::SetTabFlags(int nIndex, DWORD dwFlags) {
     if (nIndex >= 0 && nIndex < GetTabCount())
         m_tabs[static_cast<std::size_t>(nIndex)].flags = dwFlags;
+}
+
+void CVQTabCtrl::SetTabIcon(int nIndex, HICON hIcon) {
+    if (nIndex < 0 || nIndex >= GetTabCount() || m_tabs[static_cast<std::size_t>(nIndex)].icon == hIcon)
+        return;
+    m_tabs[static_cast<std::size_t>(nIndex)].icon = hIcon;
+    if (m_hWnd != nullptr)
+        Invalidate();
+}
+
+HICON CVQTabCtrl::GetTabIcon(int nIndex) const {
+    return nIndex >= 0 && nIndex < GetTabCount() ? m_tabs[static_cast<std::size_t>(nIndex)].icon : nullptr;
 }
 
 void CVQTabCtrl::ShowTab(int nIndex, BOOL bShow) {
@@ -179,8 +193,10 @@ CRect CVQTabCtrl::GetTabRect(int nIndex) const {
     for (int i = 0; i <= nIndex; ++i) {
         if (!IsTabVisible(i))
             continue;
-        const CSize text = dc.GetTextExtent(m_tabs[static_cast<std::size_t>(i)].caption);
-        const int cx = std::max(tab_min_cx, static_cast<int>(text.cx) + 2 * tab_pad_x);
+        const STab& tab = m_tabs[static_cast<std::size_t>(i)];
+        const CSize text = dc.GetTextExtent(tab.caption);
+        const int icon = tab.icon != nullptr ? tab_icon + tab_icon_gap : 0;
+        const int cx = std::max(tab_min_cx, static_cast<int>(text.cx) + icon + 2 * tab_pad_x);
         if (i == nIndex)
             result = CRect(x, raise, x + cx, row);
         x += cx;
@@ -229,6 +245,13 @@ void CVQTabCtrl::DrawTab(CDC* pDC, int nIndex, const CRect& rcTab, BOOL bActive)
         pDC->FillSolidRect(r.left + 1, r.bottom - 1, r.Width() - 3, 2, face);
     CRect text = r;
     text.top += bActive ? 1 : 2;
+    if (HICON icon = m_tabs[static_cast<std::size_t>(nIndex)].icon) {
+        const int x = r.left + tab_pad_x;
+        const int y = text.top + (text.Height() - tab_icon) / 2;
+        // A handle that went away (the icons compiled anew) draws nothing; the caption keeps its place.
+        ::DrawIconEx(pDC->GetSafeHdc(), x, y, icon, tab_icon, tab_icon, 0, nullptr, DI_NORMAL);
+        text.left = x + tab_icon + tab_icon_gap - tab_pad_x;
+    }
     pDC->SetBkMode(TRANSPARENT);
     pDC->SetTextColor(::GetSysColor(COLOR_BTNTEXT));
     pDC->DrawText(m_tabs[static_cast<std::size_t>(nIndex)].caption, &text,
@@ -340,6 +363,18 @@ void CVQDlgTabCtrl::RemoveAllPages() {
 
 CVQPage* CVQDlgTabCtrl::GetPage(int nIndex) const {
     return nIndex >= 0 && nIndex < GetPageCount() ? m_pages[static_cast<std::size_t>(nIndex)].page : nullptr;
+}
+
+BOOL CVQDlgTabCtrl::SetExtraPageIcon(const CVQPage* pPage, HICON hIcon) {
+    const int index = FindPage(pPage);
+    if (index < 0)
+        return FALSE;
+    SetTabIcon(index, hIcon);
+    return TRUE;
+}
+
+HICON CVQDlgTabCtrl::GetExtraPageIcon(const CVQPage* pPage) const {
+    return GetTabIcon(FindPage(pPage));
 }
 
 int CVQDlgTabCtrl::FindPage(const CVQPage* pPage) const {

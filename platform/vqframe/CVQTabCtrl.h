@@ -41,6 +41,10 @@ public:
     void SetTabText(int nIndex, LPCTSTR lpszCaption);
     DWORD GetTabFlags(int nIndex) const;
     void SetTabFlags(int nIndex, DWORD dwFlags);
+    // A small icon drawn before the tab's caption (16 by 16); null for none. The control does not own
+    // it: a handle that went away draws nothing.
+    void SetTabIcon(int nIndex, HICON hIcon);
+    HICON GetTabIcon(int nIndex) const;
     // Hidden tabs keep their place but take no room in the row.
     void ShowTab(int nIndex, BOOL bShow);
     BOOL IsTabVisible(int nIndex) const;
@@ -75,6 +79,7 @@ protected:
         CString caption;
         DWORD flags = 0;
         bool visible = true;
+        HICON icon = nullptr;
     };
     std::vector<STab> m_tabs;
     int m_nActive = -1;
@@ -104,6 +109,9 @@ public:
     int GetPageCount() const noexcept { return static_cast<int>(m_pages.size()); }
     CVQPage* GetPage(int nIndex) const;
     int FindPage(const CVQPage* pPage) const;
+    // The page's extra icon on its tab (null to take it away); FALSE when the page is not here.
+    BOOL SetExtraPageIcon(const CVQPage* pPage, HICON hIcon);
+    HICON GetExtraPageIcon(const CVQPage* pPage) const;
     int GetPageNumber(int nIndex) const;
     CVQPage* GetActivePage() const;
     // The page that was active last, also after the control's window is gone.

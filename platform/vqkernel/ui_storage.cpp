@@ -183,7 +183,7 @@ void read_control(const std::vector<Word>& w, CControlDef& c,
 void read_head(const std::vector<Word>& w, CDialogDef& d) {
     if (w.size() < 3 || w[0].text != "dialog" || !w[2].quoted)
         fail("dialog <id> \"<name>\" [type <Type>] [size <w> <h>] [design <w> <h>] [arrange] [const <h>] "
-             "[context <n>]");
+             "[context <n>] [icon <id>]");
     d.id = static_cast<std::int32_t>(number(w[1], "dialog id", 1, 0x7FFFFFFF));
     d.name = w[2].text;
     for (std::size_t i = 3; i < w.size(); ++i) {
@@ -204,6 +204,8 @@ void read_head(const std::vector<Word>& w, CDialogDef& d) {
                 static_cast<std::int32_t>(number(next(w, i, "context"), "context", -0x7FFFFFFF, 0x7FFFFFFF));
         } else if (key == "const") {
             d.const_area_height = static_cast<std::uint16_t>(number(next(w, i, "const"), "const", 0, 32767));
+        } else if (key == "icon") {
+            d.icon_id = static_cast<std::int32_t>(number(next(w, i, "icon"), "icon", 0, 0x7FFFFFFF));
         } else {
             fail("unknown dialog keyword '" + key + "'");
         }

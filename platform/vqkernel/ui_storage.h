@@ -3,6 +3,7 @@
 // file; a dialog's controls are its source text, read again (and checked again) when it is used.
 //
 //   dialog 100 "Project" [type tl_Project] [size 420 220] [design 420 220] [arrange] [const 40]
+//       [icon 2001]
 //     page "_ppPageInitCode = \"\""
 //     gridtype 2 [flags 0x10] [context 3] [uiserver] [server]
 //     control edit 2 "Name" at 104 8 200 22 data "self.Name" [action "..."] [state "..."] [pp "..."]
@@ -72,6 +73,8 @@ struct CDialogDef {
     std::string entity_type; // the type whose items the dialog shows; empty for any
     bool arrange = false;    // the controls manager arranges the controls itself
     std::int32_t context_number = 0; // what the operations offered on the page are told of it
+    // The icon of the icon manager that a page of this dialog shows on its tab; 0 for none.
+    std::int32_t icon_id = 0;
     std::string page_code;   // the "_pp" page properties
     std::vector<CControlDef> controls;
     // Control lines that could not be read; the others stand.

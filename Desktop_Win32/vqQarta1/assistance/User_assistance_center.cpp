@@ -7,6 +7,7 @@
 
 #include "vqkernel/Qarta_services.h"
 #include "vqkernel/dataset/item_move_message.h"
+#include "vqkernel/http_commit.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_interpreter.h"
 
@@ -581,9 +582,17 @@ void User_assistance_center::carry_out(Asr_message& message) {
     case asr::script_command:
         if (Assistance_host* host = assistance_host()) {
             // A script's request names the item the text runs on.
-            if (const auto* request = dynamic_cast<const Asr_assistance_qvm_message*>(&message))
+            if (const auto* request = dynamic_cast<const Asr_assistance_qvm_message*>(&message)) {
+                // A request that asks for it runs with exclusive item locking off, and the switch is
+                // put back afterwards, also when the run throws.
+                struct Locking_restore {
+                    int saved = exclusive_item_locking;
+                    ~Locking_restore() { exclusive_item_locking = saved; }
+                } restore;
+                if (request->unlock_items)
+                    exclusive_item_locking = 0;
                 host->run_command_on(message.text, request->item, request->unlock_items);
-            else
+            } else
                 host->run_command(message.text);
         }
         break;
@@ -633,8 +642,9 @@ bool User_assistance_center::on_idle() {
         }
     }
     // The kernel's item moves reach the sheets and charts that show the items: whatever page, script
-    // or undo made them, the views follow in this pass.
-    if (qThread* thread = Qarta_server::get_current_calling_thread()) {
+    // or undo made them, the views follow in this pass. While a thread locks items exclusively (an
+    // import or export writing them) the views wait: the messages stay queued for a later pass.
+    if (qThread* thread = Qarta_server::get_current_calling_thread(); thread && exclusive_item_locking == 0) {
         try {
             if (Item_move_messages::deliver(thread->get_thread_number()) > 0)
                 did = true;

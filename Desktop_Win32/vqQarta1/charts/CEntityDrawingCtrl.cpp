@@ -662,8 +662,8 @@ void CEntityDrawingCtrl::OnSetFocusMessage() {
             make_pending();
             focus_activator.focus_object(item);
         } else {
-            focus_activator.clear_selection();
-            focus_activator.clear_focus_item();
+            // The area keeps the shape it holds selected.
+            focus_activator.clear_selection(area);
         }
     }
 }

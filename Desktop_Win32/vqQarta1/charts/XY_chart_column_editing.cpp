@@ -29,7 +29,7 @@ std::optional<XY_chart_tool_base::Chart_presentation> XY_chart_tool_base::resolv
     return resolved;
 }
 
-long XY_chart_tool_base::get_assistance_target(Presentation_info_record* record) {
+long XY_chart_tool_base::get_presentation_info(Presentation_info_record* record) {
     if (!record)
         return 0;
     record->contract = m_contract.get();

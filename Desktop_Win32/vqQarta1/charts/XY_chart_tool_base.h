@@ -148,7 +148,7 @@ public:
     using User_assistance_interface::update_content;
     long update_content(long code, Update_content_commands* commands) override;
     // The chart's contract and its presentation header as resolved so far; 1.
-    long get_assistance_target(Presentation_info_record* record) override;
+    long get_presentation_info(Presentation_info_record* record) override;
     // The chart follows its rows through its data changes: the worker's index notices are not needed.
     void on_index_set_changed(long, long) override {}
 

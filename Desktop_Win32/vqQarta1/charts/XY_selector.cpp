@@ -72,8 +72,7 @@ bool XY_selector::select_shape(CDrawArea& area, Quad_element_info& element, std:
         flags &= ~std::uint32_t{flag_add};
     if (!(flags & flag_add)) {
         clear_marks(area);
-        focus_activator.clear_selection();
-        focus_activator.clear_focus_item();
+        focus_activator.clear_selection(&area);
     }
     Quad_element_info* e = tool->find_element(item);
     if (!e)
@@ -104,10 +103,7 @@ bool XY_selector::unselect_shape(CDrawArea& area, Quad_element_info& element) {
 
 void XY_selector::unselect_all(CDrawArea& area) {
     clear_marks(area);
-    if (area_holds_selection(area)) {
-        iSelection_set::instance().clear();
-        focus_activator.clear_focus_item();
-    }
+    focus_activator.clear_selection(&area);
 }
 
 void XY_selector::select_all(CDrawArea& area) {
@@ -115,8 +111,7 @@ void XY_selector::select_all(CDrawArea& area) {
     if (!tool)
         return;
     clear_marks(area);
-    focus_activator.clear_selection();
-    focus_activator.clear_focus_item();
+    focus_activator.clear_selection(&area);
     const Chart_element_pool& pool = tool->pool();
     for (std::size_t i = 0; i < pool.size(); ++i) {
         Quad_element_info* e = pool.at(i);
@@ -167,8 +162,7 @@ bool XY_selector::delete_selection(CDrawArea& area) {
         thread->commit_transaction();
     if (deleted) {
         clear_marks(area);
-        focus_activator.clear_selection();
-        focus_activator.clear_focus_item();
+        focus_activator.clear_selection(&area);
     }
     return deleted;
 }

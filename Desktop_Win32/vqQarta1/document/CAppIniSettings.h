@@ -37,6 +37,10 @@ public:
     bool Load(const vq_string& path) override;
     bool GetInt(const vq_string& section, const vq_string& key, int& value) override;
     bool GetString(const vq_string& section, const vq_string& key, vq_string& value) override;
+    // GetString under the name the toolbar layout's readers use: an empty section is the default one.
+    bool ReadString(const vq_string& section, const vq_string& key, vq_string& value) {
+        return GetString(section, key, value);
+    }
     bool SetInt(const vq_string& section, const vq_string& set, const vq_string& key, int value) override;
     bool SetString(const vq_string& section, const vq_string& set, const vq_string& key,
                    const vq_string& value) override;

@@ -36,9 +36,7 @@ qItem* data_server_item(CFitClient* object) {
 
 void focus_data_object_item(CFitClient* object) {
     if (object == nullptr) {
-        focus_activator.clear_selection();
-        focus_activator.clear_focus_item();
-        focus_activator.set_activated(false);
+        focus_activator.clear_selection(nullptr);
         return;
     }
     qItem* item = data_server_item(object);

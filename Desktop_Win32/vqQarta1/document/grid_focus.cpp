@@ -29,18 +29,9 @@ bool holds_cursor_focus(CFitGrid* grid, bool live_window) {
     return info != nullptr && info->window != nullptr && info->window == grid->GetSafeHwnd();
 }
 
-// The first half of every focus change.
+// The first half of every focus change: the activator drops the selection and the focus record.
 void clear_focus() {
-    iSelection_set* set = focus_activator.selection_set();
-    if (set != nullptr) {
-        if (Multiselection_container* active = set->active_container())
-            active->deactivate();
-        set->clear();
-    }
-    focus_activator.clear_focus_item();
-    focus_activator.set_activated(false);
-    if (set != nullptr && set->is_main_container_active() && uiFocus_activator::delayed_activation_allowed())
-        focus_activator.postpone_activation();
+    focus_activator.clear_selection(nullptr);
 }
 
 // The entity item's kernel item becomes the focused one; a server that is no kernel item changes
@@ -111,7 +102,7 @@ void on_grid_set_focus(CFitGrid* grid, HWND lost, bool fall_back) {
             return;
         }
         if (cursor_row_is_bound(grid)) {
-            focus_activator.clear_selection();
+            focus_activator.clear_selection(nullptr);
             return;
         }
     }

@@ -6,6 +6,7 @@
 
 #include "document/CRureVevDoc.h"
 #include "figura/CursorItem.h"
+#include "figura/icon_manager.h"
 #include "mfc/afx_app.h"
 #include "vqframe/CFocusState.h"
 #include "vqkernel/CVQSuperDoc.h"
@@ -148,8 +149,22 @@ CSize CEntitySheetPage::GetTemplateSize() const {
     return CSize(width, height);
 }
 
+HICON CEntitySheetPage::GetPageIcon() const {
+    const CDialogDef* def = CUIStorage::instance().GetDialogDef(m_template.dialog_id);
+    if (def == nullptr || def->icon_id == 0)
+        return nullptr;
+    SIZE size{};
+    return icon_manager.GetIconHandleById(def->icon_id, 16, 16, CIconManager::fit_largest, &size, 0);
+}
+
+void CEntitySheetPage::RefreshPageIcon() {
+    if (CVQDlgTabCtrl* tabs = GetTabCtrl())
+        tabs->SetExtraPageIcon(this, GetPageIcon());
+}
+
 BOOL CEntitySheetPage::OnInitDialog() {
     CVQPage::OnInitDialog();
+    RefreshPageIcon();
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     m_page = std::make_unique<CDynPropertyPage>(m_document);

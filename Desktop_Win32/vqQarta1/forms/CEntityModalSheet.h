@@ -40,6 +40,11 @@ public:
     // The size the page's dialog definition asks for, not the host template's.
     CSize GetTemplateSize() const override;
     int GetDialogId() const noexcept { return m_template.dialog_id; }
+    // The icon of the page's dialog definition (16 by 16, from the icon manager); null when the
+    // definition names none or the manager does not have it.
+    HICON GetPageIcon() const;
+    // The page's tab shows that icon.
+    void RefreshPageIcon();
 
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;

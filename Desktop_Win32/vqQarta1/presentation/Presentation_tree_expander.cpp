@@ -122,7 +122,7 @@ void Presentation_tree_expander::expand_all(const tIndex_position& position) {
     run(Walk::expand, &position, 0);
 }
 
-void Presentation_tree_expander::expand_all_from_root() {
+void Presentation_tree_expander::expand_tree() {
     run(Walk::expand, nullptr, 0);
 }
 
@@ -130,7 +130,7 @@ void Presentation_tree_expander::collapse_all(const tIndex_position& position) {
     run(Walk::collapse, &position, 0);
 }
 
-void Presentation_tree_expander::collapse_all_from_root() {
+void Presentation_tree_expander::collapse_tree() {
     run(Walk::collapse, nullptr, 0);
 }
 
@@ -138,7 +138,7 @@ void Presentation_tree_expander::expand_to_level(const tIndex_position& position
     run(Walk::to_level, &position, levels);
 }
 
-void Presentation_tree_expander::expand_to_level_from_root(int levels) {
+void Presentation_tree_expander::expand_tree_to_level(int levels) {
     run(Walk::to_level, nullptr, levels);
 }
 

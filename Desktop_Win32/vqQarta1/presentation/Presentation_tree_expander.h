@@ -26,13 +26,13 @@ public:
 
     // Every level below the row (the row itself stays as it is).
     void expand_all(const tIndex_position& position);
-    void expand_all_from_root();
+    void expand_tree();
     void collapse_all(const tIndex_position& position);
-    void collapse_all_from_root();
+    void collapse_tree();
     // Shows the tree below the row down to `levels` levels and collapses deeper ones; a negative count
     // acts as 0.
     void expand_to_level(const tIndex_position& position, int levels);
-    void expand_to_level_from_root(int levels);
+    void expand_tree_to_level(int levels);
     // Collapses the nodes of one level (1 the top level) and leaves the others as they are.
     void collapse_level_from_root(int level);
 

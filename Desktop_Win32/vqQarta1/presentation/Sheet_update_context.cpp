@@ -571,13 +571,7 @@ void Sheet_update_context::clear_selection(bool clear_origin) {
     if (container && iSelection_set::instance().active_container() == container)
         if (auto* record = static_cast<Tree_data_item*>(focus_activator.focus_record().entry.entry()))
             record->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_selected);
-    // Another active container drops its selection; then the set is emptied.
-    iSelection_set& set = iSelection_set::instance();
-    if (Multiselection_container* active = set.active_container(); active && active != container)
-        active->on_clear_selection();
-    set.clear();
-    focus_activator.clear_focus_item();
-    focus_activator.set_activated(false);
-    if (set.is_main_container_active() && current_thread_allows_focus_delay())
-        focus_activator.postpone_activation();
+    // The activator tells another active container to drop its selection, then empties the set and
+    // the focus record.
+    focus_activator.clear_selection(container);
 }

@@ -43,7 +43,7 @@ std::string time_active_view_update() {
     if (frame == nullptr)
         return "focused_interface_element is empty";
     Presentation_info_record record;
-    if (frame->get_assistance_target(&record) != 1)
+    if (frame->get_presentation_info(&record) != 1)
         return "focused_interface_element is not a spreadsheet";
     Update_content_commands commands(frame);
     commands.add_command(0x1FF1);

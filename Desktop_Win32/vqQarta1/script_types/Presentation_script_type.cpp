@@ -146,7 +146,7 @@ void walk(iPresentation& p, Presentation_contract& contract, Walk kind, int leve
     }
     switch (kind) {
     case Walk::collapse_all:
-        expander.collapse_all_from_root();
+        expander.collapse_tree();
         p.refresh_views(command_collapsed, iPresentation::gate_none);
         break;
     case Walk::collapse_level:
@@ -154,7 +154,7 @@ void walk(iPresentation& p, Presentation_contract& contract, Walk kind, int leve
         p.refresh_views(command_collapsed, iPresentation::gate_none);
         break;
     case Walk::expand_to_level:
-        expander.expand_to_level_from_root(level);
+        expander.expand_tree_to_level(level);
         p.refresh_views(command_expanded, iPresentation::gate_none);
         break;
     }
@@ -629,7 +629,7 @@ int iPresentation::refresh_views(std::uint32_t command, unsigned gates) {
         if (!h.target || h.alive.expired())
             continue;
         Presentation_info_record record;
-        if (h.target->get_assistance_target(&record) != 1)
+        if (h.target->get_presentation_info(&record) != 1)
             continue;
         request_content_update(h.target, command);
         ++queued;

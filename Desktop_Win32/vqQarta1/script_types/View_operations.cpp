@@ -157,7 +157,7 @@ int refresh_presentations(const std::vector<User_assistance_interface*>& targets
     int asked = 0;
     for (User_assistance_interface* target : targets) {
         Presentation_info_record record;
-        if (target == nullptr || target->get_assistance_target(&record) != 1 || record.contract == nullptr)
+        if (target == nullptr || target->get_presentation_info(&record) != 1 || record.contract == nullptr)
             continue;
         Presentation_resolver(record.contract).forget_presentation();
         request_content_update(target, refresh_all_views);

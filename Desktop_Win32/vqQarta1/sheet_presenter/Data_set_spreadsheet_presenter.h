@@ -542,7 +542,6 @@ public:
     void run_refresh_steps(Sheet_update_context& context, std::uint32_t steps) override;
     Multiselection_container* get_selection_container() override { return this; }
     Column_preset_definition* get_column_preset() override { return m_preset; }
-    void deactivate() override {}
     // The focus entry leaves the selection with the rest of it: its mark goes too.
     void on_clear_selection() override;
 

@@ -305,11 +305,11 @@ bool Data_set_spreadsheet_presenter_with_sensors::run_tree_command(Tree_command 
     using T = Tree_command;
     if (command == T::expand_all || command == T::collapse_all || command == T::expand_all_to_level) {
         if (command == T::expand_all)
-            expander.expand_all_from_root();
+            expander.expand_tree();
         else if (command == T::collapse_all)
-            expander.collapse_all_from_root();
+            expander.collapse_tree();
         else
-            expander.expand_to_level_from_root(levels);
+            expander.expand_tree_to_level(levels);
     } else {
         // Every selected row, or the active one when nothing is selected.
         std::vector<tIndex_entry> selected;

@@ -456,7 +456,7 @@ Table_tool_scripts::Call Spreadsheet_frame::tool_call() {
 
 // ---- assistance ----------------------------------------------------------------------------------------
 
-long Spreadsheet_frame::get_assistance_target(Presentation_info_record* record) {
+long Spreadsheet_frame::get_presentation_info(Presentation_info_record* record) {
     if (!m_open || !record)
         return 0;
     record->contract = m_open->contract.get();

@@ -90,7 +90,7 @@ public:
     // What the assistance engine asks while it animates the sheet: the presentation shown, drawing
     // straight into the window, the view area, the owner's window, and undo and redo through the
     // presentation's tool scripts. The frame has no back buffer of its own.
-    long get_assistance_target(Presentation_info_record* record) override;
+    long get_presentation_info(Presentation_info_record* record) override;
     void fill_rect(const RECT& rect, std::uint32_t colour) override;
     void scroll_band(const RECT& band, const RECT& source, const POINT& destination,
                      std::uint32_t colour) override;

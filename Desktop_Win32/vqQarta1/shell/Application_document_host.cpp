@@ -201,13 +201,13 @@ public:
 
     Presentation_header* user_toolbars() override { return User_toolbar_presets::get_presentation(); }
 
-    void export_user_toolbars() override { User_toolbar_presets::export_current_preset(); }
+    void export_user_toolbars() override { save_user_toolbar_settings(); }
 
     void apply_toolbar_preset(bool saved, bool refresh) override {
         if (saved)
-            User_toolbar_presets::apply_saved_preset(refresh);
+            apply_user_toolbar_settings(refresh);
         else
-            User_toolbar_presets::apply_base_preset(refresh);
+            take_base_toolbar_settings(refresh);
     }
 
     bool set_idle_timer(bool on, unsigned period_ms) override {
@@ -255,6 +255,9 @@ public:
                     ++rebuilt;
                 }
             }
+            // The icons were compiled anew: the tabs take theirs again.
+            if (sheet != nullptr)
+                sheet->ReloadPageIcons();
         }
         return rebuilt;
     }

@@ -272,6 +272,12 @@ void CEntityPropertySheet::RefreshPages(int nFlag) {
     InvalidatePages(nFlag);
 }
 
+void CEntityPropertySheet::ReloadPageIcons() {
+    for (int i = 0; i < m_pTabCtrl->GetPageCount(); ++i)
+        if (auto* page = dynamic_cast<CEntitySheetPage*>(m_pTabCtrl->GetPage(i)))
+            m_pTabCtrl->SetExtraPageIcon(page, page->GetPageIcon());
+}
+
 std::vector<User_page_info> CEntityPropertySheet::GetActivePageInfos() const {
     std::vector<User_page_info> pages;
     if (const Bar_layout_record* record = FindRecord())
@@ -556,7 +562,7 @@ BOOL CEntityPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {
     return CVQPropertySheet::OnCommand(wParam, lParam);
 }
 
-void CEntityPropertySheet::SetVisibilityOverride(long key, bool visible) {
+void CEntityPropertySheet::SetPendingVisibility(long key, bool visible) {
     s_visibilityOverrides[key] = visible;
 }
 

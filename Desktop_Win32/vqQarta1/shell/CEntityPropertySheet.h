@@ -82,6 +82,8 @@ public:
     void PutPagesWhenShown();
     bool ArePagesPending() const noexcept { return m_bPagesPending; }
     void RefreshPages(int nFlag);
+    // Each page's tab takes the icon of its dialog definition again (the icons were compiled anew).
+    void ReloadPageIcons();
     std::vector<User_page_info> GetActivePageInfos() const;
     void SetActivePageInfos(const std::vector<User_page_info>& pages);
     // Pages another sheet may give this one: common or flagged, and not shown here yet.
@@ -117,7 +119,7 @@ public:
     static CPageCreator* GetDefaultPageCreator() noexcept { return s_pPageCreator; }
 
     // Wishes of scripts about bars that do not exist yet, by key; they win over the records.
-    static void SetVisibilityOverride(long key, bool visible);
+    static void SetPendingVisibility(long key, bool visible);
     static void ClearVisibilityOverrides();
 
 protected:

@@ -78,10 +78,10 @@ ON_UPDATE_COMMAND_UI(ID_DEVELOPER_PANEL, OnUpdateDeveloperPanel)
 ON_MESSAGE(WM_INITMENU, OnInitMenu)
 ON_COMMAND(ID_FRAME_IDLE_COMMAND, OnIdleCommand)
 ON_UPDATE_COMMAND_UI(ID_FRAME_IDLE_COMMAND, OnUpdateIdleCommand)
-ON_COMMAND(ID_SHOW_SYMBOL_LINES, OnToggleSymbolLines)
+ON_COMMAND(ID_SHOW_SYMBOL_LINES, OnShowSymbolLines)
 ON_COMMAND(ID_ERROR_INDICATOR, OnErrorIndicator)
 ON_UPDATE_COMMAND_UI(ID_ERROR_INDICATOR, OnUpdateErrorIndicator)
-ON_UPDATE_COMMAND_UI(ID_SHOW_SYMBOL_LINES, OnUpdateToggleSymbolLines)
+ON_UPDATE_COMMAND_UI(ID_SHOW_SYMBOL_LINES, OnUpdateShowSymbolLines)
 ON_WM_TIMER()
 ON_WM_SIZE()
 ON_COMMAND_RANGE(1, CVQMenuManager::max_command_id, OnMenuCommand)
@@ -620,7 +620,7 @@ void CMainFrame::SetPositionText(const vq_string* text) {
     shell::set_position_text(m_wndStatusBar, position_pane_width(), text);
 }
 
-void CMainFrame::SetPositionText(const vq_string& text) {
+void CMainFrame::SetPositionPaneText(const vq_string& text) {
     SetPositionText(&text);
 }
 
@@ -684,21 +684,37 @@ LRESULT CMainFrame::OnRestartWithoutQuery(WPARAM, LPARAM) {
 // ---- Messages of the application and of other instances
 // -----------------------------------------------------
 
+BOOL CMainFrame::CanPasteRemoteItems(const COPYDATASTRUCT& data) {
+    if (data.lpData == nullptr ||
+        row_drag_block_kind(data.lpData, data.cbData) != Row_drag_block_header::kind_can_drop)
+        return FALSE;
+    return answer_row_drop_request(data.lpData, data.cbData,
+                                   [](std::uint32_t t) { return shell::drop_target_window(t); }) != 0;
+}
+
+BOOL CMainFrame::PasteItemsFromOtherInstance(const COPYDATASTRUCT& data) {
+    if (data.lpData == nullptr ||
+        row_drag_block_kind(data.lpData, data.cbData) != Row_drag_block_header::kind_drop)
+        return FALSE;
+    HWND target = nullptr;
+    const bool taken = answer_row_drop_request(
+                           data.lpData, data.cbData,
+                           [](std::uint32_t t) { return shell::drop_target_window(t); }, &target) != 0;
+    // The window that took the drop comes to the front with its top window.
+    if (taken)
+        shell::bring_window_to_front(target != nullptr ? ::GetAncestor(target, GA_ROOT) : GetSafeHwnd());
+    return taken ? TRUE : FALSE;
+}
+
 LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {
     const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     const std::uint8_t kind =
         data && data->lpData ? row_drag_block_kind(data->lpData, data->cbData) : std::uint8_t{0};
     // Dragged rows of another instance: asked about or dropped on a window of this one.
-    if (kind == Row_drag_block_header::kind_can_drop || kind == Row_drag_block_header::kind_drop) {
-        HWND target = nullptr;
-        const LRESULT taken = answer_row_drop_request(
-            data->lpData, data->cbData, [](std::uint32_t t) { return shell::drop_target_window(t); },
-            &target);
-        // The window that took the drop comes to the front with its top window.
-        if (taken && kind == Row_drag_block_header::kind_drop)
-            shell::bring_window_to_front(target != nullptr ? ::GetAncestor(target, GA_ROOT) : GetSafeHwnd());
-        return taken;
-    }
+    if (kind == Row_drag_block_header::kind_can_drop)
+        return CanPasteRemoteItems(*data);
+    if (kind == Row_drag_block_header::kind_drop)
+        return PasteItemsFromOtherInstance(*data);
     Frame_request_handler handler(*this);
     return shell::answer_instance_request(data, handler);
 }
@@ -812,13 +828,14 @@ void CMainFrame::OnUpdateToggleTextReports(CCmdUI* pCmdUI) {
     pCmdUI->SetCheck(text_reports_enabled ? 1 : 0);
 }
 
-void CMainFrame::OnToggleSymbolLines() {
+void CMainFrame::OnShowSymbolLines() {
+    // Any value but 0 counts as on.
     const int current = registry_int(developer_section, symbol_lines_entry, 0);
-    write_registry_int(developer_section, symbol_lines_entry, current > 0 ? 0 : 1);
+    write_registry_int(developer_section, symbol_lines_entry, current == 0 ? 1 : 0);
 }
 
-void CMainFrame::OnUpdateToggleSymbolLines(CCmdUI* pCmdUI) {
-    pCmdUI->SetCheck(registry_int(developer_section, symbol_lines_entry, 0) > 0 ? 1 : 0);
+void CMainFrame::OnUpdateShowSymbolLines(CCmdUI* pCmdUI) {
+    pCmdUI->SetCheck(registry_int(developer_section, symbol_lines_entry, 0) != 0 ? 1 : 0);
 }
 
 void CMainFrame::OnUpdateAlwaysDisabled(CCmdUI* pCmdUI) {
@@ -1056,7 +1073,7 @@ LRESULT CMainFrame::OnDestroyClipboard(WPARAM, LPARAM) {
     return 0;
 }
 
-void CMainFrame::SetPaneWidth(int width) {
+void CMainFrame::SetStatusTextWidth(int width) {
     m_nPaneWidth = width < 1 ? shell::kStatusPaneWidth : width;
     g_DesktopManager.Refresh();
 }
@@ -1163,7 +1180,7 @@ void CMainFrame::ResetForProjectClose(unsigned explore_flags) {
     // Nothing of the closing project keeps or takes the focus.
     focus_activator.cancel_activation();
     CRureVevView::set_focus_target(focus_activator, nullptr);
-    focus_activator.clear_selection();
+    focus_activator.clear_selection(nullptr);
     focus_activator.set_focus(nullptr, nullptr, uiFocus_activator::focus_activate);
     focus_activator.postpone_activation();
     // Only the active child frame stays.

@@ -8,6 +8,7 @@
 #include "forms/CVQStatusBar.h"
 #include "mfc/afx_bars.h"
 #include "vqframe/CVQMDIFrame.h"
+#include "win32/win32_system.h"
 
 class CVQBar;
 
@@ -90,6 +91,8 @@ public:
     CToolBar& GetToolBar() noexcept { return m_wndToolBar; }
     CStatusBar& GetStatusBar() noexcept { return m_wndStatusBar; }
     CRureVevDoc* GetProjectDocument() const noexcept { return m_pDocument; }
+    // The document the frame works for now: the project it holds.
+    CRureVevDoc* GetCurrentDocument() const noexcept { return m_pDocument; }
     // The active project window, else the first window of the MDI client when it is one; may be null.
     CRureVevChildFrame* GetActiveChildFrame() const;
 
@@ -100,7 +103,7 @@ public:
     shell::Status_progress& GetProgress() noexcept { return m_progress; }
     // The position pane's text; a null text empties it.
     void SetPositionText(const vq_string* text);
-    void SetPositionText(const vq_string& text);
+    void SetPositionPaneText(const vq_string& text);
 
     // ---- Close and restart
     // Bit 0 starts the program again, bit 1 leaves out the save question. False when the user kept the
@@ -141,7 +144,7 @@ public:
     bool IsInMenuLoop() const noexcept { return m_bInMenuLoop; }
 
     // ---- Status-bar pane shared by the desktop buttons and the position indicator
-    void SetPaneWidth(int width);
+    void SetStatusTextWidth(int width);
     int ResetPaneWidth();
     int GetPaneWidth() const noexcept { return m_nPaneWidth; }
 
@@ -181,7 +184,7 @@ public:
 
     // ---- The current document's windows and requests
     // The first child frame of the document comes to the top, and its view notes it.
-    void BringDocumentFrameToTop(CVQSuperDoc* pDoc);
+    void ShowDocumentFrame(CVQSuperDoc* pDoc);
     // The current document carries out its queued go-to requests.
     void ProcessDocumentGoToRequests();
     // The status bar's panes set up again (with the process monitor's pane while it runs).
@@ -192,6 +195,23 @@ public:
     // Brings the live sheet bar of that key into view while the interface shows docking panels;
     // false (nothing shown) otherwise or when no sheet has the key.
     virtual bool ShowSheetForEdit(long key);
+    // The same ways in by key, each only while the interface shows docking panels and only for a live
+    // sheet bar of the key: shown (or hidden with bShow false), the answer whether one was found; the
+    // sheet of the desktop on screen shown; the sheet brought forward as a panel (1 when one was).
+    virtual BOOL ShowEntityPropertySheet(long key, BOOL bShow = TRUE);
+    virtual BOOL ShowSheetById(long key, BOOL bShow);
+    void ShowDesktopBar(long desktop_id);
+    virtual int ActivatePanelById(long key);
+    // A docking bar shown at its docked or floating place (a sheet whose pages wait for it makes them
+    // first), or hidden. TRUE for a live bar.
+    virtual BOOL ShowDockingBar(CControlBar* pBar, BOOL bShow);
+    // Only while the interface shows docking panels: the bar keeps its docked size, leaves its dock and
+    // is hidden. TRUE when it was.
+    virtual BOOL HideDockingBar(CControlBar* pBar);
+    // Docks the bar on the side the alignment names (CBRS_ALIGN_LEFT, _TOP, _RIGHT, _BOTTOM): as a
+    // panel in area nMode while the interface shows docking panels, else on the first (mode 1) or second
+    // half of the edge. TRUE for a live bar.
+    virtual BOOL DockBar(CControlBar* pBar, DWORD dwAlignment, int nMode);
     // Every sheet bar's present state into its layout record; before the project is saved.
     void UpdateDocumentSheets(CRureVevDoc* pDoc);
     // Deletes the sheet bars no layout record of the current document has a key for, and those the
@@ -225,6 +245,11 @@ protected:
     afx_msg LRESULT OnIdleTick(WPARAM, LPARAM);
     afx_msg LRESULT OnTrayNotify(WPARAM, LPARAM);
     afx_msg LRESULT OnCopyData(WPARAM, LPARAM);
+    // Rows another instance drags (block kind 3): whether the window under the cursor, or the one the
+    // block's token names, would take them. Dropped (kind 4): pasted there, and that window's top window
+    // comes to the front. FALSE for any other block and for a block that is not well formed.
+    BOOL CanPasteRemoteItems(const COPYDATASTRUCT& data);
+    BOOL PasteItemsFromOtherInstance(const COPYDATASTRUCT& data);
     afx_msg LRESULT OnHotKey(WPARAM, LPARAM);
     afx_msg LRESULT OnKickIdle(WPARAM, LPARAM);
     afx_msg LRESULT OnInitMenu(WPARAM, LPARAM);
@@ -241,8 +266,8 @@ protected:
     afx_msg void OnUpdateToggleButtonTooltips(CCmdUI* pCmdUI);
     afx_msg void OnToggleTextReports();
     afx_msg void OnUpdateToggleTextReports(CCmdUI* pCmdUI);
-    afx_msg void OnToggleSymbolLines();
-    afx_msg void OnUpdateToggleSymbolLines(CCmdUI* pCmdUI);
+    afx_msg void OnShowSymbolLines();
+    afx_msg void OnUpdateShowSymbolLines(CCmdUI* pCmdUI);
     afx_msg void OnUpdateAlwaysDisabled(CCmdUI* pCmdUI);
     afx_msg void OnIdleCommand();
     afx_msg void OnUpdateIdleCommand(CCmdUI* pCmdUI);

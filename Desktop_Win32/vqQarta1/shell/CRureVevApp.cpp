@@ -144,11 +144,10 @@ void forget_recent_file(CRecentFileList* list, const CString& name) {
         list->WriteList();
 }
 
-// The properties entry of the grids' menus: the sheet of the desktop on screen.
-// The properties entry of a grid's or a drawing's menu: the property sheet of the current desktop.
-void show_current_desktop_sheet() {
-    if (CMainFrame* frame = get_main_frame())
-        frame->ShowSheetForEdit(g_DesktopManager.GetCurrentState().sheet_id);
+// The properties entry of a grid's, a drawing's or the debugger's grid's menu: the property sheet of
+// the desktop on screen, each by the frame's way in that its menu takes.
+long current_desktop_sheet() {
+    return static_cast<long>(g_DesktopManager.GetCurrentState().sheet_id);
 }
 
 } // namespace
@@ -717,9 +716,18 @@ BOOL CRureVevApp::InitInstance() {
     set_edit_flusher(Edit_flush_stage::window_spreadsheet,
                      [](int flag) { window_spreadsheet_flush(flag != 0); });
     set_pending_edits_committer(&flush_all_edited_data);
-    CBaseGrid::SetPropertiesHandler([](CBaseGrid*) { show_current_desktop_sheet(); });
-    CEntityDrawingCtrl::SetPropertiesHandler([](CEntityDrawingCtrl&) { show_current_desktop_sheet(); });
-    Debugger_grid_menu::show_properties = [] { show_current_desktop_sheet(); };
+    CBaseGrid::SetPropertiesHandler([](CBaseGrid*) {
+        if (CMainFrame* frame = get_main_frame())
+            frame->ActivatePanelById(current_desktop_sheet());
+    });
+    CEntityDrawingCtrl::SetPropertiesHandler([](CEntityDrawingCtrl&) {
+        if (CMainFrame* frame = get_main_frame())
+            frame->ShowEntityPropertySheet(current_desktop_sheet(), TRUE);
+    });
+    Debugger_grid_menu::show_properties = [] {
+        if (CMainFrame* frame = get_main_frame())
+            frame->ShowDesktopBar(current_desktop_sheet());
+    };
 
     AddDocTemplate(new CMultiDocTemplate(IDR_PROJECT_TYPE, RUNTIME_CLASS(CRureVevDoc),
                                          RUNTIME_CLASS(CRureVevChildFrame), RUNTIME_CLASS(CRureVevView)));

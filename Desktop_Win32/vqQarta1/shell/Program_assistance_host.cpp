@@ -93,8 +93,8 @@ bool Program_assistance_host::run_command(const std::string& script) {
 
 bool Program_assistance_host::run_command_on(const std::string& script, const kernel::script::Value& self,
                                              bool /*unlock_items*/) {
-    // The kernel here has no program-wide switch of exclusive item locking to turn off for the run: the
-    // request runs as any project text does, under the locks its own statements take.
+    // The assistance centre has switched exclusive item locking off for the run when the request asked
+    // for it.
     CRureVevApp* app = dynamic_cast<CRureVevApp*>(AfxGetApp());
     CRureVevDoc* doc = app ? app->GetFirstProjectDocument() : nullptr;
     if (!doc)

@@ -90,3 +90,18 @@ private:
     // The rebuild mark, the project document's interface refresh and the main window's layout.
     static void refresh_interface();
 };
+
+// The presets' services under the names the script members and the project document call them by.
+// The project's "#UserSettings" presentation; null when it has none.
+inline Presentation_header* find_user_settings_presentation() {
+    return User_toolbar_presets::has_presentation() ? User_toolbar_presets::get_presentation() : nullptr;
+}
+inline void apply_user_toolbar_settings(bool refresh) {
+    User_toolbar_presets::apply_saved_preset(refresh);
+}
+inline void take_base_toolbar_settings(bool refresh) {
+    User_toolbar_presets::apply_base_preset(refresh);
+}
+inline void save_user_toolbar_settings() {
+    User_toolbar_presets::export_current_preset();
+}

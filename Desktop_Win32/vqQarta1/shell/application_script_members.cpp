@@ -77,7 +77,7 @@ bool is_plain_file_name(const std::string& name) {
            name.find('\0') == std::string::npos;
 }
 
-vq_string application_info_text(int kind) {
+vq_string get_application_info_text(int kind) {
     switch (kind) {
     case 1:
         return get_product_info_text(3);
@@ -122,7 +122,7 @@ void install_application_script_members(kernel::script::Name_table& system) {
         "GetApplicationInfo",
         [](Script_machine&, Args args) {
             return Value::from_text(
-                application_info_text(static_cast<int>(kernel::script::to_long(args[0]))).str());
+                get_application_info_text(static_cast<int>(kernel::script::to_long(args[0]))).str());
         },
         1, 1);
     system.set_function(
@@ -180,8 +180,7 @@ void install_application_script_members(kernel::script::Name_table& system) {
         "TakeBaseToolbarSettings",
         [](Script_machine&, Args args) {
             if (members_project_document() != nullptr)
-                User_toolbar_presets::apply_base_preset(!args.empty() &&
-                                                        kernel::script::to_long(args[0]) != 0);
+                take_base_toolbar_settings(!args.empty() && kernel::script::to_long(args[0]) != 0);
             return Value::null();
         },
         0, 1);

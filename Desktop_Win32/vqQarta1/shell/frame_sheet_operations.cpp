@@ -112,10 +112,7 @@ long dock_mode(long mode) {
 namespace {
 
 void show_sheet(CMainFrame& frame, CEntityPropertySheet* sheet, bool show) {
-    // Pages the sheet could not make while the project was still being set up are made as it is shown.
-    if (show && active_page(sheet) == nullptr)
-        sheet->ReloadPagesFromRecord();
-    frame.ShowControlBar(sheet, show ? TRUE : FALSE, FALSE);
+    frame.ShowDockingBar(sheet, show ? TRUE : FALSE);
 }
 
 Value show_property_sheet(Script_machine&, Args args) {
@@ -123,7 +120,7 @@ Value show_property_sheet(Script_machine&, Args args) {
     CEntityPropertySheet* sheet = sheet_of(key);
     if (sheet == nullptr) {
         // Kept for the sheet's creation.
-        CEntityPropertySheet::SetVisibilityOverride(key, mode != 0);
+        CEntityPropertySheet::SetPendingVisibility(key, mode != 0);
         return Value::null();
     }
     CMainFrame& frame = *main_frame();
@@ -166,11 +163,7 @@ Value focus_property_sheet(Script_machine&, Args args) {
 // Shown (1) or hidden (0) by key while the interface shows docking panels.
 Value open_or_close(long key, bool open) {
     CMainFrame* frame = main_frame();
-    CEntityPropertySheet* sheet = sheet_of(key);
-    if (frame == nullptr || sheet == nullptr || (GetUIMode() & 2) == 0)
-        return Value::from_long(0);
-    show_sheet(*frame, sheet, open);
-    return Value::from_long(1);
+    return Value::from_long(frame != nullptr && frame->ShowSheetById(key, open ? TRUE : FALSE) ? 1 : 0);
 }
 
 Value dock_property_sheet(Script_machine&, Args args) {
@@ -179,16 +172,9 @@ Value dock_property_sheet(Script_machine&, Args args) {
     CEntityPropertySheet* sheet = sheet_of(key_argument(args));
     if (sheet == nullptr)
         return Value::from_long(0);
-    CMainFrame& frame = *main_frame();
-    if (!sheet->IsWindowVisible())
-        show_sheet(frame, sheet, true);
     // As a panel while the interface arranges them, else on the edge's first or second half.
-    if ((GetUIMode() & 2) != 0)
-        frame.PanelDock(sheet, static_cast<DWORD>(flag), static_cast<int>(mode));
-    else
-        frame.DockControlBar(static_cast<DWORD>(flag), sheet, 0, mode == 2 ? 1 : 0);
-    frame.RecalcLayout(TRUE);
-    return Value::from_long(1);
+    return Value::from_long(
+        main_frame()->DockBar(sheet, static_cast<DWORD>(flag), static_cast<int>(mode)) ? 1 : 0);
 }
 
 Value remember_floating_sheet(Script_machine&, Args args) {
@@ -203,9 +189,7 @@ Value activate_property_sheet(Script_machine&, Args args) {
     if (sheet == nullptr)
         return Value::null();
     if (!sheet->IsWindowVisible())
-        main_frame()->PanelShow(sheet);
-    if (!sheet->IsWindowVisible())
-        show_sheet(*main_frame(), sheet, true);
+        main_frame()->ShowDockingBar(sheet, TRUE);
     if (const HWND first = ::GetWindow(sheet->GetSafeHwnd(), GW_CHILD))
         ::SetFocus(first);
     return Value::null();
@@ -215,8 +199,9 @@ Value hide_property_sheet(Script_machine&, Args args) {
     CEntityPropertySheet* sheet = sheet_of(key_argument(args));
     if (sheet == nullptr)
         return Value::from_long(0);
-    main_frame()->PanelHide(sheet);
-    if (sheet->GetSafeHwnd() != nullptr && sheet->IsWindowVisible())
+    // Panels leave their dock; outside that mode the sheet is hidden where it is, so that the script's
+    // request is never answered as done while the sheet stays on screen.
+    if (!main_frame()->HideDockingBar(sheet) && sheet->IsWindowVisible())
         show_sheet(*main_frame(), sheet, false);
     return Value::from_long(1);
 }

@@ -149,6 +149,78 @@ bool CMainFrame::ShowSheetForEdit(long key) {
     return true;
 }
 
+namespace {
+CEntityPropertySheet* live_sheet(CMainFrame& frame, long key) {
+    CEntityPropertySheet* sheet = frame.FindEntityPropertySheet(key);
+    return sheet != nullptr && sheet->GetSafeHwnd() != nullptr ? sheet : nullptr;
+}
+} // namespace
+
+BOOL CMainFrame::ShowEntityPropertySheet(long key, BOOL bShow) {
+    return ShowSheetById(key, bShow);
+}
+
+BOOL CMainFrame::ShowSheetById(long key, BOOL bShow) {
+    if ((GetUIMode() & ui_mode_panels) == 0)
+        return FALSE;
+    CEntityPropertySheet* sheet = live_sheet(*this, key);
+    return sheet != nullptr && ShowDockingBar(sheet, bShow);
+}
+
+void CMainFrame::ShowDesktopBar(long desktop_id) {
+    if ((GetUIMode() & ui_mode_panels) != 0)
+        if (CEntityPropertySheet* sheet = live_sheet(*this, desktop_id))
+            ShowDockingBar(sheet, TRUE);
+}
+
+int CMainFrame::ActivatePanelById(long key) {
+    if ((GetUIMode() & ui_mode_panels) == 0)
+        return 0;
+    CEntityPropertySheet* sheet = live_sheet(*this, key);
+    if (sheet == nullptr)
+        return 0;
+    PanelShow(sheet);
+    return 1;
+}
+
+BOOL CMainFrame::ShowDockingBar(CControlBar* pBar, BOOL bShow) {
+    if (pBar == nullptr || pBar->GetSafeHwnd() == nullptr)
+        return FALSE;
+    // Pages a sheet could not make while the project was still being set up are made as it is shown.
+    if (auto* sheet = DYNAMIC_DOWNCAST(CEntityPropertySheet, pBar); sheet != nullptr && bShow) {
+        CVQDlgTabCtrl* tabs = sheet->GetTabCtrl();
+        if (tabs == nullptr || tabs->GetActivePage() == nullptr ||
+            tabs->GetActivePage()->GetSafeHwnd() == nullptr)
+            sheet->ReloadPagesFromRecord();
+    }
+    // A hidden panel comes back where it was docked or floated.
+    if (bShow && (GetUIMode() & ui_mode_panels) != 0 && !pBar->IsWindowVisible())
+        if (CVQBar* bar = as_panel(pBar))
+            ToggleDockBar(bar, 1);
+    ShowControlBar(pBar, bShow, FALSE);
+    return TRUE;
+}
+
+BOOL CMainFrame::HideDockingBar(CControlBar* pBar) {
+    if ((GetUIMode() & ui_mode_panels) == 0 || pBar == nullptr || pBar->GetSafeHwnd() == nullptr)
+        return FALSE;
+    PanelHide(pBar);
+    return TRUE;
+}
+
+BOOL CMainFrame::DockBar(CControlBar* pBar, DWORD dwAlignment, int nMode) {
+    if (pBar == nullptr || pBar->GetSafeHwnd() == nullptr)
+        return FALSE;
+    if (!pBar->IsWindowVisible())
+        ShowDockingBar(pBar, TRUE);
+    if ((GetUIMode() & ui_mode_panels) != 0)
+        PanelDock(pBar, dwAlignment, nMode);
+    else
+        DockControlBar(dwAlignment, pBar, 0, nMode == 2 ? 1 : 0);
+    RecalcLayout(TRUE);
+    return TRUE;
+}
+
 void CMainFrame::OnToggleSheet(UINT nID) {
     auto* bar = DYNAMIC_DOWNCAST(CVQBar, GetControlBar(nID));
     if (bar == nullptr)
@@ -175,7 +247,7 @@ void CMainFrame::OnToggleSheet(UINT nID) {
 
 // ---------------------------------------------------------------------------------------------------
 
-void CMainFrame::BringDocumentFrameToTop(CVQSuperDoc* pDoc) {
+void CMainFrame::ShowDocumentFrame(CVQSuperDoc* pDoc) {
     if (pDoc == nullptr || m_hWndMDIClient == nullptr)
         return;
     for (HWND child = ::GetWindow(m_hWndMDIClient, GW_CHILD); child != nullptr;

@@ -117,7 +117,7 @@ void install_screen_informer() {
     // The project's window comes to the top; its view makes the project the active one.
     tray.show_document = [](void* document) {
         if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()); frame && document)
-            frame->BringDocumentFrameToTop(static_cast<CRureVevDoc*>(document));
+            frame->ShowDocumentFrame(static_cast<CRureVevDoc*>(document));
     };
     CSystemTrayNotifier::SetHost(std::move(tray));
 }

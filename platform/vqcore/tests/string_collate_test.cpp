@@ -52,9 +52,10 @@ TEST_F(Collation, EqualityNeedsEqualLengthsThenCollation) {
         const char* c;
         bool equal;
     } cases[] = {
-        {"ab", "ab", true},    {"a-b", "ab", false},                      // collation equal, lengths differ
-        {"a-b", "ab-", true},                                             // equal lengths, collation equal
-        {"ab", "ac", false},   {"", "", true},       {"", nullptr, true}, // an absent text is the empty text
+        {"ab", "ab", true},    {"a-b", "ab", false}, // collation equal, lengths differ
+        {"a-b", "ab-", true},                        // equal lengths, collation equal
+        {"ab", "ac", false},   {"", "", true},
+        {"", nullptr, false}, // an absent C string equals nothing
         {"x", nullptr, false},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include "vqcore/update_request.h"
 #include "vqframe/CModalSheet.h"
 #include "vqframe/CVQPage.h"
+#include "win32/tests/pictures.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,35 @@ TEST_F(ModalSheetTest, AClickOnATabBringsItsPageForwardAndHiddenTabsTakeNoRoom) 
     EXPECT_EQ(afterClick, &third);
     EXPECT_EQ(m_open.m_hWnd, nullptr); // never shown, never made
     m_sheet.GetTabCtrl()->RemovePage(&third);
+}
+
+TEST_F(ModalSheetTest, APagesExtraIconStandsOnItsTabBeforeTheCaption) {
+    HICON red = wtest::solid_icon(RGB(255, 0, 0));
+    bool drawn = false, widened = false, known = false, foreign = true;
+    m_new.m_script = [&] {
+        CVQDlgTabCtrl* tabs = m_sheet.GetTabCtrl();
+        const CRect plain = tabs->GetTabRect(1);
+        EXPECT_EQ(tabs->GetExtraPageIcon(&m_open), nullptr);
+        known = tabs->SetExtraPageIcon(&m_open, red) != FALSE;
+        CListPage stranger(303, "stranger");
+        foreign = tabs->SetExtraPageIcon(&stranger, red) != FALSE;
+        const CRect with_icon = tabs->GetTabRect(1);
+        widened = with_icon.Width() == plain.Width() + 20;
+        tabs->UpdateWindow();
+        const display::Surface picture = wtest::window_picture(tabs->GetSafeHwnd());
+        for (int y = with_icon.top; y < with_icon.bottom && !drawn; ++y)
+            for (int x = with_icon.left; x < with_icon.left + 30 && !drawn; ++x)
+                drawn = picture.pixel_colorref(x, y) == RGB(255, 0, 0);
+        EXPECT_EQ(tabs->GetExtraPageIcon(&m_open), red);
+        EXPECT_EQ(tabs->GetExtraPageIcon(&m_new), nullptr) << "the other tab has none";
+        m_sheet.EndModal(IDCANCEL);
+    };
+    EXPECT_EQ(m_sheet.DoModal(0), IDCANCEL);
+    EXPECT_TRUE(known);
+    EXPECT_FALSE(foreign) << "a page the control does not hold";
+    EXPECT_TRUE(widened) << "the tab makes room for the icon";
+    EXPECT_TRUE(drawn) << "the icon is drawn at the tab's left";
+    DestroyIcon(red);
 }
 
 TEST_F(ModalSheetTest, EnterInAPageClosesTheSheetWithOkAndEscapeCancels) {

@@ -216,8 +216,8 @@ int Item_move_messages::deliver(std::uint16_t thread_no) {
             std::lock_guard lock(kernel::containers::mutex());
             owner = c->m_owner;
         }
-        if (!owner || c->get_thread_number() != thread_no || c->state < 0 ||
-            (c->flags & Container_info::flag_being_deleted))
+        // A container flagged inactive (excluded, or going) keeps its messages for later.
+        if (!owner || c->get_thread_number() != thread_no || !c->is_active())
             continue;
         Item_move_message* head = has_incomming_move_messages(c.get(), thread_no);
         if (!head)

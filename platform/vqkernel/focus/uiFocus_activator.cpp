@@ -203,15 +203,8 @@ void uiFocus_activator::unselect_record(const Focus_record& record) {
 }
 
 void uiFocus_activator::focus_object(h_target* object) {
-    if (m_pSelection != nullptr) {
-        if (Multiselection_container* active = m_pSelection->active_container())
-            active->deactivate();
-        m_pSelection->clear();
-    }
-    clear_focus_item();
+    clear_selection(nullptr);
     m_bKeepSelection = false;
-    if (m_pSelection != nullptr && m_pSelection->is_main_container_active() && delayed_activation_allowed())
-        arm(now() + activation_delay_ms);
     set_focus(object, nullptr, focus_activate);
     m_focused = object;
     arm(now() + activation_delay_ms);
@@ -223,11 +216,18 @@ void uiFocus_activator::clear_focus_item() {
     m_record.entry.clear();
 }
 
-void uiFocus_activator::clear_selection() {
+void uiFocus_activator::clear_selection(Multiselection_container* spare) {
+    // The kernel's selection set is one object for the whole run: it exists before the first focus.
     iSelection_set& set = m_pSelection ? *m_pSelection : iSelection_set::instance();
-    if (Multiselection_container* active = set.active_container())
+    Multiselection_container* active = set.active_container();
+    if (active != nullptr && active != spare)
         active->on_clear_selection();
     set.clear();
+    clear_focus_item();
+    m_bActivated = false;
+    // The activation item and the pending mark stay as they are: only the due time moves.
+    if (set.is_main_container_active() && delayed_activation_allowed())
+        m_nActivationDue = now() + activation_delay_ms;
 }
 
 void uiFocus_activator::cancel_activation() {

@@ -19,10 +19,9 @@ class qItem;
 class Multiselection_container {
 public:
     virtual ~Multiselection_container() = default;
-    // Called when another container takes over the selection.
-    virtual void deactivate() = 0;
-    // Called when the selection is cleared while the container is active.
-    virtual void on_clear_selection() {}
+    // The program's selection is cleared, or taken over by another container, while this one is the
+    // active container: the container drops its own marks of it.
+    virtual void on_clear_selection() = 0;
 
     // The planner's own choice in the container (a click on a row, a cursor key), told apart from the
     // choices the container makes by itself (its first row as it opens, its row again after a change).
@@ -145,8 +144,10 @@ public:
     // Makes the object the focused one with a fresh selection and arms the activation.
     void focus_object(h_target* object);
     void clear_focus_item();
-    // Deactivates the active container and empties the selection set.
-    void clear_selection();
+    // Tells the active container, unless it is the one to spare, to drop its selection, empties the
+    // selection set and the focus record, clears the activated flag and, while the main container is
+    // the active one and the calling kernel thread allows it, puts the next activation after the delay.
+    void clear_selection(Multiselection_container* spare);
     // A project closed: forget the focused object, the words kept for it and the selection.
     void reset();
     // An armed activation is called off and the next one may come only after the delay.
@@ -163,6 +164,9 @@ public:
     // Activates the focused object once its delay has passed (at once with bit 0 of force); true when
     // the listeners were told.
     bool activate_pending(unsigned force);
+    // The same step under the names the idle processing and the focus flushes call it by.
+    void on_idle(bool forced) { activate_pending(forced ? 1u : 0u); }
+    void flush_pending_focus(unsigned flag) { activate_pending(flag); }
 
     // False when the table of listeners is full.
     bool add_listener(Focus_listener* listener);

@@ -178,6 +178,13 @@ TEST_F(Move_messages, PassEndsTheIgnoredOrderingAndSkipsInactiveContainers) {
     Item_move_messages::deliver(thread->get_thread_number());
     EXPECT_EQ(container->kinds, std::vector<int>{Item_move_message::kind_monitored_field_changed});
 
+    info->flags |= Container_info::flag_excluded; // excluded: the messages wait
+    a->set_property(thread, duration, variant(14L));
+    EXPECT_EQ(Item_move_messages::deliver(thread->get_thread_number()), 0);
+    EXPECT_EQ(Item_move_messages::pending_count(info, thread->get_thread_number()), 1u);
+    info->flags &= ~std::uint32_t{Container_info::flag_excluded};
+    EXPECT_EQ(Item_move_messages::deliver(thread->get_thread_number()), 1);
+
     info->state = -1; // inactive: nothing queued, nothing delivered
     a->set_property(thread, duration, variant(13L));
     EXPECT_EQ(Item_move_messages::pending_count(info, thread->get_thread_number()), 0u);

@@ -294,7 +294,7 @@ public:
 };
 
 TEST_F(Expansion, WalksExpandAndCollapseByLevel) {
-    enum Op { collapse_all_from_root, collapse_below, expand_all_from_root, to_level };
+    enum Op { collapse_tree, collapse_below, expand_tree, to_level };
     struct Case {
         const char* name;
         std::vector<Row_spec> rows;
@@ -307,7 +307,7 @@ TEST_F(Expansion, WalksExpandAndCollapseByLevel) {
     const Case cases[] = {
         {"collapse all: every node, never-collapsed ones kept",
          {{"G1", 1, true, 0x8a0}, {"A", 2, false, 0x20}, {"A1", 3, false, 0}, {"G2", 1, true, 0x8a0}},
-         collapse_all_from_root,
+         collapse_tree,
          0,
          0,
          "G1 A",
@@ -315,7 +315,7 @@ TEST_F(Expansion, WalksExpandAndCollapseByLevel) {
          {}},
         {"an already collapsed row keeps its children as they are",
          {{"G1", 1, true, 0x9a0}, {"A", 2, false, 0x20}, {"A1", 3, false, 0}},
-         collapse_all_from_root,
+         collapse_tree,
          0,
          0,
          "G1",
@@ -331,7 +331,7 @@ TEST_F(Expansion, WalksExpandAndCollapseByLevel) {
          {}},
         {"expand collects rows never collected",
          {{"G1", 1, true, 0x120}, {"G2", 1, true, 0x9a0}, {"B", 2, false, 0}},
-         expand_all_from_root,
+         expand_tree,
          0,
          0,
          "",
@@ -355,7 +355,7 @@ TEST_F(Expansion, WalksExpandAndCollapseByLevel) {
          {}},
         {"rows at level 65 are never expanded",
          {{"deep", 65, false, 0x1a0}, {"deeper", 66, false, 0}},
-         expand_all_from_root,
+         expand_tree,
          0,
          0,
          "deep",
@@ -369,13 +369,13 @@ TEST_F(Expansion, WalksExpandAndCollapseByLevel) {
             index.at_row(3)->byte_b |= Item::byte_b_never_collapsed;
         Recording_hooks hooks;
         switch (c.op) {
-        case collapse_all_from_root:
+        case collapse_tree:
             collapse_subtree(index, at(c.start), false, hooks);
             break;
         case collapse_below:
             collapse_subtree(index, at(c.start), true, hooks);
             break;
-        case expand_all_from_root:
+        case expand_tree:
             expand_subtree(index, at(c.start), false, hooks);
             break;
         case to_level:
@@ -390,7 +390,7 @@ TEST_F(Expansion, WalksExpandAndCollapseByLevel) {
 }
 
 TEST_F(Expansion, FiltersAndSingleLevelsChangeOnlyTheirNodes) {
-    enum Op { collapse_all_from_root, collapse_level_1, collapse_level_2, collapse_level_40, expand_to_64 };
+    enum Op { collapse_tree, collapse_level_1, collapse_level_2, collapse_level_40, expand_to_64 };
     const std::vector<Row_spec> open_tree = {{"G1", 1, true, 0x8a0}, {"A", 2, false, 0x8a0},
                                              {"A1", 3, false, 0},    {"G2", 1, true, 0x8a0},
                                              {"B", 2, false, 0x8a0}, {"B1", 3, false, 0}};
@@ -405,7 +405,7 @@ TEST_F(Expansion, FiltersAndSingleLevelsChangeOnlyTheirNodes) {
     const Case cases[] = {
         {"collapse all: a node the filter refuses stays open, the walk goes on below it",
          open_tree,
-         collapse_all_from_root,
+         collapse_tree,
          {0},
          "A G2 B",
          {"-1", "-3", "-4"}},
@@ -442,7 +442,7 @@ TEST_F(Expansion, FiltersAndSingleLevelsChangeOnlyTheirNodes) {
         Recording_hooks hooks;
         hooks.refused = c.refused;
         switch (c.op) {
-        case collapse_all_from_root:
+        case collapse_tree:
             collapse_subtree(index, at(0), false, hooks);
             break;
         case collapse_level_1:

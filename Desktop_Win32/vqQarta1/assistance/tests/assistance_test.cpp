@@ -7,7 +7,13 @@
 #include "assistance/User_assistance_center.h"
 
 #include "vqkernel/Qarta_services.h"
+#include "vqkernel/dataset/data_container.h"
+#include "vqkernel/dataset/item_move_message.h"
+#include "vqkernel/http_commit.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
 
 #include "qvm_os/qvm_tss.h"
 #include "win32/tests/png_picture.h"
@@ -85,6 +91,57 @@ TEST_F(Centre, AScriptsRequestRunsOnTheItemAtTheNextIdlePass) {
     EXPECT_TRUE(post_script_to_ui_thread("c = 3", kernel::script::Value(), 0, 0, false));
     EXPECT_TRUE(centre.on_idle()) << "without a host the request is taken and dropped";
     EXPECT_EQ(host.runs.size(), 2u);
+}
+
+// A view of items that counts the move-message passes it is told of.
+class Counting_container : public Tree_data_container {
+public:
+    void data_changed(Container_info*, Item_move_message*) override { ++calls; }
+    int calls = 0;
+};
+
+TEST_F(Centre, ItemMovesWaitWhileItemsAreLockedExclusivelyAndAnUnlockingRequestRunsWithoutTheLock) {
+    auto& engine = qEngine_resources::instance();
+    Qarta_server::set_current_calling_thread(thread);
+    qType* type = engine.create_type(0x40400230, "Moved");
+    const int name = type->add_property("Name", variant::vt_string);
+    qItem* item = engine.create_item(thread, type);
+    Counting_container view;
+    Container_info* info = view.register_type_container(type, {});
+    item->set_property(thread, name, variant("a"));
+    const std::uint16_t no = thread->get_thread_number();
+
+    exclusive_item_locking = 1;
+    centre.on_idle();
+    EXPECT_EQ(view.calls, 0) << "no item moves while an import locks the items";
+    EXPECT_EQ(Item_move_messages::pending_count(info, no), 1u) << "the messages wait, not lost";
+
+    // A script's request that asks for it runs with the lock off; the switch comes back after.
+    struct Seeing_host : Recording_host {
+        bool run_command_on(const std::string& script, const kernel::script::Value& self,
+                            bool unlock) override {
+            seen.push_back(exclusive_item_locking);
+            return Recording_host::run_command_on(script, self, unlock);
+        }
+        std::vector<int> seen;
+    } host;
+    set_assistance_host(&host);
+    ASSERT_TRUE(post_script_to_ui_thread("a = 1", kernel::script::Value::from_text("x"), 0, 0, true));
+    ASSERT_TRUE(post_script_to_ui_thread("b = 2", kernel::script::Value::from_text("x"), 0, 0, false));
+    centre.on_idle();
+    centre.on_idle();
+    set_assistance_host(nullptr);
+    EXPECT_EQ(host.seen, (std::vector<int>{0, 1}));
+    EXPECT_EQ(exclusive_item_locking, 1);
+    EXPECT_EQ(view.calls, 0);
+
+    exclusive_item_locking = 0;
+    centre.on_idle();
+    EXPECT_EQ(view.calls, 1);
+    EXPECT_EQ(Item_move_messages::pending_count(info, no), 0u);
+    view.unregister_container(info);
+    engine.unload(0, true);
+    Qarta_server::set_current_calling_thread(nullptr);
 }
 
 TEST_F(Centre, AnIdlePassCarriesOutOneMessageAndStartsAndStopsItsThreads) {

@@ -193,10 +193,10 @@ TEST_F(Chart_column_editing_test, OnlyAnEditorThatAppliesItsEditsCollectsTheChar
 
 TEST_F(Chart_column_editing_test, TheChartAnswersItsContractAndItsPresentation) {
     Presentation_info_record record;
-    EXPECT_EQ(tool.get_assistance_target(&record), 1);
+    EXPECT_EQ(tool.get_presentation_info(&record), 1);
     EXPECT_EQ(record.contract, nullptr) << "no contract before the first build";
     tool.collect_shapes(0);
-    EXPECT_EQ(tool.get_assistance_target(&record), 1);
+    EXPECT_EQ(tool.get_presentation_info(&record), 1);
     EXPECT_EQ(record.contract, tool.contract());
     EXPECT_EQ(record.header, named("TimeLocationChart"));
 }

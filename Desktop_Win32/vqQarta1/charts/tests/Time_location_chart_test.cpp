@@ -359,7 +359,7 @@ TEST_F(Time_location_chart, TheSelectorFocusesAddsAndDeletesOnlyItsOwnChartsItem
 
     // Another container holding the selection: the chart deletes nothing.
     struct Other : Multiselection_container {
-        void deactivate() override {}
+        void on_clear_selection() override {}
     } other;
     iSelection_set::instance().set_active_container(&other, false);
     EXPECT_FALSE(selector.delete_selection(area));

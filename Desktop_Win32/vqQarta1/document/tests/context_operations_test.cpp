@@ -75,18 +75,18 @@ protected:
 };
 
 TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
-    EXPECT_EQ(
-        collect(m_dig, m_project),
-        (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 1220, 9274, 9275, 2001, 2003,
-             2002, 9162, 9400, 9401, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
+    EXPECT_EQ(collect(m_dig, m_project),
+              (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034,
+                   1220, 9274, 9275, 2001, 2003, 2002, 9162, 9173, 9174, 9400, 9401,
+                   1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
     EXPECT_EQ(m_ops.back()->origin, User_operation_info::origin_context);
-    EXPECT_EQ(
-        collect(m_pour, m_project),
-        (Ids{1000, 1002, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 1220, 9274, 9275, 2001, 2003,
-             2002, 9162, 9400, 9401, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
+    EXPECT_EQ(collect(m_pour, m_project),
+              (Ids{1000, 1002, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034,
+                   1220, 9274, 9275, 2001, 2003, 2002, 9162, 9173, 9174, 9400, 9401,
+                   1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
     // The sheet's operations are the project's: a group row, which focuses no activity, offers them.
-    const Ids project_own{2001, 2003, 2002, 9162, 9400, 9401, 1020, 1025, 9165,
-                          1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005};
+    const Ids project_own{2001, 2003, 2002, 9162, 9173, 9174, 9400, 9401, 1020, 1025,
+                          9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005};
     EXPECT_EQ(collect(m_project, m_project), project_own) << "the item is the context item";
     EXPECT_EQ(collect(nullptr, nullptr), project_own) << "nothing focused: the project's own";
     focus_activator.set_focus(m_dig, nullptr, 0);
@@ -106,7 +106,9 @@ TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
     EXPECT_EQ(collect(m_dig, m_project).back(), 9200) << "not activated: every context operation";
     focus_activator.set_activated(true);
     EXPECT_EQ(collect(m_dig, m_project),
-              (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 1220, 9274, 9275}));
+              (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034,
+                   1220, 9274, 9275, 2001, 2003, 2002, 9162, 9173, 9174, 9400, 9401,
+                   1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
     EXPECT_EQ(collect(nullptr, m_project), Ids{});
     EXPECT_EQ(collect(m_project, m_project), Ids{}) << "the context pass alone, and it stays out";
     focus_data_object_item(nullptr);
@@ -118,10 +120,10 @@ TEST_F(Context_operations, SelectionKeepsOnlyWhatEveryItemOffers) {
     // Dig is selected with Pour focused: "Mark as complete" and "Reset progress" each suit only one.
     focus_activator.set_focus(m_dig, nullptr, 0);
     focus_activator.set_focus(m_pour, nullptr, uiFocus_activator::focus_move_previous);
-    EXPECT_EQ(
-        collect(nullptr, m_project, context_ops_focused_item),
-        (Ids{1000, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 1220, 9274, 9275, 2001, 2003,
-             2002, 9162, 9400, 9401, 1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
+    EXPECT_EQ(collect(nullptr, m_project, context_ops_focused_item),
+              (Ids{1000, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 1220,
+                   9274, 9275, 2001, 2003, 2002, 9162, 9173, 9174, 9400, 9401, 1020,
+                   1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
     const Multicontext_evaluator* red = m_ids.look_up(1012);
     ASSERT_NE(red, nullptr);
     EXPECT_EQ(red->get_items(), (std::vector<qItem*>{m_pour, m_dig})) << "bound to both";
@@ -138,13 +140,14 @@ TEST_F(Context_operations, SelectionKeepsOnlyWhatEveryItemOffers) {
 TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) {
     HMENU popup = ::CreatePopupMenu();
     Operation_menu menu;
-    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 26);
+    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 28);
     EXPECT_EQ(menu_text(popup),
               "Segna come completata"
               "|-|Colore[Rosso|Verde]|-|Copia il nome|Ricordamelo|Confronta le note con "
               "quelle salvate|Dettagli...|Apri|Aggiungi un passo|Passi...|-|"
               "Aggiungi attività|Esporta le attività...|Mostrami: aggiungi un'attività|Mostra il foglio di "
-              "controllo|Calcola programma|Colonne del programma|-|Raggruppa per luogo di inizio|Sottogruppi "
+              "controllo|Mostra il foglio delle proprietà|Fogli come pannelli|Calcola programma|Colonne del "
+              "programma|-|Raggruppa per luogo di inizio|Sottogruppi "
               "per luogo di fine|Nessun "
               "raggruppamento|Comprimi tutto|Comprimi il primo livello|Espandi fino al livello 2|Salva le "
               "colonne come 'Planning'|Ripristina le colonne|Modifica le colonne|Traccia degli script");
@@ -163,13 +166,14 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
     EXPECT_FALSE(menu.Run(complete)) << "no longer offered for a complete activity";
 
     // Filled again, the menu offers what the item offers now; the project's command works on it.
-    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 26);
+    EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 28);
     EXPECT_EQ(menu_text(popup),
               "Azzera l'avanzamento"
               "|-|Colore[Rosso|Verde]|-|Copia il nome|Ricordamelo|Confronta le note con "
               "quelle salvate|Dettagli...|Apri|Aggiungi un passo|Passi...|-|"
               "Aggiungi attività|Esporta le attività...|Mostrami: aggiungi un'attività|Mostra il foglio di "
-              "controllo|Calcola programma|Colonne del programma|-|Raggruppa per luogo di inizio|Sottogruppi "
+              "controllo|Mostra il foglio delle proprietà|Fogli come pannelli|Calcola programma|Colonne del "
+              "programma|-|Raggruppa per luogo di inizio|Sottogruppi "
               "per luogo di fine|Nessun "
               "raggruppamento|Comprimi tutto|Comprimi il primo livello|Espandi fino al livello 2|Salva le "
               "colonne come 'Planning'|Ripristina le colonne|Modifica le colonne|Traccia degli script");
@@ -183,10 +187,11 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
     EXPECT_EQ(menu.GetLastResult()->getQString("Name").str(), "Nuova attività");
     EXPECT_FALSE(menu.Run(Operation_menu::first_command + 23)) << "not an entry";
 
-    EXPECT_EQ(menu.Fill(popup, m_doc, m_project, m_project), 16);
+    EXPECT_EQ(menu.Fill(popup, m_doc, m_project, m_project), 18);
     EXPECT_EQ(menu_text(popup),
               "Aggiungi attività|Esporta le attività...|Mostrami: aggiungi un'attività|Mostra il foglio di "
-              "controllo|Calcola programma|Colonne del programma|-|Raggruppa per luogo di inizio|Sottogruppi "
+              "controllo|Mostra il foglio delle proprietà|Fogli come pannelli|Calcola programma|Colonne del "
+              "programma|-|Raggruppa per luogo di inizio|Sottogruppi "
               "per luogo di fine|Nessun "
               "raggruppamento|Comprimi tutto|Comprimi il primo livello|Espandi fino al livello 2|Salva le "
               "colonne come 'Planning'|Ripristina le colonne|Modifica le colonne|Traccia degli script");

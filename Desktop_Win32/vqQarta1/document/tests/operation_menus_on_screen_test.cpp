@@ -146,7 +146,7 @@ TEST_F(Operation_menus_on_screen, MenuBarOffersTheFocusedItemsOperationsAndRunsT
 TEST_F(Operation_menus_on_screen, ContextMenuOffersTheSameAndReturnsTheChoice) {
     HMENU popup = ::CreatePopupMenu();
     Operation_menu& menu = program_operation_menu();
-    ASSERT_EQ(menu.Fill(popup, m_doc, nullptr, nullptr), 26);
+    ASSERT_EQ(menu.Fill(popup, m_doc, nullptr, nullptr), 28);
     // Down ten times: Mark as complete, Colour, Copy name, Remind me, Compare notes with saved,
     // Details..., Open, Add step, Steps..., Add activity.
     when_open("operations-context-menu.png", {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN,

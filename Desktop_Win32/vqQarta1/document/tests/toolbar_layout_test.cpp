@@ -6,8 +6,11 @@
 
 #include "vqcore/vq_memory.h"
 #include "vqkernel/operations/SToolbarStatistics.h"
+#include "vqkernel/ui_storage.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 using Toolbars_preset = User_toolbar_presets::Toolbars_preset;
 
@@ -23,6 +26,11 @@ protected:
         m_toolbars = qEngine_resources::instance().get_qtype("s_Toolbar")->GetQAllItemCollection();
         m_doc->LoadToolbarLayout();
         m_repository_records = m_doc->GetBarLayoutRecords();
+        // The names of the pages they list, before their items go.
+        if (qType* type = qEngine_resources::instance().get_qtype("s_PageInstance"))
+            for (int i = 0; i < type->GetQAllItemCollection()->GetElementsNo(); ++i)
+                if (qItem* page = type->GetQAllItemCollection()->GetAt(i))
+                    m_repository_page_names[page->GetId()] = page->getQString("Name").c_str();
         while (m_toolbars->GetElementsNo() > 0)
             m_toolbars->DeleteElement(m_pThread, m_toolbars->GetAt(0));
         m_doc->GetBarLayoutRecords().clear();
@@ -60,16 +68,33 @@ protected:
     CRureVevDoc* m_doc = nullptr;
     qCollection* m_toolbars = nullptr;
     std::vector<Bar_layout_record> m_repository_records;
+    std::map<std::uint64_t, std::string> m_repository_page_names;
 };
 
-// The repository's watch sheet comes up hidden, as its toolbar says, under its key and with its page.
+// The repository's sheets come up hidden, as their toolbars say, under their keys and with their pages;
+// each page they list is a page the repository defines, so that the sheet shows it.
 TEST_F(Toolbar_layout, ARepositoryToolbarMarkedNotVisibleComesUpHidden) {
-    const auto watch = std::find_if(m_repository_records.begin(), m_repository_records.end(),
-                                    [](const Bar_layout_record& r) { return r.key == 9160; });
-    ASSERT_NE(watch, m_repository_records.end());
-    EXPECT_EQ(watch->visible, 0);
-    EXPECT_EQ(watch->title.str(), "Watch");
-    EXPECT_EQ(watch->pages.size(), 1u);
+    struct Case {
+        long key;
+        const char* title;
+        std::size_t pages;
+    } const cases[] = {{9160, "Watch", 1u}, {100, "Proprietà", 2u}};
+    const std::vector<CPageTemplate> templates = CUIStorage::instance().GetPageTemplates();
+    for (const Case& c : cases) {
+        const auto sheet = std::find_if(m_repository_records.begin(), m_repository_records.end(),
+                                        [&](const Bar_layout_record& r) { return r.key == c.key; });
+        ASSERT_NE(sheet, m_repository_records.end()) << c.key;
+        EXPECT_EQ(sheet->visible, 0) << c.key;
+        EXPECT_EQ(sheet->title.str(), c.title);
+        ASSERT_EQ(sheet->pages.size(), c.pages) << c.key;
+        for (const Layout_pair& pair : sheet->pages) {
+            const auto named = m_repository_page_names.find(pair.page_id);
+            ASSERT_NE(named, m_repository_page_names.end()) << c.key;
+            EXPECT_TRUE(std::any_of(templates.begin(), templates.end(),
+                                    [&](const CPageTemplate& t) { return t.name == named->second; }))
+                << c.key << ": no page \"" << named->second << "\"";
+        }
+    }
     // A toolbar that says nothing of it comes up shown.
     qItem* plain = add_toolbar("Plain", 7, {});
     m_doc->LoadToolbarLayout();
@@ -320,10 +345,12 @@ TEST_F(Toolbar_preset_in_project, RecordsTravelWithTheSavedProjectAndExportAsksF
     doc->OnCloseDocument();
     EXPECT_TRUE(doc->GetBarLayoutRecords().empty()) << "closed: the project's toolbars went with it";
     ASSERT_TRUE(doc->OnOpenDocument(file.c_str())) << doc->GetLastErrorText();
-    // The saved record comes first, as it was; the repository's toolbars (the watch sheet) follow.
-    ASSERT_EQ(doc->GetBarLayoutRecords().size(), 2u);
+    // The saved record comes first, as it was; the repository's toolbars (the watch sheet and the main
+    // property sheet) follow.
+    ASSERT_EQ(doc->GetBarLayoutRecords().size(), 3u);
     EXPECT_EQ(doc->GetBarLayoutRecords()[0], docked);
     EXPECT_EQ(doc->GetBarLayoutRecords()[1].key, 9160);
+    EXPECT_EQ(doc->GetBarLayoutRecords()[2].key, 100);
 }
 
 } // namespace

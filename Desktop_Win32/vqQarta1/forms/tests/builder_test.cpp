@@ -75,6 +75,7 @@ TEST(DialogSource, MalformedDefinitionsFailTheCompilationWithTheirLine) {
         {"unterminated text", "dialog 5 \"X\"\n  control static 1 \"Name at 0 0 9 9\nend\n",
          "t.qvrs:2: unterminated text"},
         {"dialog without a name", "dialog 5\nend\n", "t.qvrs:1: dialog <id>"},
+        {"icon without its id", "dialog 5 \"X\" icon\nend\n", "t.qvrs:1: 'icon' needs"},
         {"dialog not closed", "dialog 5 \"X\"\n  control edit 1 at 0 0 9 9\n",
          "t.qvrs:1: 'dialog' not closed"},
         {"page of a missing dialog", "page \"P\" dialog 7\n", "t.qvrs:1: page \"P\" names dialog 7"},
@@ -94,7 +95,7 @@ TEST(DialogSource, MalformedDefinitionsFailTheCompilationWithTheirLine) {
 
 TEST(DialogSource, ControlLinesReadEveryField) {
     const CDialogDef def = parse({
-        "dialog 42 \"Sheet\" type tl_Project size 300 0 design 320 240 arrange const 30 context -3",
+        "dialog 42 \"Sheet\" type tl_Project size 300 0 design 320 240 arrange const 30 context -3 icon 2104",
         "  page \"_ppPageInitCode = \\\"x\\\"\"",
         "  gridtype 3 flags 0x10 server",
         "  control spreadsheet 7 \"Acts\" at 1 2 30 40 data \"self.Activities\" action \"a\" state \"1\" pp "
@@ -109,6 +110,7 @@ TEST(DialogSource, ControlLinesReadEveryField) {
     EXPECT_TRUE(def.arrange);
     EXPECT_EQ(def.const_area_height, 30);
     EXPECT_EQ(def.context_number, -3) << "the page's context number, negative ones too";
+    EXPECT_EQ(def.icon_id, 2104);
     EXPECT_EQ(def.page_code, "_ppPageInitCode = \"x\"\n");
     ASSERT_EQ(def.controls.size(), 1u);
     const CControlDef& c = def.controls[0];

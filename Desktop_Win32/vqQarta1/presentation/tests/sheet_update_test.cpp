@@ -447,7 +447,7 @@ std::uint32_t test_tick() {
 
 class Sheet_container : public Multiselection_container {
 public:
-    void deactivate() override {}
+    void on_clear_selection() override {}
 };
 
 class Selecting_hooks : public Frame_hooks {

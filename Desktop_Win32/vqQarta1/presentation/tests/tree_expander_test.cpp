@@ -64,17 +64,17 @@ TEST_F(Tree_expander_test, WalksOpenAndCloseTheTreeAndANewCollectionKeepsIt) {
     ASSERT_EQ(shape(c.get()), "G:X- A1 A3 G:Y- A2");
     Presentation_tree_expander expander(c.get());
 
-    expander.expand_all_from_root();
+    expander.expand_tree();
     EXPECT_EQ(shape(c.get()), "G:X+ A1 A3 G:Y+ A2");
     EXPECT_EQ(shape(contract().get()), "G:X+ A1 A3 G:Y+ A2") << "a new collection reads the lookup";
 
-    expander.collapse_all_from_root();
+    expander.collapse_tree();
     EXPECT_EQ(shape(c.get()), "G:X- A1 A3 G:Y- A2");
     EXPECT_EQ(shape(contract().get()), "G:X- A1 A3 G:Y- A2");
 
-    expander.expand_to_level_from_root(1);
+    expander.expand_tree_to_level(1);
     EXPECT_EQ(shape(c.get()), "G:X+ A1 A3 G:Y+ A2");
-    expander.expand_to_level_from_root(-3); // as 0: everything below the top rows closes
+    expander.expand_tree_to_level(-3); // as 0: everything below the top rows closes
     EXPECT_EQ(shape(c.get()), "G:X- A1 A3 G:Y- A2");
 
     // From one row: only what lies below it.
@@ -94,9 +94,9 @@ TEST_F(Tree_expander_test, RowsThatStayAsTheyAreAndPresentationsWithoutRows) {
     rows->at_row(0)->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_collapsed);
     rows->at_row(3)->byte_a |= Tree_data_item::byte_a_not_in_lookup;
     Presentation_tree_expander expander(c.get());
-    expander.collapse_all_from_root();
+    expander.collapse_tree();
     EXPECT_EQ(shape(c.get()), "G:X+ A1 A3 G:Y- A2") << "a row never collapsed stays open";
-    expander.expand_all_from_root();
+    expander.expand_tree();
     EXPECT_EQ(shape(contract().get()), "G:X+ A1 A3 G:Y- A2")
         << "a row kept out of the lookup is not recorded";
 
@@ -113,7 +113,7 @@ TEST_F(Tree_expander_test, RowsThatStayAsTheyAreAndPresentationsWithoutRows) {
     while (activities->GetElementsNo() > 0)
         activities->DeleteElement(thread, activities->GetAt(0));
     auto empty = contract();
-    Presentation_tree_expander(empty.get()).expand_all_from_root();
+    Presentation_tree_expander(empty.get()).expand_tree();
     EXPECT_EQ(shape(empty.get()), "");
-    Presentation_tree_expander(nullptr).expand_all_from_root();
+    Presentation_tree_expander(nullptr).expand_tree();
 }

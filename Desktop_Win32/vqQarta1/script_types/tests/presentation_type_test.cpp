@@ -32,7 +32,7 @@ using namespace kernel::script;
 // A view that shows a presentation and takes refreshes.
 class Fake_view : public User_assistance_interface {
 public:
-    long get_assistance_target(Presentation_info_record*) override { return shows ? 1 : 0; }
+    long get_presentation_info(Presentation_info_record*) override { return shows ? 1 : 0; }
     bool shows = true;
 };
 

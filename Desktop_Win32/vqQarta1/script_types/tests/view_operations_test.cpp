@@ -30,7 +30,7 @@ using namespace kernel::script;
 // A view that shows the contract it is given, or shows nothing.
 class Contract_view : public User_assistance_interface {
 public:
-    long get_assistance_target(Presentation_info_record* record) override {
+    long get_presentation_info(Presentation_info_record* record) override {
         if (!contract)
             return 0;
         record->contract = contract;

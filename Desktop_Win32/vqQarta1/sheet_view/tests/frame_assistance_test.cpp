@@ -148,7 +148,7 @@ TEST_F(FrameAssistance, TheBarsRepaintAloneAndTheTableOnlyWhereItIsInvalid) {
 
 TEST_F(FrameAssistance, WithoutAPresentationOrOwnerTheAnswersAreEmpty) {
     Presentation_info_record record;
-    EXPECT_EQ(frame.get_assistance_target(&record), 0);
+    EXPECT_EQ(frame.get_presentation_info(&record), 0);
     EXPECT_EQ(record.contract, nullptr);
     RECT area{1, 2, 3, 4};
     EXPECT_FALSE(frame.copy_rect(area));

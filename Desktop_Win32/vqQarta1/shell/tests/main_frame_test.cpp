@@ -36,6 +36,7 @@
 #include "vqframe/CVQBar.h"
 
 #include "figura/gdi_objects.h"
+#include "figura/icon_manager.h"
 #include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
@@ -65,6 +66,7 @@
 #include "vqkernel/ui_storage.h"
 #include "win32/ctl_common.h"
 #include "win32/input_injection.h"
+#include "win32/tests/pictures.h"
 #include "win32/win32_clipboard.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_user.h"
@@ -301,8 +303,8 @@ TEST_F(Main_frame, ThePositionPaneIsAsWideAsTheInterfaceSettingsSay) {
     m_frame->ResetStatusBarPanes();
     EXPECT_EQ(width_of(2), 177);
     EXPECT_EQ(width_of(1), 150);
-    m_frame->SetPaneWidth(90);
-    m_frame->SetPositionText(vq_string("Riga 3, Col 7"));
+    m_frame->SetStatusTextWidth(90);
+    m_frame->SetPositionPaneText(vq_string("Riga 3, Col 7"));
     EXPECT_EQ(width_of(2), 177) << "the pane the desktop buttons share is another width";
     EXPECT_EQ(std::string(m_frame->GetStatusBar().GetPaneText(2)), "Riga 3, Col 7");
     m_frame->StartProgress(vq_string("Lettura"), 0, 10, 1);
@@ -342,7 +344,7 @@ TEST_F(Main_frame, SymbolLinesToggleFromAnyStoredValue) {
     const struct {
         int stored;
         int after;
-    } cases[] = {{5, 0}, {1, 0}, {0, 1}, {-1, 1}};
+    } cases[] = {{5, 0}, {1, 0}, {0, 1}, {-1, 0}}; // any value but 0 is on, as the viewers read it
     for (const auto& c : cases) {
         m_app->WriteProfileInt("Developer settings", "Show symbol lines", c.stored);
         command(ID_SHOW_SYMBOL_LINES);
@@ -1125,14 +1127,14 @@ TEST_F(Main_frame, AProjectsWindowIsBroughtToTheTopOfTheOthers) {
     // Each project's window comes up in turn, and its view learns it is on top.
     for (const int i : {0, 1, 0}) {
         SCOPED_TRACE(i);
-        m_frame->BringDocumentFrameToTop(docs[static_cast<std::size_t>(i)]);
+        m_frame->ShowDocumentFrame(docs[static_cast<std::size_t>(i)]);
         EXPECT_EQ(top(), windows[i]->GetSafeHwnd());
         EXPECT_TRUE(windows[i]->FindRureVevView()->IsFrameOnTop());
     }
 
     // A project without a window, or none, changes nothing.
-    m_frame->BringDocumentFrameToTop(docs[2]);
-    m_frame->BringDocumentFrameToTop(nullptr);
+    m_frame->ShowDocumentFrame(docs[2]);
+    m_frame->ShowDocumentFrame(nullptr);
     EXPECT_EQ(top(), windows[0]->GetSafeHwnd());
 
     // A click on the second project's tray icon brings its window up the same way.
@@ -1477,6 +1479,69 @@ TEST_F(Entity_sheets, ADialogsPageIsShownInTheFirstShownSheetThatHasIt) {
     ASSERT_NE(page, nullptr);
     HWND focus = ::GetFocus();
     EXPECT_TRUE(focus == page->GetSafeHwnd() || ::IsChild(page->GetSafeHwnd(), focus));
+}
+
+// A sheet's tabs show the icons their dialog definitions name, and
+// take them again from the icon manager when the interface is rebuilt and the icons compiled anew.
+TEST_F(Entity_sheets, TabsTakeTheirDialogsIconsAgainWhenTheInterfaceIsRebuilt) {
+    class Project_page_maker : public CPageCreator {
+    public:
+        CVQSuperDoc* doc = nullptr;
+        std::uint64_t project_page = 0;
+        CVQPage* CreatePage(std::uint64_t page_id, CString& caption) override {
+            User_page_info info;
+            if (!GetUserPageInfo(page_id, info))
+                return nullptr;
+            caption = info.caption;
+            CPageTemplate page_template;
+            page_template.name = static_cast<const char*>(info.caption);
+            page_template.dialog_id = page_id == project_page ? 310 : 311;
+            return new CEntitySheetPage(page_template, nullptr, doc);
+        }
+    } maker;
+    maker.doc = m_doc;
+    maker.project_page = m_general;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(kernel::repository::compile({{"icone.qvrs", "dialog 310 \"Con icona\" size 200 60 icon 4310\n"
+                                                            "  control static 1 \"Uno\" at 4 4 80 20\n"
+                                                            "end\n"
+                                                            "dialog 311 \"Senza icona\" size 200 60\n"
+                                                            "  control static 1 \"Due\" at 4 4 80 20\n"
+                                                            "end\n"}},
+                                            7, errors))
+        << errors.front();
+    ASSERT_TRUE(icon_manager.AddIconImage(4310, wtest::solid_icon(RGB(0, 0, 255))));
+    Bar_layout_record record = Bar_layout_record::made_here();
+    record.id = 1601;
+    record.key = 61;
+    record.pages = {Layout_pair{m_general, 0}, Layout_pair{m_resources, 0}};
+    m_doc->GetBarLayoutRecords().push_back(record);
+    auto* sheet = new CEntityPropertySheet(m_doc, 1601);
+    ASSERT_TRUE(sheet->Create(m_frame, "", 60061, WS_CHILD | WS_VISIBLE | CBRS_LEFT));
+    sheet->EnableDocking(CBRS_ALIGN_ANY);
+    m_frame->AddUserBar(sheet);
+    sheet->GetTabCtrl()->SetPageCreator(&maker);
+    sheet->ApplyLayoutRecord(record);
+    sheet->PutPages(0);
+    CVQDlgTabCtrl* tabs = sheet->GetTabCtrl();
+    ASSERT_EQ(tabs->GetPageCount(), 2);
+    const auto icon_of = [&](int tab) { return tabs->GetExtraPageIcon(tabs->GetPage(tab)); };
+    // The page in front was made, and took its icon as it was; the other one waits to be shown.
+    tabs->ActivatePage(0);
+    const HICON first = icon_of(0);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(icon_of(1), nullptr) << "dialog 311 names no icon";
+
+    icon_manager.CompileIcons();
+    Document_host* host = Document_host::get();
+    ASSERT_NE(host, nullptr);
+    host->rebuild_sheet_pages();
+    const HICON again = icon_of(0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again, icon_manager.GetIconHandleById(4310, 16, 16, CIconManager::fit_largest, nullptr))
+        << "the handle the manager makes now, not the one it forgot";
+    EXPECT_EQ(icon_of(1), nullptr);
+    icon_manager.RemoveAll();
 }
 
 TEST_F(Entity_sheets, CopiedItemsAreTheProgramsDataOnTheClipboardUntilAnotherCopy) {
@@ -2052,6 +2117,51 @@ TEST_F(Entity_sheets, ASheetShownForEditComesIntoViewOnlyWhileThePanelsAreOn) {
         EXPECT_EQ(m_frame->ShowSheetForEdit(c.key), c.shown) << c.what;
         EXPECT_EQ((sheet->GetStyle() & WS_VISIBLE) != 0, c.shown) << c.what;
     }
+    SetUIMode(saved_mode);
+}
+
+// Every way in by key (a script's, a chart's, a grid's, the debugger grid's properties entry) shows the
+// sheet only while the panels are on, and only a live sheet of the key; hiding leaves the dock in that
+// mode alone.
+TEST_F(Entity_sheets, EveryWayInByKeyShowsASheetOnlyWhileThePanelsAreOn) {
+    const int saved_mode = GetUIMode();
+    CEntityPropertySheet* sheet = make_sheet(812, 18, {m_general}, 60135);
+    const std::vector<std::pair<const char*, std::function<void(long)>>> ways = {
+        {"ShowEntityPropertySheet", [&](long key) { m_frame->ShowEntityPropertySheet(key, TRUE); }},
+        {"ShowSheetById", [&](long key) { m_frame->ShowSheetById(key, TRUE); }},
+        {"ActivatePanelById", [&](long key) { m_frame->ActivatePanelById(key); }},
+        {"ShowDesktopBar", [&](long key) { m_frame->ShowDesktopBar(key); }},
+    };
+    struct Case {
+        const char* what;
+        int mode;
+        long key;
+        bool shown;
+    } const cases[] = {
+        {"panels off", saved_mode & ~2, 18, false},
+        {"no sheet of that key", saved_mode | 2, 19, false},
+        {"the sheet of the key", saved_mode | 2, 18, true},
+    };
+    for (const auto& [name, way] : ways)
+        for (const Case& c : cases) {
+            SetUIMode(saved_mode);
+            m_frame->ShowControlBar(sheet, FALSE, FALSE);
+            SetUIMode(c.mode);
+            way(c.key);
+            EXPECT_EQ((sheet->GetStyle() & WS_VISIBLE) != 0, c.shown) << name << ": " << c.what;
+        }
+    SetUIMode(saved_mode | 2);
+    EXPECT_EQ(m_frame->ActivatePanelById(18), 1);
+    EXPECT_EQ(m_frame->ActivatePanelById(19), 0);
+    EXPECT_TRUE(m_frame->ShowSheetById(18, FALSE));
+    EXPECT_EQ(sheet->GetStyle() & WS_VISIBLE, 0u);
+    SetUIMode(saved_mode & ~2);
+    m_frame->ShowControlBar(sheet, TRUE, FALSE);
+    EXPECT_FALSE(m_frame->HideDockingBar(sheet)) << "outside the panels nothing is hidden";
+    EXPECT_NE(sheet->GetStyle() & WS_VISIBLE, 0u);
+    SetUIMode(saved_mode | 2);
+    EXPECT_TRUE(m_frame->HideDockingBar(sheet));
+    EXPECT_EQ(sheet->GetStyle() & WS_VISIBLE, 0u);
     SetUIMode(saved_mode);
 }
 

@@ -16,7 +16,7 @@ std::uint32_t fake_tick() {
 struct Object : h_target {};
 
 struct Container : Multiselection_container {
-    void deactivate() override { ++deactivations; }
+    void on_clear_selection() override { ++deactivations; }
     int deactivations = 0;
 };
 
@@ -107,6 +107,46 @@ TEST_F(Focus_activation, BusyKernelContextArmsNothingButFocusObjectStillSetsTheD
     EXPECT_EQ(m_activator.activation_due(), 3500u);
     EXPECT_FALSE(m_activator.keep_selection());
     m_pThread->m_nContext15 = 0;
+}
+
+TEST_F(Focus_activation, ClearingTheSelectionSparesTheNamedContainer) {
+    struct Case {
+        bool own_container; // the active container is the one the caller spares
+        bool main_active;   // no container: the project view is the active one
+        bool busy_thread;   // the kernel thread forbids delayed activations
+        int told;
+        std::uint32_t due;
+    };
+    const Case cases[] = {
+        {false, false, false, 1, 1500u}, // another container is told; not the main one: the due stays
+        {true, false, false, 0, 1500u},  // the spared container is not told
+        {false, true, false, 0, 2500u},  // main container: the next activation after the delay
+        {false, true, true, 0, 1500u},   // ... unless the thread forbids it
+    };
+    for (const Case& c : cases) {
+        fake_now = 1000;
+        uiFocus_activator activator;
+        activator.set_tick_source(fake_tick);
+        Container active;
+        activator.set_focus(&m_a, c.main_active ? nullptr : &active, uiFocus_activator::focus_activate);
+        activator.set_focus(&m_b, c.main_active ? nullptr : &active, uiFocus_activator::focus_move_previous);
+        activator.set_activated(true);
+        ASSERT_EQ(iSelection_set::instance().count(), 1u);
+        m_pThread->m_nContext15 = c.busy_thread ? 1 : 0;
+        fake_now = 2000;
+        activator.clear_selection(c.own_container ? &active : nullptr);
+        m_pThread->m_nContext15 = 0;
+        EXPECT_EQ(active.deactivations, c.told) << c.own_container << c.main_active;
+        EXPECT_EQ(iSelection_set::instance().count(), 0u);
+        EXPECT_EQ(activator.focus_record().kind, 0u);
+        EXPECT_EQ(activator.focus_record().object.get(), nullptr);
+        EXPECT_FALSE(activator.is_activated());
+        EXPECT_EQ(activator.activation_due(), c.due) << c.own_container << c.main_active << c.busy_thread;
+        // The activation item and its pending mark are left alone.
+        EXPECT_EQ(activator.focused_object(), &m_a);
+        EXPECT_TRUE(activator.activation_pending());
+        iSelection_set::instance().set_active_container(nullptr, false);
+    }
 }
 
 TEST_F(Focus_activation, ActivationWaitsForItsDelayUnlessForced) {
@@ -213,7 +253,7 @@ TEST(Selection_set, WalksSkipObjectsThatWentAndACloseEmptiesIt) {
     } clearing;
     uiFocus_activator activator;
     activator.set_focus(&a, &clearing, uiFocus_activator::focus_activate);
-    activator.clear_selection();
+    activator.clear_selection(nullptr);
     EXPECT_EQ(clearing.clears, 1);
     EXPECT_EQ(set.count(), 0u);
 
