@@ -106,9 +106,8 @@ TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
     EXPECT_EQ(collect(m_dig, m_project).back(), 9200) << "not activated: every context operation";
     focus_activator.set_activated(true);
     EXPECT_EQ(collect(m_dig, m_project),
-              (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034,
-                   1220, 9274, 9275, 2001, 2003, 2002, 9162, 9173, 9174, 9400, 9401,
-                   1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
+              (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 1220, 9274, 9275}))
+        << "the item's own operations, none of the project's";
     EXPECT_EQ(collect(nullptr, m_project), Ids{});
     EXPECT_EQ(collect(m_project, m_project), Ids{}) << "the context pass alone, and it stays out";
     focus_data_object_item(nullptr);
