@@ -307,7 +307,8 @@ Activation_publisher::~Activation_publisher() {
 void Activation_publisher::activate(bool bActivate, int) {
     if (!bActivate)
         return;
-    m_activator.set_activated(true);
+    // The delayed activation shows the item; it does not mark it activated (only a focus given with
+    // the activated mark does, and that keeps the context's own operations out of the menus).
     kernel::focus::set_focused_item(kernel::focus::item_of(m_activator.last_activated()));
 }
 
