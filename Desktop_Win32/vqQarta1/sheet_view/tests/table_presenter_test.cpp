@@ -545,6 +545,7 @@ public:
     // What the sheet's cells of the days column hold, row by row, as the painter reads them.
     std::vector<std::string> days_shown() {
         std::vector<std::string> out;
+        out.reserve(static_cast<std::size_t>(presenter->row_count()));
         for (std::int32_t r = 0; r < presenter->row_count(); ++r)
             out.push_back(Var2String(sheet->get_data_cell_value(2, r + 1)).str());
         return out;
@@ -569,9 +570,9 @@ TEST_F(Summed_table, GroupRowsShowTheirGroupsNameAndTotalOnTheSheetAndInTheCopie
     EXPECT_EQ(presenter->sheet_as_text(),
               "Name\tDays\nTrue\t8\nAccess road\t2\nClearing\t1\nSurvey\t5\nFalse\t12\nPile\t12\n");
     // Rows loaded again (the tree closed and opened) bind the same totals.
-    EXPECT_TRUE(presenter->run_tree_command(Data_set_spreadsheet_presenter_with_sensors::Tree_command::collapse_all));
+    EXPECT_TRUE(presenter->run_tree_command(T::collapse_all));
     EXPECT_EQ(days_shown(), (V{"8", "12"}));
-    EXPECT_TRUE(presenter->run_tree_command(Data_set_spreadsheet_presenter_with_sensors::Tree_command::expand_all));
+    EXPECT_TRUE(presenter->run_tree_command(T::expand_all));
     EXPECT_EQ(days_shown(), (V{"8", "2", "1", "5", "12", "12"}));
 }
 

@@ -166,7 +166,8 @@ TEST_P(OnDisplay, AGroupRowsDurationFollowsADurationTypedUnderIt) {
             return out;
         const std::vector<std::string>& header = rows.front();
         const auto column = [&](const std::string& caption) {
-            return static_cast<std::size_t>(std::find(header.begin(), header.end(), caption) - header.begin());
+            return static_cast<std::size_t>(std::find(header.begin(), header.end(), caption) -
+                                            header.begin());
         };
         const std::size_t code = column("Codice"), name = column("Nome"), duration = column("Durata");
         std::string group;
