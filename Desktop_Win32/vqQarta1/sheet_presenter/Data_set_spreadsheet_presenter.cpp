@@ -5,6 +5,7 @@
 #include "presentation/Sensors_matrix.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
+#include "vqkernel/dataset/accumulator.h"
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_container.h"
 #include "vqkernel/dataset/data_set.h"
@@ -27,6 +28,7 @@
 #include "vqcore/lex_auto.h"
 #include "vqcore/string_collate.h"
 #include "vqcore/update_request.h"
+#include "vqcore/variant_compare.h"
 #include "vqcore/vq_assert.h"
 
 #include <algorithm>
@@ -345,6 +347,10 @@ std::string Data_set_spreadsheet_presenter_with_sensors::column_expression(int c
 
 void Data_set_spreadsheet_presenter_with_sensors::bind_row_sensors(std::int32_t row,
                                                                    const Tree_data_item& entry) {
+    if (entry.is_group()) {
+        bind_group_sensors(row, entry);
+        return;
+    }
     iSensors_container* container = m_matrix->get_row_sensors(row);
     if (!container)
         return;
@@ -361,6 +367,76 @@ void Data_set_spreadsheet_presenter_with_sensors::bind_row_sensors(std::int32_t 
     bind_sensors_container(container, item, row, true);
 }
 
+bool Data_set_spreadsheet_presenter_with_sensors::group_cell_value(int column, const Tree_data_item& entry,
+                                                                   variant& out) const {
+    out = variant();
+    iData_set* set = m_collector ? m_collector->get_data_set() : nullptr;
+    const Data_set_index* index = set ? set->get_active_index() : nullptr;
+    if (!entry.is_group() || !m_preset || !index || index != m_active_set || column < 0 ||
+        column >= m_preset->get_columns_count())
+        return false;
+    // The group's own value stands where the group's name is shown.
+    if (entry.flags & Item::flag_group_own_value) {
+        const Column_definition* d = m_preset->get_column(column);
+        const Data_set_group* group = index->group_of(entry);
+        if (d && d->is_group_name_displayed() && group) {
+            out = variant(group->display);
+            return true;
+        }
+    }
+    const iData_accumulator* acc = index->accumulated.get();
+    const Data_accumulator_definition* definition = acc ? acc->get_definition() : nullptr;
+    if (!definition || entry.accumulator_key == 0)
+        return false;
+    // The first record of a column gives its value whatever its row kind; a later record of the same
+    // column replaces it only on rows of its own kind.
+    std::vector<std::int32_t> handled;
+    bool found = false;
+    for (int no = 0; no < definition->get_accumulators_count(); ++no) {
+        const Data_accumulator_definition::Accumulator& a = definition->get_accumulator(no);
+        const bool seen = std::find(handled.begin(), handled.end(), a.column) != handled.end();
+        if (seen && a.expression_set != entry.row_kind)
+            continue;
+        if (!seen)
+            handled.push_back(a.column);
+        if ((a.column & 0xFFFF) != column)
+            continue;
+        out = acc->get_accumulated_value(a.column_id, entry.accumulator_key);
+        found = true;
+    }
+    return found;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::bind_group_sensors(std::int32_t row,
+                                                                     const Tree_data_item& entry) {
+    iSensors_container* container = m_matrix->get_row_sensors(row);
+    if (!container)
+        return false;
+    std::vector<variant> values(static_cast<std::size_t>(container->get_sensors_count()));
+    bool changed = false;
+    for (int c = 0; c < container->get_sensors_count(); ++c) {
+        variant& v = values[static_cast<std::size_t>(c)];
+        group_cell_value(c, entry, v);
+        const iSensor* sensor = container->get_sensor(c);
+        if (!sensor->has_value() || !sensor->expression.empty() || !same_variant_value(sensor->value, v))
+            changed = true;
+    }
+    // A group row evaluates nothing: its sensors hold the values put into them.
+    for (int c = 0; c < container->get_sensors_count(); ++c) {
+        iSensor* sensor = container->get_sensor(c);
+        sensor->expression.clear();
+        sensor->clear_flag(iSensor::value_set);
+    }
+    bind_sensors_container(container, nullptr, row, true);
+    for (int c = 0; c < container->get_sensors_count(); ++c) {
+        iSensor* sensor = container->get_sensor(c);
+        sensor->value = values[static_cast<std::size_t>(c)];
+        sensor->stale = false;
+        sensor->set_flag(iSensor::value_set);
+    }
+    return changed;
+}
+
 variant Data_set_spreadsheet_presenter_with_sensors::cell_value(int column, std::int32_t row) {
     iSensors_container* container = m_matrix ? m_matrix->get_row_sensors(row) : nullptr;
     iSensor* sensor = container ? container->get_sensor(column) : nullptr;
@@ -373,8 +449,12 @@ variant Data_set_spreadsheet_presenter_with_sensors::cell_value(int column, std:
 variant Data_set_spreadsheet_presenter_with_sensors::entry_cell_value(int column,
                                                                       const tIndex_position& entry) {
     const Item* e = record_of(entry);
-    qItem* item = live_item(e);
     variant v;
+    if (e && e->is_group()) {
+        group_cell_value(column, *e, v);
+        return v;
+    }
+    qItem* item = live_item(e);
     if (item)
         cell_expression(column, e->row_kind).evaluate(item, v);
     return v;
@@ -3031,8 +3111,19 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
     }
     // Rows that stayed loaded through the change and show a noted entry compute their cells afresh:
     // an item changed, or a row above entries that came or went (a group's sums).
+    // Group rows show their groups' sums, which any applied change may have moved.
     for (std::int32_t r = 0; r < row_count(); ++r) {
-        const Row_key key = m_window->get_row(r)->item.identity();
+        const Data_window_row* row = m_window->get_row(r);
+        const Row_key key = row->item.identity();
+        if (row->item.is_group()) {
+            const bool noted = m.touched.count(key) && loaded.count(key);
+            if (noted || applied > 0) {
+                const Item* now = record_of(row->position);
+                if (bind_group_sensors(r, now ? *now : row->item) || noted)
+                    m_recomputed.rows.push_back(r);
+            }
+            continue;
+        }
         if (!m.touched.count(key) || !loaded.count(key))
             continue;
         if (iSensors_container* sensors = m_matrix->get_row_sensors(r))

@@ -603,6 +603,12 @@ private:
     // The data set whose index changes this presenter hears of.
     void observe_data_set(iData_set* set);
     void bind_row_sensors(std::int32_t row, const Tree_data_item& entry);
+    // A group row's cells: its group's own value in a column that shows group names, and the
+    // accumulated values of its group in the columns they are kept for. The column's value goes to
+    // out; false when the column shows nothing for the group.
+    bool group_cell_value(int column, const Tree_data_item& entry, variant& out) const;
+    // The sensors of a loaded group row take what group_cell_value gives; true when a value changed.
+    bool bind_group_sensors(std::int32_t row, const Tree_data_item& entry);
     std::int32_t rows_length(std::int32_t n) const;
     std::int32_t content_length() const;
     void set_origin(Context& c, std::int32_t origin);

@@ -1,6 +1,7 @@
 // The table's presenter over a grouped kernel sheet: rows expand and collapse one by one and as a
 // tree, every row can be selected, cells travel through the clipboard as tab-separated text; the
-// program's projector registration; the presentation's group-attributes handler.
+// program's projector registration; the presentation's group-attributes handler; group rows showing
+// their groups' names and totals.
 #include "sheet_view/Data_sheet_paint_source.h"
 #include "sheet_view/Group_attributes_cache.h"
 #include "sheet_view/Register_qarta_projectors.h"
@@ -8,6 +9,7 @@
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
+#include "vqkernel/dataset/accumulator.h"
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
@@ -479,6 +481,99 @@ TEST_F(Kernel_fixture, TheGroupCacheCallsThePresentationsGroupAttributesHandler)
     row.keys = {"Excavation"};
     cache.get(row);
     EXPECT_EQ(asked, std::vector<std::string>{"Excavation"});
+}
+
+} // namespace
+
+namespace {
+
+// Activities grouped by whether they are short, under a sheet whose name column shows the groups'
+// names and whose days column keeps each group's total.
+class Summed_table : public Presented_rows_fixture {
+public:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        new_activity("Survey", 1);
+        new_activity("Clearing", 1);
+        new_activity("Access road", 2);
+        new_activity("Pile", 12);
+        auto definition = std::make_shared<Data_accumulator_definition>();
+        // The days column (column word 1, id 2): the first record counts on every row, a second one
+        // of another row kind only on rows of that kind.
+        definition->add_accumulator({1, 0, 2, Data_accumulator_definition::kind_sum, "self.Duration"});
+        definition->add_accumulator({1, 7, 20, Data_accumulator_definition::kind_sum, "100"});
+        collector = new Auto_data_collector();
+        collector->set_accumulator(std::make_shared<iData_accumulator>(definition));
+        set = new iData_set();
+        auto code =
+            build_auto_collector_instructions(activity, source_kind_unowned_collection, Source_descriptor());
+        code->group_levels().push_back({"self.Duration < 10", Collector_sort_direction::descending, ""});
+        code->sort_keys().push_back({"self.Name", Collector_sort_direction::ascending});
+        collector->set_auto_code(*code);
+        collector->set_auto_expand_level(3);
+        collector->set_source_collection(activity->GetQAllItemCollection());
+        collector->attach_to_set(set.get());
+        ASSERT_TRUE(collector->collect_data(thread, Collector_context()));
+        Column_definition names(1, vq_string("Name"), 3000, cell_tree);
+        names.add_expression_set(vq_string("self.Name"), 0, P::expression_source);
+        names.set_display_group_name(true);
+        Column_definition days(2, vq_string("Days"), 1000, cell_text);
+        days.add_expression_set(vq_string("self.Duration"), 0, P::expression_source);
+        preset.add_column(names);
+        preset.add_column(days);
+        sheet = new iData_set_spreadsheet();
+        presenter = static_cast<P*>(create_data_set_spreadsheet_presenter(thread, sheet.get(), nullptr));
+        ASSERT_NE(presenter, nullptr);
+        presenter->bind(set->get_active_set(), &preset, collector.get());
+        presenter->set_room(9000, 20 * 450, 0, 0);
+        source = std::make_unique<Data_sheet_paint_source>(sheet.get(), presenter->window(), &preset);
+        presenter->set_data_container(&shown);
+        shown.attach(source.get(), presenter);
+        shown.set_client(RECT{0, 0, 400, 300});
+        info = shown.register_auto_collector_container(0, activity, nullptr, activity, nullptr,
+                                                       collector->get_monitored_fields());
+    }
+    void TearDown() override {
+        shown.detach();
+        Presented_rows_fixture::TearDown();
+    }
+    void deliver() {
+        const std::uint16_t no = thread->get_thread_number();
+        shown.data_changed(info, Item_move_messages::has_incomming_move_messages(info, no));
+        Item_move_messages::forget_messages(info, no);
+    }
+    // What the sheet's cells of the days column hold, row by row, as the painter reads them.
+    std::vector<std::string> days_shown() {
+        std::vector<std::string> out;
+        out.reserve(static_cast<std::size_t>(presenter->row_count()));
+        for (std::int32_t r = 0; r < presenter->row_count(); ++r)
+            out.push_back(Var2String(sheet->get_data_cell_value(2, r + 1)).str());
+        return out;
+    }
+
+    Spreadsheet_table shown;
+    std::unique_ptr<Data_sheet_paint_source> source;
+    Container_info* info = nullptr;
+};
+
+TEST_F(Summed_table, GroupRowsShowTheirGroupsNameAndTotalOnTheSheetAndInTheCopiedText) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(days_shown(), (V{"4", "2", "1", "1", "12", "12"}));
+    EXPECT_EQ(presenter->sheet_as_text(),
+              "Name\tDays\nTrue\t4\nAccess road\t2\nClearing\t1\nSurvey\t1\nFalse\t12\nPile\t12\n");
+    // An activity's days change: its group's total follows, on the sheet and in the text.
+    qItem* survey = presenter->item_at(3);
+    ASSERT_NE(survey, nullptr);
+    survey->set_property(thread, duration, variant(5L));
+    deliver();
+    EXPECT_EQ(days_shown(), (V{"8", "2", "1", "5", "12", "12"}));
+    EXPECT_EQ(presenter->sheet_as_text(),
+              "Name\tDays\nTrue\t8\nAccess road\t2\nClearing\t1\nSurvey\t5\nFalse\t12\nPile\t12\n");
+    // Rows loaded again (the tree closed and opened) bind the same totals.
+    EXPECT_TRUE(presenter->run_tree_command(T::collapse_all));
+    EXPECT_EQ(days_shown(), (V{"8", "12"}));
+    EXPECT_TRUE(presenter->run_tree_command(T::expand_all));
+    EXPECT_EQ(days_shown(), (V{"8", "2", "1", "5", "12", "12"}));
 }
 
 } // namespace

@@ -1,0 +1,218 @@
+// The activities sheet grouped by start location on a real X server: each group row's "Durata" is the
+// sum of the durations of the activities under it, as the sheet's own copy of its data gives them.
+#include "planner_journey.h"
+#include "x_fixture.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace x11test {
+namespace {
+
+// Six activities at two places, two of each length: short, middle and long.
+constexpr const char* timed_activities = "dim i, a, pier, portal\n"
+                                         "pier = self.Locations.CreateNewElement()\n"
+                                         "pier.Name = \"Pier\"\n"
+                                         "portal = self.Locations.CreateNewElement()\n"
+                                         "portal.Name = \"Portal\"\n"
+                                         "for i = 1 to 6\n"
+                                         "  a = self.Activities.CreateNewElement()\n"
+                                         "  a.Code = \"A\" & i\n"
+                                         "  a.Name = \"Activity \" & i\n"
+                                         "  a.StartLocation = pier\n"
+                                         "  if i mod 2 = 0 then\n"
+                                         "    a.StartLocation = portal\n"
+                                         "  end if\n"
+                                         "  a.Start = #2027-03-01#\n"
+                                         "  a.End = #2027-03-02#\n"
+                                         "  if i > 2 then\n"
+                                         "    a.End = #2027-03-04#\n"
+                                         "  end if\n"
+                                         "  if i > 4 then\n"
+                                         "    a.End = #2027-03-09#\n"
+                                         "  end if\n"
+                                         "next";
+
+double number_of(std::string text) {
+    std::replace(text.begin(), text.end(), ',', '.');
+    try {
+        return text.empty() ? 0.0 : std::stod(text);
+    } catch (const std::exception&) {
+        return -1.0;
+    }
+}
+
+TEST_P(OnDisplay, TheGroupRowsOfTheActivitiesSheetSumTheirDurations) {
+    const std::filesystem::path project = make_project("group-sums.qvp", timed_activities);
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box band = sheet_name_band(main->client);
+    const auto lines = [&] { return text_lines_in(band); };
+    ASSERT_TRUE(wait_until([&] { return lines().size() == 7; })) << lines().size() << " lines";
+    // "Group by start location": the tenth of the sheet's operations counted up from the last.
+    {
+        const std::optional<Top_window> menu = operations_menu_on_second_row(band);
+        ASSERT_TRUE(menu) << "the sheet brought no operations menu";
+        input().key("End");
+        for (int i = 0; i < 9; ++i)
+            input().key("Up");
+        shot("sums-group-chosen");
+        input().key("Return");
+        ASSERT_TRUE(wait_gone(menu->id));
+    }
+    ASSERT_TRUE(wait_until([&] { return lines().size() == 9; })) << lines().size() << " lines: no groups";
+    shot("sums-grouped");
+    // The header's menu copies the sheet's data: its last entries are "Copia dati nel ritaglio", "Reset
+    // to default" and "Impostazioni".
+    const std::vector<int> shown = lines();
+    const std::optional<Top_window> menu = context_menu_at(band.x + band.w / 2, shown.front());
+    ASSERT_TRUE(menu) << "the sheet's header brought no menu";
+    input().key("End");
+    input().key("Up");
+    input().key("Up");
+    shot("sums-copy-chosen");
+    input().key("Return");
+    ASSERT_TRUE(wait_gone(menu->id));
+    std::vector<std::vector<std::string>> rows;
+    ASSERT_TRUE(wait_until([&] {
+        const std::optional<std::string> text = clipboard_text(dpy(), std::chrono::milliseconds(500));
+        rows = text ? rows_of(*text) : std::vector<std::vector<std::string>>();
+        return rows.size() >= 9;
+    })) << "the sheet's data did not reach the clipboard";
+    const std::vector<std::string>& header = rows.front();
+    const auto column = [&](const std::string& caption) {
+        return static_cast<std::size_t>(std::find(header.begin(), header.end(), caption) - header.begin());
+    };
+    const std::size_t code = column("Codice");
+    const std::size_t name = column("Nome");
+    const std::size_t duration = column("Durata");
+    ASSERT_LT(duration, header.size()) << "no Durata column";
+    ASSERT_LT(name, header.size());
+    ASSERT_LT(code, header.size());
+    // Group rows carry no code; the activities under a group follow it.
+    std::map<std::string, double> group_sum, activities_sum;
+    std::string group;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const std::vector<std::string>& row = rows[r];
+        if (row.size() <= std::max({code, name, duration}))
+            continue;
+        if (row[code].empty()) {
+            group = row[name];
+            group_sum[group] = number_of(row[duration]);
+        } else {
+            activities_sum[group] += number_of(row[duration]);
+        }
+    }
+    std::string copied;
+    for (const auto& row : rows) {
+        for (const std::string& cell : row)
+            copied += cell + " | ";
+        copied += "\n";
+    }
+    ASSERT_EQ(group_sum.size(), 2u) << "two groups, Pier and Portal:\n" << copied;
+    for (const auto& [g, sum] : group_sum) {
+        EXPECT_GT(sum, 0.0) << g;
+        EXPECT_DOUBLE_EQ(sum, activities_sum[g]) << g << ": the group row sums its activities' durations";
+    }
+    EXPECT_GT(group_sum.begin()->second + group_sum.rbegin()->second, 0.0);
+    EXPECT_TRUE(program_running());
+}
+
+// A duration typed into an activity's row of the grouped sheet: its group row's "Durata" follows, and
+// the other group's stays.
+TEST_P(OnDisplay, AGroupRowsDurationFollowsADurationTypedUnderIt) {
+    const std::filesystem::path project = make_project("group-sums-typed.qvp", timed_activities);
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box band = sheet_name_band(main->client);
+    const auto lines = [&] { return text_lines_in(band); };
+    ASSERT_TRUE(wait_until([&] { return lines().size() == 7; })) << lines().size() << " lines";
+    {
+        const std::optional<Top_window> menu = operations_menu_on_second_row(band);
+        ASSERT_TRUE(menu) << "the sheet brought no operations menu";
+        input().key("End");
+        for (int i = 0; i < 9; ++i)
+            input().key("Up");
+        input().key("Return");
+        ASSERT_TRUE(wait_gone(menu->id));
+    }
+    ASSERT_TRUE(wait_until([&] { return lines().size() == 9; })) << lines().size() << " lines: no groups";
+    // The groups' rows as the sheet copies them: group name to its sum, and its activities' sum.
+    const auto sums = [&] {
+        std::map<std::string, std::pair<double, double>> out;
+        const std::vector<int> shown = lines();
+        if (shown.empty())
+            return out;
+        const std::optional<Top_window> menu = context_menu_at(band.x + band.w / 2, shown.front());
+        if (!menu)
+            return out;
+        input().key("End");
+        input().key("Up");
+        input().key("Up");
+        input().key("Return");
+        wait_gone(menu->id);
+        std::vector<std::vector<std::string>> rows;
+        wait_until([&] {
+            const std::optional<std::string> text = clipboard_text(dpy(), std::chrono::milliseconds(500));
+            rows = text ? rows_of(*text) : std::vector<std::vector<std::string>>();
+            return rows.size() >= 9;
+        });
+        if (rows.empty())
+            return out;
+        const std::vector<std::string>& header = rows.front();
+        const auto column = [&](const std::string& caption) {
+            return static_cast<std::size_t>(std::find(header.begin(), header.end(), caption) -
+                                            header.begin());
+        };
+        const std::size_t code = column("Codice"), name = column("Nome"), duration = column("Durata");
+        std::string group;
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            const std::vector<std::string>& row = rows[r];
+            if (row.size() <= std::max({code, name, duration}))
+                continue;
+            if (row[code].empty()) {
+                group = row[name];
+                out[group].first = number_of(row[duration]);
+            } else {
+                out[group].second += number_of(row[duration]);
+            }
+        }
+        return out;
+    };
+    const auto before = sums();
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_TRUE(before.count("Pier"));
+    EXPECT_DOUBLE_EQ(before.at("Pier").first, before.at("Pier").second);
+    // The first activity row, under the first group: a click on its name, then three columns on to
+    // "Durata" (Nome, Inizio, Fine, Durata).
+    // Lines: the header, the first group, its first activity.
+    const std::vector<int> shown = lines();
+    ASSERT_GE(shown.size(), 3u);
+    input().click(band.x + band.w / 2, shown[2]);
+    ASSERT_TRUE(wait_ready());
+    for (int i = 0; i < 3; ++i)
+        input().key("Right");
+    input().key("F2");
+    ASSERT_TRUE(wait_ready());
+    input().type("10");
+    input().key("Return");
+    ASSERT_TRUE(wait_ready());
+    shot("sums-typed");
+    std::map<std::string, std::pair<double, double>> after;
+    EXPECT_TRUE(wait_until([&] {
+        after = sums();
+        return after.count("Pier") && after.at("Pier").second != before.at("Pier").second;
+    })) << "the typed duration did not reach the sheet";
+    ASSERT_TRUE(after.count("Pier") && after.count("Portal"));
+    EXPECT_DOUBLE_EQ(after.at("Pier").first, after.at("Pier").second) << "the group row follows its rows";
+    EXPECT_DOUBLE_EQ(after.at("Portal").first, before.at("Portal").first);
+    EXPECT_TRUE(program_running());
+}
+
+} // namespace
+} // namespace x11test
