@@ -764,8 +764,6 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         return false;
     }
     presenter->set_data_container(&m_table);
-    // The presenter's updates post the sheet's refreshes to this window.
-    presenter->set_frame(this);
     m_open->presenter = presenter;
     // The table takes up the presentation: its knob goes into the sheet, where the presenter finds it.
     if (Spreadsheet_manipulator_knob* knob = m_open->resolver->get_knob()) {
@@ -885,10 +883,8 @@ void Spreadsheet_frame::close() {
     m_table.Tree_data_container::unregister_container();
     if (m_open->contract)
         m_open->contract->set_accumulator_provider(nullptr);
-    if (m_open->presenter) {
+    if (m_open->presenter)
         m_open->presenter->set_data_container(nullptr);
-        m_open->presenter->set_frame(nullptr);
-    }
     if (iData_set_spreadsheet* sheet = m_open->contract ? m_open->contract->get_data_sheet() : nullptr)
         if (sheet->get_slot(iData_set_spreadsheet::slot_knob) == m_open->contract->get_knob())
             sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);

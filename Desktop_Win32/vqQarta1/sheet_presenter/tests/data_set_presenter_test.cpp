@@ -27,8 +27,6 @@
 #include <string>
 #include <vector>
 
-#include "vqcore/update_request.h"
-
 #include "vqkernel/tests/kernel_fixture.h"
 
 namespace {
@@ -452,35 +450,6 @@ TEST_F(Data_set_presenter, LoadedRowsTakeTheDisplayIconOfTheirItems) {
     new_row_item("A0025", 6);
     reconcile();
     EXPECT_EQ(icons(), "A001:101 A002:102 A0025:106 A003:103") << "a row inserted inside";
-}
-
-// The presenter's updates post the sheet's refresh to the window it was given: a repaint waits for the
-// idle processing, a scroll is handed to the window at once.
-TEST_F(Data_set_presenter, UpdatesPostTheirRefreshToTheSheetsWindow) {
-    class Window : public User_assistance_interface {
-    public:
-        long update_content(long, Update_content_commands* commands) override {
-            if (commands && commands->has_command(Sheet_update_context::code_refresh_table))
-                ++refreshed;
-            return 1;
-        }
-        int refreshed = 0;
-    } window;
-    make_numbered(20, 4);
-    Update_request_list* list = thread_update_requests();
-    presenter->put_cell_value(name_column, 1, variant("Posato"));
-    EXPECT_EQ(list->find(&window), nullptr) << "no window, nothing posted";
-    presenter->set_frame(&window);
-    presenter->put_cell_value(name_column, 1, variant("Posato"));
-    const Update_content_commands* pending = list->find(&window);
-    ASSERT_NE(pending, nullptr);
-    EXPECT_TRUE(pending->has_command(Sheet_update_context::code_refresh_table));
-    EXPECT_EQ(window.refreshed, 0) << "a repaint waits for the idle processing";
-    (void)list->take(&window);
-    presenter->scroll_rows(0, 450);
-    EXPECT_EQ(window.refreshed, 1) << "a scroll is carried out at once";
-    EXPECT_EQ(list->find(&window), nullptr);
-    presenter->set_frame(nullptr);
 }
 
 TEST_F(Data_set_presenter, AValuePutIntoACellSensorRepaintsTheWholeSheet) {
