@@ -202,9 +202,9 @@ TEST(Column_editor_presenter, AFlippedCellRefreshesItsPane) {
     Update_request_list* list = thread_update_requests();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ipointer<Column_editor_presenter> p(
-            c.simple ? Simple_column_editor_presenter::create(c.table, &editor)
-                     : Column_editor_presenter::create(c.table, &editor));
+        ipointer<Column_editor_presenter> p(c.simple
+                                                ? Simple_column_editor_presenter::create(c.table, &editor)
+                                                : Column_editor_presenter::create(c.table, &editor));
         p->get_matrix()->append_rows(1);
         p->get_window()->append_row();
         c.table->set_value(1, 0, variant("0"));
