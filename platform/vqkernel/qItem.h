@@ -118,6 +118,13 @@ public:
     // The collection member when it was made already; null when not (it is empty then) or when the
     // name or number is no collection's. A reader that only looks uses it and makes nothing.
     qCollection* find_collection(int no) const noexcept;
+
+    // The icon number the item shows itself with: what its type's `getIconPattern` operation answers
+    // for it (a whole number, or a decimal number taken as one), 0 when the type has none, the answer is
+    // anything else or the script fails. The mode is the caller's kind of display; every caller asks
+    // with 1, the icon of the item as lists and sheets show it.
+    std::int32_t get_display_icon(int mode) const;
+    static constexpr const char* display_icon_operation = "getIconPattern";
     qCollection* find_collection(std::string_view name) const;
     // The collection that created this item, if any.
     qCollection* get_owner_collection() const noexcept { return m_owner; }

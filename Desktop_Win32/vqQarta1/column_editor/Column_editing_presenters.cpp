@@ -7,6 +7,10 @@
 
 Column_editor_interface::~Column_editor_interface() = default;
 
+User_assistance_interface* Column_editor_interface::get_table_window(const iTable_spreadsheet*) {
+    return nullptr;
+}
+
 Column_editor_presenter::Column_editor_presenter(iTable_spreadsheet* sheet, Column_editor_interface* owner)
     : m_pSheet(sheet), m_pOwner(owner), m_matrix(new Sensors_matrix(this, 32, 4)),
       m_window(new tIndex_data_window(32, 4)) {}
@@ -107,6 +111,22 @@ void Column_editor_presenter::insert_entry(int) {
 void Column_editor_presenter::put_sensor_value(int column, int row_offset, const variant& value) {
     if (row_offset >= 0 && row_offset < m_matrix->count())
         m_matrix->set_value(column, row_offset, value);
+}
+
+void Column_editor_presenter::put_cell_value(int column, int row_offset, const variant& value) {
+    put_sensor_value(column, row_offset, value);
+    Sheet_update_context context(this, m_pSheet, m_matrix.get(), m_window.get(), nullptr,
+                                 Sheet_update_context::flag_repaint_all);
+    context.layout.set_band_2_cell(column, row_offset);
+    context.synchronize();
+}
+
+User_assistance_interface* Column_editor_presenter::get_frame() {
+    return m_pOwner ? m_pOwner->get_table_window(m_pSheet) : nullptr;
+}
+
+Column_preset_definition* Column_editor_presenter::get_column_preset() {
+    return m_pSheet ? &m_pSheet->get_column_preset() : nullptr;
 }
 
 bool Column_editor_presenter::is_cell_editable(int column, int) const {
@@ -228,7 +248,7 @@ void Column_editor_presenter::toggle_cell_value(int column, int row_offset) {
             m_pOwner->set_column_data_option_by_name(name, value, b);
         }
     }
-    put_sensor_value(column, row_offset, value);
+    put_cell_value(column, row_offset, value);
 }
 
 bool Column_editor_presenter::prepare_combo(int column, int row, Sheet_choice_request& request) {
@@ -322,7 +342,7 @@ void Simple_column_editor_presenter::toggle_cell_value(int column, int row_offse
     set_cell(column, row, value);
     if (Column_definition* target = column_of_row(row))
         m_pOwner->read_row_into_column(row, target);
-    put_sensor_value(column, row_offset, value);
+    put_cell_value(column, row_offset, value);
     m_pOwner->post_update_content(0, 0x41, 0, 0);
 }
 

@@ -5,6 +5,7 @@
 
 #include "presentation/Data_window.h"
 #include "presentation/Sensors_matrix.h"
+#include "presentation/Sheet_update_context.h"
 
 #include "vqcore/counted_ptr.h"
 #include "vqcore/h_ptr.h"
@@ -75,9 +76,11 @@ public:
     virtual bool fill_type_choices(int column, int row, Sheet_choice_request& request) = 0;
     virtual bool fill_property_choices(int column, int row, Sheet_choice_request& request) = 0;
     virtual bool fill_preset_choices(Sheet_choice_request& request) = 0;
+    // The pane that shows one of the editor's tables, where its refreshes go; null for none.
+    virtual User_assistance_interface* get_table_window(const iTable_spreadsheet* sheet);
 };
 
-class Column_editor_presenter : public h_target {
+class Column_editor_presenter : public h_target, public Sheet_presenter_hooks {
 public:
     // The table command that inserts an entry.
     static constexpr long command_insert_entry = 0x41000000;
@@ -117,6 +120,12 @@ public:
     // a number or a time span, which keep their type. Nothing here raises an error.
     static bool is_toggle_set(const variant& value);
     static variant toggled(const variant& value);
+
+    // Puts a value into the cell's sensor and has the table repaint: the cell, within a whole repaint.
+    void put_cell_value(int column, int row_offset, const variant& value);
+    // What the update contexts ask: the pane of the table and the table's own columns.
+    User_assistance_interface* get_frame() override;
+    Column_preset_definition* get_column_preset() override;
 
     Sensors_matrix* get_matrix() const noexcept { return m_matrix.get(); }
     tIndex_data_window* get_window() const noexcept { return m_window.get(); }

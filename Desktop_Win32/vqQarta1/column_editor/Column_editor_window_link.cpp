@@ -9,6 +9,18 @@ class Column_editor_window_link : public Column_editor_interface {
 public:
     explicit Column_editor_window_link(Column_editor_window& window) : w(window) {}
 
+    User_assistance_interface* get_table_window(const iTable_spreadsheet* sheet) override {
+        switch (table_of(sheet)) {
+        case table_property:
+            return &w.m_columns;
+        case table_name_value:
+            return &w.m_properties;
+        case table_column_list:
+            return &w.m_templates;
+        default:
+            return nullptr;
+        }
+    }
     Table table_of(const iTable_spreadsheet* sheet) const override {
         if (sheet == &w.m_columns.data())
             return table_property;

@@ -1,9 +1,12 @@
 #include "column_editor/Editor_sheet.h"
 
+#include "presentation/Sheet_update_context.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/presentation/Column_definition.h"
+
+#include "vqcore/update_request.h"
 
 #include "win32/win32_dialogs.h"
 #include "win32/win32_gdi.h"
@@ -78,9 +81,16 @@ Spreadsheet_manipulator_knob* Editor_sheet::knob() const noexcept {
 long Editor_sheet::update_content(long code, Update_content_commands* commands) {
     // The knob may refill the table: the pane keeps its own reference meanwhile.
     ipointer<iTable_spreadsheet> keep(m_data);
+    // A refresh the table's presenter planned: the pane is drawn again once the knob had its say.
+    const bool refresh = commands && commands->has_command(Sheet_update_context::code_refresh_table);
+    long done = 0;
     if (Spreadsheet_manipulator_knob* k = knob())
-        return k->update_content(static_cast<std::uint32_t>(code), commands, this, 0);
-    return 0;
+        done = k->update_content(static_cast<std::uint32_t>(code), commands, this, 0);
+    if (refresh) {
+        repaint();
+        return 1;
+    }
+    return done;
 }
 
 void Editor_sheet::reloaded() {

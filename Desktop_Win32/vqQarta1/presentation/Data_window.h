@@ -22,6 +22,10 @@ struct Data_window_row {
     std::uint8_t flags = 0;
     Tree_data_item item{};
     std::int32_t height = 0;
+    // The icon number of the row: its item's display icon as the last icon refresh of the row found it
+    // (Sheet_update_context::update_row_icons). It is kept here, beside the entry the row holds, so that
+    // the index's records stay as small as they are; a row loaded again has it refreshed.
+    std::int32_t icon = 0;
     tIndex_entry position;
 
     bool is_filled() const noexcept { return (flags & flag_filled) != 0; }

@@ -268,6 +268,28 @@ void Sheet_update_context::update_rows(std::int32_t first, std::int32_t last, st
             }
 }
 
+void Sheet_update_context::update_row_icons(std::int32_t first, std::int32_t last) {
+    if (!window)
+        return;
+    for (std::int32_t i = first; i <= last; ++i) {
+        Data_window_row* row = window->get_row(i);
+        if (!row)
+            continue;
+        const Tree_data_item* record = nullptr;
+        if (row->is_filled()) {
+            // Bit 0 of an index entry marks a group the collector made: it has no item of its own.
+            const auto* entry = row->position.get<Tree_data_item>();
+            if (entry && !(entry->flags & 0x1))
+                record = entry;
+        } else if (row->item.item != 0) {
+            record = &row->item;
+        }
+        const qItem* item = record ? qItem::from_handle(record->item) : nullptr;
+        if (item && (item->get_type_code() & kernel::type_class_mask) == kernel::type_class_repository)
+            row->icon = item->get_display_icon(1);
+    }
+}
+
 void Sheet_update_context::refresh_active_cell_descriptor() {
     if (!presenter)
         return;
@@ -398,20 +420,28 @@ void Sheet_update_context::synchronize() {
         update_rows(removed_first, row_update_last, inserted_rows_length);
     }
     const std::int32_t count = window ? window->count() : 0;
-    if (rows_appended > 0 && added_active_row >= 0 && !(flags & flag_keep_active_row)) {
-        set_active_row(count - rows_appended + added_active_row - 1, false);
-        added_active_row = -1;
+    if (rows_appended > 0) {
+        update_row_icons(count - rows_appended, count - 1);
+        if (added_active_row >= 0 && !(flags & flag_keep_active_row)) {
+            set_active_row(count - rows_appended + added_active_row - 1, false);
+            added_active_row = -1;
+        }
     }
-    if (rows_prepended > 0 && added_active_row >= 0 && !(flags & flag_keep_active_row)) {
-        new_active_row = rows_prepended - added_active_row;
-        l[Spreadsheet_layout::active_row_number] = l[Spreadsheet_layout::first_row_number] + new_active_row;
-        added_active_row = -1;
+    if (rows_prepended > 0) {
+        update_row_icons(0, rows_prepended - 1);
+        if (added_active_row >= 0 && !(flags & flag_keep_active_row)) {
+            new_active_row = rows_prepended - added_active_row;
+            l[Spreadsheet_layout::active_row_number] =
+                l[Spreadsheet_layout::first_row_number] + new_active_row;
+            added_active_row = -1;
+        }
     }
     if (changed_first != 0 && changed_last - changed_first + 1 > 0) {
         const std::int32_t f = changed_first - first_window_row;
         const std::int32_t last = changed_last - first_window_row;
         if (presenter)
             presenter->copy_rows_to_sheet(*this, f, last);
+        update_row_icons(f, last);
         update_rows(last + 1, last_row, inserted_rows_length);
     }
     if (flags & flag_shift_first_row_number)

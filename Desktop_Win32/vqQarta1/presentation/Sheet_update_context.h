@@ -215,6 +215,10 @@ public:
     void read_selection(bool clear_origin);
     void clear_selection(bool clear_origin);
     void mark_rows();
+    // For each window row from first to last that stands for a repository item (a filled row through
+    // its index entry, unless that entry is a collector's group; an unfilled row through its own record),
+    // the item's display icon becomes the row's icon.
+    void update_row_icons(std::int32_t first, std::int32_t last);
     // A row of the given height inserted inside the window at an offset counted in the window as the
     // context found it: the changed range grows to take it when it adjoins (or starts it), the next
     // insertion point moves on when the row went there, and the counts and lengths follow.

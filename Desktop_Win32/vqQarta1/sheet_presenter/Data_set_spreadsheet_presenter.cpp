@@ -182,6 +182,8 @@ struct Data_set_spreadsheet_presenter_with_sensors::Context {
                       presenter.m_window->count() == presenter.m_matrix->count(),
                   "the loaded rows and their sensors rows differ");
         ctx.flags |= Sheet_update_context::flag_rows_changed;
+        // The window's rows change at once here: its last row is the one it now ends with.
+        ctx.last_row = presenter.row_count() - 1;
     }
     Sheet_update_context ctx;
     Data_set_spreadsheet_presenter_with_sensors& presenter;
@@ -685,10 +687,13 @@ void Data_set_spreadsheet_presenter_with_sensors::load_row(Context& c, const tIn
         c.l()[L::measured_height_sum] += h;
     }
     e->height = static_cast<std::uint16_t>(std::min(h / 10, 0xFFFF));
-    if (in_front)
+    if (in_front) {
         m_matrix->prepend_rows(1);
-    else
+        ++c.ctx.rows_prepended;
+    } else {
         m_matrix->append_rows(1);
+        ++c.ctx.rows_appended;
+    }
     Data_window_row& row = in_front ? m_window->prepend_row() : m_window->append_row();
     row.fill(entry, *e);
     row.height = h;
@@ -726,6 +731,9 @@ void Data_set_spreadsheet_presenter_with_sensors::insert_row_at(Context& c, std:
     bind_row_sensors(offset, *e);
     c.l()[L::content_length] += h;
     c.l().compute_extents();
+    // The changed range takes the row: the synchronize refreshes its icon and tells the rows after it
+    // that they moved by its height.
+    c.ctx.note_row_inserted(offset, h);
     c.rows_changed();
 }
 

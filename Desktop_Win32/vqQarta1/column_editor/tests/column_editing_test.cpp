@@ -6,6 +6,8 @@
 #include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/presentation/presentation_components.h"
 
+#include "vqcore/update_request.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,6 +37,9 @@ public:
         name_value->set_selected_cell(1, 1);
     }
 
+    User_assistance_interface* get_table_window(const iTable_spreadsheet* sheet) override {
+        return table_of(sheet) == table_none ? nullptr : &pane;
+    }
     Table table_of(const iTable_spreadsheet* sheet) const override {
         return sheet == name_value    ? table_name_value
                : sheet == property    ? table_property
@@ -108,6 +113,7 @@ public:
         return true;
     }
 
+    User_assistance_interface pane;
     Column_preset_definition preset;
     long flag_word = 0;
     std::string selected_preset;
@@ -179,6 +185,37 @@ TEST(Column_editor_presenter, TogglesNeverFail) {
     EXPECT_EQ(editor.name_value->get_value(1, 0).GetType(), variant::vt_long);
     EXPECT_STREQ(editor.preset.get_column(1)->get_caption().c_str(), "1")
         << "written back through the editor";
+}
+
+// A flipped check box goes into the cell through an update context, which posts the table's refresh to
+// the editor's pane of that table and leaves nothing of the cell in the table's layout.
+TEST(Column_editor_presenter, AFlippedCellRefreshesItsPane) {
+    Small_editor editor;
+    struct Case {
+        const char* name;
+        bool simple;
+        iTable_spreadsheet* table;
+    } cases[] = {
+        {"the name/value table", false, editor.name_value},
+        {"the simple editor's property table", true, editor.property},
+    };
+    Update_request_list* list = thread_update_requests();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ipointer<Column_editor_presenter> p(c.simple
+                                                ? Simple_column_editor_presenter::create(c.table, &editor)
+                                                : Column_editor_presenter::create(c.table, &editor));
+        p->get_matrix()->append_rows(1);
+        p->get_window()->append_row();
+        c.table->set_value(1, 0, variant("0"));
+        c.table->set_selected_cell(1, 0);
+        p->toggle_cell_value(1, 0);
+        const Update_content_commands* pending = list->find(&editor.pane);
+        ASSERT_NE(pending, nullptr);
+        EXPECT_TRUE(pending->has_command(Sheet_update_context::code_refresh_table));
+        EXPECT_FALSE(Spreadsheet_layout(c.table->get_layout()).band_2_set()) << "the cell range went";
+        (void)list->take(&editor.pane);
+    }
 }
 
 TEST(Column_editor_presenter, DeleteRemovesTheSelectedColumnOnlyInListMode) {

@@ -440,6 +440,102 @@ TEST(Sheet_announce, TheActiveRowIsAnnouncedForRepositoryItemsThatCanTakeTheFocu
     Qarta_server::instance().free_qthread(thread);
 }
 
+// Rows that come into the window (appended, prepended or inserted inside) take the display icon of
+// their repository item: what its type's icon pattern answers. Script items, a collector's groups and
+// types without a pattern keep the icon they had; an unfilled row is read through its own record.
+TEST(Sheet_row_icons, RowsThatComeInTakeTheirRepositoryItemsDisplayIcon) {
+    qThread* thread = Qarta_server::instance().allocate_qthread("", 2);
+    Qarta_server::set_current_calling_thread(thread);
+    auto& engine = qEngine_resources::instance();
+    qType* patterned = engine.create_type(0x40C80911, "Icona_repository", 62);
+    qType* plain = engine.create_type(0x40C80912, "Icona_semplice", 62);
+    qType* script = engine.create_type(0x40CC0913, "Icona_script", 62);
+    ASSERT_NE(patterned, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(script, nullptr);
+    const int code = patterned->add_property("Codice", variant::vt_long);
+    patterned->add_operation(qItem::display_icon_operation, "self.Codice + 100");
+    script->add_operation(qItem::display_icon_operation, "7");
+    auto item_of = [&](qType* type, long number) {
+        qItem* item = engine.create_item(thread, type, 0, 62);
+        if (type == patterned)
+            item->set_property(thread, code, variant(number));
+        return item;
+    };
+    enum How { appended, prepended, inserted, unfilled };
+    struct Case {
+        const char* name;
+        How how;
+        qType* type;
+        std::uint16_t flags;
+        std::int32_t icon; // the row starts with icon -1
+    } cases[] = {
+        {"an appended repository item", appended, patterned, 0, 105},
+        {"a prepended repository item", prepended, patterned, 0, 105},
+        {"a repository item inserted inside", inserted, patterned, 0, 105},
+        {"an unfilled row holding an item", unfilled, patterned, 0, 105},
+        {"a type without a pattern", appended, plain, 0, 0},
+        {"a script item", appended, script, 0, -1},
+        {"a collector's group", appended, patterned, 0x1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Data_set_index index;
+        for (int i = 0; i < 3; ++i) {
+            Tree_data_item record;
+            record.item = item_of(c.type, 5)->get_handle();
+            record.flags = c.flags;
+            index.insert_row(i, record);
+        }
+        ipointer<iData_set_spreadsheet> sheet(new iData_set_spreadsheet());
+        ipointer<tIndex_data_window> window(new tIndex_data_window());
+        for (int i = 0; i < 2; ++i) {
+            tIndex_entry entry;
+            index.attach_position_at_row(i == 0 ? 0 : 2, entry);
+            window->append_row().fill(entry, *index.at_row(i == 0 ? 0 : 2));
+            window->get_row(i)->icon = -1;
+        }
+        Frame_hooks hooks;
+        Sheet_update_context context(&hooks, sheet.get(), nullptr, window.get(), nullptr,
+                                     Sheet_update_context::flag_no_refresh);
+        Data_window_row* row = nullptr;
+        tIndex_entry entry;
+        index.attach_position_at_row(1, entry);
+        switch (c.how) {
+        case appended:
+            row = &window->append_row();
+            ++context.rows_appended;
+            break;
+        case prepended:
+            row = &window->prepend_row();
+            ++context.rows_prepended;
+            break;
+        case inserted:
+            row = &window->insert_row(1);
+            context.note_row_inserted(1, 450);
+            break;
+        case unfilled:
+            row = &window->append_row();
+            row->item = *index.at_row(1);
+            ++context.rows_appended;
+            break;
+        }
+        if (c.how != unfilled)
+            row->fill(entry, *index.at_row(1));
+        row->icon = -1;
+        context.synchronize();
+        EXPECT_EQ(row->icon, c.icon);
+        for (std::int32_t i = 0; i < window->count(); ++i)
+            if (window->get_row(i) != row)
+                EXPECT_EQ(window->get_row(i)->icon, -1) << "row " << i << " stayed in the window";
+        thread_update_requests()->take(&hooks.frame);
+        thread_update_requests()->take(&hooks.target);
+    }
+    engine.unload(62);
+    Qarta_server::set_current_calling_thread(nullptr);
+    Qarta_server::instance().free_qthread(thread);
+}
+
 std::uint32_t g_tick = 0;
 std::uint32_t test_tick() {
     return g_tick;

@@ -53,9 +53,12 @@ public:
     // The activities of the names; with `as_steps`, the steps of one activity instead (a collection
     // an item owns, which takes new items from the sheet).
     void make(const std::vector<std::string>& names, int rows_in_view, bool as_steps = false) {
-        qType* type = activity;
-        source = activity->GetQAllItemCollection();
-        if (as_steps) {
+        qType* type = row_type ? row_type : activity;
+        source = type->GetQAllItemCollection();
+        if (row_type) {
+            for (std::size_t i = 0; i < names.size(); ++i)
+                new_row_item(names[i].c_str(), static_cast<long>(i % 7));
+        } else if (as_steps) {
             type = step;
             source = new_activity("owner", 0)->get_collection(steps);
             for (const std::string& n : names)
@@ -157,6 +160,14 @@ public:
     ipointer<iData_set_spreadsheet> sheet;
     P* presenter = nullptr;
     std::string group_by; // a group level over the rows, when set before make
+    // The items shown, when set before make: a type of its own, with a Name and a Duration.
+    qType* row_type = nullptr;
+    qItem* new_row_item(const char* text, long days) {
+        qItem* item = qEngine_resources::instance().create_item(thread, row_type);
+        item->SetProperty(thread, "Name", variant(text));
+        item->SetProperty(thread, "Duration", variant(days));
+        return item;
+    }
 };
 
 // Counts the cells computed through the script machine while it lives, by the item computed.
@@ -414,6 +425,33 @@ TEST_F(Data_set_presenter, CommittedTextReachesTheExpressionOnlyAsUserInput) {
 }
 
 // A value put into a cell sensor repaints the whole sheet although the cell range names the one cell.
+// The rows the presenter loads, at either end or inside the window, show the display icon of their
+// repository items: the icon pattern of the items' type, here 100 plus the duration.
+TEST_F(Data_set_presenter, LoadedRowsTakeTheDisplayIconOfTheirItems) {
+    row_type = qEngine_resources::instance().create_type(0x40480230, "Cantiere");
+    ASSERT_NE(row_type, nullptr);
+    row_type->add_property("Name", variant::vt_string);
+    row_type->add_property("Duration", variant::vt_long);
+    row_type->add_property("Anything");
+    row_type->add_operation(qItem::display_icon_operation, "self.Duration + 100");
+    make_numbered(20, 4); // durations 0 1 2 3 4 5 6 0 1 ...
+    auto icons = [&] {
+        std::string out;
+        for (int r = 0; r < presenter->row_count(); ++r)
+            out += (out.empty() ? "" : " ") + cell(name_column, r) + ":" +
+                   std::to_string(presenter->window()->get_row(r)->icon);
+        return out;
+    };
+    EXPECT_EQ(icons(), "A000:100 A001:101 A002:102 A003:103");
+    presenter->scroll_rows(0, 2 * 450);
+    EXPECT_EQ(icons(), "A002:102 A003:103 A004:104 A005:105") << "rows loaded at the end";
+    presenter->scroll_rows(0, -450);
+    EXPECT_EQ(icons(), "A001:101 A002:102 A003:103 A004:104") << "a row loaded in front";
+    new_row_item("A0025", 6);
+    reconcile();
+    EXPECT_EQ(icons(), "A001:101 A002:102 A0025:106 A003:103") << "a row inserted inside";
+}
+
 TEST_F(Data_set_presenter, AValuePutIntoACellSensorRepaintsTheWholeSheet) {
     make_numbered(10, 4);
     const int repaints = presenter->last_repaint().count;
