@@ -19,6 +19,7 @@
 #include <new>
 #include <stdexcept>
 #include <thread>
+#include <typeinfo>
 #include <utility>
 
 using namespace kernel::script;
@@ -1119,7 +1120,7 @@ void Script_machine::slow_interrupt_check(const Node* n) {
 Flow Script_machine::exec_seq(const Node* n, Value& last) {
     for (const Node* s : n->kids) {
         if (s->kind == Nk::assign) {
-            exec_assign(s, last);
+            run_assign(s, last);
             continue;
         }
         Flow f = exec(s, last);
@@ -1136,7 +1137,7 @@ Flow Script_machine::exec(const Node* n, Value& last) {
     case Nk::seq:
         return exec_seq(n, last);
     case Nk::assign:
-        exec_assign(n, last);
+        run_assign(n, last);
         return Flow::normal;
     case Nk::dim: {
         statement_hook(n);
@@ -1746,6 +1747,16 @@ Value Script_machine::eval_call(const Node* n) {
                 return r;
         }
         eval_args();
+        if (argc == 1 && typeid(*o) == typeid(Script_list)) {
+            // A plain list answers no call by these names itself: its element is read here.
+            const Ids& k = ids();
+            if ((callee->name == k.at || callee->name == k.item) && argv[0].type() == Vt::long_) {
+                const auto& list = static_cast<const Script_list&>(*o);
+                if (const std::int32_t i = argv[0].raw_long();
+                    i >= 1 && static_cast<std::size_t>(i) <= list.Script_list::size())
+                    return list.Script_list::at(static_cast<std::size_t>(i) - 1);
+            }
+        }
         Value out;
         if (o->call_member(*this, Member_name{callee->name, callee->text}, args, out))
             return out;
@@ -2161,6 +2172,7 @@ bool Script_machine::run_whole(const Node* n, Value& out) {
     return run_num(n, out);
 }
 
+template <bool Locals_only>
 [[gnu::always_inline]] inline bool Script_machine::run_num(const Node* n, Value& out) {
     std::int64_t saved[16];
     Num_acc a;
@@ -2174,10 +2186,21 @@ bool Script_machine::run_whole(const Node* n, Value& out) {
         if (!num_step<Long_op::C, Long_op::S, W>(*op, a))                                                    \
             return false;                                                                                    \
         break;
+    // Without the steps that read names and members, nothing of the machine but the frame's locals
+    // is needed, and the state stays in registers.
 #define VQ_SOURCES(C, W)                                                                                     \
     VQ_STEP(C, saved, W)                                                                                     \
     VQ_STEP(C, local, W)                                                                                     \
-    VQ_STEP(C, literal, W) VQ_STEP(C, number, W) VQ_STEP(C, global, W) VQ_STEP(C, member, W)
+    VQ_STEP(C, literal, W) VQ_STEP(C, number, W) VQ_NAMES(C, W)
+#define VQ_NAMES(C, W)                                                                                       \
+    case Long_op::step_of(Long_op::C, Long_op::global, W):                                                   \
+        if (Locals_only || !num_step<Long_op::C, Long_op::global, W>(*op, a))                                \
+            return false;                                                                                    \
+        break;                                                                                               \
+    case Long_op::step_of(Long_op::C, Long_op::member, W):                                                   \
+        if (Locals_only || !num_step<Long_op::C, Long_op::member, W>(*op, a))                                \
+            return false;                                                                                    \
+        break;
     for (; op != end; ++op) {
         switch (op->step) {
             VQ_STEP(push, none, false)
@@ -2203,6 +2226,7 @@ bool Script_machine::run_whole(const Node* n, Value& out) {
             return false;
         }
     }
+#undef VQ_NAMES
 #undef VQ_SOURCES
 #undef VQ_STEP
     if (a.divided && !a.settle())
@@ -2214,6 +2238,22 @@ bool Script_machine::run_whole(const Node* n, Value& out) {
     else
         out.set_long(static_cast<std::int32_t>(a.x));
     return true;
+}
+
+// An assignment of arithmetic over locals and literals to a local: as exec_assign, on a path that
+// reads nothing else of the machine.
+[[gnu::noinline]] void Script_machine::exec_assign_local_num(const Node* n, Value& last) {
+    check_interrupt(n);
+    top_->line = n->line;
+    top_->module = n->module;
+    if (debugger)
+        debugger->on_statement(*this, n);
+    const Node* rhs = n->kids[1];
+    Value& slot = top_->locals[n->kids[0]->slot];
+    if (!((rhs->flags & nf_arith) && run_whole(rhs, slot)) && !run_num<true>(rhs, slot))
+        slot = eval_binary(rhs);
+    if (!top_->routine)
+        copy_written(last, slot);
 }
 
 Value Script_machine::eval_binary(const Node* n) {

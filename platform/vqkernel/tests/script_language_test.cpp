@@ -200,6 +200,41 @@ TEST(ScriptErrors, CarryCodeModuleAndLine) {
     }
 }
 
+// A list's element by `at` and `item`, however the index is given; an index outside the list, or
+// more than one, is an error on the call's line, in a loop as on its own.
+TEST(ScriptValues, ListElementsByAtAndItem) {
+    struct Row {
+        const char* text;
+        const char* value; // empty: fails with `code`
+        int code;
+    };
+    const Row cases[] = {
+        {"g_aShapeKind2TemplateId.at(2)", "3:20", 0},
+        {"g_aShapeKind2TemplateId.Item(3)", "3:30", 0},
+        {"g_aShapeKind2TemplateId.at(2.9)", "3:20", 0},
+        {"g_aShapeKind2TemplateId.at(\"3\")", "3:30", 0},
+        {"g_aShapeKind2TemplateId.at(true)", "3:10", 0},
+        {"dim s, i\ns = 0\nfor i = 1 to 3\n  s = s + g_aShapeKind2TemplateId.at(i)\nnext\ns", "3:60", 0},
+        {"g_aShapeKind2TemplateId.at(0)", "", err_index},
+        {"g_aShapeKind2TemplateId.at(4)", "", err_index},
+        {"g_aShapeKind2TemplateId.at(-1)", "", err_index},
+        {"g_aShapeKind2TemplateId.at(1, 2)", "", err_argument_count},
+        {"dim i\nfor i = 1 to 5\n  x = g_aShapeKind2TemplateId.at(i)\nnext", "", err_index},
+    };
+    for (const Row& c : cases) {
+        Scene s;
+        try {
+            const Value v = s.run(c.text, S);
+            EXPECT_EQ(show(v), c.value) << c.text;
+        } catch (const basic_exeption& e) {
+            EXPECT_EQ(e.code(), c.code) << c.text << ": " << e.what();
+            EXPECT_EQ(e.line(), std::string(c.text).find("for") == 0 || std::string(c.text).find("dim") == 0 ? 3 : 1)
+                << c.text;
+            EXPECT_STREQ(c.value, "") << c.text << " raised " << e.what();
+        }
+    }
+}
+
 struct Expect {
     const char* text;
     const char* value;
