@@ -1074,49 +1074,6 @@ void Script_machine::slow_interrupt_check(const Node* n) {
 
 // ---- statements
 
-// An assignment, the usual statement of a loop's body: run here without the general step through
-// exec (what it evaluates checks the stack itself). Arithmetic goes straight to its evaluation.
-[[gnu::noinline]] void Script_machine::exec_assign(const Node* n, Value& last) {
-    // Assignments run one after another leave the change stamp owed (see Deferred_change_stamp):
-    // what they evaluate in place (arithmetic, plain members, locals) reaches nothing outside the
-    // machine, and whatever else they evaluate goes through eval, which advances the stamp first,
-    // as do the next other statement, the periodic check and the end of the run. A loop of member
-    // writes then advances it once per check, not once per write. Otherwise as statement_hook.
-    check_interrupt(n);
-    top_->line = n->line;
-    top_->module = n->module;
-    if (debugger)
-        debugger->on_statement(*this, n);
-    const Node* target = n->kids[0];
-    const Node* rhs = n->kids[1];
-    if (target->kind == Nk::local) {
-        Value& slot = top_->locals[target->slot];
-        if (!(rhs->flags & nf_num))
-            // An operator straight to its evaluation: what its operands evaluate checks the stack.
-            slot = rhs->kind == Nk::binary ? eval_binary(rhs) : eval(rhs);
-        else if (!((rhs->flags & nf_arith) && run_whole(rhs, slot)) && !run_num(rhs, slot))
-            slot = eval_binary(rhs);
-        // Inside routines the result is slot 0; only texts give the value of their last statement.
-        if (!top_->routine)
-            copy_written(last, slot);
-        return;
-    }
-    Value v;
-    if (!(rhs->flags & nf_num) || !(((rhs->flags & nf_arith) && run_whole(rhs, v)) || run_num(rhs, v)))
-        v = eval(rhs);
-    // A member of a local or of self, the usual target, is set here; anything else, and any refusal,
-    // goes through assign (which evaluates nothing a second time: the receiver is a leaf).
-    const Node* receiver = target->kind == Nk::member ? target->kids[0] : nullptr;
-    Script_object* o = !receiver                            ? nullptr
-                       : receiver->kind == Nk::local        ? object_of(top_->locals[receiver->slot])
-                       : receiver->special == Special::self ? object_of(top_->self)
-                                                            : nullptr;
-    if (!o || !o->set_member(*this, Member_name{target->name, target->text, &target->member_cache}, v))
-        assign(target, v);
-    if (!top_->routine)
-        last = std::move(v);
-}
-
 Flow Script_machine::exec_seq(const Node* n, Value& last) {
     for (const Node* s : n->kids) {
         if (s->kind == Nk::assign) {
@@ -2168,10 +2125,6 @@ bool Script_machine::run_whole(const Node* n, Value& out) {
     return true;
 }
 
-[[gnu::noinline]] bool Script_machine::eval_num(const Node* n, Value& out) {
-    return run_num(n, out);
-}
-
 template <bool Locals_only>
 [[gnu::always_inline]] inline bool Script_machine::run_num(const Node* n, Value& out) {
     std::int64_t saved[16];
@@ -2238,6 +2191,53 @@ template <bool Locals_only>
     else
         out.set_long(static_cast<std::int32_t>(a.x));
     return true;
+}
+
+[[gnu::noinline]] bool Script_machine::eval_num(const Node* n, Value& out) {
+    return run_num(n, out);
+}
+
+// An assignment, the usual statement of a loop's body: run here without the general step through
+// exec (what it evaluates checks the stack itself). Arithmetic goes straight to its evaluation.
+[[gnu::noinline]] void Script_machine::exec_assign(const Node* n, Value& last) {
+    // Assignments run one after another leave the change stamp owed (see Deferred_change_stamp):
+    // what they evaluate in place (arithmetic, plain members, locals) reaches nothing outside the
+    // machine, and whatever else they evaluate goes through eval, which advances the stamp first,
+    // as do the next other statement, the periodic check and the end of the run. A loop of member
+    // writes then advances it once per check, not once per write. Otherwise as statement_hook.
+    check_interrupt(n);
+    top_->line = n->line;
+    top_->module = n->module;
+    if (debugger)
+        debugger->on_statement(*this, n);
+    const Node* target = n->kids[0];
+    const Node* rhs = n->kids[1];
+    if (target->kind == Nk::local) {
+        Value& slot = top_->locals[target->slot];
+        if (!(rhs->flags & nf_num))
+            // An operator straight to its evaluation: what its operands evaluate checks the stack.
+            slot = rhs->kind == Nk::binary ? eval_binary(rhs) : eval(rhs);
+        else if (!((rhs->flags & nf_arith) && run_whole(rhs, slot)) && !run_num(rhs, slot))
+            slot = eval_binary(rhs);
+        // Inside routines the result is slot 0; only texts give the value of their last statement.
+        if (!top_->routine)
+            copy_written(last, slot);
+        return;
+    }
+    Value v;
+    if (!(rhs->flags & nf_num) || !(((rhs->flags & nf_arith) && run_whole(rhs, v)) || run_num(rhs, v)))
+        v = eval(rhs);
+    // A member of a local or of self, the usual target, is set here; anything else, and any refusal,
+    // goes through assign (which evaluates nothing a second time: the receiver is a leaf).
+    const Node* receiver = target->kind == Nk::member ? target->kids[0] : nullptr;
+    Script_object* o = !receiver                            ? nullptr
+                       : receiver->kind == Nk::local        ? object_of(top_->locals[receiver->slot])
+                       : receiver->special == Special::self ? object_of(top_->self)
+                                                            : nullptr;
+    if (!o || !o->set_member(*this, Member_name{target->name, target->text, &target->member_cache}, v))
+        assign(target, v);
+    if (!top_->routine)
+        last = std::move(v);
 }
 
 // An assignment of arithmetic over locals and literals to a local: as exec_assign, on a path that
