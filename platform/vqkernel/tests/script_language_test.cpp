@@ -174,6 +174,7 @@ TEST(ScriptErrors, CarryCodeModuleAndLine) {
         {"1 = \"1\"", E, err_type, 1},
         {"5 <> #2024-01-31#", E, err_type, 1},
         {"x = 1\ny = 1 / 0", S, err_division_by_zero, 2},
+        {"k = 0\nwhile 1 mod k = 0\nwend", S, err_division_by_zero, 2},
         {"self.NoSuchMember", E, err_unknown_name, 1},
         {"self.Amount(", E, err_syntax, 1},
         {"x = 1\nif x then\n  y = 2\n", S, err_syntax, 4},
@@ -346,6 +347,8 @@ TEST(ScriptNames, ArithmeticOverGlobalsFollowsTheGeneralRules) {
         {"Amount + 1", E, 3, 6},                                // self's member before the global
         {"Twice(Zed) + Zed", E, 3, 9},                          // a routine's result
         {"k = 1\nwhile k <= 5\n  k = k + 1\nwend\nk", S, 3, 6}, // a global made by the loop itself
+        {"k = 1\nwhile k <= Half + 2\n  k = k + 1\nwend\nk", S, 3, 3}, // a condition over a number
+        {"k = 1\nwhile k < 3\n  k = k + 0.5\nwend\nk", S, 14, 3},     // ... that becomes one in the loop
     };
     for (const Case& c : cases) {
         Scene s;
