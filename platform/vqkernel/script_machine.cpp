@@ -1095,7 +1095,7 @@ Flow Script_machine::exec(const Node* n, Value& last) {
         const bool block = body->kind == Nk::seq;
         const Node* const* first = block ? body->kids.data() : &body;
         const Node* const* stop = block ? first + body->kids.size() : &body + 1;
-        return [this, &last, first, stop]() __attribute__((always_inline)) {
+        return [ this, &last, first, stop ]() __attribute__((always_inline)) {
             for (const Node* const* p = first; p != stop; ++p) {
                 if ((*p)->kind == Nk::assign) {
                     run_assign(*p, last);

@@ -229,7 +229,8 @@ TEST(ScriptValues, ListElementsByAtAndItem) {
             EXPECT_EQ(show(v), c.value) << c.text;
         } catch (const basic_exeption& e) {
             EXPECT_EQ(e.code(), c.code) << c.text << ": " << e.what();
-            EXPECT_EQ(e.line(), std::string(c.text).find("for") == 0 || std::string(c.text).find("dim") == 0 ? 3 : 1)
+            EXPECT_EQ(e.line(),
+                      std::string(c.text).find("for") == 0 || std::string(c.text).find("dim") == 0 ? 3 : 1)
                 << c.text;
             EXPECT_STREQ(c.value, "") << c.text << " raised " << e.what();
         }
@@ -342,13 +343,13 @@ TEST(ScriptNames, ArithmeticOverGlobalsFollowsTheGeneralRules) {
     };
     const Case cases[] = {
         {"Zed * 2 + Zed mod 2 - 1", E, 3, 6},
-        {"Big + 1", E, 14, 2147483648.0},                       // beyond 32 bits: a number
-        {"Half + Zed", E, 14, 3.5},                             // a global that is not whole
-        {"Amount + 1", E, 3, 6},                                // self's member before the global
-        {"Twice(Zed) + Zed", E, 3, 9},                          // a routine's result
-        {"k = 1\nwhile k <= 5\n  k = k + 1\nwend\nk", S, 3, 6}, // a global made by the loop itself
+        {"Big + 1", E, 14, 2147483648.0},                              // beyond 32 bits: a number
+        {"Half + Zed", E, 14, 3.5},                                    // a global that is not whole
+        {"Amount + 1", E, 3, 6},                                       // self's member before the global
+        {"Twice(Zed) + Zed", E, 3, 9},                                 // a routine's result
+        {"k = 1\nwhile k <= 5\n  k = k + 1\nwend\nk", S, 3, 6},        // a global made by the loop itself
         {"k = 1\nwhile k <= Half + 2\n  k = k + 1\nwend\nk", S, 3, 3}, // a condition over a number
-        {"k = 1\nwhile k < 3\n  k = k + 0.5\nwend\nk", S, 14, 3},     // ... that becomes one in the loop
+        {"k = 1\nwhile k < 3\n  k = k + 0.5\nwend\nk", S, 14, 3},      // ... that becomes one in the loop
     };
     for (const Case& c : cases) {
         Scene s;
