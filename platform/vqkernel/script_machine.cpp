@@ -1090,23 +1090,6 @@ Flow Script_machine::exec_seq(const Node* n, Value& last) {
 Flow Script_machine::exec(const Node* n, Value& last) {
     if (stack_exhausted(stack_floor_)) [[unlikely]]
         too_deep(n);
-    // A loop's body, its statements found once: the tree does not change while it runs.
-    const auto loop_body = [this, &last](const Node* const& body) {
-        const bool block = body->kind == Nk::seq;
-        const Node* const* first = block ? body->kids.data() : &body;
-        const Node* const* stop = block ? first + body->kids.size() : &body + 1;
-        return [ this, &last, first, stop ]() __attribute__((always_inline)) {
-            for (const Node* const* p = first; p != stop; ++p) {
-                if ((*p)->kind == Nk::assign) {
-                    run_assign(*p, last);
-                    continue;
-                }
-                if (const Flow f = exec(*p, last); f != Flow::normal)
-                    return f;
-            }
-            return Flow::normal;
-        };
-    };
     switch (n->kind) {
     case Nk::seq:
         return exec_seq(n, last);
@@ -1140,7 +1123,6 @@ Flow Script_machine::exec(const Node* n, Value& last) {
         statement_hook(n);
         bool first = n->op == 1;
         const Node* cond = n->kids[0];
-        const auto run_body = loop_body(n->kids[1]);
         for (;;) {
             if (!first) {
                 // A whole-number condition, the usual one, straight to its evaluation.
@@ -1151,7 +1133,7 @@ Flow Script_machine::exec(const Node* n, Value& last) {
                     break;
             }
             first = false;
-            Flow f = run_body();
+            Flow f = exec_body(n->kids[1], last);
             if (f == Flow::exit_loop)
                 break;
             if (f != Flow::normal)
@@ -1176,10 +1158,9 @@ Flow Script_machine::exec(const Node* n, Value& last) {
             const std::int32_t s = step.raw_long(), end = to.raw_long();
             if (s == 0)
                 error(n, err_generic, "'for' with a step of 0");
-            const auto run_body = loop_body(body);
             for (std::int64_t i = from.raw_long(); s > 0 ? i <= end : i >= end; i += s) {
                 var->set_long(static_cast<std::int32_t>(i));
-                Flow f = run_body();
+                Flow f = exec_body(body, last);
                 if (f == Flow::exit_loop)
                     break;
                 if (f != Flow::normal)
