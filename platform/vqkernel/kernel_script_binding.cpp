@@ -117,6 +117,37 @@ public:
     }
 
     const Value* peek_member(const Member_name& name, Value& scratch) override {
+        // A whole number or a number the call site knows where to find, with no one recording reads,
+        // into a scratch value that holds nothing counted: read here, without the slow path's frame.
+        if (name.cache && !kernel::any_read_recorder()) {
+            const std::uint64_t seen =
+                std::atomic_ref<std::uint64_t>(*name.cache).load(std::memory_order_relaxed);
+            const std::uint32_t low = std::uint32_t(seen);
+            std::uint32_t word = 0;
+            std::uint64_t payload = 0;
+            if ((low & (absent_bit | property_bit)) == property_bit &&
+                std::uint32_t(seen >> 32) == m_item->get_type()->member_set_id() &&
+                m_item->peek_property(static_cast<int>(low & ~property_bit) - 1, word, payload) &&
+                !(word & variant::flags_mask) &&
+                (scratch.type() == script::Vt::number || scratch.type() == script::Vt::long_ ||
+                 scratch.type() == script::Vt::empty)) {
+                switch (word & variant::type_mask) {
+                case variant::vt_long:
+                    scratch.set_long(static_cast<std::int32_t>(static_cast<std::uint32_t>(payload)));
+                    return &scratch;
+                case variant::vt_number: {
+                    const auto raw = static_cast<std::int64_t>(payload);
+                    scratch.set_number(raw == INT64_MIN ? 0.0 : static_cast<double>(raw) / vq_number::scale);
+                    return &scratch;
+                }
+                default:
+                    break;
+                }
+            }
+        }
+        return peek_member_slow(name, scratch);
+    }
+    [[gnu::noinline]] const Value* peek_member_slow(const Member_name& name, Value& scratch) {
         const int no = property_no(m_item->get_type(), name);
         if (no < 0)
             return nullptr;

@@ -49,6 +49,9 @@ enum Node_flags : std::uint8_t {
     nf_num = 64,   // arithmetic over locals, literals, bare names and stored members of those, `/`
                    // and fractional literals included: evaluated on plain numbers while every
                    // operand is a whole or fractional number (every nf_arith node is also nf_num)
+    // An assignment to a local of nf_num arithmetic whose operands are locals and literals only: run
+    // on a path that reads nothing else of the machine.
+    nf_local_num = 128,
 };
 
 // Step of an arithmetic expression flattened for evaluation without values (nf_num nodes). The program

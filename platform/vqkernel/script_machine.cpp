@@ -19,6 +19,7 @@
 #include <new>
 #include <stdexcept>
 #include <thread>
+#include <typeinfo>
 #include <utility>
 
 using namespace kernel::script;
@@ -1073,53 +1074,10 @@ void Script_machine::slow_interrupt_check(const Node* n) {
 
 // ---- statements
 
-// An assignment, the usual statement of a loop's body: run here without the general step through
-// exec (what it evaluates checks the stack itself). Arithmetic goes straight to its evaluation.
-[[gnu::noinline]] void Script_machine::exec_assign(const Node* n, Value& last) {
-    // Assignments run one after another leave the change stamp owed (see Deferred_change_stamp):
-    // what they evaluate in place (arithmetic, plain members, locals) reaches nothing outside the
-    // machine, and whatever else they evaluate goes through eval, which advances the stamp first,
-    // as do the next other statement, the periodic check and the end of the run. A loop of member
-    // writes then advances it once per check, not once per write. Otherwise as statement_hook.
-    check_interrupt(n);
-    top_->line = n->line;
-    top_->module = n->module;
-    if (debugger)
-        debugger->on_statement(*this, n);
-    const Node* target = n->kids[0];
-    const Node* rhs = n->kids[1];
-    if (target->kind == Nk::local) {
-        Value& slot = top_->locals[target->slot];
-        if (!(rhs->flags & nf_num))
-            // An operator straight to its evaluation: what its operands evaluate checks the stack.
-            slot = rhs->kind == Nk::binary ? eval_binary(rhs) : eval(rhs);
-        else if (!((rhs->flags & nf_arith) && run_whole(rhs, slot)) && !run_num(rhs, slot))
-            slot = eval_binary(rhs);
-        // Inside routines the result is slot 0; only texts give the value of their last statement.
-        if (!top_->routine)
-            copy_written(last, slot);
-        return;
-    }
-    Value v;
-    if (!(rhs->flags & nf_num) || !(((rhs->flags & nf_arith) && run_whole(rhs, v)) || run_num(rhs, v)))
-        v = eval(rhs);
-    // A member of a local or of self, the usual target, is set here; anything else, and any refusal,
-    // goes through assign (which evaluates nothing a second time: the receiver is a leaf).
-    const Node* receiver = target->kind == Nk::member ? target->kids[0] : nullptr;
-    Script_object* o = !receiver                            ? nullptr
-                       : receiver->kind == Nk::local        ? object_of(top_->locals[receiver->slot])
-                       : receiver->special == Special::self ? object_of(top_->self)
-                                                            : nullptr;
-    if (!o || !o->set_member(*this, Member_name{target->name, target->text, &target->member_cache}, v))
-        assign(target, v);
-    if (!top_->routine)
-        last = std::move(v);
-}
-
 Flow Script_machine::exec_seq(const Node* n, Value& last) {
     for (const Node* s : n->kids) {
         if (s->kind == Nk::assign) {
-            exec_assign(s, last);
+            run_assign(s, last);
             continue;
         }
         Flow f = exec(s, last);
@@ -1136,7 +1094,7 @@ Flow Script_machine::exec(const Node* n, Value& last) {
     case Nk::seq:
         return exec_seq(n, last);
     case Nk::assign:
-        exec_assign(n, last);
+        run_assign(n, last);
         return Flow::normal;
     case Nk::dim: {
         statement_hook(n);
@@ -1164,9 +1122,16 @@ Flow Script_machine::exec(const Node* n, Value& last) {
     case Nk::while_: {
         statement_hook(n);
         bool first = n->op == 1;
+        const Node* cond = n->kids[0];
         for (;;) {
-            if (!first && !to_bool(eval(n->kids[0])))
-                break;
+            if (!first) {
+                // A whole-number condition, the usual one, straight to its evaluation.
+                Value holds;
+                if (!((cond->flags & nf_arith) && run_whole(cond, holds)))
+                    holds = eval(cond);
+                if (!to_bool(holds))
+                    break;
+            }
             first = false;
             Flow f = exec_body(n->kids[1], last);
             if (f == Flow::exit_loop)
@@ -1746,6 +1711,16 @@ Value Script_machine::eval_call(const Node* n) {
                 return r;
         }
         eval_args();
+        if (argc == 1 && typeid(*o) == typeid(Script_list)) {
+            // A plain list answers no call by these names itself: its element is read here.
+            const Ids& k = ids();
+            if ((callee->name == k.at || callee->name == k.item) && argv[0].type() == Vt::long_) {
+                const auto& list = static_cast<const Script_list&>(*o);
+                if (const std::int32_t i = argv[0].raw_long();
+                    i >= 1 && static_cast<std::size_t>(i) <= list.Script_list::size())
+                    return list.Script_list::at(static_cast<std::size_t>(i) - 1);
+            }
+        }
         Value out;
         if (o->call_member(*this, Member_name{callee->name, callee->text}, args, out))
             return out;
@@ -2157,10 +2132,7 @@ bool Script_machine::run_whole(const Node* n, Value& out) {
     return true;
 }
 
-[[gnu::noinline]] bool Script_machine::eval_num(const Node* n, Value& out) {
-    return run_num(n, out);
-}
-
+template <bool Locals_only>
 [[gnu::always_inline]] inline bool Script_machine::run_num(const Node* n, Value& out) {
     std::int64_t saved[16];
     Num_acc a;
@@ -2174,10 +2146,21 @@ bool Script_machine::run_whole(const Node* n, Value& out) {
         if (!num_step<Long_op::C, Long_op::S, W>(*op, a))                                                    \
             return false;                                                                                    \
         break;
+    // Without the steps that read names and members, nothing of the machine but the frame's locals
+    // is needed, and the state stays in registers.
 #define VQ_SOURCES(C, W)                                                                                     \
     VQ_STEP(C, saved, W)                                                                                     \
     VQ_STEP(C, local, W)                                                                                     \
-    VQ_STEP(C, literal, W) VQ_STEP(C, number, W) VQ_STEP(C, global, W) VQ_STEP(C, member, W)
+    VQ_STEP(C, literal, W) VQ_STEP(C, number, W) VQ_NAMES(C, W)
+#define VQ_NAMES(C, W)                                                                                       \
+    case Long_op::step_of(Long_op::C, Long_op::global, W):                                                   \
+        if (Locals_only || !num_step<Long_op::C, Long_op::global, W>(*op, a))                                \
+            return false;                                                                                    \
+        break;                                                                                               \
+    case Long_op::step_of(Long_op::C, Long_op::member, W):                                                   \
+        if (Locals_only || !num_step<Long_op::C, Long_op::member, W>(*op, a))                                \
+            return false;                                                                                    \
+        break;
     for (; op != end; ++op) {
         switch (op->step) {
             VQ_STEP(push, none, false)
@@ -2203,6 +2186,7 @@ bool Script_machine::run_whole(const Node* n, Value& out) {
             return false;
         }
     }
+#undef VQ_NAMES
 #undef VQ_SOURCES
 #undef VQ_STEP
     if (a.divided && !a.settle())
@@ -2214,6 +2198,69 @@ bool Script_machine::run_whole(const Node* n, Value& out) {
     else
         out.set_long(static_cast<std::int32_t>(a.x));
     return true;
+}
+
+[[gnu::noinline]] bool Script_machine::eval_num(const Node* n, Value& out) {
+    return run_num(n, out);
+}
+
+// An assignment, the usual statement of a loop's body: run here without the general step through
+// exec (what it evaluates checks the stack itself). Arithmetic goes straight to its evaluation.
+[[gnu::noinline]] void Script_machine::exec_assign(const Node* n, Value& last) {
+    // Assignments run one after another leave the change stamp owed (see Deferred_change_stamp):
+    // what they evaluate in place (arithmetic, plain members, locals) reaches nothing outside the
+    // machine, and whatever else they evaluate goes through eval, which advances the stamp first,
+    // as do the next other statement, the periodic check and the end of the run. A loop of member
+    // writes then advances it once per check, not once per write. Otherwise as statement_hook.
+    check_interrupt(n);
+    top_->line = n->line;
+    top_->module = n->module;
+    if (debugger)
+        debugger->on_statement(*this, n);
+    const Node* target = n->kids[0];
+    const Node* rhs = n->kids[1];
+    if (target->kind == Nk::local) {
+        Value& slot = top_->locals[target->slot];
+        if (!(rhs->flags & nf_num))
+            // An operator straight to its evaluation: what its operands evaluate checks the stack.
+            slot = rhs->kind == Nk::binary ? eval_binary(rhs) : eval(rhs);
+        else if (!((rhs->flags & nf_arith) && run_whole(rhs, slot)) && !run_num(rhs, slot))
+            slot = eval_binary(rhs);
+        // Inside routines the result is slot 0; only texts give the value of their last statement.
+        if (!top_->routine)
+            copy_written(last, slot);
+        return;
+    }
+    Value v;
+    if (!(rhs->flags & nf_num) || !(((rhs->flags & nf_arith) && run_whole(rhs, v)) || run_num(rhs, v)))
+        v = eval(rhs);
+    // A member of a local or of self, the usual target, is set here; anything else, and any refusal,
+    // goes through assign (which evaluates nothing a second time: the receiver is a leaf).
+    const Node* receiver = target->kind == Nk::member ? target->kids[0] : nullptr;
+    Script_object* o = !receiver                            ? nullptr
+                       : receiver->kind == Nk::local        ? object_of(top_->locals[receiver->slot])
+                       : receiver->special == Special::self ? object_of(top_->self)
+                                                            : nullptr;
+    if (!o || !o->set_member(*this, Member_name{target->name, target->text, &target->member_cache}, v))
+        assign(target, v);
+    if (!top_->routine)
+        last = std::move(v);
+}
+
+// An assignment of arithmetic over locals and literals to a local: as exec_assign, on a path that
+// reads nothing else of the machine.
+[[gnu::noinline]] void Script_machine::exec_assign_local_num(const Node* n, Value& last) {
+    check_interrupt(n);
+    top_->line = n->line;
+    top_->module = n->module;
+    if (debugger)
+        debugger->on_statement(*this, n);
+    const Node* rhs = n->kids[1];
+    Value& slot = top_->locals[n->kids[0]->slot];
+    if (!((rhs->flags & nf_arith) && run_whole(rhs, slot)) && !run_num<true>(rhs, slot))
+        slot = eval_binary(rhs);
+    if (!top_->routine)
+        copy_written(last, slot);
 }
 
 Value Script_machine::eval_binary(const Node* n) {

@@ -247,8 +247,17 @@ private:
     // Arithmetic over plain numbers, whole or fractional, without the general path's values; false
     // (`out` untouched) sends the node down that path.
     bool eval_num(const Node* n, Value& out);
-    // eval_num in place, for the assignments that a loop's body usually holds.
-    bool run_num(const Node* n, Value& out);
+    // eval_num in place, for the assignments that a loop's body usually holds. Locals_only: a program
+    // whose operands are locals and literals only (see nf_local_num).
+    template <bool Locals_only = false> bool run_num(const Node* n, Value& out);
+    // An assignment marked nf_local_num.
+    void exec_assign_local_num(const Node* n, Value& last);
+    void run_assign(const Node* n, Value& last) {
+        if (n->flags & nf_local_num)
+            exec_assign_local_num(n, last);
+        else
+            exec_assign(n, last);
+    }
     // The state of arithmetic without values, and one step of it made for one operator, operand
     // source and side: false when the step needs the general path.
     struct Num_acc;

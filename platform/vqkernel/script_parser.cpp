@@ -8,6 +8,7 @@
 
 #include "vqcore/vq_date.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -253,6 +254,15 @@ private:
     static bool pure_number(const Node* n) {
         return pure_long(n) || (n->kind == Nk::literal && n->lit.type() == Vt::number) ||
                (n->kind == Nk::binary && (n->flags & nf_num)) || plain_member(n);
+    }
+    // Arithmetic without values whose operands are locals and literals (no names, no members).
+    static bool locals_only(const Node* n) {
+        if (n->kind != Nk::binary || !(n->flags & nf_num))
+            return false;
+        return std::all_of(n->long_program.begin(), n->long_program.end(), [](const Long_op& o) {
+            return o.source == Long_op::none || o.source == Long_op::saved || o.source == Long_op::local ||
+                   o.source == Long_op::literal || o.source == Long_op::number;
+        });
     }
     static Long_op::Code long_code(int op) {
         switch (op) {
@@ -534,6 +544,8 @@ private:
                 Node* n = make(Nk::assign, ln);
                 n->kids.push_back(target);
                 n->kids.push_back(expr());
+                if (target->kind == Nk::local && locals_only(n->kids[1]))
+                    n->flags |= nf_local_num;
                 return n;
             }
             p_ = start;

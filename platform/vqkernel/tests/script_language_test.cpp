@@ -174,6 +174,7 @@ TEST(ScriptErrors, CarryCodeModuleAndLine) {
         {"1 = \"1\"", E, err_type, 1},
         {"5 <> #2024-01-31#", E, err_type, 1},
         {"x = 1\ny = 1 / 0", S, err_division_by_zero, 2},
+        {"k = 0\nwhile 1 mod k = 0\nwend", S, err_division_by_zero, 2},
         {"self.NoSuchMember", E, err_unknown_name, 1},
         {"self.Amount(", E, err_syntax, 1},
         {"x = 1\nif x then\n  y = 2\n", S, err_syntax, 4},
@@ -196,6 +197,42 @@ TEST(ScriptErrors, CarryCodeModuleAndLine) {
             if (c.code != err_recursion) {
                 EXPECT_EQ(e.line(), c.line) << c.text << ": " << e.what();
             }
+        }
+    }
+}
+
+// A list's element by `at` and `item`, however the index is given; an index outside the list, or
+// more than one, is an error on the call's line, in a loop as on its own.
+TEST(ScriptValues, ListElementsByAtAndItem) {
+    struct Row {
+        const char* text;
+        const char* value; // empty: fails with `code`
+        int code;
+    };
+    const Row cases[] = {
+        {"g_aShapeKind2TemplateId.at(2)", "3:20", 0},
+        {"g_aShapeKind2TemplateId.Item(3)", "3:30", 0},
+        {"g_aShapeKind2TemplateId.at(2.9)", "3:20", 0},
+        {"g_aShapeKind2TemplateId.at(\"3\")", "3:30", 0},
+        {"g_aShapeKind2TemplateId.at(true)", "3:10", 0},
+        {"dim s, i\ns = 0\nfor i = 1 to 3\n  s = s + g_aShapeKind2TemplateId.at(i)\nnext\ns", "3:60", 0},
+        {"g_aShapeKind2TemplateId.at(0)", "", err_index},
+        {"g_aShapeKind2TemplateId.at(4)", "", err_index},
+        {"g_aShapeKind2TemplateId.at(-1)", "", err_index},
+        {"g_aShapeKind2TemplateId.at(1, 2)", "", err_argument_count},
+        {"dim i\nfor i = 1 to 5\n  x = g_aShapeKind2TemplateId.at(i)\nnext", "", err_index},
+    };
+    for (const Row& c : cases) {
+        Scene s;
+        try {
+            const Value v = s.run(c.text, S);
+            EXPECT_EQ(show(v), c.value) << c.text;
+        } catch (const basic_exeption& e) {
+            EXPECT_EQ(e.code(), c.code) << c.text << ": " << e.what();
+            EXPECT_EQ(e.line(),
+                      std::string(c.text).find("for") == 0 || std::string(c.text).find("dim") == 0 ? 3 : 1)
+                << c.text;
+            EXPECT_STREQ(c.value, "") << c.text << " raised " << e.what();
         }
     }
 }
@@ -306,11 +343,13 @@ TEST(ScriptNames, ArithmeticOverGlobalsFollowsTheGeneralRules) {
     };
     const Case cases[] = {
         {"Zed * 2 + Zed mod 2 - 1", E, 3, 6},
-        {"Big + 1", E, 14, 2147483648.0},                       // beyond 32 bits: a number
-        {"Half + Zed", E, 14, 3.5},                             // a global that is not whole
-        {"Amount + 1", E, 3, 6},                                // self's member before the global
-        {"Twice(Zed) + Zed", E, 3, 9},                          // a routine's result
-        {"k = 1\nwhile k <= 5\n  k = k + 1\nwend\nk", S, 3, 6}, // a global made by the loop itself
+        {"Big + 1", E, 14, 2147483648.0},                              // beyond 32 bits: a number
+        {"Half + Zed", E, 14, 3.5},                                    // a global that is not whole
+        {"Amount + 1", E, 3, 6},                                       // self's member before the global
+        {"Twice(Zed) + Zed", E, 3, 9},                                 // a routine's result
+        {"k = 1\nwhile k <= 5\n  k = k + 1\nwend\nk", S, 3, 6},        // a global made by the loop itself
+        {"k = 1\nwhile k <= Half + 2\n  k = k + 1\nwend\nk", S, 3, 3}, // a condition over a number
+        {"k = 1\nwhile k < 3\n  k = k + 0.5\nwend\nk", S, 14, 3},      // ... that becomes one in the loop
     };
     for (const Case& c : cases) {
         Scene s;
