@@ -149,6 +149,7 @@ private:
     std::map<long, std::unique_ptr<CEIFColumnRC>> m_columns;
 };
 
-// Pools of remote controls: 500 objects to a block.
+// Pools of remote controls: 500 objects to a block (the pools' names are the memory report's).
 using CEIFRemoteControl__MemoryCache = Memory_cache<"CEIFRemoteControl", sizeof(CEIFRemoteControl), 500>;
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the pool's name, as its pair above
 using CEIFColumnRC__MemoryCache = Memory_cache<"CEIFColumnRC", sizeof(CEIFRemoteControl::CEIFColumnRC), 500>;

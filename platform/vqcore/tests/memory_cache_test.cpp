@@ -30,6 +30,7 @@ TEST(MemoryCache, APoolStartsWithOneBlockAndNoErrors) {
     EXPECT_STREQ(Started_cache::instance()->error_text(), "NO ERRORS DETECTED");
     // The seventh element at once takes a second block.
     std::vector<void*> taken;
+    taken.reserve(7);
     for (int i = 0; i < 7; ++i)
         taken.push_back(Started_cache::GetNew());
     EXPECT_EQ(Started_cache::instance()->elements(), 12u);

@@ -231,7 +231,7 @@ OnDisplay::Sheet_rows OnDisplay::rows_when(const std::function<bool(const Sheet_
 
 std::optional<Top_window> OnDisplay::start_past_the_start_sheet() {
     start_program();
-    const std::optional<Top_window> main = wait_main_window();
+    std::optional<Top_window> main = wait_main_window();
     if (!main) {
         ADD_FAILURE() << "no main window appeared";
         return std::nullopt;
@@ -254,7 +254,7 @@ std::optional<Top_window> OnDisplay::start_past_the_start_sheet() {
 std::optional<Top_window> OnDisplay::open_new_project_page(const Top_window& main) {
     point_at(main);
     input().key("ctrl+n");
-    const std::optional<Top_window> page = wait_new_window({main.id});
+    std::optional<Top_window> page = wait_new_window({main.id});
     if (!page) {
         ADD_FAILURE() << "Ctrl+N did not bring the new-project page";
         return std::nullopt;
