@@ -321,8 +321,9 @@ TEST_F(Update_context_test, TheActiveCellDescriptorIsAskedForInsideColumnsAndRow
             EXPECT_EQ(column, c.column);
             EXPECT_EQ(row, c.row);
         }
-        if (c.asked)
+        if (c.asked) {
             EXPECT_EQ(context.layout[L::active_cell_descriptor], 1000 + c.column * 100 + c.row);
+        }
     }
     matrix->set_sensor_class(nullptr);
 }
@@ -525,9 +526,11 @@ TEST(Sheet_row_icons, RowsThatComeInTakeTheirRepositoryItemsDisplayIcon) {
         row->icon = -1;
         context.synchronize();
         EXPECT_EQ(row->icon, c.icon);
-        for (std::int32_t i = 0; i < window->count(); ++i)
-            if (window->get_row(i) != row)
+        for (std::int32_t i = 0; i < window->count(); ++i) {
+            if (window->get_row(i) != row) {
                 EXPECT_EQ(window->get_row(i)->icon, -1) << "row " << i << " stayed in the window";
+            }
+        }
         thread_update_requests()->take(&hooks.frame);
         thread_update_requests()->take(&hooks.target);
     }
