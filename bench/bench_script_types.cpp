@@ -119,7 +119,7 @@ struct Grouped_project {
 // A view that shows the presentation and takes the refreshes.
 class Bench_view : public User_assistance_interface {
 public:
-    long get_assistance_target(Presentation_info_record*) override { return 1; }
+    long get_presentation_info(Presentation_info_record*) override { return 1; }
 };
 
 void BM_ExpandAll100k(benchmark::State& state) {

@@ -522,8 +522,9 @@ TEST_F(Database_commands, TheDocumentChoosesAndLoadsTheDriverAndKeepsTheChosenNa
         EXPECT_EQ(dialogs, c.dialogs) << c.given << "/" << c.chosen;
         EXPECT_EQ(name.str(), c.name_after) << c.given << "/" << c.chosen;
         ASSERT_EQ(errors.size(), c.error ? 1u : 0u) << c.given << "/" << c.chosen;
-        if (c.error)
+        if (c.error) {
             EXPECT_EQ(errors[0].rfind("Error|64|", 0), 0u) << errors[0];
+        }
     }
     // The document's creation of a database asks the document for the driver.
     driver = "sqlite";

@@ -243,8 +243,9 @@ TEST_F(ListsTest, TheOpenComboContractFollowsTheRequest) {
             EXPECT_EQ(r.get_column_preset()->get_columns_count(), 2) << c.name << ": the columns it names";
             EXPECT_EQ(frame.measures().display_column, 0) << c.name << ": the first text column";
         }
-        if (c.by_text)
+        if (c.by_text) {
             EXPECT_STREQ(k->get_select_text().c_str(), "Task");
+        }
     }
 
     // A list brought whole (the installed fonts) is shown from its ready parts, as they are; opened
