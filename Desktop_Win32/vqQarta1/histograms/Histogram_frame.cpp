@@ -206,6 +206,9 @@ Histogram_frame::Histogram_frame(Histogram_holder* holder, std::int32_t holder_k
 Histogram_frame::~Histogram_frame() {
     auto& frames = frame_list();
     frames.erase(std::remove(frames.begin(), frames.end(), this), frames.end());
+    // A request still queued for this frame must not outlive it.
+    if (Update_request_list* list = thread_update_requests())
+        (void)list->take(this);
     release_values_histogram();
     // The thread must not keep a focused histogram that is gone.
     if (Qvm_thread_heap* heap = thread_heap(); heap->focused_interface_element == this)
@@ -381,6 +384,29 @@ Location_periods Histogram_frame::read_location_periods() const {
         }
     }
     return spanned ? location_periods_over(from, to, length) : Location_periods{};
+}
+
+long Histogram_frame::get_presentation_info(Presentation_info_record* record) {
+    if (!contract_ || record == nullptr)
+        return 0;
+    record->contract = contract_.get();
+    Presentation_resolver resolver(contract_.get());
+    record->header = resolver.has_presentation_header() ? resolver.get_presentation_header() : nullptr;
+    return 1;
+}
+
+long Histogram_frame::update_content(long code, Update_content_commands* commands) {
+    (void)code;
+    bool refresh_views = false;
+    while (commands != nullptr) {
+        const std::unique_ptr<Update_content_command> command = commands->take_first();
+        if (!command)
+            break;
+        refresh_views = refresh_views || command->code() == refresh_all_views;
+    }
+    if (refresh_views)
+        refresh(true);
+    return 1;
 }
 
 void Histogram_frame::refresh(bool redraw) {

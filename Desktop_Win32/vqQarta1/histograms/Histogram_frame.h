@@ -8,6 +8,7 @@
 #include "presentation/Presentation_contract.h"
 
 #include "vqcore/counted_ptr.h"
+#include "vqcore/update_request.h"
 
 #include <cstdint>
 #include <optional>
@@ -42,7 +43,7 @@ struct Cost_histogram {
 // bars and series; the frame computes that kind for its holder's rectangle and paints its engine.
 // A histogram is computed again only when the kernel's items, the rectangle, the presentation or the
 // day changed: a plain repaint paints what was kept.
-class Histogram_frame {
+class Histogram_frame : public User_assistance_interface {
 public:
     enum Kind : std::int32_t {
         no_kind = 0,
@@ -63,7 +64,7 @@ public:
     static constexpr std::int32_t values_script_setting = 110;
 
     Histogram_frame(Histogram_holder* holder, std::int32_t holder_kind);
-    ~Histogram_frame();
+    ~Histogram_frame() override;
     Histogram_frame(const Histogram_frame&) = delete;
     Histogram_frame& operator=(const Histogram_frame&) = delete;
 
@@ -107,6 +108,13 @@ public:
     bool is_cost_kind() const noexcept { return kind_ == costs_by_time || kind_ == costs_by_location; }
     bool is_resource_kind() const noexcept { return kind_ == loads_by_time || kind_ == loads_by_location; }
     Presentation_contract* contract() const noexcept { return contract_.get(); }
+    // A view that shows a presentation: its contract and the presentation it resolved (1), or 0 before
+    // it shows one. The refresh of every view (0x101F, as scripts ask for it) takes the presentation
+    // again and repaints.
+    long get_presentation_info(Presentation_info_record* record) override;
+    using User_assistance_interface::update_content;
+    long update_content(long code, Update_content_commands* commands) override;
+    static constexpr std::uint32_t refresh_all_views = 0x101F;
     const Resource_histogram& resource_engine() const noexcept { return resources_; }
     const Cost_histogram& cost_engine() const noexcept { return costs_; }
     // The frame's own time axis: whole days over the span of what was computed.

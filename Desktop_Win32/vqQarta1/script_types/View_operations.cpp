@@ -11,6 +11,7 @@
 #include "entity_grids/CVQGridControl.h"
 #include "entity_grids/CVQXYEntityGridControl.h"
 #include "entity_grids/entity_cells.h"
+#include "histograms/Histogram_frame.h"
 #include "presentation/Presentation_resolver.h"
 #include "sheet_view/Spreadsheet_frame.h"
 
@@ -200,8 +201,12 @@ void install_view_operations(kernel::script::Name_table& system) {
     system.set_function(
         "RefreshPresentations",
         [](Script_machine&, Args) {
+            // Every view of the thread that shows a presentation: the sheets and the histograms.
             const std::vector<Spreadsheet_frame*>& frames = Spreadsheet_frame::frames_of_thread();
-            refresh_presentations(std::vector<User_assistance_interface*>(frames.begin(), frames.end()));
+            std::vector<User_assistance_interface*> views(frames.begin(), frames.end());
+            for (histograms::Histogram_frame* histogram : histograms::Histogram_frame::live_frames())
+                views.push_back(histogram);
+            refresh_presentations(views);
             return Value::null();
         },
         0, 0);

@@ -60,6 +60,30 @@ protected:
 
 } // namespace
 
+// A histogram is a view that shows a presentation: it answers the presentation query once it shows
+// one, and the refresh of every view takes the presentation again and repaints; other codes do not.
+TEST_F(HistogramFrame, ItAnswersThePresentationQueryAndTheRefreshOfEveryView) {
+    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+    Presentation_info_record record;
+    EXPECT_EQ(frame.get_presentation_info(&record), 0) << "before it shows a presentation";
+    EXPECT_EQ(record.contract, nullptr);
+    frame.set_presentation("Resource load", project);
+    ASSERT_EQ(frame.get_presentation_info(&record), 1);
+    EXPECT_EQ(record.contract, frame.contract());
+    EXPECT_NE(record.header, nullptr);
+
+    const int before = holder.redraws;
+    Update_content_commands other(&frame);
+    other.add_command(0x1001);
+    frame.update_content(0, &other);
+    EXPECT_EQ(holder.redraws, before);
+    Update_content_commands refresh(&frame);
+    refresh.add_command(Histogram_frame::refresh_all_views);
+    frame.update_content(0, &refresh);
+    EXPECT_EQ(holder.redraws, before + 1);
+    EXPECT_EQ(refresh.command_count(), 0) << "the commands are taken";
+}
+
 TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitchesTheEngine) {
     Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
     frame.set_presentation("Costs", project);
