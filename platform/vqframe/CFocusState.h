@@ -32,3 +32,9 @@ public:
     // Gives it the focus again; FALSE when none is remembered or it is gone.
     static BOOL Restore();
 };
+
+// A window losing the focus: the main view's focus state keeps it, and panels give the focus back to
+// it. The second argument is unused.
+inline void remember_main_view_focus(HWND window, int /*unused*/ = 0) noexcept {
+    QartaMainViewFocusState::Remember(window);
+}

@@ -2087,6 +2087,25 @@ template <int Code, bool Swapped>
     }
 }
 
+// The operators both evaluators of a number program take, each with the sources its evaluator knows
+// (VQ_SOURCES); only subtraction and the divisions are ever swapped (see the parser).
+#define VQ_COMMON_STEPS                                                                                      \
+    VQ_SOURCES(load, false)                                                                                  \
+    VQ_SOURCES(add, false)                                                                                   \
+    VQ_SOURCES(mul, false)                                                                                   \
+    VQ_SOURCES(sub, false)                                                                                   \
+    VQ_SOURCES(sub, true)                                                                                    \
+    VQ_SOURCES(mod, false)                                                                                   \
+    VQ_SOURCES(mod, true)                                                                                    \
+    VQ_SOURCES(div, false)                                                                                   \
+    VQ_SOURCES(div, true)                                                                                    \
+    VQ_SOURCES(eq, false)                                                                                    \
+    VQ_SOURCES(ne, false)                                                                                    \
+    VQ_SOURCES(lt, false)                                                                                    \
+    VQ_SOURCES(gt, false)                                                                                    \
+    VQ_SOURCES(le, false)                                                                                    \
+    VQ_SOURCES(ge, false)
+
 bool Script_machine::run_whole(const Node* n, Value& out) {
     std::int64_t saved[16];
     Whole_acc a;
@@ -2104,21 +2123,7 @@ bool Script_machine::run_whole(const Node* n, Value& out) {
     for (; op != end; ++op) {
         switch (op->step) {
             VQ_STEP(push, none, false)
-            VQ_SOURCES(load, false)
-            VQ_SOURCES(add, false)
-            VQ_SOURCES(mul, false)
-            VQ_SOURCES(sub, false)
-            VQ_SOURCES(sub, true)
-            VQ_SOURCES(mod, false)
-            VQ_SOURCES(mod, true)
-            VQ_SOURCES(div, false)
-            VQ_SOURCES(div, true)
-            VQ_SOURCES(eq, false)
-            VQ_SOURCES(ne, false)
-            VQ_SOURCES(lt, false)
-            VQ_SOURCES(gt, false)
-            VQ_SOURCES(le, false)
-            VQ_SOURCES(ge, false)
+            VQ_COMMON_STEPS
         default:
             return false;
         }
@@ -2164,29 +2169,15 @@ template <bool Locals_only>
     for (; op != end; ++op) {
         switch (op->step) {
             VQ_STEP(push, none, false)
-            VQ_SOURCES(load, false)
-            VQ_SOURCES(add, false)
-            VQ_SOURCES(mul, false)
-            // Only subtraction and the divisions are ever swapped (see the parser).
-            VQ_SOURCES(sub, false)
-            VQ_SOURCES(sub, true)
-            VQ_SOURCES(mod, false)
-            VQ_SOURCES(mod, true)
-            VQ_SOURCES(div, false)
-            VQ_SOURCES(div, true)
+            VQ_COMMON_STEPS
             VQ_SOURCES(fdiv, false)
             VQ_SOURCES(fdiv, true)
-            VQ_SOURCES(eq, false)
-            VQ_SOURCES(ne, false)
-            VQ_SOURCES(lt, false)
-            VQ_SOURCES(gt, false)
-            VQ_SOURCES(le, false)
-            VQ_SOURCES(ge, false)
         default:
             return false;
         }
     }
 #undef VQ_NAMES
+#undef VQ_COMMON_STEPS
 #undef VQ_SOURCES
 #undef VQ_STEP
     if (a.divided && !a.settle())

@@ -55,10 +55,6 @@ HWND get_remembered_focus_window() {
                                                                                      : nullptr;
 }
 
-void remember_main_view_focus(HWND window, int) {
-    QartaMainViewFocusState::Remember(window);
-}
-
 qItem* get_cursor_focus_item(CRureVevDoc* document) {
     h_target* object = GetCursorFocus(static_cast<CDocument*>(document));
     if (object == nullptr)

@@ -21,8 +21,6 @@ void focus_data_object_item(CFitClient* object);
 void remember_focus_window(HWND window);
 // The recorded window while it exists, else null.
 HWND get_remembered_focus_window();
-// A window losing the focus: the main view's focus state keeps it. The second argument is unused.
-void remember_main_view_focus(HWND window, int unused);
 // The kernel item holding the document's cursor focus (the grid cursor the planner works with), null
 // when none.
 qItem* get_cursor_focus_item(CRureVevDoc* document);

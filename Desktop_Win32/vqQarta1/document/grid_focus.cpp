@@ -7,6 +7,7 @@
 #include "entity_grids/CFitEntityGrid.h"
 #include "figura/CEntityDocItem.h"
 #include "mfc/afx_app.h"
+#include "vqframe/CFocusState.h"
 #include "vqframe/CUIServer.h"
 #include "vqframe/CVQApp.h"
 #include "vqgrid/CFitGrid.h"
@@ -166,7 +167,7 @@ bool is_grid_server_window_outside_ui_mode(CWnd* window) {
 void install_grid_focus_hooks() {
     CFitGrid::Focus_hooks hooks;
     hooks.set_focus = [](CFitGrid* grid, HWND lost) { on_grid_set_focus(grid, lost, true); };
-    hooks.kill_focus = [](CFitGrid* grid, HWND) { remember_main_view_focus(grid->GetSafeHwnd(), 0); };
+    hooks.kill_focus = [](CFitGrid* grid, HWND) { remember_main_view_focus(grid->GetSafeHwnd()); };
     hooks.connector_linked = [](CFitGrid* grid) { focus_grid_cursor_item(grid); };
     hooks.focus_item_lost = [](CFitGrid* grid) {
         refocus_grid_page(grid, grid->GetFactory() != nullptr ? grid->GetFactory()->GetDocument() : nullptr);

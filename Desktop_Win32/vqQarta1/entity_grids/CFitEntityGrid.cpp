@@ -132,7 +132,7 @@ LRESULT CBaseGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KILLFOCUS: {
         const LRESULT r = CFitGrid::WindowProc(message, wParam, lParam);
         // Panels hand the focus back to the main view's last focus window.
-        QartaMainViewFocusState::Remember(m_hWnd);
+        remember_main_view_focus(m_hWnd);
         return r;
     }
     default:
