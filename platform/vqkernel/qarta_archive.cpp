@@ -233,6 +233,18 @@ struct qarta_archive::Impl {
         std::vector<std::int64_t> rowids; // their row ids; empty while row i is row id i + 1
         std::unordered_map<std::uint64_t, std::int64_t> at; // made from the two on the first such save
         std::vector<std::uint32_t> types;                   // codes of the types whose own items have rows
+        // Makes `at` from the row lists, the first time a save writes rows in place; false when the
+        // lists disagree.
+        bool index_by_id();
+        // Sorts the noted items into replaced and deleted rows and the types that gained items; false
+        // when the whole project is to be written instead.
+        bool note_changes(const std::vector<std::uint64_t>& noted, kernel::storage::Row_changes& changes,
+                          std::vector<qType*>& grown) const;
+        // Adds the rows of the grown types' new items; false when they would not follow the file's rows.
+        bool note_new_items(const std::vector<qType*>& grown, kernel::storage::Row_changes& changes) const;
+        // The file now holds the changes' rows, the added ones under `added_rowids`.
+        void apply(const kernel::storage::Row_changes& changes,
+                   const std::vector<std::int64_t>& added_rowids);
     } rows;
     void forget_rows() {
         rows = Rows{};
@@ -505,7 +517,13 @@ public:
     }
 
 private:
+    // The steps of a load: the types, the list of the image's items, the items made or cleared, and
+    // then their values.
     void build(Archive_image& image, bool spend);
+    void load_types(const Archive_image& image);
+    std::vector<Decoded_item> list_items(const Archive_image& image,
+                                         std::unordered_map<qType*, std::size_t>& fresh) const;
+    void make_items(std::vector<Decoded_item>& items);
     void roll_back() noexcept;
 
     No_journal m_no_journal;
@@ -581,7 +599,72 @@ void Image_load::roll_back() noexcept {
     m_changed_types.clear();
 }
 
-void Image_load::build(Archive_image& image, bool spend) {
+std::string item_id_text(std::uint32_t hi, std::uint32_t lo) {
+    return std::to_string(hi) + ":" + std::to_string(lo);
+}
+
+// Enters the image's ids in a table of their own, so that a duplicate is found as it goes in and
+// references resolve in a probe or two: `dense` when every type's numbers run close together, else
+// `slots`. Answers whether `dense` holds them.
+bool index_image_ids(const std::vector<Decoded_item>& items, Dense_ids& dense, Id_slots& slots) {
+    const auto listed_twice = [&](std::size_t i) {
+        return format_error("item id " + item_id_text(items[i].type->get_type_code(), items[i].lo) +
+                            " is listed twice");
+    };
+    if (dense.build(items)) {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (!dense.insert(id_hi(items[i]), items[i].lo, static_cast<std::uint32_t>(i)))
+                throw listed_twice(i);
+        return true;
+    }
+    Image_ids<Decoded_item> ids(items);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!ids.insert(static_cast<std::uint32_t>(i)))
+            throw listed_twice(i);
+    slots = std::move(ids).take();
+    return false;
+}
+
+// Gives `item` the values, collection elements and owner its bytes hold.
+void read_item_values(const Item_bytes& blob, qItem* item, const Item_resolver& resolve) {
+    Byte_reader r(blob.data, blob.size, "item");
+    const std::uint32_t n = r.count(8);
+    item->reserve_properties(static_cast<int>(n));
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const std::uint32_t no = r.u32();
+        const qMember* m = item->get_type()->get_member(static_cast<int>(no));
+        if (!m || m->kind != member_property)
+            r.fail("property " + std::to_string(no) + " is not a property of " + item->get_type()->GetName());
+        item->raw_set(static_cast<int>(no), decode_value(r, resolve));
+    }
+    const std::uint32_t ncols = r.count(8);
+    for (std::uint32_t k = 0; k < ncols; ++k) {
+        const std::uint32_t no = r.u32();
+        qCollection* c = item->get_collection(static_cast<int>(no));
+        if (!c)
+            r.fail("member " + std::to_string(no) + " is not a collection");
+        const std::uint32_t count = r.count(8);
+        c->raw_reserve(static_cast<std::size_t>(c->GetElementsNo()) + count);
+        for (std::uint32_t e = 0; e < count; ++e) {
+            const std::uint32_t hi = r.u32(), lo = r.u32();
+            qItem* element = resolve(hi, lo);
+            if (!element || element->get_type() != c->get_element_type())
+                r.fail("collection element " + item_id_text(hi, lo) + " is missing or of another type");
+            c->raw_insert(element, static_cast<std::size_t>(c->GetElementsNo()));
+        }
+    }
+    if (r.u8()) {
+        const std::uint32_t hi = r.u32(), lo = r.u32(), no = r.u32();
+        qItem* owner = resolve(hi, lo);
+        qCollection* c = owner ? owner->get_collection(static_cast<int>(no)) : nullptr;
+        if (!c)
+            r.fail("owner of an item is missing");
+        item->set_owner_collection(c);
+    }
+    r.expect_end();
+}
+
+void Image_load::load_types(const Archive_image& image) {
     auto& engine = qEngine_resources::instance();
     std::unordered_set<std::uint32_t> codes;
     for (const auto& t : image.types) {
@@ -606,14 +689,13 @@ void Image_load::build(Archive_image& image, bool spend) {
         if (type->GetInstanceId() < t.next_instance)
             type->SetInstanceId(t.next_instance);
     }
-    const auto id_text = [](std::uint32_t hi, std::uint32_t lo) {
-        return std::to_string(hi) + ":" + std::to_string(lo);
-    };
+}
+
+std::vector<Decoded_item> Image_load::list_items(const Archive_image& image,
+                                                 std::unordered_map<qType*, std::size_t>& fresh) const {
+    auto& engine = qEngine_resources::instance();
     std::vector<Decoded_item> items;
     items.reserve(image.items.size());
-    Id_slots id_slots;
-    // Items new to the kernel, per type: their memory is taken in one piece per type.
-    std::unordered_map<qType*, std::size_t> fresh;
     // A file lists each type's items together: the type is looked up once per run of them.
     qType* type = nullptr;
     for (const auto& it : image.items) {
@@ -624,7 +706,7 @@ void Image_load::build(Archive_image& image, bool spend) {
         if (it.id_lo != 0)
             if (qItem* existing = engine.get_qitem(it.id_hi, it.id_lo)) {
                 if (!m_refresh || existing->origin() != m_origin)
-                    throw format_error("item id " + id_text(it.id_hi, it.id_lo) + " is already in use");
+                    throw format_error("item id " + item_id_text(it.id_hi, it.id_lo) + " is already in use");
                 items.push_back({type, it.id_lo, existing});
                 continue;
             }
@@ -632,30 +714,11 @@ void Image_load::build(Archive_image& image, bool spend) {
             ++fresh[type];
         items.push_back({type, it.id_lo});
     }
-    // The image's ids in a table of their own: a duplicate is found as it goes in, and references
-    // resolve in a probe or two.
-    Dense_ids dense;
-    const bool is_dense = dense.build(items);
-    for (std::size_t i = 0; is_dense && i < items.size(); ++i)
-        if (!dense.insert(id_hi(items[i]), items[i].lo, static_cast<std::uint32_t>(i)))
-            throw format_error("item id " + id_text(items[i].type->get_type_code(), items[i].lo) +
-                               " is listed twice");
-    if (!is_dense) {
-        Image_ids<Decoded_item> ids(items);
-        for (std::size_t i = 0; i < items.size(); ++i)
-            if (!ids.insert(static_cast<std::uint32_t>(i)))
-                throw format_error("item id " + id_text(items[i].type->get_type_code(), items[i].lo) +
-                                   " is listed twice");
-        id_slots = std::move(ids).take();
-    }
-    // Packed bytes are found by position alone: the records themselves are no longer needed.
-    const bool packed = image.packed_at.size() == image.items.size() + 1;
-    if (spend && packed)
-        std::vector<kernel::storage::Item_record>().swap(image.items);
-    for (const auto& [type, count] : fresh)
-        qItem::reserve(count);
-    engine.reserve_items(items.size());
-    // Items first, then their values, collections and owners, which may name any of them.
+    return items;
+}
+
+void Image_load::make_items(std::vector<Decoded_item>& items) {
+    auto& engine = qEngine_resources::instance();
     m_items.reserve(items.size());
     m_made.reserve(items.size());
     for (auto& d : items) {
@@ -687,6 +750,26 @@ void Image_load::build(Archive_image& image, bool spend) {
         m_items.push_back(d.item);
         m_made.push_back(true);
     }
+}
+
+void Image_load::build(Archive_image& image, bool spend) {
+    load_types(image);
+    // Items new to the kernel, per type: their memory is taken in one piece per type.
+    std::unordered_map<qType*, std::size_t> fresh;
+    std::vector<Decoded_item> items = list_items(image, fresh);
+    Dense_ids dense;
+    Id_slots id_slots;
+    const bool is_dense = index_image_ids(items, dense, id_slots);
+    // Packed bytes are found by position alone: the records themselves are no longer needed.
+    const bool packed = image.packed_at.size() == image.items.size() + 1;
+    if (spend && packed)
+        std::vector<kernel::storage::Item_record>().swap(image.items);
+    for (const auto& [type, count] : fresh)
+        qItem::reserve(count);
+    auto& engine = qEngine_resources::instance();
+    engine.reserve_items(items.size());
+    // Items first, then their values, collections and owners, which may name any of them.
+    make_items(items);
     // From here the items carry their ids themselves: the decoded list goes before their values
     // come in, which is when the load takes the most memory.
     std::vector<Decoded_item>().swap(items);
@@ -702,45 +785,7 @@ void Image_load::build(Archive_image& image, bool spend) {
             if (spend)
                 give_back_item_bytes(image, i);
         }
-        const Item_bytes blob = item_bytes(image, i);
-        qItem* item = m_items[i];
-        Byte_reader r(blob.data, blob.size, "item");
-        const std::uint32_t n = r.count(8);
-        item->reserve_properties(static_cast<int>(n));
-        for (std::uint32_t k = 0; k < n; ++k) {
-            const std::uint32_t no = r.u32();
-            const qMember* m = item->get_type()->get_member(static_cast<int>(no));
-            if (!m || m->kind != member_property)
-                r.fail("property " + std::to_string(no) + " is not a property of " +
-                       item->get_type()->GetName());
-            item->raw_set(static_cast<int>(no), decode_value(r, resolve));
-        }
-        const std::uint32_t ncols = r.count(8);
-        for (std::uint32_t k = 0; k < ncols; ++k) {
-            const std::uint32_t no = r.u32();
-            qCollection* c = item->get_collection(static_cast<int>(no));
-            if (!c)
-                r.fail("member " + std::to_string(no) + " is not a collection");
-            const std::uint32_t count = r.count(8);
-            c->raw_reserve(static_cast<std::size_t>(c->GetElementsNo()) + count);
-            for (std::uint32_t e = 0; e < count; ++e) {
-                const std::uint32_t hi = r.u32(), lo = r.u32();
-                qItem* element = resolve(hi, lo);
-                if (!element || element->get_type() != c->get_element_type())
-                    r.fail("collection element " + std::to_string(hi) + ":" + std::to_string(lo) +
-                           " is missing or of another type");
-                c->raw_insert(element, static_cast<std::size_t>(c->GetElementsNo()));
-            }
-        }
-        if (r.u8()) {
-            const std::uint32_t hi = r.u32(), lo = r.u32(), no = r.u32();
-            qItem* owner = resolve(hi, lo);
-            qCollection* c = owner ? owner->get_collection(static_cast<int>(no)) : nullptr;
-            if (!c)
-                r.fail("owner of an item is missing");
-            item->set_owner_collection(c);
-        }
-        r.expect_end();
+        read_item_values(item_bytes(image, i), m_items[i], resolve);
     }
 }
 
@@ -1101,11 +1146,258 @@ int qarta_archive::read_file(CVQSuperDoc* doc, const std::string& named, bool co
     }
 }
 
+std::string qarta_archive::save_target_of(const std::string& path) const {
+    return !path.empty() ? path : !m_impl->zip_path.empty() ? m_impl->zip_path : m_document_path;
+}
+
+int qarta_archive::claim_save_target(const std::string& target, Save_place& place, Save_target& claim) {
+    std::error_code ec;
+    const auto wanted = fs::weakly_canonical(target, ec);
+    // The same file is the very one opened and locked, not only one of the same name: another program
+    // may have put a file of its own in its place, which another process may hold open.
+    place.same_zip = !m_impl->zip_path.empty() && fs::weakly_canonical(m_impl->zip_path, ec) == wanted &&
+                     m_impl->zip_lock.is_file_at(target);
+    place.same_file =
+        place.same_zip || (!m_document_path.empty() && fs::weakly_canonical(m_document_path, ec) == wanted &&
+                           m_impl->document_lock.is_file_at(target));
+    if (place.same_file)
+        return result_loaded;
+    // Another file is this save's alone from here until the new file is in place.
+    std::string why;
+    switch (claim.claim(target, why)) {
+    case Read_status::ok:
+        return result_loaded;
+    case Read_status::locked:
+        return fail(result_locked, target + ": the file is in use by another process");
+    default:
+        return fail(result_refused, std::move(why));
+    }
+}
+
+void qarta_archive::add_contents(CVQSuperDoc* doc, Archive_image& image) const {
+    {
+        std::lock_guard lock(contents_mutex());
+        for (const auto& [id, d] : contents())
+            if (d.write)
+                image.contents.push_back({d.id, d.tag, d.version, d.write(doc)});
+    }
+    for (const auto& c : m_impl->foreign_contents)
+        image.contents.push_back(c);
+    std::vector<std::string> bound;
+    for (const std::string& r : m_repositories)
+        if (std::find(m_impl->temporary_repositories.begin(), m_impl->temporary_repositories.end(), r) ==
+            m_impl->temporary_repositories.end())
+            bound.push_back(r);
+    image.contents.push_back({bound_repositories_content_id, bound_repositories_content_tag,
+                              bound_repositories_version, encode_bound_repositories(bound)});
+}
+
+bool qarta_archive::Impl::Rows::index_by_id() {
+    if (!at.empty() || ids.empty())
+        return true;
+    if (!rowids.empty() && rowids.size() != ids.size())
+        return false;
+    at.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        at.emplace(ids[i], rowids.empty() ? static_cast<std::int64_t>(i) + 1 : rowids[i]);
+    std::vector<std::uint64_t>().swap(ids);
+    std::vector<std::int64_t>().swap(rowids);
+    return true;
+}
+
+bool qarta_archive::Impl::Rows::note_changes(const std::vector<std::uint64_t>& noted,
+                                             kernel::storage::Row_changes& changes,
+                                             std::vector<qType*>& grown) const {
+    auto& engine = qEngine_resources::instance();
+    for (const std::uint64_t id : noted) {
+        const auto hi = static_cast<std::uint32_t>(id >> 32), lo = static_cast<std::uint32_t>(id);
+        qItem* item = nullptr;
+        if (lo == 0) {
+            if (qType* type = engine.get_qtype(hi); type && type->origin() == 0)
+                item = type->GetTypeQItem();
+        } else if (qItem* found = engine.get_qitem(hi, lo);
+                   found && !found->is_deleted() && found->origin() == 0) {
+            item = found;
+        }
+        const auto row = at.find(id);
+        if (item && row != at.end()) {
+            changes.replaced.push_back({row->second, hi, lo, {}});
+            encode_item(item, changes.replaced.back().properties);
+        } else if (item) {
+            // A type's own record always has its row.
+            if (lo == 0)
+                return false;
+            if (std::find(grown.begin(), grown.end(), item->get_type()) == grown.end())
+                grown.push_back(item->get_type());
+        } else if (row != at.end()) {
+            changes.deleted.push_back({row->second, hi, lo, {}});
+        }
+    }
+    return true;
+}
+
+bool qarta_archive::Impl::Rows::note_new_items(const std::vector<qType*>& grown,
+                                               kernel::storage::Row_changes& changes) const {
+    // New items go after the rows, in the order of their type's items: the file must list each type's
+    // items in that order, as a whole save writes them, or the whole project is written.
+    for (qType* type : grown) {
+        qCollection* all = type->GetQAllItemCollection();
+        std::int64_t last = 0;
+        bool past_rows = false;
+        for (int i = 0; i < all->GetElementsNo(); ++i) {
+            qItem* item = all->GetAt(i);
+            if (item->origin() != 0)
+                continue;
+            if (const auto row = at.find(item->GetId()); row != at.end()) {
+                if (past_rows || row->second < last)
+                    return false;
+                last = row->second;
+                continue;
+            }
+            past_rows = true;
+            changes.added.push_back({item->get_id_hi(), item->get_id_lo(), {}});
+            encode_item(item, changes.added.back().properties);
+        }
+    }
+    return true;
+}
+
+void qarta_archive::Impl::Rows::apply(const kernel::storage::Row_changes& changes,
+                                      const std::vector<std::int64_t>& added_rowids) {
+    for (const auto& row : changes.deleted)
+        at.erase((std::uint64_t(row.id_hi) << 32) | row.id_lo);
+    for (std::size_t i = 0; i < changes.added.size(); ++i)
+        at[(std::uint64_t(changes.added[i].id_hi) << 32) | changes.added[i].id_lo] = added_rowids[i];
+    count +=
+        static_cast<std::int64_t>(changes.added.size()) - static_cast<std::int64_t>(changes.deleted.size());
+}
+
+bool qarta_archive::save_changed_rows(CVQSuperDoc* doc, const std::string& file) {
+    auto& rows = m_impl->rows;
+    // The types whose own items have rows must be the file's.
+    std::vector<std::uint32_t> own_types;
+    for (qType* type : qEngine_resources::instance().get_types())
+        if (type->origin() == 0)
+            own_types.push_back(type->get_type_code());
+    std::vector<std::uint32_t> file_types = rows.types;
+    std::sort(own_types.begin(), own_types.end());
+    std::sort(file_types.begin(), file_types.end());
+    if (own_types != file_types)
+        return false;
+    const std::vector<std::uint64_t> noted = kernel::unsaved::take();
+    // Past this many, a fresh file is written sooner than the rows are found and replaced.
+    if (noted.size() > static_cast<std::size_t>(rows.count / 2))
+        return false;
+    if (!rows.index_by_id())
+        return false;
+    kernel::storage::Row_changes changes;
+    std::vector<qType*> grown;
+    if (!rows.note_changes(noted, changes, grown) || !rows.note_new_items(grown, changes))
+        return false;
+    Archive_image image = build_image(0, kind_of(file), false);
+    add_contents(doc, image);
+    std::vector<std::int64_t> added_rowids;
+    std::string error;
+    bool replaced = false;
+    if (!kernel::storage::update_archive(file, image, rows.count, changes, added_rowids, error,
+                                         m_impl->document_lock, &replaced)) {
+        if (replaced)
+            throw Changed_elsewhere();
+        return false;
+    }
+    rows.apply(changes, added_rowids);
+    return true;
+}
+
+std::optional<int> qarta_archive::save_in_place(CVQSuperDoc* doc, const std::string& target) {
+    auto& rows = m_impl->rows;
+    try {
+        if (save_changed_rows(doc, target)) {
+            ++m_stamp;
+            return result_loaded;
+        }
+    } catch (const Changed_elsewhere&) {
+        if (!m_impl->document_lock.is_file_at(target) && is_locked_elsewhere(target)) {
+            rows.valid = false;
+            return fail(result_locked, target + ": the file is in use by another process");
+        }
+    } catch (const std::exception&) {
+    }
+    rows.valid = false;
+    return std::nullopt;
+}
+
+int qarta_archive::write_zipped(const std::string& target, const Archive_image& image, bool copy,
+                                const Save_place& place, const Save_target* claimed) {
+    std::error_code ec;
+    std::string error;
+    // The project and the repositories it uses, side by side in one zip.
+    const fs::path folder =
+        fs::path(target).parent_path().empty() ? fs::path(".") : fs::path(target).parent_path();
+    std::string project = (folder / (fs::path(target).stem().string() + ".qvp")).string();
+    // The inner project is a private file beside the zip, gone once the zip is written.
+    std::string inner;
+    if (!win32::save_files::make_beside(project, "zipping", inner))
+        return fail(result_refused, "cannot create a file beside " + project + ": " + std::strerror(errno));
+    if (!write_archive(inner, image, error)) {
+        fs::remove(inner, ec);
+        win32::save_files::forget_beside(inner);
+        return fail(result_refused, error);
+    }
+    std::vector<Zip_entry> entries{{fs::path(project).filename().string(), inner}};
+    for (const auto& repo : m_repositories)
+        entries.push_back({fs::path(repo).filename().string(), repo});
+    // A zip saved under a new name is the project's file from now on, locked as the old one was.
+    File_lock new_zip_lock;
+    const bool ok = write_zip(target, entries, error,
+                              place.same_zip ? &m_impl->zip_lock
+                              : copy         ? nullptr
+                                             : &new_zip_lock,
+                              claimed);
+    fs::remove(inner, ec);
+    win32::save_files::forget_beside(inner);
+    if (!ok)
+        return fail(result_refused, error);
+    if (!place.same_zip && !copy) {
+        m_impl->zip_lock = std::move(new_zip_lock);
+        m_impl->zip_path = target;
+    }
+    return result_loaded;
+}
+
+int qarta_archive::save_whole(CVQSuperDoc* doc, const std::string& target, bool copy, bool zipped,
+                              const Save_place& place, const Save_target* claimed) {
+    std::vector<std::uint64_t> written_ids;
+    std::vector<std::uint32_t> written_types;
+    const bool keeps_rows = !copy && !zipped;
+    Archive_image image = build_image(0, kind_of(target), true, keeps_rows ? &written_ids : nullptr,
+                                      keeps_rows ? &written_types : nullptr);
+    add_contents(doc, image);
+    if (zipped) {
+        if (const int written = write_zipped(target, image, copy, place, claimed); written != result_loaded)
+            return written;
+    } else if (std::string error;
+               !write_archive(target, image, error, copy ? nullptr : &m_impl->document_lock, claimed)) {
+        return fail(result_refused, error);
+    }
+    if (keeps_rows && !place.same_file && !m_impl->zip_path.empty()) {
+        // A zipped project saved as a plain file lives in that file now: the zip is let go, and so is the
+        // copy unpacked from it.
+        m_impl->zip_lock.release();
+        m_impl->zip_path.clear();
+        m_impl->drop_unpacked(m_repositories, m_process_ending);
+    }
+    if (keeps_rows) {
+        m_document_path = target;
+        m_impl->keep_rows(std::move(written_ids), {}, std::move(written_types));
+    }
+    ++m_stamp;
+    return result_loaded;
+}
+
 int qarta_archive::save(CVQSuperDoc* doc, const std::string& path, int mode) {
     m_last_error.clear();
-    const std::string target = !path.empty()               ? path
-                               : !m_impl->zip_path.empty() ? m_impl->zip_path
-                                                           : m_document_path;
+    const std::string target = save_target_of(path);
     if (target.empty())
         return fail(result_refused, "qarta_archive::save - no file name");
     if (m_nDocumentState & doc_saving)
@@ -1114,29 +1406,11 @@ int qarta_archive::save(CVQSuperDoc* doc, const std::string& path, int mode) {
         return fail(result_refused, std::move(why));
     if (std::string why = win32::save_files::read_only_refusal(target); !why.empty())
         return fail(result_refused, std::move(why));
-    std::error_code ec;
-    const auto wanted = fs::weakly_canonical(target, ec);
-    // The same file is the very one opened and locked, not only one of the same name: another program
-    // may have put a file of its own in its place, which another process may hold open.
-    const bool same_zip = !m_impl->zip_path.empty() && fs::weakly_canonical(m_impl->zip_path, ec) == wanted &&
-                          m_impl->zip_lock.is_file_at(target);
-    const bool same_file =
-        same_zip || (!m_document_path.empty() && fs::weakly_canonical(m_document_path, ec) == wanted &&
-                     m_impl->document_lock.is_file_at(target));
-    // Another file is this save's alone from here until the new file is in place.
+    Save_place place;
     Save_target claim;
-    if (!same_file) {
-        std::string why;
-        switch (claim.claim(target, why)) {
-        case Read_status::ok:
-            break;
-        case Read_status::locked:
-            return fail(result_locked, target + ": the file is in use by another process");
-        default:
-            return fail(result_refused, std::move(why));
-        }
-    }
-    const Save_target* const claimed = same_file ? nullptr : &claim;
+    if (const int claimed = claim_save_target(target, place, claim); claimed != result_loaded)
+        return claimed;
+    // The document and the calling thread say a save runs until it returns, however it returns.
     struct Saving {
         qarta_archive& a;
         qThread* t = Qarta_server::get_current_calling_thread();
@@ -1152,196 +1426,18 @@ int qarta_archive::save(CVQSuperDoc* doc, const std::string& path, int mode) {
                 t->m_nRunMode = run_mode;
         }
     } saving(*this);
-    const auto add_contents = [&](Archive_image& image) {
-        {
-            std::lock_guard lock(contents_mutex());
-            for (const auto& [id, d] : contents())
-                if (d.write)
-                    image.contents.push_back({d.id, d.tag, d.version, d.write(doc)});
-        }
-        for (const auto& c : m_impl->foreign_contents)
-            image.contents.push_back(c);
-        std::vector<std::string> bound;
-        for (const std::string& r : m_repositories)
-            if (std::find(m_impl->temporary_repositories.begin(), m_impl->temporary_repositories.end(), r) ==
-                m_impl->temporary_repositories.end())
-                bound.push_back(r);
-        image.contents.push_back({bound_repositories_content_id, bound_repositories_content_tag,
-                                  bound_repositories_version, encode_bound_repositories(bound)});
-    };
     const bool copy = (mode & save_copy) != 0;
     // The file written is the file named: the zipped mode only chooses the names the commands offer.
     const bool zipped = lower_extension(target) == ".qvpzip";
-    auto& rows = m_impl->rows;
-    // Writes the rows of the items noted since the file last matched the kernel, and the contents,
-    // types and presentations whole; false when the whole project is to be written instead.
-    const auto save_changed_rows = [&](CVQSuperDoc*, const std::string& file, const auto& add) -> bool {
-        auto& engine = qEngine_resources::instance();
-        // The types whose own items have rows must be the file's.
-        std::vector<std::uint32_t> own_types;
-        for (qType* type : engine.get_types())
-            if (type->origin() == 0)
-                own_types.push_back(type->get_type_code());
-        std::vector<std::uint32_t> file_types = rows.types;
-        std::sort(own_types.begin(), own_types.end());
-        std::sort(file_types.begin(), file_types.end());
-        if (own_types != file_types)
-            return false;
-        const std::vector<std::uint64_t> noted = kernel::unsaved::take();
-        // Past this many, a fresh file is written sooner than the rows are found and replaced.
-        if (noted.size() > static_cast<std::size_t>(rows.count / 2))
-            return false;
-        if (rows.at.empty() && !rows.ids.empty()) {
-            if (!rows.rowids.empty() && rows.rowids.size() != rows.ids.size())
-                return false;
-            rows.at.reserve(rows.ids.size());
-            for (std::size_t i = 0; i < rows.ids.size(); ++i)
-                rows.at.emplace(rows.ids[i],
-                                rows.rowids.empty() ? static_cast<std::int64_t>(i) + 1 : rows.rowids[i]);
-            std::vector<std::uint64_t>().swap(rows.ids);
-            std::vector<std::int64_t>().swap(rows.rowids);
-        }
-        kernel::storage::Row_changes changes;
-        std::vector<qType*> grown;
-        for (const std::uint64_t id : noted) {
-            const auto hi = static_cast<std::uint32_t>(id >> 32), lo = static_cast<std::uint32_t>(id);
-            qItem* item = nullptr;
-            if (lo == 0) {
-                if (qType* type = engine.get_qtype(hi); type && type->origin() == 0)
-                    item = type->GetTypeQItem();
-            } else if (qItem* found = engine.get_qitem(hi, lo);
-                       found && !found->is_deleted() && found->origin() == 0) {
-                item = found;
-            }
-            const auto at = rows.at.find(id);
-            if (item && at != rows.at.end()) {
-                changes.replaced.push_back({at->second, hi, lo, {}});
-                encode_item(item, changes.replaced.back().properties);
-            } else if (item) {
-                if (lo == 0)
-                    return false;
-                if (std::find(grown.begin(), grown.end(), item->get_type()) == grown.end())
-                    grown.push_back(item->get_type());
-            } else if (at != rows.at.end()) {
-                changes.deleted.push_back({at->second, hi, lo, {}});
-            }
-        }
-        // New items go after the rows, in the order of their type's items: the file must list each
-        // type's items in that order, as a whole save writes them, or the whole project is written.
-        for (qType* type : grown) {
-            qCollection* all = type->GetQAllItemCollection();
-            std::int64_t last = 0;
-            bool past_rows = false;
-            for (int i = 0; i < all->GetElementsNo(); ++i) {
-                qItem* item = all->GetAt(i);
-                if (item->origin() != 0)
-                    continue;
-                if (const auto at = rows.at.find(item->GetId()); at != rows.at.end()) {
-                    if (past_rows || at->second < last)
-                        return false;
-                    last = at->second;
-                    continue;
-                }
-                past_rows = true;
-                changes.added.push_back({item->get_id_hi(), item->get_id_lo(), {}});
-                encode_item(item, changes.added.back().properties);
-            }
-        }
-        Archive_image image = build_image(0, kind_of(file), false);
-        add(image);
-        std::vector<std::int64_t> added_rowids;
-        std::string error;
-        bool replaced = false;
-        if (!kernel::storage::update_archive(file, image, rows.count, changes, added_rowids, error,
-                                             m_impl->document_lock, &replaced)) {
-            if (replaced)
-                throw Changed_elsewhere();
-            return false;
-        }
-        for (const auto& row : changes.deleted)
-            rows.at.erase((std::uint64_t(row.id_hi) << 32) | row.id_lo);
-        for (std::size_t i = 0; i < changes.added.size(); ++i)
-            rows.at[(std::uint64_t(changes.added[i].id_hi) << 32) | changes.added[i].id_lo] = added_rowids[i];
-        rows.count += static_cast<std::int64_t>(changes.added.size()) -
-                      static_cast<std::int64_t>(changes.deleted.size());
-        return true;
-    };
     // The open file itself, unchanged but for the items noted since it was read or written: only their
     // rows are written, in one transaction. Whatever keeps that from working leaves the file as it was,
     // and the whole project is written instead, beside it and renamed over it; unless the file in its
     // place now is another program's, held open by another process.
-    if (!copy && !zipped && same_file && rows.valid && !kernel::unsaved::lost()) {
-        try {
-            if (save_changed_rows(doc, target, add_contents)) {
-                ++m_stamp;
-                return result_loaded;
-            }
-        } catch (const Changed_elsewhere&) {
-            if (!m_impl->document_lock.is_file_at(target) && is_locked_elsewhere(target)) {
-                rows.valid = false;
-                return fail(result_locked, target + ": the file is in use by another process");
-            }
-        } catch (const std::exception&) {
-        }
-        rows.valid = false;
-    }
+    if (!copy && !zipped && place.same_file && m_impl->rows.valid && !kernel::unsaved::lost())
+        if (const std::optional<int> done = save_in_place(doc, target))
+            return *done;
     try {
-        std::vector<std::uint64_t> written_ids;
-        std::vector<std::uint32_t> written_types;
-        const bool keeps_rows = !copy && !zipped;
-        Archive_image image = build_image(0, kind_of(target), true, keeps_rows ? &written_ids : nullptr,
-                                          keeps_rows ? &written_types : nullptr);
-        add_contents(image);
-        std::string error;
-        if (zipped) {
-            // The project and the repositories it uses, side by side in one zip.
-            const fs::path folder =
-                fs::path(target).parent_path().empty() ? fs::path(".") : fs::path(target).parent_path();
-            std::string project = (folder / (fs::path(target).stem().string() + ".qvp")).string();
-            // The inner project is a private file beside the zip, gone once the zip is written.
-            std::string inner;
-            if (!win32::save_files::make_beside(project, "zipping", inner))
-                return fail(result_refused,
-                            "cannot create a file beside " + project + ": " + std::strerror(errno));
-            if (!write_archive(inner, image, error)) {
-                fs::remove(inner, ec);
-                win32::save_files::forget_beside(inner);
-                return fail(result_refused, error);
-            }
-            std::vector<Zip_entry> entries{{fs::path(project).filename().string(), inner}};
-            for (const auto& repo : m_repositories)
-                entries.push_back({fs::path(repo).filename().string(), repo});
-            // A zip saved under a new name is the project's file from now on, locked as the old one was.
-            File_lock new_zip_lock;
-            const bool ok = write_zip(target, entries, error,
-                                      same_zip ? &m_impl->zip_lock
-                                      : copy   ? nullptr
-                                               : &new_zip_lock,
-                                      claimed);
-            fs::remove(inner, ec);
-            win32::save_files::forget_beside(inner);
-            if (!ok)
-                return fail(result_refused, error);
-            if (!same_zip && !copy) {
-                m_impl->zip_lock = std::move(new_zip_lock);
-                m_impl->zip_path = target;
-            }
-        } else if (!write_archive(target, image, error, copy ? nullptr : &m_impl->document_lock, claimed)) {
-            return fail(result_refused, error);
-        }
-        if (keeps_rows && !same_file && !m_impl->zip_path.empty()) {
-            // A zipped project saved as a plain file lives in that file now: the zip is let go, and so is
-            // the copy unpacked from it.
-            m_impl->zip_lock.release();
-            m_impl->zip_path.clear();
-            m_impl->drop_unpacked(m_repositories, m_process_ending);
-        }
-        if (keeps_rows) {
-            m_document_path = target;
-            m_impl->keep_rows(std::move(written_ids), {}, std::move(written_types));
-        }
-        ++m_stamp;
-        return result_loaded;
+        return save_whole(doc, target, copy, zipped, place, place.same_file ? nullptr : &claim);
     } catch (const std::exception& e) {
         return fail(result_refused, target + ": " + e.what());
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ class CVQSuperDoc;
 class qThread;
 namespace kernel::storage {
 struct Archive_image;
+class Save_target;
 }
 
 // A registered content of archives (id, tag, version) with its writer and reader. A file holding an
@@ -169,6 +171,25 @@ private:
     int read_file(CVQSuperDoc* doc, const std::string& path, bool convert);
     int read_zipped(CVQSuperDoc* doc, const std::string& path, bool convert);
     int fail(int code, std::string error);
+
+    // The steps of a save. Where the file written stands to the project's open file.
+    struct Save_place {
+        bool same_zip = false;  // the open zip itself
+        bool same_file = false; // the open file or zip itself
+    };
+    std::string save_target_of(const std::string& path) const;
+    // Places the target; one that is not the open file is claimed for this save. Answers result_loaded
+    // or the failure.
+    int claim_save_target(const std::string& target, Save_place& place, kernel::storage::Save_target& claim);
+    void add_contents(CVQSuperDoc* doc, kernel::storage::Archive_image& image) const;
+    // Writes only the rows of the items noted unsaved; false when the whole project is to be written.
+    bool save_changed_rows(CVQSuperDoc* doc, const std::string& file);
+    // The save in place: its result, or none when the whole project is to be written instead.
+    std::optional<int> save_in_place(CVQSuperDoc* doc, const std::string& target);
+    int write_zipped(const std::string& target, const kernel::storage::Archive_image& image, bool copy,
+                     const Save_place& place, const kernel::storage::Save_target* claimed);
+    int save_whole(CVQSuperDoc* doc, const std::string& target, bool copy, bool zipped,
+                   const Save_place& place, const kernel::storage::Save_target* claimed);
 
     struct Impl;
     std::unique_ptr<Impl> m_impl;
