@@ -169,6 +169,8 @@ public:
 
 private:
     friend class Script_debugger;
+    // The tests' reach into the frame stack, to show its assertions stop a broken state.
+    friend class Script_machine_frame_probe;
     struct Global {
         Value value;
         bool defined = false;

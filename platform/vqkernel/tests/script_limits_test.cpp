@@ -403,3 +403,28 @@ TEST(ScriptCompileCache, HoldsABoundedAmountOfMemory) {
 }
 
 } // namespace
+
+namespace kernel::script {
+class Script_machine_frame_probe {
+public:
+    static void pop(Script_machine& machine) { machine.pop_frame(); }
+};
+} // namespace kernel::script
+
+namespace {
+
+TEST(ScriptLimits, AFramePoppedThatWasNeverPushedStopsTheCheckingBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are compiled away";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            Script_machine machine;
+            kernel::script::Script_machine_frame_probe::pop(machine);
+        },
+        "a frame popped that was never pushed");
+#endif
+}
+
+} // namespace

@@ -1437,3 +1437,17 @@ TEST_F(Row_numbers, AJobOfAPresenterThatWentEndsUnheard) {
     EXPECT_EQ(orphan->entry.entry(), nullptr) << "nothing points into its rows";
     EXPECT_TRUE(orphan->job->is_cancelled());
 }
+
+TEST_F(Data_set_presenter, LoadedRowsWithoutTheirSensorRowsStopTheCheckingBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are compiled away";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    make_numbered(100, 4);
+    ASSERT_EQ(presenter->sensors()->count(), presenter->row_count());
+    // A row of sensors that no loaded row has: every later edit of the window would bind a row's
+    // sensors to another row's cells.
+    presenter->sensors()->append_rows(1);
+    EXPECT_DEATH(presenter->scroll_rows(0, 1350), "the loaded rows and their sensors rows differ");
+#endif
+}
