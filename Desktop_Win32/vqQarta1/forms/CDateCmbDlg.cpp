@@ -33,16 +33,7 @@ vq_date CDateCmbDlg::GetDate() const {
 }
 
 POINT CDateCmbDlg::ComputePosition(const RECT& owner, SIZE size, const RECT& main) {
-    const bool flip = owner.bottom + size.cy > main.bottom;
-    POINT p{owner.right - size.cx, owner.bottom};
-    if (p.x < main.left && p.x <= 0)
-        p.x = main.left;
-    if (flip) {
-        p.y = owner.top - size.cy;
-        if (p.y <= 0)
-            p.y = 0;
-    }
-    return p;
+    return drop_down_position(owner, size, main, Drop_down_left_edge::on_screen);
 }
 
 BOOL CDateCmbDlg::OnInitDialog() {
@@ -90,12 +81,8 @@ bool CDateCmbDlg::TryEnd(int answer) {
 }
 
 BOOL CDateCmbDlg::PreTranslateMessage(MSG* pMsg) {
-    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {
-        TryEnd(1);
-        return TRUE;
-    }
-    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE) {
-        TryEnd(2);
+    if (const int answer = drop_down_key_answer(*pMsg); answer != 0) {
+        TryEnd(answer);
         return TRUE;
     }
     if (pMsg->message == WM_LBUTTONDBLCLK || (pMsg->message == WM_CLOSE && pMsg->hwnd == m_hWnd)) {

@@ -51,16 +51,7 @@ void CPaletteCmbDlg::SetLocalMode(bool on) {
 }
 
 POINT CPaletteCmbDlg::ComputePosition(const RECT& owner, SIZE size, const RECT& main) {
-    const bool flip = owner.bottom + size.cy > main.bottom;
-    POINT p{owner.right - size.cx, owner.bottom};
-    if (p.x < main.left)
-        p.x = main.left;
-    if (flip) {
-        p.y = owner.top - size.cy;
-        if (p.y <= 0)
-            p.y = 0;
-    }
-    return p;
+    return drop_down_position(owner, size, main, Drop_down_left_edge::in_main);
 }
 
 BOOL CPaletteCmbDlg::OnInitDialog() {
@@ -120,12 +111,8 @@ bool CPaletteCmbDlg::TryEnd(int result) {
 }
 
 BOOL CPaletteCmbDlg::PreTranslateMessage(MSG* pMsg) {
-    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {
-        TryEnd(IDOK);
-        return TRUE;
-    }
-    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE) {
-        TryEnd(IDCANCEL);
+    if (const int answer = drop_down_key_answer(*pMsg); answer != 0) {
+        TryEnd(answer == 1 ? IDOK : IDCANCEL);
         return TRUE;
     }
     if (pMsg->message == WM_CLOSE && pMsg->hwnd == m_hWnd && TryEnd(IDOK))

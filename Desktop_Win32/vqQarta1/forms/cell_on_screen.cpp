@@ -14,3 +14,21 @@ RECT cell_on_screen(const CVQGridItem& cell, HWND& grid) {
     }
     return r;
 }
+
+POINT drop_down_position(const RECT& owner, SIZE size, const RECT& main, Drop_down_left_edge left) {
+    POINT p{owner.right - size.cx, owner.bottom};
+    if (p.x < main.left && (left == Drop_down_left_edge::in_main || p.x <= 0))
+        p.x = main.left;
+    if (owner.bottom + size.cy > main.bottom) {
+        p.y = owner.top - size.cy;
+        if (p.y <= 0)
+            p.y = 0;
+    }
+    return p;
+}
+
+int drop_down_key_answer(const MSG& message) {
+    if (message.message != WM_KEYDOWN)
+        return 0;
+    return message.wParam == VK_RETURN ? 1 : message.wParam == VK_ESCAPE ? 2 : 0;
+}
