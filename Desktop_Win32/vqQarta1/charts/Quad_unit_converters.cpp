@@ -24,6 +24,12 @@ Quad_rect normalized(Quad_rect r) noexcept {
     return r;
 }
 
+// The rectangle between two points, whichever corners they are.
+Quad_rect between(const POINT& a, const POINT& b) noexcept {
+    return normalized(Quad_rect{static_cast<std::int32_t>(a.x), static_cast<std::int32_t>(a.y),
+                                static_cast<std::int32_t>(b.x), static_cast<std::int32_t>(b.y)});
+}
+
 Quad_rect united(const Quad_rect& a, const Quad_rect& b) noexcept {
     const Quad_rect x = normalized(a), y = normalized(b);
     return Quad_rect{std::min(x.left, y.left), std::min(x.top, y.top), std::max(x.right, y.right),
@@ -165,8 +171,7 @@ void Chart_converter_base::device_to_data_rect(Quad_rect& result, const RECT& de
     POINT a, b;
     device_to_data_point(a, POINT{device.left, device.top});
     device_to_data_point(b, POINT{device.right, device.bottom});
-    result = normalized(Quad_rect{static_cast<std::int32_t>(a.x), static_cast<std::int32_t>(a.y),
-                                  static_cast<std::int32_t>(b.x), static_cast<std::int32_t>(b.y)});
+    result = between(a, b);
 }
 
 int Chart_converter_base::level_of(const Quad_rect& r) const {
@@ -554,6 +559,13 @@ POINT Time_loc_quad_unit_converter::make_data_point(const vq_date& time, double 
     return POINT{time_coord(time), whole32(location)};
 }
 
+// The point of an item's date and location members on a time-location chart.
+static POINT time_loc_point(const qItem* item, int date_no, int location_no) {
+    return Time_loc_quad_unit_converter::make_data_point(
+        date_of(Shape_property_record::read_date_raw(item, date_no)),
+        Shape_property_record::read_double(item, location_no));
+}
+
 void Time_loc_quad_unit_converter::split_data_point(const POINT& p, vq_date& time,
                                                     double& location) noexcept {
     time.SetData(static_cast<std::int32_t>(p.x));
@@ -598,12 +610,9 @@ int Time_loc_quad_unit_converter::get_multichart_rect(Quad_rect& rect, const qIt
         Shape_property_record::read_long(mc, r.MultiChart_ViewWidth) ||
         aligned(mc, r.MultiChart_AlignType, r))
         return placement::whole_chart;
-    const POINT a = make_data_point(date_of(Shape_property_record::read_date_raw(mc, r.MultiChart_StartDate)),
-                                    Shape_property_record::read_double(mc, r.MultiChart_StartLoc));
-    const POINT b = make_data_point(date_of(Shape_property_record::read_date_raw(mc, r.MultiChart_EndDate)),
-                                    Shape_property_record::read_double(mc, r.MultiChart_EndLoc));
-    rect = normalized(Quad_rect{static_cast<std::int32_t>(a.x), static_cast<std::int32_t>(a.y),
-                                static_cast<std::int32_t>(b.x), static_cast<std::int32_t>(b.y)});
+    const POINT a = time_loc_point(mc, r.MultiChart_StartDate, r.MultiChart_StartLoc);
+    const POINT b = time_loc_point(mc, r.MultiChart_EndDate, r.MultiChart_EndLoc);
+    rect = between(a, b);
     return placement::rect_partly_scaled;
 }
 
@@ -630,8 +639,7 @@ int Time_loc_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& le
                                          Shape_property_record::read_double(activity, a.StartLoc));
         const POINT p2 = make_data_point(date_of(Shape_property_record::read_finish_raw(activity, a)),
                                          Shape_property_record::read_double(activity, a.EndLoc));
-        rect = normalized(Quad_rect{static_cast<std::int32_t>(p1.x), static_cast<std::int32_t>(p1.y),
-                                    static_cast<std::int32_t>(p2.x), static_cast<std::int32_t>(p2.y)});
+        rect = between(p1, p2);
         const bool milestone = a.milestone_without_duration
                                    ? p1.x == p2.x
                                    : Shape_property_record::read_long(activity, a._isMilestone) != 0;
@@ -651,14 +659,9 @@ int Time_loc_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& le
         const qItem* link = Shape_property_record::read_item(figure, r.Figure_ActivityLink);
         if (!link)
             return placement::no_element;
-        const POINT p1 =
-            make_data_point(date_of(Shape_property_record::read_date_raw(link, r.ActivityLink_PosStartDate)),
-                            Shape_property_record::read_double(link, r.ActivityLink_PosStartLoc));
-        const POINT p2 =
-            make_data_point(date_of(Shape_property_record::read_date_raw(link, r.ActivityLink_PosEndDate)),
-                            Shape_property_record::read_double(link, r.ActivityLink_PosEndLoc));
-        rect = normalized(Quad_rect{static_cast<std::int32_t>(p1.x), static_cast<std::int32_t>(p1.y),
-                                    static_cast<std::int32_t>(p2.x), static_cast<std::int32_t>(p2.y)});
+        const POINT p1 = time_loc_point(link, r.ActivityLink_PosStartDate, r.ActivityLink_PosStartLoc);
+        const POINT p2 = time_loc_point(link, r.ActivityLink_PosEndDate, r.ActivityLink_PosEndLoc);
+        rect = between(p1, p2);
         return placement::rect_scaled;
     }
     if (kind == chart_kind::ruler || is_multichart_line_kind(kind) || kind == chart_kind::multi_chart) {
@@ -670,14 +673,9 @@ int Time_loc_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& le
             if (Shape_property_record::read_long(ruler, r.Ruller_AreaSize) ||
                 aligned(ruler, r.Ruller_AlignType, r))
                 return placement::whole_chart;
-            const POINT a =
-                make_data_point(date_of(Shape_property_record::read_date_raw(ruler, r.Ruller_StartDate)),
-                                Shape_property_record::read_double(ruler, r.Ruller_StartLoc));
-            const POINT b =
-                make_data_point(date_of(Shape_property_record::read_date_raw(ruler, r.Ruller_EndDate)),
-                                Shape_property_record::read_double(ruler, r.Ruller_EndLoc));
-            rect = normalized(Quad_rect{static_cast<std::int32_t>(a.x), static_cast<std::int32_t>(a.y),
-                                        static_cast<std::int32_t>(b.x), static_cast<std::int32_t>(b.y)});
+            const POINT a = time_loc_point(ruler, r.Ruller_StartDate, r.Ruller_StartLoc);
+            const POINT b = time_loc_point(ruler, r.Ruller_EndDate, r.Ruller_EndLoc);
+            rect = between(a, b);
             return placement::rect_partly_scaled;
         }
         const qItem* mc = kind == chart_kind::multi_chart
