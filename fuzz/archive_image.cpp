@@ -8,6 +8,7 @@
 // blob members}, u32 count then per item {u32 id high, u32 id low, blob properties}; little-endian,
 // texts and blobs as u32 length and bytes.
 #include "archive_contents.h"
+#include "fuzz_records.h"
 #include "fuzz_support.h"
 
 #include "vqkernel/archive_storage.h"
@@ -20,38 +21,28 @@ using namespace kernel::storage;
 namespace {
 
 bool parse_image(const std::uint8_t* data, std::size_t size, Archive_image& image) {
-    try {
-        Byte_reader r(data, size, "image");
+    return fuzz::read_input(data, size, "image", [&](Byte_reader& r) {
         const bool repository = r.u8() & 1;
         image.kind = repository ? "repository" : "project";
-        for (std::uint32_t n = r.count(16); n > 0; --n) {
-            Content_record c;
+        fuzz::read_records(r, 16, image.contents, [&](Content_record& c) {
             c.id = r.i32();
             c.tag = r.str();
             c.version = r.i32();
             c.data = r.blob();
-            image.contents.push_back(std::move(c));
-        }
-        for (std::uint32_t n = r.count(20); n > 0; --n) {
-            Type_record t;
+        });
+        fuzz::read_records(r, 20, image.types, [&](Type_record& t) {
             t.code = r.u32();
             t.name = r.str();
             t.flags = r.u32();
             t.next_instance = r.u32();
             t.members = r.blob();
-            image.types.push_back(std::move(t));
-        }
-        for (std::uint32_t n = r.count(12); n > 0; --n) {
-            Item_record it;
+        });
+        fuzz::read_records(r, 12, image.items, [&](Item_record& it) {
             it.id_hi = r.u32();
             it.id_lo = r.u32();
             it.properties = r.blob();
-            image.items.push_back(std::move(it));
-        }
-        return true;
-    } catch (const format_error&) {
-        return false;
-    }
+        });
+    });
 }
 
 } // namespace

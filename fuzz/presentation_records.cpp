@@ -4,6 +4,7 @@
 // Input: u32 count then per presentation {i64 id, i64 kind, i64 number, text name}, u32 count then per
 // component {i64 presentation, i64 type, i64 flags, text preset name, i64 version, blob payload};
 // little-endian, texts and blobs as u32 length and bytes.
+#include "fuzz_records.h"
 #include "fuzz_support.h"
 
 #include "vqkernel/archive_storage.h"
@@ -16,30 +17,22 @@ using namespace kernel::storage;
 namespace {
 
 bool parse_records(const std::uint8_t* data, std::size_t size, Archive_image& image) {
-    try {
-        Byte_reader r(data, size, "presentations");
-        for (std::uint32_t n = r.count(28); n > 0; --n) {
-            Presentation_record p;
+    return fuzz::read_input(data, size, "presentations", [&](Byte_reader& r) {
+        fuzz::read_records(r, 28, image.presentations, [&](Presentation_record& p) {
             p.id = r.i64();
             p.kind = r.i64();
             p.number = r.i64();
             p.name = r.str();
-            image.presentations.push_back(std::move(p));
-        }
-        for (std::uint32_t n = r.count(44); n > 0; --n) {
-            Presentation_component_record c;
+        });
+        fuzz::read_records(r, 44, image.presentation_components, [&](Presentation_component_record& c) {
             c.presentation = r.i64();
             c.type = r.i64();
             c.flags = r.i64();
             c.preset_name = r.str();
             c.version = r.i64();
             c.payload = r.blob();
-            image.presentation_components.push_back(std::move(c));
-        }
-        return true;
-    } catch (const format_error&) {
-        return false;
-    }
+        });
+    });
 }
 
 } // namespace
