@@ -62,17 +62,36 @@ iTable_spreadsheet* make_table(Spreadsheet_manipulator_knob* knob) {
     return table;
 }
 
-// The position the user had goes back after a refill: the first shown row clamped to the rows, the
-// noted cell selected when the table has rows.
-void keep_position(Editor_sheet& pane, int first, int column, int row) {
-    iTable_spreadsheet& t = pane.data();
-    const int rows = t.get_table_rows_count();
-    pane.set_first_row(std::clamp(first, 0, std::max(rows - 1, 0)));
-    if (rows > 0)
-        t.set_selected_cell(std::max(column, 0), std::clamp(row, 0, rows - 1));
-    else
-        t.set_selected_cell(-1, -1);
+// Hands each command of the code to `refresh` with the frame's pane; without a pane they are only freed.
+template <class Command, class Refresh>
+std::int32_t refresh_pane(Update_content_commands* commands, std::uint32_t code,
+                          User_assistance_interface* frame, Refresh refresh) {
+    Editor_sheet* pane = pane_of(frame);
+    take_commands<Command>(commands, code, [&](const Command& c) {
+        if (pane)
+            refresh(c, *pane);
+    });
+    return 1;
 }
+
+// Where the user stood in a pane before a refill: the first shown row and the selected cell.
+struct Pane_position {
+    int first, column, row;
+    explicit Pane_position(Editor_sheet& pane)
+        : first(std::max(pane.first_row(), 0)), column(pane.data().get_selected_col_index()),
+          row(std::max(pane.data().get_selected_row_index(), 0)) {}
+    // Back after the refill: the first shown row clamped to the rows, the noted cell selected when the
+    // table has rows.
+    void keep(Editor_sheet& pane, int row_shift = 0) const {
+        iTable_spreadsheet& t = pane.data();
+        const int rows = t.get_table_rows_count();
+        pane.set_first_row(std::clamp(first, 0, std::max(rows - 1, 0)));
+        if (rows > 0)
+            t.set_selected_cell(std::max(column, 0), std::clamp(row + row_shift, 0, rows - 1));
+        else
+            t.set_selected_cell(-1, -1);
+    }
+};
 
 } // namespace
 
@@ -92,13 +111,9 @@ iData_set_spreadsheet* Column_spreadsheet_knob::get_data_sheet() {
 
 std::int32_t Column_spreadsheet_knob::update_content(std::uint32_t, Update_content_commands* commands,
                                                      User_assistance_interface* frame, std::int32_t) {
-    Editor_sheet* pane = pane_of(frame);
-    take_commands<Refill_columns_command>(commands, code_refill_columns,
-                                          [&](const Refill_columns_command& c) {
-                                              if (pane)
-                                                  refill(c, *pane);
-                                          });
-    return 1;
+    return refresh_pane<Refill_columns_command>(
+        commands, code_refill_columns, frame,
+        [this](const Refill_columns_command& c, Editor_sheet& pane) { refill(c, pane); });
 }
 
 void Column_spreadsheet_knob::build_preset_columns(iTable_spreadsheet& t, int sets, std::uint32_t flags) {
@@ -194,22 +209,20 @@ void Column_spreadsheet_knob::fill_tree_table(iTable_spreadsheet& t, Column_pres
 
 void Column_spreadsheet_knob::refill(const Refill_columns_command& c, Editor_sheet& pane) {
     iTable_spreadsheet& t = pane.data();
-    const int first = std::max(pane.first_row(), 0);
-    int column = t.get_selected_col_index();
-    int row = std::max(t.get_selected_row_index(), 0);
+    Pane_position at(pane);
     if (c.tree_definition)
         fill_tree_table(t, c.preset, c.flags);
     else if (c.preset)
         fill_columns_table(t, c.preset, c.flags);
     else
         t.remove_all();
-    column += c.column_delta;
-    row += c.row_delta;
+    at.column += c.column_delta;
+    at.row += c.row_delta;
     if (c.flags & 1) {
-        keep_position(pane, first, column, row);
+        at.keep(pane);
     } else if (t.get_table_rows_count() > 0) {
-        t.set_selected_cell(std::clamp(column, 0, std::max(t.get_table_columns_count() - 1, 0)),
-                            std::clamp(row, 0, t.get_table_rows_count() - 1));
+        t.set_selected_cell(std::clamp(at.column, 0, std::max(t.get_table_columns_count() - 1, 0)),
+                            std::clamp(at.row, 0, t.get_table_rows_count() - 1));
     } else {
         t.set_selected_cell(-1, -1);
     }
@@ -524,20 +537,14 @@ void Property_spreadsheet_knob::build_columns(iTable_spreadsheet& t) {
 
 std::int32_t Property_spreadsheet_knob::update_content(std::uint32_t, Update_content_commands* commands,
                                                        User_assistance_interface* frame, std::int32_t) {
-    Editor_sheet* pane = pane_of(frame);
-    take_commands<List_properties_command>(commands, code_list_properties,
-                                           [&](const List_properties_command& c) {
-                                               if (pane)
-                                                   refresh(c, *pane);
-                                           });
-    return 1;
+    return refresh_pane<List_properties_command>(
+        commands, code_list_properties, frame,
+        [this](const List_properties_command& c, Editor_sheet& pane) { refresh(c, pane); });
 }
 
 void Property_spreadsheet_knob::refresh(const List_properties_command& c, Editor_sheet& pane) {
     iTable_spreadsheet& t = pane.data();
-    const int first = std::max(pane.first_row(), 0);
-    const int column = t.get_selected_col_index();
-    const int row = std::max(t.get_selected_row_index(), 0);
+    const Pane_position at(pane);
     if (!(c.refresh_flags & 8)) {
         Column_preset_definition& preset = m_owner.editor().preset();
         int index = -1;
@@ -554,7 +561,7 @@ void Property_spreadsheet_knob::refresh(const List_properties_command& c, Editor
             list_column_properties(t, -1, -1);
     }
     if (c.refresh_flags & 16)
-        keep_position(pane, first, column, row + ((c.refresh_flags & 32) ? 1 : 0));
+        at.keep(pane, (c.refresh_flags & 32) ? 1 : 0);
     pane.reloaded();
 }
 
@@ -707,19 +714,14 @@ iData_set_spreadsheet* Template_spreadsheet_knob::get_data_sheet() {
 
 std::int32_t Template_spreadsheet_knob::update_content(std::uint32_t, Update_content_commands* commands,
                                                        User_assistance_interface* frame, std::int32_t) {
-    Editor_sheet* pane = pane_of(frame);
-    take_commands<List_members_command>(commands, code_list_members, [&](const List_members_command& c) {
-        if (pane)
-            refresh(c, *pane);
-    });
-    return 1;
+    return refresh_pane<List_members_command>(
+        commands, code_list_members, frame,
+        [this](const List_members_command& c, Editor_sheet& pane) { refresh(c, pane); });
 }
 
 void Template_spreadsheet_knob::refresh(const List_members_command& c, Editor_sheet& pane) {
     iTable_spreadsheet& t = pane.data();
-    const int first = std::max(pane.first_row(), 0);
-    const int column = t.get_selected_col_index();
-    const int row = std::max(t.get_selected_row_index(), 0);
+    const Pane_position at(pane);
     if (c.templates)
         fill_templates_table(t, c.templates, c.flags);
     else if (c.flags & 6)
@@ -727,7 +729,7 @@ void Template_spreadsheet_knob::refresh(const List_members_command& c, Editor_sh
     else
         t.remove_all();
     if (c.flags & 1)
-        keep_position(pane, first, column, row);
+        at.keep(pane);
     pane.reloaded();
 }
 
