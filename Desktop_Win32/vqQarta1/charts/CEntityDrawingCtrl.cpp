@@ -635,9 +635,10 @@ BOOL CEntityDrawingCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
             proposal.replace_filename(proposal.stem().string() + (m_sensorsTemplate.empty() ? "" : "-") +
                                       m_sensorsTemplate + ".pdf");
         }
-        Save_file_dialog dialog = Save_file_dialog::pdf(proposal.string().c_str(), m_hWnd);
-        if (dialog.run() && !PrintToPdf(dialog.get_file_name().c_str()))
-            ::MessageBoxA(m_hWnd, ("Il file \"" + dialog.get_file_name() + "\" non si può scrivere.").c_str(),
+        const auto dialog = Save_file_dialog::pdf(proposal.string().c_str(), m_hWnd);
+        if (dialog->run() == File_dialog::confirmed && !PrintToPdf(dialog->get_file_name().c_str()))
+            ::MessageBoxA(m_hWnd,
+                          ("Il file \"" + dialog->get_file_name().str() + "\" non si può scrivere.").c_str(),
                           "Stampa", MB_OK | MB_ICONSTOP);
         return TRUE;
     }

@@ -29,56 +29,51 @@ std::string filter_extension(const std::string& filter, DWORD index) {
     return pattern.find_first_of("*?") == std::string::npos ? pattern : std::string();
 }
 
-} // namespace
-
-Save_file_dialog::Save_file_dialog(const char* defaultExtension, const char* filter, const char* initialName,
-                                   const char* initialFolder, HWND owner, DWORD flags)
-    : m_strDefaultExtension(defaultExtension ? defaultExtension : ""), m_strFilter(filter ? filter : ""),
-      m_strInitialName(initialName ? initialName : ""),
-      m_strInitialFolder(initialFolder ? initialFolder : ""), m_hOwner(owner), m_nFlags(flags) {
-    std::replace(m_strFilter.begin(), m_strFilter.end(), '|', '\0');
-    // The system dialog wants the list ended by an empty pair.
-    m_strFilter.append(2, '\0');
+// A wildcard initial name is a folder and a pattern, not a name to propose: the dialog opens in its
+// folder (unless one is given) with no name.
+std::string proposed_name(const char* initial_name) {
+    const std::string name = initial_name ? initial_name : "";
+    return name.find_first_of("*?") == std::string::npos ? name : std::string();
 }
 
-Save_file_dialog Save_file_dialog::pdf(const char* proposal, HWND owner) {
-    Save_file_dialog dialog("pdf", "Documento PDF (*.pdf)|*.pdf|Tutti i file (*.*)|*.*||", proposal, nullptr,
-                            owner);
-    dialog.set_title("Stampa su file PDF");
+std::string opening_folder(const char* initial_name, const char* initial_folder) {
+    const std::string name = initial_name ? initial_name : "";
+    if ((initial_folder == nullptr || *initial_folder == '\0') &&
+        name.find_first_of("*?") != std::string::npos)
+        return std::filesystem::path(name).parent_path().string();
+    return initial_folder ? initial_folder : "";
+}
+
+} // namespace
+
+Save_file_dialog::Save_file_dialog(const char* default_extension, const char* filter,
+                                   const char* initial_name, const char* initial_folder, HWND owner,
+                                   DWORD flags)
+    : File_dialog(default_extension, filter, opening_folder(initial_name, initial_folder).c_str(), owner,
+                  flags) {
+    set_file_buffer(name_room, proposed_name(initial_name).c_str());
+}
+
+std::unique_ptr<Save_file_dialog> Save_file_dialog::pdf(const char* proposal, HWND owner) {
+    auto dialog = std::make_unique<Save_file_dialog>(
+        "pdf", "Documento PDF (*.pdf)|*.pdf|Tutti i file (*.*)|*.*||", proposal, nullptr, owner);
+    dialog->set_title("Stampa su file PDF");
     return dialog;
 }
 
-int Save_file_dialog::run() {
-    // A wildcard initial name is a folder and a pattern, not a name to propose.
-    std::filesystem::path initial(m_strInitialName);
-    std::string folder = m_strInitialFolder;
-    std::string name = m_strInitialName;
-    if (name.find_first_of("*?") != std::string::npos) {
-        if (folder.empty())
-            folder = initial.parent_path().string();
-        name.clear();
-    }
-    std::vector<char> buffer(4096, '\0');
-    std::memcpy(buffer.data(), name.data(), std::min(name.size(), buffer.size() - 1));
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = m_hOwner;
-    ofn.lpstrFilter = m_strFilter.c_str();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = buffer.data();
-    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
-    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-    ofn.lpstrDefExt = m_strDefaultExtension.empty() ? nullptr : m_strDefaultExtension.c_str();
+void Save_file_dialog::set_title(std::string title) {
+    m_strTitle = std::move(title);
     ofn.lpstrTitle = m_strTitle.empty() ? nullptr : m_strTitle.c_str();
-    ofn.Flags = m_nFlags;
+}
+
+int Save_file_dialog::run() {
     if (!GetSaveFileNameA(&ofn))
-        return 0;
-    m_strFileName = buffer.data();
-    // A name typed without extension takes the one of the filter chosen.
-    if (std::filesystem::path(m_strFileName).extension().empty()) {
-        const std::string ext = filter_extension(m_strFilter, ofn.nFilterIndex);
+        return not_confirmed;
+    const std::string chosen = get_file_name().str();
+    if (std::filesystem::path(chosen).extension().empty()) {
+        const std::string ext = filter_extension(filter_list(), ofn.nFilterIndex);
         if (!ext.empty())
-            m_strFileName += "." + ext;
+            set_file_buffer(file_buffer_size(), (chosen + "." + ext).c_str());
     }
-    return 1;
+    return confirmed;
 }

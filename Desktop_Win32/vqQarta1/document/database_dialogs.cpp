@@ -425,13 +425,13 @@ Database_ui make_database_ui(CWnd* parent) {
     ui.choose_project_file = [parent](const std::string& proposal) {
         Save_file_dialog dialog("qvp", "Progetto Vorel (*.qvp)|*.qvp||", proposal.c_str(), nullptr,
                                 parent ? parent->GetSafeHwnd() : nullptr);
-        return dialog.run() == 1 ? dialog.get_file_name() : std::string();
+        return dialog.run() == File_dialog::confirmed ? dialog.get_file_name().str() : std::string();
     };
     ui.choose_plain_file = [parent](const std::string& proposal, const std::string& extension,
                                     const std::string& filter) {
         Save_file_dialog dialog(extension.c_str(), filter.c_str(), proposal.c_str(), nullptr,
                                 parent ? parent->GetSafeHwnd() : nullptr);
-        return dialog.run() == 1 ? dialog.get_file_name() : std::string();
+        return dialog.run() == File_dialog::confirmed ? dialog.get_file_name().str() : std::string();
     };
     return ui;
 }

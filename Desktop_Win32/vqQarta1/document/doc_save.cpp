@@ -309,7 +309,7 @@ void CRureVevDoc::OnFileSave() {
             "", filter.c_str(),
             vqdoc::detail::folder_and_name(default_project_folder(settings), "*.qvp").c_str(), "",
             main_window());
-        if (!dialog.run())
+        if (dialog.run() != File_dialog::confirmed)
             return;
         path = dialog.get_file_name();
         SetPathName(path.c_str(), TRUE);
@@ -369,7 +369,7 @@ void CRureVevDoc::OnFileSaveAs() {
         document_name_for_save_as = vq_string();
     } else {
         Save_file_dialog dialog(extension.c_str(), filter.c_str(), initial.c_str(), "", main_window());
-        if (!dialog.run())
+        if (dialog.run() != File_dialog::confirmed)
             return;
         name = dialog.get_file_name();
     }
@@ -392,9 +392,9 @@ void CRureVevDoc::OnFileSaveAsTemplate() {
     const std::string folder = settings != nullptr ? settings->GetDefaultTemplatePath().str() : std::string();
     Save_file_dialog dialog("qvt", load_text(IDS_FILTER_TEMPLATE, "Files Modello (*.qvt) |*.qvt||"),
                             vqdoc::detail::folder_and_name(folder, "*.qvt").c_str(), "", main_window());
-    if (!dialog.run())
+    if (dialog.run() != File_dialog::confirmed)
         return;
-    const std::string chosen = dialog.get_file_name();
+    const std::string chosen = dialog.get_file_name().str();
     const std::string previous = GetPathName().str();
     const int code = WriteProject(chosen, qarta_archive::save_copy);
     if (code == qarta_archive::result_loaded)

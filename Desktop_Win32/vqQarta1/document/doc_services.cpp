@@ -1,11 +1,11 @@
 // The document's services behind its commands: idle work, the deferred go-to, shortcuts, late idle,
 // undo and the transaction commands, repositories, check-out and member pages.
+#include "controls/Open_file_dialog.h"
 #include "desktop/CSSAskDialog.h"
 #include "desktop/CSelectRepositoryDialog.h"
 #include "desktop/User_informer_win32.h"
 #include "document/CDPSensorManager.h"
 #include "document/CRureVevDoc.h"
-#include "document/Open_file_dialog.h"
 #include "document/check_out.h"
 #include "document/database_commands.h"
 #include "document/doc_detail.h"
@@ -362,9 +362,9 @@ std::string CRureVevDoc::ChooseRepositoryFile(const std::string& initialPattern)
     CWnd* main = AfxGetMainWnd();
     Open_file_dialog dialog("qvr", filter.c_str(), "", folder.c_str(),
                             main != nullptr ? main->GetSafeHwnd() : nullptr);
-    if (!dialog.run())
+    if (dialog.run() != File_dialog::confirmed)
         return {};
-    return dialog.get_file_name();
+    return dialog.get_file_name().str();
 }
 
 void CRureVevDoc::OnAddRepository() {

@@ -46,7 +46,7 @@ constexpr UINT cmd_export_text = grid_item_menu_first_id + 2;
 bool ask_export_path(std::string& path) {
     Save_file_dialog dialog("txt", "Text (*.txt)|*.txt|All files (*.*)|*.*||", "histogram.txt", nullptr,
                             AfxGetMainWnd() != nullptr ? AfxGetMainWnd()->GetSafeHwnd() : nullptr);
-    if (!dialog.run())
+    if (dialog.run() != File_dialog::confirmed)
         return false;
     path = dialog.get_file_name();
     return true;

@@ -1,5 +1,6 @@
 #include "script_types/File_dialogs.h"
 
+#include "controls/Open_file_dialog.h"
 #include "controls/Save_file_dialog.h"
 #include "document/CRureVevDoc.h"
 
@@ -75,15 +76,6 @@ std::string text_argument(Args a, std::size_t i) {
     return i < a.size() ? kernel::script::to_text(a[i]) : std::string();
 }
 
-// The system dialog's filter from a script's "text|pattern|...||" filter.
-std::string dialog_filter(std::string filter) {
-    for (char& c : filter)
-        if (c == '|')
-            c = '\0';
-    filter.push_back('\0');
-    return filter;
-}
-
 // A run without a display and without a user has nobody to choose: the operation is a script error
 // rather than a dialog that waits for ever.
 void refuse_without_user(const char* operation, const char* what) {
@@ -92,44 +84,26 @@ void refuse_without_user(const char* operation, const char* what) {
                                                               what + " in a run without a display");
 }
 
-// Runs the dialog; a dialog that failed (not cancelled by the user) is run again once without the
-// initial folder and name. Empty when the user cancelled.
-template <class Run> std::string run_with_retry(Run run, std::string name, std::string folder) {
-    std::string chosen;
-    if (run(name, folder, chosen))
-        return chosen;
+// Runs the dialog; a dialog that failed (not cancelled by the user) is run again once from a clean
+// state, without the initial folder and name. Empty when the user cancelled.
+std::string run_with_retry(File_dialog& dialog) {
+    if (dialog.run() == File_dialog::confirmed)
+        return dialog.get_file_name().str();
     if (::CommDlgExtendedError() == 0)
         return {};
-    return run(std::string(), std::string(), chosen) ? chosen : std::string();
+    dialog.reset();
+    return dialog.run() == File_dialog::confirmed ? dialog.get_file_name().str() : std::string();
 }
 
 Value open_file_dialog(Script_machine&, Args a) {
     refuse_without_user("OpenFileDialog", "a file");
-    const std::string extension = text_argument(a, 0), filter = dialog_filter(text_argument(a, 1));
     std::string folder = text_argument(a, 4);
     if (!folder.empty())
         folder = std::filesystem::absolute(folder).lexically_normal().string();
     const bool relative = a.size() > 5 && kernel::script::to_long(a[5]) != 0;
-    const std::string chosen = run_with_retry(
-        [&](const std::string& name, const std::string& initial, std::string& out) {
-            std::vector<char> buffer(256, '\0');
-            std::strncpy(buffer.data(), name.c_str(), buffer.size() - 1);
-            OPENFILENAMEA ofn{};
-            ofn.lStructSize = sizeof ofn;
-            ofn.hwndOwner = dialog_owner();
-            ofn.lpstrFilter = filter.size() > 1 ? filter.c_str() : nullptr;
-            ofn.nFilterIndex = 1;
-            ofn.lpstrFile = buffer.data();
-            ofn.nMaxFile = static_cast<DWORD>(buffer.size());
-            ofn.lpstrInitialDir = initial.empty() ? nullptr : initial.c_str();
-            ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
-            ofn.Flags = OFN_HIDEREADONLY;
-            if (!::GetOpenFileNameA(&ofn))
-                return false;
-            out = buffer.data();
-            return true;
-        },
-        text_argument(a, 2), folder);
+    Open_file_dialog dialog(text_argument(a, 0).c_str(), text_argument(a, 1).c_str(),
+                            text_argument(a, 2).c_str(), folder.c_str(), dialog_owner(), OFN_HIDEREADONLY);
+    const std::string chosen = run_with_retry(dialog);
     if (chosen.empty())
         return Value();
     return Value::from_text(relative ? relative_to(chosen, system_folder(0)) : chosen);
@@ -137,17 +111,10 @@ Value open_file_dialog(Script_machine&, Args a) {
 
 Value save_file_dialog(Script_machine&, Args a) {
     refuse_without_user("SaveFileDialog", "a file");
-    const std::string extension = text_argument(a, 0), filter = text_argument(a, 1);
-    const std::string chosen = run_with_retry(
-        [&](const std::string& name, const std::string& initial, std::string& out) {
-            Save_file_dialog dialog(extension.c_str(), filter.c_str(), name.c_str(), initial.c_str(),
-                                    dialog_owner(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
-            if (dialog.run() != 1)
-                return false;
-            out = dialog.get_file_name();
-            return true;
-        },
-        text_argument(a, 2), text_argument(a, 3));
+    Save_file_dialog dialog(text_argument(a, 0).c_str(), text_argument(a, 1).c_str(),
+                            text_argument(a, 2).c_str(), text_argument(a, 3).c_str(), dialog_owner(),
+                            OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
+    const std::string chosen = run_with_retry(dialog);
     return chosen.empty() ? Value() : Value::from_text(chosen);
 }
 

@@ -22,10 +22,10 @@
 namespace {
 
 bool ask_with_save_dialog(HWND owner, const std::string& proposal, std::string& path) {
-    Save_file_dialog dialog = Save_file_dialog::pdf(proposal.c_str(), owner);
-    if (!dialog.run())
+    const auto dialog = Save_file_dialog::pdf(proposal.c_str(), owner);
+    if (dialog->run() != File_dialog::confirmed)
         return false;
-    path = dialog.get_file_name();
+    path = dialog->get_file_name();
     return true;
 }
 

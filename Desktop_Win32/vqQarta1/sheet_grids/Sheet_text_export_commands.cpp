@@ -28,7 +28,7 @@ namespace {
 
 bool ask_with_save_dialog(HWND owner, std::string& path) {
     Save_file_dialog dialog("txt", "Text (*.txt)|*.txt|All files (*.*)|*.*||", "sheet.txt", nullptr, owner);
-    if (!dialog.run())
+    if (dialog.run() != File_dialog::confirmed)
         return false;
     path = dialog.get_file_name();
     return true;

@@ -1,6 +1,6 @@
 #include "shell/file_commands.h"
 
-#include "document/Open_file_dialog.h"
+#include "controls/Open_file_dialog.h"
 
 #include "shell/CRureVevApp.h"
 #include "shell/app_open.h"

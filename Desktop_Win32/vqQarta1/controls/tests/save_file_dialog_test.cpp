@@ -52,7 +52,7 @@ TEST_F(Save_file_dialog_test, NameInAFolderThatDoesNotExistIsRefusedAndTheDialog
     Save_file_dialog dialog("qvp", "Files Progetto (*.qvp)|*.qvp||", initial.c_str(), "", nullptr);
     ASSERT_EQ(dialog.run(), 1);
     EXPECT_EQ(seen, (std::vector<std::string>{"save", "message"})) << "the refusal is told in a box";
-    EXPECT_EQ(fs::path(dialog.get_file_name()), m_dir / "ab.qvp");
+    EXPECT_EQ(fs::path(dialog.get_file_name().str()), m_dir / "ab.qvp");
     EXPECT_FALSE(fs::exists(m_dir / "nofolder"));
 }
 

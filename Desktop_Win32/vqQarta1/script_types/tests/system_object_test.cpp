@@ -406,6 +406,48 @@ TEST(FileDialogs, BrowseForFolderAnswersTheUsersChoice) {
     fs::remove_all(elsewhere);
 }
 
+// The file dialogs of scripts answer the user's choice in full (the save dialog with the filter's
+// extension when none was typed), and nothing when the user cancelled.
+TEST(FileDialogs, OpenAndSaveAnswerTheUsersChoiceOrNothing) {
+    using namespace kernel::script;
+    namespace fs = std::filesystem;
+    Script_namespace ns;
+    ASSERT_TRUE(install_system_object(ns));
+    Script_machine machine(std::make_shared<Script_namespace>());
+    const fs::path folder = fs::temp_directory_path() / ("file_dialogs_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "plan.qvp") << "x";
+    const auto run = [&](const char* operation, const char* typed) {
+        static std::string text;
+        text = typed != nullptr ? typed : "";
+        win32::set_standard_dialog_hook([](const char*, HWND dialog) {
+            if (text.empty()) {
+                ::EndDialog(dialog, IDCANCEL);
+                return;
+            }
+            ::SetDlgItemTextA(dialog, 102, text.c_str());
+            ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+        const bool open = std::string(operation) == "OpenFileDialog";
+        const Value blank = Value::from_text("");
+        Value args[6] = {Value::from_text("qvp"),
+                         Value::from_text("Progetti (*.qvp)|*.qvp||"),
+                         blank,
+                         open ? blank : Value::from_text(folder.string()),
+                         Value::from_text(folder.string()),
+                         Value::from_long(0)};
+        Value out;
+        EXPECT_TRUE(ns.system().call_member(machine, member_name(operation), Args(args, open ? 6 : 4), out));
+        win32::set_standard_dialog_hook(nullptr);
+        return to_text(out);
+    };
+    EXPECT_EQ(run("OpenFileDialog", "plan.qvp"), (folder / "plan.qvp").string());
+    EXPECT_EQ(run("OpenFileDialog", nullptr), "");
+    EXPECT_EQ(run("SaveFileDialog", "next"), (folder / "next.qvp").string());
+    EXPECT_EQ(run("SaveFileDialog", nullptr), "");
+    fs::remove_all(folder);
+}
+
 // A document port is never handed to a script as a number: an item is refused with a clear error,
 // anything that is no item answers 0 as before.
 class Document_ports : public Kernel_fixture {};
