@@ -1,8 +1,15 @@
 #include "shell/Tooltip_list.h"
 
+#include "assistance/User_assistance_center.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <string>
+
+using User_assistance::Lesson_hint_frame;
+using User_assistance::Lesson_hint_frame_job;
+using User_assistance::User_assistance_center;
 
 Tooltip_list& Tooltip_list::instance() {
     static Tooltip_list list;
@@ -11,40 +18,41 @@ Tooltip_list& Tooltip_list::instance() {
 
 Tooltip_list::~Tooltip_list() {
     hide_all();
-    if (m_hHint && IsWindow(m_hHint))
-        DestroyWindow(m_hHint);
 }
 
-DWORD Tooltip_list::show(int id, DWORD delay_ms, POINT screen_position, std::string text) {
-    const DWORD now = m_clock ? m_clock() : GetTickCount();
+std::uint32_t Tooltip_list::show(std::int32_t id, std::int32_t delay_ms, std::int32_t x, std::int32_t y,
+                                 const vq_string& text) {
+    const std::uint32_t now = m_clock ? m_clock() : GetTickCount();
     for (auto it = m_records.rbegin(); it != m_records.rend(); ++it)
         if (it->id == id) {
-            it->due_tick = now + delay_ms;
+            it->due_tick = now + static_cast<std::uint32_t>(delay_ms);
             if (!it->window)
-                it->window = track_pointer_window(it->screen_position);
+                it->window = track_pointer_window(POINT{it->x, it->y});
             return it->due_tick;
         }
-    Record r;
+    Tooltip_record r;
     r.id = id;
-    r.text = std::move(text);
-    r.screen_position = screen_position;
-    r.due_tick = now + delay_ms;
-    r.window = track_pointer_window(screen_position);
+    r.delay_ms = delay_ms;
+    r.x = x;
+    r.y = y;
+    r.text = text;
+    r.due_tick = now + static_cast<std::uint32_t>(delay_ms);
+    r.window = track_pointer_window(POINT{x, y});
     m_records.push_back(std::move(r));
     return m_records.back().due_tick;
 }
 
 std::size_t Tooltip_list::shown_count() const noexcept {
     std::size_t n = 0;
-    for (const Record& r : m_records)
+    for (const Tooltip_record& r : m_records)
         n += r.shown ? 1 : 0;
     return n;
 }
 
-void Tooltip_list::show_due() {
+void Tooltip_list::process() {
     if (m_records.empty())
         return;
-    const DWORD now = m_clock ? m_clock() : GetTickCount();
+    const std::uint32_t now = m_clock ? m_clock() : GetTickCount();
     for (auto it = m_records.rbegin(); it != m_records.rend(); ++it) {
         // Due when no more than half the tick range lies ahead: right across the counter's wrap.
         if (it->shown || static_cast<std::int32_t>(now - it->due_tick) < 0)
@@ -54,30 +62,30 @@ void Tooltip_list::show_due() {
     }
 }
 
-void Tooltip_list::show_record(const Record& r) {
-    const int width = 8 + 7 * static_cast<int>(r.text.size());
-    if (m_hHint == nullptr || !IsWindow(m_hHint))
-        m_hHint = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP | WS_BORDER, 0, 0,
-                                  0, 0, nullptr, nullptr, nullptr, nullptr);
-    if (m_hHint == nullptr)
-        return;
-    SetWindowTextA(m_hHint, r.text.c_str());
-    SetWindowPos(m_hHint, HWND_TOPMOST, r.screen_position.x, r.screen_position.y + 20, width, 20,
-                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    m_nHintId = r.id;
+void Tooltip_list::show_record(Tooltip_record& r) {
+    // One bubble for every tooltip, made on the first; each shown tooltip retargets it.
+    if (!m_host)
+        m_host = std::make_shared<Lesson_hint_frame>();
+    m_host->reset(POINT{r.x, r.y}, r.text.str(), std::string(), 0);
+    // The new job takes the bubble over from the one before; without an animator it stays unshown.
+    auto job = std::make_shared<Lesson_hint_frame_job>(m_host);
+    m_host->set_job(job);
+    r.job = job;
+    if (User_assistance_center* centre = User_assistance_center::instance())
+        centre->add_job(std::move(job));
 }
 
-void Tooltip_list::hide_hint() {
-    if (m_hHint && IsWindow(m_hHint))
-        ShowWindow(m_hHint, SW_HIDE);
-    m_nHintId = 0;
+void Tooltip_list::close_job(Tooltip_record& r) {
+    // The animator drops the closed job and hides the bubble through it.
+    if (r.job)
+        r.job->close();
+    r.job.reset();
 }
 
-void Tooltip_list::close(int id) {
+void Tooltip_list::close(std::int32_t id) {
     for (auto it = m_records.rbegin(); it != m_records.rend(); ++it)
         if (it->id == id) {
-            if (it->shown && m_nHintId == id)
-                hide_hint();
+            close_job(*it);
             m_records.erase(std::next(it).base());
             return;
         }
@@ -103,8 +111,7 @@ void Tooltip_list::pointer_left(HWND window) {
             ++it;
             continue;
         }
-        if (it->shown && m_nHintId == it->id)
-            hide_hint();
+        close_job(*it);
         it = m_records.erase(it);
     }
 }
@@ -112,7 +119,8 @@ void Tooltip_list::pointer_left(HWND window) {
 void Tooltip_list::hide_all() {
     if (m_records.empty())
         return;
-    hide_hint();
-    m_records.clear();
+    for (auto it = m_records.rbegin(); it != m_records.rend(); ++it)
+        close_job(*it);
+    std::vector<Tooltip_record>().swap(m_records);
     ++m_nHides;
 }

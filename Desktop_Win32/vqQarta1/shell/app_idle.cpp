@@ -224,7 +224,7 @@ bool CRureVevApp::RunIdleStep(LONG lCount) {
     SetInIdle(TRUE);
     bool answer = true;
 
-    Tooltip_list::instance().show_due();
+    Tooltip_list::instance().process();
 
     qThread* thread = calling_kernel_thread();
     if (thread && thread->m_nModalDepth == 0 && !about_box_open && thread->m_nDeferredCommit == 1) {

@@ -78,7 +78,8 @@ void install_screen_informer() {
     screen->set_caption(get_product_info_text(3).str());
     // Tips wait in the program's tooltip list for their delay; the next real mouse move closes them.
     screen->set_tip_list({[](int id, const std::string& text, POINT at, DWORD delay_ms) {
-                              Tooltip_list::instance().show(id, delay_ms, at, text);
+                              Tooltip_list::instance().show(id, static_cast<std::int32_t>(delay_ms), at.x,
+                                                            at.y, vq_string(text));
                           },
                           [](int id) { Tooltip_list::instance().close(id); }});
     screen->attach_windows();

@@ -65,10 +65,10 @@ TEST_F(Pump, TooltipsCloseOnlyWhenTheMouseReallyMoves) {
     tips.hide_all();
     const int before = tips.hide_count();
     MSG move{hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(40, 50), 0, {}};
-    tips.show(1, 1000, POINT{0, 0}, "a");
+    tips.show(1, 1000, 0, 0, "a");
     EXPECT_FALSE(app.PreTranslateMessage(&move));
     EXPECT_EQ(tips.hide_count(), before + 1);
-    tips.show(2, 1000, POINT{0, 0}, "b");
+    tips.show(2, 1000, 0, 0, "b");
     EXPECT_FALSE(app.PreTranslateMessage(&move)); // same point: stays
     EXPECT_EQ(tips.size(), 1u);
     EXPECT_EQ(last_mouse_position.x, 40);
@@ -136,18 +136,18 @@ TEST_F(Pump, ATooltipWhereThePointerRestsGoesWhenThePointerLeavesItsWindow) {
     };
     SetCursorPos(150, 140);
     pump();
-    tips.show(1, 0, POINT{150, 140}, "on the link");
-    tips.show(2, 0, POINT{20, 20}, "for a key");
-    tips.show_due();
-    EXPECT_EQ(tips.shown_count(), 2u);
+    tips.show(1, 0, 150, 140, "on the link");
+    tips.show(2, 0, 20, 20, "for a key");
+    tips.process();
+    ASSERT_EQ(tips.shown_count(), 2u);
+    const auto on_the_link = tips.records()[0].job;
     tips.pointer_left(hwnd); // another window's leave
     EXPECT_EQ(tips.size(), 2u);
     SetCursorPos(5, 5); // off every window of the program
     pump();
     ASSERT_EQ(tips.size(), 1u);
-    EXPECT_EQ(tips.hint_id(), 0) << "the pointer's tip went from the screen";
+    EXPECT_TRUE(on_the_link->is_closed()) << "the pointer's tip went from the screen";
+    EXPECT_EQ(tips.records()[0].id, 2);
     tips.close(2);
     DestroyWindow(chart);
-    // The program-wide list's hint window goes with the test, not with the process.
-    DestroyWindow(tips.hint());
 }

@@ -1,19 +1,24 @@
 // Delayed tooltips by id: each shows at the first idle pass after its delay, right across the tick
 // counter's wrap; registering an id again re-times it and keeps its text; closing an id takes only its
-// tooltip away; of two due together the earlier-registered ends up on screen.
+// tooltip away; of two due together the earlier-registered takes the shared bubble last; the animator
+// shows the bubble and hides it once its tooltip is closed.
 #include "shell/Tooltip_list.h"
+
+#include "assistance/User_assistance_center.h"
+
+#include "vqkernel/Qarta_services.h"
+#include "vqkernel/qThread.h"
+
+#include "qvm_os/qvm_tss.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <chrono>
+#include <thread>
 
 namespace {
 
-std::string hint_text(const Tooltip_list& tips) {
-    char buf[128] = {};
-    ::GetWindowTextA(tips.hint(), buf, sizeof buf);
-    return buf;
-}
+using namespace std::chrono_literals;
 
 TEST(Tooltip_list, ShowsByIdOnceDueAcrossTheTickWrap) {
     // Starting just before the counter wraps.
@@ -21,42 +26,98 @@ TEST(Tooltip_list, ShowsByIdOnceDueAcrossTheTickWrap) {
         DWORD now = start;
         Tooltip_list tips;
         tips.set_clock([&] { return now; });
-        tips.show(9102, 500, POINT{10, 10}, "cell");
+        EXPECT_EQ(tips.show(9102, 500, 10, 10, "cell"), start + 500);
         now += 499;
-        tips.show_due();
+        tips.process();
         EXPECT_EQ(tips.shown_count(), 0u) << start;
-        // Again before it showed: later, and still its first text.
-        tips.show(9102, 300, POINT{90, 90}, "other");
-        EXPECT_EQ(tips.size(), 1u);
+        // Again before it showed: later, and still its first text and place.
+        tips.show(9102, 300, 90, 90, "other");
+        ASSERT_EQ(tips.size(), 1u);
         now += 299;
-        tips.show_due();
+        tips.process();
         EXPECT_EQ(tips.shown_count(), 0u) << start;
         now += 1;
-        tips.show_due();
+        tips.process();
         EXPECT_EQ(tips.shown_count(), 1u) << start;
-        EXPECT_EQ(hint_text(tips), "cell");
-        EXPECT_TRUE(::IsWindowVisible(tips.hint()));
+        ASSERT_NE(tips.host_frame(), nullptr);
+        EXPECT_EQ(tips.host_frame()->caption(), "cell");
+        EXPECT_TRUE(tips.host_frame()->is_current_job(tips.records()[0].job.get()));
+        // Registering a shown id again changes nothing on screen.
+        tips.show(9102, 0, 5, 5, "again");
+        now += 1000;
+        tips.process();
+        EXPECT_EQ(tips.host_frame()->caption(), "cell");
     }
 }
 
-TEST(Tooltip_list, CloseTakesOnlyItsIdAndTheEarlierOfTwoDueStaysOnScreen) {
+TEST(Tooltip_list, CloseTakesOnlyItsIdAndTheEarlierOfTwoDueTakesTheBubbleLast) {
     DWORD now = 0;
     Tooltip_list tips;
     tips.set_clock([&] { return now; });
-    tips.show(1, 100, POINT{0, 0}, "first");
-    tips.show(2, 100, POINT{0, 0}, "second");
+    tips.show(1, 100, 0, 0, "first");
+    tips.show(2, 100, 0, 0, "second");
     now = 200;
-    tips.show_due();
-    EXPECT_EQ(tips.shown_count(), 2u);
-    EXPECT_EQ(tips.hint_id(), 1);
-    EXPECT_EQ(hint_text(tips), "first");
+    tips.process();
+    ASSERT_EQ(tips.shown_count(), 2u);
+    const auto first = tips.records()[0].job, second = tips.records()[1].job;
+    EXPECT_TRUE(tips.host_frame()->is_current_job(first.get())) << "the newest is shown first";
+    EXPECT_EQ(tips.host_frame()->caption(), "first");
     tips.close(7); // not registered
-    tips.close(2); // registered, not on screen
-    EXPECT_EQ(tips.size(), 1u);
-    EXPECT_TRUE(::IsWindowVisible(tips.hint()));
-    tips.close(1);
+    EXPECT_EQ(tips.size(), 2u);
+    tips.close(2);
+    ASSERT_EQ(tips.size(), 1u);
+    EXPECT_TRUE(second->is_closed());
+    EXPECT_FALSE(first->is_closed());
+    tips.show(3, 100, 0, 0, "third");
+    tips.hide_all();
     EXPECT_EQ(tips.size(), 0u);
-    EXPECT_FALSE(::IsWindowVisible(tips.hint()));
+    EXPECT_TRUE(first->is_closed());
+}
+
+// The user-interface thread's idle share needs a kernel thread of its own.
+class Tooltip_on_screen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        record = qarta_data.get();
+        previous = record->kernel_thread;
+        thread = Qarta_server::instance().allocate_qthread("tooltip test", 2, 0);
+        record->kernel_thread = thread;
+    }
+    void TearDown() override {
+        tips.hide_all();
+        centre.stop_threads();
+        record->kernel_thread = previous;
+        Qarta_server::instance().free_qthread(thread);
+    }
+    template <class F> bool idle_until(F done) {
+        const auto until = std::chrono::steady_clock::now() + 3s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            MSG msg;
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                ::DispatchMessageA(&msg);
+            if (!centre.on_idle())
+                std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+    Qarta_data_record* record = nullptr;
+    void* previous = nullptr;
+    qThread* thread = nullptr;
+    User_assistance::User_assistance_center centre;
+    Tooltip_list tips;
+};
+
+TEST_F(Tooltip_on_screen, TheAnimatorShowsTheBubbleAndHidesItOnceClosed) {
+    ASSERT_TRUE(centre.ensure_animator_thread());
+    tips.show(9102, 0, 200, 200, "Durata: 5 giorni");
+    tips.process();
+    ASSERT_NE(tips.host_frame(), nullptr);
+    ASSERT_TRUE(idle_until([&] { return tips.host_frame()->shown(); }));
+    EXPECT_TRUE(::IsWindowVisible(tips.host_frame()->hwnd()));
+    tips.close(9102);
+    EXPECT_TRUE(idle_until([&] { return !tips.host_frame()->shown(); }));
 }
 
 } // namespace
