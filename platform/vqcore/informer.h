@@ -43,6 +43,8 @@ public:
     virtual long thread_message_box(const char* text, long type) = 0;
     virtual void show_tooltip(int id, int delay_ms, int x, int y, vq_string& text) = 0;
     virtual void close_tooltip(int id) = 0;
+    // Closes every tooltip; nothing where no tooltip list is installed.
+    virtual void hide_all_tooltips() {}
     virtual void activate_progress() = 0;
     virtual void deactivate_progress() = 0;
     virtual long show_message_box_in_user_thread(const char* text, long type) = 0;

@@ -7,6 +7,7 @@
 #include "controls/popup_skin.h"
 
 #include "figura/gdi_objects.h"
+#include "vqcore/informer.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -120,6 +121,7 @@ Color_ctrl::Color_ctrl() {
 }
 
 Color_ctrl::~Color_ctrl() {
+    hide_tooltips();
     m_palette.reset();
     for (auto& f : m_fields)
         f.reset();
@@ -269,7 +271,24 @@ void Color_ctrl::toggle_rgb_mode() {
 void Color_ctrl::accept_and_end() {
     m_accepted = true;
     m_hoveredCell = -1;
+    hide_tooltips();
     end_popup();
+}
+
+void Color_ctrl::hide_tooltips() {
+    if (informer != nullptr)
+        informer->hide_all_tooltips();
+}
+
+void Color_ctrl::show_cell_tooltip(int index) {
+    if (informer == nullptr || m_hWnd == nullptr)
+        return;
+    const int pitch_x = m_layout.cell_width + m_layout.gap, pitch_y = m_layout.cell_height + m_layout.gap;
+    POINT corner{m_layout.grid.left + index % m_layout.columns * pitch_x,
+                 m_layout.grid.top + index / m_layout.columns * pitch_y};
+    ::ClientToScreen(m_hWnd, &corner);
+    vq_string name(cell_name(index));
+    informer->show_tooltip(index, cell_tooltip_delay_ms, corner.x, corner.y, name);
 }
 
 void Color_ctrl::take_picked_colour(COLORREF colour) {
@@ -343,11 +362,14 @@ void Color_ctrl::on_mouse_move(UINT flags, POINT p) {
     const int index = cell_at(p);
     if (index < 0) {
         m_hoveredCell = -1;
+        hide_tooltips();
         return;
     }
     // Past the custom colours a cell shows nothing and changes nothing.
-    if (index < color_count())
+    if (index < color_count()) {
         m_hoveredCell = index;
+        show_cell_tooltip(index);
+    }
 }
 
 void Color_ctrl::field_keys(UINT key, bool shift) {
@@ -436,6 +458,7 @@ bool Color_ctrl::pre_translate_message(MSG* msg) {
     if (::PtInRect(&mine, p))
         return false;
     m_hoveredCell = -1;
+    hide_tooltips();
     end_popup();
     return true;
 }

@@ -90,6 +90,11 @@ public:
     void update_grid_metrics();
     void end_popup() { end_loop(0); }
     void accept_and_end();
+    // A cell's name as a tooltip at the cell's top-left corner, its index the tooltip's id; every
+    // tooltip closed.
+    static constexpr int cell_tooltip_delay_ms = 200;
+    void show_cell_tooltip(int index);
+    void hide_tooltips();
 
     Edit_box_ctrl_sensorless* field(Field f) const;
     Field active_field() const { return m_activeField; }

@@ -54,6 +54,11 @@ void User_informer_win32::close_tooltip(int id) {
         m_tips.close(id);
 }
 
+void User_informer_win32::hide_all_tooltips() {
+    if (m_bScreen && is_main_thread() && m_tips.hide_all)
+        m_tips.hide_all();
+}
+
 long User_informer_win32::box(const char* text, long type) {
     if (!m_bScreen || m_bWindowsGone.load())
         return Stderr_informer::MessageBoxA(text, type);

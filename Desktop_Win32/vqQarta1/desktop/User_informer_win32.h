@@ -58,10 +58,12 @@ public:
     struct Tip_list {
         std::function<void(int id, const std::string& text, POINT at, DWORD delay_ms)> show;
         std::function<void(int id)> close;
+        std::function<void()> hide_all;
     };
     void set_tip_list(Tip_list list) { m_tips = std::move(list); }
     void show_tooltip(int id, int delay_ms, int x, int y, vq_string& text) override;
     void close_tooltip(int id) override;
+    void hide_all_tooltips() override;
 
     // Notifications go to the balloon at the notification-area icon, from any thread; without a screen
     // they go to standard error.

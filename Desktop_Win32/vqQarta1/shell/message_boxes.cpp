@@ -81,7 +81,8 @@ void install_screen_informer() {
                               Tooltip_list::instance().show(id, static_cast<std::int32_t>(delay_ms), at.x,
                                                             at.y, vq_string(text));
                           },
-                          [](int id) { Tooltip_list::instance().close(id); }});
+                          [](int id) { Tooltip_list::instance().close(id); },
+                          [] { Tooltip_list::instance().hide_all(); }});
     screen->attach_windows();
     set_informer(screen);
 

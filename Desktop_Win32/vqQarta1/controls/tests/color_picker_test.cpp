@@ -7,6 +7,7 @@
 #include "controls/Edit_box_ctrl_sensorless.h"
 #include "controls/hsl_color.h"
 
+#include "vqcore/informer.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
@@ -55,6 +56,23 @@ TEST(HslColor, ByteScalesRoundTripAndGreysHaveNoSaturation) {
     EXPECT_EQ(controls::rgb_of_hsl({0, 255, 0}), RGB(0, 0, 0));
     EXPECT_EQ(controls::rgb_of_hsl({0, 255, 255}), RGB(255, 255, 255));
 }
+
+// Records the tooltips asked for, "id delay x,y text", and how often all were closed.
+class Tip_informer : public Stderr_informer {
+public:
+    Tip_informer() : m_previous(informer) { informer = this; }
+    ~Tip_informer() override { informer = m_previous; }
+    void show_tooltip(int id, int delay, int x, int y, vq_string& text) override {
+        shown.push_back(std::to_string(id) + " " + std::to_string(delay) + " " + std::to_string(x) + "," +
+                        std::to_string(y) + " " + text.str());
+    }
+    void hide_all_tooltips() override { ++hides; }
+    std::vector<std::string> shown;
+    int hides = 0;
+
+private:
+    User_informer* m_previous;
+};
 
 class ColorPopupTest : public ::testing::Test {
 public:
@@ -138,10 +156,17 @@ TEST_F(ColorPopupTest, CellUnderAPointSkipsTheGaps) {
     EXPECT_EQ(popup.cell_at(POINT{l.grid.left + l.cell_width + 2, cell(0, 0).y}), -1);
     EXPECT_EQ(popup.cell_name(12), "Red");
     EXPECT_EQ(popup.cell_name(17), "Magneta");
+    Tip_informer tips;
     popup.on_mouse_move(0, cell(1, 4));
     EXPECT_EQ(popup.hovered_cell(), 12);
+    ASSERT_EQ(tips.shown.size(), 1u);
+    POINT corner{l.grid.left + 4 * (l.cell_width + l.gap), l.grid.top + 1 * (l.cell_height + l.gap)};
+    ::ClientToScreen(popup.GetSafeHwnd(), &corner);
+    EXPECT_EQ(tips.shown[0], "12 200 " + std::to_string(corner.x) + "," + std::to_string(corner.y) + " Red")
+        << "the cell's index, the delay, its top-left corner on the screen and its name";
     popup.on_mouse_move(0, POINT{l.grid.left + l.cell_width + 2, cell(0, 0).y});
     EXPECT_EQ(popup.hovered_cell(), -1) << "the tooltip stayed over a gap";
+    EXPECT_EQ(tips.hides, 1) << "off the cells every tooltip closes";
 }
 
 TEST_F(ColorPopupTest, ManyCustomColoursShowOnlyASquareOfThem) {
