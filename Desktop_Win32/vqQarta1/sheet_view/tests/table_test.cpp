@@ -497,6 +497,32 @@ TEST_F(Table, AZoomAnswersThePreviousOneAndEmptiesTheFontCache) {
     EXPECT_EQ(table->fonts().column_font_count(), 1u) << "emptied though the zoom stayed";
 }
 
+// The view's lengths go to HIMETRIC at the screen's ratio whatever the zoom, truncated toward zero; the
+// drawings are found by index only inside their count.
+TEST_F(Table, ViewLengthsAreHimetricTruncatedTowardZero) {
+    struct Case {
+        RECT client;
+        std::int32_t width, height;
+    };
+    const Case cases[] = {
+        {RECT{0, 0, 0, 0}, 0, 0},
+        {RECT{0, 0, 400, 200}, 10583, 5291},
+        {RECT{10, 10, 11, 13}, 26, 79},
+        {RECT{5, 5, 2, 0}, -79, -132}, // flipped
+    };
+    table->set_zoom(20000);
+    for (const Case& c : cases) {
+        table->set_client(c.client);
+        EXPECT_EQ(table->get_view_width(), c.width) << c.client.right;
+        EXPECT_EQ(table->get_view_height(), c.height) << c.client.bottom;
+    }
+    table->set_view_extent(10583);
+    EXPECT_EQ(table->get_view_extent(), 10583 - 27) << "kept as 399 whole pixels";
+    EXPECT_EQ(table->get_size_pair(), std::make_pair(1, 1));
+    EXPECT_EQ(table->get_graphics_cell(table->get_graphics_cell_count()), nullptr);
+    EXPECT_EQ(table->get_graphics_cell(-1), nullptr);
+}
+
 // Inside a combo popup the table lists choices: its current row shows in the list's highlight. The
 // popup's row colour leaves the focus cell in the row's own colour instead of the selection's.
 TEST_F(Table, AChoiceListShowsItsCurrentRowHighlightedAsAList) {
