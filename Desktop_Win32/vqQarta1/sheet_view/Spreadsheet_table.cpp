@@ -657,12 +657,12 @@ bool Spreadsheet_table::on_key_down(unsigned key, Sheet_key_state mods) {
         changed();
         return true;
     }
+    // A key runs outside the operations of any item until a command sets their context.
+    set_operation_context(nullptr);
     if (m_graphics.key_down(key, 1, 0)) {
         changed();
         return true;
     }
-    // A key runs outside the operations of any item until a command sets their context.
-    set_operation_context(nullptr);
     const Sheet_focus_cell focus = focus_cell();
     return run_action(sheet_key_action(key, mods, focus), focus);
 }
