@@ -7,6 +7,8 @@
 #include "assistance/User_assistance_center.h"
 #include "controls/control_window.h"
 #include "figura/blend.h"
+#include "mfc/afx_app.h"
+#include "mfc/afx_cmdtarget.h"
 #include "presentation/Open_combo_presentation.h"
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
@@ -58,6 +60,56 @@ struct Open_combo_frame::Content {
     bool refill = false;
 };
 
+// The popup's rows as the search sees them: the presenter's matching, the popup's choice and end.
+class Open_combo_frame::Search_target final : public Presenter_search_target {
+public:
+    Search_target(Open_combo_frame& frame, Data_set_spreadsheet_presenter_with_sensors& presenter)
+        : Presenter_search_target(presenter), m_frame(frame) {}
+    bool find_first(const std::string& text, int column, std::uint32_t flags) override {
+        return moved(Presenter_search_target::find_first(text, column, flags));
+    }
+    bool find_next(const std::string& text, int column, std::uint32_t flags) override {
+        return moved(Presenter_search_target::find_next(text, column, flags));
+    }
+    bool find_previous(const std::string& text, int column, std::uint32_t flags) override {
+        return moved(Presenter_search_target::find_previous(text, column, flags));
+    }
+    void repaint_focus_cell() override { repaint(); }
+    void show_status_text(const std::string& text) override {
+        status(0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    void show_idle_text() override { status(AFX_IDS_IDLEMESSAGE, 0); }
+    bool in_popup() const override { return true; }
+    void choose_current_cell() override {
+        if (const Sheet_table_presenter* p = m_frame.m_table.presenter())
+            m_frame.choose_row(p->state().active_row);
+    }
+    void end_popup() override { m_frame.end_loop(0); }
+    bool press_in_choice_list(POINT client) override {
+        const Sheet_hit hit = m_frame.m_table.hit_test(client);
+        return on_row(hit) && m_frame.choose_row(hit.row);
+    }
+    HWND table_window() const override { return m_frame.GetSafeHwnd(); }
+
+private:
+    bool moved(bool found) {
+        if (found)
+            repaint();
+        return found;
+    }
+    void repaint() {
+        if (m_frame.GetSafeHwnd() != nullptr)
+            m_frame.Invalidate(FALSE);
+    }
+    // The status line of the window the popup drops from.
+    void status(WPARAM id, LPARAM text) {
+        HWND top = m_frame.m_host ? ::GetAncestor(m_frame.m_host, GA_ROOT) : nullptr;
+        if (top != nullptr)
+            ::SendMessage(top, WM_SETMESSAGESTRING, id, text);
+    }
+    Open_combo_frame& m_frame;
+};
+
 Open_combo_frame::Open_combo_frame() {
     m_table.hooks().invalidate = [this] {
         if (GetSafeHwnd() != nullptr)
@@ -72,6 +124,7 @@ Open_combo_frame::~Open_combo_frame() {
         s_current = nullptr;
     }
     m_table.detach();
+    m_table.set_contract(nullptr);
     if (GetSafeHwnd() != nullptr)
         DestroyWindow();
 }
@@ -124,6 +177,7 @@ bool Open_combo_frame::create_popup(HWND host, LONG width, LONG height) {
 
 bool Open_combo_frame::build_contract(Open_combo_request& request) {
     m_table.detach();
+    m_table.set_contract(nullptr); // the contract goes with the content
     m_content.reset();
     m_built = false;
     m_error.clear();
@@ -178,6 +232,7 @@ bool Open_combo_frame::build_contract(Open_combo_request& request) {
 
 bool Open_combo_frame::build_contract_from_ready_parts(Open_combo_request& request) {
     m_table.detach();
+    m_table.set_contract(nullptr); // the contract goes with the content
     m_content.reset();
     m_built = false;
     m_error.clear();
@@ -231,6 +286,8 @@ bool Open_combo_frame::show_contract(Open_combo_request& request) {
     auto* presenter = static_cast<Data_set_spreadsheet_presenter_with_sensors*>(r.get_presenter());
     if (!sheet || !presenter || !presenter->column_preset()) {
         m_error = "the combo's choices give no sheet";
+        m_table.detach();
+        m_table.set_contract(nullptr);
         m_content.reset();
         return false;
     }
@@ -253,7 +310,8 @@ bool Open_combo_frame::show_contract(Open_combo_request& request) {
     m_content->presenter = presenter;
     m_content->source =
         std::make_unique<Data_sheet_paint_source>(sheet, presenter->window(), presenter->column_preset());
-    m_table.attach(m_content->source.get(), m_content->presenter);
+    m_table.attach_combo_presentation(*m_content->contract.get(), r, m_content->source.get(),
+                                      m_content->presenter);
     m_table.set_choice_list_mode(true);
     m_table.settings().show_headlines = r.shows_headlines();
     lay_out();
@@ -331,7 +389,33 @@ void Open_combo_frame::track(POINT client) {
         Invalidate(FALSE);
 }
 
-int Open_combo_frame::run_popup(HWND, const RECT& screen_rect, Open_combo_request& request) {
+bool Open_combo_frame::preselect_combo_row(const Open_combo_request& request) {
+    end_search();
+    auto* presenter = m_content ? m_content->presenter : nullptr;
+    if (!request.has_start_text || presenter == nullptr || row_count() == 0)
+        return false;
+    const std::int32_t column = std::clamp<std::int32_t>(
+        m_measures.display_column, 0, std::max<std::int32_t>(m_table.source()->column_count() - 1, 0));
+    m_search_target = std::make_unique<Search_target>(*this, *presenter);
+    m_search_request = iSearch_request();
+    m_search_request.init(m_search_target.get(), column, std::string(request.start_text.c_str()), 0);
+    m_search = iSearch_handler();
+    m_table.set_active_search(&m_search_request);
+    m_search.begin(m_search_request);
+    return true;
+}
+
+void Open_combo_frame::end_search() {
+    if (!m_search_target)
+        return;
+    m_search.finish();
+    m_table.set_active_search(nullptr);
+    m_search_target.reset();
+    if (GetSafeHwnd() != nullptr)
+        Invalidate(FALSE);
+}
+
+int Open_combo_frame::run_popup(HWND host, const RECT& screen_rect, Open_combo_request& request) {
     // One open-combo popup at a time, and none without choices to show.
     if (GetSafeHwnd() == nullptr || s_current != nullptr || !m_content)
         return 0;
@@ -343,9 +427,13 @@ int Open_combo_frame::run_popup(HWND, const RECT& screen_rect, Open_combo_reques
     lay_out();
     Invalidate(FALSE);
     s_current = this;
+    m_host = host;
+    preselect_combo_row(request);
     Win_message_handler_contract contract;
     contract.hwnd = m_hWnd;
     const int result = run_app_message_loop(contract);
+    end_search();
+    m_host = nullptr;
     s_current = nullptr;
     end_popup();
     m_request = nullptr;
@@ -361,6 +449,26 @@ void Open_combo_frame::end_popup() {
 }
 
 bool Open_combo_frame::pre_translate_message(MSG* msg) {
+    // A running search sees the keys, characters and presses first; the loop's timers and idle kicks
+    // stay the popup's. What it does not take goes on to the popup's own handling.
+    if (m_search_target) {
+        switch (msg->message) {
+        case WM_KEYDOWN:
+        case WM_CHAR:
+        case WM_KILLFOCUS:
+        case WM_LBUTTONDOWN:
+        case WM_MOUSEWHEEL: {
+            const bool taken = m_search.pre_translate_message(*msg);
+            if (m_search.done())
+                end_search();
+            if (taken)
+                return true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
     using User_assistance::User_assistance_center;
     User_assistance_center* centre = User_assistance_center::instance();
     switch (msg->message) {

@@ -8,6 +8,7 @@
 #include "assistance/Scroll_animator.h"
 #include "controls/Open_combo_request.h"
 #include "controls/Win_message_handler.h"
+#include "sheet_view/Incremental_search.h"
 #include "sheet_view/Spreadsheet_table.h"
 
 #include "figura/Common_wnd.h"
@@ -90,6 +91,12 @@ public:
     bool choose_row(std::int32_t row);
     // Lights the row under a client point (hot tracking).
     void track(POINT client);
+    // A popup opened on typed text searches its display column (its first column when it has none) for
+    // that text while it runs: the typing goes on refining it, Up and Down step between the matches,
+    // Enter chooses the current row and Escape leaves the popup. Nothing without rows. True when the
+    // search started.
+    bool preselect_combo_row(const Open_combo_request& request);
+    bool is_searching() const noexcept { return m_search_target != nullptr; }
     void draw(HDC dc);
 
     // The content rectangle for an outer size: from 0, 0 to the size less the ring on both sides, in
@@ -124,7 +131,10 @@ protected:
 
 private:
     struct Content;
+    class Search_target;
     bool show_contract(Open_combo_request& request);
+    // The search has ended: the table stops marking its text.
+    void end_search();
     // The background is never erased: the painting covers it.
     BOOL OnEraseBkgnd() { return TRUE; }
     void lay_out();
@@ -137,6 +147,11 @@ private:
     bool m_built = false;
     Popup_measures m_measures;
     std::string m_error;
+    // The search of a popup opened on typed text, while it runs.
+    std::unique_ptr<Search_target> m_search_target;
+    iSearch_request m_search_request;
+    iSearch_handler m_search;
+    HWND m_host = nullptr;
     // Last, so that its jobs are closed before the bar it names goes.
     User_assistance::Scroll_animator m_animator{this, User_assistance::Scroll_animator::stop_on_reversal,
                                                 animation_units_per_pixel};

@@ -94,9 +94,6 @@ Sheet_key_action sheet_key_action(unsigned key, Sheet_key_state mods, const Shee
         return {A::remove, 0x51000000u, 0, 0};
     case VK_F3:
         return {A::insert, 0x41000000u, 0, 0};
-    case VK_INSERT:
-        // Insert adds a row as F3 does; with Ctrl or Shift it is left to the clipboard's keys.
-        return mods.ctrl || mods.shift ? A{} : A{A::insert, 0x41000000u, 0, 0};
     case VK_F4:
         return {A::insert, 0x42000000u, 0, 0};
     case 'A':
@@ -113,20 +110,22 @@ Sheet_key_action sheet_key_action(unsigned key, Sheet_key_state mods, const Shee
 }
 
 Sheet_key_action sheet_char_action(char32_t ch, Sheet_key_state mods, const Sheet_focus_cell& f) noexcept {
-    // The characters of Tab, Enter, Escape and Backspace belong to their keys, which have done their
-    // work already: they neither start a search nor an edit (Tab after an edit would else search).
-    if (ch < 0x20)
-        return {};
+    // A control character (the Tab that follows the Tab key onto the next cell, a Backspace) seeds no
+    // search and no popup: a search for it finds nothing and a popup would open on the cell the key
+    // moved to. Backspace still opens the editor on an empty text where a character would edit.
+    const bool control = ch < 0x20;
     const std::uint8_t type = f.type();
     if (is_text_like(type)) {
         if (f.default_isearch && type != cell_text)
-            return start_search(ch, mods, f);
+            return control ? A{} : start_search(ch, mods, f);
         if (mods.ctrl)
             return {};
         if (f.auto_isearch && !f.fast_edit)
-            return start_search(ch, mods, f);
-        return start_edit(ch, f);
+            return control ? A{} : start_search(ch, mods, f);
+        return control && ch != 8 ? A{} : start_edit(ch, f);
     }
+    if (control && !(type == cell_date && ch == 8))
+        return {};
     switch (type) {
     case cell_combobox:
         if (ch == 27 || ch == 13 || mods.ctrl || !f.has_current_row)

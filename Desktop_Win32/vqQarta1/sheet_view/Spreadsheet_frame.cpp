@@ -502,13 +502,24 @@ CWnd* Spreadsheet_frame::get_host_window() {
     return m_owner_assistance ? m_owner_assistance->get_host_window() : nullptr;
 }
 
+bool Spreadsheet_frame::runs_undo_redo_callback() const {
+    // Only a presentation whose settings ask for it tells the tools of an undo or redo.
+    constexpr int run_undo_redo_callback = 118; // "Run Undo/Redo Callback"
+    const General_spreadsheet_presentation_settings* settings =
+        m_open ? m_open->resolver->peek_general_settings() : nullptr;
+    return settings && settings->has_expression_def(0, run_undo_redo_callback) &&
+           settings->get_expression_long(0, run_undo_redo_callback) != 0;
+}
+
 void Spreadsheet_frame::undo() {
-    run_tool_script(11);
+    if (runs_undo_redo_callback())
+        run_tool_script(11);
     resort_later();
 }
 
 void Spreadsheet_frame::redo() {
-    run_tool_script(12);
+    if (runs_undo_redo_callback())
+        run_tool_script(12);
     resort_later();
 }
 
@@ -755,6 +766,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     // The table hears of the kernel's changes of the shown items: the collection registers it.
     m_open->contract->set_accumulator_provider(&m_table);
     m_open->resolver = std::make_unique<Presentation_resolver>(m_open->contract.get());
+    // Settings are filed for the presentation while its sheet is made: whether it had any is asked first.
+    const bool first_showing = m_open->resolver->peek_general_settings() == nullptr;
     iData_set_spreadsheet* sheet = m_open->resolver->get_data_sheet();
     auto* presenter =
         static_cast<Data_set_spreadsheet_presenter_with_sensors*>(m_open->resolver->get_presenter());
@@ -807,13 +820,19 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     m_open->source->set_grouping_criterions(m_open->resolver->get_gantt_grouping_criterions());
     if (m_multi_select)
         sheet->set_selection_flags(sheet->get_selection_flags() | iData_set_spreadsheet::selection_multi);
-    m_table.set_contract(m_open->contract.get());
-    m_table.attach(m_open->source.get(), m_open->presenter);
+    m_collection = source;
+    m_presentation = presentation;
+    Spreadsheet_table::Presentation_attachment attachment;
+    attachment.source = m_open->source.get();
+    attachment.presenter = m_open->presenter;
+    attachment.can_take_focus = can_take_focus();
+    attachment.target = source->get_owner();
+    attachment.first_showing = first_showing;
+    attachment.tool_call = [this] { return tool_call(); };
+    m_table.attach_presentation(*m_open->contract.get(), *m_open->resolver, attachment);
     Sheet_paint_settings& settings = m_table.settings();
     settings.show_headlines = m_open->resolver->shows_headlines();
     settings.tree_on_headlines = m_open->resolver->shows_tree_on_headlines();
-    m_collection = source;
-    m_presentation = presentation;
     Data_set_worker_job* job = m_open->resolver->get_running_collection();
     if (job) {
         auto loading = std::make_shared<User_assistance::Data_set_worker_actor_job>(job, loading_refresh);
@@ -1681,6 +1700,9 @@ bool Spreadsheet_frame::run_command(int id, int column) {
         }
         if (editing.remove_presets)
             editing.remove_presets(header);
+        // With Shift held the tools set the presentation up again as when it was first shown.
+        if (::GetKeyState(VK_SHIFT) < 0)
+            Table_tool_scripts::run(Table_tool_scripts::first_setup, tool_call());
         post_update(Frame_update_batch::code_renew_source);
         return true;
     }

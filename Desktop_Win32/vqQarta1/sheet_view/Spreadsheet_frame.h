@@ -292,6 +292,8 @@ private:
     bool m_scroll_bars = true;
     bool m_refuses_focus = false;
     bool m_multi_select = false;
+    // The presentation's settings ask for the tools' undo and redo callbacks.
+    bool runs_undo_redo_callback() const;
     bool m_resort = false;    // a sort key changed since the last idle pass
     bool m_scrolling = false; // a scroll is under way: it decides itself what to paint
     std::unique_ptr<Pixel_mover> m_pixel_mover;

@@ -12,6 +12,11 @@
 #include "figura/Scrollbar.h"
 
 #include "presentation/Presentation_contract.h"
+#include "presentation/Presentation_resolver.h"
+
+#include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/script_interpreter.h"
 
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/operations/User_operation_info.h"
@@ -254,6 +259,100 @@ void Spreadsheet_table::set_contract(Presentation_contract* contract) {
         take_margins(default_header_depth, 0);
 }
 
+std::int32_t Spreadsheet_table::attach_presentation(Presentation_contract& contract,
+                                                    Presentation_resolver& resolver,
+                                                    const Presentation_attachment& a) {
+    set_contract(&contract);
+    iData_set_spreadsheet* sheet = resolver.get_data_sheet();
+    if (!sheet)
+        return 0;
+    // Bit 0: the sheet keeps no position of its own when its holder cannot take the focus or the
+    // presentation is fixed; bit 2 the fixed flag itself.
+    std::uint32_t flags = sheet->get_selection_flags();
+    if (!a.can_take_focus || contract.is_fixed())
+        flags |= iData_set_spreadsheet::selection_own;
+    flags = contract.is_fixed() ? flags | iData_set_spreadsheet::selection_fixed
+                                : flags & ~std::uint32_t{iData_set_spreadsheet::selection_fixed};
+    sheet->set_selection_flags(flags);
+    // The project's tools hear of the presentation: the first time it is shown, and on every attachment.
+    if (a.tool_call) {
+        if (a.first_showing)
+            Table_tool_scripts::run(Table_tool_scripts::first_setup, a.tool_call());
+        Table_tool_scripts::run(Table_tool_scripts::attach, a.tool_call());
+    }
+    // Bit 3 follows the general settings' option byte (the scripts above may have changed them).
+    flags = sheet->get_selection_flags();
+    sheet->set_selection_flags(resolver.get_mirrored_option() != 0
+                                   ? flags | iData_set_spreadsheet::selection_8
+                                   : flags & ~std::uint32_t{iData_set_spreadsheet::selection_8});
+    if (!a.multi_select.empty())
+        apply_multi_select(*sheet, a.multi_select, a.target);
+    // A presentation whose settings hide the header shows its rows from the top.
+    if (resolver.is_header_hidden())
+        contract.set_margins(0, -1, -1, -1);
+    take_margins(-1, -1);
+    attach(a.source, a.presenter);
+    // Fonts are looked up again for the columns and rows of this presentation.
+    m_fonts.clear_row_fonts();
+    m_fonts.clear_column_fonts();
+    return 1;
+}
+
+std::int32_t Spreadsheet_table::attach_combo_presentation(Presentation_contract& contract,
+                                                          Presentation_resolver& resolver,
+                                                          Sheet_paint_source* source,
+                                                          Sheet_table_presenter* presenter) {
+    m_contract = &contract;
+    iData_set_spreadsheet* sheet = resolver.get_data_sheet();
+    if (!sheet)
+        return 0;
+    sheet->set_selection_flags(sheet->get_selection_flags() | iData_set_spreadsheet::selection_own);
+    contract.set_margins(combo_header_depth, 0, 0, 0);
+    take_margins(-1, -1);
+    attach(source, presenter);
+    m_fonts.clear_row_fonts();
+    m_fonts.clear_column_fonts();
+    return 1;
+}
+
+bool Spreadsheet_table::evaluate_multi_select(const std::string& expression, qItem* target) {
+    if (expression.empty())
+        return false;
+    using kernel::script::Value;
+    using kernel::script::Vt;
+    Value v;
+    try {
+        Qarta_vm_commander vm;
+        const Value self = target ? Value::from_object(kernel::binding::item_object(target)) : Value();
+        if (target)
+            vm.set_item("Target", kernel::binding::item_object(target).get());
+        v = vm.evaluate_ui(expression, self);
+    } catch (const std::exception&) {
+        return false; // a failing expression leaves one row at a time
+    }
+    if (v.is_invalid())
+        return false;
+    switch (v.type()) {
+    case Vt::long_:
+    case Vt::boolean:
+    case Vt::number:
+    case Vt::date:
+        return kernel::script::to_long(v) != 0;
+    case Vt::text:
+        return std::atoi(v.raw_text().c_str()) != 0;
+    case Vt::item:
+        return v.object() != nullptr;
+    default:
+        return false;
+    }
+}
+
+void Spreadsheet_table::apply_multi_select(iData_set_spreadsheet& sheet, const std::string& expression,
+                                           qItem* target) {
+    if (evaluate_multi_select(expression, target))
+        sheet.set_selection_flags(sheet.get_selection_flags() | iData_set_spreadsheet::selection_multi);
+}
+
 void Spreadsheet_table::set_margins(std::int32_t top, std::int32_t bottom) {
     take_margins(top > -1 ? to_sheet(top) : -1, bottom > -1 ? to_sheet(bottom) : -1);
 }
@@ -437,6 +536,25 @@ void Spreadsheet_table::refresh_graphics_cells() {
                        layout().kind, m_zoom);
 }
 
+std::int32_t Spreadsheet_table::get_view_width() const noexcept {
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(m_client.right - m_client.left) *
+                                     himetric_ratio / 10000);
+}
+
+std::int32_t Spreadsheet_table::get_view_height() const noexcept {
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(m_client.bottom - m_client.top) *
+                                     himetric_ratio / 10000);
+}
+
+void Spreadsheet_table::set_view_extent(std::int32_t himetric) noexcept {
+    m_view_extent_px =
+        static_cast<std::int32_t>(static_cast<std::int64_t>(himetric) * 10000 / himetric_ratio);
+}
+
+std::int32_t Spreadsheet_table::get_view_extent() const noexcept {
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(m_view_extent_px) * himetric_ratio / 10000);
+}
+
 SIZE Spreadsheet_table::get_content_size() const {
     SIZE s{0, 0};
     if (!m_source)
@@ -539,12 +657,12 @@ bool Spreadsheet_table::on_key_down(unsigned key, Sheet_key_state mods) {
         changed();
         return true;
     }
+    // A key runs outside the operations of any item until a command sets their context.
+    set_operation_context(nullptr);
     if (m_graphics.key_down(key, 1, 0)) {
         changed();
         return true;
     }
-    // A key runs outside the operations of any item until a command sets their context.
-    set_operation_context(nullptr);
     const Sheet_focus_cell focus = focus_cell();
     return run_action(sheet_key_action(key, mods, focus), focus);
 }

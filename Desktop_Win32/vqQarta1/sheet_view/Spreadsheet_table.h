@@ -15,6 +15,7 @@
 #include "sheet_view/Sheet_graphics_cells.h"
 #include "sheet_view/Sheet_key_commands.h"
 #include "sheet_view/Spreadsheet_painter.h"
+#include "sheet_view/Table_tool_scripts.h"
 
 #include "sheet_presenter/Column_animator.h"
 #include "sheet_presenter/Sheet_table_presenter.h"
@@ -32,7 +33,10 @@
 #include <vector>
 
 class Drawing_drag_latch;
+class iData_set_spreadsheet;
 class Presentation_contract;
+class Presentation_resolver;
+class qItem;
 class Sheet_cell_popups;
 class Sheet_typing_choices;
 class User_assistance_interface;
@@ -159,6 +163,36 @@ public:
     // margins go to it. Without one the table keeps those depths itself, from the default header.
     void set_contract(Presentation_contract* contract);
 
+    // What the holder hands the table when it shows a presentation: the sheet as the painter reads it
+    // and its presenter, whether the holder may take the focus, its multi-select expression (empty:
+    // none), its target item, whether the presentation had no general settings when it was opened (it
+    // is shown for the first time), and the call its tool scripts get (none: no tool scripts run).
+    struct Presentation_attachment {
+        Sheet_paint_source* source = nullptr;
+        Sheet_table_presenter* presenter = nullptr;
+        bool can_take_focus = true;
+        std::string multi_select;
+        qItem* target = nullptr;
+        bool first_showing = false;
+        std::function<Table_tool_scripts::Call()> tool_call;
+    };
+    // Shows the contract's presentation: the sheet's option bits, the first set-up and attach tool
+    // scripts, the multi-select expression, the header the settings may hide, then the sheet itself.
+    // 1 when attached; 0, with the contract kept and the table as it was otherwise, when the
+    // presentation gives no data sheet.
+    std::int32_t attach_presentation(Presentation_contract& contract, Presentation_resolver& resolver,
+                                     const Presentation_attachment& attachment);
+    // The choice list of a combo popup: its header is 450 sheet units deep and the other margins are 0;
+    // the sheet keeps no position of its own. 0 when the presentation gives no data sheet.
+    std::int32_t attach_combo_presentation(Presentation_contract& contract, Presentation_resolver& resolver,
+                                           Sheet_paint_source* source, Sheet_table_presenter* presenter);
+    static constexpr std::int32_t combo_header_depth = 450;
+    // Evaluates the holder's multi-select expression on the target item: a long, boolean, number or
+    // date by its value, a text by its leading number, an object as set, anything else (and an
+    // expression that fails) as 0. Non-zero allows several selected rows in the sheet.
+    static bool evaluate_multi_select(const std::string& expression, qItem* target);
+    void apply_multi_select(iData_set_spreadsheet& sheet, const std::string& expression, qItem* target);
+
     // ---- size, geometry and painting -------------------------------------------------------------------
     // The client rectangle in pixels; the presenter hears of the room in sheet units.
     void set_client(const RECT& client);
@@ -201,6 +235,21 @@ public:
     void set_limits(unsigned mask, const RECT& limits) {
         m_graphics.set_limits(mask, limits);
         changed();
+    }
+    // The client rectangle in HIMETRIC at the screen's pixel ratio, whatever the zoom: truncated toward
+    // zero, so a flipped rectangle gives a negative length.
+    std::int32_t get_view_width() const noexcept;
+    std::int32_t get_view_height() const noexcept;
+    // A length the presenter keeps with the view, given in HIMETRIC and kept in pixels.
+    void set_view_extent(std::int32_t himetric) noexcept;
+    std::int32_t get_view_extent() const noexcept;
+    // The two words the kernel keeps with the view (both 1 at first).
+    void set_size_pair(std::int32_t first, std::int32_t second) noexcept { m_size_pair = {first, second}; }
+    std::pair<std::int32_t, std::int32_t> get_size_pair() const noexcept { return m_size_pair; }
+    // The drawings of the sheet by index; null for an index outside them.
+    int get_graphics_cell_count() const noexcept { return m_graphics.count(); }
+    const Graphics_cell_record* get_graphics_cell(int index) const noexcept {
+        return index >= 0 && index < m_graphics.count() ? &m_graphics.at(index) : nullptr;
     }
     // HIMETRIC size of the sheet's content (all columns, the loaded rows) and of the client.
     SIZE get_content_size() const;
@@ -424,6 +473,8 @@ private:
     bool m_right_latch = false; // the latch follows a right press
     bool m_row_drag_right = false;
     RECT m_client{0, 0, 0, 0};
+    std::int32_t m_view_extent_px = 0;
+    std::pair<std::int32_t, std::int32_t> m_size_pair{1, 1};
     std::int32_t m_zoom = 10000;
     Presentation_contract* m_contract = nullptr;
     std::int32_t m_header = default_header_depth;

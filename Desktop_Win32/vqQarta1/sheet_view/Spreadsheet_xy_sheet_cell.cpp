@@ -265,7 +265,9 @@ bool Spreadsheet_xy_sheet_cell::Init(qCollection* collection) {
     const bool has_source = collection != nullptr || !m_parameters.source_expression.empty();
     if (sheet_open() && (m_state & graphic_invalid) && has_source)
         m_frame.close();
-    m_frame.set_multi_select(std::atoi(m_parameters.multi_select.c_str()) != 0);
+    // The expression is evaluated on the shown collection's owner: a text counts by its leading number.
+    m_frame.set_multi_select(Spreadsheet_table::evaluate_multi_select(
+        m_parameters.multi_select, collection != nullptr ? collection->get_owner() : nullptr));
     if (!sheet_open()) {
         qCollection* shown = collection != nullptr ? collection : evaluate_source();
         if (shown != nullptr && !m_frame.open(shown, m_parameters.preset_expression))

@@ -125,6 +125,9 @@ bool Table_tool_scripts::run(Position position, const Call& call, std::string* e
     if (!item)
         return false;
     Ref<Script_object> presentation = make_presentation_object(call);
+    // Without a presentation object there is nothing to tell the tools of.
+    if (!presentation)
+        return false;
     const bool deeper = position == widths_changed || position == group_attributes ||
                         position == columns_moved || position == attach;
     const auto& suppress = presentation_maker().suppress;

@@ -173,6 +173,8 @@ TEST_F(ListsTest, TheOpenComboPopupShowsTheCollectionAndSizesItself) {
     }
     EXPECT_EQ(frame.row_count(), 3);
     EXPECT_EQ(frame.item_at(1), items[1]);
+    EXPECT_EQ(frame.table().header_depth(), Spreadsheet_table::combo_header_depth);
+    EXPECT_EQ(frame.table().footer_depth(), 0);
 
     Open_combo_request nothing;
     Open_combo_frame empty;
@@ -336,6 +338,56 @@ TEST_F(ListsTest, TheLoopGivesTheChosenRowBackAndEndsWithoutAChoiceWhenCancelled
     EXPECT_EQ(frame.run_popup(nullptr, RECT{10, 10, 210, 300}, request), 0);
     EXPECT_EQ(request.current_item, nullptr);
     Open_combo_frame::cancel_popup(); // no popup runs: nothing happens
+}
+
+// A popup opened on typed text searches its display column while it runs: the typing goes on refining
+// the search (a character that matches nothing is dropped), Enter chooses the row found, Escape leaves
+// without a choice, and a popup opened without text does not search.
+TEST_F(ListsTest, APopupOpenedOnTypedTextSearchesAsTheTypingGoesOn) {
+    Open_combo_frame frame;
+    ASSERT_TRUE(frame.create_popup(nullptr, 200, 200));
+    Open_combo_request probe = request_for(200);
+    frame.refresh_content(probe);
+    ASSERT_TRUE(frame.is_built()) << frame.last_error();
+    const std::int32_t column = std::max(frame.measures().display_column, 0);
+    const std::string last = frame.table().source()->cell_value(column, 2).ToString().c_str();
+    ASSERT_GE(last.size(), 2u);
+    struct Case {
+        const char* name;
+        bool typed_start;
+        std::vector<std::pair<UINT, WPARAM>> input;
+        int result;
+        qItem* chosen;
+    };
+    std::vector<std::pair<UINT, WPARAM>> rest;
+    for (std::size_t i = 1; i < last.size(); ++i)
+        rest.emplace_back(WM_CHAR, static_cast<unsigned char>(last[i]));
+    std::vector<std::pair<UINT, WPARAM>> refine = rest;
+    refine.insert(refine.begin(), {WM_CHAR, '~'}); // matches nothing: dropped
+    refine.emplace_back(WM_KEYDOWN, VK_RETURN);
+    std::vector<std::pair<UINT, WPARAM>> leave = rest;
+    leave.emplace_back(WM_KEYDOWN, VK_ESCAPE);
+    const Case cases[] = {
+        {"typing refines and Enter chooses", true, refine, 1, items[2]},
+        {"Escape leaves popup and search", true, leave, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open_combo_request request = request_for(200);
+        request.has_start_text = c.typed_start;
+        request.start_text = vq_string(last.substr(0, 1).c_str());
+        frame.refresh_content(request);
+        request.current_item = nullptr;
+        for (const auto& [message, key] : c.input)
+            ::PostMessageA(frame.GetSafeHwnd(), message, key, 0);
+        EXPECT_EQ(frame.run_popup(nullptr, RECT{10, 10, 210, 300}, request), c.result);
+        EXPECT_EQ(request.current_item, c.chosen);
+        EXPECT_FALSE(frame.is_searching()) << "the search ends with the popup";
+        EXPECT_EQ(frame.table().active_search(), nullptr);
+    }
+    Open_combo_request plain = request_for(200);
+    frame.refresh_content(plain);
+    EXPECT_FALSE(frame.preselect_combo_row(plain)) << "no typed text: no search";
 }
 
 // The wheel glides the popup's list as it does a sheet: many small steps, the end of the list stops the

@@ -2142,3 +2142,90 @@ TEST_F(Activities_sheet, ABarDraggedThreeDaysKeepsItsWorkingDaysOverAWeekendAndS
     DeleteObject(bitmap);
     DeleteDC(dc);
 }
+
+// Every attachment of a presentation is heard by the project's tools, the first set-up before it while
+// the presentation has no general settings; undo and redo reach them only where the settings ask.
+TEST_F(Activities_sheet, AnAttachmentRunsTheToolsAndUndoAndRedoWhereTheSettingsAsk) {
+    Spreadsheet_frame* frame = show_new_project(12);
+    ASSERT_NE(frame, nullptr);
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    using namespace kernel::script;
+    std::vector<int> heard;
+    Value tools;
+    {
+        Qarta_vm_commander vm;
+        Name_space_builder b(vm.machine().ns());
+        Script_type* type = b.define_internal_type("AttachToolsForTest");
+        for (int i = 0; i < 13; ++i) {
+            b.ioperation("Op" + std::to_string(i), 4, 0x40001ul,
+                         [&heard, i](Script_machine&, Script_item&, Args) {
+                             // The group-attributes script is another test's.
+                             if (i != Table_tool_scripts::group_attributes)
+                                 heard.push_back(i);
+                             return Value();
+                         });
+            static const Value none;
+            for (const char* arg : {"a", "b", "c", "d"})
+                b.arg(arg, "variant", true, arg[0] == 'a' ? nullptr : &none);
+        }
+        tools = Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
+    }
+    // The project's own tools may have been set up by its modules: these stand in for them.
+    const auto install_tools = [&tools] {
+        Qarta_vm_commander vm;
+        *vm.machine().global_slot("vorelTools") = tools;
+    };
+    // Modules of the project that set up their own tools run once, on the sheet's first attachment.
+    ASSERT_TRUE(frame->open(activities, "Activities")) << frame->last_error();
+    using S = General_spreadsheet_presentation_settings;
+    ipointer<Presentation_contract> contract;
+    contract = new Presentation_contract();
+    contract->set_knob_parameter_text(vq_string("Activities"));
+    contract->set_source_collection(activities);
+    Presentation_resolver resolver(contract.get());
+    Presentation_header* header = resolver.get_presentation_header();
+    ASSERT_NE(header, nullptr);
+
+    struct Case {
+        bool without_settings;
+        std::vector<int> heard;
+    };
+    const Case cases[] = {
+        {false, {Table_tool_scripts::attach}},
+        {true, {Table_tool_scripts::first_setup, Table_tool_scripts::attach}},
+        {false, {Table_tool_scripts::attach}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "no settings " << c.without_settings);
+        frame->close(); // the open contract keeps the settings it read
+        if (c.without_settings)
+            while (S* general = header->get_component<S>(S::type, 0)) {
+                ASSERT_TRUE(header->remove_component(general));
+                // Taken out, the settings are the remover's.
+                if (!(general->flags & Presentation_component::flag_owned))
+                    delete general;
+            }
+        heard.clear();
+        install_tools();
+        ASSERT_TRUE(frame->open(activities, "Activities")) << frame->last_error();
+        EXPECT_EQ(heard, c.heard);
+    }
+    // Undo and redo reach the tools only where the settings' "Run Undo/Redo Callback" is set.
+    constexpr int run_undo_redo_callback = 118;
+    S* general = Presentation_resolver(contract.get()).peek_general_settings();
+    ASSERT_NE(general, nullptr);
+    for (const int on : {-1, 0, 1}) {
+        if (on >= 0)
+            general->add_expression_def_long(on, 0, run_undo_redo_callback);
+        heard.clear();
+        install_tools();
+        frame->undo();
+        frame->redo();
+        const std::vector<int> expected =
+            on == 1 ? std::vector<int>{Table_tool_scripts::undo, Table_tool_scripts::redo}
+                    : std::vector<int>{};
+        EXPECT_EQ(heard, expected) << on;
+    }
+    Qarta_vm_commander vm;
+    *vm.machine().global_slot("vorelTools") = Value();
+}

@@ -188,6 +188,11 @@ TEST_F(Table_scripts, missing_tools_or_operations_are_skipped) {
     EXPECT_FALSE(Table_tool_scripts::run(Table_tool_scripts::attach, call)) << "positions 0-4 only";
     EXPECT_TRUE(Table_tool_scripts::run(Table_tool_scripts::first_setup, call));
     EXPECT_EQ(heard.size(), 1u);
+    // Without a presentation object to hand over, the call is skipped.
+    Table_tool_scripts::set_presentation_maker({});
+    EXPECT_FALSE(Table_tool_scripts::run(Table_tool_scripts::first_setup, call));
+    EXPECT_EQ(heard.size(), 1u);
+    ASSERT_TRUE(script_types::install_script_types());
 }
 
 // ---- dropped files --------------------------------------------------------------------------------

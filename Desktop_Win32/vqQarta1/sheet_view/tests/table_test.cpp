@@ -83,8 +83,12 @@ TEST(SheetKeys, KeysGiveTheirCommands) {
          {A::expand, 0x21000000}},
         {"Delete", VK_DELETE, none, cell_text, {A::remove, 0x51000000}},
         {"F3 new item", VK_F3, none, cell_text, {A::insert, 0x41000000}},
-        {"Insert new item", VK_INSERT, none, cell_text, {A::insert, 0x41000000}},
-        {"Shift+Insert adds no item", VK_INSERT, shift, cell_text, {}},
+        {"Insert has no command of its own", VK_INSERT, none, cell_text, {}},
+        {"nor has Shift+Insert", VK_INSERT, shift, cell_text, {}},
+        {"Backspace has none", VK_BACK, none, cell_text, {}},
+        {"F7 has none", VK_F7, none, cell_text, {}},
+        {"nor the number pad", VK_NUMPAD0 + 5, none, cell_text, {}},
+        {"nor its plus", VK_ADD, none, cell_text, {}},
         {"F4 new sub-item", VK_F4, none, cell_text, {A::insert, 0x42000000}},
         {"Ctrl+A selects all", 'A', ctrl, cell_text, {A::navigate, 0x11000400}},
         {"Ctrl+C", 'C', ctrl, cell_text, {A::copy}},
@@ -152,6 +156,26 @@ TEST(SheetKeys, CharactersEditSearchOrOpenPopups) {
         {"Tab starts no search in a tree cell", 9, none, cell_tree, true, false, false, {}},
         {"Tab starts no edit of a date", 9, none, cell_date, true, false, false, {}},
         {"Backspace starts no search", 8, none, cell_text, false, true, false, {}},
+        {"Backspace edits a text cell from empty",
+         8,
+         none,
+         cell_text,
+         false,
+         false,
+         false,
+         {A::edit, 0, 0, 0}},
+        {"and a date", 8, none, cell_date, false, false, false, {A::edit, 0, 0, 0}},
+        {"Ctrl+Backspace does not", 8, ctrl, cell_text, false, false, false, {}},
+        {"Backspace opens no combo", 8, none, cell_combobox, false, false, false, {}},
+        {"Tab opens no combo", 9, none, cell_combobox, false, false, false, {}},
+        {"a letter opens a dictionary box",
+         'd',
+         none,
+         cell_dictionary_box,
+         false,
+         false,
+         false,
+         {A::popup, 0, 0, 'd'}},
         {"a check box takes no characters", 'x', none, cell_checkbox, true, false, false, {}},
     };
     for (const Case& c : cases) {
@@ -495,6 +519,32 @@ TEST_F(Table, AZoomAnswersThePreviousOneAndEmptiesTheFontCache) {
     ASSERT_GT(table->fonts().get_column_font_index(bold, 0, false), 0);
     EXPECT_EQ(table->set_zoom(20000), 20000);
     EXPECT_EQ(table->fonts().column_font_count(), 1u) << "emptied though the zoom stayed";
+}
+
+// The view's lengths go to HIMETRIC at the screen's ratio whatever the zoom, truncated toward zero; the
+// drawings are found by index only inside their count.
+TEST_F(Table, ViewLengthsAreHimetricTruncatedTowardZero) {
+    struct Case {
+        RECT client;
+        std::int32_t width, height;
+    };
+    const Case cases[] = {
+        {RECT{0, 0, 0, 0}, 0, 0},
+        {RECT{0, 0, 400, 200}, 10583, 5291},
+        {RECT{10, 10, 11, 13}, 26, 79},
+        {RECT{5, 5, 2, 0}, -79, -132}, // flipped
+    };
+    table->set_zoom(20000);
+    for (const Case& c : cases) {
+        table->set_client(c.client);
+        EXPECT_EQ(table->get_view_width(), c.width) << c.client.right;
+        EXPECT_EQ(table->get_view_height(), c.height) << c.client.bottom;
+    }
+    table->set_view_extent(10583);
+    EXPECT_EQ(table->get_view_extent(), 10583 - 27) << "kept as 399 whole pixels";
+    EXPECT_EQ(table->get_size_pair(), std::make_pair(1, 1));
+    EXPECT_EQ(table->get_graphics_cell(table->get_graphics_cell_count()), nullptr);
+    EXPECT_EQ(table->get_graphics_cell(-1), nullptr);
 }
 
 // Inside a combo popup the table lists choices: its current row shows in the list's highlight. The
