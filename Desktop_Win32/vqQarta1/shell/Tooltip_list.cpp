@@ -41,7 +41,7 @@ std::size_t Tooltip_list::shown_count() const noexcept {
     return n;
 }
 
-void Tooltip_list::show_due() {
+void Tooltip_list::process() {
     if (m_records.empty())
         return;
     const DWORD now = m_clock ? m_clock() : GetTickCount();

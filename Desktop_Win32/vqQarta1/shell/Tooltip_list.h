@@ -31,8 +31,10 @@ public:
     // Registers the tooltip, or re-times one of the same id not shown yet (keeping its text and place);
     // answers the tick at which it is due.
     DWORD show(int id, DWORD delay_ms, POINT screen_position, std::string text);
-    // Shows every record not shown yet whose due time has passed, the newest first. Tick counts wrap.
-    void show_due();
+    // The list's idle work: shows every record not shown yet whose due time has passed, the newest
+    // first. Tick counts wrap. The application's idle step asks for it as show_due.
+    void process();
+    void show_due() { process(); }
     // Takes the tooltip of that id away; an id not registered is ignored.
     void close(int id);
     // Closes the hint window and empties the list.

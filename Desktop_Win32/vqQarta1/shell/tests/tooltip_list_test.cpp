@@ -23,16 +23,16 @@ TEST(Tooltip_list, ShowsByIdOnceDueAcrossTheTickWrap) {
         tips.set_clock([&] { return now; });
         tips.show(9102, 500, POINT{10, 10}, "cell");
         now += 499;
-        tips.show_due();
+        tips.process();
         EXPECT_EQ(tips.shown_count(), 0u) << start;
         // Again before it showed: later, and still its first text.
         tips.show(9102, 300, POINT{90, 90}, "other");
         EXPECT_EQ(tips.size(), 1u);
         now += 299;
-        tips.show_due();
+        tips.process();
         EXPECT_EQ(tips.shown_count(), 0u) << start;
         now += 1;
-        tips.show_due();
+        tips.process();
         EXPECT_EQ(tips.shown_count(), 1u) << start;
         EXPECT_EQ(hint_text(tips), "cell");
         EXPECT_TRUE(::IsWindowVisible(tips.hint()));
@@ -46,7 +46,7 @@ TEST(Tooltip_list, CloseTakesOnlyItsIdAndTheEarlierOfTwoDueStaysOnScreen) {
     tips.show(1, 100, POINT{0, 0}, "first");
     tips.show(2, 100, POINT{0, 0}, "second");
     now = 200;
-    tips.show_due();
+    tips.process();
     EXPECT_EQ(tips.shown_count(), 2u);
     EXPECT_EQ(tips.hint_id(), 1);
     EXPECT_EQ(hint_text(tips), "first");
