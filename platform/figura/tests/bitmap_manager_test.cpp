@@ -162,7 +162,7 @@ protected:
         Kernel_fixture::TearDown();
     }
     std::string picture(const std::string& name, COLORREF colour, int side) {
-        const std::string path = folder + name;
+        std::string path = folder + name;
         HBITMAP bitmap = CreateBitmap(side, side, 1, 32, nullptr);
         HDC dc = CreateCompatibleDC(nullptr);
         HGDIOBJ old = SelectObject(dc, bitmap);
