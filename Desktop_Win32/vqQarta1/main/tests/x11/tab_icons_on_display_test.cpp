@@ -1,6 +1,7 @@
 // The icons of a property sheet's tabs on a real X server: the main property sheet, shown from the
 // project's operation "Mostra il foglio delle proprietà", draws on the tab of its page in front the icon
-// that the page's dialog names, read from the repository's icon items, as the program reports its tabs.
+// that the page's dialog names, read from the repository's icon items, and on another tab once its page
+// is chosen, as the program reports its tabs.
 #include "x_fixture.h"
 
 #include <optional>
@@ -51,6 +52,18 @@ TEST_P(OnDisplay, TheMainPropertySheetsTabShowsTheIconItsDialogNames) {
     })) << "the Risorse tab draws no icon:\n"
         << describe_reported(*main);
     shot("tab-icon");
+    ASSERT_TRUE(tab);
+
+    // The calendars' tab, right of it, takes its icon once its page is made: when it is chosen.
+    input().click(tab->box.right() + 30, tab->box.y + tab->box.h / 2);
+    EXPECT_TRUE(wait_until([&] {
+        for (const Reported_window& r : reported(*main))
+            if (r.cls == "VQTabIcon" && r.text == "Calendari" && r.box.inside(bar->box))
+                return true;
+        return false;
+    })) << "the Calendari tab draws no icon once chosen:\n"
+        << describe_reported(*main);
+    shot("second-tab-icon");
 }
 
 } // namespace x11test
