@@ -2,7 +2,12 @@
 
 #include "figura/gdi_objects.h"
 
+#include "vqcore/qvm_plugin.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
 #include "win32/system_util.h"
+#include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
@@ -117,12 +122,46 @@ bool CIconManager::AddIconImage(long nId, HICON hIcon) {
         if (image.cx == size.cx && image.cy == size.cy) {
             DestroyIcon(image.icon);
             image.icon = hIcon;
-            CompileIcons();
+            forget_made();
             return true;
         }
     images.push_back({static_cast<int>(size.cx), static_cast<int>(size.cy), hIcon});
     std::sort(images.begin(), images.end(), [](const Image& a, const Image& b) { return a.cx < b.cx; });
-    CompileIcons();
+    forget_made();
+    return true;
+}
+
+qItem* CIconManager::find_icon_item(long nId) const {
+    qType* type = qEngine_resources::instance().get_qtype(std::string_view(icon_type));
+    qCollection* all = type != nullptr ? type->GetQAllItemCollection() : nullptr;
+    for (int i = 0; all != nullptr && i < all->GetElementsNo(); ++i)
+        if (qItem* item = all->GetAt(i);
+            item != nullptr && !item->is_deleted() && static_cast<long>(item->get_id_lo()) == nId)
+            return item;
+    return nullptr;
+}
+
+bool CIconManager::compile_icon(qItem* item) {
+    if (item == nullptr)
+        return false;
+    const long id = static_cast<long>(item->get_id_lo());
+    variant file;
+    if (id == 0 || !item->GetProperty(nullptr, "File", file) || file.IsEmpty())
+        return false;
+    std::string path = file.ToString().str();
+    if (path.empty())
+        return false;
+    if (path.find('/') == std::string::npos)
+        path = Qvm_service::data_folder() + path;
+    HICON icon = win32::detail::icon_from_png(path.c_str());
+    if (icon == nullptr)
+        return false;
+    forget_images(id);
+    if (!AddIconImage(id, icon)) {
+        DestroyIcon(icon);
+        return false;
+    }
+    m_fromItems.insert(id);
     return true;
 }
 
@@ -130,6 +169,9 @@ HICON CIconManager::GetIconHandleById(long nId, int cx, int cy, unsigned nFlags,
     if (pSize)
         *pSize = SIZE{};
     auto found = m_images.find(nId);
+    if (nId != 0 && (found == m_images.end() || found->second.empty()) && cx > 0 && cy > 0 &&
+        compile_icon(find_icon_item(nId)))
+        found = m_images.find(nId);
     if (nId == 0 || found == m_images.end() || found->second.empty() || cx <= 0 || cy <= 0)
         return nullptr;
     const bool scale = (nFlags & scale_to_size) != 0;
@@ -170,15 +212,34 @@ HICON CIconManager::GetIconHandleById(long nId, int cx, int cy, unsigned nFlags,
     return made.icon;
 }
 
-void CIconManager::CompileIcons() {
+void CIconManager::forget_made() {
     for (auto& [key, made] : m_made)
         if (made.owned)
             DestroyIcon(made.icon);
     m_made.clear();
 }
 
+void CIconManager::forget_images(long nId) {
+    auto found = m_images.find(nId);
+    if (found == m_images.end())
+        return;
+    forget_made();
+    for (Image& image : found->second)
+        DestroyIcon(image.icon);
+    m_images.erase(found);
+    m_fromItems.erase(nId);
+}
+
+void CIconManager::CompileIcons() {
+    forget_made();
+    const std::set<long> read = m_fromItems;
+    for (long id : read)
+        forget_images(id);
+}
+
 void CIconManager::RemoveAll() {
-    CompileIcons();
+    forget_made();
+    m_fromItems.clear();
     for (auto& [id, images] : m_images)
         for (Image& image : images)
             DestroyIcon(image.icon);
@@ -205,7 +266,7 @@ bool CIconManager::RemoveImage(long nId, int nIndex) {
     if (found == m_images.end() || nIndex < 0 || nIndex >= static_cast<int>(found->second.size()))
         return false;
     // Handles made from the image may be in use by what was drawn from them: all are made afresh.
-    CompileIcons();
+    forget_made();
     std::vector<Image>& images = found->second;
     DestroyIcon(images[static_cast<std::size_t>(nIndex)].icon);
     images.erase(images.begin() + nIndex);
@@ -223,7 +284,7 @@ int CIconManager::RemoveImagesNotFitting(long nId, int nSide) {
     for (std::size_t i = images.size(); i-- > 1;)
         if (images[i].cx > nSide || images[i].cy > nSide) {
             if (removed == 0)
-                CompileIcons();
+                forget_made();
             DestroyIcon(images[i].icon);
             images.erase(images.begin() + static_cast<std::ptrdiff_t>(i));
             ++removed;

@@ -4,12 +4,19 @@
 #include "win32/win32_gdi.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+class qItem;
+
 class CIconManager {
 public:
+    // The repositories' icons: items of this type, the item's number the icon's id and its "File" a
+    // PNG file (a name without a folder is found in the program's folder).
+    static constexpr const char* icon_type = "Icon";
+
     enum : unsigned {
         // The largest image that fits the asked size (the smallest when none fits), at its own size.
         fit_largest = 8,
@@ -26,10 +33,16 @@ public:
     // when it answers true; id 0 and unreadable handles are refused and stay the caller's.
     bool AddIconImage(long nId, HICON hIcon);
     // The icon's handle for the size, made once per (id, size) and kept until CompileIcons or the
-    // end; null for id 0 or an unknown id. The out size, when asked, is that of the image returned.
+    // end; null for id 0 or an unknown id. An id without images is looked for among the repositories'
+    // icon items, so icons loaded with a repository are seen at once. The out size, when asked, is
+    // that of the image returned.
     HICON GetIconHandleById(long nId, int cx, int cy, unsigned nFlags, SIZE* pSize, int nReserved = 0);
-    // Forgets the handles made for sizes, so that the next requests follow changed images.
+    // Forgets the handles made for sizes and the images read from icon items, so that the next
+    // requests follow changed images and items.
     void CompileIcons();
+    // Reads an icon item's picture as the only image of the item's icon; false (the icon left as it
+    // was) for no item, an item without a file, or a file that is no readable PNG.
+    bool compile_icon(qItem* item);
     // Forgets every icon.
     void RemoveAll();
     int GetImageCount(long nId) const;
@@ -64,8 +77,13 @@ private:
         bool owned;
     };
 
+    void forget_made();
+    void forget_images(long nId);
+    qItem* find_icon_item(long nId) const;
+
     std::map<long, std::vector<Image>> m_images;
     std::map<std::tuple<long, int, int, unsigned>, Made> m_made;
+    std::set<long> m_fromItems; // icons whose images were read from icon items
 };
 
 extern CIconManager icon_manager;

@@ -46,7 +46,7 @@ tIndex_position::~tIndex_position() {
     m_index.reset();
 }
 
-void tIndex_position::set_node(Observable* node) {
+void tIndex_position::set_target(Observable* node) {
     if (node == m_pNode)
         return;
     if (!m_bRegistering) {
@@ -63,7 +63,7 @@ void tIndex_position::set_node(Observable* node) {
 tIndex_position& tIndex_position::operator=(const tIndex_position& other) {
     if (this == &other)
         return *this;
-    set_node(other.m_pNode);
+    set_target(other.m_pNode);
     m_pEntry = other.m_pEntry;
     m_index = other.m_index;
     m_change = other.m_change;

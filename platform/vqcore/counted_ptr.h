@@ -116,7 +116,7 @@ public:
     ~tIndex_position();
     tIndex_position& operator=(const tIndex_position& other);
 
-    void set_node(Observable* node);
+    void set_target(Observable* node);
     void set_entry(void* entry) noexcept { m_pEntry = entry; }
     void set_index(h_target* index) { m_index = index; }
     // Leaves the node's observer list (unless passive) and forgets node and entry.
@@ -146,6 +146,8 @@ private:
     bool m_bRegistering;
 };
 
+// The kernel's observer pointers: its generic ones and those of the data sets are the same positions.
+using Observer_ptr = tIndex_position;
 using Data_observer_ptr = tIndex_position;
 using Data_observer_list = Observer_list;
 using Data_observable = Observable;

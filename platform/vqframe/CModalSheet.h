@@ -36,6 +36,17 @@ public:
     const CString& GetCaption() const noexcept { return m_strCaption; }
     void SetCaption(LPCTSTR lpszCaption);
     const CString& GetSaveQuestion() const noexcept { return m_strQuestion; }
+    // Four settings the sheet's maker passes on: two flags, a number and a fourth flag.
+    void SetSettings(bool bFirst, int nNumber, bool bSecond, bool bFourth) noexcept {
+        m_bFirstSetting = bFirst;
+        m_nNumberSetting = nNumber;
+        m_bSecondSetting = bSecond;
+        m_bFourthSetting = bFourth;
+    }
+    bool GetFirstSetting() const noexcept { return m_bFirstSetting; }
+    int GetNumberSetting() const noexcept { return m_nNumberSetting; }
+    bool GetSecondSetting() const noexcept { return m_bSecondSetting; }
+    bool GetFourthSetting() const noexcept { return m_bFourthSetting; }
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
@@ -61,6 +72,10 @@ protected:
     CString m_strThirdText;
     CString m_strQuestion;
     BOOL m_bRunning = FALSE;
+    bool m_bFirstSetting = false;
+    int m_nNumberSetting = 0;
+    bool m_bSecondSetting = false;
+    bool m_bFourthSetting = false;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -3,7 +3,11 @@
 #include "vqframe/CVQDialog.h"
 #include "vqframe/CVQPage.h"
 
+#include "win32/drawn_controls.h"
+
 #include <algorithm>
+#include <mutex>
+#include <set>
 
 IMPLEMENT_DYNAMIC(CVQTabCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CVQDlgTabCtrl, CVQTabCtrl)
@@ -32,9 +36,77 @@ constexpr int raise = 2;    // the active tab stands this much higher
 
 // ---- CVQTabCtrl ------------------------------------------------------------------------------------------
 
-CVQTabCtrl::CVQTabCtrl() = default;
-CVQTabCtrl::CVQTabCtrl(const Multi_tab_ctrl_info& info) : m_info(info) {}
-CVQTabCtrl::~CVQTabCtrl() = default;
+namespace {
+
+std::set<CVQTabCtrl*>& live_tab_controls() {
+    static std::set<CVQTabCtrl*> controls;
+    return controls;
+}
+
+std::mutex& live_tab_controls_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+bool icon_is_live(HICON icon) {
+    ICONINFO info{};
+    if (icon == nullptr || !::GetIconInfo(icon, &info))
+        return false;
+    if (info.hbmColor)
+        ::DeleteObject(info.hbmColor);
+    if (info.hbmMask)
+        ::DeleteObject(info.hbmMask);
+    return true;
+}
+
+// The program's report of its shown windows lists each shown tab that draws an icon before its caption:
+// class "VQTabIcon", the tab's index as id, the tab's place on the screen and its caption.
+void report_tab_icons(std::vector<win32::Drawn_control>& out) {
+    std::lock_guard<std::mutex> lock(live_tab_controls_lock());
+    for (CVQTabCtrl* tabs : live_tab_controls()) {
+        // Only the reporting thread's own controls: another thread's may be going meanwhile.
+        if (tabs->GetSafeHwnd() == nullptr ||
+            ::GetWindowThreadProcessId(tabs->GetSafeHwnd(), nullptr) != ::GetCurrentThreadId())
+            continue;
+        const HWND hwnd = tabs->GetSafeHwnd();
+        if (hwnd == nullptr || !::IsWindowVisible(hwnd))
+            continue;
+        for (int i = 0; i < tabs->GetTabCount(); ++i) {
+            if (!tabs->IsTabVisible(i) || !icon_is_live(tabs->GetTabIcon(i)))
+                continue;
+            const CRect r = tabs->GetTabRect(i);
+            POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+            ::ClientToScreen(hwnd, &corners[0]);
+            ::ClientToScreen(hwnd, &corners[1]);
+            out.push_back(win32::Drawn_control{hwnd, "VQTabIcon", i,
+                                               RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y},
+                                               static_cast<const char*>(tabs->GetTabText(i))});
+        }
+    }
+}
+
+void register_tab_control(CVQTabCtrl* tabs) {
+    static const bool reporting = [] {
+        win32::set_drawn_controls_report(&report_tab_icons);
+        return true;
+    }();
+    (void)reporting;
+    std::lock_guard<std::mutex> lock(live_tab_controls_lock());
+    live_tab_controls().insert(tabs);
+}
+
+} // namespace
+
+CVQTabCtrl::CVQTabCtrl() {
+    register_tab_control(this);
+}
+CVQTabCtrl::CVQTabCtrl(const Multi_tab_ctrl_info& info) : m_info(info) {
+    register_tab_control(this);
+}
+CVQTabCtrl::~CVQTabCtrl() {
+    std::lock_guard<std::mutex> lock(live_tab_controls_lock());
+    live_tab_controls().erase(this);
+}
 
 BOOL CVQTabCtrl::Create(CWnd* pParentWnd, const RECT& rect, UINT nID, DWORD dwStyle) {
     LPCTSTR cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_ARROW),

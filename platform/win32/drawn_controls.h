@@ -17,7 +17,8 @@ struct Drawn_control {
     RECT screen{0, 0, 0, 0};
     std::string text;
 };
-// Called on the thread that makes the report; adds the controls it draws now. One reporter a program.
+// Called on the thread that makes the report; adds the controls it draws now. Every reporter set joins
+// those set before it, in the order they were set.
 using Drawn_controls_report = std::function<void(std::vector<Drawn_control>&)>;
 void set_drawn_controls_report(Drawn_controls_report report);
 } // namespace win32

@@ -314,16 +314,15 @@ void report_window(HWND hwnd, HWND parent, std::string& out) {
 // The report being made by report_windows (only the thread that runs the message pump makes one).
 std::string* g_report = nullptr;
 
-win32::Drawn_controls_report& drawn_controls_report() {
-    static win32::Drawn_controls_report report;
-    return report;
+std::vector<win32::Drawn_controls_report>& drawn_controls_reports() {
+    static std::vector<win32::Drawn_controls_report> reports;
+    return reports;
 }
 
 void report_drawn_controls(std::string& out) {
-    if (!drawn_controls_report())
-        return;
     std::vector<win32::Drawn_control> controls;
-    drawn_controls_report()(controls);
+    for (const win32::Drawn_controls_report& report : drawn_controls_reports())
+        report(controls);
     for (const win32::Drawn_control& c : controls) {
         std::string text = c.text;
         std::replace_if(
@@ -627,7 +626,8 @@ display::NativeWindow* native_window_of(HWND hwnd) {
 } // namespace win32
 
 void win32::set_drawn_controls_report(Drawn_controls_report report) {
-    detail::drawn_controls_report() = std::move(report);
+    if (report)
+        detail::drawn_controls_reports().push_back(std::move(report));
 }
 
 void win32::set_pending_work_probe(std::function<bool()> probe) {

@@ -14,16 +14,22 @@ bool post_job_update(const Job_ptr& job, std::int32_t code, std::function<void()
     return posted;
 }
 
+void call_animation_step(User_assistance_actor_interface* actor, Animation_job& job) {
+    if (actor != nullptr)
+        actor->animation_step(job);
+}
+
 User_assistance_actor_job::User_assistance_actor_job(User_assistance_actor_interface* actor,
+                                                     Actor_job_operation operation,
                                                      const physics::Mover2d_params& params)
-    : Animation_job(true), m_actor(actor), m_mover(params) {}
+    : Animation_job(true), m_actor(actor), m_operation(operation), m_mover(params) {}
 
 void User_assistance_actor_job::animate() {
     // The actor is called only while the job is open: its owner closes the job before it goes.
     auto self = std::static_pointer_cast<User_assistance_actor_job>(shared_from_this());
     post_job_update(self, asr::actor_update, [self] {
-        if (!self->is_closed() && self->m_actor)
-            self->m_actor->animation_step(*self);
+        if (!self->is_closed() && self->m_actor && self->m_operation)
+            self->m_operation(self->m_actor, *self);
     });
 }
 
@@ -77,14 +83,14 @@ void Data_set_worker_actor_job::animate() {
     auto self = std::static_pointer_cast<Data_set_worker_actor_job>(shared_from_this());
     if (direct) {
         ++pending_updates;
-        if (!is_closed() && actor)
-            actor->animation_step(*this);
+        if (!is_closed() && actor && operation)
+            operation(actor, *this);
         --pending_updates;
         return;
     }
     post_job_update(self, asr::actor_update, [self] {
-        if (!self->is_closed() && self->actor)
-            self->actor->animation_step(*self);
+        if (!self->is_closed() && self->actor && self->operation)
+            self->operation(self->actor, *self);
     });
 }
 

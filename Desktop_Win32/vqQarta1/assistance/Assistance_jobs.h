@@ -23,15 +23,21 @@ public:
     virtual void animation_step(Animation_job& job) = 0;
 };
 
+// What a job does with its actor at each update; the owners of actor jobs pass call_animation_step.
+using Actor_job_operation = void (*)(User_assistance_actor_interface* actor, Animation_job& job);
+// Calls the actor's animation_step with the job (nothing without an actor).
+void call_animation_step(User_assistance_actor_interface* actor, Animation_job& job);
+
 // Posts one update for the job to the user-interface thread (at most one is in flight: the animator
 // skips the job while two are counted).
 bool post_job_update(const Job_ptr& job, std::int32_t code, std::function<void()> call);
 
 class User_assistance_actor_job : public Animation_job {
 public:
-    User_assistance_actor_job(User_assistance_actor_interface* actor, const physics::Mover2d_params& params);
+    User_assistance_actor_job(User_assistance_actor_interface* actor, Actor_job_operation operation,
+                              const physics::Mover2d_params& params);
 
-    // Asks the user-interface thread to call the actor (code 312).
+    // Asks the user-interface thread to run the operation on the actor (code 312).
     void animate() override;
     void step(float ms) override;
 
@@ -51,6 +57,7 @@ public:
 
 private:
     User_assistance_actor_interface* m_actor;
+    Actor_job_operation m_operation;
     std::mutex m_moverLock;
     physics::Mover2d m_mover;
 };
@@ -76,6 +83,7 @@ public:
 
     // Set by the owner before the job is handed over.
     User_assistance_actor_interface* actor = nullptr;
+    Actor_job_operation operation = &call_animation_step;
     std::atomic<int> report_interval_ms{2000};
     std::atomic<long> extra{0};
     bool direct = false;

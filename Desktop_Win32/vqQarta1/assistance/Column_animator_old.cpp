@@ -100,7 +100,7 @@ bool Column_animator_old::on_drag(Mouse_manipulator_data& data) {
         return false;
     }
     m_lastDistance = d;
-    m_job = std::make_shared<User_assistance_actor_job>(this, move_params());
+    m_job = std::make_shared<User_assistance_actor_job>(this, &call_animation_step, move_params());
     if (m_sink)
         m_sink(m_job);
     m_animating = true;

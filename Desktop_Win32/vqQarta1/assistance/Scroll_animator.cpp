@@ -69,6 +69,7 @@ bool Scroll_animator::take_loading_job(const std::shared_ptr<Data_set_worker_act
     if (!job)
         return false;
     job->actor = this;
+    job->operation = &call_animation_step;
     job->kind = kind_loading;
     job->set_rows_reported(1);
     job->report_interval_ms = interval_ms;
@@ -84,7 +85,7 @@ void Scroll_animator::start_scroll() {
     m_carry = 0;
     if (m_scroll)
         m_scroll->close();
-    m_scroll = std::make_shared<User_assistance_actor_job>(this, scroll_params());
+    m_scroll = std::make_shared<User_assistance_actor_job>(this, &call_animation_step, scroll_params());
     m_scroll->kind = kind_scroll;
     hand_over(m_scroll);
 }
@@ -109,7 +110,7 @@ void Scroll_animator::push_scroll(float dx, float dy) {
 
 void Scroll_animator::start_highlight() {
     if (!m_highlight) {
-        m_highlight = std::make_shared<Hilight_scroll_job>(this, highlight_params());
+        m_highlight = std::make_shared<Hilight_scroll_job>(this, &call_animation_step, highlight_params());
         m_highlight->kind = kind_highlight;
         hand_over(m_highlight);
     }

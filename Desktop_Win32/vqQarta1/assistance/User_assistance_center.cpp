@@ -132,13 +132,6 @@ std::string User_assistance_center::last_reply() const {
     return m_lastReply;
 }
 
-bool User_assistance_center::is_playing() const {
-    if (m_busy.load() > 0 || m_bReplyPending.load() || m_lessonAction.load() != 0)
-        return true;
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_currentLessonJob && !m_currentLessonJob->is_closed();
-}
-
 Job_ptr User_assistance_center::current_lesson_job() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_currentLessonJob;
@@ -662,9 +655,9 @@ bool User_assistance_center::on_idle() {
     return did;
 }
 
-int User_assistance_center::filter_playback_message(MSG* msg) {
-    if (!msg)
-        return 0;
+bool User_assistance_center::playback_filter(MSG* msg) {
+    if (!msg || msg->message == WM_PAINT)
+        return false;
     if (msg->message == WM_MOUSEMOVE && m_bAnimationRunning.load()) {
         Job_ptr job = current_lesson_job();
         if (auto* glide = dynamic_cast<Mouse_move_job*>(job.get()); glide && !glide->is_closed()) {
@@ -689,7 +682,7 @@ int User_assistance_center::filter_playback_message(MSG* msg) {
                                      all_classes),
                      asr::animator);
     }
-    return 0;
+    return false;
 }
 
 bool User_assistance_center::start_recording(int mode) {
@@ -701,9 +694,9 @@ bool User_assistance_center::start_recording(int mode) {
     return true;
 }
 
-int User_assistance_center::filter_recording_message(MSG* msg) {
+bool User_assistance_center::recording_filter(MSG* msg) {
     if (!msg || !m_bRecording.load() || msg->message != WM_LBUTTONDOWN || m_recordingMode != 3)
-        return 0;
+        return false;
     POINT p{static_cast<short>(LOWORD(msg->lParam)), static_cast<short>(HIWORD(msg->lParam))};
     if (msg->hwnd)
         ClientToScreen(msg->hwnd, &p);
@@ -713,7 +706,7 @@ int User_assistance_center::filter_recording_message(MSG* msg) {
                       static_cast<unsigned long>(GetDlgCtrlID(under)));
         m_recordedStep = text;
     }
-    return 0;
+    return false;
 }
 
 } // namespace User_assistance

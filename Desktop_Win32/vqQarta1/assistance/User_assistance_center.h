@@ -103,11 +103,13 @@ public:
     // Hands a job to the animator (code 307); false when the animator does not run.
     bool add_job(Job_ptr job);
 
-    // While a lesson plays every message is seen here first; non-zero when the message was consumed.
-    bool is_playing() const;
-    int filter_playback_message(MSG* msg);
+    // While an assistance thread handles a message or a script's reply is on its way, the application
+    // shows every window message to the playback filter first; while recording is on, to the recording
+    // filter. Neither ever handles a message: both answer false, and the message goes on.
+    bool is_playing() const noexcept { return m_busy.load() > 0 || m_bReplyPending.load(); }
+    bool playback_filter(MSG* msg);
     bool is_recording() const noexcept { return m_bRecording.load(); }
-    int filter_recording_message(MSG* msg);
+    bool recording_filter(MSG* msg);
     bool start_recording(int mode);
     void stop_recording() noexcept { m_bRecording = false; }
     const std::string& recorded_step() const noexcept { return m_recordedStep; }

@@ -271,8 +271,13 @@ void CEntityModalSheet::OnOpenActivePageDefinition() {
         document->ShowItemInExplorer(definition);
 }
 
+bool modal_sheet_fourth_setting_query() {
+    return false;
+}
+
 int show_entity_modal_sheet(CFitServer* server, const CString& caption, CString closeText,
-                            const CString& thirdText, bool, int, int pageGroup, bool, unsigned options) {
+                            const CString& thirdText, bool firstFlag, int number, int pageGroup,
+                            bool secondFlag, unsigned options) {
     qItem* item = server != nullptr ? server->GetServerItem() : nullptr;
     if (item == nullptr)
         return -1;
@@ -292,6 +297,7 @@ int show_entity_modal_sheet(CFitServer* server, const CString& caption, CString 
     tabs->SetDocument(thread != nullptr ? thread->m_pDocument : nullptr);
     collect_item_pages(item, tabs->GetPagesSet());
     tabs->PrepareContextAllowedPages();
+    sheet.SetSettings(firstFlag, number, secondFlag, modal_sheet_fourth_setting_query());
 
     CWnd* const savedModal = g_pModalWnd;
     CEntityModalSheet* const savedRunning = running_sheet;

@@ -118,9 +118,14 @@ private:
 // the item has no page to show). An empty close text reads "Chiudi"; options bit 0 asks whether to save
 // changes when the sheet is closed without its close button. A page group of 0 or more offers only the
 // pages of that group.
+// The flags and the number go to the sheet's settings; its fourth setting is what the application's
+// query for it answers.
 int show_entity_modal_sheet(CFitServer* server, const CString& caption, CString closeText,
                             const CString& thirdText, bool firstFlag, int number, int pageGroup,
                             bool secondFlag, unsigned options);
+
+// The application's answer for an entity sheet's fourth setting, asked as the sheet is set up: false.
+bool modal_sheet_fourth_setting_query();
 
 // The scripts' system.PopupItem(item [, caption, close text, third text, first flag, number, page group,
 // second flag, options]): the item's sheet; a first argument that is no item is refused with a message

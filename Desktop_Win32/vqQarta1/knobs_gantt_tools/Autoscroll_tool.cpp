@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-Autoscroll_tool::Autoscroll_tool(Autoscroll_holder& holder, Clock clock)
+Autoscroll_tool::Autoscroll_tool(Spreadsheet_holder& holder, Clock clock)
     : m_holder(holder), m_clock(std::move(clock)) {}
 
 void Autoscroll_tool::mouse_move(POINT client) {
-    const int zone = m_holder.autoscroll_zone(client);
+    const int zone = m_holder.get_autoscroll_zone(client);
     m_point = client;
     if (m_phase == Phase::idle) {
         if (zone == 0)
@@ -56,18 +56,18 @@ bool Autoscroll_tool::tick() {
         if (m_zone <= 4) {
             m_phase = Phase::holder_scrolls;
             m_t0 = now;
-            m_holder.autoscroll_at(m_zone, m_point);
+            m_holder.autoscroll_at(m_zone, m_holder.client_to_screen(m_point));
             return running();
         }
         m_phase = Phase::stepping;
         m_speed =
-            m_zone == Autoscroll_holder::zone_up || m_zone == Autoscroll_holder::zone_left ? -speed : speed;
+            m_zone == Spreadsheet_holder::zone_up || m_zone == Spreadsheet_holder::zone_left ? -speed : speed;
         step(m_speed < 0 ? -first_step : first_step);
         return running();
     case Phase::holder_scrolls:
         if (now - m_t0 >= at_point_ms) {
             m_t0 = now;
-            m_holder.autoscroll_at(m_zone, m_point);
+            m_holder.autoscroll_at(m_zone, m_holder.client_to_screen(m_point));
         }
         return running();
     case Phase::stepping:

@@ -24,7 +24,7 @@ public:
     static constexpr std::int32_t first_step = 50;
 
     using Clock = std::function<std::uint32_t()>; // milliseconds, wrapping
-    Autoscroll_tool(Autoscroll_holder& holder, Clock clock);
+    Autoscroll_tool(Spreadsheet_holder& holder, Clock clock);
 
     void mouse_move(POINT client) override;
     void stop() override;
@@ -38,7 +38,7 @@ private:
     enum class Phase { idle, arming, holder_scrolls, stepping };
     void step(std::int32_t amount);
 
-    Autoscroll_holder& m_holder;
+    Spreadsheet_holder& m_holder;
     Clock m_clock;
     Phase m_phase = Phase::idle;
     int m_zone = 0;

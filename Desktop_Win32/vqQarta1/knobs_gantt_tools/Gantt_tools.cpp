@@ -25,7 +25,7 @@
 
 namespace {
 
-std::unique_ptr<Drawing_autoscroll> make_autoscroll(Autoscroll_holder& holder) {
+std::unique_ptr<Drawing_autoscroll> make_autoscroll(Spreadsheet_holder& holder) {
     return std::make_unique<Autoscroll_tool>(holder,
                                              [] { return static_cast<std::uint32_t>(GetTickCount()); });
 }

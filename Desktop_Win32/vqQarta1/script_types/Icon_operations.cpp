@@ -41,6 +41,18 @@ void install_icon_operations(kernel::script::Name_table& system) {
             return Value::from_object(kernel::binding::memory_object(vq_memory(bytes.data(), bytes.size())));
         },
         1, 1);
+    // CompileIcon(item): the icon manager reads the icon item's picture again as its icon's image.
+    system.set_function(
+        "CompileIcon",
+        [](Script_machine&, Args a) {
+            qItem* item = nullptr;
+            if (!a.empty())
+                if (kernel::script::Script_object* object = a[0].object())
+                    item = kernel::binding::object_item(object);
+            icon_manager.compile_icon(item);
+            return Value{};
+        },
+        1, 1);
     // SaveIcon(file, icon, first, side, last): the icon's image of side x side written as an icon file.
     system.set_function(
         "SaveIcon",

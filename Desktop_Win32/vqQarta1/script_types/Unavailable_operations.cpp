@@ -16,8 +16,7 @@ using kernel::script::Args;
 using kernel::script::Script_machine;
 using kernel::script::Value;
 
-constexpr std::array<std::pair<std::string_view, const char*>, 5> unavailable_reasons{{
-    {"CompileIcon", "the model holds no icon items; icons are read from files with LoadIconData"},
+constexpr std::array<std::pair<std::string_view, const char*>, 4> unavailable_reasons{{
     {"v_new_basic_module", "script modules come from the repositories; a running script cannot add one"},
     {"v_mail_get", "the program has no mail service"},
     {"v_uo_enable_auto_hiding",

@@ -6,7 +6,7 @@ Drawing_autoscroll_maker g_maker = nullptr;
 Drawing_drag_latch_maker g_latch_maker = nullptr;
 } // namespace
 
-Autoscroll_holder::~Autoscroll_holder() = default;
+Spreadsheet_holder::~Spreadsheet_holder() = default;
 Drawing_autoscroll::~Drawing_autoscroll() = default;
 
 void install_drawing_autoscroll(Drawing_autoscroll_maker maker) {

@@ -189,15 +189,14 @@ private:
 
 // The frame as the window a dragged drawing scrolls: the bands are those of the rows' drag, and each
 // step hands the drag the pointer again so that what is dragged keeps to it over the new rows.
-class Frame_autoscroll_holder : public Autoscroll_holder {
+class Frame_spreadsheet_holder : public Spreadsheet_holder {
 public:
-    explicit Frame_autoscroll_holder(Spreadsheet_frame& frame) : m_frame(frame) {}
-    int autoscroll_zone(POINT client) override {
+    explicit Frame_spreadsheet_holder(Spreadsheet_frame& frame) : m_frame(frame) {}
+    int get_autoscroll_zone(POINT client) override {
         m_point = client;
         return Scrollbar::autoscroll_zone(m_frame.vertical_bar(), m_frame.horizontal_bar(), client);
     }
-    void autoscroll_at(int, POINT) override {}
-    void autoscroll_by(int zone, std::int32_t amount) override {
+    void autoscroll_by(const int& zone, std::int32_t amount) override {
         Spreadsheet_table& table = m_frame.table();
         const long bar = zone == zone_up || zone == zone_down ? m_frame.vertical_bar().get_id()
                                                               : m_frame.horizontal_bar().get_id();
@@ -213,6 +212,11 @@ public:
     bool button_held() override {
         return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0 && m_frame.GetSafeHwnd() &&
                CWnd::GetCapture() == &m_frame;
+    }
+    POINT client_to_screen(POINT client) override {
+        if (m_frame.GetSafeHwnd())
+            ::ClientToScreen(m_frame.GetSafeHwnd(), &client);
+        return client;
     }
 
 private:
@@ -1302,7 +1306,7 @@ void Spreadsheet_frame::autoscroll_drag(POINT client) {
         const Drawing_autoscroll_maker maker = drawing_autoscroll_maker();
         if (!maker)
             return;
-        m_autoscroll_holder = std::make_unique<Frame_autoscroll_holder>(*this);
+        m_autoscroll_holder = std::make_unique<Frame_spreadsheet_holder>(*this);
         m_autoscroll = maker(*m_autoscroll_holder);
         if (!m_autoscroll)
             return;

@@ -27,7 +27,7 @@
 
 class Data_set_spreadsheet_presenter_with_sensors;
 class Frame_row_drop_target;
-class Autoscroll_holder;
+class Spreadsheet_holder;
 class Drawing_autoscroll;
 class qItem;
 class Multiselection_container;
@@ -284,7 +284,7 @@ private:
     std::string m_error;
     bool m_releasing_capture = false; // the button came up: the frame lets the mouse go itself
     bool m_caret_timer = false;
-    std::unique_ptr<Autoscroll_holder> m_autoscroll_holder;
+    std::unique_ptr<Spreadsheet_holder> m_autoscroll_holder;
     std::unique_ptr<Drawing_autoscroll> m_autoscroll;
     bool m_autoscroll_timer = false;
     bool m_settle_due = false;

@@ -11,6 +11,7 @@
 #include "document/uiFocus_activator.h"
 #include "figura/CGraphicsManager.h"
 #include "forms/CProcessMonitor.h"
+#include "script_ide/CISearchEdit.h"
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "shell/CDesktopManager.h"
 #include "shell/CEntityPropertySheet.h"
@@ -1071,6 +1072,10 @@ LRESULT CMainFrame::OnRenderAllFormats(WPARAM, LPARAM) {
 LRESULT CMainFrame::OnDestroyClipboard(WPARAM, LPARAM) {
     Clipboard_renderer::destroy_clipboard();
     return 0;
+}
+
+CISearchEdit& CMainFrame::GetSearchEdit() {
+    return CISearchEdit::instance();
 }
 
 void CMainFrame::SetStatusTextWidth(int width) {

@@ -17,6 +17,7 @@ class CVQBar;
 #include <vector>
 
 class CCmdUI;
+class CISearchEdit;
 class CRureVevChildFrame;
 class CRureVevView;
 class CRureVevDoc;
@@ -90,6 +91,8 @@ public:
 
     CToolBar& GetToolBar() noexcept { return m_wndToolBar; }
     CStatusBar& GetStatusBar() noexcept { return m_wndStatusBar; }
+    // The incremental search field of the editors (one for the program).
+    static CISearchEdit& GetSearchEdit();
     CRureVevDoc* GetProjectDocument() const noexcept { return m_pDocument; }
     // The document the frame works for now: the project it holds.
     CRureVevDoc* GetCurrentDocument() const noexcept { return m_pDocument; }

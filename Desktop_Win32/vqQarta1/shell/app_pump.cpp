@@ -82,9 +82,9 @@ BOOL CRureVevApp::PumpMessage() {
 BOOL CRureVevApp::PreTranslateMessage(MSG* pMsg) {
     using User_assistance::User_assistance_center;
     if (User_assistance_center* centre = User_assistance_center::instance()) {
-        if (centre->is_playing() && centre->filter_playback_message(pMsg))
+        if (centre->is_playing() && centre->playback_filter(pMsg))
             return TRUE;
-        if (centre->is_recording() && centre->filter_recording_message(pMsg))
+        if (centre->is_recording() && centre->recording_filter(pMsg))
             return TRUE;
     }
     CRureVevDoc* doc = GetFirstProjectDocument();

@@ -6,9 +6,12 @@
 #include "mfc/afx_app.h"
 #include "mfc/afx_geometry.h"
 #include "mfc/afx_stddlg.h"
+#include "vqcore/string_collate.h"
 #include "vqcore/update_request.h"
 #include "vqframe/CVQApp.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -104,57 +107,100 @@ void Mfc_printer_commnader::SelectPrinter(HGLOBAL hDevNames, HGLOBAL hDevMode) {
         adopt(*app, hDevNames, hDevMode);
 }
 
-Printout_monitor_job::Printout_monitor_job(const vq_string& file, const vq_string& title, long seconds,
-                                           int interval_ms)
-    : Animation_job(false), m_file(file.str()), m_title(title.str()),
-      m_interval(std::max(1, interval_ms)), m_deadline(std::chrono::steady_clock::now() +
-                 std::chrono::seconds(seconds > 0 ? seconds : default_seconds)) {}
+Printout_monitor_job::Printout_monitor_job(const vq_string& source, const vq_string& destination,
+                                           long timeout_ms, std::uint32_t interval_ms)
+    : Animation_job(false), m_source(source.str()), m_destination(destination.str()),
+      m_timeout(std::max(0L, timeout_ms)), m_interval(interval_ms) {}
 
-void Printout_monitor_job::animate() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastLook < m_interval)
-        return;
-    m_lastLook = now;
-    look();
+void Printout_monitor_job::end(long result) {
+    m_nResult.store(result, std::memory_order_release);
+    m_state.store(done, std::memory_order_release);
+    close();
 }
 
-bool Printout_monitor_job::look() {
-    std::error_code ec;
-    const std::uintmax_t size = m_file.empty() ? 0 : std::filesystem::file_size(m_file, ec);
-    if (!ec && !m_file.empty()) {
-        if (m_lastSize >= 0 && static_cast<std::uintmax_t>(m_lastSize) == size) {
-            finish(1);
-            return false;
+void Printout_monitor_job::animate() {
+    if (state() == done || is_closed())
+        return;
+    const std::uint32_t now = GetTickCount();
+    if (m_looked && now - m_lastTick < m_interval)
+        return;
+    m_looked = true;
+    m_lastTick = now;
+    if (m_firstTick == 0)
+        m_firstTick = now;
+    const bool late = now - m_firstTick > static_cast<std::uint32_t>(m_timeout);
+    if (!m_appeared) {
+        std::FILE* probe = std::fopen(m_source.c_str(), "r");
+        if (probe == nullptr) {
+            if (late)
+                end(timed_out);
+            return;
         }
-        m_lastSize = static_cast<std::intmax_t>(size);
+        std::fclose(probe);
+        m_appeared = true;
     }
-    if (std::chrono::steady_clock::now() >= m_deadline) {
-        finish(0);
-        return false;
+    // Opening for appending succeeds once the printer has let go of the file.
+    std::FILE* released = std::fopen(m_source.c_str(), "a");
+    if (released == nullptr) {
+        if (late)
+            end(timed_out);
+        return;
     }
-    return true;
+    std::fclose(released);
+    if (m_source.size() == m_destination.size() &&
+        string_collate_compare(m_source.c_str(), m_destination.c_str()) == 0) {
+        end(copied);
+        return;
+    }
+    copy();
+}
+
+void Printout_monitor_job::copy() {
+    m_state.store(copying, std::memory_order_release);
+    long result = copied;
+    if (std::FILE* in = std::fopen(m_source.c_str(), "rb")) {
+        if (std::FILE* out = std::fopen(m_destination.c_str(), "wb")) {
+            char block[512];
+            std::size_t got = 0;
+            while ((got = std::fread(block, 1, sizeof block, in)) > 0)
+                if (std::fwrite(block, 1, got, out) != got) {
+                    result = destination_not_made;
+                    break;
+                }
+            if (std::fclose(out) != 0)
+                result = destination_not_made;
+        } else {
+            result = destination_not_made;
+        }
+        std::fclose(in);
+    } else {
+        result = source_unreadable;
+    }
+    std::remove(m_source.c_str());
+    end(result);
 }
 
 long Mfc_printer_commnader::monitor_printout(vq_string& first, vq_string& second, long number) {
     using User_assistance::User_assistance_center;
-    User_assistance_center* centre = User_assistance_center::instance();
-    if (centre == nullptr || !centre->ensure_animator_thread())
-        return 0;
     auto job = std::make_shared<Printout_monitor_job>(first, second, number);
-    if (!centre->add_job(job))
-        return 0;
-    // The job always ends: by its result, its time limit, or the animator stopping. A bound beyond the
-    // job's own keeps a lost job from holding the caller for ever.
-    const long seconds = number > 0 ? number : Printout_monitor_job::default_seconds;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(seconds + 5);
+    User_assistance_center* centre = User_assistance_center::instance();
+    // The job goes to the animator (code 307, which wakes it). Nothing can carry it: the file was not
+    // copied, which must not read as a copy.
+    if (centre == nullptr || !centre->ensure_animator_thread() || !centre->add_job(job))
+        return Printout_monitor_job::timed_out;
+    // The job always ends: by its result, or the animator stopping. A bound beyond the job's own time
+    // keeps a lost job from holding the caller for ever.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0L, number)) +
+                         std::chrono::seconds(5);
     while (!job->is_done()) {
         if (std::chrono::steady_clock::now() > give_up) {
             job->close();
-            return 0;
+            break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return job->result();
+    // A job closed before it ended (the animator stopped) did not copy anything.
+    return job->state() == Printout_monitor_job::done ? job->result() : Printout_monitor_job::timed_out;
 }
 
 long Mfc_printer_commnader::post_ui_call(User_assistance_interface* target, long first, long second) {

@@ -12,36 +12,40 @@
 
 class CWinApp;
 
-// Watches the file a printout is written to: finished with 1 once the file exists and has kept its
-// size over two looks (the writer is done), with 0 when the time allowed has passed first. The animator
-// looks once per interval.
+// Waits for the file a printout is written to and copies it where the caller wants it: every interval
+// (500 ms) it looks whether the source has appeared and can be opened for appending, then copies it to
+// the destination in blocks of 512 bytes and deletes the source. Results: 0 copied (or source and
+// destination are the same file), 1 the source cannot be read, 2 the destination cannot be made, 3 the
+// file did not show up or was not released within the time-out, counted from the first look.
 class Printout_monitor_job : public User_assistance::Animation_job {
 public:
-    // Seconds below 1 allow the default time.
-    Printout_monitor_job(const vq_string& file, const vq_string& title, long seconds, int interval_ms = 500);
-    // One look; false once the job has its result.
-    bool look();
+    enum : int { waiting = 0, copying = 1, done = 2 };
+    enum : long { copied = 0, source_unreadable = 1, destination_not_made = 2, timed_out = 3 };
+    static constexpr std::uint32_t look_interval_ms = 500;
+
+    Printout_monitor_job(const vq_string& source, const vq_string& destination, long timeout_ms,
+                         std::uint32_t interval_ms = look_interval_ms);
     void animate() override;
-    const std::string& file() const noexcept { return m_file; }
-    const std::string& title() const noexcept { return m_title; }
-    // A job the animator dropped unfinished ends with 0.
+    const std::string& source() const noexcept { return m_source; }
+    const std::string& destination() const noexcept { return m_destination; }
+    int state() const noexcept { return m_state.load(std::memory_order_acquire); }
     bool is_done() const noexcept { return is_closed(); }
     long result() const noexcept { return m_nResult.load(std::memory_order_acquire); }
-    void finish(long result) noexcept {
-        m_nResult.store(result, std::memory_order_release);
-        close();
-    }
-
-    static constexpr long default_seconds = 120;
 
 private:
-    std::string m_file;
-    std::string m_title;
-    std::chrono::milliseconds m_interval;
-    std::chrono::steady_clock::time_point m_deadline;
-    std::chrono::steady_clock::time_point m_lastLook{};
-    std::intmax_t m_lastSize = -1;
-    std::atomic<long> m_nResult{0};
+    void end(long result);
+    void copy();
+
+    std::string m_source;
+    std::string m_destination;
+    long m_timeout;
+    std::uint32_t m_interval;
+    bool m_appeared = false;
+    std::uint32_t m_firstTick = 0;
+    std::uint32_t m_lastTick = 0;
+    bool m_looked = false;
+    std::atomic<int> m_state{waiting};
+    std::atomic<long> m_nResult{copied};
 };
 
 // Forwards to the application's printer settings; hands work to the user-interface thread.

@@ -3,11 +3,15 @@
 // them.
 #include "figura/CBitmapManager.h"
 #include "figura/CZadIvoruDoc.h"
+#include "figura/icon_manager.h"
 
 #include "vqkernel/tests/kernel_fixture.h"
+#include "win32/tests/pictures.h"
+#include "win32/win32_gdi.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -141,3 +145,74 @@ TEST(BitmapManager, AModelWithoutTheTypeHasNoBitmaps) {
 }
 
 } // namespace
+
+// The repositories' icons are items: the icon manager reads an item's PNG when its id is first asked
+// for, and again after CompileIcons, so a changed file shows; images given by hand stay.
+class Model_icons : public Kernel_fixture {
+protected:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        icon_type = qEngine_resources::instance().create_type(0x40400232, CIconManager::icon_type);
+        file_no = icon_type->add_property("File", variant::vt_string);
+        folder = ::testing::TempDir() + "icon_items/";
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override {
+        icons.RemoveAll();
+        Kernel_fixture::TearDown();
+    }
+    std::string picture(const std::string& name, COLORREF colour, int side) {
+        std::string path = folder + name;
+        HBITMAP bitmap = CreateBitmap(side, side, 1, 32, nullptr);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        RECT all{0, 0, side, side};
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        EXPECT_TRUE(win32::detail::save_bitmap_png(bitmap, path.c_str()));
+        DeleteObject(bitmap);
+        return path;
+    }
+    qItem* add(std::uint32_t id, const std::string& file) {
+        qItem* item = qEngine_resources::instance().create_item(thread, icon_type, id);
+        item->set_property(thread, file_no, variant(vq_string(std::string_view(file))));
+        return item;
+    }
+    SIZE size_of(long id) {
+        SIZE size{};
+        icons.GetIconHandleById(id, 64, 64, CIconManager::fit_largest, &size, 0);
+        return size;
+    }
+    CIconManager icons;
+    qType* icon_type = nullptr;
+    int file_no = -1;
+    std::string folder;
+};
+
+TEST_F(Model_icons, AnIconItemsPictureIsTheIconOfItsNumberUntilTheIconsAreCompiledAgain) {
+    qItem* tab = add(4100, picture("tab.png", RGB(0, 0, 255), 16));
+    add(4101, folder + "missing.png");
+    add(4102, "");
+    EXPECT_EQ(size_of(4100).cx, 16) << "read on the first request";
+    EXPECT_EQ(icons.GetImageCount(4100), 1);
+    for (long unreadable : {4101L, 4102L, 4103L})
+        EXPECT_EQ(icons.GetIconHandleById(unreadable, 16, 16, CIconManager::fit_largest, nullptr, 0), nullptr)
+            << unreadable;
+    EXPECT_FALSE(icons.compile_icon(nullptr));
+
+    // A new picture is seen once the icons are compiled again, not before.
+    tab->set_property(thread, file_no, variant(vq_string(std::string_view(picture("big.png", 0, 24)))));
+    EXPECT_EQ(size_of(4100).cx, 16);
+    icons.CompileIcons();
+    EXPECT_EQ(size_of(4100).cx, 24);
+    EXPECT_EQ(icons.GetImageCount(4100), 1) << "the item's picture replaces the earlier one";
+
+    // An image given by hand for an id is the manager's own: the item does not take its place.
+    ASSERT_TRUE(icons.AddIconImage(4200, wtest::solid_icon(RGB(255, 0, 0), 32)));
+    add(4200, picture("item.png", 0, 16));
+    icons.CompileIcons();
+    EXPECT_EQ(size_of(4200).cx, 32);
+}

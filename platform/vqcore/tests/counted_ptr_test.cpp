@@ -90,11 +90,11 @@ TEST(IndexPosition, RegisteredPositionsFollowTheirEntryThroughInsertAndRemove) {
     node.entries = {10, 20, 30};
     node.entries.reserve(8);
     tIndex_position at20, at30, passive(false);
-    at20.set_node(&node);
+    at20.set_target(&node);
     at20.set_entry(node.slot(1));
-    at30.set_node(&node);
+    at30.set_target(&node);
     at30.set_entry(node.slot(2));
-    passive.set_node(&node);
+    passive.set_target(&node);
     passive.set_entry(node.slot(2));
 
     node.insert(0, 5);
@@ -113,14 +113,14 @@ TEST(IndexPosition, ObserverListMembership) {
         tIndex_position never_noded; // destroying it touches no list
     }
     tIndex_position passive(false);
-    passive.set_node(&p);
+    passive.set_target(&p);
     EXPECT_TRUE(p.linked().empty());
     EXPECT_FALSE(Observer_list::contains(p.observers, passive));
 
     tIndex_position a, b;
-    a.set_node(&p);
-    b.set_node(&q);
-    a.set_node(&q); // moved: in Q's list only, at its head
+    a.set_target(&p);
+    b.set_target(&q);
+    a.set_target(&q); // moved: in Q's list only, at its head
     EXPECT_TRUE(p.linked().empty());
     EXPECT_EQ(q.linked(), (std::vector<tIndex_position*>{&a, &b}));
     EXPECT_EQ(q.observers.last, &b);
@@ -143,7 +143,7 @@ TEST(IndexPosition, AssignmentCountsTheIndexAndReleasesItWithThePosition) {
     node.entries = {1};
     tIndex_position a;
     a.set_index(&index);
-    a.set_node(&node);
+    a.set_target(&node);
     a.set_entry(node.slot(0));
     {
         tIndex_position b;

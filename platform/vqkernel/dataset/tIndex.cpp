@@ -185,7 +185,7 @@ int tIndex_node_base::attach_position(int slot, tIndex_position& position) const
     auto* self = const_cast<node_t*>(this);
     const int record = order[slot];
     slot_memo.store(slot_memo_of(record, slot), std::memory_order_relaxed);
-    position.set_node(self);
+    position.set_target(self);
     position.set_entry(entries + static_cast<std::size_t>(record) * owner->entry_size());
     return slot;
 }
@@ -996,7 +996,7 @@ bool walk_into(const tIndex_position& source, tIndex_position& target, bool forw
     auto [leaf, slot] = neighbour(source, forward);
     if (!leaf) {
         if (&target != &source) {
-            target.set_node(source.node());
+            target.set_target(source.node());
             target.set_entry(source.entry());
         }
         return false;

@@ -202,7 +202,7 @@ Tree_data_iterator_entry_protector::Tree_data_iterator_entry_protector(Tree_data
     void* entry = p.entry();
     p.clear();
     tIndex_position_access::set_registering(p, true);
-    p.set_node(node);
+    p.set_target(node);
     p.set_entry(entry);
 }
 

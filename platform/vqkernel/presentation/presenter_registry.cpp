@@ -4,9 +4,7 @@
 
 const Presentation_script_type itspreadsheet{"itspreadsheet"};
 
-namespace {
-std::atomic<Register_projector_interface*> g_registration{nullptr};
-} // namespace
+std::atomic<Register_projector_interface*> Register_projector_interface::_instance{nullptr};
 
 Presenter_registry& Presenter_registry::instance() {
     static Presenter_registry registry;
@@ -22,21 +20,40 @@ Projector_interface* Presenter_registry::find(const Presentation_script_type* ty
 }
 
 Register_projector_interface::Register_projector_interface() noexcept {
-    g_registration.store(this);
+    _instance.store(this);
 }
 
 Register_projector_interface::~Register_projector_interface() {
     Register_projector_interface* self = this;
-    g_registration.compare_exchange_strong(self, nullptr);
+    _instance.compare_exchange_strong(self, nullptr);
 }
 
-Register_projector_interface* Register_projector_interface::instance() noexcept {
-    return g_registration.load();
+Projector_module::~Projector_module() = default;
+
+namespace {
+
+// The spreadsheet presentations' projectors: the registration's records of the kernel's list.
+class Spreadsheet_projector_module : public Projector_module {
+public:
+    void register_projectors() override;
+};
+
+} // namespace
+
+std::vector<Projector_module*>& projectors_controller() {
+    static Spreadsheet_projector_module spreadsheets;
+    static std::vector<Projector_module*> modules{&spreadsheets};
+    return modules;
 }
 
 void register_projectors() {
-    // The kernel has one projector module: the spreadsheet presentations'.
-    if (Register_projector_interface* registration = Register_projector_interface::instance())
+    std::vector<Projector_module*>& modules = projectors_controller();
+    for (std::size_t i = 0; i < modules.size(); ++i)
+        modules[i]->register_projectors();
+}
+
+void Spreadsheet_projector_module::register_projectors() {
+    if (Register_projector_interface* registration = Register_projector_interface::_instance.load())
         registration->register_presenters(Presenter_registry::instance(),
                                           Register_projector_interface::register_records);
 }

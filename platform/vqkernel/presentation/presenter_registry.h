@@ -3,6 +3,7 @@
 // through it with the kernel's list, which receives a record per script type and presenter kind.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -63,13 +64,26 @@ public:
     Register_projector_interface(const Register_projector_interface&) = delete;
     Register_projector_interface& operator=(const Register_projector_interface&) = delete;
 
-    static Register_projector_interface* instance() noexcept;
+    // The registration installed now, the only way the projector modules reach it; null when none is.
+    static std::atomic<Register_projector_interface*> _instance;
+    static Register_projector_interface* instance() noexcept { return _instance.load(); }
 
     // Flag bit 0 asks for the records; answers the last record appended (null when none was).
     enum : std::uint8_t { register_records = 0x1 };
     virtual Presenter_info* register_presenters(Presenter_registry& registry, std::uint8_t flags) = 0;
 };
 
-// The projector modules' registration round: each calls back through the installed registration object
-// with the kernel's list. Nothing happens without one.
+// A module of the kernel that has projectors: asked to register them, it calls back through the
+// installed registration object with the kernel's list and its own flags.
+class Projector_module {
+public:
+    virtual ~Projector_module();
+    virtual void register_projectors() = 0;
+};
+
+// The kernel's projector modules, in index order (the spreadsheet presentations' module first).
+std::vector<Projector_module*>& projectors_controller();
+
+// The registration round: every module of projectors_controller, in index order, registers its
+// projectors. Nothing is registered while no registration object is installed.
 void register_projectors();

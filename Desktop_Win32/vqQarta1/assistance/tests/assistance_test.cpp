@@ -235,7 +235,8 @@ TEST_F(Centre, TheAnimatorKeepsOneUpdateOfAJobInFlightAndThePhysicsThreadStepsIt
         int max_in_flight = 0;
     } actor;
     ASSERT_TRUE(centre.ensure_animator_thread());
-    auto job = std::make_shared<User_assistance_actor_job>(&actor, physics::Mover2d_params{});
+    auto job =
+        std::make_shared<User_assistance_actor_job>(&actor, &call_animation_step, physics::Mover2d_params{});
     job->with_mover([](physics::Mover2d& m) { m.set_target(50.0f, 50.0f); });
     ASSERT_TRUE(centre.add_job(job));
     // The user-interface thread is slow: the animator must not pile updates up meanwhile.

@@ -110,6 +110,12 @@ TEST_F(Entity_sheets, ClosingKeepsThePagesChangesAndCancellingTakesThemBack) {
             char close[32] = {};
             ::GetDlgItemTextA(sheet->GetSafeHwnd(), IDOK, close, sizeof close);
             EXPECT_STREQ(close, "Chiudi") << "an empty close text reads Chiudi";
+            // The caller's flags and number are the sheet's settings; the fourth is the application's
+            // answer, false.
+            EXPECT_TRUE(sheet->GetFirstSetting());
+            EXPECT_EQ(sheet->GetNumberSetting(), 7);
+            EXPECT_TRUE(sheet->GetSecondSetting());
+            EXPECT_FALSE(sheet->GetFourthSetting());
             // The activity's page and the page of its steps.
             EXPECT_EQ(sheet->GetTabCtrl()->GetPageCount(), 2);
             // The modal sheet's pages are made by the dynamic page creator: not permanent, their user
@@ -127,7 +133,7 @@ TEST_F(Entity_sheets, ClosingKeepsThePagesChangesAndCancellingTakesThemBack) {
             EXPECT_TRUE(end_modal_window(c.code));
         };
         CFitServer* server = CEntityDocItem::CreateItemCommunicator(activity);
-        EXPECT_EQ(show_entity_modal_sheet(server, "Activity", "", "", false, 0, -1, false, 0), c.code);
+        EXPECT_EQ(show_entity_modal_sheet(server, "Activity", "", "", true, 7, -1, true, 0), c.code);
         EXPECT_TRUE(shown);
         EXPECT_EQ(text_of(activity, "Name"), c.expected);
         EXPECT_EQ(thread->undo_steps(), steps + (c.code == IDOK ? 1 : 0)) << "a kept change is one undo step";

@@ -10,7 +10,7 @@ namespace {
 
 // A window 100 pixels high with a band at each end (5 above y 10, 6 below y 90) and a zone of its own
 // left of x 10. Each scroll takes `repaint_ms` of the clock, as a repaint would.
-class Fake_holder : public Autoscroll_holder {
+class Fake_holder : public Spreadsheet_holder {
 public:
     std::uint32_t now = 1000;
     std::uint32_t repaint_ms = 0;
@@ -20,22 +20,27 @@ public:
     int at_point = 0;
     int last_zone = 0;
 
-    int autoscroll_zone(POINT p) override {
+    POINT last_at{0, 0};
+
+    int get_autoscroll_zone(POINT p) override {
         if (p.x < 10)
             return 2;
         return p.y < 10 ? zone_up : p.y > 90 ? zone_down : zone_none;
     }
-    void autoscroll_at(int zone, POINT) override {
+    void autoscroll_at(const int& zone, POINT screen) override {
         last_zone = zone;
+        last_at = screen;
         ++at_point;
     }
-    void autoscroll_by(int zone, std::int32_t amount) override {
+    void autoscroll_by(const int& zone, std::int32_t amount) override {
         last_zone = zone;
         steps.push_back(amount);
         step_times.push_back(now);
         now += repaint_ms;
     }
     bool button_held() override { return held; }
+    // The window stands at (300, 200) on the screen.
+    POINT client_to_screen(POINT client) override { return POINT{client.x + 300, client.y + 200}; }
 };
 
 // What happens at a moment of a run: the pointer moves to y (x 50, or x 5 for the holder's own zone),
@@ -155,6 +160,9 @@ TEST(Autoscroll_tool, AHoldersOwnZoneScrollsAtThePointWithoutSpinning) {
     // From 500 ms to 1000 ms at most one scroll every 50 ms, not one per tick.
     EXPECT_GE(h.at_point, 9);
     EXPECT_LE(h.at_point, 11);
+    // The holder is told the point on the screen.
+    EXPECT_EQ(h.last_at.x, 6 + 300);
+    EXPECT_EQ(h.last_at.y, 50 + 200);
 }
 
 } // namespace

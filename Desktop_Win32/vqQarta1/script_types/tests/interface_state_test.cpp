@@ -86,7 +86,7 @@ TEST_F(Interface_operations, EachOperationAnswersOrSaysWhyItCannot) {
         {"SetCursorChangeExpressions", {Value::from_text("1"), Value::from_text("2")}, ""},
         {"GetIconImageRemoveFlag", {Value::from_long(424242), Value::from_long(0)}, "0"},
         {"v_refresh_grid_content", {Value::from_long(9999), Value::from_bool(true)}, ""},
-        {"CompileIcon", {item}, "error: system.CompileIcon cannot run: the model holds no icon items"},
+        {"CompileIcon", {item}, ""},
         {"AddValueToHistogram", {n, Value::from_long(5), n, date, date, Value::from_bool(true), n}, ""},
         {"RemoveValueFromHistogramRange", {n, n, n, date, date, n, n, n, n}, ""},
         {"RefreshHistogramCharts", {n}, ""},
@@ -125,7 +125,8 @@ TEST_F(Interface_operations, EveryOperationOfThisFolderIsBoundOrSaysWhyNot) {
         EXPECT_TRUE(ns.system().has_member(member_name(name))) << name;
     }
     EXPECT_TRUE(script_types::unavailable_reason("GetUIMode").empty());
-    EXPECT_FALSE(script_types::unavailable_reason("CompileIcon").empty());
+    EXPECT_TRUE(script_types::unavailable_reason("CompileIcon").empty());
+    EXPECT_FALSE(script_types::unavailable_reason("v_mail_get").empty());
 }
 
 // The remove flag of an icon image is whether RemoveIconImage would take it.

@@ -391,6 +391,38 @@ TEST(ProjectorRegistration, SpreadsheetPresentationsGetTheDataSetPresenterForBot
     EXPECT_EQ(Register_projector_interface::instance(), nullptr);
 }
 
+// The registration round asks every projector module of the kernel's list, in index order, and each
+// reaches the registration only while one is installed.
+TEST(ProjectorRegistration, TheRoundAsksEveryModuleInIndexOrderThroughTheInstalledRegistration) {
+    std::vector<std::string> asked;
+    class Recording_module : public Projector_module {
+    public:
+        Recording_module(std::vector<std::string>& log, std::string name)
+            : m_log(log), m_name(std::move(name)) {}
+        void register_projectors() override {
+            m_log.push_back(m_name +
+                            (Register_projector_interface::_instance.load() ? " installed" : " none"));
+        }
+
+    private:
+        std::vector<std::string>& m_log;
+        std::string m_name;
+    };
+    Recording_module first(asked, "first"), second(asked, "second");
+    // The kernel's own modules stand aside: the kernel's list of records stays as the program made it.
+    std::vector<Projector_module*>& modules = projectors_controller();
+    const std::vector<Projector_module*> kernel_modules = modules;
+    modules = {&first, &second};
+    register_projectors();
+    {
+        Register_qarta_projectors registration;
+        register_projectors();
+    }
+    modules = kernel_modules;
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{"first none", "second none", "first installed", "second installed"}));
+}
+
 TEST_F(Grouped_table, ACellsDropDownListsItsCollectionAndAssignsThePick) {
     const std::int32_t row = row_named("Survey");
     qItem* survey = presenter->item_at(row);

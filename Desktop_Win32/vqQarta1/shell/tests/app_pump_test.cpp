@@ -85,15 +85,28 @@ TEST_F(Pump, LessonPlaybackSeesInputFirst) {
     Asr_queue_reader animator(assistance_messages(), asr::animator); // stands for the animator thread
     animator.attach();
     // The lesson expects a click on a control; a click elsewhere is told to the animator and still
-    // reaches its window (the lesson's keyboard filter comes after the playback filter).
+    // reaches its window (the lesson's keyboard filter comes after the playback filter). The filter sees
+    // messages only while an assistance thread handles a message or a script's reply is on its way.
     centre.carry_out(*std::make_unique<User_assistance::Asr_target_and_action_message>(4711, WM_LBUTTONUP));
-    EXPECT_TRUE(centre.is_playing());
-    Asr_message_ptr seen;
-    MSG up{hwnd, WM_LBUTTONUP, 0, 0, 0, {}};
-    centre.m_bAnimationRunning = true;
-    EXPECT_FALSE(app.PreTranslateMessage(&up));
-    centre.m_bAnimationRunning = false;
-    EXPECT_EQ(animator.take(seen, asr::other_window_clicked, asr::other_window_clicked), asr::found);
+    struct Case {
+        int busy;
+        bool reply_pending;
+        bool filtered;
+    };
+    for (const Case c : {Case{0, false, false}, Case{1, false, true}, Case{0, true, true}}) {
+        centre.m_busy = c.busy;
+        centre.m_bReplyPending = c.reply_pending;
+        Asr_message_ptr seen;
+        MSG up{hwnd, WM_LBUTTONUP, 0, 0, 0, {}};
+        centre.m_bAnimationRunning = true;
+        EXPECT_FALSE(app.PreTranslateMessage(&up));
+        centre.m_bAnimationRunning = false;
+        EXPECT_EQ(animator.take(seen, asr::other_window_clicked, asr::other_window_clicked),
+                  c.filtered ? asr::found : asr::nothing)
+            << c.busy << " " << c.reply_pending;
+    }
+    centre.m_busy = 0;
+    centre.m_bReplyPending = false;
     MSG key{hwnd, WM_KEYDOWN, 'A', 0, 0, {}};
     EXPECT_FALSE(app.PreTranslateMessage(&key));
 }

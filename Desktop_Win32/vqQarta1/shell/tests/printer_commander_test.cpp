@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -145,53 +146,79 @@ protected:
     std::string m_file;
 };
 
-TEST_F(Printout_monitor, TheJobEndsWhenTheFileStopsGrowingOrItsTimeIsUp) {
-    Printout_monitor_job job(vq_string(m_file.c_str()), vq_string("Gantt"), 60, 1);
-    EXPECT_TRUE(job.look()) << "no file yet";
-    std::ofstream(m_file) << "%PDF";
-    EXPECT_TRUE(job.look()) << "first look at the file";
-    std::ofstream(m_file, std::ios::app) << " more";
-    EXPECT_TRUE(job.look()) << "still growing";
-    EXPECT_FALSE(job.is_done());
-    EXPECT_FALSE(job.look());
-    EXPECT_TRUE(job.is_done());
-    EXPECT_EQ(job.result(), 1);
-
-    Printout_monitor_job late(vq_string((m_dir / "never.pdf").string().c_str()), vq_string(), 1, 1);
-    const auto start = std::chrono::steady_clock::now();
-    while (late.look())
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
-    EXPECT_EQ(late.result(), 0);
+// The job waits for the printout, copies it to the destination and deletes it; it answers why when it
+// cannot. Looks come every interval (1 ms here); the time-out counts from the first look.
+TEST_F(Printout_monitor, TheJobCopiesTheReleasedPrintoutOrSaysWhyNot) {
+    const std::string copy = (m_dir / "copia.pdf").string();
+    const std::string no_folder = (m_dir / "nessuna" / "copia.pdf").string();
+    struct Case {
+        const char* name;
+        bool printed;
+        std::string destination;
+        long result;
+        bool source_left;
+    };
+    const Case cases[] = {
+        {"copied", true, copy, Printout_monitor_job::copied, false},
+        {"the destination's folder is missing", true, no_folder, Printout_monitor_job::destination_not_made,
+         false},
+        {"the destination is the printout itself", true, m_file, Printout_monitor_job::copied, true},
+        {"nothing printed in time", false, copy, Printout_monitor_job::timed_out, false},
+    };
+    const std::string pdf(1300, 'x'); // more than two blocks
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_file);
+        std::filesystem::remove(copy);
+        if (c.printed)
+            std::ofstream(m_file, std::ios::binary) << pdf;
+        Printout_monitor_job job(vq_string(m_file.c_str()), vq_string(c.destination.c_str()), 50, 1);
+        const auto start = std::chrono::steady_clock::now();
+        while (!job.is_done() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+            job.animate();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(job.is_done());
+        EXPECT_EQ(job.state(), Printout_monitor_job::done);
+        EXPECT_EQ(job.result(), c.result);
+        EXPECT_EQ(std::filesystem::exists(m_file), c.source_left);
+        if (c.result == Printout_monitor_job::copied && !c.source_left) {
+            std::ifstream in(copy, std::ios::binary);
+            const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(got, pdf);
+        }
+    }
 }
 
 TEST_F(Printout_monitor, TheCallerWaitsForTheAnimatorsAnswer) {
     Mfc_printer_commnader commander;
     vq_string file(m_file.c_str());
-    vq_string title("Gantt");
-    // Without a centre nothing could ever carry the job: the answer comes at once.
+    vq_string copy((m_dir / "copia.pdf").string().c_str());
+    // Without a centre nothing could ever carry the job: the answer comes at once, and is no copy.
     ASSERT_EQ(User_assistance::User_assistance_center::instance(), nullptr);
-    EXPECT_EQ(commander.monitor_printout(file, title, 60), 0);
+    EXPECT_EQ(commander.monitor_printout(file, copy, 60000), Printout_monitor_job::timed_out);
 
     User_assistance::User_assistance_center centre;
     std::ofstream(m_file) << "%PDF-1.4";
-    EXPECT_EQ(commander.monitor_printout(file, title, 60), 1);
+    EXPECT_EQ(commander.monitor_printout(file, copy, 60000), Printout_monitor_job::copied);
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "copia.pdf"));
     EXPECT_TRUE(centre.animator_running());
     // An animator that cannot start leaves nobody to wait for.
     centre.stop_threads();
     User_assistance::fail_next_thread_start_for_test(true);
-    EXPECT_EQ(commander.monitor_printout(file, title, 60), 0);
+    EXPECT_EQ(commander.monitor_printout(file, copy, 60000), Printout_monitor_job::timed_out);
 }
 
 TEST_F(Printout_monitor, StoppingTheAnimatorEndsAJobStillWatching) {
     User_assistance::User_assistance_center centre;
     ASSERT_TRUE(centre.ensure_animator_thread());
-    auto job = std::make_shared<Printout_monitor_job>(vq_string((m_dir / "never.pdf").string().c_str()),
-                                                      vq_string(), 600, 10);
+    auto job =
+        std::make_shared<Printout_monitor_job>(vq_string((m_dir / "never.pdf").string().c_str()),
+                                               vq_string((m_dir / "copia.pdf").string().c_str()), 600000, 10);
     ASSERT_TRUE(centre.add_job(job));
     centre.stop_threads();
     EXPECT_TRUE(job->is_done());
-    EXPECT_EQ(job->result(), 0);
+    EXPECT_NE(job->state(), Printout_monitor_job::done) << "closed, not ended: nothing was copied";
     EXPECT_FALSE(centre.add_job(job)) << "no animator runs any more";
 }
 
