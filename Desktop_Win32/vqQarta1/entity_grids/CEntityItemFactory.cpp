@@ -815,12 +815,29 @@ long CEntityItemFactory::InsertItemRow(qItem* item, bool checkPresent) {
     if (m_pendingFocusRow != -1 && m_pendingFocusRow < grid->GetRowNo())
         m_pendingFocusRow = -1;
     InvalidateView();
+    long row = -1;
+    if (FindItem(CVQDocItem::GetItemCommunicator(item), &row))
+        InsertRow(row);
     grid->RereadRows(-1, 1, 0);
-    const long row = FindRow(CVQDocItem::GetItemCommunicator(item));
+    row = FindRow(CVQDocItem::GetItemCommunicator(item));
     if (row < 0)
         return -1;
     grid->SetFocusToData(std::max(0, grid->GetFocusShownCol()), row);
     return row;
+}
+
+void CEntityItemFactory::InsertRow(long row) {
+    for (Entity_column& c : m_entityColumns)
+        c.cache.InsertCacheRow(row);
+}
+
+bool CEntityItemFactory::FindItem(Doc_item* item, long* row) {
+    const long found = item != nullptr ? FindRow(item) : -1;
+    if (found < 0)
+        return false;
+    if (row != nullptr)
+        *row = found;
+    return true;
 }
 
 int CEntityItemFactory::GridRowToSpecialRow(int gridRow) const {

@@ -349,6 +349,11 @@ public:
     // is in view already only gets the focus. A pending focus row inside the grid is used up. Answers
     // the item's data row, -1 when the rows do not list it.
     long InsertItemRow(qItem* item, bool checkPresent);
+    // A row comes in at data row `row`: each column's cached evaluators of that row and below move
+    // down one row with their rows.
+    void InsertRow(long row);
+    // The data row of a document item into `row` (when given); false when the rows do not list it.
+    bool FindItem(Doc_item* item, long* row = nullptr);
     // The kernel's request to show a new item's row.
     enum : long { run_insert_item_row = 0x10000013 };
 
