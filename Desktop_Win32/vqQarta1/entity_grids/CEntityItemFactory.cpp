@@ -195,7 +195,7 @@ constexpr Action_field action_fields[] = {
     {"_ppTextColorExpression", &CEntityItemFactory::Actions::textColorExpr},
 };
 
-std::string CEntityItemFactory::Actions::* action_field(const std::string& name) {
+std::string CEntityItemFactory::Actions::*action_field(const std::string& name) {
     for (const Action_field& f : action_fields)
         if (name == f.name)
             return f.field;
@@ -1447,7 +1447,8 @@ CDocument* CEntityItemFactory::GetDocument() const {
         return nullptr;
     for (POSITION t = app->GetFirstDocTemplatePosition(); t != nullptr;) {
         CDocTemplate* docTemplate = app->GetNextDocTemplate(t);
-        for (POSITION d = docTemplate != nullptr ? docTemplate->GetFirstDocPosition() : nullptr; d != nullptr;)
+        for (POSITION d = docTemplate != nullptr ? docTemplate->GetFirstDocPosition() : nullptr;
+             d != nullptr;)
             if (auto* project = dynamic_cast<CVQSuperDoc*>(docTemplate->GetNextDoc(d)))
                 return project;
     }
@@ -2442,15 +2443,15 @@ void factory_sensor_changed(CFitClient* client, long id, long, long flags, void*
 }
 
 // Sensors 0 and 2 are read only for their values; 1 hears of every change of the collection.
-iSensor_class factory_sensors(
-    CEntityItemFactory::SensorClassName(), nullptr,
-    {{CEntityItemFactory::s_collection, nullptr, 0x1, nullptr},
-     {CEntityItemFactory::s_collection_changed, nullptr, 0x488, &factory_sensor_changed},
-     {CEntityItemFactory::s_collection_value, nullptr, 0x1, nullptr},
-     {CEntityItemFactory::s_commands, nullptr, 0x8, &factory_sensor_changed},
-     {CEntityItemFactory::s_preset, nullptr, 0x8, &factory_sensor_changed},
-     {CEntityItemFactory::s_bkg_x, nullptr, 0x8, &factory_sensor_changed},
-     {CEntityItemFactory::s_bkg_y, nullptr, 0x8, &factory_sensor_changed}});
+iSensor_class
+    factory_sensors(CEntityItemFactory::SensorClassName(), nullptr,
+                    {{CEntityItemFactory::s_collection, nullptr, 0x1, nullptr},
+                     {CEntityItemFactory::s_collection_changed, nullptr, 0x488, &factory_sensor_changed},
+                     {CEntityItemFactory::s_collection_value, nullptr, 0x1, nullptr},
+                     {CEntityItemFactory::s_commands, nullptr, 0x8, &factory_sensor_changed},
+                     {CEntityItemFactory::s_preset, nullptr, 0x8, &factory_sensor_changed},
+                     {CEntityItemFactory::s_bkg_x, nullptr, 0x8, &factory_sensor_changed},
+                     {CEntityItemFactory::s_bkg_y, nullptr, 0x8, &factory_sensor_changed}});
 
 iSensor_class& factory_sensor_class() {
     return factory_sensors;

@@ -638,4 +638,3 @@ public:
     // A sensor's value changed (the class's handlers).
     void OnSensorChanged(long id, long flags, void* subject);
 };
-

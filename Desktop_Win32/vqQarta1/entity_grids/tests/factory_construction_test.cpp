@@ -82,7 +82,8 @@ TEST_F(Factory_operations, ADisplayTypeAddsAPropertyColumnNamedAfterTheLastMembe
     EXPECT_EQ(c->type_id, f->GetElementTypeInfo());
     // Its cells show the expression's value on each row.
     f->RefreshGridContents(1, -1);
-    auto* added = dynamic_cast<CVQTextGridItem*>(cell(grid->GetHeaderColumnsNo() + f->ColumnsAllToShown(all), 0));
+    auto* added =
+        dynamic_cast<CVQTextGridItem*>(cell(grid->GetHeaderColumnsNo() + f->ColumnsAllToShown(all), 0));
     auto* code = dynamic_cast<CVQTextGridItem*>(cell(grid->GetHeaderColumnsNo() + col_code, 0));
     ASSERT_NE(added, nullptr);
     ASSERT_NE(code, nullptr);
