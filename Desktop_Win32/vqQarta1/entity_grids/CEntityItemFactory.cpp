@@ -999,8 +999,49 @@ CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* d
     cell->GetFactoryData()[0] = row;
     cell->GetFactoryData()[1] = static_cast<long>(c->kind);
     cell->SetGrid(GetGrid());
+    ApplyCellTextColor(cell, item);
+    ApplyRowPresentation(cell, item);
     cell->Update();
     return cell;
+}
+
+namespace {
+
+// An expression of the grid's presentation on a row's item; false when there is none or it fails.
+bool evaluate_on_row(qItem* row, const std::string& text, variant& out) {
+    if (text.empty() || row == nullptr)
+        return false;
+    std::string error;
+    out = vqgrid::evaluate_on(row, text, &error);
+    return error.empty();
+}
+
+} // namespace
+
+void CEntityItemFactory::ApplyCellTextColor(CVQGridItem* cell, qItem* row) {
+    variant value;
+    if (auto* text = dynamic_cast<CVQTextGridItem*>(cell);
+        text != nullptr && evaluate_on_row(row, m_actionTexts.textColorExpr, value))
+        text->SetFontColor(static_cast<COLORREF>(whole_number(value)));
+}
+
+void CEntityItemFactory::ApplyRowPresentation(CVQGridItem* cell, qItem* row) {
+    auto* colored = dynamic_cast<CVQColorGridItem*>(cell);
+    if (colored == nullptr)
+        return;
+    if (m_focusFollowsMouse && row != nullptr)
+        colored->SetDisplayMode(8);
+    if (auto* entityGrid = dynamic_cast<CFitEntityGrid*>(GetGrid());
+        entityGrid != nullptr && entityGrid->HasBackgroundPicture())
+        colored->SetUniColor(CVQColorGridItem::transparent);
+    variant value;
+    if (evaluate_on_row(row, m_actionTexts.bkgColorExpr, value))
+        colored->SetUniColor(static_cast<COLORREF>(whole_number(value)));
+    if (m_bReadOnly) {
+        colored->SetEditable(false);
+        if (auto* list = dynamic_cast<CListGridItem*>(cell))
+            list->EnableChoice(false);
+    }
 }
 
 namespace {
@@ -1082,6 +1123,7 @@ bool CEntityItemFactory::UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* 
         return false;
     cell->SetServerItem(doc->GetQItem());
     cell->GetFactoryData()[0] = FindRow(doc);
+    ApplyRowPresentation(cell, doc->GetQItem());
     cell->Update();
     return true;
 }

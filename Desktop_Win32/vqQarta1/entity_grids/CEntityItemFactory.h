@@ -558,6 +558,12 @@ private:
     std::function<void()> m_focusedRowListener;
 
     void OnDocPortChange(CVQDocPort* port);
+    // What the grid's presentation expressions give a cell of a row's item: the text colour
+    // ("_ppTextColorExpression") when the cell is made; the background ("_ppBkgColorExpression", or
+    // none over a background picture), the display mode of a focus that follows the mouse and the
+    // read-only state each time the cell is shown for a row.
+    void ApplyCellTextColor(CVQGridItem* cell, qItem* row);
+    void ApplyRowPresentation(CVQGridItem* cell, qItem* row);
     // Keeps a column arrangement the user made in the saved layout.
     void SaveUserLayout();
     std::string GetHeaderCaption(int all) const;

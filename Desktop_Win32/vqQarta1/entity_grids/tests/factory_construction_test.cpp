@@ -109,4 +109,40 @@ TEST_F(Factory_operations, PresetKeysAndPositionsMapBothWays) {
     EXPECT_EQ(value, 4711);
 }
 
+TEST_F(Factory_operations, ThePresentationExpressionsColourTheCellsOfEachRow) {
+    // Each activity's own colour as the text, and green behind every cell.
+    ASSERT_TRUE(f->SetAction("_ppTextColorExpression", "self.Color"));
+    ASSERT_TRUE(f->SetAction("_ppBkgColorExpression", "65280"));
+    const int all = f->SetColumnType(0, 0, "self.Code");
+    f->RefreshGridContents(1, -1);
+    const int col = grid->GetHeaderColumnsNo() + f->ColumnsAllToShown(all);
+    for (long row : {0L, 1L}) {
+        auto* made = dynamic_cast<CVQTextGridItem*>(cell(col, row));
+        ASSERT_NE(made, nullptr) << row;
+        EXPECT_EQ(made->GetTextObject().GetFontColor(), row % 2 ? 0x0000FFU : 0x00C000U) << row;
+        EXPECT_EQ(made->GetUniColor(), 0x00FF00U) << row;
+    }
+    // A cell kept from before gets the background when it is shown again.
+    auto* kept = dynamic_cast<CVQColorGridItem*>(cell(grid->GetHeaderColumnsNo() + col_code, 0));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->GetUniColor(), 0x00FF00U);
+}
+
+TEST_F(Factory_operations, AReadOnlyGridShowsNoEditableCellAndNoChoice) {
+    const int calendar = grid->GetHeaderColumnsNo() + col_calendar;
+    auto* list = dynamic_cast<CListGridItem*>(cell(calendar, 0));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->IsEditable());
+    f->SetReadOnly(true);
+    f->RefreshGridContents(1, -1);
+    for (int shown : {col_code, col_calendar, col_done}) {
+        auto* c = dynamic_cast<CVQColorGridItem*>(cell(grid->GetHeaderColumnsNo() + shown, 0));
+        ASSERT_NE(c, nullptr) << shown;
+        EXPECT_FALSE(c->IsEditable()) << shown;
+    }
+    list = dynamic_cast<CListGridItem*>(cell(calendar, 0));
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->IsChoiceEnabled());
+}
+
 } // namespace
