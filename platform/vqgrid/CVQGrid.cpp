@@ -386,8 +386,11 @@ bool CVQGrid::SetFocusToData(int shown, long data) {
     EnsureVisible(data);
     if (CVQGridItem* now = GetFocusItem())
         now->SetFocus(true);
-    if (oldShown != shown || oldData != data)
+    if (oldShown != shown || oldData != data) {
         OnFocusChanged(oldShown, oldData);
+        if (m_hWnd != nullptr)
+            ::SetTimer(m_hWnd, focus_timer_id, focus_timer_delay, nullptr);
+    }
     if (m_hWnd != nullptr)
         ::InvalidateRect(m_hWnd, nullptr, FALSE);
     return true;
@@ -1523,6 +1526,8 @@ void CVQGrid::OnLButtonDblClk(UINT flags, POINT point) {
             (cls == row_item || cls == row_header || cls == row_footer) &&
             item->OnLButtonDblClk(flags, point))
             return;
+    if (m_pFactory != nullptr && m_pFactory->OnLButtonDblClk(flags, point.x, point.y) != 0)
+        return;
     DoLButtonDblClk(flags, point);
 }
 
@@ -1813,7 +1818,16 @@ LRESULT CVQGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         else
             OnGridKillFocus(reinterpret_cast<HWND>(wParam));
         break;
+    case WM_TIMER:
+        if (wParam == focus_timer_id) {
+            ::KillTimer(m_hWnd, focus_timer_id);
+            if (m_pFactory != nullptr && m_nFocusData >= 0)
+                m_pFactory->OnSomeTimeAfterFocus(m_nFocusShown, m_nFocusData);
+            return 0;
+        }
+        break;
     case WM_DESTROY:
+        ::KillTimer(m_hWnd, focus_timer_id);
         RemoveItems();
         ReleaseBackBuffer();
         break;

@@ -166,6 +166,8 @@ public:
     // ---- Context menu (right button, the menu key, Shift+F10)
     // Lock bits hold entries back: 1 the grid's own entries.
     enum : long { menu_lock_own = 1 };
+    // The timer that tells the factory the focus has rested (milliseconds after the last move).
+    enum : unsigned { focus_timer_id = 0x4654, focus_timer_delay = 300 };
     void setMenuContext(long context) noexcept { m_nMenuContext = context; }
     long getMenuContext() const noexcept { return m_nMenuContext; }
     void setLockContextMenuFlags(long flags) noexcept { m_nMenuLock = flags; }

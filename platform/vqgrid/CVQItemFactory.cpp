@@ -295,6 +295,20 @@ void CVQItemFactory::ResetContextMenu() {
     menu_manager.ResetPopupContextMenus();
 }
 
+bool CVQItemFactory::ItemToCell(const CVQGridItem* item, int& col, int& row) const {
+    return m_pGrid != nullptr && m_pGrid->ItemToPos(item, col, row);
+}
+
+int CVQItemFactory::GetFirstColumn(int from, int, int) const {
+    const int shown = GetShownColsNumber();
+    return from >= 0 && from < shown ? from : -1;
+}
+
+void CVQItemFactory::RefreshGridContents(int, long) {
+    if (m_pGrid != nullptr)
+        m_pGrid->RereadRows(-1, 1, 1);
+}
+
 bool CVQItemFactory::UpdateItem(CVQGridItem*, int, long) {
     return false;
 }
@@ -511,6 +525,19 @@ void CVQPortItemFactory::SetDocPort(CVQDocPort* port) {
 }
 
 void CVQPortItemFactory::OnNewItemFocused(Doc_item*, Doc_item*) {}
+
+Doc_item* CVQPortItemFactory::GetFocusedItem() {
+    CVQGrid* grid = GetGrid();
+    const long row = grid != nullptr ? grid->GetFocusDataRow() : -1;
+    return row >= 0 && !IsPlaceholderRow(row) ? GetRowDocItem(row) : nullptr;
+}
+
+bool CVQPortItemFactory::UpdateDocPort() {
+    const long items = ItemCount();
+    const bool changed = items != m_nKnownItems;
+    m_nKnownItems = items;
+    return changed;
+}
 
 long CVQPortItemFactory::ItemCount() {
     CVQDocPort* port = GetDocPort();

@@ -48,7 +48,8 @@ public:
     // The port the rows come from; null once it is gone (the factory only observes it).
     CVQDocPort* GetDocPort() const noexcept;
     virtual void SetDocPort(CVQDocPort* port);
-    CDocument* GetDocument() const noexcept { return m_pDocument; }
+    // The document the factory was given (a factory may know another way to its document).
+    virtual CDocument* GetDocument() const { return m_pDocument; }
     void SetDocument(CDocument* document) noexcept { m_pDocument = document; }
 
     // ---- Column model
@@ -164,6 +165,36 @@ public:
     virtual void ResetContextMenu();
     // A fixed number per factory class, for the settings it saves.
     virtual long GetFactoryId() const { return 0x47524944; }
+    // The grid cell (grid column, grid row) of an item the grid shows; false for none.
+    bool ItemToCell(const CVQGridItem* item, int& col, int& row) const;
+    // The first shown column at or after `from` that is not hidden; -1 for none. The other words are
+    // kept for the grid's callers.
+    int GetFirstColumn(int from, int, int) const;
+    // Whether a click on a column title sorts the rows (on by default).
+    void AllowUserSort(bool on) noexcept { m_bUserSort = on; }
+    bool IsUserSortAllowed() const noexcept { return m_bUserSort; }
+    // A command of the grid's menu: non-zero when the factory took it; none here.
+    virtual int OnCommand(unsigned command, long parameter) {
+        (void)command;
+        (void)parameter;
+        return 0;
+    }
+    // The rows are read again (the grid keeps its focus).
+    virtual void RefreshGridContents(int first, long second);
+    // A double click no cell took, at (x, y) of the grid: non-zero when the factory took it; none here.
+    virtual int OnLButtonDblClk(unsigned flags, int x, int y) {
+        (void)flags;
+        (void)x;
+        (void)y;
+        return 0;
+    }
+    // The focus has rested on (shown, data row) a while since it moved there: non-zero when the
+    // factory did something with it; nothing here.
+    virtual int OnSomeTimeAfterFocus(int shown, long data) {
+        (void)shown;
+        (void)data;
+        return 0;
+    }
 
 protected:
     // Columns changed: the grid lays itself out again.
@@ -178,6 +209,7 @@ private:
     std::map<std::string, std::string> m_presets;
     std::string m_activePreset;
     bool m_presetChanged = false;
+    bool m_bUserSort = true;
 };
 
 // A factory whose title row cells carry the column captions.
@@ -243,6 +275,9 @@ public:
     void SetDocPortServer(CFitServer* server) noexcept { m_pPortServer = server; }
     CFitServer* GetDocPortServer() const noexcept { return m_pPortServer; }
     void SetPlaceholderRow(bool on) noexcept { m_bPlaceholder = on; }
+    // The column that keeps the focus when the rows are read again; -1 none.
+    void SetFocusColumn(long column) noexcept { m_nFocusColumn = column; }
+    long GetFocusColumn() const noexcept { return m_nFocusColumn; }
     // How the grid reads the port, as its owner set it; -1 until set.
     void SetDocPortMode(int mode) noexcept { m_nDocPortMode = mode; }
     virtual int GetDocPortMode() const { return m_nDocPortMode; }
@@ -265,6 +300,10 @@ public:
     bool IsPlaceholderRow(long row) override;
     // The document item of the top data row shown (null for none or the placeholder row).
     Doc_item* GetTopRowDocItem();
+    // The document item of the focused row (null for none or the placeholder row).
+    Doc_item* GetFocusedItem();
+    // The port's list against the rows last read: true when the number of items changed since.
+    bool UpdateDocPort();
 
     // The cell of a document item's row, and the same for an item kept from another row.
     virtual CVQGridItem* CreateCellItem(int shown, long row, Doc_item* item) = 0;
@@ -283,4 +322,6 @@ private:
     bool m_bSmartReread = false;
     bool m_bPlaceholder = true;
     int m_nDocPortMode = -1;
+    long m_nFocusColumn = -1;
+    long m_nKnownItems = -1;
 };

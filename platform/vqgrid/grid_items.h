@@ -40,6 +40,7 @@ public:
     int GetEdgeStyle() const noexcept { return m_nEdge; }
     // One colour for the whole cell, whatever its state (transparent turns it off).
     void SetUniColor(COLORREF color) noexcept { m_uniColor = color; }
+    COLORREF GetUniColor() const noexcept { return m_uniColor; }
     void SetDisplayMode(int mode) noexcept { m_nDisplayMode = mode; }
     int GetDisplayMode() const noexcept { return m_nDisplayMode; }
     void SetLinkMode(int mode) noexcept { m_nLinkMode = mode; }

@@ -1,11 +1,12 @@
 #include "entity_grids/CEntityItemFactory.h"
-#include "entity_grids/CEIFFactorySensors.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "entity_grids/Grid_report.h"
 
 #include "entity_grids/entity_cells.h"
 
+#include "figura/CEntityDocItem.h"
 #include "figura/menu_manager.h"
+#include "mfc/afx_app.h"
 #include "mfc/afx_resource.h"
 #include "mfc/afx_string.h"
 #include "vqgrid/CFitGrid.h"
@@ -29,6 +30,7 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
 #include "vqkernel/ui_storage.h"
 #include "win32/win32_user.h"
 
@@ -49,6 +51,9 @@ struct Grid_context {
     long switches = 0;
 };
 
+void factory_sensor_changed(CFitClient* client, long id, long, long flags, void* subject);
+iSensor_class& factory_sensor_class();
+
 Grid_context& grid_context() {
     static Grid_context context;
     return context;
@@ -56,14 +61,16 @@ Grid_context& grid_context() {
 
 } // namespace
 
-CEntityItemFactory::CEntityItemFactory(CDocument* document, qType* type, long propertyFlagMask, int)
-    : m_pType(type), m_propertyFlagMask(propertyFlagMask) {
-    SetDocument(document);
+CEntityItemFactory::CEntityItemFactory(iSensor_class* parentClass, qType* type, long propertyFlagMask)
+    : CFitClient(1, -1, 0, 0), m_pType(type), m_propertyFlagMask(propertyFlagMask) {
+    sensor_set_sensor_class(&factory_sensor_class(), parentClass);
     SetFocusVirtual(true);
+    // The grid context's stub: one reference, held by the factory, to the factory's client part.
+    m_self = h_ptr(static_cast<CFitClient*>(this));
+    m_gridContextValue = 1;
 }
 
 CEntityItemFactory::~CEntityItemFactory() {
-    m_sensors.reset();
     m_remoteControl.reset();
     if (GetCurrentGridContext() == this)
         grid_context().factory = nullptr;
@@ -77,6 +84,11 @@ CEntityItemFactory::~CEntityItemFactory() {
         CVQItemFactory::SetDocPort(nullptr);
         delete own;
     }
+    // The sensors go before the rest of the factory they report to.
+    for (const auto& entry : m_sensorTexts)
+        SensorSetExpression(entry.first, "");
+    link(nullptr, 0, 0);
+    m_self.release();
 }
 
 void CEntityItemFactory::Init(CVQGrid* grid) {
@@ -152,16 +164,64 @@ Entity_cell_kind CEntityItemFactory::GetColumnKind(int all) const {
     return c ? c->kind : Entity_cell_kind::text;
 }
 
-void CEntityItemFactory::SetAction(const std::string& name, const std::string& text) {
-    if (text.empty())
-        m_actions.erase(name);
-    else
-        m_actions[name] = text;
+namespace {
+
+// The grid's statement and expression properties, each kept in its own field.
+struct Action_field {
+    const char* name;
+    std::string CEntityItemFactory::Actions::*field;
+};
+
+constexpr Action_field action_fields[] = {
+    {"_ppActionOnF4", &CEntityItemFactory::Actions::actionOnF4},
+    {"_ppActionOnDeleteElement", &CEntityItemFactory::Actions::actionOnDeleteElement},
+    {"_ppActionOnNewElement", &CEntityItemFactory::Actions::actionOnNewElement},
+    {"_ppActionOnRowSelect", &CEntityItemFactory::Actions::actionOnRowSelect},
+    {"_ppActionOnRowChoice", &CEntityItemFactory::Actions::actionOnRowChoice},
+    {"_ppActionOnRowDblClick", &CEntityItemFactory::Actions::actionOnRowDblClick},
+    {"_ppRowSyncModeSizeQuestion", &CEntityItemFactory::Actions::rowSyncSizeQuestion},
+    {"_ppRowSyncModeAction", &CEntityItemFactory::Actions::rowSyncAction},
+    {"_ppActionOnKeyInRow", &CEntityItemFactory::Actions::actionOnKeyInRow},
+    {"_ppActionOnKeyInGrid", &CEntityItemFactory::Actions::actionOnKeyInGrid},
+    {"_ppRowHeightExpression", &CEntityItemFactory::Actions::rowHeightExpr},
+    {"_ppIconSizeExpression", &CEntityItemFactory::Actions::iconSizeExpr},
+    {"_ppFontNameExpression", &CEntityItemFactory::Actions::fontNameExpr},
+    {"_ppFontSizeExpression", &CEntityItemFactory::Actions::fontSizeExpr},
+    {"_ppFontAttrExpression", &CEntityItemFactory::Actions::fontAttrExpr},
+    {"_ppBkgColorExpression", &CEntityItemFactory::Actions::bkgColorExpr},
+    {"_ppSelectItem", &CEntityItemFactory::Actions::selectItemExpr},
+    {"_ppScrollOverLastItemExpr", &CEntityItemFactory::Actions::scrollOverLastItemExpr},
+    {"_ppLeftMarginExpression", &CEntityItemFactory::Actions::leftMarginExpr},
+    {"_ppTextColorExpression", &CEntityItemFactory::Actions::textColorExpr},
+};
+
+std::string CEntityItemFactory::Actions::*action_field(const std::string& name) {
+    for (const Action_field& f : action_fields)
+        if (name == f.name)
+            return f.field;
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<const char*> CEntityItemFactory::ActionNames() {
+    std::vector<const char*> names;
+    for (const Action_field& f : action_fields)
+        names.push_back(f.name);
+    return names;
+}
+
+bool CEntityItemFactory::SetAction(const std::string& name, const std::string& text) {
+    const auto field = action_field(name);
+    if (field == nullptr)
+        return false;
+    m_actionTexts.*field = text;
+    return true;
 }
 
 std::string CEntityItemFactory::GetAction(const std::string& name) const {
-    const auto it = m_actions.find(name);
-    return it == m_actions.end() ? std::string() : it->second;
+    const auto field = action_field(name);
+    return field != nullptr ? m_actionTexts.*field : std::string();
 }
 
 bool CEntityItemFactory::EvaluateWithRecord(const std::string& text, const CSyncRowInfo& info, qItem* target,
@@ -755,12 +815,29 @@ long CEntityItemFactory::InsertItemRow(qItem* item, bool checkPresent) {
     if (m_pendingFocusRow != -1 && m_pendingFocusRow < grid->GetRowNo())
         m_pendingFocusRow = -1;
     InvalidateView();
+    long row = -1;
+    if (FindItem(CVQDocItem::GetItemCommunicator(item), &row))
+        InsertRow(row);
     grid->RereadRows(-1, 1, 0);
-    const long row = FindRow(CVQDocItem::GetItemCommunicator(item));
+    row = FindRow(CVQDocItem::GetItemCommunicator(item));
     if (row < 0)
         return -1;
     grid->SetFocusToData(std::max(0, grid->GetFocusShownCol()), row);
     return row;
+}
+
+void CEntityItemFactory::InsertRow(long row) {
+    for (Entity_column& c : m_entityColumns)
+        c.cache.InsertCacheRow(row);
+}
+
+bool CEntityItemFactory::FindItem(Doc_item* item, long* row) {
+    const long found = item != nullptr ? FindRow(item) : -1;
+    if (found < 0)
+        return false;
+    if (row != nullptr)
+        *row = found;
+    return true;
 }
 
 int CEntityItemFactory::GridRowToSpecialRow(int gridRow) const {
@@ -922,8 +999,49 @@ CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* d
     cell->GetFactoryData()[0] = row;
     cell->GetFactoryData()[1] = static_cast<long>(c->kind);
     cell->SetGrid(GetGrid());
+    ApplyCellTextColor(cell, item);
+    ApplyRowPresentation(cell, item);
     cell->Update();
     return cell;
+}
+
+namespace {
+
+// An expression of the grid's presentation on a row's item; false when there is none or it fails.
+bool evaluate_on_row(qItem* row, const std::string& text, variant& out) {
+    if (text.empty() || row == nullptr)
+        return false;
+    std::string error;
+    out = vqgrid::evaluate_on(row, text, &error);
+    return error.empty();
+}
+
+} // namespace
+
+void CEntityItemFactory::ApplyCellTextColor(CVQGridItem* cell, qItem* row) {
+    variant value;
+    if (auto* text = dynamic_cast<CVQTextGridItem*>(cell);
+        text != nullptr && evaluate_on_row(row, m_actionTexts.textColorExpr, value))
+        text->SetFontColor(static_cast<COLORREF>(whole_number(value)));
+}
+
+void CEntityItemFactory::ApplyRowPresentation(CVQGridItem* cell, qItem* row) {
+    auto* colored = dynamic_cast<CVQColorGridItem*>(cell);
+    if (colored == nullptr)
+        return;
+    if (m_focusFollowsMouse && row != nullptr)
+        colored->SetDisplayMode(8);
+    if (auto* entityGrid = dynamic_cast<CFitEntityGrid*>(GetGrid());
+        entityGrid != nullptr && entityGrid->HasBackgroundPicture())
+        colored->SetUniColor(CVQColorGridItem::transparent);
+    variant value;
+    if (evaluate_on_row(row, m_actionTexts.bkgColorExpr, value))
+        colored->SetUniColor(static_cast<COLORREF>(whole_number(value)));
+    if (m_bReadOnly) {
+        colored->SetEditable(false);
+        if (auto* list = dynamic_cast<CListGridItem*>(cell))
+            list->EnableChoice(false);
+    }
 }
 
 namespace {
@@ -1005,6 +1123,7 @@ bool CEntityItemFactory::UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* 
         return false;
     cell->SetServerItem(doc->GetQItem());
     cell->GetFactoryData()[0] = FindRow(doc);
+    ApplyRowPresentation(cell, doc->GetQItem());
     cell->Update();
     return true;
 }
@@ -1155,12 +1274,14 @@ bool CEntityItemFactory::OnFactoryCommand(unsigned command) {
         const int shown = ColumnsAllToShown(all);
         if (shown >= 0 && m_menuColumn >= 0 && m_menuColumn < GetShownColsNumber())
             MoveColToPosition(shown, static_cast<int>(m_menuColumn));
-        if (GetGrid() != nullptr)
-            GetGrid()->RereadRows(-1, 1, 1);
+        RefreshGridContents(0, -1);
         return true;
     }
     case cmd_grid_context:
         EnterGridContext();
+        // The context's stub refers to this factory again.
+        m_gridContextValue = 1;
+        m_self = h_ptr(static_cast<CFitClient*>(this));
         return true;
     case cmd_print_report:
         PrintGridReport();
@@ -1358,6 +1479,78 @@ int CEntityItemFactory::AddNewColumn(const std::string& name, const std::string&
     c.kind = Entity_cell_kind::text;
     AddColumnRecord(std::move(c));
     return static_cast<int>(m_entityColumns.size()) - 1;
+}
+
+CDocument* CEntityItemFactory::GetDocument() const {
+    if (CDocument* given = CVQPortItemFactory::GetDocument())
+        return given;
+    CWinApp* app = m_pType != nullptr ? AfxGetApp() : nullptr;
+    if (app == nullptr)
+        return nullptr;
+    for (POSITION t = app->GetFirstDocTemplatePosition(); t != nullptr;) {
+        CDocTemplate* docTemplate = app->GetNextDocTemplate(t);
+        for (POSITION d = docTemplate != nullptr ? docTemplate->GetFirstDocPosition() : nullptr;
+             d != nullptr;)
+            if (auto* project = dynamic_cast<CVQSuperDoc*>(docTemplate->GetNextDoc(d)))
+                return project;
+    }
+    return nullptr;
+}
+
+int CEntityItemFactory::OnLButtonDblClk(unsigned flags, int x, int y) {
+    return CVQPortItemFactory::OnLButtonDblClk(flags, x, y);
+}
+
+int CEntityItemFactory::OnSomeTimeAfterFocus(int shown, long data) {
+    return CVQPortItemFactory::OnSomeTimeAfterFocus(shown, data);
+}
+
+int CEntityItemFactory::SetColumnType(long, long displayType, const std::string& expression) {
+    // The column is named after the expression's last member: "self.Owner.Name" gives "Name".
+    std::string name = expression;
+    if (const std::size_t dot = expression.rfind('.'); dot != std::string::npos)
+        name = expression.substr(dot + 1);
+    Entity_column c;
+    c.name = name.empty() ? std::string("NewColumn") : name;
+    c.data_kind = 2;
+    c.type_id = GetElementTypeInfo();
+    c.flags = Entity_column::flag_property;
+    c.value_expression = expression;
+    c.display_type = displayType;
+    AddColumnRecord(std::move(c));
+    const int all = static_cast<int>(m_entityColumns.size()) - 1;
+    SetColumnExpression(all, expression);
+    return all;
+}
+
+void CEntityItemFactory::ColumnPresetToPos(long& value) const {
+    value = FindColumnByPresetKey(value);
+}
+
+void CEntityItemFactory::ColumnPosToPreset(long& value) const {
+    value = GetColumnPresetKey(static_cast<int>(value));
+}
+
+int CEntityItemFactory::OnCommand(unsigned command, long parameter) {
+    if (OnFactoryCommand(command))
+        return 1;
+    return CVQPortItemFactory::OnCommand(command, parameter);
+}
+
+void CEntityItemFactory::RefreshGridContents(int first, long second) {
+    auto* fit = dynamic_cast<CFitGrid*>(GetGrid());
+    if (fit != nullptr && first == 0 && dynamic_cast<CVQTreeDocPort*>(GetDocPort()) != nullptr) {
+        // A tree is read again at idle time, keeping the column in focus.
+        long column = second;
+        if (column == -1 && GetShownColsNumber() > 0)
+            column = 0;
+        SetFocusColumn(column);
+        CPostFocusSruct request;
+        request.code = CPostFocusSruct::code_refresh_at;
+        fit->PostFocus(request, 0);
+        return;
+    }
+    CVQPortItemFactory::RefreshGridContents(first, second);
 }
 
 void CEntityItemFactory::OnColSizeChanged(int shown, int width) {
@@ -2133,6 +2326,14 @@ void CEntityItemFactory::SetCollectionDefinition(const std::string& text) {
     m_collectionExpr = read_part(false);
     m_collectionExpr2 = read_part(false);
     m_collectionExpr3 = read_part(true);
+    for (long id : {long{s_collection}, long{s_collection_changed}, long{s_collection_value}})
+        SetSensorText(id, m_collectionExpr);
+}
+
+void CEntityItemFactory::OnCollectionChanged(long, qItem*) {
+    InvalidateView();
+    if (CVQGrid* grid = GetGrid())
+        grid->RereadRows(-1, 1, 1);
 }
 
 // ---- Grid type definitions
@@ -2214,11 +2415,11 @@ void CEntityItemFactory::ApplyColumnSpecialRows(const CGridColumnDef& def, int h
 
 void CEntityItemFactory::SetPresetExpression(const std::string& text) {
     m_presetExpression = text;
-    Sensors().SetExpression(CEIFFactorySensors::s_preset, text);
+    SetSensorText(s_preset, text);
 }
 
 void CEntityItemFactory::SetCommandsExpression(const std::string& text) {
-    Sensors().SetExpression(CEIFFactorySensors::s_commands, text);
+    SetSensorText(s_commands, text);
 }
 
 void CEntityItemFactory::ApplyPresetExpression() {
@@ -2270,31 +2471,103 @@ void CEntityItemFactory::OnCommandsChanged(long value) {
 // ---- Background picture
 
 void CEntityItemFactory::KickSensorTimers() {
-    if (m_sensors != nullptr)
-        m_sensors->TimersKick(16, 0, 0, 0);
+    TimersKick(16, 0, 0, 0);
     InvalidateView();
     if (CVQGrid* grid = GetGrid())
         grid->RereadRows(-1, 1, 0);
 }
 
-CEIFFactorySensors& CEntityItemFactory::Sensors() {
-    if (m_sensors == nullptr)
-        m_sensors = std::make_unique<CEIFFactorySensors>(this);
-    return *m_sensors;
+namespace {
+
+void factory_sensor_changed(CFitClient* client, long id, long, long flags, void* subject) {
+    if (auto* factory = dynamic_cast<CEntityItemFactory*>(client))
+        factory->OnSensorChanged(id, flags, subject);
+}
+
+// Sensors 0 and 2 are read only for their values; 1 hears of every change of the collection.
+iSensor_class
+    factory_sensors(CEntityItemFactory::SensorClassName(), nullptr,
+                    {{CEntityItemFactory::s_collection, nullptr, 0x1, nullptr},
+                     {CEntityItemFactory::s_collection_changed, nullptr, 0x488, &factory_sensor_changed},
+                     {CEntityItemFactory::s_collection_value, nullptr, 0x1, nullptr},
+                     {CEntityItemFactory::s_commands, nullptr, 0x8, &factory_sensor_changed},
+                     {CEntityItemFactory::s_preset, nullptr, 0x8, &factory_sensor_changed},
+                     {CEntityItemFactory::s_bkg_x, nullptr, 0x8, &factory_sensor_changed},
+                     {CEntityItemFactory::s_bkg_y, nullptr, 0x8, &factory_sensor_changed}});
+
+iSensor_class& factory_sensor_class() {
+    return factory_sensors;
+}
+
+} // namespace
+
+void CEntityItemFactory::SetSensorText(long id, const std::string& text) {
+    m_sensorTexts[id] = text;
+    m_sensorItem = 0;
+    RelinkSensors();
+}
+
+void CEntityItemFactory::RelinkSensors() {
+    CFitServer* server = GetDocPortServer();
+    qItem* item = server != nullptr ? server->GetServerItem() : nullptr;
+    const std::uint32_t handle = item != nullptr ? item->get_handle() : 0;
+    if (handle == m_sensorItem && handle != 0)
+        return;
+    for (const auto& [id, text] : m_sensorTexts)
+        SensorSetExpression(id, "");
+    link(nullptr, 0, 0);
+    m_sensorItem = handle;
+    if (item != nullptr)
+        link(CEntityDocItem::CreateItemCommunicator(item), 0, 0);
+    for (const auto& [id, text] : m_sensorTexts) {
+        SensorSetExpression(id, text);
+        // The first read starts the watch; without a data server there is nothing to watch yet.
+        if (item != nullptr && !text.empty())
+            SensorGetValue(id);
+    }
+}
+
+long CEntityItemFactory::GetSensorNumber(long id) {
+    const auto it = m_sensorTexts.find(id);
+    if (it == m_sensorTexts.end() || it->second.empty())
+        return 0;
+    RelinkSensors();
+    const variant v = SensorGetValue(id);
+    return v.GetType() == variant::vt_item ? 0 : v.ToLong();
+}
+
+void CEntityItemFactory::OnSensorChanged(long id, long flags, void* subject) {
+    switch (id) {
+    case s_collection_changed:
+        OnCollectionChanged(flags, static_cast<qItem*>(subject));
+        break;
+    case s_commands:
+        OnCommandsChanged(GetSensorNumber(s_commands));
+        break;
+    case s_preset:
+        OnPresetChanged();
+        break;
+    case s_bkg_x:
+    case s_bkg_y:
+        OnBkgBitmapPositionChanged();
+        break;
+    default:
+        break;
+    }
 }
 
 void CEntityItemFactory::SetBkgBitmapPosition(const std::string& x, const std::string& y, long stretchMode) {
     m_bkgBitmapStretchMode = stretchMode;
-    Sensors().SetExpression(CEIFFactorySensors::s_bkg_x, x);
-    Sensors().SetExpression(CEIFFactorySensors::s_bkg_y, y);
+    SetSensorText(s_bkg_x, x);
+    SetSensorText(s_bkg_y, y);
 }
 
 long CEntityItemFactory::GetBkgBitmapX() {
-    return m_sensors != nullptr ? m_sensors->GetNumber(CEIFFactorySensors::s_bkg_x) : 0;
+    return GetSensorNumber(s_bkg_x);
 }
 
 long CEntityItemFactory::GetBkgBitmapY() {
-    return m_sensors != nullptr ? m_sensors->GetNumber(CEIFFactorySensors::s_bkg_y) : 0;
+    return GetSensorNumber(s_bkg_y);
 }
 
 void CEntityItemFactory::OnBkgBitmapPositionChanged() {

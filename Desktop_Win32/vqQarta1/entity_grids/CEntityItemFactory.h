@@ -21,13 +21,13 @@
 #include <vector>
 
 class CDocument;
-class CEIFFactorySensors;
 class CGridTypeDef;
 struct CGridColumnDef;
 class CMenu;
 class qItem;
 class qItemPtr;
 class qType;
+class iSensor_class;
 
 // One row's change of a layout pass, as the row-synchronisation script sees it.
 struct CSyncRowInfo {
@@ -98,7 +98,10 @@ struct Entity_column {
     CEIFColumnCache cache;
 };
 
-class CEntityItemFactory : public CVQPortItemFactory {
+// The factory is also the sensor client of its grid: its class "CEntityItemFactory" watches the
+// collection expression (sensors 0, 1 and 2), the commands and preset expressions (10, 11) and the
+// background picture's offsets (20, 21), all evaluated on the grid's data server item.
+class CEntityItemFactory : public CVQPortItemFactory, public CFitClient {
 public:
     // The title cell of an entity grid column: it asks the factory for its column.
     class CVQEntityHeaderRowGridItem : public CVQHeaderRowGridItem {
@@ -107,9 +110,22 @@ public:
         const char* GetClassName() const noexcept override { return "CVQEntityHeaderRowGridItem"; }
     };
 
-    // `propertyFlagMask` picks the properties that get default columns (-1 every one, 0 none).
-    CEntityItemFactory(CDocument* document = nullptr, qType* type = nullptr, long propertyFlagMask = 0,
-                       int flag = 1);
+    // `propertyFlagMask` picks the properties that get default columns (-1 every one, 0 none). The
+    // sensor class "CEntityItemFactory" is bound under `parentClass` (none when null).
+    explicit CEntityItemFactory(iSensor_class* parentClass = nullptr, qType* type = nullptr,
+                                long propertyFlagMask = 0);
+    // The factory's sensors, by id.
+    enum : long {
+        s_collection = 0,
+        s_collection_changed = 1,
+        s_collection_value = 2,
+        s_commands = 10,
+        s_preset = 11,
+        s_bkg_x = 20,
+        s_bkg_y = 21
+    };
+    // The sensor class's name, as the kernel finds it.
+    static const char* SensorClassName() noexcept { return "CEntityItemFactory"; }
     ~CEntityItemFactory() override;
     CEntityItemFactory(const CEntityItemFactory&) = delete;
     CEntityItemFactory& operator=(const CEntityItemFactory&) = delete;
@@ -158,6 +174,9 @@ public:
     void SetPropertyFlagMask(long mask) noexcept { m_propertyFlagMask = mask; }
 
     qType* GetEntityType() const noexcept { return m_pType; }
+    // The document given; without one, the project document that holds the entity type (one kernel
+    // holds every type, so the first open project document); null without a type.
+    CDocument* GetDocument() const override;
     int AddEntityColumn(const Entity_column& column);
     // Places a copy of the column at `index` (-1: after the last), its name made unique; an index past
     // the last column grows the table with default columns. Answers the index.
@@ -171,9 +190,20 @@ public:
     // No element may be created or deleted, and no cell changes.
     void SetReadOnly(bool on) noexcept { m_bReadOnly = on; }
     bool IsReadOnly() const noexcept { return m_bReadOnly; }
-    // The grid's script actions by name ("_ppActionOnRowChoice", "_ppActionOnKeyInRow" ...).
-    void SetAction(const std::string& name, const std::string& text);
+    // The grid's statements and expressions from its control definition, one field each.
+    struct Actions {
+        std::string actionOnF4, actionOnDeleteElement, actionOnNewElement, actionOnRowSelect,
+            actionOnRowChoice, actionOnRowDblClick, rowSyncSizeQuestion, rowSyncAction, actionOnKeyInRow,
+            actionOnKeyInGrid, rowHeightExpr, iconSizeExpr, fontNameExpr, fontSizeExpr, fontAttrExpr,
+            bkgColorExpr, selectItemExpr, scrollOverLastItemExpr, leftMarginExpr, textColorExpr;
+    };
+    const Actions& GetActions() const noexcept { return m_actionTexts; }
+    // Sets and reads them by the property's name ("_ppActionOnRowChoice", "_ppRowHeightExpression",
+    // ...); false (nothing kept) for a name that is none of them.
+    bool SetAction(const std::string& name, const std::string& text);
     std::string GetAction(const std::string& name) const;
+    // The property names SetAction takes, in field order.
+    static std::vector<const char*> ActionNames();
 
     // ---- Row synchronisation: "_ppRowSyncModeAction" hears of every row a layout pass moved.
     void EnableRowSync(bool on) noexcept { m_bRowSync = on; }
@@ -260,6 +290,8 @@ public:
     // string): the collection expression, the choice action run on a double click, and a third part
     // that ends at the first line end.
     void SetCollectionDefinition(const std::string& text);
+    // The collection the first part names changed (sensor 1): the rows are read again.
+    void OnCollectionChanged(long flags, qItem* item);
     long GetHeaderRowMode() const noexcept { return m_headerRowMode; }
     void SetHeaderRowMode(long mode) noexcept { m_headerRowMode = mode; }
     long GetPendingFocusRow() const noexcept { return m_pendingFocusRow; }
@@ -301,6 +333,9 @@ public:
     // the focused row's, bound as the choice while it runs; the grid's rereads wait until it is over. False
     // without a row item; with no choice action, whether a double-click action exists.
     bool RunChoiceAction(CVQGridItem* cell);
+    // A double click no cell took, and the focus at rest: what the base does.
+    int OnLButtonDblClk(unsigned flags, int x, int y) override;
+    int OnSomeTimeAfterFocus(int shown, long data) override;
     CVQGridItem* CreateCellItem(int shown, long row, Doc_item* item) override;
     bool UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* item) override;
     // A text typed into the placeholder row's cell of a column with a destination makes a new element
@@ -314,6 +349,11 @@ public:
     // is in view already only gets the focus. A pending focus row inside the grid is used up. Answers
     // the item's data row, -1 when the rows do not list it.
     long InsertItemRow(qItem* item, bool checkPresent);
+    // A row comes in at data row `row`: each column's cached evaluators of that row and below move
+    // down one row with their rows.
+    void InsertRow(long row);
+    // The data row of a document item into `row` (when given); false when the rows do not list it.
+    bool FindItem(Doc_item* item, long* row = nullptr);
     // The kernel's request to show a new item's row.
     enum : long { run_insert_item_row = 0x10000013 };
 
@@ -361,6 +401,17 @@ public:
     // at the menu column; 33131 makes this the current grid context; 33139 and 33142 bring the saved
     // layout back; 33144 prints the grid report. False for any other command.
     bool OnFactoryCommand(unsigned command);
+    // The grid's command: 1 for the factory's own commands, else the base's answer.
+    int OnCommand(unsigned command, long parameter) override;
+    // Reads the grid's contents again; a tree grid does so at idle time from the focus column
+    // `second` (-1 the first column).
+    void RefreshGridContents(int first, long second) override;
+    // Adds a property column of display type `displayType` for the expression, named after its last
+    // member; answers its index. The position is not used.
+    int SetColumnType(long position, long displayType, const std::string& expression);
+    // A preset key in, the first column's index that has it out (-1 none); and back.
+    void ColumnPresetToPos(long& value) const;
+    void ColumnPosToPreset(long& value) const;
     enum : unsigned {
         cmd_insert_special_row = 33010,
         cmd_remove_special_row = 33011,
@@ -507,6 +558,12 @@ private:
     std::function<void()> m_focusedRowListener;
 
     void OnDocPortChange(CVQDocPort* port);
+    // What the grid's presentation expressions give a cell of a row's item: the text colour
+    // ("_ppTextColorExpression") when the cell is made; the background ("_ppBkgColorExpression", or
+    // none over a background picture), the display mode of a focus that follows the mouse and the
+    // read-only state each time the cell is shown for a row.
+    void ApplyCellTextColor(CVQGridItem* cell, qItem* row);
+    void ApplyRowPresentation(CVQGridItem* cell, qItem* row);
     // Keeps a column arrangement the user made in the saved layout.
     void SaveUserLayout();
     std::string GetHeaderCaption(int all) const;
@@ -526,7 +583,16 @@ private:
 
     qType* m_pType;
     long m_propertyFlagMask;
-    std::unordered_map<std::string, long> m_columnIndexByName;
+    // Column names hash as h = h * 33 + c over their bytes, each taken as a signed char.
+    struct Column_name_hash {
+        std::size_t operator()(const std::string& name) const noexcept {
+            std::uint32_t h = 0;
+            for (char c : name)
+                h = h * 33U + static_cast<std::uint32_t>(static_cast<signed char>(c));
+            return h;
+        }
+    };
+    std::unordered_map<std::string, long, Column_name_hash> m_columnIndexByName{17};
     std::string m_collectionExpr, m_collectionExpr2, m_collectionExpr3;
     long m_menuColumn = 0;
     long m_pendingFocusRow = -1;
@@ -541,7 +607,7 @@ private:
     long m_contextId = 0;
     bool m_bReadOnly = false;
     std::vector<Entity_column> m_entityColumns; // per "all" column
-    std::map<std::string, std::string> m_actions;
+    Actions m_actionTexts;
     std::string m_filter;
     std::vector<std::string> m_order;
     bool m_bAscending = true;
@@ -561,8 +627,20 @@ private:
     std::shared_ptr<CGridTypeDef> m_gridTypeDef;
     long m_gridTypeId = 0;
     std::string m_presetExpression;
-    // Watches the commands, preset and background-picture expressions; made when one is set.
-    CEIFFactorySensors& Sensors();
-    std::unique_ptr<CEIFFactorySensors> m_sensors;
-};
+    // ---- The client part's sensors, evaluated on the data server's item.
+    void SetSensorText(long id, const std::string& text);
+    // The value as a whole number: 0 without an expression, for a failing one, an item (its address
+    // is never a number) or a kind that is no number.
+    long GetSensorNumber(long id);
+    // Follows the data server's item, which may change after the expressions were set.
+    void RelinkSensors();
+    std::map<long, std::string> m_sensorTexts;
+    std::uint32_t m_sensorItem = 0;
+    // The item stub the grid context refers to: its count and its reference to the client part.
+    long m_gridContextValue = 1;
+    h_ptr m_self;
 
+public:
+    // A sensor's value changed (the class's handlers).
+    void OnSensorChanged(long id, long flags, void* subject);
+};

@@ -641,7 +641,7 @@ bool CFitEntityGrid::OnCommand(UINT id) {
         return true;
     default: {
         CEntityItemFactory* f = GetEntityFactory();
-        if (f != nullptr && f->OnFactoryCommand(id))
+        if (f != nullptr && f->OnCommand(id, 0) != 0)
             return true;
         if (CBaseGrid::OnCommand(id))
             return true;

@@ -44,7 +44,7 @@ public:
 
     // Re-reads the grid: with `now` 0 it waits for idle time (a refresh request from the given data
     // row, or from the first shown row for -1), else at once.
-    void RefreshGridContents(int now, long row);
+    void RefreshGridContents(int now, long row) override;
     long GetRefreshRow() const noexcept { return m_refreshRow; }
 
     // The factory's port changed (the port given is taken when it has none): with bNew the port re-reads

@@ -190,8 +190,10 @@ LRESULT CVQGridControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // ---- CEntityGridControl
 
 CEntityGridControl::CEntityGridControl(CDocument* document, qType* type, long, long propertyFlagMask)
-    : m_factory(std::make_unique<CEntityItemFactory>(document, type, propertyFlagMask)),
-      m_grid(std::make_unique<CFitEntityGrid>()) {}
+    : m_factory(std::make_unique<CEntityItemFactory>(nullptr, type, propertyFlagMask)),
+      m_grid(std::make_unique<CFitEntityGrid>()) {
+    m_factory->SetDocument(document);
+}
 
 CEntityGridControl::~CEntityGridControl() {
     // The grid goes before the factory and port it reads.

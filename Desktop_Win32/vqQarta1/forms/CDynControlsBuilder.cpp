@@ -942,8 +942,8 @@ void CDynControlsBuilder::ApplyEntityGridPresentation(CFormGridControl& grid) {
     // What a key does when no cell takes it; the grid's own incremental search unless the form says.
     if (IsPresentationDefined("_ppKeyDownDefaultAction"))
         entityGrid->SetISearchMode(static_cast<int>(GetPresentationLong("_ppKeyDownDefaultAction")));
-    for (const char* name : {"_ppActionOnF4", "_ppActionOnDeleteElement", "_ppActionOnNewElement",
-                             "_ppActionOnRowSelect", "_ppActionOnRowChoice", "_ppActionOnRowDblClick"})
+    // Every statement and expression of the grid, each kept as the definition gives it.
+    for (const char* name : CEntityItemFactory::ActionNames())
         factory->SetAction(name, GetPresentationText(name));
     factory->SetReadOnly(flag("_ppReadOnly"));
     long settingsFlags = 0;
@@ -953,9 +953,6 @@ void CDynControlsBuilder::ApplyEntityGridPresentation(CFormGridControl& grid) {
         settingsFlags |= CEntityItemFactory::settings_none;
     factory->SetSettingsFlags(settingsFlags);
     factory->EnableRowSync(flag("_ppRowSyncModeEnable"));
-    for (const char* name : {"_ppRowSyncModeAction", "_ppRowSyncModeSizeQuestion", "_ppActionOnKeyInRow",
-                             "_ppActionOnKeyInGrid"})
-        factory->SetAction(name, GetPresentationText(name));
     factory->SetSmartReread(!flag("_ppSmartRereadOff"));
     // The multi-select setting is script code whose value switches the selection of several rows on.
     const std::string multiSelect = GetPresentationText("_ppMultiSelect");
@@ -968,9 +965,6 @@ void CDynControlsBuilder::ApplyEntityGridPresentation(CFormGridControl& grid) {
     }
     entityGrid->setMenuContext(GetPresentationLong("_ppMenuContext"));
     entityGrid->setLockContextMenuFlags(GetPresentationLong("_ppLockContextMenu"));
-    for (const char* name : {"_ppRowHeightExpression", "_ppFontNameExpression", "_ppFontSizeExpression",
-                             "_ppFontAttrExpression"})
-        factory->SetAction(name, GetPresentationText(name));
     factory->SetCommandsExpression(GetPresentationText("_ppCommandsExpression"));
     factory->SetPresetExpression(GetPresentationText("_ppPresetExpression"));
     // A bitmap id; anything else leaves the grid without a picture.

@@ -60,8 +60,18 @@ public:
         text->Update();
         return true;
     }
+    int OnLButtonDblClk(unsigned, int x, int y) override {
+        double_clicks.push_back({x, y});
+        return 1;
+    }
+    int OnSomeTimeAfterFocus(int shown, long data) override {
+        rests.push_back({shown, data});
+        return 1;
+    }
     int created = 0;
     int updated = 0;
+    std::vector<std::pair<int, int>> double_clicks;
+    std::vector<std::pair<int, long>> rests;
 };
 
 class Kernel_grid : public ::testing::Test {

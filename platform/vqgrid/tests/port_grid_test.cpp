@@ -221,4 +221,24 @@ TEST_F(PortGrid, TheMenuManagerForgetsTheLastContextBeforeAGridBuildsItsMenu) {
     EXPECT_EQ(menu_manager.getMenuLockStatus(), 0);
 }
 
+TEST_F(PortGrid, TheFactoryHearsOfARestingFocusAndOfDoubleClicksNoCellTook) {
+    add_task("Dig", 8);
+    add_task("Pour", 4);
+    make_grid(120);
+    ASSERT_TRUE(grid->SetFocusToData(1, 1));
+    // Only when the focus timer fires, and once for each move.
+    EXPECT_TRUE(factory->rests.empty());
+    SendMessageA(grid->m_hWnd, WM_TIMER, CVQGrid::focus_timer_id, 0);
+    const std::vector<std::pair<int, long>> rested{{1, 1}};
+    EXPECT_EQ(factory->rests, rested);
+    // Another timer of the window is not the focus timer.
+    SendMessageA(grid->m_hWnd, WM_TIMER, CVQGrid::focus_timer_id + 1, 0);
+    EXPECT_EQ(factory->rests.size(), 1U);
+
+    // Below the last row no cell takes a double click: the factory gets it.
+    SendMessageA(grid->m_hWnd, WM_LBUTTONDBLCLK, 0, MAKELPARAM(20, 110));
+    const std::vector<std::pair<int, int>> clicked{{20, 110}};
+    EXPECT_EQ(factory->double_clicks, clicked);
+}
+
 } // namespace

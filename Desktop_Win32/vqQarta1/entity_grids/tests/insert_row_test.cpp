@@ -67,6 +67,25 @@ TEST_F(Insert_row, APendingFocusRowIsUsedOnlyInsideTheGrid) {
     }
 }
 
+TEST_F(Insert_row, CachedEvaluatorsMoveDownWithTheRowsBelowTheNewOne) {
+    const int all = f->ColumnsShownToAll(col_code);
+    CEIFCacheObject* above = f->GetCacheObject(all, 2);
+    CEIFCacheObject* below = f->GetCacheObject(all, 3);
+    ASSERT_NE(above, nullptr);
+    ASSERT_NE(below, nullptr);
+    qItem* middle = qEngine_resources::instance().create_item(thread, activity_type);
+    ASSERT_TRUE(activities->add_element(thread, middle, 3));
+    ASSERT_EQ(f->InsertItemRow(middle, false), 3);
+    // Row 3 is the new item's: the evaluator of the row that was there went down with its row.
+    EXPECT_EQ(f->GetCacheObject(all, 2), above);
+    EXPECT_EQ(f->GetCacheObject(all, 4), below);
+    EXPECT_NE(f->GetCacheObject(all, 3), below);
+    long row = -1;
+    EXPECT_TRUE(f->FindItem(CVQDocItem::GetItemCommunicator(middle), &row));
+    EXPECT_EQ(row, 3);
+    EXPECT_FALSE(f->FindItem(nullptr, &row));
+}
+
 TEST_F(Insert_row, TheKernelRequestComesFromTheItemsDocumentItem) {
     qItem* added = activities->CreateNewElement(thread);
     CEntityDocItem* doc = CEntityDocItem::CreateItemCommunicator(added);
