@@ -591,25 +591,24 @@ bool CRureVevApp::StartKernel() {
     return true;
 }
 
-BOOL CRureVevApp::InitInstance() {
-    m_nStartupFailure = Startup_failure::none;
-    m_strStartupFailure.clear();
-    m_nStartupExitCode = 0;
-
-    // The command line decides first: a request for the usage or the version, or a mistake in the
-    // switches, ends the run before anything is started or shown.
-    App_command_line cmd;
-    ParseCommandLine(cmd);
+bool CRureVevApp::AnswerCommandLineAlone(const App_command_line& cmd, BOOL& result) {
     if (cmd.wants_help() || cmd.wants_version()) {
         const std::string text =
             cmd.wants_help() ? shell::detail::usage_text(m_pszExeName) : shell::detail::version_text();
         std::fputs(text.c_str(), stdout);
         std::fflush(stdout);
         m_nStartupFailure = Startup_failure::quit_requested;
-        return FALSE;
+        result = FALSE;
+        return true;
     }
-    if (const std::string error = cmd.usage_error(); !error.empty())
-        return FailStartup(Startup_failure::bad_switch, error, 2);
+    if (const std::string error = cmd.usage_error(); !error.empty()) {
+        result = FailStartup(Startup_failure::bad_switch, error, 2);
+        return true;
+    }
+    return false;
+}
+
+void CRureVevApp::InstallRunServices(const App_command_line& cmd) {
     // A script that runs away can be stopped: by a time limit in unattended runs, by Esc or
     // Ctrl+Break in the program's windows.
     kernel::script::set_script_time_limit(cmd.script_time_limit_ms());
@@ -647,7 +646,9 @@ BOOL CRureVevApp::InitInstance() {
     qvm_service.activate_plugins(0);
     // The kernel's projector modules learn which presenter shows the spreadsheet presentations.
     register_qarta_projectors();
+}
 
+void CRureVevApp::SetUpProgramFolders() {
     // The executable path and the environment configuration of its folder.
     if (m_strExePathForRun.IsEmpty())
         m_strExePathForRun = shell::detail::running_program_path();
@@ -660,25 +661,20 @@ BOOL CRureVevApp::InitInstance() {
         qarta_archive::instance().set_repository_edits_folders(
             shell::detail::native_path_of(GetProgramFolder()),
             shell::detail::native_path_of(user_data) + "repositories");
+}
 
-    // A project that another instance shows already is handed to it: that instance comes forward and
-    // this one ends before it shows anything.
-    if (!m_bUnattended && cmd.HasNoSwitches() && !cmd.m_bNew && !cmd.m_strFileName.IsEmpty() &&
-        is_project_or_template_path(cmd.m_strFileName)) {
-        std::error_code ec;
-        const std::filesystem::path full =
-            std::filesystem::absolute(shell::detail::native_path_of(vq_string(cmd.m_strFileName)), ec);
-        if (!ec && shell::send_document_to_running_instance(
-                       GetDefaultRepositoryPath(), vq_string(full.string().c_str()), true, nullptr)) {
-            m_nStartupFailure = Startup_failure::quit_requested;
-            return FALSE;
-        }
-    }
+bool CRureVevApp::HandToRunningInstance(const App_command_line& cmd) {
+    if (m_bUnattended || !cmd.HasNoSwitches() || cmd.m_bNew || cmd.m_strFileName.IsEmpty() ||
+        !is_project_or_template_path(cmd.m_strFileName))
+        return false;
+    std::error_code ec;
+    const std::filesystem::path full =
+        std::filesystem::absolute(shell::detail::native_path_of(vq_string(cmd.m_strFileName)), ec);
+    return !ec && shell::send_document_to_running_instance(GetDefaultRepositoryPath(),
+                                                           vq_string(full.string().c_str()), true, nullptr);
+}
 
-    // What runs killed before they finished left behind (unfinished saves, unpacked zipped projects)
-    // goes now; what other running instances hold stays.
-    qarta_archive::remove_files_of_ended_runs();
-
+BOOL CRureVevApp::InstallFramework() {
     // The application's name is the product title, and so is the profile under the maker's key.
     std::free(const_cast<char*>(m_pszAppName));
     m_pszAppName = get_product_title();
@@ -709,6 +705,12 @@ BOOL CRureVevApp::InitInstance() {
     shell::install_context_menu_operation(kernel::script::Script_machine::current().ns().system());
     Event_handler_set::InstallScriptOperations();
     CRureVevDoc::InstallStatisticsScriptOperations();
+    InstallEditFlushers();
+    AddDocumentTemplates();
+    return TRUE;
+}
+
+void CRureVevApp::InstallEditFlushers() {
     set_edit_flusher(Edit_flush_stage::active_grid_edit, [](int) { CVQEdtTextObject::FlushActiveEdit(); });
     set_edit_flusher(Edit_flush_stage::grid_text_objects, [](int) { CVQTextObject::FlushEditedData(); });
     set_edit_flusher(Edit_flush_stage::spreadsheet_cell_edit, commit_active_editing_grid);
@@ -728,7 +730,9 @@ BOOL CRureVevApp::InitInstance() {
         if (CMainFrame* frame = get_main_frame())
             frame->ShowDesktopBar(current_desktop_sheet());
     };
+}
 
+void CRureVevApp::AddDocumentTemplates() {
     AddDocTemplate(new CMultiDocTemplate(IDR_PROJECT_TYPE, RUNTIME_CLASS(CRureVevDoc),
                                          RUNTIME_CLASS(CRureVevChildFrame), RUNTIME_CLASS(CRureVevView)));
     // A template is a project being prepared, and a project made from one starts as its copy: both are
@@ -739,7 +743,9 @@ BOOL CRureVevApp::InitInstance() {
     if (project_menu.LoadMenu(IDR_PROJECT_TYPE))
         templates->m_hMenuShared = project_menu.Detach();
     AddDocTemplate(templates);
+}
 
+BOOL CRureVevApp::CreateMainWindow() {
     // The user's choices from the last session, before the toolbar is made with or without tips.
     button_tooltips_enabled = GetProfileInt("Settings", "ButtonToolTips", 1) != 0;
     text_reports_enabled = GetProfileInt("Settings", "TxtReports", 0) != 0;
@@ -773,7 +779,10 @@ BOOL CRureVevApp::InitInstance() {
     frame->ShowWindow(show == SW_SHOWNORMAL ? SW_SHOW : show);
     frame->UpdateWindow();
     frame->OnUpdateFrameTitle(FALSE);
+    return TRUE;
+}
 
+BOOL CRureVevApp::ReadRunSettings(App_command_line& cmd) {
     CProcessMonitor::instance().Start();
     UnregisterShellFileTypes();
     shell::detail::set_system_warning_level(static_cast<int>(GetProfileInt("Settings", "WarningLevel", 1)));
@@ -813,7 +822,10 @@ BOOL CRureVevApp::InitInstance() {
         AfxLoadString(IDS_GRID_EDIT_MENU, edit);
         CVQGrid::SetMenuEditStr(edit);
     }
+    return TRUE;
+}
 
+BOOL CRureVevApp::OpenCommandLineFiles(App_command_line& cmd) {
     const bool kernel = cmd.m_strFileName.IsEmpty() || is_project_or_template_path(cmd.m_strFileName);
     if (kernel && !StartKernel())
         return FALSE;
@@ -854,7 +866,36 @@ BOOL CRureVevApp::InitInstance() {
     const bool blank_asked = cmd.m_bNew && cmd.m_strFileName.IsEmpty();
     if (!GetFirstProjectDocument() && (shell::detail::has_batch_work(cmd) || blank_asked) && kernel)
         shell::detail::create_new_project(*this);
+    return TRUE;
+}
 
+BOOL CRureVevApp::InitInstance() {
+    m_nStartupFailure = Startup_failure::none;
+    m_strStartupFailure.clear();
+    m_nStartupExitCode = 0;
+
+    // The command line decides first: a request for the usage or the version, or a mistake in the
+    // switches, ends the run before anything is started or shown.
+    App_command_line cmd;
+    ParseCommandLine(cmd);
+    if (BOOL answered = FALSE; AnswerCommandLineAlone(cmd, answered))
+        return answered;
+    InstallRunServices(cmd);
+    SetUpProgramFolders();
+
+    // A project that another instance shows already is handed to it: that instance comes forward and
+    // this one ends before it shows anything.
+    if (HandToRunningInstance(cmd)) {
+        m_nStartupFailure = Startup_failure::quit_requested;
+        return FALSE;
+    }
+
+    // What runs killed before they finished left behind (unfinished saves, unpacked zipped projects)
+    // goes now; what other running instances hold stays.
+    qarta_archive::remove_files_of_ended_runs();
+
+    if (!InstallFramework() || !CreateMainWindow() || !ReadRunSettings(cmd) || !OpenCommandLineFiles(cmd))
+        return FALSE;
     if (!RunStartupActions(cmd)) {
         m_nStartupFailure = Startup_failure::quit_requested;
         return FALSE;

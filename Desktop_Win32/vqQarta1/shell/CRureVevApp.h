@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class App_command_line;
+
 class CDocument;
 class CMainFrame;
 class CRureVevDoc;
@@ -220,6 +222,19 @@ private:
     bool m_bProcessEndsWithRun = false;
     bool StartKernel();
     void ApplyWindowPlacement();
+    // The steps of the start, in their order. A request for the usage or the version, or a mistake in
+    // the switches, is answered alone (true, with the start's answer).
+    bool AnswerCommandLineAlone(const App_command_line& cmd, BOOL& result);
+    void InstallRunServices(const App_command_line& cmd);
+    void SetUpProgramFolders();
+    // True when another running instance took the project named.
+    bool HandToRunningInstance(const App_command_line& cmd);
+    BOOL InstallFramework();
+    void InstallEditFlushers();
+    void AddDocumentTemplates();
+    BOOL CreateMainWindow();
+    BOOL ReadRunSettings(App_command_line& cmd);
+    BOOL OpenCommandLineFiles(App_command_line& cmd);
 
     vq_string m_strExePathForRun;
     std::unique_ptr<User_assistance::User_assistance_center> m_pAssistanceCenter;
