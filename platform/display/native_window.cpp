@@ -438,6 +438,12 @@ public:
     void take(const Surface& surface, const QRect& area);
     // Puts what was presented and not yet shown on the display; false when the window is not on it.
     bool put_due();
+    // The same for a thread that cannot wait for its event loop: a window the display shows before the
+    // loop has heard so gets its picture too, and again from the loop once it has.
+    void put_due_now() {
+        if (!put_due() && handle())
+            put(due_);
+    }
 
 protected:
     bool event(QEvent* e) override;
@@ -869,7 +875,7 @@ void paint_presented_now() {
     const std::vector<QtWindow*> due(unpainted().begin(), unpainted().end());
     for (QtWindow* w : due)
         if (w->isVisible())
-            w->put_due();
+            w->put_due_now();
 }
 
 void show_presented() {
