@@ -18,12 +18,12 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
-#include <QRasterWindow>
 #include <QRegion>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -426,12 +426,24 @@ ReadyQuestions* ready_questions(bool make) {
     return questions;
 }
 
-class QtWindow : public QRasterWindow {
+// A window of the display. It holds no picture of its own: what the program presents is put from the
+// program's surface straight into the window at the next update (or at once where the event loop cannot
+// wait), and what the display lost (an area uncovered) is put again from the same surface.
+class QtWindow : public QWindow {
 public:
-    explicit QtWindow(ScreenWindow* owner) : owner_(owner) {}
+    explicit QtWindow(ScreenWindow* owner) : owner_(owner) { setSurfaceType(QSurface::RasterSurface); }
     ~QtWindow() override { unpainted().erase(this); }
     ScreenWindow* screen_window() const { return owner_; }
-    QImage shown;
+    // `area` of `surface` changed; the surface stays this window's picture until another is presented.
+    void take(const Surface& surface, const QRect& area);
+    // Puts what was presented and not yet shown on the display; false when the window is not on it.
+    bool put_due();
+    // The same for a thread that cannot wait for its event loop: a window the display shows before the
+    // loop has heard so gets its picture too, and again from the loop once it has.
+    void put_due_now() {
+        if (!put_due() && handle())
+            put(due_);
+    }
 
 protected:
     bool event(QEvent* e) override;
@@ -454,7 +466,13 @@ private:
     void key(EventKind kind, QKeyEvent* e);
     void configured();
     void emit_simple(EventKind kind);
+    // Puts `region` of the picture (white where there is none) into the window on the display.
+    void put(const QRegion& region);
     ScreenWindow* owner_;
+    const Surface* surface_ = nullptr; // the picture last presented; it outlives the window
+    QRegion due_;                      // presented since the last put
+    xcb_window_t depth_of_ = XCB_NONE; // the native window whose depth is known
+    std::uint8_t depth_ = 0;
 };
 
 class ScreenWindow : public WindowBase {
@@ -522,16 +540,7 @@ public:
         return q && window_.startSystemResize(q);
     }
     void present(const Surface& surface, int x, int y, int w, int h) override {
-        const QImage& src = surface.impl()->image;
-        if (window_.shown.size() != src.size())
-            window_.shown = src.copy();
-        else {
-            QPainter p(&window_.shown);
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.drawImage(QRect(x, y, w, h), src, QRect(x, y, w, h));
-        }
-        window_.update(QRect(x, y, w, h));
-        unpainted().insert(&window_);
+        window_.take(surface, QRect(x, y, w, h));
     }
     bool on_screen() const override { return true; }
     // From the window system: remembered first, so the program's answer is not echoed back.
@@ -608,6 +617,10 @@ std::vector<std::string> local_files_of(const QMimeData* data) {
 } // namespace
 
 bool QtWindow::event(QEvent* e) {
+    if (e->type() == QEvent::UpdateRequest) {
+        put_due();
+        return true;
+    }
     // Files dragged from another program: the display takes them on offer; where they land decides
     // whether a window of the program uses them.
     if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
@@ -652,14 +665,31 @@ bool QtWindow::event(QEvent* e) {
         ev.modifiers = modifiers_of(QGuiApplication::keyboardModifiers(), Qt::NoButton);
         owner_->send_event(ev);
     }
-    return QRasterWindow::event(e);
+    return QWindow::event(e);
+}
+
+void QtWindow::take(const Surface& surface, const QRect& area) {
+    surface_ = &surface;
+    due_ += area.intersected(QRect(0, 0, surface.width(), surface.height()));
+    requestUpdate();
+    unpainted().insert(this);
+}
+
+bool QtWindow::put_due() {
+    if (!handle() || !isExposed())
+        return false;
+    const QRegion due = std::exchange(due_, QRegion());
+    unpainted().erase(this);
+    put(due);
+    return true;
 }
 
 void QtWindow::paintEvent(QPaintEvent* e) {
+    // What the display lost goes back together with what is due.
+    const QRegion region = e->region() + std::exchange(due_, QRegion());
     unpainted().erase(this);
-    QPainter p(this);
-    if (shown.isNull()) {
-        p.fillRect(e->rect(), Qt::white);
+    put(region);
+    if (surface_ == nullptr) {
         // Nothing was presented yet: ask for the picture once. Asking on every paint would
         // present again, which paints again, for ever.
         Event ev;
@@ -669,17 +699,71 @@ void QtWindow::paintEvent(QPaintEvent* e) {
         ev.width = e->rect().width();
         ev.height = e->rect().height();
         owner_->send_event(ev);
-    } else {
-        // A few rectangles one by one: two small changes far apart (a frame's top and bottom strips)
-        // do not copy all that lies between them.
-        const QRegion& region = e->region();
-        if (region.rectCount() <= 8) {
-            for (const QRect& r : region)
-                p.drawImage(r, shown, r);
-        } else {
-            p.drawImage(e->rect(), shown, e->rect());
-        }
     }
+}
+
+void QtWindow::put(const QRegion& region) {
+    xcb_connection_t* c = detail::x_connection();
+    if (!c || !handle() || region.isEmpty())
+        return;
+    const auto id = static_cast<xcb_window_t>(winId());
+    if (depth_of_ != id) {
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+        if (!g)
+            return;
+        depth_ = g->depth;
+        depth_of_ = id;
+        std::free(g);
+    }
+    const QImage* image = surface_ ? &surface_->impl()->image : nullptr;
+    const bool pixels = image && image->depth() == 32 && (depth_ == 24 || depth_ == 32);
+    const QRect window(QPoint(0, 0), size());
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const std::uint32_t white = 0xFFFFFFu;
+    xcb_create_gc(c, gc, id, XCB_GC_FOREGROUND, &white);
+    // Rows go in requests the server takes; a part narrower than the picture is gathered row by row.
+    const std::size_t max_bytes = std::size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
+    std::vector<std::uint32_t> rows_of_part;
+    const auto put_rect = [&](const QRect& area) {
+        const QRect r = area.intersected(window).intersected(pixels ? image->rect() : window);
+        if (r.isEmpty())
+            return;
+        if (!pixels) {
+            const xcb_rectangle_t fill{std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()),
+                                       std::uint16_t(r.height())};
+            xcb_poly_fill_rectangle(c, id, gc, 1, &fill);
+            return;
+        }
+        const int width = r.width();
+        const bool whole_rows = r.x() == 0 && width == image->width();
+        const int per_request = std::max<int>(1, int(max_bytes / (std::size_t(width) * 4)));
+        for (int y = r.top(); y <= r.bottom(); y += per_request) {
+            const int rows = std::min(per_request, r.bottom() + 1 - y);
+            const std::uint8_t* data = image->constScanLine(y);
+            if (!whole_rows) {
+                rows_of_part.resize(std::size_t(width) * std::size_t(rows));
+                for (int k = 0; k < rows; ++k) {
+                    const auto* from =
+                        reinterpret_cast<const std::uint32_t*>(image->constScanLine(y + k)) + r.x();
+                    std::copy(from, from + width, rows_of_part.data() + std::size_t(k) * std::size_t(width));
+                }
+                data = reinterpret_cast<const std::uint8_t*>(rows_of_part.data());
+            }
+            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, id, gc, std::uint16_t(width), std::uint16_t(rows),
+                          std::int16_t(r.x()), std::int16_t(y), 0, depth_, std::uint32_t(width * 4 * rows),
+                          data);
+        }
+    };
+    // A few rectangles one by one: two small changes far apart (a frame's top and bottom strips)
+    // do not send all that lies between them.
+    if (region.rectCount() <= 8) {
+        for (const QRect& r : region)
+            put_rect(r);
+    } else {
+        put_rect(region.boundingRect());
+    }
+    xcb_free_gc(c, gc);
+    xcb_flush(c);
 }
 
 void QtWindow::mouse(EventKind kind, QMouseEvent* e) {
@@ -787,36 +871,11 @@ void process_native_events(int wait_ms) {
 void paint_presented_now() {
     if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
         return;
-    xcb_connection_t* c = detail::x_connection();
-    if (!c)
-        return;
-    // The event loop paints these later as well; here the picture goes straight to the window.
-    const std::size_t max_bytes = std::size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
-    for (const QtWindow* w : unpainted()) {
-        if (!w->handle() || !w->isVisible() || w->shown.isNull())
-            continue;
-        const auto id = static_cast<xcb_window_t>(w->winId());
-        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
-        if (!g)
-            continue;
-        const std::uint8_t depth = g->depth;
-        const int width = std::min<int>(g->width, w->shown.width());
-        const int height = std::min<int>(g->height, w->shown.height());
-        std::free(g);
-        if ((depth != 24 && depth != 32) || width <= 0 || height <= 0)
-            continue;
-        const QImage image = w->shown.copy(0, 0, width, height).convertToFormat(QImage::Format_RGB32);
-        const xcb_gcontext_t gc = xcb_generate_id(c);
-        xcb_create_gc(c, gc, id, 0, nullptr);
-        const int rows_per_request = std::max<int>(1, int(max_bytes / (std::size_t(width) * 4)));
-        for (int y = 0; y < height; y += rows_per_request) {
-            const int rows = std::min(rows_per_request, height - y);
-            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, id, gc, std::uint16_t(width), std::uint16_t(rows), 0,
-                          std::int16_t(y), 0, depth, std::uint32_t(width * 4 * rows), image.constScanLine(y));
-        }
-        xcb_free_gc(c, gc);
-    }
-    xcb_flush(c);
+    // Putting takes a window off the list: the list is walked from a copy.
+    const std::vector<QtWindow*> due(unpainted().begin(), unpainted().end());
+    for (QtWindow* w : due)
+        if (w->isVisible())
+            w->put_due_now();
 }
 
 void show_presented() {

@@ -160,7 +160,9 @@ public:
     // false when there is none to take it and the program must follow the mouse itself.
     virtual bool start_system_move() = 0;
     virtual bool start_system_resize(unsigned edges) = 0;
-    // Copies the given rectangle of `surface` to the same place on screen.
+    // The given rectangle of `surface` changed: it goes to the same place on screen at the next update.
+    // The window keeps no picture of its own: what the display loses (an area uncovered) is put again
+    // from `surface`, which must outlive the window or give way to another surface presented.
     virtual void present(const Surface& surface, int x, int y, int width, int height) = 0;
     virtual void set_event_sink(EventSink sink) = 0;
     // Hands an event to the sink as the window system would: a configure or state event first

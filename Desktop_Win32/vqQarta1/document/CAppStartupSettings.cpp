@@ -56,6 +56,18 @@ bool file_exists(const vq_string& path) {
     return true;
 }
 
+// True when `destination` is an empty file while `source` has bytes.
+bool empty_copy_of(const vq_string& destination, const vq_string& source) {
+    std::error_code ec;
+    const std::string made = native(destination), from = native(source);
+    if (!std::filesystem::is_regular_file(made, ec) || std::filesystem::file_size(made, ec) != 0 || ec)
+        return false;
+    if (!std::filesystem::is_regular_file(from, ec))
+        return false;
+    const std::uintmax_t size = std::filesystem::file_size(from, ec);
+    return !ec && size > 0;
+}
+
 void log_record(const char* text, const vq_string& detail) {
     Activity_register(error_register, 5) << text << detail;
 }
@@ -227,9 +239,13 @@ int copy_default_config_file(vq_string key, const vq_string& source_folder,
         name = default_name;
     }
     const vq_string destination = destination_folder + name;
-    if (file_exists(destination))
-        return 0;
     const vq_string source = source_folder + name;
+    // The copies are written without a sync of their own: after a power cut a new file can stand under
+    // its name with none of its bytes. Such an empty copy of a default that is not empty is made again,
+    // replacing it; a file with anything in it is the user's.
+    const bool again = empty_copy_of(destination, source);
+    if (!again && file_exists(destination))
+        return 0;
     auto fail = [&](const char* record, const vq_string& path) {
         log_record(record, path);
         report_settings_copy_failure(destination, source);
@@ -274,8 +290,13 @@ int copy_default_config_file(vq_string key, const vq_string& source_folder,
     }
     if (written)
         win32::save_files::set_final_mode(temp, native(destination));
-    // Linked rather than renamed: a file the user made meanwhile is never replaced.
-    if (!written || ::fsync(out) != 0 || ::link(temp.c_str(), native(destination).c_str()) != 0) {
+    // Linked rather than renamed: a file the user made meanwhile is never replaced. Only an empty copy
+    // left by a power cut is renamed over.
+    const auto put_in_place = [&] {
+        return again ? ::rename(temp.c_str(), native(destination).c_str()) == 0
+                     : ::link(temp.c_str(), native(destination).c_str()) == 0;
+    };
+    if (!written || !put_in_place()) {
         drop();
         return fail(read_whole ? "Can not create user config file: "
                                : "Can not get size of default config file: ",

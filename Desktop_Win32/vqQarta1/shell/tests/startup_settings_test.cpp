@@ -85,6 +85,36 @@ TEST_F(StartupSettings, UserConfigurationIsCopiedOnceAndNeverOverwritten) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// A copy is written without a sync: an empty file left under its name by a power cut is made again from
+// a default that has bytes, while a user's file with anything in it, or an empty copy of an empty
+// default, stays as it is.
+TEST_F(StartupSettings, AnEmptyCopyOfADefaultWithBytesIsMadeAgain) {
+    struct Case {
+        const char* name;
+        std::string default_bytes, user_bytes, after;
+        int answer; // 2 copied, 0 left alone
+    };
+    const Case cases[] = {
+        {"empty copy of a default", "[Settings]\r\nProjects=/p\r\n", "", "[Settings]\r\nProjects=/p\r\n", 2},
+        {"the user's own file", "[Settings]\r\n", "mine", "mine", 0},
+        {"empty default, empty copy", "", "", "", 0},
+    };
+    Recording_informer boxes;
+    start({});
+    for (const Case& c : cases) {
+        write(path("bin/VORELUserConfig.ini"), c.default_bytes);
+        write(path("user/VORELUserConfig.ini"), c.user_bytes);
+        EXPECT_EQ(
+            copy_default_config_file("VorelUserConfig", folder("bin"), folder("user"), "VORELUserConfig.ini"),
+            c.answer)
+            << c.name;
+        EXPECT_EQ(read(path("user/VORELUserConfig.ini")), c.after) << c.name;
+        for (const auto& entry : std::filesystem::directory_iterator(path("user")))
+            EXPECT_EQ(entry.path().filename().string().find(".copy-"), std::string::npos) << c.name;
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST_F(StartupSettings, AFailedCopyIsLoggedShownAndLeavesNoFileBehind) {
     Recording_informer boxes;
     write(path("bin/Vorel.qvs"), "profile");
