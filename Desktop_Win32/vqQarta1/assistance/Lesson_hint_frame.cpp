@@ -185,6 +185,8 @@ void Lesson_hint_frame::show() {
     if (!m_hwnd)
         return;
     const Layout& l = m_layout;
+    // The window is named by what it says, as other programs and the window list read it.
+    SetWindowTextA(m_hwnd, m_caption.c_str());
     // The shape is the bubble; where the display cannot cut windows, the corners stay opaque.
     SetWindowRgn(m_hwnd, bubble_region(), FALSE);
     if (m_flags & hint_translucent)

@@ -268,8 +268,8 @@ TEST_P(PlannerJourney, UndoTakesBackOneRenameOrOneAddedRowAtATime) {
     EXPECT_TRUE(program_running());
 }
 
-// Journey 2's keys and menu: Insert adds a row, the row menu deletes one, and Ctrl+Z brings it back.
-TEST_P(PlannerJourney, InsertAddsARowTheRowMenuDeletesOneAndUndoBringsItBack) {
+// Journey 2's keys and menu: F3 adds a row, the row menu deletes one, and Ctrl+Z brings it back.
+TEST_P(PlannerJourney, F3AddsARowTheRowMenuDeletesOneAndUndoBringsItBack) {
     const std::filesystem::path project = make_project("rows.qvp", "dim a\n"
                                                                    "a = self.Activities.CreateNewElement()\n"
                                                                    "a.Code = \"R1\"\n"
@@ -285,10 +285,10 @@ TEST_P(PlannerJourney, InsertAddsARowTheRowMenuDeletesOneAndUndoBringsItBack) {
     ASSERT_EQ(rows.size(), 2u);
 
     input().key("ctrl+Home");
-    input().key("Insert");
+    input().key("F3");
     rows = rows_when([&](const auto& r) { return r.size() == 3; });
-    shot("insert-added-a-row");
-    ASSERT_EQ(rows.size(), 3u) << "Insert added no row";
+    shot("f3-added-a-row");
+    ASSERT_EQ(rows.size(), 3u) << "F3 added no row";
     EXPECT_EQ(cell(rows, 0, c_name), "Kept");
     EXPECT_EQ(cell(rows, 1, c_name), "") << "the new row follows the current one";
 

@@ -236,6 +236,8 @@ TEST_P(OnDisplay, CtrlWheelPlusAndMinusZoomTheGanttColumnAndThePageAndScrollingB
     EXPECT_TRUE(wait_until([&] { return near(whole_bar_width(dpy(), chart), five_days(8), 1); }))
         << "Ctrl and the wheel: " << whole_bar_width(dpy(), chart);
     EXPECT_NE(bar_run_at(dpy(), chart, bx - chart.x, by - chart.y).first, -1) << "the bar left the mouse";
+    // Back on the ground under the rows: the bar's tip, resting on it, would cover the scale.
+    input().move(gx, gy);
     EXPECT_TRUE(wait_until([&] { return near(scale_gap(dpy(), page_header), 7 * 8, 1); }))
         << "the scale marks weeks: " << scale_gap(dpy(), page_header);
     shot("page-weeks");
