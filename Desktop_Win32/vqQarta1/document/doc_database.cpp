@@ -101,7 +101,7 @@ bool CRureVevDoc::SaveDatabaseOptions() {
 bool CRureVevDoc::CanConnectToDB() {
     if (!kernel::database::available_database_drivers().empty())
         return true;
-    SetLastErrorText("no database driver in the program's folder");
+    SetLastErrorText("Nessun driver di database nella cartella del programma");
     return false;
 }
 
@@ -182,10 +182,8 @@ bool CRureVevDoc::clear_dead_client_locks(long& count, int mode, const char* use
         return CVQSuperDoc::clear_dead_client_locks(count, mode, user);
     std::string error;
     const std::int64_t before = db->lock_count(error);
-    const bool done =
-        mode == 0
-            ? db->erase_other_users_locks(error)
-            : db->erase_old_locks(GetDBOption(db_option_old_locks_timeout), error);
+    const bool done = mode == 0 ? db->erase_other_users_locks(error)
+                                : db->erase_old_locks(GetDBOption(db_option_old_locks_timeout), error);
     if (!done) {
         SetLastErrorText(error);
         return false;

@@ -3,6 +3,7 @@
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 
+#include "vqframe/CFocusState.h"
 #include "vqgrid/CFitGrid.h"
 
 #include "vqkernel/ports/CVQCollectionDocPort.h"
@@ -156,7 +157,10 @@ LRESULT CVQGridControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_SETFOCUS:
         if (m_pGrid != nullptr && m_pGrid->m_hWnd != nullptr) {
+            // The grid takes the focus from the window that gave it to this host, not from the host.
+            remember_focus_window(reinterpret_cast<HWND>(wParam));
             ::SetFocus(m_pGrid->m_hWnd);
+            remember_focus_window(nullptr);
             return 0;
         }
         break;

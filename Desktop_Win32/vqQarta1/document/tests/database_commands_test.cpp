@@ -251,7 +251,8 @@ TEST_F(Database_commands, TheLoginGoesOnlyToAnInterfaceWithItsOperations) {
         int calls = 0;
         Qarta_vm_commander vm;
         Name_space_builder b(vm.machine().ns());
-        Script_type* type = b.define_internal_type(std::string("LoginInterface") + std::to_string(&c - cases));
+        Script_type* type =
+            b.define_internal_type(std::string("LoginInterface") + std::to_string(&c - cases));
         for (int i = 0; i < c.operations; ++i) {
             Script_type::Operation op;
             if (i != 2 || c.login_defined)

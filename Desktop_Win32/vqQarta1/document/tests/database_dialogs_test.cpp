@@ -286,8 +286,7 @@ TEST_F(Database_options_dialogs, TheUserOptionsCorrectNegativesApplyAndSave) {
         ASSERT_TRUE(dialog.Create(CUserDbSettingDialog::IDD));
         HWND w = dialog.m_hWnd;
         EXPECT_EQ(text_of(w, CUserDbSettingDialog::IDC_STATUS), "host=db; password=****");
-        EXPECT_EQ(text_of(w, CUserDbSettingDialog::IDC_REFRESH),
-                  std::to_string(refresh_before / 1000));
+        EXPECT_EQ(text_of(w, CUserDbSettingDialog::IDC_REFRESH), std::to_string(refresh_before / 1000));
         EXPECT_EQ(text_of(w, CUserDbSettingDialog::IDC_CACHE), std::to_string(before.cache_size));
         ::SetDlgItemTextA(w, CUserDbSettingDialog::IDC_REFRESH, c.refresh);
         ::SetDlgItemTextA(w, CUserDbSettingDialog::IDC_CACHE, c.cache);
