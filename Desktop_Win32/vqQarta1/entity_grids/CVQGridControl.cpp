@@ -158,6 +158,7 @@ LRESULT CVQGridControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
         if (m_pGrid != nullptr && m_pGrid->m_hWnd != nullptr) {
             // The grid takes the focus from the window that gave it to this host, not from the host.
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the window handle
             remember_focus_window(reinterpret_cast<HWND>(wParam));
             ::SetFocus(m_pGrid->m_hWnd);
             remember_focus_window(nullptr);
