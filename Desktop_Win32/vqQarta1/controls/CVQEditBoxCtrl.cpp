@@ -79,6 +79,7 @@ END_MESSAGE_MAP()
 
 void CVQEdtTextEdit::OnKillFocus(CWnd* pNewWnd) {
     CEdit::OnKillFocus(pNewWnd);
+    remember_main_view_focus(GetSafeHwnd());
     // Focus going elsewhere leaves the box that owns this edit: the box is the window that lost it.
     if (pNewWnd != nullptr && pNewWnd->GetSafeHwnd() != m_owner.GetSafeHwnd())
         remember_focus_window(m_owner.GetSafeHwnd());

@@ -165,6 +165,9 @@ LRESULT CVQGridControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         break;
+    case WM_KILLFOCUS:
+        remember_main_view_focus(m_hWnd);
+        break;
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT: {

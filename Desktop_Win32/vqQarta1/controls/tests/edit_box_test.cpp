@@ -124,8 +124,10 @@ TEST_F(EditBoxTest, TheInPlaceEditLeftForAnotherWindowRecordsItsBox) {
     box.RequestEdit();
     ASSERT_NE(box.GetInPlaceEdit(), nullptr);
     win32::pump_messages();
+    const HWND edit = box.GetInPlaceEdit()->GetSafeHwnd();
     leave();
     EXPECT_EQ(get_remembered_focus_window(), box.GetSafeHwnd());
+    EXPECT_EQ(QartaMainViewFocusState::GetRemembered(), edit) << "the main view's focus state keeps the edit";
     remember_focus_window(nullptr);
 }
 

@@ -348,6 +348,8 @@ TEST(GridControl, TheGridTakesTheFocusFromTheWindowThatGaveItToTheHost) {
     EXPECT_EQ(grid_focus_count, 1);
     EXPECT_EQ(remembered_while_focused, other);
     EXPECT_EQ(get_remembered_focus_window(), nullptr);
+    EXPECT_EQ(QartaMainViewFocusState::GetRemembered(), control.m_hWnd)
+        << "the host lost the focus to its grid";
     DestroyWindow(parent);
 }
 
