@@ -4,6 +4,7 @@
 
 namespace {
 HWND g_mainViewFocus = nullptr;
+HWND g_rememberedFocusWindow = nullptr;
 
 BOOL give_focus(HWND hWnd) {
     if (hWnd == nullptr || !::IsWindow(hWnd))
@@ -22,6 +23,15 @@ CFocusState::~CFocusState() {
 
 BOOL CFocusState::Restore() {
     return give_focus(m_hWnd);
+}
+
+void remember_focus_window(HWND window) noexcept {
+    g_rememberedFocusWindow = window;
+}
+
+HWND get_remembered_focus_window() {
+    return g_rememberedFocusWindow != nullptr && ::IsWindow(g_rememberedFocusWindow) ? g_rememberedFocusWindow
+                                                                                     : nullptr;
 }
 
 void QartaMainViewFocusState::Remember(HWND hWnd) noexcept {

@@ -33,6 +33,13 @@ public:
     static BOOL Restore();
 };
 
+// The window that really lost the focus while a host window forwards the focus to an inner window (none
+// for no window): the inner window's set-focus handling takes it in place of the host. One for the
+// program, none when it starts.
+void remember_focus_window(HWND window) noexcept;
+// The recorded window while it exists, else none.
+HWND get_remembered_focus_window();
+
 // A window losing the focus: the main view's focus state keeps it, and panels give the focus back to
 // it. The second argument is unused.
 inline void remember_main_view_focus(HWND window, int /*unused*/ = 0) noexcept {

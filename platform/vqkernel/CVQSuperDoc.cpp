@@ -376,6 +376,18 @@ bool CVQSuperDoc::LoginDB(const std::string&, const std::string&) {
     return NotAvailable("Database login");
 }
 
+bool CVQSuperDoc::SetDBOption(int option, long value, void* extra) {
+    (void)extra;
+    if (option != db_option_old_locks_timeout)
+        return false;
+    m_nOldLocksTimeout = value;
+    return true;
+}
+
+long CVQSuperDoc::GetDBOption(int option) const noexcept {
+    return option == db_option_old_locks_timeout ? m_nOldLocksTimeout : 0;
+}
+
 bool CVQSuperDoc::clear_dead_client_locks(long& count, int, const char*) {
     count = 0;
     return NotAvailable("Database access");

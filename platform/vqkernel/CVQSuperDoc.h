@@ -147,6 +147,31 @@ public:
     // Both answer false, saying why in GetLastErrorText, without a database.
     virtual bool clear_dead_client_locks(long& count, int mode, const char* user);
     virtual bool clear_db_table_info_rows(int table);
+    // The database tuning the kernel keeps for the project's database session. Option 13 is the age, in
+    // seconds, after which a lock counts as left behind by a client that is gone (900 until set); other
+    // options are refused. `extra` is for an option that carries more than a number (none does: null).
+    enum : int { db_option_old_locks_timeout = 13 };
+    virtual bool SetDBOption(int option, long value, void* extra);
+    // The option's value, 0 for an option that is not kept.
+    long GetDBOption(int option) const noexcept;
+    // How often, in milliseconds, the items are brought up to other users' commits while online.
+    long GetItemRefreshRate() const noexcept { return m_nItemRefreshRate; }
+    void SetItemRefreshRate(long ms) noexcept { m_nItemRefreshRate = ms; }
+    // The items as the project's database session reads them: at most this many items read from the
+    // database stay cached in memory. No flags are defined (0).
+    class Items_repository {
+    public:
+        void set_database_items_cache_size(std::uint32_t size, int flags) noexcept {
+            (void)flags;
+            m_nCacheSize = size;
+        }
+        std::uint32_t database_items_cache_size() const noexcept { return m_nCacheSize; }
+
+    private:
+        std::uint32_t m_nCacheSize = 25000;
+    };
+    Items_repository& GetItemsRepository() noexcept { return m_itemsRepository; }
+    const Items_repository& GetItemsRepository() const noexcept { return m_itemsRepository; }
     // The build of the project's script modules (every module with the full-build mark set, else the
     // modules whose text changed since the last build), then the invariant scan. False with the report
     // in GetLastErrorText when a module does not compile or a call is answered by nothing.
@@ -232,6 +257,9 @@ private:
     std::string m_strLastError;
     std::string m_strStatus;
     std::uint32_t m_nFlags = 0;
+    long m_nOldLocksTimeout = 900;
+    long m_nItemRefreshRate = 0;
+    Items_repository m_itemsRepository;
     int m_nDeveloperState = 0;
     bool m_bDebugMode = false;
     bool m_bErrMsgHidden = false;

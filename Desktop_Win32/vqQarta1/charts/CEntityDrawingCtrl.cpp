@@ -14,6 +14,7 @@
 #include "print/Page_renderer.h"
 #include "vqframe/CUIServer.h"
 #include "vqframe/CVQApp.h"
+#include "vqgrid/cursor_focus.h"
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/focus/uiFocus_activator.h"
@@ -41,6 +42,7 @@ iSensor_id g_edcTemplate, g_edcManagerId, g_edcEntryItem, g_edcFlag75, g_edcWidt
     g_edcScrollY, g_edcKeyAction, g_edcPasteTarget;
 
 CEntityDrawingCtrl::Properties_handler g_propertiesHandler = nullptr;
+CEntityDrawingCtrl::Explorer_focus_handler g_explorerFocusHandler = nullptr;
 
 CEntityDrawingCtrl* entity_control_of(CFitClient* client) {
     return dynamic_cast<CEntityDrawingCtrl*>(client);
@@ -100,6 +102,10 @@ iSensor_class& CEntityDrawingCtrl::sensor_class() {
 
 void CEntityDrawingCtrl::SetPropertiesHandler(Properties_handler handler) {
     g_propertiesHandler = handler;
+}
+
+void CEntityDrawingCtrl::SetExplorerFocusHandler(Explorer_focus_handler handler) {
+    g_explorerFocusHandler = handler;
 }
 
 CEntityDrawingCtrl::CEntityDrawingCtrl(iSensor_class* sensor_class)
@@ -684,9 +690,13 @@ void CEntityDrawingCtrl::Activate() {
 
 void CEntityDrawingCtrl::Deactivate(bool keep_updating) {
     PublishSelection();
+    // The planner's cursor rests on the drawing's entry item: the focus goes to the item the frame's
+    // explorer shows, or nowhere.
+    auto* cursor = dynamic_cast<CEntityDocItem*>(GetCursorFocus(GetDocument()));
     if (qItem* entry_item = SensorItem(EDC_ENTRY_ITEM);
-        entry_item != nullptr && focus_activator.focused_object() == entry_item)
-        focus_activator.clear_focus_item();
+        entry_item != nullptr && cursor != nullptr && cursor->GetQItem() == entry_item)
+        if (g_explorerFocusHandler == nullptr || !g_explorerFocusHandler(this))
+            focus_activator.clear_focus_item();
     CDrawingControl::Deactivate(keep_updating);
     if (GetDocument() != nullptr)
         DestroyDrawing();

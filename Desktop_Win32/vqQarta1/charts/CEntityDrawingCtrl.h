@@ -155,6 +155,10 @@ public:
     // it. Without one the menu offers no such entry.
     using Properties_handler = void (*)(CEntityDrawingCtrl& control);
     static void SetPropertiesHandler(Properties_handler handler);
+    // Gives the focus activator the item of the property explorer of the frame the window stands in;
+    // false, changing nothing, without such an explorer. The program installs it.
+    using Explorer_focus_handler = bool (*)(CWnd* window);
+    static void SetExplorerFocusHandler(Explorer_focus_handler handler);
     bool CreateDrawingWindow(DWORD style, const RECT& rect, CWnd* parent, UINT id) override;
 
     // The shape's item, when its data object is a kernel item.

@@ -3,6 +3,7 @@
 #include "controls/control_window.h"
 
 #include "mfc/afx_gdi.h"
+#include "vqframe/CFocusState.h"
 #include "vqkernel/sensors.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
@@ -78,6 +79,10 @@ END_MESSAGE_MAP()
 
 void CVQEdtTextEdit::OnKillFocus(CWnd* pNewWnd) {
     CEdit::OnKillFocus(pNewWnd);
+    remember_main_view_focus(GetSafeHwnd());
+    // Focus going elsewhere leaves the box that owns this edit: the box is the window that lost it.
+    if (pNewWnd != nullptr && pNewWnd->GetSafeHwnd() != m_owner.GetSafeHwnd())
+        remember_focus_window(m_owner.GetSafeHwnd());
     m_owner.OnEditKillFocus();
 }
 

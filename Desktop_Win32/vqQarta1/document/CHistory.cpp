@@ -95,6 +95,16 @@ void CHistory::RemoveEntryAt(int index) {
         erase_at(index, nullptr);
 }
 
+void CHistory::leave_current(std::int64_t page_id) {
+    if (m_nPosition < 0 || m_nPosition >= GetCount())
+        return;
+    CHistoryState& current = *m_entries[static_cast<std::size_t>(m_nPosition)];
+    current.page_id = page_id;
+    // After going back, the left entry comes right before the new one in the visit order.
+    if (FindNextVisitedId(current.entry_id) != -1)
+        StampVisit(current);
+}
+
 bool CHistory::Visit(CFitFace* object, std::int64_t page_id, bool activate) {
     qItem* item = nullptr;
     if (auto* server = dynamic_cast<CFitServer*>(object);
@@ -106,10 +116,13 @@ bool CHistory::Visit(CFitFace* object, std::int64_t page_id, bool activate) {
     if (object == nullptr)
         return false;
     if (item == nullptr || item->is_deleted()) {
-        // An entry for nothing is dead: the clean-up takes it again, and the entries ahead are gone.
+        // An entry for nothing is dead: the clean-up takes it again, and the entries ahead are gone; the
+        // entry left keeps its page as for any visit.
         if (!desktops_on() && m_nPosition >= 0)
             while (GetCount() > m_nPosition + 1)
                 m_entries.pop_back();
+        leave_current(page_id);
+        ++next_entry_id;
         RemoveDeadEntries();
         return true;
     }
@@ -138,13 +151,7 @@ bool CHistory::Visit(qItem* item, std::int64_t page_id, bool activate) {
         while (GetCount() > m_nPosition + 1)
             m_entries.pop_back();
     }
-    if (m_nPosition >= 0 && m_nPosition < GetCount()) {
-        CHistoryState& current = *m_entries[static_cast<std::size_t>(m_nPosition)];
-        current.page_id = page_id;
-        // After going back, the left entry comes right before the new one in the visit order.
-        if (FindNextVisitedId(current.entry_id) != -1)
-            StampVisit(current);
-    }
+    leave_current(page_id);
     auto entry = std::make_unique<CHistoryState>();
     entry->item = qItemPtr(item);
     entry->entry_id = next_entry_id++;

@@ -90,6 +90,9 @@ public:
 
 private:
     void erase_at(int index, int* other);
+    // The current entry being left for a new one: it keeps `page_id`, and follows the entries visited
+    // after it when there are any.
+    void leave_current(std::int64_t page_id);
     qItem* move_to(int index, std::int64_t& page_id);
 
     std::vector<std::unique_ptr<CHistoryState>> m_entries; // oldest first

@@ -305,6 +305,10 @@ public:
 
     // ---- Database commands (the project's binding to a data or developer database)
     vqdoc::Database_session& GetDatabaseSession();
+    // Whether `session` is the one the document keeps (and its database options are its own).
+    bool IsDatabaseSession(const vqdoc::Database_session& session) const noexcept {
+        return m_pDatabaseSession.get() == &session;
+    }
     // The computer and the user the project's database work is done in the name of; false (both empty)
     // when the project belongs to no database.
     bool get_current_db_syslogin_data(vq_string& computer, vq_string& user) const;
@@ -319,6 +323,12 @@ public:
     // dialog first, and the name chosen is written back, also when loading then fails. Null when
     // nothing was chosen, or (with the reason shown) when the driver cannot be loaded.
     virtual kernel::database::Db_driver* LoadDatabaseDriver(vq_string& name);
+    // The database options from the application's registry key and the configuration, handed to the
+    // kernel (always true); and the two the user sets written back to that key (false without one).
+    virtual bool LoadDatabaseOptions();
+    virtual bool SaveDatabaseOptions();
+    // True while the program's folder holds a database driver.
+    bool CanConnectToDB() override;
     afx_msg void OnCreateDataDatabase();
     // Prepares the archive's document type and makes the project's data database (the command's work).
     virtual void CreateDataDatabase();

@@ -55,6 +55,12 @@ constexpr std::uint32_t type_database = 0x10, type_capability_a = 0x20, type_cap
 constexpr std::uint32_t mode_disconnected = 0x280001;
 // The informer's progress window at the place it chooses itself.
 constexpr long default_progress_place = std::numeric_limits<std::int32_t>::min();
+// The status-bar text while a database is made, by string resource.
+enum : unsigned { ids_creating_database = 62829 };
+// Kernel document flags a database creation sets: while binding, once bound, and once the project was
+// saved into the new database.
+constexpr std::uint32_t flag_creating_database = 0x40000000, flag_database_bound = 0x8000,
+                        flag_saved_into_database = 0x2000000;
 // Kernel document flags of the online/offline switch.
 constexpr std::uint32_t flag_build_needed = 0x800, flag_reconnecting = 0x4000, flag_db_state_changed = 0x1;
 
@@ -315,7 +321,7 @@ Database_session::~Database_session() {
 void Database_session::bind(std::string driver, std::string database, Db_driver* d,
                             std::unique_ptr<Project_database> db) {
     m_driver = d;
-    m_db = std::move(db);
+    set_connection(std::move(db));
     std::lock_guard lock(bindings_mutex());
     Binding& b = bindings()[&m_doc];
     b.driver = std::move(driver);
@@ -324,6 +330,8 @@ void Database_session::bind(std::string driver, std::string database, Db_driver*
 
 void Database_session::set_connection(std::unique_ptr<Project_database> db) {
     m_db = std::move(db);
+    if (m_db)
+        m_db->set_items_cache_size(m_doc.GetItemsRepository().database_items_cache_size());
 }
 
 void Database_session::close() {
@@ -409,16 +417,16 @@ bool can_create_database() {
     return (archive().m_nDatabaseMode & (qarta_archive::db_data | qarta_archive::db_developer)) == 0;
 }
 
-bool CreateDataDatabase(Database_session& session, const Database_ui& ui, HKEY__* registry) {
+bool CreateDataDatabase(Database_session& session, const Database_ui& ui) {
     if (archive().IsDocTypeSet(type_data_with_tables))
         set_type_bits(type_data_database, 0);
     set_type_bits(0, type_capability_b | type_capability_a | type_offline);
-    return CreateDatabase(session, false, ui, registry);
+    return CreateDatabase(session, false, ui);
 }
 
-bool OnCreateDeveloperDatabase(Database_session& session, const Database_ui& ui, HKEY__* registry) {
+bool OnCreateDeveloperDatabase(Database_session& session, const Database_ui& ui) {
     set_type_bits(0, type_data_database);
-    return CreateDatabase(session, true, ui, registry);
+    return CreateDatabase(session, true, ui);
 }
 
 void apply_application_interface_login(const std::string& user, const std::string& password) {
@@ -430,6 +438,18 @@ void apply_application_interface_login(const std::string& user, const std::strin
     if (item == nullptr)
         return;
     constexpr int login_operation = 2, accept_operation = 3;
+    // The model's interface type declares at least four operations, and the two called here do
+    // something.
+    std::vector<const kernel::script::Script_type::Member*> operations;
+    for (const auto& m : item->type().members())
+        if (m->kind == kernel::script::Script_type::Member::operation)
+            operations.push_back(m.get());
+    auto callable = [&](int i) {
+        const auto* m = operations[static_cast<std::size_t>(i)];
+        return m->script != nullptr || static_cast<bool>(m->op);
+    };
+    if (operations.size() < 4 || !callable(login_operation) || !callable(accept_operation))
+        return;
     try {
         const Value credentials[] = {Value::from_text(user), Value::from_text(password)};
         Value answer;
@@ -447,8 +467,11 @@ void apply_application_interface_login(const std::string& user, const std::strin
     }
 }
 
-bool CreateDatabase(Database_session& session, bool developer, const Database_ui& ui, HKEY__* registry) {
+bool CreateDatabase(Database_session& session, bool developer, const Database_ui& ui) {
     CVQSuperDoc& doc = session.document();
+    if (!doc.CanConnectToDB())
+        return false;
+    CWaitCursor wait;
     const std::uint32_t type_before = archive().m_nDocumentType;
     const std::uint32_t mode_before = archive().m_nDatabaseMode;
     if (archive().IsDocTypeSet(type_data_database))
@@ -500,7 +523,11 @@ bool CreateDatabase(Database_session& session, bool developer, const Database_ui
     if (!db)
         db = Project_database::create(*driver, database, user, password, error);
     if (!db) {
-        show(ui, "New database was not created.\n" + error, mb_ok);
+        // The reason is always told; a project that had a database is told how to get back to it.
+        show(ui,
+             "New database was not created.\n" + error +
+                 (session.is_bound() ? "\nTo reconnect to previous database reopen project." : ""),
+             mb_ok);
         restore();
         return false;
     }
@@ -511,11 +538,19 @@ bool CreateDatabase(Database_session& session, bool developer, const Database_ui
             fs::remove(database, ec);
     };
 
-    doc.SetStatusText("Creating database");
+    doc.SetStatusText(text(ids_creating_database, "Creating database"));
+    doc.SetFlag(flag_creating_database);
     set_type_bits(type_database, type_offline);
+    doc.SetFlag(flag_database_bound);
     if (developer || archive().IsDocTypeSet(type_data_with_tables))
         set_type_bits(type_capability_a | type_capability_b, type_offline);
     archive().m_nDatabaseMode = developer ? qarta_archive::db_developer : qarta_archive::db_data;
+    // The options in force for the database session: the document's own, so a derived document may
+    // take them from elsewhere.
+    if (auto* project = dynamic_cast<CRureVevDoc*>(&doc); project && project->IsDatabaseSession(session))
+        project->LoadDatabaseOptions();
+    else
+        LoadDatabaseOptions(session, nullptr);
 
     kernel::storage::Archive_image image;
     if (!project_image(doc, image, error) || !db->save_image(image, error)) {
@@ -542,7 +577,7 @@ bool CreateDatabase(Database_session& session, bool developer, const Database_ui
         restore();
         return false;
     }
-    LoadDatabaseOptions(session, registry);
+    doc.SetFlag(flag_saved_into_database);
     apply_application_interface_login(user, password);
     return true;
 }
@@ -844,8 +879,8 @@ void Database_session::on_timer(std::uint64_t now_ms) {
         return;
     }
     if (due(m_last_lock_sweep, o.erase_old_locks_interval_ms))
-        m_db->erase_old_locks(o.erase_old_locks_timeout_ms / 1000, error);
-    if (due(m_last_refresh, o.item_refresh_ms)) {
+        m_db->erase_old_locks(m_doc.GetDBOption(CVQSuperDoc::db_option_old_locks_timeout), error);
+    if (due(m_last_refresh, static_cast<std::uint32_t>(m_doc.GetItemRefreshRate()))) {
         const long taken = TakeLatestCommits(*m_db, error);
         if (taken < 0)
             m_last_error = error;
@@ -864,15 +899,11 @@ void apply_option_bounds(Database_options& o) {
         o.read_buffer = 500;
     if (o.cache_size <= 10000)
         o.cache_size = 10000;
-    // Refreshing more often than every five seconds would keep the database busy for nothing.
-    if (static_cast<std::int32_t>(o.item_refresh_ms) <= 5000)
-        o.item_refresh_ms = 20000;
 }
 
 bool LoadDatabaseOptions(Database_session& session, HKEY__* registry) {
     Database_options o;
     o.read_buffer = session.options().read_buffer;
-    o.item_refresh_ms = session.options().item_refresh_ms;
     if (registry) {
         auto read = [&](const char* name, std::uint32_t& value) {
             DWORD v = 0, size = sizeof(v), type = 0;
@@ -899,14 +930,19 @@ bool LoadDatabaseOptions(Database_session& session, HKEY__* registry) {
         }
     apply_option_bounds(o);
     session.options() = o;
-    // Locks older than the timeout belong to clients that are gone.
-    if (Project_database* db = session.database()) {
-        std::string error;
-        db->erase_old_locks(o.erase_old_locks_timeout_ms / 1000, error);
-    }
+    CVQSuperDoc& doc = session.document();
+    doc.GetItemsRepository().set_database_items_cache_size(o.cache_size, 0);
+    if (Project_database* db = session.database())
+        db->set_items_cache_size(o.cache_size);
+    // Locks older than the timeout belong to clients that are gone; the lock sweep releases them.
+    doc.SetDBOption(CVQSuperDoc::db_option_old_locks_timeout,
+                    static_cast<long>(o.erase_old_locks_timeout_ms / 1000), nullptr);
     // The main frame's database timers stop; the options in force start them again as they are due.
     if (Document_host* host = Document_host::get())
         host->kill_database_timers(60000, 5000, 10000);
+    // Refreshing more often than every five seconds would keep the database busy for nothing.
+    if (static_cast<std::int32_t>(doc.GetItemRefreshRate()) <= 5000)
+        doc.SetItemRefreshRate(20000);
     return true;
 }
 

@@ -66,12 +66,9 @@ struct Database_options {
     std::uint32_t read_buffer = 0;
     std::uint32_t erase_old_locks_timeout_ms = 900000;
     std::uint32_t erase_old_locks_interval_ms = 2400000;
-    // How often the items are brought up to other users' commits while online.
-    std::uint32_t item_refresh_ms = 0;
 };
 
-// The lower bounds the options always keep: a small cache or buffer, and an item refresh more often than
-// every five seconds, take their defaults.
+// The lower bounds the options always keep: a small cache or buffer takes its default.
 void apply_option_bounds(Database_options& options);
 
 // A project's binding to its database. One per document; the project file records the driver and
@@ -162,13 +159,14 @@ kernel::database::Db_driver* LoadDatabaseDriver(std::string& name, const Databas
 // developer database (or a data database of a project that keeps its tables) opens an existing database
 // when there is one. Nothing of an existing project file is touched before the new one is complete; any
 // failure is reported, removes a database file this call made, and leaves the project as it was bound
-// before. `registry` holds the database options (none: the defaults and the ini file). After the save,
+// before. Nothing is tried when the document cannot connect to a database. The document's database
+// options are loaded for the new session (a document of this program: its own LoadDatabaseOptions).
+// After the save,
 // the database user is handed to the model's "tcAppInterface" item. True when bound to the new database.
-bool CreateDatabase(Database_session& session, bool developer, const Database_ui& ui,
-                    HKEY__* registry = nullptr);
+bool CreateDatabase(Database_session& session, bool developer, const Database_ui& ui);
 // The two commands (33157 "Create New Data Database", 33158 "Create New Developer Database").
-bool CreateDataDatabase(Database_session& session, const Database_ui& ui, HKEY__* registry = nullptr);
-bool OnCreateDeveloperDatabase(Database_session& session, const Database_ui& ui, HKEY__* registry = nullptr);
+bool CreateDataDatabase(Database_session& session, const Database_ui& ui);
+bool OnCreateDeveloperDatabase(Database_session& session, const Database_ui& ui);
 // Hands the database user to the model: operation 2 of the "tcAppInterface" item's type gets the user
 // name and password as arguments (never as script text), operation 3 its answer. Nothing happens when
 // the model has no such item.
@@ -217,7 +215,10 @@ bool online_switch_checked();
 bool OnRelogin(Database_session& session, const Database_ui& ui, bool windows_mode);
 bool can_relogin(bool windows_mode);
 
-// The registry values and configuration keys of the database options. `registry` may be null.
+// The database options from the registry values under `registry` (may be null) and the configuration
+// keys, which win; then handed to the kernel document: the cache size to its items repository (and the
+// open database), option 13 the old-lock timeout in seconds, and an item refresh rate of five seconds or
+// less raised to twenty. The main frame's database timers stop. Always true.
 bool LoadDatabaseOptions(Database_session& session, HKEY__* registry);
 // Writes "DB buffer size" and the cache size in use; false without a registry key.
 bool SaveDatabaseOptions(const Database_session& session, HKEY__* registry);

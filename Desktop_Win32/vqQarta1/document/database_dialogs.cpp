@@ -2,6 +2,7 @@
 
 #include "controls/Save_file_dialog.h"
 
+#include "document/CRureVevDoc.h"
 #include "document/Document_host.h"
 
 #include "mfc/afx_app.h"
@@ -240,7 +241,7 @@ constexpr std::uint32_t db_data_bit = 0x2;
 constexpr std::uint32_t db_developer_bit = 0x4;
 
 int refresh_seconds(const vqdoc::Database_session& session) {
-    return static_cast<int>(const_cast<vqdoc::Database_session&>(session).options().item_refresh_ms / 1000);
+    return static_cast<int>(static_cast<std::uint32_t>(session.document().GetItemRefreshRate()) / 1000);
 }
 
 } // namespace
@@ -387,13 +388,15 @@ void CUserDbSettingDialog::OnOK() {
     if (m_nCacheSize < 0)
         m_nCacheSize = 0;
     vqdoc::Database_options& options = m_session.options();
-    options.item_refresh_ms = static_cast<std::uint32_t>(m_nRefreshRate) * 1000u;
+    m_session.document().SetItemRefreshRate(static_cast<long>(m_nRefreshRate) * 1000);
     options.cache_size = static_cast<std::uint32_t>(m_nCacheSize);
     options.read_buffer = static_cast<std::uint32_t>(std::max(0, m_nReadBuffer));
     vqdoc::apply_option_bounds(options);
     if (informer != nullptr)
         informer->SetStatusLineText(vq_string("Saving project file"));
-    vqdoc::SaveDatabaseOptions(m_session, m_registry);
+    // The document keeps its options where it chooses (the program's: the application's registry key).
+    if (auto* project = dynamic_cast<CRureVevDoc*>(&m_session.document()))
+        project->SaveDatabaseOptions();
     m_session.document().DoFileSave();
     EndDialog(IDOK);
 }
@@ -441,9 +444,8 @@ bool EditDatabaseSettings(Database_session& session, CWnd* parent) {
     return dialog.DoModal() == IDOK;
 }
 
-bool EditUserDatabaseSettings(Database_session& session, HKEY__* registry, CWnd* parent) {
+bool EditUserDatabaseSettings(Database_session& session, CWnd* parent) {
     CUserDbSettingDialog dialog(session, parent);
-    dialog.m_registry = registry;
     return dialog.DoModal() == IDOK;
 }
 

@@ -152,8 +152,6 @@ public:
     int m_nRefreshRate = 0; // seconds
     int m_nCacheSize = 0;
     int m_nReadBuffer = 500;
-    // Where the options are kept; null keeps them nowhere.
-    HKEY__* m_registry = nullptr;
 
     void OnOK() override;
 
@@ -176,6 +174,6 @@ std::string database_status_text(const Database_session& session, bool user_opti
 // The database options of the project (its command), then of the user, each run modally for the
 // session; true on OK.
 bool EditDatabaseSettings(Database_session& session, CWnd* parent);
-bool EditUserDatabaseSettings(Database_session& session, HKEY__* registry, CWnd* parent);
+bool EditUserDatabaseSettings(Database_session& session, CWnd* parent);
 
 } // namespace vqdoc

@@ -6,6 +6,7 @@
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_cmdtarget.h"
+#include "vqkernel/database/driver_loader.h"
 #include "vqkernel/database/project_database.h"
 #include "vqkernel/qThread.h"
 
@@ -80,6 +81,30 @@ kernel::database::Db_driver* CRureVevDoc::LoadDatabaseDriver(vq_string& name) {
     return driver;
 }
 
+bool CRureVevDoc::LoadDatabaseOptions() {
+    HKEY key = options_key();
+    vqdoc::LoadDatabaseOptions(GetDatabaseSession(), key);
+    if (key != nullptr)
+        RegCloseKey(key);
+    return true;
+}
+
+bool CRureVevDoc::SaveDatabaseOptions() {
+    HKEY key = options_key();
+    if (key == nullptr)
+        return false;
+    vqdoc::SaveDatabaseOptions(GetDatabaseSession(), key);
+    RegCloseKey(key);
+    return true;
+}
+
+bool CRureVevDoc::CanConnectToDB() {
+    if (!kernel::database::available_database_drivers().empty())
+        return true;
+    SetLastErrorText("Nessun driver di database nella cartella del programma");
+    return false;
+}
+
 void CRureVevDoc::OnCreateDataDatabase() {
     CreateDataDatabase();
 }
@@ -87,20 +112,14 @@ void CRureVevDoc::OnCreateDataDatabase() {
 void CRureVevDoc::CreateDataDatabase() {
     commit_open_transaction();
     vqdoc::Database_session& session = GetDatabaseSession();
-    HKEY key = options_key();
-    vqdoc::CreateDataDatabase(session, GetDatabaseUi(), key);
-    if (key != nullptr)
-        RegCloseKey(key);
+    vqdoc::CreateDataDatabase(session, GetDatabaseUi());
     update_connection_state(*this, session);
 }
 
 void CRureVevDoc::OnCreateDeveloperDatabase() {
     commit_open_transaction();
     vqdoc::Database_session& session = GetDatabaseSession();
-    HKEY key = options_key();
-    vqdoc::OnCreateDeveloperDatabase(session, GetDatabaseUi(), key);
-    if (key != nullptr)
-        RegCloseKey(key);
+    vqdoc::OnCreateDeveloperDatabase(session, GetDatabaseUi());
     update_connection_state(*this, session);
 }
 
@@ -145,10 +164,7 @@ void CRureVevDoc::OnDatabaseSettings() {
 }
 
 void CRureVevDoc::ShowUserDatabaseSettings() {
-    HKEY key = options_key();
-    vqdoc::EditUserDatabaseSettings(GetDatabaseSession(), key, AfxGetMainWnd());
-    if (key != nullptr)
-        RegCloseKey(key);
+    vqdoc::EditUserDatabaseSettings(GetDatabaseSession(), AfxGetMainWnd());
 }
 
 void CRureVevDoc::OnUpdateDatabaseSettings(CCmdUI* pCmdUI) {
@@ -166,10 +182,8 @@ bool CRureVevDoc::clear_dead_client_locks(long& count, int mode, const char* use
         return CVQSuperDoc::clear_dead_client_locks(count, mode, user);
     std::string error;
     const std::int64_t before = db->lock_count(error);
-    const bool done =
-        mode == 0
-            ? db->erase_other_users_locks(error)
-            : db->erase_old_locks(GetDatabaseSession().options().erase_old_locks_timeout_ms / 1000, error);
+    const bool done = mode == 0 ? db->erase_other_users_locks(error)
+                                : db->erase_old_locks(GetDBOption(db_option_old_locks_timeout), error);
     if (!done) {
         SetLastErrorText(error);
         return false;

@@ -15,12 +15,6 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/script_value.h"
 
-namespace {
-
-HWND remembered_focus_window = nullptr;
-
-} // namespace
-
 qItem* data_server_item(CFitClient* object) {
     qItem* item = nullptr;
     if (auto* server = dynamic_cast<CFitServer*>(object);
@@ -44,15 +38,6 @@ void focus_data_object_item(CFitClient* object) {
         return;
     // Clears the selection and the focus, focuses the item and arms its activation.
     focus_activator.focus_object(item);
-}
-
-void remember_focus_window(HWND window) {
-    remembered_focus_window = window;
-}
-
-HWND get_remembered_focus_window() {
-    return remembered_focus_window != nullptr && ::IsWindow(remembered_focus_window) ? remembered_focus_window
-                                                                                     : nullptr;
 }
 
 qItem* get_cursor_focus_item(CRureVevDoc* document) {

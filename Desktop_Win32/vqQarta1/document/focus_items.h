@@ -2,6 +2,8 @@
 // focused item becomes active 500 ms later, and the small focus queries around them.
 #pragma once
 
+#include "vqframe/CFocusState.h"
+
 #include <windows.h>
 
 class CDocument;
@@ -17,10 +19,8 @@ qItem* data_server_item(CFitClient* object);
 // Makes the item behind a data-bound object the focused one (armed for activation): only when the
 // object's data server is one kernel item. No object: the selection and the focus are cleared.
 void focus_data_object_item(CFitClient* object);
-// The window that really lost the focus while a host forwards the focus to an inner window.
-void remember_focus_window(HWND window);
-// The recorded window while it exists, else null.
-HWND get_remembered_focus_window();
+// The window that really lost the focus while a host forwards the focus to an inner window
+// (remember_focus_window, get_remembered_focus_window) is the frame library's record.
 // The kernel item holding the document's cursor focus (the grid cursor the planner works with), null
 // when none.
 qItem* get_cursor_focus_item(CRureVevDoc* document);

@@ -3,6 +3,7 @@
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 
+#include "vqframe/CFocusState.h"
 #include "vqgrid/CFitGrid.h"
 
 #include "vqkernel/ports/CVQCollectionDocPort.h"
@@ -156,9 +157,16 @@ LRESULT CVQGridControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_SETFOCUS:
         if (m_pGrid != nullptr && m_pGrid->m_hWnd != nullptr) {
+            // The grid takes the focus from the window that gave it to this host, not from the host.
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the window handle
+            remember_focus_window(reinterpret_cast<HWND>(wParam));
             ::SetFocus(m_pGrid->m_hWnd);
+            remember_focus_window(nullptr);
             return 0;
         }
+        break;
+    case WM_KILLFOCUS:
+        remember_main_view_focus(m_hWnd);
         break;
     case WM_ERASEBKGND:
         return 1;

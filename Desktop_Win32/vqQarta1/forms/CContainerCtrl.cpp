@@ -3,6 +3,7 @@
 #include "forms/CTypeFolder.h"
 
 #include "controls/pending_edits_hook.h"
+#include "document/focus_items.h"
 
 #include "figura/menu_manager.h"
 #include "mfc/afx_app.h"
@@ -264,7 +265,7 @@ void CContainerCtrl::SyncSelection() {
     // On a property sheet the item chosen with the focus here becomes the kernel's focused item.
     if (item != nullptr && !item->is_deleted() && (GetFlags() & flag_on_property_sheet) != 0 &&
         m_hWnd != nullptr && ::GetFocus() == m_hWnd)
-        focus_activator.focus_object(item);
+        focus_data_object_item(m_selectionServer.get());
 }
 
 void CContainerCtrl::DrawDragImage(CDC* dc, CContainerItem* item) {

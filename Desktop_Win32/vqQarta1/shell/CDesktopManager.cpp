@@ -79,6 +79,7 @@ CDesktopManager::CDesktopManager() {
     desktops::Notices notices;
     notices.history_changed = [this] { OnHistoryChanged(); };
     notices.close_item = [this](long id) { CloseItem(id); };
+    notices.activate_entry = [this](long id) { ActivateHistoryEntry(id, true); };
     notices.reset = [this] {
         DestroyDesktops();
         ResetDesktops();

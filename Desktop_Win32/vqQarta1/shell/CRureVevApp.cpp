@@ -18,6 +18,7 @@
 #include "document/assignment_operations.h"
 #include "document/calendar_fields.h"
 #include "document/document_tools.h"
+#include "document/focus_items.h"
 #include "document/pending_edits.h"
 #include "document/planning_operations.h"
 #include "document/schedule.h"
@@ -725,6 +726,13 @@ void CRureVevApp::InstallEditFlushers() {
     CEntityDrawingCtrl::SetPropertiesHandler([](CEntityDrawingCtrl&) {
         if (CMainFrame* frame = get_main_frame())
             frame->ShowEntityPropertySheet(current_desktop_sheet(), TRUE);
+    });
+    CEntityDrawingCtrl::SetExplorerFocusHandler([](CWnd* window) {
+        CFitClient* explorer = ask_frame_property_explorer(window);
+        if (explorer == nullptr)
+            return false;
+        focus_data_object_item(explorer);
+        return true;
     });
     Debugger_grid_menu::show_properties = [] {
         if (CMainFrame* frame = get_main_frame())

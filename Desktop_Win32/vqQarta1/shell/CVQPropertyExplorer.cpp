@@ -712,9 +712,11 @@ void CVQPropertyExplorer::OnItemShown(qItem* pItem, int nTreeIndex) {
         UpdateFrameTitle();
     }
     const CHistory::CHistoryState* current = m_history.FindEntryById(m_history.GetCurrentEntryId());
-    // Another page of the item on screen is no new step: the entry only remembers the page.
+    // Another page of the item on screen is no new step: the entry only remembers the page. The pages
+    // show the item already, on the page the user chose: a held entry of it becomes the current one
+    // without being shown again (which would put its old page back).
     if (current == nullptr || current->GetKernelItem() != pItem)
-        m_history.Visit(pItem, current != nullptr ? current->page_id : 0, true);
+        m_history.Visit(pItem, current != nullptr ? current->page_id : 0, false);
     // The entry is shown again on the page the user leaves it on.
     m_history.SetCurrentEntryPage(nTreeIndex + 1);
     g_DesktopManager.OnItemExplored();

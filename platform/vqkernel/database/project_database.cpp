@@ -387,8 +387,17 @@ bool Project_database::held_by_other(std::uint32_t id_hi, std::uint32_t id_lo, s
     return holder != m_user;
 }
 
+namespace {
+
+std::uint64_t item_key(std::uint32_t id_hi, std::uint32_t id_lo) {
+    return (std::uint64_t(id_hi) << 32) | id_lo;
+}
+
+} // namespace
+
 bool Project_database::save_image(const Archive_image& image, std::string& error) {
     m_refused = false;
+    forget_cached_items();
     if (!require_user(error))
         return false;
     // A file deleted, replaced or damaged since it was opened is refused before anything is written.
@@ -502,6 +511,8 @@ bool Project_database::save_image(const Archive_image& image, std::string& error
 }
 
 bool Project_database::load_image(Archive_image& image, std::string& error) {
+    // Whatever the database holds now is read whole: what the cache kept may be older.
+    forget_cached_items();
     Archive_image out;
     out.kind = "project";
     std::vector<Row> rows;
@@ -587,6 +598,7 @@ bool Project_database::load_image(Archive_image& image, std::string& error) {
 }
 
 bool Project_database::write_item(const Item_record& item, std::string& error) {
+    forget_cached_item(item_key(item.id_hi, item.id_lo));
     if (!require_user(error) || !begin(error))
         return false;
     std::string holder;
@@ -607,9 +619,45 @@ bool Project_database::write_item(const Item_record& item, std::string& error) {
     return true;
 }
 
+void Project_database::set_items_cache_size(std::size_t size) {
+    m_cacheLimit = size;
+    while (m_cache.size() > m_cacheLimit) {
+        m_cache.erase(item_key(m_cacheOrder.back().id_hi, m_cacheOrder.back().id_lo));
+        m_cacheOrder.pop_back();
+    }
+}
+
+void Project_database::cache_item(const Item_record& item) {
+    const std::uint64_t key = item_key(item.id_hi, item.id_lo);
+    forget_cached_item(key);
+    if (m_cacheLimit == 0)
+        return;
+    m_cacheOrder.push_front(item);
+    m_cache.emplace(key, m_cacheOrder.begin());
+    set_items_cache_size(m_cacheLimit);
+}
+
+void Project_database::forget_cached_item(std::uint64_t key) {
+    if (auto it = m_cache.find(key); it != m_cache.end()) {
+        m_cacheOrder.erase(it->second);
+        m_cache.erase(it);
+    }
+}
+
+void Project_database::forget_cached_items() noexcept {
+    m_cache.clear();
+    m_cacheOrder.clear();
+}
+
 bool Project_database::read_item(std::uint32_t id_hi, std::uint32_t id_lo, Item_record& item,
                                  std::string& error) {
     error.clear();
+    if (auto it = m_cache.find(item_key(id_hi, id_lo)); it != m_cache.end()) {
+        // The most recently read stays longest.
+        m_cacheOrder.splice(m_cacheOrder.begin(), m_cacheOrder, it->second);
+        item = *it->second;
+        return true;
+    }
     std::vector<Row> rows;
     const Value params[] = {id(id_hi), id(id_lo)};
     if (!m_conn->execute("SELECT properties FROM vq_items WHERE id_hi = ? AND id_lo = ?", params, &rows,
@@ -624,11 +672,13 @@ bool Project_database::read_item(std::uint32_t id_hi, std::uint32_t id_lo, Item_
         error = "Project_database::read_item - damaged item";
         return false;
     }
+    cache_item(out);
     item = std::move(out);
     return true;
 }
 
 bool Project_database::delete_item(std::uint32_t id_hi, std::uint32_t id_lo, std::string& error) {
+    forget_cached_item(item_key(id_hi, id_lo));
     if (!require_user(error) || !begin(error))
         return false;
     std::string holder;

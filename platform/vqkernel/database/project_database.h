@@ -7,9 +7,11 @@
 #include "vqkernel/database/database_driver.h"
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kernel::database {
@@ -48,6 +50,13 @@ public:
     bool save_image(const storage::Archive_image& image, std::string& error);
     bool load_image(storage::Archive_image& image, std::string& error);
     bool refused_by_writer() const noexcept { return m_refused; }
+
+    // At most `size` items read_item has read stay in memory (the least recently read go first); 0 keeps
+    // none. A cached item is as the database held it when read, until this session writes or deletes
+    // it, or reads or writes the whole project.
+    void set_items_cache_size(std::size_t size);
+    std::size_t items_cache_size() const noexcept { return m_cacheLimit; }
+    std::size_t cached_items() const noexcept { return m_cache.size(); }
 
     // One item, in its own transaction.
     bool write_item(const storage::Item_record& item, std::string& error);
@@ -103,7 +112,14 @@ private:
     void release_project();
     std::string project_owner() const;
 
+    void cache_item(const storage::Item_record& item);
+    void forget_cached_item(std::uint64_t key);
+    void forget_cached_items() noexcept;
+
     std::unique_ptr<Db_connection> m_conn;
+    std::size_t m_cacheLimit = 25000;
+    std::list<storage::Item_record> m_cacheOrder; // most recently read first
+    std::unordered_map<std::uint64_t, std::list<storage::Item_record>::iterator> m_cache;
     std::string m_user;
     std::string m_session;
     bool m_holds_project = false;

@@ -1,8 +1,10 @@
 #include "charts/CEntityDrawingCtrl.h"
 
+#include "figura/CEntityDocItem.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
 #include "figura/ui_settings.h"
+#include "vqgrid/cursor_focus.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -297,6 +299,49 @@ TEST_F(Entity_drawing, TheFocusGoesToTheEntryItemOrTheSelectedShapesItem) {
     ::SetFocus(c.GetSafeHwnd());
     EXPECT_EQ(focus_activator.focused_object(), other) << "one shape: its item";
     focus_activator.reset();
+}
+
+namespace {
+int explorer_focus_asked = 0;
+bool explorer_there = false;
+} // namespace
+
+// A deactivated drawing whose entry item holds the document's cursor focus hands the focus to the item
+// the frame's explorer shows, or clears it without an explorer; a cursor elsewhere keeps the focus.
+TEST_F(Entity_drawing, DeactivationMovesTheFocusOffTheEntryItemUnderTheCursor) {
+    qItem* other = new_activity("B", 5);
+    thread->commit_transaction();
+    CEntityDrawingCtrl::SetExplorerFocusHandler([](CWnd*) {
+        ++explorer_focus_asked;
+        return explorer_there;
+    });
+    struct Case {
+        const char* what;
+        bool cursor_on_entry, explorer;
+        int asked;
+        bool focus_kept;
+    } cases[] = {
+        {"cursor on the entry item, an explorer", true, true, 1, true},
+        {"cursor on the entry item, no explorer", true, false, 1, false},
+        {"cursor on another item", false, true, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Probe_entity_control& control = make_control();
+        control.SensorSetExpression(CEntityDrawingCtrl::EDC_ENTRY_ITEM, "self");
+        control.Activate();
+        focus_activator.focus_object(item);
+        set_cursor_focus_info(&document, host,
+                              CEntityDocItem::CreateItemCommunicator(c.cursor_on_entry ? item : other));
+        explorer_focus_asked = 0;
+        explorer_there = c.explorer;
+        control.Deactivate(false);
+        EXPECT_EQ(explorer_focus_asked, c.asked);
+        EXPECT_EQ(focus_activator.focus_record().object.get() == item, c.focus_kept);
+        forget_cursor_focus_info(&document);
+        focus_activator.reset();
+    }
+    CEntityDrawingCtrl::SetExplorerFocusHandler(nullptr);
 }
 
 TEST_F(Entity_drawing, DeactivationTakesTheDrawingAwayAndActivationBringsItBack) {

@@ -2,6 +2,7 @@
 // when a commit runs at all, Escape, and password boxes.
 #include "controls/CVQEditBoxCtrl.h"
 
+#include "vqframe/CFocusState.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/ctl_common.h"
 #include "win32/input_injection.h"
@@ -114,6 +115,20 @@ TEST_F(EditBoxTest, TypedTextReachesTheDataAsUserInputOnly) {
     leave();
     EXPECT_FALSE(box.IsEditing());
     EXPECT_EQ(item_name(), sly);
+}
+
+// The in-place edit losing the focus to another window records its box as the window that lost it.
+TEST_F(EditBoxTest, TheInPlaceEditLeftForAnotherWindowRecordsItsBox) {
+    CVQEditBoxCtrl& box = make_box();
+    remember_focus_window(nullptr);
+    box.RequestEdit();
+    ASSERT_NE(box.GetInPlaceEdit(), nullptr);
+    win32::pump_messages();
+    const HWND edit = box.GetInPlaceEdit()->GetSafeHwnd();
+    leave();
+    EXPECT_EQ(get_remembered_focus_window(), box.GetSafeHwnd());
+    EXPECT_EQ(QartaMainViewFocusState::GetRemembered(), edit) << "the main view's focus state keeps the edit";
+    remember_focus_window(nullptr);
 }
 
 TEST_F(EditBoxTest, OnlyAChangedTextRunsTheStatement) {

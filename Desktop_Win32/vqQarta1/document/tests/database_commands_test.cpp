@@ -232,6 +232,74 @@ TEST_F(Database_commands, ACancelledCreationLeavesNothingAndTheRetryHandsTheUser
     *vm.machine().global_slot("tcAppInterface") = Value();
 }
 
+// The model's interface gets the login only when its type declares the four operations the hand-over
+// counts on and the two it calls do something.
+TEST_F(Database_commands, TheLoginGoesOnlyToAnInterfaceWithItsOperations) {
+    using namespace kernel::script;
+    struct Case {
+        const char* what;
+        int operations;
+        bool login_defined;
+        bool called;
+    } cases[] = {
+        {"four operations", 4, true, true},
+        {"three operations", 3, true, false},
+        {"login operation without a body", 4, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int calls = 0;
+        Qarta_vm_commander vm;
+        Name_space_builder b(vm.machine().ns());
+        Script_type* type =
+            b.define_internal_type(std::string("LoginInterface") + std::to_string(&c - cases));
+        for (int i = 0; i < c.operations; ++i) {
+            Script_type::Operation op;
+            if (i != 2 || c.login_defined)
+                op = [&calls](Script_machine&, Script_item&, Args) {
+                    ++calls;
+                    return Value();
+                };
+            b.ioperation("Op" + std::to_string(i), 4, 0x40001ul, op);
+            static const Value none;
+            b.arg("a", "variant", true, &none);
+            b.arg("b", "variant", true, &none);
+        }
+        *vm.machine().global_slot("tcAppInterface") =
+            Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
+        vqdoc::apply_application_interface_login("anna", "Secret#1");
+        EXPECT_EQ(calls, c.called ? 2 : 0);
+        *vm.machine().global_slot("tcAppInterface") = Value();
+    }
+}
+
+// The project file offered is the project's path, else its title cut before a character a file name
+// should not carry.
+TEST_F(Database_commands, TheProposedProjectFileIsThePathOrTheCutTitle) {
+    struct Case {
+        const char *path, *title, *proposed;
+    } cases[] = {
+        {"", "Site A", "Site.qvp"},
+        {"", "Lot#3;b", "Lot.qvp"},
+        {"", "Bridge", "Bridge.qvp"},
+        {"projects/old.qvp", "Whatever", "projects/old.qvp"},
+    };
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::string own = *c.path ? path(c.path) : std::string();
+        if (!own.empty())
+            doc->SetPathName(own.c_str(), FALSE);
+        doc->SetTitle(c.title);
+        proposals.clear();
+        project_file.clear(); // cancelled
+        vqdoc::Database_session session(*doc);
+        EXPECT_FALSE(vqdoc::CreateDataDatabase(session, ui));
+        ASSERT_EQ(proposals.size(), 1u);
+        EXPECT_EQ(proposals[0], own.empty() ? std::string(c.proposed) : own);
+    }
+}
+
 // A developer database opens the database it is given when that holds a project already, with the
 // user's own login.
 TEST_F(Database_commands, ADeveloperDatabaseOpensAnExistingDatabase) {
@@ -647,7 +715,7 @@ TEST_F(Database_commands, TheRefreshTimerTakesOtherUsersCommitsAtItsInterval) {
     ASSERT_TRUE(activity("Pour")->setQString("Name", "Pour slab"));
     std::string error;
     ASSERT_TRUE(vqdoc::SaveToDatabase(*session, error)) << error;
-    ASSERT_EQ(session->options().item_refresh_ms, 20000u) << "loaded with the database";
+    ASSERT_EQ(session->document().GetItemRefreshRate(), 20000) << "loaded with the database";
     struct Case {
         std::uint64_t start, now;
         bool refreshed;
@@ -719,7 +787,7 @@ TEST_F(Database_commands, OtherUsersCommitsReachTheBoundControlsAndTheViews) {
     view.hints.clear();
 
     session->start_timers(0);
-    session->on_timer(session->options().item_refresh_ms);
+    session->on_timer(static_cast<std::uint64_t>(doc->GetItemRefreshRate()));
     run_idle();
     EXPECT_EQ(control.shown, std::vector<std::string>{"Pour slab"}) << "the control shows the committed name";
     EXPECT_EQ(view.hints, std::vector<LPARAM>{vqdoc::database_refresh_hint});
@@ -1124,6 +1192,95 @@ TEST_F(Database_options_test, TheCacheSizeSavedIsTheOneInUse) {
     RegCloseKey(key);
 }
 
+// The application's registry key of the test, emptied of the database values when done.
+class App_options_key {
+public:
+    explicit App_options_key(CWinApp& app) : m_app(app) {
+        m_app.SetRegistryKey("vqtest-doc-options");
+        m_key = m_app.GetAppRegistryKey();
+        clear();
+    }
+    ~App_options_key() {
+        clear();
+        if (m_key != nullptr)
+            RegCloseKey(m_key);
+    }
+    App_options_key(const App_options_key&) = delete;
+    App_options_key& operator=(const App_options_key&) = delete;
+    void set(const char* name, DWORD value) {
+        ASSERT_EQ(RegSetValueExA(m_key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4),
+                  ERROR_SUCCESS);
+    }
+    DWORD get(const char* name) const {
+        DWORD value = 0, size = 4;
+        EXPECT_EQ(RegQueryValueExA(m_key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+                  ERROR_SUCCESS)
+            << name;
+        return value;
+    }
+
+private:
+    void clear() {
+        if (m_key == nullptr)
+            return;
+        RegDeleteValueA(m_key, "DB cache size");
+        RegDeleteValueA(m_key, "DB buffer size");
+    }
+    CWinApp& m_app;
+    HKEY m_key = nullptr;
+};
+
+// The creation command loads the document's options: the cache size reaches the kernel's items
+// repository and the new database's item cache, option 13 gets the lock timeout in seconds, a short
+// item refresh is raised, and the kernel flags of a bound and saved database are set.
+TEST_F(Database_options_test, TheCreatedDatabaseRunsWithTheDocumentsOptions) {
+    App_options_key key(*m_app);
+    key.set("DB cache size", 30000);
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    doc->SetDatabaseUi(ui);
+    doc->SetItemRefreshRate(5000);
+    ASSERT_TRUE(doc->OnCmdMsg(vqdoc::ID_DB_CREATE_DEVELOPER_DATABASE, CN_COMMAND, nullptr, nullptr));
+    ASSERT_TRUE(doc->GetDatabaseSession().is_connected()) << (boxes.empty() ? "" : boxes.back());
+    EXPECT_EQ(doc->GetItemsRepository().database_items_cache_size(), 30000u);
+    EXPECT_EQ(doc->GetDatabaseSession().database()->items_cache_size(), 30000u);
+    EXPECT_EQ(doc->GetDBOption(CVQSuperDoc::db_option_old_locks_timeout), 900);
+    EXPECT_EQ(doc->GetItemRefreshRate(), 20000);
+    EXPECT_TRUE(doc->IsFlagSet(0x40000000 | 0x8000 | 0x2000000));
+
+    // The user's cache size is what is written back, not a fixed value.
+    doc->GetDatabaseSession().options().cache_size = 42000;
+    ASSERT_TRUE(doc->SaveDatabaseOptions());
+    EXPECT_EQ(key.get("DB cache size"), 42000u);
+    EXPECT_EQ(key.get("DB buffer size"), 500u);
+}
+
+class Database_configured_options : public Database_options_test {
+protected:
+    Database_configured_options() {
+        m_env = {{"CacheSize", "9999"},
+                 {"ReadBuffer", "249"},
+                 {"DBEraseOldLocksTimeout", "1999"},
+                 {"DBPingInterval", "1234"}};
+    }
+};
+
+// Configuration values win over the registry's, then the bounds apply; the lock timeout is handed on
+// in whole seconds and the ping interval changes nothing else.
+TEST_F(Database_configured_options, TheConfigurationWinsAndIsBounded) {
+    App_options_key key(*m_app);
+    key.set("DB cache size", 30000);
+    key.set("DB buffer size", 800);
+    CRureVevDoc* doc = new_document();
+    ASSERT_TRUE(doc->LoadDatabaseOptions());
+    const vqdoc::Database_options& o = doc->GetDatabaseSession().options();
+    EXPECT_EQ(o.cache_size, 10000u);
+    EXPECT_EQ(doc->GetItemsRepository().database_items_cache_size(), 10000u);
+    EXPECT_EQ(o.read_buffer, 500u);
+    EXPECT_EQ(o.ping_interval_ms, 1234u);
+    EXPECT_EQ(o.erase_old_locks_interval_ms, 2400000u);
+    EXPECT_EQ(doc->GetDBOption(CVQSuperDoc::db_option_old_locks_timeout), 1);
+}
+
 TEST_F(Database_options_test, AnItemRefreshOfFiveSecondsOrLessBecomesTwenty) {
     struct Case {
         std::uint32_t rate, expected;
@@ -1131,9 +1288,12 @@ TEST_F(Database_options_test, AnItemRefreshOfFiveSecondsOrLessBecomesTwenty) {
     CRureVevDoc* doc = new_document();
     vqdoc::Database_session session(*doc);
     for (const auto& c : cases) {
-        session.options().item_refresh_ms = c.rate;
+        doc->SetItemRefreshRate(static_cast<long>(c.rate));
         ASSERT_TRUE(vqdoc::LoadDatabaseOptions(session, nullptr));
-        EXPECT_EQ(session.options().item_refresh_ms, c.expected) << c.rate;
+        EXPECT_EQ(static_cast<std::uint32_t>(doc->GetItemRefreshRate()), c.expected) << c.rate;
+        // Neither registry nor configuration: the defaults reach the kernel.
+        EXPECT_EQ(doc->GetItemsRepository().database_items_cache_size(), 25000u);
+        EXPECT_EQ(doc->GetDBOption(CVQSuperDoc::db_option_old_locks_timeout), 900);
     }
 }
 

@@ -268,7 +268,7 @@ TEST_F(Database_options_dialogs, TheUserOptionsCorrectNegativesApplyAndSave) {
     doc->SetPathName(path("site.qvp").c_str(), FALSE);
     vqdoc::Database_session session(*doc);
     session.bind("postgresql", "host=db;password=Secret#1", nullptr, nullptr);
-    session.options().item_refresh_ms = 40000;
+    doc->SetItemRefreshRate(40000);
     session.options().cache_size = 30000;
     struct Case {
         const char *refresh, *cache, *buffer;
@@ -281,12 +281,12 @@ TEST_F(Database_options_dialogs, TheUserOptionsCorrectNegativesApplyAndSave) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refresh);
         const vqdoc::Database_options before = session.options();
+        const long refresh_before = doc->GetItemRefreshRate();
         CUserDbSettingDialog dialog(session);
         ASSERT_TRUE(dialog.Create(CUserDbSettingDialog::IDD));
         HWND w = dialog.m_hWnd;
         EXPECT_EQ(text_of(w, CUserDbSettingDialog::IDC_STATUS), "host=db; password=****");
-        EXPECT_EQ(text_of(w, CUserDbSettingDialog::IDC_REFRESH),
-                  std::to_string(before.item_refresh_ms / 1000));
+        EXPECT_EQ(text_of(w, CUserDbSettingDialog::IDC_REFRESH), std::to_string(refresh_before / 1000));
         EXPECT_EQ(text_of(w, CUserDbSettingDialog::IDC_CACHE), std::to_string(before.cache_size));
         ::SetDlgItemTextA(w, CUserDbSettingDialog::IDC_REFRESH, c.refresh);
         ::SetDlgItemTextA(w, CUserDbSettingDialog::IDC_CACHE, c.cache);
@@ -295,11 +295,11 @@ TEST_F(Database_options_dialogs, TheUserOptionsCorrectNegativesApplyAndSave) {
         dialog.OnOK();
         const bool taken = c.buffer_after != 40000;
         if (taken) {
-            EXPECT_EQ(session.options().item_refresh_ms, c.refresh_ms);
+            EXPECT_EQ(doc->GetItemRefreshRate(), c.refresh_ms);
             EXPECT_EQ(session.options().cache_size, c.cache_after);
             EXPECT_EQ(session.options().read_buffer, c.buffer_after);
         } else {
-            EXPECT_EQ(session.options().item_refresh_ms, before.item_refresh_ms);
+            EXPECT_EQ(doc->GetItemRefreshRate(), refresh_before);
             EXPECT_EQ(session.options().cache_size, before.cache_size);
         }
         EXPECT_EQ(fs::exists(path("site.qvp")), taken) << "OK saves the project";

@@ -120,8 +120,10 @@ TEST_F(History, AVisitWithDesktopsActivatesTheHeldEntry) {
     EXPECT_EQ(list(), "ACC") << "A was current: B after it went";
     CFitClient unbound;
     EXPECT_FALSE(m_history.Visit(static_cast<CFitFace*>(nullptr), 0, false));
-    EXPECT_TRUE(m_history.Visit(static_cast<CFitFace*>(&unbound), 0, false)) << "an entry for nothing";
+    EXPECT_TRUE(m_history.Visit(static_cast<CFitFace*>(&unbound), 7, false)) << "an entry for nothing";
     EXPECT_EQ(list(), "ACC") << "goes again at once";
+    EXPECT_EQ(m_history.GetEntryAt(m_history.GetCurrentIndex())->page_id, 7)
+        << "the entry left keeps its page";
     client.link(nullptr, 0, 0);
 }
 

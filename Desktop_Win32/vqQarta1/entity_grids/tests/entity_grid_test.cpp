@@ -2,6 +2,8 @@
 // grid's keys, row actions and script methods, and the host controls.
 #include "entity_fixture.h"
 
+#include "vqframe/CFocusState.h"
+#include "vqgrid/CFitGrid.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
@@ -309,6 +311,45 @@ TEST(GridControl, DeletesOnlyTheGridItOwns) {
         EXPECT_FALSE(control.OwnsGrid());
     }
     EXPECT_EQ(alive, 1) << "an attached grid outlives its control";
+    DestroyWindow(parent);
+}
+
+namespace {
+HWND remembered_while_focused = nullptr;
+int grid_focus_count = 0;
+} // namespace
+
+// The host hands its focus to its grid: while the grid takes it, the window that gave the focus to the
+// host stands recorded as the one that lost it, and afterwards no window is.
+TEST(GridControl, TheGridTakesTheFocusFromTheWindowThatGaveItToTheHost) {
+    HWND parent = make_parent(200, 100);
+    HWND other = ::CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 0, 100, 50, 20, parent, nullptr,
+                                   nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    CVQSampleItemFactory factory;
+    factory.InitCustomColumns(1, 0);
+    CVQGridControl control;
+    ASSERT_TRUE(
+        control.Create("f", WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 100}, CWnd::FromHandle(parent), 1));
+    ASSERT_TRUE(control.InitGrid(&factory, nullptr));
+    const CFitGrid::Focus_hooks saved = CFitGrid::GetFocusHooks();
+    CFitGrid::Focus_hooks hooks;
+    hooks.set_focus = [](CFitGrid*, HWND) {
+        remembered_while_focused = get_remembered_focus_window();
+        ++grid_focus_count;
+    };
+    CFitGrid::SetFocusHooks(hooks);
+    SetFocus(other);
+    ASSERT_EQ(GetFocus(), other);
+    grid_focus_count = 0;
+    SetFocus(control.m_hWnd);
+    CFitGrid::SetFocusHooks(saved);
+    EXPECT_EQ(GetFocus(), control.GetHostedGrid()->m_hWnd);
+    EXPECT_EQ(grid_focus_count, 1);
+    EXPECT_EQ(remembered_while_focused, other);
+    EXPECT_EQ(get_remembered_focus_window(), nullptr);
+    EXPECT_EQ(QartaMainViewFocusState::GetRemembered(), control.m_hWnd)
+        << "the host lost the focus to its grid";
     DestroyWindow(parent);
 }
 

@@ -366,6 +366,43 @@ TEST_P(DatabaseTest, SecondUserSeesCommitsAndIsKeptOffCheckedOutItems) {
     EXPECT_TRUE(bob->write_item({7, 2, {2}}, error)) << error;
 }
 
+// Read items stay cached up to the size set, the least recently read going first: one another user
+// changed since is still seen as it was read, one pushed out is read again.
+TEST_P(DatabaseTest, ReadItemsStayCachedUpToTheSizeSet) {
+    auto anna = create("anna", "Secret#1");
+    ASSERT_TRUE(anna);
+    std::string error;
+    ASSERT_TRUE(anna->add_user("bob", "Builder#7", error)) << error;
+    ASSERT_TRUE(anna->save_image(sample_image(4), error)) << error;
+    auto bob = open_as("bob", "Builder#7");
+    ASSERT_TRUE(bob);
+    bob->set_items_cache_size(2);
+    Item_record seen;
+    for (std::uint32_t lo : {1u, 2u, 3u, 2u}) // 1 goes first, 2 was read last
+        ASSERT_TRUE(bob->read_item(7, lo, seen, error)) << error;
+    EXPECT_EQ(bob->cached_items(), 2u);
+    for (std::uint32_t lo : {1u, 2u, 3u})
+        ASSERT_TRUE(anna->write_item({7, lo, {9}}, error)) << error;
+    struct Case {
+        std::uint32_t lo;
+        bool changed;
+    } cases[] = {{2, false}, {3, false}, {1, true}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(bob->read_item(7, c.lo, seen, error)) << error;
+        EXPECT_EQ(seen.properties == std::vector<std::uint8_t>{9}, c.changed) << c.lo;
+    }
+    // Reading the whole project, or writing an item, takes what the database holds now.
+    Archive_image image;
+    ASSERT_TRUE(bob->load_image(image, error)) << error;
+    EXPECT_EQ(bob->cached_items(), 0u);
+    ASSERT_TRUE(bob->read_item(7, 2, seen, error));
+    EXPECT_EQ(seen.properties, std::vector<std::uint8_t>{9});
+    bob->set_items_cache_size(0);
+    EXPECT_EQ(bob->cached_items(), 0u);
+    ASSERT_TRUE(bob->read_item(7, 2, seen, error));
+    EXPECT_EQ(bob->cached_items(), 0u) << "a size of 0 keeps none";
+}
+
 TEST_P(DatabaseTest, OldLocksOfAVanishedClientAreErased) {
     auto anna = create();
     ASSERT_TRUE(anna);
