@@ -130,6 +130,18 @@ HICON CIconManager::GetIconHandleById(long nId, int cx, int cy, unsigned nFlags,
     if (pSize)
         *pSize = SIZE{};
     auto found = m_images.find(nId);
+    if (found == m_images.end() && nId >= first_system_icon && nId <= last_system_icon) {
+        // An id of the system's own icons that no image was added for shows the system's icon.
+        if (HICON system = LoadIconA(nullptr, MAKEINTRESOURCE(nId))) {
+            const SIZE own = figura::detail::icon_size(system);
+            if (own.cx > 0 && own.cy > 0)
+                if (HICON copy = figura::detail::scaled_icon(system, own.cx, own.cy); copy) {
+                    if (!AddIconImage(nId, copy))
+                        DestroyIcon(copy);
+                    found = m_images.find(nId);
+                }
+        }
+    }
     if (nId == 0 || found == m_images.end() || found->second.empty() || cx <= 0 || cy <= 0)
         return nullptr;
     const bool scale = (nFlags & scale_to_size) != 0;

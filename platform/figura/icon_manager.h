@@ -25,6 +25,10 @@ public:
     // Adds an image of the icon; one per size, a repeated size replaces. The manager takes the handle
     // when it answers true; id 0 and unreadable handles are refused and stay the caller's.
     bool AddIconImage(long nId, HICON hIcon);
+    // The system's own icons by number (the application, error, question, warning, information and
+    // logo icons): an id of these that no image was added for has the system's icon as its image.
+    static constexpr long first_system_icon = 32512, last_system_icon = 32517;
+
     // The icon's handle for the size, made once per (id, size) and kept until CompileIcons or the
     // end; null for id 0 or an unknown id. The out size, when asked, is that of the image returned.
     HICON GetIconHandleById(long nId, int cx, int cy, unsigned nFlags, SIZE* pSize, int nReserved = 0);

@@ -277,9 +277,9 @@ void Sheet_update_context::update_row_icons(std::int32_t first, std::int32_t las
             continue;
         const Tree_data_item* record = nullptr;
         if (row->is_filled()) {
-            // Bit 0 of an index entry marks a group the collector made: it has no item of its own.
+            // A group the collector made has no item of its own.
             const auto* entry = row->position.get<Tree_data_item>();
-            if (entry && !(entry->flags & 0x1))
+            if (entry && !entry->is_group())
                 record = entry;
         } else if (row->item.item != 0) {
             record = &row->item;

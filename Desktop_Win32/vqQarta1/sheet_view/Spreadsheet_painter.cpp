@@ -70,6 +70,14 @@ bool Sheet_paint_source::is_fixed_kind() const {
 HICON Sheet_paint_source::cell_icon(std::int32_t, std::int32_t) {
     return nullptr;
 }
+std::int32_t Sheet_paint_source::row_icon(std::int32_t) {
+    return 0;
+}
+std::string Sheet_paint_source::cell_expression_text(std::int32_t column, std::int32_t row, int id) {
+    const Column_definition* def = this->column(column);
+    const Tree_data_item* rec = row_record(row);
+    return def ? def->get_row_expression_def(rec ? rec->row_kind : 0, id).str() : std::string();
+}
 HBITMAP Sheet_paint_source::bitmap(std::int32_t) {
     return nullptr;
 }
@@ -935,7 +943,7 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
     const bool not_editable = m_settings.mark_not_editable && m_source.is_cell_not_editable(column, row);
     const variant display = m_source.display_value(column, row);
     const bool marked = column == m_settings.marked_column;
-    HICON icon = def->show_icon() ? m_source.cell_icon(column, row) : nullptr;
+    HICON icon = def->show_icon() ? cell_icon_handle(column, row) : nullptr;
     switch (type) {
     case cell_text:
         if (not_editable)
@@ -974,7 +982,7 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
             return false;
         if (not_editable)
             flags |= cell_not_editable;
-        draw_icon_cell(value, cell, m_source.cell_icon(column, row), flags);
+        draw_icon_cell(value, cell, cell_icon_handle(column, row), flags);
         break;
     case cell_sample: {
         if (!rec)
@@ -1448,7 +1456,7 @@ void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, 
     if (!guard.enabled() || rect_empty(m_holder.clip))
         return;
     const Column_definition* def = m_source.column(column);
-    HICON icon = def && def->show_icon() ? m_source.cell_icon(column, row) : nullptr;
+    HICON icon = def && def->show_icon() ? cell_icon_handle(column, row) : nullptr;
     m_cell_level = rec.level;
     const std::string text = label ? *label : text_of(m_source.cell_value(column, row));
     if (flags & cell_not_editable)
