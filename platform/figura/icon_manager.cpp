@@ -131,15 +131,13 @@ HICON CIconManager::GetIconHandleById(long nId, int cx, int cy, unsigned nFlags,
         *pSize = SIZE{};
     auto found = m_images.find(nId);
     if (found == m_images.end() && nId >= first_system_icon && nId <= last_system_icon) {
-        // An id of the system's own icons that no image was added for shows the system's icon.
+        // An id of the system's own icons that no image was added for shows the system's icon, with an
+        // image at each of the sizes icons are shown at.
         if (HICON system = LoadIconA(nullptr, MAKEINTRESOURCE(nId))) {
-            const SIZE own = figura::detail::icon_size(system);
-            if (own.cx > 0 && own.cy > 0)
-                if (HICON copy = figura::detail::scaled_icon(system, own.cx, own.cy); copy) {
-                    if (!AddIconImage(nId, copy))
-                        DestroyIcon(copy);
-                    found = m_images.find(nId);
-                }
+            for (const int side : {16, 32, 48})
+                if (HICON copy = figura::detail::scaled_icon(system, side, side); copy && !AddIconImage(nId, copy))
+                    DestroyIcon(copy);
+            found = m_images.find(nId);
         }
     }
     if (nId == 0 || found == m_images.end() || found->second.empty() || cx <= 0 || cy <= 0)

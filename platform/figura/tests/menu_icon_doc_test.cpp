@@ -149,14 +149,17 @@ TEST(IconManager, SizeRules) {
 }
 
 // The system's icons by their numbers: an id among them that no image was added for answers the
-// system's icon at the asked size; an image added for such an id comes first; other ids stay unknown.
+// system's icon, at 16, 32 and 48 pixels; an image added for such an id comes first; other ids stay
+// unknown.
 TEST(IconManager, TheSystemsIconNumbersAnswerTheSystemsIcons) {
     CIconManager icons;
     SIZE size{};
     HICON warning = icons.GetIconHandleById(32515, 24, 24, CIconManager::scale_to_size, &size, 0);
     ASSERT_NE(warning, nullptr);
     EXPECT_EQ(size.cx, 24);
-    EXPECT_EQ(icons.GetImageCount(32515), 1);
+    EXPECT_EQ(icons.GetImageCount(32515), 3);
+    ASSERT_NE(icons.GetIconHandleById(32515, 16, 16, CIconManager::fit_largest, &size, 0), nullptr);
+    EXPECT_EQ(size.cx, 16) << "a small image for a small place";
     EXPECT_EQ(icons.GetIconHandleById(32518, 24, 24, CIconManager::scale_to_size, nullptr, 0), nullptr);
     EXPECT_EQ(icons.GetIconHandleById(32511, 24, 24, CIconManager::scale_to_size, nullptr, 0), nullptr);
     ASSERT_TRUE(icons.AddIconImage(32516, wtest::solid_icon(RGB(0, 0, 255), 16)));
