@@ -133,9 +133,11 @@ HICON CIconManager::GetIconHandleById(long nId, int cx, int cy, unsigned nFlags,
     if (found == m_images.end() && nId >= first_system_icon && nId <= last_system_icon) {
         // An id of the system's own icons that no image was added for shows the system's icon, with an
         // image at each of the sizes icons are shown at.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a system icon is named by its number
         if (HICON system = LoadIconA(nullptr, MAKEINTRESOURCE(nId))) {
             for (const int side : {16, 32, 48})
-                if (HICON copy = figura::detail::scaled_icon(system, side, side); copy && !AddIconImage(nId, copy))
+                if (HICON copy = figura::detail::scaled_icon(system, side, side);
+                    copy && !AddIconImage(nId, copy))
                     DestroyIcon(copy);
             found = m_images.find(nId);
         }
