@@ -30,6 +30,28 @@ bool is_numeric(const variant& v) noexcept {
 }
 
 // The value as a whole number: invalid and untyped values and item references give 0.
+// While it lives, an armed guard draws texts in the system's highlight text colour; the colour before
+// it comes back when it goes.
+class Highlight_text_color_guard {
+public:
+    Highlight_text_color_guard(HDC dc, bool armed) : m_dc(armed ? dc : nullptr) {
+        if (m_dc) {
+            m_saved = GetTextColor(m_dc);
+            SetTextColor(m_dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        }
+    }
+    ~Highlight_text_color_guard() {
+        if (m_dc)
+            SetTextColor(m_dc, m_saved);
+    }
+    Highlight_text_color_guard(const Highlight_text_color_guard&) = delete;
+    Highlight_text_color_guard& operator=(const Highlight_text_color_guard&) = delete;
+
+private:
+    HDC m_dc;
+    COLORREF m_saved = 0;
+};
+
 long whole_number(const variant& v) {
     if (v.IsFlagOn(variant::flag_invalid))
         return 0;
@@ -940,7 +962,7 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
         return false;
     }
     log("cell", cell, cell_type_names[type], type, column, row);
-    const bool not_editable = m_settings.mark_not_editable && m_source.is_cell_not_editable(column, row);
+    const bool not_editable = should_mark_not_editable(column, row);
     const variant display = m_source.display_value(column, row);
     const bool marked = column == m_settings.marked_column;
     HICON icon = def->show_icon() ? cell_icon_handle(column, row) : nullptr;
@@ -1035,7 +1057,20 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
     default:
         return false;
     }
-    return !(value.IsEmpty() || (value.GetType() == variant::vt_string && value.GetString().IsEmpty()));
+    return !is_value_empty(value);
+}
+
+bool Spreadsheet_painter::is_value_empty(const variant& value) noexcept {
+    return value.IsEmpty() || (value.GetType() == variant::vt_string && value.GetString().IsEmpty());
+}
+
+bool Spreadsheet_painter::should_mark_not_editable(std::int32_t column, std::int32_t row) {
+    return m_settings.mark_not_editable && m_source.is_cell_not_editable(column, row);
+}
+
+std::int32_t Spreadsheet_painter::fit_icon_size(const Sheet_rect& cell) const noexcept {
+    const std::int32_t height = get_row_axis_length(cell);
+    return height >= m_step && m_step > height ? height - 1 : m_step;
 }
 
 // ---- text placement -------------------------------------------------------------------------------------
@@ -1139,9 +1174,7 @@ bool Spreadsheet_painter::draw_text_cell(const variant& value, const variant& di
     if (flags & cell_not_editable)
         draw_not_editable_mark({cell.right, cell.top});
     const Sheet_rect in = inset(cell, margin(), margin(), margin(), margin());
-    std::int32_t icon_size = m_step;
-    if (get_row_axis_length(cell) >= m_step && icon_size > get_row_axis_length(cell))
-        icon_size = get_row_axis_length(cell) - 1;
+    const std::int32_t icon_size = fit_icon_size(cell);
     if (icon) {
         const Sheet_point c = along(get_origin_corner(in), 2 + icon_size / 2, icon_size / 2);
         DrawIconEx(m_holder.dc, c.x - icon_size / 2, c.y - icon_size / 2, icon, icon_size, icon_size, 0,
@@ -1154,14 +1187,12 @@ bool Spreadsheet_painter::draw_text_cell(const variant& value, const variant& di
         draw_search_text(text, in, align);
         return true;
     }
-    const COLORREF saved = GetTextColor(m_holder.dc);
-    if ((m_flags & flag_list_highlight) && (flags & cell_current_row))
-        SetTextColor(m_holder.dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    const Highlight_text_color_guard highlight(m_holder.dc,
+                                               (m_flags & flag_list_highlight) && (flags & cell_current_row));
     Sheet_point at = fit_text(text, in, align, hash);
     if (icon)
         at = along(at, icon_size + 8, 0);
     text_out(at, text, in);
-    SetTextColor(m_holder.dc, saved);
     return true;
 }
 
@@ -1175,9 +1206,10 @@ void Spreadsheet_painter::draw_dropdown_cell(const variant& value, const variant
         draw_not_editable_mark({cell.right, cell.top});
     std::int32_t offset = 2;
     if (icon) {
-        const Sheet_point c = along(get_origin_corner(cell), 2 + m_step / 2, m_step / 2);
-        DrawIconEx(m_holder.dc, c.x - m_step / 2, c.y - m_step / 2, icon, m_step, m_step, 0, nullptr, 3);
-        offset = m_step + 7;
+        const std::int32_t size = fit_icon_size(cell);
+        const Sheet_point c = along(get_origin_corner(cell), 2 + size / 2, size / 2);
+        DrawIconEx(m_holder.dc, c.x - size / 2, c.y - size / 2, icon, size, size, 0, nullptr, 3);
+        offset = size + 7;
     }
     const Sheet_rect in = inset(cell, margin(), margin(), margin(), margin());
     std::uint32_t align = flags & cell_align_mask;
@@ -1250,17 +1282,33 @@ void Spreadsheet_painter::draw_icon_cell(const variant& value, const Sheet_rect&
         return;
     if (flags & cell_not_editable)
         draw_not_editable_mark({cell.right, cell.top});
-    std::int32_t size = m_step;
-    if (get_row_axis_length(cell) >= m_step && size > get_row_axis_length(cell))
-        size = get_row_axis_length(cell) - 1;
+    const std::int32_t size = fit_icon_size(cell);
     const Sheet_point c = along(get_origin_corner(cell), 2 + size / 2, size / 2);
     if (icon) {
+        // A two-colour icon draws in black on white, whatever the row's colours.
+        const COLORREF saved_text = SetTextColor(m_holder.dc, RGB(0, 0, 0));
+        const COLORREF saved_back = SetBkColor(m_holder.dc, RGB(255, 255, 255));
         DrawIconEx(m_holder.dc, c.x - size / 2, c.y - size / 2, icon, size, size, 0, nullptr, 3);
+        SetTextColor(m_holder.dc, saved_text);
+        SetBkColor(m_holder.dc, saved_back);
         log("icon", {c.x - size / 2, c.y - size / 2, c.x + size / 2, c.y + size / 2}, {}, 0, m_cell_column,
             m_cell_row);
     }
     std::string text = text_of(value);
-    Sheet_point at = along(get_origin_corner(cell), size + 8, 2);
+    // The text starts past the icon, or past the room of one.
+    const Sheet_point start = along(get_origin_corner(cell), (icon ? size : m_step) + 8, 2);
+    if (is_search_row(m_cell_row) &&
+        (flags & (cell_current_row | cell_current_column)) == (cell_current_row | cell_current_column)) {
+        draw_search_text(text, cell, 0);
+        return;
+    }
+    const Highlight_text_color_guard highlight(m_holder.dc,
+                                               (m_flags & flag_list_highlight) && (flags & cell_current_row));
+    Sheet_point at = fit_text(text, cell, 0, false);
+    if (column_step().x)
+        at.x = start.x;
+    else
+        at.y = start.y;
     text_out(at, text, cell);
 }
 
@@ -1528,9 +1576,8 @@ void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, 
         draw_search_text(shown, text_rect, 0);
         return;
     }
-    const COLORREF saved = GetTextColor(m_holder.dc);
-    if ((m_flags & flag_list_highlight) && (flags & cell_current_row))
-        SetTextColor(m_holder.dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    const Highlight_text_color_guard highlight(m_holder.dc,
+                                               (m_flags & flag_list_highlight) && (flags & cell_current_row));
     Sheet_point at = fit_text(shown, text_rect, 0, false);
     // Move the text's start along the column axis to the tree's text start.
     if (column_step().x)
@@ -1540,5 +1587,4 @@ void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, 
     m_tree_text_lead = std::max(text_start - margin(), 0);
     text_out(at, shown, text_rect);
     m_tree_text_lead = -1;
-    SetTextColor(m_holder.dc, saved);
 }

@@ -321,6 +321,8 @@ public:
     // expression" gives for the item, or the item's display icon when the column has none; a row that
     // holds another item gets the icon number it keeps; a group row without item gets icon 27.
     static variant get_cell_icon(Sheet_paint_source& source, std::int32_t column, std::int32_t row);
+    // No value, a value of no type, or an empty text.
+    static bool is_value_empty(const variant& value) noexcept;
     // Measures the texts drawn in the fit's column while it is attached.
     void set_column_fit(Sheet_column_fit* fit) noexcept { m_fit = fit; }
 
@@ -460,6 +462,12 @@ private:
     // The cell's icon at the tree step's size: the source's own, else the icon manager's image of what
     // get_cell_icon names; null for none.
     HICON cell_icon_handle(std::int32_t column, std::int32_t row);
+    // The layout asks for not-editable marks and the cell is not editable.
+    bool should_mark_not_editable(std::int32_t column, std::int32_t row);
+    // A square icon of the tree step for the cell: one less than the cell's height when the cell is at
+    // least a tree step high and the icon would not fit; a lower cell keeps the tree step (its clip cuts
+    // the icon).
+    std::int32_t fit_icon_size(const Sheet_rect& cell) const noexcept;
     // Cell routines.
     void select_cell_font(std::int32_t column, std::int32_t row, const Tree_data_item* record);
     bool draw_text_cell(const variant& value, const variant& display, const Sheet_rect& cell, HICON icon,
