@@ -1125,18 +1125,21 @@ void Spreadsheet_painter::draw_search_text(const std::string& text, const Sheet_
                                   text.substr(static_cast<std::size_t>(e))};
     const COLORREF saved_text = GetTextColor(m_holder.dc), saved_back = GetBkColor(m_holder.dc);
     const int saved_mode = GetBkMode(m_holder.dc);
+    // On a highlighted list row the text around the match is in the highlight text colour and the
+    // match in the plain text colour on white; elsewhere the match is highlighted.
+    const bool list = (m_flags & flag_list_highlight) != 0;
     for (int i = 0; i < 3; ++i) {
         if (i == 1) {
-            SetTextColor(m_holder.dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-            SetBkColor(m_holder.dc, GetSysColor(COLOR_HIGHLIGHT));
+            SetTextColor(m_holder.dc, list ? saved_text : GetSysColor(COLOR_HIGHLIGHTTEXT));
+            SetBkColor(m_holder.dc, list ? RGB(255, 255, 255) : GetSysColor(COLOR_HIGHLIGHT));
             SetBkMode(m_holder.dc, OPAQUE);
         } else {
-            SetTextColor(m_holder.dc, saved_text);
+            SetTextColor(m_holder.dc, list ? GetSysColor(COLOR_HIGHLIGHTTEXT) : saved_text);
             SetBkColor(m_holder.dc, saved_back);
             SetBkMode(m_holder.dc, saved_mode);
         }
         if (i == 1)
-            log("search match", cell, parts[1], GetSysColor(COLOR_HIGHLIGHT), m_cell_column, m_cell_row);
+            log("search match", cell, parts[1], GetBkColor(m_holder.dc), m_cell_column, m_cell_row);
         text_out(at, parts[i], cell);
         SIZE size{};
         GetTextExtentPoint32(m_holder.dc, parts[i].c_str(), static_cast<int>(parts[i].size()), &size);
@@ -1149,10 +1152,15 @@ void Spreadsheet_painter::draw_search_text(const std::string& text, const Sheet_
 
 // ---- cell kinds -----------------------------------------------------------------------------------------
 
-void Spreadsheet_painter::draw_not_editable_mark(Sheet_point corner) {
-    POINT p[3] = {{corner.x - 5, corner.y + 1}, {corner.x - 1, corner.y + 1}, {corner.x - 1, corner.y + 5}};
+void Spreadsheet_painter::draw_not_editable_mark(Sheet_point corner, int side) {
+    // A grey triangle in the cell's corner at that side (1 left, 2 right); no other side has one.
+    if (side != mark_left && side != mark_right)
+        return;
+    const std::int32_t d = side == mark_right ? -1 : 1;
+    POINT p[3] = {{corner.x + 5 * d, corner.y + 1}, {corner.x + d, corner.y + 1}, {corner.x + d, corner.y + 5}};
     fill_polygon(p, 3, RGB(100, 100, 100), RGB(100, 100, 100));
-    log("not editable", {corner.x - 5, corner.y + 1, corner.x, corner.y + 6});
+    log("not editable", {std::min(corner.x, corner.x + 5 * d), corner.y + 1, std::max(corner.x, corner.x + 5 * d),
+                         corner.y + 6});
 }
 
 bool Spreadsheet_painter::draw_text_cell(const variant& value, const variant& display, const Sheet_rect& cell,
@@ -1172,7 +1180,7 @@ bool Spreadsheet_painter::draw_text_cell(const variant& value, const variant& di
         (flags & cell_hide_on_summary))
         text.clear();
     if (flags & cell_not_editable)
-        draw_not_editable_mark({cell.right, cell.top});
+        draw_not_editable_mark({cell.right, cell.top}, mark_right);
     const Sheet_rect in = inset(cell, margin(), margin(), margin(), margin());
     const std::int32_t icon_size = fit_icon_size(cell);
     if (icon) {
@@ -1203,7 +1211,7 @@ void Spreadsheet_painter::draw_dropdown_cell(const variant& value, const variant
         return;
     std::string text = display.IsEmpty() ? text_of(value) : text_of(display);
     if (flags & cell_not_editable)
-        draw_not_editable_mark({cell.right, cell.top});
+        draw_not_editable_mark({cell.right, cell.top}, mark_right);
     std::int32_t offset = 2;
     if (icon) {
         const std::int32_t size = fit_icon_size(cell);
@@ -1281,7 +1289,7 @@ void Spreadsheet_painter::draw_icon_cell(const variant& value, const Sheet_rect&
     if (!guard.enabled() || rect_empty(m_holder.clip))
         return;
     if (flags & cell_not_editable)
-        draw_not_editable_mark({cell.right, cell.top});
+        draw_not_editable_mark({cell.right, cell.top}, mark_right);
     const std::int32_t size = fit_icon_size(cell);
     const Sheet_point c = along(get_origin_corner(cell), 2 + size / 2, size / 2);
     if (icon) {
@@ -1508,7 +1516,7 @@ void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, 
     m_cell_level = rec.level;
     const std::string text = label ? *label : text_of(m_source.cell_value(column, row));
     if (flags & cell_not_editable)
-        draw_not_editable_mark({cell.right, cell.top});
+        draw_not_editable_mark({cell.right, cell.top}, mark_right);
     const std::int32_t u = m_step;
     const Sheet_point origin = get_origin_corner(cell);
     const std::int32_t h = get_row_axis_length(cell);

@@ -489,7 +489,8 @@ private:
                         const Sheet_rect& cell, std::uint32_t flags, const std::string* label = nullptr);
     void draw_circle(const Sheet_rect& inset, COLORREF colour, std::uint32_t align);
     void draw_dropdown_button(const Sheet_rect& cell, std::uint32_t flags);
-    void draw_not_editable_mark(Sheet_point corner);
+    enum : int { mark_left = 1, mark_right = 2 };
+    void draw_not_editable_mark(Sheet_point corner, int side);
     void draw_search_text(const std::string& text, const Sheet_rect& cell, std::uint32_t align);
     void draw_node_mark(const Sheet_rect& box, bool open);
     void fill_dotted_line(Sheet_point from, Sheet_point to);
