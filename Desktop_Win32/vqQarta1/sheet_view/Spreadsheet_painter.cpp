@@ -1225,7 +1225,13 @@ void Spreadsheet_painter::draw_dropdown_cell(const variant& value, const variant
         align = 0;
     Sheet_point at = fit_text(text, in, align, false);
     at = along(at, offset, 0);
-    text_out(at, text, in);
+    // The text may use the whole cell but the margin at the far end of its column axis.
+    Sheet_rect room = cell;
+    if (is_transposed())
+        (is_reversed() ? room.top : room.bottom) += is_reversed() ? margin() : -margin();
+    else
+        (is_reversed() ? room.left : room.right) += is_reversed() ? margin() : -margin();
+    text_out(at, text, room);
     if ((flags & (cell_current_row | cell_current_column)) == (cell_current_row | cell_current_column) &&
         m_settings.focus_cell_mode == 0)
         draw_dropdown_button(cell, flags);
