@@ -1157,10 +1157,11 @@ void Spreadsheet_painter::draw_not_editable_mark(Sheet_point corner, int side) {
     if (side != mark_left && side != mark_right)
         return;
     const std::int32_t d = side == mark_right ? -1 : 1;
-    POINT p[3] = {{corner.x + 5 * d, corner.y + 1}, {corner.x + d, corner.y + 1}, {corner.x + d, corner.y + 5}};
+    POINT p[3] = {
+        {corner.x + 5 * d, corner.y + 1}, {corner.x + d, corner.y + 1}, {corner.x + d, corner.y + 5}};
     fill_polygon(p, 3, RGB(100, 100, 100), RGB(100, 100, 100));
-    log("not editable", {std::min(corner.x, corner.x + 5 * d), corner.y + 1, std::max(corner.x, corner.x + 5 * d),
-                         corner.y + 6});
+    log("not editable", {std::min(corner.x, corner.x + 5 * d), corner.y + 1,
+                         std::max(corner.x, corner.x + 5 * d), corner.y + 6});
 }
 
 bool Spreadsheet_painter::draw_text_cell(const variant& value, const variant& display, const Sheet_rect& cell,
