@@ -172,6 +172,18 @@ HICON CIconManager::GetIconHandleById(long nId, int cx, int cy, unsigned nFlags,
     if (nId != 0 && (found == m_images.end() || found->second.empty()) && cx > 0 && cy > 0 &&
         compile_icon(find_icon_item(nId)))
         found = m_images.find(nId);
+    if (found == m_images.end() && nId >= first_system_icon && nId <= last_system_icon) {
+        // An id of the system's own icons that no image was added for shows the system's icon, with an
+        // image at each of the sizes icons are shown at.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a system icon is named by its number
+        if (HICON system = LoadIconA(nullptr, MAKEINTRESOURCE(nId))) {
+            for (const int side : {16, 32, 48})
+                if (HICON copy = figura::detail::scaled_icon(system, side, side);
+                    copy && !AddIconImage(nId, copy))
+                    DestroyIcon(copy);
+            found = m_images.find(nId);
+        }
+    }
     if (nId == 0 || found == m_images.end() || found->second.empty() || cx <= 0 || cy <= 0)
         return nullptr;
     const bool scale = (nFlags & scale_to_size) != 0;

@@ -32,6 +32,11 @@ public:
     // Adds an image of the icon; one per size, a repeated size replaces. The manager takes the handle
     // when it answers true; id 0 and unreadable handles are refused and stay the caller's.
     bool AddIconImage(long nId, HICON hIcon);
+    // The system's own icons by number (the application, error, question, warning, information and
+    // logo icons): an id of these that no image was added for has the system's icon as its images, at
+    // 16, 32 and 48 pixels.
+    static constexpr long first_system_icon = 32512, last_system_icon = 32517;
+
     // The icon's handle for the size, made once per (id, size) and kept until CompileIcons or the
     // end; null for id 0 or an unknown id. An id without images is looked for among the repositories'
     // icon items, so icons loaded with a repository are seen at once. The out size, when asked, is

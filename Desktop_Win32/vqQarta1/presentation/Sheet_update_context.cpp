@@ -174,7 +174,7 @@ Sheet_update_context::Sheet_update_context(Sheet_presenter_hooks* presenter_hook
             accumulator = collector->get_accumulator();
     }
     if ((flags & flag_knob_batch) && knob)
-        knob->lock_refresh(1);
+        knob->hold_redraw(1);
     // The active row and column start from the cleared layout; an operation may set them.
     active_row_at_start = layout[Spreadsheet_layout::active_row];
     active_column_at_start = layout[Spreadsheet_layout::active_column];
@@ -264,7 +264,7 @@ void Sheet_update_context::update_rows(std::int32_t first, std::int32_t last, st
         if (Data_window_row* row = window->get_row(i))
             if (row->is_filled()) {
                 entry_scratch.copy_unattached(row->position);
-                knob->row_refreshed(entry_scratch, i, inserted_length);
+                knob->scroll_by(entry_scratch, i, inserted_length);
             }
 }
 
@@ -277,9 +277,9 @@ void Sheet_update_context::update_row_icons(std::int32_t first, std::int32_t las
             continue;
         const Tree_data_item* record = nullptr;
         if (row->is_filled()) {
-            // Bit 0 of an index entry marks a group the collector made: it has no item of its own.
+            // A group the collector made has no item of its own.
             const auto* entry = row->position.get<Tree_data_item>();
-            if (entry && !(entry->flags & 0x1))
+            if (entry && !entry->is_group())
                 record = entry;
         } else if (row->item.item != 0) {
             record = &row->item;
@@ -388,7 +388,7 @@ void Sheet_update_context::synchronize() {
     if (flags & flag_nothing) {
         // A batch the constructor began still ends.
         if ((flags & flag_knob_batch) && knob)
-            knob->unlock_refresh(1);
+            knob->end_hold_redraw(1);
         finish();
         return;
     }
@@ -452,7 +452,7 @@ void Sheet_update_context::synchronize() {
         presenter->get_scroll_info(*this);
     l.compute_scroll_proportions();
     if (knob)
-        knob->rows_refreshed();
+        knob->on_layout_changed();
     if (flags & flag_selection_follows_focus)
         refresh_active_cell_descriptor();
 
@@ -488,7 +488,7 @@ void Sheet_update_context::synchronize() {
                     if (sheet && (l[Spreadsheet_layout::selection_changed] || (kinds & 16))) {
                         sheet->set_selected_index_entry(row->position);
                         if (knob)
-                            knob->current_cell_changed(row, l[Spreadsheet_layout::active_column], active);
+                            knob->on_active_cell_changed(row, l[Spreadsheet_layout::active_column], active);
                         if (kinds & (1 | 16))
                             select_entry(row->position, false, 0, 0);
                         announce_active_row(entry);
@@ -520,7 +520,7 @@ void Sheet_update_context::synchronize() {
         presenter->set_selection_refresh(true);
     }
     if ((flags & flag_knob_batch) && knob)
-        knob->unlock_refresh(1);
+        knob->end_hold_redraw(1);
     if (removed_first != 0 || changed_first != 0 || rows_appended != 0 || rows_removed_inside != 0 ||
         rows_inserted_inside != 0)
         flags |= flag_rows_changed;

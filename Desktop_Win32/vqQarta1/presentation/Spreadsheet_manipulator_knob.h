@@ -85,6 +85,19 @@ public:
     // ---- redraws and updates ----
     virtual void lock_refresh(std::uint32_t flags);
     virtual void unlock_refresh(std::uint32_t flags);
+
+    // What an update context tells the knob, under the names the context gives them: a batch of
+    // changes starts and ends, a loaded row was updated (moved by the inserted rows' length), the
+    // layout changed, the active cell changed.
+    void hold_redraw(std::uint32_t flags) { lock_refresh(flags); }
+    void end_hold_redraw(std::uint32_t flags) { unlock_refresh(flags); }
+    std::int32_t scroll_by(const tIndex_position& entry, std::int32_t row, std::int32_t inserted_length) {
+        return row_refreshed(entry, row, inserted_length);
+    }
+    void on_layout_changed() { rows_refreshed(); }
+    std::int32_t on_active_cell_changed(const Data_window_row* slot, std::int32_t column, std::int32_t row) {
+        return current_cell_changed(slot, column, row);
+    }
     // The frame's sensor value; nonzero when the knob took it.
     virtual std::int32_t handle_sensor_value(Presentation_contract* contract, const variant& value);
     // The frame's pending update commands; nonzero when the knob carried them out (it takes them off

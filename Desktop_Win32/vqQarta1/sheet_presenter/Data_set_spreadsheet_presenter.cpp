@@ -1671,6 +1671,8 @@ void Data_set_spreadsheet_presenter_with_sensors::run_refresh_steps(Sheet_update
     } else {
         m_repaint.first_column = m_repaint.first_row = m_repaint.last_column = m_repaint.last_row = -1;
     }
+    if (m_frame && m_refresh_steps)
+        m_refresh_steps->run_refresh_steps(context, steps);
 }
 
 // ---- scripts
@@ -1865,7 +1867,9 @@ int Data_set_spreadsheet_presenter_with_sensors::entry_cell_state(int column, co
         const std::uint32_t type = state.GetType();
         return type == variant::vt_long || type == variant::vt_value32 ? state.GetLong() : cell_normal;
     }
-    return e && (e->display_flags & (8 | 16)) ? cell_disabled : cell_normal;
+    // A group row shows what the collector keeps for its group (its name, its sums): nothing takes an
+    // edit of it, so it is not edited, as rows of kinds 8 and 16 are not.
+    return e && (e->is_group() || (e->display_flags & (8 | 16))) ? cell_disabled : cell_normal;
 }
 
 // ---- combo cells

@@ -49,7 +49,16 @@ class qCollection;
 class qItem;
 class qThread;
 class Container_info;
+class User_assistance_interface;
 struct Item_move_message;
+
+// What carries a sheet's chosen refresh steps out for the window that shows it: each step queues its
+// scroll and repaint commands for that window before the refresh itself is posted.
+class Sheet_refresh_steps {
+public:
+    virtual ~Sheet_refresh_steps() = default;
+    virtual void run_refresh_steps(Sheet_update_context& context, std::uint32_t steps) = 0;
+};
 
 // The text of a sort or order-by expression as the collector reads it: every identifier token `self`
 // (any letter case) becomes `element`. Strings, comments and names that merely contain the word
@@ -198,6 +207,12 @@ public:
               Auto_data_collector* collector = nullptr);
     // The container the data set's items are made in and whose change messages reach data_changed.
     void set_data_container(Data_container* container) noexcept { m_container = container; }
+    // The window that shows the sheet, where the update contexts post their refreshes, and what queues
+    // the refresh steps' commands for it; null for none (nothing is posted then).
+    void set_frame(User_assistance_interface* frame, Sheet_refresh_steps* steps) noexcept {
+        m_frame = frame;
+        m_refresh_steps = steps;
+    }
     Switches& switches() noexcept { return m_switches; }
     const Switches& switches() const noexcept { return m_switches; }
 
@@ -542,6 +557,7 @@ public:
     void run_refresh_steps(Sheet_update_context& context, std::uint32_t steps) override;
     Multiselection_container* get_selection_container() override { return this; }
     Column_preset_definition* get_column_preset() override { return m_preset; }
+    User_assistance_interface* get_frame() override { return m_frame; }
     // The focus entry leaves the selection with the rest of it: its mark goes too.
     void on_clear_selection() override;
 
@@ -750,6 +766,8 @@ private:
     // The collector's own instructions, which an unsorted column goes back to.
     std::unique_ptr<Auto_collector_instructions> m_unsorted_code;
     Data_container* m_container = nullptr;
+    User_assistance_interface* m_frame = nullptr;
+    Sheet_refresh_steps* m_refresh_steps = nullptr;
     Sheet_action_holder* m_action_holder = nullptr; // not owned
     ipointer<iData_set> m_observed_set; // held, so that the presenter can always take itself out
     // The cell expressions: row kinds x columns, row kind k of column c at k * columns + c.

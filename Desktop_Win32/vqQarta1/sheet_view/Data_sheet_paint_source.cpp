@@ -68,6 +68,11 @@ variant Data_sheet_paint_source::cell_value(std::int32_t column, std::int32_t ro
     return m_sheet ? m_sheet->get_data_cell_value(column + 1, row + 1) : variant();
 }
 
+std::int32_t Data_sheet_paint_source::row_icon(std::int32_t row) {
+    const Data_window_row* r = m_window ? m_window->get_row(row) : nullptr;
+    return r ? r->icon : 0;
+}
+
 bool Data_sheet_paint_source::has_following_sibling(std::int32_t row) {
     const Tree_data_item* own = row_record(row);
     if (!own)

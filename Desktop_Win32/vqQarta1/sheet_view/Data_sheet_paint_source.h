@@ -36,6 +36,8 @@ public:
     // the column says not to mark its cells.
     bool is_cell_not_editable(std::int32_t column, std::int32_t row) override;
     bool has_following_sibling(std::int32_t row) override;
+    // The icon number the window keeps on the row.
+    std::int32_t row_icon(std::int32_t row) override;
     // The data sheet's selection flags say so.
     bool is_fixed_kind() const override;
     // A caption that starts with '@' is an expression: its value, as text (the caption itself when the

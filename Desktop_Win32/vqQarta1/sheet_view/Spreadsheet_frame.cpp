@@ -25,6 +25,7 @@
 #include "presentation/Gantt_grouping_criterions.h"
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
+#include "presentation/Sheet_update_context.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "figura/Gantt_row_keeper.h"
@@ -37,6 +38,7 @@
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qItem.h"
 #include "win32/ctl_common.h"
@@ -46,6 +48,7 @@
 #include "vqcore/counted_ptr.h"
 
 #include <algorithm>
+#include <utility>
 
 BEGIN_MESSAGE_MAP(Spreadsheet_frame, CWnd)
 ON_WM_PAINT()
@@ -243,14 +246,24 @@ class Spreadsheet_frame::Update_actions : public Frame_update_actions {
 public:
     explicit Update_actions(Spreadsheet_frame& frame) : m_frame(frame) {}
     void highlight() override { repaint_all(); }
-    void repaint(std::vector<std::unique_ptr<Update_content_command>>&, std::uint32_t) override {
+    // A refresh the presenter planned brings its scroll and repaint commands: what stays in view is
+    // moved and only what changed is painted. A refresh without commands, or one whose rows were
+    // sorted again, paints everything.
+    void repaint(std::vector<std::unique_ptr<Update_content_command>>& commands, std::uint32_t) override {
+        bool resorted = false;
         if (m_frame.m_resort) {
             m_frame.m_resort = false;
             if (Data_set_spreadsheet_presenter_with_sensors* p = m_frame.table_presenter())
-                if (p->resort())
+                if (p->resort()) {
                     m_frame.m_table.refresh_graphics_cells();
+                    resorted = true;
+                }
         }
-        repaint_all();
+        if (resorted || !m_frame.carry_out_refresh(commands)) {
+            repaint_all();
+        } else if (m_frame.GetSafeHwnd()) {
+            m_frame.update_bars();
+        }
     }
     // A renewal opens the presentation afresh over the same collection. An item or a text the old
     // contract was asked to select is selected in the renewed rows.
@@ -581,6 +594,94 @@ void Spreadsheet_frame::follow_focus(qItem* item, Multiselection_container* choo
     }
 }
 
+bool Spreadsheet_frame::carry_out_refresh(std::vector<std::unique_ptr<Update_content_command>>& commands) {
+    bool any = false;
+    const HWND window = GetSafeHwnd();
+    for (const std::unique_ptr<Update_content_command>& c : commands) {
+        if (c->code() == Sheet_scroll_command::code_value) {
+            any = true;
+            const auto& s = static_cast<const Sheet_scroll_command&>(*c);
+            const RECT scroll{s.scroll_rect.left, s.scroll_rect.top, s.scroll_rect.right,
+                              s.scroll_rect.bottom};
+            const RECT clip{s.clip_rect.left, s.clip_rect.top, s.clip_rect.right, s.clip_rect.bottom};
+            if (window)
+                ::ScrollWindowEx(window, s.dx, s.dy, &scroll, &clip, nullptr, nullptr, SW_INVALIDATE);
+        } else if (c->code() == Sheet_repaint_command::code_value) {
+            any = true;
+            const Sheet_rect& r = static_cast<const Sheet_repaint_command&>(*c).rect;
+            RECT rect{r.left, r.top, r.right, r.bottom};
+            widen_to_rows(rect);
+            if (window)
+                ::InvalidateRect(window, &rect, FALSE);
+        }
+    }
+    return any;
+}
+
+// The presenter's refresh steps: the planner sees the sheet as the update context leaves it (its
+// scroll, its active row, what it changed) over the rows the window now holds, and queues each step's
+// commands for the frame; the update context then posts the refresh that hands them over.
+class Spreadsheet_frame::Refresh_steps final : public Sheet_refresh_steps {
+public:
+    explicit Refresh_steps(Spreadsheet_frame& frame) : m_frame(frame) {}
+    void run_refresh_steps(Sheet_update_context& context, std::uint32_t steps) override {
+        Spreadsheet_table& table = m_frame.m_table;
+        if (!table.is_attached())
+            return;
+        using L = Spreadsheet_layout;
+        const Spreadsheet_layout& l = context.layout;
+        Sheet_view_layout layout = table.layout();
+        const Sheet_view_geometry g = table.geometry();
+        std::vector<Sheet_view_row> rows = g.rows();
+        const tIndex_data_window* window = context.window;
+        const std::int32_t count = static_cast<std::int32_t>(rows.size());
+        layout.row_scroll = l[L::scroll_origin];
+        layout.active_row = l[L::active_row] >= 0 && l[L::active_row] < count ? l[L::active_row] : -1;
+        layout.row_scroll_delta = l[L::row_scroll_delta];
+        layout.column_scroll_delta = l[L::column_scroll_delta];
+        layout.rows_changed = l[L::selection_changed] != 0;
+        layout.layout_changed[0] = layout.layout_changed[1] = l.band_requests_repaint();
+        if (const L::Layout_band_2 cells = l.get_band_2(); cells.is_set()) {
+            layout.cursor_moved = true;
+            layout.cursor_first_column = cells.first_column;
+            layout.cursor_first_row = cells.first_row;
+            layout.cursor_last_column = cells.last_column;
+            layout.cursor_last_row = cells.last_row;
+        }
+        // The window's marks: a row that holds an entry, its selected (16) and active (32) marks as the
+        // context found them, and whether its item is selected now.
+        for (std::int32_t r = 0; r < count && window && r < window->count(); ++r) {
+            const Data_window_row* row = window->get_row(r);
+            Sheet_view_row& out = rows[static_cast<std::size_t>(r)];
+            out.entry_flags = row && row->is_filled()
+                                  ? static_cast<std::uint16_t>(Sheet_view_row::entry_holds_row |
+                                                               (row->flags & (Data_window_row::flag_selected |
+                                                                              Data_window_row::flag_active)))
+                                  : std::uint16_t{0};
+            const auto* record = row && row->is_filled() ? row->position.get<Tree_data_item>() : nullptr;
+            out.marked = record && (record->flags & Tree_data_item::flag_selected);
+        }
+        // The moved area reaches the table's last pixels, as a scroll of the frame's own has it.
+        const RECT client = table.client();
+        const std::int64_t zoom = table.zoom() > 0 ? table.zoom() : 10000;
+        const auto covering = [zoom](LONG pixels) {
+            return static_cast<std::int32_t>(
+                (std::int64_t{pixels} * Spreadsheet_table::himetric_ratio + zoom - 1) / zoom);
+        };
+        layout.column_extent = covering(client.right - client.left);
+        layout.row_extent = covering(client.bottom - client.top);
+        Sheet_refresh_planner planner(&m_frame, context.flags, layout, g.columns(), std::move(rows),
+                                      Spreadsheet_table::himetric_ratio, Spreadsheet_table::himetric_ratio);
+        planner.run_steps(steps);
+        if (m_frame.m_scrolling && (steps & (Sheet_refresh_planner::step_vertical_scroll |
+                                             Sheet_refresh_planner::step_horizontal_scroll)))
+            m_frame.m_refresh_scrolled = m_frame.m_refresh_scrolled.value_or(0) + layout.row_scroll_delta;
+    }
+
+private:
+    Spreadsheet_frame& m_frame;
+};
+
 // The refresh planner's target: a scroll command moves the window's pixels (and what was still waiting
 // to be painted with them), a repaint command marks its rectangle to paint.
 class Spreadsheet_frame::Pixel_mover final : public User_assistance_interface {
@@ -592,23 +693,12 @@ public:
     }
     using User_assistance_interface::update_content;
     long update_content(long, Update_content_commands* commands) override {
-        const HWND window = m_frame.GetSafeHwnd();
-        if (!commands || !window)
+        if (!commands || !m_frame.GetSafeHwnd())
             return 0;
-        while (std::unique_ptr<Update_content_command> c = commands->take_first()) {
-            if (c->code() == Sheet_scroll_command::code_value) {
-                const auto& s = static_cast<const Sheet_scroll_command&>(*c);
-                const RECT scroll{s.scroll_rect.left, s.scroll_rect.top, s.scroll_rect.right,
-                                  s.scroll_rect.bottom};
-                const RECT clip{s.clip_rect.left, s.clip_rect.top, s.clip_rect.right, s.clip_rect.bottom};
-                ::ScrollWindowEx(window, s.dx, s.dy, &scroll, &clip, nullptr, nullptr, SW_INVALIDATE);
-            } else if (c->code() == Sheet_repaint_command::code_value) {
-                const Sheet_rect& r = static_cast<const Sheet_repaint_command&>(*c).rect;
-                RECT rect{r.left, r.top, r.right, r.bottom};
-                m_frame.widen_to_rows(rect);
-                ::InvalidateRect(window, &rect, FALSE);
-            }
-        }
+        std::vector<std::unique_ptr<Update_content_command>> taken;
+        while (std::unique_ptr<Update_content_command> c = commands->take_first())
+            taken.push_back(std::move(c));
+        m_frame.carry_out_refresh(taken);
         return 0;
     }
 
@@ -645,11 +735,47 @@ void report_cell_editors(std::vector<win32::Drawn_control>& out) {
     }
 }
 
+// The icons the shown rows' cells carry: one entry per cell whose column shows icons (or is an icon
+// column), numbered by the icon, with the cell's text and where the cell stands on the screen.
+void report_cell_icons(std::vector<win32::Drawn_control>& out) {
+    for (Spreadsheet_frame* frame : Spreadsheet_frame::frames_of_thread()) {
+        const HWND hwnd = frame->GetSafeHwnd();
+        Spreadsheet_table& table = frame->table();
+        Sheet_paint_source* source = table.source();
+        if (!hwnd || !IsWindowVisible(hwnd) || !source)
+            continue;
+        for (std::int32_t r = 0; r < source->row_count(); ++r) {
+            const RECT band = table.row_band(r);
+            if (IsRectEmpty(&band))
+                continue;
+            for (std::int32_t c = 0; c < source->column_count(); ++c) {
+                const Column_definition* def = source->column(c);
+                if (!def || !def->is_visible() || !(def->show_icon() || def->get_cell_type() == cell_icon))
+                    continue;
+                const variant icon = Spreadsheet_painter::get_cell_icon(*source, c, r);
+                if (icon.IsEmpty() || icon.ToLong() == 0)
+                    continue;
+                const Sheet_rect cell = table.cell_rect(c, r);
+                POINT corners[2] = {{cell.left, cell.top}, {cell.right, cell.bottom}};
+                ClientToScreen(hwnd, &corners[0]);
+                ClientToScreen(hwnd, &corners[1]);
+                out.push_back(
+                    win32::Drawn_control{hwnd, "SheetCellIcon", static_cast<int>(icon.ToLong()),
+                                         RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y},
+                                         source->cell_value(c, r).ToString().str()});
+            }
+        }
+    }
+}
+
 } // namespace
 
 Spreadsheet_frame::Spreadsheet_frame() {
     static const bool reporting = [] {
-        win32::set_drawn_controls_report(&report_cell_editors);
+        win32::set_drawn_controls_report([](std::vector<win32::Drawn_control>& out) {
+            report_cell_editors(out);
+            report_cell_icons(out);
+        });
         return true;
     }();
     (void)reporting;
@@ -781,6 +907,10 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         return false;
     }
     presenter->set_data_container(&m_table);
+    // The presenter's updates post the sheet's refreshes, with their steps' commands, to this window.
+    if (!m_refresh_steps)
+        m_refresh_steps = std::make_unique<Refresh_steps>(*this);
+    presenter->set_frame(this, m_refresh_steps.get());
     m_open->presenter = presenter;
     // The table takes up the presentation: its knob goes into the sheet, where the presenter finds it.
     if (Spreadsheet_manipulator_knob* knob = m_open->resolver->get_knob()) {
@@ -906,8 +1036,10 @@ void Spreadsheet_frame::close() {
     m_table.Tree_data_container::unregister_container();
     if (m_open->contract)
         m_open->contract->set_accumulator_provider(nullptr);
-    if (m_open->presenter)
+    if (m_open->presenter) {
         m_open->presenter->set_data_container(nullptr);
+        m_open->presenter->set_frame(nullptr, nullptr);
+    }
     if (iData_set_spreadsheet* sheet = m_open->contract ? m_open->contract->get_data_sheet() : nullptr)
         if (sheet->get_slot(iData_set_spreadsheet::slot_knob) == m_open->contract->get_knob())
             sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
@@ -1044,14 +1176,27 @@ long Spreadsheet_frame::Scroll(long nId, long nMode, long nAmount) {
     if (vertical && GetSafeHwnd())
         places_before = m_table.row_places();
     m_scrolling = true;
+    m_refresh_scrolled.reset();
     m_table.scroll_bar(bar, static_cast<int>(nMode), static_cast<std::int32_t>(nAmount));
     // The bars ask in ten-thousandths; a step too small to show still moves a line that way.
     if (nMode == scroll_mode::absolute && nAmount != before && GetScrollPosition(nId) == before)
         m_table.scroll_bar(bar, scroll_mode::relative, nAmount > before ? line_px : -line_px);
     m_scrolling = false;
+    const std::optional<std::int32_t> refresh_scrolled = std::exchange(m_refresh_scrolled, std::nullopt);
     if (GetSafeHwnd()) {
-        if (!move_pixels(bar, places_before, columns_before))
+        if (refresh_scrolled) {
+            // The presenter's refresh moved the pixels already. Unless the rows the sheet showed moved
+            // by just that much, what was moved is not what is shown: the sheet is painted afresh.
+            const std::optional<std::int32_t> moved =
+                vertical ? m_table.rows_moved_since(places_before) : std::nullopt;
+            if (!moved || *moved != *refresh_scrolled || m_table.is_editing() || m_resort ||
+                m_table.column_scroll() != columns_before)
+                Invalidate(FALSE);
+            else
+                m_settle_due = SetTimer(settle_timer, settle_ms) != 0;
+        } else if (!move_pixels(bar, places_before, columns_before)) {
             Invalidate(FALSE);
+        }
         update_bars();
     }
     // A relative scroll that moved nothing ran into the end: the whole amount is left over.

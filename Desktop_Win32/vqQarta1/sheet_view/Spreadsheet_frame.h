@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,11 @@ private:
     class Update_actions;
     // Carries out the refresh planner's commands on the window: moves pixels and marks what to paint.
     class Pixel_mover;
+    // The presenter's refresh steps for this window: a planner over the sheet as the update context
+    // leaves it queues the steps' scroll and repaint commands for the frame.
+    class Refresh_steps;
+    // Carries out a refresh's scroll and repaint commands; false when there were none.
+    bool carry_out_refresh(std::vector<std::unique_ptr<Update_content_command>>& commands);
     void lay_out(int cx, int cy);
     // The bitmap the passes paint into before the screen, kept from one paint to the next while the
     // client keeps its size: a paint clears and copies only the part it paints.
@@ -297,6 +303,10 @@ private:
     bool m_resort = false;    // a sort key changed since the last idle pass
     bool m_scrolling = false; // a scroll is under way: it decides itself what to paint
     std::unique_ptr<Pixel_mover> m_pixel_mover;
+    std::unique_ptr<Refresh_steps> m_refresh_steps;
+    // During a scroll: the row scroll the presenter's refresh moved the window's pixels by (sheet units),
+    // none while no refresh moved them.
+    std::optional<std::int32_t> m_refresh_scrolled;
     void resort_later();
     User_assistance_interface* m_owner_assistance = nullptr;
     Level_asker m_ask_level;

@@ -30,6 +30,28 @@ bool is_numeric(const variant& v) noexcept {
 }
 
 // The value as a whole number: invalid and untyped values and item references give 0.
+// While it lives, an armed guard draws texts in the system's highlight text colour; the colour before
+// it comes back when it goes.
+class Highlight_text_color_guard {
+public:
+    Highlight_text_color_guard(HDC dc, bool armed) : m_dc(armed ? dc : nullptr) {
+        if (m_dc) {
+            m_saved = GetTextColor(m_dc);
+            SetTextColor(m_dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        }
+    }
+    ~Highlight_text_color_guard() {
+        if (m_dc)
+            SetTextColor(m_dc, m_saved);
+    }
+    Highlight_text_color_guard(const Highlight_text_color_guard&) = delete;
+    Highlight_text_color_guard& operator=(const Highlight_text_color_guard&) = delete;
+
+private:
+    HDC m_dc;
+    COLORREF m_saved = 0;
+};
+
 long whole_number(const variant& v) {
     if (v.IsFlagOn(variant::flag_invalid))
         return 0;
@@ -69,6 +91,14 @@ bool Sheet_paint_source::is_fixed_kind() const {
 
 HICON Sheet_paint_source::cell_icon(std::int32_t, std::int32_t) {
     return nullptr;
+}
+std::int32_t Sheet_paint_source::row_icon(std::int32_t) {
+    return 0;
+}
+std::string Sheet_paint_source::cell_expression_text(std::int32_t column, std::int32_t row, int id) {
+    const Column_definition* def = this->column(column);
+    const Tree_data_item* rec = row_record(row);
+    return def ? def->get_row_expression_def(rec ? rec->row_kind : 0, id).str() : std::string();
 }
 HBITMAP Sheet_paint_source::bitmap(std::int32_t) {
     return nullptr;
@@ -932,10 +962,10 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
         return false;
     }
     log("cell", cell, cell_type_names[type], type, column, row);
-    const bool not_editable = m_settings.mark_not_editable && m_source.is_cell_not_editable(column, row);
+    const bool not_editable = should_mark_not_editable(column, row);
     const variant display = m_source.display_value(column, row);
     const bool marked = column == m_settings.marked_column;
-    HICON icon = def->show_icon() ? m_source.cell_icon(column, row) : nullptr;
+    HICON icon = def->show_icon() ? cell_icon_handle(column, row) : nullptr;
     switch (type) {
     case cell_text:
         if (not_editable)
@@ -974,7 +1004,7 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
             return false;
         if (not_editable)
             flags |= cell_not_editable;
-        draw_icon_cell(value, cell, m_source.cell_icon(column, row), flags);
+        draw_icon_cell(value, cell, cell_icon_handle(column, row), flags);
         break;
     case cell_sample: {
         if (!rec)
@@ -1027,7 +1057,20 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
     default:
         return false;
     }
-    return !(value.IsEmpty() || (value.GetType() == variant::vt_string && value.GetString().IsEmpty()));
+    return !is_value_empty(value);
+}
+
+bool Spreadsheet_painter::is_value_empty(const variant& value) noexcept {
+    return value.IsEmpty() || (value.GetType() == variant::vt_string && value.GetString().IsEmpty());
+}
+
+bool Spreadsheet_painter::should_mark_not_editable(std::int32_t column, std::int32_t row) {
+    return m_settings.mark_not_editable && m_source.is_cell_not_editable(column, row);
+}
+
+std::int32_t Spreadsheet_painter::fit_icon_size(const Sheet_rect& cell) const noexcept {
+    const std::int32_t height = get_row_axis_length(cell);
+    return height >= m_step && m_step > height ? height - 1 : m_step;
 }
 
 // ---- text placement -------------------------------------------------------------------------------------
@@ -1082,18 +1125,21 @@ void Spreadsheet_painter::draw_search_text(const std::string& text, const Sheet_
                                   text.substr(static_cast<std::size_t>(e))};
     const COLORREF saved_text = GetTextColor(m_holder.dc), saved_back = GetBkColor(m_holder.dc);
     const int saved_mode = GetBkMode(m_holder.dc);
+    // On a highlighted list row the text around the match is in the highlight text colour and the
+    // match in the plain text colour on white; elsewhere the match is highlighted.
+    const bool list = (m_flags & flag_list_highlight) != 0;
     for (int i = 0; i < 3; ++i) {
         if (i == 1) {
-            SetTextColor(m_holder.dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-            SetBkColor(m_holder.dc, GetSysColor(COLOR_HIGHLIGHT));
+            SetTextColor(m_holder.dc, list ? saved_text : GetSysColor(COLOR_HIGHLIGHTTEXT));
+            SetBkColor(m_holder.dc, list ? RGB(255, 255, 255) : GetSysColor(COLOR_HIGHLIGHT));
             SetBkMode(m_holder.dc, OPAQUE);
         } else {
-            SetTextColor(m_holder.dc, saved_text);
+            SetTextColor(m_holder.dc, list ? GetSysColor(COLOR_HIGHLIGHTTEXT) : saved_text);
             SetBkColor(m_holder.dc, saved_back);
             SetBkMode(m_holder.dc, saved_mode);
         }
         if (i == 1)
-            log("search match", cell, parts[1], GetSysColor(COLOR_HIGHLIGHT), m_cell_column, m_cell_row);
+            log("search match", cell, parts[1], GetBkColor(m_holder.dc), m_cell_column, m_cell_row);
         text_out(at, parts[i], cell);
         SIZE size{};
         GetTextExtentPoint32(m_holder.dc, parts[i].c_str(), static_cast<int>(parts[i].size()), &size);
@@ -1106,10 +1152,16 @@ void Spreadsheet_painter::draw_search_text(const std::string& text, const Sheet_
 
 // ---- cell kinds -----------------------------------------------------------------------------------------
 
-void Spreadsheet_painter::draw_not_editable_mark(Sheet_point corner) {
-    POINT p[3] = {{corner.x - 5, corner.y + 1}, {corner.x - 1, corner.y + 1}, {corner.x - 1, corner.y + 5}};
+void Spreadsheet_painter::draw_not_editable_mark(Sheet_point corner, int side) {
+    // A grey triangle in the cell's corner at that side (1 left, 2 right); no other side has one.
+    if (side != mark_left && side != mark_right)
+        return;
+    const std::int32_t d = side == mark_right ? -1 : 1;
+    POINT p[3] = {
+        {corner.x + 5 * d, corner.y + 1}, {corner.x + d, corner.y + 1}, {corner.x + d, corner.y + 5}};
     fill_polygon(p, 3, RGB(100, 100, 100), RGB(100, 100, 100));
-    log("not editable", {corner.x - 5, corner.y + 1, corner.x, corner.y + 6});
+    log("not editable", {std::min(corner.x, corner.x + 5 * d), corner.y + 1,
+                         std::max(corner.x, corner.x + 5 * d), corner.y + 6});
 }
 
 bool Spreadsheet_painter::draw_text_cell(const variant& value, const variant& display, const Sheet_rect& cell,
@@ -1129,11 +1181,9 @@ bool Spreadsheet_painter::draw_text_cell(const variant& value, const variant& di
         (flags & cell_hide_on_summary))
         text.clear();
     if (flags & cell_not_editable)
-        draw_not_editable_mark({cell.right, cell.top});
+        draw_not_editable_mark({cell.right, cell.top}, mark_right);
     const Sheet_rect in = inset(cell, margin(), margin(), margin(), margin());
-    std::int32_t icon_size = m_step;
-    if (get_row_axis_length(cell) >= m_step && icon_size > get_row_axis_length(cell))
-        icon_size = get_row_axis_length(cell) - 1;
+    const std::int32_t icon_size = fit_icon_size(cell);
     if (icon) {
         const Sheet_point c = along(get_origin_corner(in), 2 + icon_size / 2, icon_size / 2);
         DrawIconEx(m_holder.dc, c.x - icon_size / 2, c.y - icon_size / 2, icon, icon_size, icon_size, 0,
@@ -1146,14 +1196,12 @@ bool Spreadsheet_painter::draw_text_cell(const variant& value, const variant& di
         draw_search_text(text, in, align);
         return true;
     }
-    const COLORREF saved = GetTextColor(m_holder.dc);
-    if ((m_flags & flag_list_highlight) && (flags & cell_current_row))
-        SetTextColor(m_holder.dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    const Highlight_text_color_guard highlight(m_holder.dc,
+                                               (m_flags & flag_list_highlight) && (flags & cell_current_row));
     Sheet_point at = fit_text(text, in, align, hash);
     if (icon)
         at = along(at, icon_size + 8, 0);
     text_out(at, text, in);
-    SetTextColor(m_holder.dc, saved);
     return true;
 }
 
@@ -1164,12 +1212,13 @@ void Spreadsheet_painter::draw_dropdown_cell(const variant& value, const variant
         return;
     std::string text = display.IsEmpty() ? text_of(value) : text_of(display);
     if (flags & cell_not_editable)
-        draw_not_editable_mark({cell.right, cell.top});
+        draw_not_editable_mark({cell.right, cell.top}, mark_right);
     std::int32_t offset = 2;
     if (icon) {
-        const Sheet_point c = along(get_origin_corner(cell), 2 + m_step / 2, m_step / 2);
-        DrawIconEx(m_holder.dc, c.x - m_step / 2, c.y - m_step / 2, icon, m_step, m_step, 0, nullptr, 3);
-        offset = m_step + 7;
+        const std::int32_t size = fit_icon_size(cell);
+        const Sheet_point c = along(get_origin_corner(cell), 2 + size / 2, size / 2);
+        DrawIconEx(m_holder.dc, c.x - size / 2, c.y - size / 2, icon, size, size, 0, nullptr, 3);
+        offset = size + 7;
     }
     const Sheet_rect in = inset(cell, margin(), margin(), margin(), margin());
     std::uint32_t align = flags & cell_align_mask;
@@ -1177,7 +1226,13 @@ void Spreadsheet_painter::draw_dropdown_cell(const variant& value, const variant
         align = 0;
     Sheet_point at = fit_text(text, in, align, false);
     at = along(at, offset, 0);
-    text_out(at, text, in);
+    // The text may use the whole cell but the margin at the far end of its column axis.
+    Sheet_rect room = cell;
+    if (is_transposed())
+        (is_reversed() ? room.top : room.bottom) += is_reversed() ? margin() : -margin();
+    else
+        (is_reversed() ? room.left : room.right) += is_reversed() ? margin() : -margin();
+    text_out(at, text, room);
     if ((flags & (cell_current_row | cell_current_column)) == (cell_current_row | cell_current_column) &&
         m_settings.focus_cell_mode == 0)
         draw_dropdown_button(cell, flags);
@@ -1241,18 +1296,34 @@ void Spreadsheet_painter::draw_icon_cell(const variant& value, const Sheet_rect&
     if (!guard.enabled() || rect_empty(m_holder.clip))
         return;
     if (flags & cell_not_editable)
-        draw_not_editable_mark({cell.right, cell.top});
-    std::int32_t size = m_step;
-    if (get_row_axis_length(cell) >= m_step && size > get_row_axis_length(cell))
-        size = get_row_axis_length(cell) - 1;
+        draw_not_editable_mark({cell.right, cell.top}, mark_right);
+    const std::int32_t size = fit_icon_size(cell);
     const Sheet_point c = along(get_origin_corner(cell), 2 + size / 2, size / 2);
     if (icon) {
+        // A two-colour icon draws in black on white, whatever the row's colours.
+        const COLORREF saved_text = SetTextColor(m_holder.dc, RGB(0, 0, 0));
+        const COLORREF saved_back = SetBkColor(m_holder.dc, RGB(255, 255, 255));
         DrawIconEx(m_holder.dc, c.x - size / 2, c.y - size / 2, icon, size, size, 0, nullptr, 3);
+        SetTextColor(m_holder.dc, saved_text);
+        SetBkColor(m_holder.dc, saved_back);
         log("icon", {c.x - size / 2, c.y - size / 2, c.x + size / 2, c.y + size / 2}, {}, 0, m_cell_column,
             m_cell_row);
     }
     std::string text = text_of(value);
-    Sheet_point at = along(get_origin_corner(cell), size + 8, 2);
+    // The text starts past the icon, or past the room of one.
+    const Sheet_point start = along(get_origin_corner(cell), (icon ? size : m_step) + 8, 2);
+    if (is_search_row(m_cell_row) &&
+        (flags & (cell_current_row | cell_current_column)) == (cell_current_row | cell_current_column)) {
+        draw_search_text(text, cell, 0);
+        return;
+    }
+    const Highlight_text_color_guard highlight(m_holder.dc,
+                                               (m_flags & flag_list_highlight) && (flags & cell_current_row));
+    Sheet_point at = fit_text(text, cell, 0, false);
+    if (column_step().x)
+        at.x = start.x;
+    else
+        at.y = start.y;
     text_out(at, text, cell);
 }
 
@@ -1448,11 +1519,11 @@ void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, 
     if (!guard.enabled() || rect_empty(m_holder.clip))
         return;
     const Column_definition* def = m_source.column(column);
-    HICON icon = def && def->show_icon() ? m_source.cell_icon(column, row) : nullptr;
+    HICON icon = def && def->show_icon() ? cell_icon_handle(column, row) : nullptr;
     m_cell_level = rec.level;
     const std::string text = label ? *label : text_of(m_source.cell_value(column, row));
     if (flags & cell_not_editable)
-        draw_not_editable_mark({cell.right, cell.top});
+        draw_not_editable_mark({cell.right, cell.top}, mark_right);
     const std::int32_t u = m_step;
     const Sheet_point origin = get_origin_corner(cell);
     const std::int32_t h = get_row_axis_length(cell);
@@ -1520,9 +1591,8 @@ void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, 
         draw_search_text(shown, text_rect, 0);
         return;
     }
-    const COLORREF saved = GetTextColor(m_holder.dc);
-    if ((m_flags & flag_list_highlight) && (flags & cell_current_row))
-        SetTextColor(m_holder.dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    const Highlight_text_color_guard highlight(m_holder.dc,
+                                               (m_flags & flag_list_highlight) && (flags & cell_current_row));
     Sheet_point at = fit_text(shown, text_rect, 0, false);
     // Move the text's start along the column axis to the tree's text start.
     if (column_step().x)
@@ -1532,5 +1602,4 @@ void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, 
     m_tree_text_lead = std::max(text_start - margin(), 0);
     text_out(at, shown, text_rect);
     m_tree_text_lead = -1;
-    SetTextColor(m_holder.dc, saved);
 }

@@ -77,8 +77,14 @@ public:
     virtual variant cell_value(std::int32_t column, std::int32_t row) = 0;
     // The cell's value written for display (format expressions applied); empty when no format applies.
     virtual variant display_value(std::int32_t column, std::int32_t row);
-    // The cell's icon, null for none (the source owns it).
+    // The cell's icon, null for none (the source owns it). A source that gives none has the painter draw
+    // the icon Spreadsheet_painter::get_cell_icon names.
     virtual HICON cell_icon(std::int32_t column, std::int32_t row);
+    // The icon number the row keeps of its item (the display icon the rows' icon refresh found); 0 for
+    // none.
+    virtual std::int32_t row_icon(std::int32_t row);
+    // The text of the column's expression of that id for the row's kind of row; empty for none.
+    virtual std::string cell_expression_text(std::int32_t column, std::int32_t row, int id);
     // A bitmap of the document by identifier, null when there is none (the source owns it).
     virtual HBITMAP bitmap(std::int32_t id);
     virtual bool is_cell_not_editable(std::int32_t column, std::int32_t row);
@@ -306,6 +312,17 @@ public:
     Spreadsheet_painter& operator=(const Spreadsheet_painter&) = delete;
 
     void set_log(std::vector<Sheet_paint_record>* log) noexcept { m_log = log; }
+
+    // The "Icon expression" of a column, and the icon of a group row that holds no item.
+    static constexpr int expression_icon = 20;
+    static constexpr std::int32_t group_row_icon = 27;
+    // The icon of a row for a column, an icon number (empty: none). None in a sheet of fixed kind when
+    // the column shows no icons. A row that holds a repository item gets what the column's "Icon
+    // expression" gives for the item, or the item's display icon when the column has none; a row that
+    // holds another item gets the icon number it keeps; a group row without item gets icon 27.
+    static variant get_cell_icon(Sheet_paint_source& source, std::int32_t column, std::int32_t row);
+    // No value, a value of no type, or an empty text.
+    static bool is_value_empty(const variant& value) noexcept;
     // Measures the texts drawn in the fit's column while it is attached.
     void set_column_fit(Sheet_column_fit* fit) noexcept { m_fit = fit; }
 
@@ -442,6 +459,15 @@ private:
     Sheet_rect zone_device_span(std::int32_t column, std::int32_t from, std::int32_t to) const noexcept;
     Sheet_rect row_device_rect(std::int32_t row) const noexcept;
 
+    // The cell's icon at the tree step's size: the source's own, else the icon manager's image of what
+    // get_cell_icon names; null for none.
+    HICON cell_icon_handle(std::int32_t column, std::int32_t row);
+    // The layout asks for not-editable marks and the cell is not editable.
+    bool should_mark_not_editable(std::int32_t column, std::int32_t row);
+    // A square icon of the tree step for the cell: one less than the cell's height when the cell is at
+    // least a tree step high and the icon would not fit; a lower cell keeps the tree step (its clip cuts
+    // the icon).
+    std::int32_t fit_icon_size(const Sheet_rect& cell) const noexcept;
     // Cell routines.
     void select_cell_font(std::int32_t column, std::int32_t row, const Tree_data_item* record);
     bool draw_text_cell(const variant& value, const variant& display, const Sheet_rect& cell, HICON icon,
@@ -463,7 +489,8 @@ private:
                         const Sheet_rect& cell, std::uint32_t flags, const std::string* label = nullptr);
     void draw_circle(const Sheet_rect& inset, COLORREF colour, std::uint32_t align);
     void draw_dropdown_button(const Sheet_rect& cell, std::uint32_t flags);
-    void draw_not_editable_mark(Sheet_point corner);
+    enum : int { mark_left = 1, mark_right = 2 };
+    void draw_not_editable_mark(Sheet_point corner, int side);
     void draw_search_text(const std::string& text, const Sheet_rect& cell, std::uint32_t align);
     void draw_node_mark(const Sheet_rect& box, bool open);
     void fill_dotted_line(Sheet_point from, Sheet_point to);

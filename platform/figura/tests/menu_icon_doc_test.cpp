@@ -148,6 +148,26 @@ TEST(IconManager, SizeRules) {
     EXPECT_EQ(icons.GetIconHandleById(50011, 0, 16, 8, nullptr, 0), nullptr);
 }
 
+// The system's icons by their numbers: an id among them that no image was added for answers the
+// system's icon, at 16, 32 and 48 pixels; an image added for such an id comes first; other ids stay
+// unknown.
+TEST(IconManager, TheSystemsIconNumbersAnswerTheSystemsIcons) {
+    CIconManager icons;
+    SIZE size{};
+    HICON warning = icons.GetIconHandleById(32515, 24, 24, CIconManager::scale_to_size, &size, 0);
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(size.cx, 24);
+    EXPECT_EQ(icons.GetImageCount(32515), 3);
+    ASSERT_NE(icons.GetIconHandleById(32515, 16, 16, CIconManager::fit_largest, &size, 0), nullptr);
+    EXPECT_EQ(size.cx, 16) << "a small image for a small place";
+    EXPECT_EQ(icons.GetIconHandleById(32518, 24, 24, CIconManager::scale_to_size, nullptr, 0), nullptr);
+    EXPECT_EQ(icons.GetIconHandleById(32511, 24, 24, CIconManager::scale_to_size, nullptr, 0), nullptr);
+    ASSERT_TRUE(icons.AddIconImage(32516, wtest::solid_icon(RGB(0, 0, 255), 16)));
+    ASSERT_NE(icons.GetIconHandleById(32516, 16, 16, CIconManager::fit_largest, &size, 0), nullptr);
+    EXPECT_EQ(icons.GetImageCount(32516), 1) << "the added image, not the system's";
+    EXPECT_EQ(size.cx, 16);
+}
+
 // An icon's images by index (ascending width): measured, removed one by one, or all that do not fit
 // a square, keeping the smallest; handles asked for afterwards follow what is left.
 TEST(IconManager, ImagesAreMeasuredAndRemovedByIndexOrByFit) {

@@ -777,8 +777,9 @@ public:
     std::vector<kernel::repository::Source> extra_sources() override {
         return {{"signs.qvrs",
                  "type 0x40489901 Sign flags 0x100\n  property Name text\n  property Glyph long\nend\n"
+                 "type 0x40489903 Plain flags 0x100\n  property Name text\nend\n"
                  "type 0x40489902 Board flags 0x100\n  property Name text\n"
-                 "  collection Signs of Sign\nend\n"}};
+                 "  collection Signs of Sign\n  collection Plains of Plain\nend\n"}};
     }
 };
 
@@ -824,8 +825,10 @@ TEST_F(Icon_set_pictures, EachCellShowsThePictureItsItemsIconPatternNames) {
     save_png("forms_icon_set_pictures.png");
 
     // Items without an icon pattern show the generic item picture.
-    shown.SetServerItem(project);
-    make(1, 400, 300);
+    board->get_collection("Plains")->CreateNewElement(thread);
+    thread->commit_transaction();
+    make(1, 400, 300, {}, 0, "self.Plains");
+    deliver();
     EXPECT_FALSE(icons->GetCell(0)->HasIconPattern());
     EXPECT_NE(drawn_at({icon_middle(0)})[0], RGB(255, 255, 255));
     shown.SetServerItem(nullptr);

@@ -468,16 +468,16 @@ TEST(Sheet_row_icons, RowsThatComeInTakeTheirRepositoryItemsDisplayIcon) {
         const char* name;
         How how;
         qType* type;
-        std::uint16_t flags;
+        std::uint8_t row_kind;
         std::int32_t icon; // the row starts with icon -1
     } cases[] = {
-        {"an appended repository item", appended, patterned, 0, 105},
-        {"a prepended repository item", prepended, patterned, 0, 105},
-        {"a repository item inserted inside", inserted, patterned, 0, 105},
-        {"an unfilled row holding an item", unfilled, patterned, 0, 105},
-        {"a type without a pattern", appended, plain, 0, 0},
-        {"a script item", appended, script, 0, -1},
-        {"a collector's group", appended, patterned, 0x1, -1},
+        {"an appended repository item", appended, patterned, Tree_data_item::row_kind_item, 105},
+        {"a prepended repository item", prepended, patterned, Tree_data_item::row_kind_item, 105},
+        {"a repository item inserted inside", inserted, patterned, Tree_data_item::row_kind_item, 105},
+        {"an unfilled row holding an item", unfilled, patterned, Tree_data_item::row_kind_item, 105},
+        {"a type without a pattern", appended, plain, Tree_data_item::row_kind_item, 0},
+        {"a script item", appended, script, Tree_data_item::row_kind_item, -1},
+        {"a collector's group", appended, patterned, Tree_data_item::row_kind_group, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -485,7 +485,7 @@ TEST(Sheet_row_icons, RowsThatComeInTakeTheirRepositoryItemsDisplayIcon) {
         for (int i = 0; i < 3; ++i) {
             Tree_data_item record;
             record.item = item_of(c.type, 5)->get_handle();
-            record.flags = c.flags;
+            record.row_kind = c.row_kind;
             index.insert_row(i, record);
         }
         ipointer<iData_set_spreadsheet> sheet(new iData_set_spreadsheet());

@@ -20,10 +20,13 @@
 #include "vqkernel/script_machine.h"
 #include "vqkernel/sensors.h"
 
+#include "vqcore/update_request.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -450,6 +453,48 @@ TEST_F(Data_set_presenter, LoadedRowsTakeTheDisplayIconOfTheirItems) {
     new_row_item("A0025", 6);
     reconcile();
     EXPECT_EQ(icons(), "A001:101 A002:102 A0025:106 A003:103") << "a row inserted inside";
+}
+
+// The presenter's updates post the sheet's refresh to the window it was given, after the refresh steps
+// queued their own commands for it: a repaint waits for the idle processing, a scroll is handed to the
+// window at once. Without a window nothing is posted.
+TEST_F(Data_set_presenter, UpdatesPostTheirRefreshToTheSheetsWindowAfterTheStepsCommands) {
+    constexpr std::uint32_t step_command = 0x10101001;
+    class Window : public User_assistance_interface, public Sheet_refresh_steps {
+    public:
+        void run_refresh_steps(Sheet_update_context&, std::uint32_t steps) override {
+            auto entry = std::make_unique<Update_content_commands>(this);
+            entry->add_command(step_command);
+            thread_update_requests()->merge_into(std::move(entry));
+            last_steps = steps;
+        }
+        long update_content(long, Update_content_commands* commands) override {
+            if (commands && commands->has_command(Sheet_update_context::code_refresh_table))
+                ++refreshed;
+            return 1;
+        }
+        std::uint32_t last_steps = 0;
+        int refreshed = 0;
+    } window;
+    make_numbered(20, 4);
+    Update_request_list* list = thread_update_requests();
+    presenter->put_cell_value(name_column, 1, variant("Posato"));
+    EXPECT_EQ(list->find(&window), nullptr) << "no window, nothing posted";
+    presenter->set_frame(&window, &window);
+    presenter->put_cell_value(name_column, 1, variant("Posato"));
+    const Update_content_commands* pending = list->find(&window);
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(window.last_steps, 64u) << "a value put into a cell repaints the whole sheet";
+    ASSERT_NE(pending->first_command(), nullptr);
+    EXPECT_EQ(pending->first_command()->code(), step_command) << "the steps' commands come first";
+    EXPECT_EQ(pending->last_command()->code(), Sheet_update_context::code_refresh_table);
+    EXPECT_EQ(window.refreshed, 0) << "a repaint waits for the idle processing";
+    (void)list->take(&window);
+    presenter->scroll_rows(0, 450);
+    EXPECT_EQ(window.last_steps & 1u, 1u) << "the row scroll step";
+    EXPECT_EQ(window.refreshed, 1) << "a scroll is carried out at once";
+    EXPECT_EQ(list->find(&window), nullptr);
+    presenter->set_frame(nullptr, nullptr);
 }
 
 TEST_F(Data_set_presenter, AValuePutIntoACellSensorRepaintsTheWholeSheet) {

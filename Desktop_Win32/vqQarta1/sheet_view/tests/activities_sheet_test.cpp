@@ -12,6 +12,7 @@
 #include "sheet_view/Frame_update_batch.h"
 #include "sheet_view/Incremental_search.h"
 #include "sheet_view/Sheet_print.h"
+#include "sheet_view/Sheet_refresh_planner.h"
 #include "sheet_view/Sheet_typing_choices.h"
 #include "sheet_view/Spreadsheet_frame.h"
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
@@ -1195,6 +1196,11 @@ TEST_F(Activities_sheet, AScrollMovesWhatStaysInViewAndLooksAsIfAllWerePainted) 
         {"a line up from the end", rows, scroll_mode::relative, -Spreadsheet_frame::line_px, true},
     };
     for (const Case& c : cases) {
+        // The sheet at rest, as the program's idle pass leaves it: the refreshes its updates queued
+        // are carried out, and the window is painted.
+        if (std::unique_ptr<Update_content_commands> queued = thread_update_requests()->take(frame))
+            frame->update_content(0, queued.get());
+        ::UpdateWindow(window);
         frame->Scroll(c.bar, c.mode, c.amount);
         // What is left to paint of the table (the bars are painted anyway).
         HRGN left_over = ::CreateRectRgn(0, 0, 0, 0);
@@ -1222,6 +1228,61 @@ TEST_F(Activities_sheet, AScrollMovesWhatStaysInViewAndLooksAsIfAllWerePainted) 
         EXPECT_TRUE(near(moved, painted, c.bar == columns)) << c.what;
         EXPECT_TRUE(settled == painted) << c.what;
     }
+}
+
+// The presenter's own updates reach the window through their refresh and the commands its steps queued:
+// a click's refresh is shown at once and leaves only the rows whose selection changed to paint; a value
+// put into a cell waits for the idle processing; a scroll is handed over at once.
+TEST_F(Activities_sheet, ThePresentersRefreshPaintsWhatChangedAtOnceOrWhenIdle) {
+    Spreadsheet_frame* frame = show_new_project(120);
+    ASSERT_NE(frame, nullptr);
+    ::ShowWindow(parent.GetSafeHwnd(), SW_SHOW);
+    ::UpdateWindow(parent.GetSafeHwnd());
+    win32::pump_messages();
+    const HWND window = frame->GetSafeHwnd();
+    Spreadsheet_table& table = frame->table();
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
+    const std::int32_t name = name_column(table);
+    ASSERT_GE(name, 0);
+    Update_request_list* list = thread_update_requests();
+    const auto hand_over = [&] {
+        if (std::unique_ptr<Update_content_commands> pending = list->take(frame))
+            frame->update_content(0, pending.get());
+    };
+    const auto left_to_paint = [&] {
+        HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+        ::GetUpdateRgn(window, region, FALSE);
+        return region;
+    };
+    // A click's refresh is carried out at once: the rows that were and are now current are left to
+    // paint, not the others.
+    presenter.click_cell(name, 1, false);
+    hand_over();
+    ::UpdateWindow(window);
+    ::ValidateRect(window, nullptr);
+    presenter.click_cell(name, 4, false);
+    EXPECT_EQ(list->find(frame), nullptr) << "a click is shown at once";
+    HRGN region = left_to_paint();
+    const RECT old_row = table.row_band(1), new_row = table.row_band(4), other = table.row_band(10);
+    ASSERT_FALSE(::IsRectEmpty(&other));
+    EXPECT_TRUE(::RectInRegion(region, &old_row)) << "the row that was current";
+    EXPECT_TRUE(::RectInRegion(region, &new_row)) << "the row that is current now";
+    EXPECT_FALSE(::RectInRegion(region, &other)) << "a row that did not change is not painted";
+    ::DeleteObject(region);
+
+    // A value put into a cell waits for the idle processing, with the repaint its step queued.
+    ::UpdateWindow(window);
+    presenter.put_cell_value(name, 2, variant("Posato"));
+    std::unique_ptr<Update_content_commands> pending = list->take(frame);
+    ASSERT_NE(pending, nullptr) << "the refresh waits for the idle processing";
+    EXPECT_TRUE(pending->has_command(Sheet_refresh_planner::code_refresh));
+    EXPECT_TRUE(pending->has_command(Sheet_repaint_command::code_value)) << "the step queued its repaint";
+    frame->update_content(0, pending.get());
+
+    // A scroll of the rows is handed over at once (what it leaves to paint: the scroll test above).
+    ::UpdateWindow(window);
+    frame->Scroll(Spreadsheet_table::vertical_bar, scroll_mode::relative, 3 * Spreadsheet_frame::line_px);
+    EXPECT_EQ(list->find(frame), nullptr) << "a scroll is handed over at once";
 }
 
 // A change a script makes to a row the sheet shows, at the top or far down after a scroll, reaches that
@@ -1905,6 +1966,27 @@ TEST_F(Activities_sheet, TheSheetOperationsGroupCollapseExpandAndKeepColumnPrese
     // The group row is labelled with its group's name, from the rows collected anew.
     EXPECT_EQ(frame->table().source()->group_text(0), "(nessun luogo)");
     EXPECT_EQ(frame->table().source()->group_text(1), "");
+    // F2 edits an activity's cell, and nothing on the group row: it shows its group's name and sums,
+    // which no edit could change.
+    {
+        Spreadsheet_table& table = frame->table();
+        const std::int32_t name = name_column(table);
+        ASSERT_GE(name, 0);
+        const struct {
+            const char* what;
+            std::int32_t row;
+            bool edits;
+        } keys[] = {{"the group row", 0, false}, {"an activity's row", 1, true}};
+        for (const auto& k : keys) {
+            SCOPED_TRACE(k.what);
+            frame->table_presenter()->click_cell(name, k.row, false);
+            ::SendMessage(frame->GetSafeHwnd(), WM_KEYDOWN, VK_F2, 0);
+            EXPECT_EQ(table.is_editing(), k.edits);
+            if (table.is_editing())
+                ::SendMessage(frame->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
+            EXPECT_FALSE(table.is_editing());
+        }
+    }
     // The sheet's text export writes the rows as the grouped sheet shows them: the group row named,
     // each activity row with its own cells.
     const std::filesystem::path exported = dir / "grouped.txt";

@@ -405,18 +405,27 @@ TEST(SpreadsheetPainter, SearchMatchIsHighlightedInTheCurrentCell) {
         EXPECT_EQ(s, c.start) << c.search << " in " << c.text;
         EXPECT_EQ(e, c.end) << c.search << " in " << c.text;
     }
-    Small_sheet sheet(3);
-    sheet.sheet.set(1, 1, variant("Foundations"));
-    sheet.sheet.search_at = 1;
-    sheet.sheet.search = "FOUNX";
-    Sheet_view_layout l = sheet.layout();
-    l.active_row = 1;
-    l.active_column = 1;
-    auto p = sheet.painter_for(l, {0, 0, 600, 300}, Spreadsheet_painter::flag_search_active);
-    p->paint(nullptr);
-    const auto matches = sheet.ops("search match");
-    ASSERT_EQ(matches.size(), 1u);
-    EXPECT_EQ(matches[0].text, "Foun");
+    // The match is highlighted; on a highlighted list row it shows on white instead.
+    const struct {
+        std::uint32_t flags;
+        COLORREF back;
+    } looks[] = {{0, GetSysColor(COLOR_HIGHLIGHT)},
+                 {Spreadsheet_painter::flag_list_highlight, RGB(255, 255, 255)}};
+    for (const auto& look : looks) {
+        Small_sheet sheet(3);
+        sheet.sheet.set(1, 1, variant("Foundations"));
+        sheet.sheet.search_at = 1;
+        sheet.sheet.search = "FOUNX";
+        Sheet_view_layout l = sheet.layout();
+        l.active_row = 1;
+        l.active_column = 1;
+        auto p = sheet.painter_for(l, {0, 0, 600, 300}, Spreadsheet_painter::flag_search_active | look.flags);
+        p->paint(nullptr);
+        const auto matches = sheet.ops("search match");
+        ASSERT_EQ(matches.size(), 1u);
+        EXPECT_EQ(matches[0].text, "Foun");
+        EXPECT_EQ(matches[0].value, look.back) << "list highlight " << look.flags;
+    }
 }
 
 TEST(SpreadsheetPainter, SelectionAndFocusFrame) {
