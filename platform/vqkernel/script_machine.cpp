@@ -1225,6 +1225,9 @@ void Script_machine::assign(const Node* target, const Value& v) {
         top_->locals[target->slot] = v;
         return;
     case Nk::name: {
+        // A bare name may reach a member that does something when set: the check for a stop
+        // keeps its old place before it.
+        check_interrupt(target);
         if (target->special != Special::none)
             error(target, err_read_only, "'" + target->text + "' cannot be assigned");
         // The call site remembers where the name was found, or that self has no such member: a

@@ -189,12 +189,10 @@ private:
         return body->kind == Nk::seq ? exec_seq(body, last) : exec(body, last);
     }
     void statement_hook(const Node* n);
-    // The frame's place becomes the node's: both read before either is written, so that the two
-    // move as one.
+    // The frame's place becomes the node's.
     [[gnu::always_inline]] void stand_at(const Node* n) {
-        const int line = n->line, module = n->module;
-        top_->line = line;
-        top_->module = module;
+        top_->line = n->line;
+        top_->module = n->module;
     }
     // Cheap enough for every statement and loop turn: the clock and the poll are seen now and then.
     void check_interrupt(const Node* n) {
