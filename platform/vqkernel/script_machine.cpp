@@ -2241,7 +2241,7 @@ template <bool Locals_only>
     // machine, and whatever else they evaluate goes through eval, which advances the stamp first,
     // as do the next other statement, the periodic check and the end of the run. A loop of member
     // writes then advances it once per check, not once per write. Otherwise as statement_hook, but
-    // for the check for a stop: whatever runs long turns loops or calls routines, and those check.
+    // for the check for a stop: loops, routine calls and a bare name's assignment check (see assign).
     stand_at(n);
     if (debugger)
         debugger->on_statement(*this, n);

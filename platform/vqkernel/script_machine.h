@@ -97,7 +97,7 @@ struct Frame {
     Value self;
     Value element;
     int iteration = 0; // depth of collection operations: bare names try `element` first
-    // In the order a node keeps them: a statement copies both in one move.
+    // In the order a node keeps them.
     int line = 0;
     int module = 0;
 };
