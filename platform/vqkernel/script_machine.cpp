@@ -933,6 +933,9 @@ Value Script_machine::call_routine(const Routine& r, const Value& self, Args arg
     } timed{&r};
     Value result;
     run_in_pushed_frame([&] {
+        // Assignments do not check for a stop (see exec_assign): calls that nest without a loop,
+        // however many, are stopped here.
+        check_interrupt(r.body);
         for (const Node* pre : r.pre)
             if (!to_bool(eval(pre)))
                 throw basic_exeption(err_contract, "precondition of " + r.owner + "::" + r.name + " failed",
@@ -1066,8 +1069,7 @@ void Script_machine::slow_interrupt_check(const Node* n) {
     // outside the machine (a call, a read through the host, a wait): see exec_assign.
     kernel::settle_change_stamp();
     check_interrupt(n);
-    top_->line = n->line;
-    top_->module = n->module;
+    stand_at(n);
     if (debugger)
         debugger->on_statement(*this, n);
 }
@@ -1155,20 +1157,11 @@ Flow Script_machine::exec(const Node* n, Value& last) {
         Value* var = n->slot >= 0 ? &top_->locals[n->slot] : global_slot(n->name);
         const bool whole = from.type() == Vt::long_ && to.type() == Vt::long_ && step.type() == Vt::long_;
         if (whole) {
-            const std::int32_t s = step.raw_long(), end = to.raw_long();
+            const std::int32_t s = step.raw_long();
             if (s == 0)
                 error(n, err_generic, "'for' with a step of 0");
-            for (std::int64_t i = from.raw_long(); s > 0 ? i <= end : i >= end; i += s) {
-                var->set_long(static_cast<std::int32_t>(i));
-                Flow f = exec_body(body, last);
-                if (f == Flow::exit_loop)
-                    break;
-                if (f != Flow::normal)
-                    return f;
-                check_interrupt(n);
-                // The body may move the counter.
-                i = var->type() == Vt::long_ ? var->raw_long() : to_long(*var);
-            }
+            return s > 0 ? for_whole<true>(n, *var, from.raw_long(), to.raw_long(), s, body, last)
+                         : for_whole<false>(n, *var, from.raw_long(), to.raw_long(), s, body, last);
         } else {
             const double s = to_double(step), end = to_double(to);
             if (s == 0)
@@ -1232,6 +1225,9 @@ void Script_machine::assign(const Node* target, const Value& v) {
         top_->locals[target->slot] = v;
         return;
     case Nk::name: {
+        // A bare name may reach a member that does something when set: the check for a stop
+        // keeps its old place before it.
+        check_interrupt(target);
         if (target->special != Special::none)
             error(target, err_read_only, "'" + target->text + "' cannot be assigned");
         // The call site remembers where the name was found, or that self has no such member: a
@@ -1256,6 +1252,10 @@ void Script_machine::assign(const Node* target, const Value& v) {
         Script_object* o = object_of(obj);
         if (!o)
             error(target, err_unknown_name, "member '" + target->text + "' of a null value");
+        if (Value* f = remembered_field(*o, target->member_cache)) {
+            copy_written(*f, v);
+            return;
+        }
         if (!o->set_member(*this, Member_name{target->name, target->text, &target->member_cache}, v))
             error(target, o->has_member({target->name, target->text}) ? err_read_only : err_unknown_name,
                   "cannot assign '" + target->text + "' of " + o->type_name());
@@ -1492,6 +1492,8 @@ Value Script_machine::eval_member(const Node* n) {
     Script_object* o = object_of(obj);
     if (!o)
         error(n, err_unknown_name, "member '" + n->text + "' of a " + type_name(obj.type()) + " value");
+    if (const Value* f = remembered_field(*o, n->member_cache))
+        return *f;
     Value out;
     if (o->get_member(*this, Member_name{n->name, n->text, &n->member_cache}, out))
         return out;
@@ -1818,6 +1820,16 @@ template <bool Swapped>
 } // namespace
 
 [[gnu::always_inline]] inline const Value* Script_machine::peek_member(const Node* n, Value& scratch) {
+    // A field of a local's item, the usual case, where the call site remembers it; anything else out
+    // of line, so that the arithmetic around it keeps its state in registers.
+    if (const Node* r = n->kids[0]; r->kind == Nk::local)
+        if (Script_object* o = object_of(top_->locals[r->slot]))
+            if (Value* f = remembered_field(*o, n->member_cache))
+                return f;
+    return peek_member_slow(n, scratch);
+}
+
+[[gnu::noinline]] const Value* Script_machine::peek_member_slow(const Node* n, Value& scratch) {
     // Only what is read without evaluating anything: a name that needs more than a look at its
     // slot, or a member that is not simply kept, goes down the general path, which then does it once.
     const Node* r = n->kids[0];
@@ -1831,7 +1843,11 @@ template <bool Swapped>
     else if (!(obj = plain_global(r)))
         return nullptr;
     Script_object* o = object_of(*obj);
-    return o ? o->peek_member(Member_name{n->name, n->text, &n->member_cache}, scratch) : nullptr;
+    if (!o)
+        return nullptr;
+    if (Value* f = remembered_field(*o, n->member_cache))
+        return f;
+    return o->peek_member(Member_name{n->name, n->text, &n->member_cache}, scratch);
 }
 
 // Arithmetic without values. Each number is whole or fractional, as the general path's values would
@@ -2139,6 +2155,28 @@ bool Script_machine::run_whole(const Node* n, Value& out) {
 
 template <bool Locals_only>
 [[gnu::always_inline]] inline bool Script_machine::run_num(const Node* n, Value& out) {
+    return put_num(run_num_result<Locals_only>(n), out);
+}
+
+[[gnu::always_inline]] inline bool Script_machine::put_num(Num_result r, Value& out) {
+    switch (r.kind) {
+    case Num_result::whole:
+        out.set_long(static_cast<std::int32_t>(r.x));
+        return true;
+    case Num_result::fraction:
+        out.set_number(std::bit_cast<double>(r.x));
+        return true;
+    case Num_result::truth:
+        out = Value::from_bool(r.x != 0);
+        return true;
+    case Num_result::failed:
+        break;
+    }
+    return false;
+}
+
+template <bool Locals_only>
+[[gnu::always_inline]] inline Script_machine::Num_result Script_machine::run_num_result(const Node* n) {
     std::int64_t saved[16];
     Num_acc a;
     a.saved = saved;
@@ -2149,7 +2187,7 @@ template <bool Locals_only>
 #define VQ_STEP(C, S, W)                                                                                     \
     case Long_op::step_of(Long_op::C, Long_op::S, W):                                                        \
         if (!num_step<Long_op::C, Long_op::S, W>(*op, a))                                                    \
-            return false;                                                                                    \
+            return {};                                                                                       \
         break;
     // Without the steps that read names and members, nothing of the machine but the frame's locals
     // is needed, and the state stays in registers.
@@ -2160,35 +2198,35 @@ template <bool Locals_only>
 #define VQ_NAMES(C, W)                                                                                       \
     case Long_op::step_of(Long_op::C, Long_op::global, W):                                                   \
         if (Locals_only || !num_step<Long_op::C, Long_op::global, W>(*op, a))                                \
-            return false;                                                                                    \
+            return {};                                                                                       \
         break;                                                                                               \
     case Long_op::step_of(Long_op::C, Long_op::member, W):                                                   \
         if (Locals_only || !num_step<Long_op::C, Long_op::member, W>(*op, a))                                \
-            return false;                                                                                    \
+            return {};                                                                                       \
         break;
-    for (; op != end; ++op) {
+    // A program has at least one step.
+    do {
         switch (op->step) {
             VQ_STEP(push, none, false)
             VQ_COMMON_STEPS
             VQ_SOURCES(fdiv, false)
             VQ_SOURCES(fdiv, true)
         default:
-            return false;
+            // The parser makes no other step (see mark_arith): no test of the range on each step.
+            __builtin_unreachable();
         }
-    }
+    } while (++op != end);
 #undef VQ_NAMES
 #undef VQ_COMMON_STEPS
 #undef VQ_SOURCES
 #undef VQ_STEP
     if (a.divided && !a.settle())
-        return false;
+        return {};
     if (a.xf)
-        out.set_number(std::bit_cast<double>(a.x));
-    else if (n->op >= lx::op_eq && n->op <= lx::op_ge)
-        out = Value::from_bool(a.x != 0);
-    else
-        out.set_long(static_cast<std::int32_t>(a.x));
-    return true;
+        return {a.x, Num_result::fraction};
+    if (n->op >= lx::op_eq && n->op <= lx::op_ge)
+        return {a.x, Num_result::truth};
+    return {a.x, Num_result::whole};
 }
 
 [[gnu::noinline]] bool Script_machine::eval_num(const Node* n, Value& out) {
@@ -2202,10 +2240,9 @@ template <bool Locals_only>
     // what they evaluate in place (arithmetic, plain members, locals) reaches nothing outside the
     // machine, and whatever else they evaluate goes through eval, which advances the stamp first,
     // as do the next other statement, the periodic check and the end of the run. A loop of member
-    // writes then advances it once per check, not once per write. Otherwise as statement_hook.
-    check_interrupt(n);
-    top_->line = n->line;
-    top_->module = n->module;
+    // writes then advances it once per check, not once per write. Otherwise as statement_hook, but
+    // for the check for a stop: loops, routine calls and a bare name's assignment check (see assign).
+    stand_at(n);
     if (debugger)
         debugger->on_statement(*this, n);
     const Node* target = n->kids[0];
@@ -2232,7 +2269,9 @@ template <bool Locals_only>
                        : receiver->kind == Nk::local        ? object_of(top_->locals[receiver->slot])
                        : receiver->special == Special::self ? object_of(top_->self)
                                                             : nullptr;
-    if (!o || !o->set_member(*this, Member_name{target->name, target->text, &target->member_cache}, v))
+    if (Value* f = o ? remembered_field(*o, target->member_cache) : nullptr)
+        copy_written(*f, v);
+    else if (!o || !o->set_member(*this, Member_name{target->name, target->text, &target->member_cache}, v))
         assign(target, v);
     if (!top_->routine)
         last = std::move(v);
@@ -2241,17 +2280,54 @@ template <bool Locals_only>
 // An assignment of arithmetic over locals and literals to a local: as exec_assign, on a path that
 // reads nothing else of the machine.
 [[gnu::noinline]] void Script_machine::exec_assign_local_num(const Node* n, Value& last) {
-    check_interrupt(n);
-    top_->line = n->line;
-    top_->module = n->module;
+    assign_local_num(n, last);
+}
+
+[[gnu::always_inline]] inline void Script_machine::assign_local_num(const Node* n, Value& last) {
+    stand_at(n);
     if (debugger)
         debugger->on_statement(*this, n);
     const Node* rhs = n->kids[1];
-    Value& slot = top_->locals[n->kids[0]->slot];
-    if (!((rhs->flags & nf_arith) && run_whole(rhs, slot)) && !run_num<true>(rhs, slot))
-        slot = eval_binary(rhs);
+    // The target is found again after the arithmetic: only the node and the machine live through it.
+    if (!((rhs->flags & nf_arith) && run_whole(rhs, top_->locals[n->kids[0]->slot]))) {
+        const Num_result r = run_num_result<true>(rhs);
+        if (Value& slot = top_->locals[n->kids[0]->slot]; !put_num(r, slot))
+            slot = eval_binary(rhs);
+    }
     if (!top_->routine)
-        copy_written(last, slot);
+        copy_written(last, top_->locals[n->kids[0]->slot]);
+}
+
+template <bool Up>
+[[gnu::noinline]] Flow Script_machine::for_whole(const Node* n, Value& var, std::int32_t from,
+                                                 std::int32_t end, std::int32_t step, const Node* body,
+                                                 Value& last) {
+    // A body of one statement, the usual one, runs as that statement; arithmetic over locals
+    // assigned to a local runs here, without a call.
+    if (body->kind == Nk::seq && body->kids.size() == 1)
+        body = body->kids[0];
+    const bool local_num = body->kind == Nk::assign && (body->flags & nf_local_num);
+    for (std::int64_t i = from; Up ? i <= end : i >= end; i += step) {
+        var.set_long(static_cast<std::int32_t>(i));
+        Flow f;
+        if (local_num) {
+            assign_local_num(body, last);
+            f = Flow::normal;
+        } else if (body->kind == Nk::assign) {
+            run_assign(body, last);
+            f = Flow::normal;
+        } else {
+            f = exec_body(body, last);
+        }
+        if (f == Flow::exit_loop)
+            break;
+        if (f != Flow::normal)
+            return f;
+        check_interrupt(n);
+        // The body may move the counter.
+        i = var.type() == Vt::long_ ? var.raw_long() : to_long(var);
+    }
+    return Flow::normal;
 }
 
 Value Script_machine::eval_binary(const Node* n) {

@@ -97,8 +97,9 @@ struct Frame {
     Value self;
     Value element;
     int iteration = 0; // depth of collection operations: bare names try `element` first
-    int module = 0;
+    // In the order a node keeps them.
     int line = 0;
+    int module = 0;
 };
 
 enum class Flow { normal, ret, exit_loop, exit_routine };
@@ -180,12 +181,21 @@ private:
     Value run_frame(const Script_code& code, const Value& self);
     Flow exec(const Node* n, Value& last);
     Flow exec_seq(const Node* n, Value& last);
+    // A `for` over whole numbers, counting up or down.
+    template <bool Up>
+    Flow for_whole(const Node* n, Value& var, std::int32_t from, std::int32_t end, std::int32_t step,
+                   const Node* body, Value& last);
     void exec_assign(const Node* n, Value& last);
     // A loop's body: its statements run one after another without a step through exec for the block.
     Flow exec_body(const Node* body, Value& last) {
         return body->kind == Nk::seq ? exec_seq(body, last) : exec(body, last);
     }
     void statement_hook(const Node* n);
+    // The frame's place becomes the node's.
+    [[gnu::always_inline]] void stand_at(const Node* n) {
+        top_->line = n->line;
+        top_->module = n->module;
+    }
     // Cheap enough for every statement and loop turn: the clock and the poll are seen now and then.
     void check_interrupt(const Node* n) {
         if (++ticks_ >= ticks_between_checks) [[unlikely]]
@@ -252,8 +262,16 @@ private:
     // eval_num in place, for the assignments that a loop's body usually holds. Locals_only: a program
     // whose operands are locals and literals only (see nf_local_num).
     template <bool Locals_only = false> bool run_num(const Node* n, Value& out);
+    // run_num's answer before it becomes a value: a whole number, a fraction's bits or a truth value.
+    struct Num_result {
+        std::int64_t x = 0;
+        enum Kind : std::uint8_t { failed, whole, fraction, truth } kind = failed;
+    };
+    template <bool Locals_only> Num_result run_num_result(const Node* n);
+    static bool put_num(Num_result r, Value& out);
     // An assignment marked nf_local_num.
     void exec_assign_local_num(const Node* n, Value& last);
+    void assign_local_num(const Node* n, Value& last);
     void run_assign(const Node* n, Value& last) {
         if (n->flags & nf_local_num)
             exec_assign_local_num(n, last);
@@ -279,6 +297,7 @@ private:
     // A plain-number operand `x.Name` read where the object keeps it (see Script_object::peek_member);
     // null to take the general path.
     const Value* peek_member(const Node* n, Value& scratch);
+    const Value* peek_member_slow(const Node* n, Value& scratch);
     Value binary_values(const Node* n, const Value& a, const Value& b);
     Value eval_if(const Node* n);
     void assign(const Node* target, const Value& v);

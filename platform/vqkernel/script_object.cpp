@@ -33,9 +33,16 @@ std::string upper(std::string_view s) {
 
 std::atomic<std::uint32_t> member_sets_changed{0};
 
+namespace {
+std::atomic<std::uint32_t> g_next_member_set{0};
+} // namespace
+
 std::uint32_t new_member_set_id() noexcept {
-    static std::atomic<std::uint32_t> next{0};
-    return next.fetch_add(1, std::memory_order_relaxed) + 1;
+    return (g_next_member_set.fetch_add(1, std::memory_order_relaxed) + 1) & ~Script_item::script_set_bit;
+}
+
+std::uint32_t Script_type::new_script_set_id() noexcept {
+    return (g_next_member_set.fetch_add(1, std::memory_order_relaxed) + 1) | Script_item::script_set_bit;
 }
 
 int Name_registry::intern(std::string_view name) {
@@ -223,6 +230,9 @@ Script_type::Member& Script_type::add(std::unique_ptr<Member> m) {
             direct_[static_cast<std::size_t>(k - lo)] = mem;
     }
     members_.push_back(std::move(m));
+    // What call sites and member stamps remember of this type's members no longer holds.
+    member_set_id_.store(new_script_set_id(), std::memory_order_release);
+    member_sets_changed.fetch_add(1, std::memory_order_release);
     return *raw;
 }
 
@@ -298,7 +308,18 @@ void Script_type::clear_script_methods() {
 
 // ---- Script_item
 
-Script_item::Script_item(Ref<Script_type> type) : type_(std::move(type)), fields_(type_->field_defaults()) {}
+Script_item::Script_item(Ref<Script_type> type) : type_(std::move(type)), fields_(type_->field_defaults()) {
+    member_set_ = type_->member_set_id();
+}
+
+void Script_item::remember_field(const Member_name& name, int slot) const noexcept {
+    // Only while the item holds the fields its type has now (see remembered_field).
+    if (name.cache && slot >= 0 && member_set_ == type_->member_set_id() &&
+        static_cast<std::size_t>(slot) < fields_.size())
+        std::atomic_ref<std::uint64_t>(*name.cache)
+            .store((std::uint64_t(member_set_) << 32) | static_cast<std::uint32_t>(slot),
+                   std::memory_order_relaxed);
+}
 
 Value Script_item::field_by_name(std::string_view name) const {
     const int id = Name_registry::find(name);
@@ -338,6 +359,7 @@ bool Script_item::get_member(Script_machine& mc, const Member_name& name, Value&
         if (static_cast<std::size_t>(m->slot) >= fields_.size())
             fields_.resize(static_cast<std::size_t>(m->slot) + 1);
         out = fields_[static_cast<std::size_t>(m->slot)];
+        remember_field(name, m->slot);
         return true;
     case Script_type::Member::property:
         out = m->get ? m->get(*this) : Value();
@@ -356,8 +378,10 @@ const Value* Script_item::peek_member(const Member_name& name, Value& scratch) {
     const Script_type::Member* m = type_->find(name.id);
     if (!m || m->kind != Script_type::Member::field)
         return nullptr;
-    if (const auto slot = static_cast<std::size_t>(m->slot); slot < fields_.size())
+    if (const auto slot = static_cast<std::size_t>(m->slot); slot < fields_.size()) {
+        remember_field(name, m->slot);
         return &fields_[slot];
+    }
     scratch = Value();
     return &scratch;
 }
@@ -370,6 +394,7 @@ bool Script_item::set_member(Script_machine&, const Member_name& name, const Val
         if (static_cast<std::size_t>(m->slot) >= fields_.size())
             fields_.resize(static_cast<std::size_t>(m->slot) + 1);
         fields_[static_cast<std::size_t>(m->slot)] = v;
+        remember_field(name, m->slot);
         return true;
     }
     if (m->kind == Script_type::Member::property && m->set) {

@@ -93,6 +93,8 @@ public:
     virtual bool is_tree_definition() const { return false; }
     virtual bool tree_definition_keys_differ(const Script_object&) const { return true; }
 
+    std::uint32_t member_set() const noexcept { return member_set_; }
+
 protected:
     // Objects whose members come from one shared set (its id) and change only with
     // `member_sets_changed` name it here.
@@ -192,6 +194,10 @@ public:
     Member& add_operation(std::string name, std::string result_type, Operation op, unsigned flags = 0);
     Member& add_constant(std::string name, Value v);
     Member& add_event(int id, std::string name, std::string result_type);
+    // Names the type's members as they stand: a new one whenever a member is declared. Drawn from the
+    // ids of every member set, with Script_item::script_set_bit set: the kernel's types, whose ids
+    // stay far below that bit, never name one of these.
+    std::uint32_t member_set_id() const noexcept { return member_set_id_.load(std::memory_order_acquire); }
 
     const Member* find(int name_id) const {
         if (!direct_.empty()) {
@@ -225,6 +231,8 @@ private:
     // the ids of the type's members lie close together (they are interned as the type registers).
     std::vector<Member*> direct_;
     int direct_base_ = 0;
+    static std::uint32_t new_script_set_id() noexcept;
+    std::atomic<std::uint32_t> member_set_id_{new_script_set_id()};
 };
 
 // An item of a script type: field slots plus the type's members.
@@ -242,10 +250,36 @@ public:
     bool call_member(Script_machine& m, const Member_name& name, Args args, Value& out) override;
     bool has_member(const Member_name& name) const override;
 
+    // A call site's memory of a field: the member set id of the type that had it (high half) and its
+    // slot (low half). A script type's set ids bear script_set_bit, which no other member set's id
+    // reaches (see Script_type::member_set_id).
+    static constexpr std::uint32_t script_set_bit = 0x80000000u;
+    // The field that memory names, when this item's type still has its members as they were then;
+    // null otherwise. While the type keeps the set id this item was made with, its fields are those
+    // the type had then, and the item holds a value for each of them.
+    [[gnu::always_inline]] Value* remembered_field(std::uint64_t seen) noexcept {
+        if (std::uint32_t(seen >> 32) != type_->member_set_id())
+            return nullptr;
+        return &fields_[std::uint32_t(seen)];
+    }
+
 private:
+    // Notes at the call site where a field was found (see remembered_field).
+    void remember_field(const Member_name& name, int slot) const noexcept;
     Ref<Script_type> type_;
     std::vector<Value> fields_;
 };
+
+// The field of an item of a script type that the call site's memory names, found without a call; null
+// when the object is no such item or the memory is not of its type as it stands. Only an item of a
+// script type names a script type's member set, and only a field is remembered under one.
+[[gnu::always_inline]] inline Value* remembered_field(Script_object& o, std::uint64_t& cache) noexcept {
+    const std::uint64_t seen = std::atomic_ref<std::uint64_t>(cache).load(std::memory_order_relaxed);
+    const auto set = std::uint32_t(seen >> 32);
+    if (set != o.member_set() || !(set & Script_item::script_set_bit))
+        return nullptr;
+    return static_cast<Script_item&>(o).remembered_field(seen);
+}
 
 } // namespace kernel::script
 

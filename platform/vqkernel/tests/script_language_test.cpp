@@ -524,6 +524,51 @@ TEST(ScriptValues, NumberArithmeticOverKeptMembersFollowsTheGeneralRules) {
     }
 }
 
+// A field read and written in a loop is found where its call site last found it only while that
+// holds: items of another type at the same call site, a type that gains a member after its items were
+// made, and a field that a property of the same name replaces are each read and written as declared.
+TEST(ScriptValues, AFieldRememberedAtItsCallSiteFollowsTheItemsType) {
+    auto ns = std::make_shared<Script_namespace>();
+    Script_machine m{ns};
+    ns->add_module("M",
+                   "function Bump(o, n)\n  dim i\n  for i = 1 to n\n    o.Amount = o.Amount + 1\n  next\n"
+                   "  return o.Amount\nend function\n");
+    auto type_of = [&](const char* name, std::initializer_list<const char*> fields) {
+        auto t = make_ref<Script_type>(name);
+        for (const char* f : fields)
+            t->add_field(f, "long", Value::from_long(0));
+        ns->add_type(t);
+        return t;
+    };
+    auto bump = [&](const Ref<Script_item>& o, int n) {
+        const Value args[] = {Value::from_object(o), Value::from_long(n)};
+        return show(m.call_global("Bump", Args(args, 2)));
+    };
+    // Amount at slot 0 of one type and at slot 1 of the other, through one call site.
+    auto first = type_of("FirstKind", {"Amount"});
+    auto second = type_of("SecondKind", {"Pad", "Amount"});
+    auto a = make_ref<Script_item>(first), b = make_ref<Script_item>(second);
+    EXPECT_EQ(bump(a, 3), "3:3");
+    EXPECT_EQ(bump(b, 2), "3:2");
+    EXPECT_EQ(bump(a, 1), "3:4");
+    EXPECT_EQ(show(b->field_by_name("Pad")), "3:0") << "the other type's slot was written";
+
+    // A member declared after the call site remembered the field: old and new items both answer.
+    first->add_field("Extra", "long", Value::from_long(7));
+    auto a2 = make_ref<Script_item>(first);
+    EXPECT_EQ(bump(a, 1), "3:5");
+    EXPECT_EQ(bump(a2, 2), "3:2");
+    EXPECT_EQ(show(a2->field_by_name("Extra")), "3:7");
+
+    // A property that takes the field's name: its getter and setter answer from then on.
+    int written = 0;
+    first->add_property(
+        "Amount", "long", [](Script_item&) { return Value::from_long(100); },
+        [&](Script_item&, const Value& v) { written = to_long(v); });
+    EXPECT_EQ(bump(a, 1), "3:100");
+    EXPECT_EQ(written, 101);
+}
+
 TEST(ScriptValues, TypedComparisonRows) {
     const Value invalid = Value::invalid();
     const Value date = Value::from_date(100);

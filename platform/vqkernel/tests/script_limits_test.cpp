@@ -118,12 +118,17 @@ TEST(ScriptLimits, AnInterruptOrTheTimeLimitStopsEndlessLoops) {
         {"do loop", "do\nloop"},
         {"a for that moves its counter back", "for i = 1 to 2\n  i = 0\nnext"},
         {"recursion in a loop", "while true\n  y = Twice(1)\nwend"},
+        // Calls that nest without a loop, each of nothing but an assignment.
+        {"calls that fan out", "Fan(60)"},
     };
     for (const bool by_time : {false, true}) {
         for (const Case& c : loops) {
             SCOPED_TRACE(std::string(c.name) + (by_time ? " (time limit)" : " (interrupt)"));
             Model m;
-            m.ns->add_module("G", "function Twice(n)\n  return n * 2\nend function\n");
+            m.ns->add_module("G",
+                             "function Twice(n)\n  return n * 2\nend function\n"
+                             "function Fan(n)\n  z = if n = 0 then 0 else Fan(n - 1) + Fan(n - 1) end if\n"
+                             "end function\n");
             set_script_time_limit(by_time ? 300 : 0);
             std::atomic<bool> done{false};
             std::thread asker;
