@@ -6,7 +6,10 @@
 
 #include "win32/win32_user.h"
 
+#include "vqcore/counted_ptr.h"
 #include "vqcore/vq_date.h"
+#include "vqkernel/dataset/data_set_spreadsheet.h"
+
 
 #include <gtest/gtest.h>
 
@@ -545,6 +548,26 @@ TEST_F(Table, ViewLengthsAreHimetricTruncatedTowardZero) {
     EXPECT_EQ(table->get_size_pair(), std::make_pair(1, 1));
     EXPECT_EQ(table->get_graphics_cell(table->get_graphics_cell_count()), nullptr);
     EXPECT_EQ(table->get_graphics_cell(-1), nullptr);
+}
+
+// Before a presentation is attached the table makes an empty sheet on first use, with room for 25 rows
+// and 60 columns, and keeps that one; a sheet someone else holds outlives the table.
+TEST(SheetTableSheet, AnEmptySheetIsMadeOnFirstUseKeptAndOnlyReleasedAtTheEnd) {
+    ipointer<iData_set_spreadsheet> kept;
+    {
+        Spreadsheet_table table;
+        EXPECT_FALSE(table.lacks_sheet());
+        iData_set_spreadsheet* sheet = table.get_sheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->get_columns_count(), 60);
+        EXPECT_EQ(sheet->get_rows_count(), 0) << "the cells stay empty";
+        EXPECT_EQ(sheet->get_presenter(), nullptr);
+        table.ensure_data_sheet();
+        EXPECT_EQ(table.get_sheet(), sheet) << "made once";
+        kept = sheet;
+    }
+    ASSERT_NE(kept.get(), nullptr);
+    EXPECT_TRUE(kept->set_data_cell_value(1, 1, variant(vq_string("x")))) << "still alive";
 }
 
 // Inside a combo popup the table lists choices: its current row shows in the list's highlight. The
