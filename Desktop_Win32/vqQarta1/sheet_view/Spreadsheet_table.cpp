@@ -528,10 +528,11 @@ bool Spreadsheet_table::toggle_at_expand_mark(const Sheet_hit& hit, POINT point,
     const bool collapsed = (m_source->row_record(hit.row)->flags & Tree_data_item::flag_collapsed) != 0;
     set_operation_context(nullptr);
     m_presenter->select_cell(hit.column, hit.row, false);
+    // The clicked row's commands, not the active row's of the keys.
     if (collapsed)
-        m_presenter->expand_row(0x21000000u);
+        m_presenter->expand_row(0x23000000u);
     else
-        m_presenter->collapse_row(0x22000000u);
+        m_presenter->collapse_row(0x24000000u);
     changed();
     return true;
 }

@@ -139,6 +139,7 @@ TEST_F(Data_spreadsheet_knobs_test, AHolderWithParametersHandsTheKnobItsTargetAn
     };
     for (const Case& c : cases) {
         auto k = contract("Activities", variant(activity->GetQAllItemCollection()));
+        k->set_extension_class(vq_string("Chart")); // a class of no knob of its own: the default knob
         Presentation_resolver r(k.get());
         auto* knob = dynamic_cast<Data_spreadsheet_manipulator_knob*>(r.get_knob());
         ASSERT_NE(knob, nullptr);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -387,10 +388,13 @@ public:
         std::swap(sheet.columns[static_cast<std::size_t>(a)], sheet.columns[static_cast<std::size_t>(b)]);
         return true;
     }
-    bool expand_row(std::uint32_t) override { return open_row(true); }
-    bool collapse_row(std::uint32_t) override { return open_row(false); }
-    bool open_row(bool open) {
-        calls.push_back(std::string(open ? "expand " : "collapse ") + std::to_string(st.active_row));
+    // Recorded with the command code: 0x21/0x22 the active row, 0x23/0x24 the row of a click.
+    bool expand_row(std::uint32_t word) override { return open_row(true, word); }
+    bool collapse_row(std::uint32_t word) override { return open_row(false, word); }
+    bool open_row(bool open, std::uint32_t word) {
+        char code[8];
+        std::snprintf(code, sizeof code, " 0x%02X", static_cast<unsigned>(word >> 24));
+        calls.push_back(std::string(open ? "expand " : "collapse ") + std::to_string(st.active_row) + code);
         auto& flags = sheet.rows[static_cast<std::size_t>(st.active_row)].record.flags;
         flags = open ? static_cast<std::uint16_t>(flags & ~Tree_data_item::flag_collapsed)
                      : static_cast<std::uint16_t>(flags | Tree_data_item::flag_collapsed);
@@ -839,7 +843,8 @@ TEST_F(Table, APressOnARowsExpandMarkOpensAndClosesItWhereTheTextOnlySelects) {
     table->on_left_button_down(centre(0, 1), {});
     table->on_left_button_up(centre(0, 1));
     EXPECT_EQ(presenter.calls, std::vector<std::string>{"select"}) << "the text selects only";
-    const std::vector<std::string> open_then_close{"select", "expand 1", "select", "collapse 1"};
+    // The click's commands name the clicked row's own words (0x23 and 0x24), not those of the keys.
+    const std::vector<std::string> open_then_close{"select", "expand 1 0x23", "select", "collapse 1 0x24"};
     presenter.calls.clear();
     for (int press = 0; press < 2; ++press) {
         table->on_left_button_down(POINT{mark, middle}, {});
@@ -854,7 +859,7 @@ TEST_F(Table, APressOnARowsExpandMarkOpensAndClosesItWhereTheTextOnlySelects) {
     EXPECT_EQ(presenter.calls, open_then_close);
     presenter.calls.clear();
     table->on_left_button_down(POINT{mark, middle}, {true, false, false});
-    EXPECT_EQ(std::count(presenter.calls.begin(), presenter.calls.end(), "expand 1"), 0)
+    EXPECT_EQ(std::count(presenter.calls.begin(), presenter.calls.end(), "expand 1 0x23"), 0)
         << "with Shift the press extends the selection instead";
 }
 
