@@ -10,7 +10,6 @@
 #include "vqcore/vq_date.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
