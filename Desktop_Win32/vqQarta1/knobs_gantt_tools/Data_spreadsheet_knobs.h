@@ -31,6 +31,8 @@ public:
                                       std::int32_t row) override;
     void set_target_item(qItem* item) override;
     void set_script(const vq_string& text);
+    // The holder's row-select action is the script.
+    void set_row_select_action(const vq_string& expression) override { set_script(expression); }
     // Runs the script as for a row of this item (null: none): the selection on it, `self` the target.
     void run_script_for(qItem* item);
 

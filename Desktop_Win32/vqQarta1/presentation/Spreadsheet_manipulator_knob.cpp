@@ -35,6 +35,7 @@ iData_set_spreadsheet* K::get_data_sheet() {
     return nullptr;
 }
 void K::set_target_item(qItem*) {}
+void K::set_row_select_action(const vq_string&) {}
 void K::set_host_data(void*) {}
 vq_string K::get_text() {
     return vq_string();

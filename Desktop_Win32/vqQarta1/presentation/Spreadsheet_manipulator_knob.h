@@ -52,6 +52,8 @@ public:
     // A sheet of the knob's own making (it puts itself into it); null: the resolver makes a plain one.
     virtual iData_set_spreadsheet* get_data_sheet();
     virtual void set_target_item(qItem* item);
+    // The holder's action on a row's selection (an expression; empty: none).
+    virtual void set_row_select_action(const vq_string& expression);
     virtual void set_host_data(void* data);
     virtual vq_string get_text();
 

@@ -46,6 +46,8 @@
 #include "win32/gdi_scoped.h"
 
 #include "vqcore/counted_ptr.h"
+#include "vqcore/informer.h"
+#include "vqcore/vq_string.h"
 
 #include <algorithm>
 #include <utility>
@@ -816,7 +818,22 @@ Spreadsheet_frame::Spreadsheet_frame() {
     };
 }
 
+std::uint32_t Spreadsheet_frame::show_hint(int delay_ms, int x, int y, const vq_string& text) {
+    RECT window{0, 0, 0, 0};
+    if (m_hWnd)
+        ::GetWindowRect(m_hWnd, &window);
+    vq_string shown = text;
+    informer->show_tooltip(hint_tooltip_id, delay_ms, window.left + x, window.top + y, shown);
+    // The list makes the tooltip due this long from now.
+    return ::GetTickCount() + static_cast<std::uint32_t>(std::max(0, delay_ms));
+}
+
+void Spreadsheet_frame::hide_hint() {
+    informer->close_tooltip(hint_tooltip_id);
+}
+
 Spreadsheet_frame::~Spreadsheet_frame() {
+    hide_hint();
     // The drawings' bars go with the frame, before the table that points at them.
     m_table.set_scroll_bar_holder(nullptr);
     Sheet_followers::remove(this);
@@ -962,6 +979,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     attachment.can_take_focus = can_take_focus();
     attachment.target = source->get_owner();
     attachment.first_showing = first_showing;
+    attachment.has_parameters = true;
+    attachment.row_select_action = m_row_select_action;
     attachment.tool_call = [this] { return tool_call(); };
     m_table.attach_presentation(*m_open->contract.get(), *m_open->resolver, attachment);
     Sheet_paint_settings& settings = m_table.settings();

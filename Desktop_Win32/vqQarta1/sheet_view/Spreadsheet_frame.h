@@ -20,6 +20,7 @@
 #include "vqcore/update_request.h"
 #include "win32/gdi_scoped.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +36,7 @@ class Multiselection_container;
 struct Row_drag_items;
 class Row_drag_image;
 class qCollection;
+class vq_string;
 class Operation_menu;
 
 class Spreadsheet_frame : public CWnd,
@@ -99,6 +101,13 @@ public:
     CWnd* get_host_window() override;
     void undo() override;
     void redo() override;
+    // The frame's hint: a tooltip of the program's list under the frame's own id, at the frame
+    // window's top-left corner on the screen moved by (x, y), due after `delay_ms`; the answer is the
+    // tick at which it is due. A new hint replaces the one showing; hide_hint and the frame's end close
+    // it.
+    static constexpr int hint_tooltip_id = 9102;
+    virtual std::uint32_t show_hint(int delay_ms, int x, int y, const vq_string& text);
+    virtual void hide_hint();
     // The window or control that owns the frame answers for it where the frame cannot.
     void set_owner_assistance(User_assistance_interface* owner) noexcept { m_owner_assistance = owner; }
 
@@ -164,6 +173,9 @@ public:
     // not set. Applied to the sheet open now and to those opened later.
     void set_multi_select(bool on);
     bool is_multi_select() const noexcept { return m_multi_select; }
+    // The action run when a row is selected (an expression on the row's item; empty: none): the
+    // presentations opened later hand it to their knob with the target item.
+    void set_row_select_action(std::string expression) { m_row_select_action = std::move(expression); }
     // A sheet on a printed page's layout keeps the focus where it is when clicked.
     void set_refuses_focus(bool refuses) noexcept { m_refuses_focus = refuses; }
     bool can_take_focus() const noexcept { return !m_refuses_focus; }
@@ -298,6 +310,7 @@ private:
     bool m_scroll_bars = true;
     bool m_refuses_focus = false;
     bool m_multi_select = false;
+    std::string m_row_select_action;
     // The presentation's settings ask for the tools' undo and redo callbacks.
     bool runs_undo_redo_callback() const;
     bool m_resort = false;    // a sort key changed since the last idle pass

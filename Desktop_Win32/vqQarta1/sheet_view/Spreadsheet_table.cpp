@@ -13,6 +13,7 @@
 
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
+#include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -31,6 +32,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <new>
 #include <utility>
 
 std::string utf8_of(char32_t ch) {
@@ -99,6 +101,11 @@ void Spreadsheet_table::relayout_for_header(std::int32_t value) {
 Spreadsheet_table::~Spreadsheet_table() {
     // The drawings' bars go back to the holder before the drawings go.
     m_graphics.remove_scroll_bars();
+    m_fonts.clear_row_fonts();
+    m_fonts.clear_column_fonts();
+    // Only the table's reference goes: a sheet held elsewhere lives on.
+    get_data_sheet();
+    m_sheet = nullptr;
     // Whoever still holds the weak handle finds the table gone.
     *m_self = nullptr;
     m_self.reset();
@@ -253,10 +260,33 @@ std::int32_t Spreadsheet_table::to_pixels(std::int32_t sheet) const noexcept {
 
 void Spreadsheet_table::set_contract(Presentation_contract* contract) {
     m_contract = contract;
-    if (contract)
+    if (contract) {
         take_margins(-1, -1);
-    else
-        take_margins(default_header_depth, 0);
+        return;
+    }
+    take_margins(default_header_depth, 0);
+    // The sheet the contract gave goes with it.
+    m_sheet = nullptr;
+}
+
+void Spreadsheet_table::get_data_sheet() {
+    if (m_sheet)
+        return;
+    auto* sheet = new (std::nothrow) iData_set_spreadsheet();
+    if (!sheet)
+        return;
+    m_sheet = sheet;
+    sheet->init_data_sheet(25, 60);
+}
+
+iData_set_spreadsheet* Spreadsheet_table::get_sheet() {
+    get_data_sheet();
+    return m_sheet.get();
+}
+
+bool Spreadsheet_table::lacks_sheet() {
+    get_data_sheet();
+    return !m_sheet;
 }
 
 std::int32_t Spreadsheet_table::attach_presentation(Presentation_contract& contract,
@@ -266,6 +296,7 @@ std::int32_t Spreadsheet_table::attach_presentation(Presentation_contract& contr
     iData_set_spreadsheet* sheet = resolver.get_data_sheet();
     if (!sheet)
         return 0;
+    m_sheet = sheet;
     // Bit 0: the sheet keeps no position of its own when its holder cannot take the focus or the
     // presentation is fixed; bit 2 the fixed flag itself.
     std::uint32_t flags = sheet->get_selection_flags();
@@ -285,6 +316,10 @@ std::int32_t Spreadsheet_table::attach_presentation(Presentation_contract& contr
     sheet->set_selection_flags(resolver.get_mirrored_option() != 0
                                    ? flags | iData_set_spreadsheet::selection_8
                                    : flags & ~std::uint32_t{iData_set_spreadsheet::selection_8});
+    if (Spreadsheet_manipulator_knob* knob = resolver.get_attached_knob(); knob && a.has_parameters) {
+        knob->set_target_item(a.target);
+        knob->set_row_select_action(vq_string(a.row_select_action.c_str()));
+    }
     if (!a.multi_select.empty())
         apply_multi_select(*sheet, a.multi_select, a.target);
     // A presentation whose settings hide the header shows its rows from the top.
@@ -306,6 +341,7 @@ std::int32_t Spreadsheet_table::attach_combo_presentation(Presentation_contract&
     iData_set_spreadsheet* sheet = resolver.get_data_sheet();
     if (!sheet)
         return 0;
+    m_sheet = sheet;
     sheet->set_selection_flags(sheet->get_selection_flags() | iData_set_spreadsheet::selection_own);
     contract.set_margins(combo_header_depth, 0, 0, 0);
     take_margins(-1, -1);
@@ -492,10 +528,11 @@ bool Spreadsheet_table::toggle_at_expand_mark(const Sheet_hit& hit, POINT point,
     const bool collapsed = (m_source->row_record(hit.row)->flags & Tree_data_item::flag_collapsed) != 0;
     set_operation_context(nullptr);
     m_presenter->select_cell(hit.column, hit.row, false);
+    // The clicked row's commands, not the active row's of the keys.
     if (collapsed)
-        m_presenter->expand_row(0x21000000u);
+        m_presenter->expand_row(0x23000000u);
     else
-        m_presenter->collapse_row(0x22000000u);
+        m_presenter->collapse_row(0x24000000u);
     changed();
     return true;
 }

@@ -21,8 +21,11 @@
 #include "sheet_presenter/Sheet_table_presenter.h"
 
 #include "vqkernel/dataset/data_container.h"
+#include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/kernel_handles.h"
+
+#include "vqcore/counted_ptr.h"
 
 #include <cstdint>
 #include <functional>
@@ -33,7 +36,6 @@
 #include <vector>
 
 class Drawing_drag_latch;
-class iData_set_spreadsheet;
 class Presentation_contract;
 class Presentation_resolver;
 class qItem;
@@ -174,6 +176,10 @@ public:
         std::string multi_select;
         qItem* target = nullptr;
         bool first_showing = false;
+        // Whether the holder has parameters of its own, and their action on a row's selection: the
+        // knob gets the target item and the action.
+        bool has_parameters = false;
+        std::string row_select_action;
         std::function<Table_tool_scripts::Call()> tool_call;
     };
     // Shows the contract's presentation: the sheet's option bits, the first set-up and attach tool
@@ -191,6 +197,14 @@ public:
     // date by its value, a text by its leading number, an object as set, anything else (and an
     // expression that fails) as 0. Non-zero allows several selected rows in the sheet.
     static bool evaluate_multi_select(const std::string& expression, qItem* target);
+    // The data sheet the table holds (one counted reference): the presentation's, once one is attached;
+    // before that an empty one, made on first use with room for 25 rows and 60 columns. get_data_sheet
+    // makes it and answers nothing; get_sheet answers it (null only where none could be made), and
+    // lacks_sheet whether there is still none after trying; ensure_data_sheet is get_data_sheet.
+    void get_data_sheet();
+    iData_set_spreadsheet* get_sheet();
+    bool lacks_sheet();
+    void ensure_data_sheet() { get_data_sheet(); }
     void apply_multi_select(iData_set_spreadsheet& sheet, const std::string& expression, qItem* target);
 
     // ---- size, geometry and painting -------------------------------------------------------------------
@@ -477,6 +491,7 @@ private:
     std::pair<std::int32_t, std::int32_t> m_size_pair{1, 1};
     std::int32_t m_zoom = 10000;
     Presentation_contract* m_contract = nullptr;
+    ipointer<iData_set_spreadsheet> m_sheet;
     std::int32_t m_header = default_header_depth;
     std::int32_t m_footer = 0;
     std::int32_t m_column_scroll = 0;

@@ -268,6 +268,7 @@ bool Spreadsheet_xy_sheet_cell::Init(qCollection* collection) {
     // The expression is evaluated on the shown collection's owner: a text counts by its leading number.
     m_frame.set_multi_select(Spreadsheet_table::evaluate_multi_select(
         m_parameters.multi_select, collection != nullptr ? collection->get_owner() : nullptr));
+    m_frame.set_row_select_action(m_parameters.action_on_row_select);
     if (!sheet_open()) {
         qCollection* shown = collection != nullptr ? collection : evaluate_source();
         if (shown != nullptr && !m_frame.open(shown, m_parameters.preset_expression))

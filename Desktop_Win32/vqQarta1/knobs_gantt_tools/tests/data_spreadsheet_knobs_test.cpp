@@ -7,6 +7,7 @@
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
 #include "presentation/tests/presentation_fixture.h"
+#include "sheet_view/Spreadsheet_table.h"
 
 #include "vqcore/counted_ptr.h"
 #include "vqkernel/presentation/presentation_components.h"
@@ -122,6 +123,37 @@ TEST_F(Data_spreadsheet_knobs_test, TheDefaultKnobRunsItsScriptForTheRowThatBeco
     knob.set_script(vq_string("self.NoSuchMember = 1"));
     knob.current_cell_changed(&row, 0, 0);
     EXPECT_FALSE(knob.last_error().empty()) << "a failing script is noted, the knob goes on";
+}
+
+TEST_F(Data_spreadsheet_knobs_test, AHolderWithParametersHandsTheKnobItsTargetAndRowSelectAction) {
+    qItem* target = add_activity("T", "Target");
+    struct Case {
+        bool has_parameters;
+        const char* action;
+        const char* script_after;
+        qItem* target_after;
+    } cases[] = {
+        {true, "self.Name = element.Name", "self.Name = element.Name", target},
+        {true, "", "", target},
+        {false, "self.Name = element.Name", "", nullptr}, // a holder without parameters hands nothing
+    };
+    for (const Case& c : cases) {
+        auto k = contract("Activities", variant(activity->GetQAllItemCollection()));
+        k->set_extension_class(vq_string("Chart")); // a class of no knob of its own: the default knob
+        Presentation_resolver r(k.get());
+        auto* knob = dynamic_cast<Data_spreadsheet_manipulator_knob*>(r.get_knob());
+        ASSERT_NE(knob, nullptr);
+        Spreadsheet_table table;
+        Spreadsheet_table::Presentation_attachment a;
+        a.target = target;
+        a.has_parameters = c.has_parameters;
+        a.row_select_action = c.action;
+        table.attach_presentation(*k.get(), r, a);
+        EXPECT_EQ(knob->script().str(), std::string(c.script_after)) << c.has_parameters << c.action;
+        EXPECT_EQ(knob->target_item(), c.target_after) << c.has_parameters << c.action;
+        EXPECT_EQ(table.get_sheet(), r.get_data_sheet()) << "the table holds the presentation's sheet";
+        table.set_contract(nullptr);
+    }
 }
 
 TEST_F(Data_spreadsheet_knobs_test, TheSpeedProfileKnobRunsTheSetupAndHandsBackThePresetFound) {

@@ -11,7 +11,14 @@
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
+#include "vqcore/informer.h"
+#include "vqcore/vq_string.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -158,6 +165,59 @@ TEST_F(FrameAssistance, WithoutAPresentationOrOwnerTheAnswersAreEmpty) {
     owner.window = &parent;
     frame.set_owner_assistance(&owner);
     EXPECT_EQ(frame.get_host_window(), &parent);
+}
+
+// Records the tooltips the frame asks for and closes.
+class Hint_informer : public Stderr_informer {
+public:
+    Hint_informer() : m_previous(informer) { informer = this; }
+    ~Hint_informer() override { informer = m_previous; }
+    Hint_informer(const Hint_informer&) = delete;
+    Hint_informer& operator=(const Hint_informer&) = delete;
+    void show_tooltip(int id, int delay, int x, int y, vq_string& text) override {
+        shown.push_back({id, delay, x, y, text.str()});
+    }
+    void close_tooltip(int id) override { closed.push_back(id); }
+    struct Tip {
+        int id, delay, x, y;
+        std::string text;
+    };
+    std::vector<Tip> shown;
+    std::vector<int> closed;
+
+private:
+    User_informer* m_previous;
+};
+
+TEST_F(FrameAssistance, TheHintIsATooltipAtTheFrameCornerClosedByHideAndByTheFrameEnd) {
+    Hint_informer tips;
+    ::SetWindowPos(parent.m_hWnd, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    RECT corner{};
+    ::GetWindowRect(frame.m_hWnd, &corner);
+    ASSERT_EQ(corner.left, 300);
+    ASSERT_EQ(corner.top, 200);
+    const DWORD before = ::GetTickCount();
+    const std::uint32_t due = frame.show_hint(250, 15, 7, vq_string("Durata: 5 giorni"));
+    ASSERT_EQ(tips.shown.size(), 1u);
+    EXPECT_EQ(tips.shown[0].id, Spreadsheet_frame::hint_tooltip_id);
+    EXPECT_EQ(tips.shown[0].id, 9102);
+    EXPECT_EQ(tips.shown[0].delay, 250);
+    EXPECT_EQ(tips.shown[0].x, 315) << "the frame's corner on the screen plus the offsets";
+    EXPECT_EQ(tips.shown[0].y, 207);
+    EXPECT_EQ(tips.shown[0].text, "Durata: 5 giorni");
+    EXPECT_GE(due, before + 250) << "due after the delay";
+    EXPECT_LE(due, ::GetTickCount() + 250);
+    EXPECT_TRUE(tips.closed.empty());
+    frame.hide_hint();
+    EXPECT_EQ(tips.closed, std::vector<int>{9102});
+
+    auto other = std::make_unique<Spreadsheet_frame>();
+    ASSERT_TRUE(other->CreateFrame(&parent, RECT{0, 0, 50, 50}, 2));
+    other->show_hint(0, 0, 0, vq_string("x"));
+    tips.closed.clear();
+    other->DestroyWindow();
+    other.reset();
+    EXPECT_EQ(tips.closed, std::vector<int>{9102}) << "a frame that goes takes its hint along";
 }
 
 } // namespace

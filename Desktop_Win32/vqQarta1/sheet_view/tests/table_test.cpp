@@ -6,11 +6,14 @@
 
 #include "win32/win32_user.h"
 
+#include "vqcore/counted_ptr.h"
 #include "vqcore/vq_date.h"
+#include "vqkernel/dataset/data_set_spreadsheet.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -384,10 +387,13 @@ public:
         std::swap(sheet.columns[static_cast<std::size_t>(a)], sheet.columns[static_cast<std::size_t>(b)]);
         return true;
     }
-    bool expand_row(std::uint32_t) override { return open_row(true); }
-    bool collapse_row(std::uint32_t) override { return open_row(false); }
-    bool open_row(bool open) {
-        calls.push_back(std::string(open ? "expand " : "collapse ") + std::to_string(st.active_row));
+    // Recorded with the command code: 0x21/0x22 the active row, 0x23/0x24 the row of a click.
+    bool expand_row(std::uint32_t word) override { return open_row(true, word); }
+    bool collapse_row(std::uint32_t word) override { return open_row(false, word); }
+    bool open_row(bool open, std::uint32_t word) {
+        char code[8];
+        std::snprintf(code, sizeof code, " 0x%02X", static_cast<unsigned>(word >> 24));
+        calls.push_back(std::string(open ? "expand " : "collapse ") + std::to_string(st.active_row) + code);
         auto& flags = sheet.rows[static_cast<std::size_t>(st.active_row)].record.flags;
         flags = open ? static_cast<std::uint16_t>(flags & ~Tree_data_item::flag_collapsed)
                      : static_cast<std::uint16_t>(flags | Tree_data_item::flag_collapsed);
@@ -545,6 +551,26 @@ TEST_F(Table, ViewLengthsAreHimetricTruncatedTowardZero) {
     EXPECT_EQ(table->get_size_pair(), std::make_pair(1, 1));
     EXPECT_EQ(table->get_graphics_cell(table->get_graphics_cell_count()), nullptr);
     EXPECT_EQ(table->get_graphics_cell(-1), nullptr);
+}
+
+// Before a presentation is attached the table makes an empty sheet on first use, with room for 25 rows
+// and 60 columns, and keeps that one; a sheet someone else holds outlives the table.
+TEST(SheetTableSheet, AnEmptySheetIsMadeOnFirstUseKeptAndOnlyReleasedAtTheEnd) {
+    ipointer<iData_set_spreadsheet> kept;
+    {
+        Spreadsheet_table table;
+        EXPECT_FALSE(table.lacks_sheet());
+        iData_set_spreadsheet* sheet = table.get_sheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->get_columns_count(), 60);
+        EXPECT_EQ(sheet->get_rows_count(), 0) << "the cells stay empty";
+        EXPECT_EQ(sheet->get_presenter(), nullptr);
+        table.ensure_data_sheet();
+        EXPECT_EQ(table.get_sheet(), sheet) << "made once";
+        kept = sheet;
+    }
+    ASSERT_NE(kept.get(), nullptr);
+    EXPECT_TRUE(kept->set_data_cell_value(1, 1, variant(vq_string("x")))) << "still alive";
 }
 
 // Inside a combo popup the table lists choices: its current row shows in the list's highlight. The
@@ -816,7 +842,8 @@ TEST_F(Table, APressOnARowsExpandMarkOpensAndClosesItWhereTheTextOnlySelects) {
     table->on_left_button_down(centre(0, 1), {});
     table->on_left_button_up(centre(0, 1));
     EXPECT_EQ(presenter.calls, std::vector<std::string>{"select"}) << "the text selects only";
-    const std::vector<std::string> open_then_close{"select", "expand 1", "select", "collapse 1"};
+    // The click's commands name the clicked row's own words (0x23 and 0x24), not those of the keys.
+    const std::vector<std::string> open_then_close{"select", "expand 1 0x23", "select", "collapse 1 0x24"};
     presenter.calls.clear();
     for (int press = 0; press < 2; ++press) {
         table->on_left_button_down(POINT{mark, middle}, {});
@@ -831,7 +858,7 @@ TEST_F(Table, APressOnARowsExpandMarkOpensAndClosesItWhereTheTextOnlySelects) {
     EXPECT_EQ(presenter.calls, open_then_close);
     presenter.calls.clear();
     table->on_left_button_down(POINT{mark, middle}, {true, false, false});
-    EXPECT_EQ(std::count(presenter.calls.begin(), presenter.calls.end(), "expand 1"), 0)
+    EXPECT_EQ(std::count(presenter.calls.begin(), presenter.calls.end(), "expand 1 0x23"), 0)
         << "with Shift the press extends the selection instead";
 }
 
