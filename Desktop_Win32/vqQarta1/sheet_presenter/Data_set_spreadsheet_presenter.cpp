@@ -31,6 +31,8 @@
 #include "vqcore/variant_compare.h"
 #include "vqcore/vq_assert.h"
 
+#include "win32/win32_kernel.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -54,6 +56,20 @@ Item* record_of(const tIndex_position& p) noexcept {
 
 bool shown_itself(const Item& e) noexcept {
     return !e.is_hidden() && !(e.flags2 & Item::flag2_not_shown);
+}
+
+// The calling kernel thread is the main one: the kernel thread of the user-interface thread, else,
+// before the server knows one, the thread numbered 0.
+bool on_main_kernel_thread() {
+    const qThread* thread = Qarta_server::get_current_calling_thread();
+    if (!thread)
+        return false;
+    const qThread* main = Qarta_server::instance().system_main_thread();
+    return main ? thread == main : thread->get_thread_number() == 0;
+}
+
+void seed_random_colours() {
+    std::srand(static_cast<unsigned>(GetTickCount()));
 }
 
 qItem* live_item(const Item* e) {
@@ -135,28 +151,48 @@ void* create_data_set_spreadsheet_presenter(qThread*, iData_set_spreadsheet* she
                                             Presentation_contract* contract) {
     if (!sheet)
         return nullptr;
-    // A sheet that has its presenter keeps it, with its rows, sensors matrix and window: building new
-    // ones over it would orphan the old matrix and its sensor class.
-    if (auto* existing = dynamic_cast<Data_set_spreadsheet_presenter_with_sensors*>(sheet->get_presenter())) {
-        if (contract)
-            existing->bind_contract(contract);
-        return existing;
-    }
     ipointer<Data_set_spreadsheet_presenter_with_sensors> presenter(
-        new Data_set_spreadsheet_presenter_with_sensors());
+        dynamic_cast<Data_set_spreadsheet_presenter_with_sensors*>(sheet->get_presenter()));
+    if (!presenter)
+        presenter = new Data_set_spreadsheet_presenter_with_sensors();
     ipointer<Sensors_matrix> matrix(new Sensors_matrix(presenter.get()));
     ipointer<tIndex_data_window> window(new tIndex_data_window());
-    presenter->setup(sheet, matrix.get(), window.get());
-    sheet->set_slot(iData_set_spreadsheet::slot_presenter, presenter.get());
-    sheet->set_slot(iData_set_spreadsheet::slot_sensors_matrix, matrix.get());
+    presenter->setup(&Data_set_spreadsheet_projector_with_sensors_management::instance(), sheet, matrix.get(),
+                     window.get());
     sheet->set_slot(iData_set_spreadsheet::slot_data_window, window.get());
-    if (contract)
-        presenter->bind_contract(contract);
+    sheet->set_slot(iData_set_spreadsheet::slot_sensors_matrix, matrix.get());
+    sheet->set_slot(iData_set_spreadsheet::slot_presenter, presenter.get());
+    presenter->set_contract(contract);
     return presenter.get();
 }
 
+void* make_bound_data_set_spreadsheet_presenter(qThread* thread, iData_set_spreadsheet* sheet,
+                                                Presentation_contract* contract) {
+    auto* presenter = static_cast<Data_set_spreadsheet_presenter_with_sensors*>(
+        create_data_set_spreadsheet_presenter(thread, sheet, contract));
+    if (presenter && contract)
+        presenter->bind_contract(contract);
+    return presenter;
+}
+
+namespace {
+// Made before the program starts, with its word.
+constinit Data_set_spreadsheet_projector_with_sensors_management the_projector;
+} // namespace
+
+Data_set_spreadsheet_projector_with_sensors_management&
+Data_set_spreadsheet_projector_with_sensors_management::instance() noexcept {
+    return the_projector;
+}
+
+void* Data_set_spreadsheet_projector_with_sensors_management::make_presenter(qThread* thread,
+                                                                            iData_set_spreadsheet* sheet,
+                                                                            void* contract) {
+    return make_bound_data_set_spreadsheet_presenter(thread, sheet, static_cast<Presentation_contract*>(contract));
+}
+
 void install_data_set_spreadsheet_presenter_factory() {
-    set_presenter_factory(&create_data_set_spreadsheet_presenter);
+    set_presenter_factory(&make_bound_data_set_spreadsheet_presenter);
 }
 
 // ---- the update context -----------------------------------------------------------------------------
@@ -200,6 +236,13 @@ Data_set_spreadsheet_presenter_with_sensors::~Data_set_spreadsheet_presenter_wit
     let_go_of_row_number_jobs(true);
     if (m_rows_so_far && m_sheet)
         let_go_of_index();
+    // The sheet holds its presenter counted, so a presenter comes here only once its sheet let go of
+    // it, mostly while the sheet and the contract over it are going: neither is touched any more.
+    m_sheet = nullptr;
+    m_contract = nullptr;
+    detach();
+    // Whichever kernel thread calls, a presenter that goes leaves the list: the save would call it.
+    presentation_archive.get_presenters_to_call_on_save_handler().remove(this);
     live_sheet_presenters().erase(this);
     observe_data_set(nullptr);
     // The kernel's selection set must not name a container that is gone.
@@ -210,41 +253,160 @@ Data_set_spreadsheet_presenter_with_sensors::~Data_set_spreadsheet_presenter_wit
     }
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::setup(iData_set_spreadsheet* sheet, Sensors_matrix* matrix,
+void Data_set_spreadsheet_presenter_with_sensors::setup(Projector_interface* projector,
+                                                        iData_set_spreadsheet* sheet, Sensors_matrix* matrix,
                                                         tIndex_data_window* window) {
+    seed_random_colours();
+    // Rows of the window and matrix given up here let go of their index positions first.
+    if (m_matrix && m_matrix.get() != matrix)
+        m_matrix->pop_back(m_matrix->count());
+    if (m_window && m_window.get() != window)
+        m_window->remove_last_rows(m_window->count());
+    m_projector = projector;
     m_sheet = sheet;
     m_matrix = matrix;
     m_window = window;
 }
 
+void Data_set_spreadsheet_presenter_with_sensors::leave_save_handler() {
+    if (on_main_kernel_thread())
+        presentation_archive.get_presenters_to_call_on_save_handler().remove(this);
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::register_collection_sensor(CCollectionSensorManager* manager,
+                                                                            qCollection* collection,
+                                                                            qThread* thread) {
+    if (!manager || !collection)
+        return false;
+    unregister_collection_sensor_record();
+    if (manager->InsertCollection(collection, &m_collection_sensor) < 0)
+        return false;
+    m_collection_sensor.unregistered = 0;
+    m_collection_sensor.thread = thread;
+    m_collection_sensor.registration = manager;
+    return true;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::unregister_collection_sensor_record() {
+    Collection_sensor_data& s = m_collection_sensor;
+    if (s.unregistered != 0 || !s.registration)
+        return;
+    const int index = find_collection_sensor(s.registration, &s);
+    if (index >= 0)
+        unregister_collection_sensor(s.registration, index);
+    s = Collection_sensor_data();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::release_viewer_rows(Sheet_update_context& context) {
+    if (!context.knob || !m_active_set || m_active_set->empty())
+        return;
+    tIndex_entry at(false);
+    if (!first_valid(at))
+        return;
+    for (;;) {
+        context.knob->release_entry(at, 1);
+        tIndex_entry next(false);
+        if (!next_valid(at, next))
+            break;
+        at = next;
+    }
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::detach() {
+    // Called on a presenter the sheet holds last, letting go of the sheet's link ends it: it stays
+    // alive until this is over.
+    ipointer<Data_set_spreadsheet_presenter_with_sensors> keep(m_refs.get() > 0 ? this : nullptr);
     let_go_of_row_number_jobs(true);
     // Rows handed out by a collection go with this presenter: nothing may point into them after.
     if (m_rows_so_far && m_sheet)
         let_go_of_index();
+    if (m_projector && m_sheet && m_window && m_matrix) {
+        Context c(*this, Sheet_update_context::flag_rows_changed);
+        while (row_count() > 0)
+            drop_first_row(c);
+        c.l().compute_extents();
+        release_viewer_rows(c.ctx);
+    }
     // The rows let go of their index positions before anything else goes.
     if (m_matrix)
         m_matrix->pop_back(m_matrix->count());
     if (m_window)
         m_window->remove_last_rows(m_window->count());
+    unregister_collection_sensor_record();
+    if (m_sheet) {
+        m_sheet->clear_selected_index_entry();
+        m_sheet->clear_multiselection_origin();
+        m_sheet->clear_last_search_entry();
+    }
+    m_projector = nullptr;
+    if (m_contract) {
+        Presentation_resolver r(m_contract);
+        m_data_set = r.get_data_set();
+        // The contract's cache must not name a presenter that may go before it.
+        if (r.peek_presenter() == this)
+            m_contract->set_presenter(nullptr);
+    } else if (m_observed_set) {
+        m_data_set = m_observed_set;
+    }
     if (m_sheet) {
         iData_set_spreadsheet* sheet = m_sheet;
         m_sheet = nullptr;
-        sheet->clear_last_search_entry();
-        if (sheet->get_slot(iData_set_spreadsheet::slot_sensors_matrix) == m_matrix.get())
-            sheet->set_slot(iData_set_spreadsheet::slot_sensors_matrix, nullptr);
         if (sheet->get_slot(iData_set_spreadsheet::slot_data_window) == m_window.get())
             sheet->set_slot(iData_set_spreadsheet::slot_data_window, nullptr);
+        if (sheet->get_slot(iData_set_spreadsheet::slot_sensors_matrix) == m_matrix.get())
+            sheet->set_slot(iData_set_spreadsheet::slot_sensors_matrix, nullptr);
+        if (sheet->get_slot(iData_set_spreadsheet::slot_presenter) == this)
+            sheet->set_slot(iData_set_spreadsheet::slot_presenter, nullptr);
+        sheet->set_slot(iData_set_spreadsheet::slot_collector, nullptr);
+        // A table sheet keeps the column preset it was given.
+        if (!dynamic_cast<iTable_spreadsheet*>(static_cast<iData_set*>(sheet)))
+            sheet->set_slot(iData_set_spreadsheet::slot_column_preset, nullptr);
     }
     m_anchor.clear();
+    observe_data_set(nullptr);
+    adopt_rows(nullptr);
+    m_rows_so_far.reset();
+    // The data set's rows go after every position into them (the window's, the sheet's, the
+    // selection's) went.
+    if (m_data_set)
+        m_data_set->remove_all();
     m_matrix = nullptr;
     m_window = nullptr;
     m_contract = nullptr;
-    observe_data_set(nullptr);
     m_collector = nullptr;
-    adopt_rows(nullptr);
-    m_rows_so_far.reset();
     m_preset = nullptr;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::destroy() {
+    ipointer<Data_set_spreadsheet_presenter_with_sensors> keep(this);
+    let_go_of_row_number_jobs(true);
+    detach();
+    leave_save_handler();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::close(std::uint32_t flags) {
+    unregister_collection_sensor_record();
+    std::optional<tIndex_guard<Tree_data_item>> guard;
+    if (m_active_set)
+        guard.emplace(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
+    if (m_sheet) {
+        m_sheet->clear_selected_index_entry();
+        if (flags & close_remember_path)
+            remember_path();
+    }
+    if ((flags & close_drop_rows) && m_sheet && m_window && m_matrix) {
+        Context c(*this, (flags & close_context_202) ? 0x202u : 0x2u);
+        if (!(m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_own))
+            c.ctx.clear_selection(false);
+        while (row_count() > 0)
+            drop_first_row(c);
+        c.l()[L::scroll_origin] = 0;
+        c.l()[L::first_row_number] = 0;
+        c.l().compute_extents();
+        if (flags & close_release_knob_entries)
+            release_viewer_rows(c.ctx);
+    }
+    leave_save_handler();
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::bind_contract(Presentation_contract* contract) {
@@ -256,6 +418,9 @@ void Data_set_spreadsheet_presenter_with_sensors::bind_contract(Presentation_con
     Column_preset_definition* preset = r.get_column_preset();
     // A collection on the data-set worker is not waited for: its rows come when it is done.
     bind(r.get_active_set_so_far(), preset, r.get_data_collector());
+    m_iteration_instructions = r.get_iterator_instructions();
+    m_iteration_level =
+        m_iteration_instructions ? static_cast<std::int32_t>(m_iteration_instructions->options) : 0;
     m_switches = Switches();
     m_switches.source_is_collector = r.get_source_kind() == source_kind_collector;
     if (General_spreadsheet_presentation_settings* s = r.get_general_settings()) {
@@ -1183,6 +1348,9 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::refresh(std::uint32_t 
             start_row_number_job(m_window->get_row(0)->position, first_row_number());
         }
     }
+    // Filled: the presentation's save asks this presenter for its tree path from now on.
+    if (on_main_kernel_thread())
+        presentation_archive.get_presenters_to_call_on_save_handler().add(this);
     return row_count() > 0 ? left : 0;
 }
 
@@ -1222,7 +1390,7 @@ void Data_set_spreadsheet_presenter_with_sensors::for_each_parent(
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::remember_path() {
-    if (!m_contract || !m_active_set || !m_sheet || row_count() == 0 ||
+    if (!m_path_memory_on || !m_contract || !m_active_set || !m_sheet || row_count() == 0 ||
         m_contract->get_refresh_request() != request_refresh_tree_path)
         return;
     Presentation_resolver r(m_contract);

@@ -74,9 +74,10 @@ TEST_F(Presenter_contract, TheFactoryBindsTheSheetAndReusesItsPresenter) {
     ASSERT_NE(presenter->active_set(), nullptr);
     EXPECT_EQ(presenter->active_set()->size(), 20);
 
-    Sensors_matrix* matrix = presenter->sensors();
+    ipointer<Sensors_matrix> matrix(presenter->sensors());
     EXPECT_EQ(create_data_set_spreadsheet_presenter(thread, sheet, contract.get()), presenter);
-    EXPECT_EQ(presenter->sensors(), matrix) << "the sheet's presenter keeps its matrix";
+    EXPECT_NE(presenter->sensors(), matrix.get()) << "the sheet's presenter takes a new matrix";
+    EXPECT_EQ(sheet->get_slot(iData_set_spreadsheet::slot_sensors_matrix), presenter->sensors());
     EXPECT_EQ(create_data_set_spreadsheet_presenter(thread, nullptr, contract.get()), nullptr);
 }
 
