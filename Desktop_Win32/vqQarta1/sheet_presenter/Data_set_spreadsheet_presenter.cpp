@@ -186,9 +186,10 @@ Data_set_spreadsheet_projector_with_sensors_management::instance() noexcept {
 }
 
 void* Data_set_spreadsheet_projector_with_sensors_management::make_presenter(qThread* thread,
-                                                                            iData_set_spreadsheet* sheet,
-                                                                            void* contract) {
-    return make_bound_data_set_spreadsheet_presenter(thread, sheet, static_cast<Presentation_contract*>(contract));
+                                                                             iData_set_spreadsheet* sheet,
+                                                                             void* contract) {
+    return make_bound_data_set_spreadsheet_presenter(thread, sheet,
+                                                     static_cast<Presentation_contract*>(contract));
 }
 
 void install_data_set_spreadsheet_presenter_factory() {
@@ -273,9 +274,8 @@ void Data_set_spreadsheet_presenter_with_sensors::leave_save_handler() {
         presentation_archive.get_presenters_to_call_on_save_handler().remove(this);
 }
 
-bool Data_set_spreadsheet_presenter_with_sensors::register_collection_sensor(CCollectionSensorManager* manager,
-                                                                            qCollection* collection,
-                                                                            qThread* thread) {
+bool Data_set_spreadsheet_presenter_with_sensors::register_collection_sensor(
+    CCollectionSensorManager* manager, qCollection* collection, qThread* thread) {
     if (!manager || !collection)
         return false;
     unregister_collection_sensor_record();
@@ -1270,68 +1270,68 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::refresh(std::uint32_t 
         flags |= Sheet_update_context::flag_no_active_row;
     m_interaction_level = 0;
     std::int32_t left = 0;
+    int result = anchor_none;
     {
         // The refill's check follows below, by the refresh's own rule.
         const Refresh_scope refreshing(m_refreshing);
-        Context c(*this, flags | Sheet_update_context::flag_selection_follows_focus);
-        tIndex_entry anchor(false);
-        if (!first_valid(anchor)) {
+        Context c(*this, flags | Sheet_update_context::flag_selection_follows_focus |
+                             Sheet_update_context::flag_change_kind_8);
+        tIndex_entry a(false), b(false);
+        std::int32_t remembered[2] = {0, 0};
+        result = choose_anchor_entry(a, remembered, request, b);
+        const bool second = m_contract && m_contract->has_request_flag(request_select_second_item);
+        switch (result) {
+        case anchor_none:
             m_sheet->clear_selected_index_entry();
-            drop_all_rows(c);
-        } else {
-            tIndex_entry select(false);
-            select = anchor;
-            const Tree_path_component* path = nullptr;
-            if (request == request_refresh_tree_path && m_contract) {
-                Presentation_resolver r(m_contract);
-                tIndex_entry found(false);
-                path = r.get_saved_tree_path();
-                if (path && find_path_entry(*path, found))
-                    select = found;
-                else
-                    path = nullptr;
-            }
-            if (path) {
+            // Rows of entries that went must not stay: an empty set shows no rows.
+            if (!m_active_set || m_active_set->empty())
+                drop_all_rows(c);
+            place_active_row(c);
+            break;
+        case anchor_fill:
+            m_sheet->clear_selected_index_entry();
+            fill_from_entry(c, a);
+            break;
+        case anchor_select:
+            m_sheet->set_selected_index_entry(a);
+            fill_from_entry(c, a);
+            if (remembered[0] > 0 && row_count() > 0 && row_of_position(a) == 0)
+                set_origin(c, std::min(remembered[0], std::max(0, m_window->get_row(0)->height - 1)));
+            break;
+        default: {
+            const tIndex_entry& select = second && b.entry() ? b : a;
+            m_sheet->set_selected_index_entry(select);
+            if (request == request_refresh_tree_path || second) {
+                fill_from_entry(c, a);
                 // The view comes back as it was left: the same top row, scrolled as far into it.
-                m_sheet->set_selected_index_entry(select);
-                fill_from_entry(c, select);
-                if (row_count() > 0 && row_of_position(select) == 0)
-                    set_origin(
-                        c, std::clamp(path->remembered[0], 0, std::max(0, m_window->get_row(0)->height - 1)));
+                if (request == request_refresh_tree_path && row_count() > 0 && row_of_position(a) == 0)
+                    set_origin(c,
+                               std::clamp(remembered[0], 0, std::max(0, m_window->get_row(0)->height - 1)));
                 fill_downward(c);
-                c.ctx.new_active_row = row_of_position(select);
-                c.l()[L::selection_changed] = 1;
-            } else if (request == request_refresh_select_item && m_contract) {
-                tIndex_entry found(false);
-                // The contract names the item by its checked handle: a stale one finds nothing.
-                qItem* item =
-                    qItem::from_handle(static_cast<kernel::handle_t>(m_contract->get_select_item()));
-                if (find_item_entry(item, found))
-                    select = found;
-            } else if (request == request_refresh_select_text && m_contract) {
-                const std::string text = upper(m_contract->get_select_text().str());
-                const int column = m_preset->get_columns_count() > 0 ? 0 : -1;
-                for (tIndex_entry at = anchor; column >= 0 && at.entry();) {
-                    if (cell_matches(entry_cell_value(column, at), text)) {
-                        select = at;
-                        break;
-                    }
-                    tIndex_entry next(false);
-                    if (!next_valid(at, next))
-                        break;
-                    at = next;
-                }
-            }
-            if (path) {
-            } else if (request == request_refresh_select_nothing) {
-                m_sheet->clear_selected_index_entry();
-                fill_from_entry(c, anchor);
             } else {
-                m_sheet->set_selected_index_entry(select);
-                fill_from_entry(c, select);
-                c.ctx.new_active_row = row_of_position(select);
-                c.l()[L::selection_changed] = 1;
+                place_window_keeping_position(c, a);
             }
+            break;
+        }
+        }
+        if (result >= anchor_select) {
+            c.ctx.new_active_row = row_of_position(m_sheet->get_selected_index_entry());
+            c.l()[L::selection_changed] = 1;
+        }
+        if (m_contract) {
+            Spreadsheet_layout& l = c.l();
+            if (m_contract->get_measure_request() == request_measure &&
+                !(m_collector && m_collector->get_own_option() != 0)) {
+                // Fitted to the content: the client extent along the rows holds the margins and rows.
+                const L::Word client = l.is_transposed() ? L::client_x : L::client_y;
+                l[client] = l[L::header_size] + l[L::content_length] + l[L::footer_size];
+                l.compute_extents();
+            }
+            if (m_contract->get_measure_request() == request_measure)
+                m_contract->set_measured_extent(l[L::client_x], l[L::client_y]);
+            m_contract->set_layout_minimums({layout_minimum, std::max(layout_minimum, l[L::header_size] + 50),
+                                             layout_minimum,
+                                             std::max(layout_minimum, l[L::footer_size] + 50)});
         }
         left = std::max(0, c.room() - (c.l()[L::content_length] - c.l()[L::scroll_origin]));
     }
@@ -1339,7 +1339,10 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::refresh(std::uint32_t 
     // The refill's first row gets its number among the shown rows.
     m_window_rebuilt = false;
     if (row_count() > 0) {
-        const int mode = get_row_number_check_mode(3, request);
+        // A tree path that was not reapplied gives no numbers of its own.
+        const int mode = request == request_refresh_tree_path && result != anchor_select_placed
+                             ? row_numbers_none
+                             : get_row_number_check_mode(result, request);
         if (mode != row_numbers_none) {
             Context c(*this, 0);
             verify_row_numbers(c, m_window->get_row(0)->position,
@@ -1458,14 +1461,145 @@ void Data_set_spreadsheet_presenter_with_sensors::unload_keeping_path() {
     drop_all_rows(c);
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::rebuild_rows() {
+int Data_set_spreadsheet_presenter_with_sensors::choose_anchor_entry(tIndex_entry& a,
+                                                                     std::int32_t remembered[2],
+                                                                     std::uint32_t request, tIndex_entry& b) {
+    remembered[0] = remembered[1] = 0;
+    if (!m_active_set || m_active_set->empty() || !first_valid(a))
+        return anchor_none;
+    const bool second = m_contract && m_contract->has_request_flag(request_select_second_item);
+    const bool fallback = m_contract && m_contract->has_request_flag(request_select_fallback_to_sheet);
+    auto item_entry = [this](std::int32_t handle, tIndex_entry& out) {
+        return handle != 0 && find_item_entry(qItem::from_handle(static_cast<kernel::handle_t>(handle)), out);
+    };
+    auto sheet_item_entry = [this](tIndex_entry& out) {
+        qItem* item = live_item(record_of(m_sheet->get_selected_index_entry()));
+        return item && find_item_entry(item, out);
+    };
+    int result = anchor_none;
+    switch (request) {
+    case request_refresh_tree_path: {
+        result = anchor_select;
+        const Tree_path_component* path =
+            m_contract ? Presentation_resolver(m_contract).get_saved_tree_path() : nullptr;
+        tIndex_entry found(false);
+        if (path && find_path_entry(*path, found)) {
+            a = found;
+            remembered[0] = path->remembered[0];
+            remembered[1] = path->remembered[1];
+            return anchor_select_placed;
+        }
+        break;
+    }
+    case request_refresh_select_text: {
+        tIndex_entry found(false);
+        if (m_contract && find_text_entry(upper(m_contract->get_select_text().str()), found)) {
+            a = found;
+            m_contract->set_text_found(true);
+        }
+        return anchor_select_placed;
+    }
+    case request_refresh_select_item: {
+        result = anchor_select;
+        if (!m_contract)
+            break;
+        tIndex_entry found(false);
+        if (second && (item_entry(m_contract->get_second_select_item(), found) ||
+                       (fallback && sheet_item_entry(found))))
+            b = found;
+        if (item_entry(m_contract->get_select_item(), found) || (fallback && sheet_item_entry(found))) {
+            a = found;
+            return anchor_select_placed;
+        }
+        if (m_sheet->get_selected_index_entry().is_empty() &&
+            item_entry(m_contract->get_second_select_item(), found))
+            a = found;
+        break;
+    }
+    case request_refresh_select_nothing:
+        result = anchor_fill;
+        break;
+    case 0x001:
+        result = anchor_select;
+        break;
+    default:
+        return anchor_none;
+    }
+    // An entry that shows no row itself gives way to the next one that does.
+    if (a.entry() && !shown_itself(*record_of(a))) {
+        tIndex_entry next(false);
+        if (!next_valid(a, next)) {
+            a.clear();
+            return anchor_none;
+        }
+        a = next;
+    }
+    return result;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::find_text_entry(const std::string& upper_text,
+                                                                  tIndex_entry& out) {
+    const int column = m_preset && m_preset->get_columns_count() > 0 ? 0 : -1;
+    tIndex_entry at(false);
+    if (column < 0 || !first_valid(at))
+        return false;
+    for (;;) {
+        if (cell_matches(entry_cell_value(column, at), upper_text)) {
+            out = at;
+            return true;
+        }
+        tIndex_entry next(false);
+        if (!next_valid(at, next))
+            return false;
+        at = next;
+    }
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::place_window_keeping_position(
+    Context& c, const tIndex_position& entry) {
+    const std::int32_t row = row_of_position(entry);
+    tIndex_entry top(false);
+    top = entry;
+    for (std::int32_t k = 0; k < row; ++k)
+        if (!prev_valid(top, top))
+            break;
+    fill_from_entry(c, top);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::rebuild_rows(std::uint32_t flags) {
     if (!m_sheet)
         return;
+    std::optional<tIndex_guard<Tree_data_item>> guard;
+    if (m_active_set)
+        guard.emplace(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
+    remember_entry_count();
     {
-        Context c(*this, 0);
-        tIndex_entry anchor(false);
-        refill_anchor(anchor);
-        refill_from(c, anchor);
+        Context c(*this, flags | Sheet_update_context::flag_knob_batch);
+        if (!m_active_set || m_active_set->empty()) {
+            drop_all_rows(c);
+        } else if ((flags & rebuild_keep_first_row) && row_count() > 0) {
+            // The first loaded row's entry, or where it went: the row above it closed, or it no longer
+            // shows.
+            tIndex_entry anchor(false);
+            refill_anchor(anchor);
+            refill_from(c, anchor);
+        } else {
+            tIndex_entry anchor(false);
+            if (flags & rebuild_from_selected)
+                anchor = m_sheet->get_selected_index_entry();
+            if (!anchor.entry() || !shown_itself(*record_of(anchor))) {
+                tIndex_entry next(false);
+                if (!anchor.entry() || !next_valid(anchor, next))
+                    first_valid(next);
+                anchor = next;
+            }
+            fill_from_entry(c, anchor);
+        }
+        if (row_count() > 0 && !(flags & rebuild_keep_active_row)) {
+            m_sheet->set_selected_index_entry(m_window->get_row(0)->position);
+            c.ctx.new_active_row = 0;
+            c.l()[L::selection_changed] = 1;
+        }
         place_active_row(c);
     }
     copy_window_to_sheet();
@@ -3438,8 +3572,14 @@ bool Data_set_spreadsheet_presenter_with_sensors::popup_selected_item() {
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::on_collection_progress() {
-    if (!m_sheet || !m_active_set)
+    if (!m_sheet || !m_active_set || m_interaction_level < 0 || m_interaction_level > 2)
         return;
+    if (m_interaction_level == 0) {
+        // Untouched since the refresh: the rows from the start, a reapplied path's first row kept.
+        const bool path = m_contract && m_contract->get_refresh_request() == request_refresh_tree_path;
+        rebuild_rows(path ? rebuild_keep_first_row | 0x4u : 0x4u);
+        return;
+    }
     {
         Context c(*this, 0);
         tIndex_entry anchor(false);

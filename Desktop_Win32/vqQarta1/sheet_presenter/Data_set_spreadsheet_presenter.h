@@ -303,8 +303,23 @@ public:
     // Rebuilds the cell expressions and refills the window from the anchor the contract's refresh
     // request chooses; answers the room left below the rows (0 without a column preset or rows).
     std::int32_t refresh(std::uint32_t flags = 0);
-    // The window refilled from its first entry after the index changed.
-    void rebuild_rows();
+    // Flags of rebuild_rows: keep the first loaded row's entry as the anchor (0x800000), climbing to
+    // its nearest shown parent (0x200000); else start at the sheet's selected entry (0x10000); leave
+    // the active row alone (0x40000).
+    enum : std::uint32_t {
+        rebuild_keep_first_row = 0x800000,
+        rebuild_climb_to_shown = 0x200000,
+        rebuild_from_selected = 0x10000,
+        rebuild_keep_active_row = 0x40000,
+    };
+    // The window filled again after the active set's index changed; from its first entry without
+    // flags.
+    void rebuild_rows(std::uint32_t flags = 0);
+    // Which entry a refresh shows first (a) and selects (b with the request flag 0x2000001, else a),
+    // by the refresh request; remembered takes the two words of a reapplied tree path.
+    enum : int { anchor_none = 0, anchor_fill = 1, anchor_select = 2, anchor_select_placed = 3 };
+    int choose_anchor_entry(tIndex_entry& a, std::int32_t remembered[2], std::uint32_t request,
+                            tIndex_entry& b);
     void clear_rows();
     // While the contract asks for the tree path (0x101): the path from the top level down to the first
     // loaded row's entry, and where the view stood, go into the presentation, so that a later refresh
@@ -724,6 +739,10 @@ private:
     // new entries come in between, and the rows that stay keep their sensors and bars.
     void follow_shown_entries(Context& c, std::int32_t from);
     void anchor_on_entry(Context& c, const tIndex_position& entry);
+    // The window filled again so that the entry keeps the row it had (the top row when it had none).
+    void place_window_keeping_position(Context& c, const tIndex_position& entry);
+    // The first shown entry whose first column starts with the upper-cased text; false when none.
+    bool find_text_entry(const std::string& upper_text, tIndex_entry& out);
     void make_row_visible(Context& c, std::int32_t row);
     // The row's height and the layout's row statistics; the old height.
     std::int32_t change_row_height(Context& c, Data_window_row& r, std::int32_t height);

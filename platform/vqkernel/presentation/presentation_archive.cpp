@@ -9,7 +9,8 @@ void Spreadsheet_presenters_to_call_on_save_handler::add(Spreadsheet_presenter_t
         m_presenters.push_back(presenter);
 }
 
-void Spreadsheet_presenters_to_call_on_save_handler::remove(Spreadsheet_presenter_to_call_on_save* presenter) {
+void Spreadsheet_presenters_to_call_on_save_handler::remove(
+    Spreadsheet_presenter_to_call_on_save* presenter) {
     std::erase(m_presenters, presenter);
 }
 

@@ -301,7 +301,8 @@ TEST_F(Data_set_presenter, RowsDeliveredLaterKeepWhatTheUserDid) {
         const char* rows;
     };
     const Case cases[] = {
-        {"untouched: the data from its start", 0, "X0 X1 [A000] A001"},
+        // Untouched, the rows start again from the first and its row is the active one.
+        {"untouched: the data from its start", 0, "[X0] X1 A000 A001"},
         {"scrolled: the same first row", 1, "A001 A002 A003 A004"},
         {"selected: the same row for the selected entry", 2, "A000 A001 [A002] A003"},
     };
