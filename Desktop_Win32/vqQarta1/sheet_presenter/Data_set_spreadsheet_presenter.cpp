@@ -31,6 +31,7 @@
 #include "vqcore/variant_compare.h"
 #include "vqcore/vq_assert.h"
 
+#include "qvm_os/process_point.h"
 #include "win32/win32_kernel.h"
 
 #include <algorithm>
@@ -210,6 +211,14 @@ struct Data_set_spreadsheet_presenter_with_sensors::Context {
             presenter.after_update();
     }
     Spreadsheet_layout& l() { return ctx.layout; }
+    // No rows measured or scrolled: the content length, the scroll origin, the first-row number and
+    // the measured-row statistics are 0.
+    void reset_extents() {
+        for (L::Word w : {L::content_length, L::scroll_origin, L::first_row_number, L::measured_rows,
+                          L::measured_height_sum})
+            ctx.layout[w] = 0;
+        ctx.layout.compute_extents();
+    }
     std::int32_t room() const {
         return ctx.layout.is_transposed() ? ctx.layout[L::room_x] : ctx.layout[L::room_y];
     }
@@ -387,8 +396,10 @@ void Data_set_spreadsheet_presenter_with_sensors::destroy() {
 void Data_set_spreadsheet_presenter_with_sensors::close(std::uint32_t flags) {
     unregister_collection_sensor_record();
     std::optional<tIndex_guard<Tree_data_item>> guard;
-    if (m_active_set)
+    if (m_active_set) {
+        const Process_point locking(11);
         guard.emplace(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
+    }
     if (m_sheet) {
         m_sheet->clear_selected_index_entry();
         if (flags & close_remember_path)
@@ -400,9 +411,7 @@ void Data_set_spreadsheet_presenter_with_sensors::close(std::uint32_t flags) {
             c.ctx.clear_selection(false);
         while (row_count() > 0)
             drop_first_row(c);
-        c.l()[L::scroll_origin] = 0;
-        c.l()[L::first_row_number] = 0;
-        c.l().compute_extents();
+        c.reset_extents();
         if (flags & close_release_knob_entries)
             release_viewer_rows(c.ctx);
     }
@@ -1458,7 +1467,9 @@ void Data_set_spreadsheet_presenter_with_sensors::unload_keeping_path() {
     if (!m_sheet)
         return;
     Context c(*this, Sheet_update_context::flag_rows_changed);
-    drop_all_rows(c);
+    while (row_count() > 0)
+        drop_first_row(c);
+    c.reset_extents();
 }
 
 int Data_set_spreadsheet_presenter_with_sensors::choose_anchor_entry(tIndex_entry& a,
@@ -1632,10 +1643,11 @@ void Data_set_spreadsheet_presenter_with_sensors::clear_rows() {
         return;
     {
         Context c(*this, 0);
-        drop_all_rows(c);
-        c.l()[L::measured_rows] = 0;
-        c.l()[L::measured_height_sum] = 0;
+        while (row_count() > 0)
+            drop_first_row(c);
+        c.reset_extents();
         c.l()[L::active_row] = L::active_row_outside;
+        c.ctx.flags |= Sheet_update_context::flag_change_kind_16;
     }
     copy_window_to_sheet();
 }
@@ -3581,24 +3593,36 @@ void Data_set_spreadsheet_presenter_with_sensors::on_collection_progress() {
         return;
     }
     {
+        tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
         Context c(*this, 0);
-        tIndex_entry anchor(false);
         const std::int32_t active = active_row();
-        if (m_interaction_level >= 2 && active > 0) {
+        if (m_interaction_level == 2 && active > 0) {
             // The entries before the selected one fill the rows above it again, as far as they go.
+            tIndex_entry anchor(false);
             anchor = m_window->get_row(active)->position;
             for (std::int32_t k = 0; k < active; ++k)
                 if (!prev_valid(anchor, anchor))
                     break;
             fill_from_entry(c, anchor);
-        } else if (m_interaction_level >= 1 && row_count() > 0) {
-            anchor = m_window->get_row(0)->position;
-            if (!shown_itself(*record_of(anchor)) && !next_valid(anchor, anchor))
-                first_valid(anchor);
-            refill_from(c, anchor);
         } else {
-            first_valid(anchor);
-            fill_from_entry(c, anchor);
+            // The rows stay; the spare ones above the view go and the new entries after the last
+            // fill the room below.
+            while (row_count() > 1 &&
+                   m_window->get_row(0)->height + m_window->get_row(1)->height <= c.l()[L::scroll_origin])
+                drop_first_row(c);
+            if (row_count() == 0) {
+                tIndex_entry first(false);
+                if (first_valid(first))
+                    fill_from_entry(c, first);
+            } else {
+                fill_downward(c);
+            }
+            if (m_interaction_level == 2 && row_count() > 0) {
+                m_sheet->set_selected_index_entry(m_window->get_row(0)->position);
+                c.ctx.new_active_row = 0;
+                c.l()[L::selection_changed] = 1;
+                c.ctx.flags |= Sheet_update_context::flag_change_kind_16;
+            }
         }
         place_active_row(c);
     }
