@@ -1283,11 +1283,21 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::refresh(std::uint32_t 
     {
         // The refill's check follows below, by the refresh's own rule.
         const Refresh_scope refreshing(m_refreshing);
+        std::optional<tIndex_guard<Tree_data_item>> guard;
+        if (m_active_set)
+            guard.emplace(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
         Context c(*this, flags | Sheet_update_context::flag_selection_follows_focus |
                              Sheet_update_context::flag_change_kind_8);
         tIndex_entry a(false), b(false);
         std::int32_t remembered[2] = {0, 0};
-        result = choose_anchor_entry(a, remembered, request, b);
+        {
+            // The anchor is chosen under a hold of its own.
+            tIndex_guard<Tree_data_item> anchor_guard(
+                &Qarta_server::lock_state_of(), m_active_set ? &m_active_set->lock_record() : nullptr, 0);
+            if (m_active_set)
+                anchor_guard.acquire_mode1();
+            result = choose_anchor_entry(a, remembered, request, b);
+        }
         const bool second = m_contract && m_contract->has_request_flag(request_select_second_item);
         switch (result) {
         case anchor_none:
