@@ -1274,6 +1274,23 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::refresh(std::uint32_t 
     if (!m_preset || !m_sheet)
         return 0;
     compile_cell_expressions();
+    if (m_contract) {
+        // The presentation's settings go into the contract's layout parameters.
+        using S = General_spreadsheet_presentation_settings;
+        Presentation_resolver r(m_contract);
+        Contract_layout_parameters& p = m_contract->layout_parameters();
+        p.orientation_word = (p.orientation_word & ~0xFFFF) | (r.get_spreadsheet_orientation() & 0xFFFF);
+        p.layout_option = m_contract->get_layout_option();
+        p.floating_right_margin = r.get_floating_right_margin();
+        S* settings = r.get_general_settings();
+        p.custom_row_height = settings ? settings->get_custom_row_height() : 0;
+        // A footer drawing the view placed keeps the margin it took.
+        if (settings && !settings->has_expression_def(0, S::setting_footer_graphics_height) &&
+            !m_contract->has_footer_graphics())
+            p.margins[1] = 0;
+        else if (settings && settings->has_expression_def(0, S::setting_footer_graphics_height_unit))
+            p.footer_relative = 1;
+    }
     const std::uint32_t request = m_contract ? m_contract->get_refresh_request() : 1u;
     if (request == request_refresh_select_nothing)
         flags |= Sheet_update_context::flag_no_active_row;

@@ -271,6 +271,9 @@ TEST_F(Presenter_contract, LayoutFromTheContractTakesMarginsOrientationAndRightM
     ASSERT_GT(last, 0);
     preset->set_right_margin_range(last, last);
     const std::int32_t right = preset->get_column(last)->get_width();
+    // A footer margin stays with a presentation that draws a footer.
+    resolver->get_general_settings()->add_expression_def_long(
+        1, 0, General_spreadsheet_presentation_settings::setting_footer_graphics_height);
     contract->set_margins(600, 300, -1, -1);
     presenter->set_layout(9000, 450);
     presenter->refresh();
@@ -484,6 +487,34 @@ TEST_F(Presenter_contract, RebuildingStartsFromTheSelectedEntryOrKeepsTheFirstRo
     EXPECT_EQ(top_code(presenter), "C00");
     EXPECT_EQ(selected_code(), "C00") << "row 0 becomes the active one";
     EXPECT_EQ(presenter->remembered_entry_count(), 20);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Presenter_contract, RefreshTakesThePresentationsLayoutSettingsIntoTheContract) {
+    using S = General_spreadsheet_presentation_settings;
+    S* settings = resolver->get_general_settings();
+    ASSERT_NE(settings, nullptr);
+    presenter->set_layout(9000, 8 * 450);
+    Contract_layout_parameters& p = contract->layout_parameters();
+    p.margins[1] = 300;
+    settings->add_expression_def_long(600, 0, S::setting_custom_row_height);
+    presenter->refresh();
+    EXPECT_EQ(p.margins[1], 0) << "no footer graphics: no footer";
+    EXPECT_EQ(p.footer_relative, 0);
+    EXPECT_EQ(p.custom_row_height, 600);
+    EXPECT_EQ(p.orientation_word & 0xFFFF, resolver->get_spreadsheet_orientation());
+
+    p.margins[1] = 300;
+    settings->add_expression_def_long(1, 0, S::setting_footer_graphics_height);
+    presenter->refresh();
+    EXPECT_EQ(p.margins[1], 300) << "a footer drawing keeps its margin";
+    EXPECT_EQ(p.footer_relative, 0);
+    settings->add_expression_def_long(1, 0, S::setting_footer_graphics_height_unit);
+    presenter->refresh();
+    EXPECT_EQ(p.footer_relative, 1) << "with a unit, the footer counts in parts of the client height";
 }
 
 } // namespace
