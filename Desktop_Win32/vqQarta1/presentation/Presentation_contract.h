@@ -236,6 +236,9 @@ public:
     void set_layout_words(std::int32_t a, std::int32_t b) noexcept { m_layoutWords = {a, b}; }
     void set_layout_option(std::int32_t option) noexcept { m_nLayoutOption = option; }
     void set_second_select_item(std::int32_t item) noexcept { m_nSecondSelectItem = item; }
+    // The refresh request's further flags (request_select_fallback_to_sheet, request_select_second_item).
+    void set_request_flag(std::uint32_t flag, bool on) noexcept { m_request.set(flag, on); }
+    bool has_request_flag(std::uint32_t flag) const noexcept { return m_request.test(flag); }
     void set_text_found(bool found) noexcept { m_nTextFound = found ? 1 : 0; }
     void set_layout_minimums(const std::array<std::int32_t, 4>& minimums) noexcept {
         m_layoutMinimums = minimums;

@@ -147,6 +147,8 @@ public:
     const Contract_component_key* get_tree_path_key();
     const Contract_component_key* get_ce_lookup_key();
     Data_set_worker_job* get_last_collection_job() const noexcept;
+    // The presenter the contract caches, without making one.
+    void* peek_presenter() const noexcept { return m_pContract->m_pPresenter; }
     Auto_collector_instructions* peek_collector_instructions() const noexcept {
         return m_pContract->m_pInstructions;
     }

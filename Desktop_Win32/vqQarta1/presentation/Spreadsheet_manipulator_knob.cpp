@@ -75,6 +75,9 @@ std::int32_t K::current_cell_changed(const Data_window_row*, std::int32_t, std::
 std::int32_t K::entry_changed(const tIndex_position&, std::int32_t) {
     return 0;
 }
+std::int32_t K::release_entry(const tIndex_position&, std::int32_t) {
+    return 0;
+}
 void K::rows_refreshed() {}
 std::int32_t K::sub_rows_changed(const tIndex_position&, std::int32_t) {
     return 0;

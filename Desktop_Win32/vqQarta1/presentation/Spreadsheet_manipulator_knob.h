@@ -80,6 +80,8 @@ public:
                                               std::int32_t row);
     virtual std::int32_t entry_changed(const tIndex_position& entry, std::int32_t flag);
     virtual void rows_refreshed();
+    // The presenter lets go of the entry's row for good (it closes or goes); flag 1.
+    virtual std::int32_t release_entry(const tIndex_position& entry, std::int32_t flag);
     virtual std::int32_t sub_rows_changed(const tIndex_position& entry, std::int32_t flag);
     // Extend 0 for the first entry of a selection, 1 for each further one.
     virtual bool entry_selected(const tIndex_position& entry, std::int32_t extend);

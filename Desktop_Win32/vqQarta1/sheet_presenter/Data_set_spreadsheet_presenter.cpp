@@ -31,6 +31,9 @@
 #include "vqcore/variant_compare.h"
 #include "vqcore/vq_assert.h"
 
+#include "qvm_os/process_point.h"
+#include "win32/win32_kernel.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -54,6 +57,20 @@ Item* record_of(const tIndex_position& p) noexcept {
 
 bool shown_itself(const Item& e) noexcept {
     return !e.is_hidden() && !(e.flags2 & Item::flag2_not_shown);
+}
+
+// The calling kernel thread is the main one: the kernel thread of the user-interface thread, else,
+// before the server knows one, the thread numbered 0.
+bool on_main_kernel_thread() {
+    const qThread* thread = Qarta_server::get_current_calling_thread();
+    if (!thread)
+        return false;
+    const qThread* main = Qarta_server::instance().system_main_thread();
+    return main ? thread == main : thread->get_thread_number() == 0;
+}
+
+void seed_random_colours() {
+    std::srand(static_cast<unsigned>(GetTickCount()));
 }
 
 qItem* live_item(const Item* e) {
@@ -135,28 +152,49 @@ void* create_data_set_spreadsheet_presenter(qThread*, iData_set_spreadsheet* she
                                             Presentation_contract* contract) {
     if (!sheet)
         return nullptr;
-    // A sheet that has its presenter keeps it, with its rows, sensors matrix and window: building new
-    // ones over it would orphan the old matrix and its sensor class.
-    if (auto* existing = dynamic_cast<Data_set_spreadsheet_presenter_with_sensors*>(sheet->get_presenter())) {
-        if (contract)
-            existing->bind_contract(contract);
-        return existing;
-    }
     ipointer<Data_set_spreadsheet_presenter_with_sensors> presenter(
-        new Data_set_spreadsheet_presenter_with_sensors());
+        dynamic_cast<Data_set_spreadsheet_presenter_with_sensors*>(sheet->get_presenter()));
+    if (!presenter)
+        presenter = new Data_set_spreadsheet_presenter_with_sensors();
     ipointer<Sensors_matrix> matrix(new Sensors_matrix(presenter.get()));
     ipointer<tIndex_data_window> window(new tIndex_data_window());
-    presenter->setup(sheet, matrix.get(), window.get());
-    sheet->set_slot(iData_set_spreadsheet::slot_presenter, presenter.get());
-    sheet->set_slot(iData_set_spreadsheet::slot_sensors_matrix, matrix.get());
+    presenter->setup(&Data_set_spreadsheet_projector_with_sensors_management::instance(), sheet, matrix.get(),
+                     window.get());
     sheet->set_slot(iData_set_spreadsheet::slot_data_window, window.get());
-    if (contract)
-        presenter->bind_contract(contract);
+    sheet->set_slot(iData_set_spreadsheet::slot_sensors_matrix, matrix.get());
+    sheet->set_slot(iData_set_spreadsheet::slot_presenter, presenter.get());
+    presenter->set_contract(contract);
     return presenter.get();
 }
 
+void* make_bound_data_set_spreadsheet_presenter(qThread* thread, iData_set_spreadsheet* sheet,
+                                                Presentation_contract* contract) {
+    auto* presenter = static_cast<Data_set_spreadsheet_presenter_with_sensors*>(
+        create_data_set_spreadsheet_presenter(thread, sheet, contract));
+    if (presenter && contract)
+        presenter->bind_contract(contract);
+    return presenter;
+}
+
+namespace {
+// Made before the program starts, with its word.
+constinit Data_set_spreadsheet_projector_with_sensors_management the_projector;
+} // namespace
+
+Data_set_spreadsheet_projector_with_sensors_management&
+Data_set_spreadsheet_projector_with_sensors_management::instance() noexcept {
+    return the_projector;
+}
+
+void* Data_set_spreadsheet_projector_with_sensors_management::make_presenter(qThread* thread,
+                                                                             iData_set_spreadsheet* sheet,
+                                                                             void* contract) {
+    return make_bound_data_set_spreadsheet_presenter(thread, sheet,
+                                                     static_cast<Presentation_contract*>(contract));
+}
+
 void install_data_set_spreadsheet_presenter_factory() {
-    set_presenter_factory(&create_data_set_spreadsheet_presenter);
+    set_presenter_factory(&make_bound_data_set_spreadsheet_presenter);
 }
 
 // ---- the update context -----------------------------------------------------------------------------
@@ -173,6 +211,14 @@ struct Data_set_spreadsheet_presenter_with_sensors::Context {
             presenter.after_update();
     }
     Spreadsheet_layout& l() { return ctx.layout; }
+    // No rows measured or scrolled: the content length, the scroll origin, the first-row number and
+    // the measured-row statistics are 0.
+    void reset_extents() {
+        for (L::Word w : {L::content_length, L::scroll_origin, L::first_row_number, L::measured_rows,
+                          L::measured_height_sum})
+            ctx.layout[w] = 0;
+        ctx.layout.compute_extents();
+    }
     std::int32_t room() const {
         return ctx.layout.is_transposed() ? ctx.layout[L::room_x] : ctx.layout[L::room_y];
     }
@@ -200,6 +246,13 @@ Data_set_spreadsheet_presenter_with_sensors::~Data_set_spreadsheet_presenter_wit
     let_go_of_row_number_jobs(true);
     if (m_rows_so_far && m_sheet)
         let_go_of_index();
+    // The sheet holds its presenter counted, so a presenter comes here only once its sheet let go of
+    // it, mostly while the sheet and the contract over it are going: neither is touched any more.
+    m_sheet = nullptr;
+    m_contract = nullptr;
+    detach();
+    // Whichever kernel thread calls, a presenter that goes leaves the list: the save would call it.
+    presentation_archive.get_presenters_to_call_on_save_handler().remove(this);
     live_sheet_presenters().erase(this);
     observe_data_set(nullptr);
     // The kernel's selection set must not name a container that is gone.
@@ -210,41 +263,159 @@ Data_set_spreadsheet_presenter_with_sensors::~Data_set_spreadsheet_presenter_wit
     }
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::setup(iData_set_spreadsheet* sheet, Sensors_matrix* matrix,
+void Data_set_spreadsheet_presenter_with_sensors::setup(Projector_interface* projector,
+                                                        iData_set_spreadsheet* sheet, Sensors_matrix* matrix,
                                                         tIndex_data_window* window) {
+    seed_random_colours();
+    // Rows of the window and matrix given up here let go of their index positions first.
+    if (m_matrix && m_matrix.get() != matrix)
+        m_matrix->pop_back(m_matrix->count());
+    if (m_window && m_window.get() != window)
+        m_window->remove_last_rows(m_window->count());
+    m_projector = projector;
     m_sheet = sheet;
     m_matrix = matrix;
     m_window = window;
 }
 
+void Data_set_spreadsheet_presenter_with_sensors::leave_save_handler() {
+    if (on_main_kernel_thread())
+        presentation_archive.get_presenters_to_call_on_save_handler().remove(this);
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::register_collection_sensor(
+    CCollectionSensorManager* manager, qCollection* collection, qThread* thread) {
+    if (!manager || !collection)
+        return false;
+    unregister_collection_sensor_record();
+    if (manager->InsertCollection(collection, &m_collection_sensor) < 0)
+        return false;
+    m_collection_sensor.unregistered = 0;
+    m_collection_sensor.thread = thread;
+    m_collection_sensor.registration = manager;
+    return true;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::unregister_collection_sensor_record() {
+    Collection_sensor_data& s = m_collection_sensor;
+    if (s.unregistered != 0 || !s.registration)
+        return;
+    const int index = find_collection_sensor(s.registration, &s);
+    if (index >= 0)
+        unregister_collection_sensor(s.registration, index);
+    s = Collection_sensor_data();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::release_viewer_rows(Sheet_update_context& context) {
+    if (!context.knob || !m_active_set || m_active_set->empty())
+        return;
+    tIndex_entry at(false);
+    if (!first_valid(at))
+        return;
+    for (;;) {
+        context.knob->release_entry(at, 1);
+        tIndex_entry next(false);
+        if (!next_valid(at, next))
+            break;
+        at = next;
+    }
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::detach() {
+    // Called on a presenter the sheet holds last, letting go of the sheet's link ends it: it stays
+    // alive until this is over.
+    ipointer<Data_set_spreadsheet_presenter_with_sensors> keep(m_refs.get() > 0 ? this : nullptr);
     let_go_of_row_number_jobs(true);
     // Rows handed out by a collection go with this presenter: nothing may point into them after.
     if (m_rows_so_far && m_sheet)
         let_go_of_index();
+    if (m_projector && m_sheet && m_window && m_matrix) {
+        Context c(*this, Sheet_update_context::flag_rows_changed);
+        while (row_count() > 0)
+            drop_first_row(c);
+        c.l().compute_extents();
+        release_viewer_rows(c.ctx);
+    }
     // The rows let go of their index positions before anything else goes.
     if (m_matrix)
         m_matrix->pop_back(m_matrix->count());
     if (m_window)
         m_window->remove_last_rows(m_window->count());
+    unregister_collection_sensor_record();
+    if (m_sheet) {
+        m_sheet->clear_selected_index_entry();
+        m_sheet->clear_multiselection_origin();
+        m_sheet->clear_last_search_entry();
+    }
+    m_projector = nullptr;
+    if (m_contract) {
+        Presentation_resolver r(m_contract);
+        m_data_set = r.get_data_set();
+        // The contract's cache must not name a presenter that may go before it.
+        if (r.peek_presenter() == this)
+            m_contract->set_presenter(nullptr);
+    } else if (m_observed_set) {
+        m_data_set = m_observed_set;
+    }
     if (m_sheet) {
         iData_set_spreadsheet* sheet = m_sheet;
         m_sheet = nullptr;
-        sheet->clear_last_search_entry();
-        if (sheet->get_slot(iData_set_spreadsheet::slot_sensors_matrix) == m_matrix.get())
-            sheet->set_slot(iData_set_spreadsheet::slot_sensors_matrix, nullptr);
         if (sheet->get_slot(iData_set_spreadsheet::slot_data_window) == m_window.get())
             sheet->set_slot(iData_set_spreadsheet::slot_data_window, nullptr);
+        if (sheet->get_slot(iData_set_spreadsheet::slot_sensors_matrix) == m_matrix.get())
+            sheet->set_slot(iData_set_spreadsheet::slot_sensors_matrix, nullptr);
+        if (sheet->get_slot(iData_set_spreadsheet::slot_presenter) == this)
+            sheet->set_slot(iData_set_spreadsheet::slot_presenter, nullptr);
+        sheet->set_slot(iData_set_spreadsheet::slot_collector, nullptr);
+        // A table sheet keeps the column preset it was given.
+        if (!dynamic_cast<iTable_spreadsheet*>(static_cast<iData_set*>(sheet)))
+            sheet->set_slot(iData_set_spreadsheet::slot_column_preset, nullptr);
     }
     m_anchor.clear();
+    observe_data_set(nullptr);
+    adopt_rows(nullptr);
+    m_rows_so_far.reset();
+    // The data set's rows go after every position into them (the window's, the sheet's, the
+    // selection's) went.
+    if (m_data_set)
+        m_data_set->remove_all();
     m_matrix = nullptr;
     m_window = nullptr;
     m_contract = nullptr;
-    observe_data_set(nullptr);
     m_collector = nullptr;
-    adopt_rows(nullptr);
-    m_rows_so_far.reset();
     m_preset = nullptr;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::destroy() {
+    ipointer<Data_set_spreadsheet_presenter_with_sensors> keep(this);
+    let_go_of_row_number_jobs(true);
+    detach();
+    leave_save_handler();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::close(std::uint32_t flags) {
+    unregister_collection_sensor_record();
+    std::optional<tIndex_guard<Tree_data_item>> guard;
+    if (m_active_set) {
+        const Process_point locking(11);
+        guard.emplace(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
+    }
+    if (m_sheet) {
+        m_sheet->clear_selected_index_entry();
+        if (flags & close_remember_path)
+            remember_path();
+    }
+    if ((flags & close_drop_rows) && m_sheet && m_window && m_matrix) {
+        Context c(*this, (flags & close_context_202) ? 0x202u : 0x2u);
+        if (!(m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_own))
+            c.ctx.clear_selection(false);
+        while (row_count() > 0)
+            drop_first_row(c);
+        c.reset_extents();
+        if (flags & close_release_knob_entries)
+            release_viewer_rows(c.ctx);
+    }
+    leave_save_handler();
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::bind_contract(Presentation_contract* contract) {
@@ -256,6 +427,9 @@ void Data_set_spreadsheet_presenter_with_sensors::bind_contract(Presentation_con
     Column_preset_definition* preset = r.get_column_preset();
     // A collection on the data-set worker is not waited for: its rows come when it is done.
     bind(r.get_active_set_so_far(), preset, r.get_data_collector());
+    m_iteration_instructions = r.get_iterator_instructions();
+    m_iteration_level =
+        m_iteration_instructions ? static_cast<std::int32_t>(m_iteration_instructions->options) : 0;
     m_switches = Switches();
     m_switches.source_is_collector = r.get_source_kind() == source_kind_collector;
     if (General_spreadsheet_presentation_settings* s = r.get_general_settings()) {
@@ -1100,73 +1274,100 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::refresh(std::uint32_t 
     if (!m_preset || !m_sheet)
         return 0;
     compile_cell_expressions();
+    if (m_contract) {
+        // The presentation's settings go into the contract's layout parameters.
+        using S = General_spreadsheet_presentation_settings;
+        Presentation_resolver r(m_contract);
+        Contract_layout_parameters& p = m_contract->layout_parameters();
+        p.orientation_word = (p.orientation_word & ~0xFFFF) | (r.get_spreadsheet_orientation() & 0xFFFF);
+        p.layout_option = m_contract->get_layout_option();
+        p.floating_right_margin = r.get_floating_right_margin();
+        S* settings = r.get_general_settings();
+        p.custom_row_height = settings ? settings->get_custom_row_height() : 0;
+        // A footer drawing the view placed keeps the margin it took.
+        if (settings && !settings->has_expression_def(0, S::setting_footer_graphics_height) &&
+            !m_contract->has_footer_graphics())
+            p.margins[1] = 0;
+        else if (settings && settings->has_expression_def(0, S::setting_footer_graphics_height_unit))
+            p.footer_relative = 1;
+    }
     const std::uint32_t request = m_contract ? m_contract->get_refresh_request() : 1u;
     if (request == request_refresh_select_nothing)
         flags |= Sheet_update_context::flag_no_active_row;
     m_interaction_level = 0;
     std::int32_t left = 0;
+    int result = anchor_none;
     {
         // The refill's check follows below, by the refresh's own rule.
         const Refresh_scope refreshing(m_refreshing);
-        Context c(*this, flags | Sheet_update_context::flag_selection_follows_focus);
-        tIndex_entry anchor(false);
-        if (!first_valid(anchor)) {
+        std::optional<tIndex_guard<Tree_data_item>> guard;
+        if (m_active_set)
+            guard.emplace(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
+        Context c(*this, flags | Sheet_update_context::flag_selection_follows_focus |
+                             Sheet_update_context::flag_change_kind_8);
+        tIndex_entry a(false), b(false);
+        std::int32_t remembered[2] = {0, 0};
+        {
+            // The anchor is chosen under a hold of its own.
+            tIndex_guard<Tree_data_item> anchor_guard(
+                &Qarta_server::lock_state_of(), m_active_set ? &m_active_set->lock_record() : nullptr, 0);
+            if (m_active_set)
+                anchor_guard.acquire_mode1();
+            result = choose_anchor_entry(a, remembered, request, b);
+        }
+        const bool second = m_contract && m_contract->has_request_flag(request_select_second_item);
+        switch (result) {
+        case anchor_none:
             m_sheet->clear_selected_index_entry();
-            drop_all_rows(c);
-        } else {
-            tIndex_entry select(false);
-            select = anchor;
-            const Tree_path_component* path = nullptr;
-            if (request == request_refresh_tree_path && m_contract) {
-                Presentation_resolver r(m_contract);
-                tIndex_entry found(false);
-                path = r.get_saved_tree_path();
-                if (path && find_path_entry(*path, found))
-                    select = found;
-                else
-                    path = nullptr;
-            }
-            if (path) {
+            // Rows of entries that went must not stay: an empty set shows no rows.
+            if (!m_active_set || m_active_set->empty())
+                drop_all_rows(c);
+            place_active_row(c);
+            break;
+        case anchor_fill:
+            m_sheet->clear_selected_index_entry();
+            fill_from_entry(c, a);
+            break;
+        case anchor_select:
+            m_sheet->set_selected_index_entry(a);
+            fill_from_entry(c, a);
+            if (remembered[0] > 0 && row_count() > 0 && row_of_position(a) == 0)
+                set_origin(c, std::min(remembered[0], std::max(0, m_window->get_row(0)->height - 1)));
+            break;
+        default: {
+            const tIndex_entry& select = second && b.entry() ? b : a;
+            m_sheet->set_selected_index_entry(select);
+            if (request == request_refresh_tree_path || second) {
+                fill_from_entry(c, a);
                 // The view comes back as it was left: the same top row, scrolled as far into it.
-                m_sheet->set_selected_index_entry(select);
-                fill_from_entry(c, select);
-                if (row_count() > 0 && row_of_position(select) == 0)
-                    set_origin(
-                        c, std::clamp(path->remembered[0], 0, std::max(0, m_window->get_row(0)->height - 1)));
+                if (request == request_refresh_tree_path && row_count() > 0 && row_of_position(a) == 0)
+                    set_origin(c,
+                               std::clamp(remembered[0], 0, std::max(0, m_window->get_row(0)->height - 1)));
                 fill_downward(c);
-                c.ctx.new_active_row = row_of_position(select);
-                c.l()[L::selection_changed] = 1;
-            } else if (request == request_refresh_select_item && m_contract) {
-                tIndex_entry found(false);
-                // The contract names the item by its checked handle: a stale one finds nothing.
-                qItem* item =
-                    qItem::from_handle(static_cast<kernel::handle_t>(m_contract->get_select_item()));
-                if (find_item_entry(item, found))
-                    select = found;
-            } else if (request == request_refresh_select_text && m_contract) {
-                const std::string text = upper(m_contract->get_select_text().str());
-                const int column = m_preset->get_columns_count() > 0 ? 0 : -1;
-                for (tIndex_entry at = anchor; column >= 0 && at.entry();) {
-                    if (cell_matches(entry_cell_value(column, at), text)) {
-                        select = at;
-                        break;
-                    }
-                    tIndex_entry next(false);
-                    if (!next_valid(at, next))
-                        break;
-                    at = next;
-                }
-            }
-            if (path) {
-            } else if (request == request_refresh_select_nothing) {
-                m_sheet->clear_selected_index_entry();
-                fill_from_entry(c, anchor);
             } else {
-                m_sheet->set_selected_index_entry(select);
-                fill_from_entry(c, select);
-                c.ctx.new_active_row = row_of_position(select);
-                c.l()[L::selection_changed] = 1;
+                place_window_keeping_position(c, a);
             }
+            break;
+        }
+        }
+        if (result >= anchor_select) {
+            c.ctx.new_active_row = row_of_position(m_sheet->get_selected_index_entry());
+            c.l()[L::selection_changed] = 1;
+        }
+        if (m_contract) {
+            Spreadsheet_layout& l = c.l();
+            if (m_contract->get_measure_request() == request_measure &&
+                !(m_collector && m_collector->get_own_option() != 0)) {
+                // Fitted to the content: the client extent along the rows holds the margins and rows.
+                const L::Word client = l.is_transposed() ? L::client_x : L::client_y;
+                l[client] = l[L::header_size] + l[L::content_length] + l[L::footer_size];
+                l.compute_extents();
+            }
+            if (m_contract->get_measure_request() == request_measure)
+                m_contract->set_measured_extent(l[L::client_x], l[L::client_y]);
+            m_contract->set_layout_minimums({layout_minimum, std::max(layout_minimum, l[L::header_size] + 50),
+                                             layout_minimum,
+                                             std::max(layout_minimum, l[L::footer_size] + 50)});
         }
         left = std::max(0, c.room() - (c.l()[L::content_length] - c.l()[L::scroll_origin]));
     }
@@ -1174,7 +1375,10 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::refresh(std::uint32_t 
     // The refill's first row gets its number among the shown rows.
     m_window_rebuilt = false;
     if (row_count() > 0) {
-        const int mode = get_row_number_check_mode(3, request);
+        // A tree path that was not reapplied gives no numbers of its own.
+        const int mode = request == request_refresh_tree_path && result != anchor_select_placed
+                             ? row_numbers_none
+                             : get_row_number_check_mode(result, request);
         if (mode != row_numbers_none) {
             Context c(*this, 0);
             verify_row_numbers(c, m_window->get_row(0)->position,
@@ -1183,6 +1387,9 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::refresh(std::uint32_t 
             start_row_number_job(m_window->get_row(0)->position, first_row_number());
         }
     }
+    // Filled: the presentation's save asks this presenter for its tree path from now on.
+    if (on_main_kernel_thread())
+        presentation_archive.get_presenters_to_call_on_save_handler().add(this);
     return row_count() > 0 ? left : 0;
 }
 
@@ -1222,7 +1429,7 @@ void Data_set_spreadsheet_presenter_with_sensors::for_each_parent(
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::remember_path() {
-    if (!m_contract || !m_active_set || !m_sheet || row_count() == 0 ||
+    if (!m_path_memory_on || !m_contract || !m_active_set || !m_sheet || row_count() == 0 ||
         m_contract->get_refresh_request() != request_refresh_tree_path)
         return;
     Presentation_resolver r(m_contract);
@@ -1287,17 +1494,150 @@ void Data_set_spreadsheet_presenter_with_sensors::unload_keeping_path() {
     if (!m_sheet)
         return;
     Context c(*this, Sheet_update_context::flag_rows_changed);
-    drop_all_rows(c);
+    while (row_count() > 0)
+        drop_first_row(c);
+    c.reset_extents();
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::rebuild_rows() {
+int Data_set_spreadsheet_presenter_with_sensors::choose_anchor_entry(tIndex_entry& a,
+                                                                     std::int32_t remembered[2],
+                                                                     std::uint32_t request, tIndex_entry& b) {
+    remembered[0] = remembered[1] = 0;
+    if (!m_active_set || m_active_set->empty() || !first_valid(a))
+        return anchor_none;
+    const bool second = m_contract && m_contract->has_request_flag(request_select_second_item);
+    const bool fallback = m_contract && m_contract->has_request_flag(request_select_fallback_to_sheet);
+    auto item_entry = [this](std::int32_t handle, tIndex_entry& out) {
+        return handle != 0 && find_item_entry(qItem::from_handle(static_cast<kernel::handle_t>(handle)), out);
+    };
+    auto sheet_item_entry = [this](tIndex_entry& out) {
+        qItem* item = live_item(record_of(m_sheet->get_selected_index_entry()));
+        return item && find_item_entry(item, out);
+    };
+    int result = anchor_none;
+    switch (request) {
+    case request_refresh_tree_path: {
+        result = anchor_select;
+        const Tree_path_component* path =
+            m_contract ? Presentation_resolver(m_contract).get_saved_tree_path() : nullptr;
+        tIndex_entry found(false);
+        if (path && find_path_entry(*path, found)) {
+            a = found;
+            remembered[0] = path->remembered[0];
+            remembered[1] = path->remembered[1];
+            return anchor_select_placed;
+        }
+        break;
+    }
+    case request_refresh_select_text: {
+        tIndex_entry found(false);
+        if (m_contract && find_text_entry(upper(m_contract->get_select_text().str()), found)) {
+            a = found;
+            m_contract->set_text_found(true);
+        }
+        return anchor_select_placed;
+    }
+    case request_refresh_select_item: {
+        result = anchor_select;
+        if (!m_contract)
+            break;
+        tIndex_entry found(false);
+        if (second && (item_entry(m_contract->get_second_select_item(), found) ||
+                       (fallback && sheet_item_entry(found))))
+            b = found;
+        if (item_entry(m_contract->get_select_item(), found) || (fallback && sheet_item_entry(found))) {
+            a = found;
+            return anchor_select_placed;
+        }
+        if (m_sheet->get_selected_index_entry().is_empty() &&
+            item_entry(m_contract->get_second_select_item(), found))
+            a = found;
+        break;
+    }
+    case request_refresh_select_nothing:
+        result = anchor_fill;
+        break;
+    case 0x001:
+        result = anchor_select;
+        break;
+    default:
+        return anchor_none;
+    }
+    // An entry that shows no row itself gives way to the next one that does.
+    if (a.entry() && !shown_itself(*record_of(a))) {
+        tIndex_entry next(false);
+        if (!next_valid(a, next)) {
+            a.clear();
+            return anchor_none;
+        }
+        a = next;
+    }
+    return result;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::find_text_entry(const std::string& upper_text,
+                                                                  tIndex_entry& out) {
+    const int column = m_preset && m_preset->get_columns_count() > 0 ? 0 : -1;
+    tIndex_entry at(false);
+    if (column < 0 || !first_valid(at))
+        return false;
+    for (;;) {
+        if (cell_matches(entry_cell_value(column, at), upper_text)) {
+            out = at;
+            return true;
+        }
+        tIndex_entry next(false);
+        if (!next_valid(at, next))
+            return false;
+        at = next;
+    }
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::place_window_keeping_position(
+    Context& c, const tIndex_position& entry) {
+    const std::int32_t row = row_of_position(entry);
+    tIndex_entry top(false);
+    top = entry;
+    for (std::int32_t k = 0; k < row; ++k)
+        if (!prev_valid(top, top))
+            break;
+    fill_from_entry(c, top);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::rebuild_rows(std::uint32_t flags) {
     if (!m_sheet)
         return;
+    std::optional<tIndex_guard<Tree_data_item>> guard;
+    if (m_active_set)
+        guard.emplace(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
+    remember_entry_count();
     {
-        Context c(*this, 0);
-        tIndex_entry anchor(false);
-        refill_anchor(anchor);
-        refill_from(c, anchor);
+        Context c(*this, flags | Sheet_update_context::flag_knob_batch);
+        if (!m_active_set || m_active_set->empty()) {
+            drop_all_rows(c);
+        } else if ((flags & rebuild_keep_first_row) && row_count() > 0) {
+            // The first loaded row's entry, or where it went: the row above it closed, or it no longer
+            // shows.
+            tIndex_entry anchor(false);
+            refill_anchor(anchor);
+            refill_from(c, anchor);
+        } else {
+            tIndex_entry anchor(false);
+            if (flags & rebuild_from_selected)
+                anchor = m_sheet->get_selected_index_entry();
+            if (!anchor.entry() || !shown_itself(*record_of(anchor))) {
+                tIndex_entry next(false);
+                if (!anchor.entry() || !next_valid(anchor, next))
+                    first_valid(next);
+                anchor = next;
+            }
+            fill_from_entry(c, anchor);
+        }
+        if (row_count() > 0 && !(flags & rebuild_keep_active_row)) {
+            m_sheet->set_selected_index_entry(m_window->get_row(0)->position);
+            c.ctx.new_active_row = 0;
+            c.l()[L::selection_changed] = 1;
+        }
         place_active_row(c);
     }
     copy_window_to_sheet();
@@ -1330,10 +1670,11 @@ void Data_set_spreadsheet_presenter_with_sensors::clear_rows() {
         return;
     {
         Context c(*this, 0);
-        drop_all_rows(c);
-        c.l()[L::measured_rows] = 0;
-        c.l()[L::measured_height_sum] = 0;
+        while (row_count() > 0)
+            drop_first_row(c);
+        c.reset_extents();
         c.l()[L::active_row] = L::active_row_outside;
+        c.ctx.flags |= Sheet_update_context::flag_change_kind_16;
     }
     copy_window_to_sheet();
 }
@@ -3274,27 +3615,45 @@ bool Data_set_spreadsheet_presenter_with_sensors::popup_selected_item() {
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::on_collection_progress() {
-    if (!m_sheet || !m_active_set)
+    if (!m_sheet || !m_active_set || m_interaction_level < 0 || m_interaction_level > 2)
         return;
+    if (m_interaction_level == 0) {
+        // Untouched since the refresh: the rows from the start, a reapplied path's first row kept.
+        const bool path = m_contract && m_contract->get_refresh_request() == request_refresh_tree_path;
+        rebuild_rows(path ? rebuild_keep_first_row | 0x4u : 0x4u);
+        return;
+    }
     {
+        tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
         Context c(*this, 0);
-        tIndex_entry anchor(false);
         const std::int32_t active = active_row();
-        if (m_interaction_level >= 2 && active > 0) {
+        if (m_interaction_level == 2 && active > 0) {
             // The entries before the selected one fill the rows above it again, as far as they go.
+            tIndex_entry anchor(false);
             anchor = m_window->get_row(active)->position;
             for (std::int32_t k = 0; k < active; ++k)
                 if (!prev_valid(anchor, anchor))
                     break;
             fill_from_entry(c, anchor);
-        } else if (m_interaction_level >= 1 && row_count() > 0) {
-            anchor = m_window->get_row(0)->position;
-            if (!shown_itself(*record_of(anchor)) && !next_valid(anchor, anchor))
-                first_valid(anchor);
-            refill_from(c, anchor);
         } else {
-            first_valid(anchor);
-            fill_from_entry(c, anchor);
+            // The rows stay; the spare ones above the view go and the new entries after the last
+            // fill the room below.
+            while (row_count() > 1 &&
+                   m_window->get_row(0)->height + m_window->get_row(1)->height <= c.l()[L::scroll_origin])
+                drop_first_row(c);
+            if (row_count() == 0) {
+                tIndex_entry first(false);
+                if (first_valid(first))
+                    fill_from_entry(c, first);
+            } else {
+                fill_downward(c);
+            }
+            if (m_interaction_level == 2 && row_count() > 0) {
+                m_sheet->set_selected_index_entry(m_window->get_row(0)->position);
+                c.ctx.new_active_row = 0;
+                c.l()[L::selection_changed] = 1;
+                c.ctx.flags |= Sheet_update_context::flag_change_kind_16;
+            }
         }
         place_active_row(c);
     }

@@ -20,6 +20,8 @@
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/focus/uiFocus_activator.h"
+#include "vqkernel/presentation/presentation_archive.h"
+#include "vqkernel/presentation/presenter_registry.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_value.h"
 #include "vqkernel/sensors.h"
@@ -43,6 +45,7 @@ class CE_Lookup;
 class Data_container;
 class Data_set_spreadsheet_presenter_with_sensors;
 class Presentation_contract;
+struct Iteration_instructions;
 class iData_set;
 class iData_set_spreadsheet;
 class qCollection;
@@ -94,12 +97,29 @@ ipointer<iTable_spreadsheet> make_fixed_combo_list(int cell_type);
 // "self.Steps" or "Steps"; null for anything else.
 const qMember* association_of(const qType& type, std::string_view source);
 
-// The presenter of a sheet for a contract; the sheet's presenter when it has one already (that one
-// keeps its rows, sensors matrix and window). Installed as the resolver's factory by
-// install_data_set_spreadsheet_presenter_factory.
+// The presenter of a sheet for a contract: the sheet's presenter when it has one already, else a new
+// one. Either way the presenter takes the contract and a new sensors matrix and data window, which the
+// sheet links to; a reused presenter lets go of its rows and of the matrix and window it had. Seeds the
+// run-time random generator, from which shapes without a colour of their own draw theirs. Installed as
+// the resolver's factory by install_data_set_spreadsheet_presenter_factory.
 void* create_data_set_spreadsheet_presenter(qThread* thread, iData_set_spreadsheet* sheet,
                                             Presentation_contract* contract);
+// What a view that takes up the presentation gets from the resolver: the factory's presenter, bound
+// to the contract (its column preset, active set, iteration instructions and collector).
+void* make_bound_data_set_spreadsheet_presenter(qThread* thread, iData_set_spreadsheet* sheet,
+                                                Presentation_contract* contract);
 void install_data_set_spreadsheet_presenter_factory();
+
+// The process-wide projector of spreadsheet presentations: the kernel's presenter registry holds it for
+// the script type itspreadsheet under the presenter kinds 2 and 3, and every presenter points to it
+// while bound. Asked for a presenter, it gives the bound one above.
+class Data_set_spreadsheet_projector_with_sensors_management : public Projector_interface {
+public:
+    static Data_set_spreadsheet_projector_with_sensors_management& instance() noexcept;
+    void* make_presenter(qThread* thread, iData_set_spreadsheet* sheet, void* contract) override;
+    // The registry's word of the projector.
+    std::int32_t config = 3;
+};
 
 // What the row actions ask of the frame that embeds the sheet: its control's binding and its event
 // expressions.
@@ -130,8 +150,40 @@ class Data_set_spreadsheet_presenter_with_sensors : public h_target,
                                                     public Index_set_observer_interface,
                                                     public Sheet_table_presenter,
                                                     public Sheet_choice_presenter,
-                                                    public Row_number_job_actor {
+                                                    public Row_number_job_actor,
+                                                    public Spreadsheet_presenter_to_call_on_save {
 public:
+    // Flags of close: the bits 0xF drop the rows (with the bit 2 the context runs with 0x202, else
+    // with 2), the bits 0xD also release every entry in the knob, and 0x2002 remembers the path first.
+    enum : std::uint32_t {
+        close_drop_rows = 0xF,
+        close_context_202 = 0x2,
+        close_release_knob_entries = 0xD,
+        close_remember_path = 0x2002,
+    };
+    // What the presenter keeps of the kernel collection sensor that reports collection progress: the
+    // flag byte is 1 while it is not registered; the registration word is the manager it is registered
+    // with.
+    struct Collection_sensor_data {
+        std::uint8_t unregistered = 1;
+        qThread* thread = nullptr;
+        CCollectionSensorManager* registration = nullptr;
+        std::int32_t words[3] = {0, 0, 0};
+    };
+    // An asynchronous sub-data job and its two words.
+    struct Pending_job {
+        ipointer<h_target> job;
+        std::int32_t words[2] = {0, 0};
+    };
+    // The signature a column preset is loaded by: kind 1 by number, kind 2 by name.
+    struct Preset_signature_id {
+        std::uint8_t kind = 1;
+        std::int32_t id = 0;
+    };
+    struct Preset_signature_string {
+        std::uint8_t kind = 2;
+        std::string name;
+    };
     // Refresh flags.
     enum : std::uint32_t { refresh_no_active_row = Sheet_update_context::flag_no_active_row };
     // Search flags.
@@ -197,11 +249,50 @@ public:
     // Binding: the sheet, its sensors matrix and window (the presenter holds both); detach drops the
     // rows and unlinks them from the sheet. The sheet holds its presenter, so a presenter that goes
     // with its sheet leaves the sheet alone.
-    void setup(iData_set_spreadsheet* sheet, Sensors_matrix* matrix, tIndex_data_window* window);
+    // Binds the four pieces (the window also into the counted window reference) and seeds the random
+    // generator; the sheet is not told.
+    void setup(Projector_interface* projector, iData_set_spreadsheet* sheet, Sensors_matrix* matrix,
+               tIndex_data_window* window);
+    // Unbinds: the loaded rows go (released in the knob), the collection sensor is unregistered, the
+    // sheet forgets its selected entry, origin and search entry and its links to the presenter, window,
+    // matrix, collector and (unless it is a table sheet) column preset; the presentation's data set
+    // stays held, emptied. An unbound presenter only clears what is set.
     void detach();
-    bool is_bound() const noexcept { return m_sheet != nullptr; }
+    bool is_bound() const noexcept { return m_projector != nullptr; }
+    Projector_interface* projector() const noexcept { return m_projector; }
+    // The rows and the collection sensor go; the presenter stays bound, and a refresh fills it again.
+    void close(std::uint32_t flags);
+    // Unbinds the presenter at once; the object goes with its last reference.
+    void destroy();
+    // The save handler's call: the tree path goes into the presentation.
+    void call_on_save() override { remember_path(); }
+    // Every entry of the active set, collapsed subtrees passed over, is released in the sheet's knob.
+    void release_viewer_rows(Sheet_update_context& context);
+    // While off, remember_path keeps nothing.
+    void set_path_memory_on(bool on) noexcept { m_path_memory_on = on ? 1 : 0; }
+    bool path_memory_on() const noexcept { return m_path_memory_on != 0; }
+    // The collection sensor registered with the manager for the collection; the record is what the
+    // manager finds it by.
+    bool register_collection_sensor(CCollectionSensorManager* manager, qCollection* collection,
+                                    qThread* thread);
+    const Collection_sensor_data& collection_sensor() const noexcept { return m_collection_sensor; }
+    std::uint8_t iteration_flag() const noexcept { return m_iteration_flag; }
+    std::int32_t iteration_level() const noexcept { return m_iteration_level; }
+    const Iteration_instructions* iteration_instructions() const noexcept { return m_iteration_instructions; }
+    const Preset_signature_id& preset_signature_by_id() const noexcept { return m_preset_signature_id; }
+    const Preset_signature_string& preset_signature_by_name() const noexcept {
+        return m_preset_signature_name;
+    }
+    const void* preset_signature() const noexcept { return m_preset_signature; }
+    std::size_t pending_job_count() const noexcept { return m_pending_jobs.size(); }
+    int paste_counter() const noexcept { return m_paste_counter; }
+    int reconciled_paste_count() const noexcept { return m_reconciled_pastes; }
+    // The presentation's data set, held from detach on.
+    iData_set* data_set() const noexcept { return m_data_set.get(); }
     // The contract's column preset, active set, data set and collector (through a resolver).
     void bind_contract(Presentation_contract* contract);
+    // The contract alone, as the factory gives it; the binding follows.
+    void set_contract(Presentation_contract* contract) noexcept { m_contract = contract; }
     // The same pieces given directly, for a sheet without a contract.
     void bind(Tree_data_index_set* active_set, Column_preset_definition* preset,
               Auto_data_collector* collector = nullptr);
@@ -227,8 +318,23 @@ public:
     // Rebuilds the cell expressions and refills the window from the anchor the contract's refresh
     // request chooses; answers the room left below the rows (0 without a column preset or rows).
     std::int32_t refresh(std::uint32_t flags = 0);
-    // The window refilled from its first entry after the index changed.
-    void rebuild_rows();
+    // Flags of rebuild_rows: keep the first loaded row's entry as the anchor (0x800000), climbing to
+    // its nearest shown parent (0x200000); else start at the sheet's selected entry (0x10000); leave
+    // the active row alone (0x40000).
+    enum : std::uint32_t {
+        rebuild_keep_first_row = 0x800000,
+        rebuild_climb_to_shown = 0x200000,
+        rebuild_from_selected = 0x10000,
+        rebuild_keep_active_row = 0x40000,
+    };
+    // The window filled again after the active set's index changed; from its first entry without
+    // flags.
+    void rebuild_rows(std::uint32_t flags = 0);
+    // Which entry a refresh shows first (a) and selects (b with the request flag 0x2000001, else a),
+    // by the refresh request; remembered takes the two words of a reapplied tree path.
+    enum : int { anchor_none = 0, anchor_fill = 1, anchor_select = 2, anchor_select_placed = 3 };
+    int choose_anchor_entry(tIndex_entry& a, std::int32_t remembered[2], std::uint32_t request,
+                            tIndex_entry& b);
     void clear_rows();
     // While the contract asks for the tree path (0x101): the path from the top level down to the first
     // loaded row's entry, and where the view stood, go into the presentation, so that a later refresh
@@ -649,6 +755,10 @@ private:
     // new entries come in between, and the rows that stay keep their sensors and bars.
     void follow_shown_entries(Context& c, std::int32_t from);
     void anchor_on_entry(Context& c, const tIndex_position& entry);
+    // The window filled again so that the entry keeps the row it had (the top row when it had none).
+    void place_window_keeping_position(Context& c, const tIndex_position& entry);
+    // The first shown entry whose first column starts with the upper-cased text; false when none.
+    bool find_text_entry(const std::string& upper_text, tIndex_entry& out);
     void make_row_visible(Context& c, std::int32_t row);
     // The row's height and the layout's row statistics; the old height.
     std::int32_t change_row_height(Context& c, Data_window_row& r, std::int32_t height);
@@ -750,6 +860,10 @@ private:
     // The window ends with the last shown entry at the view's bottom.
     void show_last_rows();
 
+    // Leaves the save handler's list on the main kernel thread.
+    void leave_save_handler();
+    void unregister_collection_sensor_record();
+    Projector_interface* m_projector = nullptr;
     iData_set_spreadsheet* m_sheet = nullptr;
     ipointer<Sensors_matrix> m_matrix;
     ipointer<tIndex_data_window> m_window;
@@ -775,6 +889,16 @@ private:
     int m_expression_rows = 0;
     int m_expression_columns = 0;
     Switches m_switches;
+    ipointer<iData_set> m_data_set;
+    Preset_signature_id m_preset_signature_id;
+    Preset_signature_string m_preset_signature_name;
+    const void* m_preset_signature = nullptr;
+    std::uint8_t m_path_memory_on = 1;
+    std::uint8_t m_iteration_flag = 1;
+    std::int32_t m_iteration_level = 0;
+    const Iteration_instructions* m_iteration_instructions = nullptr; // the contract's, set when bound
+    Collection_sensor_data m_collection_sensor;
+    std::vector<Pending_job> m_pending_jobs;
     int m_control_state = -1;
     int m_fill_first = -1, m_fill_last = -1;
     int m_interaction_level = 0;

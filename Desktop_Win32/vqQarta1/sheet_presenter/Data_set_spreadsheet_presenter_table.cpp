@@ -281,7 +281,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::set_active_expanded(bool expan
     if (entry)
         expander_of(*this).set_node_expanded(*entry, expanded);
     const tIndex_entry changed = row->position;
-    rebuild_rows();
+    rebuild_rows(rebuild_keep_first_row | rebuild_climb_to_shown | rebuild_keep_active_row);
     if (m_sheet)
         if (auto* knob = dynamic_cast<Spreadsheet_manipulator_knob*>(
                 m_sheet->get_slot(iData_set_spreadsheet::slot_knob)))
@@ -340,7 +340,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::run_tree_command(Tree_command 
                 expander.expand_to_level(at, levels);
         }
     }
-    rebuild_rows();
+    rebuild_rows(rebuild_keep_first_row | rebuild_climb_to_shown | rebuild_keep_active_row);
     return true;
 }
 

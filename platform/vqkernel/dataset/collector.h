@@ -237,6 +237,10 @@ public:
     const std::string& get_link_rows() const noexcept { return m_link_rows; }
     bool is_removing_intermediate_accumulators() const noexcept { return m_remove_intermediate; }
 
+    // The collector's own option byte: while it is not zero a sheet over the rows keeps the client
+    // extent its view gave and is not fitted to its content.
+    void set_own_option(std::uint8_t option) noexcept { m_own_option = option; }
+    std::uint8_t get_own_option() const noexcept { return m_own_option; }
     // An item the expressions may read through the "Options" global; counted.
     void set_options_item(qItem* item) { m_options = item; }
     qItem* get_options_item() const noexcept { return m_options.get(); }
@@ -323,6 +327,7 @@ private:
     int m_expand_level = 1;
     bool m_remove_intermediate = true;
     qItemPtr m_options;
+    std::uint8_t m_own_option = 0;
     bool m_none = true;
     bool m_others = false;
     vq_string m_none_name = "none";

@@ -157,6 +157,8 @@ public:
         setting_hide_navigation_lines = 32,
         setting_disable_copy_cut_paste = 57,
         setting_floating_right_margin = 58,
+        setting_footer_graphics_height = 77,
+        setting_footer_graphics_height_unit = 78,
         setting_no_save_scroll_position = 67,
         setting_exclusive_server = 73,
         setting_no_summary_tasks_for_group = 80,

@@ -3,6 +3,7 @@
 #include "vqkernel/archive_storage.h"
 #include "vqkernel/kernel_bytes.h"
 #include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/presentation_archive.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -87,6 +88,8 @@ std::unique_ptr<Presentation_component> read_component(const storage::Presentati
 } // namespace
 
 void export_presentations(int origin, Archive_image& image) {
+    // The presenters that keep something of their view in their presentations put it there first.
+    presentation_archive.get_presenters_to_call_on_save_handler().call_all();
     std::int64_t id = 0;
     for (Presentation_header* h : presentation_library.get_presentations(origin)) {
         const Presentation_signature& s = h->get_signature();

@@ -74,9 +74,10 @@ TEST_F(Presenter_contract, TheFactoryBindsTheSheetAndReusesItsPresenter) {
     ASSERT_NE(presenter->active_set(), nullptr);
     EXPECT_EQ(presenter->active_set()->size(), 20);
 
-    Sensors_matrix* matrix = presenter->sensors();
+    ipointer<Sensors_matrix> matrix(presenter->sensors());
     EXPECT_EQ(create_data_set_spreadsheet_presenter(thread, sheet, contract.get()), presenter);
-    EXPECT_EQ(presenter->sensors(), matrix) << "the sheet's presenter keeps its matrix";
+    EXPECT_NE(presenter->sensors(), matrix.get()) << "the sheet's presenter takes a new matrix";
+    EXPECT_EQ(sheet->get_slot(iData_set_spreadsheet::slot_sensors_matrix), presenter->sensors());
     EXPECT_EQ(create_data_set_spreadsheet_presenter(thread, nullptr, contract.get()), nullptr);
 }
 
@@ -94,7 +95,8 @@ TEST_F(Presenter_contract, TheRefreshRequestChoosesTheAnchor) {
         {"select nothing", 0x801, nullptr, nullptr, "-", -1},
         {"select an item", 0x401, "C12", nullptr, "C12", 0},
         {"an item not in the data set: the first entry", 0x401, "project", nullptr, "C00", 0},
-        {"select by text, in any case", 0x201, nullptr, "c07", "C07", 0},
+        // Found on a row of the window, the entry keeps that row.
+        {"select by text, in any case", 0x201, nullptr, "c07", "C07", 7},
         {"a text that matches nothing: the first entry", 0x201, nullptr, "zz", "C00", 0},
     };
     presenter->set_layout(9000, 8 * 450);
@@ -269,6 +271,9 @@ TEST_F(Presenter_contract, LayoutFromTheContractTakesMarginsOrientationAndRightM
     ASSERT_GT(last, 0);
     preset->set_right_margin_range(last, last);
     const std::int32_t right = preset->get_column(last)->get_width();
+    // A footer margin stays with a presentation that draws a footer.
+    resolver->get_general_settings()->add_expression_def_long(
+        1, 0, General_spreadsheet_presentation_settings::setting_footer_graphics_height);
     contract->set_margins(600, 300, -1, -1);
     presenter->set_layout(9000, 450);
     presenter->refresh();
@@ -379,3 +384,137 @@ TEST_F(Presenter_contract, TheSheetsKnobHearsOfRowsAndMayMakeThemTaller) {
     }
     resolver->get_data_sheet()->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
 }
+
+namespace {
+
+// The item and second-item requests, their flags, the text request's found byte and a request the
+// presenter does not know.
+TEST_F(Presenter_contract, TheAnchorFollowsTheSecondItemAndTheSheetsSelection) {
+    struct Case {
+        const char* name;
+        std::uint32_t request;
+        const char* item;   // the select item
+        const char* second; // the second select item
+        bool with_second, fallback, clear_selection;
+        const char* selected;
+        const char* top; // the first loaded row
+    };
+    const Case cases[] = {
+        {"the second item is selected, the rows fill from the first", 0x401, "C04", "C09", true, false, false,
+         "C09", "C04"},
+        {"the second item is not listed: the first one", 0x401, "C04", nullptr, true, false, false, "C04",
+         "C04"},
+        {"an unlisted item falls back to the sheet's selection", 0x401, nullptr, nullptr, false, true, false,
+         "C06", "C06"},
+        {"without one, the first entry", 0x401, nullptr, nullptr, false, false, false, "C00", "C00"},
+        {"nothing selected: the second item's row", 0x401, nullptr, "C11", false, false, true, "C11", "C11"},
+        {"a request it does not know selects nothing", 0x301, nullptr, nullptr, false, false, false, "-",
+         "C06"},
+    };
+    presenter->set_layout(9000, 8 * 450);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The sheet's selection before: C06 at the top.
+        presenter->clear_rows();
+        contract->request_refresh(0x401);
+        contract->set_select_item(static_cast<std::int32_t>(find("C06")->get_handle()));
+        contract->set_second_select_item(0);
+        contract->set_request_flag(request_select_second_item, false);
+        contract->set_request_flag(request_select_fallback_to_sheet, false);
+        presenter->refresh();
+        ASSERT_EQ(selected_code(), "C06");
+        if (c.clear_selection)
+            presenter->sheet()->clear_selected_index_entry();
+
+        contract->request_refresh(c.request);
+        contract->set_select_item(c.item ? static_cast<std::int32_t>(find(c.item)->get_handle()) : 0);
+        contract->set_second_select_item(c.second ? static_cast<std::int32_t>(find(c.second)->get_handle())
+                                                  : 0);
+        contract->set_request_flag(request_select_second_item, c.with_second);
+        contract->set_request_flag(request_select_fallback_to_sheet, c.fallback);
+        presenter->refresh();
+        EXPECT_EQ(selected_code(), c.selected);
+        EXPECT_EQ(top_code(presenter), c.top);
+    }
+}
+
+TEST_F(Presenter_contract, TheTextRequestMarksAFoundTextOnly) {
+    presenter->set_layout(9000, 8 * 450);
+    contract->request_refresh(0x201);
+    contract->set_select_text(vq_string("zz"));
+    presenter->refresh();
+    EXPECT_FALSE(contract->was_text_found());
+    EXPECT_EQ(selected_code(), "C00") << "nothing matches: the first entry";
+    contract->set_select_text(vq_string("c1"));
+    presenter->refresh();
+    EXPECT_TRUE(contract->was_text_found());
+    EXPECT_EQ(selected_code(), "C10");
+}
+
+TEST_F(Presenter_contract, RefreshWritesTheLayoutMinimumsAndTheMeasuredExtent) {
+    using L = Spreadsheet_layout;
+    for (const auto& [header, second] : {std::pair{300, 400}, std::pair{500, 550}}) {
+        SCOPED_TRACE(header);
+        presenter->set_layout(9000, 8 * 450, header, 200);
+        presenter->refresh();
+        const std::array<std::int32_t, 4> want{400, second, 400, 400};
+        EXPECT_EQ(contract->get_layout_minimums(), want);
+    }
+    EXPECT_EQ(contract->get_measured_extent()[1], 0) << "measured only when asked";
+    contract->request_measure(0x1001);
+    presenter->refresh();
+    const auto& layout = presenter->sheet()->get_layout();
+    EXPECT_EQ(layout[L::client_y], 500 + layout[L::content_length] + 200) << "fitted to the rows";
+    EXPECT_EQ(contract->get_measured_extent()[0], layout[L::client_x]);
+    EXPECT_EQ(contract->get_measured_extent()[1], layout[L::client_y]);
+}
+
+TEST_F(Presenter_contract, RebuildingStartsFromTheSelectedEntryOrKeepsTheFirstRow) {
+    presenter->set_layout(9000, 8 * 450);
+    presenter->refresh();
+    presenter->scroll_rows(0, 3 * 450);
+    ASSERT_EQ(top_code(presenter), "C03");
+    presenter->rebuild_rows(P::rebuild_keep_first_row | P::rebuild_keep_active_row);
+    EXPECT_EQ(top_code(presenter), "C03");
+    EXPECT_EQ(selected_code(), "C00") << "the active row is left alone";
+
+    tIndex_entry at(false);
+    ASSERT_GE(presenter->active_set()->attach_position_at_row(12, at), 0);
+    presenter->sheet()->set_selected_index_entry(at);
+    presenter->rebuild_rows(P::rebuild_from_selected | P::rebuild_keep_active_row);
+    EXPECT_EQ(top_code(presenter), "C12");
+    presenter->rebuild_rows(0);
+    EXPECT_EQ(top_code(presenter), "C00");
+    EXPECT_EQ(selected_code(), "C00") << "row 0 becomes the active one";
+    EXPECT_EQ(presenter->remembered_entry_count(), 20);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Presenter_contract, RefreshTakesThePresentationsLayoutSettingsIntoTheContract) {
+    using S = General_spreadsheet_presentation_settings;
+    S* settings = resolver->get_general_settings();
+    ASSERT_NE(settings, nullptr);
+    presenter->set_layout(9000, 8 * 450);
+    Contract_layout_parameters& p = contract->layout_parameters();
+    p.margins[1] = 300;
+    settings->add_expression_def_long(600, 0, S::setting_custom_row_height);
+    presenter->refresh();
+    EXPECT_EQ(p.margins[1], 0) << "no footer graphics: no footer";
+    EXPECT_EQ(p.footer_relative, 0);
+    EXPECT_EQ(p.custom_row_height, 600);
+    EXPECT_EQ(p.orientation_word & 0xFFFF, resolver->get_spreadsheet_orientation());
+
+    p.margins[1] = 300;
+    settings->add_expression_def_long(1, 0, S::setting_footer_graphics_height);
+    presenter->refresh();
+    EXPECT_EQ(p.margins[1], 300) << "a footer drawing keeps its margin";
+    EXPECT_EQ(p.footer_relative, 0);
+    settings->add_expression_def_long(1, 0, S::setting_footer_graphics_height_unit);
+    presenter->refresh();
+    EXPECT_EQ(p.footer_relative, 1) << "with a unit, the footer counts in parts of the client height";
+}
+
+} // namespace

@@ -304,7 +304,8 @@ TEST_F(Data_set_presenter, RowsDeliveredLaterKeepWhatTheUserDid) {
         const char* rows;
     };
     const Case cases[] = {
-        {"untouched: the data from its start", 0, "X0 X1 [A000] A001"},
+        // Untouched, the rows start again from the first and its row is the active one.
+        {"untouched: the data from its start", 0, "[X0] X1 A000 A001"},
         {"scrolled: the same first row", 1, "A001 A002 A003 A004"},
         {"selected: the same row for the selected entry", 2, "A000 A001 [A002] A003"},
     };
@@ -987,22 +988,27 @@ TEST_F(Data_set_presenter, KeysHonourTheDisableSettings) {
     }
 }
 
-TEST_F(Data_set_presenter, AReusedPresenterKeepsItsMatrixAndADetachedOneLetsGo) {
+TEST_F(Data_set_presenter, AReusedPresenterTakesANewMatrixAndADetachedOneLetsGo) {
     make_numbered(10, 4);
-    Sensors_matrix* matrix = presenter->sensors();
-    tIndex_data_window* window = presenter->window();
-    const long refs = matrix->m_refs.get();
+    ipointer<Sensors_matrix> matrix(presenter->sensors());
+    ipointer<tIndex_data_window> window(presenter->window());
     void* again = create_data_set_spreadsheet_presenter(thread, sheet.get(), nullptr);
     EXPECT_EQ(again, presenter);
-    EXPECT_EQ(presenter->sensors(), matrix);
-    EXPECT_EQ(presenter->window(), window);
-    EXPECT_EQ(matrix->m_refs.get(), refs) << "no second matrix, no lost reference";
+    EXPECT_NE(presenter->sensors(), matrix.get());
+    EXPECT_NE(presenter->window(), window.get());
+    EXPECT_EQ(matrix->m_refs.get(), 1) << "only this test holds the matrix given up";
+    EXPECT_EQ(window->count(), 0) << "the window given up holds no positions";
+    EXPECT_EQ(sheet->get_slot(iData_set_spreadsheet::slot_data_window), presenter->window());
+    presenter->bind(set->get_active_set(), &preset, collector.get());
+    presenter->refresh();
     EXPECT_EQ(presenter->row_count(), 4);
 
-    ipointer<tIndex_data_window> kept(window);
+    ipointer<P> held(presenter);
+    ipointer<tIndex_data_window> kept(presenter->window());
     presenter->detach();
     EXPECT_FALSE(presenter->is_bound());
     EXPECT_EQ(kept->count(), 0) << "the rows let go of their index positions";
+    EXPECT_EQ(sheet->get_presenter(), nullptr);
     EXPECT_EQ(sheet->get_slot(iData_set_spreadsheet::slot_data_window), nullptr);
     EXPECT_EQ(sheet->get_slot(iData_set_spreadsheet::slot_sensors_matrix), nullptr);
 }
