@@ -465,15 +465,14 @@ BENCHMARK(BM_MoverStepWith100Selected)->Unit(benchmark::kMicrosecond);
 
 // The sheet's side of the pacing, as the frame has it: the bottom band of the rows scrolls down; a
 // step scrolls the rows, hands the held drag the pointer again and paints the window.
-class Sheet_autoscroll_holder : public Autoscroll_holder {
+class Sheet_autoscroll_holder : public Spreadsheet_holder {
 public:
     explicit Sheet_autoscroll_holder(Gantt_tools_bench& b) : m_b(b) {}
-    int autoscroll_zone(POINT client) override {
+    int get_autoscroll_zone(POINT client) override {
         m_point = client;
         return client.y > height - 24 ? zone_down : zone_none;
     }
-    void autoscroll_at(int, POINT) override {}
-    void autoscroll_by(int, std::int32_t amount) override {
+    void autoscroll_by(const int&, std::int32_t amount) override {
         std::int32_t pixels = m_b.table.to_pixels(amount);
         if (pixels == 0 && amount != 0)
             pixels = amount < 0 ? -1 : 1;
@@ -482,6 +481,7 @@ public:
             m_b.table.on_mouse_move(m_point, true);
         m_b.paint();
     }
+    POINT client_to_screen(POINT client) override { return client; }
     bool button_held() override { return true; }
 
 private:

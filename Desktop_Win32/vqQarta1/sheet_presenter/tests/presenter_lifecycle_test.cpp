@@ -136,8 +136,9 @@ TEST_F(Presenter_lifecycle, CloseDropsRowsOnlyForItsLowBitsAndRemembersThePathFi
         EXPECT_EQ(knob->released, c.released);
         EXPECT_FALSE(on_save().contains(presenter));
         EXPECT_TRUE(presenter->is_bound()) << "a closed presenter stays bound";
-        if (!c.rows_kept)
+        if (!c.rows_kept) {
             EXPECT_EQ(presenter->scroll_origin(), 0);
+        }
     }
     resolver->get_data_sheet()->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
 }
