@@ -383,7 +383,7 @@ TEST(ResourceHistogramPainter, FontHeightAndBarsInTheirBandColours) {
     HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 40);
     ReleaseDC(nullptr, screen);
     HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
-    paint_resource_histogram(dc, data, {});
+    paint_resource_histogram(dc, data);
     EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 12, 5), 0x00C000u) << "the bar of the first row";
     EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 60, 5), 0xFFFFFFu) << "a transparent band paints nothing";
     EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 12, 30), 0xFFFFFFu) << "a row without bands stays empty";
@@ -438,7 +438,7 @@ TEST(ResourceHistogramPainter, BarsAlongEachTimeAxisAndGapsPerBackground) {
         HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
         const RECT all{0, 0, 100, 100};
         dc.FillSolidRect(&all, 0x123456);
-        paint_resource_histogram(dc, data, {});
+        paint_resource_histogram(dc, data);
         EXPECT_EQ(GetPixel(dc.GetSafeHdc(), c.bar.x, c.bar.y), 0x00C000u);
         EXPECT_EQ(GetPixel(dc.GetSafeHdc(), c.gap.x, c.gap.y), c.gap_colour);
         SelectObject(dc.GetSafeHdc(), old);
