@@ -61,13 +61,4 @@ long Cost_histogram::paint(CDC& dc, const Histogram_holder* holder, CDrawArea* d
     return result;
 }
 
-long Cost_histogram_paint_context::paint() {
-    if (dc == nullptr || record == nullptr)
-        return 0;
-    // The pass draws within the rectangle to repaint.
-    Sheet_clip_guard guard(clip, clip.clip);
-    paint_cost_histogram(*dc, *record);
-    return 1;
-}
-
 } // namespace histograms

@@ -57,10 +57,6 @@ struct Resource_histogram_paint_context : Histogram_paint_context<Resource_histo
     void draw_filter_icon();
 };
 
-struct Cost_histogram_paint_context : Histogram_paint_context<Cost_histogram_data> {
-    long paint();
-};
-
 // The engine of the resource kinds (4 and 8).
 class Resource_histogram : public h_target {
 public:
