@@ -390,9 +390,11 @@ void paint_labels(Resource_histogram_paint_context& c, Histogram_point a, Histog
         const RECT r = normalised(a, b);
         const Histogram_rect rr{r.left, r.top, r.right, r.bottom};
         const SIZE size = text_size(*c.dc, row.label);
+        // Both halves are whole units, truncated toward zero.
+        const std::int32_t half_row = t / 2, half_text = static_cast<std::int32_t>(size.cy / 2);
         const Histogram_point at = (at_far_end ? g.far_end_corner(rr) : g.far_start_corner(rr)) +
-                                   scaled(g.fall_dx, g.fall_dy, t / 2) +
-                                   scaled(g.fall_dx, g.fall_dy, size.cy / 2);
+                                   scaled(g.fall_dx, g.fall_dy, half_row) +
+                                   scaled(g.fall_dx, g.fall_dy, half_text);
         ::TextOut(c.clip.dc, at.x, at.y, row.label.c_str(), static_cast<int>(row.label.size()));
         a = a + step;
         b = b + step;

@@ -54,6 +54,7 @@ TEST(HistogramBands, DefaultBandsGiveLevelsAndColours) {
         Bar bar{0, c.load};
         apply_color_band(bar, set);
         ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->get_elements_no(), 4);
         EXPECT_EQ(bar.level, c.level) << c.load;
         EXPECT_EQ(bar.colour, c.colour) << c.load;
         EXPECT_EQ(band_level_for(c.load, set.get()), c.level) << c.load;
@@ -69,6 +70,9 @@ TEST(HistogramBands, EmptyOrUnsortedSets) {
     EXPECT_EQ(bar.level, 3);
     EXPECT_EQ(bar.colour, 7u);
     EXPECT_EQ(band_level_for(3, nullptr), 0);
+    Histogram_interval_set_ptr untouched;
+    apply_color_band(static_cast<Bar*>(nullptr), untouched);
+    EXPECT_EQ(untouched, nullptr) << "without a bar no bands are made";
 
     // Bands are scanned in the order they were added: 5 is met before 2.
     Histogram_interval_set_ptr unsorted = bands({5, 2, 9});
