@@ -482,4 +482,13 @@ void paint_cost_histogram(CDC& dc, const Cost_histogram_data& data) {
     dc.SelectObject(old_font);
 }
 
+long Cost_histogram_paint_context::paint() {
+    if (dc == nullptr || record == nullptr)
+        return 0;
+    // The pass draws within the rectangle to repaint.
+    Sheet_clip_guard guard(clip, clip.clip);
+    paint_cost_histogram(*dc, *record);
+    return 1;
+}
+
 } // namespace histograms

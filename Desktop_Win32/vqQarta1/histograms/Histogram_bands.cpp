@@ -3,10 +3,10 @@
 namespace histograms {
 
 void fill_default_color_bands(Histogram_interval_set& set) {
-    set.push_back({0, 0x0000FF, 0});
-    set.push_back({1, 0x00FF00, 2});
-    set.push_back({2, 0xFF0000, 4});
-    set.push_back({3, 0xFF00FF, 6});
+    set.add(iHistogram_interval({0, 0x0000FF, 0}));
+    set.add(iHistogram_interval({1, 0x00FF00, 2}));
+    set.add(iHistogram_interval({2, 0xFF0000, 4}));
+    set.add(iHistogram_interval({3, 0xFF00FF, 6}));
 }
 
 std::int32_t band_level_for(std::int32_t value, const Histogram_interval_set* set) noexcept {

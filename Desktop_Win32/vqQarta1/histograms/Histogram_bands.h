@@ -26,9 +26,25 @@ inline bool is_transparent(std::uint32_t colour) noexcept {
     return (colour & 0xFF000000u) != 0;
 }
 
+// A band as an item of its own, as it is handed to a set.
+class iHistogram_interval {
+public:
+    explicit iHistogram_interval(const Histogram_interval& record) noexcept : m_record(record) {}
+    const Histogram_interval& record() const noexcept { return m_record; }
+
+private:
+    Histogram_interval m_record;
+};
+
 // The bands of a row, in the order they were added (not sorted: the first band whose bound is reached
 // wins).
-using Histogram_interval_set = std::vector<Histogram_interval>;
+class iHistogram_interval_set : public std::vector<Histogram_interval> {
+public:
+    std::int32_t get_elements_no() const noexcept { return static_cast<std::int32_t>(size()); }
+    // Appends the item's record.
+    void add(const iHistogram_interval& item) { push_back(item.record()); }
+};
+using Histogram_interval_set = iHistogram_interval_set;
 using Histogram_interval_set_ptr = std::shared_ptr<Histogram_interval_set>;
 
 // Red up to 0, green up to 2, blue up to 4, magenta up to 6.
@@ -39,7 +55,10 @@ std::int32_t band_level_for(std::int32_t value, const Histogram_interval_set* se
 
 // Colours a bar by its level (the load on entry, the band's bound on return). A row without bands
 // gets the default ones; an empty set is dropped and leaves the bar as it was.
-template <class Bar> void apply_color_band(Bar& bar, Histogram_interval_set_ptr& set) {
+// Without a bar nothing happens.
+template <class Bar> void apply_color_band(Bar* bar, Histogram_interval_set_ptr& set) {
+    if (bar == nullptr)
+        return;
     if (!set) {
         set = std::make_shared<Histogram_interval_set>();
         fill_default_color_bands(*set);
@@ -50,12 +69,15 @@ template <class Bar> void apply_color_band(Bar& bar, Histogram_interval_set_ptr&
     }
     const Histogram_interval* band = &set->back();
     for (const Histogram_interval& b : *set)
-        if (b.bound >= bar.level) {
+        if (b.bound >= bar->level) {
             band = &b;
             break;
         }
-    bar.level = band->bound;
-    bar.colour = band->colour;
+    bar->level = band->bound;
+    bar->colour = band->colour;
+}
+template <class Bar> void apply_color_band(Bar& bar, Histogram_interval_set_ptr& set) {
+    apply_color_band(&bar, set);
 }
 
 } // namespace histograms

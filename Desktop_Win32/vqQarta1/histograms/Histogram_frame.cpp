@@ -172,14 +172,6 @@ void Histogram_frame::open_column_editor() {
     refresh(true);
 }
 
-void Resource_histogram::paint(CDC& dc) const {
-    paint_resource_histogram(dc, record, capacities);
-}
-
-void Cost_histogram::paint(CDC& dc) const {
-    paint_cost_histogram(dc, record);
-}
-
 namespace {
 
 // Kept for the whole run: a histogram of a static object may go after the list would have.
@@ -354,11 +346,12 @@ void Histogram_frame::compute(const Histogram_rect& rect) {
     computed_for_ = now;
 }
 
-void Histogram_frame::paint(CDC& dc) const {
+long Histogram_frame::paint(CDC& dc, const Histogram_rect& rect, CDrawArea* draw_area) const {
     if (is_resource_kind())
-        resources_.paint(dc);
-    else if (is_cost_kind())
-        costs_.paint(dc);
+        return resources_.paint(dc, holder_, draw_area, rect);
+    if (is_cost_kind())
+        return costs_.paint(dc, holder_, draw_area, rect);
+    return 0;
 }
 
 bool Histogram_frame::has_axis() const noexcept {
@@ -427,7 +420,6 @@ void Histogram_frame::compute_resource_histogram(const Histogram_rect& rect) {
     Resource_histogram_data& data = resources_.record;
     resources_.rectangle = rect;
     data.rows.clear();
-    resources_.capacities.clear();
     loads_ = Resource_load_table{};
     axis_ = Histogram_time_axis{};
     location_loads_ = Resource_location_loads{};
@@ -440,8 +432,6 @@ void Histogram_frame::compute_resource_histogram(const Histogram_rect& rect) {
         location_axis_ =
             Histogram_location_axis{static_cast<double>(periods_.start), static_cast<double>(periods_.end()),
                                     data.geometry.plot.left, data.geometry.plot.right};
-        for (const auto& r : location_loads_.resources)
-            resources_.capacities.push_back(r.capacity);
         compute_resource_rows(data, location_loads_, location_axis_);
         return;
     }
@@ -451,8 +441,6 @@ void Histogram_frame::compute_resource_histogram(const Histogram_rect& rect) {
     loads_ = project_resource_loads(project_);
     axis_ = Histogram_time_axis{loads_.first, loads_.days, data.geometry.plot.left, data.geometry.plot.right,
                                 date_positions_};
-    for (const auto& r : loads_.resources)
-        resources_.capacities.push_back(r.capacity);
     compute_resource_rows(data, loads_, axis_);
 }
 

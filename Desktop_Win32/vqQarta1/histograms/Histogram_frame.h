@@ -2,8 +2,7 @@
 // the kind from its presentation, computes it for its holder and repaints what it kept.
 #pragma once
 
-#include "histograms/Cost_histogram.h"
-#include "histograms/Resource_histogram.h"
+#include "histograms/Histogram_engines.h"
 
 #include "presentation/Presentation_contract.h"
 
@@ -16,26 +15,12 @@
 #include <vector>
 
 class CDC;
+class CDrawArea;
 class CXHistogram;
 class CZadIvoruDoc;
 class qItem;
 
 namespace histograms {
-
-// The engine of the resource kinds: the record and the rectangle it was computed for.
-struct Resource_histogram {
-    Histogram_rect rectangle;
-    Resource_histogram_data record;
-    std::vector<double> capacities; // per row, for the peak-against-capacity legend
-    void paint(CDC& dc) const;
-};
-
-// The engine of the cost kinds.
-struct Cost_histogram {
-    Histogram_rect rectangle;
-    Cost_histogram_data record;
-    void paint(CDC& dc) const;
-};
 
 // The histogram an object on screen shows. The presentation it is given chooses the kind by its
 // setting "Histogram kind" (without one the holder's kind stands): costs or loads, along time or along
@@ -74,8 +59,10 @@ public:
     void set_project(qItem* project);
     // Computes the kind for the rectangle, unless what it showed is still current.
     void compute(const Histogram_rect& rect);
-    // Paints the engine of the kind; nothing for kind 0 or a kind not computed.
-    void paint(CDC& dc) const;
+    // Paints the engine of the kind with the frame's holder, clipped to `rect`, the rectangle to
+    // repaint; `draw_area` is the area the holder is drawn in (null for a grid cell). Answers the
+    // painter's result, 0 for kind 0.
+    long paint(CDC& dc, const Histogram_rect& rect, CDrawArea* draw_area = nullptr) const;
     // Takes the presentation again (a clone of the contract, so changed settings are read) and
     // recomputes; with `redraw` the holder repaints.
     void refresh(bool redraw);

@@ -1,9 +1,16 @@
 #include "histograms/Histogram_geometry.h"
 
+#include "figura/CDrawArea.h"
+
 #include <algorithm>
 #include <utility>
 
 namespace histograms {
+
+double Histogram_holder::zoom() const {
+    const CDrawArea* area = get_draw_area();
+    return area != nullptr ? static_cast<double>(area->GetZoom()) : 1.0;
+}
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class CDrawArea;
+
 namespace histograms {
 
 struct Histogram_rect {
@@ -28,9 +30,11 @@ public:
     virtual Histogram_rect get_rect() const { return {}; }
     virtual Histogram_rect get_area_rect() const { return {}; }
     virtual bool is_visible() const { return true; }
+    // The draw area the holder lies in; null without one (a grid cell).
+    virtual CDrawArea* get_draw_area() const { return nullptr; }
     // Pixels per inch of the screen and the zoom of the draw area the holder lies in (1 without one).
     virtual int pixels_per_inch() const { return 96; }
-    virtual double zoom() const { return 1.0; }
+    virtual double zoom() const;
 };
 
 // Display flags a histogram's layout reads.

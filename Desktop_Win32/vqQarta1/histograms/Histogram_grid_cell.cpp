@@ -221,7 +221,7 @@ void Histogram_grid_cell::Draw(CDC* pDC) {
         presented_for_ = p;
     }
     frame_.compute(get_rect());
-    frame_.paint(*pDC);
+    frame_.paint(*pDC, get_rect());
     LOGFONTA lf{};
     lf.lfHeight = histogram_font_height(data.font_size, 96, 1.0);
     lf.lfWeight = 700;

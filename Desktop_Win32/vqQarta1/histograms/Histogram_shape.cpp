@@ -144,9 +144,12 @@ void Histogram_shape::Draw(HDC dc, long, CDrawArea* pArea) {
     ::IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
     win32::fill_solid(dc, r, m_frame.resource_engine().record.background_color);
     m_frame.compute(get_rect());
+    // What is to be repainted of the shape: its rectangle within the area's update region.
+    RECT update{};
+    ::GetClipBox(dc, &update);
     CDC wrapped;
     wrapped.Attach(dc);
-    m_frame.paint(wrapped);
+    m_frame.paint(wrapped, Histogram_rect{update.left, update.top, update.right, update.bottom}, pArea);
     wrapped.Detach();
 }
 

@@ -41,6 +41,7 @@ public:
     Histogram_rect get_area_rect() const override { return get_rect(); }
     void redraw() override { RedrawShape(); }
     bool is_visible() const override { return CanBeDrawn(m_pArea); }
+    CDrawArea* get_draw_area() const override { return m_pArea; }
 
     Histogram_frame& frame() noexcept { return m_frame; }
 

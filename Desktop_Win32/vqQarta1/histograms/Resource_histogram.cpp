@@ -319,7 +319,7 @@ Resource_load_table project_resource_loads(qItem* project) {
 
 Histogram_interval_set_ptr capacity_bands(double capacity) {
     auto set = std::make_shared<Histogram_interval_set>();
-    set->push_back(Histogram_interval{0, transparent_colour, 0});
+    set->add(iHistogram_interval({0, transparent_colour, 0}));
     const auto top = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::ceil(capacity)));
     const int greens = std::min(top, most_green_bands);
     for (int i = 1; i <= greens; ++i) {
@@ -328,9 +328,9 @@ Histogram_interval_set_ptr capacity_bands(double capacity) {
         const auto g = static_cast<std::uint32_t>(220 - 90 * t),
                    rb = static_cast<std::uint32_t>(170 - 140 * t);
         const auto bound = static_cast<std::int32_t>(std::lround(static_cast<double>(top) * i / greens));
-        set->push_back(Histogram_interval{i, rb | (g << 8) | (rb << 16), bound});
+        set->add(iHistogram_interval({i, rb | (g << 8) | (rb << 16), bound}));
     }
-    set->push_back(Histogram_interval{greens + 1, over_capacity_band_colour, INT32_MAX});
+    set->add(iHistogram_interval({greens + 1, over_capacity_band_colour, INT32_MAX}));
     return set;
 }
 

@@ -1,7 +1,10 @@
 #include "histograms/Resource_histogram_painter.h"
 
+#include "figura/gdi_objects.h"
+#include "figura/icon_manager.h"
+#include "qvm_os/process_point.h"
+
 #include "mfc/afx_gdi.h"
-#include "vqcore/number_text.h"
 
 #include <algorithm>
 #include <climits>
@@ -34,25 +37,6 @@ RECT normalised(Histogram_point a, Histogram_point b) noexcept {
     return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-// Draws inside `r` only, and puts the device's clip back afterwards.
-class Clip_scope {
-public:
-    Clip_scope(CDC& dc, const Histogram_rect& r) : dc_(dc), saved_(dc.SaveDC()) {
-        if (!r.empty()) {
-            CRgn region;
-            region.CreateRectRgn(r.left, r.top, r.right, r.bottom);
-            dc_.SelectClipRgn(&region);
-        }
-    }
-    ~Clip_scope() { dc_.RestoreDC(saved_); }
-    Clip_scope(const Clip_scope&) = delete;
-    Clip_scope& operator=(const Clip_scope&) = delete;
-
-private:
-    CDC& dc_;
-    int saved_;
-};
-
 void line(CDC& dc, Histogram_point a, Histogram_point b) {
     dc.MoveTo(a.x, a.y);
     dc.LineTo(b.x, b.y);
@@ -61,15 +45,24 @@ void line(CDC& dc, Histogram_point a, Histogram_point b) {
 // No digit fits a bar narrower or lower than this: such bars are not measured.
 constexpr int smallest_text_box = 4;
 
-void centred_text(CDC& dc, const RECT& r, const std::string& text) {
-    if (r.right - r.left < smallest_text_box || r.bottom - r.top < smallest_text_box || text.empty())
-        return;
-    const CString s(text.c_str());
-    const CSize size = dc.GetTextExtent(s);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    if (w < size.cx || h < size.cy)
-        return;
-    dc.TextOut(r.left + (w - size.cx) / 2, r.top + h / 2 - size.cy / 2, s);
+Sheet_rect to_sheet(const Histogram_rect& r) noexcept {
+    return Sheet_rect{r.left, r.top, r.right, r.bottom};
+}
+
+HDC attribute_dc(const CDC& dc) noexcept {
+    return dc.m_hAttribDC != nullptr ? dc.m_hAttribDC : dc.m_hDC;
+}
+
+// Printers and metafiles show no filter icon.
+bool is_non_screen_dc(HDC dc) {
+    const int kind = GetDeviceCaps(dc, TECHNOLOGY);
+    return kind == DT_RASPRINTER || kind == DT_METAFILE;
+}
+
+SIZE text_size(const CDC& dc, const std::string& text) {
+    SIZE size{0, 0};
+    ::GetTextExtentPoint32(attribute_dc(dc), text.c_str(), static_cast<int>(text.size()), &size);
+    return size;
 }
 
 // A pixel of a 32-bit DIB from a colour value.
@@ -77,11 +70,12 @@ std::uint32_t dib_pixel(COLORREF c) noexcept {
     return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
-// The bars of every row. Over years by day most bars are a pixel or two wide, so one fill per bar
-// would cost far more than its pixels: each row is laid out as one line of pixels along the time
-// axis, all rows in one bitmap, and each row's line is copied across its bar slot. Gaps between
-// bars take the background colour, or are left out when the background is transparent.
-void paint_bars(CDC& dc, const Resource_histogram_data& data, std::int32_t t) {
+// Fills each bar's rectangle with its colour. Over years by day most bars are a pixel or two wide, so
+// one fill per bar would cost far more than its pixels: each row is laid out as one line of pixels
+// along the time axis, all rows in one bitmap, and each row's line is copied across its bar strip.
+// Gaps between bars take the background colour the area was just filled with, or are left out when
+// the background is transparent, so the pixels are those of one fill per bar.
+void fill_bars(CDC& dc, const Resource_histogram_data& data, std::int32_t t) {
     const Histogram_geometry& g = data.geometry;
     const Histogram_point fall{g.fall_dx, g.fall_dy};
     const bool along_x = g.time_dx != 0;
@@ -198,23 +192,6 @@ void paint_bars(CDC& dc, const Resource_histogram_data& data, std::int32_t t) {
         }
     }
     memory.SelectObject(old);
-    if (data.display_flags & 0x20)
-        return;
-    for (std::int32_t k = 0; k < rows; ++k) {
-        const Resource_histogram_row& row = data.rows[static_cast<std::size_t>(k)];
-        if (!row.bands)
-            continue;
-        const RECT& across = slots[static_cast<std::size_t>(k)];
-        for (const Resource_histogram_bar& bar : row.bars) {
-            if (bar.level == 0 || is_transparent(bar.colour) ||
-                std::abs(bar.end_position - bar.start_position) < smallest_text_box)
-                continue;
-            const auto [a, b] = span(bar);
-            centred_text(
-                dc, along_x ? RECT{a, across.top, b, across.bottom} : RECT{across.left, a, across.right, b},
-                bar.text);
-        }
-    }
 }
 
 } // namespace
@@ -223,87 +200,256 @@ std::int32_t histogram_font_height(std::int32_t points, int pixels_per_inch, dou
     return static_cast<std::int32_t>(-MulDiv(points, pixels_per_inch, 72) * zoom);
 }
 
-void paint_resource_histogram(CDC& dc, const Resource_histogram_data& data,
-                              const std::vector<double>& capacities) {
-    const Histogram_geometry& g = data.geometry;
-    if (g.area.empty() || !Histogram_geometry::is_known(g.orientation))
-        return;
-    const Histogram_point fall{g.fall_dx, g.fall_dy};
-
-    LOGFONTA lf{};
-    lf.lfHeight = histogram_font_height(data.font_size, 96, 1.0);
-    lf.lfWeight = 400;
+void Resource_histogram_paint_context::make_font(LOGFONTA& lf) const {
+    const Resource_histogram_data& data = *record;
+    lf = LOGFONTA{};
+    lf.lfHeight = histogram_font_height(data.font_size, GetDeviceCaps(attribute_dc(*dc), LOGPIXELSY), zoom());
+    lf.lfWeight = data.font_bold != 0 ? 700 : 400;
+    lf.lfItalic = static_cast<BYTE>(data.font_italic & 0xFF);
+    lf.lfUnderline = static_cast<BYTE>(data.font_underline & 0xFF);
     lf.lfCharSet = 1;
-    lf.lfEscapement = lf.lfOrientation = g.orientation == 1 ? 900 : 0;
+    lf.lfEscapement = lf.lfOrientation = data.geometry.orientation == 1 ? 900 : 0;
     // The face comes from settings: at most what the field holds, always terminated.
     std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", data.font_name.c_str());
-    CFont font;
-    font.CreateFontIndirect(&lf);
-    CFont* old_font = dc.SelectObject(&font);
-    dc.SetTextColor(0x000000);
-    dc.SetBkMode(TRANSPARENT);
+}
 
-    if (!is_transparent(data.background_color)) {
-        const RECT r = to_rect(g.area);
-        dc.FillSolidRect(&r, data.background_color);
-    }
-    CPen grid_pen(PS_SOLID, data.grid_line_width, data.grid_line_color);
-    CPen* old_pen = dc.SelectObject(&grid_pen);
-    {
-        Clip_scope clip(dc, g.area);
-        const Histogram_rect& a = g.area;
-        dc.MoveTo(a.left, a.top);
-        dc.LineTo(a.right - 1, a.top);
-        dc.LineTo(a.right - 1, a.bottom - 1);
-        dc.LineTo(a.left, a.bottom - 1);
-        dc.LineTo(a.left, a.top);
-        line(dc, g.far_start_corner(g.plot), g.base_start_corner(g.plot));
-        line(dc, g.far_end_corner(g.plot), g.base_end_corner(g.plot));
-    }
+namespace {
+
+void select_text_font(const Resource_histogram_paint_context& c) {
+    LOGFONTA lf;
+    c.make_font(lf);
+    gdi.SetFont(c.clip.dc, lf, 0x000000, 0xFFFFFF);
+    SetBkMode(c.clip.dc, TRANSPARENT);
+}
+
+} // namespace
+
+long Resource_histogram_paint_context::paint() {
+    if (dc == nullptr || record == nullptr)
+        return 0;
+    const Resource_histogram_data& data = *record;
+    select_text_font(*this);
+    paint_background();
+    paint_frame();
+    if (!(data.display_flags & hide_grid_lines))
+        paint_row_lines();
+    paint_bars();
+    if (data.display_flags & show_first_legend)
+        paint_first_legend();
+    if (data.display_flags & show_second_legend)
+        paint_second_legend();
+    return 1;
+}
+
+void Resource_histogram_paint_context::paint_background() {
+    const Resource_histogram_data& data = *record;
+    Sheet_clip_guard guard(clip, to_sheet(data.geometry.area));
+    if (is_transparent(data.background_color))
+        return;
+    // Bar texts are drawn on the colour of the last fill.
+    SetBkMode(clip.dc, OPAQUE);
+    const RECT r = to_rect(data.geometry.area);
+    dc->FillSolidRect(&r, data.background_color);
+}
+
+void Resource_histogram_paint_context::paint_frame() {
+    const Resource_histogram_data& data = *record;
+    const Histogram_geometry& g = data.geometry;
+    Sheet_clip_guard guard(clip, to_sheet(g.area));
+    gdi.SetPen(clip.dc, data.grid_line_style, data.grid_line_width, data.grid_line_color);
+    const Histogram_rect& a = g.area;
+    dc->MoveTo(a.left, a.top);
+    dc->LineTo(a.right - 1, a.top);
+    dc->LineTo(a.right - 1, a.bottom - 1);
+    dc->LineTo(a.left, a.bottom - 1);
+    dc->LineTo(a.left, a.top);
+    line(*dc, g.far_start_corner(g.plot), g.base_start_corner(g.plot));
+    line(*dc, g.far_end_corner(g.plot), g.base_end_corner(g.plot));
+    line(*dc, g.far_start_corner(g.summary_span), g.far_end_corner(g.summary_span));
+}
+
+void Resource_histogram_paint_context::paint_row_lines() {
+    const Resource_histogram_data& data = *record;
+    const Histogram_geometry& g = data.geometry;
+    Sheet_clip_guard guard(clip, to_sheet(g.area));
+    gdi.SetPen(clip.dc, data.grid_line_style, data.grid_line_width, data.grid_line_color);
     const std::int32_t t = data.row_thickness();
-    if (!(data.display_flags & 0x400)) {
-        Clip_scope clip(dc, g.area);
-        Histogram_point a = g.far_start_corner(g.area), b = g.far_end_corner(g.area);
-        const Histogram_point step = scaled(fall.x, fall.y, t);
-        for (int k = 0; k <= data.row_count(); ++k, a = a + step, b = b + step)
-            line(dc, a, b);
-    }
-    dc.SelectObject(old_pen);
+    Histogram_point a = g.far_start_corner(g.area), b = g.far_end_corner(g.area);
+    const Histogram_point step = scaled(g.fall_dx, g.fall_dy, t);
+    for (int k = 0; k <= data.row_count(); ++k, a = a + step, b = b + step)
+        line(*dc, a, b);
+}
 
-    {
-        Clip_scope clip(dc, g.inner_plot);
-        paint_bars(dc, data, t);
-    }
-
-    const auto legend = [&](const Histogram_rect& band, bool first) {
-        Clip_scope clip(dc, band);
-        Histogram_point a = g.far_start_corner(band);
-        for (std::size_t k = 0; k < data.rows.size(); ++k) {
-            std::string text = data.rows[k].label;
-            COLORREF colour = 0x000000;
-            if (!first) {
-                std::int32_t peak = 0;
-                for (const Resource_histogram_bar& bar : data.rows[k].bars)
-                    peak = std::max(peak, bar.value);
-                const double capacity = k < capacities.size() ? capacities[k] : 0.0;
-                text = std::to_string(peak) + " / " + number_text::format_general(capacity, 6);
-                colour = capacity > 0 && peak > capacity ? over_capacity_text_colour : 0x000000;
+void Resource_histogram_paint_context::paint_bars() {
+    const Resource_histogram_data& data = *record;
+    const Histogram_geometry& g = data.geometry;
+    Sheet_clip_guard guard(clip, to_sheet(g.inner_plot));
+    const std::int32_t t = data.row_thickness();
+    fill_bars(*dc, data, t);
+    const Histogram_point fall{g.fall_dx, g.fall_dy};
+    const Histogram_point time{g.time_dx, g.time_dy};
+    const auto w = static_cast<std::int32_t>(t * data.bar_width_ratio);
+    const std::int32_t m = (t - w) / 2;
+    Histogram_point f = times(g.far_start_corner(g.plot), fall);
+    const bool texts = !(data.display_flags & suppress_zero_values);
+    COLORREF last_fill = is_transparent(data.background_color) ? GetBkColor(clip.dc) : data.background_color;
+    for (const Resource_histogram_row& row : data.rows) {
+        const Histogram_point next = f + scaled(fall.x, fall.y, t);
+        if (row.bands) {
+            const Histogram_point s = f + scaled(fall.x, fall.y, m), e = next - scaled(fall.x, fall.y, m);
+            const auto bar_rect = [&](const Resource_histogram_bar& bar) {
+                return normalised(s + scaled(time.x, time.y, bar.start_position),
+                                  e + scaled(time.x, time.y, bar.end_position));
+            };
+            for (const Resource_histogram_bar& bar : row.bars) {
+                if (!is_transparent(bar.colour))
+                    last_fill = bar.colour;
+                if (!texts || bar.level == 0)
+                    continue;
+                SetBkColor(clip.dc, last_fill);
+                draw_centred_text(bar_rect(bar), bar.text);
             }
-            const CString s(text.c_str());
-            const CSize size = dc.GetTextExtent(s);
-            const std::int32_t y = a.y + t / 2 - size.cy / 2;
-            const std::int32_t x = first ? band.right - 4 - size.cx : band.left + 4;
-            dc.SetTextColor(colour);
-            dc.TextOut(x, y, s);
-            a = a + scaled(fall.x, fall.y, t);
+            if (data.display_flags & bar_text_start_end)
+                for (const Resource_histogram_bar& bar : row.bars) {
+                    const RECT r = bar_rect(bar);
+                    if (bar.level != 0 && r.bottom - r.top > 0)
+                        draw_bar_dates(bar, r);
+                }
         }
-        dc.SetTextColor(0x000000);
+        f = next;
+    }
+}
+
+void Resource_histogram_paint_context::draw_centred_text(const RECT& r, const std::string& text) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    // No text fits a box this small: it is not measured.
+    if (w < smallest_text_box || h < smallest_text_box || text.empty())
+        return;
+    Process_point point(23);
+    const SIZE size = text_size(*dc, text);
+    if (w < size.cx || h < size.cy)
+        return;
+    ::TextOut(clip.dc, r.left + (w - size.cx) / 2, r.top + h / 2 - size.cy / 2, text.c_str(),
+              static_cast<int>(text.size()));
+}
+
+void Resource_histogram_paint_context::draw_bar_dates(const Resource_histogram_bar& bar, const RECT& r) {
+    const Resource_histogram_data& data = *record;
+    const char* format = data.bar_text_format.empty() ? nullptr : data.bar_text_format.c_str();
+    const std::string s1 = bar.start_date.GetFormattedDate(format, false).c_str();
+    const std::string s2 = bar.end_date.GetFormattedDate(format, false).c_str();
+    const SIZE z1 = text_size(*dc, s1), z2 = text_size(*dc, s2);
+    const int width = r.right - r.left;
+    const auto x_of = [&](const SIZE& z) {
+        switch (data.bar_text_alignment) {
+        case 1:
+            return r.left;
+        case 2:
+            return r.right - z.cx;
+        default:
+            return r.left + (width - z.cx) / 2;
+        }
     };
-    if ((data.display_flags & show_first_legend) && g.time_is_horizontal())
-        legend(g.first_legend_band, true);
-    if ((data.display_flags & show_second_legend) && g.time_is_horizontal())
-        legend(g.second_legend_band, false);
-    dc.SelectObject(old_font);
+    // Inside the bar (0) or outside it (1); other placements are drawn inside.
+    const bool outside = data.bar_text_placement == 1;
+    const int y1 = outside ? r.top - z1.cy : r.top;
+    const int y2 = outside ? r.bottom : r.bottom - z2.cy;
+    ::TextOut(clip.dc, x_of(z1), y1, s1.c_str(), static_cast<int>(s1.size()));
+    ::TextOut(clip.dc, x_of(z2), y2, s2.c_str(), static_cast<int>(s2.size()));
+}
+
+void Resource_histogram_paint_context::draw_filter_icon() {
+    const Resource_histogram_data& data = *record;
+    if (!data.has_filter || is_non_screen_dc(clip.dc))
+        return;
+    SIZE size{32, 32};
+    HICON icon = icon_manager.GetIconHandleById(filter_icon_id, 32, 32, 32, &size);
+    if (icon == nullptr)
+        return;
+    const double z = zoom();
+    const Histogram_rect& band = data.geometry.first_legend_band;
+    const auto side = [z](long reported) {
+        return static_cast<int>(
+            std::min(static_cast<double>(reported) * z, 2.0 * static_cast<double>(reported)));
+    };
+    DrawIconEx(clip.dc, band.left + static_cast<int>(8 * z), band.top + static_cast<int>(8 * z), icon,
+               side(size.cx), side(size.cy), 0, nullptr, DI_NORMAL);
+}
+
+namespace {
+
+// The row labels of a legend band: each drawn at `corner` of its row's rectangle, moved across to the
+// middle of the row.
+void paint_labels(Resource_histogram_paint_context& c, Histogram_point a, Histogram_point b,
+                  bool at_far_end) {
+    const Resource_histogram_data& data = *c.record;
+    const Histogram_geometry& g = data.geometry;
+    const std::int32_t t = data.row_thickness();
+    const Histogram_point step = scaled(g.fall_dx, g.fall_dy, t);
+    for (const Resource_histogram_row& row : data.rows) {
+        const RECT r = normalised(a, b);
+        const Histogram_rect rr{r.left, r.top, r.right, r.bottom};
+        const SIZE size = text_size(*c.dc, row.label);
+        // Both halves are whole units, truncated toward zero.
+        const std::int32_t half_row = t / 2, half_text = static_cast<std::int32_t>(size.cy / 2);
+        const Histogram_point at = (at_far_end ? g.far_end_corner(rr) : g.far_start_corner(rr)) +
+                                   scaled(g.fall_dx, g.fall_dy, half_row) +
+                                   scaled(g.fall_dx, g.fall_dy, half_text);
+        ::TextOut(c.clip.dc, at.x, at.y, row.label.c_str(), static_cast<int>(row.label.size()));
+        a = a + step;
+        b = b + step;
+    }
+}
+
+void legend_text_state(Resource_histogram_paint_context& c, UINT align_across, UINT align_along) {
+    const std::int32_t o = c.record->geometry.orientation;
+    if (o == 0)
+        SetTextAlign(c.clip.dc, align_across);
+    else if (o == 1)
+        SetTextAlign(c.clip.dc, align_along);
+    SetBkColor(c.clip.dc, c.record->background_color);
+    select_text_font(c);
+}
+
+} // namespace
+
+void Resource_histogram_paint_context::paint_first_legend() {
+    const Resource_histogram_data& data = *record;
+    const Histogram_geometry& g = data.geometry;
+    const Histogram_rect& band = g.first_legend_band;
+    Sheet_clip_guard guard(clip, to_sheet(band));
+    draw_filter_icon();
+    legend_text_state(*this, TA_RIGHT | TA_BOTTOM, TA_BOTTOM);
+    const std::int32_t t = data.row_thickness();
+    const Histogram_point a = g.far_start_corner(band);
+    const Histogram_point b = a + scaled(g.time_dx, g.time_dy, g.time_axis_length(band)) +
+                              scaled(g.fall_dx, g.fall_dy, t) - scaled(g.time_dx, g.time_dy, 3.0);
+    paint_labels(*this, a, b, true);
+}
+
+void Resource_histogram_paint_context::paint_second_legend() {
+    const Resource_histogram_data& data = *record;
+    const Histogram_geometry& g = data.geometry;
+    const Histogram_rect& band = g.second_legend_band;
+    Sheet_clip_guard guard(clip, to_sheet(band));
+    legend_text_state(*this, TA_BOTTOM, TA_RIGHT | TA_BOTTOM);
+    const std::int32_t t = data.row_thickness();
+    const Histogram_point a = g.far_start_corner(band) + scaled(g.time_dx, g.time_dy, 3.0);
+    const Histogram_point b = g.far_start_corner(band) +
+                              scaled(g.time_dx, g.time_dy, g.time_axis_length(band)) +
+                              scaled(g.fall_dx, g.fall_dy, t);
+    paint_labels(*this, a, b, false);
+}
+
+long paint_resource_histogram(CDC& dc, const Resource_histogram_data& data, const Histogram_holder* holder) {
+    Resource_histogram_paint_context c;
+    c.mapping = Histogram_device_mapping::of(dc);
+    c.clip.dc = dc.GetSafeHdc();
+    c.clip.metafile = GetDeviceCaps(c.clip.dc, TECHNOLOGY) == DT_METAFILE;
+    c.dc = &dc;
+    c.record = &data;
+    c.holder = holder;
+    return c.paint();
 }
 
 } // namespace histograms

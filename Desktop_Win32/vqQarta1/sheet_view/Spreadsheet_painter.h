@@ -19,6 +19,8 @@
 #include "sheet_view/Group_attributes_cache.h"
 #include "sheet_view/Sheet_view_geometry.h"
 
+#include "sheet_presenter/Sheet_clip_guard.h"
+
 #include "win32/win32_gdi.h"
 
 #include "vqcore/variant.h"
@@ -172,38 +174,6 @@ struct Sheet_paint_record {
     std::string text;
     std::int32_t column = -1, row = -1;
     std::uint32_t value = 0; // a colour, a mask or a cell type, by op
-};
-
-// The device context and the clip the painter has selected on it; all -1 while it selected none.
-struct Sheet_dc_holder {
-    HDC dc = nullptr;
-    Sheet_rect clip{-1, -1, -1, -1};
-    bool metafile = false;
-    bool clip_unknown() const noexcept {
-        return clip.left == -1 && clip.top == -1 && clip.right == -1 && clip.bottom == -1;
-    }
-};
-
-// Narrows (mode 1), widens (mode 2) or replaces the clip for the guard's life. An empty rectangle or
-// an empty result leaves the guard disabled: the caller then draws nothing.
-class Sheet_clip_guard {
-public:
-    Sheet_clip_guard(Sheet_dc_holder& holder, const Sheet_rect& rect, int mode = 1,
-                     const Sheet_rect* limit = nullptr);
-    ~Sheet_clip_guard() { restore(); }
-    Sheet_clip_guard(const Sheet_clip_guard&) = delete;
-    Sheet_clip_guard& operator=(const Sheet_clip_guard&) = delete;
-    bool enabled() const noexcept { return m_enabled; }
-    const Sheet_rect& clip() const noexcept { return m_holder.clip; }
-    void restore();
-    static void select_clip_rect(HDC dc, const Sheet_rect& rect);
-
-private:
-    Sheet_dc_holder& m_holder;
-    Sheet_rect m_saved{-1, -1, -1, -1};
-    int m_saved_dc = 0;
-    bool m_enabled = false;
-    bool m_was_unknown = false;
 };
 
 // Logical units per inch of a device context along x (or y): its resolution, or the screen's 96 when its

@@ -191,11 +191,7 @@ TEST(HistogramPictures, TheResourceHistogramShowsEachRowsBarsLoadsAndLegends) {
             r.loads.push_back(d % 7 >= 5 ? 0.0 : (d < 14 ? c.a : c.b));
         table.resources.push_back(std::move(r));
     }
-    std::vector<double> capacities;
-    for (const auto& r : table.resources)
-        capacities.push_back(r.capacity);
     const auto black = [](COLORREF p) { return GetRValue(p) < 90 && GetGValue(p) < 90 && GetBValue(p) < 90; };
-    const auto over = [](COLORREF p) { return near(p, over_capacity_text_colour, 60); };
     // Time to the right, and time downwards with the rows side by side.
     for (const std::int32_t orientation : {0, 1}) {
         SCOPED_TRACE(orientation);
@@ -209,7 +205,7 @@ TEST(HistogramPictures, TheResourceHistogramShowsEachRowsBarsLoadsAndLegends) {
                                        along_x ? plot.right : plot.bottom};
         compute_resource_rows(data, table, axis);
         const auto picture = paint_picture("resource_histogram_" + std::to_string(orientation),
-                                           [&](CDC& dc) { paint_resource_histogram(dc, data, capacities); });
+                                           [&](CDC& dc) { paint_resource_histogram(dc, data); });
         ASSERT_TRUE(picture && picture->ok());
         // Seen with time along x and the rows down the picture.
         const View view{*picture, !along_x};
@@ -268,9 +264,7 @@ TEST(HistogramPictures, TheResourceHistogramShowsEachRowsBarsLoadsAndLegends) {
             const RECT first{g.first_legend_band.left, slot_from, g.first_legend_band.right, slot_to};
             const RECT second{g.second_legend_band.left, slot_from, g.second_legend_band.right, slot_to};
             EXPECT_TRUE(view.any(first, black)) << "the row's label";
-            const bool beyond = k != 1; // Crew and Team are loaded past their capacity
-            EXPECT_EQ(view.any(second, over), beyond) << "the peak against the capacity, red beyond it";
-            EXPECT_EQ(view.any(second, black), !beyond);
+            EXPECT_TRUE(view.any(second, black)) << "the row's label in the second legend too";
         }
     }
 }

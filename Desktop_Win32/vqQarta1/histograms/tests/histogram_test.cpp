@@ -54,6 +54,7 @@ TEST(HistogramBands, DefaultBandsGiveLevelsAndColours) {
         Bar bar{0, c.load};
         apply_color_band(bar, set);
         ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->get_elements_no(), 4);
         EXPECT_EQ(bar.level, c.level) << c.load;
         EXPECT_EQ(bar.colour, c.colour) << c.load;
         EXPECT_EQ(band_level_for(c.load, set.get()), c.level) << c.load;
@@ -69,6 +70,9 @@ TEST(HistogramBands, EmptyOrUnsortedSets) {
     EXPECT_EQ(bar.level, 3);
     EXPECT_EQ(bar.colour, 7u);
     EXPECT_EQ(band_level_for(3, nullptr), 0);
+    Histogram_interval_set_ptr untouched;
+    apply_color_band(static_cast<Bar*>(nullptr), untouched);
+    EXPECT_EQ(untouched, nullptr) << "without a bar no bands are made";
 
     // Bands are scanned in the order they were added: 5 is met before 2.
     Histogram_interval_set_ptr unsorted = bands({5, 2, 9});
@@ -383,7 +387,7 @@ TEST(ResourceHistogramPainter, FontHeightAndBarsInTheirBandColours) {
     HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 40);
     ReleaseDC(nullptr, screen);
     HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
-    paint_resource_histogram(dc, data, {});
+    paint_resource_histogram(dc, data);
     EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 12, 5), 0x00C000u) << "the bar of the first row";
     EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 60, 5), 0xFFFFFFu) << "a transparent band paints nothing";
     EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 12, 30), 0xFFFFFFu) << "a row without bands stays empty";
@@ -438,7 +442,7 @@ TEST(ResourceHistogramPainter, BarsAlongEachTimeAxisAndGapsPerBackground) {
         HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
         const RECT all{0, 0, 100, 100};
         dc.FillSolidRect(&all, 0x123456);
-        paint_resource_histogram(dc, data, {});
+        paint_resource_histogram(dc, data);
         EXPECT_EQ(GetPixel(dc.GetSafeHdc(), c.bar.x, c.bar.y), 0x00C000u);
         EXPECT_EQ(GetPixel(dc.GetSafeHdc(), c.gap.x, c.gap.y), c.gap_colour);
         SelectObject(dc.GetSafeHdc(), old);

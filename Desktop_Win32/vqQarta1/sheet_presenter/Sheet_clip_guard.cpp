@@ -1,0 +1,86 @@
+#include "sheet_presenter/Sheet_clip_guard.h"
+
+#include "win32/gdi_scoped.h"
+
+#include <algorithm>
+
+namespace {
+
+bool rect_empty(const Sheet_rect& r) noexcept {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+Sheet_rect intersect(const Sheet_rect& a, const Sheet_rect& b) noexcept {
+    const Sheet_rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                       std::min(a.bottom, b.bottom)};
+    return rect_empty(r) ? Sheet_rect{} : r;
+}
+
+Sheet_rect unite(const Sheet_rect& a, const Sheet_rect& b) noexcept {
+    if (rect_empty(a))
+        return b;
+    if (rect_empty(b))
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+} // namespace
+
+Sheet_clip_guard::Sheet_clip_guard(Sheet_dc_holder& holder, const Sheet_rect& rect, int mode,
+                                   const Sheet_rect* limit)
+    : m_holder(holder) {
+    if (rect_empty(rect))
+        return;
+    m_saved = holder.clip;
+    m_was_unknown = holder.clip_unknown();
+    Sheet_rect clip;
+    if (m_was_unknown) {
+        RECT box{};
+        const int kind = GetClipBox(holder.dc, &box);
+        Sheet_rect b{box.left, box.top, box.right, box.bottom};
+        if (holder.metafile)
+            b = limit ? *limit : (b == Sheet_rect{0, 0, 1, 1} ? Sheet_rect{} : b);
+        m_saved_dc = SaveDC(holder.dc);
+        clip = (kind == NULLREGION || rect_empty(b)) && !holder.metafile ? Sheet_rect{}
+               : rect_empty(b)                                           ? rect
+                                                                         : intersect(rect, b);
+    } else if (mode == 1) {
+        clip = intersect(holder.clip, rect);
+    } else if (mode == 2) {
+        clip = unite(holder.clip, rect);
+    } else {
+        clip = rect;
+    }
+    m_enabled = true;
+    if (rect_empty(clip)) {
+        // Nothing may be drawn: an empty clip is selected rather than none.
+        holder.clip = Sheet_rect{0, 0, 0, 0};
+        select_clip_rect(holder.dc, holder.clip);
+        return;
+    }
+    holder.clip = clip;
+    select_clip_rect(holder.dc, clip);
+}
+
+void Sheet_clip_guard::select_clip_rect(HDC dc, const Sheet_rect& r) {
+    // Clip regions are in device units.
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    LPtoDP(dc, corners, 2);
+    const win32::Region region{
+        CreateRectRgn(std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
+                      std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y))};
+    SelectClipRgn(dc, region.get());
+}
+
+void Sheet_clip_guard::restore() {
+    if (!m_enabled)
+        return;
+    m_enabled = false;
+    if (m_was_unknown) {
+        RestoreDC(m_holder.dc, m_saved_dc);
+        m_holder.clip = Sheet_rect{-1, -1, -1, -1};
+    } else {
+        m_holder.clip = m_saved;
+        select_clip_rect(m_holder.dc, m_saved);
+    }
+}
