@@ -72,6 +72,8 @@ CEntityItemFactory::CEntityItemFactory(iSensor_class* parentClass, qType* type, 
 
 CEntityItemFactory::~CEntityItemFactory() {
     m_remoteControl.reset();
+    for (std::unique_ptr<RowInfoSensored>& row : m_itemlessRowInfos)
+        row.reset();
     if (GetCurrentGridContext() == this)
         grid_context().factory = nullptr;
     // The second port and the own one may be the same port: it is deleted once.
@@ -255,16 +257,33 @@ bool CEntityItemFactory::EvaluateWithRecord(const std::string& text, const CSync
     return ok;
 }
 
-void CEntityItemFactory::ResolveSyncTarget(const CSyncRowInfo& info) {
+qItem* CEntityItemFactory::ResolveSyncTarget(const CSyncRowInfo& info) {
     m_syncLog.push_back(info);
     const std::string action = GetAction("_ppRowSyncModeAction");
     qItem* target = info.item;
     if (target == nullptr && GetDocPortServer() != nullptr)
         target = GetDocPortServer()->GetServerItem();
     if (action.empty() || target == nullptr)
-        return;
-    variant ignored;
-    EvaluateWithRecord(action, info, target, ignored);
+        return nullptr;
+    variant answer;
+    if (!EvaluateWithRecord(action, info, target, answer))
+        return nullptr;
+    // Only an item is taken as the row's target: a number is never turned into an object.
+    qItem* result = answer.GetType() == variant::vt_item ? answer.GetItem() : nullptr;
+    if (result != nullptr && info.item != nullptr)
+        if (auto* row = dynamic_cast<RowInfoSensored*>(GetRowInfo(info.rowId)))
+            row->SetSyncTarget(result);
+    return result;
+}
+
+std::unique_ptr<RowInfo> CEntityItemFactory::CreateNewRowInfo() {
+    auto info = std::make_unique<RowInfoSensored>();
+    const std::string question = GetAction("_ppRowSyncModeSizeQuestion");
+    if (m_bRowSync && !question.empty()) {
+        info->SensorSetExpression(RowInfoSensored::s_size_question, question);
+        info->SetOwner(this);
+    }
+    return info;
 }
 
 long CEntityItemFactory::GetRowClass(long gridRow, CVQGridItem* item) const {
@@ -323,17 +342,24 @@ constexpr long k_itemless_rows_asked = 20;
 } // namespace
 
 long CEntityItemFactory::GetSyncRowSize(CSyncRowInfo& info, Doc_item* doc) {
-    const std::string question = GetAction("_ppRowSyncModeSizeQuestion");
-    qItem* item = doc ? doc->GetQItem() : nullptr;
-    qItem* server = GetDocPortServer() ? GetDocPortServer()->GetServerItem() : nullptr;
-    if (item == nullptr && (info.row < 0 || info.row >= k_itemless_rows_asked))
-        return -1;
-    if (item != nullptr && m_synchronisedRows.count(item) == 0) {
-        m_synchronisedRows.emplace(item, std::make_unique<qItemPtr>(item));
-        info.events = CSyncRowInfo::ev_listed;
-        ResolveSyncTarget(info);
+    // A row of the port is a row the base keeps: its row info is made with it.
+    auto* row = doc != nullptr ? dynamic_cast<RowInfoSensored*>(KeepRowInfo(doc)) : nullptr;
+    if (row != nullptr) {
+        if (row->MarkSynchronised()) {
+            info.events = CSyncRowInfo::ev_listed;
+            info.syncItem = ResolveSyncTarget(info);
+        }
+    } else {
+        if (info.row < 0 || info.row >= itemless_row_infos)
+            return -1;
+        std::unique_ptr<RowInfoSensored>& slot = m_itemlessRowInfos[info.row];
+        slot.reset();
+        slot.reset(static_cast<RowInfoSensored*>(CreateNewRowInfo().release()));
+        row = slot.get();
     }
     info.events = 1;
+    const std::string question = GetAction("_ppRowSyncModeSizeQuestion");
+    qItem* server = GetDocPortServer() ? GetDocPortServer()->GetServerItem() : nullptr;
     if (question.empty() || server == nullptr)
         return -1;
     // The question is the data server's, told which row it is about.
@@ -373,8 +399,6 @@ int CEntityItemFactory::GetGridRowSize(long row) {
 }
 
 void CEntityItemFactory::SetDocPort(CVQDocPort* port) {
-    // The rows of another port are new rows to the size questions.
-    m_synchronisedRows.clear();
     CVQDocPort* old = GetDocPort();
     const bool changed = port != old;
     // An auto-deleting port belongs to the factory: the one replaced is held until the new one is in
