@@ -226,31 +226,55 @@ std::string CEntityItemFactory::GetAction(const std::string& name) const {
     return field != nullptr ? m_actionTexts.*field : std::string();
 }
 
+namespace {
+
+// The record's numbers and items as the script's variables while it lives; items as items, never as
+// numbers.
+class Record_binding {
+public:
+    explicit Record_binding(const CSyncRowInfo& info) : m_info(info) {
+        using kernel::script::Value;
+        const std::pair<const char*, int> numbers[] = {
+            {"_ppSyncEvents", info.events},       {"_ppSyncRow", info.row},
+            {"_ppSyncOldRow", info.oldRow},       {"_ppSyncTop", info.top},
+            {"_ppSyncOldTop", info.oldTop},       {"_ppSyncHeight", info.height},
+            {"_ppSyncOldHeight", info.oldHeight}, {"_ppSyncRowClass", info.rowClass},
+        };
+        for (const auto& [name, value] : numbers)
+            m_interpreter.SetValue(Value::from_long(value), name);
+        for (const auto& [name, item] : items())
+            m_interpreter.SetValue(item_value(item), name);
+    }
+    ~Record_binding() {
+        for (const auto& [name, item] : items())
+            m_interpreter.SetValue(kernel::script::Value::null(), name);
+    }
+    Record_binding(const Record_binding&) = delete;
+    Record_binding& operator=(const Record_binding&) = delete;
+    Qvm_interpreter& interpreter() noexcept { return m_interpreter; }
+    static kernel::script::Value item_value(qItem* item) {
+        using kernel::script::Value;
+        return item ? Value::from_object(kernel::binding::item_object(item)) : Value::null();
+    }
+
+private:
+    std::vector<std::pair<const char*, qItem*>> items() const {
+        return {{"_ppSyncItem", m_info.item}, {"_ppSyncRootItem", m_info.rootItem}, {"_ppSyncSyncItem", m_info.syncItem}};
+    }
+    const CSyncRowInfo& m_info;
+    Qvm_interpreter m_interpreter;
+};
+
+} // namespace
+
 bool CEntityItemFactory::EvaluateWithRecord(const std::string& text, const CSyncRowInfo& info, qItem* target,
                                             variant& out) {
     using kernel::script::Value;
-    Qvm_interpreter interpreter;
-    // Numbers and items go to the script as variables; items as items, never as numbers.
-    const std::pair<const char*, int> numbers[] = {
-        {"_ppSyncEvents", info.events},       {"_ppSyncRow", info.row},
-        {"_ppSyncOldRow", info.oldRow},       {"_ppSyncTop", info.top},
-        {"_ppSyncOldTop", info.oldTop},       {"_ppSyncHeight", info.height},
-        {"_ppSyncOldHeight", info.oldHeight}, {"_ppSyncRowClass", info.rowClass},
-    };
-    for (const auto& [name, value] : numbers)
-        interpreter.SetValue(Value::from_long(value), name);
-    auto item_value = [](qItem* item) {
-        return item ? Value::from_object(kernel::binding::item_object(item)) : Value::null();
-    };
-    const std::pair<const char*, qItem*> items[] = {
-        {"_ppSyncItem", info.item}, {"_ppSyncRootItem", info.rootItem}, {"_ppSyncSyncItem", info.syncItem}};
-    for (const auto& [name, item] : items)
-        interpreter.SetValue(item_value(item), name);
-    interpreter.SetSelfRef(item_value(target));
+    Record_binding binding(info);
+    Qvm_interpreter& interpreter = binding.interpreter();
+    interpreter.SetSelfRef(Record_binding::item_value(target));
     Value result;
     const bool ok = interpreter.Evaluate(result, text, 0, 0);
-    for (const auto& [name, item] : items)
-        interpreter.SetValue(Value::null(), name);
     interpreter.SetSelfRef(Value::null());
     if (ok)
         out = kernel::binding::to_variant(result);
@@ -359,13 +383,23 @@ long CEntityItemFactory::GetSyncRowSize(CSyncRowInfo& info, Doc_item* doc) {
     }
     info.events = 1;
     const std::string question = GetAction("_ppRowSyncModeSizeQuestion");
-    qItem* server = GetDocPortServer() ? GetDocPortServer()->GetServerItem() : nullptr;
-    if (question.empty() || server == nullptr)
+    CFitServer* server = GetDocPortServer();
+    if (question.empty() || server == nullptr || server->GetServerItem() == nullptr)
         return -1;
-    // The question is the data server's, told which row it is about.
+    // The question is the row's sensor 0, evaluated on the data server's item and told which row it
+    // is about; a question changed since the row info was made is the row's from now on.
+    if (row->SensorGetExpression(RowInfoSensored::s_size_question) != question) {
+        row->SensorSetExpression(RowInfoSensored::s_size_question, question);
+        row->SetOwner(this);
+    }
+    if (row->GetServer() != server)
+        row->link(server, 0, 0);
     variant value;
-    if (!EvaluateWithRecord(question, info, server, value))
-        return -1;
+    {
+        Record_binding binding(info);
+        row->SensorInvalidate_Idx(row->SensorIdToIdx(RowInfoSensored::s_size_question));
+        value = row->SensorGetValue(RowInfoSensored::s_size_question);
+    }
     const long height = height_of(value);
     return height > 0 ? height : -1;
 }

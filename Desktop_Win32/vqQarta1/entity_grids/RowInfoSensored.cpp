@@ -52,4 +52,6 @@ void RowInfoSensored::OnSizeQuestionChanged() {
     for (long position = owner->GetFirstRowInfoPosition(); position != -1;)
         if (RowInfo* info = owner->GetNextRowInfo(position))
             info->TimersKick(16, 0, 0, 0);
+    // The grid sizes its rows when it lays them out: the rows are laid out again, keeping the focus.
+    grid->RereadRows(-1, 1, 0);
 }

@@ -4,6 +4,7 @@
 #include "entity_fixture.h"
 
 #include "vqkernel/ports/CVQCollectionDocPort.h"
+#include "vqkernel/sensors.h"
 
 #include <set>
 
@@ -118,6 +119,28 @@ TEST_F(Row_infos, TheWalkVisitsEveryKeptRowInfoOnceAndAnotherPortStartsAfresh) {
     EXPECT_EQ(factory->GetFirstRowInfoPosition(), -1);
     EXPECT_EQ(row_info(0), nullptr);
     factory->SetDocPort(port.get());
+}
+
+TEST_F(Row_infos, AChangeTheSizeQuestionWatchesAsksEveryRowAgain) {
+    make_grid();
+    CEntityItemFactory* f = control->GetFactory();
+    project->SetProperty(thread, "Name", variant("30"));
+    f->EnableRowSync(true);
+    f->SetAction("_ppRowSyncModeAction", "self.Code = self.Code");
+    f->SetAction("_ppRowSyncModeSizeQuestion", "self.Name");
+    auto height = [&](long data) { return grid->GetRealRowSize(grid->DataRowToGridRow(data)); };
+    auto idle = [] {
+        while (CTimerManager::instance().OnIdle()) {
+        }
+    };
+    grid->RereadRows(-1, 1, 1);
+    idle();
+    ASSERT_EQ(height(0), 30);
+    ASSERT_EQ(height(2), 30);
+    project->SetProperty(thread, "Name", variant("45"));
+    idle();
+    EXPECT_EQ(height(0), 45);
+    EXPECT_EQ(height(2), 45);
 }
 
 } // namespace
