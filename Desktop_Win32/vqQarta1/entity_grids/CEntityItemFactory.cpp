@@ -259,7 +259,9 @@ public:
 
 private:
     std::vector<std::pair<const char*, qItem*>> items() const {
-        return {{"_ppSyncItem", m_info.item}, {"_ppSyncRootItem", m_info.rootItem}, {"_ppSyncSyncItem", m_info.syncItem}};
+        return {{"_ppSyncItem", m_info.item},
+                {"_ppSyncRootItem", m_info.rootItem},
+                {"_ppSyncSyncItem", m_info.syncItem}};
     }
     const CSyncRowInfo& m_info;
     Qvm_interpreter m_interpreter;
@@ -360,8 +362,6 @@ long height_of(const variant& v) {
 long whole_number(const variant& v) {
     return leading_number(v, 0);
 }
-
-constexpr long k_itemless_rows_asked = 20;
 
 } // namespace
 

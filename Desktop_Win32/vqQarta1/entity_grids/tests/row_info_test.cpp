@@ -90,7 +90,8 @@ TEST_F(Row_infos, TheSyncActionsItemBecomesTheRowsTargetAndANumberNever) {
         ASSERT_NE(kept, nullptr);
         EXPECT_TRUE(kept->IsSynchronised());
         EXPECT_EQ(info.syncItem, c.target ? activity(row) : nullptr) << c.action;
-        EXPECT_EQ(kept->GetSyncTarget(), c.target ? static_cast<h_target*>(activity(row)) : nullptr) << c.action;
+        EXPECT_EQ(kept->GetSyncTarget(), c.target ? static_cast<h_target*>(activity(row)) : nullptr)
+            << c.action;
         // The second question of the row is only a question: no report, no new target.
         factory->ClearSyncRecords();
         CSyncRowInfo again = info;
