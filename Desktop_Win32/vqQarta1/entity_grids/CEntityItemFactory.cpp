@@ -242,6 +242,9 @@ public:
         };
         for (const auto& [name, value] : numbers)
             m_interpreter.SetValue(Value::from_long(value), name);
+        m_interpreter.SetValue(
+            Value::from_long(static_cast<int>(std::clamp(info.rowId, -2147483647L - 1, 2147483647L))),
+            "_ppSyncRowId");
         for (const auto& [name, item] : items())
             m_interpreter.SetValue(item_value(item), name);
     }
@@ -283,8 +286,36 @@ bool CEntityItemFactory::EvaluateWithRecord(const std::string& text, const CSync
     return ok;
 }
 
+void CEntityItemFactory::RunSyncRowScript(const CSyncRowInfo& info) {
+    CFitServer* portServer = GetDocPortServer();
+    qItem* server = portServer != nullptr ? portServer->GetServerItem() : nullptr;
+    if (server == nullptr)
+        return;
+    // The factory's own item is the context; items go to the script as items, never as numbers.
+    CFitServer* own = GetServer(0);
+    qItem* context = own != nullptr ? own->GetServerItem() : nullptr;
+    long clientHeight = 0;
+    if (CVQGrid* grid = GetGrid(); grid != nullptr && grid->m_hWnd != nullptr) {
+        RECT client{};
+        GetClientRect(grid->m_hWnd, &client);
+        clientHeight = client.bottom - client.top;
+    }
+    using kernel::script::Value;
+    Qvm_interpreter interpreter;
+    interpreter.SetValue(Record_binding::item_value(context), "_ppSyncContextItem");
+    interpreter.SetValue(Value::from_long(static_cast<int>(clientHeight)), "_ppSyncClientHeight");
+    variant ignored;
+    EvaluateWithRecord("SetSyncRowVariables(_ppSyncItem, _ppSyncRootItem, _ppSyncTop, _ppSyncOldTop, "
+                       "_ppSyncRow, _ppSyncOldRow, _ppSyncRowId, _ppSyncHeight, _ppSyncOldHeight, "
+                       "_ppSyncRowClass, _ppSyncEvents, _ppSyncContextItem, _ppSyncSyncItem, "
+                       "_ppSyncClientHeight)",
+                       info, server, ignored);
+    interpreter.SetValue(Value::null(), "_ppSyncContextItem");
+}
+
 qItem* CEntityItemFactory::ResolveSyncTarget(const CSyncRowInfo& info) {
     m_syncLog.push_back(info);
+    RunSyncRowScript(info);
     const std::string action = GetAction("_ppRowSyncModeAction");
     qItem* target = info.item;
     if (target == nullptr && GetDocPortServer() != nullptr)
@@ -392,6 +423,7 @@ long CEntityItemFactory::GetSyncRowSize(CSyncRowInfo& info, Doc_item* doc) {
         row->SensorSetExpression(RowInfoSensored::s_size_question, question);
         row->SetOwner(this);
     }
+    RunSyncRowScript(info);
     if (row->GetServer() != server)
         row->link(server, 0, 0);
     variant value;

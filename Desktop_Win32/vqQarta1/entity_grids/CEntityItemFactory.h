@@ -215,6 +215,11 @@ public:
     // action answers becomes the sync target of the record's row (its row info holds it) and is
     // answered; null for any other answer.
     virtual qItem* ResolveSyncTarget(const CSyncRowInfo& info);
+    // Tells the repository's SetSyncRowVariables where the record's row is: on the data server's
+    // item, its arguments the record's items and numbers in the record's order, the factory's own
+    // item and the grid's client height bound as script variables. The answer is not used; without
+    // a data server nothing runs.
+    void RunSyncRowScript(const CSyncRowInfo& info);
     // A row info of the entity grid: sensored, its size question on sensor 0 when row sync asks one.
     std::unique_ptr<RowInfo> CreateNewRowInfo() override;
     // The row info of a grid row 0 .. 19 that has no item, made by its last size question; null

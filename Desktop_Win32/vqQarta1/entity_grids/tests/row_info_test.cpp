@@ -4,6 +4,8 @@
 #include "entity_fixture.h"
 
 #include "vqkernel/ports/CVQCollectionDocPort.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
 #include "vqkernel/sensors.h"
 
 #include <set>
@@ -142,6 +144,26 @@ TEST_F(Row_infos, AChangeTheSizeQuestionWatchesAsksEveryRowAgain) {
     idle();
     EXPECT_EQ(height(0), 45);
     EXPECT_EQ(height(2), 45);
+}
+
+TEST_F(Row_infos, TheRepositorysSyncFunctionHearsOfTheFirstQuestionThenOfEachQuestion) {
+    Qvm_interpreter probe;
+    kernel::script::Script_namespace& ns = probe.machine().ns();
+    ns.add_module("Sync_probe", "function SetSyncRowVariables(item, root, top, oldTop, row, oldRow, rowId, "
+                                "height, oldHeight, rowClass, events, ctx, syncItem, clientHeight)\n"
+                                "  item.Code = item.Code & \"/r\" & row & \"e\" & events & \"h\" & height\n"
+                                "end function\n");
+    factory->SetAction("_ppRowSyncModeAction", "self");
+    Doc_item* doc = factory->GetRowDocItem(1);
+    CSyncRowInfo info;
+    info.item = doc->GetQItem();
+    info.row = info.rowId = 1;
+    info.height = -1;
+    EXPECT_EQ(factory->GetSyncRowSize(info, doc), 30);
+    EXPECT_EQ(activity(1)->getQString("Code").str(), "A20/r1e64h-1/r1e1h-1");
+    EXPECT_EQ(factory->GetSyncRowSize(info, doc), 30);
+    EXPECT_EQ(activity(1)->getQString("Code").str(), "A20/r1e64h-1/r1e1h-1/r1e1h-1");
+    ns.add_module("Sync_probe", "");
 }
 
 } // namespace
