@@ -34,15 +34,18 @@ class iSensor_class;
 struct CSyncRowInfo {
     // Event bits.
     enum : int { ev_new = 2, ev_gone = 4, ev_height = 8, ev_row = 16, ev_top = 32, ev_listed = 64 };
+    // Unknown numbers are -1, an unknown row id the largest 32-bit value.
     qItem* item = nullptr;
     qItem* rootItem = nullptr;
     qItem* syncItem = nullptr;
-    int top = 0, oldTop = 0;
-    int row = 0, oldRow = 0;
-    long rowId = 0;
-    int height = 0, oldHeight = 0;
-    int rowClass = 0;
+    int top = -1, oldTop = -1;
+    int row = -1, oldRow = -1;
+    long rowId = 2147483647;
+    int height = -1, oldHeight = -1;
+    int rowClass = -1;
     int events = 0;
+    // Back to the defaults.
+    void Reset() { *this = CSyncRowInfo{}; }
 };
 
 enum class Entity_cell_kind { text, check, date, list, palette, tree, password };
