@@ -406,9 +406,14 @@ private:
 CVQSampleItemFactory::CVQSampleItemFactory() = default;
 CVQSampleItemFactory::~CVQSampleItemFactory() = default;
 
-RowInfo* CVQSampleItemFactory::CreateNewRowInfo() {
+std::unique_ptr<RowInfo> CVQSampleItemFactory::CreateNewRowInfo() {
     auto info = std::make_unique<RowInfo>(m_nNextId++);
     info->m_texts.resize(GetColsNumber());
+    return info;
+}
+
+RowInfo* CVQSampleItemFactory::AddRowInfo() {
+    std::unique_ptr<RowInfo> info = CreateNewRowInfo();
     RowInfo* raw = info.get();
     InsertRow(-1, std::move(info));
     return raw;
@@ -519,6 +524,9 @@ CVQPortItemFactory::CVQPortItemFactory() = default;
 CVQPortItemFactory::~CVQPortItemFactory() = default;
 
 void CVQPortItemFactory::SetDocPort(CVQDocPort* port) {
+    // The row infos are those of the old port's items.
+    if (port != GetDocPort())
+        m_rowInfos.clear();
     CVQItemFactory::SetDocPort(port);
     if (GetGrid() != nullptr)
         GetGrid()->RereadRows(-1, 1, 0);
@@ -537,6 +545,48 @@ bool CVQPortItemFactory::UpdateDocPort() {
     const bool changed = items != m_nKnownItems;
     m_nKnownItems = items;
     return changed;
+}
+
+namespace {
+
+std::uint32_t doc_item_handle(const Doc_item* item) {
+    qItem* q = item != nullptr ? const_cast<Doc_item*>(item)->GetQItem() : nullptr;
+    return q != nullptr ? q->get_handle() : 0;
+}
+
+} // namespace
+
+RowInfo* CVQPortItemFactory::GetRowInfo(const Doc_item* item) const {
+    const auto it = m_rowInfos.find(item);
+    if (item == nullptr || it == m_rowInfos.end() || it->second.handle != doc_item_handle(item))
+        return nullptr;
+    return it->second.info.get();
+}
+
+RowInfo* CVQPortItemFactory::GetRowInfo(long row) const {
+    return GetRowInfo(const_cast<CVQPortItemFactory*>(this)->GetRowDocItem(row));
+}
+
+RowInfo* CVQPortItemFactory::KeepRowInfo(const Doc_item* item) {
+    if (item == nullptr)
+        return nullptr;
+    if (RowInfo* kept = GetRowInfo(item))
+        return kept;
+    Kept_row_info& entry = m_rowInfos[item];
+    entry.handle = doc_item_handle(item);
+    entry.info = CreateNewRowInfo();
+    return entry.info.get();
+}
+
+RowInfo* CVQPortItemFactory::GetNextRowInfo(long& position) const {
+    if (position < 0 || position >= static_cast<long>(m_rowInfos.size())) {
+        position = -1;
+        return nullptr;
+    }
+    RowInfo* info = std::next(m_rowInfos.begin(), position)->second.info.get();
+    if (++position >= static_cast<long>(m_rowInfos.size()))
+        position = -1;
+    return info;
 }
 
 long CVQPortItemFactory::ItemCount() {
@@ -628,6 +678,7 @@ CVQGridItem* CVQPortItemFactory::GetItem(int shown, long row) {
     Doc_item* doc = GetRowDocItem(row);
     if (doc == nullptr)
         return nullptr;
+    KeepRowInfo(doc);
     return CreateCellItem(shown, row, doc);
 }
 
@@ -644,5 +695,7 @@ bool CVQPortItemFactory::UpdateItem(CVQGridItem* item, int shown, long row) {
         return true;
     }
     Doc_item* doc = GetRowDocItem(row);
+    if (doc != nullptr)
+        KeepRowInfo(doc);
     return doc != nullptr && UpdateCellItem(shown, item, doc);
 }

@@ -218,13 +218,16 @@ public:
     CVQGridItem* CreateHeaderRowItem(int shown) override;
 };
 
-// One row of a sample factory: its id, height and the texts of its columns ("all" order).
+// The data-binding object a factory keeps per row: its id, height and the texts of its columns ("all"
+// order). The two words are the grid library's, zero at creation.
 class RowInfo : public CFitClient {
 public:
     explicit RowInfo(long id = 0) : m_nId(id) {}
+    ~RowInfo() override = default;
     long GetId() const noexcept { return m_nId; }
     int m_nHeight = 0;
     std::vector<std::string> m_texts;
+    std::int32_t m_gridWords[2] = {0, 0};
 
 private:
     long m_nId;
@@ -236,16 +239,19 @@ public:
     CVQSampleItemFactory();
     ~CVQSampleItemFactory() override;
 
-    RowInfo* CreateNewRowInfo();
+    // A new row info, not yet kept by the factory (a derived factory makes its own kind).
+    virtual std::unique_ptr<RowInfo> CreateNewRowInfo();
+    // A new row info appended as the last row.
+    RowInfo* AddRowInfo();
     // Inserts at a data row (-1 or past the end appends); answers the row.
     long InsertRow(long row, std::unique_ptr<RowInfo> info);
     bool RemoveRow(long row);
-    RowInfo* GetRowInfo(long row) const;
+    virtual RowInfo* GetRowInfo(long row) const;
     // The row of an item the factory made; false for foreign items.
     bool FindItem(const CVQGridItem* item, long& row) const;
-    // Row walking: position 0 is the first row; -1 past the last.
-    long GetFirstRowInfoPosition() const { return m_rows.empty() ? -1 : 0; }
-    RowInfo* GetNextRowInfo(long& position) const;
+    // Row walking: position 0 is the first row info; -1 past the last.
+    virtual long GetFirstRowInfoPosition() const { return m_rows.empty() ? -1 : 0; }
+    virtual RowInfo* GetNextRowInfo(long& position) const;
 
     long GetRowsTotal() override { return static_cast<long>(m_rows.size()); }
     CVQGridItem* GetItem(int shown, long row) override;
@@ -262,7 +268,8 @@ private:
 };
 
 // Rows read from a document port: one per document item, plus an empty placeholder row after the last.
-class CVQPortItemFactory : public Item_factory_with_header_creatots {
+// The factory keeps a row info per document item whose cells it made, until the port changes.
+class CVQPortItemFactory : public CVQSampleItemFactory {
 public:
     CVQPortItemFactory();
     ~CVQPortItemFactory() override;
@@ -305,6 +312,16 @@ public:
     // The port's list against the rows last read: true when the number of items changed since.
     bool UpdateDocPort();
 
+    // ---- Row infos, one per document item shown. By data row: the row info of that row's item.
+    RowInfo* GetRowInfo(long row) const override;
+    // Null when the item's row was never made or its item went.
+    RowInfo* GetRowInfo(const Doc_item* item) const;
+    // The row info of a document item, made (CreateNewRowInfo) when it has none.
+    RowInfo* KeepRowInfo(const Doc_item* item);
+    long GetFirstRowInfoPosition() const override { return m_rowInfos.empty() ? -1 : 0; }
+    RowInfo* GetNextRowInfo(long& position) const override;
+    long GetRowInfoCount() const noexcept { return static_cast<long>(m_rowInfos.size()); }
+
     // The cell of a document item's row, and the same for an item kept from another row.
     virtual CVQGridItem* CreateCellItem(int shown, long row, Doc_item* item) = 0;
     virtual bool UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* item) = 0;
@@ -324,4 +341,11 @@ private:
     int m_nDocPortMode = -1;
     long m_nFocusColumn = -1;
     long m_nKnownItems = -1;
+    // By document item, compared only: each entry also holds its item's handle, so an item made where
+    // a gone one stood never takes the gone one's row info.
+    struct Kept_row_info {
+        std::uint32_t handle = 0;
+        std::unique_ptr<RowInfo> info;
+    };
+    std::map<const Doc_item*, Kept_row_info> m_rowInfos;
 };

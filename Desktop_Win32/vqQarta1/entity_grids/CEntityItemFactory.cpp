@@ -72,6 +72,8 @@ CEntityItemFactory::CEntityItemFactory(iSensor_class* parentClass, qType* type, 
 
 CEntityItemFactory::~CEntityItemFactory() {
     m_remoteControl.reset();
+    for (std::unique_ptr<RowInfoSensored>& row : m_itemlessRowInfos)
+        row.reset();
     if (GetCurrentGridContext() == this)
         grid_context().factory = nullptr;
     // The second port and the own one may be the same port: it is deleted once.
@@ -224,47 +226,121 @@ std::string CEntityItemFactory::GetAction(const std::string& name) const {
     return field != nullptr ? m_actionTexts.*field : std::string();
 }
 
+namespace {
+
+// The record's numbers and items as the script's variables while it lives; items as items, never as
+// numbers.
+class Record_binding {
+public:
+    explicit Record_binding(const CSyncRowInfo& info) : m_info(info) {
+        using kernel::script::Value;
+        const std::pair<const char*, int> numbers[] = {
+            {"_ppSyncEvents", info.events},       {"_ppSyncRow", info.row},
+            {"_ppSyncOldRow", info.oldRow},       {"_ppSyncTop", info.top},
+            {"_ppSyncOldTop", info.oldTop},       {"_ppSyncHeight", info.height},
+            {"_ppSyncOldHeight", info.oldHeight}, {"_ppSyncRowClass", info.rowClass},
+        };
+        for (const auto& [name, value] : numbers)
+            m_interpreter.SetValue(Value::from_long(value), name);
+        m_interpreter.SetValue(
+            Value::from_long(static_cast<int>(std::clamp(info.rowId, -2147483647L - 1, 2147483647L))),
+            "_ppSyncRowId");
+        for (const auto& [name, item] : items())
+            m_interpreter.SetValue(item_value(item), name);
+    }
+    ~Record_binding() {
+        for (const auto& [name, item] : items())
+            m_interpreter.SetValue(kernel::script::Value::null(), name);
+    }
+    Record_binding(const Record_binding&) = delete;
+    Record_binding& operator=(const Record_binding&) = delete;
+    Qvm_interpreter& interpreter() noexcept { return m_interpreter; }
+    static kernel::script::Value item_value(qItem* item) {
+        using kernel::script::Value;
+        return item ? Value::from_object(kernel::binding::item_object(item)) : Value::null();
+    }
+
+private:
+    std::vector<std::pair<const char*, qItem*>> items() const {
+        return {{"_ppSyncItem", m_info.item},
+                {"_ppSyncRootItem", m_info.rootItem},
+                {"_ppSyncSyncItem", m_info.syncItem}};
+    }
+    const CSyncRowInfo& m_info;
+    Qvm_interpreter m_interpreter;
+};
+
+} // namespace
+
 bool CEntityItemFactory::EvaluateWithRecord(const std::string& text, const CSyncRowInfo& info, qItem* target,
                                             variant& out) {
     using kernel::script::Value;
-    Qvm_interpreter interpreter;
-    // Numbers and items go to the script as variables; items as items, never as numbers.
-    const std::pair<const char*, int> numbers[] = {
-        {"_ppSyncEvents", info.events},       {"_ppSyncRow", info.row},
-        {"_ppSyncOldRow", info.oldRow},       {"_ppSyncTop", info.top},
-        {"_ppSyncOldTop", info.oldTop},       {"_ppSyncHeight", info.height},
-        {"_ppSyncOldHeight", info.oldHeight}, {"_ppSyncRowClass", info.rowClass},
-    };
-    for (const auto& [name, value] : numbers)
-        interpreter.SetValue(Value::from_long(value), name);
-    auto item_value = [](qItem* item) {
-        return item ? Value::from_object(kernel::binding::item_object(item)) : Value::null();
-    };
-    const std::pair<const char*, qItem*> items[] = {
-        {"_ppSyncItem", info.item}, {"_ppSyncRootItem", info.rootItem}, {"_ppSyncSyncItem", info.syncItem}};
-    for (const auto& [name, item] : items)
-        interpreter.SetValue(item_value(item), name);
-    interpreter.SetSelfRef(item_value(target));
+    Record_binding binding(info);
+    Qvm_interpreter& interpreter = binding.interpreter();
+    interpreter.SetSelfRef(Record_binding::item_value(target));
     Value result;
     const bool ok = interpreter.Evaluate(result, text, 0, 0);
-    for (const auto& [name, item] : items)
-        interpreter.SetValue(Value::null(), name);
     interpreter.SetSelfRef(Value::null());
     if (ok)
         out = kernel::binding::to_variant(result);
     return ok;
 }
 
-void CEntityItemFactory::ResolveSyncTarget(const CSyncRowInfo& info) {
+void CEntityItemFactory::RunSyncRowScript(const CSyncRowInfo& info) {
+    CFitServer* portServer = GetDocPortServer();
+    qItem* server = portServer != nullptr ? portServer->GetServerItem() : nullptr;
+    if (server == nullptr)
+        return;
+    // The factory's own item is the context; items go to the script as items, never as numbers.
+    CFitServer* own = GetServer(0);
+    qItem* context = own != nullptr ? own->GetServerItem() : nullptr;
+    long clientHeight = 0;
+    if (CVQGrid* grid = GetGrid(); grid != nullptr && grid->m_hWnd != nullptr) {
+        RECT client{};
+        GetClientRect(grid->m_hWnd, &client);
+        clientHeight = client.bottom - client.top;
+    }
+    using kernel::script::Value;
+    Qvm_interpreter interpreter;
+    interpreter.SetValue(Record_binding::item_value(context), "_ppSyncContextItem");
+    interpreter.SetValue(Value::from_long(static_cast<int>(clientHeight)), "_ppSyncClientHeight");
+    variant ignored;
+    EvaluateWithRecord("SetSyncRowVariables(_ppSyncItem, _ppSyncRootItem, _ppSyncTop, _ppSyncOldTop, "
+                       "_ppSyncRow, _ppSyncOldRow, _ppSyncRowId, _ppSyncHeight, _ppSyncOldHeight, "
+                       "_ppSyncRowClass, _ppSyncEvents, _ppSyncContextItem, _ppSyncSyncItem, "
+                       "_ppSyncClientHeight)",
+                       info, server, ignored);
+    interpreter.SetValue(Value::null(), "_ppSyncContextItem");
+}
+
+qItem* CEntityItemFactory::ResolveSyncTarget(const CSyncRowInfo& info) {
     m_syncLog.push_back(info);
+    RunSyncRowScript(info);
     const std::string action = GetAction("_ppRowSyncModeAction");
     qItem* target = info.item;
     if (target == nullptr && GetDocPortServer() != nullptr)
         target = GetDocPortServer()->GetServerItem();
     if (action.empty() || target == nullptr)
-        return;
-    variant ignored;
-    EvaluateWithRecord(action, info, target, ignored);
+        return nullptr;
+    variant answer;
+    if (!EvaluateWithRecord(action, info, target, answer))
+        return nullptr;
+    // Only an item is taken as the row's target: a number is never turned into an object.
+    qItem* result = answer.GetType() == variant::vt_item ? answer.GetItem() : nullptr;
+    if (result != nullptr && info.item != nullptr)
+        if (auto* row = dynamic_cast<RowInfoSensored*>(GetRowInfo(info.rowId)))
+            row->SetSyncTarget(result);
+    return result;
+}
+
+std::unique_ptr<RowInfo> CEntityItemFactory::CreateNewRowInfo() {
+    auto info = std::make_unique<RowInfoSensored>();
+    const std::string question = GetAction("_ppRowSyncModeSizeQuestion");
+    if (m_bRowSync && !question.empty()) {
+        info->SensorSetExpression(RowInfoSensored::s_size_question, question);
+        info->SetOwner(this);
+    }
+    return info;
 }
 
 long CEntityItemFactory::GetRowClass(long gridRow, CVQGridItem* item) const {
@@ -318,28 +394,44 @@ long whole_number(const variant& v) {
     return leading_number(v, 0);
 }
 
-constexpr long k_itemless_rows_asked = 20;
-
 } // namespace
 
 long CEntityItemFactory::GetSyncRowSize(CSyncRowInfo& info, Doc_item* doc) {
-    const std::string question = GetAction("_ppRowSyncModeSizeQuestion");
-    qItem* item = doc ? doc->GetQItem() : nullptr;
-    qItem* server = GetDocPortServer() ? GetDocPortServer()->GetServerItem() : nullptr;
-    if (item == nullptr && (info.row < 0 || info.row >= k_itemless_rows_asked))
-        return -1;
-    if (item != nullptr && m_synchronisedRows.count(item) == 0) {
-        m_synchronisedRows.emplace(item, std::make_unique<qItemPtr>(item));
-        info.events = CSyncRowInfo::ev_listed;
-        ResolveSyncTarget(info);
+    // A row of the port is a row the base keeps: its row info is made with it.
+    auto* row = doc != nullptr ? dynamic_cast<RowInfoSensored*>(KeepRowInfo(doc)) : nullptr;
+    if (row != nullptr) {
+        if (row->MarkSynchronised()) {
+            info.events = CSyncRowInfo::ev_listed;
+            info.syncItem = ResolveSyncTarget(info);
+        }
+    } else {
+        if (info.row < 0 || info.row >= itemless_row_infos)
+            return -1;
+        std::unique_ptr<RowInfoSensored>& slot = m_itemlessRowInfos[info.row];
+        slot.reset();
+        slot.reset(static_cast<RowInfoSensored*>(CreateNewRowInfo().release()));
+        row = slot.get();
     }
     info.events = 1;
-    if (question.empty() || server == nullptr)
+    const std::string question = GetAction("_ppRowSyncModeSizeQuestion");
+    CFitServer* server = GetDocPortServer();
+    if (question.empty() || server == nullptr || server->GetServerItem() == nullptr)
         return -1;
-    // The question is the data server's, told which row it is about.
+    // The question is the row's sensor 0, evaluated on the data server's item and told which row it
+    // is about; a question changed since the row info was made is the row's from now on.
+    if (row->SensorGetExpression(RowInfoSensored::s_size_question) != question) {
+        row->SensorSetExpression(RowInfoSensored::s_size_question, question);
+        row->SetOwner(this);
+    }
+    RunSyncRowScript(info);
+    if (row->GetServer() != server)
+        row->link(server, 0, 0);
     variant value;
-    if (!EvaluateWithRecord(question, info, server, value))
-        return -1;
+    {
+        Record_binding binding(info);
+        row->SensorInvalidate_Idx(row->SensorIdToIdx(RowInfoSensored::s_size_question));
+        value = row->SensorGetValue(RowInfoSensored::s_size_question);
+    }
     const long height = height_of(value);
     return height > 0 ? height : -1;
 }
@@ -373,8 +465,6 @@ int CEntityItemFactory::GetGridRowSize(long row) {
 }
 
 void CEntityItemFactory::SetDocPort(CVQDocPort* port) {
-    // The rows of another port are new rows to the size questions.
-    m_synchronisedRows.clear();
     CVQDocPort* old = GetDocPort();
     const bool changed = port != old;
     // An auto-deleting port belongs to the factory: the one replaced is held until the new one is in

@@ -5,6 +5,7 @@
 
 #include "entity_grids/CEIFCacheObject.h"
 #include "entity_grids/CEIFRemoteControl.h"
+#include "entity_grids/RowInfoSensored.h"
 
 #include "vqcore/h_ptr.h"
 #include "vqgrid/CVQItemFactory.h"
@@ -33,15 +34,18 @@ class iSensor_class;
 struct CSyncRowInfo {
     // Event bits.
     enum : int { ev_new = 2, ev_gone = 4, ev_height = 8, ev_row = 16, ev_top = 32, ev_listed = 64 };
+    // Unknown numbers are -1, an unknown row id the largest 32-bit value.
     qItem* item = nullptr;
     qItem* rootItem = nullptr;
     qItem* syncItem = nullptr;
-    int top = 0, oldTop = 0;
-    int row = 0, oldRow = 0;
-    long rowId = 0;
-    int height = 0, oldHeight = 0;
-    int rowClass = 0;
+    int top = -1, oldTop = -1;
+    int row = -1, oldRow = -1;
+    long rowId = 2147483647;
+    int height = -1, oldHeight = -1;
+    int rowClass = -1;
     int events = 0;
+    // Back to the defaults.
+    void Reset() { *this = CSyncRowInfo{}; }
 };
 
 enum class Entity_cell_kind { text, check, date, list, palette, tree, password };
@@ -210,8 +214,23 @@ public:
     bool IsRowSyncOn() const { return m_bRowSync && !GetAction("_ppRowSyncModeAction").empty(); }
     // Runs the action for one record: on the row's item (else the data server's), the record's numbers
     // and items bound as script variables (_ppSyncEvents, _ppSyncRow, _ppSyncOldRow, _ppSyncTop,
-    // _ppSyncOldTop, _ppSyncHeight, _ppSyncOldHeight, _ppSyncRowClass, _ppSyncItem).
-    virtual void ResolveSyncTarget(const CSyncRowInfo& info);
+    // _ppSyncOldTop, _ppSyncHeight, _ppSyncOldHeight, _ppSyncRowClass, _ppSyncItem). An item the
+    // action answers becomes the sync target of the record's row (its row info holds it) and is
+    // answered; null for any other answer.
+    virtual qItem* ResolveSyncTarget(const CSyncRowInfo& info);
+    // Tells the repository's SetSyncRowVariables where the record's row is: on the data server's
+    // item, its arguments the record's items and numbers in the record's order, the factory's own
+    // item and the grid's client height bound as script variables. The answer is not used; without
+    // a data server nothing runs.
+    void RunSyncRowScript(const CSyncRowInfo& info);
+    // A row info of the entity grid: sensored, its size question on sensor 0 when row sync asks one.
+    std::unique_ptr<RowInfo> CreateNewRowInfo() override;
+    // The row info of a grid row 0 .. 19 that has no item, made by its last size question; null
+    // for other rows or before.
+    enum : long { itemless_row_infos = 20 };
+    RowInfoSensored* GetItemlessRowInfo(long row) const noexcept {
+        return row >= 0 && row < itemless_row_infos ? m_itemlessRowInfos[row].get() : nullptr;
+    }
     // The row class of a grid row: 3 the title or an extra header row, 4 a footer row, then for rows
     // of the data 0 without a cell, 2 the placeholder row, 1 a row of an element, 0 otherwise.
     enum : long {
@@ -578,8 +597,8 @@ private:
 
     bool m_rowSelectActions = false;
     long m_contextMenuLock = 0;
-    // Rows whose first size question was asked (their elements, kept alive while listed here).
-    std::map<qItem*, std::unique_ptr<qItemPtr>> m_synchronisedRows;
+    // The row infos of the first rows without an item, each made again by its row's size question.
+    std::unique_ptr<RowInfoSensored> m_itemlessRowInfos[itemless_row_infos];
 
     qType* m_pType;
     long m_propertyFlagMask;

@@ -30,7 +30,7 @@ public:
     Choice_grid(const std::vector<Cell_drop_down::Entry>& entries, int current) : m_initialRow(current) {
         m_factory.InitCustomColumns(static_cast<int>(column_count(entries)), 0);
         for (const Cell_drop_down::Entry& e : entries)
-            m_factory.CreateNewRowInfo()->m_texts =
+            m_factory.AddRowInfo()->m_texts =
                 e.columns.empty() ? std::vector<std::string>{e.text} : e.columns;
         SetHeaderRowsNo(0);
         SetRowSize(-1, row_height);

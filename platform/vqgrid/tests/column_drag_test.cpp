@@ -19,7 +19,7 @@ public:
         for (const char* name : {"A", "B", "C", "D"})
             AddColumn(Grid_column{name, name, 60, true, name[0] == 'A'});
         for (int r = 0; r < 6; ++r) {
-            RowInfo* info = CreateNewRowInfo();
+            RowInfo* info = AddRowInfo();
             for (int c = 0; c < 4; ++c)
                 info->m_texts[c] = std::string(1, static_cast<char>('a' + c)) + std::to_string(r);
         }

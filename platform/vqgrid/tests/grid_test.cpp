@@ -22,7 +22,7 @@ public:
     explicit Counting_factory(int rows, int cols = 2) {
         InitCustomColumns(cols, 0);
         for (int r = 0; r < rows; ++r) {
-            RowInfo* info = CreateNewRowInfo();
+            RowInfo* info = AddRowInfo();
             for (int c = 0; c < cols; ++c)
                 info->m_texts[c] = std::string(1, static_cast<char>('a' + c)) + std::to_string(r);
         }

@@ -358,7 +358,7 @@ TEST(GridControl, GridStyleDecidesTheScrollBars) {
     CVQSampleItemFactory factory;
     factory.InitCustomColumns(1, 0);
     for (int i = 0; i < 40; ++i)
-        factory.CreateNewRowInfo();
+        factory.AddRowInfo();
     CVQGridControl control;
     control.SetGridStyle(0);
     ASSERT_TRUE(
