@@ -4,27 +4,9 @@
 
 #include <algorithm>
 
-namespace {
-
-bool rect_empty(const Sheet_rect& r) noexcept {
-    return r.right <= r.left || r.bottom <= r.top;
-}
-Sheet_rect intersect(const Sheet_rect& a, const Sheet_rect& b) noexcept {
-    const Sheet_rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                       std::min(a.bottom, b.bottom)};
-    return rect_empty(r) ? Sheet_rect{} : r;
-}
-
-Sheet_rect unite(const Sheet_rect& a, const Sheet_rect& b) noexcept {
-    if (rect_empty(a))
-        return b;
-    if (rect_empty(b))
-        return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
-
-} // namespace
+using sheet_paint::intersect;
+using sheet_paint::rect_empty;
+using sheet_paint::unite;
 
 Sheet_clip_guard::Sheet_clip_guard(Sheet_dc_holder& holder, const Sheet_rect& rect, int mode,
                                    const Sheet_rect* limit)

@@ -2,6 +2,7 @@
 // mapping of its four orientations, which the sheet's geometry (sheet_view) builds on.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 struct Sheet_point {
@@ -12,6 +13,31 @@ struct Sheet_rect {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
     bool operator==(const Sheet_rect&) const = default;
 };
+
+namespace sheet_paint {
+
+inline bool rect_empty(const Sheet_rect& r) noexcept {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+// The common part; an empty rectangle when there is none.
+inline Sheet_rect intersect(const Sheet_rect& a, const Sheet_rect& b) noexcept {
+    const Sheet_rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                       std::min(a.bottom, b.bottom)};
+    return rect_empty(r) ? Sheet_rect{} : r;
+}
+
+// The smallest rectangle holding both; an empty one counts for nothing.
+inline Sheet_rect unite(const Sheet_rect& a, const Sheet_rect& b) noexcept {
+    if (rect_empty(a))
+        return b;
+    if (rect_empty(b))
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+} // namespace sheet_paint
 
 // Rounds to nearest, halves away from zero; -1 for a zero denominator, as the platform's MulDiv.
 std::int32_t sheet_mul_div(std::int32_t number, std::int32_t numerator, std::int32_t denominator) noexcept;

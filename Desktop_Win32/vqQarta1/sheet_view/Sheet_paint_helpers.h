@@ -16,25 +16,6 @@
 
 namespace sheet_paint {
 
-inline bool rect_empty(const Sheet_rect& r) noexcept {
-    return r.right <= r.left || r.bottom <= r.top;
-}
-
-inline Sheet_rect intersect(const Sheet_rect& a, const Sheet_rect& b) noexcept {
-    Sheet_rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                 std::min(a.bottom, b.bottom)};
-    return rect_empty(r) ? Sheet_rect{} : r;
-}
-
-inline Sheet_rect unite(const Sheet_rect& a, const Sheet_rect& b) noexcept {
-    if (rect_empty(a))
-        return b;
-    if (rect_empty(b))
-        return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
-
 inline Sheet_rect inset(const Sheet_rect& r, std::int32_t l, std::int32_t t, std::int32_t rt,
                         std::int32_t b) noexcept {
     return {r.left + l, r.top + t, r.right - rt, r.bottom - b};
