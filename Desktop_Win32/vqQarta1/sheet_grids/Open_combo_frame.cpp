@@ -61,24 +61,10 @@ struct Open_combo_frame::Content {
 };
 
 // The popup's rows as the search sees them: the presenter's matching, the popup's choice and end.
-class Open_combo_frame::Search_target final : public Presenter_search_target {
+class Open_combo_frame::Search_target final : public Shown_presenter_search_target {
 public:
     Search_target(Open_combo_frame& frame, Data_set_spreadsheet_presenter_with_sensors& presenter)
-        : Presenter_search_target(presenter), m_frame(frame) {}
-    bool find_first(const std::string& text, int column, std::uint32_t flags) override {
-        return moved(Presenter_search_target::find_first(text, column, flags));
-    }
-    bool find_next(const std::string& text, int column, std::uint32_t flags) override {
-        return moved(Presenter_search_target::find_next(text, column, flags));
-    }
-    bool find_previous(const std::string& text, int column, std::uint32_t flags) override {
-        return moved(Presenter_search_target::find_previous(text, column, flags));
-    }
-    void repaint_focus_cell() override { repaint(); }
-    void show_status_text(const std::string& text) override {
-        status(0, reinterpret_cast<LPARAM>(text.c_str()));
-    }
-    void show_idle_text() override { status(AFX_IDS_IDLEMESSAGE, 0); }
+        : Shown_presenter_search_target(presenter), m_frame(frame) {}
     bool in_popup() const override { return true; }
     void choose_current_cell() override {
         if (const Sheet_table_presenter* p = m_frame.m_table.presenter())
@@ -92,20 +78,13 @@ public:
     HWND table_window() const override { return m_frame.GetSafeHwnd(); }
 
 private:
-    bool moved(bool found) {
-        if (found)
-            repaint();
-        return found;
-    }
-    void repaint() {
+    void repaint() override {
         if (m_frame.GetSafeHwnd() != nullptr)
             m_frame.Invalidate(FALSE);
     }
     // The status line of the window the popup drops from.
-    void status(WPARAM id, LPARAM text) {
-        HWND top = m_frame.m_host ? ::GetAncestor(m_frame.m_host, GA_ROOT) : nullptr;
-        if (top != nullptr)
-            ::SendMessage(top, WM_SETMESSAGESTRING, id, text);
+    HWND status_window() const override {
+        return m_frame.m_host ? ::GetAncestor(m_frame.m_host, GA_ROOT) : nullptr;
     }
     Open_combo_frame& m_frame;
 };

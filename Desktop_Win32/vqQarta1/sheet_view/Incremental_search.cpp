@@ -4,6 +4,8 @@
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
+#include "mfc/afx_app.h"
+#include "mfc/afx_cmdtarget.h"
 #include "win32/win32_user.h"
 
 namespace {
@@ -203,4 +205,35 @@ bool Presenter_search_target::find_next(const std::string& text, int column, std
 }
 bool Presenter_search_target::find_previous(const std::string& text, int column, std::uint32_t flags) {
     return m_presenter.search_previous(text, column, flags);
+}
+
+bool Shown_presenter_search_target::find_first(const std::string& text, int column, std::uint32_t flags) {
+    return moved(Presenter_search_target::find_first(text, column, flags));
+}
+
+bool Shown_presenter_search_target::find_next(const std::string& text, int column, std::uint32_t flags) {
+    return moved(Presenter_search_target::find_next(text, column, flags));
+}
+
+bool Shown_presenter_search_target::find_previous(const std::string& text, int column, std::uint32_t flags) {
+    return moved(Presenter_search_target::find_previous(text, column, flags));
+}
+
+void Shown_presenter_search_target::show_status_text(const std::string& text) {
+    status(0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void Shown_presenter_search_target::show_idle_text() {
+    status(AFX_IDS_IDLEMESSAGE, 0);
+}
+
+bool Shown_presenter_search_target::moved(bool found) {
+    if (found)
+        repaint();
+    return found;
+}
+
+void Shown_presenter_search_target::status(WPARAM id, LPARAM text) const {
+    if (HWND top = status_window())
+        ::SendMessage(top, WM_SETMESSAGESTRING, id, text);
 }

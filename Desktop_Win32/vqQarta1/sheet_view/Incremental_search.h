@@ -101,3 +101,25 @@ public:
 private:
     Data_set_spreadsheet_presenter_with_sensors& m_presenter;
 };
+
+// A presenter's search shown in a window: a found row repaints the window, and what was typed shows in
+// the status line of the window `status_window` names.
+class Shown_presenter_search_target : public Presenter_search_target {
+public:
+    using Presenter_search_target::Presenter_search_target;
+    bool find_first(const std::string& text, int column, std::uint32_t flags) override;
+    bool find_next(const std::string& text, int column, std::uint32_t flags) override;
+    bool find_previous(const std::string& text, int column, std::uint32_t flags) override;
+    void repaint_focus_cell() override { repaint(); }
+    void show_status_text(const std::string& text) override;
+    void show_idle_text() override;
+
+protected:
+    virtual void repaint() = 0;
+    // The top-level window whose status line shows the search; null for none.
+    virtual HWND status_window() const = 0;
+
+private:
+    bool moved(bool found);
+    void status(WPARAM id, LPARAM text) const;
+};

@@ -75,24 +75,10 @@ namespace {
 
 // The search over the frame's rows. What was typed shows in the status line of the frame's top-level
 // window; the rows repaint as the current row moves.
-class Frame_search_target : public Presenter_search_target {
+class Frame_search_target : public Shown_presenter_search_target {
 public:
     Frame_search_target(Spreadsheet_frame& frame, Data_set_spreadsheet_presenter_with_sensors& presenter)
-        : Presenter_search_target(presenter), m_frame(frame) {}
-    bool find_first(const std::string& text, int column, std::uint32_t flags) override {
-        return moved(Presenter_search_target::find_first(text, column, flags));
-    }
-    bool find_next(const std::string& text, int column, std::uint32_t flags) override {
-        return moved(Presenter_search_target::find_next(text, column, flags));
-    }
-    bool find_previous(const std::string& text, int column, std::uint32_t flags) override {
-        return moved(Presenter_search_target::find_previous(text, column, flags));
-    }
-    void repaint_focus_cell() override { repaint(); }
-    void show_status_text(const std::string& text) override {
-        status(0, reinterpret_cast<LPARAM>(text.c_str()));
-    }
-    void show_idle_text() override { status(AFX_IDS_IDLEMESSAGE, 0); }
+        : Shown_presenter_search_target(presenter), m_frame(frame) {}
     void run_row_double_click() override {
         Spreadsheet_table& table = m_frame.table();
         if (table.hooks().row_double_click && table.presenter())
@@ -103,22 +89,16 @@ public:
     bool editing() const override { return m_frame.table().is_editing(); }
 
 private:
-    bool moved(bool found) {
-        if (found)
-            repaint();
-        return found;
-    }
-    void repaint() {
+    void repaint() override {
         if (m_frame.GetSafeHwnd()) {
             m_frame.Invalidate(FALSE);
             m_frame.update_bars();
         }
     }
-    void status(WPARAM id, LPARAM text) {
+    HWND status_window() const override {
         HWND self = m_frame.GetSafeHwnd();
         HWND top = self ? ::GetAncestor(self, GA_ROOT) : nullptr;
-        if (top && top != self)
-            ::SendMessage(top, WM_SETMESSAGESTRING, id, text);
+        return top != self ? top : nullptr;
     }
 
     Spreadsheet_frame& m_frame;
