@@ -55,7 +55,7 @@ bool packed_picture_size(const vq_memory& dib, long& width, long& height) {
     return true;
 }
 
-void fit_picture(RECT& rect, long iw, long ih, long mode) {
+void apply_image_stretch_mode(RECT& rect, long iw, long ih, unsigned long mode) {
     const long w = rect.right - rect.left;
     const long h = rect.bottom - rect.top;
     // The proportional modes divide by every extent.
@@ -69,11 +69,11 @@ void fit_picture(RECT& rect, long iw, long ih, long mode) {
     case 1:
         if (!measurable)
             return;
-        // The smaller scale keeps the whole picture inside the rectangle.
+        // The larger scale: the picture covers the whole rectangle.
         if (static_cast<double>(w) / iw <= static_cast<double>(h) / ih)
-            nh = fit_half_up(static_cast<double>(ih) * w / iw);
-        else
             nw = fit_half_up(static_cast<double>(iw) * h / ih);
+        else
+            nh = fit_half_up(static_cast<double>(ih) * w / iw);
         break;
     case 3:
         if (!measurable)

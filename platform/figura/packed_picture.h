@@ -13,10 +13,11 @@ namespace figura {
 // pixels a side.
 bool packed_picture_size(const vq_memory& dib, long& width, long& height);
 
-// Fits `rect` to a picture of the given size by the mode: 0 the picture's own size, 1 its proportions
-// inside the rectangle, 3 the rectangle's width, 4 its height, 2 and any other the whole rectangle. The
+// Turns `rect` into the rectangle a picture of the given size is stretched into, by the mode: 0 the
+// picture's own size, 1 its proportions covering the whole rectangle (it passes the rectangle one way:
+// the caller clips), 3 the rectangle's width, 4 its height, 2 and any other the whole rectangle. The
 // top-left corner stays. A proportional mode leaves the rectangle as it is when any extent is empty.
-void fit_picture(RECT& rect, long width, long height, long mode);
+void apply_image_stretch_mode(RECT& rect, long width, long height, unsigned long mode);
 
 // Draws the picture stretched over `dest`, with `veil` laid over it at `veil_level` (0 none, 255 all);
 // false, with nothing drawn, for bytes that make no bitmap.

@@ -1134,7 +1134,8 @@ void CFitEntityGrid::DrawGridBackground(HDC hdc, const RECT& client) {
     if (CEntityItemFactory* factory = GetEntityFactory()) {
         ::OffsetRect(&target, static_cast<int>(factory->GetBkgBitmapX()),
                      static_cast<int>(factory->GetBkgBitmapY()));
-        figura::fit_picture(target, width, height, factory->GetBkgBitmapStretchMode());
+        figura::apply_image_stretch_mode(target, width, height,
+                                         static_cast<unsigned long>(factory->GetBkgBitmapStretchMode()));
     }
     figura::paint_packed_picture(hdc, target, m_backgroundPicture);
 }

@@ -1115,7 +1115,8 @@ void CIconSetCtrl::DrawBackgroundBitmap(HDC dc, const RECT& client) {
     RECT dest = client;
     ::OffsetRect(&dest, static_cast<int>(SensorLong(sensor_bitmap_x, 0)),
                  static_cast<int>(SensorLong(sensor_bitmap_y, 0)));
-    figura::fit_picture(dest, width, height, SensorLong(sensor_bitmap_stretch_mode, 0));
+    figura::apply_image_stretch_mode(dest, width, height,
+                                     static_cast<unsigned long>(SensorLong(sensor_bitmap_stretch_mode, 0)));
     figura::paint_packed_picture(dc, dest, dib);
 }
 

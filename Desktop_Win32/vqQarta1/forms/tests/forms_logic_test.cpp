@@ -35,9 +35,9 @@ TEST(Image_stretch, ModesFitThePictureFromTheTopLeftCorner) {
         int w, h;
     } const cases[] = {
         {"picture size", 100, 50, 0, 100, 50},
-        {"proportional, a wide picture", 100, 50, 1, 200, 100},
-        {"proportional, a tall picture", 50, 100, 1, 100, 200},
-        {"proportional, half up", 300, 199, 1, 200, 133},
+        {"proportional covers, a wide picture", 100, 50, 1, 400, 200},
+        {"proportional covers, a tall picture", 50, 100, 1, 200, 400},
+        {"proportional, half up", 300, 199, 1, 302, 200},
         {"stretch", 100, 50, 2, 200, 200},
         {"fit width", 100, 50, 3, 200, 100},
         {"fit height", 100, 50, 4, 400, 200},
@@ -52,14 +52,14 @@ TEST(Image_stretch, ModesFitThePictureFromTheTopLeftCorner) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RECT r{10, 20, 210, 220};
-        figura::fit_picture(r, c.iw, c.ih, c.mode);
+        figura::apply_image_stretch_mode(r, c.iw, c.ih, c.mode);
         EXPECT_EQ(r.left, 10);
         EXPECT_EQ(r.top, 20);
         EXPECT_EQ(r.right - r.left, c.w);
         EXPECT_EQ(r.bottom - r.top, c.h);
     }
     RECT empty{5, 5, 5, 5};
-    figura::fit_picture(empty, 100, 50, 1);
+    figura::apply_image_stretch_mode(empty, 100, 50, 1);
     EXPECT_EQ(empty.right, 5) << "an empty rectangle stays empty";
 }
 
