@@ -441,15 +441,4 @@ void Resource_histogram_paint_context::paint_second_legend() {
     paint_labels(*this, a, b, false);
 }
 
-long paint_resource_histogram(CDC& dc, const Resource_histogram_data& data, const Histogram_holder* holder) {
-    Resource_histogram_paint_context c;
-    c.mapping = Histogram_device_mapping::of(dc);
-    c.clip.dc = dc.GetSafeHdc();
-    c.clip.metafile = GetDeviceCaps(c.clip.dc, TECHNOLOGY) == DT_METAFILE;
-    c.dc = &dc;
-    c.record = &data;
-    c.holder = holder;
-    return c.paint();
-}
-
 } // namespace histograms
