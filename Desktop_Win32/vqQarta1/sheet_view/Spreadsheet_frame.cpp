@@ -73,6 +73,19 @@ END_MESSAGE_MAP()
 
 namespace {
 
+// The layout's extents reach the table's last pixels: extents rounded down to sheet units would stop
+// short of them, and a moved area would leave them behind.
+void cover_table_client(Sheet_view_layout& layout, const Spreadsheet_table& table) {
+    const RECT client = table.client();
+    const std::int64_t zoom = table.zoom() > 0 ? table.zoom() : 10000;
+    const auto covering = [zoom](LONG pixels) {
+        return static_cast<std::int32_t>(
+            (std::int64_t{pixels} * Spreadsheet_table::himetric_ratio + zoom - 1) / zoom);
+    };
+    layout.column_extent = covering(client.right - client.left);
+    layout.row_extent = covering(client.bottom - client.top);
+}
+
 // The search over the frame's rows. What was typed shows in the status line of the frame's top-level
 // window; the rows repaint as the current row moves.
 class Frame_search_target : public Shown_presenter_search_target {
@@ -644,14 +657,7 @@ public:
             out.marked = record && (record->flags & Tree_data_item::flag_selected);
         }
         // The moved area reaches the table's last pixels, as a scroll of the frame's own has it.
-        const RECT client = table.client();
-        const std::int64_t zoom = table.zoom() > 0 ? table.zoom() : 10000;
-        const auto covering = [zoom](LONG pixels) {
-            return static_cast<std::int32_t>(
-                (std::int64_t{pixels} * Spreadsheet_table::himetric_ratio + zoom - 1) / zoom);
-        };
-        layout.column_extent = covering(client.right - client.left);
-        layout.row_extent = covering(client.bottom - client.top);
+        cover_table_client(layout, table);
         Sheet_refresh_planner planner(&m_frame, context.flags, layout, g.columns(), std::move(rows),
                                       Spreadsheet_table::himetric_ratio, Spreadsheet_table::himetric_ratio);
         planner.run_steps(steps);
@@ -1243,15 +1249,7 @@ bool Spreadsheet_frame::move_pixels(int bar, const std::vector<Spreadsheet_table
     }
     if (layout.row_scroll_delta == 0 && layout.column_scroll_delta == 0)
         return true;
-    // The moved area reaches the table's last pixels: extents rounded down to sheet units stop short.
-    const RECT client = m_table.client();
-    const std::int64_t zoom = m_table.zoom() > 0 ? m_table.zoom() : 10000;
-    const auto covering = [zoom](LONG pixels) {
-        return static_cast<std::int32_t>(
-            (std::int64_t{pixels} * Spreadsheet_table::himetric_ratio + zoom - 1) / zoom);
-    };
-    layout.column_extent = covering(client.right - client.left);
-    layout.row_extent = covering(client.bottom - client.top);
+    cover_table_client(layout, m_table);
     if (!m_pixel_mover)
         m_pixel_mover = std::make_unique<Pixel_mover>(*this);
     Sheet_view_geometry g = m_table.geometry();

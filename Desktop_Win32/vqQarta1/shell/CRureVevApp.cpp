@@ -106,6 +106,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 int in_message_box = 0;
@@ -592,21 +593,18 @@ bool CRureVevApp::StartKernel() {
     return true;
 }
 
-bool CRureVevApp::AnswerCommandLineAlone(const App_command_line& cmd, BOOL& result) {
+std::optional<BOOL> CRureVevApp::AnswerCommandLineAlone(const App_command_line& cmd) {
     if (cmd.wants_help() || cmd.wants_version()) {
         const std::string text =
             cmd.wants_help() ? shell::detail::usage_text(m_pszExeName) : shell::detail::version_text();
         std::fputs(text.c_str(), stdout);
         std::fflush(stdout);
         m_nStartupFailure = Startup_failure::quit_requested;
-        result = FALSE;
-        return true;
+        return FALSE;
     }
-    if (const std::string error = cmd.usage_error(); !error.empty()) {
-        result = FailStartup(Startup_failure::bad_switch, error, 2);
-        return true;
-    }
-    return false;
+    if (const std::string error = cmd.usage_error(); !error.empty())
+        return FailStartup(Startup_failure::bad_switch, error, 2);
+    return std::nullopt;
 }
 
 void CRureVevApp::InstallRunServices(const App_command_line& cmd) {
@@ -886,8 +884,8 @@ BOOL CRureVevApp::InitInstance() {
     // switches, ends the run before anything is started or shown.
     App_command_line cmd;
     ParseCommandLine(cmd);
-    if (BOOL answered = FALSE; AnswerCommandLineAlone(cmd, answered))
-        return answered;
+    if (const std::optional<BOOL> answered = AnswerCommandLineAlone(cmd))
+        return *answered;
     InstallRunServices(cmd);
     SetUpProgramFolders();
 

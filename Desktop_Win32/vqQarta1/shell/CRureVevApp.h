@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -223,8 +224,8 @@ private:
     bool StartKernel();
     void ApplyWindowPlacement();
     // The steps of the start, in their order. A request for the usage or the version, or a mistake in
-    // the switches, is answered alone (true, with the start's answer).
-    bool AnswerCommandLineAlone(const App_command_line& cmd, BOOL& result);
+    // the switches, is answered alone: the start's answer, none when the start goes on.
+    std::optional<BOOL> AnswerCommandLineAlone(const App_command_line& cmd);
     void InstallRunServices(const App_command_line& cmd);
     void SetUpProgramFolders();
     // True when another running instance took the project named.

@@ -32,9 +32,6 @@ struct Tooltip_record {
 
 class Tooltip_list {
 public:
-    // The hint's height; its width follows the text.
-    static constexpr int hint_height = 40;
-
     // The program-wide list.
     static Tooltip_list& instance();
 

@@ -129,24 +129,20 @@ void Printout_monitor_job::animate() {
     if (m_firstTick == 0)
         m_firstTick = now;
     const bool late = now - m_firstTick > static_cast<std::uint32_t>(m_timeout);
-    if (!m_appeared) {
-        std::FILE* probe = std::fopen(m_source.c_str(), "r");
-        if (probe == nullptr) {
-            if (late)
-                end(timed_out);
-            return;
-        }
-        std::fclose(probe);
-        m_appeared = true;
-    }
-    // Opening for appending succeeds once the printer has let go of the file.
-    std::FILE* released = std::fopen(m_source.c_str(), "a");
-    if (released == nullptr) {
+    const auto opens = [this](const char* mode) {
+        std::FILE* file = std::fopen(m_source.c_str(), mode);
+        if (file != nullptr)
+            std::fclose(file);
+        return file != nullptr;
+    };
+    // The file is there once it opens for reading, and the printer has let go of it once it opens for
+    // appending.
+    m_appeared = m_appeared || opens("r");
+    if (!m_appeared || !opens("a")) {
         if (late)
             end(timed_out);
         return;
     }
-    std::fclose(released);
     if (m_source.size() == m_destination.size() &&
         string_collate_compare(m_source.c_str(), m_destination.c_str()) == 0) {
         end(copied);
