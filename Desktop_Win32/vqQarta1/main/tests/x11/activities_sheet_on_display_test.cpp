@@ -3,6 +3,7 @@
 // sheet's menu and Ctrl+A selects every row. A double click on a column's header edge fits the column;
 // a header dragged past the middle of the next one moves its column there. Rows drag out of the sheet
 // unless the project locks its activities.
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <X11/Xutil.h>
@@ -17,11 +18,6 @@
 namespace x11test {
 namespace {
 
-std::string bytes_of(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Where the name column ends: the sheet's third column line (its left border, the code's end, the
 // name's end) on the first row's top line, above the text.
 int name_column_end(const std::vector<int>& grey, int width, int rows_top, int x) {
@@ -32,14 +28,8 @@ int name_column_end(const std::vector<int>& grey, int width, int rows_top, int x
 } // namespace
 
 TEST_P(OnDisplay, TheActivitiesSheetTakesAClickAKeyAndAnEdit) {
-    const std::filesystem::path project =
-        make_project("sheet.qvp", "dim i, a\n"
-                                  "for i = 1 to 200\n"
-                                  "  a = self.Activities.CreateNewElement()\n"
-                                  "  a.Code = \"A\" & i\n"
-                                  "  a.Name = \"Activity \" & i\n"
-                                  "next");
-    ASSERT_EQ(bytes_of(project).find("qx7"), std::string::npos);
+    const std::filesystem::path project = make_project("sheet.qvp", numbered_activities(200));
+    ASSERT_EQ(file_bytes(project).find("qx7"), std::string::npos);
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     shot("sheet-open");
@@ -79,7 +69,7 @@ TEST_P(OnDisplay, TheActivitiesSheetTakesAClickAKeyAndAnEdit) {
         return std::filesystem::last_write_time(project, ec) != before && !ec;
     });
     EXPECT_TRUE(saved) << "Ctrl+S did not write " << project;
-    EXPECT_TRUE(wait_until([&] { return bytes_of(project).find("qx7") != std::string::npos; }))
+    EXPECT_TRUE(wait_until([&] { return file_bytes(project).find("qx7") != std::string::npos; }))
         << "the edit typed into the sheet is not in the saved project";
     // The right button on a row opens the sheet's menu; Escape closes it again.
     const std::set<Window> known = known_windows();
@@ -95,13 +85,7 @@ TEST_P(OnDisplay, TheActivitiesSheetTakesAClickAKeyAndAnEdit) {
 }
 
 TEST_P(OnDisplay, AHeaderDraggedPastTheNextOneMovesItsColumn) {
-    const std::filesystem::path project =
-        make_project("reorder.qvp", "dim i, a\n"
-                                    "for i = 1 to 30\n"
-                                    "  a = self.Activities.CreateNewElement()\n"
-                                    "  a.Code = \"A\" & i\n"
-                                    "  a.Name = \"Activity \" & i\n"
-                                    "next");
+    const std::filesystem::path project = make_project("reorder.qvp", numbered_activities(30));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;

@@ -1,6 +1,7 @@
 // The user assistance on a real X server: the wheel scrolls the activities sheet smoothly and lights
 // its scroll bar for a while; the lesson "Mostrami: aggiungi un'attività" points at the project's "Add
 // activity" button with a bubble, glides the pointer there and presses it, then waits for F2.
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <X11/Xlib.h>
@@ -39,13 +40,7 @@ Window pointer_window(Display* d, int& x, int& y) {
 } // namespace
 
 TEST_P(OnDisplay, TheWheelScrollsTheActivitiesSheetSmoothlyAndLightsItsBar) {
-    const std::filesystem::path project =
-        make_project("wheel.qvp", "dim i, a\n"
-                                  "for i = 1 to 400\n"
-                                  "  a = self.Activities.CreateNewElement()\n"
-                                  "  a.Code = \"A\" & i\n"
-                                  "  a.Name = \"Activity \" & i\n"
-                                  "next");
+    const std::filesystem::path project = make_project("wheel.qvp", numbered_activities(400));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -158,11 +153,7 @@ TEST_P(OnDisplay, TheLessonShowsTheAddActivityButtonPressesItAndWaitsForF2) {
     shot("lesson-over");
     // The lesson's press added an activity: four are saved.
     input().key("ctrl+s");
-    const auto count_new = [&] {
-        std::ifstream in(project, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return bytes.find("Nuova attività") != std::string::npos;
-    };
+    const auto count_new = [&] { return file_bytes(project).find("Nuova attività") != std::string::npos; };
     EXPECT_TRUE(wait_until(count_new)) << "the pressed button added no activity";
     EXPECT_TRUE(program_running());
 }

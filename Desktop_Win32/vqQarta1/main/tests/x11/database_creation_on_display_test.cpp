@@ -19,25 +19,15 @@ std::vector<std::filesystem::path> database_files(const std::filesystem::path& f
 } // namespace
 
 TEST_P(OnDisplay, ACancelledDatabaseCreationLeavesNoDatabase) {
-    start_program({make_project("nodb.qvp").string()});
-    const std::optional<Top_window> main = wait_main_window();
+    const std::optional<Top_window> main = start_on_project("nodb.qvp");
     ASSERT_TRUE(main);
-    point_at(*main);
-    input().key("alt+d");
-    std::set<Window> known = known_windows();
-    input().key("Return");
-    const std::optional<Top_window> drivers = wait_new_window_titled(known, "Select database engine");
+    const std::optional<Top_window> drivers = open_driver_choice();
     ASSERT_TRUE(drivers) << "Alt+D, Enter did not bring the driver choice";
-    point_at(*drivers);
-    // The embedded driver comes last in the sorted list.
-    input().key("End");
-    known = known_windows();
-    input().key("Return");
-    const std::optional<Top_window> name = wait_new_window_titled(known, "Database");
+    const std::optional<Top_window> name = choose_embedded_driver(*drivers);
     ASSERT_TRUE(name) << "no question for the database";
     shot("database-name");
     point_at(*name);
-    known = known_windows();
+    std::set<Window> known = known_windows();
     input().key("Return");
     const std::optional<Top_window> login = wait_new_window_titled(known, "Accesso");
     ASSERT_TRUE(login) << "no login";

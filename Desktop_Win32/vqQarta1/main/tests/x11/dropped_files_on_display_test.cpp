@@ -1,6 +1,7 @@
 // Files dragged from another program onto a sheet on a real X server: the test plays the other program's
 // side of the drag-and-drop protocol; the file dropped on an activity of the project's activities page
 // reaches the page's drop handler, which notes it in the activity's name.
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <X11/Xatom.h>
@@ -15,11 +16,6 @@
 namespace x11test {
 
 namespace {
-
-std::string dropped_file_text_of(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The other program of the drag: a window of its own owns the drag's data and talks to the window under
 // the drop point through client messages, as a file manager would.
@@ -189,7 +185,7 @@ TEST_P(OnDisplay, AFileDroppedOnAnActivityReachesTheSheetsDropHandler) {
     ASSERT_TRUE(pages) << "the explorer's list of pages shows no chosen entry";
     ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(listing); }))
         << "the activities are not listed";
-    EXPECT_EQ(dropped_file_text_of(listing).find(file.string()), std::string::npos);
+    EXPECT_EQ(file_bytes(listing).find(file.string()), std::string::npos);
 
     // Down from the project's entry shows the activities page beside the list.
     input().click(pages->box.x + 20, pages->box.y + pages->top + pages->entry_h / 2);
@@ -210,9 +206,9 @@ TEST_P(OnDisplay, AFileDroppedOnAnActivityReachesTheSheetsDropHandler) {
     ASSERT_TRUE(source.drop(file, drop_x, drop_y, why)) << why;
     ASSERT_TRUE(wait_ready());
     const std::string noted = "Dig [" + file.string() + "]";
-    EXPECT_TRUE(wait_until([&] { return dropped_file_text_of(listing).find(noted) != std::string::npos; }))
+    EXPECT_TRUE(wait_until([&] { return file_bytes(listing).find(noted) != std::string::npos; }))
         << "the dropped file did not reach the activity:\n"
-        << dropped_file_text_of(listing);
+        << file_bytes(listing);
     shot("file-dropped");
     EXPECT_TRUE(program_running());
 }

@@ -1,5 +1,6 @@
 // The File menu's text export on a real X server: the project's activities sheet is written as
 // tab-separated text where the user says, a header line of captions and a line per activity.
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <filesystem>
@@ -9,19 +10,6 @@
 #include <string>
 
 namespace x11test {
-
-namespace {
-
-std::filesystem::path find_file(const std::filesystem::path& folder, const std::string& name) {
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        if (it->path().filename() == name)
-            return it->path();
-    return {};
-}
-
-} // namespace
 
 TEST_P(OnDisplay, TheFileMenuExportsTheActivitiesAsText) {
     const std::filesystem::path project =

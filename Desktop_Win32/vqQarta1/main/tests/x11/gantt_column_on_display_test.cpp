@@ -7,6 +7,7 @@
 // a bar dragged across the rows drags its row instead. Shift and the wheel scroll the sheet across, but
 // not over the chart.
 #include "gantt_bars.h"
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <thread>
@@ -136,23 +137,13 @@ std::pair<int, int> summary_rows_above(Display* d, const Box& box, int below) {
 
 // A project script: six activities A1 to A6 three days apart, four days each; A1 to A3 start at
 // "Pier", A4 to A6 at "Portal".
-constexpr const char* pier_then_portal_activities =
-    "dim i, a, pier, portal\n"
-    "pier = self.Locations.CreateNewElement()\n"
-    "pier.Name = \"Pier\"\n"
-    "portal = self.Locations.CreateNewElement()\n"
-    "portal.Name = \"Portal\"\n"
-    "for i = 1 to 6\n"
-    "  a = self.Activities.CreateNewElement()\n"
-    "  a.Code = \"A\" & i\n"
-    "  a.Name = \"Activity \" & i\n"
-    "  a.Start = #2027-03-01# + i * 3 * 1440\n"
-    "  a.End = a.Start + 4 * 1440\n"
-    "  a.StartLocation = pier\n"
-    "  if i > 3 then\n"
-    "    a.StartLocation = portal\n"
-    "  end if\n"
-    "next";
+const std::string pier_then_portal_activities =
+    pier_and_portal_activities("  a.Start = #2027-03-01# + i * 3 * 1440\n"
+                               "  a.End = a.Start + 4 * 1440\n"
+                               "  a.StartLocation = pier\n"
+                               "  if i > 3 then\n"
+                               "    a.StartLocation = portal\n"
+                               "  end if\n");
 
 } // namespace
 
@@ -167,14 +158,7 @@ TEST_P(OnDisplay, AGroupsHeadlineSetsItsRowsHeightAndWhereItsSummaryBarStands) {
     const Box& c = main->client;
     const Box band = sheet_name_band(c);
     // "Group by start location", ninth up from the Operations menu's end.
-    const std::optional<Top_window> menu = operations_menu_on_second_row(band);
-    ASSERT_TRUE(menu);
-    input().key("End");
-    for (int i = 0; i < 9; ++i)
-        input().key("Up");
-    shot("headline-group-chosen");
-    input().key("Return");
-    ASSERT_TRUE(wait_gone(menu->id));
+    ASSERT_TRUE(run_operation_from_end(band, 9, "headline-group")) << "the sheet brought no operations menu";
     input().key("End");
     std::vector<std::pair<int, int>> tops;
     ASSERT_TRUE(bars_shown(c, 6, tops)) << tops.size() << " activity bars";
@@ -216,18 +200,7 @@ TEST_P(OnDisplay, GroupRowsOfTheGanttColumnShowSummaryBarsInTheirGroupsColours) 
     const Box& c = main->client;
     const Box band = sheet_name_band(c);
     // "Group by start location", ninth up from the Operations menu's end, then "Collapse all", sixth.
-    const auto operation = [&](int ups, const std::string& step) {
-        const std::optional<Top_window> menu = operations_menu_on_second_row(band);
-        if (!menu)
-            return false;
-        input().key("End");
-        for (int i = 0; i < ups; ++i)
-            input().key("Up");
-        shot(step + "-chosen");
-        input().key("Return");
-        return wait_gone(menu->id);
-    };
-    ASSERT_TRUE(operation(9, "summary-group"));
+    ASSERT_TRUE(run_operation_from_end(band, 9, "summary-group"));
     // End brings the Gantt column into view: two summary bars over the six activities' bars.
     input().key("End");
     std::vector<std::pair<int, int>> tops;
@@ -258,7 +231,7 @@ TEST_P(OnDisplay, GroupRowsOfTheGanttColumnShowSummaryBarsInTheirGroupsColours) 
     EXPECT_TRUE(wait_until(first_selected)) << "Down did not go from the group's row to its first activity";
     shot("summary-down");
 
-    ASSERT_TRUE(operation(6, "summary-collapse"));
+    ASSERT_TRUE(run_operation_from_end(band, 6, "summary-collapse"));
     input().key("End");
     EXPECT_TRUE(wait_until([&] { return bar_tops(dpy(), c).empty() && summary_bar_pixels(dpy(), c) > 100; }))
         << bar_tops(dpy(), c).size() << " activity bars, " << summary_bar_pixels(dpy(), c)

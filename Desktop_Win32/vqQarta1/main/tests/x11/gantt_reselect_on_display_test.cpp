@@ -1,6 +1,7 @@
 // The activities sheet's Gantt column after an edit, on a real X server: a row picked (its bar marked)
 // keeps its selection, in the sheet and on its bar, when a date typed into it moves the bar.
 #include "gantt_bars.h"
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <algorithm>
@@ -11,14 +12,7 @@ namespace x11test {
 
 TEST_P(OnDisplay, ARowsSelectionStaysOnItAndOnItsBarWhenADateTypedMovesTheBar) {
     const std::filesystem::path project =
-        make_project("reselect.qvp", "dim i, a\n"
-                                     "for i = 1 to 30\n"
-                                     "  a = self.Activities.CreateNewElement()\n"
-                                     "  a.Code = \"A\" & (100 + i)\n"
-                                     "  a.Name = \"Activity \" & i\n"
-                                     "  a.Start = #2027-03-01# + i * 1440\n"
-                                     "  a.End = a.Start + 6 * 1440\n"
-                                     "next");
+        make_project("reselect.qvp", dated_activities(30, "\"A\" & (100 + i)"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;

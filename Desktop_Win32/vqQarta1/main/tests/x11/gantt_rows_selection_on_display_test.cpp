@@ -3,6 +3,7 @@
 // the chart deletes the selected activity (Ctrl+Z brings it back), and the bars scrolled away come back
 // where they were.
 #include "gantt_bars.h"
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <algorithm>
@@ -14,15 +15,7 @@
 namespace x11test {
 
 TEST_P(OnDisplay, TheGanttColumnsBarsAndTheSheetsRowsAreSelectedAsOne) {
-    const std::filesystem::path project =
-        make_project("rows.qvp", "dim i, a\n"
-                                 "for i = 1 to 60\n"
-                                 "  a = self.Activities.CreateNewElement()\n"
-                                 "  a.Code = \"A\" & (100 + i)\n"
-                                 "  a.Name = \"Activity \" & i\n"
-                                 "  a.Start = #2027-03-01# + i * 1440\n"
-                                 "  a.End = a.Start + 6 * 1440\n"
-                                 "next");
+    const std::filesystem::path project = make_project("rows.qvp", dated_activities(60, "\"A\" & (100 + i)"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;

@@ -1,6 +1,7 @@
 // The activities sheet grouped by start location on a real X server: each group row's "Durata" is the
 // sum of the durations of the activities under it, as the sheet's own copy of its data gives them.
 #include "planner_journey.h"
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <algorithm>
@@ -15,28 +16,18 @@ namespace x11test {
 namespace {
 
 // Six activities at two places, two of each length: short, middle and long.
-constexpr const char* timed_activities = "dim i, a, pier, portal\n"
-                                         "pier = self.Locations.CreateNewElement()\n"
-                                         "pier.Name = \"Pier\"\n"
-                                         "portal = self.Locations.CreateNewElement()\n"
-                                         "portal.Name = \"Portal\"\n"
-                                         "for i = 1 to 6\n"
-                                         "  a = self.Activities.CreateNewElement()\n"
-                                         "  a.Code = \"A\" & i\n"
-                                         "  a.Name = \"Activity \" & i\n"
-                                         "  a.StartLocation = pier\n"
-                                         "  if i mod 2 = 0 then\n"
-                                         "    a.StartLocation = portal\n"
-                                         "  end if\n"
-                                         "  a.Start = #2027-03-01#\n"
-                                         "  a.End = #2027-03-02#\n"
-                                         "  if i > 2 then\n"
-                                         "    a.End = #2027-03-04#\n"
-                                         "  end if\n"
-                                         "  if i > 4 then\n"
-                                         "    a.End = #2027-03-09#\n"
-                                         "  end if\n"
-                                         "next";
+const std::string timed_activities = pier_and_portal_activities("  a.StartLocation = pier\n"
+                                                                "  if i mod 2 = 0 then\n"
+                                                                "    a.StartLocation = portal\n"
+                                                                "  end if\n"
+                                                                "  a.Start = #2027-03-01#\n"
+                                                                "  a.End = #2027-03-02#\n"
+                                                                "  if i > 2 then\n"
+                                                                "    a.End = #2027-03-04#\n"
+                                                                "  end if\n"
+                                                                "  if i > 4 then\n"
+                                                                "    a.End = #2027-03-09#\n"
+                                                                "  end if\n");
 
 double number_of(std::string text) {
     std::replace(text.begin(), text.end(), ',', '.');
@@ -55,16 +46,7 @@ TEST_P(OnDisplay, TheGroupRowsOfTheActivitiesSheetSumTheirDurations) {
     const auto lines = [&] { return text_lines_in(band); };
     ASSERT_TRUE(wait_until([&] { return lines().size() == 7; })) << lines().size() << " lines";
     // "Group by start location": the tenth of the sheet's operations counted up from the last.
-    {
-        const std::optional<Top_window> menu = operations_menu_on_second_row(band);
-        ASSERT_TRUE(menu) << "the sheet brought no operations menu";
-        input().key("End");
-        for (int i = 0; i < 9; ++i)
-            input().key("Up");
-        shot("sums-group-chosen");
-        input().key("Return");
-        ASSERT_TRUE(wait_gone(menu->id));
-    }
+    { ASSERT_TRUE(run_operation_from_end(band, 9, "sums-group")) << "the sheet brought no operations menu"; }
     ASSERT_TRUE(wait_until([&] { return lines().size() == 9; })) << lines().size() << " lines: no groups";
     shot("sums-grouped");
     // The header's menu copies the sheet's data: its last entries are "Copia dati nel ritaglio", "Reset
@@ -132,15 +114,7 @@ TEST_P(OnDisplay, AGroupRowsDurationFollowsADurationTypedUnderIt) {
     const Box band = sheet_name_band(main->client);
     const auto lines = [&] { return text_lines_in(band); };
     ASSERT_TRUE(wait_until([&] { return lines().size() == 7; })) << lines().size() << " lines";
-    {
-        const std::optional<Top_window> menu = operations_menu_on_second_row(band);
-        ASSERT_TRUE(menu) << "the sheet brought no operations menu";
-        input().key("End");
-        for (int i = 0; i < 9; ++i)
-            input().key("Up");
-        input().key("Return");
-        ASSERT_TRUE(wait_gone(menu->id));
-    }
+    { ASSERT_TRUE(run_operation_from_end(band, 9)) << "the sheet brought no operations menu"; }
     ASSERT_TRUE(wait_until([&] { return lines().size() == 9; })) << lines().size() << " lines: no groups";
     // The groups' rows as the sheet copies them: group name to its sum, and its activities' sum.
     const auto sums = [&] {

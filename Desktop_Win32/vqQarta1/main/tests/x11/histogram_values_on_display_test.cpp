@@ -1,5 +1,6 @@
 // The histograms page's cost histogram on a real X server: its script gives the costs of the critical
 // activities as a series of its own, which the histogram draws and its text export lists.
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <fstream>
@@ -21,11 +22,6 @@ int pixels_of(Display* d, const Box& box, unsigned long colour) {
     for (unsigned long p : screen_pixels(d, box))
         n += p == colour ? 1 : 0;
     return n;
-}
-
-std::string file_bytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // resource's load as coloured bars along the project's days, red where a resource is loaded beyond its
 // capacity; the time-location chart shows the same loads on a line beneath its locations; the resources
 // page lists what each resource is allocated today.
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <fstream>
@@ -40,11 +41,6 @@ Colour_rows rows_of(Display* d, const Box& box, unsigned long colour) {
                 ++out.count;
             }
     return out;
-}
-
-std::string histogram_project_bytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace
@@ -108,7 +104,7 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
                      "  idle.Kind = \"allocation-bad \" & crane.AllocatedOn(#2027-01-05#) & \" \" & "
                      "crew.AllocatedOn(#2027-01-11#)\n"
                      "end if");
-    const std::string bytes = histogram_project_bytes(project);
+    const std::string bytes = file_bytes(project);
     EXPECT_NE(bytes.find("allocation-ok"), std::string::npos)
         << "allocations: "
         << bytes.substr(bytes.find("allocation-bad") == std::string::npos ? 0 : bytes.find("allocation-bad"),
@@ -217,7 +213,7 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
                     file = it->path();
             return !file.empty();
         });
-        text = histogram_project_bytes(file);
+        text = file_bytes(file);
         return text;
     };
     const std::string loads = export_from(page.x + 160, page.y + red.first + 2, "loads");

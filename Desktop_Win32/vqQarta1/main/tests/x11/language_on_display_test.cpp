@@ -3,6 +3,7 @@
 // planner's day; the project window's page tree, its toolbar's buttons and the activities sheet's
 // headers read in Italian. What the program shows is read as it tells it (_VQ_TEXTS: every text it
 // has drawn), not from pictures of the screen.
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <X11/Xatom.h>
@@ -52,30 +53,6 @@ std::vector<std::string> drawn_texts(Display* d, Window w, std::chrono::millisec
     return {};
 }
 
-// An environment variable set for the programs a test starts, put back when the test ends.
-class Scoped_env {
-public:
-    Scoped_env(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) {
-            m_had = true;
-            m_old = old;
-        }
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~Scoped_env() {
-        if (m_had)
-            ::setenv(m_name.c_str(), m_old.c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-    Scoped_env(const Scoped_env&) = delete;
-    Scoped_env& operator=(const Scoped_env&) = delete;
-
-private:
-    std::string m_name, m_old;
-    bool m_had = false;
-};
-
 bool holds(const std::vector<std::string>& texts, const std::string& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
@@ -98,9 +75,7 @@ TEST_P(Language, WithoutAnOpenerTheHelpShowsInTheProgramsOwnWindowWithItsSection
     point_at(*main);
     // "?" > "Sommario": the seventh menu, its first entry.
     const std::set<Window> known = known_windows();
-    input().key("alt+f");
-    for (int i = 0; i < 6; ++i)
-        input().key("Right");
+    open_help_menu();
     input().key("s");
     const std::optional<Top_window> help = wait_new_window_titled(known, "Vorel - Guida");
     shot("help-window");
@@ -124,9 +99,7 @@ TEST_P(Language, WithoutAnOpenerTheHelpShowsInTheProgramsOwnWindowWithItsSection
     }
 
     // Asked again, the one help window comes back rather than a second.
-    input().key("alt+f");
-    for (int i = 0; i < 6; ++i)
-        input().key("Right");
+    open_help_menu();
     input().key("s");
     EXPECT_TRUE(wait_ready());
     const auto helps = [&] {

@@ -10,15 +10,11 @@ namespace {
 class OnlineSupport : public OnDisplay {};
 
 TEST_P(OnlineSupport, TheHelpMenuSaysWhenTheOnlineSupportProgramIsMissing) {
-    start_program({make_project("supporto.qvp").string()});
-    const std::optional<Top_window> main = wait_main_window();
+    const std::optional<Top_window> main = start_on_project("supporto.qvp");
     ASSERT_TRUE(main);
-    point_at(*main);
     // File, Modifica, Visualizza, Database, Build, Finestra, ?: the help menu is the seventh, its online
     // support item "Supporto &online".
-    input().key("alt+f");
-    for (int i = 0; i < 6; ++i)
-        input().key("Right");
+    open_help_menu();
     const std::set<Window> known = known_windows();
     input().key("o");
     const std::optional<Top_window> box = wait_new_dialog(known);

@@ -1,6 +1,7 @@
 // The project's overview page on a real X server: chosen in the explorer's tree, it shows the
 // activities as a sheet in a cell of its XY grid; a click there picks a row, and on a bare server Alt and
 // a click choose a fill that the sheet's menu then copies into the picked row.
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <X11/Xutil.h>
@@ -33,11 +34,6 @@ std::vector<int> overview_grid_lines(Display* d, const Box& box, int x0, int x1)
             lines.push_back(y);
     }
     return lines;
-}
-
-std::string overview_bytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace
@@ -116,7 +112,7 @@ TEST_P(OnDisplay, TheOverviewPageShowsTheActivitiesInASheetCellThatTakesClicksAn
     })) << "Ctrl+S did not write "
         << project;
     EXPECT_TRUE(wait_until([&] {
-        const std::string bytes = overview_bytes(project);
+        const std::string bytes = file_bytes(project);
         return bytes.find("N103") == std::string::npos && bytes.find("N106") != std::string::npos;
     })) << "the third row's name was not filled from the sixth's";
     shot("saved");

@@ -1,6 +1,7 @@
 // Small things of a planner's day on a real X server, from a fresh home: the first Save As starts in
 // the user's documents folder, not where the program happened to be started, the main window grows
 // from the grip in its bottom right corner, and new lines in a script module keep their indentation.
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <X11/extensions/XTest.h>
@@ -12,11 +13,6 @@
 
 namespace x11test {
 namespace {
-
-std::string bytes_of(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class PlannerDayFaults : public OnDisplay {
 protected:
@@ -158,7 +154,7 @@ TEST_P(PlannerDayFaults, NewLinesInAScriptModuleKeepTheIndentationOfTheLineAbove
         for (const auto& entry : std::filesystem::directory_iterator(changes, ec)) {
             if (entry.path().extension() != ".qvr" || entry.is_symlink())
                 continue;
-            const std::string bytes = bytes_of(entry.path());
+            const std::string bytes = file_bytes(entry.path());
             if (bytes.find(saved) != std::string::npos)
                 return true;
             if (const std::size_t at = bytes.find("function zzlevels()"); at != std::string::npos)

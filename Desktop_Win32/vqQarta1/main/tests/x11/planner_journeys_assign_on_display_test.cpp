@@ -5,6 +5,7 @@
 // "Proprietà" on the calendars page) moves the end of the activity that spans it, which keeps its
 // working days.
 #include "planner_journey.h"
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <fstream>
@@ -22,11 +23,6 @@ int load_pixels(Display* d, const Box& box) {
         for (unsigned long colour : load_colours)
             n += px == colour ? 1 : 0;
     return n;
-}
-
-std::string bytes_of(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Two activities of a week each, Monday 4 to Friday 8 January 2027, on the project's calendar of
@@ -204,7 +200,7 @@ TEST_P(PlannerJourneysAssign, AResourceTypedIntoTheEmptyRowIsAssignedWithUnitsAn
     input().key("ctrl+s");
     ASSERT_TRUE(wait_until([&] { return std::filesystem::last_write_time(project) != written; }))
         << "the project was not saved";
-    EXPECT_NE(bytes_of(project).find("Gru"), std::string::npos);
+    EXPECT_NE(file_bytes(project).find("Gru"), std::string::npos);
 }
 
 TEST_P(PlannerJourneysAssign, AHolidayTypedIntoACalendarsPageMovesTheEndOfTheActivityOverIt) {

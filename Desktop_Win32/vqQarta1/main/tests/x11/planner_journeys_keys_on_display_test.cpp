@@ -5,6 +5,7 @@
 // panes, and what they did shows in the sheet's rows (copied to the desktop's clipboard) and in the
 // saved project opened again.
 #include "planner_journey.h"
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <cctype>
@@ -12,23 +13,6 @@
 
 namespace x11test {
 namespace {
-
-// The numbers a text shows, in order ("06/02/2026" gives 6, 2, 2026).
-std::vector<int> numbers_in(const std::string& text) {
-    std::vector<int> out;
-    for (std::size_t i = 0; i < text.size();) {
-        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
-            ++end;
-        out.push_back(std::atoi(text.substr(i, end - i).c_str()));
-        i = end;
-    }
-    return out;
-}
 
 // A date cell of 2026 on a day whose day and month are the same number.
 bool shows_day(const std::string& cell, int day) {
@@ -40,15 +24,6 @@ bool shows_day(const std::string& cell, int day) {
 bool is_drop_down(const Top_window& w) {
     return (w.override_redirect || w.has_type("DROPDOWN_MENU") || w.has_type("POPUP_MENU")) &&
            !w.has_type("TOOLTIP");
-}
-
-std::filesystem::path find_file(const std::filesystem::path& folder, const std::string& name) {
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        if (it->path().filename() == name)
-            return it->path();
-    return {};
 }
 
 using Rows = std::vector<std::vector<std::string>>;

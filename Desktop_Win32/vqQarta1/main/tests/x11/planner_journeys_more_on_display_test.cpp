@@ -3,6 +3,7 @@
 // its errors and runs a routine; Database > Create lists the built drivers; dates are read in the locale's
 // form and the ISO form; help opens the program's page through the desktop's opener; the sheet prints to a
 // PDF and shows a preview; the main window's first size, title, toolbar and File menu.
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <fcntl.h>
@@ -17,35 +18,6 @@
 namespace x11test {
 namespace {
 
-std::string bytes_of(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// An environment variable set for the programs a test starts, put back when the test ends.
-class Scoped_env {
-public:
-    Scoped_env(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) {
-            m_had = true;
-            m_old = old;
-        }
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~Scoped_env() {
-        if (m_had)
-            ::setenv(m_name.c_str(), m_old.c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-    Scoped_env(const Scoped_env&) = delete;
-    Scoped_env& operator=(const Scoped_env&) = delete;
-
-private:
-    std::string m_name, m_old;
-    bool m_had = false;
-};
-
 // The processes of this program that run with the home folder: the copies a person would see running.
 int running_copies(const std::filesystem::path& home) {
     int n = 0;
@@ -59,7 +31,7 @@ int running_copies(const std::filesystem::path& home) {
         const std::filesystem::path exe = std::filesystem::read_symlink(entry.path() / "exe", ignored);
         if (ignored || exe.filename() != "vqQARTA1")
             continue;
-        const std::string env = bytes_of(entry.path() / "environ");
+        const std::string env = file_bytes(entry.path() / "environ");
         std::size_t at = 0;
         for (std::size_t end; (end = env.find('\0', at)) != std::string::npos; at = end + 1)
             if (env.compare(at, end - at, wanted_home) == 0) {
@@ -75,7 +47,7 @@ bool home_holds(const std::filesystem::path& home, const std::string& text) {
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(home, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file() && bytes_of(it->path()).find(text) != std::string::npos)
+        if (it->is_regular_file() && file_bytes(it->path()).find(text) != std::string::npos)
             return true;
     return false;
 }
@@ -312,7 +284,7 @@ TEST_P(PlannerJourneysMore, AModuleSavesCompilesReportsItsErrorAndRunsTheRoutine
     EXPECT_TRUE(wait_until([&] {
         std::error_code ec;
         return std::filesystem::last_write_time(project, ec) != before && !ec &&
-               bytes_of(project).find("zzran42") != std::string::npos;
+               file_bytes(project).find("zzran42") != std::string::npos;
     })) << "the routine's change is not in the saved project";
 
     // Closed after saving, the module window asks nothing.
@@ -366,24 +338,15 @@ TEST_P(PlannerJourneysMore, TheDebuggersBoxesShowWhatIsTyped) {
 // ---- 7: Database > Create lists the data sources and says what is missing
 
 TEST_P(PlannerJourneysMore, DatabaseCreateListsTheBuiltDriversAndRefusesAnIncompleteForm) {
-    start_program({make_project("db.qvp").string()});
-    const std::optional<Top_window> main = wait_main_window();
+    const std::optional<Top_window> main = start_on_project("db.qvp");
     ASSERT_TRUE(main);
-    point_at(*main);
-    input().key("alt+d");
-    std::set<Window> known = known_windows();
-    input().key("Return");
-    const std::optional<Top_window> drivers = wait_new_window_titled(known, "Select database engine");
+    const std::optional<Top_window> drivers = open_driver_choice();
     ASSERT_TRUE(drivers) << "Alt+D, Enter did not bring the driver choice";
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), drivers->client) > 3; }));
     shot("drivers-listed");
     // The list holds the configured data sources, sorted: the embedded one comes last, Enter takes it to
     // the database's name.
-    point_at(*drivers);
-    input().key("End");
-    known = known_windows();
-    input().key("Return");
-    const std::optional<Top_window> name = wait_new_window_titled(known, "Database");
+    const std::optional<Top_window> name = choose_embedded_driver(*drivers);
     shot("database-name");
     ASSERT_TRUE(name) << "the driver list gave no driver to go on with";
     // An emptied name is no answer: a message says what is missing and the form stays.
@@ -391,7 +354,7 @@ TEST_P(PlannerJourneysMore, DatabaseCreateListsTheBuiltDriversAndRefusesAnIncomp
     input().key("End");
     for (int i = 0; i < 20; ++i)
         input().key("BackSpace");
-    known = known_windows();
+    std::set<Window> known = known_windows();
     input().key("Return");
     const std::optional<Top_window> said = new_dialog_within(known, 5s);
     shot("incomplete-form-refused");
@@ -474,8 +437,8 @@ TEST_P(PlannerJourneysMore, DatesAreReadInTheLocalesFormAndIsoAndARefusalIsSaid)
                              "  t = t & \"[\" & a.Code & \" \" & a.Start & \"]\"\nnext\nself.Name = t",
                              "-sa", check.string(), "-q"},
                             env, m_scratch / "program.log", -1, m_home));
-    EXPECT_EQ(batch.wait_for_exit(60s), 0) << bytes_of(m_scratch / "program.log");
-    const std::string saved = bytes_of(check);
+    EXPECT_EQ(batch.wait_for_exit(60s), 0) << file_bytes(m_scratch / "program.log");
+    const std::string saved = file_bytes(check);
     EXPECT_NE(saved.find("[A1 25/03/2027]"), std::string::npos) << "the locale's date was not kept";
     EXPECT_NE(saved.find("[A2 01/04/2027]"), std::string::npos) << "the ISO date was not kept";
     // Opened again, the sheet shows both in the day-first form.
@@ -511,9 +474,7 @@ TEST_P(PlannerJourneysMore, HelpOpensTheProgramsPageThroughTheDesktopsOpener) {
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }));
     point_at(*main);
     // "?" > "Sommario": the seventh menu, its first entry.
-    input().key("alt+f");
-    for (int i = 0; i < 6; ++i)
-        input().key("Right");
+    open_help_menu();
     shot("help-menu");
     const std::set<Window> known = known_windows();
     input().key("s");
@@ -523,15 +484,15 @@ TEST_P(PlannerJourneysMore, HelpOpensTheProgramsPageThroughTheDesktopsOpener) {
             ADD_FAILURE() << "\"Sommario\" said something instead: " << describe(*said);
     shot("contents-chosen");
     ASSERT_TRUE(took) << "\"Sommario\" opened nothing";
-    std::string page = bytes_of(opened);
+    std::string page = file_bytes(opened);
     page = page.substr(0, page.find('\n'));
     EXPECT_EQ(std::filesystem::path(page).filename(), "Vorel.html") << page;
-    EXPECT_NE(bytes_of(page).find("<html"), std::string::npos) << "the page opened is no help page";
+    EXPECT_NE(file_bytes(page).find("<html"), std::string::npos) << "the page opened is no help page";
     // F1 opens the same page when nothing nearer has help of its own.
     point_at(*main);
     input().key("F1");
     EXPECT_TRUE(wait_until([&] {
-        const std::string all = bytes_of(opened);
+        const std::string all = file_bytes(opened);
         return std::count(all.begin(), all.end(), '\n') >= 2;
     })) << "F1 opened nothing";
     shot("f1-opened");
@@ -561,7 +522,7 @@ TEST_P(PlannerJourneysMore, CtrlPPrintsTheSheetToAPdfAndThePreviewShowsItsPages)
     input().key("Return");
     const std::filesystem::path pdf = projects() / "print.pdf";
     ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(pdf); })) << "no PDF was written";
-    const std::string bytes = bytes_of(pdf);
+    const std::string bytes = file_bytes(pdf);
     EXPECT_EQ(bytes.rfind("%PDF", 0), 0u) << "not a PDF";
     EXPECT_GT(bytes.size(), 2000u);
     // 120 rows do not fit one page.

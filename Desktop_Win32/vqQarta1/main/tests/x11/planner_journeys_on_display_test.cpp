@@ -5,6 +5,7 @@
 // sheet shows is read back by copying its rows to the desktop's clipboard.
 #include "gantt_bars.h"
 #include "planner_journey.h"
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <cctype>
@@ -15,40 +16,6 @@
 
 namespace x11test {
 namespace {
-
-std::filesystem::path find_file(const std::filesystem::path& folder, const std::string& name) {
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        if (it->path().filename() == name)
-            return it->path();
-    return {};
-}
-
-// The numbers a text shows, in order ("06/02/2026" gives 6, 2, 2026).
-std::vector<int> numbers_in(const std::string& text) {
-    std::vector<int> out;
-    for (std::size_t i = 0; i < text.size();) {
-        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
-            ++end;
-        out.push_back(std::atoi(text.substr(i, end - i).c_str()));
-        i = end;
-    }
-    return out;
-}
-
-// A date cell of 2026 showing the day and month, in either order.
-bool shows_date(const std::string& cell, int day, int month) {
-    const std::vector<int> n = numbers_in(cell);
-    if (n.size() < 3 || (n[2] != 2026 && n[2] != 26))
-        return false;
-    return (n[0] == day && n[1] == month) || (n[0] == month && n[1] == day);
-}
 
 class PlannerJourney : public OnDisplay {
 protected:

@@ -3,6 +3,7 @@
 // calendar is picked from a drop-down of names; rows follow their sort key when it changes; the links
 // page picks each end of a link from a drop-down grid of the project's activities.
 #include "planner_journey.h"
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <X11/Xutil.h>
@@ -45,52 +46,6 @@ int dark_pixels(const std::vector<int>& grey, int width, const Box& part) {
     return n;
 }
 
-// A place found on the screen, in the client's coordinates; y < 0 when none was found.
-struct Journey_spot {
-    int x = -1, y = -1, w = 0;
-};
-
-// The chosen entry of the explorer's tree: the first line of the window's left half that is mostly the
-// highlight's grey, with where that run ends.
-Journey_spot journey_chosen_entry(const std::vector<int>& grey, int width, int height) {
-    for (int y = 0; y < height; ++y) {
-        int run_start = -1;
-        for (int x = 0; x < width / 2; ++x) {
-            const int g = grey[static_cast<std::size_t>(y * width + x)];
-            const bool lit = g >= 105 && g <= 118;
-            if (lit && run_start < 0)
-                run_start = x;
-            if (!lit && run_start >= 0) {
-                if (x - run_start >= 80)
-                    return {run_start, y, x - run_start};
-                run_start = -1;
-            }
-        }
-    }
-    return {};
-}
-
-// The first edit box of the page right of the tree (the project's name): the first white run at least
-// 50 pixels wide from the top, still white two lines lower.
-Journey_spot journey_first_box(const std::vector<int>& grey, int width, int height, int from_x, int to_x) {
-    const auto white = [&](int x, int y) { return grey[static_cast<std::size_t>(y * width + x)] == 255; };
-    to_x = std::min(to_x, width);
-    for (int y = 0; y + 2 < height; ++y) {
-        int run_start = -1;
-        for (int x = from_x; x <= to_x; ++x) {
-            const bool lit = x < to_x && white(x, y) && white(x, y + 2);
-            if (lit && run_start < 0)
-                run_start = x;
-            if (!lit && run_start >= 0) {
-                if (x - run_start >= 50)
-                    return {run_start, y, x - run_start};
-                run_start = -1;
-            }
-        }
-    }
-    return {};
-}
-
 class PlannerJourneysSheet : public OnDisplay {
 protected:
     // The sheet of the project window once it shows: where its rows start and its column lines along
@@ -129,15 +84,8 @@ protected:
 } // namespace
 
 TEST_P(PlannerJourneysSheet, EachCellsTextStaysInItsCellAndScrolledColumnsStayOffTheFrozenOnes) {
-    const std::filesystem::path project =
-        make_project("clip.qvp", "dim i, a\n"
-                                 "for i = 1 to 40\n"
-                                 "  a = self.Activities.CreateNewElement()\n"
-                                 "  a.Code = \"A\" & i & \" with a code far too long for its column\"\n"
-                                 "  a.Name = \"Activity \" & i\n"
-                                 "  a.Start = #2027-03-01# + i * 1440\n"
-                                 "  a.End = a.Start + 6 * 1440\n"
-                                 "next");
+    const std::filesystem::path project = make_project(
+        "clip.qvp", dated_activities(40, "\"A\" & i & \" with a code far too long for its column\""));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -204,17 +152,17 @@ TEST_P(PlannerJourneysSheet, TheProjectsCalendarIsPickedFromItsCalendarsAndUndon
     Box c = main->client;
     // The calendar's box lies 60 pixels below the name's, as wide as 200. Its face is looked at while the
     // tree's first entry, clicked, has the focus.
-    Journey_spot first;
+    Screen_spot first;
     const auto find_face = [&](const Box& client) {
-        Journey_spot name;
+        Screen_spot name;
         wait_until([&] {
-            first = journey_chosen_entry(grey_levels(dpy(), client), client.w, client.h);
+            first = chosen_entry(grey_levels(dpy(), client), client.w, client.h);
             return first.y >= 0;
         });
         const int tree_right = first.x + first.w;
         wait_until([&] {
-            name = journey_first_box(grey_levels(dpy(), client), client.w, client.h, tree_right + 4,
-                                     tree_right + 200);
+            name = first_edit_box(grey_levels(dpy(), client), client.w, client.h, tree_right + 4,
+                                  tree_right + 200);
             return name.y > first.y;
         });
         return name.y > first.y ? Box{client.x + name.x + 2, client.y + name.y + 60 + 2, 150, 14} : Box{};

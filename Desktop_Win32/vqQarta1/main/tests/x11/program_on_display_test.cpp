@@ -109,15 +109,11 @@ TEST_P(OnDisplay, NewFromTemplateDialogIsWholeOwnedAndKeepsItsSize) {
 }
 
 TEST_P(OnDisplay, AboutBoxFromTheHelpMenuIsWholeOwnedAndTakesEnter) {
-    start_program({make_project("about.qvp").string()});
-    const std::optional<Top_window> main = wait_main_window();
+    const std::optional<Top_window> main = start_on_project("about.qvp");
     ASSERT_TRUE(main);
-    point_at(*main);
     // File, Modifica, Visualizza, Database, Build, Finestra, ?: the help menu is the seventh, its about
     // item "&Informazioni".
-    input().key("alt+f");
-    for (int i = 0; i < 6; ++i)
-        input().key("Right");
+    open_help_menu();
     const std::set<Window> known = known_windows();
     input().key("i");
     const std::optional<Top_window> about = wait_new_dialog(known);
@@ -132,16 +128,11 @@ TEST_P(OnDisplay, AboutBoxFromTheHelpMenuIsWholeOwnedAndTakesEnter) {
 }
 
 TEST_P(OnDisplay, TheDatabaseMenuAsksForTheDriverOfANewDatabase) {
-    start_program({make_project("database.qvp").string()});
-    const std::optional<Top_window> main = wait_main_window();
+    const std::optional<Top_window> main = start_on_project("database.qvp");
     ASSERT_TRUE(main);
-    point_at(*main);
     // Alt+D opens the Database menu; its first entry, enabled while the project has no database, creates
     // a data database and first asks for the driver.
-    input().key("alt+d");
-    const std::set<Window> known = known_windows();
-    input().key("Return");
-    const std::optional<Top_window> drivers = wait_new_window_titled(known, "Select database engine");
+    const std::optional<Top_window> drivers = open_driver_choice();
     shot("database-driver");
     ASSERT_TRUE(drivers) << "Alt+D, Enter did not bring the driver choice";
     expect_sound_dialog(*drivers, *main, 150, 90, "the driver choice");
@@ -206,10 +197,8 @@ TEST_P(OnDisplay, CtrlSSavesTheOpenProject) {
 }
 
 TEST_P(OnDisplay, AltFOpensTheFileMenuBelowItsItemUndecorated) {
-    start_program({make_project("menu.qvp").string()});
-    const std::optional<Top_window> main = wait_main_window();
+    const std::optional<Top_window> main = start_on_project("menu.qvp");
     ASSERT_TRUE(main);
-    point_at(*main);
     std::set<Window> known = known_windows();
     input().key("alt+f");
     const std::optional<Top_window> menu = wait_new_window(known);
@@ -250,10 +239,8 @@ TEST_P(OnDisplay, AltFOpensTheFileMenuBelowItsItemUndecorated) {
 }
 
 TEST_P(OnDisplay, AltOOpensTheOperationsOfTheModelAsAMenu) {
-    start_program({make_project("operations.qvp").string()});
-    const std::optional<Top_window> main = wait_main_window();
+    const std::optional<Top_window> main = start_on_project("operations.qvp");
     ASSERT_TRUE(main);
-    point_at(*main);
     const std::set<Window> known = known_windows();
     // "Operazioni" follows the help menu on the bar of a project.
     input().key("alt+o");
@@ -270,10 +257,8 @@ TEST_P(OnDisplay, AltOOpensTheOperationsOfTheModelAsAMenu) {
 }
 
 TEST_P(OnDisplay, MessageBoxAppearsOwnedAndTakesEnter) {
-    start_program({make_project("box.qvp").string()});
-    const std::optional<Top_window> main = wait_main_window();
+    const std::optional<Top_window> main = start_on_project("box.qvp");
     ASSERT_TRUE(main);
-    point_at(*main);
     input().key("alt+f");
     for (int i = 0; i < 4; ++i)
         input().key("Down");

@@ -1,6 +1,7 @@
 // The project window's pages on a real X server: the explorer's tree is walked to every page, a name is
 // typed into the project page's edit box and a code into the activities sheet, the project is saved and
 // the program closed, and the program opened on it again shows the typed name.
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <algorithm>
@@ -11,60 +12,6 @@
 
 namespace x11test {
 namespace {
-
-std::string project_pages_bytes_of(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A place found on the screen, in the client's coordinates; y < 0 when none was found.
-struct Project_pages_spot {
-    int x = -1, y = -1, w = 0;
-};
-
-// The chosen entry of the explorer's list of pages: the first line of the window's left part, from the
-// list's left edge at from_x, that is mostly the highlight colour (a grey level near 111), with where that
-// run of highlight ends.
-Project_pages_spot project_pages_chosen_entry(const std::vector<int>& grey, int width, int height,
-                                              int from_x) {
-    for (int y = 0; y < height; ++y) {
-        int run_start = -1;
-        for (int x = std::max(0, from_x); x < std::min(width, from_x + width / 2); ++x) {
-            const int g = grey[static_cast<std::size_t>(y * width + x)];
-            const bool lit = g >= 105 && g <= 118;
-            if (lit && run_start < 0)
-                run_start = x;
-            if (!lit && run_start >= 0) {
-                if (x - run_start >= 80)
-                    return {run_start, y, x - run_start};
-                run_start = -1;
-            }
-        }
-    }
-    return {};
-}
-
-// The first edit box of the page right of the tree: the first white run at least 50 pixels wide in the
-// page's column, from the top, that is still white two lines lower (a frame's light edge is thinner).
-Project_pages_spot project_pages_first_box(const std::vector<int>& grey, int width, int height, int from_x,
-                                           int to_x) {
-    const auto white = [&](int x, int y) { return grey[static_cast<std::size_t>(y * width + x)] == 255; };
-    to_x = std::min(to_x, width);
-    for (int y = 0; y + 2 < height; ++y) {
-        int run_start = -1;
-        for (int x = from_x; x <= to_x; ++x) {
-            const bool lit = x < to_x && white(x, y) && white(x, y + 2);
-            if (lit && run_start < 0)
-                run_start = x;
-            if (!lit && run_start >= 0) {
-                if (x - run_start >= 50)
-                    return {run_start, y, x - run_start};
-                run_start = -1;
-            }
-        }
-    }
-    return {};
-}
 
 // The explorer's sizing edge on a line of the window: going left from x inside the empty sheet, the first
 // run of at least three pixels of the bars' face grey (240), as [left, right).
@@ -113,10 +60,10 @@ TEST_P(OnDisplay, TheExplorersPagesTakeEditsThatTheProjectKeepsWhenOpenedAgain) 
     ASSERT_TRUE(main);
     Box c = main->client;
     // The tree shows its first entry, the project, chosen.
-    Project_pages_spot first;
+    Screen_spot first;
     ASSERT_TRUE(wait_until([&] {
-        first = project_pages_chosen_entry(grey_levels(dpy(), c), c.w, c.h,
-                                           control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
+        first = chosen_entry(grey_levels(dpy(), c), c.w, c.h,
+                             control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
         return first.y >= 0;
     })) << "the explorer's tree shows no chosen entry";
     const int tree_right = first.x + first.w;
@@ -138,10 +85,10 @@ TEST_P(OnDisplay, TheExplorersPagesTakeEditsThatTheProjectKeepsWhenOpenedAgain) 
     input().click(c.x + first.x + 20, c.y + first.y + 5);
     input().key("Down");
     ASSERT_TRUE(wait_ready());
-    Project_pages_spot chosen;
+    Screen_spot chosen;
     ASSERT_TRUE(wait_until([&] {
-        chosen = project_pages_chosen_entry(grey_levels(dpy(), c), c.w, c.h,
-                                            control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
+        chosen = chosen_entry(grey_levels(dpy(), c), c.w, c.h,
+                              control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
         return chosen.y > first.y;
     })) << "Down did not move the tree's choice";
     expect_new_page("activities");
@@ -156,14 +103,14 @@ TEST_P(OnDisplay, TheExplorersPagesTakeEditsThatTheProjectKeepsWhenOpenedAgain) 
     // Back on the project page, a name typed into its name box goes in when the tree takes the focus.
     input().click(c.x + first.x + 20, c.y + first.y + 5);
     ASSERT_TRUE(wait_ready());
-    Project_pages_spot box;
+    Screen_spot box;
     const bool box_found = wait_until([&] {
-        box = project_pages_first_box(grey_levels(dpy(), c), c.w, c.h, tree_right + 4, tree_right + 200);
+        box = first_edit_box(grey_levels(dpy(), c), c.w, c.h, tree_right + 4, tree_right + 200);
         return box.y > first.y;
     });
     shot("project-page-again");
     ASSERT_TRUE(box_found) << "the project page shows no edit box ";
-    const auto name_box = [&](const Box& client, const Project_pages_spot& b) {
+    const auto name_box = [&](const Box& client, const Screen_spot& b) {
         return grey_levels(dpy(), Box{client.x + b.x, client.y + b.y, b.w, 12});
     };
     const std::vector<int> name_before = name_box(c, box);
@@ -188,9 +135,9 @@ TEST_P(OnDisplay, TheExplorersPagesTakeEditsThatTheProjectKeepsWhenOpenedAgain) 
     EXPECT_TRUE(wait_until([&] {
         std::error_code ec;
         return std::filesystem::last_write_time(project, ec) != before && !ec &&
-               project_pages_bytes_of(project).find("qx7") != std::string::npos;
+               file_bytes(project).find("qx7") != std::string::npos;
     })) << "Ctrl+S did not write the typed code";
-    const std::string saved = project_pages_bytes_of(project);
+    const std::string saved = file_bytes(project);
     EXPECT_NE(saved.find("Site B"), std::string::npos) << "the typed name is not in the saved project";
     EXPECT_EQ(saved.find("Site A"), std::string::npos);
     EXPECT_EQ(close_program(), 0);
@@ -199,15 +146,15 @@ TEST_P(OnDisplay, TheExplorersPagesTakeEditsThatTheProjectKeepsWhenOpenedAgain) 
     main = open_project_window(project);
     ASSERT_TRUE(main);
     c = main->client;
-    Project_pages_spot again_first;
+    Screen_spot again_first;
     ASSERT_TRUE(wait_until([&] {
-        again_first = project_pages_chosen_entry(
-            grey_levels(dpy(), c), c.w, c.h, control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
+        again_first = chosen_entry(grey_levels(dpy(), c), c.w, c.h,
+                                   control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
         return again_first.y >= 0;
     }));
-    Project_pages_spot again_box;
+    Screen_spot again_box;
     ASSERT_TRUE(wait_until([&] {
-        again_box = project_pages_first_box(grey_levels(dpy(), c), c.w, c.h, tree_right + 4, tree_right + 200);
+        again_box = first_edit_box(grey_levels(dpy(), c), c.w, c.h, tree_right + 4, tree_right + 200);
         return again_box.y > again_first.y;
     }));
     shot("opened-again");
@@ -224,10 +171,10 @@ TEST_P(OnDisplay, ClicksAndKeysGivenWhilePagesAreBuiltAreAllTakenInOrder) {
     std::optional<Top_window> main = open_project_window(make_project("busy.qvp"));
     ASSERT_TRUE(main);
     const Box c = main->client;
-    Project_pages_spot first;
+    Screen_spot first;
     ASSERT_TRUE(wait_until([&] {
-        first = project_pages_chosen_entry(grey_levels(dpy(), c), c.w, c.h,
-                                           control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
+        first = chosen_entry(grey_levels(dpy(), c), c.w, c.h,
+                             control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
         return first.y >= 0;
     })) << "the explorer's tree shows no chosen entry";
     const Box pages{c.x + first.x + first.w + 4, c.y + first.y, 200, c.h - first.y - 40};
@@ -348,11 +295,11 @@ TEST_P(OnDisplay, TheProjectPageOfTheExampleRoadShowsTheProjectsOperationsOnce) 
     // explorer's bar of operations; the first line of text above it (left of the settings' frame) is
     // that bar's first button, "Add activity".
     const std::vector<int> grey = grey_levels(dpy(), c);
-    const Project_pages_spot chosen = project_pages_chosen_entry(
-        grey, c.w, c.h, control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
+    const Screen_spot chosen =
+        chosen_entry(grey, c.w, c.h, control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
     ASSERT_GE(chosen.y, 0) << "the explorer's tree shows no chosen entry";
     const int page_left = chosen.x + chosen.w + 4;
-    const Project_pages_spot name = project_pages_first_box(grey, c.w, c.h, page_left + 60, page_left + 400);
+    const Screen_spot name = first_edit_box(grey, c.w, c.h, page_left + 60, page_left + 400);
     ASSERT_GT(name.y, chosen.y) << "the Project page shows no name box";
     const std::vector<int> bar_lines =
         text_lines_in(Box{c.x + page_left + 6, c.y + chosen.y, 40, name.y - chosen.y - 40});
@@ -407,11 +354,11 @@ TEST_P(OnDisplay, TheProjectPagesActivityIconsOpenTheirActivityOnADoubleClickAnd
     };
     std::optional<std::vector<int>> grey = project_page("project-page");
     ASSERT_TRUE(grey);
-    const Project_pages_spot chosen = project_pages_chosen_entry(
-        *grey, c.w, c.h, control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
+    const Screen_spot chosen =
+        chosen_entry(*grey, c.w, c.h, control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
     ASSERT_GE(chosen.y, 0) << "the explorer's tree shows no chosen entry";
     const int page_left = chosen.x + chosen.w + 4;
-    const Project_pages_spot name = project_pages_first_box(*grey, c.w, c.h, page_left + 60, page_left + 400);
+    const Screen_spot name = first_edit_box(*grey, c.w, c.h, page_left + 60, page_left + 400);
     ASSERT_GT(name.y, chosen.y) << "the Project page shows no name box";
     const Box icons{c.x + name.x - 40, c.y + name.y + 130, 160, c.h - name.y - 170};
     std::vector<int> lines = text_lines_in(icons);
@@ -422,8 +369,8 @@ TEST_P(OnDisplay, TheProjectPagesActivityIconsOpenTheirActivityOnADoubleClickAnd
     const auto activity_page_shown = [&] {
         return wait_until([&] {
             const std::vector<int> now = grey_levels(dpy(), c);
-            const Project_pages_spot entry = project_pages_chosen_entry(
-                now, c.w, c.h, control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
+            const Screen_spot entry =
+                chosen_entry(now, c.w, c.h, control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
             return entry.y != chosen.y && text_lines_in(icons).size() != lines.size();
         });
     };

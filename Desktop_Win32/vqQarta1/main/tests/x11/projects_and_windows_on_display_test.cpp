@@ -3,6 +3,7 @@
 // opens in a program window of its own that shows that project's activities, and never as a damaged
 // archive beside the first one. Window > New window gives a project a second window, named as its second.
 #include "planner_journey.h"
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <signal.h>
@@ -15,11 +16,6 @@ namespace x11test {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string bytes_of(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Three activities whose names all begin with the word given.
 std::string activities_named(const std::string& word) {
@@ -66,7 +62,7 @@ protected:
             if (pid == program_pid() ||
                 std::filesystem::read_symlink(entry.path() / "exe", ignored).filename() != "vqQARTA1")
                 continue;
-            const std::string env = bytes_of(entry.path() / "environ");
+            const std::string env = file_bytes(entry.path() / "environ");
             std::size_t at = 0;
             for (std::size_t end; (end = env.find('\0', at)) != std::string::npos; at = end + 1)
                 if (env.compare(at, end - at, wanted_home) == 0) {

@@ -1,6 +1,7 @@
 // The project window's last two pages on a real X server: "Grafica delle righe" shows the activities in
 // two sheets, one above the other, and "Profilo di velocità" shows them in the sheet whose columns the
 // project sets up; each sheet has a row an activity.
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <optional>
@@ -9,12 +10,7 @@
 namespace x11test {
 namespace {
 
-constexpr const char* three_activities = "dim i, a\n"
-                                         "for i = 1 to 3\n"
-                                         "  a = self.Activities.CreateNewElement()\n"
-                                         "  a.Code = \"A\" & i\n"
-                                         "  a.Name = \"Activity \" & i\n"
-                                         "next";
+const std::string three_activities = numbered_activities(3);
 
 } // namespace
 

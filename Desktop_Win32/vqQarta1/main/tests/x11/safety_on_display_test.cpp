@@ -147,20 +147,12 @@ TEST_P(SafetyOnDisplay, ADurationTypedOnlineReachesTheDatabaseByConfermaModifich
 
     // "Create New Developer Database", the menu's second entry.
     point_at(*main);
-    input().key("alt+d");
-    input().key("Down");
-    std::set<Window> known = known_windows();
-    input().key("Return");
-    const std::optional<Top_window> drivers = wait_new_window_titled(known, "Select database engine");
+    const std::optional<Top_window> drivers = open_driver_choice(1);
     ASSERT_TRUE(drivers) << "no driver choice";
-    point_at(*drivers);
-    input().key("End");
-    known = known_windows();
-    input().key("Return");
-    const std::optional<Top_window> name = wait_new_window_titled(known, "Database");
+    const std::optional<Top_window> name = choose_embedded_driver(*drivers);
     ASSERT_TRUE(name) << "no question for the database";
     point_at(*name);
-    known = known_windows();
+    std::set<Window> known = known_windows();
     input().key("Return");
     const std::optional<Top_window> login = wait_new_window_titled(known, "Accesso");
     ASSERT_TRUE(login) << "no login";

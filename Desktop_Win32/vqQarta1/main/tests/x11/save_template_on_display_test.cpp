@@ -1,23 +1,15 @@
 // The File menu's Save As Template, as a planner reaches it: the template is written where the typed
 // name says, and the project file it came from stays as it was.
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <fstream>
 #include <iterator>
 
 namespace x11test {
-namespace {
-
-std::string contents(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-} // namespace
-
 TEST_P(OnDisplay, SaveAsTemplateFromTheFileMenuWritesTheTypedTemplate) {
     const std::filesystem::path project = make_project("source.qvp");
-    const std::string before = contents(project);
+    const std::string before = file_bytes(project);
     ASSERT_FALSE(before.empty());
     start_program({project.string()});
     const std::optional<Top_window> main = wait_main_window();
@@ -42,7 +34,7 @@ TEST_P(OnDisplay, SaveAsTemplateFromTheFileMenuWritesTheTypedTemplate) {
     shot("after-save");
     EXPECT_TRUE(written) << "the template was not written at " << wanted;
     EXPECT_TRUE(wait_gone(dialog->id));
-    EXPECT_EQ(contents(project), before) << "the project file changed";
+    EXPECT_EQ(file_bytes(project), before) << "the project file changed";
 }
 
 } // namespace x11test

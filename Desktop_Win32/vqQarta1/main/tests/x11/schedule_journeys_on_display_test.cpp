@@ -3,6 +3,7 @@
 // programma" from the Operations menu: the successors move after their predecessors, and the Gantt
 // column draws the critical bars in the critical colour.
 #include "planner_journey.h"
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <cctype>
@@ -12,23 +13,6 @@ namespace x11test {
 namespace {
 
 constexpr unsigned long critical_pixel = 0xC82828; // RGB(200, 40, 40)
-
-// The numbers a text shows, in order ("09/02/2026" gives 9, 2, 2026).
-std::vector<int> numbers_in(const std::string& text) {
-    std::vector<int> out;
-    for (std::size_t i = 0; i < text.size();) {
-        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
-            ++end;
-        out.push_back(std::atoi(text.substr(i, end - i).c_str()));
-        i = end;
-    }
-    return out;
-}
 
 // A date cell of February 2026 on the given day (the day and month may come in either order).
 bool shows_february(const std::string& cell, int day) {

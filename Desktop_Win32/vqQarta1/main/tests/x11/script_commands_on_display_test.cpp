@@ -6,10 +6,8 @@
 namespace x11test {
 
 TEST_P(OnDisplay, AModuleOpensFromTheBuildMenuAndF9MarksABreakpoint) {
-    start_program({make_project("modules.qvp").string()});
-    const std::optional<Top_window> main = wait_main_window();
+    const std::optional<Top_window> main = start_on_project("modules.qvp");
     ASSERT_TRUE(main);
-    point_at(*main);
     // Alt+P opens the Sviluppo menu; "Modifica &modulo script..." is the only entry on M.
     input().key("alt+p");
     std::set<Window> known = known_windows();
@@ -49,10 +47,8 @@ TEST_P(OnDisplay, AModuleOpensFromTheBuildMenuAndF9MarksABreakpoint) {
 }
 
 TEST_P(OnDisplay, TheBuildMenuShowsTheDebuggerAndChecksExceptionDebugging) {
-    start_program({make_project("debugger.qvp").string()});
-    const std::optional<Top_window> main = wait_main_window();
+    const std::optional<Top_window> main = start_on_project("debugger.qvp");
     ASSERT_TRUE(main);
-    point_at(*main);
     // "Context &watch" switches exception debugging on; the menu then shows it checked.
     input().key("alt+p");
     input().key("w");
@@ -75,10 +71,8 @@ TEST_P(OnDisplay, TheBuildMenuShowsTheDebuggerAndChecksExceptionDebugging) {
 }
 
 TEST_P(OnDisplay, CtrlShiftFBringsTheSearchInTheScriptSources) {
-    start_program({make_project("search.qvp").string()});
-    const std::optional<Top_window> main = wait_main_window();
+    const std::optional<Top_window> main = start_on_project("search.qvp");
     ASSERT_TRUE(main);
-    point_at(*main);
     const std::set<Window> known = known_windows();
     input().key("ctrl+shift+f");
     const std::optional<Top_window> find = wait_new_window_titled(known, "Find in project files");

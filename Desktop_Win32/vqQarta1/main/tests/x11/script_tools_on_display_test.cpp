@@ -60,17 +60,6 @@ TEST_P(OnDisplay, TheViewsToolsKeepDraggedWidthsAndColourTheGroupRows) {
         << (after.size() > 2 ? after[2] : -1);
 
     // An operation of the Operations menu counted up from its end, on the second row.
-    const auto operation = [&](int ups, const std::string& step) {
-        const std::optional<Top_window> menu = operations_menu_on_second_row(band);
-        if (!menu)
-            return false;
-        input().key("End");
-        for (int i = 0; i < ups; ++i)
-            input().key("Up");
-        shot(step + "-chosen");
-        input().key("Return");
-        return wait_gone(menu->id);
-    };
     // The handler's colours, as the screen shows them: Pier's group first, Portal's second.
     const Box sheet{c.x + c.w / 4, c.y + 60, c.w * 3 / 4 - 20, c.h / 2};
     const auto coloured = [&](unsigned long pixel) {
@@ -82,16 +71,16 @@ TEST_P(OnDisplay, TheViewsToolsKeepDraggedWidthsAndColourTheGroupRows) {
     constexpr unsigned long first_group = 0xB0D8F0, second_group = 0xBEEBBE;
     ASSERT_TRUE(wait_ready());
     EXPECT_EQ(coloured(first_group), 0) << "no group rows yet";
-    ASSERT_TRUE(operation(9, "group"));
+    ASSERT_TRUE(run_operation_from_end(band, 9, "group"));
     EXPECT_TRUE(wait_until([&] { return rows() == 9; })) << rows() << " lines: no group rows";
     EXPECT_TRUE(wait_until([&] { return coloured(first_group) > 200 && coloured(second_group) > 200; }))
         << coloured(first_group) << " and " << coloured(second_group) << " pixels of the groups' colours";
     shot("grouped-coloured");
-    ASSERT_TRUE(operation(6, "collapse"));
+    ASSERT_TRUE(run_operation_from_end(band, 6, "collapse"));
     EXPECT_TRUE(wait_until([&] { return rows() == 3; })) << rows() << " lines after collapsing all";
     EXPECT_GT(coloured(second_group), 200) << "the closed groups keep their colours";
     shot("collapsed-coloured");
-    ASSERT_TRUE(operation(4, "expand"));
+    ASSERT_TRUE(run_operation_from_end(band, 4, "expand"));
     EXPECT_TRUE(wait_until([&] { return rows() == 9; })) << rows() << " lines after expanding to level 2";
     shot("expanded-coloured");
     EXPECT_TRUE(program_running());

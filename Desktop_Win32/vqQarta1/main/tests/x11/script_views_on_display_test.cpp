@@ -4,6 +4,7 @@
 // rows are counted from the screen. An activity's name goes to the clipboard, and a reminder of it to the
 // notification area.
 #include "planner_journey.h"
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <filesystem>
@@ -111,8 +112,7 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     input().key("Return");
     EXPECT_TRUE(wait_gone(save->id));
     ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(exported); })) << "nothing written";
-    std::ifstream written(exported);
-    const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    const std::string text = file_bytes(exported);
     EXPECT_NE(text.find("Activity 6"), std::string::npos) << text;
     EXPECT_TRUE(wait_gone(menu->id));
 
@@ -428,24 +428,14 @@ TEST_P(OnDisplay, GoToPredecessorMakesThePredecessorTheCurrentRow) {
 // level 2" opens; a second choice changes nothing. The rows are counted from the screen.
 TEST_P(OnDisplay, SubgroupByEndLocationAddsALevelUnderTheGrouping) {
     const std::filesystem::path project =
-        make_project("subgroups.qvp", "dim i, a, pier, portal\n"
-                                      "pier = self.Locations.CreateNewElement()\n"
-                                      "pier.Name = \"Pier\"\n"
-                                      "portal = self.Locations.CreateNewElement()\n"
-                                      "portal.Name = \"Portal\"\n"
-                                      "for i = 1 to 6\n"
-                                      "  a = self.Activities.CreateNewElement()\n"
-                                      "  a.Code = \"A\" & i\n"
-                                      "  a.Name = \"Activity \" & i\n"
-                                      "  a.StartLocation = pier\n"
-                                      "  a.EndLocation = pier\n"
-                                      "  if i mod 2 = 0 then\n"
-                                      "    a.StartLocation = portal\n"
-                                      "  end if\n"
-                                      "  if i > 3 then\n"
-                                      "    a.EndLocation = portal\n"
-                                      "  end if\n"
-                                      "next");
+        make_project("subgroups.qvp", pier_and_portal_activities("  a.StartLocation = pier\n"
+                                                                 "  a.EndLocation = pier\n"
+                                                                 "  if i mod 2 = 0 then\n"
+                                                                 "    a.StartLocation = portal\n"
+                                                                 "  end if\n"
+                                                                 "  if i > 3 then\n"
+                                                                 "    a.EndLocation = portal\n"
+                                                                 "  end if\n"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box band = sheet_name_band(main->client);
@@ -458,31 +448,20 @@ TEST_P(OnDisplay, SubgroupByEndLocationAddsALevelUnderTheGrouping) {
     // The sheet's operations, counted up from the menu's last entry: "Trace output", "Edit columns",
     // "Reset columns", "Save columns as 'Planning'", "Expand to level 2", "Collapse top level",
     // "Collapse all", "No grouping", "Subgroup by end location", "Group by start location".
-    const auto operation = [&](int ups, const std::string& step) {
-        const std::optional<Top_window> menu = operations_menu_on_second_row(band);
-        if (!menu)
-            return false;
-        input().key("End");
-        for (int i = 0; i < ups; ++i)
-            input().key("Up");
-        shot(step + "-chosen");
-        input().key("Return");
-        return wait_gone(menu->id);
-    };
-    ASSERT_TRUE(operation(9, "subgroup-group"));
+    ASSERT_TRUE(run_operation_from_end(band, 9, "subgroup-group"));
     // The header, Pier and Portal, and the six activities.
     EXPECT_TRUE(wait_until([&] { return rows() == 9; })) << rows() << " lines: no group rows";
     shot("subgroup-grouped");
     // Pier holds activities ending at Pier (A1, A3) and at Portal (A5); Portal those ending at Pier (A2)
     // and at Portal (A4, A6): four group rows under the two, closed as the sheet's first level opens.
-    ASSERT_TRUE(operation(8, "subgroup-end"));
+    ASSERT_TRUE(run_operation_from_end(band, 8, "subgroup-end"));
     EXPECT_TRUE(wait_until([&] { return rows() == 7; })) << rows() << " lines: no subgroups";
     shot("subgroup-end-location");
     // "Expand to level 2" opens the subgroups: the six activities show under them.
-    ASSERT_TRUE(operation(4, "subgroup-expand"));
+    ASSERT_TRUE(run_operation_from_end(band, 4, "subgroup-expand"));
     EXPECT_TRUE(wait_until([&] { return rows() == 13; })) << rows() << " lines after expanding";
     shot("subgroup-expanded");
-    ASSERT_TRUE(operation(8, "subgroup-again"));
+    ASSERT_TRUE(run_operation_from_end(band, 8, "subgroup-again"));
     ASSERT_TRUE(wait_ready()) << "the program did not take the operation";
     EXPECT_EQ(rows(), 13) << "grouped by end location already";
     EXPECT_TRUE(program_running());

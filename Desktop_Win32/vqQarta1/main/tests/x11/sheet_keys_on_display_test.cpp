@@ -1,5 +1,6 @@
 // The activities sheet's row keys on a real X server: Shift+End selects from the clicked row down to
 // the last activity, and the selection shows on the rows.
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <string>
@@ -27,13 +28,7 @@ int filled_lines(const std::vector<int>& grey, int width, int height, int x) {
 } // namespace
 
 TEST_P(OnDisplay, ShiftEndSelectsTheActivitiesFromTheCurrentRowToTheLast) {
-    const std::filesystem::path project =
-        make_project("keys.qvp", "dim i, a\n"
-                                 "for i = 1 to 60\n"
-                                 "  a = self.Activities.CreateNewElement()\n"
-                                 "  a.Code = \"A\" & i\n"
-                                 "  a.Name = \"Activity \" & i\n"
-                                 "next");
+    const std::filesystem::path project = make_project("keys.qvp", numbered_activities(60));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;

@@ -1,6 +1,7 @@
 // A cell popup of the activities spreadsheet on a real X server: a space on a start date opens the
 // calendar beside the cell, a key moves the day and Enter takes it into the sheet, which saves. A click
 // on the current date opens the calendar again, on top of the main window and not hidden behind it.
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <cstddef>
@@ -26,13 +27,7 @@ double popup_share_alike(const std::vector<int>& a, const std::vector<int>& b) {
 } // namespace
 
 TEST_P(OnDisplay, TheActivitiesSheetPicksADateFromItsCalendar) {
-    const std::filesystem::path project =
-        make_project("dates.qvp", "dim i, a\n"
-                                  "for i = 1 to 20\n"
-                                  "  a = self.Activities.CreateNewElement()\n"
-                                  "  a.Code = \"A\" & i\n"
-                                  "  a.Name = \"Activity \" & i\n"
-                                  "next");
+    const std::filesystem::path project = make_project("dates.qvp", numbered_activities(20));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;

@@ -316,6 +316,37 @@ std::optional<Top_window> OnDisplay::wait_window(const std::function<bool(const 
     return found;
 }
 
+std::optional<Top_window> OnDisplay::start_on_project(const std::string& file_name) {
+    start_program({make_project(file_name).string()});
+    std::optional<Top_window> main = wait_main_window();
+    if (main)
+        point_at(*main);
+    return main;
+}
+
+void OnDisplay::open_help_menu() {
+    input().key("alt+f");
+    for (int i = 0; i < 6; ++i)
+        input().key("Right");
+}
+
+std::optional<Top_window> OnDisplay::open_driver_choice(int downs) {
+    input().key("alt+d");
+    for (int i = 0; i < downs; ++i)
+        input().key("Down");
+    const std::set<Window> known = known_windows();
+    input().key("Return");
+    return wait_new_window_titled(known, "Select database engine");
+}
+
+std::optional<Top_window> OnDisplay::choose_embedded_driver(const Top_window& drivers) {
+    point_at(drivers);
+    input().key("End");
+    const std::set<Window> known = known_windows();
+    input().key("Return");
+    return wait_new_window_titled(known, "Database");
+}
+
 std::optional<Top_window> OnDisplay::open_project_window(const std::filesystem::path& project) {
     start_program({project.string()});
     std::optional<Top_window> main = wait_main_window();
@@ -503,6 +534,19 @@ std::optional<Top_window> OnDisplay::operations_menu_on_second_row(const Box& ba
     const std::set<Window> known = known_windows();
     input().key("alt+o");
     return wait_new_window(known);
+}
+
+bool OnDisplay::run_operation_from_end(const Box& band, int ups, const std::string& step) {
+    const std::optional<Top_window> menu = operations_menu_on_second_row(band);
+    if (!menu)
+        return false;
+    input().key("End");
+    for (int i = 0; i < ups; ++i)
+        input().key("Up");
+    if (!step.empty())
+        shot(step + "-chosen");
+    input().key("Return");
+    return wait_gone(menu->id);
 }
 
 std::optional<Box> OnDisplay::control_box(const Top_window& w, const std::string& cls, int id,

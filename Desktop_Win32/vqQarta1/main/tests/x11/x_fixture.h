@@ -3,6 +3,7 @@
 // and looked at, and a numbered picture of the screen kept for each step.
 #pragma once
 
+#include "walk_support.h"
 #include "x_session.h"
 #include "x_windows.h"
 
@@ -105,6 +106,18 @@ protected:
                                           std::chrono::milliseconds limit = wait_limit) const;
     // The program's main window: its first shown managed window. Remembered for the later looks.
     std::optional<Top_window> wait_main_window();
+    // Starts the program on a new project file of that name (make_project) and waits for its main window,
+    // the pointer resting on it; nullopt when no window came.
+    std::optional<Top_window> start_on_project(const std::string& file_name);
+    // Alt+F, then Right to the seventh menu of the main window's bar, "?" (File, Modifica, Visualizza,
+    // Database, Build, Finestra, ?): its items take their letters next.
+    void open_help_menu();
+    // Alt+D, then Down `downs` times and Enter on the Database menu (0: "Create New Data Database", 1: the
+    // developer's): the driver choice it brings, "Select database engine"; nullopt when none came.
+    std::optional<Top_window> open_driver_choice(int downs = 0);
+    // On the driver choice: End takes the embedded driver, last in the sorted list, and Enter brings the
+    // question for the database, "Database"; nullopt when none came.
+    std::optional<Top_window> choose_embedded_driver(const Top_window& drivers);
     // Starts the program on the project and waits for its main window with the project drawn in it.
     std::optional<Top_window> open_project_window(const std::filesystem::path& project);
     // A window that was not shown when known was taken.
@@ -164,20 +177,11 @@ protected:
     // the explorer (where the program reports the bar's edge) and above the scroll bar.
     Box sheet_name_band(const Box& c);
     // A project script: six activities A1 to A6 at two places, "Pier" and "Portal", alternating.
-    static constexpr const char* two_place_activities = "dim i, a, pier, portal\n"
-                                                        "pier = self.Locations.CreateNewElement()\n"
-                                                        "pier.Name = \"Pier\"\n"
-                                                        "portal = self.Locations.CreateNewElement()\n"
-                                                        "portal.Name = \"Portal\"\n"
-                                                        "for i = 1 to 6\n"
-                                                        "  a = self.Activities.CreateNewElement()\n"
-                                                        "  a.Code = \"A\" & i\n"
-                                                        "  a.Name = \"Activity \" & i\n"
-                                                        "  a.StartLocation = pier\n"
-                                                        "  if i mod 2 = 0 then\n"
-                                                        "    a.StartLocation = portal\n"
-                                                        "  end if\n"
-                                                        "next";
+    static inline const std::string two_place_activities =
+        pier_and_portal_activities("  a.StartLocation = pier\n"
+                                   "  if i mod 2 = 0 then\n"
+                                   "    a.StartLocation = portal\n"
+                                   "  end if\n");
     // The lines of text in the band as the screen shows them, their middles top to bottom on the
     // screen: over a sheet's text columns its header's line first, then a line a row. What stands above
     // the sheet (the page's bars, the explorer's context tool bar with desktops on) moves them down,
@@ -207,6 +211,9 @@ protected:
     // Clicks the sheet's second row (the band's, under the bars and the header) and opens the Operations
     // menu on it with Alt+O; none when no menu came.
     std::optional<Top_window> operations_menu_on_second_row(const Box& band);
+    // The Operations menu on the band's second row, End, Up `ups` times (a picture "<step>-chosen" when a
+    // step is named) and Enter: false when no menu came or it stayed.
+    bool run_operation_from_end(const Box& band, int ups, const std::string& step = {});
 
     // The dialog checks every dialog of the program must pass: at least min_w x min_h, whole on the
     // screen, owned by (transient for) owner and above it, and still so after a while.

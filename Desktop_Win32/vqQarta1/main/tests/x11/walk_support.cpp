@@ -1,0 +1,142 @@
+#include "walk_support.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace x11test {
+
+std::string file_bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::filesystem::path find_file(const std::filesystem::path& folder, const std::string& name) {
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->path().filename() == name)
+            return it->path();
+    return {};
+}
+
+Scoped_env::Scoped_env(const char* name, const std::string& value) : m_name(name) {
+    if (const char* old = std::getenv(name)) {
+        m_had = true;
+        m_old = old;
+    }
+    ::setenv(name, value.c_str(), 1);
+}
+
+Scoped_env::~Scoped_env() {
+    if (m_had)
+        ::setenv(m_name.c_str(), m_old.c_str(), 1);
+    else
+        ::unsetenv(m_name.c_str());
+}
+
+std::vector<int> numbers_in(const std::string& text) {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        out.push_back(std::atoi(text.substr(i, end - i).c_str()));
+        i = end;
+    }
+    return out;
+}
+
+bool shows_date(const std::string& cell, int day, int month) {
+    const std::vector<int> n = numbers_in(cell);
+    if (n.size() < 3 || (n[2] != 2026 && n[2] != 26))
+        return false;
+    return (n[0] == day && n[1] == month) || (n[0] == month && n[1] == day);
+}
+
+namespace {
+
+// The first line from the top holding a run of at least min_run pixels in [from_x, to_x) that lit(x, y)
+// accepts; a run still going at to_x counts only when to_x ends it.
+template <class Lit>
+Screen_spot first_run(int from_x, int to_x, bool to_x_ends_a_run, int lines, int min_run, const Lit& lit) {
+    const int last = to_x_ends_a_run ? to_x : to_x - 1;
+    for (int y = 0; y < lines; ++y) {
+        int run_start = -1;
+        for (int x = from_x; x <= last; ++x) {
+            const bool on = x < to_x && lit(x, y);
+            if (on && run_start < 0)
+                run_start = x;
+            if (!on && run_start >= 0) {
+                if (x - run_start >= min_run)
+                    return {run_start, y, x - run_start};
+                run_start = -1;
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+Screen_spot chosen_entry(const std::vector<int>& grey, int width, int height, int from_x) {
+    const auto lit = [&](int x, int y) {
+        const int g = grey[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width)) +
+                           static_cast<std::size_t>(x)];
+        return g >= 105 && g <= 118;
+    };
+    return first_run(std::max(0, from_x), std::min(width, from_x + width / 2), false, height, 80, lit);
+}
+
+Screen_spot first_edit_box(const std::vector<int>& grey, int width, int height, int from_x, int to_x) {
+    const auto white = [&](int x, int y) {
+        return grey[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width)) +
+                    static_cast<std::size_t>(x)] == 255;
+    };
+    return first_run(from_x, std::min(to_x, width), true, height - 2, 50,
+                     [&](int x, int y) { return white(x, y) && white(x, y + 2); });
+}
+
+std::string numbered_activities(int n) {
+    return "dim i, a\n"
+           "for i = 1 to " +
+           std::to_string(n) +
+           "\n"
+           "  a = self.Activities.CreateNewElement()\n"
+           "  a.Code = \"A\" & i\n"
+           "  a.Name = \"Activity \" & i\n"
+           "next";
+}
+
+std::string dated_activities(int n, const std::string& code) {
+    return "dim i, a\n"
+           "for i = 1 to " +
+           std::to_string(n) + "\n" + "  a = self.Activities.CreateNewElement()\n" + "  a.Code = " + code +
+           "\n" +
+           "  a.Name = \"Activity \" & i\n"
+           "  a.Start = #2027-03-01# + i * 1440\n"
+           "  a.End = a.Start + 6 * 1440\n"
+           "next";
+}
+
+std::string pier_and_portal_activities(const std::string& each) {
+    return "dim i, a, pier, portal\n"
+           "pier = self.Locations.CreateNewElement()\n"
+           "pier.Name = \"Pier\"\n"
+           "portal = self.Locations.CreateNewElement()\n"
+           "portal.Name = \"Portal\"\n"
+           "for i = 1 to 6\n"
+           "  a = self.Activities.CreateNewElement()\n"
+           "  a.Code = \"A\" & i\n"
+           "  a.Name = \"Activity \" & i\n" +
+           each + "next";
+}
+
+} // namespace x11test

@@ -1,0 +1,62 @@
+// What the walks share besides the fixture: files and environment of a test, numbers read from a cell's
+// text, places found in a picture of the screen, and the scripts that fill a test's project.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace x11test {
+
+// The whole content of a file; empty when it cannot be read.
+std::string file_bytes(const std::filesystem::path& file);
+
+// The first file of that name found anywhere under the folder; empty when there is none.
+std::filesystem::path find_file(const std::filesystem::path& folder, const std::string& name);
+
+// An environment variable set for as long as the object lives; the old value, or none, comes back after.
+class Scoped_env {
+public:
+    Scoped_env(const char* name, const std::string& value);
+    ~Scoped_env();
+    Scoped_env(const Scoped_env&) = delete;
+    Scoped_env& operator=(const Scoped_env&) = delete;
+
+private:
+    std::string m_name, m_old;
+    bool m_had = false;
+};
+
+// The numbers a text shows, in order ("06/02/2026" gives 6, 2, 2026).
+std::vector<int> numbers_in(const std::string& text);
+
+// A date cell of 2026 showing the day and month, in either order, with the year in two or four digits.
+bool shows_date(const std::string& cell, int day, int month);
+
+// A place found in a picture of the screen, in the client's coordinates; y < 0 when none was found.
+struct Screen_spot {
+    int x = -1, y = -1, w = 0;
+};
+
+// The chosen entry of the explorer's list of pages: the first line of the window's left part, from the
+// list's left edge at from_x over half the width, that holds a run of at least 80 pixels of the
+// highlight's grey (a level near 111), with where that run ends.
+Screen_spot chosen_entry(const std::vector<int>& grey, int width, int height, int from_x = 0);
+
+// The first edit box of a page between from_x and to_x: the first white run at least 50 pixels wide from
+// the top that is still white two lines lower (a frame's light edge is thinner).
+Screen_spot first_edit_box(const std::vector<int>& grey, int width, int height, int from_x, int to_x);
+
+// A project script making n activities coded "A1".."An" and named "Activity 1".."Activity n".
+std::string numbered_activities(int n);
+
+// n activities a week long each, the i-th starting i days after 1 March 2027, coded by the script
+// expression `code` (of i) and named "Activity 1".."Activity n".
+std::string dated_activities(int n, const std::string& code = "\"A\" & i");
+
+// Six activities A1 to A6 ("Activity 1".."Activity 6") with two places made beside them, "Pier" and
+// "Portal" (the script's variables pier and portal); `each` runs for every activity a after its code
+// and name are set.
+std::string pier_and_portal_activities(const std::string& each);
+
+} // namespace x11test
