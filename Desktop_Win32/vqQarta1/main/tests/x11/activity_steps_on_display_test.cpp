@@ -91,10 +91,7 @@ TEST_P(ActivityStepsOnDisplay, AStepsNameTypedOverInItsCellRenamesIt) {
     EXPECT_TRUE(program_running());
 }
 
-INSTANTIATE_TEST_SUITE_P(X, ActivityStepsOnDisplay, ::testing::Values(false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "openbox" : "bare");
-                         });
+INSTANTIATE_TEST_SUITE_P(X, ActivityStepsOnDisplay, ::testing::Values(false), manager_name);
 
 } // namespace
 } // namespace x11test

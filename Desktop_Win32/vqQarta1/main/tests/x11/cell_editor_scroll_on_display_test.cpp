@@ -98,10 +98,7 @@ TEST_P(CellEditorScrollOnDisplay, TheEditorMovesWithItsCellAndKeepsTheText) {
     EXPECT_TRUE(program_running());
 }
 
-INSTANTIATE_TEST_SUITE_P(X, CellEditorScrollOnDisplay, ::testing::Values(false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "openbox" : "bare");
-                         });
+INSTANTIATE_TEST_SUITE_P(X, CellEditorScrollOnDisplay, ::testing::Values(false), manager_name);
 
 } // namespace
 } // namespace x11test

@@ -214,10 +214,7 @@ TEST_P(ChartPagesOnDisplay, TheTimeLocationChartsMenuOpensItsColumnEditors) {
     EXPECT_TRUE(program_running());
 }
 
-INSTANTIATE_TEST_SUITE_P(X, ChartPagesOnDisplay, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "openbox" : "bare");
-                         });
+INSTANTIATE_TEST_SUITE_P(X, ChartPagesOnDisplay, ::testing::Values(false, true), manager_name);
 
 } // namespace
 } // namespace x11test

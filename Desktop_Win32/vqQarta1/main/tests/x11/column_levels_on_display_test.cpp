@@ -103,10 +103,7 @@ TEST_P(ColumnLevelsOnDisplay, TheLevelsShowTheCollectionAndALevelAddedStaysAfter
     EXPECT_TRUE(program_running());
 }
 
-INSTANTIATE_TEST_SUITE_P(X, ColumnLevelsOnDisplay, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "openbox" : "bare");
-                         });
+INSTANTIATE_TEST_SUITE_P(X, ColumnLevelsOnDisplay, ::testing::Values(false, true), manager_name);
 
 } // namespace
 } // namespace x11test

@@ -69,7 +69,6 @@ TEST_P(GanttPlacement, AnActivityMadeFromARowsMenuStandsRightAfterThatRow) {
     EXPECT_TRUE(program_running());
 }
 
-INSTANTIATE_TEST_SUITE_P(X, GanttPlacement, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "openbox" : "bare"; });
+INSTANTIATE_TEST_SUITE_P(X, GanttPlacement, ::testing::Values(false, true), manager_name);
 
 } // namespace x11test

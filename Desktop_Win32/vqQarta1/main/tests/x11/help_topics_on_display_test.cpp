@@ -11,16 +11,8 @@ namespace x11test {
 
 TEST_P(OnDisplay, F1OnTheProjectsNameOpensThatFieldsHelpPage) {
     // The desktop's opener of this session writes down what it was asked to open.
-    const std::filesystem::path tools = m_scratch / "tools";
-    std::filesystem::create_directories(tools);
-    const std::filesystem::path opened = m_scratch / "opened.txt";
-    {
-        std::ofstream script(tools / "xdg-open");
-        script << "#!/bin/sh\necho \"$1\" >> '" << opened.string() << "'\n";
-    }
-    std::filesystem::permissions(tools / "xdg-open", std::filesystem::perms::owner_all);
-    const char* path = std::getenv("PATH");
-    const Scoped_env own_path("PATH", tools.string() + ":" + (path ? path : "/usr/bin:/bin"));
+    const Recording_opener opener(m_scratch);
+    const std::filesystem::path& opened = opener.record();
 
     std::optional<Top_window> main =
         open_project_window(make_project("topics.qvp", "self.Name = \"Argine\""));

@@ -198,9 +198,6 @@ TEST_P(InstalledProgram, AUserSavesAModuleEditAndAProjectWithoutWritingUnderTheR
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(X, InstalledProgram, ::testing::Values(true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "openbox" : "bare");
-                         });
+INSTANTIATE_TEST_SUITE_P(X, InstalledProgram, ::testing::Values(true), manager_name);
 
 } // namespace x11test

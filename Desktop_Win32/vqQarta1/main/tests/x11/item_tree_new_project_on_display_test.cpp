@@ -16,32 +16,16 @@ protected:
     // Escape on the start sheet of a start, then Ctrl+N (the start sheet on its "Nuovo progetto" page)
     // and Enter, its OK: the main window with the new project; none when a step failed.
     std::optional<Top_window> new_project() {
-        std::optional<Top_window> main = wait_main_window();
-        EXPECT_TRUE(main) << "no main window appeared";
+        const std::optional<Top_window> main = new_blank_project();
         if (!main)
             return std::nullopt;
-        if (const std::optional<Top_window> sheet = wait_new_window({main->id})) {
-            point_at(*sheet);
-            input().key("Escape");
-            EXPECT_TRUE(wait_gone(sheet->id));
-        }
-        point_at(*main);
-        input().key("ctrl+n");
-        const std::optional<Top_window> new_sheet = wait_new_window({main->id});
-        EXPECT_TRUE(new_sheet) << "Ctrl+N did not bring the start sheet";
-        if (!new_sheet)
-            return std::nullopt;
-        point_at(*new_sheet);
-        input().key("Return");
-        EXPECT_TRUE(wait_gone(new_sheet->id));
-        main = again(main->id);
         // The project window stands once its pages do.
         EXPECT_TRUE(wait_until([&] {
-            const std::optional<Top_window> now = main ? again(main->id) : std::nullopt;
+            const std::optional<Top_window> now = again(main->id);
             return now && control_box(*now, "ListBox", page_list_id).has_value();
         })) << "the new project shows no pages";
         EXPECT_TRUE(wait_ready());
-        return main ? again(main->id) : std::nullopt;
+        return again(main->id);
     }
 
     std::optional<Box> tree_box(const Top_window& main) const {
@@ -92,8 +76,7 @@ TEST_P(NewProjectTree, ShowsTheNewProjectsItemAndFollowsTheUsersChoiceAtTheNextS
     shot("tree-again");
 }
 
-INSTANTIATE_TEST_SUITE_P(X, NewProjectTree, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "openbox" : "bare"; });
+INSTANTIATE_TEST_SUITE_P(X, NewProjectTree, ::testing::Values(false, true), manager_name);
 
 } // namespace
 } // namespace x11test

@@ -148,9 +148,6 @@ TEST_P(Language, TheProjectWindowsTreeButtonsAndSheetHeadersAreItalian) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(X, Language, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "openbox" : "bare");
-                         });
+INSTANTIATE_TEST_SUITE_P(X, Language, ::testing::Values(false, true), manager_name);
 
 } // namespace x11test

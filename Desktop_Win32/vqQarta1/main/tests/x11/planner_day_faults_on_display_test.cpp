@@ -33,29 +33,6 @@ protected:
         }
         return own / "vqQARTA1";
     }
-    // Escape on the start sheet of a fresh start, then Ctrl+N and Enter: a new blank project in the main
-    // window, which comes back; none when a step failed.
-    std::optional<Top_window> new_blank_project() {
-        std::optional<Top_window> main = wait_main_window();
-        EXPECT_TRUE(main) << "no main window appeared";
-        if (!main)
-            return std::nullopt;
-        if (const std::optional<Top_window> sheet = wait_new_window({main->id})) {
-            point_at(*sheet);
-            input().key("Escape");
-            EXPECT_TRUE(wait_gone(sheet->id));
-        }
-        point_at(*main);
-        input().key("ctrl+n");
-        const std::optional<Top_window> new_sheet = wait_new_window({main->id});
-        EXPECT_TRUE(new_sheet) << "Ctrl+N did not bring the start sheet";
-        if (!new_sheet)
-            return std::nullopt;
-        point_at(*new_sheet);
-        input().key("Return");
-        EXPECT_TRUE(wait_gone(new_sheet->id));
-        return again(main->id);
-    }
 };
 
 } // namespace
@@ -267,9 +244,6 @@ TEST_P(PlannerDayFaults, ARoutineThatRenamesTheThirtiethRowRepaintsThatRow) {
     EXPECT_TRUE(program_running());
 }
 
-INSTANTIATE_TEST_SUITE_P(X, PlannerDayFaults, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "openbox" : "bare");
-                         });
+INSTANTIATE_TEST_SUITE_P(X, PlannerDayFaults, ::testing::Values(false, true), manager_name);
 
 } // namespace x11test

@@ -247,9 +247,6 @@ TEST_P(PlannerJourneysAssign, AHolidayTypedIntoACalendarsPageMovesTheEndOfTheAct
     shot("end-moved");
 }
 
-INSTANTIATE_TEST_SUITE_P(X, PlannerJourneysAssign, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "openbox" : "bare");
-                         });
+INSTANTIATE_TEST_SUITE_P(X, PlannerJourneysAssign, ::testing::Values(false, true), manager_name);
 
 } // namespace x11test

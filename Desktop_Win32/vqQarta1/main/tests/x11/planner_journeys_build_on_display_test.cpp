@@ -95,9 +95,6 @@ TEST_P(PlannerJourneysBuild, TheBuildMenuCompilesEveryModuleAndTheLinkErrorsList
     EXPECT_NE(broken.output.find("Planning(4): link error: DaysBetween"), std::string::npos) << broken.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(X, PlannerJourneysBuild, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "openbox" : "bare");
-                         });
+INSTANTIATE_TEST_SUITE_P(X, PlannerJourneysBuild, ::testing::Values(false, true), manager_name);
 
 } // namespace x11test

@@ -194,7 +194,6 @@ TEST_P(KeyboardJourney, ANewProjectsActivitiesAreAddedTypedLinkedAndSavedWithThe
     EXPECT_TRUE(program_running());
 }
 
-INSTANTIATE_TEST_SUITE_P(X, KeyboardJourney, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "openbox" : "bare"; });
+INSTANTIATE_TEST_SUITE_P(X, KeyboardJourney, ::testing::Values(false, true), manager_name);
 
 } // namespace x11test

@@ -457,16 +457,8 @@ TEST_P(PlannerJourneysMore, DatesAreReadInTheLocalesFormAndIsoAndARefusalIsSaid)
 
 TEST_P(PlannerJourneysMore, HelpOpensTheProgramsPageThroughTheDesktopsOpener) {
     // The desktop's opener of this session writes down what it was asked to open.
-    const std::filesystem::path tools = m_scratch / "tools";
-    std::filesystem::create_directories(tools);
-    const std::filesystem::path opened = m_scratch / "opened.txt";
-    {
-        std::ofstream script(tools / "xdg-open");
-        script << "#!/bin/sh\necho \"$1\" >> '" << opened.string() << "'\n";
-    }
-    std::filesystem::permissions(tools / "xdg-open", std::filesystem::perms::owner_all);
-    const char* path = std::getenv("PATH");
-    const Scoped_env own_path("PATH", tools.string() + ":" + (path ? path : "/usr/bin:/bin"));
+    const Recording_opener opener(m_scratch);
+    const std::filesystem::path& opened = opener.record();
 
     start_program({make_project("help.qvp").string()});
     const std::optional<Top_window> main = wait_main_window();
@@ -645,9 +637,6 @@ TEST_P(PlannerJourneysMore, TheFirstStartOpensALargeCentredWindowThatNamesThePro
     })) << "Ctrl+S did not save to the file the project was made in";
 }
 
-INSTANTIATE_TEST_SUITE_P(X, PlannerJourneysMore, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "openbox" : "bare");
-                         });
+INSTANTIATE_TEST_SUITE_P(X, PlannerJourneysMore, ::testing::Values(false, true), manager_name);
 
 } // namespace x11test

@@ -451,9 +451,6 @@ TEST_P(PlannerJourneysSheet, TheLinksPagePicksEachEndOfALinkFromTheActivitiesAnd
     shot("link-kept");
 }
 
-INSTANTIATE_TEST_SUITE_P(X, PlannerJourneysSheet, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "openbox" : "bare");
-                         });
+INSTANTIATE_TEST_SUITE_P(X, PlannerJourneysSheet, ::testing::Values(false, true), manager_name);
 
 } // namespace x11test

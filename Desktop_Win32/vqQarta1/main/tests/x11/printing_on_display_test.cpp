@@ -217,9 +217,6 @@ TEST_P(PrintingOnDisplay, TheGanttPageAndTheSheetPrintAsTextWithBarsOnThePagesTh
     EXPECT_TRUE(program_running());
 }
 
-INSTANTIATE_TEST_SUITE_P(X, PrintingOnDisplay, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "openbox" : "bare");
-                         });
+INSTANTIATE_TEST_SUITE_P(X, PrintingOnDisplay, ::testing::Values(false, true), manager_name);
 
 } // namespace x11test

@@ -500,9 +500,6 @@ TEST_P(OnDisplay, IdleProgramUsesUnderTwoPercentOfACore) {
     EXPECT_TRUE(program_running());
 }
 
-INSTANTIATE_TEST_SUITE_P(X, OnDisplay, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "openbox" : "bare");
-                         });
+INSTANTIATE_TEST_SUITE_P(X, OnDisplay, ::testing::Values(false, true), manager_name);
 
 } // namespace x11test

@@ -325,13 +325,7 @@ TEST_P(ProjectsAndWindows, WindowNewWindowGivesTheProjectASecondWindowNumberedIn
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(X, ProjectsAndWindows, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "openbox" : "bare");
-                         });
-INSTANTIATE_TEST_SUITE_P(X, BlankFirst, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "openbox" : "bare");
-                         });
+INSTANTIATE_TEST_SUITE_P(X, ProjectsAndWindows, ::testing::Values(false, true), manager_name);
+INSTANTIATE_TEST_SUITE_P(X, BlankFirst, ::testing::Values(false, true), manager_name);
 
 } // namespace x11test

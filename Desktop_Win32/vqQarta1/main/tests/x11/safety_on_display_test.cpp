@@ -301,9 +301,6 @@ TEST_P(SafetyOnDisplay, EscOrCtrlBreakStopsARunawayScript) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(X, SafetyOnDisplay, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "openbox" : "bare");
-                         });
+INSTANTIATE_TEST_SUITE_P(X, SafetyOnDisplay, ::testing::Values(false, true), manager_name);
 
 } // namespace x11test

@@ -41,10 +41,7 @@ TEST_P(SheetRowIconsOnDisplay, EachActivityRowShowsItsActivitysIcon) {
     EXPECT_TRUE(program_running());
 }
 
-INSTANTIATE_TEST_SUITE_P(X, SheetRowIconsOnDisplay, ::testing::Values(false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "openbox" : "bare");
-                         });
+INSTANTIATE_TEST_SUITE_P(X, SheetRowIconsOnDisplay, ::testing::Values(false), manager_name);
 
 } // namespace
 } // namespace x11test

@@ -38,6 +38,18 @@ Scoped_env::~Scoped_env() {
         ::unsetenv(m_name.c_str());
 }
 
+Recording_opener::Recording_opener(const std::filesystem::path& folder) : m_record(folder / "opened.txt") {
+    const std::filesystem::path tools = folder / "tools";
+    std::filesystem::create_directories(tools);
+    {
+        std::ofstream script(tools / "xdg-open");
+        script << "#!/bin/sh\necho \"$1\" >> '" << m_record.string() << "'\n";
+    }
+    std::filesystem::permissions(tools / "xdg-open", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    m_path.emplace("PATH", tools.string() + ":" + (path ? path : "/usr/bin:/bin"));
+}
+
 std::vector<int> numbers_in(const std::string& text) {
     std::vector<int> out;
     for (std::size_t i = 0; i < text.size();) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,18 @@ public:
 private:
     std::string m_name, m_old;
     bool m_had = false;
+};
+
+// The desktop's opener (xdg-open) of the programs started while the object lives: a script in
+// folder/tools, first on PATH, that writes each thing it is asked to open as a line of folder/opened.txt.
+class Recording_opener {
+public:
+    explicit Recording_opener(const std::filesystem::path& folder);
+    const std::filesystem::path& record() const { return m_record; }
+
+private:
+    std::filesystem::path m_record;
+    std::optional<Scoped_env> m_path;
 };
 
 // The numbers a text shows, in order ("06/02/2026" gives 6, 2, 2026).

@@ -48,10 +48,7 @@ TEST_P(WindowPictures, AnUncoveredPartShowsTheLastPictureAgain) {
     EXPECT_TRUE(program_running());
 }
 
-INSTANTIATE_TEST_SUITE_P(X, WindowPictures, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "openbox" : "bare");
-                         });
+INSTANTIATE_TEST_SUITE_P(X, WindowPictures, ::testing::Values(false, true), manager_name);
 
 } // namespace
 } // namespace x11test

@@ -251,6 +251,28 @@ std::optional<Top_window> OnDisplay::start_past_the_start_sheet() {
     return main;
 }
 
+std::optional<Top_window> OnDisplay::new_blank_project() {
+    std::optional<Top_window> main = wait_main_window();
+    EXPECT_TRUE(main) << "no main window appeared";
+    if (!main)
+        return std::nullopt;
+    if (const std::optional<Top_window> sheet = wait_new_window({main->id})) {
+        point_at(*sheet);
+        input().key("Escape");
+        EXPECT_TRUE(wait_gone(sheet->id));
+    }
+    point_at(*main);
+    input().key("ctrl+n");
+    const std::optional<Top_window> new_sheet = wait_new_window({main->id});
+    EXPECT_TRUE(new_sheet) << "Ctrl+N did not bring the start sheet";
+    if (!new_sheet)
+        return std::nullopt;
+    point_at(*new_sheet);
+    input().key("Return");
+    EXPECT_TRUE(wait_gone(new_sheet->id));
+    return again(main->id);
+}
+
 std::optional<Top_window> OnDisplay::open_new_project_page(const Top_window& main) {
     point_at(main);
     input().key("ctrl+n");

@@ -23,6 +23,11 @@ namespace x11test {
 // Below this a file dialog cannot show its folder list, name field and buttons.
 constexpr int file_dialog_min_w = 400, file_dialog_min_h = 260;
 
+// A test's name for its parameter: "openbox" with the window manager, "bare" without one.
+inline std::string manager_name(const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "openbox" : "bare";
+}
+
 class OnDisplay : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override;
@@ -71,6 +76,10 @@ protected:
     // The program started as a planner starts it and its start sheet left with Escape: answers the main
     // window, the pointer resting on it (nullopt, with the failure told, when a step brought nothing).
     std::optional<Top_window> start_past_the_start_sheet();
+    // On the program started: Escape on its start sheet when one shows, then Ctrl+N (the start sheet on
+    // its "Nuovo progetto" page) and Enter, its OK: the main window with a new blank project; none (with
+    // the failure told) when a step failed.
+    std::optional<Top_window> new_blank_project();
     // Ctrl+N over the main window: the start sheet on its new-project page, the pointer resting on it.
     std::optional<Top_window> open_new_project_page(const Top_window& main);
     // A new project made from the example road (the new-project page's third entry, after the blank
