@@ -3,6 +3,7 @@
 #include "desktop/Posted_requests.h"
 
 #include "figura/blend.h"
+#include "figura/xdraw.h"
 #include "mfc/afx_gdi.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
@@ -13,7 +14,7 @@
 
 // ---- the bar's values ---------------------------------------------------------------------------------
 
-bool Progress_bar_state::start(std::string title, std::string text, int min, int max,
+void Progress_bar_state::start(std::string title, std::string text, int min, int max,
                                std::uint32_t bar_colour, int x, int y) {
     m_strTitle = std::move(title);
     m_strText = std::move(text);
@@ -25,13 +26,14 @@ bool Progress_bar_state::start(std::string title, std::string text, int min, int
         m_x = x;
     if (y != keep_position)
         m_y = y;
-    m_bMarquee = min == -1 && max == -1;
-    if (m_bMarquee) {
-        m_nMin = 0;
-        m_nMax = 100;
-        m_nPos = 0;
-    }
-    return m_bMarquee;
+    m_bMarquee = false;
+}
+
+void Progress_bar_state::begin_marquee() noexcept {
+    m_nMin = 0;
+    m_nMax = 100;
+    m_nPos = 0;
+    m_bMarquee = true;
 }
 
 bool Progress_bar_state::step(int increment, std::string text) {
@@ -90,10 +92,14 @@ private:
 
 // ---- the frame ----------------------------------------------------------------------------------------
 
-BEGIN_MESSAGE_MAP(Progress_bar_frame, CWnd)
+BEGIN_MESSAGE_MAP(Progress_bar_frame, CFrameWnd)
+ON_WM_CREATE()
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_TIMER()
+ON_MESSAGE(WM_NCCALCSIZE, OnNcCalcSize)
+ON_MESSAGE(WM_NCPAINT, OnNcPaint)
+ON_MESSAGE(WM_WINDOWPOSCHANGING, OnWindowPosChanging)
 ON_MESSAGE(Progress_bar_frame::requests_message, OnRequests)
 END_MESSAGE_MAP()
 
@@ -127,7 +133,9 @@ void Progress_bar_frame::release_window() {
     DestroyWindow();
 }
 
-bool Progress_bar_frame::post(Request request) {
+bool Progress_bar_frame::post(Asr_progress_info_message* request) {
+    Asr_message_ptr held(request);
+    request->add_ref();
     std::lock_guard lock(m_mutex);
     if (!m_bThreadStarted) {
         m_bThreadStarted = true;
@@ -140,15 +148,15 @@ bool Progress_bar_frame::post(Request request) {
         return false;
     // Steps not yet carried out add up into one: a worker may step far faster than the frame paints,
     // and the message for the queued step is already on its way.
-    if (request.kind == Request::step && !m_requests.empty() && m_requests.back().kind == Request::step) {
-        Request& last = m_requests.back();
-        const long long sum =
-            static_cast<long long>(std::max(last.step_by, 1)) + std::max(request.step_by, 1);
-        last.step_by = static_cast<int>(std::min<long long>(sum, INT_MAX));
-        last.text = std::move(request.text);
+    if (request->code == asr::progress_step && !m_requests.empty() &&
+        m_requests.back()->code == asr::progress_step) {
+        auto& last = static_cast<Asr_progress_info_message&>(*m_requests.back());
+        const long long sum = static_cast<long long>(std::max(last.step, 1)) + std::max(request->step, 1);
+        last.step = static_cast<int>(std::min<long long>(sum, INT_MAX));
+        last.text = std::move(request->text);
         return true;
     }
-    m_requests.push_back(std::move(request));
+    m_requests.push_back(std::move(held));
     // Before the window exists, the thread takes the queue as soon as it has made it.
     if (HWND frame = m_hFrame.load())
         ::PostMessageA(frame, requests_message, 0, 0);
@@ -161,81 +169,107 @@ Progress_bar_state Progress_bar_frame::snapshot() const {
 }
 
 bool Progress_bar_frame::create_window() {
-    LPCTSTR cls = AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
-    if (!CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, cls, window_title, WS_POPUP | WS_BORDER, 0, 0, 0, 0,
-                  ::GetDesktopWindow(), nullptr))
+    LPCTSTR cls = AfxRegisterWndClass(class_style);
+    if (!CreateEx(WS_EX_TOOLWINDOW, cls, window_title, WS_POPUP | WS_BORDER, 0, 0, 0, 0, ::GetDesktopWindow(),
+                  nullptr))
         return false;
-    // First shown centred, its top 17 pixels above three quarters of the screen's height.
-    RECT d{};
-    ::GetWindowRect(::GetDesktopWindow(), &d);
     std::lock_guard lock(m_mutex);
-    m_state.place(d.left + (d.right - d.left) / 2 - Progress_bar_state::width / 2,
-                  d.top + (d.bottom - d.top) * 3 / 4 - 17);
     m_hFrame.store(m_hWnd);
     if (!m_requests.empty())
         ::PostMessageA(m_hWnd, requests_message, 0, 0);
     return true;
 }
 
-LRESULT Progress_bar_frame::OnRequests(WPARAM, LPARAM) {
-    desktop::carry_out_posted(m_mutex, m_requests, [this](const Request& r) { carry_out(r); });
+int Progress_bar_frame::OnCreate(LPCREATESTRUCT create) {
+    if (CFrameWnd::OnCreate(create) == -1)
+        return -1;
+    // First shown centred, its top 17 pixels above three quarters of the screen's height.
+    RECT d{};
+    ::GetWindowRect(::GetDesktopWindow(), &d);
+    std::lock_guard lock(m_mutex);
+    m_state.place(d.left + (d.right - d.left) / 2 - Progress_bar_state::width / 2,
+                  d.top + (d.bottom - d.top) * 3 / 4 - 17);
     return 0;
 }
 
-void Progress_bar_frame::carry_out(const Request& r) {
-    switch (r.kind) {
-    case Request::start: {
-        const bool visible = IsWindowVisible() != FALSE;
-        bool marquee = false;
-        {
-            std::lock_guard lock(m_mutex);
-            const bool was_marquee = m_state.marquee();
-            marquee = m_state.start(r.title, r.text, r.min, r.max, r.bar_colour, r.x, r.y);
-            if (was_marquee && !marquee)
-                KillTimer(marquee_timer);
-        }
+LRESULT Progress_bar_frame::OnRequests(WPARAM, LPARAM) {
+    desktop::carry_out_posted(m_mutex, m_requests, [this](const Asr_message_ptr& r) { carry_out(r); });
+    return 0;
+}
+
+void Progress_bar_frame::carry_out(const Asr_message_ptr& request) {
+    // Only progress messages are ever queued (post takes nothing else).
+    const auto& r = static_cast<const Asr_progress_info_message&>(*request);
+    switch (r.code) {
+    case asr::progress_start:
+        start(r.title, r.text, r.min, r.max, r.delay_ms, static_cast<std::uint32_t>(r.bar_colour), r.x, r.y);
+        break;
+    case asr::progress_step:
+        step(r.step, r.text);
+        break;
+    case asr::progress_stop:
+        stop();
+        break;
+    default:
+        break;
+    }
+}
+
+void Progress_bar_frame::start(const std::string& title, const std::string& text, int min, int max,
+                               int delay_ms, std::uint32_t bar_colour, int x, int y) {
+    bool marquee = false;
+    {
+        std::lock_guard lock(m_mutex);
+        const bool was_marquee = m_state.marquee();
+        m_state.start(title, text, min, max, bar_colour, x, y);
+        // A bar with a range takes over from a cycling one: its timer goes too.
+        if (was_marquee)
+            KillTimer(marquee_timer);
+        // Shown already: the new values come with the next paint, place and height stay until it is
+        // shown again.
+        if (IsWindowVisible())
+            return;
+        marquee = m_state.asks_for_marquee();
         if (marquee)
-            SetTimer(marquee_timer, 100, nullptr);
-        if (visible) {
-            // Shown already: the new values paint at once, place and height stay until shown again.
-            Invalidate(FALSE);
-            break;
-        }
-        m_bShowPending = false;
-        if (r.delay_ms > 0) {
-            m_bShowPending = true;
-            m_showDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(r.delay_ms);
-            SetTimer(show_timer, static_cast<UINT>(r.delay_ms), nullptr);
-        } else {
-            show_now();
-        }
-        break;
+            m_state.begin_marquee();
     }
-    case Request::step: {
-        bool moved = false;
-        {
-            std::lock_guard lock(m_mutex);
-            moved = m_state.step(r.step_by, r.text);
-        }
-        if (moved && !m_bShowPending)
-            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        break;
+    if (marquee)
+        SetTimer(marquee_timer, 100, nullptr);
+    m_bShowPending = false;
+    if (delay_ms > 0) {
+        m_bShowPending = true;
+        m_showDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay_ms);
+        SetTimer(show_timer, static_cast<UINT>(delay_ms), nullptr);
+        return;
     }
-    case Request::stop: {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_state.marquee())
-                KillTimer(marquee_timer);
+    show_now();
+}
+
+void Progress_bar_frame::step(int increment, const std::string& text) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_state.step(increment, text))
+            return;
+    }
+    if (m_bShowPending)
+        return;
+    Invalidate(FALSE);
+    RedrawWindow(nullptr, nullptr, redraw_flags);
+}
+
+void Progress_bar_frame::stop() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_state.marquee()) {
             m_state.stop();
+            KillTimer(marquee_timer);
         }
-        if (m_bShowPending) {
-            m_bShowPending = false;
-            KillTimer(show_timer);
-        }
-        ShowWindow(SW_HIDE);
-        break;
     }
+    if (m_bShowPending) {
+        m_bShowPending = false;
+        KillTimer(show_timer);
     }
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, hide_flags);
 }
 
 void Progress_bar_frame::keep_shown() {
@@ -267,31 +301,36 @@ void Progress_bar_frame::keep_shown() {
 
 void Progress_bar_frame::show_now() {
     Progress_bar_state s = snapshot();
-    ::SetWindowPos(m_hWnd, HWND_TOPMOST, s.x(), s.y(), Progress_bar_state::width, s.height(), SWP_NOACTIVATE);
-    // The first picture is drawn once while the window is still hidden: fonts and the bar's shading are
-    // loaded then, so the window that shows is painted at once rather than black until they are.
-    paint_off_screen(win32::Window_dc(m_hWnd).get(), s, false);
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): HWND_TOPMOST is the system's placement value
-    ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0,
-                   SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
-    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    // Placed and sized while still hidden, and the first picture drawn once then: fonts and the bar's
+    // shading are loaded before the window shows, so it is painted at once rather than black until then.
+    ::SetWindowPos(m_hWnd, nullptr, s.x(), s.y(), Progress_bar_state::width, s.height(),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    paint_off_screen(win32::Window_dc(m_hWnd).get(), s, nullptr);
+    // To the top of the others without staying above them.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the system's placement values
+    ::SetWindowPos(m_hWnd, HWND_TOPMOST, s.x(), s.y(), Progress_bar_state::width, s.height(), show_flags);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, s.x(), s.y(), Progress_bar_state::width, s.height(), show_flags);
+    Invalidate(TRUE);
+    RedrawWindow(nullptr, nullptr, redraw_flags);
     ::GdiFlush();
 }
 
 void Progress_bar_frame::OnTimer(UINT_PTR id) {
     if (id == show_timer) {
-        KillTimer(show_timer);
+        // A stop before the delay ran out has taken the show back.
         if (m_bShowPending) {
             m_bShowPending = false;
             show_now();
         }
+        KillTimer(show_timer);
     } else if (id == marquee_timer) {
         {
             std::lock_guard lock(m_mutex);
             m_state.tick();
         }
         if (!m_bShowPending)
-            Invalidate(FALSE);
+            Invalidate(TRUE);
     }
 }
 
@@ -299,21 +338,41 @@ BOOL Progress_bar_frame::OnEraseBkgnd(CDC*) {
     return TRUE;
 }
 
+// The whole window is client: the border its style asks for is never drawn.
+LRESULT Progress_bar_frame::OnNcCalcSize(WPARAM, LPARAM) {
+    return 0;
+}
+
+LRESULT Progress_bar_frame::OnNcPaint(WPARAM, LPARAM) {
+    return 0;
+}
+
+LRESULT Progress_bar_frame::OnWindowPosChanging(WPARAM, LPARAM) {
+    return 0;
+}
+
 void Progress_bar_frame::OnPaint() {
     PAINTSTRUCT ps{};
     HDC screen = ::BeginPaint(m_hWnd, &ps);
     // Drawn off screen and copied at once, so the bar never flickers while it moves.
-    paint_off_screen(screen, snapshot(), true);
+    paint_off_screen(screen, snapshot(), &ps.rcPaint);
     ::EndPaint(m_hWnd, &ps);
 }
 
-void Progress_bar_frame::paint_off_screen(HDC screen, const Progress_bar_state& s, bool copy) const {
+void Progress_bar_frame::paint_off_screen(HDC screen, const Progress_bar_state& s, const RECT* update) const {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     const win32::Memory_bitmap buffer(screen, client.right + 1, client.bottom + 1);
-    paint(buffer.dc(), s);
-    if (copy)
-        ::BitBlt(screen, 0, 0, client.right, client.bottom, buffer.dc(), 0, 0, SRCCOPY);
+    const RECT clip = update != nullptr ? *update : client;
+    const win32::Region area{::CreateRectRgnIndirect(&clip)};
+    ::SelectClipRgn(buffer.dc(), area.get());
+    {
+        const win32::Saved_dc state(buffer.dc());
+        paint(buffer.dc(), s);
+    }
+    if (update != nullptr)
+        ::BitBlt(screen, update->left, update->top, update->right - update->left,
+                 update->bottom - update->top, buffer.dc(), update->left, update->top, SRCCOPY);
 }
 
 void Progress_bar_frame::paint(HDC dc, const Progress_bar_state& s) const {
@@ -322,8 +381,8 @@ void Progress_bar_frame::paint(HDC dc, const Progress_bar_state& s) const {
     const int w = client.right;
     const int h = client.bottom;
     ::FillRect(dc, &client, win32::Brush{::CreateSolidBrush(RGB(226, 226, 226))}.get());
-    // A one-pixel frame drawn by hand: the window itself has no border.
-    ::FrameRect(dc, &client, win32::Brush{::CreateSolidBrush(RGB(128, 128, 128))}.get());
+    // The edge the drop shadow gives where the display draws none.
+    ::FrameRect(dc, &client, win32::Brush{::CreateSolidBrush(xdraw::system_default_colors[3])}.get());
 
     LOGFONTA lf{};
     std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Arial");
@@ -340,20 +399,20 @@ void Progress_bar_frame::paint(HDC dc, const Progress_bar_state& s) const {
     const bool titled = !s.title().empty();
     if (titled) {
         {
-            const win32::Pen grey{::CreatePen(PS_SOLID, 1, RGB(160, 160, 160))};
-            const win32::Selection pen(dc, grey.get());
+            const win32::Pen line{::CreatePen(PS_SOLID, 1, xdraw::system_default_colors[2])};
+            const win32::Selection pen(dc, line.get());
             ::MoveToEx(dc, 2, 18, nullptr);
             ::LineTo(dc, w - 3, 18);
         }
-        ::SetTextColor(dc, RGB(0, 0, 0));
+        ::SetTextColor(dc, xdraw::system_default_colors[1]);
         const std::string title = s.title().substr(0, 99);
         ::TextOut(dc, 10, 2, title.c_str(), static_cast<int>(title.size()));
     }
     const RECT track{25, 7 + (titled ? 17 : 0), w - 25, h - 8};
     ::FillRect(dc, &track, win32::Brush{::CreateSolidBrush(RGB(255, 255, 255))}.get());
     RECT bar = track;
-    bar.right = track.left +
-                static_cast<int>(static_cast<long long>(track.right - track.left) * s.fraction() / 10000);
+    bar.right =
+        track.left + static_cast<int>(static_cast<double>(track.right - track.left) * s.fraction() * 0.0001);
     if (bar.right > bar.left)
         Gradient_mgr::instance().draw_color_gradient_shaded(dc, s.bar_colour(), 20, bar, 34, 0, 1);
 
@@ -362,7 +421,11 @@ void Progress_bar_frame::paint(HDC dc, const Progress_bar_state& s) const {
     const std::string text = s.text().substr(0, 199);
     SIZE extent{};
     ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-    const int tx = track.left + (track.right - track.left) / 2 - extent.cx / 2;
-    const int ty = track.top + (track.bottom - track.top) / 2 - extent.cy / 2;
-    ::TextOut(dc, tx, ty, text.c_str(), static_cast<int>(text.size()));
+    // Centred in the track when it is taller than the text; otherwise below it.
+    if (track.bottom - track.top > extent.cy)
+        ::TextOut(dc, track.left + (track.right - track.left) / 2 - extent.cx / 2,
+                  track.top + (track.bottom - track.top) / 2 - extent.cy / 2, text.c_str(),
+                  static_cast<int>(text.size()));
+    else
+        ::TextOut(dc, track.left + 10, track.bottom + 10, text.c_str(), static_cast<int>(text.size()));
 }

@@ -113,37 +113,35 @@ void User_informer_win32::StartProgress(const vq_string& title, const vq_string&
         Stderr_informer::StartProgress(title, text, min, max, delay_ms, bar_colour, x, y);
         return;
     }
-    Progress_bar_frame::Request r;
-    r.kind = Progress_bar_frame::Request::start;
-    r.title = title.str();
-    r.text = text.str();
-    r.min = min;
-    r.max = max;
-    r.delay_ms = static_cast<int>(delay_ms);
-    r.bar_colour = static_cast<std::uint32_t>(bar_colour);
-    r.x = static_cast<int>(x);
-    r.y = static_cast<int>(y);
-    if (m_progress.post(std::move(r)))
+    auto* r = new Asr_progress_info_message(asr::progress_start);
+    r->title = title.str();
+    r->text = text.str();
+    r->min = min;
+    r->max = max;
+    r->delay_ms = static_cast<std::int32_t>(delay_ms);
+    r->bar_colour = static_cast<std::int32_t>(bar_colour);
+    r->x = static_cast<std::int32_t>(x);
+    r->y = static_cast<std::int32_t>(y);
+    if (const CWinThread* thread = AfxGetThread(); thread != nullptr && thread->m_pMainWnd != nullptr)
+        r->owner_window = thread->m_pMainWnd->GetSafeHwnd();
+    if (m_progress.post(r))
         m_bProgressStarted.store(true);
 }
 
 void User_informer_win32::StepProgress(int step, const vq_string& text) {
     if (!m_bProgressActive.load() || !m_bProgressStarted.load())
         return;
-    Progress_bar_frame::Request r;
-    r.kind = Progress_bar_frame::Request::step;
-    r.step_by = step;
-    r.text = text.str();
-    m_progress.post(std::move(r));
+    auto* r = new Asr_progress_info_message(asr::progress_step);
+    r->step = step;
+    r->text = text.str();
+    m_progress.post(r);
 }
 
 void User_informer_win32::StopProgress() {
     // A stop without a start posts nothing.
     if (!m_bProgressActive.load() || !m_bProgressStarted.exchange(false))
         return;
-    Progress_bar_frame::Request r;
-    r.kind = Progress_bar_frame::Request::stop;
-    m_progress.post(std::move(r));
+    m_progress.post(new Asr_progress_info_message(asr::progress_stop));
 }
 
 void User_informer_win32::keep_progress_shown() {

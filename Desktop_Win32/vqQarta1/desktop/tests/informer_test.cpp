@@ -164,7 +164,8 @@ TEST(Progress_bar_state, TheBarKeepsToItsRange) {
     };
     for (const Case& c : cases) {
         Progress_bar_state s;
-        EXPECT_FALSE(s.start("", "t", c.min, c.max, 0, 0, 0)) << c.what;
+        s.start("", "t", c.min, c.max, 0, 0, 0);
+        EXPECT_FALSE(s.asks_for_marquee()) << c.what;
         for (int step : c.steps)
             EXPECT_TRUE(s.step(step, "t")) << c.what;
         EXPECT_EQ(s.fraction(), c.fraction) << c.what;
@@ -175,7 +176,9 @@ TEST(Progress_bar_state, TheBarKeepsToItsRange) {
 TEST(Progress_bar_state, WithoutARangeTheBarCyclesAndIgnoresSteps) {
     Progress_bar_state s;
     s.place(10, 20);
-    ASSERT_TRUE(s.start("Title", "text", -1, -1, 0, Progress_bar_state::keep_position, 40));
+    s.start("Title", "text", -1, -1, 0, Progress_bar_state::keep_position, 40);
+    ASSERT_TRUE(s.asks_for_marquee());
+    s.begin_marquee();
     EXPECT_EQ(s.x(), 10);
     EXPECT_EQ(s.y(), 40);
     EXPECT_EQ(s.height(), 52);
@@ -226,6 +229,52 @@ TEST(User_informer, TheProgressFrameShowsOnlyForWorkThatLasts) {
     EXPECT_TRUE(eventually([&] { return screen.progress_frame().snapshot().fraction() == 2500; }));
     screen.StopProgress();
     EXPECT_TRUE(eventually([&] { return ::IsWindowVisible(frame) == FALSE; }));
+}
+
+// The frame as it shows: all client, a tool window that came to the top without staying there, and a
+// start while it shows neither moves it nor sets a range-less bar cycling.
+TEST(Progress_bar_frame, AShownFrameKeepsItsPlaceAndRangeUntilShownAgain) {
+    Progress_bar_frame frame;
+    const auto start = [&](const char* title, int min, int max, int x, int y) {
+        auto* m = new Asr_progress_info_message(asr::progress_start);
+        m->title = title;
+        m->text = "t";
+        m->min = min;
+        m->max = max;
+        m->x = x;
+        m->y = y;
+        return frame.post(m);
+    };
+    ASSERT_TRUE(start("", 0, 10, 30, 40));
+    ASSERT_TRUE(eventually([&] { return frame.window() != nullptr && ::IsWindowVisible(frame.window()); }));
+    HWND w = frame.window();
+    RECT r{}, c{};
+    ::GetWindowRect(w, &r);
+    ::GetClientRect(w, &c);
+    EXPECT_EQ(r.left, 30);
+    EXPECT_EQ(r.top, 40);
+    EXPECT_EQ(c.right, 400) << "the border took client room";
+    EXPECT_EQ(c.bottom, 35);
+    EXPECT_EQ(::GetWindowLongA(w, GWL_EXSTYLE) & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST), WS_EX_TOOLWINDOW);
+    EXPECT_EQ(::GetClassLongA(w, GCL_STYLE) & CS_DROPSHADOW, static_cast<DWORD>(CS_DROPSHADOW));
+
+    ASSERT_TRUE(start("With a title", -1, -1, 90, 90));
+    ASSERT_TRUE(eventually([&] { return frame.snapshot().title() == "With a title"; }));
+    ::GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 30);
+    EXPECT_EQ(r.bottom - r.top, 35) << "the height changed before the frame was shown again";
+    EXPECT_FALSE(frame.snapshot().marquee());
+    EXPECT_EQ(frame.snapshot().fraction(), 10000) << "min = max draws a full bar";
+
+    frame.post(new Asr_progress_info_message(asr::progress_stop));
+    ASSERT_TRUE(eventually([&] { return !::IsWindowVisible(w); }));
+    ASSERT_TRUE(
+        start("With a title", -1, -1, Progress_bar_state::keep_position, Progress_bar_state::keep_position));
+    ASSERT_TRUE(eventually([&] { return ::IsWindowVisible(w) != FALSE; }));
+    ::GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 90) << "the place of the start while shown comes with the next show";
+    EXPECT_EQ(r.bottom - r.top, 52);
+    EXPECT_TRUE(frame.snapshot().marquee());
 }
 
 } // namespace

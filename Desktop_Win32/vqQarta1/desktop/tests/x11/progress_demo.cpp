@@ -13,30 +13,26 @@ int main() {
     Progress_bar_frame frame;
     if (!frame.attach_to_this_thread())
         return 1;
-    Progress_bar_frame::Request start;
-    start.kind = Progress_bar_frame::Request::start;
-    start.title = "Apertura del progetto";
-    start.text = "ponte.qvp";
-    start.min = 0;
-    start.max = 1000;
-    start.delay_ms = 300;
-    start.bar_colour = 0x00C07830;
+    auto* start = new Asr_progress_info_message(asr::progress_start);
+    start->title = "Apertura del progetto";
+    start->text = "ponte.qvp";
+    start->min = 0;
+    start->max = 1000;
+    start->delay_ms = 300;
+    start->bar_colour = 0x00C07830;
     frame.post(start);
     using clock = std::chrono::steady_clock;
     const auto end = clock::now() + std::chrono::seconds(6);
     while (clock::now() < end) {
         // A piece of the work, then the frame is kept up to date.
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
-        Progress_bar_frame::Request step;
-        step.kind = Progress_bar_frame::Request::step;
-        step.step_by = 1;
-        step.text = "ponte.qvp";
+        auto* step = new Asr_progress_info_message(asr::progress_step);
+        step->step = 1;
+        step->text = "ponte.qvp";
         frame.post(step);
         frame.keep_shown();
     }
-    Progress_bar_frame::Request stop;
-    stop.kind = Progress_bar_frame::Request::stop;
-    frame.post(stop);
+    frame.post(new Asr_progress_info_message(asr::progress_stop));
     frame.keep_shown();
     frame.release_window();
     return 0;
