@@ -25,16 +25,15 @@ CTextEditMsgInterface::CTextEditMsgInterface() = default;
 CTextEditMsgInterface::~CTextEditMsgInterface() = default;
 
 CDC* CTextEditMsgInterface::CreateDC() {
+    // The DC owns its memory DC: deleting it deletes that too.
     auto* dc = new CDC;
-    dc->Attach(::CreateCompatibleDC(nullptr));
+    dc->CreateCompatibleDC(nullptr);
     return dc;
 }
 
 bool CTextEditMsgInterface::ReleaseDC(CDC* dc) {
     if (!dc)
         return false;
-    if (HDC h = dc->Detach())
-        ::DeleteDC(h);
     delete dc;
     return true;
 }
