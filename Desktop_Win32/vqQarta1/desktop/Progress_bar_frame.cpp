@@ -92,6 +92,7 @@ private:
 
 // ---- the frame ----------------------------------------------------------------------------------------
 
+// NOLINTBEGIN(performance-no-int-to-ptr): the create message carries its structure as a number
 BEGIN_MESSAGE_MAP(Progress_bar_frame, CFrameWnd)
 ON_WM_CREATE()
 ON_WM_PAINT()
@@ -102,6 +103,7 @@ ON_MESSAGE(WM_NCPAINT, OnNcPaint)
 ON_MESSAGE(WM_WINDOWPOSCHANGING, OnWindowPosChanging)
 ON_MESSAGE(Progress_bar_frame::requests_message, OnRequests)
 END_MESSAGE_MAP()
+// NOLINTEND(performance-no-int-to-ptr)
 
 Progress_bar_frame::Progress_bar_frame() = default;
 
