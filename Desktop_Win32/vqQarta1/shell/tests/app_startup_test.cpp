@@ -113,3 +113,35 @@ TEST_F(Startup_failure_test, StepsThatFailStopTheStartWithAReason) {
         }
     }
 }
+
+// A start on a file that is neither a project nor a template leaves the kernel unstarted; a project's
+// extension in any letter case, or none at all, starts it (and here finds no default repository).
+TEST_F(Startup_failure_test, TheKernelStartsOnlyForAProjectATemplateOrNoFile) {
+    struct Case {
+        const char* file;
+        bool kernel_started;
+    };
+    const Case cases[] = {{"", true}, {"cantiere.QvP", true}, {"modello.qvt", true}, {"note.txt", false}};
+    Recording_informer boxes;
+    for (const Case& c : cases) {
+        write(path("qarta_config.xml"), "<VQQartaEnvironment></VQQartaEnvironment>");
+        CRureVevApp app;
+        app.SetQuietMode(true);
+        app.SetUserConfigFolder(folder("user"));
+        app.SetExecutablePathForRun(vq_string(path("vqQARTA1").c_str()));
+        const std::string file = *c.file ? path(c.file) : std::string();
+        const char* argv[] = {"vqQARTA1", file.c_str()};
+        app.SetArgs(*c.file ? 2 : 1, argv);
+        EXPECT_FALSE(app.InitInstance()) << c.file;
+        EXPECT_EQ((qarta_archive::instance().m_nStartupFlags & qarta_archive::startup_kernel_started) != 0,
+                  c.kernel_started)
+            << c.file;
+        EXPECT_EQ(app.GetStartupFailure() == Startup_failure::default_repository, c.kernel_started)
+            << c.file << ": " << app.GetStartupFailureText();
+        app.ExitInstance();
+        qarta_archive::instance().m_nStartupFlags = 0;
+        MSG left;
+        while (PeekMessageA(&left, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+}
