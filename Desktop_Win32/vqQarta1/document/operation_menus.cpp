@@ -92,11 +92,6 @@ std::string first_path_name(const std::string& path) {
     return path.substr(at, end - at);
 }
 
-std::map<std::uint32_t, User_operation_menu>& built_menus() {
-    static std::map<std::uint32_t, User_operation_menu> menus;
-    return menus;
-}
-
 // The record a "UserOperation" item gives in a listing (its kind is "KindKey").
 SOperInfo listing_entry(qItem* operation, qItem* target) {
     User_operation_info info = read_operation_record(operation);
@@ -135,11 +130,11 @@ Type_menu_cache& type_menu_cache() {
 }
 
 User_operation_menu& built_type_menu(const qType* type) {
-    return built_menus()[type != nullptr ? type->get_type_code() : 0];
+    return UOKernel::instance().GetOrMakeTypeMenu(type);
 }
 
 void forget_built_type_menus() {
-    built_menus().clear();
+    UOKernel::instance().InvalidateMenus();
     type_menu_cache().clear();
 }
 

@@ -10,7 +10,6 @@
 #include "vqkernel/operations/User_operation_info.h"
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 class CVQSuperDoc;
@@ -51,7 +50,9 @@ private:
 };
 Type_menu_cache& type_menu_cache();
 
-// The menus the builder made, by type code (each type's menu and association list).
+// The type's menu and association list, the kernel's, which the context operations walk; the builder
+// fills it. Forgetting the built menus has the kernel read them from the model again and empties the
+// cache.
 User_operation_menu& built_type_menu(const qType* type);
 void forget_built_type_menus();
 

@@ -2,6 +2,8 @@
 // listing of a collection's operations, and the small operations around running one.
 #include "document/operation_menus.h"
 
+#include "document/context_operations.h"
+
 #include "document_test_support.h"
 
 #include "vqkernel/kernel_script_binding.h"
@@ -178,6 +180,13 @@ TEST_F(Operation_menus, TheTypeMenuFollowsOrderNestingAssociationsAndBaseTypes) 
     EXPECT_EQ(menu.associations[0].Path, "self.Name");
     EXPECT_EQ(menu.associations[0].AfterOperationId, 2);
     EXPECT_EQ(menu.associations[0].InsertModeKey, 3);
+
+    // The menu built is the one the item's context operations walk.
+    std::vector<User_operation_info*> offered;
+    Operation_id_to_item offered_ids;
+    build_context_operations(m_doc, offered, offered_ids, 0, m_dig, project_item());
+    ASSERT_GE(offered.size(), 4u);
+    EXPECT_EQ((Ids{offered[0]->Id, offered[1]->Id, offered[2]->Id, offered[3]->Id}), (Ids{1, 11, 2, 50}));
 
     // Built again, the menu is the same, and the cache holds a copy per build in type order.
     build_type_operation_menu(project_item(), m_doc);
