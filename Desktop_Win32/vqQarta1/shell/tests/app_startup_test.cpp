@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 TEST(Startup, InfoMaskReplacesOnlyBits8To15) {
     struct Case {
         std::uint32_t flags;
@@ -144,4 +147,67 @@ TEST_F(Startup_failure_test, TheKernelStartsOnlyForAProjectATemplateOrNoFile) {
         while (PeekMessageA(&left, nullptr, 0, 0, PM_REMOVE)) {
         }
     }
+}
+
+// The saved placement of the main window is read only when the program is started to show normally, and
+// only a record of its own size: a maximised start keeps the frame's own placement, and so does a longer
+// value.
+TEST_F(Startup_failure_test, TheSavedPlacementIsTakenOnlyForANormalStartAndOnlyAtItsOwnSize) {
+    const char* key_path = "Software\\Mirelon\\Vorel 11.1 MR2";
+    HKEY key = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, key_path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    std::vector<BYTE> kept(256);
+    DWORD kept_size = static_cast<DWORD>(kept.size());
+    const bool had = RegQueryValueExA(key, "Application state", nullptr, nullptr, kept.data(), &kept_size) ==
+                     ERROR_SUCCESS;
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof(wp);
+    wp.showCmd = SW_SHOWNORMAL;
+    wp.rcNormalPosition = RECT{40, 50, 440, 350};
+    ASSERT_EQ(sizeof(wp), 44u) << "the record the value holds";
+    struct Case {
+        const char* what;
+        int show;
+        DWORD size;
+        bool placed;
+    };
+    const Case cases[] = {{"normal start", SW_SHOWNORMAL, 44, true},
+                          {"maximised start", SW_SHOWMAXIMIZED, 44, false},
+                          {"a longer value", SW_SHOWNORMAL, 48, false}};
+    Recording_informer boxes;
+    for (const Case& c : cases) {
+        std::vector<BYTE> value(c.size, 0);
+        std::memcpy(value.data(), &wp, sizeof(wp));
+        ASSERT_EQ(RegSetValueExA(key, "Application state", 0, REG_BINARY, value.data(), c.size),
+                  ERROR_SUCCESS);
+        write(path("qarta_config.xml"), "<VQQartaEnvironment></VQQartaEnvironment>");
+        CRureVevApp app;
+        app.SetQuietMode(true);
+        app.SetUserConfigFolder(folder("user"));
+        app.SetExecutablePathForRun(vq_string(path("vqQARTA1").c_str()));
+        const char* argv[] = {"vqQARTA1"};
+        app.SetArgs(1, argv);
+        app.m_nCmdShow = c.show;
+        EXPECT_FALSE(app.InitInstance()) << c.what << ": no default repository here";
+        ASSERT_NE(app.m_pMainWnd, nullptr) << c.what;
+        RECT r{};
+        ::GetWindowRect(app.m_pMainWnd->GetSafeHwnd(), &r);
+        const bool placed = r.left == 40 && r.top == 50 && r.right == 440 && r.bottom == 350;
+        EXPECT_EQ(placed, c.placed) << c.what << ": " << r.left << "," << r.top << " " << r.right << ","
+                                    << r.bottom;
+        if (c.show == SW_SHOWMAXIMIZED)
+            EXPECT_TRUE(::IsZoomed(app.m_pMainWnd->GetSafeHwnd())) << c.what;
+        app.ExitInstance();
+        qarta_archive::instance().m_nStartupFlags = 0;
+        MSG left;
+        while (PeekMessageA(&left, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+    if (had)
+        RegSetValueExA(key, "Application state", 0, REG_BINARY, kept.data(), kept_size);
+    else
+        RegDeleteValueA(key, "Application state");
+    RegCloseKey(key);
 }
