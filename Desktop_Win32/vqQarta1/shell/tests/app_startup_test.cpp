@@ -7,6 +7,7 @@
 
 #include "document/CAppIniSettings.h"
 #include "qvm_os/profiler.h"
+#include "vqkernel/data_consistency.h"
 #include "vqkernel/qarta_archive.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,22 @@ TEST(Startup, InfoMaskReplacesOnlyBits8To15) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(shell::detail::apply_info_mask(c.flags, c.text), c.expected) << c.text;
+}
+
+// The environment's "InfoMask" reaches the kernel's consistency switches; without it they stay.
+TEST(Startup, TheEnvironmentsInfoMaskSetsTheKernelsConsistencySwitches) {
+    CAppIniSettings ini;
+    CAbstractIniSettings* const before = GetIniSettings();
+    SetIniSettings(&ini);
+    const std::uint32_t kept = qarta_data_consistency_info.flags;
+    qarta_data_consistency_info.flags = 0xA5A5A5A5u;
+    shell::detail::apply_info_mask_from_environment();
+    EXPECT_EQ(qarta_data_consistency_info.flags, 0xA5A5A5A5u) << "no InfoMask: nothing changes";
+    ini.SetString("", "", "InfoMask", "1234");
+    shell::detail::apply_info_mask_from_environment();
+    EXPECT_EQ(qarta_data_consistency_info.flags, 0xA5A512A5u);
+    qarta_data_consistency_info.flags = kept;
+    SetIniSettings(before);
 }
 
 TEST(Startup, ProfileSettingStartsTheScriptMachineProfiler) {
