@@ -172,9 +172,10 @@ TEST_F(Startup_failure_test, TheKernelStartsOnlyForAProjectATemplateOrNoFile) {
 TEST_F(Startup_failure_test, TheSavedPlacementIsTakenOnlyForANormalStartAndOnlyAtItsOwnSize) {
     const char* key_path = "Software\\Mirelon\\Vorel 11.1 MR2";
     HKEY key = nullptr;
-    ASSERT_EQ(
-        RegCreateKeyExA(HKEY_CURRENT_USER, key_path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-        ERROR_SUCCESS);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): HKEY_CURRENT_USER is the system's number of the user's root
+    const HKEY user_root = HKEY_CURRENT_USER;
+    ASSERT_EQ(RegCreateKeyExA(user_root, key_path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
     std::vector<BYTE> kept(256);
     DWORD kept_size = static_cast<DWORD>(kept.size());
     const bool had = RegQueryValueExA(key, "Application state", nullptr, nullptr, kept.data(), &kept_size) ==
