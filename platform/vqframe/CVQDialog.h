@@ -84,6 +84,14 @@ public:
     void EnableControlMan(BOOL bEnable) noexcept { m_bControlManEnabled = bEnable; }
     BOOL IsControlManEnable() const noexcept { return m_bControlManEnabled; }
 
+    // Asked by the application for the text of a window under the dialog that no control of its own
+    // gave: non-zero when the dialog answers (the help topic of its content), with the popup text file
+    // in `text`. The plain dialog has none and answers 0.
+    virtual int ProvideFocusedText(CString& text) {
+        (void)text;
+        return 0;
+    }
+
     // A context menu opened on one of the dialog's controls: the dialog may add its own entries after
     // forgetting those of the menu before. The plain dialog adds none.
     virtual void resetContextMenu() {}

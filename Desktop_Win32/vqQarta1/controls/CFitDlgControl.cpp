@@ -347,6 +347,14 @@ long CFitDlgControl::GetHelpTopicId(std::string& popup_file) {
     return kernel::binding::to_variant(result).ToLong();
 }
 
+int CFitDlgControl::ProvideFocusedText(CString& text) {
+    std::string popup_file;
+    const long topic = GetHelpTopicId(popup_file);
+    if (topic != 0)
+        text = popup_file.c_str();
+    return static_cast<int>(topic);
+}
+
 bool CFitDlgControl::MentionsUserInput(std::string_view text) {
     Lex_auto lex(text);
     for (;;) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+class CString;
 class CVQSuperDoc;
 class CWnd;
 class Fit_controls_host;
@@ -196,6 +197,9 @@ public:
     // The help topic of the control: the popup-text id when its expression is set (popup_file then
     // names the dialog's popup text file, empty here), else the topic id, else 0.
     long GetHelpTopicId(std::string& popup_file);
+    // Asked by the application for the text of the focused window: non-zero when the control answers
+    // (its help topic), with the popup text file in `text`.
+    virtual int ProvideFocusedText(CString& text);
 
 protected:
     long m_controlId = 0;

@@ -361,9 +361,10 @@ public:
     // Closes and destroys a document OpenExternalRepository gave (flags reserved, 0).
     void CloseExtDocument(CDocument* doc, int flags);
     std::size_t GetExternalDocumentCount() const noexcept { return m_externalDocs.size(); }
-    // Opens the repository in the background, saves it in the current version and closes it again;
-    // false with the reason.
-    bool RewriteRepository(const std::string& path, std::string& error);
+    // Opens the repository in the background, saves it in the current version and closes it again,
+    // calling `step` after each of the three; false with the reason.
+    bool RewriteRepository(const std::string& path, std::string& error,
+                           const std::function<void()>& step = {});
     // Copies the project's archives from the source folder to the target folder and, with an update
     // folder configured, starts the upgrade program and closes the application: 1 when copied and no
     // upgrade is configured, else 0.

@@ -420,20 +420,30 @@ void CRureVevDoc::UpdateAllRepositories() {
     vqdoc::update_all_repositories(
         vqdoc::project_repository_list(*this), progress,
         [this](const std::string& text, unsigned type) { return ShowMessageBox(text, type); },
-        [this](const std::string& path, std::string& error) { return RewriteRepository(path, error); });
+        [this](const std::string& path, std::string& error, const std::function<void()>& step) {
+            return RewriteRepository(path, error, step);
+        });
 }
 
-bool CRureVevDoc::RewriteRepository(const std::string& path, std::string& error) {
+bool CRureVevDoc::RewriteRepository(const std::string& path, std::string& error,
+                                    const std::function<void()>& step) {
+    const auto stage_done = [&step] {
+        if (step)
+            step();
+    };
     vqdoc::Repository_document* doc = OpenExternalRepository(vq_string(path), open_mode_background);
     if (doc == nullptr) {
         error = GetLastErrorText();
         return false;
     }
+    stage_done();
     const bool saved = doc->DoFileSave() != FALSE;
     if (!saved)
         error = doc->GetLastErrorText();
+    stage_done();
     doc->CloseServerDocs();
     CloseExtDocument(doc, 0);
+    stage_done();
     return saved;
 }
 

@@ -72,16 +72,24 @@ std::size_t rewrite_entries(const std::vector<Repository_entry>& list, std::size
         if (path.empty())
             continue;
         std::string error;
-        const bool rewritten_ok =
-            fs::exists(path) && (rewrite ? rewrite(path, error) : upgrade_archive_file(path, error));
+        const std::function<void()> step = [&progress] { tell(progress.step); };
+        bool rewritten_ok = false;
+        if (fs::exists(path)) {
+            if (rewrite) {
+                rewritten_ok = rewrite(path, error, step);
+            } else if (upgrade_archive_file(path, error)) {
+                // Read, written and released at once.
+                for (int s = 0; s < 3; ++s)
+                    step();
+                rewritten_ok = true;
+            }
+        }
         if (!rewritten_ok) {
             ask(messageBox, failurePrefix + path);
             if (failed != nullptr)
                 *failed = true;
             continue;
         }
-        for (int s = 0; s < 3; ++s)
-            tell(progress.step);
         ++rewritten;
     }
     return rewritten;

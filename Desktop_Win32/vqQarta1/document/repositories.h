@@ -75,9 +75,11 @@ std::vector<Repository_entry> project_repository_list(const CVQSuperDoc& doc);
 // renamed over it, so the file is never left half written. False with the reason when it fails.
 bool upgrade_archive_file(const std::string& path, std::string& error);
 
-// Rewrites one archive in the current version; false with the reason. The commands rewrite through the
-// project's background repository documents; without one given the file is rewritten directly.
-using Rewrite = std::function<bool(const std::string& path, std::string& error)>;
+// Rewrites one archive in the current version; false with the reason. `step` is called as each stage is
+// done: opened, saved, closed. The commands rewrite through the project's background repository
+// documents; without one given the file is rewritten directly.
+using Rewrite =
+    std::function<bool(const std::string& path, std::string& error, const std::function<void()>& step)>;
 
 // Update All Repositories: rewrites every repository but the project's own, after checking that none
 // is read only or missing. Answers true when every repository was rewritten.

@@ -505,6 +505,13 @@ long CUserDialog::getHelpTopicId() {
     return whole_number(v);
 }
 
+int CUserDialog::ProvideFocusedText(CString& text) {
+    const long topic = getHelpTopicId();
+    if (topic != 0)
+        text = GetPopupTopicTextFile();
+    return static_cast<int>(topic);
+}
+
 LRESULT CUserDialog::OnHelpInfo(WPARAM, LPARAM lParam) {
     if (CVQApp* app = CVQApp::GetVQApp())
         // NOLINTNEXTLINE(performance-no-int-to-ptr): WM_HELP carries the window system's help record

@@ -84,6 +84,8 @@ public:
     BOOL IsDisabled() override { return m_disabled != 0 ? TRUE : FALSE; }
     // The help topic the help-topic expression gives for the bound item; 0 without one.
     long getHelpTopicId();
+    // The form's help topic, with the popup text file in `text`.
+    int ProvideFocusedText(CString& text) override;
 
     // Runs a code of the dialog on the bound item; nothing without an item or code. False when the code
     // failed (the error is kept in the builder's errors).

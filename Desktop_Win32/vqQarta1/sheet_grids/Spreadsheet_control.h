@@ -31,7 +31,10 @@ public:
     ~Spreadsheet_control() override;
 
     // The settings the form builder gathered, copied before the window exists.
-    void SetCreateInfo(const Create_info& info) { m_info = info; }
+    void SetCreateInfo(const Create_info& info) {
+        m_info = info;
+        set_menu_context(info.menu_context);
+    }
     const Create_info& GetCreateInfo() const noexcept { return m_info; }
     void SetDataExpression(const std::string& expression) { m_dataExpression = expression; }
     const std::string& GetDataExpression() const noexcept { return m_dataExpression; }

@@ -1644,6 +1644,7 @@ Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit
         r.add_item_commands = [this, row_item, context, document](std::vector<Sheet_menu_entry>& m, int) {
             if (!m_item_commands)
                 m_item_commands = std::make_unique<Operation_menu>();
+            const Operation_context_flags_guard flags(static_cast<int>(menu_context()));
             HMENU popup = ::CreatePopupMenu();
             if (m_item_commands->Fill(popup, document, row_item, context) > 0)
                 menu_entries(popup, m);

@@ -132,6 +132,11 @@ public:
     void set_menu_tracker(Menu_tracker tracker) { m_menu_tracker = std::move(tracker); }
     // The entries of the menu the right button opened last.
     const std::vector<Sheet_menu_entry>& last_menu() const noexcept { return m_last_menu; }
+    // The number the form gives the sheet's presentation for its context menu ("_ppMenuContext"): while
+    // the menu gathers the item commands, the operation-context bit that number names is set, so the
+    // operations meant for this menu are offered.
+    void set_menu_context(long number) noexcept { m_menu_context = number; }
+    long menu_context() const noexcept { return m_menu_context; }
     // The menu area of a hit, by the band it lies in (header or rows) and the zone of its column:
     // frozen (the first `frozen` columns), right margin (from `right_first`, -1: none) or scrolling.
     // Points beyond the rows and outside the sheet have none (0).
@@ -324,6 +329,7 @@ private:
     User_assistance_interface* m_owner_assistance = nullptr;
     Level_asker m_ask_level;
     Menu_tracker m_menu_tracker;
+    long m_menu_context = 0;
     Menu_owner m_menu_owner;
     std::vector<Sheet_menu_entry> m_last_menu;
     // The commands of the row's item the cell menu offers (a Gantt sheet's).

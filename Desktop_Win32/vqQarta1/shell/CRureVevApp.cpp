@@ -19,6 +19,7 @@
 #include "document/calendar_fields.h"
 #include "document/document_tools.h"
 #include "document/focus_items.h"
+#include "document/operation_menus.h"
 #include "document/pending_edits.h"
 #include "document/planning_operations.h"
 #include "document/schedule.h"
@@ -86,6 +87,7 @@
 #include "qvm_os/app_state.h"
 #include "qvm_os/profiler.h"
 #include "qvm_os/qvm_tss.h"
+#include "qvm_os/thread_heap.h"
 #include "vqcore/activity_register.h"
 #include "vqcore/informer.h"
 #include "vqcore/qvm_plugin.h"
@@ -291,10 +293,19 @@ CRureVevDoc* CRureVevApp::GetFirstProjectDocument() const {
 }
 
 int CRureVevApp::FindFocusedTextProvider(CWnd* pWnd, CString& text) {
-    (void)text;
-    // No window of this program gives its text this way yet: the data-bound controls and the frame
-    // library's dialogs that answer the request come with the forms.
-    (void)pWnd;
+    HWND start = pWnd != nullptr ? pWnd->GetSafeHwnd() : ::GetFocus();
+    for (HWND w = start; w != nullptr; w = ::GetParent(w)) {
+        CWnd* window = CWnd::FromHandlePermanent(w);
+        // A data-bound control is asked whether it gives the text, then for it.
+        if (auto* control = dynamic_cast<CFitDlgControl*>(window)) {
+            CString probe;
+            if (control->ProvideFocusedText(probe) != 0)
+                return control->ProvideFocusedText(text);
+        }
+        // The first dialog on the way answers, whatever its answer.
+        if (auto* dialog = dynamic_cast<CVQDialog*>(window))
+            return dialog->ProvideFocusedText(text);
+    }
     return 0;
 }
 
@@ -561,6 +572,8 @@ bool CRureVevApp::StartKernel() {
     thread->m_nStateFlags = 0;
     if (Qarta_data_record* record = qarta_data.get())
         record->kernel_thread = thread;
+    // The calling thread's heap record names its kernel thread too.
+    thread_heap()->kernel_thread = thread;
     Qarta_server::instance().set_system_main_thread(thread);
     Qarta_server::set_current_calling_thread(thread);
     planning::register_planning_operations();
@@ -573,8 +586,7 @@ bool CRureVevApp::StartKernel() {
     register_assistance_script_types(*kernel::script::Script_namespace::default_namespace());
     User_assistance::User_assistance_center* centre = User_assistance::User_assistance_center::instance();
     if (!centre || !centre->ensure_assistant_thread() || !centre->ensure_animator_thread())
-        return FailStartup(Startup_failure::assistance,
-                           "The user assistance threads could not be started: FAILED");
+        return FailStartup(Startup_failure::assistance, " FAILED");
 
     vq_string folder = GetDefaultRepositoryPath();
     if (folder.IsEmpty())
@@ -702,6 +714,7 @@ BOOL CRureVevApp::InstallFramework() {
     shell::install_application_script_members(kernel::script::Script_machine::current().ns().system());
     shell::install_explorer_script_members(kernel::script::Script_machine::current().ns().system());
     shell::install_context_menu_operation(kernel::script::Script_machine::current().ns().system());
+    install_operation_menu_script_members(kernel::script::Script_machine::current().ns().system());
     Event_handler_set::InstallScriptOperations();
     CRureVevDoc::InstallStatisticsScriptOperations();
     InstallEditFlushers();
@@ -805,6 +818,7 @@ BOOL CRureVevApp::ReadRunSettings(App_command_line& cmd) {
     ReadCharset();
     ReadShowTopicId();
     m_help.set_show_topic_id(GetShowTopicId());
+    m_help.ForgetHelpViewer();
     shell::detail::copy_folders_to_frame_app(*this);
 
     shell::detail::start_profiling_from_environment();
@@ -986,6 +1000,8 @@ int CRureVevApp::ExitInstance() {
     // The run's kernel thread no longer serves this thread: its message boxes show directly again.
     if (Qarta_data_record* record = qarta_data.get())
         record->kernel_thread = nullptr;
+    if (thread_heap()->kernel_thread == Qarta_server::instance().system_main_thread())
+        thread_heap()->kernel_thread = nullptr;
     CoUninitialize();
     qvm_os_stop();
     const int framework = CVQApp::ExitInstance();

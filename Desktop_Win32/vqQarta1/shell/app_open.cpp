@@ -187,8 +187,8 @@ CDocument* upgrade_repositories_and_open(CRureVevApp& app, const char* path) {
         vqdoc::upgrade_repositories_on_open(
             list, progress,
             [](const std::string& text, unsigned type) { return AfxMessageBox(text.c_str(), type); },
-            [doc](const std::string& file, std::string& error) {
-                return doc->RewriteRepository(file, error);
+            [doc](const std::string& file, std::string& error, const std::function<void()>& step) {
+                return doc->RewriteRepository(file, error, step);
             });
     }
     app.ClearUpgradeRequest();

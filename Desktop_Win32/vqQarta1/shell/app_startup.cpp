@@ -6,6 +6,7 @@
 #include "qvm_os/profiler.h"
 #include "vqcore/activity_register.h"
 #include "vqcore/bug_info.h"
+#include "vqkernel/data_consistency.h"
 #include "win32/win32_system.h"
 
 #include <csignal>
@@ -18,7 +19,6 @@
 #include <unistd.h>
 
 int system_warning_level = 1;
-std::uint32_t qarta_data_consistency_flags = 0;
 
 namespace {
 int crash_log_fd = -1;
@@ -94,7 +94,7 @@ void apply_info_mask_from_environment() {
     CAbstractIniSettings* ini = GetIniSettings();
     vq_string text;
     if (ini && ini->GetString(vq_string(), "InfoMask", text))
-        qarta_data_consistency_flags = apply_info_mask(qarta_data_consistency_flags, text.c_str());
+        qarta_data_consistency_info.flags = apply_info_mask(qarta_data_consistency_info.flags, text.c_str());
 }
 
 bool has_batch_work(const CVQCommandLineInfo& cmd) {

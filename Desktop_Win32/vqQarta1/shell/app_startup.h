@@ -13,8 +13,6 @@ class CVQCommandLineInfo;
 
 // The kernel's warning level for system messages ("Settings", "WarningLevel").
 extern int system_warning_level;
-// The kernel's consistency-check flags; start-up replaces bits 8 to 15 from "InfoMask".
-extern std::uint32_t qarta_data_consistency_flags;
 
 namespace shell::detail {
 
@@ -31,7 +29,7 @@ std::string native_path_of(const vq_string& path);
 void set_system_warning_level(int level);
 
 // Bits 8 to 15 of `flags` replaced by those of the hexadecimal text (all cleared when it does not
-// parse).
+// parse). Start-up applies "InfoMask" so to the kernel's consistency switches.
 std::uint32_t apply_info_mask(std::uint32_t flags, const char* text);
 // "Profile" and "ProfileMask" of the environment: the profiler starts when the profile is not empty.
 void start_profiling_from_environment();

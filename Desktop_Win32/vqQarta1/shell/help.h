@@ -80,6 +80,8 @@ public:
     bool StartHelpViewer(const vq_string& file, int topic);
     // Ends the viewer started last, if any.
     void CloseHelpViewer();
+    // Forgets the viewer started last without ending it.
+    void ForgetHelpViewer() noexcept { m_hHelpViewer = nullptr; }
 
     HANDLE viewer_process() const noexcept { return m_hHelpViewer; }
     // The text popup the help engine showed last (it closes itself at the next click or key).

@@ -184,6 +184,11 @@ UOKernel& UOKernel::instance() {
     return *kernel;
 }
 
+User_operation_menu& UOKernel::GetOrMakeTypeMenu(const qType* type) {
+    build_menus();
+    return m_menus[type != nullptr ? type->get_type_code() : 0];
+}
+
 void UOKernel::InvalidateMenus() {
     m_built = false;
     m_menus.clear();

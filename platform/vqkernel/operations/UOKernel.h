@@ -60,6 +60,9 @@ public:
     // The type's menu, read from the model on first use; null when the type has no operations. The
     // records stay where they are until InvalidateMenus (the model was reloaded).
     User_operation_menu* GetTypeMenu(const qType* type);
+    // The type's menu for a builder outside the kernel to fill, made empty when the type has none; it
+    // stays until the menus are read again from the model.
+    User_operation_menu& GetOrMakeTypeMenu(const qType* type);
     void InvalidateMenus();
 
     // The operations offered for `item` (or, when `selection` is not empty, for every item of it

@@ -83,4 +83,22 @@ TEST_F(External_repository, UpdateAllRewritesThroughBackgroundDocumentsAndCloses
     EXPECT_EQ(activity_names(), Names{"Dig"});
 }
 
+TEST_F(External_repository, ARewriteStepsAfterOpeningSavingAndClosing) {
+    CRureVevDoc* doc = saved_project();
+    const std::string repository = path("bin/Vorel20.qvr");
+    // At each step: how many background documents are open, and whether the file was written yet.
+    const ino_t before = inode_of(repository);
+    std::vector<std::pair<std::size_t, bool>> seen;
+    std::string error;
+    EXPECT_TRUE(doc->RewriteRepository(repository, error, [&] {
+        seen.emplace_back(doc->GetExternalDocumentCount(), inode_of(repository) != before);
+    })) << error;
+    EXPECT_EQ(seen, (std::vector<std::pair<std::size_t, bool>>{{1, false}, {1, true}, {0, true}}));
+
+    seen.clear();
+    EXPECT_FALSE(
+        doc->RewriteRepository(path("bin/missing.qvr"), error, [&] { seen.emplace_back(0, false); }));
+    EXPECT_TRUE(seen.empty()) << "a repository that does not open makes no progress";
+}
+
 } // namespace

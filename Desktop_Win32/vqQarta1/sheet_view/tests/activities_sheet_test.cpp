@@ -30,6 +30,7 @@
 #include "vqkernel/dataset/item_move_message.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/Document_host.h"
 #include "document/planning_operations.h"
 #include "presentation/Gantt_grouping_criterions.h"
 #include "presentation/Presentation_contract.h"
@@ -40,6 +41,7 @@
 #include "print/Page_renderer.h"
 #include "vqcore/tests/plugin_library.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/operations/UOKernel.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -601,6 +603,94 @@ TEST_F(Activities_sheet, TheGanttColumnDrawsEachActivitysBarAndTakesTheClicksOnI
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
+}
+
+// The application's side of the document as far as a sheet's menu asks it: the project it works on.
+class Menu_document_host final : public Document_host {
+public:
+    explicit Menu_document_host(CRureVevDoc* project) : m_project(project) {}
+    void document_made(CRureVevDoc&) override {}
+    void set_quiet_mode(bool) override {}
+    CMFCPrintingDevice* printing_device() override { return nullptr; }
+    CRureVevDoc* first_project_document() override { return m_project; }
+    bool request_running_instance(const vq_string&, const vq_string&, const vq_string&) override {
+        return false;
+    }
+    void forget_document_identity(const CDocument*) override {}
+    std::unique_ptr<CTool> make_page_wizard_tool() override { return nullptr; }
+    std::vector<Bar_layout_record>& toolbar_layout_records() override { return m_records; }
+    Presentation_header* user_toolbars() override { return nullptr; }
+    void export_user_toolbars() override {}
+    void apply_toolbar_preset(bool, bool) override {}
+    bool set_idle_timer(bool, unsigned) override { return false; }
+    void refresh_sheet_bars() override {}
+    int rebuild_sheet_pages() override { return 0; }
+    void recalc_main_frame_layout() override {}
+    void reset_status_bar_panes() override {}
+    void refresh_main_frame() override {}
+    void hide_main_toolbar() override {}
+    void update_document_sheets(CRureVevDoc&) override {}
+    CControlBar* create_property_sheet_bar(CRureVevDoc&, std::uint64_t, unsigned) override { return nullptr; }
+    void reload_property_sheet_bars(CRureVevDoc&, unsigned&) override {}
+    bool save_property_sheet_bar(CControlBar*) override { return false; }
+    bool view_has_name(CView*, const vq_string&) override { return false; }
+    CFitServer* explorer_data_server(CView*) override { return nullptr; }
+    Explorer_page explorer_page(CView*) override { return {}; }
+    void rebuild_explorer(CView*, int) override {}
+    void explore_item(CView*, qItem*) override {}
+    CView* project_view_of(CWnd*) override { return nullptr; }
+    bool apply_saved_placement(CFrameWnd*) override { return false; }
+    bool is_activation_deferred(CFrameWnd*) override { return false; }
+    bool defer_activation(CFrameWnd*, bool) override { return false; }
+    bool apply_deferred_activation(CFrameWnd*) override { return false; }
+
+private:
+    CRureVevDoc* m_project;
+    std::vector<Bar_layout_record> m_records;
+};
+
+// A Gantt row's menu gathers its activity's operations with the operation-context bit of the sheet's
+// menu number set: an operation meant only for that menu shows there, the others stand back.
+TEST_F(Activities_sheet, TheRowMenuOffersTheOperationsOfTheSheetsMenuNumber) {
+    make_project(3);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    qItem* only_here = qEngine_resources::instance().create_item(
+        thread, qEngine_resources::instance().get_qtype("UserOperation"));
+    ASSERT_NE(only_here, nullptr);
+    only_here->setQString("OwnerType", vq_string("Activity"));
+    only_here->setQString("Caption", vq_string("Solo in questo menu"));
+    only_here->setQLong("Id", 7777);
+    only_here->setQLong("KindKey", 1);
+    only_here->setQLong("VisibilityMask", 0x10000); // bit 16: the menu number 1
+    thread->commit_transaction();
+    UOKernel::instance().InvalidateMenus();
+    Document_host* before = Document_host::get();
+    Menu_document_host host(doc);
+    Document_host::install(&host);
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    const Sheet_rect first = frame->table().cell_rect(0, 0);
+    const LPARAM row = MAKELPARAM(first.left + 4, (first.top + first.bottom) / 2);
+    frame->set_menu_tracker([](HMENU, POINT, HWND) { return 0; });
+    const auto offers = [&](const std::string& caption) {
+        send(WM_RBUTTONDOWN, MK_RBUTTON, row);
+        send(WM_RBUTTONUP, 0, row);
+        const auto& menu = frame->last_menu();
+        return std::any_of(menu.begin(), menu.end(),
+                           [&](const Sheet_menu_entry& e) { return e.text == caption; });
+    };
+    struct Case {
+        long number;
+        bool only_here, complete;
+    };
+    for (const Case& c : {Case{0, true, true}, Case{1, true, false}, Case{12, true, true}}) {
+        frame->set_menu_context(c.number);
+        EXPECT_EQ(offers("Solo in questo menu"), c.only_here) << c.number;
+        EXPECT_EQ(offers("Segna come completata"), c.complete) << c.number;
+    }
+    EXPECT_EQ(operation_context_flags, 0u) << "the bit is set only while the menu is gathered";
+    Document_host::install(before);
 }
 
 // The Gantt column's drawing has a bar of its own in the frame: the frame's scroll of that bar moves the
