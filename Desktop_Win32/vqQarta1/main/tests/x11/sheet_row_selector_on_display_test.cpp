@@ -1,4 +1,5 @@
-// The locations sheet's row numbers on a real X server: over a number the pointer shows the program's
+// The row numbers of the activity samples' sheet ("Grafica delle righe", the lower sheet) on a real X
+// server: over a number the pointer shows the program's
 // row selector (32 x 32, its hot spot at the arrow's tip), over a row's lower edge among the numbers the
 // sizing arrows, and a drag on that edge makes the row taller: the rows below it move down.
 #include "x_fixture.h"
@@ -34,42 +35,48 @@ bool is_row_selector(const Shown_cursor& c) {
            (c.pixels[15 * 32 + 8] & 0xFFFFFFFF) == 0xFF000000;
 }
 
-const char* const four_places = "dim i, l\n"
-                                "for i = 1 to 4\n"
-                                "  l = self.Locations.CreateNewElement()\n"
-                                "  l.Name = \"Luogo \" & i\n"
-                                "  l.Chainage = i * 100\n"
-                                "next\n";
+const char* const four_activities = "dim i, a\n"
+                                    "for i = 1 to 4\n"
+                                    "  a = self.Activities.CreateNewElement()\n"
+                                    "  a.Code = \"A\" & i\n"
+                                    "  a.Name = \"Activity \" & i\n"
+                                    "next\n";
 
 } // namespace
 
-TEST_P(OnDisplay, TheLocationsRowNumbersSelectAndSizeTheirRows) {
+TEST_P(OnDisplay, TheActivitySamplesRowNumbersShowTheirCursorsAndSizeTheirRows) {
     int event_base = 0, error_base = 0;
     ASSERT_TRUE(XFixesQueryExtension(dpy(), &event_base, &error_base)) << "the X server has no XFixes";
-    const std::filesystem::path project = make_project("row_selector.qvp", four_places);
+    const std::filesystem::path project = make_project("row_selector.qvp", four_activities);
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const std::optional<Page_tree> tree = page_tree(*main);
     ASSERT_TRUE(tree) << "no chosen entry in the explorer's tree";
-    ASSERT_TRUE(choose_page(*tree, 3)) << "the locations' entry was not chosen";
-    const Box band = page_sheet_band(*tree);
+    ASSERT_TRUE(choose_page(*tree, 18)) << "the row graphics entry was not chosen";
+    const Box page = page_sheet_band(*tree);
+    const Box band{page.x, page.y + page.h / 2 + 10, page.w, page.h / 2 - 10};
+    // The band's lines of text, the last four the activities' rows.
+    const auto rows_in = [&](std::size_t n) {
+        std::vector<int> all = text_lines_in(band);
+        return all.size() < n ? std::vector<int>{} : std::vector<int>(all.end() - static_cast<long>(n), all.end());
+    };
     std::vector<int> lines;
-    ASSERT_TRUE(wait_until([&] { return (lines = text_lines_in(band)).size() >= 5; }))
-        << "the locations sheet shows " << lines.size() << " lines, not its header and four rows";
-    shot("locations");
-    // The numbers stand before the names, in the sheet's first 20 pixels, between the tree and the
-    // band over the names.
+    const bool shown = wait_until([&] { return (lines = rows_in(4)).size() == 4; });
+    shot("activity-samples");
+    ASSERT_TRUE(shown) << "the activity samples' sheet does not show the four activities";
+    // The numbers stand before the codes, in the sheet's first 20 pixels, between the tree and the
+    // band over the codes.
     const int tree_right = tree->box.x + tree->box.w;
-    const int edge_y = (lines[1] + lines[2]) / 2;
+    const int edge_y = (lines[0] + lines[1]) / 2;
 
     // Over the name the display's arrow; over a number the row selector.
-    input().move(band.x + 10, lines[2]);
+    input().move(band.x + 10, lines[1]);
     ASSERT_TRUE(wait_ready());
     const std::optional<Shown_cursor> arrow = shown_cursor(dpy());
     ASSERT_TRUE(arrow && !is_row_selector(*arrow));
     int selector_x = -1;
     for (int x = tree_right + 4; x < band.x && selector_x < 0; x += 4) {
-        input().move(x, lines[2]);
+        input().move(x, lines[1]);
         std::optional<Shown_cursor> over;
         if (wait_until([&] { return (over = shown_cursor(dpy())) && is_row_selector(*over); },
                        std::chrono::milliseconds(1500)))
@@ -93,9 +100,9 @@ TEST_P(OnDisplay, TheLocationsRowNumbersSelectAndSizeTheirRows) {
     shot("row-sized");
     std::vector<int> after;
     EXPECT_TRUE(wait_until([&] {
-        after = text_lines_in(band);
-        return after.size() >= 5 && std::abs(after[2] - lines[2] - 24) <= 3 && std::abs(after[3] - lines[3] - 24) <= 3;
-    })) << "the second row stands at " << (after.size() > 2 ? after[2] : -1) << ", it stood at " << lines[2];
+        after = rows_in(3);
+        return after.size() == 3 && std::abs(after[0] - lines[1] - 24) <= 3 && std::abs(after[2] - lines[3] - 24) <= 3;
+    })) << "the second row stands at " << (after.empty() ? -1 : after[0]) << ", it stood at " << lines[1];
     EXPECT_TRUE(program_running());
 }
 
