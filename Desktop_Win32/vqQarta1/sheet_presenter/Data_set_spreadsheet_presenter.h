@@ -376,7 +376,9 @@ public:
     void set_column_width(int column, std::int32_t width) override;
     // A column's width and a row's height in one update; negative sizes count as 0.
     int set_cell_size(int column, std::int32_t row, std::int32_t width, std::int32_t height) override;
-    void set_window_row_height(std::int32_t row, std::int32_t height) override { set_row_height_at(row, height); }
+    void set_window_row_height(std::int32_t row, std::int32_t height) override {
+        set_row_height_at(row, height);
+    }
     // The columns at two places of the preset change places.
     bool swap_columns(int a, int b) override;
 
@@ -585,7 +587,8 @@ public:
     // The row selector: Ctrl adds the row to a multiple selection or takes it out, Shift selects from
     // the anchor, a plain click selects the row alone.
     void toggle_row_selection(std::int32_t column, std::int32_t row) override;
-    void select_row_range(std::int32_t column, std::int32_t row, bool multiselect, std::uint32_t flags) override;
+    void select_row_range(std::int32_t column, std::int32_t row, bool multiselect,
+                          std::uint32_t flags) override;
     void select_single_row(std::int32_t column, std::int32_t row, std::uint32_t flags) override;
     // Checked again here: the cell may have turned read-only while the edit ran.
     bool set_cell_value(std::int32_t column, std::int32_t row, const variant& value) override;

@@ -234,7 +234,8 @@ void Data_set_spreadsheet_presenter_with_sensors::select_for_menu(std::int32_t c
         select_cell(column, row, false);
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::toggle_row_selection(std::int32_t column, std::int32_t row) {
+void Data_set_spreadsheet_presenter_with_sensors::toggle_row_selection(std::int32_t column,
+                                                                       std::int32_t row) {
     clear_fill_columns();
     click_cell(column, row, true, click_add);
 }

@@ -104,7 +104,9 @@ public:
     }
     // The row selector's clicks: the row joins the selection or leaves it; the rows from the anchor to
     // the row (several only with multiselect); the row alone.
-    virtual void toggle_row_selection(std::int32_t column, std::int32_t row) { select_cell(column, row, false); }
+    virtual void toggle_row_selection(std::int32_t column, std::int32_t row) {
+        select_cell(column, row, false);
+    }
     virtual void select_row_range(std::int32_t column, std::int32_t row, bool multiselect, std::uint32_t) {
         select_cell(column, row, multiselect);
     }

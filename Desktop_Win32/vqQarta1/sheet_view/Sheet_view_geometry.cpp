@@ -152,8 +152,8 @@ std::uint32_t Sheet_view_geometry::get_column_span(std::int32_t first, std::int3
 }
 
 std::uint32_t Sheet_view_geometry::get_column_span(std::uint32_t, std::int32_t first, std::int32_t last,
-                                                   std::int32_t& start, std::int32_t& end, std::int32_t column,
-                                                   std::int32_t& column_start_out,
+                                                   std::int32_t& start, std::int32_t& end,
+                                                   std::int32_t column, std::int32_t& column_start_out,
                                                    std::int32_t& column_end_out) const noexcept {
     const std::uint32_t zones = get_column_span(first, last, start, end);
     if (column >= 0 && column < column_count()) {
@@ -164,8 +164,8 @@ std::uint32_t Sheet_view_geometry::get_column_span(std::uint32_t, std::int32_t f
 }
 
 std::uint32_t Sheet_view_geometry::zone_column_span(std::uint32_t zone, std::int32_t first, std::int32_t last,
-                                                    std::int32_t& start, std::int32_t& end, std::int32_t column,
-                                                    std::int32_t& column_start_out,
+                                                    std::int32_t& start, std::int32_t& end,
+                                                    std::int32_t column, std::int32_t& column_start_out,
                                                     std::int32_t& column_end_out) const noexcept {
     start = end = 0;
     if (column_count() == 0)
@@ -184,23 +184,27 @@ std::uint32_t Sheet_view_geometry::zone_column_span(std::uint32_t zone, std::int
     return get_column_span(0, lo, hi, start, end, column, column_start_out, column_end_out);
 }
 
-std::uint32_t Sheet_view_geometry::get_frozen_column_span(std::uint32_t, std::int32_t first, std::int32_t last,
-                                                          std::int32_t& start, std::int32_t& end,
-                                                          std::int32_t column, std::int32_t& column_start_out,
+std::uint32_t Sheet_view_geometry::get_frozen_column_span(std::uint32_t, std::int32_t first,
+                                                          std::int32_t last, std::int32_t& start,
+                                                          std::int32_t& end, std::int32_t column,
+                                                          std::int32_t& column_start_out,
                                                           std::int32_t& column_end_out) const noexcept {
     return zone_column_span(zone_frozen, first, last, start, end, column, column_start_out, column_end_out);
 }
 
-std::uint32_t Sheet_view_geometry::get_scrolled_column_span(std::uint32_t, std::int32_t first, std::int32_t last,
-                                                            std::int32_t& start, std::int32_t& end,
-                                                            std::int32_t column, std::int32_t& column_start_out,
+std::uint32_t Sheet_view_geometry::get_scrolled_column_span(std::uint32_t, std::int32_t first,
+                                                            std::int32_t last, std::int32_t& start,
+                                                            std::int32_t& end, std::int32_t column,
+                                                            std::int32_t& column_start_out,
                                                             std::int32_t& column_end_out) const noexcept {
-    return zone_column_span(zone_scrolling, first, last, start, end, column, column_start_out, column_end_out);
+    return zone_column_span(zone_scrolling, first, last, start, end, column, column_start_out,
+                            column_end_out);
 }
 
-std::uint32_t Sheet_view_geometry::get_margin_column_span(std::uint32_t, std::int32_t first, std::int32_t last,
-                                                          std::int32_t& start, std::int32_t& end,
-                                                          std::int32_t column, std::int32_t& column_start_out,
+std::uint32_t Sheet_view_geometry::get_margin_column_span(std::uint32_t, std::int32_t first,
+                                                          std::int32_t last, std::int32_t& start,
+                                                          std::int32_t& end, std::int32_t column,
+                                                          std::int32_t& column_start_out,
                                                           std::int32_t& column_end_out) const noexcept {
     return zone_column_span(zone_margin, first, last, start, end, column, column_start_out, column_end_out);
 }
@@ -236,8 +240,9 @@ void Sheet_view_geometry::get_row_span(std::int32_t first, std::int32_t last, st
     end = row_start(last) + row_height(last);
 }
 
-void Sheet_view_geometry::get_row_span(std::uint32_t, std::int32_t first, std::int32_t last, std::int32_t& start,
-                                       std::int32_t& end, std::int32_t row, std::int32_t& row_start_out,
+void Sheet_view_geometry::get_row_span(std::uint32_t, std::int32_t first, std::int32_t last,
+                                       std::int32_t& start, std::int32_t& end, std::int32_t row,
+                                       std::int32_t& row_start_out,
                                        std::int32_t& row_end_out) const noexcept {
     get_row_span(first, last, start, end);
     if (row >= 0 && row < row_count()) {

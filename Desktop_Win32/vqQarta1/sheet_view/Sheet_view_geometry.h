@@ -104,9 +104,9 @@ public:
                                   std::int32_t& end) const noexcept;
     // The same, and where a column of interest lies (its outs are left alone for a column outside the
     // sheet). The flags are the caller's own and change nothing of the span.
-    std::uint32_t get_column_span(std::uint32_t flags, std::int32_t first, std::int32_t last, std::int32_t& start,
-                                  std::int32_t& end, std::int32_t column, std::int32_t& column_start,
-                                  std::int32_t& column_end) const noexcept;
+    std::uint32_t get_column_span(std::uint32_t flags, std::int32_t first, std::int32_t last,
+                                  std::int32_t& start, std::int32_t& end, std::int32_t column,
+                                  std::int32_t& column_start, std::int32_t& column_end) const noexcept;
     // The span of the range's part in one zone; 0, with start and end 0, when no column of the range
     // lies in that zone.
     std::uint32_t get_frozen_column_span(std::uint32_t flags, std::int32_t first, std::int32_t last,
@@ -114,7 +114,8 @@ public:
                                          std::int32_t& column_start, std::int32_t& column_end) const noexcept;
     std::uint32_t get_scrolled_column_span(std::uint32_t flags, std::int32_t first, std::int32_t last,
                                            std::int32_t& start, std::int32_t& end, std::int32_t column,
-                                           std::int32_t& column_start, std::int32_t& column_end) const noexcept;
+                                           std::int32_t& column_start,
+                                           std::int32_t& column_end) const noexcept;
     std::uint32_t get_margin_column_span(std::uint32_t flags, std::int32_t first, std::int32_t last,
                                          std::int32_t& start, std::int32_t& end, std::int32_t column,
                                          std::int32_t& column_start, std::int32_t& column_end) const noexcept;
@@ -182,9 +183,9 @@ private:
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(at, -0x3FFFFFFF, 0x3FFFFFFF));
     }
     std::int32_t raw_width(std::int32_t column) const noexcept;
-    std::uint32_t zone_column_span(std::uint32_t zone, std::int32_t first, std::int32_t last, std::int32_t& start,
-                                   std::int32_t& end, std::int32_t column, std::int32_t& column_start,
-                                   std::int32_t& column_end) const noexcept;
+    std::uint32_t zone_column_span(std::uint32_t zone, std::int32_t first, std::int32_t last,
+                                   std::int32_t& start, std::int32_t& end, std::int32_t column,
+                                   std::int32_t& column_start, std::int32_t& column_end) const noexcept;
     std::int32_t sum_widths(std::int32_t from, std::int32_t to) const noexcept;
     std::int32_t m_thin = 1, m_thick = 3;
     std::int32_t m_margin_width = 0;

@@ -1904,9 +1904,11 @@ void Spreadsheet_frame::OnMouseMove(UINT nFlags, CPoint point) {
     if ((nFlags & MK_LBUTTON) && m_table.drawing_holds_press())
         autoscroll_drag(POINT{point.x, point.y});
     // The program's own cursors come from its resources, the others are the system's.
-    const LPCSTR look = m_table.cursor_at(POINT{point.x, point.y});
-    const bool own = look == MAKEINTRESOURCE(row_selector_cursor);
-    const HCURSOR cursor = LoadCursor(own ? ::GetModuleHandleA(nullptr) : nullptr, look);
+    const int look = m_table.cursor_at(POINT{point.x, point.y});
+    const HINSTANCE from = look == row_selector_cursor ? ::GetModuleHandleA(nullptr) : nullptr;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): cursors are named by their resource numbers
+    const HCURSOR cursor = LoadCursor(from, MAKEINTRESOURCE(look));
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the system's arrow, by its number
     SetCursor(cursor ? cursor : LoadCursor(nullptr, IDC_ARROW));
 }
 

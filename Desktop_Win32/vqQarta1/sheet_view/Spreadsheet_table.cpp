@@ -1143,22 +1143,22 @@ std::uint32_t Spreadsheet_table::hit_test_point(POINT point, std::int32_t& colum
     return hit.code == sheet_hit_graphics ? std::uint32_t{sheet_hit_point_graphics} : hit.code;
 }
 
-LPCSTR Spreadsheet_table::cursor_for(std::uint32_t code, bool transposed) noexcept {
+int Spreadsheet_table::cursor_for(std::uint32_t code, bool transposed) noexcept {
     switch (code) {
     case sheet_hit_row_edge:
-        return transposed ? IDC_SIZEWE : IDC_SIZENS;
+        return transposed ? sheet_cursor_size_we : sheet_cursor_size_ns;
     case sheet_hit_column_edge:
-        return transposed ? IDC_SIZENS : IDC_SIZEWE;
+        return transposed ? sheet_cursor_size_ns : sheet_cursor_size_we;
     case sheet_hit_corner_edge:
-        return transposed ? IDC_SIZENESW : IDC_SIZENWSE;
+        return transposed ? sheet_cursor_size_nesw : sheet_cursor_size_nwse;
     case sheet_hit_row_selector:
-        return MAKEINTRESOURCE(row_selector_cursor);
+        return row_selector_cursor;
     default:
-        return IDC_ARROW;
+        return sheet_cursor_arrow;
     }
 }
 
-LPCSTR Spreadsheet_table::cursor_at(POINT point) const {
+int Spreadsheet_table::cursor_at(POINT point) const {
     const bool transposed = m_source && geometry().is_transposed();
     // A resize under way keeps its arrows wherever the pointer goes.
     if (m_resize_column >= 0)
@@ -1231,7 +1231,8 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
         }
         return;
     }
-    const bool multiselect = m_sheet && (m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_multi);
+    const bool multiselect =
+        m_sheet && (m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_multi);
     if (hit.row >= 0 && !mods.alt) {
         m_press_row = hit.row;
         m_press_point = point;

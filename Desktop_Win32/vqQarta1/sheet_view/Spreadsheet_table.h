@@ -73,8 +73,16 @@ enum : std::uint32_t {
 };
 // Flags of hit_test_point: bit 0 no row under the point (no action on it).
 enum : std::uint32_t { sheet_hit_flag_no_row = 0x1 };
-// The program's cursor over the row selector.
+// The cursors the table asks for, by resource number: the program's own over the row selector, the
+// system's for the rest.
 inline constexpr int row_selector_cursor = 451;
+enum : int {
+    sheet_cursor_arrow = 32512,
+    sheet_cursor_size_nwse = 32642,
+    sheet_cursor_size_nesw = 32643,
+    sheet_cursor_size_we = 32644,
+    sheet_cursor_size_ns = 32645,
+};
 
 // A cell of a row: an ordinary one, or the current cell in any of its click zones.
 constexpr bool is_body_cell_hit(std::uint32_t code) noexcept {
@@ -303,9 +311,9 @@ public:
                                  std::uint32_t& flags) const;
     // The cursor a point shows, by its hit code: sizing arrows over the edges (turned with a transposed
     // sheet), the program's row selector cursor (a resource id) over a numbering cell, else the arrow.
-    static LPCSTR cursor_for(std::uint32_t code, bool transposed) noexcept;
+    static int cursor_for(std::uint32_t code, bool transposed) noexcept;
     // The cursor for the point as the table stands (a resize under way keeps its arrows).
-    LPCSTR cursor_at(POINT point) const;
+    int cursor_at(POINT point) const;
     // The check box of a cell covers a centred square: half side 50 px, or half the smaller side of a
     // cell below 101 px.
     static bool in_check_box_zone(const Sheet_rect& cell, POINT point) noexcept;
@@ -530,7 +538,7 @@ private:
     std::int32_t m_resize_start = 0; // the column's start along the column axis
     // Row (or corner) resize under way on the row selector's edges.
     std::int32_t m_resize_row = -1;
-    std::int32_t m_resize_row_start = 0; // the row's start along the row axis
+    std::int32_t m_resize_row_start = 0;    // the row's start along the row axis
     std::int32_t m_resize_cell_column = -1; // the corner's column
     // A press on a row that a drag may take along.
     std::int32_t m_press_row = -1;

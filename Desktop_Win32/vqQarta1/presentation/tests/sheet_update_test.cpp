@@ -279,7 +279,8 @@ TEST_F(Update_context_test, AFramesPlannerChoosesTheStepsAndEndsTheRefresh) {
         }
         bool post_refresh(Sheet_update_context& context, bool& at_once) override {
             calls.push_back("post");
-            band_cleared = context.layout[L::row_scroll_delta] == 0 && sheet_of->get_layout()[L::row_scroll_delta] == 0;
+            band_cleared =
+                context.layout[L::row_scroll_delta] == 0 && sheet_of->get_layout()[L::row_scroll_delta] == 0;
             at_once = true;
             return true;
         }

@@ -513,20 +513,21 @@ TEST_F(Row_selector, HitCodesAndCursorsOfTheSelectorAndItsEdges) {
         POINT at;
         std::uint32_t code;
         std::int32_t row;
-        LPCSTR cursor;
+        int cursor;
     };
     const int mid = selector_edge() / 2;
     const Case cases[] = {
-        {"a numbering cell", centre(0, 2), sheet_hit_row_selector, 2, MAKEINTRESOURCE(451)},
-        {"a row's lower edge", POINT{mid, row_bottom(1) - 1}, sheet_hit_row_edge, 1, IDC_SIZENS},
-        {"just below the edge it is still the upper row's", POINT{mid, row_bottom(1) + 2}, sheet_hit_row_edge, 1,
-         IDC_SIZENS},
+        {"a numbering cell", centre(0, 2), sheet_hit_row_selector, 2, row_selector_cursor},
+        {"a row's lower edge", POINT{mid, row_bottom(1) - 1}, sheet_hit_row_edge, 1, sheet_cursor_size_ns},
+        {"just below the edge it is still the upper row's", POINT{mid, row_bottom(1) + 2}, sheet_hit_row_edge,
+         1, sheet_cursor_size_ns},
         {"the corner with the selector's far edge", POINT{selector_edge() - 1, row_bottom(2) - 1},
-         sheet_hit_corner_edge, 2, IDC_SIZENWSE},
-        {"an ordinary cell's lower edge sizes nothing", POINT{centre(2, 1).x, row_bottom(1) - 1}, sheet_hit_cell,
-         1, IDC_ARROW},
-        {"the selector's header", POINT{mid, 5}, sheet_hit_header, -1, IDC_ARROW},
-        {"the selector's header edge", POINT{selector_edge(), 5}, sheet_hit_column_edge, -1, IDC_SIZEWE},
+         sheet_hit_corner_edge, 2, sheet_cursor_size_nwse},
+        {"an ordinary cell's lower edge sizes nothing", POINT{centre(2, 1).x, row_bottom(1) - 1},
+         sheet_hit_cell, 1, sheet_cursor_arrow},
+        {"the selector's header", POINT{mid, 5}, sheet_hit_header, -1, sheet_cursor_arrow},
+        {"the selector's header edge", POINT{selector_edge(), 5}, sheet_hit_column_edge, -1,
+         sheet_cursor_size_we},
     };
     for (const Case& c : cases) {
         const Sheet_hit hit = table->hit_test(c.at);
@@ -535,11 +536,11 @@ TEST_F(Row_selector, HitCodesAndCursorsOfTheSelectorAndItsEdges) {
         EXPECT_EQ(table->cursor_at(c.at), c.cursor) << c.what;
     }
     // A transposed sheet turns the arrows; the selector's cursor and the arrow stay.
-    const std::pair<std::uint32_t, LPCSTR> turned[] = {{sheet_hit_row_edge, IDC_SIZEWE},
-                                                       {sheet_hit_column_edge, IDC_SIZENS},
-                                                       {sheet_hit_corner_edge, IDC_SIZENESW},
-                                                       {sheet_hit_row_selector, MAKEINTRESOURCE(451)},
-                                                       {sheet_hit_cell, IDC_ARROW}};
+    const std::pair<std::uint32_t, int> turned[] = {{sheet_hit_row_edge, sheet_cursor_size_we},
+                                                    {sheet_hit_column_edge, sheet_cursor_size_ns},
+                                                    {sheet_hit_corner_edge, sheet_cursor_size_nesw},
+                                                    {sheet_hit_row_selector, row_selector_cursor},
+                                                    {sheet_hit_cell, sheet_cursor_arrow}};
     for (const auto& [code, cursor] : turned)
         EXPECT_EQ(Spreadsheet_table::cursor_for(code, true), cursor) << code;
 }
@@ -598,7 +599,7 @@ TEST_F(Row_selector, DraggingTheEdgesSizesRowsDownToFifteenPixels) {
         table->on_left_button_down(POINT{mid, row_bottom(1)}, {});
         ASSERT_TRUE(table->is_resizing_row()) << c.what;
         table->on_mouse_move(POINT{mid, c.to_y}, true);
-        EXPECT_EQ(table->cursor_at(POINT{200, 100}), IDC_SIZENS) << "the arrows stay while sizing";
+        EXPECT_EQ(table->cursor_at(POINT{200, 100}), sheet_cursor_size_ns) << "the arrows stay while sizing";
         table->on_left_button_up(POINT{mid, c.to_y});
         const std::int32_t expected =
             c.expected >= 0 ? c.expected : table->to_sheet(c.to_y) - (table->header_depth() + 450);
@@ -1021,13 +1022,16 @@ TEST_F(Table, AHeaderDoubleClickRunsTheHoldersHeaderScript) {
     table->on_left_double_click(notes, {});
     table->on_left_button_up(notes);
     EXPECT_TRUE(rows.empty()) << "a header is no row";
-    table->hooks().header_double_click = [&](Spreadsheet_table&, std::int32_t column) { headers.push_back(column); };
+    table->hooks().header_double_click = [&](Spreadsheet_table&, std::int32_t column) {
+        headers.push_back(column);
+    };
     table->on_left_button_down(notes, {});
     table->on_left_button_up(notes);
     table->on_left_double_click(notes, {});
     table->on_left_button_up(notes);
     EXPECT_EQ(headers, std::vector<std::int32_t>{3});
-    EXPECT_EQ(std::count(presenter.calls.begin(), presenter.calls.end(), "sort 3"), 1) << "one sort, by the first press";
+    EXPECT_EQ(std::count(presenter.calls.begin(), presenter.calls.end(), "sort 3"), 1)
+        << "one sort, by the first press";
     table->on_left_double_click(centre(3, 2), {});
     EXPECT_EQ(rows, std::vector<std::int32_t>{2});
     EXPECT_EQ(headers.size(), 1u);

@@ -58,7 +58,8 @@ TEST_P(OnDisplay, TheActivitySamplesRowNumbersShowTheirCursorsAndSizeTheirRows) 
     // The band's lines of text, the last four the activities' rows.
     const auto rows_in = [&](std::size_t n) {
         std::vector<int> all = text_lines_in(band);
-        return all.size() < n ? std::vector<int>{} : std::vector<int>(all.end() - static_cast<long>(n), all.end());
+        return all.size() < n ? std::vector<int>{}
+                              : std::vector<int>(all.end() - static_cast<long>(n), all.end());
     };
     std::vector<int> lines;
     const bool shown = wait_until([&] { return (lines = rows_in(4)).size() == 4; });
@@ -101,8 +102,10 @@ TEST_P(OnDisplay, TheActivitySamplesRowNumbersShowTheirCursorsAndSizeTheirRows) 
     std::vector<int> after;
     EXPECT_TRUE(wait_until([&] {
         after = rows_in(3);
-        return after.size() == 3 && std::abs(after[0] - lines[1] - 24) <= 3 && std::abs(after[2] - lines[3] - 24) <= 3;
-    })) << "the second row stands at " << (after.empty() ? -1 : after[0]) << ", it stood at " << lines[1];
+        return after.size() == 3 && std::abs(after[0] - lines[1] - 24) <= 3 &&
+               std::abs(after[2] - lines[3] - 24) <= 3;
+    })) << "the second row stands at "
+        << (after.empty() ? -1 : after[0]) << ", it stood at " << lines[1];
     EXPECT_TRUE(program_running());
 }
 
