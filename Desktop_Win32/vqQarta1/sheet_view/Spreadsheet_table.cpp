@@ -1059,7 +1059,9 @@ Sheet_hit Spreadsheet_table::hit_test_cells(POINT point) const {
         if (hi <= lo)
             continue;
         if (in_header && std::abs(s.x - hi) <= edge) {
-            hit.code = sheet_hit_column_edge;
+            // A column whose width is locked shows its edge as the header it is.
+            const Column_definition* d = m_source->column(c);
+            hit.code = d && d->is_resizing_locked() ? sheet_hit_header : sheet_hit_column_edge;
             hit.column = c;
             cstart = g.column_start(c);
             cend = hi;

@@ -483,6 +483,13 @@ TEST_F(Table, HitCodesFollowWhatLiesUnderThePoint) {
     EXPECT_EQ(below.code, sheet_hit_none);
     EXPECT_TRUE(below.beyond_rows);
     EXPECT_EQ(table->hit_test(POINT{500, 50}).code, sheet_hit_none) << "outside the client";
+    // A column whose resizing is locked answers its header on its edge: no cursor, no resize.
+    sheet.columns[0]->lock_resizing(true);
+    EXPECT_EQ(table->hit_test(POINT{edge(0) + 1, 5}).code, sheet_hit_header);
+    EXPECT_EQ(table->cursor_at(POINT{edge(0) + 1, 5}), sheet_cursor_arrow);
+    table->on_left_button_down(POINT{edge(0) + 1, 5}, {});
+    EXPECT_FALSE(table->is_resizing_column());
+    table->on_left_button_up(POINT{edge(0) + 1, 5});
 }
 
 // A numbering column is the sheet's row selector: its cells select whole rows, a row's lower edge in it
