@@ -1136,13 +1136,19 @@ std::int32_t Spreadsheet_table::min_row_height() const noexcept {
 }
 
 std::uint32_t Spreadsheet_table::hit_test_point(POINT point, std::int32_t& column, std::int32_t& row,
-                                                Sheet_rect& rect, std::uint32_t& flags) const {
+                                                Sheet_rect& rect, std::uint32_t& flags) {
     const Sheet_hit hit = hit_test(point);
     column = hit.column;
     row = hit.row;
     rect = hit.cell;
     flags = hit.row < 0 ? sheet_hit_flag_no_row : 0u;
-    return hit.code == sheet_hit_graphics ? std::uint32_t{sheet_hit_point_graphics} : hit.code;
+    if (hit.code == sheet_hit_graphics)
+        return sheet_hit_point_graphics;
+    if (is_body_cell_hit(hit.code) && hit.code != sheet_hit_row_selector && on_expand_mark(point, hit.row))
+        return (m_source->row_record(hit.row)->flags & Tree_data_item::flag_collapsed)
+                   ? sheet_hit_expand_closed
+                   : sheet_hit_expand_open;
+    return hit.code;
 }
 
 int Spreadsheet_table::cursor_for(std::uint32_t code, bool transposed) noexcept {

@@ -55,6 +55,10 @@ enum : std::uint32_t {
     sheet_hit_row_edge = 0x10,
     sheet_hit_column_edge = 0x20,
     sheet_hit_corner_edge = 0x30,
+    // The expand mark of a closed and of an open row (hit_test_point tells them; a press on either
+    // opens or closes the row).
+    sheet_hit_expand_closed = 0x100,
+    sheet_hit_expand_open = 0x200,
     // The current cell, when a click on it opens its popup.
     sheet_hit_combobox = 0x1000,
     sheet_hit_date = 0x2000,
@@ -305,10 +309,11 @@ public:
     // column edge.
     Sheet_hit hit_test(POINT point) const;
     // The hit test as the drop targets, the paste target and the holders read it: the code, with
-    // 0x10000 over a drawing unless the point grabs a column edge; the cell, its device rectangle and
-    // the flags (sheet_hit_flag_no_row below the rows or outside them).
+    // 0x10000 over a drawing unless the point grabs a column edge and 0x100 or 0x200 over a closed or
+    // open row's expand mark; the cell, its device rectangle and the flags (sheet_hit_flag_no_row
+    // below the rows or outside them).
     std::uint32_t hit_test_point(POINT point, std::int32_t& column, std::int32_t& row, Sheet_rect& rect,
-                                 std::uint32_t& flags) const;
+                                 std::uint32_t& flags);
     // The cursor a point shows, by its hit code: sizing arrows over the edges (turned with a transposed
     // sheet), the program's row selector cursor (a resource id) over a numbering cell, else the arrow.
     static int cursor_for(std::uint32_t code, bool transposed) noexcept;

@@ -1064,6 +1064,14 @@ TEST_F(Table, APressOnARowsExpandMarkOpensAndClosesItWhereTheTextOnlySelects) {
     const Sheet_rect leaf = table->cell_rect(0, 4);
     EXPECT_FALSE(table->on_expand_mark(POINT{mark, (leaf.top + leaf.bottom) / 2}, 4));
 
+    // Drops and pastes read the mark as the closed row's expander, the text as its cell.
+    std::int32_t column = -1, row = -1;
+    Sheet_rect rect{};
+    std::uint32_t flags = 0;
+    EXPECT_EQ(table->hit_test_point(POINT{mark, middle}, column, row, rect, flags), sheet_hit_expand_closed);
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(table->hit_test_point(centre(0, 1), column, row, rect, flags), sheet_hit_cell);
+
     presenter.calls.clear();
     table->on_left_button_down(centre(0, 1), {});
     table->on_left_button_up(centre(0, 1));
