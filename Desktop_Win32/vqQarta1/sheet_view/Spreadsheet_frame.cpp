@@ -1513,6 +1513,8 @@ void Spreadsheet_frame::OnTimer(UINT_PTR id) {
         follow_editor_caret();
         return;
     }
+    // Any other timer is the table's, which keeps none of its own.
+    (void)Spreadsheet_table::on_timer(id);
 }
 
 void Spreadsheet_frame::OnKeyDown(UINT nChar, UINT, UINT) {

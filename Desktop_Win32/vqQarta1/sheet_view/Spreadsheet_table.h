@@ -333,6 +333,8 @@ public:
     // Another window took the mouse before the button came up: a drawing's press is given up.
     void on_capture_lost();
     void on_left_double_click(POINT point, Sheet_key_state mods);
+    // A timer of the holder's that is none of its own: the table keeps no timers and answers 0.
+    static int on_timer(UINT_PTR) noexcept { return 0; }
     // The focus went to another window: the current cell is drawn again without its focus look.
     void on_kill_focus(User_assistance_interface* holder) { repaint_focus_cell(holder); }
     // Queues a repaint of the current cell for the holder on the thread's update-request list and wakes
