@@ -100,7 +100,7 @@ TEST(SheetViewGeometry, ZonesOfColumnRanges) {
     for (const Case& k : cases)
         EXPECT_EQ(g.get_column_range_zones(k.first, k.last), k.zones) << k.first << ".." << k.last;
     // A range's part in one zone, with a column of interest; a zone the range misses gives nothing.
-    struct Part {
+    struct Zone_part {
         const char* what;
         std::uint32_t (Sheet_view_geometry::*span)(std::uint32_t, std::int32_t, std::int32_t, std::int32_t&,
                                                    std::int32_t&, std::int32_t, std::int32_t&,
@@ -110,14 +110,14 @@ TEST(SheetViewGeometry, ZonesOfColumnRanges) {
         std::int32_t start, end, column_start, column_end;
     };
     using G = Sheet_view_geometry;
-    const Part parts[] = {
+    const Zone_part parts[] = {
         {"frozen of all", &G::get_frozen_column_span, 0, -1, 0, G::zone_frozen, 0, 1000, 0, 1000},
         {"scrolled of all", &G::get_scrolled_column_span, 0, -1, 2, G::zone_scrolling, 800, 5200, 1800, 5200},
         {"margin of all", &G::get_margin_column_span, 0, -1, 3, G::zone_margin, 5200, 6000, 5200, 6000},
         {"margin of the scrolled columns", &G::get_margin_column_span, 1, 2, 1, 0, 0, 0, -1, -1},
         {"frozen of the margin", &G::get_frozen_column_span, 3, 3, 9, 0, 0, 0, -1, -1},
     };
-    for (const Part& p : parts) {
+    for (const Zone_part& p : parts) {
         std::int32_t s = -1, e = -1, cs = -1, ce = -1;
         EXPECT_EQ((g.*p.span)(0, p.first, p.last, s, e, p.column, cs, ce), p.zone) << p.what;
         EXPECT_EQ(s, p.start) << p.what;
