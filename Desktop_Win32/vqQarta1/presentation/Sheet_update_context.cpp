@@ -149,7 +149,13 @@ User_assistance_interface* Sheet_presenter_hooks::get_frame() {
 User_assistance_interface* Sheet_presenter_hooks::get_update_target() {
     return nullptr;
 }
+std::uint32_t Sheet_presenter_hooks::get_refresh_steps(Sheet_update_context& context) {
+    return Sheet_update_context::choose_refresh_steps(context.flags, context.layout);
+}
 void Sheet_presenter_hooks::run_refresh_steps(Sheet_update_context&, std::uint32_t) {}
+bool Sheet_presenter_hooks::post_refresh(Sheet_update_context&, bool&) {
+    return false;
+}
 Multiselection_container* Sheet_presenter_hooks::get_selection_container() {
     return nullptr;
 }
@@ -356,7 +362,7 @@ void Sheet_update_context::plan_refresh() {
             sheet->get_layout() = layout.data();
         return;
     }
-    const std::uint32_t steps = choose_refresh_steps(flags, layout);
+    const std::uint32_t steps = presenter->get_refresh_steps(*this);
     chosen_steps = steps;
     if (steps)
         presenter->run_refresh_steps(*this, steps);
@@ -370,6 +376,10 @@ void Sheet_update_context::plan_refresh() {
     User_assistance_interface* frame = presenter->get_frame();
     if (!frame)
         return;
+    if (bool at_once = false; presenter->post_refresh(*this, at_once)) {
+        refreshed_at_once = at_once;
+        return;
+    }
     Update_request_list* list = thread_update_requests();
     if ((flags & flag_at_once) || (!(flags & flag_repaint_all) && scrolled)) {
         list->post(code_refresh_table, frame);

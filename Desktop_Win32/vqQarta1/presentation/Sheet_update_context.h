@@ -140,8 +140,15 @@ public:
     virtual User_assistance_interface* get_frame();
     // The window told about a new active item; null for none.
     virtual User_assistance_interface* get_update_target();
+    // The refresh steps due: by default the context's own choice (choose_refresh_steps); a frame that
+    // plans its refreshes answers its planner's.
+    virtual std::uint32_t get_refresh_steps(Sheet_update_context& context);
     // Carries out the chosen refresh steps (geometry and painting are the frame's).
     virtual void run_refresh_steps(Sheet_update_context& context, std::uint32_t steps);
+    // Ends a refresh whose steps ran, once the update band is cleared and the layout written back: true
+    // when the frame's planner ended it (at_once: its commands were handed over at once); false leaves
+    // the ending to the context.
+    virtual bool post_refresh(Sheet_update_context& context, bool& at_once);
     // The sheet as a container of the kernel's selection set; null for none.
     virtual Multiselection_container* get_selection_container();
     // The selection container's refresh switch: false while a refresh repaints the whole sheet for a

@@ -1,5 +1,7 @@
 #include "sheet_grids/Spreadsheet_control.h"
 
+#include "sheet_view/Sheet_paste_target.h"
+
 #include "forms/Dropped_files_handler.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
@@ -46,6 +48,20 @@ bool Spreadsheet_control::Rebind(std::string* error) {
     }
     if (Data_set_spreadsheet_presenter_with_sensors* presenter = table_presenter())
         presenter->set_action_holder(this);
+    // The form's double-click scripts: a row's runs on the row's item, the header's on the form's.
+    Spreadsheet_table::Hooks& hooks = table().hooks();
+    hooks.row_double_click = [this](Spreadsheet_table&, std::int32_t, std::int32_t) {
+        Data_set_spreadsheet_presenter_with_sensors* presenter = table_presenter();
+        return presenter && !m_info.row_dblclick_action.empty() &&
+               presenter->run_action_on_selected_entry(GetEvaluatorItem(), m_info.row_dblclick_action);
+    };
+    hooks.header_double_click = [this](Spreadsheet_table&, std::int32_t) {
+        if (m_info.header_dblclick_action.empty())
+            return;
+        // Its value is not wanted; a failing script changes nothing.
+        kernel::script::Value ignored;
+        (void)EvaluateOn(GetEvaluatorItem(), ignored, m_info.header_dblclick_action, VM_EXECUTE);
+    };
     return true;
 }
 
@@ -120,9 +136,12 @@ void Spreadsheet_control::OnDropFiles(HDROP drop) {
     // The row under the drop, when it lands on one.
     qItem* row = nullptr;
     if (const Data_set_spreadsheet_presenter_with_sensors* p = table_presenter()) {
-        const Sheet_hit hit = table().hit_test(at);
-        if (hit.row >= 0 && !hit.beyond_rows)
-            row = p->item_at(hit.row);
+        std::int32_t column = -1, at_row = -1;
+        Sheet_rect cell{};
+        std::uint32_t flags = 0;
+        const std::uint32_t code = table().hit_test_point(at, column, at_row, cell, flags);
+        if (Sheet_paste_target::is_landing_place(code) && !(flags & sheet_hit_flag_no_row))
+            row = p->item_at(at_row);
     }
     const Dropped_files_handler::Result r =
         Dropped_files_handler::run(m_info.drop_files_action, paths, row, GetEvaluatorItem());

@@ -1999,6 +1999,20 @@ void Data_set_spreadsheet_presenter_with_sensors::put_cell_value(std::int32_t co
     c.l().set_band_2_cell(column, row);
 }
 
+std::uint32_t Sheet_refresh_steps::get_refresh_steps(Sheet_update_context& context) {
+    return Sheet_update_context::choose_refresh_steps(context.flags, context.layout);
+}
+
+std::uint32_t Data_set_spreadsheet_presenter_with_sensors::get_refresh_steps(Sheet_update_context& context) {
+    if (m_frame && m_refresh_steps)
+        return m_refresh_steps->get_refresh_steps(context);
+    return Sheet_presenter_hooks::get_refresh_steps(context);
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::post_refresh(Sheet_update_context& context, bool& at_once) {
+    return m_frame && m_refresh_steps && m_refresh_steps->post_refresh(context, at_once);
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::run_refresh_steps(Sheet_update_context& context,
                                                                     std::uint32_t steps) {
     m_repaint.steps = steps;

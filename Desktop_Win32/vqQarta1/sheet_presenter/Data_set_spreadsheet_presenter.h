@@ -60,7 +60,11 @@ struct Item_move_message;
 class Sheet_refresh_steps {
 public:
     virtual ~Sheet_refresh_steps() = default;
+    // The steps due, as the window's planner chooses them (by default the context's own choice).
+    virtual std::uint32_t get_refresh_steps(Sheet_update_context& context);
     virtual void run_refresh_steps(Sheet_update_context& context, std::uint32_t steps) = 0;
+    // Ends the refresh through the window's planner; false where the context ends it.
+    virtual bool post_refresh(Sheet_update_context&, bool&) { return false; }
 };
 
 // The text of a sort or order-by expression as the collector reads it: every identifier token `self`
@@ -371,7 +375,10 @@ public:
     std::int32_t set_row_height_for_position(const tIndex_position& entry, std::int32_t height);
     void set_column_width(int column, std::int32_t width) override;
     // A column's width and a row's height in one update; negative sizes count as 0.
-    int set_cell_size(int column, std::int32_t row, std::int32_t width, std::int32_t height);
+    int set_cell_size(int column, std::int32_t row, std::int32_t width, std::int32_t height) override;
+    void set_window_row_height(std::int32_t row, std::int32_t height) override {
+        set_row_height_at(row, height);
+    }
     // The columns at two places of the preset change places.
     bool swap_columns(int a, int b) override;
 
@@ -577,6 +584,12 @@ public:
     // selects several rows.
     bool choose_fill_range(std::int32_t column, std::int32_t row) override;
     void select_for_menu(std::int32_t column, std::int32_t row) override;
+    // The row selector: Ctrl adds the row to a multiple selection or takes it out, Shift selects from
+    // the anchor, a plain click selects the row alone.
+    void toggle_row_selection(std::int32_t column, std::int32_t row) override;
+    void select_row_range(std::int32_t column, std::int32_t row, bool multiselect,
+                          std::uint32_t flags) override;
+    void select_single_row(std::int32_t column, std::int32_t row, std::uint32_t flags) override;
     // Checked again here: the cell may have turned read-only while the edit ran.
     bool set_cell_value(std::int32_t column, std::int32_t row, const variant& value) override;
     // Puts a value into the cell's sensor and has the sheet repaint (the cell, within a whole repaint).
@@ -660,7 +673,9 @@ public:
 
     // ---- Sheet_presenter_hooks -------------------------------------------------------------------------
     void get_scroll_info(Sheet_update_context& context) override;
+    std::uint32_t get_refresh_steps(Sheet_update_context& context) override;
     void run_refresh_steps(Sheet_update_context& context, std::uint32_t steps) override;
+    bool post_refresh(Sheet_update_context& context, bool& at_once) override;
     Multiselection_container* get_selection_container() override { return this; }
     Column_preset_definition* get_column_preset() override { return m_preset; }
     User_assistance_interface* get_frame() override { return m_frame; }

@@ -234,6 +234,27 @@ void Data_set_spreadsheet_presenter_with_sensors::select_for_menu(std::int32_t c
         select_cell(column, row, false);
 }
 
+void Data_set_spreadsheet_presenter_with_sensors::toggle_row_selection(std::int32_t column,
+                                                                       std::int32_t row) {
+    clear_fill_columns();
+    click_cell(column, row, true, click_add);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::select_row_range(std::int32_t column, std::int32_t row,
+                                                                   bool multiselect, std::uint32_t) {
+    clear_fill_columns();
+    if (multiselect)
+        extend_selection_to_cell(column, row);
+    else
+        click_cell(column, row, false);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::select_single_row(std::int32_t column, std::int32_t row,
+                                                                    std::uint32_t) {
+    clear_fill_columns();
+    click_cell(column, row, false);
+}
+
 bool Data_set_spreadsheet_presenter_with_sensors::set_cell_value(std::int32_t column, std::int32_t row,
                                                                  const variant& value) {
     // Checked again here: the cell may have turned read-only while the edit ran.

@@ -94,6 +94,25 @@ public:
     // The columns at two places of the preset change places; false where the sheet keeps its order.
     virtual bool swap_columns(int, int) { return false; }
     virtual void set_column_width(int column, std::int32_t width) = 0;
+    // A loaded row's height, and a column's width with a row's height in one change (a drag on the
+    // row selector's edges); lengths in sheet units.
+    virtual void set_window_row_height(std::int32_t, std::int32_t) {}
+    virtual int set_cell_size(int column, std::int32_t row, std::int32_t width, std::int32_t height) {
+        set_column_width(column, width);
+        set_window_row_height(row, height);
+        return 0;
+    }
+    // The row selector's clicks: the row joins the selection or leaves it; the rows from the anchor to
+    // the row (several only with multiselect); the row alone.
+    virtual void toggle_row_selection(std::int32_t column, std::int32_t row) {
+        select_cell(column, row, false);
+    }
+    virtual void select_row_range(std::int32_t column, std::int32_t row, bool multiselect, std::uint32_t) {
+        select_cell(column, row, multiselect);
+    }
+    virtual void select_single_row(std::int32_t column, std::int32_t row, std::uint32_t) {
+        select_cell(column, row, false);
+    }
 
     // Rows: mode 0 moves by a length, mode 1 to a proportion in ten-thousandths. Answers the length
     // the rows moved by.

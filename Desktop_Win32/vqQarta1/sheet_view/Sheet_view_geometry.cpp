@@ -151,6 +151,64 @@ std::uint32_t Sheet_view_geometry::get_column_span(std::int32_t first, std::int3
     return get_column_range_zones(first, last);
 }
 
+std::uint32_t Sheet_view_geometry::get_column_span(std::uint32_t, std::int32_t first, std::int32_t last,
+                                                   std::int32_t& start, std::int32_t& end,
+                                                   std::int32_t column, std::int32_t& column_start_out,
+                                                   std::int32_t& column_end_out) const noexcept {
+    const std::uint32_t zones = get_column_span(first, last, start, end);
+    if (column >= 0 && column < column_count()) {
+        column_start_out = column_start(column);
+        column_end_out = column_start_out + column_width(column);
+    }
+    return zones;
+}
+
+std::uint32_t Sheet_view_geometry::zone_column_span(std::uint32_t zone, std::int32_t first, std::int32_t last,
+                                                    std::int32_t& start, std::int32_t& end,
+                                                    std::int32_t column, std::int32_t& column_start_out,
+                                                    std::int32_t& column_end_out) const noexcept {
+    start = end = 0;
+    if (column_count() == 0)
+        return 0;
+    if (last < 0)
+        last = column_count() - 1;
+    std::int32_t lo = std::clamp(first, 0, column_count() - 1);
+    std::int32_t hi = std::clamp(last, lo, column_count() - 1);
+    // A zone's columns are one run: the range is cut to it from both ends.
+    while (lo <= hi && column_zone(lo) != zone)
+        ++lo;
+    while (hi >= lo && column_zone(hi) != zone)
+        --hi;
+    if (lo > hi)
+        return 0;
+    return get_column_span(0, lo, hi, start, end, column, column_start_out, column_end_out);
+}
+
+std::uint32_t Sheet_view_geometry::get_frozen_column_span(std::uint32_t, std::int32_t first,
+                                                          std::int32_t last, std::int32_t& start,
+                                                          std::int32_t& end, std::int32_t column,
+                                                          std::int32_t& column_start_out,
+                                                          std::int32_t& column_end_out) const noexcept {
+    return zone_column_span(zone_frozen, first, last, start, end, column, column_start_out, column_end_out);
+}
+
+std::uint32_t Sheet_view_geometry::get_scrolled_column_span(std::uint32_t, std::int32_t first,
+                                                            std::int32_t last, std::int32_t& start,
+                                                            std::int32_t& end, std::int32_t column,
+                                                            std::int32_t& column_start_out,
+                                                            std::int32_t& column_end_out) const noexcept {
+    return zone_column_span(zone_scrolling, first, last, start, end, column, column_start_out,
+                            column_end_out);
+}
+
+std::uint32_t Sheet_view_geometry::get_margin_column_span(std::uint32_t, std::int32_t first,
+                                                          std::int32_t last, std::int32_t& start,
+                                                          std::int32_t& end, std::int32_t column,
+                                                          std::int32_t& column_start_out,
+                                                          std::int32_t& column_end_out) const noexcept {
+    return zone_column_span(zone_margin, first, last, start, end, column, column_start_out, column_end_out);
+}
+
 // ---- row axis -----------------------------------------------------------------------------------------
 
 std::int32_t Sheet_view_geometry::row_height(std::int32_t row) const noexcept {
@@ -180,6 +238,17 @@ void Sheet_view_geometry::get_row_span(std::int32_t first, std::int32_t last, st
         last = first;
     start = row_start(first);
     end = row_start(last) + row_height(last);
+}
+
+void Sheet_view_geometry::get_row_span(std::uint32_t, std::int32_t first, std::int32_t last,
+                                       std::int32_t& start, std::int32_t& end, std::int32_t row,
+                                       std::int32_t& row_start_out,
+                                       std::int32_t& row_end_out) const noexcept {
+    get_row_span(first, last, start, end);
+    if (row >= 0 && row < row_count()) {
+        row_start_out = row_start(row);
+        row_end_out = row_start_out + row_height(row);
+    }
 }
 
 void Sheet_view_geometry::get_band_span(std::int32_t& start, std::int32_t& end,

@@ -102,6 +102,23 @@ public:
     std::uint32_t get_column_range_zones(std::int32_t first, std::int32_t last) const noexcept;
     std::uint32_t get_column_span(std::int32_t first, std::int32_t last, std::int32_t& start,
                                   std::int32_t& end) const noexcept;
+    // The same, and where a column of interest lies (its outs are left alone for a column outside the
+    // sheet). The flags are the caller's own and change nothing of the span.
+    std::uint32_t get_column_span(std::uint32_t flags, std::int32_t first, std::int32_t last,
+                                  std::int32_t& start, std::int32_t& end, std::int32_t column,
+                                  std::int32_t& column_start, std::int32_t& column_end) const noexcept;
+    // The span of the range's part in one zone; 0, with start and end 0, when no column of the range
+    // lies in that zone.
+    std::uint32_t get_frozen_column_span(std::uint32_t flags, std::int32_t first, std::int32_t last,
+                                         std::int32_t& start, std::int32_t& end, std::int32_t column,
+                                         std::int32_t& column_start, std::int32_t& column_end) const noexcept;
+    std::uint32_t get_scrolled_column_span(std::uint32_t flags, std::int32_t first, std::int32_t last,
+                                           std::int32_t& start, std::int32_t& end, std::int32_t column,
+                                           std::int32_t& column_start,
+                                           std::int32_t& column_end) const noexcept;
+    std::uint32_t get_margin_column_span(std::uint32_t flags, std::int32_t first, std::int32_t last,
+                                         std::int32_t& start, std::int32_t& end, std::int32_t column,
+                                         std::int32_t& column_start, std::int32_t& column_end) const noexcept;
     // Where the frozen, scrolling and margin zones lie along the column axis.
     std::int32_t frozen_end() const noexcept;
     std::int32_t scrolling_end() const noexcept;
@@ -121,6 +138,11 @@ public:
     // Both -1: the whole row axis.
     void get_row_span(std::int32_t first, std::int32_t last, std::int32_t& start,
                       std::int32_t& end) const noexcept;
+    // The same, and where a row of interest lies (its outs are left alone for a row outside the data
+    // window); the flags are the caller's own.
+    void get_row_span(std::uint32_t flags, std::int32_t first, std::int32_t last, std::int32_t& start,
+                      std::int32_t& end, std::int32_t row, std::int32_t& row_start_out,
+                      std::int32_t& row_end_out) const noexcept;
     // The stretch of the chosen bands; 0 gives the whole row axis.
     void get_band_span(std::int32_t& start, std::int32_t& end, std::uint32_t bands) const noexcept;
 
@@ -161,6 +183,9 @@ private:
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(at, -0x3FFFFFFF, 0x3FFFFFFF));
     }
     std::int32_t raw_width(std::int32_t column) const noexcept;
+    std::uint32_t zone_column_span(std::uint32_t zone, std::int32_t first, std::int32_t last,
+                                   std::int32_t& start, std::int32_t& end, std::int32_t column,
+                                   std::int32_t& column_start, std::int32_t& column_end) const noexcept;
     std::int32_t sum_widths(std::int32_t from, std::int32_t to) const noexcept;
     std::int32_t m_thin = 1, m_thick = 3;
     std::int32_t m_margin_width = 0;

@@ -614,15 +614,47 @@ bool Spreadsheet_frame::carry_out_refresh(std::vector<std::unique_ptr<Update_con
 }
 
 // The presenter's refresh steps: the planner sees the sheet as the update context leaves it (its
-// scroll, its active row, what it changed) over the rows the window now holds, and queues each step's
-// commands for the frame; the update context then posts the refresh that hands them over.
+// scroll, its active row, what it changed) over the rows the window now holds; it chooses the steps,
+// queues each step's commands for the frame and, once the context has cleared its update band, ends
+// the refresh that hands them over.
 class Spreadsheet_frame::Refresh_steps final : public Sheet_refresh_steps {
 public:
     explicit Refresh_steps(Spreadsheet_frame& frame) : m_frame(frame) {}
+    std::uint32_t get_refresh_steps(Sheet_update_context& context) override {
+        m_planner.reset();
+        if (!plan(context))
+            return Sheet_refresh_steps::get_refresh_steps(context);
+        const std::uint32_t steps = m_planner->get_refresh_steps();
+        if (steps == 0)
+            m_planner.reset();
+        return steps;
+    }
     void run_refresh_steps(Sheet_update_context& context, std::uint32_t steps) override {
+        if (!m_planner && !plan(context))
+            return;
+        m_planner->run_steps(steps);
+        if (m_frame.m_scrolling && (steps & (Sheet_refresh_planner::step_vertical_scroll |
+                                             Sheet_refresh_planner::step_horizontal_scroll)))
+            m_frame.m_refresh_scrolled =
+                m_frame.m_refresh_scrolled.value_or(0) + m_planner->layout().row_scroll_delta;
+    }
+    bool post_refresh(Sheet_update_context&, bool& at_once) override {
+        if (!m_planner)
+            return false;
+        // Handing the commands over may open another refresh: this one's planner is let go first.
+        std::optional<Sheet_refresh_planner> planner = std::move(m_planner);
+        m_planner.reset();
+        at_once = planner->immediate();
+        planner->post_refresh();
+        return true;
+    }
+
+private:
+    // Builds the planner over the sheet as the context leaves it; false when no sheet is attached.
+    bool plan(Sheet_update_context& context) {
         Spreadsheet_table& table = m_frame.m_table;
         if (!table.is_attached())
-            return;
+            return false;
         using L = Spreadsheet_layout;
         const Spreadsheet_layout& l = context.layout;
         Sheet_view_layout layout = table.layout();
@@ -658,16 +690,13 @@ public:
         }
         // The moved area reaches the table's last pixels, as a scroll of the frame's own has it.
         cover_table_client(layout, table);
-        Sheet_refresh_planner planner(&m_frame, context.flags, layout, g.columns(), std::move(rows),
-                                      Spreadsheet_table::himetric_ratio, Spreadsheet_table::himetric_ratio);
-        planner.run_steps(steps);
-        if (m_frame.m_scrolling && (steps & (Sheet_refresh_planner::step_vertical_scroll |
-                                             Sheet_refresh_planner::step_horizontal_scroll)))
-            m_frame.m_refresh_scrolled = m_frame.m_refresh_scrolled.value_or(0) + layout.row_scroll_delta;
+        m_planner.emplace(&m_frame, context.flags, layout, g.columns(), std::move(rows),
+                          Spreadsheet_table::himetric_ratio, Spreadsheet_table::himetric_ratio);
+        return true;
     }
 
-private:
     Spreadsheet_frame& m_frame;
+    std::optional<Sheet_refresh_planner> m_planner;
 };
 
 // The refresh planner's target: a scroll command moves the window's pixels (and what was still waiting
@@ -1484,6 +1513,8 @@ void Spreadsheet_frame::OnTimer(UINT_PTR id) {
         follow_editor_caret();
         return;
     }
+    // Any other timer is the table's, which keeps none of its own.
+    (void)Spreadsheet_table::on_timer(id);
 }
 
 void Spreadsheet_frame::OnKeyDown(UINT nChar, UINT, UINT) {
@@ -1875,9 +1906,13 @@ void Spreadsheet_frame::OnMouseMove(UINT nFlags, CPoint point) {
     m_table.on_mouse_move(POINT{point.x, point.y}, (nFlags & MK_LBUTTON) != 0);
     if ((nFlags & MK_LBUTTON) && m_table.drawing_holds_press())
         autoscroll_drag(POINT{point.x, point.y});
-    const Sheet_hit hit = m_table.hit_test(POINT{point.x, point.y});
-    SetCursor(LoadCursor(
-        nullptr, m_table.is_resizing_column() || hit.code == sheet_hit_column_edge ? IDC_SIZEWE : IDC_ARROW));
+    // The program's own cursors come from its resources, the others are the system's.
+    const int look = m_table.cursor_at(POINT{point.x, point.y});
+    const HINSTANCE from = look == row_selector_cursor ? ::GetModuleHandleA(nullptr) : nullptr;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): cursors are named by their resource numbers
+    const HCURSOR cursor = LoadCursor(from, MAKEINTRESOURCE(look));
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the system's arrow, by its number
+    SetCursor(cursor ? cursor : LoadCursor(nullptr, IDC_ARROW));
 }
 
 BOOL Spreadsheet_frame::OnMouseWheel(UINT nFlags, short zDelta, CPoint point) {
@@ -1912,7 +1947,7 @@ void Spreadsheet_frame::OnKillFocus(CWnd* pNewWnd) {
     CWnd::OnKillFocus(pNewWnd);
     Ascii_editor_delayed_runner::instance().cancel();
     // The focus cell shows without its focus look now.
-    Invalidate(FALSE);
+    m_table.on_kill_focus(this);
 }
 
 void Spreadsheet_frame::OnCaptureChanged(CWnd* pWnd) {

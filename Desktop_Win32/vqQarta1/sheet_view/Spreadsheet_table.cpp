@@ -1059,7 +1059,9 @@ Sheet_hit Spreadsheet_table::hit_test_cells(POINT point) const {
         if (hi <= lo)
             continue;
         if (in_header && std::abs(s.x - hi) <= edge) {
-            hit.code = sheet_hit_column_edge;
+            // A column whose width is locked shows its edge as the header it is.
+            const Column_definition* d = m_source->column(c);
+            hit.code = d && d->is_resizing_locked() ? sheet_hit_header : sheet_hit_column_edge;
             hit.column = c;
             cstart = g.column_start(c);
             cend = hi;
@@ -1079,6 +1081,20 @@ Sheet_hit Spreadsheet_table::hit_test_cells(POINT point) const {
         hit.cell = g.zone_rect_to_device({cstart, 0, cend, m_header});
         return hit;
     }
+    // A numbering column is the row selector: a row's lower edge in it sizes the row, and where that
+    // edge meets the selector's far edge the corner sizes the row and the column at once.
+    const Column_definition* cd = m_source->column(hit.column);
+    const bool selector = cd && cd->get_cell_type() == cell_numbering;
+    if (selector)
+        for (std::int32_t r = 0; r < g.row_count(); ++r) {
+            const std::int32_t lo = g.row_start(r), hi = lo + g.row_height(r);
+            if (hi <= m_header || std::abs(s.y - hi) > edge)
+                continue;
+            hit.row = r;
+            hit.cell = g.zone_rect_to_device({cstart, std::max(lo, m_header), cend, hi});
+            hit.code = cend - s.x <= edge ? sheet_hit_corner_edge : sheet_hit_row_edge;
+            return hit;
+        }
     for (std::int32_t r = 0; r < g.row_count(); ++r) {
         const std::int32_t lo = g.row_start(r), hi = lo + g.row_height(r);
         if (s.y >= lo && s.y < hi) {
@@ -1091,8 +1107,8 @@ Sheet_hit Spreadsheet_table::hit_test_cells(POINT point) const {
         hit.beyond_rows = true;
         return hit;
     }
-    hit.code = sheet_hit_cell;
-    if (m_presenter) {
+    hit.code = selector ? sheet_hit_row_selector : sheet_hit_cell;
+    if (m_presenter && !selector) {
         const Sheet_table_presenter::State st = m_presenter->state();
         const std::uint8_t type = effective_cell_type(hit.column, hit.row);
         if (st.active_row == hit.row && st.active_column == hit.column &&
@@ -1111,6 +1127,53 @@ std::int32_t Spreadsheet_table::min_column_width() const noexcept {
     const std::int32_t zoom = m_zoom > 0 ? m_zoom : 10000;
     return static_cast<std::int32_t>(static_cast<std::int64_t>(himetric_ratio) * min_column_px / 10000 *
                                      10000 / zoom);
+}
+
+std::int32_t Spreadsheet_table::min_row_height() const noexcept {
+    const std::int32_t zoom = m_zoom > 0 ? m_zoom : 10000;
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(himetric_ratio) * min_row_px / 10000 * 10000 /
+                                     zoom);
+}
+
+std::uint32_t Spreadsheet_table::hit_test_point(POINT point, std::int32_t& column, std::int32_t& row,
+                                                Sheet_rect& rect, std::uint32_t& flags) {
+    const Sheet_hit hit = hit_test(point);
+    column = hit.column;
+    row = hit.row;
+    rect = hit.cell;
+    flags = hit.row < 0 ? sheet_hit_flag_no_row : 0u;
+    if (hit.code == sheet_hit_graphics)
+        return sheet_hit_point_graphics;
+    if (is_body_cell_hit(hit.code) && hit.code != sheet_hit_row_selector && on_expand_mark(point, hit.row))
+        return (m_source->row_record(hit.row)->flags & Tree_data_item::flag_collapsed)
+                   ? sheet_hit_expand_closed
+                   : sheet_hit_expand_open;
+    return hit.code;
+}
+
+int Spreadsheet_table::cursor_for(std::uint32_t code, bool transposed) noexcept {
+    switch (code) {
+    case sheet_hit_row_edge:
+        return transposed ? sheet_cursor_size_we : sheet_cursor_size_ns;
+    case sheet_hit_column_edge:
+        return transposed ? sheet_cursor_size_ns : sheet_cursor_size_we;
+    case sheet_hit_corner_edge:
+        return transposed ? sheet_cursor_size_nesw : sheet_cursor_size_nwse;
+    case sheet_hit_row_selector:
+        return row_selector_cursor;
+    default:
+        return sheet_cursor_arrow;
+    }
+}
+
+int Spreadsheet_table::cursor_at(POINT point) const {
+    const bool transposed = m_source && geometry().is_transposed();
+    // A resize under way keeps its arrows wherever the pointer goes.
+    if (m_resize_column >= 0)
+        return cursor_for(sheet_hit_column_edge, transposed);
+    if (m_resize_row >= 0)
+        return cursor_for(m_resize_cell_column >= 0 ? sheet_hit_corner_edge : sheet_hit_row_edge, transposed);
+    return cursor_for(hit_test(point).code, transposed);
 }
 
 std::int32_t Spreadsheet_table::limited_column_width(std::int32_t column, std::int32_t width) const {
@@ -1142,6 +1205,8 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
     }
     Ascii_editor_delayed_runner::instance().cancel();
     m_columns_resized = false;
+    m_resize_row = -1;
+    m_resize_cell_column = -1;
     m_press_row = -1;
     m_header_press = -1;
     m_drawing_press = false;
@@ -1164,6 +1229,18 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
     }
     if (toggle_at_expand_mark(hit, point, mods))
         return;
+    if (hit.code == sheet_hit_row_edge || hit.code == sheet_hit_corner_edge) {
+        const Sheet_view_geometry g = geometry();
+        m_resize_row = hit.row;
+        m_resize_row_start = g.row_start(hit.row);
+        if (hit.code == sheet_hit_corner_edge) {
+            m_resize_cell_column = hit.column;
+            m_resize_start = g.column_start(hit.column);
+        }
+        return;
+    }
+    const bool multiselect =
+        m_sheet && (m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_multi);
     if (hit.row >= 0 && !mods.alt) {
         m_press_row = hit.row;
         m_press_point = point;
@@ -1180,6 +1257,7 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
         if (!mods.alt) {
             m_header_press = hit.column;
             m_header_point = point;
+            m_header_shift = mods.shift;
         }
         break;
     case sheet_hit_edit_cell:
@@ -1214,6 +1292,11 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
             break;
         }
         set_operation_context(nullptr);
+        if (mods.ctrl && multiselect) {
+            // Ctrl in a multiple selection adds the row or takes it out; nothing else happens.
+            m_presenter->toggle_row_selection(hit.column, hit.row);
+            break;
+        }
         m_presenter->select_cell(hit.column, hit.row, mods.shift);
         if (effective_cell_type(hit.column, hit.row) == cell_checkbox && in_check_box_zone(hit.cell, point) &&
             m_presenter->is_cell_editable(hit.column, hit.row)) {
@@ -1221,6 +1304,18 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
             m_presenter->toggle_check_cell(hit.column, hit.row);
         }
         ensure_column_visible(hit.column);
+        break;
+    case sheet_hit_row_selector:
+        // Ctrl adds the row to the selection or takes it out, Shift selects from the anchor; with Alt
+        // the row joins the fill range as from a cell.
+        if (mods.alt)
+            m_presenter->choose_fill_range(hit.column, hit.row);
+        else if (mods.ctrl && multiselect)
+            m_presenter->toggle_row_selection(hit.column, hit.row);
+        else if (mods.shift)
+            m_presenter->select_row_range(hit.column, hit.row, multiselect, 0);
+        else
+            m_presenter->select_single_row(hit.column, hit.row, 0);
         break;
     default:
         break;
@@ -1268,6 +1363,23 @@ void Spreadsheet_table::on_mouse_move(POINT point, bool left_button) {
         case Drawing_drag_latch::along_time:
             break;
         }
+    }
+    if (m_resize_row >= 0) {
+        if (!left_button || !m_presenter) {
+            m_resize_row = -1;
+            m_resize_cell_column = -1;
+            return;
+        }
+        const Sheet_view_geometry g = geometry();
+        const Sheet_point s = g.from_device({point.x, point.y});
+        const std::int32_t height = std::max(s.y - m_resize_row_start, min_row_height());
+        if (m_resize_cell_column >= 0)
+            m_presenter->set_cell_size(m_resize_cell_column, m_resize_row,
+                                       std::max(s.x - m_resize_start, min_column_width()), height);
+        else
+            m_presenter->set_window_row_height(m_resize_row, height);
+        changed();
+        return;
     }
     if (m_resize_column < 0 && m_press_row < 0 && !header_drag &&
         m_graphics.mouse_move(point, left_button ? MK_LBUTTON : 0u)) {
@@ -1339,6 +1451,10 @@ void Spreadsheet_table::drag_column_header(POINT point) {
 void Spreadsheet_table::on_left_button_up(POINT point) {
     m_editor.mouse_up();
     m_press_row = -1;
+    if (std::exchange(m_resize_row, -1) >= 0) {
+        m_resize_cell_column = -1;
+        return;
+    }
     m_drawing_press = false;
     m_drag_latch.reset();
     if (m_column_drag) {
@@ -1351,7 +1467,7 @@ void Spreadsheet_table::on_left_button_up(POINT point) {
         return;
     }
     if (const std::int32_t column = std::exchange(m_header_press, -1); column >= 0 && m_presenter) {
-        m_presenter->sort_by_column(column);
+        m_presenter->sort_by_column(column, m_header_shift ? 1u : 0u);
         changed();
         return;
     }
@@ -1378,12 +1494,35 @@ void Spreadsheet_table::on_left_double_click(POINT point, Sheet_key_state mods) 
         fit_column_to_content(hit.column);
         return;
     }
+    if (hit.code == sheet_hit_header) {
+        if (m_hooks.header_double_click)
+            m_hooks.header_double_click(*this, hit.column);
+        return;
+    }
     if (m_graphics.double_click(point, MK_LBUTTON)) {
         changed();
         return;
     }
     if (hit.row >= 0 && m_hooks.row_double_click)
         m_hooks.row_double_click(*this, hit.column, hit.row);
+}
+
+void Spreadsheet_table::repaint_focus_cell(User_assistance_interface* holder) {
+    if (!holder || !m_presenter || !m_source)
+        return;
+    const Sheet_table_presenter::State st = m_presenter->state();
+    if (st.active_row < 0 || st.active_row >= m_source->row_count())
+        return;
+    const Sheet_rect cell = cell_rect(st.active_column, st.active_row);
+    Update_request_list* list = thread_update_requests();
+    if (!list || cell.right <= cell.left || cell.bottom <= cell.top)
+        return;
+    // The focus mark lies on the cell's border.
+    const Sheet_rect r{cell.left - 2, cell.top - 2, cell.right + 2, cell.bottom + 2};
+    auto entry = std::make_unique<Update_content_commands>(holder);
+    entry->add_command(std::make_unique<Sheet_repaint_command>(r, Sheet_refresh_planner::all_passes));
+    list->merge_into(std::move(entry));
+    list->wake();
 }
 
 bool Spreadsheet_table::fit_column_to_content(std::int32_t column) {
@@ -1408,6 +1547,7 @@ bool Spreadsheet_table::on_right_button_down(POINT point) {
         return false;
     if (m_editor.is_active() && !commit_edit())
         return false;
+    set_operation_context(nullptr);
     const Sheet_hit hit = hit_test(point);
     m_right_latch = false;
     if (hit.code != sheet_hit_column_edge &&
@@ -1423,7 +1563,9 @@ bool Spreadsheet_table::on_right_button_down(POINT point) {
         changed();
         return true;
     }
-    if (hit.row >= 0 && m_source->row_count() > 0) {
+    // Only an ordinary cell (its expand mark too) becomes the menu's selection; the current cell's zones,
+    // the row selector and its edges keep the selection as it is.
+    if (hit.code == sheet_hit_cell && m_source->row_count() > 0) {
         m_presenter->select_for_menu(hit.column, hit.row);
         changed();
     }

@@ -51,11 +51,19 @@ enum : std::uint32_t {
     sheet_hit_none = 0,
     sheet_hit_cell = 0x1,
     sheet_hit_header = 0x2,
+    // The row selector's edges: a row's lower edge, and where it meets the selector's own far edge.
+    sheet_hit_row_edge = 0x10,
     sheet_hit_column_edge = 0x20,
+    sheet_hit_corner_edge = 0x30,
+    // The expand mark of a closed and of an open row (hit_test_point tells them; a press on either
+    // opens or closes the row).
+    sheet_hit_expand_closed = 0x100,
+    sheet_hit_expand_open = 0x200,
     // The current cell, when a click on it opens its popup.
     sheet_hit_combobox = 0x1000,
     sheet_hit_date = 0x2000,
     sheet_hit_dictionary_box = 0x4000,
+    sheet_hit_row_selector = 0x8000, // a cell of a numbering column: a click selects the whole row
     sheet_hit_color = 0x10000,
     sheet_hit_pattern = 0x20000,
     sheet_hit_sline = 0x40000,
@@ -64,6 +72,20 @@ enum : std::uint32_t {
     sheet_hit_font = 0x200000,
     sheet_hit_edit_cell = 0x400000, // the current cell, editable: a click starts the editor a little later
     sheet_hit_graphics = 0x800000,  // a drawing of a GRAPHICS column or of the footer
+    // What hit_test_point answers over a drawing.
+    sheet_hit_point_graphics = 0x10000,
+};
+// Flags of hit_test_point: bit 0 no row under the point (no action on it).
+enum : std::uint32_t { sheet_hit_flag_no_row = 0x1 };
+// The cursors the table asks for, by resource number: the program's own over the row selector, the
+// system's for the rest.
+inline constexpr int row_selector_cursor = 451;
+enum : int {
+    sheet_cursor_arrow = 32512,
+    sheet_cursor_size_nwse = 32642,
+    sheet_cursor_size_nesw = 32643,
+    sheet_cursor_size_we = 32644,
+    sheet_cursor_size_ns = 32645,
 };
 
 // A cell of a row: an ordinary one, or the current cell in any of its click zones.
@@ -127,6 +149,8 @@ public:
         std::function<void(Spreadsheet_table&, std::int32_t row, POINT start)> row_drag;
         // The double click on a row, when the holder has an action for it.
         std::function<bool(Spreadsheet_table&, std::int32_t column, std::int32_t row)> row_double_click;
+        // The double click on a column's header, when the holder has a script for it.
+        std::function<void(Spreadsheet_table&, std::int32_t column)> header_double_click;
         // A message for the user.
         std::function<void(const std::string&)> message;
         // The table's look changed: the holder repaints.
@@ -284,6 +308,17 @@ public:
     // Over a drawing the code is sheet_hit_graphics (with the cell beneath it), unless the point grabs a
     // column edge.
     Sheet_hit hit_test(POINT point) const;
+    // The hit test as the drop targets, the paste target and the holders read it: the code, with
+    // 0x10000 over a drawing unless the point grabs a column edge and 0x100 or 0x200 over a closed or
+    // open row's expand mark; the cell, its device rectangle and the flags (sheet_hit_flag_no_row
+    // below the rows or outside them).
+    std::uint32_t hit_test_point(POINT point, std::int32_t& column, std::int32_t& row, Sheet_rect& rect,
+                                 std::uint32_t& flags);
+    // The cursor a point shows, by its hit code: sizing arrows over the edges (turned with a transposed
+    // sheet), the program's row selector cursor (a resource id) over a numbering cell, else the arrow.
+    static int cursor_for(std::uint32_t code, bool transposed) noexcept;
+    // The cursor for the point as the table stands (a resize under way keeps its arrows).
+    int cursor_at(POINT point) const;
     // The check box of a cell covers a centred square: half side 50 px, or half the smaller side of a
     // cell below 101 px.
     static bool in_check_box_zone(const Sheet_rect& cell, POINT point) noexcept;
@@ -298,6 +333,13 @@ public:
     // Another window took the mouse before the button came up: a drawing's press is given up.
     void on_capture_lost();
     void on_left_double_click(POINT point, Sheet_key_state mods);
+    // A timer of the holder's that is none of its own: the table keeps no timers and answers 0.
+    static int on_timer(UINT_PTR) noexcept { return 0; }
+    // The focus went to another window: the current cell is drawn again without its focus look.
+    void on_kill_focus(User_assistance_interface* holder) { repaint_focus_cell(holder); }
+    // Queues a repaint of the current cell for the holder on the thread's update-request list and wakes
+    // the thread to carry it out; nothing without a current row in view.
+    void repaint_focus_cell(User_assistance_interface* holder);
     // True when a drawing of the sheet took the press: the sheet's own menu is not for it. A right
     // press on a shape of a drawing (a task bar) may go on as a drag of the shape's row: moved across
     // the rows with the right button held, the row is dragged; along the drawing's time nothing moves.
@@ -317,6 +359,9 @@ public:
     bool on_graphics_wheel(POINT point, UINT keys, short delta);
     static constexpr std::int32_t shift_wheel_units = 700;
     bool is_resizing_column() const noexcept { return m_resize_column >= 0; }
+    bool is_resizing_row() const noexcept { return m_resize_row >= 0; }
+    // A row dragged to `height` keeps at least 15 px at the zoom.
+    std::int32_t min_row_height() const noexcept;
     // The width a column dragged to `width` gets: at least 20 px at the zoom and, in the frozen band,
     // no wider than leaves the scrolled zone its room.
     std::int32_t limited_column_width(std::int32_t column, std::int32_t width) const;
@@ -498,6 +543,10 @@ private:
     // Column resize under way.
     std::int32_t m_resize_column = -1;
     std::int32_t m_resize_start = 0; // the column's start along the column axis
+    // Row (or corner) resize under way on the row selector's edges.
+    std::int32_t m_resize_row = -1;
+    std::int32_t m_resize_row_start = 0;    // the row's start along the row axis
+    std::int32_t m_resize_cell_column = -1; // the corner's column
     // A press on a row that a drag may take along.
     std::int32_t m_press_row = -1;
     POINT m_press_point{0, 0};
@@ -505,6 +554,7 @@ private:
     // A press on a column header: a click sorts by it, a drag moves the column to another place.
     std::int32_t m_header_press = -1;
     POINT m_header_point{0, 0};
+    bool m_header_shift = false; // Shift held at the press: the sort is asked with its flag
     std::unique_ptr<Column_animator> m_column_drag;
     bool m_columns_moved = false;
     std::shared_ptr<Spreadsheet_table*> m_self;

@@ -1,6 +1,7 @@
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
 
 #include "document/CRureVevDoc.h"
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 #include "sheet_view/Sheet_context_menu.h"
 #include "sheet_view/Sheet_print.h"
 #include "sheet_view/Spreadsheet_painter.h"
@@ -269,6 +270,13 @@ bool Spreadsheet_xy_sheet_cell::Init(qCollection* collection) {
     m_frame.set_multi_select(Spreadsheet_table::evaluate_multi_select(
         m_parameters.multi_select, collection != nullptr ? collection->get_owner() : nullptr));
     m_frame.set_row_select_action(m_parameters.action_on_row_select);
+    // The cell's row double-click script runs on the row's item.
+    m_frame.table().hooks().row_double_click = [this](Spreadsheet_table&, std::int32_t, std::int32_t) {
+        Data_set_spreadsheet_presenter_with_sensors* presenter = m_frame.table_presenter();
+        return presenter && !m_parameters.action_on_row_dbl_click.empty() &&
+               presenter->run_action_on_selected_entry(GetEvaluatorItem(),
+                                                       m_parameters.action_on_row_dbl_click);
+    };
     if (!sheet_open()) {
         qCollection* shown = collection != nullptr ? collection : evaluate_source();
         if (shown != nullptr && !m_frame.open(shown, m_parameters.preset_expression))

@@ -690,6 +690,37 @@ TEST_F(Builder, GridsShowTheCollectionOfTheFormsItem) {
     EXPECT_EQ(sheet->GetBoundCollection(), nullptr);
 }
 
+// A double click on a row of the form's sheet runs its row script on the row's item; one on a column's
+// header runs the header script on the form's item.
+TEST_F(Builder, TheSheetsDoubleClickScriptsRunOnTheRowAndOnTheHeader) {
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        R"x(  control spreadsheet 1 at 0 0 300 200 data "self.Activities" name "Sheet" pp )x"
+        R"x("_ppActionOnRowDblClick = \"self.Name = \"\"row\"\"\"\n)x"
+        R"x(_ppActionOnHeaderDblClick = \"self.Name = \"\"header\"\"\"")x",
+    })));
+    auto* sheet = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Sheet"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->table().is_attached());
+    const HWND w = sheet->GetSafeHwnd();
+    const auto double_click = [&](POINT p) {
+        const LPARAM at = MAKELPARAM(p.x, p.y);
+        ::SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        ::SendMessageA(w, WM_LBUTTONUP, 0, at);
+        ::SendMessageA(w, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+        ::SendMessageA(w, WM_LBUTTONUP, 0, at);
+    };
+    const Sheet_rect cell = sheet->table().cell_rect(1, 1);
+    ASSERT_LT(cell.left, cell.right) << "the second row is not in view";
+    qItem* const row = sheet->table_presenter()->item_at(1);
+    ASSERT_NE(row, nullptr);
+    double_click(POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+    EXPECT_EQ(formstest::text_of(row, "Name"), "row");
+    EXPECT_NE(formstest::text_of(project, "Name"), "header");
+    double_click(POINT{(cell.left + cell.right) / 2, 5});
+    EXPECT_EQ(formstest::text_of(project, "Name"), "header");
+}
+
 TEST_F(Builder, DataGridsTakeTheirCollectionTypeAndDataEntryMode) {
     ASSERT_TRUE(builder.Build(parse({
         "dialog 1 \"T\" type tl_Project",

@@ -265,6 +265,55 @@ TEST_F(Update_context_test, ScrollingRefreshesAtOnceAndRowsWaitForIdle) {
     }
 }
 
+// A frame that plans its own refreshes chooses the steps, runs them and ends the refresh once the
+// context has cleared its update band and written the layout back; the context then posts nothing.
+TEST_F(Update_context_test, AFramesPlannerChoosesTheStepsAndEndsTheRefresh) {
+    struct Planning_hooks : Frame_hooks {
+        std::uint32_t get_refresh_steps(Sheet_update_context& context) override {
+            calls.push_back("choose");
+            chosen_from_delta = context.layout[L::row_scroll_delta];
+            return answer;
+        }
+        void run_refresh_steps(Sheet_update_context&, std::uint32_t steps) override {
+            calls.push_back("run " + std::to_string(steps));
+        }
+        bool post_refresh(Sheet_update_context& context, bool& at_once) override {
+            calls.push_back("post");
+            band_cleared =
+                context.layout[L::row_scroll_delta] == 0 && sheet_of->get_layout()[L::row_scroll_delta] == 0;
+            at_once = true;
+            return true;
+        }
+        std::uint32_t answer = Sheet_update_context::step_cell_range;
+        std::vector<std::string> calls;
+        std::int32_t chosen_from_delta = 0;
+        bool band_cleared = false;
+        iData_set_spreadsheet* sheet_of = nullptr;
+    } planning;
+    planning.sheet_of = sheet.get();
+    {
+        Sheet_update_context context(&planning, sheet.get(), matrix.get(), window.get(), nullptr, 0);
+        context.layout[L::row_scroll_delta] = 450;
+        context.synchronize();
+        EXPECT_EQ(context.chosen_steps, Sheet_update_context::step_cell_range) << "the planner's choice";
+        EXPECT_TRUE(context.refreshed_at_once);
+    }
+    EXPECT_EQ(planning.calls, (std::vector<std::string>{"choose", "run 8", "post"}));
+    EXPECT_EQ(planning.chosen_from_delta, 450);
+    EXPECT_TRUE(planning.band_cleared) << "the refresh ends after the band is cleared and written back";
+    EXPECT_EQ(planning.frame.updates, 0) << "the context handed nothing over itself";
+    EXPECT_FALSE(thread_update_requests()->take(&planning.frame));
+
+    // No step due: nothing runs and nothing ends.
+    planning.calls.clear();
+    planning.answer = 0;
+    {
+        Sheet_update_context context(&planning, sheet.get(), matrix.get(), window.get(), nullptr, 0);
+        context.synchronize();
+    }
+    EXPECT_EQ(planning.calls, std::vector<std::string>{"choose"});
+}
+
 TEST_F(Update_context_test, WithoutAColumnPresetNothingIsPlannedAndTheStateIsClearedAsAfterARefresh) {
     hooks.with_preset = false;
     {

@@ -443,6 +443,16 @@ TEST_F(SheetWithDrawing, ADrawingHasItsOwnHitCodeApartFromTheColourPopup) {
         const Sheet_hit hit = table.hit_test(c.at);
         EXPECT_EQ(hit.code, c.code) << c.what;
         EXPECT_EQ(hit.column, c.column) << c.what;
+        // The drop and paste targets read a drawing as 0x10000, the code of its container.
+        std::int32_t column = -2, row = -2;
+        Sheet_rect rect{};
+        std::uint32_t flags = 0;
+        EXPECT_EQ(table.hit_test_point(c.at, column, row, rect, flags),
+                  c.code == sheet_hit_graphics ? 0x10000u : c.code)
+            << c.what;
+        EXPECT_EQ(column, hit.column) << c.what;
+        EXPECT_EQ(row, hit.row) << c.what;
+        EXPECT_EQ(flags, hit.row < 0 ? sheet_hit_flag_no_row : 0u) << c.what;
     }
     EXPECT_EQ(table.hit_test(centre(1, 2)).row, 2) << "the row beneath the drawing";
     EXPECT_TRUE(is_body_cell_hit(sheet_hit_graphics)) << "rows may be dropped on a drawing";

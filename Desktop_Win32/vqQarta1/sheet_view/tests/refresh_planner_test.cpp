@@ -99,6 +99,38 @@ TEST(SheetViewGeometry, ZonesOfColumnRanges) {
     };
     for (const Case& k : cases)
         EXPECT_EQ(g.get_column_range_zones(k.first, k.last), k.zones) << k.first << ".." << k.last;
+    // A range's part in one zone, with a column of interest; a zone the range misses gives nothing.
+    struct Zone_part {
+        const char* what;
+        std::uint32_t (Sheet_view_geometry::*span)(std::uint32_t, std::int32_t, std::int32_t, std::int32_t&,
+                                                   std::int32_t&, std::int32_t, std::int32_t&,
+                                                   std::int32_t&) const noexcept;
+        std::int32_t first, last, column;
+        std::uint32_t zone;
+        std::int32_t start, end, column_start, column_end;
+    };
+    using G = Sheet_view_geometry;
+    const Zone_part parts[] = {
+        {"frozen of all", &G::get_frozen_column_span, 0, -1, 0, G::zone_frozen, 0, 1000, 0, 1000},
+        {"scrolled of all", &G::get_scrolled_column_span, 0, -1, 2, G::zone_scrolling, 800, 5200, 1800, 5200},
+        {"margin of all", &G::get_margin_column_span, 0, -1, 3, G::zone_margin, 5200, 6000, 5200, 6000},
+        {"margin of the scrolled columns", &G::get_margin_column_span, 1, 2, 1, 0, 0, 0, -1, -1},
+        {"frozen of the margin", &G::get_frozen_column_span, 3, 3, 9, 0, 0, 0, -1, -1},
+    };
+    for (const Zone_part& p : parts) {
+        std::int32_t s = -1, e = -1, cs = -1, ce = -1;
+        EXPECT_EQ((g.*p.span)(0, p.first, p.last, s, e, p.column, cs, ce), p.zone) << p.what;
+        EXPECT_EQ(s, p.start) << p.what;
+        EXPECT_EQ(e, p.end) << p.what;
+        EXPECT_EQ(cs, p.column_start) << p.what;
+        EXPECT_EQ(ce, p.column_end) << p.what;
+    }
+    std::int32_t rs = -1, re = -1, row_s = -1, row_e = -1;
+    g.get_row_span(0, 0, 1, rs, re, 1, row_s, row_e);
+    EXPECT_EQ(rs, 500);
+    EXPECT_EQ(re, 1400);
+    EXPECT_EQ(row_s, 950);
+    EXPECT_EQ(row_e, 1400);
     // The frozen column stays put, scrolled columns move back by the scroll, the margin sits at the end.
     EXPECT_EQ(g.column_start(0), 0);
     EXPECT_EQ(g.column_start(1), 1000 - 200);

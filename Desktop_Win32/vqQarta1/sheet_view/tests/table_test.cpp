@@ -2,6 +2,8 @@
 // editor's commit rules, hit codes, column resizing, scroll maths and the delayed editor start.
 #include "sheet_view/Spreadsheet_table.h"
 
+#include "sheet_view/Sheet_refresh_planner.h"
+
 #include "sheet_fixture.h"
 
 #include "win32/win32_user.h"
@@ -378,8 +380,27 @@ public:
     void set_column_width(std::int32_t column, std::int32_t width) override {
         sheet.columns[static_cast<std::size_t>(column)]->set_width(width);
     }
-    bool sort_by_column(int column, std::uint32_t) override {
-        calls.push_back("sort " + std::to_string(column));
+    void set_window_row_height(std::int32_t row, std::int32_t height) override {
+        sheet.rows[static_cast<std::size_t>(row)].height = height;
+        calls.push_back("row height " + std::to_string(row));
+    }
+    int set_cell_size(int column, std::int32_t row, std::int32_t width, std::int32_t height) override {
+        sheet.columns[static_cast<std::size_t>(column)]->set_width(width);
+        sheet.rows[static_cast<std::size_t>(row)].height = height;
+        calls.push_back("cell size " + std::to_string(column) + " " + std::to_string(row));
+        return 0;
+    }
+    void toggle_row_selection(std::int32_t, std::int32_t row) override {
+        calls.push_back("toggle row " + std::to_string(row));
+    }
+    void select_row_range(std::int32_t, std::int32_t row, bool multiselect, std::uint32_t) override {
+        calls.push_back("range " + std::to_string(row) + (multiselect ? " multi" : " single"));
+    }
+    void select_single_row(std::int32_t, std::int32_t row, std::uint32_t) override {
+        calls.push_back("row " + std::to_string(row));
+    }
+    bool sort_by_column(int column, std::uint32_t flags) override {
+        calls.push_back("sort " + std::to_string(column) + (flags & 1 ? " shift" : ""));
         return true;
     }
     bool swap_columns(int a, int b) override {
@@ -462,6 +483,178 @@ TEST_F(Table, HitCodesFollowWhatLiesUnderThePoint) {
     EXPECT_EQ(below.code, sheet_hit_none);
     EXPECT_TRUE(below.beyond_rows);
     EXPECT_EQ(table->hit_test(POINT{500, 50}).code, sheet_hit_none) << "outside the client";
+    // A column whose resizing is locked answers its header on its edge: no cursor, no resize.
+    sheet.columns[0]->lock_resizing(true);
+    EXPECT_EQ(table->hit_test(POINT{edge(0) + 1, 5}).code, sheet_hit_header);
+    EXPECT_EQ(table->cursor_at(POINT{edge(0) + 1, 5}), sheet_cursor_arrow);
+    table->on_left_button_down(POINT{edge(0) + 1, 5}, {});
+    EXPECT_FALSE(table->is_resizing_column());
+    table->on_left_button_up(POINT{edge(0) + 1, 5});
+}
+
+// A numbering column is the sheet's row selector: its cells select whole rows, a row's lower edge in it
+// sizes the row and the corner with its own far edge sizes the row and the column.
+class Row_selector : public Table {
+public:
+    void SetUp() override {
+        // The numbering column goes first, the fixture's columns after it.
+        sheet.add_column("#", 600, cell_numbering);
+        Table::SetUp();
+    }
+    // The device y of a row's lower edge, and the x of the selector's far edge.
+    int row_bottom(std::int32_t row) const {
+        std::int32_t y = table->header_depth();
+        for (std::int32_t r = 0; r <= row; ++r)
+            y += sheet.rows[static_cast<std::size_t>(r)].height;
+        return table->to_pixels(y);
+    }
+    int selector_edge() const { return table->to_pixels(sheet.columns[0]->get_width()); }
+    void multiselect(bool on) {
+        table->get_sheet()->set_selection_flags(on ? iData_set_spreadsheet::selection_multi : 0u);
+    }
+};
+
+TEST_F(Row_selector, HitCodesAndCursorsOfTheSelectorAndItsEdges) {
+    struct Case {
+        const char* what;
+        POINT at;
+        std::uint32_t code;
+        std::int32_t row;
+        int cursor;
+    };
+    const int mid = selector_edge() / 2;
+    const Case cases[] = {
+        {"a numbering cell", centre(0, 2), sheet_hit_row_selector, 2, row_selector_cursor},
+        {"a row's lower edge", POINT{mid, row_bottom(1) - 1}, sheet_hit_row_edge, 1, sheet_cursor_size_ns},
+        {"just below the edge it is still the upper row's", POINT{mid, row_bottom(1) + 2}, sheet_hit_row_edge,
+         1, sheet_cursor_size_ns},
+        {"the corner with the selector's far edge", POINT{selector_edge() - 1, row_bottom(2) - 1},
+         sheet_hit_corner_edge, 2, sheet_cursor_size_nwse},
+        {"an ordinary cell's lower edge sizes nothing", POINT{centre(2, 1).x, row_bottom(1) - 1},
+         sheet_hit_cell, 1, sheet_cursor_arrow},
+        {"the selector's header", POINT{mid, 5}, sheet_hit_header, -1, sheet_cursor_arrow},
+        {"the selector's header edge", POINT{selector_edge(), 5}, sheet_hit_column_edge, -1,
+         sheet_cursor_size_we},
+    };
+    for (const Case& c : cases) {
+        const Sheet_hit hit = table->hit_test(c.at);
+        EXPECT_EQ(hit.code, c.code) << c.what;
+        EXPECT_EQ(hit.row, c.row) << c.what;
+        EXPECT_EQ(table->cursor_at(c.at), c.cursor) << c.what;
+    }
+    // A transposed sheet turns the arrows; the selector's cursor and the arrow stay.
+    const std::pair<std::uint32_t, int> turned[] = {{sheet_hit_row_edge, sheet_cursor_size_we},
+                                                    {sheet_hit_column_edge, sheet_cursor_size_ns},
+                                                    {sheet_hit_corner_edge, sheet_cursor_size_nesw},
+                                                    {sheet_hit_row_selector, row_selector_cursor},
+                                                    {sheet_hit_cell, sheet_cursor_arrow}};
+    for (const auto& [code, cursor] : turned)
+        EXPECT_EQ(Spreadsheet_table::cursor_for(code, true), cursor) << code;
+}
+
+TEST_F(Row_selector, ClicksSelectWholeRowsByTheirModifiers) {
+    struct Case {
+        const char* what;
+        Sheet_key_state mods;
+        bool multi;
+        const char* call;
+    };
+    const Case cases[] = {
+        {"a plain click selects the row alone", {}, true, "row 3"},
+        {"Ctrl in a multiple selection toggles the row", {false, true, false}, true, "toggle row 3"},
+        {"Ctrl where one row is selected at a time selects it alone", {false, true, false}, false, "row 3"},
+        {"Shift selects from the anchor", {true, false, false}, true, "range 3 multi"},
+        {"Shift in a single selection asks for one row", {true, false, false}, false, "range 3 single"},
+    };
+    for (const Case& c : cases) {
+        multiselect(c.multi);
+        presenter.calls.clear();
+        table->on_left_button_down(centre(0, 3), c.mods);
+        table->on_left_button_up(centre(0, 3));
+        EXPECT_EQ(presenter.calls, std::vector<std::string>{c.call}) << c.what;
+    }
+    // On an ordinary cell Ctrl toggles only in a multiple selection.
+    multiselect(true);
+    presenter.calls.clear();
+    table->on_left_button_down(centre(2, 1), {false, true, false});
+    EXPECT_EQ(presenter.calls, std::vector<std::string>{"toggle row 1"});
+    multiselect(false);
+    presenter.calls.clear();
+    table->on_left_button_down(centre(2, 1), {false, true, false});
+    EXPECT_EQ(presenter.calls, std::vector<std::string>{"select"});
+}
+
+TEST_F(Row_selector, DraggingTheEdgesSizesRowsDownToFifteenPixels) {
+    std::vector<int> scripts;
+    std::vector<std::int32_t> dragged;
+    table->hooks().tool_script = [&](Spreadsheet_table&, int what) { scripts.push_back(what); };
+    table->hooks().row_drag = [&](Spreadsheet_table&, std::int32_t row, POINT) { dragged.push_back(row); };
+    const int mid = selector_edge() / 2;
+    const int top = table->to_pixels(table->header_depth() + 450); // row 1's start
+    struct Case {
+        const char* what;
+        int to_y;
+        std::int32_t expected; // -1: the pointer's place
+    };
+    const Case cases[] = {
+        {"taller with the pointer", top + 40, -1},
+        {"above the row's start: 15 px", top - 30, table->min_row_height()},
+        {"a little lower than 15 px: 15 px", top + 5, table->min_row_height()},
+    };
+    for (const Case& c : cases) {
+        sheet.rows[1].height = 450;
+        table->on_left_button_down(POINT{mid, row_bottom(1)}, {});
+        ASSERT_TRUE(table->is_resizing_row()) << c.what;
+        table->on_mouse_move(POINT{mid, c.to_y}, true);
+        EXPECT_EQ(table->cursor_at(POINT{200, 100}), sheet_cursor_size_ns) << "the arrows stay while sizing";
+        table->on_left_button_up(POINT{mid, c.to_y});
+        const std::int32_t expected =
+            c.expected >= 0 ? c.expected : table->to_sheet(c.to_y) - (table->header_depth() + 450);
+        EXPECT_NEAR(sheet.rows[1].height, expected, 27) << c.what;
+        EXPECT_FALSE(table->is_resizing_row()) << c.what;
+    }
+    EXPECT_NEAR(table->min_row_height(), 396, 1) << "15 px at 100 %";
+    table->set_zoom(20000);
+    EXPECT_NEAR(table->min_row_height(), 198, 1) << "15 px at 200 %";
+    table->set_zoom(10000);
+
+    // The corner sizes the selector's width and the row's height in one change.
+    presenter.calls.clear();
+    table->on_left_button_down(POINT{selector_edge() - 1, row_bottom(2) - 1}, {});
+    table->on_mouse_move(POINT{1, row_bottom(2) + 30}, true);
+    table->on_left_button_up(POINT{1, row_bottom(2) + 30});
+    EXPECT_EQ(presenter.calls, std::vector<std::string>{"cell size 0 2"});
+    EXPECT_EQ(sheet.columns[0]->get_width(), table->min_column_width());
+    EXPECT_GT(sheet.rows[2].height, 450);
+    EXPECT_TRUE(scripts.empty()) << "row heights run no column tool script";
+    EXPECT_TRUE(dragged.empty()) << "a press on an edge never drags its row";
+}
+
+// The focus going elsewhere draws the current cell again, and only that: one repaint of the cell queued
+// for the holder, carried out when the thread is idle.
+TEST_F(Table, LosingTheFocusQueuesARepaintOfTheCurrentCell) {
+    User_assistance_interface holder;
+    Update_request_list& list = *thread_update_requests();
+    presenter.st.active_row = 2;
+    presenter.st.active_column = 1;
+    table->on_kill_focus(&holder);
+    std::unique_ptr<Update_content_commands> entry = list.take(&holder);
+    ASSERT_TRUE(entry);
+    std::unique_ptr<Update_content_command> c = entry->take_first();
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->code(), Sheet_repaint_command::code_value);
+    const auto& repaint = static_cast<const Sheet_repaint_command&>(*c);
+    const Sheet_rect cell = table->cell_rect(1, 2);
+    EXPECT_EQ(repaint.rect.left, cell.left - 2);
+    EXPECT_EQ(repaint.rect.top, cell.top - 2);
+    EXPECT_EQ(repaint.rect.right, cell.right + 2);
+    EXPECT_EQ(repaint.rect.bottom, cell.bottom + 2);
+    EXPECT_EQ(repaint.mask, Sheet_refresh_planner::all_passes);
+    EXPECT_FALSE(entry->take_first()) << "nothing else is drawn again";
+
+    presenter.st.active_row = -1;
+    table->on_kill_focus(&holder);
+    EXPECT_FALSE(list.take(&holder)) << "without a current row nothing is queued";
 }
 
 TEST(SheetCheckBox, TheZoneIsACentredSquare) {
@@ -816,6 +1009,39 @@ TEST_F(Table, AHeaderClickSortsWhereAHeaderDragMovesTheColumn) {
     table->on_left_button_down(name, {false, false, true});
     table->on_left_button_up(name);
     EXPECT_TRUE(presenter.calls.empty());
+
+    // With Shift the sort is asked with its flag.
+    const POINT notes{(edge(2) + edge(3)) / 2, 5};
+    table->on_left_button_down(notes, {true, false, false});
+    table->on_left_button_up(notes);
+    EXPECT_EQ(presenter.calls, std::vector<std::string>{"sort 3 shift"});
+}
+
+// The second press of a double click on a header runs the holder's header script, and only that; a
+// header without a script does nothing more than the first press's sort.
+TEST_F(Table, AHeaderDoubleClickRunsTheHoldersHeaderScript) {
+    const POINT notes{(edge(2) + edge(3)) / 2, 5};
+    std::vector<std::int32_t> headers, rows;
+    table->hooks().row_double_click = [&](Spreadsheet_table&, std::int32_t, std::int32_t row) {
+        rows.push_back(row);
+        return true;
+    };
+    table->on_left_double_click(notes, {});
+    table->on_left_button_up(notes);
+    EXPECT_TRUE(rows.empty()) << "a header is no row";
+    table->hooks().header_double_click = [&](Spreadsheet_table&, std::int32_t column) {
+        headers.push_back(column);
+    };
+    table->on_left_button_down(notes, {});
+    table->on_left_button_up(notes);
+    table->on_left_double_click(notes, {});
+    table->on_left_button_up(notes);
+    EXPECT_EQ(headers, std::vector<std::int32_t>{3});
+    EXPECT_EQ(std::count(presenter.calls.begin(), presenter.calls.end(), "sort 3"), 1)
+        << "one sort, by the first press";
+    table->on_left_double_click(centre(3, 2), {});
+    EXPECT_EQ(rows, std::vector<std::int32_t>{2});
+    EXPECT_EQ(headers.size(), 1u);
 }
 
 TEST_F(Table, APressOnARowsExpandMarkOpensAndClosesItWhereTheTextOnlySelects) {
@@ -837,6 +1063,14 @@ TEST_F(Table, APressOnARowsExpandMarkOpensAndClosesItWhereTheTextOnlySelects) {
     EXPECT_FALSE(table->on_expand_mark(POINT{mark, middle}, 0)) << "a leaf has no mark";
     const Sheet_rect leaf = table->cell_rect(0, 4);
     EXPECT_FALSE(table->on_expand_mark(POINT{mark, (leaf.top + leaf.bottom) / 2}, 4));
+
+    // Drops and pastes read the mark as the closed row's expander, the text as its cell.
+    std::int32_t column = -1, row = -1;
+    Sheet_rect rect{};
+    std::uint32_t flags = 0;
+    EXPECT_EQ(table->hit_test_point(POINT{mark, middle}, column, row, rect, flags), sheet_hit_expand_closed);
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(table->hit_test_point(centre(0, 1), column, row, rect, flags), sheet_hit_cell);
 
     presenter.calls.clear();
     table->on_left_button_down(centre(0, 1), {});
