@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""Writes the list of the functions of the program and its libraries that a start runs, one symbol a
+line, from a profile of that start made by callgrind with its names left mangled, and the program and
+libraries it ran:
+
+    valgrind --tool=callgrind --demangle=no --compress-strings=no --callgrind-out-file=start.out \\
+        build/bin/vqQARTA1        (closed once its window is painted)
+    cmake/start_up_functions.py start.out build/bin/vqQARTA1 build/bin/libvq_platform.so \\
+        build/bin/libvq_base.so > cmake/start_up_functions.txt
+
+Profile a build linked with the list already in use as well as one without: the profiler may leave
+the object of a function it finds in the list's section unnamed, so a function counts when one of the
+objects defines it. The build links these functions at the head of the code of each object (see
+CMakeLists.txt)."""
+import re
+import subprocess
+import sys
+
+SYMBOL = re.compile(r"^[A-Za-z_][A-Za-z0-9_.$]*$")
+
+
+def defined_functions(objects):
+    names = set()
+    for path in objects:
+        listing = subprocess.run(["nm", "--defined-only", path], capture_output=True, text=True, check=True)
+        for line in listing.stdout.splitlines():
+            fields = line.split()
+            if len(fields) == 3 and fields[1] in "tTwW":
+                names.add(fields[2])
+    return names
+
+
+def profiled_functions(profile):
+    for line in profile:
+        if line.startswith("fn="):
+            # A recursion level or a cycle follows the name after a quote or a space.
+            name = re.split(r"['\s]", line[3:].strip(), maxsplit=1)[0]
+            # Static initialisers are linked together already, in sections of their own.
+            if SYMBOL.match(name) and not name.startswith(("_GLOBAL__sub_I_", "__cxx_global_var_init")):
+                yield name
+
+
+# A complete-object constructor or destructor (C1, D1) shares the section of its base-object one (C2,
+# D2), which gives the section its name.
+STRUCTOR = re.compile(r"(?<=[0-9A-Za-z_])([CD])1(?=[EI])")
+
+
+def main(profile_path, objects):
+    ours = defined_functions(objects)
+    seen = set()
+    with open(profile_path, encoding="utf-8", errors="replace") as profile:
+        for profiled in profiled_functions(profile):
+            for name in (profiled, STRUCTOR.sub(r"\g<1>2", profiled, count=1)):
+                if name in ours and name not in seen:
+                    seen.add(name)
+                    print(name)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    main(sys.argv[1], sys.argv[2:])
