@@ -6,11 +6,11 @@ libraries it ran:
     valgrind --tool=callgrind --demangle=no --compress-strings=no --callgrind-out-file=start.out \\
         build/bin/vqQARTA1        (closed once its window is painted)
     cmake/start_up_functions.py start.out build/bin/vqQARTA1 build/bin/libvq_platform.so \\
-        build/bin/libvq_base.so > cmake/start_up_functions.txt
+        build/bin/libvq_base.so build/bin/libVorelGantt.so build/bin/libQartaGraphic.so \\
+        > cmake/start_up_functions.txt
 
-Profile a build linked with the list already in use as well as one without: the profiler may leave
-the object of a function it finds in the list's section unnamed, so a function counts when one of the
-objects defines it. The build links these functions at the head of the code of each object (see
+The profile may come from a build linked with the list in use: the profiler then leaves the object of
+a function in the list's section unnamed, so a function counts when one of the objects defines it. The build links these functions at the head of the code of each object (see
 CMakeLists.txt)."""
 import re
 import subprocess
