@@ -10,8 +10,8 @@ libraries it ran:
         > cmake/start_up_functions.txt
 
 The profile may come from a build linked with the list in use: the profiler then leaves the object of
-a function in the list's section unnamed, so a function counts when one of the objects defines it. The build links these functions at the head of the code of each object (see
-CMakeLists.txt)."""
+a function in the list's section unnamed, so a function counts when one of the objects defines it.
+The build links these functions at the head of the code of each object (see CMakeLists.txt)."""
 import re
 import subprocess
 import sys
