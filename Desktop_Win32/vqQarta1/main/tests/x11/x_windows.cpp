@@ -235,7 +235,6 @@ bool write_png(std::FILE* f, png_uint_32 width, png_uint_32 height, const std::v
     return true;
 }
 
-
 // A picture of part of the screen, read through memory shared with the X server where it offers that
 // (the same pixels, without the server writing megabytes into the socket while the program it serves
 // waits), else as a plain reply.
@@ -277,32 +276,36 @@ private:
         if (refused == m_display || !XShmQueryExtension(m_display))
             return false;
         const int screen = DefaultScreen(m_display);
-        XImage* image = XShmCreateImage(m_display, DefaultVisual(m_display, screen),
-                                        static_cast<unsigned>(DefaultDepth(m_display, screen)), ZPixmap, nullptr,
-                                        &m_segment, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        XImage* image =
+            XShmCreateImage(m_display, DefaultVisual(m_display, screen),
+                            static_cast<unsigned>(DefaultDepth(m_display, screen)), ZPixmap, nullptr,
+                            &m_segment, static_cast<unsigned>(w), static_cast<unsigned>(h));
         if (image == nullptr)
             return false;
-        m_segment.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(h),
-                                 IPC_CREAT | 0600);
+        m_segment.shmid =
+            shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(h),
+                   IPC_CREAT | 0600);
         if (m_segment.shmid < 0) {
             XDestroyImage(image);
             return false;
         }
-        m_segment.shmaddr = image->data = static_cast<char*>(shmat(m_segment.shmid, nullptr, 0));
-        m_segment.readOnly = False;
-        if (m_segment.shmaddr == reinterpret_cast<char*>(-1)) {
+        void* const at = shmat(m_segment.shmid, nullptr, 0);
+        if (reinterpret_cast<std::intptr_t>(at) == -1) { // shmat's failure
             shmctl(m_segment.shmid, IPC_RMID, nullptr);
-            image->data = nullptr;
             XDestroyImage(image);
             return false;
         }
+        m_segment.shmaddr = image->data = static_cast<char*>(at);
+        m_segment.readOnly = False;
         trapped_errors() = 0;
         XErrorHandler earlier = XSetErrorHandler(trap);
-        const bool attached = XShmAttach(m_display, &m_segment) != 0 && (XSync(m_display, False), trapped_errors() == 0);
+        const bool attached =
+            XShmAttach(m_display, &m_segment) != 0 && (XSync(m_display, False), trapped_errors() == 0);
         // Gone once both sides let go of it.
         shmctl(m_segment.shmid, IPC_RMID, nullptr);
-        const bool read = attached && XShmGetImage(m_display, DefaultRootWindow(m_display), image, x, y, AllPlanes) != 0 &&
-                          (XSync(m_display, False), trapped_errors() == 0);
+        const bool read =
+            attached && XShmGetImage(m_display, DefaultRootWindow(m_display), image, x, y, AllPlanes) != 0 &&
+            (XSync(m_display, False), trapped_errors() == 0);
         if (attached && !read) {
             XShmDetach(m_display, &m_segment);
             XSync(m_display, False);
