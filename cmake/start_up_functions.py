@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 """Writes the list of the functions of the program and its libraries that a start runs, one symbol a
-line, from a profile of that start made by callgrind with its names left mangled, and the program and
-libraries it ran:
+line, from profiles of starts made by callgrind with its names left mangled, and the program and
+libraries they ran. The first profile is the start to the empty window, the next the start on a
+project (the generated one of 1,000 activities) to its painted sheet:
 
-    valgrind --tool=callgrind --demangle=no --compress-strings=no --callgrind-out-file=start.out \\
-        build/bin/vqQARTA1        (closed once its window is painted)
-    cmake/start_up_functions.py start.out build/bin/vqQARTA1 build/bin/libvq_platform.so \\
-        build/bin/libvq_base.so build/bin/libVorelGantt.so build/bin/libQartaGraphic.so \\
-        > cmake/start_up_functions.txt
+    valgrind --tool=callgrind --demangle=no --compress-strings=no --callgrind-out-file=empty.out \
+        build/bin/vqQARTA1        (closed once its window is painted; the same with a project)
+    cmake/start_up_functions.py empty.out project.out -- build/bin/vqQARTA1 \
+        build/bin/libvq_platform.so build/bin/libvq_base.so build/bin/libVorelGantt.so \
+        build/bin/libQartaGraphic.so > cmake/start_up_functions.txt
 
-The profile may come from a build linked with the list in use: the profiler then leaves the object of
-a function in the list's section unnamed, so a function counts when one of the objects defines it.
+The functions keep the order of the profiles: those of the empty start come first, together. A profile
+may come from a build linked with the list in use: the profiler then leaves the object of a function
+in the list's section unnamed, so a function counts when one of the objects defines it.
 The build links these functions at the head of the code of each object (see CMakeLists.txt)."""
 import re
 import subprocess
@@ -45,18 +47,21 @@ def profiled_functions(profile):
 STRUCTOR = re.compile(r"(?<=[0-9A-Za-z_])([CD])1(?=[EI])")
 
 
-def main(profile_path, objects):
+def main(profile_paths, objects):
     ours = defined_functions(objects)
     seen = set()
-    with open(profile_path, encoding="utf-8", errors="replace") as profile:
-        for profiled in profiled_functions(profile):
-            for name in (profiled, STRUCTOR.sub(r"\g<1>2", profiled, count=1)):
-                if name in ours and name not in seen:
-                    seen.add(name)
-                    print(name)
+    for path in profile_paths:
+        with open(path, encoding="utf-8", errors="replace") as profile:
+            for profiled in profiled_functions(profile):
+                for name in (profiled, STRUCTOR.sub(r"\g<1>2", profiled, count=1)):
+                    if name in ours and name not in seen:
+                        seen.add(name)
+                        print(name)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 3:
+    arguments = sys.argv[1:]
+    if "--" not in arguments or arguments.index("--") in (0, len(arguments) - 1):
         sys.exit(__doc__)
-    main(sys.argv[1], sys.argv[2:])
+    split = arguments.index("--")
+    main(arguments[:split], arguments[split + 1 :])
