@@ -18,7 +18,10 @@ import re
 import subprocess
 import sys
 
-SYMBOL = re.compile(r"^[A-Za-z_][A-Za-z0-9_.$]*$")
+# The program's own functions: `main` and those whose names are mangled. What the C and support
+# libraries link in statically comes in sections the list cannot name, and static initialisers are
+# linked together already, in sections of their own.
+SYMBOL = re.compile(r"^(_Z[A-Za-z0-9_.$]*|main)$")
 
 
 def defined_functions(objects):
@@ -37,8 +40,7 @@ def profiled_functions(profile):
         if line.startswith("fn="):
             # A recursion level or a cycle follows the name after a quote or a space.
             name = re.split(r"['\s]", line[3:].strip(), maxsplit=1)[0]
-            # Static initialisers are linked together already, in sections of their own.
-            if SYMBOL.match(name) and not name.startswith(("_GLOBAL__sub_I_", "__cxx_global_var_init")):
+            if SYMBOL.match(name):
                 yield name
 
 
