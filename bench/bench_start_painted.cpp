@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -50,7 +51,15 @@ Start start_once(X_session& session, const std::filesystem::path& home, std::vec
         main = bench::main_window(d, program, title);
         return main && distinct_colours(d, main->client) > 3;
     };
-    if (!wait_until(shown, 60s)) {
+    // Asked every 2 ms: the time to the first picture is the figure, and x11test::wait_until's step of
+    // 20 ms would be in it. The window's picture is read only once the window is there.
+    const Clock::time_point give_up = Clock::now() + 60s;
+    bool painted = shown();
+    while (!painted && Clock::now() < give_up) {
+        std::this_thread::sleep_for(2ms);
+        painted = shown();
+    }
+    if (!painted) {
         result.error = "the main window did not show";
         return result;
     }

@@ -2,9 +2,12 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 
 #include <png.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -231,6 +234,101 @@ bool write_png(std::FILE* f, png_uint_32 width, png_uint_32 height, const std::v
     png_destroy_write_struct(&png, &info);
     return true;
 }
+
+// A picture of part of the screen, read through memory shared with the X server where it offers that
+// (the same pixels, without the server writing megabytes into the socket while the program it serves
+// waits), else as a plain reply.
+class Screen_picture {
+public:
+    Screen_picture(Display* d, int x, int y, int w, int h) : m_display(d) {
+        XSync(d, False);
+        if (read_shared(x, y, w, h))
+            return;
+        m_image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                            AllPlanes, ZPixmap);
+    }
+    ~Screen_picture() {
+        if (m_shared) {
+            XShmDetach(m_display, &m_segment);
+            XSync(m_display, False);
+            shmdt(m_segment.shmaddr);
+            m_image->data = nullptr;
+        }
+        if (m_image != nullptr)
+            XDestroyImage(m_image);
+    }
+    Screen_picture(const Screen_picture&) = delete;
+    Screen_picture& operator=(const Screen_picture&) = delete;
+    XImage* image() const { return m_image; }
+
+private:
+    static int& trapped_errors() {
+        static int count = 0;
+        return count;
+    }
+    static int trap(Display*, XErrorEvent*) {
+        ++trapped_errors();
+        return 0;
+    }
+    // False (and nothing left behind) where the server shares no memory with this process.
+    bool read_shared(int x, int y, int w, int h) {
+        static Display* refused = nullptr;
+        if (refused == m_display || !XShmQueryExtension(m_display))
+            return false;
+        const int screen = DefaultScreen(m_display);
+        XImage* image =
+            XShmCreateImage(m_display, DefaultVisual(m_display, screen),
+                            static_cast<unsigned>(DefaultDepth(m_display, screen)), ZPixmap, nullptr,
+                            &m_segment, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        if (image == nullptr)
+            return false;
+        m_segment.shmid =
+            shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(h),
+                   IPC_CREAT | 0600);
+        if (m_segment.shmid < 0) {
+            XDestroyImage(image);
+            return false;
+        }
+        void* const at = shmat(m_segment.shmid, nullptr, 0);
+        if (reinterpret_cast<std::intptr_t>(at) == -1) { // shmat's failure
+            shmctl(m_segment.shmid, IPC_RMID, nullptr);
+            XDestroyImage(image);
+            return false;
+        }
+        m_segment.shmaddr = image->data = static_cast<char*>(at);
+        m_segment.readOnly = False;
+        trapped_errors() = 0;
+        XErrorHandler earlier = XSetErrorHandler(trap);
+        const bool attached =
+            XShmAttach(m_display, &m_segment) != 0 && (XSync(m_display, False), trapped_errors() == 0);
+        // Gone once both sides let go of it.
+        shmctl(m_segment.shmid, IPC_RMID, nullptr);
+        const bool read =
+            attached && XShmGetImage(m_display, DefaultRootWindow(m_display), image, x, y, AllPlanes) != 0 &&
+            (XSync(m_display, False), trapped_errors() == 0);
+        if (attached && !read) {
+            XShmDetach(m_display, &m_segment);
+            XSync(m_display, False);
+        }
+        XSetErrorHandler(earlier);
+        if (!read) {
+            if (!attached)
+                refused = m_display;
+            shmdt(m_segment.shmaddr);
+            image->data = nullptr;
+            XDestroyImage(image);
+            return false;
+        }
+        m_image = image;
+        m_shared = true;
+        return true;
+    }
+
+    Display* m_display;
+    XImage* m_image = nullptr;
+    XShmSegmentInfo m_segment{};
+    bool m_shared = false;
+};
 
 } // namespace
 
@@ -606,8 +704,8 @@ int distinct_colours(Display* d, const Box& box, int limit) {
     const int x1 = std::min(box.right(), a.width), y1 = std::min(box.bottom(), a.height);
     if (x1 <= x0 || y1 <= y0)
         return 0;
-    XImage* image = XGetImage(d, root, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0),
-                              AllPlanes, ZPixmap);
+    const Screen_picture picture(d, x0, y0, x1 - x0, y1 - y0);
+    XImage* image = picture.image();
     if (image == nullptr)
         return 0;
     std::vector<unsigned long> seen;
@@ -617,14 +715,12 @@ int distinct_colours(Display* d, const Box& box, int limit) {
             if (std::find(seen.begin(), seen.end(), p) == seen.end())
                 seen.push_back(p);
         }
-    XDestroyImage(image);
     return static_cast<int>(seen.size());
 }
 
 std::vector<unsigned long> screen_pixels(Display* d, const Box& box) {
-    XSync(d, False);
-    XImage* image = XGetImage(d, DefaultRootWindow(d), box.x, box.y, static_cast<unsigned>(box.w),
-                              static_cast<unsigned>(box.h), AllPlanes, ZPixmap);
+    const Screen_picture picture(d, box.x, box.y, box.w, box.h);
+    XImage* image = picture.image();
     if (!image)
         return {};
     std::vector<unsigned long> out(static_cast<std::size_t>(box.w) * static_cast<std::size_t>(box.h));
@@ -649,7 +745,6 @@ std::vector<unsigned long> screen_pixels(Display* d, const Box& box) {
                 row[x] = XGetPixel(image, x, y) & 0xFFFFFF;
         }
     }
-    XDestroyImage(image);
     return out;
 }
 
