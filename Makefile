@@ -10,7 +10,7 @@ JOBS  ?= $(shell nproc)
 DEBS  := build-essential cmake ninja-build ccache pkg-config googletest libgtest-dev libgmock-dev \
          libbenchmark-dev qt6-base-dev libgl-dev fonts-liberation libsqlite3-dev libexpat1-dev \
          libace-dev libminizip-dev zlib1g-dev lua5.4 liblua5.4-dev libssl-dev libpq-dev postgresql \
-         xvfb openbox libx11-dev libxcb1-dev libxtst-dev libxfixes-dev libpng-dev qt6-qpa-plugins python3 \
+         xvfb openbox libx11-dev libxcb1-dev libxtst-dev libxext-dev libxfixes-dev libpng-dev qt6-qpa-plugins python3 \
          zbar-tools libzbar-dev poppler-utils dbus-daemon locales tj3 dpkg-dev file
 CMAKE_FLAGS ?=
 # The checking build of `make test` (see .ci/test) and what it needs beyond DEBS.
