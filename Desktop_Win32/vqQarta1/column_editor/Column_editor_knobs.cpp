@@ -4,9 +4,11 @@
 #include "column_editor/Editor_sheet.h"
 #include "presentation/Named_entry_list.h"
 
+#include "mfc/afx_resource.h"
 #include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/presentation/presentation_names.h"
 #include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
 
 #include <algorithm>
@@ -74,6 +76,19 @@ std::int32_t refresh_pane(Update_content_commands* commands, std::uint32_t code,
     return 1;
 }
 
+// The icon of a level or an association: the display icon of the first item of the type's collection of
+// all items; 121 when the collection is empty (or there is no type).
+std::int32_t first_item_icon(qType* type) {
+    constexpr std::int32_t no_item_icon = 121;
+    qCollection* all = type ? type->GetQAllItemCollection() : nullptr;
+    if (!all)
+        return no_item_icon;
+    QRead_context context;
+    all->prepare_context(context);
+    const qItem* first = all->read_first(context);
+    return first ? first->get_display_icon(1) : no_item_icon;
+}
+
 // Where the user stood in a pane before a refill: the first shown row and the selected cell.
 struct Pane_position {
     int first, column, row;
@@ -103,10 +118,17 @@ void column_knobs::post(Editor_sheet& pane, std::unique_ptr<Update_content_comma
     list->wake();
 }
 
+vq_string column_knobs::resource_text(unsigned id, const char* fallback) {
+    static HINSTANCE const module = mfc::rc::module_handle("vq_column_editor");
+    const char* text = module ? mfc::rc::find_string(id, module) : nullptr;
+    return vq_string(text ? text : fallback);
+}
+
 // ---- the columns table ----------------------------------------------------------------------------------
 
-iData_set_spreadsheet* Column_spreadsheet_knob::get_data_sheet() {
-    return make_table(this);
+iData_set_spreadsheet* Column_spreadsheet_knob::create_data_sheet() {
+    m_data_sheet = make_table(this);
+    return m_data_sheet;
 }
 
 std::int32_t Column_spreadsheet_knob::update_content(std::uint32_t, Update_content_commands* commands,
@@ -116,15 +138,43 @@ std::int32_t Column_spreadsheet_knob::update_content(std::uint32_t, Update_conte
         [this](const Refill_columns_command& c, Editor_sheet& pane) { refill(c, pane); });
 }
 
+std::uint32_t Column_spreadsheet_knob::expression_column_flags(std::uint32_t build_flags) noexcept {
+    return (build_flags & 0x40) ? 38u : 6u;
+}
+
+std::uint32_t Column_spreadsheet_knob::first_expression_column_flags(std::uint32_t build_flags) noexcept {
+    const std::uint32_t f = expression_column_flags(build_flags);
+    return (build_flags & 0x80) ? (f & ~0x20u) : f;
+}
+
 void Column_spreadsheet_knob::build_preset_columns(iTable_spreadsheet& t, int sets, std::uint32_t flags) {
     const bool wide = (flags & 0x40) != 0;
-    t.add_column("col_caption", text_of("Caption"), wide ? 6200 : 2200, text_cell);
+    const std::uint32_t f = expression_column_flags(flags), f0 = first_expression_column_flags(flags);
+    t.add_column("col_caption", resource_text(string_caption, "Caption"), wide ? 6200 : 2200, text_cell, 9);
     for (int i = 0; i < sets; ++i)
-        t.add_column("col_expression", text_of("Expression (" + std::to_string(i) + ")"), 2500, text_cell);
-    t.add_column("col_width", text_of("Width"), 1500, text_cell);
-    t.add_column("col_type", text_of("Type"), 2500, combo_cell);
-    t.add_column("col_visible", text_of("Visible"), 1000, check_cell);
-    t.add_column("col_show_icon", text_of("Show icon"), 1000, check_cell);
+        t.add_column("col_expression", text_of("Expression (" + std::to_string(i) + ")"), 2500, text_cell,
+                     i == 0 ? f0 : f);
+    t.add_column("col_width", resource_text(string_width, "Width"), 1500, text_cell, 6);
+    t.add_column("col_type", text_of("Type"), 2500, combo_cell, f0);
+    t.add_column("col_visible", resource_text(string_visible, "Visible"), 1000, check_cell, 0);
+    t.add_column("col_show_icon", resource_text(string_show_icon, "Show icon"), 1000, check_cell, 0);
+}
+
+void Column_spreadsheet_knob::write_column_row(iTable_spreadsheet& t, int r, const Column_definition& column,
+                                               int n, bool with_mark) {
+    t.set_value(0, r,
+                variant(column.get_cell_type() == numbering_cell ? resource_text(string_number_sign, "#")
+                                                                 : column.get_caption()));
+    for (int set = 0; set < n; ++set)
+        t.set_value(set + 1, r, variant(column.get_expression_def(set, 1)));
+    t.set_value(n + 1, r, variant(static_cast<long>(column.get_width())));
+    vq_string type = names::get_cell_type_name(column.get_cell_type());
+    // The type differs in some expression set.
+    if (with_mark && (column.get_flags() & Column_definition::flag_mixed_cell_types))
+        type = text_of(std::string(type.c_str()) + "*");
+    t.set_value(n + 2, r, variant(type));
+    t.set_value(n + 3, r, variant(column.is_visible() ? 1L : 0L));
+    t.set_value(n + 4, r, variant(column.show_icon() ? 1L : 0L));
 }
 
 void Column_spreadsheet_knob::fill_columns_table(iTable_spreadsheet& t, Column_preset_definition* preset,
@@ -137,27 +187,22 @@ void Column_spreadsheet_knob::fill_columns_table(iTable_spreadsheet& t, Column_p
         t.remove_all();
     if (!preset)
         return;
-    const int n = m_owner.editor().get_expression_set_count();
+    Column_editor& editor = m_owner.editor();
+    // The levels of the tree source, when the editor has not made them yet: a set per level.
+    if (!editor.has_tree_preview() && editor.get_collector_instructions()) {
+        editor.ensure_tree_preview();
+        if (editor.has_tree_preview())
+            editor.set_expression_set_count(editor.tree_levels().get_count());
+    }
+    const int n = editor.get_expression_set_count();
     if (!(flags & 1)) {
         if (m_owner.sets_build_flag())
             flags |= 0x80;
         build_preset_columns(t, n, flags);
     }
     for (int r = 0; r < preset->get_columns_count(); ++r) {
-        const Column_definition& column = *preset->get_column(r);
         t.insert_row();
-        t.set_value(
-            0, r, variant(column.get_cell_type() == numbering_cell ? vq_string("#") : column.get_caption()));
-        for (int set = 0; set < n; ++set)
-            t.set_value(set + 1, r, variant(column.get_expression_def(set, 1)));
-        t.set_value(n + 1, r, variant(static_cast<long>(column.get_width())));
-        vq_string type = names::get_cell_type_name(column.get_cell_type());
-        // The type differs in some expression set; the simple editor does not say so.
-        if ((column.get_flags() & Column_definition::flag_mixed_cell_types) && !m_owner.editor().is_simple())
-            type = text_of(std::string(type.c_str()) + "*");
-        t.set_value(n + 2, r, variant(type));
-        t.set_value(n + 3, r, variant(column.is_visible() ? 1L : 0L));
-        t.set_value(n + 4, r, variant(column.show_icon() ? 1L : 0L));
+        write_column_row(t, r, *preset->get_column(r), n, true);
     }
 }
 
@@ -168,17 +213,18 @@ void Column_spreadsheet_knob::fill_tree_table(iTable_spreadsheet& t, Column_pres
         t.clear();
     else
         t.remove_all();
-    if (!preset)
+    Column_editor& editor = m_owner.editor();
+    // The tree definition is the editor's collector instructions (or the levels it made of them).
+    if (!preset || (!editor.get_collector_instructions() && editor.tree_levels().get_count() == 0))
         return;
     if (!(flags & 1)) {
-        t.add_column("col_no", text_of("No"), 800, text_cell);
-        t.add_column("col_tree_def", text_of("Tree definition"), 6500, tree_cell);
-        t.add_column("col_expr_set_idx", text_of("Expr set index"), 2000, text_cell);
+        t.add_column("col_no", text_of("No"), 800, text_cell, 10);
+        t.add_column("col_tree_def", text_of("Tree definition"), 6500, tree_cell, 9);
+        t.add_column("col_expr_set_idx", text_of("Expr set index"), 2000, text_cell, 6);
         for (int k = 0; k < preset->get_columns_count(); ++k)
-            t.add_column("", text_of(std::to_string(k + 1)), 2500, text_cell);
+            t.add_column("", text_of(std::to_string(k + 1)), 2500, text_cell, 6);
     }
     t.insert_row();
-    Column_editor& editor = m_owner.editor();
     // The levels come from the collector instructions until the editor has its own.
     editor.ensure_tree_preview();
     const auto& levels = editor.tree_levels();
@@ -191,6 +237,8 @@ void Column_spreadsheet_knob::fill_tree_table(iTable_spreadsheet& t, Column_pres
             entry->level = std::max<std::uint16_t>(level.depth, 1);
             entry->item = level.item;
         }
+        if (iData_row* row = t.get_row(i))
+            row->set_icon(first_item_icon(level.item_type));
         std::string tree = level.caption.c_str();
         // The parent is named by its number in the first column.
         if (level.reference)
@@ -200,16 +248,24 @@ void Column_spreadsheet_knob::fill_tree_table(iTable_spreadsheet& t, Column_pres
         t.set_value(2, i, variant(static_cast<long>(level.expression_set)));
     }
     for (int k = 0; k < preset->get_columns_count(); ++k) {
-        const Column_definition& column = *preset->get_column(k);
+        Column_definition& column = *preset->get_column(k);
         t.set_value(3 + k, 0, variant(column.get_caption()));
-        for (int j = 0; j < L; ++j)
-            t.set_value(3 + k, j + 1, variant(column.get_expression_def(j, 1)));
+        for (int j = 0; j < L; ++j) {
+            Expression_definition* expression = column.find_expression_def(j, 1);
+            if (!expression)
+                continue;
+            t.set_value(3 + k, j + 1, variant(expression->text));
+            // An expression of a level lists that level's objects.
+            if (expression->type_id == 0 && levels[j].item_type)
+                expression->type_id = levels[j].item_type->get_type_code();
+        }
     }
 }
 
 void Column_spreadsheet_knob::refill(const Refill_columns_command& c, Editor_sheet& pane) {
     iTable_spreadsheet& t = pane.data();
     Pane_position at(pane);
+    const int rows_before = t.get_table_rows_count();
     if (c.tree_definition)
         fill_tree_table(t, c.preset, c.flags);
     else if (c.preset)
@@ -218,14 +274,24 @@ void Column_spreadsheet_knob::refill(const Refill_columns_command& c, Editor_she
         t.remove_all();
     at.column += c.column_delta;
     at.row += c.row_delta;
+    const int rows = t.get_table_rows_count();
     if (c.flags & 1) {
-        at.keep(pane);
-    } else if (t.get_table_rows_count() > 0) {
-        t.set_selected_cell(std::clamp(at.column, 0, std::max(t.get_table_columns_count() - 1, 0)),
-                            std::clamp(at.row, 0, t.get_table_rows_count() - 1));
-    } else {
-        t.set_selected_cell(-1, -1);
+        at.first = std::clamp(at.first, 0, std::max(rows - 1, 0));
+        // A current row that fell outside the rows there were scrolls the first shown row with it.
+        if (at.row < 0 || at.row >= rows_before) {
+            at.first += c.row_delta;
+            at.row -= c.row_delta;
+            if (at.first < 0) {
+                at.row += at.first;
+                at.first = 0;
+            }
+        }
+        pane.set_first_row(at.first);
     }
+    if (rows > 0)
+        t.set_selected_cell(std::max(at.column, 0), std::clamp(at.row, 0, rows - 1));
+    else
+        t.set_selected_cell(-1, -1);
     pane.reloaded();
 }
 
@@ -247,7 +313,8 @@ std::int32_t Column_spreadsheet_knob::current_cell_changed(const Data_window_row
     m_current_column = column;
     m_current_row = row;
     m_reported = true;
-    if (row < 0 || row >= t.get_table_rows_count())
+    // A cell outside the rows lists nothing; one reported without a row lists what no row names.
+    if (row >= t.get_table_rows_count())
         return 0;
 
     Column_editor& editor = m_owner.editor();
@@ -299,6 +366,43 @@ std::int32_t Column_spreadsheet_knob::current_cell_changed(const Data_window_row
     properties->refresh_flags = 16;
     post(m_owner.properties_pane(), std::move(properties));
     return 0;
+}
+
+// ---- the simple editor's columns table ------------------------------------------------------------------
+
+std::int32_t Simple_column_spreadsheet_knob::current_cell_changed(const Data_window_row*, std::int32_t,
+                                                                  std::int32_t) {
+    return 0;
+}
+
+void Simple_column_spreadsheet_knob::fill_columns_table(iTable_spreadsheet& t,
+                                                        Column_preset_definition* preset,
+                                                        std::uint32_t flags) {
+    forget_reported();
+    if (flags & 1)
+        t.clear();
+    else
+        t.remove_all();
+    if (!preset)
+        return;
+    column_knobs::Owner& o = owner();
+    const bool visible_only = o.lists_visible_columns_only();
+    const int rows = visible_only ? preset->get_visible_columns_count() : preset->get_columns_count();
+    const int n = o.editor().get_expression_set_count();
+    if (!(flags & 1)) {
+        if (o.sets_build_flag())
+            flags |= 0x80;
+        build_preset_columns(t, n, flags);
+    }
+    if (rows <= 0)
+        return;
+    int r = 0;
+    for (int c = visible_only ? preset->get_next_visible_column_starting_from(0) : 0;
+         c >= 0 && c < preset->get_columns_count();
+         c = visible_only ? preset->get_next_visible_column_starting_from(c + 1) : c + 1) {
+        t.insert_row();
+        write_column_row(t, r++, *preset->get_column(c), n, false);
+    }
 }
 
 // ---- the properties table -------------------------------------------------------------------------------
@@ -524,7 +628,7 @@ void add_row(iTable_spreadsheet& t, const char* name, const variant& value, long
 
 } // namespace
 
-iData_set_spreadsheet* Property_spreadsheet_knob::get_data_sheet() {
+iData_set_spreadsheet* Property_spreadsheet_knob::create_data_sheet() {
     return make_table(this);
 }
 
@@ -707,7 +811,7 @@ std::vector<vq_string> Property_spreadsheet_knob::names_to_add() const {
 
 // ---- the templates table --------------------------------------------------------------------------------
 
-iData_set_spreadsheet* Template_spreadsheet_knob::get_data_sheet() {
+iData_set_spreadsheet* Template_spreadsheet_knob::create_data_sheet() {
     m_data_sheet = make_table(this);
     return m_data_sheet;
 }

@@ -84,9 +84,22 @@ public:
     virtual void set_templates_content(int content) = 0;
     // The root type of the tree definition's source; null without one.
     virtual qType* root_type() { return nullptr; }
-    // Whether the columns are built with build flag 0x80 (the type column without its own flag 0x20).
+    // Whether the columns are built with build flag 0x80 (the first expression column and the type
+    // column without their flag 0x20): the column editor says yes, the simple one a switch of its own.
     virtual bool sets_build_flag() { return true; }
+    // Whether the columns table lists only the visible columns (the simple editor asks its list).
+    virtual bool lists_visible_columns_only() { return false; }
 };
+
+// The resource strings of the columns table's captions.
+enum : unsigned {
+    string_number_sign = 39,
+    string_caption = 63072,
+    string_width = 63073,
+    string_visible = 63074,
+    string_show_icon = 63075
+};
+vq_string resource_text(unsigned id, const char* fallback);
 
 // Posts a command to a pane: it is carried out when the user-interface thread is idle.
 void post(Editor_sheet& pane, std::unique_ptr<Update_content_command> command);
@@ -99,22 +112,36 @@ class Column_spreadsheet_knob : public Spreadsheet_manipulator_knob {
 public:
     explicit Column_spreadsheet_knob(column_knobs::Owner& owner) noexcept : m_owner(owner) {}
 
-    iData_set_spreadsheet* get_data_sheet() override;
+    iData_set_spreadsheet* create_data_sheet() override;
     std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
                                 User_assistance_interface* frame, std::int32_t word) override;
-    // The editor's panes report their table row through `row` (they have no data window).
+    // The editor's panes report their table row through `row` (they have no data window): -1 for none.
     std::int32_t current_cell_changed(const Data_window_row* slot, std::int32_t column,
                                       std::int32_t row) override;
 
     virtual void fill_columns_table(iTable_spreadsheet& table, Column_preset_definition* preset,
                                     std::uint32_t flags);
     void fill_tree_table(iTable_spreadsheet& table, Column_preset_definition* preset, std::uint32_t flags);
+    iData_set_spreadsheet* data_sheet() const noexcept { return m_data_sheet; }
+    // The column flags of the expression and type columns for the build flags: F (6, 38 with 0x40) and
+    // F0 (F without 0x20 when 0x80 is set).
+    static std::uint32_t expression_column_flags(std::uint32_t build_flags) noexcept;
+    static std::uint32_t first_expression_column_flags(std::uint32_t build_flags) noexcept;
+
+protected:
+    column_knobs::Owner& owner() noexcept { return m_owner; }
+    static void build_preset_columns(iTable_spreadsheet& table, int sets, std::uint32_t flags);
+    // A row of layout 1 for the column; with_mark: the type's name is marked "*" when its expression
+    // sets mix cell types.
+    static void write_column_row(iTable_spreadsheet& table, int row, const Column_definition& column,
+                                 int sets, bool with_mark);
+    void forget_reported() noexcept { m_reported = false; }
 
 private:
-    void build_preset_columns(iTable_spreadsheet& table, int sets, std::uint32_t flags);
     void refill(const column_knobs::Refill_columns_command& command, Editor_sheet& pane);
 
     column_knobs::Owner& m_owner;
+    iData_set_spreadsheet* m_data_sheet = nullptr; // made by create_data_sheet, not owned
     // The cell reported last: the same non-check-box cell reported again posts nothing.
     const Tree_data_item* m_current_entry = nullptr;
     std::int32_t m_current_column = -1;
@@ -122,12 +149,25 @@ private:
     bool m_reported = false;
 };
 
+// The columns table of the simple column editor: layout 1 only, the visible columns only when its owner
+// says so, no mark on mixed cell types, and no other table to tell of the current cell.
+class Simple_column_spreadsheet_knob : public Column_spreadsheet_knob {
+public:
+    explicit Simple_column_spreadsheet_knob(column_knobs::Owner& owner) noexcept
+        : Column_spreadsheet_knob(owner) {}
+
+    std::int32_t current_cell_changed(const Data_window_row* slot, std::int32_t column,
+                                      std::int32_t row) override;
+    void fill_columns_table(iTable_spreadsheet& table, Column_preset_definition* preset,
+                            std::uint32_t flags) override;
+};
+
 // The properties table: what is set on a column, a tree level or the settings, by display name.
 class Property_spreadsheet_knob : public Spreadsheet_manipulator_knob {
 public:
     explicit Property_spreadsheet_knob(column_knobs::Owner& owner) noexcept : m_owner(owner) {}
 
-    iData_set_spreadsheet* get_data_sheet() override;
+    iData_set_spreadsheet* create_data_sheet() override;
     std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
                                 User_assistance_interface* frame, std::int32_t word) override;
 
@@ -160,7 +200,7 @@ class Template_spreadsheet_knob : public Spreadsheet_manipulator_knob {
 public:
     explicit Template_spreadsheet_knob(column_knobs::Owner& owner) noexcept : m_owner(owner) {}
 
-    iData_set_spreadsheet* get_data_sheet() override;
+    iData_set_spreadsheet* create_data_sheet() override;
     std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
                                 User_assistance_interface* frame, std::int32_t word) override;
 
@@ -178,5 +218,5 @@ private:
     void refresh(const column_knobs::List_members_command& command, Editor_sheet& pane);
 
     column_knobs::Owner& m_owner;
-    iData_set_spreadsheet* m_data_sheet = nullptr; // made by get_data_sheet, not owned
+    iData_set_spreadsheet* m_data_sheet = nullptr; // made by create_data_sheet, not owned
 };

@@ -65,12 +65,13 @@ END_MESSAGE_MAP()
 
 Column_editor_window::Column_editor_window(Column_editor& editor) : m_editor(editor) {
     // Each pane shows the table its knob makes.
-    m_column_knob = new Column_spreadsheet_knob(*this);
-    m_columns.take_table(static_cast<iTable_spreadsheet*>(m_column_knob->get_data_sheet()));
+    m_column_knob =
+        editor.is_simple() ? new Simple_column_spreadsheet_knob(*this) : new Column_spreadsheet_knob(*this);
+    m_columns.take_table(static_cast<iTable_spreadsheet*>(m_column_knob->create_data_sheet()));
     m_property_knob = new Property_spreadsheet_knob(*this);
-    m_properties.take_table(static_cast<iTable_spreadsheet*>(m_property_knob->get_data_sheet()));
+    m_properties.take_table(static_cast<iTable_spreadsheet*>(m_property_knob->create_data_sheet()));
     m_template_knob = new Template_spreadsheet_knob(*this);
-    m_templates.take_table(static_cast<iTable_spreadsheet*>(m_template_knob->get_data_sheet()));
+    m_templates.take_table(static_cast<iTable_spreadsheet*>(m_template_knob->create_data_sheet()));
     m_columns.handlers().selected = [this](int c, int r) { on_column_selected(c, r); };
     attach_presenters();
 }

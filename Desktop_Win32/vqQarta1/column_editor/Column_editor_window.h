@@ -100,6 +100,8 @@ public:
     int templates_content() const override { return m_templates_content; }
     void set_templates_content(int content) override { m_templates_content = content; }
     qType* root_type() override;
+    // The column editor builds with flag 0x80; the simple one when its own switch is on.
+    bool sets_build_flag() override { return !m_editor.is_simple() || m_flag_word != 0; }
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);

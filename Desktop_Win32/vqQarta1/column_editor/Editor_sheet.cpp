@@ -149,6 +149,11 @@ const Tree_data_item* Editor_sheet::row_record(std::int32_t row) {
     return data().get_row_entry(m_first + row);
 }
 
+std::int32_t Editor_sheet::row_icon(std::int32_t row) {
+    const iData_row* r = data().get_row(m_first + row);
+    return r ? r->get_icon() : 0;
+}
+
 variant Editor_sheet::cell_value(std::int32_t column, std::int32_t row) {
     return data().get_value(column, m_first + row);
 }

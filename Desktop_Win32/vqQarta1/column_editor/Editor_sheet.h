@@ -82,6 +82,8 @@ public:
     const Tree_data_item* row_record(std::int32_t row) override;
     std::int32_t row_height(std::int32_t) override { return row_height_units; }
     variant cell_value(std::int32_t column, std::int32_t row) override;
+    // The icon the table keeps for the row.
+    std::int32_t row_icon(std::int32_t row) override;
     std::string caption_text(std::int32_t column) override;
 
     // ---- what the table asks ----

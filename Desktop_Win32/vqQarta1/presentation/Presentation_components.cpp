@@ -78,7 +78,7 @@ Column_preset_definition* Presentation_resolver::get_column_preset() {
     if (!preset)
         if (Spreadsheet_manipulator_knob* knob = get_knob())
             if (auto built =
-                    knob->build_column_preset(k.m_nKnobParameter, k.m_strSignature, k.m_viewRect, &k)) {
+                    knob->build_column_preset(presented_object(), k.m_strSignature, k.m_viewRect, &k)) {
                 built->set_key(key);
                 preset = file(h, std::move(built));
             }

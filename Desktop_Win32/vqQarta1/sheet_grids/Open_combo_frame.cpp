@@ -177,7 +177,7 @@ bool Open_combo_frame::build_contract(Open_combo_request& request) {
     if (name.IsEmpty())
         name = request.second_text;
     k.set_knob_parameter_text(name);
-    k.set_knob_option(0);
+    k.set_owner(0);
     k.set_combo_column_texts({request.presentation_texts[0], request.presentation_texts[1],
                               request.presentation_texts[2], request.presentation_texts[3]});
     // The rows are of the collection's element type.

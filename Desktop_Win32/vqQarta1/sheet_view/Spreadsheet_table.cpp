@@ -318,6 +318,7 @@ std::int32_t Spreadsheet_table::attach_presentation(Presentation_contract& contr
                                    : flags & ~std::uint32_t{iData_set_spreadsheet::selection_8});
     if (Spreadsheet_manipulator_knob* knob = resolver.get_attached_knob(); knob && a.has_parameters) {
         knob->set_target_item(a.target);
+        knob->set_host_data(a.host_data);
         knob->set_row_select_action(vq_string(a.row_select_action.c_str()));
     }
     if (!a.multi_select.empty())
