@@ -617,13 +617,67 @@ long row_kind(int value_kind) {
                                                            : 0;
 }
 
-// The kind says how the value is shown (1 true or false, 2 a name of a table); the painter takes it
-// from the value itself.
-void add_row(iTable_spreadsheet& t, const char* name, const variant& value, long /*kind*/) {
+// The kind (0 text, 1 true or false, 2 a name of a table) is the row's kind byte: it chooses the
+// expression set, and so the cell type, of the row's cells.
+void add_row(iTable_spreadsheet& t, const char* name, const variant& value, long kind) {
     const int r = t.get_table_rows_count();
-    t.insert_row(r);
+    if (Tree_data_item* entry = t.insert_row(r))
+        entry->row_kind = static_cast<std::uint8_t>(kind);
     t.set_value(0, r, variant(vq_string(name)));
     t.set_value(1, r, value.IsEmpty() ? variant(vq_string()) : value);
+}
+
+// Settings listed whenever they have a definition, whatever its value.
+bool listed_with_definition(const std::string& name) {
+    static const char* const names[] = {"Histogram custom Y axis min value",
+                                        "Histogram custom Y axis max value",
+                                        "Location accumulator start location",
+                                        "Location accumulator end location",
+                                        "Location accumulator interval",
+                                        "Histogram custom summary Y axis max value",
+                                        "Histogram custom summary Y axis min value",
+                                        "Histogram bar text format",
+                                        "Histogram currency symbol",
+                                        "Histogram report date expression",
+                                        "Histogram add group label",
+                                        "Histogram substract group label",
+                                        "Histogram name",
+                                        "Default font name",
+                                        "Footer graphics content",
+                                        "Footer graphics name",
+                                        "Footer graphics template",
+                                        "Insert tool: Create first row expr",
+                                        "Insert tool: Create next row expr",
+                                        "Insert tool: Create subrow expr",
+                                        "Insert tool: Create figure in row expr",
+                                        "Insert tool: Is summary row expr",
+                                        "Default font size",
+                                        "Default font bold",
+                                        "Default font italic",
+                                        "Default font underline",
+                                        "Default font align",
+                                        "Default font color",
+                                        "Default font bkcolor",
+                                        "Footer graphics height",
+                                        "Footer graphics height unit",
+                                        "Hide empty group entries",
+                                        "Show headlines",
+                                        "Show tree on headlines",
+                                        "Hide tree icons",
+                                        "Run Undo/Redo Callback",
+                                        "Force refresh for modal",
+                                        "Summaries background mode",
+                                        "Gantt grouping expressions amount"};
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+// The setting's id: its place in the table of setting names; -1 for none.
+int setting_id(const std::string& name) {
+    const auto& all = names::general_setting_names;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (name == all[i])
+            return static_cast<int>(i);
+    return -1;
 }
 
 } // namespace
@@ -635,8 +689,16 @@ iData_set_spreadsheet* Property_spreadsheet_knob::create_data_sheet() {
 void Property_spreadsheet_knob::build_columns(iTable_spreadsheet& t) {
     if (t.get_table_columns_count() > 0)
         return;
-    t.add_column("col_prop_name", text_of("Property name"), 7000, combo_cell);
-    t.add_column("col_prop_value", text_of("Property value"), 8000, text_cell);
+    t.add_column("col_prop_name", text_of("Property name"), 7000, combo_cell, 9);
+    t.add_column("col_prop_value", text_of("Property value"), 8000, text_cell, 6);
+    // A row's kind chooses the expression set its cells use: 0 text, 1 a check box, 2 a choice.
+    auto& columns = t.get_column_preset().columns();
+    columns[0].add_expression_set(vq_string(), 1, 1, combo_cell, 0);
+    columns[0].add_expression_set(vq_string(), 2, 1, combo_cell, 0);
+    columns[1].add_expression_set(vq_string(), 1, 1, check_cell, 0);
+    columns[1].add_expression_set(vq_string(), 2, 1, combo_cell, 0);
+    columns[0].check_cell_types();
+    columns[1].check_cell_types();
 }
 
 std::int32_t Property_spreadsheet_knob::update_content(std::uint32_t, Update_content_commands* commands,
@@ -770,10 +832,19 @@ void Property_spreadsheet_knob::list_general_settings(iTable_spreadsheet& t) {
         }
         // These two read as their opposite: listed, as true, when the setting is off.
         if (n == "Do not save scroll position" || n == "Don't translate") {
-            shown = true;
-            value = variant(is_set(value) ? 1L : 0L);
+            const General_spreadsheet_presentation_settings& g = editor.settings();
+            shown = n == "Don't translate" ? !g.translate_presentation() : !g.is_save_scroll_position_on();
+            value = variant(1L);
             kind = Column_editor::value_true_false;
         }
+        const int id = setting_id(n);
+        Expression_definition definition;
+        const bool defined = id >= 0 && editor.settings().get_expression_def(0, id, definition);
+        if (listed_with_definition(n) && defined)
+            shown = true;
+        // The period's name when the interval has a definition, else the number 0.
+        if (n == "Time accumulator interval" && !defined)
+            value = variant(0L);
         if (shown)
             add_row(t, name, value, row_kind(kind));
     }

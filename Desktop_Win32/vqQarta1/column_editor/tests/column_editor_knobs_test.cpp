@@ -7,11 +7,13 @@
 
 #include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/presentation_names.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qType.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -278,9 +280,12 @@ TEST_F(Knobs, InTheTreeLayoutTheTemplatesTableListsTheMembersOfTheLevelsType) {
 }
 
 TEST_F(Knobs, DefaultSettingsListTheTenAlwaysShownRows) {
-    // Every number 0 and no collector thread.
+    // Every number 0 and no collector thread; neither saving the scroll position nor translating (the
+    // settings keep these two by their "do not" names).
     ed.set_general_setting_by_name(column_preset_test::S("Time accumulator multiplier"), variant(0L));
     ed.set_general_setting_by_name(column_preset_test::S("Collector thread"), variant(-1L));
+    ed.set_general_setting_by_name(column_preset_test::S("Do not save scroll position"), variant(1L));
+    ed.set_general_setting_by_name(column_preset_test::S("Don't translate"), variant(1L));
     iTable_spreadsheet& t = properties.data();
     property_knob->list_general_settings(t);
     std::vector<std::string> names = knob_texts(t, 0);
@@ -301,6 +306,54 @@ TEST_F(Knobs, DefaultSettingsListTheTenAlwaysShownRows) {
     EXPECT_EQ(names[6], "Collector thread");
     EXPECT_EQ(names[7], "Hide header");
     EXPECT_EQ(std::count(names.begin(), names.end(), "Histogram divisor"), 0) << "0 is not set";
+}
+
+TEST_F(Knobs, SettingsAreListedByTheirOwnRules) {
+    iTable_spreadsheet& t = properties.data();
+    const auto listed = [&](const char* name) {
+        property_knob->list_general_settings(t);
+        const std::vector<std::string> names = knob_texts(t, 0);
+        const auto at = std::find(names.begin(), names.end(), std::string(name));
+        return at == names.end() ? std::string("-") : t.get_value(1, int(at - names.begin())).ToString().str();
+    };
+    const auto& all = presentation_names::general_setting_names;
+    const int font_size = int(std::find_if(all.begin(), all.end(),
+                                           [](const char* n) { return std::string(n) == "Default font size"; }) -
+                              all.begin());
+    EXPECT_EQ(listed("Time accumulator interval"), "0") << "no definition: the number 0";
+    EXPECT_EQ(listed("Default font size"), "-");
+    // A setting of these lists its definition whatever it holds; another one only when it is set.
+    ed.settings().add_expression_def_long(0, 0, font_size);
+    EXPECT_EQ(listed("Default font size"), "0");
+    ed.set_general_setting_by_name(column_preset_test::S("Histogram divisor"), variant(0L));
+    EXPECT_EQ(listed("Histogram divisor"), "-");
+    // Saving the scroll position (translating) on: the opposite row is not listed.
+    ed.set_general_setting_by_name(column_preset_test::S("Do not save scroll position"), variant(0L));
+    EXPECT_EQ(listed("Do not save scroll position"), "-");
+    ed.set_general_setting_by_name(column_preset_test::S("Do not save scroll position"), variant(1L));
+    EXPECT_NE(listed("Do not save scroll position"), "-");
+}
+
+TEST_F(Knobs, ThePropertiesTablesRowsChooseTheirCellsByTheirKind) {
+    ed.preset().get_column(0)->set_visibility(false);
+    iTable_spreadsheet& t = properties.data();
+    property_knob->list_column_properties(t, 0, -1);
+    ASSERT_EQ(t.get_table_columns_count(), 2);
+    EXPECT_EQ(t.get_column_flags(0), 9u);
+    EXPECT_EQ(t.get_column_flags(1), 6u);
+    Column_definition& values = *t.get_column_preset().get_column(1);
+    Expression_definition check, choice;
+    ASSERT_TRUE(values.get_expression_def(1, 1, check));
+    ASSERT_TRUE(values.get_expression_def(2, 1, choice));
+    EXPECT_EQ(check.cell_type, 3) << "a row of kind 1 shows a check box";
+    EXPECT_EQ(choice.cell_type, 2) << "a row of kind 2 a choice";
+    const std::vector<std::string> names = knob_texts(t, 0);
+    const auto visible = std::find(names.begin(), names.end(), std::string("Visible"));
+    ASSERT_NE(visible, names.end()) << "a hidden column lists \"Visible\"";
+    const int row = int(visible - names.begin());
+    EXPECT_EQ(t.get_row_entry(row)->row_kind, 1);
+    EXPECT_EQ(t.get_value(1, row).ToLong(), 0);
+    EXPECT_EQ(t.get_row_entry(0)->row_kind, 0) << "the caption is text";
 }
 
 TEST_F(Knobs, TemplatesComeByCaptionAndMembersBySort) {
