@@ -314,12 +314,14 @@ TEST_F(Knobs, SettingsAreListedByTheirOwnRules) {
         property_knob->list_general_settings(t);
         const std::vector<std::string> names = knob_texts(t, 0);
         const auto at = std::find(names.begin(), names.end(), std::string(name));
-        return at == names.end() ? std::string("-") : t.get_value(1, int(at - names.begin())).ToString().str();
+        return at == names.end() ? std::string("-")
+                                 : t.get_value(1, int(at - names.begin())).ToString().str();
     };
     const auto& all = presentation_names::general_setting_names;
-    const int font_size = int(std::find_if(all.begin(), all.end(),
-                                           [](const char* n) { return std::string(n) == "Default font size"; }) -
-                              all.begin());
+    const int font_size =
+        int(std::find_if(all.begin(), all.end(),
+                         [](const char* n) { return std::string(n) == "Default font size"; }) -
+            all.begin());
     EXPECT_EQ(listed("Time accumulator interval"), "0") << "no definition: the number 0";
     EXPECT_EQ(listed("Default font size"), "-");
     // A setting of these lists its definition whatever it holds; another one only when it is set.
