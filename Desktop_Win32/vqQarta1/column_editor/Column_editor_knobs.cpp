@@ -248,7 +248,7 @@ void Column_spreadsheet_knob::fill_tree_table(iTable_spreadsheet& t, Column_pres
         t.set_value(2, i, variant(static_cast<long>(level.expression_set)));
     }
     for (int k = 0; k < preset->get_columns_count(); ++k) {
-        Column_definition& column = *preset->get_column(k);
+        Column_definition& column = *element_at(preset->columns(), k);
         t.set_value(3 + k, 0, variant(column.get_caption()));
         for (int j = 0; j < L; ++j) {
             Expression_definition* expression = column.find_expression_def(j, 1);

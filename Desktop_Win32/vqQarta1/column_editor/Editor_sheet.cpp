@@ -149,6 +149,14 @@ const Tree_data_item* Editor_sheet::row_record(std::int32_t row) {
     return data().get_row_entry(m_first + row);
 }
 
+std::uint8_t Editor_sheet::cell_type_of_row_kind(const Column_definition& column,
+                                                 const Tree_data_item* row) const {
+    Expression_definition set;
+    if (row && row->row_kind != 0 && column.get_expression_def(row->row_kind, 1, set))
+        return set.cell_type;
+    return 0;
+}
+
 std::int32_t Editor_sheet::row_icon(std::int32_t row) {
     const iData_row* r = data().get_row(m_first + row);
     return r ? r->get_icon() : 0;

@@ -84,6 +84,9 @@ public:
     variant cell_value(std::int32_t column, std::int32_t row) override;
     // The icon the table keeps for the row.
     std::int32_t row_icon(std::int32_t row) override;
+    // A row of kind k shows its cells as the columns' expression set k says (a name and value table).
+    std::uint8_t cell_type_of_row_kind(const Column_definition& column,
+                                       const Tree_data_item* row) const override;
     std::string caption_text(std::int32_t column) override;
 
     // ---- what the table asks ----

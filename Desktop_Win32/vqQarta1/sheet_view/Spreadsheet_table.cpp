@@ -614,6 +614,9 @@ std::uint8_t Spreadsheet_table::effective_cell_type(std::int32_t column, std::in
     const Column_definition* d = m_source ? m_source->column(column) : nullptr;
     if (!d)
         return 0;
+    if (row >= 0 && row < m_source->row_count())
+        if (const std::uint8_t by_kind = m_source->cell_type_of_row_kind(*d, m_source->row_record(row)))
+            return by_kind;
     // A column whose expression sets bring their own cell types takes, on a loaded row, the type of
     // the set written for the row's item type.
     if ((d->get_flags() & Column_definition::flag_mixed_cell_types) && row >= 0 &&

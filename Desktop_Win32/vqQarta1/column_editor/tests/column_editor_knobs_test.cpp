@@ -356,6 +356,9 @@ TEST_F(Knobs, ThePropertiesTablesRowsChooseTheirCellsByTheirKind) {
     EXPECT_EQ(t.get_row_entry(row)->row_kind, 1);
     EXPECT_EQ(t.get_value(1, row).ToLong(), 0);
     EXPECT_EQ(t.get_row_entry(0)->row_kind, 0) << "the caption is text";
+    // The pane shows the value of a kind-1 row as a check box, that of a text row as the column says.
+    EXPECT_EQ(properties.cell_type_of_row_kind(values, t.get_row_entry(row)), 3);
+    EXPECT_EQ(properties.cell_type_of_row_kind(values, t.get_row_entry(0)), 0);
 }
 
 TEST_F(Knobs, TemplatesComeByCaptionAndMembersBySort) {
