@@ -1776,13 +1776,15 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::change_row_height(Cont
     const std::int32_t h = std::max(0, height);
     const std::int32_t h0 = r.height;
     r.height = h;
-    // The rows below move by the change; the knob hears of each.
-    if (Spreadsheet_manipulator_knob* k = c.ctx.knob; k && h != h0) {
+    // The knob hears of the row's new height, then of each filled row below, moved by the change.
+    if (Spreadsheet_manipulator_knob* k = c.ctx.knob) {
         std::int32_t at = 0;
         while (at < m_window->count() && m_window->get_row(at) != &r)
             ++at;
-        for (std::int32_t i = at + 1; i < m_window->count(); ++i)
-            k->row_shifted(i, h - h0);
+        k->row_shifted(at, h);
+        for (std::int32_t i = at + 1; h != h0 && i < m_window->count(); ++i)
+            if (const Data_window_row* below = m_window->get_row(i); below && below->is_filled())
+                k->row_refreshed(below->position, i, h - h0);
     }
     if (Item* e = record_of(r.position))
         e->height = static_cast<std::uint16_t>(std::min(h / 10, 0xFFFF));

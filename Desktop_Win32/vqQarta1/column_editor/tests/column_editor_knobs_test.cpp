@@ -26,6 +26,14 @@ std::vector<std::string> knob_texts(const iTable_spreadsheet& t, int column) {
     return out;
 }
 
+// The flags the table's first `count` columns were added with.
+std::vector<std::uint32_t> column_flags(const iTable_spreadsheet& t, int count) {
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(count));
+    for (int column = 0; column < count; ++column)
+        out[static_cast<std::size_t>(column)] = t.get_column_flags(column);
+    return out;
+}
+
 class Knobs : public ::testing::Test, public column_knobs::Owner {
 protected:
     void SetUp() override {
@@ -158,10 +166,7 @@ TEST_F(Knobs, TheColumnsTablesColumnsTakeTheirFlagsFromTheBuildFlags) {
         SCOPED_TRACE(std::to_string(c.build) + (c.editor_says_yes ? " yes" : " no"));
         build_flag = c.editor_says_yes;
         columns_knob->fill_columns_table(t, &ed.preset(), c.build);
-        std::vector<std::uint32_t> flags;
-        for (int column = 0; column < t.get_table_columns_count(); ++column)
-            flags.push_back(t.get_column_flags(column));
-        EXPECT_EQ(flags, c.flags);
+        EXPECT_EQ(column_flags(t, t.get_table_columns_count()), c.flags);
         EXPECT_EQ(t.get_column_preset().get_column(0)->get_width(), c.caption_width);
         EXPECT_TRUE(t.get_column_preset().get_column(0)->is_visible()) << "the table's flags hide nothing";
     }
@@ -257,10 +262,7 @@ TEST_F(Knobs, InTheTreeLayoutTheTemplatesTableListsTheMembersOfTheLevelsType) {
     const Expression_definition* code = ed.preset().get_column(0)->find_expression_def(0, 1);
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(code->type_id, level_type->get_type_code()) << "the level's expression lists its type";
-    std::vector<std::uint32_t> flags;
-    for (int column = 0; column < 4; ++column)
-        flags.push_back(t.get_column_flags(column));
-    EXPECT_EQ(flags, (std::vector<std::uint32_t>{10, 9, 6, 6}));
+    EXPECT_EQ(column_flags(t, 4), (std::vector<std::uint32_t>{10, 9, 6, 6}));
     using C = column_knobs::List_members_command;
     // The members command posted to the templates table: its flags, or -1 for none.
     auto members_flags = [&](int column, int row) {
