@@ -355,7 +355,7 @@ std::int32_t Column_spreadsheet_knob::current_cell_changed(const Data_window_row
                         (previous == set || previous == -1))
                         members->flags |= 1;
                 }
-                properties->tree_level = set;
+                properties->tree_level = &editor.tree_levels()[set];
             }
             post(m_owner.templates_pane(), std::move(members));
         }
@@ -683,7 +683,8 @@ int setting_id(const std::string& name) {
 } // namespace
 
 iData_set_spreadsheet* Property_spreadsheet_knob::create_data_sheet() {
-    return make_table(this);
+    m_data_sheet = make_table(this);
+    return m_data_sheet;
 }
 
 void Property_spreadsheet_knob::build_columns(iTable_spreadsheet& t) {
@@ -712,33 +713,27 @@ void Property_spreadsheet_knob::refresh(const List_properties_command& c, Editor
     iTable_spreadsheet& t = pane.data();
     const Pane_position at(pane);
     if (!(c.refresh_flags & 8)) {
-        Column_preset_definition& preset = m_owner.editor().preset();
-        int index = -1;
-        for (int i = 0; c.column && i < preset.get_columns_count(); ++i)
-            if (preset.get_column(i) == c.column)
-                index = i;
         if (c.general_settings)
-            list_general_settings(t);
-        else if (c.tree_level >= 0)
+            list_general_settings(t, c.general_settings);
+        else if (c.tree_level)
             list_tree_level_properties(t, c.tree_level);
-        else if (index >= 0)
-            list_column_properties(t, index, c.expression_set);
         else
-            list_column_properties(t, -1, -1);
+            list_column_properties(t, c.column, c.expression_set);
     }
     if (c.refresh_flags & 16)
         at.keep(pane, (c.refresh_flags & 32) ? 1 : 0);
     pane.reloaded();
 }
 
-void Property_spreadsheet_knob::list_column_properties(iTable_spreadsheet& t, int column, int set) {
+void Property_spreadsheet_knob::list_column_properties(iTable_spreadsheet& t, Column_definition* column,
+                                                       int set) {
     t.clear();
     build_columns(t);
-    Column_editor& editor = m_owner.editor();
-    const Column_definition* c = editor.preset().get_column(column);
+    const Column_definition* c = column;
     m_listing = c ? Listing::column : Listing::nothing;
-    m_column = c ? column : -1;
+    m_column = column;
     m_set = c ? set : -1;
+    m_level = nullptr;
     if (!c)
         return;
     for (const char* name : column_rows) {
@@ -748,7 +743,7 @@ void Property_spreadsheet_knob::list_column_properties(iTable_spreadsheet& t, in
         if (n == "Column id")
             value = variant(static_cast<long>(c->get_column_id()));
         else
-            value = editor.get_column_property_by_name(vq_string(name), column, set, &kind);
+            value = Column_editor::column_property_of(*c, vq_string(name), set, &kind);
         bool shown = is_set(value);
         if (n == "Caption" || n == "Column id" || n == "Width")
             shown = true;
@@ -760,17 +755,16 @@ void Property_spreadsheet_knob::list_column_properties(iTable_spreadsheet& t, in
             add_row(t, name, value, row_kind(kind));
     }
     if (set >= 0)
-        list_expression_set(t, *c, column, set);
+        list_expression_set(t, *c, set);
     add_blank_row(t);
 }
 
 void Property_spreadsheet_knob::list_expression_set(iTable_spreadsheet& t, const Column_definition& c,
-                                                    int column, int set) {
-    Column_editor& editor = m_owner.editor();
+                                                    int set) {
     const vq_string column_type = names::get_cell_type_name(c.get_cell_type());
     for (const char* name : expression_rows) {
         int kind = 0;
-        const variant value = editor.get_column_property_by_name(vq_string(name), column, set, &kind);
+        const variant value = Column_editor::column_property_of(c, vq_string(name), set, &kind);
         // Names that stand for "nothing set": the first of their tables, the centre, the column's type.
         const std::string n = name;
         const vq_string text = value.ToString();
@@ -785,24 +779,24 @@ void Property_spreadsheet_knob::list_expression_set(iTable_spreadsheet& t, const
     if (c.get_cell_type() == ribbon_cell)
         for (const char* name : ribbon_rows) {
             int kind = 0;
-            const variant value = editor.get_column_property_by_name(vq_string(name), column, set, &kind);
+            const variant value = Column_editor::column_property_of(c, vq_string(name), set, &kind);
             if (is_set(value))
                 add_row(t, name, value, row_kind(kind));
         }
 }
 
-void Property_spreadsheet_knob::list_tree_level_properties(iTable_spreadsheet& t, int level) {
+void Property_spreadsheet_knob::list_tree_level_properties(iTable_spreadsheet& t, Tree_preview_item* level) {
     t.clear();
     build_columns(t);
-    Column_editor& editor = m_owner.editor();
-    const bool known = level >= 0 && level < editor.tree_levels().get_count();
-    m_listing = known ? Listing::level : Listing::nothing;
-    m_level = known ? level : -1;
-    if (!known)
+    m_listing = level ? Listing::level : Listing::nothing;
+    m_level = level;
+    m_column = nullptr;
+    m_set = -1;
+    if (!level)
         return;
     for (const char* name : names::column_data_option_names) {
         const std::string n = name;
-        const variant value = editor.get_column_data_option_by_name(vq_string(name), level);
+        const variant value = Column_editor::data_option_of(*level, vq_string(name));
         // The set index, the three texts and the summary switch are always listed, the rest when set.
         const bool always = n == "Expression set index" || n == "Order by" || n == "Group by" ||
                             n == "Filter" || n == "Show summary lines";
@@ -812,34 +806,40 @@ void Property_spreadsheet_knob::list_tree_level_properties(iTable_spreadsheet& t
     add_blank_row(t);
 }
 
-void Property_spreadsheet_knob::list_general_settings(iTable_spreadsheet& t) {
+void Property_spreadsheet_knob::list_general_settings(iTable_spreadsheet& t,
+                                                      General_spreadsheet_presentation_settings* settings) {
     t.clear();
     build_columns(t);
-    m_listing = Listing::settings;
-    Column_editor& editor = m_owner.editor();
+    m_listing = settings ? Listing::settings : Listing::nothing;
+    m_column = nullptr;
+    m_set = -1;
+    m_level = nullptr;
+    if (!settings)
+        return;
+    General_spreadsheet_presentation_settings& g = *settings;
     for (const char* name : settings_rows) {
         const std::string n = name;
         int kind = 0;
         // The by-name read keeps -1 (no collector thread) as 0: that one is read as it stands below.
-        variant value =
-            n == "Collector thread" ? variant() : editor.get_general_setting_by_name(vq_string(name), &kind);
+        variant value = n == "Collector thread"
+                            ? variant()
+                            : Column_editor::general_setting_of(g, vq_string(name), &kind);
         bool shown = is_set(value) || always_listed(n);
         if (n == "Collector thread") {
-            const long thread = static_cast<long>(editor.settings().get_expression_long(
+            const long thread = static_cast<long>(g.get_expression_long(
                 0, General_spreadsheet_presentation_settings::setting_collector_thread));
             value = variant(thread);
             shown = thread != -1;
         }
         // These two read as their opposite: listed, as true, when the setting is off.
         if (n == "Do not save scroll position" || n == "Don't translate") {
-            const General_spreadsheet_presentation_settings& g = editor.settings();
             shown = n == "Don't translate" ? !g.translate_presentation() : !g.is_save_scroll_position_on();
             value = variant(1L);
             kind = Column_editor::value_true_false;
         }
         const int id = setting_id(n);
         Expression_definition definition;
-        const bool defined = id >= 0 && editor.settings().get_expression_def(0, id, definition);
+        const bool defined = id >= 0 && g.get_expression_def(0, id, definition);
         if (listed_with_definition(n) && defined)
             shown = true;
         // The period's name when the interval has a definition, else the number 0.

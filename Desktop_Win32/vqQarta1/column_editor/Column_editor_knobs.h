@@ -56,7 +56,7 @@ struct List_properties_command : Update_content_command {
     List_properties_command() noexcept : Update_content_command(code_list_properties) {}
     Column_definition* column = nullptr;
     std::int32_t expression_set = -1;
-    std::int32_t tree_level = -1; // a level of the editor's tree preview, -1 none
+    Tree_preview_item* tree_level = nullptr; // a level of the editor's tree preview
     General_spreadsheet_presentation_settings* general_settings = nullptr;
     std::uint32_t refresh_flags = 0;
 };
@@ -165,34 +165,39 @@ public:
 // The properties table: what is set on a column, a tree level or the settings, by display name.
 class Property_spreadsheet_knob : public Spreadsheet_manipulator_knob {
 public:
-    explicit Property_spreadsheet_knob(column_knobs::Owner& owner) noexcept : m_owner(owner) {}
+    Property_spreadsheet_knob() noexcept = default;
 
     iData_set_spreadsheet* create_data_sheet() override;
     std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
                                 User_assistance_interface* frame, std::int32_t word) override;
 
-    void list_column_properties(iTable_spreadsheet& table, int column, int expression_set);
-    void list_tree_level_properties(iTable_spreadsheet& table, int level);
-    void list_general_settings(iTable_spreadsheet& table);
+    // The lists; a null column, level or settings gives an empty list with its two columns.
+    void list_column_properties(iTable_spreadsheet& table, Column_definition* column, int expression_set);
+    void list_tree_level_properties(iTable_spreadsheet& table, Tree_preview_item* level);
+    void list_general_settings(iTable_spreadsheet& table,
+                               General_spreadsheet_presentation_settings* settings);
 
     // What the table lists now, for writing edited values back.
     enum class Listing { nothing, column, level, settings };
     Listing listing() const noexcept { return m_listing; }
-    int listed_column() const noexcept { return m_column; }
+    Column_definition* listed_column() const noexcept { return m_column; }
     int listed_set() const noexcept { return m_set; }
-    int listed_level() const noexcept { return m_level; }
+    Tree_preview_item* listed_level() const noexcept { return m_level; }
     // The display names a property row may take: those of what is listed.
     std::vector<vq_string> names_to_add() const;
+    iData_set_spreadsheet* data_sheet() const noexcept { return m_data_sheet; }
 
 private:
     void refresh(const column_knobs::List_properties_command& command, Editor_sheet& pane);
     static void build_columns(iTable_spreadsheet& table);
     static void add_blank_row(iTable_spreadsheet& table);
-    void list_expression_set(iTable_spreadsheet& table, const Column_definition& column, int index, int set);
+    static void list_expression_set(iTable_spreadsheet& table, const Column_definition& column, int set);
 
-    column_knobs::Owner& m_owner;
+    iData_set_spreadsheet* m_data_sheet = nullptr; // made by create_data_sheet, not owned
     Listing m_listing = Listing::nothing;
-    int m_column = -1, m_set = -1, m_level = -1;
+    Column_definition* m_column = nullptr;
+    int m_set = -1;
+    Tree_preview_item* m_level = nullptr;
 };
 
 // The templates table: the column templates by caption, or the members of a level's type.

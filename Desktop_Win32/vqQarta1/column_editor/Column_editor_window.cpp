@@ -68,7 +68,7 @@ Column_editor_window::Column_editor_window(Column_editor& editor) : m_editor(edi
     m_column_knob =
         editor.is_simple() ? new Simple_column_spreadsheet_knob(*this) : new Column_spreadsheet_knob(*this);
     m_columns.take_table(static_cast<iTable_spreadsheet*>(m_column_knob->create_data_sheet()));
-    m_property_knob = new Property_spreadsheet_knob(*this);
+    m_property_knob = new Property_spreadsheet_knob();
     m_properties.take_table(static_cast<iTable_spreadsheet*>(m_property_knob->create_data_sheet()));
     m_template_knob = new Template_spreadsheet_knob(*this);
     m_templates.take_table(static_cast<iTable_spreadsheet*>(m_template_knob->create_data_sheet()));
@@ -121,7 +121,7 @@ int Column_editor_window::OnCreate(LPCREATESTRUCT cs) {
     create_controls();
     fill_template_pane();
     fill_column_pane(-1, -1);
-    m_property_knob->list_column_properties(m_properties.data(), -1, -1);
+    m_property_knob->list_column_properties(m_properties.data(), nullptr, -1);
     m_properties.reloaded();
     RECT w;
     ::GetWindowRect(m_hWnd, &w);
@@ -370,11 +370,16 @@ void Column_editor_window::relist_properties() {
     auto list = std::make_unique<column_knobs::List_properties_command>();
     switch (m_property_knob->listing()) {
     case L::column:
-        list->column = m_editor.preset().get_column(m_property_knob->listed_column());
+        // The column listed, while the preset still holds it.
+        for (int i = 0; i < m_editor.preset().get_columns_count(); ++i)
+            if (m_editor.preset().get_column(i) == m_property_knob->listed_column())
+                list->column = m_editor.preset().get_column(i);
         list->expression_set = m_property_knob->listed_set();
         break;
     case L::level:
-        list->tree_level = m_property_knob->listed_level();
+        for (int i = 0; i < m_editor.tree_levels().get_count(); ++i)
+            if (&m_editor.tree_levels()[i] == m_property_knob->listed_level())
+                list->tree_level = &m_editor.tree_levels()[i];
         break;
     case L::settings:
         list->general_settings = &m_editor.settings();
@@ -757,6 +762,6 @@ void Column_editor_window::switch_orientation() {
     m_editor.set_layout(m_editor.get_layout() == 1 ? 2 : 1);
     fill_column_pane(-1, -1);
     fill_template_pane();
-    m_property_knob->list_column_properties(m_properties.data(), -1, -1);
+    m_property_knob->list_column_properties(m_properties.data(), nullptr, -1);
     m_properties.reloaded();
 }

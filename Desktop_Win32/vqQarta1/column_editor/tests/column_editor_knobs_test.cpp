@@ -50,7 +50,7 @@ protected:
         ASSERT_TRUE(ed.open(&header));
         columns_knob = new Column_spreadsheet_knob(*this);
         columns.take_table(static_cast<iTable_spreadsheet*>(columns_knob->create_data_sheet()));
-        property_knob = new Property_spreadsheet_knob(*this);
+        property_knob = new Property_spreadsheet_knob();
         properties.take_table(static_cast<iTable_spreadsheet*>(property_knob->create_data_sheet()));
         template_knob = new Template_spreadsheet_knob(*this);
         templates.take_table(static_cast<iTable_spreadsheet*>(template_knob->create_data_sheet()));
@@ -289,7 +289,7 @@ TEST_F(Knobs, DefaultSettingsListTheTenAlwaysShownRows) {
     ed.set_general_setting_by_name(column_preset_test::S("Do not save scroll position"), variant(1L));
     ed.set_general_setting_by_name(column_preset_test::S("Don't translate"), variant(1L));
     iTable_spreadsheet& t = properties.data();
-    property_knob->list_general_settings(t);
+    property_knob->list_general_settings(t, &ed.settings());
     std::vector<std::string> names = knob_texts(t, 0);
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.back(), "") << "the row to add a setting";
@@ -303,7 +303,7 @@ TEST_F(Knobs, DefaultSettingsListTheTenAlwaysShownRows) {
     ed.set_general_setting_by_name(column_preset_test::S("Collector thread"), variant(0L));
     ed.set_general_setting_by_name(column_preset_test::S("Hide header"), variant(1L));
     ed.set_general_setting_by_name(column_preset_test::S("Histogram divisor"), variant(0L));
-    property_knob->list_general_settings(t);
+    property_knob->list_general_settings(t, &ed.settings());
     names = knob_texts(t, 0);
     EXPECT_EQ(names[6], "Collector thread");
     EXPECT_EQ(names[7], "Hide header");
@@ -313,7 +313,7 @@ TEST_F(Knobs, DefaultSettingsListTheTenAlwaysShownRows) {
 TEST_F(Knobs, SettingsAreListedByTheirOwnRules) {
     iTable_spreadsheet& t = properties.data();
     const auto listed = [&](const char* name) {
-        property_knob->list_general_settings(t);
+        property_knob->list_general_settings(t, &ed.settings());
         const std::vector<std::string> names = knob_texts(t, 0);
         const auto at = std::find(names.begin(), names.end(), std::string(name));
         return at == names.end() ? std::string("-")
@@ -341,7 +341,7 @@ TEST_F(Knobs, SettingsAreListedByTheirOwnRules) {
 TEST_F(Knobs, ThePropertiesTablesRowsChooseTheirCellsByTheirKind) {
     ed.preset().get_column(0)->set_visibility(false);
     iTable_spreadsheet& t = properties.data();
-    property_knob->list_column_properties(t, 0, -1);
+    property_knob->list_column_properties(t, ed.preset().get_column(0), -1);
     ASSERT_EQ(t.get_table_columns_count(), 2);
     EXPECT_EQ(t.get_column_flags(0), 9u);
     EXPECT_EQ(t.get_column_flags(1), 6u);
