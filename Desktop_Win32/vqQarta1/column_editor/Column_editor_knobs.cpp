@@ -756,7 +756,6 @@ void Property_spreadsheet_knob::list_column_properties(iTable_spreadsheet& t, Co
     }
     if (set >= 0)
         list_expression_set(t, *c, set);
-    add_blank_row(t);
 }
 
 void Property_spreadsheet_knob::list_expression_set(iTable_spreadsheet& t, const Column_definition& c,
@@ -803,7 +802,6 @@ void Property_spreadsheet_knob::list_tree_level_properties(iTable_spreadsheet& t
         if (always || is_set(value))
             add_row(t, name, value, n == "Show summary lines" ? 1 : 0);
     }
-    add_blank_row(t);
 }
 
 void Property_spreadsheet_knob::list_general_settings(iTable_spreadsheet& t,
@@ -848,12 +846,6 @@ void Property_spreadsheet_knob::list_general_settings(iTable_spreadsheet& t,
         if (shown)
             add_row(t, name, value, row_kind(kind));
     }
-    add_blank_row(t);
-}
-
-// The last row is empty: choosing a name there adds that property to the list.
-void Property_spreadsheet_knob::add_blank_row(iTable_spreadsheet& t) {
-    t.insert_row();
 }
 
 std::vector<vq_string> Property_spreadsheet_knob::names_to_add() const {

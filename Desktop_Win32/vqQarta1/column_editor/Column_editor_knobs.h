@@ -190,7 +190,6 @@ public:
 private:
     void refresh(const column_knobs::List_properties_command& command, Editor_sheet& pane);
     static void build_columns(iTable_spreadsheet& table);
-    static void add_blank_row(iTable_spreadsheet& table);
     static void list_expression_set(iTable_spreadsheet& table, const Column_definition& column, int set);
 
     iData_set_spreadsheet* m_data_sheet = nullptr; // made by create_data_sheet, not owned

@@ -365,6 +365,13 @@ void Column_editor_window::fill_template_pane() {
     run_at_once(m_templates, std::move(list));
 }
 
+void Column_editor_window::show_inserted_property_row() {
+    // The rows stay as they are; the new row below the current one becomes current.
+    auto list = std::make_unique<column_knobs::List_properties_command>();
+    list->refresh_flags = 0x38;
+    run_at_once(m_properties, std::move(list));
+}
+
 void Column_editor_window::relist_properties() {
     using L = Property_spreadsheet_knob::Listing;
     auto list = std::make_unique<column_knobs::List_properties_command>();

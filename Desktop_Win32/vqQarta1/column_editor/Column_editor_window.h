@@ -128,6 +128,8 @@ private:
     // Pane contents.
     void fill_column_pane(int select_column, int select_row);
     void fill_template_pane();
+    // A row inserted into the properties table below the current one becomes current.
+    void show_inserted_property_row();
     // The property pane lists again what it lists, keeping its place.
     void relist_properties();
     // The commands the column pane's knob posted to the other panes are carried out at once.

@@ -343,6 +343,8 @@ bool Editor_sheet::on_message(UINT msg, WPARAM wp, LPARAM lp) {
         m_table.on_mouse_move(point_of(lp), (wp & MK_LBUTTON) != 0);
         return true;
     case WM_KEYDOWN:
+        if (wp == VK_INSERT && m_handlers.insert && !m_table.is_editing() && m_handlers.insert())
+            return true;
         return m_table.on_key_down(static_cast<unsigned>(wp), key_state());
     case WM_CHAR:
         return m_table.on_char(static_cast<char32_t>(wp), key_state());

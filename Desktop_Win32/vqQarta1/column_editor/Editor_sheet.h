@@ -38,6 +38,8 @@ public:
         std::function<bool(int column, int row, Sheet_choice_request& request)> choices;
         // Ctrl+Alt+K; false: the pane has no support action.
         std::function<bool()> support;
+        // The Insert key, outside an edit; false: the pane inserts nothing.
+        std::function<bool()> insert;
     };
 
     Editor_sheet();

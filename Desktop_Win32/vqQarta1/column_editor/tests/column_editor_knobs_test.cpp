@@ -138,13 +138,13 @@ TEST_F(Knobs, AMoveOfTheCurrentCellPostsThePropertiesOnceAndACheckBoxAgain) {
         EXPECT_EQ(pending(properties), c.posted);
         EXPECT_TRUE(pending(templates).empty()) << "the templates table keeps what it lists";
     }
-    // The pane hands the command to its knob: the second column's own rows and the row to add one.
+    // The pane hands the command to its knob: a visible TEXT column without expressions lists exactly
+    // these three.
     columns_knob->current_cell_changed(nullptr, 0, 0);
     std::unique_ptr<Update_content_commands> e = thread_update_requests()->take(&properties);
     ASSERT_NE(e, nullptr);
     properties.update_content(0, e.get());
-    EXPECT_EQ(knob_texts(properties.data(), 0),
-              (std::vector<std::string>{"Caption", "Column id", "Width", ""}));
+    EXPECT_EQ(knob_texts(properties.data(), 0), (std::vector<std::string>{"Caption", "Column id", "Width"}));
     EXPECT_EQ(property_knob->listing(), Property_spreadsheet_knob::Listing::column);
 }
 
@@ -291,9 +291,6 @@ TEST_F(Knobs, DefaultSettingsListTheTenAlwaysShownRows) {
     iTable_spreadsheet& t = properties.data();
     property_knob->list_general_settings(t, &ed.settings());
     std::vector<std::string> names = knob_texts(t, 0);
-    ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names.back(), "") << "the row to add a setting";
-    names.pop_back();
     EXPECT_EQ(names,
               (std::vector<std::string>{"Hide grid lines", "Hide navigation lines", "Disable copy/cut/paste",
                                         "Do not save scroll position", "Don't translate", "Disable sorting",
