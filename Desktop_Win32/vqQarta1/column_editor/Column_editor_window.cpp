@@ -491,16 +491,30 @@ int Column_editor_window::selected_template_index() const {
                : -1;
 }
 
-void Column_editor_window::on_column_selected(int, int) {
-    // The column pane's knob has told the other panes what to list; they follow at once.
+void Column_editor_window::on_column_selected(int column, int row) {
+    // The column pane's knob has told the other panes what to list; they follow at once. The simple
+    // editor's knob tells no other table: the window shows the cell's column itself.
+    if (m_editor.is_simple())
+        list_properties_of_cell(column, row);
     run_posted_commands();
+}
+
+void Column_editor_window::list_properties_of_cell(int column, int row) {
+    auto list = std::make_unique<column_knobs::List_properties_command>();
+    list->column = m_editor.preset().get_column(row);
+    list->expression_set = std::max(column - 1, -1);
+    list->refresh_flags = 16;
+    run_at_once(m_properties, std::move(list));
 }
 
 void Column_editor_window::report_current_cell() {
     const iTable_spreadsheet& t = m_columns.data();
-    if (t.get_selected_row_index() >= 0)
-        m_column_knob->current_cell_changed(nullptr, std::max(t.get_selected_col_index(), 0),
-                                            t.get_selected_row_index());
+    if (t.get_selected_row_index() >= 0) {
+        const int column = std::max(t.get_selected_col_index(), 0);
+        m_column_knob->current_cell_changed(nullptr, column, t.get_selected_row_index());
+        if (m_editor.is_simple())
+            list_properties_of_cell(column, t.get_selected_row_index());
+    }
     run_posted_commands();
 }
 

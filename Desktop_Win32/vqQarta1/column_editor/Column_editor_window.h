@@ -128,6 +128,8 @@ private:
     // Pane contents.
     void fill_column_pane(int select_column, int select_row);
     void fill_template_pane();
+    // The simple editor's property pane lists the column of the columns pane's cell (and its set).
+    void list_properties_of_cell(int column, int row);
     // A row inserted into the properties table below the current one becomes current.
     void show_inserted_property_row();
     // The property pane lists again what it lists, keeping its place.
