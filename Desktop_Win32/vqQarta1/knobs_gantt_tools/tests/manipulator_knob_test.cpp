@@ -1,6 +1,7 @@
 // What the sheet machinery tells a presentation's knob, in the order it tells it (the contract's owner
 // word, the contract the table takes up, the host's target item and data), and what a knob that
 // overrides nothing leaves to the sheet.
+#include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
@@ -9,9 +10,13 @@
 
 #include "vqcore/counted_ptr.h"
 #include "vqcore/update_request.h"
+#include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/presentation_components.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +95,45 @@ TEST_F(Manipulator_knob_test, AKnobThatOverridesNothingLeavesTheSheetItsOwnWays)
     EXPECT_EQ(knob->prepare_presentation(5, nullptr, vq_string("x")), 0);
     EXPECT_TRUE(knob->get_text().IsEmpty());
     EXPECT_EQ(knob->build_column_preset(nullptr, vq_string("Activities"), {0, 0, 1, 1}, k.get()), nullptr);
+}
+
+TEST_F(Manipulator_knob_test, TheGanttKnobsColumnsAreThoseTheDataObjectSetsUp) {
+    using CPD = Column_preset_definition;
+    qItem* presented = add_activity("G1", "Gantt");
+    // The data object is the activity itself; its setup fails, so the error tells whether it ran.
+    activity->add_operation("SetupInitialColumns", "self.NoSuchMember");
+    const std::array<std::int32_t, 4> rect{0, 0, 100, 100};
+    ipointer<Presentation_contract> k(new Presentation_contract());
+    k->set_knob_parameter_text(vq_string("GanttColumnsTest"));
+    k->set_source(variant(presented));
+    struct Case {
+        const char* parameter;
+        const char* data_object_script;
+        bool ran;
+    } cases[] = {
+        {"", "self", false},                // no parameter text: no script at all
+        {"GanttColumnsTest", "0", false},   // the data object script gives no item
+        {"GanttColumnsTest", "self", true}, // the setup runs on the data object
+    };
+    for (const Case& c : cases) {
+        Data_spreadsheet_vorel_gantt_knob knob(nullptr, vq_string("GanttColumnsTest"),
+                                               vq_string(c.data_object_script));
+        EXPECT_EQ(knob.build_column_preset(presented, vq_string(c.parameter), rect, k.get()), nullptr)
+            << c.parameter << " " << c.data_object_script << ": no preset yet";
+        EXPECT_EQ(knob.last_error().find("NoSuchMember") != std::string::npos, c.ran) << knob.last_error();
+    }
+    // The header's active preset is the one handed back.
+    Presentation_header* header = Presentation_resolver(k.get()).get_presentation_header();
+    ASSERT_NE(header, nullptr);
+    auto active = std::make_unique<CPD>(CPD::presentation_key());
+    active->add_column(Column_definition(1, vq_string("Attiva"), 2000, 0));
+    header->put_component(active.release());
+    Data_spreadsheet_vorel_gantt_knob knob(nullptr, vq_string("GanttColumnsTest"), vq_string("self"));
+    auto built = knob.build_column_preset(presented, vq_string("GanttColumnsTest"), rect, k.get());
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->get_column(0)->get_caption().str(), "Attiva");
+    EXPECT_EQ(knob.build_column_preset(nullptr, vq_string("GanttColumnsTest"), rect, k.get()), nullptr)
+        << "nothing presented";
 }
 
 } // namespace
