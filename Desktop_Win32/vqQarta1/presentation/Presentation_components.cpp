@@ -75,6 +75,10 @@ Column_preset_definition* Presentation_resolver::get_column_preset() {
     }
     k.m_request.set(request_named_column_preset, false);
     k.m_request.set(request_rebuild_column_preset, false);
+    // Neither the header nor a named presentation gives one: the knob may build it.
+    if (!preset && get_named_presentation())
+        if (CPD* adopted = adopt_named_column_presets())
+            preset = file(h, clone_as(*adopted));
     if (!preset)
         if (Spreadsheet_manipulator_knob* knob = get_knob())
             if (auto built =
@@ -82,9 +86,6 @@ Column_preset_definition* Presentation_resolver::get_column_preset() {
                 built->set_key(key);
                 preset = file(h, std::move(built));
             }
-    if (!preset && get_named_presentation())
-        if (CPD* adopted = adopt_named_column_presets())
-            preset = file(h, clone_as(*adopted));
     if (!preset) {
         // Built: from what the collector collects, else from the element type's properties.
         if (get_source_kind() != contract_source_kind_none)

@@ -361,7 +361,8 @@ long Spreadsheet_frame::report_sensor_value(const variant& value) {
         if (Spreadsheet_manipulator_knob* knob = m_open->contract->get_knob())
             if (knob->handle_sensor_value(m_open->contract.get(), value) != 0)
                 return 1;
-    return update_content(code_sensor_update, nullptr);
+    (void)update_content(code_sensor_update, nullptr);
+    return 0;
 }
 
 long Spreadsheet_frame::update_content(long code, long value1, long, h_target* target, int) {

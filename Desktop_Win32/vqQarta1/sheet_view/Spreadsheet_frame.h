@@ -80,8 +80,8 @@ public:
     // collected so far, and the rows are shown once the worker is done.
     long update_content(long code, long value1, long value2, h_target* target, int flag) override;
     enum : long { loading_refresh = 1 };
-    // A value the frame's sensor reports: the presentation's knob may take it (1), else the frame carries
-    // out its own update with the sensor code.
+    // A value the frame's sensor reports: the presentation's knob may take it (1); else the frame carries
+    // out its own update with the sensor code (0), and its holder what the value asks of it.
     static constexpr long code_sensor_update = 8195;
     long report_sensor_value(const variant& value);
     static constexpr int loading_report_ms = 2000;
