@@ -77,6 +77,12 @@ public:
 
     // A data option of a tree-preview level; an unknown name or level reads as null and is not written.
     variant get_column_data_option_by_name(const vq_string& name, int level);
+    // The same readers over the column, the settings or the level themselves.
+    static variant column_property_of(const Column_definition& column, const vq_string& name, int set,
+                                      int* kind);
+    static variant general_setting_of(General_spreadsheet_presentation_settings& settings,
+                                      const vq_string& name, int* kind);
+    static variant data_option_of(const Tree_preview_item& level, const vq_string& name);
     void set_column_data_option_by_name(const vq_string& name, const variant& value, int level);
 
     // ---- columns (the selected column is an index of the working preset, -1 for none) ----

@@ -4,9 +4,11 @@
 #include "column_editor/Editor_sheet.h"
 #include "presentation/Named_entry_list.h"
 
+#include "mfc/afx_resource.h"
 #include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/presentation/presentation_names.h"
 #include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
 
 #include <algorithm>
@@ -74,6 +76,19 @@ std::int32_t refresh_pane(Update_content_commands* commands, std::uint32_t code,
     return 1;
 }
 
+// The icon of a level or an association: the display icon of the first item of the type's collection of
+// all items; 121 when the collection is empty (or there is no type).
+std::int32_t first_item_icon(qType* type) {
+    constexpr std::int32_t no_item_icon = 121;
+    qCollection* all = type ? type->GetQAllItemCollection() : nullptr;
+    if (!all)
+        return no_item_icon;
+    QRead_context context;
+    all->prepare_context(context);
+    const qItem* first = all->read_first(context);
+    return first ? first->get_display_icon(1) : no_item_icon;
+}
+
 // Where the user stood in a pane before a refill: the first shown row and the selected cell.
 struct Pane_position {
     int first, column, row;
@@ -103,10 +118,17 @@ void column_knobs::post(Editor_sheet& pane, std::unique_ptr<Update_content_comma
     list->wake();
 }
 
+vq_string column_knobs::resource_text(unsigned id, const char* fallback) {
+    static HINSTANCE const module = mfc::rc::module_handle("vq_column_editor");
+    const char* text = module ? mfc::rc::find_string(id, module) : nullptr;
+    return vq_string(text ? text : fallback);
+}
+
 // ---- the columns table ----------------------------------------------------------------------------------
 
-iData_set_spreadsheet* Column_spreadsheet_knob::get_data_sheet() {
-    return make_table(this);
+iData_set_spreadsheet* Column_spreadsheet_knob::create_data_sheet() {
+    m_data_sheet = make_table(this);
+    return m_data_sheet;
 }
 
 std::int32_t Column_spreadsheet_knob::update_content(std::uint32_t, Update_content_commands* commands,
@@ -116,15 +138,43 @@ std::int32_t Column_spreadsheet_knob::update_content(std::uint32_t, Update_conte
         [this](const Refill_columns_command& c, Editor_sheet& pane) { refill(c, pane); });
 }
 
+std::uint32_t Column_spreadsheet_knob::expression_column_flags(std::uint32_t build_flags) noexcept {
+    return (build_flags & 0x40) ? 38u : 6u;
+}
+
+std::uint32_t Column_spreadsheet_knob::first_expression_column_flags(std::uint32_t build_flags) noexcept {
+    const std::uint32_t f = expression_column_flags(build_flags);
+    return (build_flags & 0x80) ? (f & ~0x20u) : f;
+}
+
 void Column_spreadsheet_knob::build_preset_columns(iTable_spreadsheet& t, int sets, std::uint32_t flags) {
     const bool wide = (flags & 0x40) != 0;
-    t.add_column("col_caption", text_of("Caption"), wide ? 6200 : 2200, text_cell);
+    const std::uint32_t f = expression_column_flags(flags), f0 = first_expression_column_flags(flags);
+    t.add_column("col_caption", resource_text(string_caption, "Caption"), wide ? 6200 : 2200, text_cell, 9);
     for (int i = 0; i < sets; ++i)
-        t.add_column("col_expression", text_of("Expression (" + std::to_string(i) + ")"), 2500, text_cell);
-    t.add_column("col_width", text_of("Width"), 1500, text_cell);
-    t.add_column("col_type", text_of("Type"), 2500, combo_cell);
-    t.add_column("col_visible", text_of("Visible"), 1000, check_cell);
-    t.add_column("col_show_icon", text_of("Show icon"), 1000, check_cell);
+        t.add_column("col_expression", text_of("Expression (" + std::to_string(i) + ")"), 2500, text_cell,
+                     i == 0 ? f0 : f);
+    t.add_column("col_width", resource_text(string_width, "Width"), 1500, text_cell, 6);
+    t.add_column("col_type", text_of("Type"), 2500, combo_cell, f0);
+    t.add_column("col_visible", resource_text(string_visible, "Visible"), 1000, check_cell, 0);
+    t.add_column("col_show_icon", resource_text(string_show_icon, "Show icon"), 1000, check_cell, 0);
+}
+
+void Column_spreadsheet_knob::write_column_row(iTable_spreadsheet& t, int r, const Column_definition& column,
+                                               int n, bool with_mark) {
+    t.set_value(0, r,
+                variant(column.get_cell_type() == numbering_cell ? resource_text(string_number_sign, "#")
+                                                                 : column.get_caption()));
+    for (int set = 0; set < n; ++set)
+        t.set_value(set + 1, r, variant(column.get_expression_def(set, 1)));
+    t.set_value(n + 1, r, variant(static_cast<long>(column.get_width())));
+    vq_string type = names::get_cell_type_name(column.get_cell_type());
+    // The type differs in some expression set.
+    if (with_mark && (column.get_flags() & Column_definition::flag_mixed_cell_types))
+        type = text_of(std::string(type.c_str()) + "*");
+    t.set_value(n + 2, r, variant(type));
+    t.set_value(n + 3, r, variant(column.is_visible() ? 1L : 0L));
+    t.set_value(n + 4, r, variant(column.show_icon() ? 1L : 0L));
 }
 
 void Column_spreadsheet_knob::fill_columns_table(iTable_spreadsheet& t, Column_preset_definition* preset,
@@ -137,27 +187,22 @@ void Column_spreadsheet_knob::fill_columns_table(iTable_spreadsheet& t, Column_p
         t.remove_all();
     if (!preset)
         return;
-    const int n = m_owner.editor().get_expression_set_count();
+    Column_editor& editor = m_owner.editor();
+    // The levels of the tree source, when the editor has not made them yet: a set per level.
+    if (!editor.has_tree_preview() && editor.get_collector_instructions()) {
+        editor.ensure_tree_preview();
+        if (editor.has_tree_preview())
+            editor.set_expression_set_count(editor.tree_levels().get_count());
+    }
+    const int n = editor.get_expression_set_count();
     if (!(flags & 1)) {
         if (m_owner.sets_build_flag())
             flags |= 0x80;
         build_preset_columns(t, n, flags);
     }
     for (int r = 0; r < preset->get_columns_count(); ++r) {
-        const Column_definition& column = *preset->get_column(r);
         t.insert_row();
-        t.set_value(
-            0, r, variant(column.get_cell_type() == numbering_cell ? vq_string("#") : column.get_caption()));
-        for (int set = 0; set < n; ++set)
-            t.set_value(set + 1, r, variant(column.get_expression_def(set, 1)));
-        t.set_value(n + 1, r, variant(static_cast<long>(column.get_width())));
-        vq_string type = names::get_cell_type_name(column.get_cell_type());
-        // The type differs in some expression set; the simple editor does not say so.
-        if ((column.get_flags() & Column_definition::flag_mixed_cell_types) && !m_owner.editor().is_simple())
-            type = text_of(std::string(type.c_str()) + "*");
-        t.set_value(n + 2, r, variant(type));
-        t.set_value(n + 3, r, variant(column.is_visible() ? 1L : 0L));
-        t.set_value(n + 4, r, variant(column.show_icon() ? 1L : 0L));
+        write_column_row(t, r, *preset->get_column(r), n, true);
     }
 }
 
@@ -168,17 +213,18 @@ void Column_spreadsheet_knob::fill_tree_table(iTable_spreadsheet& t, Column_pres
         t.clear();
     else
         t.remove_all();
-    if (!preset)
+    Column_editor& editor = m_owner.editor();
+    // The tree definition is the editor's collector instructions (or the levels it made of them).
+    if (!preset || (!editor.get_collector_instructions() && editor.tree_levels().get_count() == 0))
         return;
     if (!(flags & 1)) {
-        t.add_column("col_no", text_of("No"), 800, text_cell);
-        t.add_column("col_tree_def", text_of("Tree definition"), 6500, tree_cell);
-        t.add_column("col_expr_set_idx", text_of("Expr set index"), 2000, text_cell);
+        t.add_column("col_no", text_of("No"), 800, text_cell, 10);
+        t.add_column("col_tree_def", text_of("Tree definition"), 6500, tree_cell, 9);
+        t.add_column("col_expr_set_idx", text_of("Expr set index"), 2000, text_cell, 6);
         for (int k = 0; k < preset->get_columns_count(); ++k)
-            t.add_column("", text_of(std::to_string(k + 1)), 2500, text_cell);
+            t.add_column("", text_of(std::to_string(k + 1)), 2500, text_cell, 6);
     }
     t.insert_row();
-    Column_editor& editor = m_owner.editor();
     // The levels come from the collector instructions until the editor has its own.
     editor.ensure_tree_preview();
     const auto& levels = editor.tree_levels();
@@ -191,6 +237,8 @@ void Column_spreadsheet_knob::fill_tree_table(iTable_spreadsheet& t, Column_pres
             entry->level = std::max<std::uint16_t>(level.depth, 1);
             entry->item = level.item;
         }
+        if (iData_row* row = t.get_row(i))
+            row->set_icon(first_item_icon(level.item_type));
         std::string tree = level.caption.c_str();
         // The parent is named by its number in the first column.
         if (level.reference)
@@ -200,16 +248,24 @@ void Column_spreadsheet_knob::fill_tree_table(iTable_spreadsheet& t, Column_pres
         t.set_value(2, i, variant(static_cast<long>(level.expression_set)));
     }
     for (int k = 0; k < preset->get_columns_count(); ++k) {
-        const Column_definition& column = *preset->get_column(k);
+        Column_definition& column = *element_at(preset->columns(), k);
         t.set_value(3 + k, 0, variant(column.get_caption()));
-        for (int j = 0; j < L; ++j)
-            t.set_value(3 + k, j + 1, variant(column.get_expression_def(j, 1)));
+        for (int j = 0; j < L; ++j) {
+            Expression_definition* expression = column.find_expression_def(j, 1);
+            if (!expression)
+                continue;
+            t.set_value(3 + k, j + 1, variant(expression->text));
+            // An expression of a level lists that level's objects.
+            if (expression->type_id == 0 && levels[j].item_type)
+                expression->type_id = levels[j].item_type->get_type_code();
+        }
     }
 }
 
 void Column_spreadsheet_knob::refill(const Refill_columns_command& c, Editor_sheet& pane) {
     iTable_spreadsheet& t = pane.data();
     Pane_position at(pane);
+    const int rows_before = t.get_table_rows_count();
     if (c.tree_definition)
         fill_tree_table(t, c.preset, c.flags);
     else if (c.preset)
@@ -218,14 +274,24 @@ void Column_spreadsheet_knob::refill(const Refill_columns_command& c, Editor_she
         t.remove_all();
     at.column += c.column_delta;
     at.row += c.row_delta;
+    const int rows = t.get_table_rows_count();
     if (c.flags & 1) {
-        at.keep(pane);
-    } else if (t.get_table_rows_count() > 0) {
-        t.set_selected_cell(std::clamp(at.column, 0, std::max(t.get_table_columns_count() - 1, 0)),
-                            std::clamp(at.row, 0, t.get_table_rows_count() - 1));
-    } else {
-        t.set_selected_cell(-1, -1);
+        at.first = std::clamp(at.first, 0, std::max(rows - 1, 0));
+        // A current row that fell outside the rows there were scrolls the first shown row with it.
+        if (at.row < 0 || at.row >= rows_before) {
+            at.first += c.row_delta;
+            at.row -= c.row_delta;
+            if (at.first < 0) {
+                at.row += at.first;
+                at.first = 0;
+            }
+        }
+        pane.set_first_row(at.first);
     }
+    if (rows > 0)
+        t.set_selected_cell(std::max(at.column, 0), std::clamp(at.row, 0, rows - 1));
+    else
+        t.set_selected_cell(-1, -1);
     pane.reloaded();
 }
 
@@ -247,7 +313,8 @@ std::int32_t Column_spreadsheet_knob::current_cell_changed(const Data_window_row
     m_current_column = column;
     m_current_row = row;
     m_reported = true;
-    if (row < 0 || row >= t.get_table_rows_count())
+    // A cell outside the rows lists nothing; one reported without a row lists what no row names.
+    if (row >= t.get_table_rows_count())
         return 0;
 
     Column_editor& editor = m_owner.editor();
@@ -288,7 +355,7 @@ std::int32_t Column_spreadsheet_knob::current_cell_changed(const Data_window_row
                         (previous == set || previous == -1))
                         members->flags |= 1;
                 }
-                properties->tree_level = set;
+                properties->tree_level = &editor.tree_levels()[set];
             }
             post(m_owner.templates_pane(), std::move(members));
         }
@@ -299,6 +366,43 @@ std::int32_t Column_spreadsheet_knob::current_cell_changed(const Data_window_row
     properties->refresh_flags = 16;
     post(m_owner.properties_pane(), std::move(properties));
     return 0;
+}
+
+// ---- the simple editor's columns table ------------------------------------------------------------------
+
+std::int32_t Simple_column_spreadsheet_knob::current_cell_changed(const Data_window_row*, std::int32_t,
+                                                                  std::int32_t) {
+    return 0;
+}
+
+void Simple_column_spreadsheet_knob::fill_columns_table(iTable_spreadsheet& t,
+                                                        Column_preset_definition* preset,
+                                                        std::uint32_t flags) {
+    forget_reported();
+    if (flags & 1)
+        t.clear();
+    else
+        t.remove_all();
+    if (!preset)
+        return;
+    column_knobs::Owner& o = owner();
+    const bool visible_only = o.lists_visible_columns_only();
+    const int rows = visible_only ? preset->get_visible_columns_count() : preset->get_columns_count();
+    const int n = o.editor().get_expression_set_count();
+    if (!(flags & 1)) {
+        if (o.sets_build_flag())
+            flags |= 0x80;
+        build_preset_columns(t, n, flags);
+    }
+    if (rows <= 0)
+        return;
+    int r = 0;
+    for (int c = visible_only ? preset->get_next_visible_column_starting_from(0) : 0;
+         c >= 0 && c < preset->get_columns_count();
+         c = visible_only ? preset->get_next_visible_column_starting_from(c + 1) : c + 1) {
+        t.insert_row();
+        write_column_row(t, r++, *preset->get_column(c), n, false);
+    }
 }
 
 // ---- the properties table -------------------------------------------------------------------------------
@@ -513,26 +617,89 @@ long row_kind(int value_kind) {
                                                            : 0;
 }
 
-// The kind says how the value is shown (1 true or false, 2 a name of a table); the painter takes it
-// from the value itself.
-void add_row(iTable_spreadsheet& t, const char* name, const variant& value, long /*kind*/) {
+// The kind (0 text, 1 true or false, 2 a name of a table) is the row's kind byte: it chooses the
+// expression set, and so the cell type, of the row's cells.
+void add_row(iTable_spreadsheet& t, const char* name, const variant& value, long kind) {
     const int r = t.get_table_rows_count();
-    t.insert_row(r);
+    if (Tree_data_item* entry = t.insert_row(r))
+        entry->row_kind = static_cast<std::uint8_t>(kind);
     t.set_value(0, r, variant(vq_string(name)));
     t.set_value(1, r, value.IsEmpty() ? variant(vq_string()) : value);
 }
 
+// Settings listed whenever they have a definition, whatever its value.
+bool listed_with_definition(const std::string& name) {
+    static const char* const names[] = {"Histogram custom Y axis min value",
+                                        "Histogram custom Y axis max value",
+                                        "Location accumulator start location",
+                                        "Location accumulator end location",
+                                        "Location accumulator interval",
+                                        "Histogram custom summary Y axis max value",
+                                        "Histogram custom summary Y axis min value",
+                                        "Histogram bar text format",
+                                        "Histogram currency symbol",
+                                        "Histogram report date expression",
+                                        "Histogram add group label",
+                                        "Histogram substract group label",
+                                        "Histogram name",
+                                        "Default font name",
+                                        "Footer graphics content",
+                                        "Footer graphics name",
+                                        "Footer graphics template",
+                                        "Insert tool: Create first row expr",
+                                        "Insert tool: Create next row expr",
+                                        "Insert tool: Create subrow expr",
+                                        "Insert tool: Create figure in row expr",
+                                        "Insert tool: Is summary row expr",
+                                        "Default font size",
+                                        "Default font bold",
+                                        "Default font italic",
+                                        "Default font underline",
+                                        "Default font align",
+                                        "Default font color",
+                                        "Default font bkcolor",
+                                        "Footer graphics height",
+                                        "Footer graphics height unit",
+                                        "Hide empty group entries",
+                                        "Show headlines",
+                                        "Show tree on headlines",
+                                        "Hide tree icons",
+                                        "Run Undo/Redo Callback",
+                                        "Force refresh for modal",
+                                        "Summaries background mode",
+                                        "Gantt grouping expressions amount"};
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+// The setting's id: its place in the table of setting names; -1 for none.
+int setting_id(const std::string& name) {
+    const auto& all = names::general_setting_names;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (name == all[i])
+            return static_cast<int>(i);
+    return -1;
+}
+
 } // namespace
 
-iData_set_spreadsheet* Property_spreadsheet_knob::get_data_sheet() {
-    return make_table(this);
+iData_set_spreadsheet* Property_spreadsheet_knob::create_data_sheet() {
+    m_data_sheet = make_table(this);
+    return m_data_sheet;
 }
 
 void Property_spreadsheet_knob::build_columns(iTable_spreadsheet& t) {
     if (t.get_table_columns_count() > 0)
         return;
-    t.add_column("col_prop_name", text_of("Property name"), 7000, combo_cell);
-    t.add_column("col_prop_value", text_of("Property value"), 8000, text_cell);
+    t.add_column("col_prop_name", text_of("Property name"), 7000, combo_cell, 9);
+    t.add_column("col_prop_value", text_of("Property value"), 8000, text_cell, 6);
+    // A row's kind chooses the expression set its cells use: 0 text, 1 a check box, 2 a choice.
+    auto& columns = t.get_column_preset().columns();
+    columns[0].add_expression_set(vq_string(), 1, 1, combo_cell, 0);
+    columns[0].add_expression_set(vq_string(), 2, 1, combo_cell, 0);
+    columns[1].add_expression_set(vq_string(), 1, 1, check_cell, 0);
+    columns[1].add_expression_set(vq_string(), 2, 1, combo_cell, 0);
+    columns[0].check_cell_types();
+    columns[1].check_cell_types();
 }
 
 std::int32_t Property_spreadsheet_knob::update_content(std::uint32_t, Update_content_commands* commands,
@@ -546,33 +713,27 @@ void Property_spreadsheet_knob::refresh(const List_properties_command& c, Editor
     iTable_spreadsheet& t = pane.data();
     const Pane_position at(pane);
     if (!(c.refresh_flags & 8)) {
-        Column_preset_definition& preset = m_owner.editor().preset();
-        int index = -1;
-        for (int i = 0; c.column && i < preset.get_columns_count(); ++i)
-            if (preset.get_column(i) == c.column)
-                index = i;
         if (c.general_settings)
-            list_general_settings(t);
-        else if (c.tree_level >= 0)
+            list_general_settings(t, c.general_settings);
+        else if (c.tree_level)
             list_tree_level_properties(t, c.tree_level);
-        else if (index >= 0)
-            list_column_properties(t, index, c.expression_set);
         else
-            list_column_properties(t, -1, -1);
+            list_column_properties(t, c.column, c.expression_set);
     }
     if (c.refresh_flags & 16)
         at.keep(pane, (c.refresh_flags & 32) ? 1 : 0);
     pane.reloaded();
 }
 
-void Property_spreadsheet_knob::list_column_properties(iTable_spreadsheet& t, int column, int set) {
+void Property_spreadsheet_knob::list_column_properties(iTable_spreadsheet& t, Column_definition* column,
+                                                       int set) {
     t.clear();
     build_columns(t);
-    Column_editor& editor = m_owner.editor();
-    const Column_definition* c = editor.preset().get_column(column);
+    const Column_definition* c = column;
     m_listing = c ? Listing::column : Listing::nothing;
-    m_column = c ? column : -1;
+    m_column = column;
     m_set = c ? set : -1;
+    m_level = nullptr;
     if (!c)
         return;
     for (const char* name : column_rows) {
@@ -582,7 +743,7 @@ void Property_spreadsheet_knob::list_column_properties(iTable_spreadsheet& t, in
         if (n == "Column id")
             value = variant(static_cast<long>(c->get_column_id()));
         else
-            value = editor.get_column_property_by_name(vq_string(name), column, set, &kind);
+            value = Column_editor::column_property_of(*c, vq_string(name), set, &kind);
         bool shown = is_set(value);
         if (n == "Caption" || n == "Column id" || n == "Width")
             shown = true;
@@ -594,17 +755,15 @@ void Property_spreadsheet_knob::list_column_properties(iTable_spreadsheet& t, in
             add_row(t, name, value, row_kind(kind));
     }
     if (set >= 0)
-        list_expression_set(t, *c, column, set);
-    add_blank_row(t);
+        list_expression_set(t, *c, set);
 }
 
 void Property_spreadsheet_knob::list_expression_set(iTable_spreadsheet& t, const Column_definition& c,
-                                                    int column, int set) {
-    Column_editor& editor = m_owner.editor();
+                                                    int set) {
     const vq_string column_type = names::get_cell_type_name(c.get_cell_type());
     for (const char* name : expression_rows) {
         int kind = 0;
-        const variant value = editor.get_column_property_by_name(vq_string(name), column, set, &kind);
+        const variant value = Column_editor::column_property_of(c, vq_string(name), set, &kind);
         // Names that stand for "nothing set": the first of their tables, the centre, the column's type.
         const std::string n = name;
         const vq_string text = value.ToString();
@@ -619,66 +778,74 @@ void Property_spreadsheet_knob::list_expression_set(iTable_spreadsheet& t, const
     if (c.get_cell_type() == ribbon_cell)
         for (const char* name : ribbon_rows) {
             int kind = 0;
-            const variant value = editor.get_column_property_by_name(vq_string(name), column, set, &kind);
+            const variant value = Column_editor::column_property_of(c, vq_string(name), set, &kind);
             if (is_set(value))
                 add_row(t, name, value, row_kind(kind));
         }
 }
 
-void Property_spreadsheet_knob::list_tree_level_properties(iTable_spreadsheet& t, int level) {
+void Property_spreadsheet_knob::list_tree_level_properties(iTable_spreadsheet& t, Tree_preview_item* level) {
     t.clear();
     build_columns(t);
-    Column_editor& editor = m_owner.editor();
-    const bool known = level >= 0 && level < editor.tree_levels().get_count();
-    m_listing = known ? Listing::level : Listing::nothing;
-    m_level = known ? level : -1;
-    if (!known)
+    m_listing = level ? Listing::level : Listing::nothing;
+    m_level = level;
+    m_column = nullptr;
+    m_set = -1;
+    if (!level)
         return;
     for (const char* name : names::column_data_option_names) {
         const std::string n = name;
-        const variant value = editor.get_column_data_option_by_name(vq_string(name), level);
+        const variant value = Column_editor::data_option_of(*level, vq_string(name));
         // The set index, the three texts and the summary switch are always listed, the rest when set.
         const bool always = n == "Expression set index" || n == "Order by" || n == "Group by" ||
                             n == "Filter" || n == "Show summary lines";
         if (always || is_set(value))
             add_row(t, name, value, n == "Show summary lines" ? 1 : 0);
     }
-    add_blank_row(t);
 }
 
-void Property_spreadsheet_knob::list_general_settings(iTable_spreadsheet& t) {
+void Property_spreadsheet_knob::list_general_settings(iTable_spreadsheet& t,
+                                                      General_spreadsheet_presentation_settings* settings) {
     t.clear();
     build_columns(t);
-    m_listing = Listing::settings;
-    Column_editor& editor = m_owner.editor();
+    m_listing = settings ? Listing::settings : Listing::nothing;
+    m_column = nullptr;
+    m_set = -1;
+    m_level = nullptr;
+    if (!settings)
+        return;
+    General_spreadsheet_presentation_settings& g = *settings;
     for (const char* name : settings_rows) {
         const std::string n = name;
         int kind = 0;
         // The by-name read keeps -1 (no collector thread) as 0: that one is read as it stands below.
-        variant value =
-            n == "Collector thread" ? variant() : editor.get_general_setting_by_name(vq_string(name), &kind);
+        variant value = n == "Collector thread"
+                            ? variant()
+                            : Column_editor::general_setting_of(g, vq_string(name), &kind);
         bool shown = is_set(value) || always_listed(n);
         if (n == "Collector thread") {
-            const long thread = static_cast<long>(editor.settings().get_expression_long(
+            const long thread = static_cast<long>(g.get_expression_long(
                 0, General_spreadsheet_presentation_settings::setting_collector_thread));
             value = variant(thread);
             shown = thread != -1;
         }
         // These two read as their opposite: listed, as true, when the setting is off.
         if (n == "Do not save scroll position" || n == "Don't translate") {
-            shown = true;
-            value = variant(is_set(value) ? 1L : 0L);
+            shown = n == "Don't translate" ? !g.translate_presentation() : !g.is_save_scroll_position_on();
+            value = variant(1L);
             kind = Column_editor::value_true_false;
         }
+        const int id = setting_id(n);
+        Expression_definition definition;
+        const bool defined = id >= 0 && g.get_expression_def(0, id, definition);
+        if (listed_with_definition(n) && defined)
+            shown = true;
+        // The period's name when the interval has a definition, else the number 0.
+        if (n == "Time accumulator interval" && !defined)
+            value = variant(0L);
         if (shown)
             add_row(t, name, value, row_kind(kind));
     }
-    add_blank_row(t);
-}
-
-// The last row is empty: choosing a name there adds that property to the list.
-void Property_spreadsheet_knob::add_blank_row(iTable_spreadsheet& t) {
-    t.insert_row();
 }
 
 std::vector<vq_string> Property_spreadsheet_knob::names_to_add() const {
@@ -707,7 +874,7 @@ std::vector<vq_string> Property_spreadsheet_knob::names_to_add() const {
 
 // ---- the templates table --------------------------------------------------------------------------------
 
-iData_set_spreadsheet* Template_spreadsheet_knob::get_data_sheet() {
+iData_set_spreadsheet* Template_spreadsheet_knob::create_data_sheet() {
     m_data_sheet = make_table(this);
     return m_data_sheet;
 }

@@ -56,7 +56,7 @@ struct List_properties_command : Update_content_command {
     List_properties_command() noexcept : Update_content_command(code_list_properties) {}
     Column_definition* column = nullptr;
     std::int32_t expression_set = -1;
-    std::int32_t tree_level = -1; // a level of the editor's tree preview, -1 none
+    Tree_preview_item* tree_level = nullptr; // a level of the editor's tree preview
     General_spreadsheet_presentation_settings* general_settings = nullptr;
     std::uint32_t refresh_flags = 0;
 };
@@ -84,9 +84,22 @@ public:
     virtual void set_templates_content(int content) = 0;
     // The root type of the tree definition's source; null without one.
     virtual qType* root_type() { return nullptr; }
-    // Whether the columns are built with build flag 0x80 (the type column without its own flag 0x20).
+    // Whether the columns are built with build flag 0x80 (the first expression column and the type
+    // column without their flag 0x20): the column editor says yes, the simple one a switch of its own.
     virtual bool sets_build_flag() { return true; }
+    // Whether the columns table lists only the visible columns (the simple editor asks its list).
+    virtual bool lists_visible_columns_only() { return false; }
 };
+
+// The resource strings of the columns table's captions.
+enum : unsigned {
+    string_number_sign = 39,
+    string_caption = 63072,
+    string_width = 63073,
+    string_visible = 63074,
+    string_show_icon = 63075
+};
+vq_string resource_text(unsigned id, const char* fallback);
 
 // Posts a command to a pane: it is carried out when the user-interface thread is idle.
 void post(Editor_sheet& pane, std::unique_ptr<Update_content_command> command);
@@ -99,22 +112,36 @@ class Column_spreadsheet_knob : public Spreadsheet_manipulator_knob {
 public:
     explicit Column_spreadsheet_knob(column_knobs::Owner& owner) noexcept : m_owner(owner) {}
 
-    iData_set_spreadsheet* get_data_sheet() override;
+    iData_set_spreadsheet* create_data_sheet() override;
     std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
                                 User_assistance_interface* frame, std::int32_t word) override;
-    // The editor's panes report their table row through `row` (they have no data window).
+    // The editor's panes report their table row through `row` (they have no data window): -1 for none.
     std::int32_t current_cell_changed(const Data_window_row* slot, std::int32_t column,
                                       std::int32_t row) override;
 
     virtual void fill_columns_table(iTable_spreadsheet& table, Column_preset_definition* preset,
                                     std::uint32_t flags);
     void fill_tree_table(iTable_spreadsheet& table, Column_preset_definition* preset, std::uint32_t flags);
+    iData_set_spreadsheet* data_sheet() const noexcept { return m_data_sheet; }
+    // The column flags of the expression and type columns for the build flags: F (6, 38 with 0x40) and
+    // F0 (F without 0x20 when 0x80 is set).
+    static std::uint32_t expression_column_flags(std::uint32_t build_flags) noexcept;
+    static std::uint32_t first_expression_column_flags(std::uint32_t build_flags) noexcept;
+
+protected:
+    column_knobs::Owner& owner() noexcept { return m_owner; }
+    static void build_preset_columns(iTable_spreadsheet& table, int sets, std::uint32_t flags);
+    // A row of layout 1 for the column; with_mark: the type's name is marked "*" when its expression
+    // sets mix cell types.
+    static void write_column_row(iTable_spreadsheet& table, int row, const Column_definition& column,
+                                 int sets, bool with_mark);
+    void forget_reported() noexcept { m_reported = false; }
 
 private:
-    void build_preset_columns(iTable_spreadsheet& table, int sets, std::uint32_t flags);
     void refill(const column_knobs::Refill_columns_command& command, Editor_sheet& pane);
 
     column_knobs::Owner& m_owner;
+    iData_set_spreadsheet* m_data_sheet = nullptr; // made by create_data_sheet, not owned
     // The cell reported last: the same non-check-box cell reported again posts nothing.
     const Tree_data_item* m_current_entry = nullptr;
     std::int32_t m_current_column = -1;
@@ -122,37 +149,54 @@ private:
     bool m_reported = false;
 };
 
+// The columns table of the simple column editor: layout 1 only, the visible columns only when its owner
+// says so, no mark on mixed cell types, and no other table to tell of the current cell.
+class Simple_column_spreadsheet_knob : public Column_spreadsheet_knob {
+public:
+    explicit Simple_column_spreadsheet_knob(column_knobs::Owner& owner) noexcept
+        : Column_spreadsheet_knob(owner) {}
+
+    std::int32_t current_cell_changed(const Data_window_row* slot, std::int32_t column,
+                                      std::int32_t row) override;
+    void fill_columns_table(iTable_spreadsheet& table, Column_preset_definition* preset,
+                            std::uint32_t flags) override;
+};
+
 // The properties table: what is set on a column, a tree level or the settings, by display name.
 class Property_spreadsheet_knob : public Spreadsheet_manipulator_knob {
 public:
-    explicit Property_spreadsheet_knob(column_knobs::Owner& owner) noexcept : m_owner(owner) {}
+    Property_spreadsheet_knob() noexcept = default;
 
-    iData_set_spreadsheet* get_data_sheet() override;
+    iData_set_spreadsheet* create_data_sheet() override;
     std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
                                 User_assistance_interface* frame, std::int32_t word) override;
 
-    void list_column_properties(iTable_spreadsheet& table, int column, int expression_set);
-    void list_tree_level_properties(iTable_spreadsheet& table, int level);
-    void list_general_settings(iTable_spreadsheet& table);
+    // The lists; a null column, level or settings gives an empty list with its two columns.
+    void list_column_properties(iTable_spreadsheet& table, Column_definition* column, int expression_set);
+    void list_tree_level_properties(iTable_spreadsheet& table, Tree_preview_item* level);
+    void list_general_settings(iTable_spreadsheet& table,
+                               General_spreadsheet_presentation_settings* settings);
 
     // What the table lists now, for writing edited values back.
     enum class Listing { nothing, column, level, settings };
     Listing listing() const noexcept { return m_listing; }
-    int listed_column() const noexcept { return m_column; }
+    Column_definition* listed_column() const noexcept { return m_column; }
     int listed_set() const noexcept { return m_set; }
-    int listed_level() const noexcept { return m_level; }
+    Tree_preview_item* listed_level() const noexcept { return m_level; }
     // The display names a property row may take: those of what is listed.
     std::vector<vq_string> names_to_add() const;
+    iData_set_spreadsheet* data_sheet() const noexcept { return m_data_sheet; }
 
 private:
     void refresh(const column_knobs::List_properties_command& command, Editor_sheet& pane);
     static void build_columns(iTable_spreadsheet& table);
-    static void add_blank_row(iTable_spreadsheet& table);
-    void list_expression_set(iTable_spreadsheet& table, const Column_definition& column, int index, int set);
+    static void list_expression_set(iTable_spreadsheet& table, const Column_definition& column, int set);
 
-    column_knobs::Owner& m_owner;
+    iData_set_spreadsheet* m_data_sheet = nullptr; // made by create_data_sheet, not owned
     Listing m_listing = Listing::nothing;
-    int m_column = -1, m_set = -1, m_level = -1;
+    Column_definition* m_column = nullptr;
+    int m_set = -1;
+    Tree_preview_item* m_level = nullptr;
 };
 
 // The templates table: the column templates by caption, or the members of a level's type.
@@ -160,7 +204,7 @@ class Template_spreadsheet_knob : public Spreadsheet_manipulator_knob {
 public:
     explicit Template_spreadsheet_knob(column_knobs::Owner& owner) noexcept : m_owner(owner) {}
 
-    iData_set_spreadsheet* get_data_sheet() override;
+    iData_set_spreadsheet* create_data_sheet() override;
     std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
                                 User_assistance_interface* frame, std::int32_t word) override;
 
@@ -178,5 +222,5 @@ private:
     void refresh(const column_knobs::List_members_command& command, Editor_sheet& pane);
 
     column_knobs::Owner& m_owner;
-    iData_set_spreadsheet* m_data_sheet = nullptr; // made by get_data_sheet, not owned
+    iData_set_spreadsheet* m_data_sheet = nullptr; // made by create_data_sheet, not owned
 };

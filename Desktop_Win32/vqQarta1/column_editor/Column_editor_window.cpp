@@ -65,12 +65,13 @@ END_MESSAGE_MAP()
 
 Column_editor_window::Column_editor_window(Column_editor& editor) : m_editor(editor) {
     // Each pane shows the table its knob makes.
-    m_column_knob = new Column_spreadsheet_knob(*this);
-    m_columns.take_table(static_cast<iTable_spreadsheet*>(m_column_knob->get_data_sheet()));
-    m_property_knob = new Property_spreadsheet_knob(*this);
-    m_properties.take_table(static_cast<iTable_spreadsheet*>(m_property_knob->get_data_sheet()));
+    m_column_knob =
+        editor.is_simple() ? new Simple_column_spreadsheet_knob(*this) : new Column_spreadsheet_knob(*this);
+    m_columns.take_table(static_cast<iTable_spreadsheet*>(m_column_knob->create_data_sheet()));
+    m_property_knob = new Property_spreadsheet_knob();
+    m_properties.take_table(static_cast<iTable_spreadsheet*>(m_property_knob->create_data_sheet()));
     m_template_knob = new Template_spreadsheet_knob(*this);
-    m_templates.take_table(static_cast<iTable_spreadsheet*>(m_template_knob->get_data_sheet()));
+    m_templates.take_table(static_cast<iTable_spreadsheet*>(m_template_knob->create_data_sheet()));
     m_columns.handlers().selected = [this](int c, int r) { on_column_selected(c, r); };
     attach_presenters();
 }
@@ -120,7 +121,7 @@ int Column_editor_window::OnCreate(LPCREATESTRUCT cs) {
     create_controls();
     fill_template_pane();
     fill_column_pane(-1, -1);
-    m_property_knob->list_column_properties(m_properties.data(), -1, -1);
+    m_property_knob->list_column_properties(m_properties.data(), nullptr, -1);
     m_properties.reloaded();
     RECT w;
     ::GetWindowRect(m_hWnd, &w);
@@ -364,16 +365,28 @@ void Column_editor_window::fill_template_pane() {
     run_at_once(m_templates, std::move(list));
 }
 
+void Column_editor_window::show_inserted_property_row() {
+    // The rows stay as they are; the new row below the current one becomes current.
+    auto list = std::make_unique<column_knobs::List_properties_command>();
+    list->refresh_flags = 0x38;
+    run_at_once(m_properties, std::move(list));
+}
+
 void Column_editor_window::relist_properties() {
     using L = Property_spreadsheet_knob::Listing;
     auto list = std::make_unique<column_knobs::List_properties_command>();
     switch (m_property_knob->listing()) {
     case L::column:
-        list->column = m_editor.preset().get_column(m_property_knob->listed_column());
+        // The column listed, while the preset still holds it.
+        for (int i = 0; i < m_editor.preset().get_columns_count(); ++i)
+            if (m_editor.preset().get_column(i) == m_property_knob->listed_column())
+                list->column = m_editor.preset().get_column(i);
         list->expression_set = m_property_knob->listed_set();
         break;
     case L::level:
-        list->tree_level = m_property_knob->listed_level();
+        for (int i = 0; i < m_editor.tree_levels().get_count(); ++i)
+            if (&m_editor.tree_levels()[i] == m_property_knob->listed_level())
+                list->tree_level = &m_editor.tree_levels()[i];
         break;
     case L::settings:
         list->general_settings = &m_editor.settings();
@@ -478,16 +491,30 @@ int Column_editor_window::selected_template_index() const {
                : -1;
 }
 
-void Column_editor_window::on_column_selected(int, int) {
-    // The column pane's knob has told the other panes what to list; they follow at once.
+void Column_editor_window::on_column_selected(int column, int row) {
+    // The column pane's knob has told the other panes what to list; they follow at once. The simple
+    // editor's knob tells no other table: the window shows the cell's column itself.
+    if (m_editor.is_simple())
+        list_properties_of_cell(column, row);
     run_posted_commands();
+}
+
+void Column_editor_window::list_properties_of_cell(int column, int row) {
+    auto list = std::make_unique<column_knobs::List_properties_command>();
+    list->column = m_editor.preset().get_column(row);
+    list->expression_set = std::max(column - 1, -1);
+    list->refresh_flags = 16;
+    run_at_once(m_properties, std::move(list));
 }
 
 void Column_editor_window::report_current_cell() {
     const iTable_spreadsheet& t = m_columns.data();
-    if (t.get_selected_row_index() >= 0)
-        m_column_knob->current_cell_changed(nullptr, std::max(t.get_selected_col_index(), 0),
-                                            t.get_selected_row_index());
+    if (t.get_selected_row_index() >= 0) {
+        const int column = std::max(t.get_selected_col_index(), 0);
+        m_column_knob->current_cell_changed(nullptr, column, t.get_selected_row_index());
+        if (m_editor.is_simple())
+            list_properties_of_cell(column, t.get_selected_row_index());
+    }
     run_posted_commands();
 }
 
@@ -756,6 +783,6 @@ void Column_editor_window::switch_orientation() {
     m_editor.set_layout(m_editor.get_layout() == 1 ? 2 : 1);
     fill_column_pane(-1, -1);
     fill_template_pane();
-    m_property_knob->list_column_properties(m_properties.data(), -1, -1);
+    m_property_knob->list_column_properties(m_properties.data(), nullptr, -1);
     m_properties.reloaded();
 }

@@ -100,6 +100,8 @@ public:
     int templates_content() const override { return m_templates_content; }
     void set_templates_content(int content) override { m_templates_content = content; }
     qType* root_type() override;
+    // The column editor builds with flag 0x80; the simple one when its own switch is on.
+    bool sets_build_flag() override { return !m_editor.is_simple() || m_flag_word != 0; }
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);
@@ -126,6 +128,10 @@ private:
     // Pane contents.
     void fill_column_pane(int select_column, int select_row);
     void fill_template_pane();
+    // The simple editor's property pane lists the column of the columns pane's cell (and its set).
+    void list_properties_of_cell(int column, int row);
+    // A row inserted into the properties table below the current one becomes current.
+    void show_inserted_property_row();
     // The property pane lists again what it lists, keeping its place.
     void relist_properties();
     // The commands the column pane's knob posted to the other panes are carried out at once.

@@ -100,7 +100,9 @@ public:
     }
     // A name picked or a row inserted leaves the property pane as it is, being edited.
     void post_property_changed(int, const Column_definition*, int, std::uint32_t flags) override {
-        if (flags != changed_name && flags != changed_rows)
+        if (flags == changed_rows)
+            w.show_inserted_property_row();
+        else if (flags != changed_name)
             w.relist_properties();
     }
     bool maps_rows_to_visible_columns() const override { return false; }
@@ -180,12 +182,18 @@ void Column_editor_window::attach_presenters() {
         m_property_presenter->commit_cell_value(c, r - m_properties.first_row(), v);
         return true;
     };
-    // Values are typed; a name is chosen only in the empty row at the end, to add a property.
+    // Values are typed; a name is chosen only in a row without one (Insert makes it), to add a property.
     m_properties.handlers().editable = [this](int c, int r) {
         const iTable_spreadsheet& t = m_properties.data();
         const bool blank = t.get_value(0, r).ToString().IsEmpty();
-        const bool own = c == 0 ? blank && r == t.get_table_rows_count() - 1 : !blank;
+        const bool own = c == 0 ? blank : !blank;
         return own && m_property_presenter->is_cell_editable(c, r - m_properties.first_row());
+    };
+    m_properties.handlers().insert = [this] {
+        if (m_property_knob->listing() == Property_spreadsheet_knob::Listing::nothing)
+            return false;
+        m_property_presenter->insert_command(Column_editor_presenter::command_insert_entry);
+        return true;
     };
     m_properties.handlers().toggled = [this](int c, int r) {
         m_property_presenter->toggle_cell_value(c, r - m_properties.first_row());

@@ -149,6 +149,19 @@ const Tree_data_item* Editor_sheet::row_record(std::int32_t row) {
     return data().get_row_entry(m_first + row);
 }
 
+std::uint8_t Editor_sheet::cell_type_of_row_kind(const Column_definition& column,
+                                                 const Tree_data_item* row) const {
+    Expression_definition set;
+    if (row && row->row_kind != 0 && column.get_expression_def(row->row_kind, 1, set))
+        return set.cell_type;
+    return 0;
+}
+
+std::int32_t Editor_sheet::row_icon(std::int32_t row) {
+    const iData_row* r = data().get_row(m_first + row);
+    return r ? r->get_icon() : 0;
+}
+
 variant Editor_sheet::cell_value(std::int32_t column, std::int32_t row) {
     return data().get_value(column, m_first + row);
 }
@@ -330,6 +343,8 @@ bool Editor_sheet::on_message(UINT msg, WPARAM wp, LPARAM lp) {
         m_table.on_mouse_move(point_of(lp), (wp & MK_LBUTTON) != 0);
         return true;
     case WM_KEYDOWN:
+        if (wp == VK_INSERT && m_handlers.insert && !m_table.is_editing() && m_handlers.insert())
+            return true;
         return m_table.on_key_down(static_cast<unsigned>(wp), key_state());
     case WM_CHAR:
         return m_table.on_char(static_cast<char32_t>(wp), key_state());

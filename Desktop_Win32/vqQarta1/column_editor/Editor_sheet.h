@@ -38,6 +38,8 @@ public:
         std::function<bool(int column, int row, Sheet_choice_request& request)> choices;
         // Ctrl+Alt+K; false: the pane has no support action.
         std::function<bool()> support;
+        // The Insert key, outside an edit; false: the pane inserts nothing.
+        std::function<bool()> insert;
     };
 
     Editor_sheet();
@@ -82,6 +84,11 @@ public:
     const Tree_data_item* row_record(std::int32_t row) override;
     std::int32_t row_height(std::int32_t) override { return row_height_units; }
     variant cell_value(std::int32_t column, std::int32_t row) override;
+    // The icon the table keeps for the row.
+    std::int32_t row_icon(std::int32_t row) override;
+    // A row of kind k shows its cells as the columns' expression set k says (a name and value table).
+    std::uint8_t cell_type_of_row_kind(const Column_definition& column,
+                                       const Tree_data_item* row) const override;
     std::string caption_text(std::int32_t column) override;
 
     // ---- what the table asks ----

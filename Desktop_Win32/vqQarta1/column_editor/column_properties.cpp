@@ -158,11 +158,20 @@ void set_column_expression_text(Column_definition& column, int set, int id, cons
 }
 
 variant Column_editor::get_column_property_by_name(const vq_string& name, int column, int set, int* kind) {
+    if (const Column_definition* c = m_preset.get_column(column))
+        return column_property_of(*c, name, set, kind);
+    if (kind)
+        *kind = value_plain;
+    return variant();
+}
+
+variant Column_editor::column_property_of(const Column_definition& column, const vq_string& name, int set,
+                                          int* kind) {
     if (kind)
         *kind = value_plain;
     const Column_property* p = find_property(name);
-    const Column_definition* c = m_preset.get_column(column);
-    if (!p || !c)
+    const Column_definition* c = &column;
+    if (!p)
         return variant();
     if (kind)
         *kind = p->kind;

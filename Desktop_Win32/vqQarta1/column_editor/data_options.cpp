@@ -23,7 +23,10 @@ enum Option : int {
 variant Column_editor::get_column_data_option_by_name(const vq_string& name, int level) {
     if (level < 0 || level >= m_levels.get_count())
         return variant();
-    const Tree_preview_item& t = m_levels[level];
+    return data_option_of(m_levels[level], name);
+}
+
+variant Column_editor::data_option_of(const Tree_preview_item& t, const vq_string& name) {
     switch (names::index_of(names::column_data_option_names, name)) {
     case expression_set_index:
         return variant(static_cast<long>(t.expression_set));

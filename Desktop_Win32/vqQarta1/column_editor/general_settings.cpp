@@ -88,6 +88,11 @@ void set_small(Settings& s, int id, std::uint16_t value) {
 } // namespace
 
 variant Column_editor::get_general_setting_by_name(const vq_string& name, int* kind) {
+    return general_setting_of(settings(), name, kind);
+}
+
+variant Column_editor::general_setting_of(General_spreadsheet_presentation_settings& s, const vq_string& name,
+                                          int* kind) {
     if (kind)
         *kind = value_plain;
     const int id = names::index_of(names::general_setting_names, name);
@@ -98,7 +103,6 @@ variant Column_editor::get_general_setting_by_name(const vq_string& name, int* k
         return variant();
     if (kind)
         *kind = setting.kind;
-    Settings& s = settings();
     const Expression_definition* def = s.find_expression_def(0, id);
     switch (setting.storage) {
     case Storage::unhandled:

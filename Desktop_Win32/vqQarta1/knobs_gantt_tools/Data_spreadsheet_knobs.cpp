@@ -180,7 +180,7 @@ Data_spreadsheet_container_knob::graphics_info(const Tree_data_item& entry) cons
 
 Spreadsheet_manipulator_knob* Data_spreadsheet_gantt_knob::make(Presentation_contract& contract,
                                                                 iData_set_spreadsheet* sheet) {
-    return new (std::nothrow) Data_spreadsheet_gantt_knob(contract.get_knob_option(), sheet);
+    return new (std::nothrow) Data_spreadsheet_gantt_knob(contract.get_owner(), sheet);
 }
 
 std::int32_t Data_spreadsheet_gantt_knob::prepare_presentation(std::int32_t, qItem* presented,
@@ -258,7 +258,7 @@ std::int32_t Data_spreadsheet_gantt_knob::show_row_graphics_below(Tree_data_item
 
 Spreadsheet_manipulator_knob* Data_spreadsheet_graphic_knob::make(Presentation_contract& contract,
                                                                   iData_set_spreadsheet* sheet) {
-    return new (std::nothrow) Data_spreadsheet_graphic_knob(contract.get_knob_option(), sheet);
+    return new (std::nothrow) Data_spreadsheet_graphic_knob(contract.get_owner(), sheet);
 }
 
 std::int32_t Data_spreadsheet_graphic_knob::show_row_graphics(Tree_data_item& entry, std::int32_t y) {
@@ -343,17 +343,11 @@ Data_spreadsheet_vorel_speed_profile_knob::Data_spreadsheet_vorel_speed_profile_
         m_sheet = sheet;
 }
 
-std::unique_ptr<Column_preset_definition>
-Data_spreadsheet_vorel_speed_profile_knob::build_column_preset(std::int32_t, const vq_string& signature_text,
-                                                               const std::array<std::int32_t, 4>&,
-                                                               Presentation_contract* contract) {
-    if (signature_text.IsEmpty() || !contract || m_building)
+std::unique_ptr<Column_preset_definition> Data_spreadsheet_vorel_speed_profile_knob::build_column_preset(
+    qItem* presented, const vq_string& parameter_text, const std::array<std::int32_t, 4>&,
+    Presentation_contract* contract) {
+    if (parameter_text.IsEmpty() || !contract || m_building)
         return nullptr;
-    // A sheet of an item's collection presents the item that owns it.
-    qItem* presented = contract->get_source().GetItem();
-    if (!presented)
-        if (qCollection* collection = contract->get_source_collection())
-            presented = collection->get_owner();
     if (!presented || presented->is_deleted())
         return nullptr;
     // The object's own script writes the columns; `self` is bound, nothing is spliced into the text.

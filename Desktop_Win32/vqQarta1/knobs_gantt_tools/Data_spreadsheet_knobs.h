@@ -82,7 +82,7 @@ class Data_spreadsheet_container_knob : public Spreadsheet_manipulator_knob, pub
 public:
     Data_spreadsheet_container_knob(std::int32_t owner, iData_set_spreadsheet* sheet);
     ~Data_spreadsheet_container_knob() override;
-    void set_knob_option(std::int32_t owner) override { m_owner = owner; }
+    void set_owner(std::int32_t owner) override { m_owner = owner; }
     void attach_contract(Presentation_contract* contract) override;
     void set_graphics_cells(Sheet_graphics_cells* cells) noexcept override { m_graphics = cells; }
 
@@ -152,8 +152,8 @@ public:
 
 // A "SpeedProfile" sheet's columns come from the presented object: its type's SetupInitialColumns()
 // writes them into the presentation, and the knob hands back the preset found there (a default first,
-// else the active one). Null without a knob parameter text or a presented item: the contract's source
-// item, or the owner of the collection it shows.
+// else the active one). Null without a knob parameter text or a presented item (the resolver passes the
+// contract's source item, or the owner of the collection it shows).
 class Data_spreadsheet_vorel_speed_profile_knob final : public Spreadsheet_manipulator_knob {
 public:
     static constexpr const char* extension_class = "SpeedProfile";
@@ -161,7 +161,7 @@ public:
 
     explicit Data_spreadsheet_vorel_speed_profile_knob(iData_set_spreadsheet* sheet);
     std::unique_ptr<Column_preset_definition>
-    build_column_preset(std::int32_t knob_parameter, const vq_string& signature_text,
+    build_column_preset(qItem* presented, const vq_string& parameter_text,
                         const std::array<std::int32_t, 4>& view_rect,
                         Presentation_contract* contract) override;
 

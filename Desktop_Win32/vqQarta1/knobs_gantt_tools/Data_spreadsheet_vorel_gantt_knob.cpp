@@ -13,11 +13,16 @@
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/script_error.h"
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -270,6 +275,67 @@ void Data_spreadsheet_vorel_gantt_knob::row_band_event(long code, std::int32_t y
         row_band_event(code, index, at);
     else
         row_band_event(code, at, 0);
+}
+
+namespace {
+
+kernel::script::Value script_value_of(qItem* item) {
+    return item ? kernel::script::Value::from_object(kernel::binding::item_object(item))
+                : kernel::script::Value();
+}
+
+// A script's answer taken as an item: a number is an item's handle, an object the item it stands for.
+qItem* item_of_script_value(const kernel::script::Value& value) {
+    qItem* item = nullptr;
+    if (value.is_numeric())
+        item = qItem::from_handle(static_cast<kernel::handle_t>(kernel::script::to_long(value)));
+    else if (kernel::script::Script_object* object = value.object())
+        item = kernel::binding::object_item(object);
+    return item && !item->is_deleted() ? item : nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<Column_preset_definition>
+Data_spreadsheet_vorel_gantt_knob::build_column_preset(qItem* presented, const vq_string& parameter_text,
+                                                       const std::array<std::int32_t, 4>&,
+                                                       Presentation_contract* contract) {
+    if (parameter_text.IsEmpty() || !contract || m_building || !presented || presented->is_deleted())
+        return nullptr;
+    const struct Building {
+        bool& on;
+        explicit Building(bool& flag) : on(flag) { on = true; }
+        ~Building() { on = false; }
+    } building(m_building);
+    // The scripts run with `self` bound; nothing is spliced into their texts.
+    const std::string data_object_script =
+        m_data_object_script.IsEmpty() ? std::string(default_data_object_script) : m_data_object_script.str();
+    try {
+        Qarta_vm_commander vm;
+        qItem* data_object =
+            item_of_script_value(vm.evaluate_ui(data_object_script, script_value_of(presented)));
+        if (!data_object)
+            return nullptr;
+        (void)vm.evaluate(setup_columns_script, script_value_of(data_object), 0x21);
+        m_error.clear();
+    } catch (const basic_exeption& e) {
+        m_error = e.text();
+    } catch (const std::exception& e) {
+        m_error = e.what();
+    }
+    Presentation_resolver resolver(contract);
+    Presentation_header* header = resolver.get_presentation_header();
+    if (!header)
+        return nullptr;
+    using CPD = Column_preset_definition;
+    const CPD::Key key = CPD::presentation_key();
+    const CPD* found = header->get_component<CPD>(CPD::type, key);
+    if (!found)
+        found = header->activate_saved<CPD>(CPD::type, key);
+    if (!found)
+        return nullptr;
+    std::unique_ptr<Presentation_component> copy = found->clone_component();
+    return std::unique_ptr<CPD>(static_cast<CPD*>(copy.release()));
 }
 
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_added_on_top(const tIndex_position& entry, std::int32_t y,

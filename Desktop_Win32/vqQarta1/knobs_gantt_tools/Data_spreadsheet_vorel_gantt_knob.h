@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 class Data_set_spreadsheet_presenter_with_sensors;
@@ -41,6 +42,16 @@ public:
     static void register_maker();
 
     vq_string get_text() override { return m_presentation_name; }
+    // The columns the presented object's Gantt data object sets up ("self.SetupInitialColumns()"): the
+    // header's active preset, activated from a kept default when it has none. Null with an empty
+    // parameter text (no script runs) or when the data-object script gives no item.
+    static constexpr const char* setup_columns_script = "self.SetupInitialColumns()";
+    std::unique_ptr<Column_preset_definition>
+    build_column_preset(qItem* presented, const vq_string& parameter_text,
+                        const std::array<std::int32_t, 4>& view_rect,
+                        Presentation_contract* contract) override;
+    // The last script error of a column setup; empty when it ran through.
+    const std::string& last_error() const noexcept { return m_error; }
     // The table taking up the presentation: its data sheet is the one the knob works with.
     void attach_contract(Presentation_contract* contract) override;
     const vq_string& data_object_script() const noexcept { return m_data_object_script; }
@@ -162,4 +173,6 @@ private:
     std::uint64_t m_links_stamp = 0;       // the kernel's change stamp at the last look at the links
     std::vector<std::uint32_t> m_reselect; // the rows to select again after the next update
     Group_attributes_source* m_group_attributes = nullptr; // the sheet's; not owned
+    std::string m_error;
+    bool m_building = false; // a setup script that asks for the columns again gets none
 };

@@ -28,6 +28,13 @@ template <class Below> int sorted_lower_bound(int count, Below below) {
     return below(low) ? high : low;
 }
 
+// The element at the index (a preset's column definition); null when the array has no storage. Callers
+// pass only indices below the count.
+template <class T> T* element_at(dynamic_array<T>& array, int index) noexcept {
+    T* data = array.get_data();
+    return data ? data + index : nullptr;
+}
+
 // The lower bound by type code in types sorted by code (as the kernel lists them); the caller checks
 // the code at the index, as a key past every code answers the last index.
 int type_array_lower_bound(const std::vector<qType*>& types, std::uint32_t key);

@@ -75,16 +75,17 @@ Column_preset_definition* Presentation_resolver::get_column_preset() {
     }
     k.m_request.set(request_named_column_preset, false);
     k.m_request.set(request_rebuild_column_preset, false);
-    if (!preset)
-        if (Spreadsheet_manipulator_knob* knob = get_knob())
-            if (auto built =
-                    knob->build_column_preset(k.m_nKnobParameter, k.m_strSignature, k.m_viewRect, &k)) {
-                built->set_key(key);
-                preset = file(h, std::move(built));
-            }
+    // Neither the header nor a named presentation gives one: the knob may build it.
     if (!preset && get_named_presentation())
         if (CPD* adopted = adopt_named_column_presets())
             preset = file(h, clone_as(*adopted));
+    if (!preset)
+        if (Spreadsheet_manipulator_knob* knob = get_knob())
+            if (auto built =
+                    knob->build_column_preset(presented_object(), k.m_strSignature, k.m_viewRect, &k)) {
+                built->set_key(key);
+                preset = file(h, std::move(built));
+            }
     if (!preset) {
         // Built: from what the collector collects, else from the element type's properties.
         if (get_source_kind() != contract_source_kind_none)

@@ -46,10 +46,10 @@ void Presentation_contract::set_view_area(User_assistance_interface* object, std
     m_viewRect = rect;
 }
 
-void Presentation_contract::set_knob_option(std::int32_t option) {
-    m_nKnobOption = option;
+void Presentation_contract::set_owner(std::int32_t owner) {
+    m_nOwner = owner;
     if (m_knob)
-        m_knob->set_knob_option(option);
+        m_knob->set_owner(owner);
 }
 
 void Presentation_contract::request_refresh(std::uint32_t request) noexcept {

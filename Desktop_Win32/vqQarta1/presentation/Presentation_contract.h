@@ -188,7 +188,8 @@ public:
     void set_data_sheet(iData_set_spreadsheet* sheet);
     void set_presenter(void* presenter) noexcept { m_pPresenter = presenter; }
     void set_index_set_observer(const void* observer) noexcept { m_pIndexSetObserver = observer; }
-    void set_knob_option(std::int32_t option);
+    // The owner word (kept, and passed on to the attached knob's `set_owner`).
+    void set_owner(std::int32_t owner);
     void set_column_build_option(std::int32_t option) noexcept { m_nColumnBuildOption = option; }
     // A column preset made elsewhere and kept there (a popup's ready parts): used as it is, not copied.
     void set_column_preset(Column_preset_definition* preset) noexcept { m_pColumnPreset = preset; }
@@ -271,7 +272,7 @@ public:
     bool has_footer_graphics() const noexcept { return m_nFooterGraphics != 0; }
     const std::array<std::int32_t, 2>& get_layout_words() const noexcept { return m_layoutWords; }
     const std::array<std::int32_t, 2>& get_measured_extent() const noexcept { return m_measured; }
-    std::int32_t get_knob_option() const noexcept { return m_nKnobOption; }
+    std::int32_t get_owner() const noexcept { return m_nOwner; }
     std::uint32_t get_drawing_mask_value() const noexcept { return m_nDrawingMask; }
     std::int32_t get_select_item() const noexcept { return m_nSelectItem; }
     const vq_string& get_select_text() const noexcept { return m_strSelectText; }
@@ -338,7 +339,7 @@ private:
     std::uint32_t m_nDrawingMask = 0;
     qType* m_pSourceType = nullptr;
     vq_string m_strOptionsSource;
-    std::int32_t m_nKnobOption = 0;
+    std::int32_t m_nOwner = 0;
     bool m_bForceSynchronous = false;
     vq_string m_strCondition;
     std::uint8_t m_nConditionValue = 0;

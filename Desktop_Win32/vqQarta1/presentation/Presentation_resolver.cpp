@@ -218,7 +218,7 @@ iData_set_spreadsheet* Presentation_resolver::get_data_sheet() {
     if (k.m_dataSheet)
         return k.m_dataSheet.get();
     if (k.m_knob)
-        if (iData_set_spreadsheet* sheet = k.m_knob->get_data_sheet()) {
+        if (iData_set_spreadsheet* sheet = k.m_knob->create_data_sheet()) {
             k.m_dataSheet = sheet;
             return sheet;
         }
@@ -253,6 +253,15 @@ qItem* Presentation_resolver::source_item() const {
     return item_of_source(c().m_source);
 }
 
+qItem* Presentation_resolver::presented_object() const {
+    if (qItem* item = source_item())
+        return item->is_deleted() ? nullptr : item;
+    // A sheet of an item's collection presents the item that owns it.
+    qCollection* collection = c().get_source_collection();
+    qItem* owner = collection ? collection->get_owner() : nullptr;
+    return owner && !owner->is_deleted() ? owner : nullptr;
+}
+
 std::uint16_t Presentation_resolver::resolve_source_kind() {
     Presentation_contract& k = c();
     if (qCollection* collection = k.get_source_collection()) {
@@ -269,7 +278,7 @@ std::uint16_t Presentation_resolver::resolve_source_kind() {
         k.m_descriptor = d;
         k.m_nSourceKind = owner ? source_kind_owned_collection : source_kind_unowned_collection;
         if (k.m_knob)
-            k.m_knob->on_source_resolved(k.m_nSourceKind, &k.m_descriptor, k.m_nKnobParameter);
+            k.m_knob->source_resolved(k.m_nSourceKind, &k.m_descriptor, k.m_nKnobParameter);
         return k.m_nSourceKind;
     }
     qItem* item = source_item();

@@ -243,6 +243,9 @@ private:
     std::uint16_t resolve_source_kind();
     // The item the source names (a reference, or a text or number of an item's whole id).
     qItem* source_item() const;
+    // What the presentation presents: the source's item, else the owner of the source collection; null
+    // when neither is there (or it was deleted).
+    qItem* presented_object() const;
     // Files a component into a header as its active one; the header owns it.
     template <class T> static T* file(Presentation_header* header, std::unique_ptr<T> component) {
         if (!header || !component)

@@ -13,25 +13,24 @@ Spreadsheet_manipulator_knob::~Spreadsheet_manipulator_knob() = default;
 
 using K = Spreadsheet_manipulator_knob;
 
-void K::set_knob_option(std::int32_t) {}
+void K::set_owner(std::int32_t) {}
 void K::attach_contract(Presentation_contract*) {}
-std::int32_t K::prepare_presentation(std::int32_t word, qItem*, const vq_string&) {
-    return word;
+std::int32_t K::prepare_presentation(std::int32_t, qItem*, const vq_string&) {
+    return 0;
 }
-void K::on_source_resolved(std::uint16_t, const Source_descriptor*, std::int32_t) {}
+void K::source_resolved(std::uint16_t, const Source_descriptor*, std::int32_t) {}
 
 std::unique_ptr<Auto_collector_instructions>
 K::build_collector_instructions(const variant&, std::uint16_t, const Source_descriptor*, std::int32_t) {
     return nullptr;
 }
 
-std::unique_ptr<Column_preset_definition> K::build_column_preset(std::int32_t, const vq_string&,
-                                                                 const std::array<std::int32_t, 4>&,
-                                                                 Presentation_contract*) {
+std::unique_ptr<Column_preset_definition>
+K::build_column_preset(qItem*, const vq_string&, const std::array<std::int32_t, 4>&, Presentation_contract*) {
     return nullptr;
 }
 
-iData_set_spreadsheet* K::get_data_sheet() {
+iData_set_spreadsheet* K::create_data_sheet() {
     return nullptr;
 }
 void K::set_target_item(qItem*) {}

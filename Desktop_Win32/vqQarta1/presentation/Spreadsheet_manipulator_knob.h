@@ -31,31 +31,14 @@ public:
     static constexpr std::int32_t default_row_height = 450;
 
     Spreadsheet_manipulator_knob() = default;
+    // The holder that lets the knob go deletes it; the last counted reference frees it.
     ~Spreadsheet_manipulator_knob() override;
 
-    // ---- the contract and the resolver ----
-    // The contract's owner word, each time it is set.
-    virtual void set_knob_option(std::int32_t option);
+    // The operations in the order of their slots.
+    // The contract's owner word, each time it is set (a sheet's table: its graphics containers).
+    virtual void set_owner(std::int32_t owner);
     // The table that takes up the presentation hands over the contract it serves.
     virtual void attach_contract(Presentation_contract* contract);
-    // A view's own preparation of what it presents; the word comes back when the knob has none.
-    virtual std::int32_t prepare_presentation(std::int32_t word, qItem* presented, const vq_string& name);
-    virtual void on_source_resolved(std::uint16_t source_kind, const Source_descriptor* descriptor,
-                                    std::int32_t knob_parameter);
-    // The caller files what is built into the presentation header; null: the saved ones are used.
-    virtual std::unique_ptr<Auto_collector_instructions>
-    build_collector_instructions(const variant& source, std::uint16_t source_kind,
-                                 const Source_descriptor* descriptor, std::int32_t knob_parameter);
-    virtual std::unique_ptr<Column_preset_definition>
-    build_column_preset(std::int32_t knob_parameter, const vq_string& signature_text,
-                        const std::array<std::int32_t, 4>& view_rect, Presentation_contract* contract);
-    // A sheet of the knob's own making (it puts itself into it); null: the resolver makes a plain one.
-    virtual iData_set_spreadsheet* get_data_sheet();
-    virtual void set_target_item(qItem* item);
-    // The holder's action on a row's selection (an expression; empty: none).
-    virtual void set_row_select_action(const vq_string& expression);
-    virtual void set_host_data(void* data);
-    virtual vq_string get_text();
 
     // ---- rows of the presenter's data window ----
     // The height operations answer the height the knob wants; the presenter takes the larger of it and
@@ -78,17 +61,47 @@ public:
     // The current cell's row slot (null outside the window), column and row.
     virtual std::int32_t current_cell_changed(const Data_window_row* slot, std::int32_t column,
                                               std::int32_t row);
-    virtual std::int32_t entry_changed(const tIndex_position& entry, std::int32_t flag);
-    virtual void rows_refreshed();
-    // The presenter lets go of the entry's row for good (it closes or goes); flag 1.
-    virtual std::int32_t release_entry(const tIndex_position& entry, std::int32_t flag);
-    virtual std::int32_t sub_rows_changed(const tIndex_position& entry, std::int32_t flag);
-    // Extend 0 for the first entry of a selection, 1 for each further one.
-    virtual bool entry_selected(const tIndex_position& entry, std::int32_t extend);
 
-    // ---- redraws and updates ----
+    // ---- the contract and the resolver ----
+    // A view's own preparation of what it presents; 0 from a knob that has none.
+    virtual std::int32_t prepare_presentation(std::int32_t word, qItem* presented, const vq_string& name);
+    virtual void source_resolved(std::uint16_t source_kind, const Source_descriptor* descriptor,
+                                 std::int32_t knob_parameter);
+    // The caller files what is built into the presentation header; null: the saved ones are used.
+    virtual std::unique_ptr<Auto_collector_instructions>
+    build_collector_instructions(const variant& source, std::uint16_t source_kind,
+                                 const Source_descriptor* descriptor, std::int32_t knob_parameter);
+    // The presented object (the source's item, or the owner of the source collection; null: none), the
+    // contract's knob parameter text, a copy of its view rectangle and the contract.
+    virtual std::unique_ptr<Column_preset_definition>
+    build_column_preset(qItem* presented, const vq_string& parameter_text,
+                        const std::array<std::int32_t, 4>& view_rect, Presentation_contract* contract);
+    // The frame's sensor value; nonzero when the knob took it.
+    virtual std::int32_t handle_sensor_value(Presentation_contract* contract, const variant& value);
+    // A sheet of the knob's own making (it puts itself into it); null: the resolver makes a plain one.
+    virtual iData_set_spreadsheet* create_data_sheet();
+    // The frame's pending update commands; nonzero when the knob carried them out (it takes them off
+    // the list).
+    virtual std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
+                                        User_assistance_interface* frame, std::int32_t word);
+    // The item the host binds as "Target", then a pointer into the host's data.
+    virtual void set_target_item(qItem* item);
+    virtual void set_host_data(void* data);
+    virtual vq_string get_text();
+
+    // ---- redraws and selection ----
     virtual void lock_refresh(std::uint32_t flags);
     virtual void unlock_refresh(std::uint32_t flags);
+    // Extend 0 for the first entry of a selection, 1 for each further one.
+    virtual bool entry_selected(const tIndex_position& entry, std::int32_t extend);
+    virtual std::int32_t entry_changed(const tIndex_position& entry, std::int32_t flag);
+    virtual void rows_refreshed();
+    virtual std::int32_t sub_rows_changed(const tIndex_position& entry, std::int32_t flag);
+
+    // Behind the slots above: the holder's action on a row's selection (an expression; empty: none),
+    // and the presenter letting go of an entry's row for good (it closes or goes; flag 1).
+    virtual void set_row_select_action(const vq_string& expression);
+    virtual std::int32_t release_entry(const tIndex_position& entry, std::int32_t flag);
 
     // What an update context tells the knob, under the names the context gives them: a batch of
     // changes starts and ends, a loaded row was updated (moved by the inserted rows' length), the
@@ -102,12 +115,6 @@ public:
     std::int32_t on_active_cell_changed(const Data_window_row* slot, std::int32_t column, std::int32_t row) {
         return current_cell_changed(slot, column, row);
     }
-    // The frame's sensor value; nonzero when the knob took it.
-    virtual std::int32_t handle_sensor_value(Presentation_contract* contract, const variant& value);
-    // The frame's pending update commands; nonzero when the knob carried them out (it takes them off
-    // the list).
-    virtual std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
-                                        User_assistance_interface* frame, std::int32_t word);
 };
 
 // What a knob of an extension class is made from: the contract it serves (its data sheet, settings

@@ -12,6 +12,7 @@
 #include "presentation/Open_combo_presentation.h"
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
+#include "presentation/Spreadsheet_manipulator_knob.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
 #include "vqkernel/qItem.h"
@@ -177,7 +178,7 @@ bool Open_combo_frame::build_contract(Open_combo_request& request) {
     if (name.IsEmpty())
         name = request.second_text;
     k.set_knob_parameter_text(name);
-    k.set_knob_option(0);
+    k.set_owner(0);
     k.set_combo_column_texts({request.presentation_texts[0], request.presentation_texts[1],
                               request.presentation_texts[2], request.presentation_texts[3]});
     // The rows are of the collection's element type.
@@ -334,6 +335,19 @@ void Open_combo_frame::refresh_content(Open_combo_request& request) {
     }
     if (m_content && request.current_item != nullptr)
         m_content->presenter->select_item(request.current_item);
+}
+
+long Open_combo_frame::update_content(long code, Update_content_commands* commands) {
+    if (Presentation_contract* k = contract())
+        if (Spreadsheet_manipulator_knob* knob = k->get_knob())
+            if (knob->update_content(static_cast<std::uint32_t>(code), commands, this, 0) != 0)
+                return 1;
+    if (commands)
+        while (commands->take_first()) {
+        }
+    if (GetSafeHwnd())
+        Invalidate(FALSE);
+    return 0;
 }
 
 std::int32_t Open_combo_frame::row_count() const {

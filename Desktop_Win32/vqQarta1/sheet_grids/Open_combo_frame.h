@@ -60,6 +60,10 @@ public:
     // preset and sheet. Writes the popup's size and the content's size (HIMETRIC) into the request and
     // lights its current item.
     void refresh_content(Open_combo_request& request) override;
+    // An update request for the popup: the presentation's knob carries it out first (1); otherwise the
+    // list is drawn again.
+    long update_content(long code, Update_content_commands* commands) override;
+    using Common_wnd::update_content;
     bool build_contract(Open_combo_request& request);
     bool build_contract_from_ready_parts(Open_combo_request& request);
     bool refresh_contract(Open_combo_request& request);

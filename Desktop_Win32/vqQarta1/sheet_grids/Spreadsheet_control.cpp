@@ -89,7 +89,11 @@ std::string Spreadsheet_control::event_expression(const std::string& name) {
 
 void Spreadsheet_control::on_data_server_changed(CFitServer* server, long a, long b) {
     CFitDlgControl::on_data_server_changed(server, a, b);
-    Rebind();
+    // The item the control's data server now shows: the presentation's knob may take it; otherwise the
+    // control opens the sheet afresh over that item's collection.
+    qItem* item = server ? server->GetServerItem() : nullptr;
+    if (report_sensor_value(item ? variant(item) : variant()) == 0)
+        Rebind();
 }
 
 bool Spreadsheet_control::can_start_row_drag() {

@@ -873,6 +873,9 @@ void Data_set_spreadsheet_presenter_with_sensors::load_row(Context& c, const tIn
     row.height = h;
     bind_row_sensors(in_front ? 0 : m_window->count() - 1, *e);
     c.l()[L::content_length] += h;
+    // A row in front stands above those the knob placed: it hears the row's height as a move up.
+    if (in_front && c.ctx.knob)
+        c.ctx.knob->row_refreshed(entry, 0, -h);
     if (in_front)
         c.l()[L::scroll_origin] += h;
     c.l().compute_extents();
@@ -1773,6 +1776,16 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::change_row_height(Cont
     const std::int32_t h = std::max(0, height);
     const std::int32_t h0 = r.height;
     r.height = h;
+    // The knob hears of the row's new height, then of each filled row below, moved by the change.
+    if (Spreadsheet_manipulator_knob* k = c.ctx.knob) {
+        std::int32_t at = 0;
+        while (at < m_window->count() && m_window->get_row(at) != &r)
+            ++at;
+        k->row_shifted(at, h);
+        for (std::int32_t i = at + 1; h != h0 && i < m_window->count(); ++i)
+            if (const Data_window_row* below = m_window->get_row(i); below && below->is_filled())
+                k->row_refreshed(below->position, i, h - h0);
+    }
     if (Item* e = record_of(r.position))
         e->height = static_cast<std::uint16_t>(std::min(h / 10, 0xFFFF));
     if (h0 != 0) {

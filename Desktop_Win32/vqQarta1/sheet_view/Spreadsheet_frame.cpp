@@ -356,6 +356,15 @@ long Spreadsheet_frame::update_content(long code, Update_content_commands* comma
     return run_frame_update_batch(batch, static_cast<std::uint32_t>(code), actions);
 }
 
+long Spreadsheet_frame::report_sensor_value(const variant& value) {
+    if (m_open && m_open->contract)
+        if (Spreadsheet_manipulator_knob* knob = m_open->contract->get_knob())
+            if (knob->handle_sensor_value(m_open->contract.get(), value) != 0)
+                return 1;
+    (void)update_content(code_sensor_update, nullptr);
+    return 0;
+}
+
 long Spreadsheet_frame::update_content(long code, long value1, long, h_target* target, int) {
     if (code != 0 || value1 != loading_refresh || !m_open)
         return 0;
@@ -996,6 +1005,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     attachment.first_showing = first_showing;
     attachment.has_parameters = true;
     attachment.row_select_action = m_row_select_action;
+    attachment.host_data = this;
     attachment.tool_call = [this] { return tool_call(); };
     m_table.attach_presentation(*m_open->contract.get(), *m_open->resolver, attachment);
     Sheet_paint_settings& settings = m_table.settings();

@@ -18,6 +18,7 @@
 #include "figura/Scrollbar.h"
 #include "mfc/afx_wnd.h"
 #include "vqcore/update_request.h"
+#include "vqcore/variant.h"
 #include "win32/gdi_scoped.h"
 
 #include <cstdint>
@@ -79,6 +80,10 @@ public:
     // collected so far, and the rows are shown once the worker is done.
     long update_content(long code, long value1, long value2, h_target* target, int flag) override;
     enum : long { loading_refresh = 1 };
+    // A value the frame's sensor reports: the presentation's knob may take it (1); else the frame carries
+    // out its own update with the sensor code (0), and its holder what the value asks of it.
+    static constexpr long code_sensor_update = 8195;
+    long report_sensor_value(const variant& value);
     static constexpr int loading_report_ms = 2000;
     // Rows the data-set worker has collected for the sheet so far; -1 while no collection runs.
     int rows_being_collected() const;

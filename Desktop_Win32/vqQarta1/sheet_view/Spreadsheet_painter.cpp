@@ -89,6 +89,11 @@ bool Sheet_paint_source::is_fixed_kind() const {
     return false;
 }
 
+std::uint8_t Sheet_paint_source::cell_type_of_row_kind(const Column_definition&,
+                                                       const Tree_data_item*) const {
+    return 0;
+}
+
 HICON Sheet_paint_source::cell_icon(std::int32_t, std::int32_t) {
     return nullptr;
 }
@@ -872,6 +877,8 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
     if (type == cell_graphics)
         return false; // the graphics container draws it
     const Tree_data_item* rec = m_source.row_record(row);
+    if (const std::uint8_t by_kind = m_source.cell_type_of_row_kind(*def, rec))
+        type = by_kind;
     if (rec && (rec->flags2 & Tree_data_item::flag2_headline_band) && type != cell_ribbon)
         return false;
     m_cell_column = column;

@@ -93,6 +93,10 @@ public:
     // Whether the sheet is of fixed kind: its tree text then starts right after the node unless the
     // column shows icons.
     virtual bool is_fixed_kind() const;
+    // The cell type a row's kind chooses for a source whose rows take their cells' expression set by
+    // their kind (a name and value table); 0: the column's own type.
+    virtual std::uint8_t cell_type_of_row_kind(const Column_definition& column,
+                                               const Tree_data_item* row) const;
     // The colour of the column's colour interval holding the number; false when none holds it.
     virtual bool interval_colour(std::int32_t column, std::int32_t row, long number, COLORREF& colour);
     // The caption of a column's header cell.

@@ -318,6 +318,7 @@ std::int32_t Spreadsheet_table::attach_presentation(Presentation_contract& contr
                                    : flags & ~std::uint32_t{iData_set_spreadsheet::selection_8});
     if (Spreadsheet_manipulator_knob* knob = resolver.get_attached_knob(); knob && a.has_parameters) {
         knob->set_target_item(a.target);
+        knob->set_host_data(a.host_data);
         knob->set_row_select_action(vq_string(a.row_select_action.c_str()));
     }
     if (!a.multi_select.empty())
@@ -613,6 +614,9 @@ std::uint8_t Spreadsheet_table::effective_cell_type(std::int32_t column, std::in
     const Column_definition* d = m_source ? m_source->column(column) : nullptr;
     if (!d)
         return 0;
+    if (row >= 0 && row < m_source->row_count())
+        if (const std::uint8_t by_kind = m_source->cell_type_of_row_kind(*d, m_source->row_record(row)))
+            return by_kind;
     // A column whose expression sets bring their own cell types takes, on a loaded row, the type of
     // the set written for the row's item type.
     if ((d->get_flags() & Column_definition::flag_mixed_cell_types) && row >= 0 &&

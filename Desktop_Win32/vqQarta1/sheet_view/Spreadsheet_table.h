@@ -204,6 +204,8 @@ public:
         // knob gets the target item and the action.
         bool has_parameters = false;
         std::string row_select_action;
+        // The host's own data, handed to the knob right after the target item.
+        void* host_data = nullptr;
         std::function<Table_tool_scripts::Call()> tool_call;
     };
     // Shows the contract's presentation: the sheet's option bits, the first set-up and attach tool

@@ -39,12 +39,18 @@ int iTable_spreadsheet::add_column(const std::string& name, const vq_string& cap
     if (position < 0 || position > count)
         position = count;
     Column_definition column(count + 1, caption, width, static_cast<std::uint8_t>(cell_type));
-    column.set_flags(flags);
     m_preset.columns().insert_at(column, position);
     m_names.insert(m_names.begin() + position, name);
+    m_column_flags.insert(m_column_flags.begin() + position, flags);
     for (auto& row : m_rows)
         row->insert_property(position);
     return position;
+}
+
+std::uint32_t iTable_spreadsheet::get_column_flags(int column) const noexcept {
+    return column >= 0 && column < get_table_columns_count()
+               ? m_column_flags[static_cast<std::size_t>(column)]
+               : 0;
 }
 
 int iTable_spreadsheet::find_column(const std::string& name) const noexcept {
@@ -98,6 +104,7 @@ void iTable_spreadsheet::remove_all() {
     clear();
     m_preset.columns().remove_all();
     m_names.clear();
+    m_column_flags.clear();
 }
 
 iData_row* iTable_spreadsheet::get_row(int row) const noexcept {

@@ -28,9 +28,13 @@ public:
     bool set_property(int no, const variant& value);
     // An empty value before `no` (clamped to the row).
     void insert_property(int no);
+    // The icon number the row shows beside its tree text; 0 for none.
+    std::int32_t get_icon() const noexcept { return m_icon; }
+    void set_icon(std::int32_t icon) noexcept { m_icon = icon; }
 
 private:
     std::vector<variant> m_properties;
+    std::int32_t m_icon = 0;
 };
 
 class iTable_spreadsheet : public iData_set_spreadsheet {
@@ -39,10 +43,13 @@ public:
     ~iTable_spreadsheet() override;
 
     // A column of the table's preset at `position` (-1 appends); its index. The name finds it again;
-    // every row gains an empty value for it.
+    // every row gains an empty value for it. The flags are the table's word for the column, kept beside
+    // it (the column's definition keeps its own flags clear).
     int add_column(const std::string& name, const vq_string& caption, int width, int cell_type,
                    std::uint32_t flags = 0, int position = -1);
     int get_table_columns_count() const noexcept { return static_cast<int>(m_names.size()); }
+    // The flags the column was added with; 0 outside the table.
+    std::uint32_t get_column_flags(int column) const noexcept;
     // -1 for an unknown name.
     int find_column(const std::string& name) const noexcept;
     Column_preset_definition& get_column_preset() noexcept { return m_preset; }
@@ -73,6 +80,7 @@ public:
 private:
     Column_preset_definition m_preset;
     std::vector<std::string> m_names;
+    std::vector<std::uint32_t> m_column_flags; // by column, as added
     std::vector<ipointer<iData_row>> m_rows; // in the order of the tree rows
     int m_selected_row = -1;
     int m_selected_col = -1;

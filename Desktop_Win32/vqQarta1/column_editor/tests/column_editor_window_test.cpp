@@ -170,17 +170,16 @@ TEST_F(ColumnEditorWindow, TheLastColumnIsNotDeleted) {
 }
 
 TEST_F(ColumnEditorWindow, ThePropertyPaneListsWhatIsSetAndAddsWhatIsChosen) {
-    // What differs from the defaults, then an empty row to add a property: the expression cell lists
-    // the column's source expression too, the caption cell only the column itself.
+    // What differs from the defaults: the expression cell lists the column's source expression too, the
+    // caption cell only the column itself.
     select_column(1, 1);
     EXPECT_EQ(column_texts(properties(), 0),
-              (std::vector<std::string>{"Caption", "Column id", "Width", "Source expression", ""}));
+              (std::vector<std::string>{"Caption", "Column id", "Width", "Source expression"}));
     select_column(1, 0);
-    ASSERT_EQ(column_texts(properties(), 0), (std::vector<std::string>{"Caption", "Column id", "Width", ""}));
-    // Only values are typed; a name is chosen only in the empty row.
+    ASSERT_EQ(column_texts(properties(), 0), (std::vector<std::string>{"Caption", "Column id", "Width"}));
+    // Only values are typed.
     EXPECT_FALSE(properties().is_cell_editable(0, 2));
-    EXPECT_TRUE(properties().is_cell_editable(0, 3));
-    EXPECT_FALSE(properties().is_cell_editable(1, 3));
+    EXPECT_TRUE(properties().is_cell_editable(1, 2));
     // Typed into the value cell: the panes are refilled while the edit ends.
     HWND pane = properties().hwnd();
     ::SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, at(properties().table().cell_rect(1, 2)));
@@ -197,9 +196,16 @@ TEST_F(ColumnEditorWindow, ThePropertyPaneListsWhatIsSetAndAddsWhatIsChosen) {
     EXPECT_EQ(editor.preset().get_column(1)->get_width(), 2400);
     const int width_column = editor.get_expression_set_count() + 1;
     EXPECT_EQ(columns().data().get_value(width_column, 1).ToLong(), 2400) << "the column pane shows it too";
-    // The empty row offers the column's own properties; "Type" chosen there shows the column's type,
-    // and its value cell offers the cell types, starting with TEXT.
-    const int blank = properties().data().get_table_rows_count() - 1;
+    // Insert on "Width" puts an empty row below it, which becomes current; a name is chosen only there.
+    // It offers the column's own properties; "Type" chosen there shows the column's type, and its value
+    // cell offers the cell types, starting with TEXT.
+    properties().data().set_selected_cell(0, 2);
+    ::SendMessageA(pane, WM_KEYDOWN, VK_INSERT, 0);
+    ASSERT_EQ(column_texts(properties(), 0), (std::vector<std::string>{"Caption", "Column id", "Width", ""}));
+    const int blank = 3;
+    EXPECT_EQ(properties().data().get_selected_row_index(), blank);
+    EXPECT_TRUE(properties().is_cell_editable(0, blank));
+    EXPECT_FALSE(properties().is_cell_editable(1, blank));
     Sheet_choice_request names;
     ASSERT_TRUE(properties().fill_choices(0, blank, names));
     EXPECT_EQ(names.choices.front(), "Caption");
@@ -213,7 +219,7 @@ TEST_F(ColumnEditorWindow, ThePropertyPaneListsWhatIsSetAndAddsWhatIsChosen) {
     // A type other than TEXT differs from the default: the list shows it from now on.
     ASSERT_TRUE(properties().set_cell_value(1, blank, variant(S("CHECKBOX"))));
     EXPECT_EQ(column_texts(properties(), 0),
-              (std::vector<std::string>{"Caption", "Column id", "Width", "Type", ""}));
+              (std::vector<std::string>{"Caption", "Column id", "Width", "Type"}));
 }
 
 TEST_F(ColumnEditorWindow, ALongPropertyListScrollsWithTheCurrentRow) {

@@ -20,6 +20,8 @@
 #include "entity_grids/CVQXYEntityGridControl.h"
 #include "figura/CDrawArea.h"
 #include "figura/CShape.h"
+#include "presentation/Presentation_contract.h"
+#include "presentation/Spreadsheet_manipulator_knob.h"
 #include "sheet_grids/Data_grid.h"
 #include "sheet_grids/Spreadsheet_control.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
@@ -40,6 +42,22 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Takes a sensor value when told to, and notes what it hears.
+class Sensor_knob : public Spreadsheet_manipulator_knob {
+public:
+    std::int32_t handle_sensor_value(Presentation_contract*, const variant&) override {
+        calls.emplace_back("sensor");
+        return takes ? 1 : 0;
+    }
+    std::int32_t update_content(std::uint32_t code, Update_content_commands*, User_assistance_interface*,
+                                std::int32_t) override {
+        calls.push_back("update " + std::to_string(code));
+        return 0;
+    }
+    std::vector<std::string> calls;
+    bool takes = false;
+};
 
 fs::path out_dir() {
     const char* env = std::getenv("VQ_PNG_OUT");
@@ -231,6 +249,21 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
     ::SendMessageA(sheet->m_hWnd, WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(acts->GetAt(0)->getQString("Name").str(), "Excavate");
     walk_to(1, "activities_edited");
+    // A value the control's sensor reports goes to the presentation's knob first; one it does not take
+    // is the control's own update.
+    {
+        Presentation_contract* k = sheet->table_presenter()->contract();
+        ASSERT_NE(k, nullptr);
+        ipointer<Spreadsheet_manipulator_knob> own(k->get_knob());
+        ipointer<Sensor_knob> probe(new Sensor_knob());
+        k->set_knob(probe.get());
+        probe->takes = true;
+        EXPECT_EQ(sheet->report_sensor_value(variant(acts->GetAt(0))), 1);
+        probe->takes = false;
+        EXPECT_EQ(sheet->report_sensor_value(variant(acts->GetAt(0))), 0);
+        EXPECT_EQ(probe->calls, (std::vector<std::string>{"sensor", "sensor", "update 8195"}));
+        k->set_knob(own.get());
+    }
 
     // Saved and opened again: both values are there, and the pages show them.
     const std::string file = path("projects/site.qvp");

@@ -77,7 +77,7 @@ TEST_F(Data_spreadsheet_knobs_test, TheExtensionClassChoosesTheKnob) {
         auto k = contract("Activities", variant(activity->GetQAllItemCollection()));
         if (*c.extension)
             k->set_extension_class(vq_string(c.extension));
-        k->set_knob_option(9);
+        k->set_owner(9);
         Presentation_resolver r(k.get());
         Spreadsheet_manipulator_knob* knob = r.get_knob();
         ASSERT_NE(knob, nullptr) << c.extension;
@@ -165,13 +165,13 @@ TEST_F(Data_spreadsheet_knobs_test, TheSpeedProfileKnobRunsTheSetupAndHandsBackT
 
     auto k = contract("SpeedProfileTest", variant(presented));
     Data_spreadsheet_vorel_speed_profile_knob knob(nullptr);
-    EXPECT_EQ(knob.build_column_preset(0, vq_string(), rect, k.get()), nullptr);
+    EXPECT_EQ(knob.build_column_preset(presented, vq_string(), rect, k.get()), nullptr);
     EXPECT_TRUE(knob.last_error().empty()) << "no parameter text: no script";
     auto none = contract("SpeedProfileTest", variant());
-    EXPECT_EQ(knob.build_column_preset(0, vq_string("SpeedProfileTest"), rect, none.get()), nullptr);
+    EXPECT_EQ(knob.build_column_preset(nullptr, vq_string("SpeedProfileTest"), rect, none.get()), nullptr);
     EXPECT_TRUE(knob.last_error().empty()) << "no presented object: no script";
 
-    EXPECT_EQ(knob.build_column_preset(0, vq_string("SpeedProfileTest"), rect, k.get()), nullptr)
+    EXPECT_EQ(knob.build_column_preset(presented, vq_string("SpeedProfileTest"), rect, k.get()), nullptr)
         << "the script left no preset";
     EXPECT_FALSE(knob.last_error().empty()) << "the setup ran with self bound";
 
@@ -181,14 +181,14 @@ TEST_F(Data_spreadsheet_knobs_test, TheSpeedProfileKnobRunsTheSetupAndHandsBackT
     auto active = std::make_unique<CPD>(key);
     active->add_column(Column_definition(1, vq_string("Active"), 2000, 0));
     header->put_component(active.release());
-    auto built = knob.build_column_preset(0, vq_string("SpeedProfileTest"), rect, k.get());
+    auto built = knob.build_column_preset(presented, vq_string("SpeedProfileTest"), rect, k.get());
     ASSERT_NE(built, nullptr) << "an active preset and no default: that one";
     EXPECT_EQ(built->get_column(0)->get_caption().str(), "Active");
 
     CPD by_default(key);
     by_default.add_column(Column_definition(1, vq_string("Default"), 2000, 0));
     header->save_as_default(by_default, vq_string("Kept"));
-    built = knob.build_column_preset(0, vq_string("SpeedProfileTest"), rect, k.get());
+    built = knob.build_column_preset(presented, vq_string("SpeedProfileTest"), rect, k.get());
     ASSERT_NE(built, nullptr);
     EXPECT_EQ(built->get_column(0)->get_caption().str(), "Default") << "a default wins";
 }
@@ -233,8 +233,13 @@ TEST_F(Data_spreadsheet_knobs_test, TheRepositorysSheetsGetTheirKnobs) {
     ipointer<Presentation_contract> k(new Presentation_contract());
     k->set_knob_parameter_text(vq_string("SpeedProfileTest"));
     k->set_source_collection(owner->get_collection("Descriptions"));
-    Data_spreadsheet_vorel_speed_profile_knob knob(nullptr);
-    EXPECT_EQ(knob.build_column_preset(0, vq_string("SpeedProfileTest"), {0, 0, 100, 100}, k.get()), nullptr);
+    // The resolver hands the knob what the sheet presents.
+    k->set_extension_class(vq_string("SpeedProfile"));
+    Presentation_resolver r(k.get());
+    (void)r.get_column_preset();
+    auto* profile = dynamic_cast<Data_spreadsheet_vorel_speed_profile_knob*>(r.get_knob());
+    ASSERT_NE(profile, nullptr);
+    const Data_spreadsheet_vorel_speed_profile_knob& knob = *profile;
     EXPECT_NE(knob.last_error().find("NoSuchMember"), std::string::npos) << knob.last_error();
 }
 

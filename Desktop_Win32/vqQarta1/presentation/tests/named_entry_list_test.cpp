@@ -115,6 +115,17 @@ TEST(Named_entry_list, TheLowerBoundTakesTheBisectionsTieBreaks) {
     EXPECT_EQ(order, (std::vector<std::string>{"", "A", "b"}));
 }
 
+TEST(Sorted_lookups, AnArrayWithoutStorageHasNoElementAtAnyIndex) {
+    dynamic_array<int> none(3);
+    EXPECT_EQ(element_at(none, 0), nullptr);
+    dynamic_array<int> some(3);
+    some.insert_at(7);
+    some.insert_at(9);
+    ASSERT_NE(element_at(some, 1), nullptr);
+    EXPECT_EQ(*element_at(some, 1), 9);
+    EXPECT_EQ(element_at(some, 0), some.get_data());
+}
+
 TEST(Sorted_lookups, TheTypeLowerBoundTakesTheBisectionsTieBreaks) {
     // Codes [2, 4, 6]: a key past all answers the last index, whose code the caller finds different.
     std::vector<std::unique_ptr<qType>> owned;

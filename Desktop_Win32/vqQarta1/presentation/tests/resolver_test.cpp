@@ -238,11 +238,11 @@ TEST_F(Resolver_test, SourceKindsComeFromRealReferencesOnly) {
 class Counting_knob : public Spreadsheet_manipulator_knob {
 public:
     static inline int made = 0;
-    void on_source_resolved(std::uint16_t kind, const Source_descriptor*, std::int32_t parameter) override {
+    void source_resolved(std::uint16_t kind, const Source_descriptor*, std::int32_t parameter) override {
         told_kind = kind;
         told_parameter = parameter;
     }
-    void set_knob_option(std::int32_t option) override { told_option = option; }
+    void set_owner(std::int32_t option) override { told_option = option; }
     int told_kind = 0;
     int told_parameter = 0;
     int told_option = 0;
@@ -267,7 +267,7 @@ TEST_F(Resolver_test, TheExtensionClassChoosesTheKnobOnceUntilACloneResetsIt) {
     EXPECT_EQ(r.get_source_kind(), source_kind_unowned_collection);
     EXPECT_EQ(static_cast<Counting_knob*>(knob)->told_kind, source_kind_unowned_collection);
     EXPECT_EQ(static_cast<Counting_knob*>(knob)->told_parameter, 7);
-    c->set_knob_option(12);
+    c->set_owner(12);
     EXPECT_EQ(static_cast<Counting_knob*>(knob)->told_option, 12) << "the attached knob hears the option";
 
     c->set_extension_class(vq_string("Something else"));

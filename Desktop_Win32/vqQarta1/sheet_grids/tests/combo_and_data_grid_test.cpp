@@ -9,6 +9,7 @@
 #include "controls/font_table.h"
 
 #include "presentation/Presentation_resolver.h"
+#include "presentation/Spreadsheet_manipulator_knob.h"
 #include "presentation/tests/presentation_fixture.h"
 
 #include "vqkernel/dataset/table_spreadsheet.h"
@@ -24,6 +25,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -197,6 +199,37 @@ TEST_F(ListsTest, TheOpenComboPopupShowsTheCollectionAndSizesItself) {
 
 // The popup's contract takes what the request asks: a combo's own list with its columns, its none row,
 // what to select when it opens, every drawing switch but the grid lines, and the measures handed back.
+// Answers the updates it is asked about as told.
+class Answering_knob : public Spreadsheet_manipulator_knob {
+public:
+    std::int32_t update_content(std::uint32_t code, Update_content_commands*,
+                                User_assistance_interface* frame, std::int32_t) override {
+        asked.push_back(code);
+        asked_by = frame;
+        return answer;
+    }
+    std::vector<std::uint32_t> asked;
+    User_assistance_interface* asked_by = nullptr;
+    std::int32_t answer = 0;
+};
+
+TEST_F(ListsTest, TheOpenComboPopupAsksItsPresentationsKnobFirstAboutAnUpdate) {
+    Open_combo_frame frame;
+    EXPECT_EQ(frame.update_content(7, nullptr), 0) << "nothing shown: its own update, which does nothing";
+    Open_combo_request request = request_for(100);
+    frame.refresh_content(request);
+    ASSERT_TRUE(frame.is_built()) << frame.last_error();
+    ipointer<Answering_knob> knob(new Answering_knob());
+    frame.contract()->set_knob(knob.get());
+    for (std::int32_t answer : {0, 1}) {
+        knob->answer = answer;
+        EXPECT_EQ(frame.update_content(0x1001, nullptr), answer);
+    }
+    EXPECT_EQ(knob->asked, (std::vector<std::uint32_t>{0x1001, 0x1001}));
+    EXPECT_EQ(knob->asked_by, &frame);
+    frame.contract()->set_knob(nullptr);
+}
+
 TEST_F(ListsTest, TheOpenComboContractFollowsTheRequest) {
     ASSERT_TRUE(Open_combo_frame::register_window_class());
     WNDCLASSA info{};

@@ -348,6 +348,13 @@ public:
         note(extend ? "select+" : "select");
         return false;
     }
+    std::int32_t row_refreshed(const tIndex_position&, std::int32_t row, std::int32_t delta) override {
+        note(("moved " + std::to_string(row) + " " + std::to_string(delta)).c_str());
+        return 0;
+    }
+    void row_shifted(std::int32_t row, std::int32_t height) override {
+        note(("height " + std::to_string(row) + " " + std::to_string(height)).c_str());
+    }
     std::int32_t height_of(const tIndex_position& e) const {
         const auto* r = static_cast<const Tree_data_item*>(e.entry());
         qItem* item = r ? qItem::from_handle(r->item) : nullptr;
@@ -381,7 +388,19 @@ TEST_F(Presenter_contract, TheSheetsKnobHearsOfRowsAndMayMakeThemTaller) {
         EXPECT_GT(knob->count(amount > 0 ? "bottom" : "top"), 0);
         EXPECT_EQ(knob->count("top") + knob->count("bottom") - knob->count("-top") - knob->count("-bottom"),
                   presenter->row_count() - before);
+        // A row added in front is told it stands its height above the rows placed before it.
+        if (amount < 0) {
+            EXPECT_EQ(knob->count("moved 0 -1200") + knob->count("moved 0 -450"), knob->count("top"));
+        }
     }
+    // A row's new height: the row itself, then each row below it moved by the difference.
+    knob->calls.clear();
+    const int rows = presenter->row_count();
+    presenter->set_row_height_at(2, 900);
+    ASSERT_FALSE(knob->calls.empty());
+    EXPECT_EQ(knob->calls.front(), "height 2 900");
+    EXPECT_EQ(knob->count("moved 3 450"), 1);
+    EXPECT_EQ(knob->count(("moved " + std::to_string(rows - 1) + " 450").c_str()), 1);
     resolver->get_data_sheet()->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
 }
 
