@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 #include <utility>
 
 namespace histograms {
@@ -416,9 +417,65 @@ void Histogram_frame::refresh(bool redraw) {
         holder_->redraw();
 }
 
+void Histogram_frame::read_resource_settings(Resource_histogram_data& data) {
+    if (!contract_)
+        return;
+    Presentation_resolver resolver(contract_.get());
+    if (resolver.get_presentation_header() == nullptr)
+        return;
+    General_spreadsheet_presentation_settings* s = resolver.get_general_settings();
+    if (s == nullptr)
+        return;
+    // Absent colour, grid and bar-width settings keep what the record had; the font, legend, text and
+    // filter fields fall back to their defaults. The flags are rebuilt from nothing.
+    const auto number = [&](int id) { return setting_number(*s, id); };
+    const auto keep = [&](int id, auto& field) {
+        if (const std::optional<std::int32_t> v = number(id))
+            field = static_cast<std::remove_reference_t<decltype(field)>>(*v);
+    };
+    data.display_flags = 0;
+    const auto flag = [&](int id, std::uint32_t bit) {
+        if (const std::optional<std::int32_t> v = number(id); v && *v != 0)
+            data.display_flags |= bit;
+    };
+    // Time downwards only where the frame keeps its own axis: a chart's time runs to the right.
+    if (const std::optional<std::int32_t> v = number(orientation_setting))
+        data.geometry.set_orientation(!date_positions_ && *v == 1 ? 1 : 0);
+    keep(26, data.background_color);
+    keep(28, data.grid_line_color);
+    flag(44, show_first_legend);
+    flag(45, show_second_legend);
+    flag(46, legend_outside);
+    flag(55, hide_grid_lines);
+    keep(49, data.grid_line_style);
+    keep(50, data.grid_line_width);
+    flag(22, suppress_zero_values);
+    // A bar never fills more than its row: a wider one would cover the rows beside it.
+    if (const std::optional<std::int32_t> v = number(24))
+        data.bar_width_ratio = std::clamp(*v * 0.01, 0.0, 1.0);
+    flag(19, show_group_summary);
+    data.font_name = setting_text(*s, 59).value_or("Arial");
+    data.font_size = number(60).value_or(8);
+    data.font_bold = number(61).value_or(0);
+    data.font_italic = number(62).value_or(0);
+    data.font_underline = number(63).value_or(0);
+    data.first_legend_width = number(68).value_or(0);
+    data.second_legend_width = number(69).value_or(0);
+    flag(91, bar_text_start_end);
+    const std::optional<std::string> format = setting_text(*s, 92);
+    data.bar_text_format = format && !format->empty() ? *format : text_of(vq_date::GetCurrentFormat());
+    data.bar_text_placement = number(93).value_or(0);
+    data.bar_text_alignment = number(94).value_or(0);
+    s->set_long(calendar_mode_setting, calendar_mode_);
+    data.has_filter = number(114).value_or(0) != 0;
+}
+
 void Histogram_frame::compute_resource_histogram(const Histogram_rect& rect) {
     Resource_histogram_data& data = resources_.record;
     resources_.rectangle = rect;
+    data.owner = holder_;
+    if (change_flags_ & read_settings)
+        read_resource_settings(data);
     data.rows.clear();
     loads_ = Resource_load_table{};
     axis_ = Histogram_time_axis{};

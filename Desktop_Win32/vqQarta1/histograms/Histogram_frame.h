@@ -47,6 +47,8 @@ public:
     // for costs along time) or system.AddValueToHistogramRange (by location, for costs along the site); the
     // index of a value is the series' place in the histogram column.
     static constexpr std::int32_t values_script_setting = 110;
+    // Written, not read: the frame's calendar mode, for the presentation's scripts to see.
+    static constexpr std::int32_t calendar_mode_setting = 90;
 
     Histogram_frame(Histogram_holder* holder, std::int32_t holder_kind);
     ~Histogram_frame() override;
@@ -72,6 +74,10 @@ public:
     }
     // Names a cost histogram.
     void set_name(const std::string& name);
+    // 1 when the chart that hosts the histogram uses the project's calendar mode, else 0; the next
+    // reading of the settings writes it into the presentation's "Histogram calendar mode".
+    std::int32_t calendar_mode() const noexcept { return calendar_mode_; }
+    void set_calendar_mode(std::int32_t mode) noexcept { calendar_mode_ = mode; }
     // The values last computed as tab-separated text: a line of captions ("Date", then a resource or a
     // series each), then a line per day (loads) or per interval (costs) starting with its date. Every
     // field ends with a tab and every line with a line feed.
@@ -128,6 +134,9 @@ private:
     };
     void read_kind();
     void read_cost_settings(Cost_histogram_data& data, std::vector<Cost_series_definition>& series);
+    // The load histogram's look from the presentation's settings: colours, grid pen, bar width, font,
+    // legend widths, bar texts, the filter mark and the display flags.
+    void read_resource_settings(Resource_histogram_data& data);
     void compute_resource_histogram(const Histogram_rect& rect);
     void compute_cost_histogram(const Histogram_rect& rect);
     // The periods along the site: the settings' start, end and interval where given, else the span
@@ -143,6 +152,7 @@ private:
     std::int32_t holder_kind_;
     std::int32_t kind_;
     std::uint32_t change_flags_ = read_settings | rectangle_changed;
+    std::int32_t calendar_mode_ = 0;
     ipointer<Presentation_contract> contract_;
     qItem* project_ = nullptr;
     Resource_histogram resources_;

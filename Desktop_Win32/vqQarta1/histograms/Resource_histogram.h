@@ -31,6 +31,8 @@ struct Resource_histogram_bar {
 struct Resource_histogram_row {
     std::vector<Resource_histogram_bar> bars;
     std::string label;
+    std::int32_t expression_set = 0; // the expression set the row comes from
+    std::int32_t column = 1;         // the column handed to the accumulator
     std::int32_t resource_factor = 1;
     Histogram_interval_set_ptr bands;
 };
@@ -41,9 +43,10 @@ struct Resource_histogram_data {
     std::uint32_t grid_line_color = 0xA0A0A0;
     std::int32_t grid_line_width = 1;
     std::int32_t grid_line_style = 0; // a pen style
+    const Histogram_holder* owner = nullptr; // the frame's holder, not owned
     std::uint32_t display_flags = show_first_legend | show_second_legend;
     double bar_width_ratio = 0.8;
-    std::string font_name = "Arial";
+    std::string font_name; // set with the settings ("Arial" without one)
     std::int32_t font_size = 8;
     std::int32_t font_bold = 0, font_italic = 0, font_underline = 0;
     // The bars' start and end dates (display flag 0x8000): their format, inside (0) or outside (1)

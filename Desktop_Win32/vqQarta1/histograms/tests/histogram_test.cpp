@@ -33,10 +33,10 @@ private:
 };
 
 Histogram_interval_set_ptr bands(std::initializer_list<std::int32_t> bounds) {
-    auto set = std::make_shared<Histogram_interval_set>();
+    Histogram_interval_set_ptr set = make_histogram_interval_set();
     std::int32_t id = 0;
     for (const std::int32_t b : bounds)
-        set->push_back({id++, static_cast<std::uint32_t>(0x10 * (id + 1)), b});
+        set->add_element({id++, static_cast<std::uint32_t>(0x10 * (id + 1)), b});
     return set;
 }
 
@@ -62,11 +62,12 @@ TEST(HistogramBands, DefaultBandsGiveLevelsAndColours) {
 }
 
 TEST(HistogramBands, EmptyOrUnsortedSets) {
-    auto empty = std::make_shared<Histogram_interval_set>();
+    Histogram_interval_set_ptr empty = make_histogram_interval_set();
     Histogram_interval_set_ptr set = empty;
     Bar bar{7, 3};
     apply_color_band(bar, set);
     EXPECT_EQ(set, nullptr) << "an empty set is dropped";
+    EXPECT_EQ(empty.use_count(), 1) << "and stays with whoever made it";
     EXPECT_EQ(bar.level, 3);
     EXPECT_EQ(bar.colour, 7u);
     EXPECT_EQ(band_level_for(3, nullptr), 0);
@@ -206,14 +207,14 @@ TEST(ResourceHistogram, JoiningTouchingBarsOfEqualLoadAndDroppingEmptyOnes) {
 
 TEST(ResourceHistogram, CapacityBandsShowNothingForNoLoadAndRedBeyondCapacity) {
     const Histogram_interval_set_ptr set = capacity_bands(3);
-    ASSERT_EQ(set->size(), 5u);
-    EXPECT_TRUE(is_transparent(set->front().colour));
+    ASSERT_EQ(set->get_elements_no(), 5);
+    EXPECT_TRUE(is_transparent(set->get_element(0)->colour));
     EXPECT_EQ(band_level_for(0, set.get()), 0);
     EXPECT_EQ(band_level_for(2, set.get()), 2);
     EXPECT_EQ(band_level_for(4, set.get()), INT32_MAX);
-    EXPECT_EQ(set->back().colour, 0x2020D0u);
-    EXPECT_EQ(capacity_bands(0)->size(), 3u) << "no capacity counts as one";
-    EXPECT_EQ(capacity_bands(40)->size(), 14u) << "at most twelve greens";
+    EXPECT_EQ(set->get_last()->colour, 0x2020D0u);
+    EXPECT_EQ(capacity_bands(0)->get_elements_no(), 3) << "no capacity counts as one";
+    EXPECT_EQ(capacity_bands(40)->get_elements_no(), 14) << "at most twelve greens";
 }
 
 TEST(HistogramGeometry, LayoutPerOrientation) {

@@ -1,0 +1,177 @@
+// A load histogram takes its look from its presentation's settings: colours, the grid lines' pen, the
+// bar width, the font, the legends and their widths, the bars' dates and the filter mark; the frame's
+// calendar mode goes the other way, into the presentation.
+#include "histograms/Histogram_frame.h"
+#include "histograms/Resource_histogram_painter.h"
+
+#include "mfc/afx_gdi.h"
+
+#include "presentation/Presentation_resolver.h"
+
+#include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/tests/default_repository_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace histograms;
+
+namespace {
+
+class Page_holder : public Histogram_holder {
+public:
+    Histogram_rect get_rect() const override { return {0, 0, 400, 200}; }
+    Histogram_rect get_area_rect() const override { return {0, 0, 400, 200}; }
+    void redraw() override {}
+};
+
+// A 32-bit picture on a memory device, filled with a colour no painter uses.
+class Paint_surface {
+public:
+    static constexpr COLORREF untouched = 0x123456;
+    Paint_surface(int w, int h) {
+        HDC screen = GetDC(nullptr);
+        dc.Attach(CreateCompatibleDC(screen));
+        bitmap_ = CreateCompatibleBitmap(screen, w, h);
+        ReleaseDC(nullptr, screen);
+        old_ = SelectObject(dc.GetSafeHdc(), bitmap_);
+        const RECT all{0, 0, w, h};
+        dc.FillSolidRect(&all, untouched);
+    }
+    ~Paint_surface() {
+        SelectObject(dc.GetSafeHdc(), old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc.Detach());
+    }
+    Paint_surface(const Paint_surface&) = delete;
+    Paint_surface& operator=(const Paint_surface&) = delete;
+    COLORREF at(int x, int y) const { return GetPixel(dc.GetSafeHdc(), x, y); }
+    CDC dc;
+
+private:
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+};
+
+class HistogramSettings : public Default_repository_fixture {
+protected:
+    void SetUp() override {
+        Default_repository_fixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        project = new_project();
+        ASSERT_NE(project, nullptr);
+        for (const char* name : {"Crew", "Pump"}) {
+            qItem* r = project->get_collection("Resources")->CreateNewElement(thread);
+            r->SetProperty(thread, "Name", variant(vq_string(name)));
+            r->SetProperty(thread, "Capacity", variant(vq_number(2.0)));
+        }
+        qItem* a = project->get_collection("Activities")->CreateNewElement(thread);
+        a->SetProperty(thread, "Start", variant(vq_date(2027, 1, 4)));
+        a->SetProperty(thread, "End", variant(vq_date(2027, 1, 8)));
+    }
+    General_spreadsheet_presentation_settings& settings(Histogram_frame& frame) {
+        Presentation_resolver resolver(frame.contract());
+        General_spreadsheet_presentation_settings* s = resolver.get_general_settings();
+        EXPECT_NE(s, nullptr);
+        return *s;
+    }
+    qItem* project = nullptr;
+    Page_holder holder;
+};
+
+} // namespace
+
+TEST_F(HistogramSettings, TheSettingsFillTheRecordAndAbsentOnesKeepOrFallBack) {
+    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+    frame.set_presentation("Resource load", project);
+    frame.set_calendar_mode(1);
+    General_spreadsheet_presentation_settings& s = settings(frame);
+    ASSERT_FALSE(s.has_expression_def(0, Histogram_frame::calendar_mode_setting));
+    const std::pair<int, std::int32_t> numbers[] = {
+        {26, 0x00FFFF}, {28, 0x0000FF}, {49, PS_DOT}, {50, 3},    {24, 150}, {60, 11}, {61, 1},
+        {62, 1},        {63, 1},        {68, 900},    {69, 1200}, {91, 1},   {93, 1},  {94, 2},
+        {114, 7},       {19, 1},        {22, 1},      {46, 1},    {55, 1}};
+    for (const auto& [id, value] : numbers)
+        s.add_expression_def_long(value, 0, id);
+    s.add_expression_def(vq_string("Courier"), 0, 59);
+    s.add_expression_def(vq_string("dd/MM"), 0, 92);
+    frame.compute(holder.get_rect());
+    ASSERT_EQ(frame.kind(), Histogram_frame::loads_by_time);
+    const Resource_histogram_data& d = frame.resource_engine().record;
+    EXPECT_EQ(d.owner, &holder);
+    EXPECT_EQ(d.background_color, 0x00FFFFu);
+    EXPECT_EQ(d.grid_line_color, 0x0000FFu);
+    EXPECT_EQ(d.grid_line_style, PS_DOT);
+    EXPECT_EQ(d.grid_line_width, 3);
+    EXPECT_DOUBLE_EQ(d.bar_width_ratio, 1.0) << "a bar never fills more than its row";
+    EXPECT_EQ(d.font_name, "Courier");
+    EXPECT_EQ(d.font_size, 11);
+    EXPECT_EQ(d.font_bold + d.font_italic + d.font_underline, 3);
+    EXPECT_EQ(d.first_legend_width, 900);
+    EXPECT_EQ(d.second_legend_width, 1200);
+    EXPECT_EQ(d.bar_text_format, "dd/MM");
+    EXPECT_EQ(d.bar_text_placement, 1);
+    EXPECT_EQ(d.bar_text_alignment, 2);
+    EXPECT_TRUE(d.has_filter);
+    // The repository's presentation shows both legends.
+    EXPECT_EQ(d.display_flags, 0x2u | 0x4u | 0x10u | 0x20u | 0x80u | 0x400u | 0x8000u);
+    EXPECT_EQ(s.get_expression_long(0, Histogram_frame::calendar_mode_setting), 1)
+        << "the frame's calendar mode is written into the presentation";
+
+    // Without the settings the colours, the pen and the bar width stay as they were; the font,
+    // legends, texts and filter mark fall back; the flags are built anew; the mode is written again.
+    for (const auto& [id, value] : numbers)
+        s.remove_expression_def(0, id);
+    s.remove_expression_def(0, 44);
+    s.remove_expression_def(0, 59);
+    s.remove_expression_def(0, 92);
+    frame.set_calendar_mode(0);
+    frame.refresh(false);
+    const Resource_histogram_data& e = frame.resource_engine().record;
+    EXPECT_EQ(e.background_color, 0x00FFFFu);
+    EXPECT_EQ(e.grid_line_color, 0x0000FFu);
+    EXPECT_EQ(e.grid_line_style, PS_DOT);
+    EXPECT_EQ(e.grid_line_width, 3);
+    EXPECT_DOUBLE_EQ(e.bar_width_ratio, 1.0);
+    EXPECT_EQ(e.font_name, "Arial");
+    EXPECT_EQ(e.font_size, 8);
+    EXPECT_EQ(e.font_bold + e.font_italic + e.font_underline, 0);
+    EXPECT_EQ(e.first_legend_width + e.second_legend_width, 0);
+    EXPECT_EQ(e.bar_text_format, std::string(vq_date::GetCurrentFormat().view()));
+    EXPECT_EQ(e.bar_text_placement + e.bar_text_alignment, 0);
+    EXPECT_FALSE(e.has_filter);
+    EXPECT_EQ(e.display_flags, 0x4u);
+    Presentation_resolver again(frame.contract());
+    EXPECT_EQ(again.get_general_settings()->get_expression_long(0, Histogram_frame::calendar_mode_setting),
+              0);
+}
+
+// What the settings choose is what the painter draws: the background, the line between the rows in
+// the grid colour, and no such line once the grid lines are hidden.
+TEST_F(HistogramSettings, ThePainterDrawsTheBackgroundAndTheGridLinesTheSettingsChoose) {
+    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+    frame.set_presentation("Resource load", project);
+    General_spreadsheet_presentation_settings& s = settings(frame);
+    s.add_expression_def_long(0x00FFFF, 0, 26); // yellow
+    s.add_expression_def_long(0x0000FF, 0, 28); // red
+    s.add_expression_def_long(1, 0, 50);
+    frame.compute(holder.get_rect());
+    const Resource_histogram_data& d = frame.resource_engine().record;
+    ASSERT_EQ(d.row_count(), 2);
+    const Histogram_rect& plot = d.geometry.inner_plot;
+    const int x = (plot.left + plot.right) / 2;
+    const int between = d.geometry.area.top + d.row_thickness();
+    {
+        Paint_surface surface(400, 200);
+        ASSERT_EQ(frame.paint(surface.dc, holder.get_rect()), 1);
+        EXPECT_EQ(surface.at(x, between), RGB(255, 0, 0)) << "the line between the rows";
+        EXPECT_EQ(surface.at(plot.left + 4, d.geometry.area.top + 4), RGB(255, 255, 0)) << "the background";
+    }
+    s.add_expression_def_long(1, 0, 55);
+    frame.refresh(false);
+    Paint_surface surface(400, 200);
+    ASSERT_EQ(frame.paint(surface.dc, holder.get_rect()), 1);
+    EXPECT_EQ(surface.at(x, between), RGB(255, 255, 0)) << "hidden grid lines";
+}
