@@ -531,17 +531,6 @@ Cost_accumulation cost_accumulation_of(std::string_view text) noexcept {
     return Cost_accumulation::none;
 }
 
-std::vector<Cost_series_definition> default_cost_series() {
-    return {
-        {Cost_accumulation::planned,
-         {0xC08040, "Planned", 1, {}, {}, 1, 0, shown_in_chart | shown_in_summary, -1}},
-        {Cost_accumulation::earned,
-         {0x40A040, "Earned", 1, {}, {}, 1, 0, shown_in_chart | shown_in_summary | stops_at_last, -1}},
-        {Cost_accumulation::planned,
-         {0x2060C0, "Planned, cumulated", 2, {}, {}, 2, 0, shown_in_chart | summary_value, -1}},
-    };
-}
-
 std::vector<double> values_over_periods(const std::vector<Interval_value>& entries,
                                         const std::vector<double>& boundaries) {
     std::vector<double> out(boundaries.size() > 1 ? boundaries.size() - 1 : 0, 0.0);

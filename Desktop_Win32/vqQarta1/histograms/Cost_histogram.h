@@ -43,6 +43,11 @@ struct Histogram_series {
     std::int32_t pattern = 0;        // 1-6 hatches over the colour, 0 none
     std::uint32_t pattern_color = 0;
     std::int32_t line_style = 0; // a pen style
+    std::uint32_t summary_color = 0;            // in the summary strip and the legend
+    std::uint32_t summary_background_color = 0; // behind it in the summary strip
+    std::int32_t column = 0;                    // the presentation's column the series comes from
+    std::int32_t expression_set = 0;            // and that column's expression set
+    bool extra_flag = false;                    // the column's yes/no expression 73, carried along
 };
 
 // Display flags of a cost record beside those of the layout.
@@ -85,7 +90,32 @@ struct Cost_histogram_data {
     std::string currency_symbol;
     std::string font_name = "Arial";
     std::int32_t font_size = 8;
+    std::int32_t font_bold = 0, font_italic = 0, font_underline = 0;
+    std::string legend_format_string; // the legends' number pattern; the format string without one
+    std::uint32_t balance_value_color = 0, balance_legend_color = 0;
+    std::int32_t balance_value_kind = 0;
+    std::string add_group_label, subtract_group_label;
+    // Side legends in hundredths of a millimetre; the top and bottom ones are kept, not used.
+    std::int32_t left_legend_width = 0, right_legend_width = 0;
+    std::int32_t top_legend_width = 0, bottom_legend_width = 0;
+    double custom_summary_max = 0, custom_summary_min = 0;
+    std::uint8_t group_marks[2] = {0, 0}; // value groups 1 (add) and 2 (subtract) have series
     std::vector<Histogram_series> series;
+
+    void set_bar_width_ratio(double ratio) noexcept { bar_width_ratio = ratio; }
+    void set_background_color(std::uint32_t c) noexcept { background_color = c; }
+    void set_grid_line_color(std::uint32_t c) noexcept { grid_line_color = c; }
+    void set_legend_text_color(std::uint32_t c) noexcept { legend_text_color = c; }
+    void set_divisor(double d) noexcept { divisor = d; }
+    void clear_group_marks() noexcept { group_marks[0] = group_marks[1] = 0; }
+    // Groups 1 and 2 only: another number marks nothing.
+    void mark_group(std::int32_t g) noexcept {
+        if (g == 1 || g == 2)
+            group_marks[g - 1] = 1;
+    }
+    bool is_group_marked(std::int32_t g) const noexcept {
+        return (g == 1 || g == 2) && group_marks[g - 1] != 0;
+    }
 
     // The number of values of the first series; 0 without series.
     int interval_count() const noexcept;
@@ -167,9 +197,6 @@ struct Cost_series_definition {
     Cost_accumulation accumulation = Cost_accumulation::planned;
     Histogram_series look; // everything but the values
 };
-// The series a cost histogram shows without definitions of its own: planned and earned costs as bars
-// and the planned costs' running sum as a line.
-std::vector<Cost_series_definition> default_cost_series();
 // Values per period of the entries of a series: each value spread over the periods its interval lies
 // across in proportion to the length in each; an interval of no length puts it in the period holding
 // it. `boundaries` holds one more than the periods.

@@ -21,6 +21,7 @@
 #include "vqkernel/sensors.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <type_traits>
@@ -505,91 +506,119 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
                                          std::vector<Cost_series_definition>& series) {
     series.clear();
     values_script_.clear();
-    data.display_flags = show_first_legend | show_second_legend;
     data.grouping_flags = 0;
-    data.geometry.set_orientation(0);
+    data.display_flags = 0;
     if (!contract_)
         return;
     Presentation_resolver resolver(contract_.get());
     if (resolver.get_presentation_header() == nullptr)
         return;
-    if (const General_spreadsheet_presentation_settings* s = resolver.get_general_settings()) {
-        if (auto v = setting_text(*s, 20))
-            data.format_string = *v;
-        if (auto v = setting_number(*s, 23))
-            data.divisor = *v * 0.01;
-        if (auto v = setting_text(*s, 38))
-            data.name = *v;
-        if (auto v = setting_number(*s, 24))
-            data.bar_width_ratio = std::clamp(*v * 0.01, 0.0, 1.0);
-        if (auto v = setting_number(*s, 25))
-            data.set_grid_lines_number(*v);
-        if (auto v = setting_number(*s, 26))
-            data.background_color = static_cast<std::uint32_t>(*v);
-        if (auto v = setting_number(*s, 28))
-            data.grid_line_color = static_cast<std::uint32_t>(*v);
-        if (auto v = setting_number(*s, 33))
-            data.legend_text_color = static_cast<std::uint32_t>(*v);
-        if (auto v = setting_number(*s, 34))
-            data.balance_second_color = static_cast<std::uint32_t>(*v);
-        if (auto v = setting_number(*s, 95))
-            data.balance_second_color = static_cast<std::uint32_t>(*v);
-        const std::pair<int, std::string*> labels[] = {{103, &data.balance_bar_label},
-                                                       {104, &data.balance_bar_summary_label},
-                                                       {105, &data.balance_line_label},
-                                                       {106, &data.balance_line_summary_label}};
-        for (const auto& [id, field] : labels)
-            if (auto v = setting_text(*s, id))
-                *field = *v;
-        if (auto v = setting_text(*s, 51))
-            data.currency_symbol = *v;
-        values_script_ = setting_text(*s, values_script_setting).value_or(std::string());
-        if (auto v = setting_text(*s, 30))
-            data.custom_min = number_text::leading_double(*v);
-        if (auto v = setting_text(*s, 31))
-            data.custom_max = number_text::leading_double(*v);
-        // Time downwards only where the frame keeps its own axis: a chart's time runs to the right.
-        data.geometry.set_orientation(
-            !date_positions_ && setting_number(*s, orientation_setting).value_or(0) == 1 ? 1 : 0);
-        data.font_name = setting_text(*s, 59).value_or("Arial");
-        data.font_size = setting_number(*s, 60).value_or(8);
-        // Shown unless a setting hides them.
-        const std::pair<int, std::uint32_t> shown[] = {{44, show_first_legend}, {45, show_second_legend}};
-        for (const auto& [id, bit] : shown)
-            if (auto v = setting_number(*s, id); v && *v == 0)
-                data.display_flags &= ~bit;
-        const std::pair<int, std::uint32_t> bits[] = {
-            {29, custom_y_axis},   {19, show_group_summary}, {22, suppress_zero_values},
-            {46, legend_outside},  {21, show_currency},      {52, custom_summary_y_axis},
-            {55, hide_grid_lines}, {39, rotate_texts},       {79, relative_s_curve},
-            {82, bars_on_top},
-        };
-        for (const auto& [id, bit] : bits)
-            if (auto v = setting_number(*s, id); v && *v != 0)
-                data.display_flags |= bit;
-        if (auto v = setting_number(*s, 17); v && *v != 0)
-            data.grouping_flags |= 0x1;
-        if (auto v = setting_number(*s, 18); v && *v >= 1 && *v <= 3)
-            data.grouping_flags |= 0x1u << *v;
-    }
+    General_spreadsheet_presentation_settings* s = resolver.get_general_settings();
+    if (s == nullptr)
+        return;
+    const auto number = [&](int id) { return setting_number(*s, id); };
+    const auto text = [&](int id) { return setting_text(*s, id); };
+    // A decimal text, as a number of two decimals.
+    const auto decimal = [&](int id) -> std::optional<double> {
+        if (const std::optional<std::string> v = text(id))
+            return std::round(number_text::leading_double(*v) * 100.0) / 100.0;
+        return std::nullopt;
+    };
+    // Absent settings leave their fields as the last reading left them, except where a fallback is
+    // given; the flag words and the series are built anew.
+    const auto keep_text = [&](int id, std::string& field) {
+        if (std::optional<std::string> v = text(id))
+            field = std::move(*v);
+    };
+    const auto keep_colour = [&](int id, std::uint32_t& field) {
+        if (const std::optional<std::int32_t> v = number(id))
+            field = static_cast<std::uint32_t>(*v);
+    };
+    keep_text(38, data.name);
+    keep_text(20, data.format_string);
+    data.legend_format_string = text(102).value_or(data.format_string);
+    keep_colour(34, data.balance_value_color);
+    const std::optional<std::int32_t> second = number(95);
+    data.balance_second_color = second ? static_cast<std::uint32_t>(*second) : data.balance_value_color;
+    keep_colour(84, data.balance_legend_color);
+    data.balance_value_kind = number(35).value_or(data.balance_value_kind);
+    keep_text(36, data.add_group_label);
+    keep_text(37, data.subtract_group_label);
+    keep_text(103, data.balance_bar_label);
+    keep_text(104, data.balance_bar_summary_label);
+    keep_text(105, data.balance_line_label);
+    keep_text(106, data.balance_line_summary_label);
+    // A bar never fills more than its interval: a wider one would cover the bars beside it.
+    if (const std::optional<std::int32_t> v = number(24))
+        data.set_bar_width_ratio(std::clamp(*v * 0.01, 0.0, 1.0));
+    if (const std::optional<std::int32_t> v = number(25))
+        data.set_grid_lines_number(*v);
+    if (const std::optional<std::int32_t> v = number(26))
+        data.set_background_color(static_cast<std::uint32_t>(*v));
+    if (const std::optional<std::int32_t> v = number(28))
+        data.set_grid_line_color(static_cast<std::uint32_t>(*v));
+    if (const std::optional<std::int32_t> v = number(33))
+        data.set_legend_text_color(static_cast<std::uint32_t>(*v));
+    // Time downwards only where the frame keeps its own axis: a chart's time runs to the right.
+    if (const std::optional<std::int32_t> v = number(orientation_setting))
+        data.geometry.set_orientation(!date_positions_ && *v == 1 ? 1 : 0);
+    if (const std::optional<std::int32_t> v = number(23))
+        data.set_divisor(std::round(*v) * 0.01);
+    data.top_legend_width = number(47).value_or(data.top_legend_width);
+    data.bottom_legend_width = number(48).value_or(data.bottom_legend_width);
+    keep_text(51, data.currency_symbol);
+    data.custom_min = decimal(30).value_or(data.custom_min);
+    data.custom_max = decimal(31).value_or(data.custom_max);
+    data.custom_summary_min = decimal(54).value_or(data.custom_summary_min);
+    data.custom_summary_max = decimal(53).value_or(data.custom_summary_max);
+    data.font_name = text(59).value_or("Arial");
+    data.font_size = number(60).value_or(8);
+    data.font_bold = number(61).value_or(0);
+    data.font_italic = number(62).value_or(0);
+    data.font_underline = number(63).value_or(0);
+    data.left_legend_width = number(68).value_or(0);
+    data.right_legend_width = number(69).value_or(0);
+    const std::pair<int, std::uint32_t> bits[] = {
+        {29, custom_y_axis},      {44, show_first_legend},     {45, show_second_legend},
+        {19, show_group_summary}, {22, suppress_zero_values},  {46, legend_outside},
+        {21, show_currency},      {52, custom_summary_y_axis}, {55, hide_grid_lines},
+        {39, rotate_texts},       {79, relative_s_curve},      {82, bars_on_top},
+    };
+    for (const auto& [id, bit] : bits)
+        if (const std::optional<std::int32_t> v = number(id); v && *v != 0)
+            data.display_flags |= bit;
+    if (const std::optional<std::int32_t> v = number(17); v && *v != 0)
+        data.grouping_flags |= 0x1;
+    if (const std::optional<std::int32_t> v = number(18); v && *v >= 1 && *v <= 3)
+        data.grouping_flags |= 0x1u << *v;
+    values_script_ = text(values_script_setting).value_or(std::string());
+    s->set_long(calendar_mode_setting, calendar_mode_);
+
     // One series for every expression set of the histogram column that says what it accumulates.
     const Column_preset_definition* preset = resolver.get_column_preset();
     const Column_definition* column = preset ? preset->get_column(1) : nullptr;
-    for (int set = 0; column && set <= column->get_max_expression_index(); ++set) {
+    if (column == nullptr)
+        return;
+    data.clear_group_marks();
+    for (int set = 0; set <= column->get_max_expression_index(); ++set) {
         Expression_definition accumulator;
         if (!column->get_expression_def(set, 14, accumulator) || accumulator.text.IsEmpty())
             continue;
         Cost_series_definition d;
         d.accumulation = cost_accumulation_of(accumulator.text.view());
         Histogram_series& look = d.look;
+        const auto expression = [&](int kind) { return column_number(*column, set, kind); };
         look.flags = 0;
-        look.value_kind = column_number(*column, set, 32).value_or(0);
-        look.group = column_number(*column, set, 42).value_or(0);
-        look.color = static_cast<std::uint32_t>(column_number(*column, set, 36).value_or(0));
-        look.line_width = column_number(*column, set, 41).value_or(1);
-        look.line_style = column_number(*column, set, 40).value_or(0);
-        look.pattern = column_number(*column, set, 39).value_or(0);
-        look.pattern_color = static_cast<std::uint32_t>(column_number(*column, set, 47).value_or(0));
+        look.column = 1;
+        look.expression_set = set;
+        look.value_kind = expression(32).value_or(0);
+        if (const std::optional<std::int32_t> g = expression(42)) {
+            look.group = *g;
+            if (*g > 0)
+                data.mark_group(*g);
+        }
+        look.color = static_cast<std::uint32_t>(expression(36).value_or(0));
+        look.summary_color = static_cast<std::uint32_t>(expression(37).value_or(0));
         if (Expression_definition label; column->get_expression_def(set, 43, label))
             look.label = text_of(label.text);
         const std::pair<int, std::uint32_t> flags[] = {{33, shown_in_chart},
@@ -598,8 +627,14 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
                                                        {46, summary_value},
                                                        {50, stops_at_last}};
         for (const auto& [id, bit] : flags)
-            if (auto v = column_number(*column, set, id); v && *v != 0)
+            if (const std::optional<std::int32_t> v = expression(id); v && *v != 0)
                 look.flags |= bit;
+        look.line_style = expression(40).value_or(0);
+        look.line_width = expression(41).value_or(1);
+        look.summary_background_color = static_cast<std::uint32_t>(expression(38).value_or(0));
+        look.pattern = expression(39).value_or(0);
+        look.pattern_color = static_cast<std::uint32_t>(expression(47).value_or(0));
+        look.extra_flag = expression(73).value_or(0) != 0;
         if (look.flags & fill_under_line)
             data.display_flags |= some_line_filled;
         series.push_back(std::move(d));
@@ -611,8 +646,6 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
     costs_.rectangle = rect;
     if (change_flags_ & read_settings) {
         read_cost_settings(data, cost_definitions_);
-        if (cost_definitions_.empty())
-            cost_definitions_ = default_cost_series();
     }
     data.series.clear();
     data.interval_lengths.clear();
@@ -624,7 +657,8 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
         periods_ = read_location_periods();
         Project_costs pc = project_costs_by_location(project_, periods_);
         if (periods_.count <= 0) {
-            data.geometry.layout(*holder_, 0, data.display_flags, 0.0, 0, 0);
+            data.geometry.layout(*holder_, 0, data.display_flags, 0.0, data.left_legend_width,
+                                 data.right_legend_width);
             return;
         }
         std::vector<double> bounds;
@@ -634,8 +668,8 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
         data.series = cost_series(cost_definitions_, pc, vq_date::Now());
         if (data.grouping_flags & 0x8)
             build_balance_series(data);
-        data.geometry.layout(*holder_, data.summary_row_count(), data.display_flags, summary_row_pixels, 0,
-                             0);
+        data.geometry.layout(*holder_, data.summary_row_count(), data.display_flags, summary_row_pixels,
+                             data.left_legend_width, data.right_legend_width);
         const auto [from, to] = time_extent(data.geometry);
         location_axis_ = Histogram_location_axis{static_cast<double>(periods_.start),
                                                  static_cast<double>(periods_.end()), from, to};
@@ -652,7 +686,8 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
         return;
     Project_costs pc = project_costs(project_);
     if (pc.boundaries.size() < 2) {
-        data.geometry.layout(*holder_, 0, data.display_flags, 0.0, 0, 0);
+        data.geometry.layout(*holder_, 0, data.display_flags, 0.0, data.left_legend_width,
+                             data.right_legend_width);
         return;
     }
     std::vector<double> bounds;
@@ -663,7 +698,8 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
     data.series = cost_series(cost_definitions_, pc, vq_date::Now());
     if (data.grouping_flags & 0x8)
         build_balance_series(data);
-    data.geometry.layout(*holder_, data.summary_row_count(), data.display_flags, summary_row_pixels, 0, 0);
+    data.geometry.layout(*holder_, data.summary_row_count(), data.display_flags, summary_row_pixels,
+                         data.left_legend_width, data.right_legend_width);
     const auto [from, to] = time_extent(data.geometry);
     boundaries_ = std::move(pc.boundaries);
     axis_ = Histogram_time_axis{boundaries_.front(),

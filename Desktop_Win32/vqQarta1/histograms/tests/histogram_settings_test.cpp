@@ -1,6 +1,8 @@
-// A load histogram takes its look from its presentation's settings: colours, the grid lines' pen, the
-// bar width, the font, the legends and their widths, the bars' dates and the filter mark; the frame's
-// calendar mode goes the other way, into the presentation.
+// A histogram takes its look from its presentation's settings: for loads the colours, the grid lines'
+// pen, the bar width, the font, the legends and their widths, the bars' dates and the filter mark; for
+// costs also the labels, formats, axis bounds, grouping and a series per expression set of the
+// histogram column. The frame's calendar mode goes the other way, into the presentation.
+#include "histograms/Cost_histogram.h"
 #include "histograms/Histogram_frame.h"
 #include "histograms/Resource_histogram_painter.h"
 
@@ -8,6 +10,7 @@
 
 #include "presentation/Presentation_resolver.h"
 
+#include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/tests/default_repository_fixture.h"
 
@@ -174,4 +177,76 @@ TEST_F(HistogramSettings, ThePainterDrawsTheBackgroundAndTheGridLinesTheSettings
     Paint_surface surface(400, 200);
     ASSERT_EQ(frame.paint(surface.dc, holder.get_rect()), 1);
     EXPECT_EQ(surface.at(x, between), RGB(255, 255, 0)) << "hidden grid lines";
+}
+
+TEST_F(HistogramSettings, TheCostSettingsFillTheRecordAndTheHistogramColumnTheSeries) {
+    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+    frame.set_presentation("Costs", project);
+    frame.set_calendar_mode(1);
+    frame.compute(holder.get_rect());
+    ASSERT_EQ(frame.kind(), Histogram_frame::costs_by_time);
+    const Cost_histogram_data& d = frame.cost_engine().record;
+    // The repository's presentation: a divisor of 100000 hundredths, bars of 80 %, five grid lines, both
+    // side bands; nothing else set, so the defaults stand.
+    EXPECT_DOUBLE_EQ(d.divisor, 1000.0);
+    EXPECT_DOUBLE_EQ(d.bar_width_ratio, 0.8);
+    EXPECT_EQ(d.grid_lines_number, 5);
+    EXPECT_EQ(d.currency_symbol, "EUR");
+    EXPECT_EQ(d.display_flags, 0x2u | 0x4u);
+    EXPECT_EQ(d.grouping_flags, 0u);
+    EXPECT_EQ(d.legend_format_string, d.format_string);
+    EXPECT_EQ(d.font_name, "Arial");
+    EXPECT_EQ(d.font_size, 8);
+    EXPECT_EQ(d.font_bold + d.font_italic + d.font_underline + d.left_legend_width + d.right_legend_width, 0);
+    EXPECT_EQ(settings(frame).get_expression_long(0, Histogram_frame::calendar_mode_setting), 1);
+    ASSERT_EQ(d.series.size(), 4u);
+    for (std::size_t k = 0; k < d.series.size(); ++k) {
+        EXPECT_EQ(d.series[k].column, 1);
+        EXPECT_EQ(d.series[k].expression_set, static_cast<std::int32_t>(k));
+    }
+
+    // Settings read as numbers, texts and decimal texts, each with its rule.
+    General_spreadsheet_presentation_settings& s = settings(frame);
+    s.add_expression_def_long(-3, 0, 25);       // fewer than one grid line: one
+    s.add_expression_def_long(2, 0, 18);        // opposed groups
+    s.add_expression_def_long(0x123456, 0, 34); // the balance colour, and the second one without 95
+    s.add_expression_def(vq_string("12.346"), 0, 31);
+    s.add_expression_def(vq_string("#,##0"), 0, 20);
+    s.add_expression_def_long(1, 0, 61);
+    s.add_expression_def_long(1500, 0, 68);
+    Presentation_resolver resolver(frame.contract());
+    Column_definition* column = resolver.get_column_preset()->get_column(1);
+    ASSERT_NE(column, nullptr);
+    column->add_expression_set_long(2, 1, 42); // the earned costs subtract
+    column->add_expression_set_long(3, 2, 42); // a group that is neither
+    column->add_expression_set_long(0x00FF00, 0, 37);
+    column->add_expression_set_long(1, 3, 73);
+    column->add_expression_set(vq_string("Solo etichetta"), 5, 43); // no accumulator: no series
+    frame.refresh(false);
+    EXPECT_EQ(d.grid_lines_number, 1);
+    EXPECT_EQ(d.grouping_flags, 0x4u);
+    EXPECT_EQ(d.balance_value_color, 0x123456u);
+    EXPECT_EQ(d.balance_second_color, 0x123456u);
+    EXPECT_DOUBLE_EQ(d.custom_max, 12.35);
+    EXPECT_EQ(d.legend_format_string, "#,##0") << "the legends take the format string";
+    EXPECT_EQ(d.font_bold, 1);
+    EXPECT_EQ(d.left_legend_width, 1500);
+    ASSERT_EQ(d.series.size(), 4u);
+    EXPECT_FALSE(d.is_group_marked(1));
+    EXPECT_TRUE(d.is_group_marked(2));
+    EXPECT_EQ(d.series[2].group, 3);
+    EXPECT_EQ(d.series[0].summary_color, 0x00FF00u);
+    EXPECT_TRUE(d.series[3].extra_flag);
+
+    // Grouping 5 sets nothing; a second colour of its own; the custom bound stays when its setting goes,
+    // the font falls back.
+    s.add_expression_def_long(5, 0, 18);
+    s.add_expression_def_long(0x654321, 0, 95);
+    s.remove_expression_def(0, 31);
+    s.remove_expression_def(0, 61);
+    frame.refresh(false);
+    EXPECT_EQ(d.grouping_flags, 0u);
+    EXPECT_EQ(d.balance_second_color, 0x654321u);
+    EXPECT_DOUBLE_EQ(d.custom_max, 12.35);
+    EXPECT_EQ(d.font_bold, 0);
 }
