@@ -60,12 +60,13 @@ TEST_P(OnDisplay, TheLoadHistogramDrawsItsRowLinesInThePresentationsGridColour) 
     ASSERT_TRUE(wait_ready());
     lines = rows_with_at_least(dpy(), page, load_grid_line, page.w / 3);
     shot("grid-lines");
-    // The top and bottom edges and a line between each two rows, one row's thickness apart.
-    ASSERT_GE(lines.size(), 4u);
+    // The top edge, a line between each two rows one row's thickness apart, and the bottom edge, which
+    // closes the last row (the row thickness is rounded, so it may lie a pixel or two short of a row).
+    ASSERT_EQ(lines.size(), 4u);
     const int row = lines[1] - lines[0];
     EXPECT_GT(row, 10);
-    for (std::size_t k = 2; k < 4; ++k)
-        EXPECT_NEAR(lines[k] - lines[k - 1], row, 1) << "line " << k;
+    EXPECT_NEAR(lines[2] - lines[1], row, 1);
+    EXPECT_NEAR(lines[3] - lines[2], row, 2);
 }
 
 } // namespace x11test
