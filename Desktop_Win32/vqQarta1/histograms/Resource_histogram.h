@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,14 +28,14 @@ struct Resource_histogram_bar {
     std::int32_t start_position = 0, end_position = 0; // along the time axis, device units
 };
 
-// One resource's line of bars. The row owns its bands.
+// One resource's line of bars. The row holds its bands with whoever else shares them.
 struct Resource_histogram_row {
     std::vector<Resource_histogram_bar> bars;
     std::string label;
     std::int32_t expression_set = 0; // the expression set the row comes from
     std::int32_t column = 1;         // the column handed to the accumulator
     std::int32_t resource_factor = 1;
-    Histogram_interval_set_ptr bands;
+    std::shared_ptr<iHistogram_interval_set> bands; // the row's colour bands; null: none yet
 };
 
 struct Resource_histogram_data {
