@@ -18,8 +18,9 @@ std::vector<int> rows_with_at_least(Display* d, const Box& box, unsigned long co
     std::vector<int> rows;
     for (int y = 0; y < box.h && !px.empty(); ++y) {
         int n = 0;
+        const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(box.w);
         for (int x = 0; x < box.w; ++x)
-            n += px[static_cast<std::size_t>(y * box.w + x)] == colour ? 1 : 0;
+            n += px[first + static_cast<std::size_t>(x)] == colour ? 1 : 0;
         if (n >= least)
             rows.push_back(y);
     }
