@@ -195,6 +195,8 @@ Histogram_frame::Histogram_frame(Histogram_holder* holder, std::int32_t holder_k
     costs_.record.geometry.set_orientation(0);
     costs_.record.display_flags = show_first_legend | show_second_legend;
     frame_list().push_back(this);
+    // A new histogram is what the thread's scripts ask for the focused presentation.
+    thread_heap()->focused_interface_element = this;
 }
 
 Histogram_frame::~Histogram_frame() {
@@ -207,6 +209,8 @@ Histogram_frame::~Histogram_frame() {
     // The thread must not keep a focused histogram that is gone.
     if (Qvm_thread_heap* heap = thread_heap(); heap->focused_interface_element == this)
         heap->focused_interface_element = nullptr;
+    if (release_data_set_on_destroy_ && contract_)
+        contract_->release_cached_data_set();
 }
 
 void Histogram_frame::set_presentation(const std::string& name, qItem* project) {
@@ -333,6 +337,9 @@ void Histogram_frame::read_kind() {
 }
 
 void Histogram_frame::compute(const Histogram_rect& rect) {
+    // Without a presentation there is nothing to compute: the engines keep their last records.
+    if (!contract_ || Presentation_resolver(contract_.get()).get_presentation_header() == nullptr)
+        return;
     read_kind();
     const Computed_for now{kernel::current_change_stamp(), project_, rect,
                            CCalendarCalculator::day_of(vq_date::Now()), kind_};
@@ -407,8 +414,12 @@ long Histogram_frame::update_content(long code, Update_content_commands* command
 void Histogram_frame::refresh(bool redraw) {
     if (holder_ == nullptr || !holder_->is_visible())
         return;
+    // The rows of the data set shown so far go once the new contract shows another one.
+    ipointer<iData_set> shown;
     if (contract_) {
         Presentation_resolver resolver(contract_.get());
+        shown = resolver.get_data_set();
+        contract_->release_cached_data_set();
         contract_ = resolver.clone(refresh_clone_mask);
     }
     change_flags_ = read_settings | rectangle_changed;
@@ -416,6 +427,8 @@ void Histogram_frame::refresh(bool redraw) {
     compute(holder_->get_rect());
     if (redraw)
         holder_->redraw();
+    if (shown && contract_ && Presentation_resolver(contract_.get()).get_data_set() != shown.get())
+        shown->remove_all();
 }
 
 void Histogram_frame::read_resource_settings(Resource_histogram_data& data) {

@@ -16,6 +16,7 @@
 
 class CDC;
 class CDrawArea;
+class CMultiLayerCalcObject;
 class CXHistogram;
 class CZadIvoruDoc;
 class qItem;
@@ -74,6 +75,13 @@ public:
     }
     // Names a cost histogram.
     void set_name(const std::string& name);
+    // Whether the contract's data set is let go with the frame (yes unless told otherwise: an export's
+    // frame may leave it to the exporter).
+    void set_release_data_set(bool release) noexcept { release_data_set_on_destroy_ = release; }
+    bool releases_data_set() const noexcept { return release_data_set_on_destroy_; }
+    // The chart's converter of times and locations into device positions (not owned; null: none).
+    void set_calc_object(CMultiLayerCalcObject* calc) noexcept { calc_object_ = calc; }
+    CMultiLayerCalcObject* calc_object() const noexcept { return calc_object_; }
     // 1 when the chart that hosts the histogram uses the project's calendar mode, else 0; the next
     // reading of the settings writes it into the presentation's "Histogram calendar mode".
     std::int32_t calendar_mode() const noexcept { return calendar_mode_; }
@@ -153,6 +161,8 @@ private:
     std::int32_t kind_;
     std::uint32_t change_flags_ = read_settings | rectangle_changed;
     std::int32_t calendar_mode_ = 0;
+    bool release_data_set_on_destroy_ = true;
+    CMultiLayerCalcObject* calc_object_ = nullptr;
     ipointer<Presentation_contract> contract_;
     qItem* project_ = nullptr;
     Resource_histogram resources_;
