@@ -310,12 +310,6 @@ void build_balance_series(Cost_histogram_data& data) {
         data.balance_series_count = static_cast<std::int32_t>(order.size());
 }
 
-int Cost_histogram_data::summary_row_count() const noexcept {
-    return static_cast<int>(std::count_if(series.begin(), series.end(), [](const Histogram_series& s) {
-        return (s.flags & shown_in_summary) != 0;
-    }));
-}
-
 double Cost_histogram_data::summary_row_thickness() const noexcept {
     const int n = summary_row_count();
     const Histogram_rect& s = geometry.summary_span;

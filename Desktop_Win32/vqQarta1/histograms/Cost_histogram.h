@@ -117,6 +117,24 @@ struct Cost_histogram_data {
         return (g == 1 || g == 2) && group_marks[g - 1] != 0;
     }
 
+    // The number of series; those drawn as bars (value kind 1), as lines (2), in the chart, in the
+    // summary strip.
+    int series_count() const noexcept { return static_cast<int>(series.size()); }
+    int count_bar_series() const noexcept {
+        return count_series([](const Histogram_series& s) { return s.value_kind == 1; });
+    }
+    int count_line_series() const noexcept {
+        return count_series([](const Histogram_series& s) { return s.value_kind == 2; });
+    }
+    int count_chart_series() const noexcept {
+        return count_series([](const Histogram_series& s) { return (s.flags & shown_in_chart) != 0; });
+    }
+    int count_summary_series() const noexcept {
+        return count_series([](const Histogram_series& s) { return (s.flags & shown_in_summary) != 0; });
+    }
+    void set_balance_series_count(std::int32_t n) noexcept { balance_series_count = n; }
+    // The summary scale, 1 where it is 0.
+    double summary_scale_or_one() const noexcept { return summary_scale == 0 ? 1.0 : summary_scale; }
     // The number of values of the first series; 0 without series.
     int interval_count() const noexcept;
     // 0 past either count.
@@ -143,12 +161,20 @@ struct Cost_histogram_data {
     void compute_series_lengths();
 
     // The number of series in the summary strip, and the thickness of one of its rows.
-    int summary_row_count() const noexcept;
+    int summary_row_count() const noexcept { return count_summary_series(); }
     double summary_row_thickness() const noexcept;
     // A value as the legends and the summary cells write it: divided by the divisor, with at most two
     // decimals and grouped thousands, then with the currency symbol and the share of the histogram's
     // maximum as the display flags ask.
     std::string format_value(double v, bool cell) const;
+
+private:
+    template <class Pred> int count_series(Pred pred) const noexcept {
+        int n = 0;
+        for (const Histogram_series& s : series)
+            n += pred(s) ? 1 : 0;
+        return n;
+    }
 };
 
 // With the balance grouping: the signed sums of the add group (1) and the subtract group (2) per

@@ -36,6 +36,13 @@ struct Resource_histogram_row {
     std::int32_t column = 1;         // the column handed to the accumulator
     std::int32_t resource_factor = 1;
     std::shared_ptr<iHistogram_interval_set> bands; // the row's colour bands; null: none yet
+
+    // The first bar, null without bars; a copy of bar i (an empty bar outside the row).
+    const Resource_histogram_bar* bar_data() const noexcept { return bars.empty() ? nullptr : bars.data(); }
+    Resource_histogram_bar bar_at(int i) const {
+        return i >= 0 && i < static_cast<int>(bars.size()) ? bars[static_cast<std::size_t>(i)]
+                                                           : Resource_histogram_bar{};
+    }
 };
 
 struct Resource_histogram_data {

@@ -406,3 +406,38 @@ TEST(CostHistogramSummary, ValueTextsWithDivisorCurrencyAndShare) {
         EXPECT_EQ(d.format_value(c.value, c.cell), c.text) << c.value;
     }
 }
+
+// The record's counts of its series by kind and flag, its summary scale without a zero, and a
+// resource row's bars read by place.
+TEST(CostHistogramRecord, CountsItsSeriesAndReadsARowsBarsByPlace) {
+    Cost_histogram_data d;
+    EXPECT_EQ(d.series_count() + d.count_bar_series() + d.count_summary_series(), 0);
+    const struct {
+        std::int32_t kind;
+        std::uint32_t flags;
+    } series[] = {{1, shown_in_chart | shown_in_summary}, {1, shown_in_chart}, {2, shown_in_summary}, {0, 0}};
+    for (const auto& s : series) {
+        Histogram_series h;
+        h.value_kind = s.kind;
+        h.flags = s.flags;
+        d.series.push_back(h);
+    }
+    EXPECT_EQ(d.series_count(), 4);
+    EXPECT_EQ(d.count_bar_series(), 2);
+    EXPECT_EQ(d.count_line_series(), 1);
+    EXPECT_EQ(d.count_chart_series(), 2);
+    EXPECT_EQ(d.count_summary_series(), 2);
+    d.summary_scale = 0;
+    EXPECT_DOUBLE_EQ(d.summary_scale_or_one(), 1.0);
+    d.summary_scale = 2.5;
+    EXPECT_DOUBLE_EQ(d.summary_scale_or_one(), 2.5);
+
+    Resource_histogram_row row;
+    EXPECT_EQ(row.bar_data(), nullptr);
+    row.bars.resize(2);
+    row.bars[1].value = 7;
+    EXPECT_EQ(row.bar_data(), &row.bars[0]);
+    EXPECT_EQ(row.bar_at(1).value, 7);
+    EXPECT_EQ(row.bar_at(2).value, 0) << "past the row: an empty bar";
+    EXPECT_EQ(row.bar_at(-1).value, 0);
+}
