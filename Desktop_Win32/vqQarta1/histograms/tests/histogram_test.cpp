@@ -343,10 +343,22 @@ TEST(HistogramGeometry, CornersVectorsAndUnknownOrientations) {
         EXPECT_EQ(g.far_start_corner(r), c.far_start) << c.orientation;
         EXPECT_EQ(g.base_end_corner(r), c.base_end) << c.orientation;
         EXPECT_EQ(g.time_axis_length(r), c.time_length) << c.orientation;
+        // Positions along time and along the values: x and y when time runs across, y and x else.
+        const bool across = c.time_length == 100;
+        Histogram_point p{3, 8};
+        EXPECT_EQ(g.time_position(p), across ? 3 : 8) << c.orientation;
+        EXPECT_EQ(g.value_position(p), across ? 8 : 3) << c.orientation;
+        g.set_time_position(p, 5);
+        g.set_value_position(p, 6);
+        EXPECT_EQ(p, across ? (Histogram_point{5, 6}) : (Histogram_point{6, 5})) << c.orientation;
     }
     Histogram_geometry g;
     g.set_orientation(1);
     g.set_orientation(3);
+    Histogram_point q{3, 8};
+    EXPECT_EQ(g.time_position(q) + g.value_position(q), 0);
+    g.set_time_position(q, 5);
+    EXPECT_EQ(q, (Histogram_point{3, 8})) << "an unknown orientation sets nothing";
     EXPECT_EQ(g.orientation, 3);
     EXPECT_EQ((Histogram_point{g.time_dx, g.time_dy}), (Histogram_point{0, 1})) << "vectors kept";
     EXPECT_EQ(g.far_start_corner(r), (Histogram_point{}));
