@@ -7,10 +7,13 @@
 
 #include "vqcore/vq_number.h"
 
+#include "mfc/afx_gdi.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <unordered_map>
 
@@ -85,6 +88,65 @@ bool stacked_in_chart(const Histogram_series& s) {
 }
 
 } // namespace
+
+double Cost_histogram_data::max_value(bool include_grouped) const noexcept {
+    return extreme_of(
+        series, [&](const Histogram_series& s) { return include_grouped || !(s.flags & group_total); }, true);
+}
+
+double Cost_histogram_data::min_value() const noexcept {
+    return extreme_of(
+        series, [](const Histogram_series& s) { return !(s.flags & group_total); }, false);
+}
+
+void Cost_histogram_data::layout(CDC* dc) {
+    if (holder == nullptr)
+        return;
+    const int rows = count_summary_series();
+    double hi = max_value(true), lo = min_value();
+    if (divisor != 0) {
+        hi /= divisor;
+        lo /= divisor;
+    }
+    const UI_formats ui = UI_formats::get_ui_formats();
+    const auto label = [&](double v) {
+        const vq_number n(std::clamp(v, -9.0e15, 9.0e15));
+        std::string text(n.GetFormattedNumber(format_string.empty() ? nullptr : format_string.c_str(),
+                                              ui.decimal_symbol.c_str(), -2, true)
+                             .view());
+        if (display_flags & relative_s_curve)
+            text += "%";
+        if (display_flags & show_currency)
+            text += " " + currency_symbol;
+        return text;
+    };
+    const std::string texts[] = {label(hi), label(lo)};
+    label_size = 16.0;
+    if (dc != nullptr && dc->GetSafeHdc() != nullptr) {
+        const int ppi = dc->GetDeviceCaps(LOGPIXELSY);
+        const bool rotated = ((display_flags & rotate_texts) != 0) != (geometry.orientation == 1);
+        LOGFONTA lf{};
+        lf.lfHeight = -MulDiv(font_size, ppi, 72);
+        lf.lfWeight = 400;
+        lf.lfCharSet = 1;
+        lf.lfEscapement = lf.lfOrientation = rotated ? 900 : 0;
+        std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", font_name.c_str());
+        CFont font;
+        font.CreateFontIndirect(&lf);
+        CFont* old = dc->SelectObject(&font);
+        double width = 0, height = 0;
+        for (const std::string& t : texts) {
+            RECT r{0, 0, 0, 0};
+            dc->DrawText(CString(t.c_str()), &r, DT_CALCRECT);
+            width = std::max(width, static_cast<double>(r.right - r.left));
+            height = std::max(height, static_cast<double>(r.bottom - r.top));
+        }
+        dc->SelectObject(old);
+        const double text = (display_flags & rotate_texts) ? std::max(width, 4.0) : std::max(height, 9.0);
+        label_size = (text + ppi / 12) * holder->zoom();
+    }
+    geometry.layout(*holder, rows, display_flags, label_size, left_legend_width, right_legend_width);
+}
 
 int Cost_histogram_data::interval_count() const noexcept {
     return series.empty() ? 0 : static_cast<int>(series.front().values.size());

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+class CDC;
 class qItem;
 
 namespace histograms {
@@ -100,6 +101,8 @@ struct Cost_histogram_data {
     std::int32_t top_legend_width = 0, bottom_legend_width = 0;
     double custom_summary_max = 0, custom_summary_min = 0;
     std::uint8_t group_marks[2] = {0, 0}; // value groups 1 (add) and 2 (subtract) have series
+    const Histogram_holder* holder = nullptr; // the frame's holder, not owned
+    double label_size = 0;                    // the thickness of one summary row, device units
     std::vector<Histogram_series> series;
 
     void set_bar_width_ratio(double ratio) noexcept { bar_width_ratio = ratio; }
@@ -141,6 +144,14 @@ struct Cost_histogram_data {
     std::int32_t interval_length(int i) const noexcept;
     void set_grid_lines_number(std::int32_t n) noexcept { grid_lines_number = n < 1 ? 1 : n; }
 
+    // The largest value of the series (the group totals only when asked) and the smallest value of
+    // those that are no group totals; 0 without values.
+    double max_value(bool include_grouped) const noexcept;
+    double min_value() const noexcept;
+    // Measures the value labels in the record's font on `dc` (16 without one) into `label_size`, the
+    // thickness of a summary row, then lays the histogram out in its holder with a summary row per
+    // series shown in the summary.
+    void layout(CDC* dc);
     // Extremes of the series that are no totals; cumulated series count for the maximum only when no
     // other series does.
     double max_stacked_value() const noexcept;

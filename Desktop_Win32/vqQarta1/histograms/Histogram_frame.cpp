@@ -39,8 +39,6 @@ std::pair<std::int32_t, std::int32_t> time_extent(const Histogram_geometry& g) n
     return g.time_is_horizontal() ? std::pair{g.plot.left, g.plot.right}
                                   : std::pair{g.plot.top, g.plot.bottom};
 }
-// A row of the summary strip: a line of text of the histogram's font.
-constexpr double summary_row_pixels = 15;
 
 bool valid_kind(std::int32_t k) noexcept {
     return k == Histogram_frame::costs_by_time || k == Histogram_frame::costs_by_location ||
@@ -336,7 +334,7 @@ void Histogram_frame::read_kind() {
     }
 }
 
-void Histogram_frame::compute(const Histogram_rect& rect) {
+void Histogram_frame::compute(const Histogram_rect& rect, CDC* dc) {
     // Without a presentation there is nothing to compute: the engines keep their last records.
     if (!contract_ || Presentation_resolver(contract_.get()).get_presentation_header() == nullptr)
         return;
@@ -350,7 +348,7 @@ void Histogram_frame::compute(const Histogram_rect& rect) {
     if (is_resource_kind())
         compute_resource_histogram(rect);
     else if (is_cost_kind())
-        compute_cost_histogram(rect);
+        compute_cost_histogram(rect, dc);
     change_flags_ = 0;
     computed_for_ = now;
 }
@@ -654,9 +652,10 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
     }
 }
 
-void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
+void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect, CDC* dc) {
     Cost_histogram_data& data = costs_.record;
     costs_.rectangle = rect;
+    data.holder = holder_;
     if (change_flags_ & read_settings) {
         read_cost_settings(data, cost_definitions_);
     }
@@ -681,8 +680,7 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
         data.series = cost_series(cost_definitions_, pc, vq_date::Now());
         if (data.grouping_flags & 0x8)
             build_balance_series(data);
-        data.geometry.layout(*holder_, data.summary_row_count(), data.display_flags, summary_row_pixels,
-                             data.left_legend_width, data.right_legend_width);
+        data.layout(dc);
         const auto [from, to] = time_extent(data.geometry);
         location_axis_ = Histogram_location_axis{static_cast<double>(periods_.start),
                                                  static_cast<double>(periods_.end()), from, to};
@@ -711,8 +709,7 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
     data.series = cost_series(cost_definitions_, pc, vq_date::Now());
     if (data.grouping_flags & 0x8)
         build_balance_series(data);
-    data.geometry.layout(*holder_, data.summary_row_count(), data.display_flags, summary_row_pixels,
-                         data.left_legend_width, data.right_legend_width);
+    data.layout(dc);
     const auto [from, to] = time_extent(data.geometry);
     boundaries_ = std::move(pc.boundaries);
     axis_ = Histogram_time_axis{boundaries_.front(),

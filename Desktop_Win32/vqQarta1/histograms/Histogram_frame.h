@@ -60,8 +60,9 @@ public:
     void set_presentation(const std::string& name, qItem* project);
     // The project whose activities, assignments and resources the histogram sums.
     void set_project(qItem* project);
-    // Computes the kind for the rectangle, unless what it showed is still current.
-    void compute(const Histogram_rect& rect);
+    // Computes the kind for the rectangle, unless what it showed is still current; the device context
+    // (null: none) measures the cost histogram's value labels.
+    void compute(const Histogram_rect& rect, CDC* dc = nullptr);
     // Paints the engine of the kind with the frame's holder, clipped to `rect`, the rectangle to
     // repaint; `draw_area` is the area the holder is drawn in (null for a grid cell). Answers the
     // painter's result, 0 for kind 0.
@@ -146,7 +147,7 @@ private:
     // legend widths, bar texts, the filter mark and the display flags.
     void read_resource_settings(Resource_histogram_data& data);
     void compute_resource_histogram(const Histogram_rect& rect);
-    void compute_cost_histogram(const Histogram_rect& rect);
+    void compute_cost_histogram(const Histogram_rect& rect, CDC* dc);
     // The periods along the site: the settings' start, end and interval where given, else the span
     // of the project's activities.
     Location_periods read_location_periods() const;

@@ -250,3 +250,34 @@ TEST_F(HistogramSettings, TheCostSettingsFillTheRecordAndTheHistogramColumnTheSe
     EXPECT_DOUBLE_EQ(d.custom_max, 12.35);
     EXPECT_EQ(d.font_bold, 0);
 }
+
+// The summary strip of a cost histogram has a row per series in the summary, each as thick as the
+// value labels in the presentation's font measure on the device, plus a twelfth of an inch; without
+// a device a row is 16 units.
+TEST_F(HistogramSettings, TheCostSummaryRowsAreAsThickAsTheLabelsInTheFont) {
+    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+    frame.set_presentation("Costs", project);
+    frame.compute(holder.get_rect());
+    const Cost_histogram_data& d = frame.cost_engine().record;
+    ASSERT_EQ(frame.kind(), Histogram_frame::costs_by_time);
+    const int rows = d.count_summary_series();
+    ASSERT_GT(rows, 0);
+    EXPECT_DOUBLE_EQ(d.label_size, 16.0);
+    const auto strip = [&] { return d.geometry.area.bottom - d.geometry.plot.bottom; };
+    EXPECT_EQ(strip(), static_cast<int>(rows * 16.0 + 0.5));
+
+    double small = 0;
+    for (const int points : {8, 20}) {
+        settings(frame).add_expression_def_long(points, 0, 60);
+        frame.refresh(false);
+        Paint_surface surface(400, 200);
+        frame.compute({0, 0, 401, 200}, &surface.dc); // another rectangle: laid out again
+        const int ppi = surface.dc.GetDeviceCaps(LOGPIXELSY);
+        EXPECT_GE(d.label_size, 9.0 + ppi / 12) << points;
+        EXPECT_EQ(strip(), static_cast<int>(rows * d.label_size + 0.5)) << points;
+        if (points == 8)
+            small = d.label_size;
+        else
+            EXPECT_GT(d.label_size, small + 10) << "a larger font, thicker rows";
+    }
+}
