@@ -247,14 +247,39 @@ double Cost_histogram_data::compute_summary_scale() noexcept {
     summary_scale = 1.0;
     if (interval_count() == 0)
         return summary_scale;
-    const double a = round_axis_maximum(extreme_of(
-        series, [](const Histogram_series& s) { return !(s.flags & (group_total | summary_value)); }, true));
-    const double b = round_axis_maximum(extreme_of(
-        series, [](const Histogram_series& s) { return !(s.flags & group_total); }, true));
+    // The custom bounds stand where the presentation gives them.
+    const double a =
+        (display_flags & custom_y_axis)
+            ? custom_max
+            : round_axis_maximum(extreme_of(
+                  series,
+                  [](const Histogram_series& s) { return !(s.flags & (group_total | summary_value)); },
+                  true));
+    const double b =
+        (display_flags & custom_summary_y_axis)
+            ? custom_summary_max
+            : round_axis_maximum(extreme_of(
+                  series, [](const Histogram_series& s) { return !(s.flags & group_total); }, true));
     const auto whole_a = static_cast<std::int64_t>(a), whole_b = static_cast<std::int64_t>(b);
     if (whole_a != 0)
         summary_scale = std::max(1.0, static_cast<double>(whole_b) / static_cast<double>(whole_a));
     return summary_scale;
+}
+
+double Cost_histogram_data::custom_summary_scale() noexcept {
+    if (!(display_flags & custom_summary_y_axis) || (display_flags & custom_y_axis))
+        return summary_scale;
+    const auto a = static_cast<std::int64_t>(axis_maximum());
+    summary_scale =
+        a != 0 ? static_cast<double>(static_cast<std::int64_t>(custom_summary_max)) / static_cast<double>(a)
+               : 1.0;
+    return summary_scale;
+}
+
+Histogram_point Cost_histogram_data::zero_line_start() const noexcept {
+    const Histogram_point base = geometry.base_start_corner(geometry.plot);
+    const Histogram_point up = scaled(geometry.fall_dx, geometry.fall_dy, zero_line_offset);
+    return {base.x - up.x, base.y - up.y};
 }
 
 void Cost_histogram_data::compute_value_scale(double max, double min) noexcept {

@@ -164,6 +164,11 @@ struct Cost_histogram_data {
     double nice_axis_value(double v) const noexcept;
     // The ratio of the cumulated series' axis to the chart axis: at least 1, recorded in the record.
     double compute_summary_scale() noexcept;
+    // With a custom summary axis only (no custom chart axis): the custom summary maximum over the
+    // chart axis maximum, 1 where that is 0; recorded in the record. Otherwise the scale as it is.
+    double custom_summary_scale() noexcept;
+    // Where the zero line meets the start of the time axis.
+    Histogram_point zero_line_start() const noexcept;
 
     // The value scale over the plot's value axis between the axis bounds (or those given), then every
     // series' lengths.

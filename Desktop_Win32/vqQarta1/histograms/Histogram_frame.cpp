@@ -689,6 +689,7 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect, CDC* dc
                                             location_axis_.position(periods_.boundary(i)));
         data.first_interval_offset = 0;
         data.compute_summary_scale();
+        data.custom_summary_scale();
         data.compute_value_scale();
         data.compute_series_lengths();
         return;
@@ -719,6 +720,7 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect, CDC* dc
         data.interval_lengths.push_back(axis_.position(boundaries_[i + 1]) - axis_.position(boundaries_[i]));
     data.first_interval_offset = axis_.position(boundaries_.front()) - from;
     data.compute_summary_scale();
+    data.custom_summary_scale();
     data.compute_value_scale();
     data.compute_series_lengths();
 }
