@@ -143,7 +143,7 @@ void Cost_histogram_data::layout(CDC* dc) {
         }
         dc->SelectObject(old);
         const double text = (display_flags & rotate_texts) ? std::max(width, 4.0) : std::max(height, 9.0);
-        label_size = (text + ppi / 12) * holder->zoom();
+        label_size = (text + static_cast<double>(ppi) / 12) * holder->zoom();
     }
     geometry.layout(*holder, rows, display_flags, label_size, left_legend_width, right_legend_width);
 }

@@ -100,7 +100,7 @@ struct Cost_histogram_data {
     std::int32_t left_legend_width = 0, right_legend_width = 0;
     std::int32_t top_legend_width = 0, bottom_legend_width = 0;
     double custom_summary_max = 0, custom_summary_min = 0;
-    std::uint8_t group_marks[2] = {0, 0}; // value groups 1 (add) and 2 (subtract) have series
+    std::uint8_t group_marks[2] = {0, 0};     // value groups 1 (add) and 2 (subtract) have series
     const Histogram_holder* holder = nullptr; // the frame's holder, not owned
     double label_size = 0;                    // the thickness of one summary row, device units
     std::vector<Histogram_series> series;

@@ -463,7 +463,7 @@ TEST(CostHistogramRecord, SummaryScalesTakeTheCustomBoundsAndTheZeroLineStartsAb
     d.display_flags = custom_summary_y_axis;
     const double axis = d.axis_maximum();
     ASSERT_GT(axis, 0);
-    EXPECT_DOUBLE_EQ(d.custom_summary_scale(), static_cast<double>(400 / static_cast<std::int64_t>(axis)));
+    EXPECT_DOUBLE_EQ(d.custom_summary_scale(), 400.0 / static_cast<double>(static_cast<std::int64_t>(axis)));
     EXPECT_DOUBLE_EQ(d.summary_scale, d.custom_summary_scale());
 
     d.geometry.set_orientation(0);

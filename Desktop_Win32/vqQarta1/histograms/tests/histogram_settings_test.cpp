@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using namespace histograms;
@@ -264,7 +265,7 @@ TEST_F(HistogramSettings, TheCostSummaryRowsAreAsThickAsTheLabelsInTheFont) {
     ASSERT_GT(rows, 0);
     EXPECT_DOUBLE_EQ(d.label_size, 16.0);
     const auto strip = [&] { return d.geometry.area.bottom - d.geometry.plot.bottom; };
-    EXPECT_EQ(strip(), static_cast<int>(rows * 16.0 + 0.5));
+    EXPECT_EQ(strip(), static_cast<int>(std::lround(rows * 16.0)));
 
     double small = 0;
     for (const int points : {8, 20}) {
@@ -273,8 +274,8 @@ TEST_F(HistogramSettings, TheCostSummaryRowsAreAsThickAsTheLabelsInTheFont) {
         Paint_surface surface(400, 200);
         frame.compute({0, 0, 401, 200}, &surface.dc); // another rectangle: laid out again
         const int ppi = surface.dc.GetDeviceCaps(LOGPIXELSY);
-        EXPECT_GE(d.label_size, 9.0 + ppi / 12) << points;
-        EXPECT_EQ(strip(), static_cast<int>(rows * d.label_size + 0.5)) << points;
+        EXPECT_GE(d.label_size, 9.0 + ppi / 12.0) << points;
+        EXPECT_EQ(strip(), static_cast<int>(std::lround(rows * d.label_size))) << points;
         if (points == 8)
             small = d.label_size;
         else
