@@ -7,10 +7,13 @@
 
 #include "vqcore/vq_number.h"
 
+#include "mfc/afx_gdi.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <unordered_map>
 
@@ -85,6 +88,65 @@ bool stacked_in_chart(const Histogram_series& s) {
 }
 
 } // namespace
+
+double Cost_histogram_data::max_value(bool include_grouped) const noexcept {
+    return extreme_of(
+        series, [&](const Histogram_series& s) { return include_grouped || !(s.flags & group_total); }, true);
+}
+
+double Cost_histogram_data::min_value() const noexcept {
+    return extreme_of(
+        series, [](const Histogram_series& s) { return !(s.flags & group_total); }, false);
+}
+
+void Cost_histogram_data::layout(CDC* dc) {
+    if (holder == nullptr)
+        return;
+    const int rows = count_summary_series();
+    double hi = max_value(true), lo = min_value();
+    if (divisor != 0) {
+        hi /= divisor;
+        lo /= divisor;
+    }
+    const UI_formats ui = UI_formats::get_ui_formats();
+    const auto label = [&](double v) {
+        const vq_number n(std::clamp(v, -9.0e15, 9.0e15));
+        std::string text(n.GetFormattedNumber(format_string.empty() ? nullptr : format_string.c_str(),
+                                              ui.decimal_symbol.c_str(), -2, true)
+                             .view());
+        if (display_flags & relative_s_curve)
+            text += "%";
+        if (display_flags & show_currency)
+            text += " " + currency_symbol;
+        return text;
+    };
+    const std::string texts[] = {label(hi), label(lo)};
+    label_size = 16.0;
+    if (dc != nullptr && dc->GetSafeHdc() != nullptr) {
+        const int ppi = dc->GetDeviceCaps(LOGPIXELSY);
+        const bool rotated = ((display_flags & rotate_texts) != 0) != (geometry.orientation == 1);
+        LOGFONTA lf{};
+        lf.lfHeight = -MulDiv(font_size, ppi, 72);
+        lf.lfWeight = 400;
+        lf.lfCharSet = 1;
+        lf.lfEscapement = lf.lfOrientation = rotated ? 900 : 0;
+        std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", font_name.c_str());
+        CFont font;
+        font.CreateFontIndirect(&lf);
+        CFont* old = dc->SelectObject(&font);
+        double width = 0, height = 0;
+        for (const std::string& t : texts) {
+            RECT r{0, 0, 0, 0};
+            dc->DrawText(CString(t.c_str()), &r, DT_CALCRECT);
+            width = std::max(width, static_cast<double>(r.right - r.left));
+            height = std::max(height, static_cast<double>(r.bottom - r.top));
+        }
+        dc->SelectObject(old);
+        const double text = (display_flags & rotate_texts) ? std::max(width, 4.0) : std::max(height, 9.0);
+        label_size = (text + static_cast<double>(ppi) / 12) * holder->zoom();
+    }
+    geometry.layout(*holder, rows, display_flags, label_size, left_legend_width, right_legend_width);
+}
 
 int Cost_histogram_data::interval_count() const noexcept {
     return series.empty() ? 0 : static_cast<int>(series.front().values.size());
@@ -185,14 +247,39 @@ double Cost_histogram_data::compute_summary_scale() noexcept {
     summary_scale = 1.0;
     if (interval_count() == 0)
         return summary_scale;
-    const double a = round_axis_maximum(extreme_of(
-        series, [](const Histogram_series& s) { return !(s.flags & (group_total | summary_value)); }, true));
-    const double b = round_axis_maximum(extreme_of(
-        series, [](const Histogram_series& s) { return !(s.flags & group_total); }, true));
+    // The custom bounds stand where the presentation gives them.
+    const double a =
+        (display_flags & custom_y_axis)
+            ? custom_max
+            : round_axis_maximum(extreme_of(
+                  series,
+                  [](const Histogram_series& s) { return !(s.flags & (group_total | summary_value)); },
+                  true));
+    const double b =
+        (display_flags & custom_summary_y_axis)
+            ? custom_summary_max
+            : round_axis_maximum(extreme_of(
+                  series, [](const Histogram_series& s) { return !(s.flags & group_total); }, true));
     const auto whole_a = static_cast<std::int64_t>(a), whole_b = static_cast<std::int64_t>(b);
     if (whole_a != 0)
         summary_scale = std::max(1.0, static_cast<double>(whole_b) / static_cast<double>(whole_a));
     return summary_scale;
+}
+
+double Cost_histogram_data::custom_summary_scale() noexcept {
+    if (!(display_flags & custom_summary_y_axis) || (display_flags & custom_y_axis))
+        return summary_scale;
+    const auto a = static_cast<std::int64_t>(axis_maximum());
+    summary_scale =
+        a != 0 ? static_cast<double>(static_cast<std::int64_t>(custom_summary_max)) / static_cast<double>(a)
+               : 1.0;
+    return summary_scale;
+}
+
+Histogram_point Cost_histogram_data::zero_line_start() const noexcept {
+    const Histogram_point base = geometry.base_start_corner(geometry.plot);
+    const Histogram_point up = scaled(geometry.fall_dx, geometry.fall_dy, zero_line_offset);
+    return {base.x - up.x, base.y - up.y};
 }
 
 void Cost_histogram_data::compute_value_scale(double max, double min) noexcept {
@@ -308,12 +395,6 @@ void build_balance_series(Cost_histogram_data& data) {
     }
     if (!order.empty())
         data.balance_series_count = static_cast<std::int32_t>(order.size());
-}
-
-int Cost_histogram_data::summary_row_count() const noexcept {
-    return static_cast<int>(std::count_if(series.begin(), series.end(), [](const Histogram_series& s) {
-        return (s.flags & shown_in_summary) != 0;
-    }));
 }
 
 double Cost_histogram_data::summary_row_thickness() const noexcept {
@@ -529,17 +610,6 @@ Cost_accumulation cost_accumulation_of(std::string_view text) noexcept {
     if (is("Script"))
         return Cost_accumulation::script;
     return Cost_accumulation::none;
-}
-
-std::vector<Cost_series_definition> default_cost_series() {
-    return {
-        {Cost_accumulation::planned,
-         {0xC08040, "Planned", 1, {}, {}, 1, 0, shown_in_chart | shown_in_summary, -1}},
-        {Cost_accumulation::earned,
-         {0x40A040, "Earned", 1, {}, {}, 1, 0, shown_in_chart | shown_in_summary | stops_at_last, -1}},
-        {Cost_accumulation::planned,
-         {0x2060C0, "Planned, cumulated", 2, {}, {}, 2, 0, shown_in_chart | summary_value, -1}},
-    };
 }
 
 std::vector<double> values_over_periods(const std::vector<Interval_value>& entries,

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+class CDC;
 class qItem;
 
 namespace histograms {
@@ -43,6 +44,11 @@ struct Histogram_series {
     std::int32_t pattern = 0;        // 1-6 hatches over the colour, 0 none
     std::uint32_t pattern_color = 0;
     std::int32_t line_style = 0; // a pen style
+    std::uint32_t summary_color = 0;            // in the summary strip and the legend
+    std::uint32_t summary_background_color = 0; // behind it in the summary strip
+    std::int32_t column = 0;                    // the presentation's column the series comes from
+    std::int32_t expression_set = 0;            // and that column's expression set
+    bool extra_flag = false;                    // the column's yes/no expression 73, carried along
 };
 
 // Display flags of a cost record beside those of the layout.
@@ -85,14 +91,67 @@ struct Cost_histogram_data {
     std::string currency_symbol;
     std::string font_name = "Arial";
     std::int32_t font_size = 8;
+    std::int32_t font_bold = 0, font_italic = 0, font_underline = 0;
+    std::string legend_format_string; // the legends' number pattern; the format string without one
+    std::uint32_t balance_value_color = 0, balance_legend_color = 0;
+    std::int32_t balance_value_kind = 0;
+    std::string add_group_label, subtract_group_label;
+    // Side legends in hundredths of a millimetre; the top and bottom ones are kept, not used.
+    std::int32_t left_legend_width = 0, right_legend_width = 0;
+    std::int32_t top_legend_width = 0, bottom_legend_width = 0;
+    double custom_summary_max = 0, custom_summary_min = 0;
+    std::uint8_t group_marks[2] = {0, 0};     // value groups 1 (add) and 2 (subtract) have series
+    const Histogram_holder* holder = nullptr; // the frame's holder, not owned
+    double label_size = 0;                    // the thickness of one summary row, device units
     std::vector<Histogram_series> series;
 
+    void set_bar_width_ratio(double ratio) noexcept { bar_width_ratio = ratio; }
+    void set_background_color(std::uint32_t c) noexcept { background_color = c; }
+    void set_grid_line_color(std::uint32_t c) noexcept { grid_line_color = c; }
+    void set_legend_text_color(std::uint32_t c) noexcept { legend_text_color = c; }
+    void set_divisor(double d) noexcept { divisor = d; }
+    void clear_group_marks() noexcept { group_marks[0] = group_marks[1] = 0; }
+    // Groups 1 and 2 only: another number marks nothing.
+    void mark_group(std::int32_t g) noexcept {
+        if (g == 1 || g == 2)
+            group_marks[g - 1] = 1;
+    }
+    bool is_group_marked(std::int32_t g) const noexcept {
+        return (g == 1 || g == 2) && group_marks[g - 1] != 0;
+    }
+
+    // The number of series; those drawn as bars (value kind 1), as lines (2), in the chart, in the
+    // summary strip.
+    int series_count() const noexcept { return static_cast<int>(series.size()); }
+    int count_bar_series() const noexcept {
+        return count_series([](const Histogram_series& s) { return s.value_kind == 1; });
+    }
+    int count_line_series() const noexcept {
+        return count_series([](const Histogram_series& s) { return s.value_kind == 2; });
+    }
+    int count_chart_series() const noexcept {
+        return count_series([](const Histogram_series& s) { return (s.flags & shown_in_chart) != 0; });
+    }
+    int count_summary_series() const noexcept {
+        return count_series([](const Histogram_series& s) { return (s.flags & shown_in_summary) != 0; });
+    }
+    void set_balance_series_count(std::int32_t n) noexcept { balance_series_count = n; }
+    // The summary scale, 1 where it is 0.
+    double summary_scale_or_one() const noexcept { return summary_scale == 0 ? 1.0 : summary_scale; }
     // The number of values of the first series; 0 without series.
     int interval_count() const noexcept;
     // 0 past either count.
     std::int32_t interval_length(int i) const noexcept;
     void set_grid_lines_number(std::int32_t n) noexcept { grid_lines_number = n < 1 ? 1 : n; }
 
+    // The largest value of the series (the group totals only when asked) and the smallest value of
+    // those that are no group totals; 0 without values.
+    double max_value(bool include_grouped) const noexcept;
+    double min_value() const noexcept;
+    // Measures the value labels in the record's font on `dc` (16 without one) into `label_size`, the
+    // thickness of a summary row, then lays the histogram out in its holder with a summary row per
+    // series shown in the summary.
+    void layout(CDC* dc);
     // Extremes of the series that are no totals; cumulated series count for the maximum only when no
     // other series does.
     double max_stacked_value() const noexcept;
@@ -105,6 +164,11 @@ struct Cost_histogram_data {
     double nice_axis_value(double v) const noexcept;
     // The ratio of the cumulated series' axis to the chart axis: at least 1, recorded in the record.
     double compute_summary_scale() noexcept;
+    // With a custom summary axis only (no custom chart axis): the custom summary maximum over the
+    // chart axis maximum, 1 where that is 0; recorded in the record. Otherwise the scale as it is.
+    double custom_summary_scale() noexcept;
+    // Where the zero line meets the start of the time axis.
+    Histogram_point zero_line_start() const noexcept;
 
     // The value scale over the plot's value axis between the axis bounds (or those given), then every
     // series' lengths.
@@ -113,12 +177,20 @@ struct Cost_histogram_data {
     void compute_series_lengths();
 
     // The number of series in the summary strip, and the thickness of one of its rows.
-    int summary_row_count() const noexcept;
+    int summary_row_count() const noexcept { return count_summary_series(); }
     double summary_row_thickness() const noexcept;
     // A value as the legends and the summary cells write it: divided by the divisor, with at most two
     // decimals and grouped thousands, then with the currency symbol and the share of the histogram's
     // maximum as the display flags ask.
     std::string format_value(double v, bool cell) const;
+
+private:
+    template <class Pred> int count_series(Pred pred) const noexcept {
+        int n = 0;
+        for (const Histogram_series& s : series)
+            n += pred(s) ? 1 : 0;
+        return n;
+    }
 };
 
 // With the balance grouping: the signed sums of the add group (1) and the subtract group (2) per
@@ -167,9 +239,6 @@ struct Cost_series_definition {
     Cost_accumulation accumulation = Cost_accumulation::planned;
     Histogram_series look; // everything but the values
 };
-// The series a cost histogram shows without definitions of its own: planned and earned costs as bars
-// and the planned costs' running sum as a line.
-std::vector<Cost_series_definition> default_cost_series();
 // Values per period of the entries of a series: each value spread over the periods its interval lies
 // across in proportion to the length in each; an interval of no length puts it in the period holding
 // it. `boundaries` holds one more than the periods.

@@ -2,9 +2,11 @@
 // and the colours of a load above its capacity.
 #pragma once
 
+#include "vqkernel/iCollection.h"
+
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
-#include <vector>
 
 namespace histograms {
 
@@ -26,8 +28,8 @@ inline bool is_transparent(std::uint32_t colour) noexcept {
     return (colour & 0xFF000000u) != 0;
 }
 
-// A band as an item of its own, as it is handed to a set.
-class iHistogram_interval {
+// A band as a kernel item of its own, as it is handed to a set; made on the calling thread's heap.
+class iHistogram_interval : public kernel::iKernel_object {
 public:
     explicit iHistogram_interval(const Histogram_interval& record) noexcept : m_record(record) {}
     const Histogram_interval& record() const noexcept { return m_record; }
@@ -36,16 +38,25 @@ private:
     Histogram_interval m_record;
 };
 
-// The bands of a row, in the order they were added (not sorted: the first band whose bound is reached
-// wins).
-class iHistogram_interval_set : public std::vector<Histogram_interval> {
+// The bands of a row, a kernel collection in the order they were added (not sorted: the first band
+// whose bound is reached wins). The set and its records are on the thread heap.
+class iHistogram_interval_set : public kernel::iCollection<Histogram_interval> {
 public:
-    std::int32_t get_elements_no() const noexcept { return static_cast<std::int32_t>(size()); }
+    iHistogram_interval_set() = default;
+    // A set of the given bands, in their order.
+    explicit iHistogram_interval_set(std::initializer_list<Histogram_interval> bands) {
+        for (const Histogram_interval& b : bands)
+            add_element(b);
+    }
     // Appends the item's record.
-    void add(const iHistogram_interval& item) { push_back(item.record()); }
+    void add(const iHistogram_interval& item) { add_element(item.record()); }
 };
 using Histogram_interval_set = iHistogram_interval_set;
+// A row holds its set through a shared handle: a set made for a row (the default bands) goes with the
+// last row that holds it, and a set dropped from a row stays with whoever made it.
 using Histogram_interval_set_ptr = std::shared_ptr<Histogram_interval_set>;
+// A new, empty set on the thread heap.
+Histogram_interval_set_ptr make_histogram_interval_set();
 
 // Red up to 0, green up to 2, blue up to 4, magenta up to 6.
 void fill_default_color_bands(Histogram_interval_set& set);
@@ -60,14 +71,14 @@ template <class Bar> void apply_color_band(Bar* bar, Histogram_interval_set_ptr&
     if (bar == nullptr)
         return;
     if (!set) {
-        set = std::make_shared<Histogram_interval_set>();
+        set = make_histogram_interval_set();
         fill_default_color_bands(*set);
     }
-    if (set->empty()) {
+    if (set->is_empty()) {
         set.reset();
         return;
     }
-    const Histogram_interval* band = &set->back();
+    const Histogram_interval* band = set->get_last();
     for (const Histogram_interval& b : *set)
         if (b.bound >= bar->level) {
             band = &b;

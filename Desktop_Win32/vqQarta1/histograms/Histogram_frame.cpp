@@ -21,8 +21,10 @@
 #include "vqkernel/sensors.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 #include <utility>
 
 namespace histograms {
@@ -37,8 +39,6 @@ std::pair<std::int32_t, std::int32_t> time_extent(const Histogram_geometry& g) n
     return g.time_is_horizontal() ? std::pair{g.plot.left, g.plot.right}
                                   : std::pair{g.plot.top, g.plot.bottom};
 }
-// A row of the summary strip: a line of text of the histogram's font.
-constexpr double summary_row_pixels = 15;
 
 bool valid_kind(std::int32_t k) noexcept {
     return k == Histogram_frame::costs_by_time || k == Histogram_frame::costs_by_location ||
@@ -193,6 +193,8 @@ Histogram_frame::Histogram_frame(Histogram_holder* holder, std::int32_t holder_k
     costs_.record.geometry.set_orientation(0);
     costs_.record.display_flags = show_first_legend | show_second_legend;
     frame_list().push_back(this);
+    // A new histogram is what the thread's scripts ask for the focused presentation.
+    thread_heap()->focused_interface_element = this;
 }
 
 Histogram_frame::~Histogram_frame() {
@@ -205,6 +207,8 @@ Histogram_frame::~Histogram_frame() {
     // The thread must not keep a focused histogram that is gone.
     if (Qvm_thread_heap* heap = thread_heap(); heap->focused_interface_element == this)
         heap->focused_interface_element = nullptr;
+    if (release_data_set_on_destroy_ && contract_)
+        contract_->release_cached_data_set();
 }
 
 void Histogram_frame::set_presentation(const std::string& name, qItem* project) {
@@ -330,7 +334,10 @@ void Histogram_frame::read_kind() {
     }
 }
 
-void Histogram_frame::compute(const Histogram_rect& rect) {
+void Histogram_frame::compute(const Histogram_rect& rect, CDC* dc) {
+    // Without a presentation there is nothing to compute: the engines keep their last records.
+    if (!contract_ || Presentation_resolver(contract_.get()).get_presentation_header() == nullptr)
+        return;
     read_kind();
     const Computed_for now{kernel::current_change_stamp(), project_, rect,
                            CCalendarCalculator::day_of(vq_date::Now()), kind_};
@@ -341,7 +348,7 @@ void Histogram_frame::compute(const Histogram_rect& rect) {
     if (is_resource_kind())
         compute_resource_histogram(rect);
     else if (is_cost_kind())
-        compute_cost_histogram(rect);
+        compute_cost_histogram(rect, dc);
     change_flags_ = 0;
     computed_for_ = now;
 }
@@ -405,8 +412,12 @@ long Histogram_frame::update_content(long code, Update_content_commands* command
 void Histogram_frame::refresh(bool redraw) {
     if (holder_ == nullptr || !holder_->is_visible())
         return;
+    // The rows of the data set shown so far go once the new contract shows another one.
+    ipointer<iData_set> shown;
     if (contract_) {
         Presentation_resolver resolver(contract_.get());
+        shown = resolver.get_data_set();
+        contract_->release_cached_data_set();
         contract_ = resolver.clone(refresh_clone_mask);
     }
     change_flags_ = read_settings | rectangle_changed;
@@ -414,11 +425,69 @@ void Histogram_frame::refresh(bool redraw) {
     compute(holder_->get_rect());
     if (redraw)
         holder_->redraw();
+    if (shown && contract_ && Presentation_resolver(contract_.get()).get_data_set() != shown.get())
+        shown->remove_all();
+}
+
+void Histogram_frame::read_resource_settings(Resource_histogram_data& data) {
+    if (!contract_)
+        return;
+    Presentation_resolver resolver(contract_.get());
+    if (resolver.get_presentation_header() == nullptr)
+        return;
+    General_spreadsheet_presentation_settings* s = resolver.get_general_settings();
+    if (s == nullptr)
+        return;
+    // Absent colour, grid and bar-width settings keep what the record had; the font, legend, text and
+    // filter fields fall back to their defaults. The flags are rebuilt from nothing.
+    const auto number = [&](int id) { return setting_number(*s, id); };
+    const auto keep = [&](int id, auto& field) {
+        if (const std::optional<std::int32_t> v = number(id))
+            field = static_cast<std::remove_reference_t<decltype(field)>>(*v);
+    };
+    data.display_flags = 0;
+    const auto flag = [&](int id, std::uint32_t bit) {
+        if (const std::optional<std::int32_t> v = number(id); v && *v != 0)
+            data.display_flags |= bit;
+    };
+    // Time downwards only where the frame keeps its own axis: a chart's time runs to the right.
+    if (const std::optional<std::int32_t> v = number(orientation_setting))
+        data.geometry.set_orientation(!date_positions_ && *v == 1 ? 1 : 0);
+    keep(26, data.background_color);
+    keep(28, data.grid_line_color);
+    flag(44, show_first_legend);
+    flag(45, show_second_legend);
+    flag(46, legend_outside);
+    flag(55, hide_grid_lines);
+    keep(49, data.grid_line_style);
+    keep(50, data.grid_line_width);
+    flag(22, suppress_zero_values);
+    // A bar never fills more than its row: a wider one would cover the rows beside it.
+    if (const std::optional<std::int32_t> v = number(24))
+        data.bar_width_ratio = std::clamp(*v * 0.01, 0.0, 1.0);
+    flag(19, show_group_summary);
+    data.font_name = setting_text(*s, 59).value_or("Arial");
+    data.font_size = number(60).value_or(8);
+    data.font_bold = number(61).value_or(0);
+    data.font_italic = number(62).value_or(0);
+    data.font_underline = number(63).value_or(0);
+    data.first_legend_width = number(68).value_or(0);
+    data.second_legend_width = number(69).value_or(0);
+    flag(91, bar_text_start_end);
+    const std::optional<std::string> format = setting_text(*s, 92);
+    data.bar_text_format = format && !format->empty() ? *format : text_of(vq_date::GetCurrentFormat());
+    data.bar_text_placement = number(93).value_or(0);
+    data.bar_text_alignment = number(94).value_or(0);
+    s->set_long(calendar_mode_setting, calendar_mode_);
+    data.has_filter = number(114).value_or(0) != 0;
 }
 
 void Histogram_frame::compute_resource_histogram(const Histogram_rect& rect) {
     Resource_histogram_data& data = resources_.record;
     resources_.rectangle = rect;
+    data.owner = holder_;
+    if (change_flags_ & read_settings)
+        read_resource_settings(data);
     data.rows.clear();
     loads_ = Resource_load_table{};
     axis_ = Histogram_time_axis{};
@@ -448,91 +517,119 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
                                          std::vector<Cost_series_definition>& series) {
     series.clear();
     values_script_.clear();
-    data.display_flags = show_first_legend | show_second_legend;
     data.grouping_flags = 0;
-    data.geometry.set_orientation(0);
+    data.display_flags = 0;
     if (!contract_)
         return;
     Presentation_resolver resolver(contract_.get());
     if (resolver.get_presentation_header() == nullptr)
         return;
-    if (const General_spreadsheet_presentation_settings* s = resolver.get_general_settings()) {
-        if (auto v = setting_text(*s, 20))
-            data.format_string = *v;
-        if (auto v = setting_number(*s, 23))
-            data.divisor = *v * 0.01;
-        if (auto v = setting_text(*s, 38))
-            data.name = *v;
-        if (auto v = setting_number(*s, 24))
-            data.bar_width_ratio = std::clamp(*v * 0.01, 0.0, 1.0);
-        if (auto v = setting_number(*s, 25))
-            data.set_grid_lines_number(*v);
-        if (auto v = setting_number(*s, 26))
-            data.background_color = static_cast<std::uint32_t>(*v);
-        if (auto v = setting_number(*s, 28))
-            data.grid_line_color = static_cast<std::uint32_t>(*v);
-        if (auto v = setting_number(*s, 33))
-            data.legend_text_color = static_cast<std::uint32_t>(*v);
-        if (auto v = setting_number(*s, 34))
-            data.balance_second_color = static_cast<std::uint32_t>(*v);
-        if (auto v = setting_number(*s, 95))
-            data.balance_second_color = static_cast<std::uint32_t>(*v);
-        const std::pair<int, std::string*> labels[] = {{103, &data.balance_bar_label},
-                                                       {104, &data.balance_bar_summary_label},
-                                                       {105, &data.balance_line_label},
-                                                       {106, &data.balance_line_summary_label}};
-        for (const auto& [id, field] : labels)
-            if (auto v = setting_text(*s, id))
-                *field = *v;
-        if (auto v = setting_text(*s, 51))
-            data.currency_symbol = *v;
-        values_script_ = setting_text(*s, values_script_setting).value_or(std::string());
-        if (auto v = setting_text(*s, 30))
-            data.custom_min = number_text::leading_double(*v);
-        if (auto v = setting_text(*s, 31))
-            data.custom_max = number_text::leading_double(*v);
-        // Time downwards only where the frame keeps its own axis: a chart's time runs to the right.
-        data.geometry.set_orientation(
-            !date_positions_ && setting_number(*s, orientation_setting).value_or(0) == 1 ? 1 : 0);
-        data.font_name = setting_text(*s, 59).value_or("Arial");
-        data.font_size = setting_number(*s, 60).value_or(8);
-        // Shown unless a setting hides them.
-        const std::pair<int, std::uint32_t> shown[] = {{44, show_first_legend}, {45, show_second_legend}};
-        for (const auto& [id, bit] : shown)
-            if (auto v = setting_number(*s, id); v && *v == 0)
-                data.display_flags &= ~bit;
-        const std::pair<int, std::uint32_t> bits[] = {
-            {29, custom_y_axis},   {19, show_group_summary}, {22, suppress_zero_values},
-            {46, legend_outside},  {21, show_currency},      {52, custom_summary_y_axis},
-            {55, hide_grid_lines}, {39, rotate_texts},       {79, relative_s_curve},
-            {82, bars_on_top},
-        };
-        for (const auto& [id, bit] : bits)
-            if (auto v = setting_number(*s, id); v && *v != 0)
-                data.display_flags |= bit;
-        if (auto v = setting_number(*s, 17); v && *v != 0)
-            data.grouping_flags |= 0x1;
-        if (auto v = setting_number(*s, 18); v && *v >= 1 && *v <= 3)
-            data.grouping_flags |= 0x1u << *v;
-    }
+    General_spreadsheet_presentation_settings* s = resolver.get_general_settings();
+    if (s == nullptr)
+        return;
+    const auto number = [&](int id) { return setting_number(*s, id); };
+    const auto text = [&](int id) { return setting_text(*s, id); };
+    // A decimal text, as a number of two decimals.
+    const auto decimal = [&](int id) -> std::optional<double> {
+        if (const std::optional<std::string> v = text(id))
+            return std::round(number_text::leading_double(*v) * 100.0) / 100.0;
+        return std::nullopt;
+    };
+    // Absent settings leave their fields as the last reading left them, except where a fallback is
+    // given; the flag words and the series are built anew.
+    const auto keep_text = [&](int id, std::string& field) {
+        if (std::optional<std::string> v = text(id))
+            field = std::move(*v);
+    };
+    const auto keep_colour = [&](int id, std::uint32_t& field) {
+        if (const std::optional<std::int32_t> v = number(id))
+            field = static_cast<std::uint32_t>(*v);
+    };
+    keep_text(38, data.name);
+    keep_text(20, data.format_string);
+    data.legend_format_string = text(102).value_or(data.format_string);
+    keep_colour(34, data.balance_value_color);
+    const std::optional<std::int32_t> second = number(95);
+    data.balance_second_color = second ? static_cast<std::uint32_t>(*second) : data.balance_value_color;
+    keep_colour(84, data.balance_legend_color);
+    data.balance_value_kind = number(35).value_or(data.balance_value_kind);
+    keep_text(36, data.add_group_label);
+    keep_text(37, data.subtract_group_label);
+    keep_text(103, data.balance_bar_label);
+    keep_text(104, data.balance_bar_summary_label);
+    keep_text(105, data.balance_line_label);
+    keep_text(106, data.balance_line_summary_label);
+    // A bar never fills more than its interval: a wider one would cover the bars beside it.
+    if (const std::optional<std::int32_t> v = number(24))
+        data.set_bar_width_ratio(std::clamp(*v * 0.01, 0.0, 1.0));
+    if (const std::optional<std::int32_t> v = number(25))
+        data.set_grid_lines_number(*v);
+    if (const std::optional<std::int32_t> v = number(26))
+        data.set_background_color(static_cast<std::uint32_t>(*v));
+    if (const std::optional<std::int32_t> v = number(28))
+        data.set_grid_line_color(static_cast<std::uint32_t>(*v));
+    if (const std::optional<std::int32_t> v = number(33))
+        data.set_legend_text_color(static_cast<std::uint32_t>(*v));
+    // Time downwards only where the frame keeps its own axis: a chart's time runs to the right.
+    if (const std::optional<std::int32_t> v = number(orientation_setting))
+        data.geometry.set_orientation(!date_positions_ && *v == 1 ? 1 : 0);
+    if (const std::optional<std::int32_t> v = number(23))
+        data.set_divisor(std::round(*v) * 0.01);
+    data.top_legend_width = number(47).value_or(data.top_legend_width);
+    data.bottom_legend_width = number(48).value_or(data.bottom_legend_width);
+    keep_text(51, data.currency_symbol);
+    data.custom_min = decimal(30).value_or(data.custom_min);
+    data.custom_max = decimal(31).value_or(data.custom_max);
+    data.custom_summary_min = decimal(54).value_or(data.custom_summary_min);
+    data.custom_summary_max = decimal(53).value_or(data.custom_summary_max);
+    data.font_name = text(59).value_or("Arial");
+    data.font_size = number(60).value_or(8);
+    data.font_bold = number(61).value_or(0);
+    data.font_italic = number(62).value_or(0);
+    data.font_underline = number(63).value_or(0);
+    data.left_legend_width = number(68).value_or(0);
+    data.right_legend_width = number(69).value_or(0);
+    const std::pair<int, std::uint32_t> bits[] = {
+        {29, custom_y_axis},      {44, show_first_legend},     {45, show_second_legend},
+        {19, show_group_summary}, {22, suppress_zero_values},  {46, legend_outside},
+        {21, show_currency},      {52, custom_summary_y_axis}, {55, hide_grid_lines},
+        {39, rotate_texts},       {79, relative_s_curve},      {82, bars_on_top},
+    };
+    for (const auto& [id, bit] : bits)
+        if (const std::optional<std::int32_t> v = number(id); v && *v != 0)
+            data.display_flags |= bit;
+    if (const std::optional<std::int32_t> v = number(17); v && *v != 0)
+        data.grouping_flags |= 0x1;
+    if (const std::optional<std::int32_t> v = number(18); v && *v >= 1 && *v <= 3)
+        data.grouping_flags |= 0x1u << *v;
+    values_script_ = text(values_script_setting).value_or(std::string());
+    s->set_long(calendar_mode_setting, calendar_mode_);
+
     // One series for every expression set of the histogram column that says what it accumulates.
     const Column_preset_definition* preset = resolver.get_column_preset();
     const Column_definition* column = preset ? preset->get_column(1) : nullptr;
-    for (int set = 0; column && set <= column->get_max_expression_index(); ++set) {
+    if (column == nullptr)
+        return;
+    data.clear_group_marks();
+    for (int set = 0; set <= column->get_max_expression_index(); ++set) {
         Expression_definition accumulator;
         if (!column->get_expression_def(set, 14, accumulator) || accumulator.text.IsEmpty())
             continue;
         Cost_series_definition d;
         d.accumulation = cost_accumulation_of(accumulator.text.view());
         Histogram_series& look = d.look;
+        const auto expression = [&](int kind) { return column_number(*column, set, kind); };
         look.flags = 0;
-        look.value_kind = column_number(*column, set, 32).value_or(0);
-        look.group = column_number(*column, set, 42).value_or(0);
-        look.color = static_cast<std::uint32_t>(column_number(*column, set, 36).value_or(0));
-        look.line_width = column_number(*column, set, 41).value_or(1);
-        look.line_style = column_number(*column, set, 40).value_or(0);
-        look.pattern = column_number(*column, set, 39).value_or(0);
-        look.pattern_color = static_cast<std::uint32_t>(column_number(*column, set, 47).value_or(0));
+        look.column = 1;
+        look.expression_set = set;
+        look.value_kind = expression(32).value_or(0);
+        if (const std::optional<std::int32_t> g = expression(42)) {
+            look.group = *g;
+            if (*g > 0)
+                data.mark_group(*g);
+        }
+        look.color = static_cast<std::uint32_t>(expression(36).value_or(0));
+        look.summary_color = static_cast<std::uint32_t>(expression(37).value_or(0));
         if (Expression_definition label; column->get_expression_def(set, 43, label))
             look.label = text_of(label.text);
         const std::pair<int, std::uint32_t> flags[] = {{33, shown_in_chart},
@@ -541,21 +638,26 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
                                                        {46, summary_value},
                                                        {50, stops_at_last}};
         for (const auto& [id, bit] : flags)
-            if (auto v = column_number(*column, set, id); v && *v != 0)
+            if (const std::optional<std::int32_t> v = expression(id); v && *v != 0)
                 look.flags |= bit;
+        look.line_style = expression(40).value_or(0);
+        look.line_width = expression(41).value_or(1);
+        look.summary_background_color = static_cast<std::uint32_t>(expression(38).value_or(0));
+        look.pattern = expression(39).value_or(0);
+        look.pattern_color = static_cast<std::uint32_t>(expression(47).value_or(0));
+        look.extra_flag = expression(73).value_or(0) != 0;
         if (look.flags & fill_under_line)
             data.display_flags |= some_line_filled;
         series.push_back(std::move(d));
     }
 }
 
-void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
+void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect, CDC* dc) {
     Cost_histogram_data& data = costs_.record;
     costs_.rectangle = rect;
+    data.holder = holder_;
     if (change_flags_ & read_settings) {
         read_cost_settings(data, cost_definitions_);
-        if (cost_definitions_.empty())
-            cost_definitions_ = default_cost_series();
     }
     data.series.clear();
     data.interval_lengths.clear();
@@ -567,7 +669,8 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
         periods_ = read_location_periods();
         Project_costs pc = project_costs_by_location(project_, periods_);
         if (periods_.count <= 0) {
-            data.geometry.layout(*holder_, 0, data.display_flags, 0.0, 0, 0);
+            data.geometry.layout(*holder_, 0, data.display_flags, 0.0, data.left_legend_width,
+                                 data.right_legend_width);
             return;
         }
         std::vector<double> bounds;
@@ -577,8 +680,7 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
         data.series = cost_series(cost_definitions_, pc, vq_date::Now());
         if (data.grouping_flags & 0x8)
             build_balance_series(data);
-        data.geometry.layout(*holder_, data.summary_row_count(), data.display_flags, summary_row_pixels, 0,
-                             0);
+        data.layout(dc);
         const auto [from, to] = time_extent(data.geometry);
         location_axis_ = Histogram_location_axis{static_cast<double>(periods_.start),
                                                  static_cast<double>(periods_.end()), from, to};
@@ -587,6 +689,7 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
                                             location_axis_.position(periods_.boundary(i)));
         data.first_interval_offset = 0;
         data.compute_summary_scale();
+        data.custom_summary_scale();
         data.compute_value_scale();
         data.compute_series_lengths();
         return;
@@ -595,7 +698,8 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
         return;
     Project_costs pc = project_costs(project_);
     if (pc.boundaries.size() < 2) {
-        data.geometry.layout(*holder_, 0, data.display_flags, 0.0, 0, 0);
+        data.geometry.layout(*holder_, 0, data.display_flags, 0.0, data.left_legend_width,
+                             data.right_legend_width);
         return;
     }
     std::vector<double> bounds;
@@ -606,7 +710,7 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
     data.series = cost_series(cost_definitions_, pc, vq_date::Now());
     if (data.grouping_flags & 0x8)
         build_balance_series(data);
-    data.geometry.layout(*holder_, data.summary_row_count(), data.display_flags, summary_row_pixels, 0, 0);
+    data.layout(dc);
     const auto [from, to] = time_extent(data.geometry);
     boundaries_ = std::move(pc.boundaries);
     axis_ = Histogram_time_axis{boundaries_.front(),
@@ -616,6 +720,7 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect) {
         data.interval_lengths.push_back(axis_.position(boundaries_[i + 1]) - axis_.position(boundaries_[i]));
     data.first_interval_offset = axis_.position(boundaries_.front()) - from;
     data.compute_summary_scale();
+    data.custom_summary_scale();
     data.compute_value_scale();
     data.compute_series_lengths();
 }

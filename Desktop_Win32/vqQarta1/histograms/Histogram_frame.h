@@ -16,6 +16,7 @@
 
 class CDC;
 class CDrawArea;
+class CMultiLayerCalcObject;
 class CXHistogram;
 class CZadIvoruDoc;
 class qItem;
@@ -47,6 +48,8 @@ public:
     // for costs along time) or system.AddValueToHistogramRange (by location, for costs along the site); the
     // index of a value is the series' place in the histogram column.
     static constexpr std::int32_t values_script_setting = 110;
+    // Written, not read: the frame's calendar mode, for the presentation's scripts to see.
+    static constexpr std::int32_t calendar_mode_setting = 90;
 
     Histogram_frame(Histogram_holder* holder, std::int32_t holder_kind);
     ~Histogram_frame() override;
@@ -57,8 +60,9 @@ public:
     void set_presentation(const std::string& name, qItem* project);
     // The project whose activities, assignments and resources the histogram sums.
     void set_project(qItem* project);
-    // Computes the kind for the rectangle, unless what it showed is still current.
-    void compute(const Histogram_rect& rect);
+    // Computes the kind for the rectangle, unless what it showed is still current; the device context
+    // (null: none) measures the cost histogram's value labels.
+    void compute(const Histogram_rect& rect, CDC* dc = nullptr);
     // Paints the engine of the kind with the frame's holder, clipped to `rect`, the rectangle to
     // repaint; `draw_area` is the area the holder is drawn in (null for a grid cell). Answers the
     // painter's result, 0 for kind 0.
@@ -72,6 +76,17 @@ public:
     }
     // Names a cost histogram.
     void set_name(const std::string& name);
+    // Whether the contract's data set is let go with the frame (yes unless told otherwise: an export's
+    // frame may leave it to the exporter).
+    void set_release_data_set(bool release) noexcept { release_data_set_on_destroy_ = release; }
+    bool releases_data_set() const noexcept { return release_data_set_on_destroy_; }
+    // The chart's converter of times and locations into device positions (not owned; null: none).
+    void set_calc_object(CMultiLayerCalcObject* calc) noexcept { calc_object_ = calc; }
+    CMultiLayerCalcObject* calc_object() const noexcept { return calc_object_; }
+    // 1 when the chart that hosts the histogram uses the project's calendar mode, else 0; the next
+    // reading of the settings writes it into the presentation's "Histogram calendar mode".
+    std::int32_t calendar_mode() const noexcept { return calendar_mode_; }
+    void set_calendar_mode(std::int32_t mode) noexcept { calendar_mode_ = mode; }
     // The values last computed as tab-separated text: a line of captions ("Date", then a resource or a
     // series each), then a line per day (loads) or per interval (costs) starting with its date. Every
     // field ends with a tab and every line with a line feed.
@@ -128,8 +143,11 @@ private:
     };
     void read_kind();
     void read_cost_settings(Cost_histogram_data& data, std::vector<Cost_series_definition>& series);
+    // The load histogram's look from the presentation's settings: colours, grid pen, bar width, font,
+    // legend widths, bar texts, the filter mark and the display flags.
+    void read_resource_settings(Resource_histogram_data& data);
     void compute_resource_histogram(const Histogram_rect& rect);
-    void compute_cost_histogram(const Histogram_rect& rect);
+    void compute_cost_histogram(const Histogram_rect& rect, CDC* dc);
     // The periods along the site: the settings' start, end and interval where given, else the span
     // of the project's activities.
     Location_periods read_location_periods() const;
@@ -143,6 +161,9 @@ private:
     std::int32_t holder_kind_;
     std::int32_t kind_;
     std::uint32_t change_flags_ = read_settings | rectangle_changed;
+    std::int32_t calendar_mode_ = 0;
+    bool release_data_set_on_destroy_ = true;
+    CMultiLayerCalcObject* calc_object_ = nullptr;
     ipointer<Presentation_contract> contract_;
     qItem* project_ = nullptr;
     Resource_histogram resources_;

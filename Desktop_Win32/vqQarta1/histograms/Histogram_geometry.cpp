@@ -122,6 +122,28 @@ std::int32_t Histogram_geometry::value_axis_length(const Histogram_rect& r) cons
     return time_is_horizontal() ? r.height() : r.width();
 }
 
+std::int32_t Histogram_geometry::time_position(const Histogram_point& p) const noexcept {
+    if (!is_known(orientation))
+        return 0;
+    return time_is_horizontal() ? p.x : p.y;
+}
+
+std::int32_t Histogram_geometry::value_position(const Histogram_point& p) const noexcept {
+    if (!is_known(orientation))
+        return 0;
+    return time_is_horizontal() ? p.y : p.x;
+}
+
+void Histogram_geometry::set_time_position(Histogram_point& p, std::int32_t v) const noexcept {
+    if (is_known(orientation))
+        (time_is_horizontal() ? p.x : p.y) = v;
+}
+
+void Histogram_geometry::set_value_position(Histogram_point& p, std::int32_t v) const noexcept {
+    if (is_known(orientation))
+        (time_is_horizontal() ? p.y : p.x) = v;
+}
+
 void Histogram_geometry::layout(const Histogram_holder& holder, int rows, std::uint32_t flags,
                                 double row_size, std::int32_t first_width, std::int32_t second_width) {
     Histogram_rect a = holder.get_rect(), b = holder.get_area_rect();

@@ -29,9 +29,12 @@ public:
     virtual void redraw() {}
     virtual Histogram_rect get_rect() const { return {}; }
     virtual Histogram_rect get_area_rect() const { return {}; }
-    virtual bool is_visible() const { return true; }
+    // Where the holder shows the first and second legend; empty where it shows none of its own.
+    virtual Histogram_rect get_first_legend_rect() const { return {}; }
+    virtual Histogram_rect get_second_legend_rect() const { return {}; }
     // The draw area the holder lies in; null without one (a grid cell).
     virtual CDrawArea* get_draw_area() const { return nullptr; }
+    virtual bool is_visible() const { return true; }
     // Pixels per inch of the screen and the zoom of the draw area the holder lies in (1 without one).
     virtual int pixels_per_inch() const { return 96; }
     virtual double zoom() const;
@@ -66,6 +69,12 @@ struct Histogram_geometry {
     Histogram_point base_end_corner(const Histogram_rect& r) const noexcept;
     std::int32_t time_axis_length(const Histogram_rect& r) const noexcept;
     std::int32_t value_axis_length(const Histogram_rect& r) const noexcept;
+    // A point's coordinate along time (x for orientations 0 and 4, y for 1 and 2) and along the values
+    // (the other one); 0 for an unknown orientation, whose setters change nothing.
+    std::int32_t time_position(const Histogram_point& p) const noexcept;
+    std::int32_t value_position(const Histogram_point& p) const noexcept;
+    void set_time_position(Histogram_point& p, std::int32_t v) const noexcept;
+    void set_value_position(Histogram_point& p, std::int32_t v) const noexcept;
 
     // Cuts the holder's rectangle: `rows` summary rows of `row_size` each at the base side, the
     // legend bands of the flags beside the plot (legend widths in hundredths of a millimetre).

@@ -220,7 +220,7 @@ void Histogram_grid_cell::Draw(CDC* pDC) {
         frame_.set_presentation(presentation(), p);
         presented_for_ = p;
     }
-    frame_.compute(get_rect());
+    frame_.compute(get_rect(), pDC);
     frame_.paint(*pDC, get_rect());
     LOGFONTA lf{};
     lf.lfHeight = histogram_font_height(data.font_size, 96, 1.0);

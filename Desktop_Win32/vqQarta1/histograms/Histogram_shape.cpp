@@ -143,12 +143,12 @@ void Histogram_shape::Draw(HDC dc, long, CDrawArea* pArea) {
     const win32::Saved_dc saved(dc);
     ::IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
     win32::fill_solid(dc, r, m_frame.resource_engine().record.background_color);
-    m_frame.compute(get_rect());
+    CDC wrapped;
+    wrapped.Attach(dc);
+    m_frame.compute(get_rect(), &wrapped);
     // What is to be repainted of the shape: its rectangle within the area's update region.
     RECT update{};
     ::GetClipBox(dc, &update);
-    CDC wrapped;
-    wrapped.Attach(dc);
     m_frame.paint(wrapped, Histogram_rect{update.left, update.top, update.right, update.bottom}, pArea);
     wrapped.Detach();
 }

@@ -318,7 +318,7 @@ Resource_load_table project_resource_loads(qItem* project) {
 }
 
 Histogram_interval_set_ptr capacity_bands(double capacity) {
-    auto set = std::make_shared<Histogram_interval_set>();
+    Histogram_interval_set_ptr set = make_histogram_interval_set();
     set->add(iHistogram_interval({0, transparent_colour, 0}));
     const auto top = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::ceil(capacity)));
     const int greens = std::min(top, most_green_bands);

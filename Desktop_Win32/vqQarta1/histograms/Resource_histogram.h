@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,21 @@ struct Resource_histogram_bar {
     std::int32_t start_position = 0, end_position = 0; // along the time axis, device units
 };
 
-// One resource's line of bars. The row owns its bands.
+// One resource's line of bars. The row holds its bands with whoever else shares them.
 struct Resource_histogram_row {
     std::vector<Resource_histogram_bar> bars;
     std::string label;
+    std::int32_t expression_set = 0; // the expression set the row comes from
+    std::int32_t column = 1;         // the column handed to the accumulator
     std::int32_t resource_factor = 1;
-    Histogram_interval_set_ptr bands;
+    std::shared_ptr<iHistogram_interval_set> bands; // the row's colour bands; null: none yet
+
+    // The first bar, null without bars; a copy of bar i (an empty bar outside the row).
+    const Resource_histogram_bar* bar_data() const noexcept { return bars.empty() ? nullptr : bars.data(); }
+    Resource_histogram_bar bar_at(int i) const {
+        return i >= 0 && i < static_cast<int>(bars.size()) ? bars[static_cast<std::size_t>(i)]
+                                                           : Resource_histogram_bar{};
+    }
 };
 
 struct Resource_histogram_data {
@@ -41,9 +51,10 @@ struct Resource_histogram_data {
     std::uint32_t grid_line_color = 0xA0A0A0;
     std::int32_t grid_line_width = 1;
     std::int32_t grid_line_style = 0; // a pen style
+    const Histogram_holder* owner = nullptr; // the frame's holder, not owned
     std::uint32_t display_flags = show_first_legend | show_second_legend;
     double bar_width_ratio = 0.8;
-    std::string font_name = "Arial";
+    std::string font_name; // set with the settings ("Arial" without one)
     std::int32_t font_size = 8;
     std::int32_t font_bold = 0, font_italic = 0, font_underline = 0;
     // The bars' start and end dates (display flag 0x8000): their format, inside (0) or outside (1)

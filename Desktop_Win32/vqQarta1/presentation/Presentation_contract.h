@@ -225,6 +225,9 @@ public:
     void set_footer_graphics(bool on) noexcept { m_nFooterGraphics = on ? 1 : 0; }
     void set_knob(Spreadsheet_manipulator_knob* knob);
     void release_data_collector();
+    // Lets go of the data set the contract keeps for its presentation (the next request makes one anew).
+    void release_cached_data_set() noexcept { m_dataSet.reset(); }
+    iData_set* peek_cached_data_set() const noexcept { return m_dataSet.get(); }
     void set_select_item(std::int32_t item) noexcept { m_nSelectItem = item; }
     void set_select_text(const vq_string& text) {
         m_strSelectText = text;

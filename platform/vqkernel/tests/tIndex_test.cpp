@@ -47,7 +47,7 @@ std::vector<const tIndex_node_base*> leaves(const tIndex_base& index) {
 
 // ---- randomised --------------------------------------------------------------------------------------
 
-struct Tracked {
+struct Tracked_position {
     std::unique_ptr<tIndex_entry> position = std::make_unique<tIndex_entry>();
     int row = -1; // expected row, -1: cleared
 };
@@ -58,13 +58,13 @@ TEST(IndexRandom, InsertEraseLookupKeepInvariantsAndPositions) {
         std::mt19937 rng(seed);
         Int_index index;
         std::vector<int> model;
-        std::vector<Tracked> tracked(24);
+        std::vector<Tracked_position> tracked(24);
         int next_value = 0;
         auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
 
         auto check_positions = [&](int step) {
             for (std::size_t i = 0; i < tracked.size(); ++i) {
-                const Tracked& t = tracked[i];
+                const Tracked_position& t = tracked[i];
                 if (t.row < 0) {
                     ASSERT_EQ(t.position->entry(), nullptr) << "step " << step << " position " << i;
                     continue;
@@ -76,7 +76,7 @@ TEST(IndexRandom, InsertEraseLookupKeepInvariantsAndPositions) {
         };
         auto after_erase = [&](int row) {
             const int n = static_cast<int>(model.size());
-            for (Tracked& t : tracked) {
+            for (Tracked_position& t : tracked) {
                 if (t.row > row)
                     --t.row;
                 else if (t.row == row)
@@ -106,7 +106,7 @@ TEST(IndexRandom, InsertEraseLookupKeepInvariantsAndPositions) {
                     ASSERT_TRUE(index.insert_row(row, value));
                 }
                 model.insert(model.begin() + row, value);
-                for (Tracked& t : tracked)
+                for (Tracked_position& t : tracked)
                     if (t.row >= row)
                         ++t.row;
             } else if (op < (growing ? 90 : 85)) {
@@ -130,7 +130,7 @@ TEST(IndexRandom, InsertEraseLookupKeepInvariantsAndPositions) {
                 const int row = pick(n);
                 ASSERT_EQ(*index.at_row(row), model[row]) << "step " << step;
             } else {
-                Tracked& t = tracked[pick(static_cast<int>(tracked.size()))];
+                Tracked_position& t = tracked[pick(static_cast<int>(tracked.size()))];
                 t.row = pick(n);
                 ASSERT_GE(index.attach_position_at_row(t.row, *t.position), 0);
             }

@@ -406,3 +406,70 @@ TEST(CostHistogramSummary, ValueTextsWithDivisorCurrencyAndShare) {
         EXPECT_EQ(d.format_value(c.value, c.cell), c.text) << c.value;
     }
 }
+
+// The record's counts of its series by kind and flag, its summary scale without a zero, and a
+// resource row's bars read by place.
+TEST(CostHistogramRecord, CountsItsSeriesAndReadsARowsBarsByPlace) {
+    Cost_histogram_data d;
+    EXPECT_EQ(d.series_count() + d.count_bar_series() + d.count_summary_series(), 0);
+    const struct {
+        std::int32_t kind;
+        std::uint32_t flags;
+    } series[] = {{1, shown_in_chart | shown_in_summary}, {1, shown_in_chart}, {2, shown_in_summary}, {0, 0}};
+    for (const auto& s : series) {
+        Histogram_series h;
+        h.value_kind = s.kind;
+        h.flags = s.flags;
+        d.series.push_back(h);
+    }
+    EXPECT_EQ(d.series_count(), 4);
+    EXPECT_EQ(d.count_bar_series(), 2);
+    EXPECT_EQ(d.count_line_series(), 1);
+    EXPECT_EQ(d.count_chart_series(), 2);
+    EXPECT_EQ(d.count_summary_series(), 2);
+    d.summary_scale = 0;
+    EXPECT_DOUBLE_EQ(d.summary_scale_or_one(), 1.0);
+    d.summary_scale = 2.5;
+    EXPECT_DOUBLE_EQ(d.summary_scale_or_one(), 2.5);
+
+    Resource_histogram_row row;
+    EXPECT_EQ(row.bar_data(), nullptr);
+    row.bars.resize(2);
+    row.bars[1].value = 7;
+    EXPECT_EQ(row.bar_data(), &row.bars[0]);
+    EXPECT_EQ(row.bar_at(1).value, 7);
+    EXPECT_EQ(row.bar_at(2).value, 0) << "past the row: an empty bar";
+    EXPECT_EQ(row.bar_at(-1).value, 0);
+}
+
+// The summary scale against custom bounds: the custom chart maximum and the custom summary maximum
+// replace the rounded ones; with a custom summary axis alone the custom summary scale is the custom
+// summary maximum over the chart axis maximum. The zero line starts its offset above the plot's base.
+TEST(CostHistogramRecord, SummaryScalesTakeTheCustomBoundsAndTheZeroLineStartsAboveTheBase) {
+    Cost_histogram_data d;
+    Histogram_series bars;
+    bars.values = {40, 80};
+    bars.flags = shown_in_chart;
+    Histogram_series cumulated;
+    cumulated.values = {40, 120};
+    cumulated.flags = shown_in_chart | summary_value;
+    d.series = {bars, cumulated};
+    d.grid_lines_number = 4;
+    d.display_flags = custom_y_axis | custom_summary_y_axis;
+    d.custom_max = 50;
+    d.custom_summary_max = 400;
+    EXPECT_DOUBLE_EQ(d.compute_summary_scale(), 8.0) << "400 over 50";
+    EXPECT_DOUBLE_EQ(d.custom_summary_scale(), 8.0) << "not with a custom chart axis";
+    d.display_flags = custom_summary_y_axis;
+    const double axis = d.axis_maximum();
+    ASSERT_GT(axis, 0);
+    EXPECT_DOUBLE_EQ(d.custom_summary_scale(), 400.0 / static_cast<double>(static_cast<std::int64_t>(axis)));
+    EXPECT_DOUBLE_EQ(d.summary_scale, d.custom_summary_scale());
+
+    d.geometry.set_orientation(0);
+    d.geometry.plot = {10, 20, 110, 70};
+    d.zero_line_offset = 15;
+    EXPECT_EQ(d.zero_line_start(), (Histogram_point{10, 55}));
+    d.geometry.set_orientation(1);
+    EXPECT_EQ(d.zero_line_start(), (Histogram_point{95, 20}));
+}

@@ -79,8 +79,8 @@ void one_row(Resource_histogram_data& d, std::vector<Resource_histogram_bar> bar
     d.geometry.set_orientation(0);
     d.geometry.layout(Engine_holder({0, 0, 200, 60}), 0, 0, 0, 0, 0);
     Resource_histogram_row row;
-    row.bands = std::make_shared<Histogram_interval_set>();
-    row.bands->push_back({0, 0x00C000, 2});
+    row.bands = make_histogram_interval_set();
+    row.bands->add_element({0, 0x00C000, 2});
     row.bars = std::move(bars);
     d.rows.push_back(row);
 }
@@ -134,6 +134,7 @@ TEST(ResourceHistogramPainter, TheFontFollowsTheRecordAndTheDrawAreasZoom) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zoom);
         Resource_histogram_data d;
+        d.font_name = "Arial";
         d.font_size = 8;
         d.font_bold = c.bold;
         d.font_italic = c.italic;

@@ -9,6 +9,8 @@
 
 #include "presentation/Presentation_resolver.h"
 
+#include "qvm_os/thread_heap.h"
+
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -302,4 +304,43 @@ TEST_F(HistogramFrame, TheHistogramToolIsFoundOnceActiveAndSetsUpThroughTheColum
     }
     tool.deactivate();
     EXPECT_EQ(gm->get_histogram_tool(), nullptr);
+}
+
+// A frame is what the thread's scripts ask for the focused presentation once it is made; it lets the
+// contract's data set go with it unless told otherwise; without a presentation it computes nothing
+// and keeps what it showed; a refresh empties the data set it showed once the new contract shows
+// another one.
+TEST_F(HistogramFrame, ItTakesTheFocusAndLooksAfterItsContractsDataSet) {
+    ipointer<Presentation_contract> kept;
+    for (const bool release : {true, false}) {
+        {
+            Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+            EXPECT_EQ(thread_heap()->focused_interface_element, &frame);
+            frame.set_presentation("Resource load", project);
+            frame.set_release_data_set(release);
+            kept = frame.contract();
+            ASSERT_NE(Presentation_resolver(kept.get()).get_data_set(), nullptr);
+        }
+        EXPECT_EQ(kept->peek_cached_data_set() == nullptr, release) << release;
+        EXPECT_EQ(thread_heap()->focused_interface_element, nullptr);
+    }
+
+    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+    frame.compute(holder.get_rect());
+    EXPECT_TRUE(frame.resource_engine().record.rows.empty()) << "no presentation, nothing computed";
+    frame.set_presentation("Resource load", project);
+    frame.compute(holder.get_rect());
+    ASSERT_EQ(frame.resource_engine().record.rows.size(), 1u);
+    frame.set_presentation("Nessuna presentazione", project);
+    frame.compute(holder.get_rect());
+    EXPECT_EQ(frame.resource_engine().record.rows.size(), 1u) << "the last record stays";
+
+    frame.set_presentation("Resource load", project);
+    ipointer<iData_set> shown(Presentation_resolver(frame.contract()).get_data_set());
+    shown->set_master_set(nullptr);
+    shown->set_master_set(nullptr);
+    ASSERT_GT(shown->get_inactive_count(), 0u);
+    frame.refresh(false);
+    EXPECT_NE(frame.contract()->peek_cached_data_set(), shown.get());
+    EXPECT_EQ(shown->get_inactive_count(), 0u) << "the rows shown before are gone";
 }

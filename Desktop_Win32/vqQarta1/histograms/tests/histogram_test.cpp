@@ -33,10 +33,10 @@ private:
 };
 
 Histogram_interval_set_ptr bands(std::initializer_list<std::int32_t> bounds) {
-    auto set = std::make_shared<Histogram_interval_set>();
+    Histogram_interval_set_ptr set = make_histogram_interval_set();
     std::int32_t id = 0;
     for (const std::int32_t b : bounds)
-        set->push_back({id++, static_cast<std::uint32_t>(0x10 * (id + 1)), b});
+        set->add_element({id++, static_cast<std::uint32_t>(0x10 * (id + 1)), b});
     return set;
 }
 
@@ -62,11 +62,12 @@ TEST(HistogramBands, DefaultBandsGiveLevelsAndColours) {
 }
 
 TEST(HistogramBands, EmptyOrUnsortedSets) {
-    auto empty = std::make_shared<Histogram_interval_set>();
+    Histogram_interval_set_ptr empty = make_histogram_interval_set();
     Histogram_interval_set_ptr set = empty;
     Bar bar{7, 3};
     apply_color_band(bar, set);
     EXPECT_EQ(set, nullptr) << "an empty set is dropped";
+    EXPECT_EQ(empty.use_count(), 1) << "and stays with whoever made it";
     EXPECT_EQ(bar.level, 3);
     EXPECT_EQ(bar.colour, 7u);
     EXPECT_EQ(band_level_for(3, nullptr), 0);
@@ -206,14 +207,14 @@ TEST(ResourceHistogram, JoiningTouchingBarsOfEqualLoadAndDroppingEmptyOnes) {
 
 TEST(ResourceHistogram, CapacityBandsShowNothingForNoLoadAndRedBeyondCapacity) {
     const Histogram_interval_set_ptr set = capacity_bands(3);
-    ASSERT_EQ(set->size(), 5u);
-    EXPECT_TRUE(is_transparent(set->front().colour));
+    ASSERT_EQ(set->get_elements_no(), 5);
+    EXPECT_TRUE(is_transparent(set->get_element(0)->colour));
     EXPECT_EQ(band_level_for(0, set.get()), 0);
     EXPECT_EQ(band_level_for(2, set.get()), 2);
     EXPECT_EQ(band_level_for(4, set.get()), INT32_MAX);
-    EXPECT_EQ(set->back().colour, 0x2020D0u);
-    EXPECT_EQ(capacity_bands(0)->size(), 3u) << "no capacity counts as one";
-    EXPECT_EQ(capacity_bands(40)->size(), 14u) << "at most twelve greens";
+    EXPECT_EQ(set->get_last()->colour, 0x2020D0u);
+    EXPECT_EQ(capacity_bands(0)->get_elements_no(), 3) << "no capacity counts as one";
+    EXPECT_EQ(capacity_bands(40)->get_elements_no(), 14) << "at most twelve greens";
 }
 
 TEST(HistogramGeometry, LayoutPerOrientation) {
@@ -342,10 +343,22 @@ TEST(HistogramGeometry, CornersVectorsAndUnknownOrientations) {
         EXPECT_EQ(g.far_start_corner(r), c.far_start) << c.orientation;
         EXPECT_EQ(g.base_end_corner(r), c.base_end) << c.orientation;
         EXPECT_EQ(g.time_axis_length(r), c.time_length) << c.orientation;
+        // Positions along time and along the values: x and y when time runs across, y and x else.
+        const bool across = c.time_length == 100;
+        Histogram_point p{3, 8};
+        EXPECT_EQ(g.time_position(p), across ? 3 : 8) << c.orientation;
+        EXPECT_EQ(g.value_position(p), across ? 8 : 3) << c.orientation;
+        g.set_time_position(p, 5);
+        g.set_value_position(p, 6);
+        EXPECT_EQ(p, across ? (Histogram_point{5, 6}) : (Histogram_point{6, 5})) << c.orientation;
     }
     Histogram_geometry g;
     g.set_orientation(1);
     g.set_orientation(3);
+    Histogram_point q{3, 8};
+    EXPECT_EQ(g.time_position(q) + g.value_position(q), 0);
+    g.set_time_position(q, 5);
+    EXPECT_EQ(q, (Histogram_point{3, 8})) << "an unknown orientation sets nothing";
     EXPECT_EQ(g.orientation, 3);
     EXPECT_EQ((Histogram_point{g.time_dx, g.time_dy}), (Histogram_point{0, 1})) << "vectors kept";
     EXPECT_EQ(g.far_start_corner(r), (Histogram_point{}));
