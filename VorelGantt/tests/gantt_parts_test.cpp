@@ -112,7 +112,8 @@ TEST(TaskTracker, ExternalLinkMarkerShrinksItsRectangle) {
 }
 
 TEST(GanttSettings, FadePercentOnTheBlendScale) {
-    const std::pair<long, int> cases[] = {{100, 126}, {50, 63}, {1, 1}, {0, 0}, {150, 126}, {-5, 0}};
+    const std::pair<long, int> cases[] = {{100, 126}, {99, 125},  {50, 63},   {1, 1},
+                                          {0, 0},     {150, 126}, {200, 126}, {-5, 0}};
     for (const auto& [percent, alpha] : cases)
         EXPECT_EQ(Gantt_settings::fade_to_alpha(percent), alpha) << percent;
 }
