@@ -300,7 +300,7 @@ TEST(GanttSelectionOrder, ByTopAndByLeftEdge) {
     } cases[] = {{&compare_shapes_by_top, {&a, &c, &b}}, {&compare_shapes_by_left, {&b, &c, &a}}};
     for (const auto& k : cases) {
         std::vector<const CShape*> shapes{&b, &a, &c};
-        std::qsort(shapes.data(), shapes.size(), sizeof(const CShape*), k.order);
+        std::qsort(shapes.data(), shapes.size(), sizeof(void*), k.order);
         EXPECT_EQ(shapes, k.want);
     }
     CShape d;
