@@ -36,6 +36,7 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -72,7 +73,10 @@ bool label_fits(HDC dc, const std::string& label, std::int32_t room) {
 } // namespace
 
 int Gantt_settings::fade_to_alpha(long percent) noexcept {
-    return static_cast<int>(std::clamp<long>(percent, 0, 100) * 126 / 100);
+    // The per cent times 127 times a hundredth in single precision, truncated: 100 gives 126.
+    constexpr float hundredth = 0.01f;
+    return static_cast<int>(static_cast<double>(std::clamp<long>(percent, 0, 100) * 127) *
+                            static_cast<double>(hundredth));
 }
 
 void Gantt_settings::apply(long sensor, long n) {
@@ -119,12 +123,44 @@ void on_setting(CFitClient* client, long, long, long, void*) {
 
 void on_nothing(CFitClient*, long, long, long, void*) {}
 
+void on_bar_setting(CFitClient* client, long id, long, long, void*) {
+    if (auto* m = dynamic_cast<CGanttDrawManager*>(client))
+        m->OnBarSettingChanged(id);
+}
+
+void on_progress_line_setting(CFitClient* client, long, long, long, void*) {
+    if (auto* m = dynamic_cast<CGanttDrawManager*>(client))
+        m->OnProgressLineSettingChanged();
+}
+
+void on_description_source(CFitClient* client, long, long, long, void*) {
+    if (auto* m = dynamic_cast<CGanttDrawManager*>(client))
+        m->OnDescriptionSourceChanged();
+}
+
+void on_repaint(CFitClient* client, long, long, long, void*) {
+    if (auto* m = dynamic_cast<CGanttDrawManager*>(client))
+        m->OnRepaintSensor();
+}
+
+void on_size_setting(CFitClient* client, long, long, long, void*) {
+    if (auto* m = dynamic_cast<CGanttDrawManager*>(client))
+        m->OnSizeSettingChanged();
+}
+
+constexpr UINT registry_buckets = 5003;
+
+// The cells of the chart's sensor ids, unnumbered (-1) until the sensor class is built.
+iSensor_id manager_sensor_ids[CGanttDrawManager::own_sensor_count];
+
 } // namespace
 
 CGanttDrawManager::CGanttDrawManager(iSensor_class* pSensorClass, CGraphicsManager* pGraphicsManager)
     : CEntityShapeManager(pGraphicsManager), m_pSensorClass(pSensorClass ? pSensorClass : &sensor_class()) {
     SetManagerFlags(draws_own_objects);
     sensor_set_sensor_class(m_pSensorClass);
+    m_pinned_shapes.InitHashTable(registry_buckets);
+    m_task_registry.reserve(registry_buckets);
 }
 
 CGanttDrawManager::~CGanttDrawManager() {
@@ -144,7 +180,7 @@ CGanttDrawManager::~CGanttDrawManager() {
 }
 
 iSensor_class& CGanttDrawManager::base_sensor_class() {
-    static iSensor_class sensors("CTimeLocShapeManager_vorel", nullptr,
+    static iSensor_class sensors("_class_sensor_manager_CTimeLocShapeManager_vorel", nullptr,
                                  {
                                      {9530, nullptr, 8, &on_setting},
                                      {9531, nullptr, 8, &on_setting},
@@ -158,21 +194,35 @@ iSensor_class& CGanttDrawManager::sensor_class() {
     // with (a change redraws), 72 the description source.
     static iSensor_class sensors("CGanttDrawManager", &base_sensor_class(),
                                  {
-                                     {9000, nullptr, 1, nullptr},        {9001, nullptr, 1, nullptr},
-                                     {9002, nullptr, 1, nullptr},        {9004, nullptr, 1, nullptr},
-                                     {9007, nullptr, 1, nullptr},        {9005, nullptr, 8, &on_setting},
-                                     {9006, nullptr, 8, &on_setting},    {9003, nullptr, 8, &on_nothing},
-                                     {9500, nullptr, 1096, &on_setting}, {9501, nullptr, 1096, &on_setting},
-                                     {9502, nullptr, 1096, &on_setting}, {9503, nullptr, 1096, &on_setting},
-                                     {9504, nullptr, 1096, &on_setting}, {9505, nullptr, 8, &on_setting},
-                                     {9506, nullptr, 72, &on_setting},   {9507, nullptr, 1, nullptr},
-                                     {9508, nullptr, 1, nullptr},        {9509, nullptr, 1, nullptr},
-                                     {9510, nullptr, 8, &on_setting},    {9511, nullptr, 8, &on_setting},
-                                     {9512, nullptr, 8, &on_setting},    {9513, nullptr, 8, &on_setting},
-                                     {9514, nullptr, 8, &on_setting},    {9515, nullptr, 8, &on_setting},
-                                     {9516, nullptr, 8, &on_setting},    {9517, nullptr, 8, &on_setting},
-                                     {9518, nullptr, 8, &on_setting},    {9519, nullptr, 8, &on_setting},
-                                     {9520, nullptr, 8, &on_setting},
+                                     {9000, &manager_sensor_ids[0], 1, nullptr},
+                                     {9001, &manager_sensor_ids[1], 1, nullptr},
+                                     {9002, &manager_sensor_ids[2], 1, nullptr},
+                                     {9004, &manager_sensor_ids[3], 1, nullptr},
+                                     {9007, &manager_sensor_ids[4], 1, nullptr},
+                                     {9005, &manager_sensor_ids[5], 8, &on_repaint},
+                                     {9006, &manager_sensor_ids[6], 8, &on_repaint},
+                                     {9003, &manager_sensor_ids[7], 8, &on_nothing},
+                                     {9500, &manager_sensor_ids[8], 1096, &on_bar_setting},
+                                     {9501, &manager_sensor_ids[9], 1096, &on_bar_setting},
+                                     {9502, &manager_sensor_ids[10], 1096, &on_bar_setting},
+                                     {9503, &manager_sensor_ids[11], 1096, &on_bar_setting},
+                                     {9504, &manager_sensor_ids[12], 1096, &on_bar_setting},
+                                     {9505, &manager_sensor_ids[13], 8, &on_progress_line_setting},
+                                     {9506, &manager_sensor_ids[14], 72, &on_description_source},
+                                     {9507, &manager_sensor_ids[15], 1, nullptr},
+                                     {9508, &manager_sensor_ids[16], 1, nullptr},
+                                     {9509, &manager_sensor_ids[17], 1, nullptr},
+                                     {9510, &manager_sensor_ids[18], 8, &on_size_setting},
+                                     {9511, &manager_sensor_ids[19], 8, &on_size_setting},
+                                     {9512, &manager_sensor_ids[20], 8, &on_size_setting},
+                                     {9513, &manager_sensor_ids[21], 8, &on_size_setting},
+                                     {9514, &manager_sensor_ids[22], 8, &on_size_setting},
+                                     {9515, &manager_sensor_ids[23], 8, &on_size_setting},
+                                     {9516, &manager_sensor_ids[24], 8, &on_size_setting},
+                                     {9517, &manager_sensor_ids[25], 8, &on_size_setting},
+                                     {9518, &manager_sensor_ids[26], 8, &on_size_setting},
+                                     {9519, &manager_sensor_ids[27], 8, &on_size_setting},
+                                     {9520, &manager_sensor_ids[28], 8, &on_size_setting},
                                  });
     return sensors;
 }
@@ -210,7 +260,229 @@ void CGanttDrawManager::OnSettingChanged() {
         for (const auto& [item, task] : m_tasks)
             task->OnEvent(gantt_event::rebuild_task_steps, 0, 0);
     LoadDescriptionInfos();
+    ReadSizeSettings();
     redraw();
+}
+
+long CGanttDrawManager::sensor_long(long sensor) {
+    if (SensorIdToIdx(sensor) < 0 || SensorGetExpression(sensor).empty())
+        return 0;
+    try {
+        const variant v = SensorGetValue(sensor);
+        if (v.GetType() == variant::vt_string)
+            return std::atol(v.GetString().str().c_str());
+        return v.IsEmpty() ? 0 : static_cast<long>(Var2Double(v));
+    } catch (...) {
+        return 0;
+    }
+}
+
+void CGanttDrawManager::OnBarSettingChanged(long sensor) {
+    if (sensor < 9500 || sensor > 9504)
+        return;
+    m_settings.apply(sensor, sensor_long(sensor));
+    if (sensor == 9500)
+        DispatchEvent2Shapes(1, gantt_event::bar_corner_changed, nullptr, 0);
+    redraw();
+}
+
+void CGanttDrawManager::OnProgressLineSettingChanged() {
+    m_settings.apply(9505, sensor_long(9505));
+    redraw();
+}
+
+void CGanttDrawManager::OnDescriptionSourceChanged() {
+    LoadDescriptionInfos();
+    redraw();
+}
+
+void CGanttDrawManager::OnRepaintSensor() {
+    redraw();
+}
+
+void CGanttDrawManager::ReadSizeSettings() {
+    for (int i = 0; i < size_setting_count; ++i) {
+        const long sensor = 9510 + i;
+        long value = 0;
+        if (sensor == 9516 || sensor == 9517) {
+            value = sensor_long(sensor);
+        } else if (SensorIdToIdx(sensor) >= 0 && !SensorGetExpression(sensor).empty()) {
+            // A decimal in thousandths, whatever the locale writes decimals with.
+            try {
+                const variant v = SensorGetValue(sensor);
+                double d = 0.0;
+                if (v.GetType() == variant::vt_string) {
+                    const std::string text = v.GetString().str();
+                    const char* first = text.c_str();
+                    while (*first == ' ')
+                        ++first;
+                    (void)std::from_chars(first, text.c_str() + text.size(), d);
+                } else if (!v.IsEmpty()) {
+                    d = Var2Double(v);
+                }
+                value = static_cast<long>(d * 1000.0);
+            } catch (...) {
+                value = 0;
+            }
+        }
+        m_sizes[static_cast<std::size_t>(i)] = value;
+    }
+    for (const int index : {1, 4}) // 9511 and 9514
+        if (m_sizes[static_cast<std::size_t>(index)] == 0)
+            m_sizes[static_cast<std::size_t>(index)] = 450;
+}
+
+void CGanttDrawManager::FetchArrangerNumbers() {
+    m_arranger_fetched = true;
+    CGraphicsManager* graphics = GetGraphManager();
+    auto* arranger =
+        graphics ? dynamic_cast<Tool_action_observer*>(graphics->get_custom_tool(gantt_tool::task_arranger))
+                 : nullptr;
+    if (!arranger)
+        return;
+    m_band_index_span = arranger->get_band_index_span(this);
+    m_band_offset = arranger->get_band_offset(this);
+}
+
+std::int32_t CGanttDrawManager::visible_band_offset() const {
+    if (m_laid_rows.rows.empty())
+        return 0;
+    return static_cast<std::int32_t>(std::lround(convDP2Himetric(m_laid_rows.rows.front().start)));
+}
+
+void CGanttDrawManager::RequestIdleRefresh() {
+    SensorSetOnIdleInform(9003, 2, 0, nullptr);
+}
+
+void CGanttDrawManager::RegisterTaskShape(CShape* shape) {
+    auto* task = dynamic_cast<CWFTaskDo*>(shape);
+    if (!task)
+        return;
+    const std::uint32_t item = task->get_item();
+    std::unique_ptr<TasksRegInfo>& info = m_task_registry[item];
+    if (!info)
+        info = std::make_unique<TasksRegInfo>();
+    info->shapes.push_back(shape);
+    m_registered_under[shape] = item;
+}
+
+void CGanttDrawManager::UnregisterTaskShape(CShape* shape) {
+    // The record the shape was registered under: a shape bound to another activity since, or going
+    // away, still leaves the record it is in.
+    const auto under = m_registered_under.find(shape);
+    if (under == m_registered_under.end())
+        return;
+    const auto it = m_task_registry.find(under->second);
+    m_registered_under.erase(under);
+    if (it == m_task_registry.end())
+        return;
+    std::vector<CShape*>& shapes = it->second->shapes;
+    for (std::size_t i = shapes.size(); i-- > 0;)
+        if (shapes[i] == shape)
+            shapes.erase(shapes.begin() + static_cast<std::ptrdiff_t>(i));
+    if (shapes.empty())
+        m_task_registry.erase(it);
+}
+
+CShape* CGanttDrawManager::FindTaskShape(std::uint32_t item) const {
+    const TasksRegInfo* info = item ? GetTaskRegInfo(item) : nullptr;
+    return info && !info->shapes.empty() ? info->shapes.front() : nullptr;
+}
+
+const CGanttDrawManager::TasksRegInfo* CGanttDrawManager::GetTaskRegInfo(std::uint32_t item) const {
+    const auto it = m_task_registry.find(item);
+    return it == m_task_registry.end() ? nullptr : it->second.get();
+}
+
+bool CGanttDrawManager::GetTaskRegInfo(std::uint32_t item, const TasksRegInfo*& info) const {
+    info = GetTaskRegInfo(item);
+    return info != nullptr;
+}
+
+namespace {
+
+template <class Pick> void for_first_tasks(const auto& registry, Pick pick) {
+    for (const auto& [item, info] : registry)
+        if (const auto* task =
+                info->shapes.empty() ? nullptr : dynamic_cast<const CWFTaskDo*>(info->shapes.front()))
+            pick(task->data());
+}
+
+} // namespace
+
+vq_date CGanttDrawManager::GetEarliestTaskStart() const {
+    vq_date earliest;
+    for_first_tasks(m_task_registry, [&](const CWFTaskDo::Task_data& d) {
+        if (!d.start.IsNull() && (earliest.IsNull() || d.start < earliest))
+            earliest = d.start;
+    });
+    return earliest;
+}
+
+vq_date CGanttDrawManager::GetLatestTaskEnd() const {
+    vq_date latest;
+    for_first_tasks(m_task_registry, [&](const CWFTaskDo::Task_data& d) {
+        if (!d.end.IsNull() && (latest.IsNull() || d.end > latest))
+            latest = d.end;
+    });
+    return latest;
+}
+
+double CGanttDrawManager::GetLargestStartLocation() const {
+    bool any = false;
+    double largest = 0.0;
+    for_first_tasks(m_task_registry, [&](const CWFTaskDo::Task_data& d) {
+        largest = any ? std::max(largest, d.start_location) : d.start_location;
+        any = true;
+    });
+    return largest;
+}
+
+double CGanttDrawManager::GetSmallestStartLocation() const {
+    bool any = false;
+    double smallest = 0.0;
+    for_first_tasks(m_task_registry, [&](const CWFTaskDo::Task_data& d) {
+        smallest = any ? std::min(smallest, d.start_location) : d.start_location;
+        any = true;
+    });
+    return smallest;
+}
+
+void CGanttDrawManager::RegisterPinnedShape(CShape* shape) {
+    if (shape)
+        m_pinned_shapes[shape] = true;
+}
+
+void CGanttDrawManager::UnregisterPinnedShape(CShape* shape) {
+    m_pinned_shapes.RemoveKey(shape);
+}
+
+bool CGanttDrawManager::IsPinnedShape(CShape* shape) const {
+    bool pinned = false;
+    return m_pinned_shapes.Lookup(shape, pinned) && pinned;
+}
+
+void CGanttDrawManager::UpdatePinAdapters() {
+    POSITION pos = m_pinned_shapes.GetStartPosition();
+    while (pos) {
+        CShape* shape = nullptr;
+        bool pinned = false;
+        m_pinned_shapes.GetNextAssoc(pos, shape, pinned);
+        if (auto* pin = dynamic_cast<Pined_rect_base*>(shape))
+            pin->UpdateFromPinPoint(
+                POINT{static_cast<LONG>(pin->GetPinPointX()), static_cast<LONG>(pin->GetPinPointY())});
+    }
+}
+
+std::unique_ptr<CShape> CGanttDrawManager::RemoveGanttShape(CShape* shape, long) {
+    if (!shape)
+        return nullptr;
+    const short kind = shape->GetShapeKind();
+    if (kind == 61 || (kind >= 64 && kind <= 71))
+        UnregisterPinnedShape(shape);
+    else if (dynamic_cast<CGanttTaskDo*>(shape))
+        PutEvent(gantt_event::task_removed, shape); // leaves the registry and the bars drawn
+    return RemoveShape(shape);
 }
 
 std::vector<std::uint32_t> CGanttDrawManager::description_items() {
@@ -416,6 +688,7 @@ RECT CGanttDrawManager::summary_rect(const Graphics_row& row, const Gantt_group_
 }
 
 void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& container) {
+    invalidate_table_coordinates(); // the rows' band is laid again
     // The sheet's keeper, when it has one, makes the bars and places them again after a scroll.
     Gantt_row_keeper* keeper = m_pContainer ? row_keeper() : nullptr;
     lay_out_axis(rows, container, keeper);
@@ -1752,7 +2025,19 @@ void CGanttDrawManager::PutEvent(long code, CShape* shape) {
     if (auto* task = m_progress_line ? dynamic_cast<CFitFace*>(shape) : nullptr)
         m_progress_line->OnEvent(code, static_cast<long>(task->get_fit_handle()), 0);
     switch (code) {
+    case gantt_event::task_refreshed:
+        // A task bound to its activity joins the registry under it (leaving one it was under before).
+        if (dynamic_cast<CGanttTaskDo*>(shape)) {
+            const auto under = m_registered_under.find(shape);
+            const auto* task = static_cast<CGanttTaskDo*>(shape);
+            if (under != m_registered_under.end() && under->second != task->get_item())
+                UnregisterTaskShape(shape);
+            if (!m_registered_under.count(shape) && task->get_item())
+                RegisterTaskShape(shape);
+        }
+        break;
     case gantt_event::task_removed:
+        UnregisterTaskShape(shape);
         // A task destroyed or put to sleep by someone else is no longer the manager's to draw.
         for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it)
             if (it->second == shape) {

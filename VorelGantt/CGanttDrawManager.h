@@ -17,9 +17,11 @@
 
 #include "figura/CTimeLocShapeManager.h"
 #include "figura/TaskStepContainer.h"
+#include "mfc/afx_templ.h"
 #include "vqcore/vq_date.h"
 #include "vqkernel/fit_binding.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -110,6 +112,76 @@ public:
     // Binds the chart template's expressions and reads the settings from them.
     void read_settings();
     void OnSettingChanged();
+
+    // ---- the handlers of the chart's own settings
+    // One of the bars' look (9500-9504) changed: that setting alone is read again; a new corner
+    // radius also tells the shapes (bar_corner_changed) before the repaint.
+    void OnBarSettingChanged(long sensor);
+    // The straight progress line (9505) changed.
+    void OnProgressLineSettingChanged();
+    // The description source (9506) changed: the description settings are read again.
+    void OnDescriptionSourceChanged();
+    // 9005 and 9006: the chart is painted again.
+    void OnRepaintSensor();
+    // The eleven sizes (9510-9520): 9510-9515 and 9518-9520 decimals in thousandths, 9516 and 9517
+    // whole numbers; 9511 and 9514 read 450 when 0.
+    void ReadSizeSettings();
+    void OnSizeSettingChanged() { ReadSizeSettings(); }
+    static constexpr int size_setting_count = 11;
+    long size_setting(int index) const noexcept {
+        return index >= 0 && index < size_setting_count ? m_sizes[static_cast<std::size_t>(index)] : 0;
+    }
+    // A sensor read as a whole number: 0 without a value or when it cannot be read.
+    long sensor_long(long sensor);
+    // Asks the kernel to tell the chart at the next idle pass (9003, whose handler does nothing).
+    void RequestIdleRefresh();
+    // 9004 as a whole number.
+    long GetQueryNumber() { return sensor_long(9004); }
+
+    // ---- the task registry: the Gantt task shapes that show each activity, in registration order
+    struct TasksRegInfo {
+        std::vector<CShape*> shapes;
+    };
+    // Appends the shape under its activity (even when it is there already).
+    void RegisterTaskShape(CShape* shape);
+    // Takes every occurrence of the shape out of the record it was registered under; a record left
+    // empty goes.
+    void UnregisterTaskShape(CShape* shape);
+    // The first shape registered for the activity; null for none.
+    CShape* FindTaskShape(std::uint32_t item) const;
+    const TasksRegInfo* GetTaskRegInfo(std::uint32_t item) const;
+    bool GetTaskRegInfo(std::uint32_t item, const TasksRegInfo*& info) const;
+    std::size_t GetRegisteredItemCount() const noexcept { return m_task_registry.size(); }
+    // Over the first shape of each record: the earliest start and latest end (null when none), the
+    // largest and smallest start location (0 when none).
+    vq_date GetEarliestTaskStart() const;
+    vq_date GetLatestTaskEnd() const;
+    double GetLargestStartLocation() const;
+    double GetSmallestStartLocation() const;
+    // The pinned shapes (descriptions pinned to a bar), each once.
+    void RegisterPinnedShape(CShape* shape);
+    void UnregisterPinnedShape(CShape* shape);
+    bool IsPinnedShape(CShape* shape) const;
+    // Every pinned shape follows its master again.
+    void UpdatePinAdapters();
+    // A shape leaves the chart (not deleted: handed back): a pinned kind (61, 64-71) leaves the
+    // pinned shapes, a task the registry.
+    std::unique_ptr<CShape> RemoveGanttShape(CShape* shape, long flags);
+    CGanttChart* GetAttachedChart() const noexcept { return m_chart; }
+    // The task arranger's numbers for the links (custom tool 111): the rows the visible band spans and
+    // its leading offset. Fetched again after invalidate_table_coordinates; without the arranger they
+    // keep what they were.
+    void FetchArrangerNumbers();
+    void invalidate_table_coordinates() noexcept { m_arranger_fetched = false; }
+    bool arranger_numbers_fetched() const noexcept { return m_arranger_fetched; }
+    long GetBandIndexSpan() const noexcept { return m_band_index_span; }
+    long GetBandOffset() const noexcept { return m_band_offset; }
+    std::int32_t visible_band_rows() const override {
+        return static_cast<std::int32_t>(m_laid_rows.rows.size());
+    }
+    std::int32_t visible_band_offset() const override;
+    // After figures were inserted: nothing to do.
+    void post_insert_figures_action() noexcept {}
 
     const Gantt_settings& settings() const noexcept { return m_settings; }
     Gantt_settings& settings() noexcept { return m_settings; }
@@ -416,6 +488,12 @@ private:
 
     iSensor_class* m_pSensorClass;
     Gantt_settings m_settings;
+    std::array<long, size_setting_count> m_sizes{};
+    bool m_arranger_fetched = false;
+    long m_band_index_span = 0, m_band_offset = 0;
+    std::unordered_map<std::uint32_t, std::unique_ptr<TasksRegInfo>> m_task_registry;
+    std::unordered_map<const CShape*, std::uint32_t> m_registered_under; // a shape's record's item
+    CMap<CShape*, CShape*, bool, bool> m_pinned_shapes;
     vorel_gantt::Time_range m_range;
     // The range holds until the data changes or the rows come from elsewhere: a scroll keeps it.
     const void* m_range_source = nullptr;

@@ -1,5 +1,8 @@
 #include "VorelGantt/CPointerToolGantt.h"
 
+#include "figura/CDrawArea.h"
+#include "figura/CShape.h"
+
 CPointerToolGantt::~CPointerToolGantt() = default;
 
 int CPointerToolGantt::OnLButtonDown(int x, int y, int convert) {
@@ -9,6 +12,8 @@ int CPointerToolGantt::OnLButtonDown(int x, int y, int convert) {
     // With Alt the press selects but never starts a drag.
     const bool alt = TestKeyState(tool_key::alt) < 0;
     const int mode = key ? 0 : 1;
+    if (CDrawArea* area = GetContext().area)
+        area->UpdateArea(1, 4, nullptr);
     if (!alt && press_selection(p, false))
         return 1;
     if (select_at(p, mode)) {
@@ -22,4 +27,21 @@ int CPointerToolGantt::OnLButtonDown(int x, int y, int convert) {
 
 int CPointerToolGantt::BuildContextMenu(int, int, CMenu*, long) {
     return 0;
+}
+
+namespace {
+
+RECT rect_of(const void* element) {
+    const CShape* shape = *static_cast<const CShape* const*>(element);
+    return shape ? shape->GetRect() : RECT{0, 0, 0, 0};
+}
+
+} // namespace
+
+int compare_shapes_by_top(const void* first, const void* second) {
+    return rect_of(first).top >= rect_of(second).top ? 1 : -1;
+}
+
+int compare_shapes_by_left(const void* first, const void* second) {
+    return rect_of(first).left >= rect_of(second).left ? 1 : -1;
 }

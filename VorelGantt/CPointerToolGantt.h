@@ -4,6 +4,8 @@
 
 #include "figura/CTrackTool.h"
 
+class CShape;
+
 class CPointerToolGantt : public CPointerTool {
 public:
     CPointerToolGantt() noexcept : CPointerTool(60000) {}
@@ -24,3 +26,9 @@ protected:
     // The press found nothing: the selection goes unless `key` (Ctrl) is held.
     virtual void hit_nothing(POINT p, bool key, int mode) = 0;
 };
+
+// Orders of selected shapes for qsort (the elements are CShape pointers): 1 when the first shape's top
+// (left) edge is at or below (right of) the second's, else -1. Neither answers 0: shapes with equal
+// edges keep no defined order.
+int compare_shapes_by_top(const void* first, const void* second);
+int compare_shapes_by_left(const void* first, const void* second);

@@ -16,6 +16,14 @@ CVQGridItem* create_gantt_grid_item(void*, CVQGridItem* current) {
     return document ? document->CreateSpreadsheetXYCell(current) : current;
 }
 
+CVQGridItem* create_gantt_grid_item_2(void* unused, CVQGridItem* current) {
+    return create_gantt_grid_item(unused, current);
+}
+
+CVQGridItem* create_gantt_grid_item_3(void* unused, CVQGridItem* current) {
+    return create_gantt_grid_item(unused, current);
+}
+
 CShapeManager* create_vorel_gantt_draw_manager(CGraphicsManager* graphics) {
     return new (std::nothrow) CGanttDrawManager(nullptr, graphics);
 }
@@ -32,8 +40,8 @@ CShape* create_vorel_gantt_link(CShapeManager* manager) {
     return link;
 }
 
-void register_grid_item(long kind) {
-    Grid_item_creators::instance().register_creator(kind, &create_gantt_grid_item);
+void register_grid_item(long kind, CVQGridItem* (*creator)(void*, CVQGridItem*)) {
+    Grid_item_creators::instance().register_creator(kind, creator);
 }
 
 void register_draw_manager() {

@@ -1,41 +1,107 @@
-// The plug-in's registration objects: made when the program loads the module, each registers one
-// creator when the program activates its plug-ins, in this order.
+// The plug-in module: its application object, the sensor ids it exports, and its registration objects,
+// made when the program loads the module; each registers one creator when the program activates its
+// plug-ins, in the order they are made.
 #include "VorelGantt/CGanttGridItem.h"
 #include "VorelGantt/Rows_separating_shape.h"
 #include "VorelGantt/gantt_creators.h"
 
 #include "vqcore/qvm_plugin.h"
 
+#include <afxwin.h>
+
+// The module's application: a regular module's, adding nothing to the framework's.
+class CVorelGanttApp : public CWinApp {
+public:
+    CVorelGanttApp() : CWinApp(nullptr) {}
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CVorelGanttApp, CWinApp)
+END_MESSAGE_MAP()
+
+VORELGANTT_EXPORT CVorelGanttApp theApp;
+
+VORELGANTT_EXPORT iSensor_id EGS_LOG_START_X_1 = vorel_gantt::exported_sensor_id(10300);
+VORELGANTT_EXPORT iSensor_id EGS_LOG_START_Y_1 = vorel_gantt::exported_sensor_id(10301);
+VORELGANTT_EXPORT iSensor_id EGS_LOG_SIZE_X_1 = vorel_gantt::exported_sensor_id(10302);
+VORELGANTT_EXPORT iSensor_id EGS_LOG_SIZE_Y_1 = vorel_gantt::exported_sensor_id(10303);
+
 namespace {
 
-template <void (*Register)()> struct Registration : Qvm_plugin {
+// The row separator's sensors are known by name from the start, though nothing makes the shape.
+class Rows_separating_sensors_RegisterHelper : public Qvm_plugin {
+public:
     int activate() override {
-        Register();
+        (void)Rows_separating_shape::sensor_class();
         return 0;
     }
 };
 
-// The row separator's sensors are known by name from the start, though nothing makes the shape.
-void build_rows_separating_sensors() {
-    (void)Rows_separating_shape::sensor_class();
-}
-void register_kind_5() {
-    vorel_gantt::register_grid_item(5);
-}
-void register_kind_7() {
-    vorel_gantt::register_grid_item(7);
-}
-void register_kind_13() {
-    vorel_gantt::register_grid_item(13);
-}
+class create_gantt_grid_item_RegisterHelper : public Qvm_plugin {
+public:
+    int activate() override {
+        vorel_gantt::register_grid_item(5, &vorel_gantt::create_gantt_grid_item);
+        return 0;
+    }
+};
 
-Registration<&build_rows_separating_sensors> rows_separating_sensors_registration;
-Registration<&register_kind_5> create_gantt_grid_item_registration;
-Registration<&register_kind_7> create_gantt_grid_item_2_registration;
-Registration<&register_kind_13> create_gantt_grid_item_3_registration;
-Registration<&vorel_gantt::register_draw_manager> create_vorel_gantt_draw_manager_registration;
-Registration<&vorel_gantt::register_task> create_vorel_gantt_task_registration;
-Registration<&vorel_gantt::register_link> create_vorel_gantt_link_registration;
-Registration<&vorel_gantt::register_gantt_page> create_gantt_page_registration;
+class create_gantt_grid_item_2_RegisterHelper : public Qvm_plugin {
+public:
+    int activate() override {
+        vorel_gantt::register_grid_item(7, &vorel_gantt::create_gantt_grid_item_2);
+        return 0;
+    }
+};
+
+class create_gantt_grid_item_3_RegisterHelper : public Qvm_plugin {
+public:
+    int activate() override {
+        vorel_gantt::register_grid_item(13, &vorel_gantt::create_gantt_grid_item_3);
+        return 0;
+    }
+};
+
+class create_vorel_gantt_draw_manager_RegisterHelper : public Qvm_plugin {
+public:
+    int activate() override {
+        vorel_gantt::register_draw_manager();
+        return 0;
+    }
+};
+
+class create_vorel_gantt_task_RegisterHelper : public Qvm_plugin {
+public:
+    int activate() override {
+        vorel_gantt::register_task();
+        return 0;
+    }
+};
+
+class create_vorel_gantt_link_RegisterHelper : public Qvm_plugin {
+public:
+    int activate() override {
+        vorel_gantt::register_link();
+        return 0;
+    }
+};
+
+class create_gantt_page_RegisterHelper : public Qvm_plugin {
+public:
+    int activate() override {
+        vorel_gantt::register_gantt_page();
+        return 0;
+    }
+};
+
+Rows_separating_sensors_RegisterHelper rows_separating_sensors_registration;
+create_gantt_grid_item_RegisterHelper create_gantt_grid_item_registration;
+create_gantt_grid_item_2_RegisterHelper create_gantt_grid_item_2_registration;
+create_gantt_grid_item_3_RegisterHelper create_gantt_grid_item_3_registration;
+create_vorel_gantt_draw_manager_RegisterHelper create_vorel_gantt_draw_manager_registration;
+create_vorel_gantt_task_RegisterHelper create_vorel_gantt_task_registration;
+create_vorel_gantt_link_RegisterHelper create_vorel_gantt_link_registration;
+create_gantt_page_RegisterHelper create_gantt_page_registration;
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -74,4 +76,26 @@ TEST(GanttModule, ItsCreatorsAppearOnlyAtActivation) {
     ASSERT_TRUE(qvm_service.load_plugin_library("libVorelGantt.so"));
     qvm_service.activate_plugins(0);
     EXPECT_EQ(grid_items.get_count(), 4);
+}
+
+// What the module offers by name: its application object and the four chart sensor ids, numbered.
+TEST(GanttModule, ItExportsItsApplicationAndChartSensorIds) {
+    ASSERT_TRUE(qvm_service.load_plugin_library("libVorelGantt.so")) << qvm_service.last_error();
+    const std::string path = Qvm_service::program_folder() + "libVorelGantt.so";
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(module, nullptr) << path;
+    EXPECT_NE(::dlsym(module, "theApp"), nullptr);
+    const struct {
+        const char* name;
+        long id;
+    } ids[] = {{"EGS_LOG_START_X_1", 10300},
+               {"EGS_LOG_START_Y_1", 10301},
+               {"EGS_LOG_SIZE_X_1", 10302},
+               {"EGS_LOG_SIZE_Y_1", 10303}};
+    for (const auto& id : ids) {
+        const auto* cell = static_cast<const long*>(::dlsym(module, id.name));
+        ASSERT_NE(cell, nullptr) << id.name;
+        EXPECT_EQ(*cell, id.id) << id.name;
+    }
+    ::dlclose(module);
 }

@@ -2,6 +2,7 @@
 // the link routes and the kinds read from link items.
 #include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/CGanttLinkDo.h"
+#include "VorelGantt/CPointerToolGantt.h"
 #include "VorelGantt/CWFTaskDo.h"
 #include "VorelGantt/CWFTaskTracker.h"
 #include "VorelGantt/CXBreaksNew.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -112,7 +114,8 @@ TEST(TaskTracker, ExternalLinkMarkerShrinksItsRectangle) {
 }
 
 TEST(GanttSettings, FadePercentOnTheBlendScale) {
-    const std::pair<long, int> cases[] = {{100, 126}, {50, 63}, {1, 1}, {0, 0}, {150, 126}, {-5, 0}};
+    const std::pair<long, int> cases[] = {{100, 126}, {99, 125},  {50, 63},   {1, 1},
+                                          {0, 0},     {150, 126}, {200, 126}, {-5, 0}};
     for (const auto& [percent, alpha] : cases)
         EXPECT_EQ(Gantt_settings::fade_to_alpha(percent), alpha) << percent;
 }
@@ -282,5 +285,30 @@ TEST(TaskOutline, MilestonesSummariesAndBracketsByTheirCorners) {
             EXPECT_EQ(p[i].x, c.want[static_cast<std::size_t>(i)].x) << c.what << " point " << i;
             EXPECT_EQ(p[i].y, c.want[static_cast<std::size_t>(i)].y) << c.what << " point " << i;
         }
+    }
+}
+
+// The selection orders: by top edge, then by left edge, through qsort; equal edges answer 1 both ways.
+TEST(GanttSelectionOrder, ByTopAndByLeftEdge) {
+    CShape a, b, c;
+    a.SetRect(RECT{30, 10, 40, 20});
+    b.SetRect(RECT{10, 30, 20, 40});
+    c.SetRect(RECT{20, 20, 30, 30});
+    const struct {
+        int (*order)(const void*, const void*);
+        std::vector<const CShape*> want;
+    } cases[] = {{&compare_shapes_by_top, {&a, &c, &b}}, {&compare_shapes_by_left, {&b, &c, &a}}};
+    for (const auto& k : cases) {
+        std::vector<const CShape*> shapes{&b, &a, &c};
+        std::qsort(shapes.data(), shapes.size(), sizeof(void*), k.order);
+        EXPECT_EQ(shapes, k.want);
+    }
+    CShape d;
+    d.SetRect(RECT{30, 10, 50, 30}); // a's top and left
+    const CShape* pa = &a;
+    const CShape* pd = &d;
+    for (const auto order : {&compare_shapes_by_top, &compare_shapes_by_left}) {
+        EXPECT_EQ(order(&pa, &pd), 1);
+        EXPECT_EQ(order(&pd, &pa), 1);
     }
 }

@@ -1825,3 +1825,134 @@ TEST_F(Sheet_gantt, AGroupsHeadlinePlacesItsSummaryBarAcrossTheRow) {
     }
     table.graphics_cells().set_row_keeper(nullptr);
 }
+
+namespace {
+
+// A shape of the chart that keeps the events the chart's shapes are sent.
+class Event_probe : public CShape {
+public:
+    explicit Event_probe(CShapeManager* manager) : CShape(manager) {}
+    bool OnEvent(long code, long, long) override {
+        codes.push_back(code);
+        return false;
+    }
+    std::vector<long> codes;
+};
+
+void deliver_sensors() {
+    while (CTimerManager::instance().OnIdle()) {
+    }
+}
+
+} // namespace
+
+// The chart template's eleven sizes: decimals in thousandths (truncated), two whole numbers, and two
+// sizes that are never 0; a chart template without them leaves those two at 450 and the rest 0.
+TEST_F(Sheet_gantt, TheChartsSizesComeInThousandthsAndTwoAreNeverZero) {
+    {
+        CGanttDrawManager probe(nullptr, nullptr);
+        probe.read_settings();
+        for (int i = 0; i < CGanttDrawManager::size_setting_count; ++i)
+            EXPECT_EQ(probe.size_setting(i), i == 1 || i == 4 ? 450 : 0) << i;
+    }
+    qItem* chart = add_template(Gantt_settings::chart_template);
+    struct Case {
+        const char* key;
+        const char* text;
+        int index;
+        long want;
+    } cases[] = {
+        {"9510", "0.45", 0, 450},     {"9511", "0", 1, 450},     {"9512", "\"1.2345\"", 2, 1234},
+        {"9513", "\"2.5\"", 3, 2500}, {"9514", "0.25", 4, 250},  {"9516", "7", 6, 7},
+        {"9517", "\"12\"", 7, 12},    {"9518", "-0.5", 8, -500}, {"9520", "self.NoSuchThing", 10, 0},
+    };
+    for (const Case& k : cases)
+        add_field(chart, k.key, k.text);
+    thread->commit_transaction();
+    CGanttDrawManager probe(nullptr, nullptr);
+    probe.read_settings();
+    for (const Case& k : cases)
+        EXPECT_EQ(probe.size_setting(k.index), k.want) << k.key << " = " << k.text;
+}
+
+// A change of the bars' corner radius tells the chart's shapes before the chart is painted again; a
+// change of another of the bars' settings is read alone and tells them nothing.
+TEST_F(Sheet_gantt, ACornerRadiusChangeTellsTheShapesAndOtherBarSettingsDoNot) {
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    auto* probe = static_cast<Event_probe*>(m->AddShape(std::make_unique<Event_probe>(m)));
+    ASSERT_NE(probe, nullptr);
+    deliver_sensors();
+    probe->codes.clear();
+
+    ASSERT_TRUE(m->SensorSetExpression(9501, "1"));
+    deliver_sensors();
+    EXPECT_TRUE(m->settings().gradient);
+    EXPECT_EQ(std::count(probe->codes.begin(), probe->codes.end(), gantt_event::bar_corner_changed), 0);
+
+    ASSERT_TRUE(m->SensorSetExpression(9500, "150"));
+    deliver_sensors();
+    EXPECT_EQ(m->settings().corner_radius, 100) << "clamped";
+    EXPECT_EQ(std::count(probe->codes.begin(), probe->codes.end(), gantt_event::bar_corner_changed), 1);
+    EXPECT_TRUE(m->settings().gradient) << "the corner alone was read again";
+
+    ASSERT_TRUE(m->SensorSetExpression(9504, "99"));
+    deliver_sensors();
+    EXPECT_EQ(m->settings().fade_alpha, 125);
+}
+
+// The registry of the tasks by their activities: each shown activity's task under it; one task
+// registered twice and unregistered once leaves its activity without a record; a task taken out of
+// the chart leaves it, is handed back undeleted and is no longer drawn.
+TEST_F(Sheet_gantt, TheTaskRegistryFollowsTheTasksByTheirActivities) {
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->GetRegisteredItemCount(), 3u);
+    for (qItem* item : {a, b, c})
+        EXPECT_EQ(m->FindTaskShape(item->get_handle()), m->find_task(item->get_handle()))
+            << item->get_handle();
+    EXPECT_EQ(m->FindTaskShape(0), nullptr);
+    EXPECT_EQ(m->GetEarliestTaskStart(), vq_date(2027, 1, 1));
+    vq_date latest = m->find_task(a->get_handle())->data().end;
+    for (qItem* item : {b, c})
+        latest = std::max(latest, m->find_task(item->get_handle())->data().end);
+    EXPECT_EQ(m->GetLatestTaskEnd(), latest);
+
+    CGanttTaskDo* task_a = m->find_task(a->get_handle());
+    m->RegisterTaskShape(task_a);
+    const CGanttDrawManager::TasksRegInfo* info = nullptr;
+    ASSERT_TRUE(m->GetTaskRegInfo(a->get_handle(), info));
+    EXPECT_EQ(info->shapes.size(), 2u);
+    m->UnregisterTaskShape(task_a);
+    EXPECT_FALSE(m->GetTaskRegInfo(a->get_handle(), info));
+    EXPECT_EQ(m->FindTaskShape(a->get_handle()), nullptr);
+
+    CGanttTaskDo* task_b = m->find_task(b->get_handle());
+    std::unique_ptr<CShape> taken = m->RemoveGanttShape(task_b, 0);
+    EXPECT_EQ(taken.get(), task_b);
+    EXPECT_EQ(m->FindTaskShape(b->get_handle()), nullptr);
+    EXPECT_EQ(m->find_task(b->get_handle()), nullptr);
+    taken.reset();
+    paint(); // b's row makes a task again
+    EXPECT_NE(m->FindTaskShape(b->get_handle()), nullptr);
+    EXPECT_EQ(m->FindTaskShape(b->get_handle()), m->find_task(b->get_handle()));
+}
+
+// The task arranger's numbers for the links: the rows of the visible band and where it starts, fetched
+// once until the rows are laid again.
+TEST_F(Sheet_gantt, TheArrangerNumbersAreTheVisibleBandsRowsAndOffset) {
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    EXPECT_FALSE(m->arranger_numbers_fetched());
+    m->FetchArrangerNumbers();
+    EXPECT_TRUE(m->arranger_numbers_fetched());
+    ASSERT_EQ(m->laid_rows().rows.size(), 4u);
+    EXPECT_EQ(m->GetBandIndexSpan(), 4);
+    EXPECT_EQ(m->GetBandOffset(), std::lround(m->convDP2Himetric(m->laid_rows().rows.front().start)));
+    EXPECT_GT(m->GetBandOffset(), 0) << "the band starts under the header";
+    paint();
+    EXPECT_FALSE(m->arranger_numbers_fetched()) << "the rows were laid again";
+}

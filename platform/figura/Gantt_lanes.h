@@ -13,6 +13,7 @@
 
 class CGraphItemArea;
 class CShape;
+class CShapeManager;
 
 // Where a bar stands inside one lane: the gap above it, its own thickness, the gap below it.
 struct Gantt_bar_triple {
@@ -76,6 +77,10 @@ public:
     virtual std::int32_t rows_extent() const = 0;
     // Draws the chart again.
     virtual void update_area() = 0;
+    // The visible band of the chart's rows: how many rows it spans, and where it starts along the
+    // rows (HIMETRIC).
+    virtual std::int32_t visible_band_rows() const { return 0; }
+    virtual std::int32_t visible_band_offset() const { return 0; }
 };
 
 // The observer of a chart's tracking tools (custom tool 111, the task arranger): told where a drag
@@ -87,4 +92,14 @@ public:
     virtual bool get_row_top_bottom(const CShape* shape, long& top, long& bottom) = 0;
     virtual long get_data_window_pos_range(CGraphItemArea* area) = 0;
     virtual long get_header_height(CGraphItemArea* area) = 0;
+    // The numbers a chart's manager keeps for its links: the rows the visible band of the chart's
+    // host spans, and the band's leading offset (HIMETRIC); 0 when the arranger cannot tell.
+    virtual long get_band_index_span(CShapeManager* manager) {
+        (void)manager;
+        return 0;
+    }
+    virtual long get_band_offset(CShapeManager* manager) {
+        (void)manager;
+        return 0;
+    }
 };

@@ -21,6 +21,8 @@ enum : long {
     task_progress_changed = 10003,
     // To a task: make its steps again (the manager's task-step settings changed).
     rebuild_task_steps = 10008,
+    // To the shapes of a chart: the bars' corner radius changed.
+    bar_corner_changed = 10009,
     // To a task: set the bar's extent across the rows to a .. a + b (chart units of the rows).
     set_row_extent = 10500,
     // To a task: shift the bar across the rows by a.

@@ -228,10 +228,12 @@ END_MESSAGE_MAP()
 CWinApp::CWinApp(LPCTSTR lpszAppName) {
     m_pszAppName = dup(lpszAppName);
     CWinApp* expected = nullptr;
-    the_app.compare_exchange_strong(expected, this);
+    const bool first = the_app.compare_exchange_strong(expected, this);
     m_nThreadID = ::GetCurrentThreadId();
     m_bAutoDelete = FALSE;
-    current_thread = this;
+    // The application of a plug-in module, made while the program's own runs, takes nothing over.
+    if (first)
+        current_thread = this;
 }
 
 CWinApp::~CWinApp() {

@@ -108,3 +108,13 @@ long Gantt_task_arranger::get_header_height(CGraphItemArea* area) {
     Gantt_lane_host* host = lane_host(area);
     return host ? host->header_height() : 0;
 }
+
+long Gantt_task_arranger::get_band_index_span(CShapeManager* manager) {
+    const auto* host = dynamic_cast<const Gantt_lane_host*>(manager);
+    return host ? host->visible_band_rows() : 0;
+}
+
+long Gantt_task_arranger::get_band_offset(CShapeManager* manager) {
+    const auto* host = dynamic_cast<const Gantt_lane_host*>(manager);
+    return host ? host->visible_band_offset() : 0;
+}

@@ -17,6 +17,8 @@ public:
     bool get_row_top_bottom(const CShape* shape, long& top, long& bottom) override;
     long get_data_window_pos_range(CGraphItemArea* area) override;
     long get_header_height(CGraphItemArea* area) override;
+    long get_band_index_span(CShapeManager* manager) override;
+    long get_band_offset(CShapeManager* manager) override;
 
     // The height the row's lanes need, its bars and then its baselines laid from the row's first lane
     // (at least the bar triple's sum and the layout's minimum); the shapes take their lanes.

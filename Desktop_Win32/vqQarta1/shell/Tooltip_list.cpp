@@ -2,6 +2,7 @@
 
 #include "assistance/User_assistance_center.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
@@ -18,6 +19,30 @@ Tooltip_list& Tooltip_list::instance() {
 
 Tooltip_list::~Tooltip_list() {
     hide_all();
+    if (m_wake_timer != 0)
+        KillTimer(nullptr, m_wake_timer);
+}
+
+void Tooltip_list::keep_awake() {
+    // The idle pass shows a tooltip once it is due, and the loop idles only after a message: with none
+    // coming, a thread timer brings one when the soonest tooltip not shown yet is due.
+    const std::uint32_t now = m_clock ? m_clock() : GetTickCount();
+    bool waiting = false;
+    std::int32_t soonest = 0;
+    for (const Tooltip_record& r : m_records) {
+        if (r.shown)
+            continue;
+        const auto left = static_cast<std::int32_t>(r.due_tick - now);
+        soonest = waiting ? std::min(soonest, left) : left;
+        waiting = true;
+    }
+    if (waiting) {
+        const auto delay = static_cast<UINT>(std::max<std::int32_t>(soonest, 0) + 1);
+        m_wake_timer = SetTimer(nullptr, m_wake_timer, delay, nullptr);
+    } else if (m_wake_timer != 0) {
+        KillTimer(nullptr, m_wake_timer);
+        m_wake_timer = 0;
+    }
 }
 
 std::uint32_t Tooltip_list::show(std::int32_t id, std::int32_t delay_ms, std::int32_t x, std::int32_t y,
@@ -28,7 +53,9 @@ std::uint32_t Tooltip_list::show(std::int32_t id, std::int32_t delay_ms, std::in
             it->due_tick = now + static_cast<std::uint32_t>(delay_ms);
             if (!it->window)
                 it->window = track_pointer_window(POINT{it->x, it->y});
-            return it->due_tick;
+            const std::uint32_t due = it->due_tick;
+            keep_awake();
+            return due;
         }
     Tooltip_record r;
     r.id = id;
@@ -39,7 +66,9 @@ std::uint32_t Tooltip_list::show(std::int32_t id, std::int32_t delay_ms, std::in
     r.due_tick = now + static_cast<std::uint32_t>(delay_ms);
     r.window = track_pointer_window(POINT{x, y});
     m_records.push_back(std::move(r));
-    return m_records.back().due_tick;
+    const std::uint32_t due = m_records.back().due_tick;
+    keep_awake();
+    return due;
 }
 
 std::size_t Tooltip_list::shown_count() const noexcept {
@@ -60,6 +89,7 @@ void Tooltip_list::process() {
         show_record(*it);
         it->shown = true;
     }
+    keep_awake();
 }
 
 void Tooltip_list::show_record(Tooltip_record& r) {
@@ -87,6 +117,7 @@ void Tooltip_list::close(std::int32_t id) {
         if (it->id == id) {
             close_job(*it);
             m_records.erase(std::next(it).base());
+            keep_awake();
             return;
         }
 }
@@ -114,6 +145,7 @@ void Tooltip_list::pointer_left(HWND window) {
         close_job(*it);
         it = m_records.erase(it);
     }
+    keep_awake();
 }
 
 void Tooltip_list::hide_all() {
@@ -123,4 +155,5 @@ void Tooltip_list::hide_all() {
         close_job(*it);
     std::vector<Tooltip_record>().swap(m_records);
     ++m_nHides;
+    keep_awake();
 }

@@ -67,8 +67,14 @@ public:
     // The clock in milliseconds (GetTickCount unless a check sets its own).
     void set_clock(std::function<DWORD()> clock) { m_clock = std::move(clock); }
 
+    // The thread timer that wakes the message loop when the next tooltip is due (0: none armed): a
+    // tooltip due while no message comes is shown all the same.
+    UINT_PTR wake_timer() const noexcept { return m_wake_timer; }
+
 private:
     void show_record(Tooltip_record& r);
+    // Arms the wake timer for the soonest tooltip not shown yet, or takes it away when none waits.
+    void keep_awake();
     static void close_job(Tooltip_record& r);
     // The window the pointer rests on at that point, asked to tell when the pointer leaves it.
     HWND track_pointer_window(POINT screen_position) const;
@@ -78,4 +84,5 @@ private:
     int m_nHides = 0;
     HWND m_hPointerWindow = nullptr;
     std::function<DWORD()> m_clock;
+    UINT_PTR m_wake_timer = 0;
 };

@@ -215,5 +215,23 @@ TEST_F(SettingsTest, OpeningARecentFileThatIsGoneDropsItFromTheList) {
     EXPECT_EQ(app().m_prompts.size(), 1u); // the failure was reported
 }
 
+// A second application object (a plug-in module's, made while the program runs) leaves the program's
+// application, thread and main window where they were, during its life and after it.
+TEST_F(AppRunTest, ASecondApplicationTakesNothingOver) {
+    CWinApp* program = AfxGetApp();
+    CWinThread* thread = AfxGetThread();
+    CWnd* main_window = AfxGetMainWnd();
+    ASSERT_EQ(program, &app());
+    {
+        CWinApp module_app;
+        EXPECT_EQ(AfxGetApp(), program);
+        EXPECT_EQ(AfxGetThread(), thread);
+        EXPECT_EQ(AfxGetMainWnd(), main_window);
+    }
+    EXPECT_EQ(AfxGetApp(), program);
+    EXPECT_EQ(AfxGetThread(), thread);
+    EXPECT_EQ(AfxGetMainWnd(), main_window);
+}
+
 } // namespace
 } // namespace testapp

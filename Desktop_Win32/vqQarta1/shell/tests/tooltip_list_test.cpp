@@ -50,6 +50,34 @@ TEST(Tooltip_list, ShowsByIdOnceDueAcrossTheTickWrap) {
     }
 }
 
+// The idle pass that shows a tooltip comes only after a message: a tooltip due while none comes (the
+// pointer resting still) has a thread timer bring one, and the timer goes once nothing waits.
+TEST(Tooltip_list, ATooltipDueWhileNoMessageComesWakesTheLoop) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    Tooltip_list tips;
+    tips.show(7, 20, 0, 0, "quiet");
+    const UINT_PTR timer = tips.wake_timer();
+    ASSERT_NE(timer, 0u);
+    bool woke = false;
+    for (int i = 0; i < 500 && !woke; ++i) {
+        if (PeekMessageA(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE))
+            woke = m.hwnd == nullptr && m.wParam == timer;
+        else
+            std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(woke) << "no message came when the tooltip was due";
+    tips.process();
+    EXPECT_EQ(tips.shown_count(), 1u);
+    EXPECT_EQ(tips.wake_timer(), 0u) << "nothing waits any more";
+    // Closed before it was due: the timer goes with it.
+    tips.show(8, 5000, 0, 0, "later");
+    EXPECT_NE(tips.wake_timer(), 0u);
+    tips.close(8);
+    EXPECT_EQ(tips.wake_timer(), 0u);
+}
+
 TEST(Tooltip_list, CloseTakesOnlyItsIdAndTheEarlierOfTwoDueTakesTheBubbleLast) {
     DWORD now = 0;
     Tooltip_list tips;
