@@ -48,7 +48,7 @@ public:
     // ---- the window ----
 
     // Shows the editor's window modally over the program's main window: 0 when the editor is invalid,
-    // the window could not be made, or it was left with "Annulla" or its close box; otherwise what "OK"
+    // the window could not be made, or it was left with "Anuluj" or its close box; otherwise what "OK"
     // changed (result_presentation or result_data, or 0 when it changed nothing).
     int run();
     // The window becomes a cx x cy rectangle centred on the screen, never larger than the screen;
@@ -94,7 +94,7 @@ public:
     void insert_template_column(int position, int template_index);
     void insert_all_templates(int selected);
 
-    // "OK": what changed, written into the presentation's active preset. "Annulla": the general settings
+    // "OK": what changed, written into the presentation's active preset. "Anuluj": the general settings
     // and templates go back to what they were when the editor opened, and the components that choosing
     // a saved preset replaced are put back; presets saved or deleted meanwhile stay so.
     // The column table, when given, is read into the working preset (and the levels) first.
@@ -150,11 +150,13 @@ public:
     Column_preset_definition* get_active_preset();
     // The names of the saved presets: the presentation's own, then its base repositories'.
     std::vector<vq_string> fill_preset_list();
+    // A copy of the saved preset of that name becomes the presentation's active preset; it, or null.
+    Column_preset_definition* activate_saved_preset(const vq_string& name);
     // Switches the presentation and the working preset to the saved preset of that name.
     bool select_preset(const vq_string& name);
     // Saves the working preset and the settings under the name ("Initial": as the defaults).
     void save_preset_under(const vq_string& name);
-    // Removes a saved preset; the presentation keeps using it.
+    // Removes a saved preset, made the presentation's active one first: the presentation keeps using it.
     bool delete_preset(const vq_string& name);
     bool is_preset_replaced() const noexcept { return m_bPresetReplaced; }
 
@@ -221,7 +223,7 @@ private:
     bool m_bHasTree = false;
     int m_nExpressionSets = 0;
     Auto_collector_instructions* m_pInstructions = nullptr;
-    // What the presentation had when the editor opened, for change detection and "Annulla".
+    // What the presentation had when the editor opened, for change detection and "Anuluj".
     std::unique_ptr<Column_preset_definition> m_startPreset;
     std::unique_ptr<Auto_collector_instructions> m_startInstructions;
     std::unique_ptr<General_spreadsheet_presentation_settings> m_startSettings;

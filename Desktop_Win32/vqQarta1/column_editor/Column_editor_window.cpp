@@ -12,6 +12,7 @@
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
+#include "mfc/afx_resource.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_dialogs.h"
 #include "win32/win32_gdi.h"
@@ -34,17 +35,28 @@ constexpr unsigned long arrow_button = vcButton::type_plain | visible;
 constexpr unsigned long combo_style = vcButton::type_drop_down | visible;
 constexpr int initial_width = 1000, initial_height = 500;
 
-bool register_window_class() {
+constexpr UINT title_string = 63085;
+constexpr const char* cancel_caption = "Anuluj";
+
+bool g_column_editor_class_registered = false;
+
+} // namespace
+
+bool register_column_editor_window_class() {
     static const bool registered = [] {
         WNDCLASSA wc{};
-        wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
+        wc.style = CS_GLOBALCLASS;
+        // The framework's procedure: the stand-in window system has no creation hook through which a
+        // class of the default procedure would hand its messages to the window object from WM_CREATE on.
         wc.lpfnWndProc = AfxWndProc;
-        wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
         wc.lpszClassName = Column_editor_window::window_class;
         return ::RegisterClassA(&wc) != 0;
     }();
+    g_column_editor_class_registered = registered;
     return registered;
 }
+
+namespace {
 
 } // namespace
 
@@ -85,30 +97,65 @@ Column_editor_window::~Column_editor_window() {
 }
 
 bool Column_editor_window::create(HWND owner) {
-    if (!register_window_class())
+    if (!g_column_editor_class_registered && !register_column_editor_window_class())
         return false;
     RECT r = m_editor.get_window_rect();
     if (::IsRectEmpty(&r)) {
         m_editor.set_window_size(initial_width, initial_height);
         r = m_editor.get_window_rect();
     }
-    if (!CreateEx(0x02000000, window_class, title, 0x86CC0000, r.left, r.top, r.right - r.left,
+    CString caption;
+    if (!AfxLoadString(title_string, caption) || caption.IsEmpty())
+        caption = title;
+    if (!CreateEx(0x02000000, window_class, static_cast<const char*>(caption), 0x86CC0000, r.left, r.top, r.right - r.left,
                   r.bottom - r.top, owner, nullptr, nullptr))
         return false;
     ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_SHOWWINDOW);
     return true;
 }
 
+void Column_editor_window::record_window_states(HWND owner) {
+    auto record = [this](HWND w) {
+        if (w && w != m_hWnd)
+            m_window_states.emplace(w, ::IsWindowEnabled(w) != FALSE); // the first state recorded stays
+    };
+    record(owner);
+    CWnd* main = AfxGetMainWnd();
+    HWND main_window = main ? main->GetSafeHwnd() : nullptr;
+    if (!main_window)
+        return;
+    struct Walk {
+        HWND main;
+        std::vector<HWND> found;
+    } walk{main_window, {}};
+    ::EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* k = reinterpret_cast<Walk*>(p);
+            if (::GetParent(w) == k->main)
+                k->found.push_back(w);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&walk));
+    for (HWND w : walk.found)
+        record(w);
+}
+
 int Column_editor_window::run_modal_loop() {
-    // The windows of the program wait while the editor runs.
+    // The owner and the main window's other top-level windows wait while the editor runs; each gets the
+    // state it had back afterwards, a window already disabled included.
     HWND owner = ::GetParent(m_hWnd);
-    const bool owner_enabled = owner && ::IsWindowEnabled(owner);
+    record_window_states(owner);
+    for (const auto& [w, enabled] : m_window_states)
+        if (enabled)
+            ::EnableWindow(w, FALSE);
     HWND focus = ::GetFocus();
-    if (owner_enabled)
-        ::EnableWindow(owner, FALSE);
+    ++g_column_editor_loops;
     const int result = m_ended ? 1 : RunModalLoop(MLF_SHOWONIDLE);
-    if (owner_enabled && ::IsWindow(owner))
-        ::EnableWindow(owner, TRUE);
+    --g_column_editor_loops;
+    for (const auto& [w, enabled] : m_window_states)
+        if (::IsWindow(w))
+            ::EnableWindow(w, enabled ? TRUE : FALSE);
+    m_window_states.clear();
     if (focus && ::IsWindow(focus))
         ::SetFocus(focus);
     return result;
@@ -156,7 +203,7 @@ void Column_editor_window::create_controls() {
     add_button(id_save_as, "Save as...", RECT{470, 7, 540, 24}, top_button);
     add_button(id_delete_preset, "Delete", RECT{550, 7, 620, 24}, top_button);
     add_button(id_ok, "OK", RECT{630, 440, 700, 457}, end_button);
-    add_button(id_cancel, "Annulla", RECT{720, 440, 790, 457}, end_button);
+    add_button(id_cancel, cancel_caption, RECT{720, 440, 790, 457}, end_button);
     add_button(id_up, "Up", RECT{890, 40, 960, 57}, top_button);
     add_button(id_down, "Down", RECT{890, 65, 960, 82}, top_button);
     add_button(id_new, "New", RECT{890, 120, 960, 137}, top_button);
@@ -254,7 +301,7 @@ void Column_editor_window::OnPaint() {
 }
 
 BOOL Column_editor_window::OnEraseBkgnd(CDC*) {
-    return TRUE;
+    return FALSE; // never erased: the paint covers the whole client area
 }
 
 void Column_editor_window::repaint_control(Virtual_control* c) {
@@ -290,23 +337,30 @@ void Column_editor_window::OnLButtonUp(UINT, CPoint) {
     on_command(pressed->get_id());
 }
 
-void Column_editor_window::OnMouseMove(UINT, CPoint point) {
-    const POINT p{point.x, point.y};
+void Column_editor_window::update_hot_controls(POINT p) {
     for (Virtual_control* c : m_controls) {
-        if (!c->is_kind(Virtual_control::kind_button))
-            continue;
         const bool over = c->hit_test(p);
         if (over != c->is_highlighted()) {
             c->set_highlighted(over);
             repaint_control(c);
         }
     }
+}
+
+void Column_editor_window::OnMouseMove(UINT, CPoint point) {
+    const POINT p{point.x, point.y};
+    update_hot_controls(p);
     // Leaving the pressed button releases it: the release then runs nothing.
-    if (m_pressed && !m_pressed->hit_test(p)) {
+    if (m_pressed && !::PtInRect(m_pressed->get_rect(), p)) {
         m_pressed->set_pressed(false);
         repaint_control(m_pressed);
         m_pressed = nullptr;
     }
+    // The first control that takes the point chooses the cursor.
+    for (Virtual_control* c : m_controls)
+        if (c->on_mouse_move(p))
+            return;
+    ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
 }
 
 // The program's idle work (refreshes, repaints of other windows) goes on while the editor runs.
@@ -673,7 +727,7 @@ void Column_editor_window::choose_preset() {
     m_preset_presenter->apply_combo_choice(m_preset_list->get_value(0, chosen));
 }
 
-void Column_editor_window::preset_chosen(const vq_string& name) {
+void Column_editor_window::load_preset(const vq_string& name) {
     if (!m_editor.select_preset(name))
         return;
     m_preset_name = name;
@@ -694,6 +748,7 @@ void Column_editor_window::save_preset() {
 }
 
 void Column_editor_window::read_panes_back() {
+    m_editor.ensure_tree_preview();
     m_editor.commit_table_edits(m_columns.data(), m_editor.preset());
     if (m_editor.get_layout() == 2 && m_editor.has_tree_preview())
         m_editor.read_tree_from_table(m_columns.data());
@@ -701,6 +756,8 @@ void Column_editor_window::read_panes_back() {
 
 void Column_editor_window::save_preset_as() {
     read_panes_back();
+    // The pane shows the preset as it is saved, its current cell kept.
+    refill_columns_keeping(0);
     vq_string name(presentation_names::default_preset_name);
     int answer = IDCANCEL;
     if (m_prompts.name_preset) {
@@ -717,6 +774,12 @@ void Column_editor_window::save_preset_as() {
     m_preset_name = name;
     m_preset_combo->set_caption(name);
     repaint_control(m_preset_combo);
+    // The dialog had the mouse: the controls light up as the pointer stands now.
+    POINT cursor{0, 0};
+    if (m_hWnd && ::GetCursorPos(&cursor)) {
+        ::ScreenToClient(m_hWnd, &cursor);
+        update_hot_controls(cursor);
+    }
 }
 
 void Column_editor_window::delete_preset() {

@@ -8,6 +8,7 @@
 #include "assistance/User_assistance_center.h"
 #include "assistance/User_assistant.h"
 #include "charts/CEntityDrawingCtrl.h"
+#include "column_editor/Column_editor_window.h"
 #include "charts/chart_registrations.h"
 #include "controls/CFontManager.h"
 #include "controls/CVQEditBoxCtrl.h"
@@ -690,6 +691,7 @@ BOOL CRureVevApp::InstallFramework() {
     if (!CVQApp::InitInstance())
         return FailStartup(Startup_failure::framework, "The application framework could not be initialised.");
     install_sheet_grids();
+    register_column_editor_window_class();
     Script_outline::register_script_members();
     install_spreadsheet_xy_cells();
     if (!script_types::install_script_types())

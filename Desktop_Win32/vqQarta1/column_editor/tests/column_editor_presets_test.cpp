@@ -1,5 +1,5 @@
 // The column editor over a real presentation: "OK" reports what changed and writes it into the
-// active preset, saved presets are listed, chosen, saved and deleted, and "Annulla" puts back what a
+// active preset, saved presets are listed, chosen, saved and deleted, and "Anuluj" puts back what a
 // chosen preset replaced.
 #include "column_editor/Column_editor.h"
 #include "column_preset_text.h"
@@ -102,6 +102,17 @@ TEST_F(ColumnEditorPresets, SavedPresetsAreListedChosenAndDeleted) {
         << "deleting a saved preset leaves the one in use";
     EXPECT_EQ(editor.apply(), Column_editor::result_presentation);
     EXPECT_EQ(captions(active())[0], "Id");
+}
+
+TEST_F(ColumnEditorPresets, ADeletedPresetIsWhatThePresentationGoesOnShowing) {
+    editor.delete_column(0);
+    editor.save_preset_under(S("Two"));
+    ASSERT_EQ(captions(active()), (std::vector<std::string>{"Code", "Name", "Start"}));
+    ASSERT_TRUE(editor.delete_preset(S("Two")));
+    EXPECT_TRUE(editor.fill_preset_list().empty());
+    EXPECT_EQ(captions(active()), (std::vector<std::string>{"Name", "Start"}))
+        << "the deleted preset became the one in use";
+    EXPECT_FALSE(editor.delete_preset(S("Two"))) << "nothing saved under the name any more";
 }
 
 TEST_F(ColumnEditorPresets, CancelPutsBackWhatAChosenPresetReplaced) {

@@ -1,5 +1,5 @@
 // The column editor's window over a real presentation: its panes are spreadsheets a user types into,
-// its buttons edit the working preset, "OK" writes it into the presentation and "Annulla" leaves the
+// its buttons edit the working preset, "OK" writes it into the presentation and "Anuluj" leaves the
 // presentation as it was; the property pane lists what the column pane has selected.
 #include "column_editor/Column_editor_window.h"
 #include "column_preset_text.h"
@@ -7,6 +7,9 @@
 #include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/presentation/Presentation_library.h"
 
+#include "sheet_view/Sheet_context_menu.h"
+
+#include "mfc/afx_app.h"
 #include "win32/tests/png_picture.h"
 #include "win32/win32_user.h"
 
@@ -308,6 +311,73 @@ TEST_F(ColumnEditorWindow, TheWindowPaintsItsPanesAndButtons) {
     ASSERT_TRUE(win32::save_window_png(window->m_hWnd, png.c_str()));
     ctltest::Picture picture(png.string());
     ASSERT_TRUE(picture.ok());
+}
+
+// What the timer saw while the editor ran: the enabled states of the main window and of its two
+// owned windows, and the count of running editor loops.
+struct Seen_while_running {
+    HWND main = nullptr, enabled = nullptr, disabled = nullptr;
+    bool main_enabled = true, enabled_enabled = true, disabled_enabled = true;
+    int loops = -1;
+    bool closed = false;
+} g_seen;
+
+void CALLBACK look_and_close(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND editor = ::FindWindowA(Column_editor_window::window_class, nullptr);
+    if (!editor)
+        return;
+    ::KillTimer(nullptr, id);
+    g_seen.main_enabled = ::IsWindowEnabled(g_seen.main) != FALSE;
+    g_seen.enabled_enabled = ::IsWindowEnabled(g_seen.enabled) != FALSE;
+    g_seen.disabled_enabled = ::IsWindowEnabled(g_seen.disabled) != FALSE;
+    g_seen.loops = g_column_editor_loops;
+    g_seen.closed = true;
+    ::SendMessageA(editor, WM_CLOSE, 0, 0);
+}
+
+TEST(ColumnEditorRun, TheProgramsWindowsWaitWhileItRunsAndGetTheirStatesBack) {
+    CWinApp app("column editor run");
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ::DefWindowProcA;
+    wc.lpszClassName = "column_editor_run_test";
+    ::RegisterClassA(&wc);
+    HWND main_window = ::CreateWindowExA(0, wc.lpszClassName, "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                         800, 600, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(main_window, nullptr);
+    CWnd main;
+    main.Attach(main_window);
+    app.m_pMainWnd = &main;
+    g_seen = {};
+    g_seen.main = main_window;
+    g_seen.enabled = ::CreateWindowExA(0, wc.lpszClassName, "enabled", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                       main_window, nullptr, nullptr, nullptr);
+    g_seen.disabled = ::CreateWindowExA(0, wc.lpszClassName, "disabled", WS_POPUP | WS_VISIBLE, 0, 0, 50,
+                                        50, main_window, nullptr, nullptr, nullptr);
+    ::EnableWindow(g_seen.disabled, FALSE);
+
+    Presentation_header header{Presentation_signature_id(4713), 0};
+    auto* preset = new Column_preset_definition();
+    preset->add_column(Column_definition(1, S("Code"), 1000, 1));
+    header.put_component(preset);
+    Column_editor editor;
+    ASSERT_TRUE(editor.open(&header));
+    ::SetTimer(nullptr, 0, 20, look_and_close);
+    EXPECT_EQ(editor.run(), Column_editor::result_nothing) << "the close box cancels";
+
+    ASSERT_TRUE(g_seen.closed) << "the editor never showed";
+    EXPECT_FALSE(g_seen.main_enabled || g_seen.enabled_enabled || g_seen.disabled_enabled)
+        << "the program's windows took input while the editor ran";
+    EXPECT_EQ(g_seen.loops, 1);
+    EXPECT_EQ(g_column_editor_loops, 0);
+    EXPECT_TRUE(::IsWindowEnabled(main_window));
+    EXPECT_TRUE(::IsWindowEnabled(g_seen.enabled));
+    EXPECT_FALSE(::IsWindowEnabled(g_seen.disabled)) << "a window disabled before stays so";
+
+    app.m_pMainWnd = nullptr;
+    main.Detach();
+    ::DestroyWindow(g_seen.enabled);
+    ::DestroyWindow(g_seen.disabled);
+    ::DestroyWindow(main_window);
 }
 
 } // namespace
