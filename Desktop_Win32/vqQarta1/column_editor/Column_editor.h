@@ -40,8 +40,13 @@ public:
     // of that kind (of that descriptor when one is given; without such, by the first it has; without any,
     // the editor has no data levels). False, with the editor left invalid, without a presentation or
     // without any column preset to edit.
+    // When neither the presentation nor its repositories have a column preset, the header the calling
+    // view shows, when given, lends its own: it becomes the presentation's default under the name "AUTO ".
     bool open(Presentation_header* header, int source_kind = source_none,
-              const Source_descriptor* descriptor = nullptr);
+              const Source_descriptor* descriptor = nullptr, Presentation_header* shown = nullptr);
+    // An editor opened on the presentation and run: what run answers (0 when it cannot be opened).
+    static int edit(Presentation_header* header, const Source_descriptor* descriptor, int source_kind,
+                    Presentation_header* shown);
     bool is_valid() const noexcept { return m_pHeader != nullptr; }
     int get_source_kind() const noexcept { return m_nSourceKind; }
 

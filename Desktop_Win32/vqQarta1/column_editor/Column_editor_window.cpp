@@ -56,10 +56,6 @@ bool register_column_editor_window_class() {
     return registered;
 }
 
-namespace {
-
-} // namespace
-
 BEGIN_MESSAGE_MAP(Column_editor_window, CWnd)
 ON_WM_CREATE()
 ON_WM_PAINT()
@@ -107,8 +103,8 @@ bool Column_editor_window::create(HWND owner) {
     CString caption;
     if (!AfxLoadString(title_string, caption) || caption.IsEmpty())
         caption = title;
-    if (!CreateEx(0x02000000, window_class, static_cast<const char*>(caption), 0x86CC0000, r.left, r.top, r.right - r.left,
-                  r.bottom - r.top, owner, nullptr, nullptr))
+    if (!CreateEx(0x02000000, window_class, static_cast<const char*>(caption), 0x86CC0000, r.left, r.top,
+                  r.right - r.left, r.bottom - r.top, owner, nullptr, nullptr))
         return false;
     ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_SHOWWINDOW);
     return true;

@@ -48,9 +48,9 @@ constexpr std::array<Setting, names::general_setting_names.size()> make_settings
     put(Storage::text_or_null, 0, {30, 31, 36, 37, 38, 40, 41, 42});
     put(Storage::text_or_zero, 0, {51, 71, 109, 110, 111, 112, 113});
     s[51].new_text_plain = s[71].new_text_plain = true;
-    put(Storage::whole, 0, {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 33,  34,  35,  39,
-                            43, 44, 45, 46, 47, 48, 49, 50, 52, 55, 60, 61, 62, 63, 64, 65,  66,  68,
-                            69, 72, 77, 78, 79, 82, 84, 90, 91, 93, 94, 101, 102, 114, 115});
+    put(Storage::whole, 0, {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,  33,  34,  35,
+                            39, 43, 44, 45, 46, 47, 48, 49, 50, 52, 55, 60, 61, 62,  63,  64,  65,
+                            66, 68, 69, 72, 77, 78, 79, 82, 84, 90, 91, 93, 94, 101, 102, 114, 115});
     put(Storage::whole, true_false, {99, 100, 116, 117, 118});
     put(Storage::built_whole, 0, {14, 15});
     put(Storage::built_whole_one, 0, {56});
@@ -189,7 +189,8 @@ variant Column_editor::get_general_setting_by_name(const vq_string& name, int* k
             s.find_expression_def(0, id)->long_value = 0;
         return variant(static_cast<long>(s.get_expression_long(0, id)));
     case Storage::server_option:
-        return variant(static_cast<long>((s.get_expression_long(0, Settings::field_server_option) & 0x8) != 0));
+        return variant(
+            static_cast<long>((s.get_expression_long(0, Settings::field_server_option) & 0x8) != 0));
     case Storage::accessor:
         if (id == custom_row_height)
             return variant(static_cast<long>(s.get_custom_row_height()));

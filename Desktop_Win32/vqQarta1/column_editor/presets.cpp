@@ -57,7 +57,33 @@ static Auto_collector_instructions* active_instructions(Presentation_header& hea
     return nullptr;
 }
 
-bool Column_editor::open(Presentation_header* header, int source_kind, const Source_descriptor* descriptor) {
+// The column preset of the header a view shows, for a presentation that has none: saved into the
+// presentation as its default "AUTO " (put in use directly when it is kept in the current content only).
+static Column_preset_definition* borrow_shown_preset(Presentation_header& header, Presentation_header& shown,
+                                                     const Column_preset_key& key) {
+    Column_preset_definition* found = shown.get_component<Column_preset_definition>(preset_type, key);
+    if (!found)
+        return nullptr;
+    if (!header.save_as_default(*found, vq_string("AUTO "))) {
+        std::unique_ptr<Column_preset_definition> copy = clone_as(*found);
+        copy->flags = static_cast<std::uint16_t>(
+            (copy->flags | Presentation_component::flag_active) &
+            ~(Presentation_component::flag_default | Presentation_component::flag_owned));
+        header.put_component(copy.release());
+    }
+    return header.get_component<Column_preset_definition>(preset_type, key);
+}
+
+int Column_editor::edit(Presentation_header* header, const Source_descriptor* descriptor, int source_kind,
+                        Presentation_header* shown) {
+    Column_editor editor;
+    if (!editor.open(header, source_kind, descriptor, shown))
+        return result_nothing;
+    return editor.run();
+}
+
+bool Column_editor::open(Presentation_header* header, int source_kind, const Source_descriptor* descriptor,
+                         Presentation_header* shown) {
     m_pHeader = nullptr;
     m_pInstructions = nullptr;
     m_levels.remove_all();
@@ -71,6 +97,8 @@ bool Column_editor::open(Presentation_header* header, int source_kind, const Sou
     m_presetKey = Column_preset_definition::presentation_key();
     Column_preset_definition* active =
         header->get_component<Column_preset_definition>(preset_type, m_presetKey);
+    if (!active && shown && shown != header)
+        active = borrow_shown_preset(*header, *shown, m_presetKey);
     if (!active)
         return false;
     m_pHeader = header;

@@ -41,6 +41,25 @@ TEST(ColumnEditorOpen, NeedsAPresentationWithAColumnPreset) {
     EXPECT_EQ(editor.apply(), Column_editor::result_nothing);
 }
 
+TEST(ColumnEditorOpen, APresentationWithoutPresetBorrowsTheShownOnesAsItsDefault) {
+    Presentation_header shown(Presentation_signature_id(4714), 0);
+    auto* preset = new Column_preset_definition();
+    preset->add_column(Column_definition(1, S("Code"), 1000, 1));
+    preset->add_column(Column_definition(2, S("Name"), 1000, 1));
+    shown.put_component(preset);
+    Presentation_header edited(Presentation_signature_id(4715), 0);
+    Column_editor editor;
+    ASSERT_TRUE(editor.open(&edited, Column_editor::source_none, nullptr, &shown));
+    EXPECT_EQ(captions(editor.preset()), (std::vector<std::string>{"Code", "Name"}));
+    Column_editor again;
+    ASSERT_TRUE(again.open(&edited)) << "the borrowed preset stays the presentation's default";
+    EXPECT_EQ(captions(again.preset()), (std::vector<std::string>{"Code", "Name"}));
+    Presentation_header lone(Presentation_signature_id(4716), 0);
+    EXPECT_EQ(Column_editor::edit(&lone, nullptr, Column_editor::source_none, nullptr),
+              Column_editor::result_nothing)
+        << "nothing to edit: nothing shown";
+}
+
 TEST_F(ColumnEditorPresets, OkReportsWhatChanged) {
     struct Case {
         const char* what;

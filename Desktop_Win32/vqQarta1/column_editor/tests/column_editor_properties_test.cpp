@@ -158,8 +158,12 @@ TEST_F(ColumnEditorProperties, ChoicesAndConversions) {
         const char* value;
         std::uint32_t bits; // of 0x8 | 0x10 | 0x20 | 0x40
     } bits[] = {
-        {"Placement", "Left margin", 0x8}, {"Placement", "Right margin", 0x10}, {"Placement", "Center", 0},
-        {"iSearch", "0", 0x20},            {"iSearch", "1", 0x40},              {"iSearch", "", 0},
+        {"Placement", "Left margin", 0x8},
+        {"Placement", "Right margin", 0x10},
+        {"Placement", "Center", 0},
+        {"iSearch", "0", 0x20},
+        {"iSearch", "1", 0x40},
+        {"iSearch", "", 0},
     };
     for (const Bits& b : bits) {
         ASSERT_TRUE(set_column(b.name, variant(b.value)));

@@ -351,8 +351,8 @@ TEST(ColumnEditorRun, TheProgramsWindowsWaitWhileItRunsAndGetTheirStatesBack) {
     g_seen.main = main_window;
     g_seen.enabled = ::CreateWindowExA(0, wc.lpszClassName, "enabled", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
                                        main_window, nullptr, nullptr, nullptr);
-    g_seen.disabled = ::CreateWindowExA(0, wc.lpszClassName, "disabled", WS_POPUP | WS_VISIBLE, 0, 0, 50,
-                                        50, main_window, nullptr, nullptr, nullptr);
+    g_seen.disabled = ::CreateWindowExA(0, wc.lpszClassName, "disabled", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                        main_window, nullptr, nullptr, nullptr);
     ::EnableWindow(g_seen.disabled, FALSE);
 
     Presentation_header header{Presentation_signature_id(4713), 0};

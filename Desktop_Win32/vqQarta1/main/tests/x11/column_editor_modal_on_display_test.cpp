@@ -1,0 +1,73 @@
+// The column editor on a real X server holds the program while it is open: the sheet it was opened from
+// answers no right button until "Anuluj" closes the editor, and then answers again.
+#include "x_fixture.h"
+
+#include <string>
+
+namespace x11test {
+namespace {
+
+constexpr const char* editor_title = "Impostaazioni foglio elettronico";
+
+class ColumnEditorModalOnDisplay : public OnDisplay {
+protected:
+    // The editor's client area: the window's own, below the caption the program draws when no window
+    // manager does.
+    static Box editor_client(const Top_window& w) {
+        const int caption = w.client.h > 390 ? w.client.h - 373 : 0;
+        return Box{w.client.x, w.client.y + caption, w.client.w, w.client.h - caption};
+    }
+};
+
+TEST_P(ColumnEditorModalOnDisplay, TheSheetWaitsWhileTheEditorIsOpenAndAnswersAgainAfterAnuluj) {
+    const std::filesystem::path project =
+        make_project("modal.qvp", "dim i, a\n"
+                                  "for i = 1 to 10\n"
+                                  "  a = self.Activities.CreateNewElement()\n"
+                                  "  a.Code = \"M\" & i\n"
+                                  "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const int x = c.w * 3 / 4;
+    input().click(c.x + x, c.y + c.h / 2);
+    const int rows_top = settled_rows_top(c, x);
+    ASSERT_TRUE(rows_top > 14 && rows_top < c.h / 3) << "no header band found: rows from " << rows_top;
+    // The middle of the sheet's header band, right of the explorer.
+    const int header_x = (explorer_right(*main) + c.right()) / 2;
+    const int header_y = c.y + rows_top - 8;
+
+    std::set<Window> known = known_windows();
+    std::optional<Top_window> menu = context_menu_at(header_x, header_y);
+    ASSERT_TRUE(menu) << "the sheet's header has no menu";
+    input().key("End");
+    input().key("Return");
+    const std::optional<Top_window> editor = wait_new_window_titled(known, editor_title);
+    shot("editor-open");
+    ASSERT_TRUE(editor) << "the header menu's last entry opened no editor titled " << editor_title;
+    const Box e = editor_client(*editor);
+    ASSERT_FALSE(header_x >= e.x && header_x < e.right() && header_y >= e.y && header_y < e.bottom())
+        << "the editor covers the sheet's header";
+
+    EXPECT_FALSE(context_menu_at(header_x, header_y)) << "the sheet took the right button under the editor";
+    shot("sheet-while-editor-open");
+    ASSERT_TRUE(again(editor->id)) << "the right button on the sheet closed the editor";
+
+    input().click(e.right() - (700 - 455), e.bottom() - (373 - 340 - 8)); // "Anuluj"
+    ASSERT_TRUE(wait_gone(editor->id)) << "Anuluj left the editor open";
+    ASSERT_TRUE(wait_ready());
+    menu = context_menu_at(header_x, header_y);
+    shot("sheet-after-anuluj");
+    EXPECT_TRUE(menu) << "the sheet did not answer the right button again after the editor closed";
+    if (menu)
+        input().key("Escape");
+    EXPECT_TRUE(program_running());
+}
+
+INSTANTIATE_TEST_SUITE_P(X, ColumnEditorModalOnDisplay, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "openbox" : "bare");
+                         });
+
+} // namespace
+} // namespace x11test
