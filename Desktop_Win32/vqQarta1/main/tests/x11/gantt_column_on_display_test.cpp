@@ -136,22 +136,23 @@ std::pair<int, int> summary_rows_above(Display* d, const Box& box, int below) {
 
 // A project script: six activities A1 to A6 three days apart, four days each; A1 to A3 start at
 // "Pier", A4 to A6 at "Portal".
-constexpr const char* pier_then_portal_activities = "dim i, a, pier, portal\n"
-                                                    "pier = self.Locations.CreateNewElement()\n"
-                                                    "pier.Name = \"Pier\"\n"
-                                                    "portal = self.Locations.CreateNewElement()\n"
-                                                    "portal.Name = \"Portal\"\n"
-                                                    "for i = 1 to 6\n"
-                                                    "  a = self.Activities.CreateNewElement()\n"
-                                                    "  a.Code = \"A\" & i\n"
-                                                    "  a.Name = \"Activity \" & i\n"
-                                                    "  a.Start = #2027-03-01# + i * 3 * 1440\n"
-                                                    "  a.End = a.Start + 4 * 1440\n"
-                                                    "  a.StartLocation = pier\n"
-                                                    "  if i > 3 then\n"
-                                                    "    a.StartLocation = portal\n"
-                                                    "  end if\n"
-                                                    "next";
+constexpr const char* pier_then_portal_activities =
+    "dim i, a, pier, portal\n"
+    "pier = self.Locations.CreateNewElement()\n"
+    "pier.Name = \"Pier\"\n"
+    "portal = self.Locations.CreateNewElement()\n"
+    "portal.Name = \"Portal\"\n"
+    "for i = 1 to 6\n"
+    "  a = self.Activities.CreateNewElement()\n"
+    "  a.Code = \"A\" & i\n"
+    "  a.Name = \"Activity \" & i\n"
+    "  a.Start = #2027-03-01# + i * 3 * 1440\n"
+    "  a.End = a.Start + 4 * 1440\n"
+    "  a.StartLocation = pier\n"
+    "  if i > 3 then\n"
+    "    a.StartLocation = portal\n"
+    "  end if\n"
+    "next";
 
 } // namespace
 

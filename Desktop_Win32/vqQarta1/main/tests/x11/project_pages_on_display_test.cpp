@@ -207,8 +207,7 @@ TEST_P(OnDisplay, TheExplorersPagesTakeEditsThatTheProjectKeepsWhenOpenedAgain) 
     }));
     Project_pages_spot again_box;
     ASSERT_TRUE(wait_until([&] {
-        again_box =
-            project_pages_first_box(grey_levels(dpy(), c), c.w, c.h, tree_right + 4, tree_right + 200);
+        again_box = project_pages_first_box(grey_levels(dpy(), c), c.w, c.h, tree_right + 4, tree_right + 200);
         return again_box.y > again_first.y;
     }));
     shot("opened-again");
