@@ -22,7 +22,7 @@ protected:
 TEST_P(ColumnEditorModalOnDisplay, TheSheetWaitsWhileTheEditorIsOpenAndAnswersAgainAfterAnuluj) {
     const std::filesystem::path project =
         make_project("modal.qvp", "dim i, a\n"
-                                  "for i = 1 to 10\n"
+                                  "for i = 1 to 20\n"
                                   "  a = self.Activities.CreateNewElement()\n"
                                   "  a.Code = \"M\" & i\n"
                                   "next");
@@ -30,6 +30,7 @@ TEST_P(ColumnEditorModalOnDisplay, TheSheetWaitsWhileTheEditorIsOpenAndAnswersAg
     ASSERT_TRUE(main);
     const Box& c = main->client;
     const int x = c.w * 3 / 4;
+    // A row away from the top becomes the current one: the first row is white then, below the header.
     input().click(c.x + x, c.y + c.h / 2);
     const int rows_top = settled_rows_top(c, x);
     ASSERT_TRUE(rows_top > 14 && rows_top < c.h / 3) << "no header band found: rows from " << rows_top;
@@ -49,7 +50,13 @@ TEST_P(ColumnEditorModalOnDisplay, TheSheetWaitsWhileTheEditorIsOpenAndAnswersAg
     ASSERT_FALSE(header_x >= e.x && header_x < e.right() && header_y >= e.y && header_y < e.bottom())
         << "the editor covers the sheet's header";
 
-    EXPECT_FALSE(context_menu_at(header_x, header_y)) << "the sheet took the right button under the editor";
+    // Once the program has handled the right button, a menu it brought would show.
+    known = known_windows();
+    input().click(header_x, header_y, 3);
+    ASSERT_TRUE(wait_ready());
+    EXPECT_FALSE(wait_window([&](const Top_window& w) { return !known.count(w.id); },
+                             std::chrono::milliseconds(1000)))
+        << "the sheet took the right button under the editor";
     shot("sheet-while-editor-open");
     ASSERT_TRUE(again(editor->id)) << "the right button on the sheet closed the editor";
 
