@@ -120,20 +120,9 @@ void Column_editor_window::record_window_states(HWND owner) {
     HWND main_window = main ? main->GetSafeHwnd() : nullptr;
     if (!main_window)
         return;
-    struct Walk {
-        HWND main;
-        std::vector<HWND> found;
-    } walk{main_window, {}};
-    ::EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-            auto* k = reinterpret_cast<Walk*>(p);
-            if (::GetParent(w) == k->main)
-                k->found.push_back(w);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&walk));
-    for (HWND w : walk.found)
-        record(w);
+    for (HWND w = ::GetTopWindow(nullptr); w; w = ::GetWindow(w, GW_HWNDNEXT))
+        if (::GetParent(w) == main_window)
+            record(w);
 }
 
 int Column_editor_window::run_modal_loop() {
@@ -356,6 +345,7 @@ void Column_editor_window::OnMouseMove(UINT, CPoint point) {
     for (Virtual_control* c : m_controls)
         if (c->on_mouse_move(p))
             return;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): IDC_ARROW is the system's cursor number
     ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
 }
 

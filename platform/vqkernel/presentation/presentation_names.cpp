@@ -17,7 +17,7 @@ vq_string get_cell_type_name(int type) {
     return texts[static_cast<std::size_t>(type)];
 }
 
-int find_cell_type(vq_string name) {
+int find_cell_type(const vq_string& name) {
     const int i = index_of(cell_type_names, name);
     return i < 0 ? 1 : i;
 }

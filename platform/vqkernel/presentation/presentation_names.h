@@ -242,9 +242,8 @@ template <std::size_t N> int index_of(const std::array<const char*, N>& table, c
 
 // The name of a cell type, sharing the text of its entry; the empty text outside the table.
 vq_string get_cell_type_name(int type);
-// The cell type a name gives: 0 for the empty text, 1 ("TEXT") for a name of no cell type. The name
-// is taken over and released.
-int find_cell_type(vq_string name);
+// The cell type a name gives: 0 for the empty text, 1 ("TEXT") for a name of no cell type.
+int find_cell_type(const vq_string& name);
 // 0 ("None") for a name not in the table.
 int find_coordinate_kind(const vq_string& name);
 // 0 ("Default") for a name not in the table.

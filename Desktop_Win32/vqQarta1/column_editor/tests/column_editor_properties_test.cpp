@@ -53,20 +53,15 @@ TEST(PresentationNames, TablesAndLookups) {
     EXPECT_STREQ(names::general_setting_names[43], "Histogram kind");
     EXPECT_STREQ(names::general_setting_names[99], "Show headlines");
     EXPECT_STREQ(names::general_setting_names[101], "Gantt grouping expressions amount");
-    int (*const cell_type)(const vq_string&) = [](const vq_string& n) { return names::find_cell_type(n); };
     struct Case {
         int (*find)(const vq_string&);
         const char* name;
         int expected;
     } cases[] = {
-        {cell_type, "RIBBON", 19},
-        {cell_type, "CONDITIONAL CIRCLE", 21},
-        {cell_type, "TEXT", 1},
-        {cell_type, "", 0},
-        {cell_type, "SPREADSHEET", 1},
-        {names::find_coordinate_kind, "End coordinate", 2},
-        {names::find_coordinate_kind, "Middle", 0},
-        {names::find_none_display, "Always show <none>", 1},
+        {names::find_cell_type, "RIBBON", 19},      {names::find_cell_type, "CONDITIONAL CIRCLE", 21},
+        {names::find_cell_type, "TEXT", 1},         {names::find_cell_type, "", 0},
+        {names::find_cell_type, "SPREADSHEET", 1},  {names::find_coordinate_kind, "End coordinate", 2},
+        {names::find_coordinate_kind, "Middle", 0}, {names::find_none_display, "Always show <none>", 1},
         {names::find_none_display, "Sometimes", 0},
     };
     for (const Case& c : cases)

@@ -54,8 +54,8 @@ TEST_P(ColumnEditorModalOnDisplay, TheSheetWaitsWhileTheEditorIsOpenAndAnswersAg
     known = known_windows();
     input().click(header_x, header_y, 3);
     ASSERT_TRUE(wait_ready());
-    EXPECT_FALSE(wait_window([&](const Top_window& w) { return !known.count(w.id); },
-                             std::chrono::milliseconds(1000)))
+    EXPECT_FALSE(
+        wait_window([&](const Top_window& w) { return !known.count(w.id); }, std::chrono::milliseconds(1000)))
         << "the sheet took the right button under the editor";
     shot("sheet-while-editor-open");
     ASSERT_TRUE(again(editor->id)) << "the right button on the sheet closed the editor";
