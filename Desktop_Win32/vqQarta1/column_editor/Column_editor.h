@@ -60,6 +60,11 @@ public:
     // without one it is 1000 x 500.
     void set_window_size(int cx, int cy) noexcept;
     RECT get_window_rect() const noexcept { return m_windowRect; }
+    // The window took a new size: the rectangle keeps its top-left corner.
+    void set_window_extent(int cx, int cy) noexcept {
+        m_windowRect.right = m_windowRect.left + cx;
+        m_windowRect.bottom = m_windowRect.top + cy;
+    }
     // The simple editor: its "<" button deletes the selected column.
     bool is_simple() const noexcept { return m_bSimple; }
     int get_layout() const noexcept { return m_nLayout; }

@@ -36,6 +36,8 @@ constexpr unsigned long combo_style = vcButton::type_drop_down | visible;
 constexpr int initial_width = 1000, initial_height = 500;
 
 constexpr UINT title_string = 63085;
+// A refresh of the template pane that selects its current row again.
+constexpr std::uint32_t keep_selection = 1;
 constexpr const char* cancel_caption = "Anuluj";
 
 bool g_column_editor_class_registered = false;
@@ -241,6 +243,7 @@ void Column_editor_window::relayout(int width, int height, bool force) {
     place(id_new, RECT{W - 110, 120, W - 40, 137});
     place(id_delete, RECT{W - 110, 145, W - 40, 162});
     place(id_switch, RECT{W - 110, 200, W - 40, 217});
+    m_editor.set_window_extent(W, H);
     if (m_hWnd)
         Invalidate(FALSE);
 }
@@ -251,7 +254,11 @@ void Column_editor_window::splitter_layout_changed() {
 
 void Column_editor_window::OnWindowPosChanged(WINDOWPOS* pos) {
     CWnd::OnWindowPosChanged(pos);
-    if (pos && !(pos->flags & SWP_NOSIZE))
+    if (!pos || (pos->flags & SWP_NOSIZE))
+        return;
+    // Only a new size lays the window out again.
+    const RECT was = m_editor.get_window_rect();
+    if (pos->cx != was.right - was.left || pos->cy != was.bottom - was.top)
         relayout(pos->cx, pos->cy);
 }
 
@@ -392,15 +399,16 @@ void Column_editor_window::run_at_once(Editor_sheet& pane, std::unique_ptr<Updat
     pane.update_content(0, &list);
 }
 
-void Column_editor_window::fill_template_pane() {
+void Column_editor_window::fill_template_pane(std::uint32_t flags) {
     m_templates_content = column_knobs::content_nothing;
     m_template_rows.clear();
     auto list = std::make_unique<column_knobs::List_members_command>();
+    list->flags = flags;
     // The tree definition starts with an empty list of attributes.
     if (m_editor.get_layout() == 1)
         list->templates = &m_editor.templates();
     else
-        list->flags = 2;
+        list->flags |= 2;
     run_at_once(m_templates, std::move(list));
 }
 
@@ -647,13 +655,13 @@ void Column_editor_window::on_command(int id) {
             break;
         }
         m_editor.copy_column_to_templates(selected);
-        fill_template_pane();
+        fill_template_pane(keep_selection);
         break;
     case id_all_to_templates:
         if (layout != 1)
             break;
         m_editor.copy_all_columns_to_templates();
-        fill_template_pane();
+        fill_template_pane(keep_selection);
         break;
     case id_from_template: {
         if (layout == 2) {

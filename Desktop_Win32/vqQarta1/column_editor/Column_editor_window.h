@@ -134,7 +134,8 @@ private:
 
     // Pane contents.
     void fill_column_pane(int select_column, int select_row);
-    void fill_template_pane();
+    // Flag bit 0: the current row stays selected.
+    void fill_template_pane(std::uint32_t flags = 0);
     // The property pane lists again what it lists, keeping its place.
     void relist_properties();
     // The commands the column pane's knob posted to the other panes are carried out at once.

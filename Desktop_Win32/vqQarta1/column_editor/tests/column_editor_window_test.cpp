@@ -285,6 +285,21 @@ TEST_F(ColumnEditorWindow, PresetsAreSavedChosenAndDeletedThroughTheButtons) {
     EXPECT_TRUE(window->preset_name().IsEmpty());
 }
 
+TEST_F(ColumnEditorWindow, TheColumnsGoToTheTemplatesOnceAndTheTemplateRowStaysSelected) {
+    active().get_column(2)->set_caption(S("Code"));
+    ASSERT_TRUE(editor.open(&header));
+    window = std::make_unique<W>(editor);
+    ASSERT_TRUE(window->create(nullptr));
+    click(W::id_all_to_templates);
+    EXPECT_EQ(column_texts(window->template_pane(), 0), (std::vector<std::string>{"Code", "Name"}))
+        << "two columns of one caption make one template";
+    window->template_pane().select_cell(0, 1, false);
+    select_column(0);
+    click(W::id_to_templates);
+    EXPECT_EQ(editor.templates().columns().get_count(), 2) << "a caption listed already is not added";
+    EXPECT_EQ(window->template_pane().selected_row(), 1) << "the template pane lost its current row";
+}
+
 TEST_F(ColumnEditorWindow, TheLayoutFollowsTheWindowSize) {
     RECT pane;
     window->relayout(1200, 700);
