@@ -311,7 +311,14 @@ void Column_editor_window::OnLButtonDown(UINT flags, CPoint point) {
                 return;
             continue;
         }
-        if (c->is_kind(Virtual_control::kind_button) && c->hit_test(p)) {
+        if (!c->hit_test(p))
+            continue;
+        // The preset combo opens its list at once.
+        if (c == m_preset_combo) {
+            choose_preset();
+            continue;
+        }
+        if (c->is_kind(Virtual_control::kind_button) || c->is_kind(Virtual_control::kind_push_button)) {
             c->set_pressed(true);
             m_pressed = c;
             repaint_control(c);
@@ -590,9 +597,6 @@ void Column_editor_window::on_command(int id) {
     const int selected = m_editor.get_selected_column_index(columns);
     const bool level_cell = layout == 2 && columns.get_selected_col_index() == 1;
     switch (id) {
-    case id_preset_combo:
-        choose_preset();
-        break;
     case id_save:
         save_preset();
         break;

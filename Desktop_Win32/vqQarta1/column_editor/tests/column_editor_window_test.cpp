@@ -272,7 +272,7 @@ TEST_F(ColumnEditorWindow, PresetsAreSavedChosenAndDeletedThroughTheButtons) {
     window->prompts().choose_preset = [](const std::vector<vq_string>& names, POINT) {
         return names.size() == 1 ? 0 : -1;
     };
-    window->on_command(W::id_preset_combo);
+    click(W::id_preset_combo);
     EXPECT_EQ(captions(editor.preset()), (std::vector<std::string>{"Code", "Name"}));
     EXPECT_EQ(column_texts(columns(), 0), (std::vector<std::string>{"Code", "Name"}));
 
