@@ -1,5 +1,6 @@
 // The column editor on a real X server holds the program while it is open: the sheet it was opened from
-// answers no right button until "Anuluj" closes the editor, and then answers again.
+// answers no right button until "Anuluj" closes the editor, and then answers again. Its buttons take the
+// mouse: "New" and "OK" give the sheet one more column.
 #include "x_fixture.h"
 
 #include <string>
@@ -68,6 +69,51 @@ TEST_P(ColumnEditorModalOnDisplay, TheSheetWaitsWhileTheEditorIsOpenAndAnswersAg
     EXPECT_TRUE(menu) << "the sheet did not answer the right button again after the editor closed";
     if (menu)
         input().key("Escape");
+    EXPECT_TRUE(program_running());
+}
+
+TEST_P(ColumnEditorModalOnDisplay, NewAndOkGiveTheSheetOneMoreColumn) {
+    const std::filesystem::path project =
+        make_project("new_column.qvp", "dim i, a\n"
+                                       "for i = 1 to 20\n"
+                                       "  a = self.Activities.CreateNewElement()\n"
+                                       "  a.Code = \"N\" & i\n"
+                                       "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const int x = c.w * 3 / 4;
+    // A row away from the top becomes the current one: the first row is white then, below the header.
+    input().click(c.x + x, c.y + c.h / 2);
+    const int rows_top = settled_rows_top(c, x);
+    ASSERT_TRUE(rows_top > 14 && rows_top < c.h / 3) << "no header band found: rows from " << rows_top;
+    const Sheet_rows before = rows_when([](const Sheet_rows& rows) { return rows.size() >= 20; });
+    ASSERT_GE(before.size(), 20u) << "the sheet gave no rows";
+    const std::size_t cells = before[0].size();
+
+    const int header_x = (explorer_right(*main) + c.right()) / 2;
+    const std::set<Window> known = known_windows();
+    ASSERT_TRUE(context_menu_at(header_x, c.y + rows_top - 8)) << "the sheet's header has no menu";
+    input().key("End");
+    input().key("Return");
+    const std::optional<Top_window> editor = wait_new_window_titled(known, editor_title);
+    ASSERT_TRUE(editor) << "the header menu's last entry opened no editor";
+    const Box e = editor_client(*editor);
+    // The first column's caption cell, then "New" (its window 700 wide: 110 to 40 from the right edge,
+    // 120 to 137 from the top) and "OK".
+    input().click(e.x + 200, e.y + 30 + 19 + 8);
+    input().click(e.x + 700 - 75, e.y + 128);
+    ASSERT_TRUE(wait_ready());
+    shot("new-column");
+    input().click(e.right() - (700 - 365), e.bottom() - (373 - 340 - 8)); // "OK"
+    ASSERT_TRUE(wait_gone(editor->id)) << "OK left the editor open";
+
+    input().click(c.x + x, c.y + c.h / 2);
+    const Sheet_rows after =
+        rows_when([&](const Sheet_rows& rows) { return !rows.empty() && rows[0].size() == cells + 1; });
+    shot("sheet-after-ok");
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after[0].size(), cells + 1) << "the sheet did not get the new column";
     EXPECT_TRUE(program_running());
 }
 
