@@ -243,7 +243,7 @@ private:
     bool m_bSimple = false;
     bool m_bMadeSettings = false; // the settings and templates were made by opening the editor
     bool m_bMadeTemplates = false;
-    RECT m_windowRect{0, 0, 0, 0}; // empty: 1000 x 500 centred
+    RECT m_windowRect{0, 0, 0, 0}; // 1000 x 500 centred from construction
     void (*m_pMessage)(const char*) = nullptr;
 };
 

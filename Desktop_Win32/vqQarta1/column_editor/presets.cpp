@@ -34,7 +34,10 @@ template <class T> T* active_or_new(Presentation_header& header, std::uint16_t t
 
 } // namespace
 
-Column_editor::Column_editor() = default;
+Column_editor::Column_editor() {
+    // 1000 x 500 centred on the screen, no larger than the screen.
+    set_window_size(1000, 500);
+}
 Column_editor::~Column_editor() = default;
 
 // The presentation's active instructions for the source: by its descriptor, else the first of the kind.

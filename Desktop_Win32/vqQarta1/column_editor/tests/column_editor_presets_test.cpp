@@ -6,9 +6,11 @@
 
 #include "vqcore/err_exeption.h"
 #include "vqkernel/presentation/Presentation_library.h"
+#include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,13 @@ protected:
 
 TEST(ColumnEditorOpen, NeedsAPresentationWithAColumnPreset) {
     Column_editor editor;
+    // The window it would show: 1000 x 500 centred, no larger than the screen.
+    const int sw = ::GetSystemMetrics(SM_CXSCREEN), sh = ::GetSystemMetrics(SM_CYSCREEN);
+    const RECT r = editor.get_window_rect();
+    EXPECT_EQ(r.right - r.left, std::min(1000, sw));
+    EXPECT_EQ(r.bottom - r.top, std::min(500, sh));
+    EXPECT_EQ(r.left, (sw - std::min(1000, sw)) / 2);
+    EXPECT_EQ(r.top, (sh - std::min(500, sh)) / 2);
     EXPECT_FALSE(editor.open(nullptr));
     Presentation_header empty(Presentation_signature_id(4712), 0);
     EXPECT_FALSE(editor.open(&empty));
