@@ -6,6 +6,7 @@
 
 #include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/tests/kernel_fixture.h"
 
 #include "sheet_view/Sheet_context_menu.h"
 
@@ -393,6 +394,42 @@ TEST(ColumnEditorRun, TheProgramsWindowsWaitWhileItRunsAndGetTheirStatesBack) {
     ::DestroyWindow(g_seen.enabled);
     ::DestroyWindow(g_seen.disabled);
     ::DestroyWindow(main_window);
+}
+
+// While the editor runs, a change made on the calling thread (a script of the editor's, here the timer)
+// belongs to the editor's loop: ending the loop with "Anuluj" or the close box commits it as one step.
+struct Change_while_running {
+    Kernel_fixture* kernel = nullptr;
+    bool made = false;
+} g_change;
+
+void CALLBACK change_and_close(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND editor = ::FindWindowA(Column_editor_window::window_class, nullptr);
+    if (!editor)
+        return;
+    ::KillTimer(nullptr, id);
+    g_change.kernel->new_activity("Made while the editor ran", 2);
+    g_change.made = true;
+    ::SendMessageA(editor, WM_CLOSE, 0, 0);
+}
+
+class ColumnEditorLoop : public Kernel_fixture {};
+
+TEST_F(ColumnEditorLoop, WhatTheThreadChangedWhileItRanIsCommittedWhenItsLoopEnds) {
+    Presentation_header header{Presentation_signature_id(4717), 0};
+    auto* preset = new Column_preset_definition();
+    preset->add_column(Column_definition(1, S("Code"), 1000, 1));
+    header.put_component(preset);
+    Column_editor editor;
+    ASSERT_TRUE(editor.open(&header));
+    ASSERT_FALSE(thread->has_open_transaction());
+    const std::size_t steps = thread->undo_steps();
+    g_change = {this, false};
+    ::SetTimer(nullptr, 0, 20, change_and_close);
+    EXPECT_EQ(editor.run(), Column_editor::result_nothing);
+    ASSERT_TRUE(g_change.made) << "the editor never showed";
+    EXPECT_FALSE(thread->has_open_transaction()) << "the loop left its changes open";
+    EXPECT_EQ(thread->undo_steps(), steps + 1) << "the loop's changes are one undo step";
 }
 
 } // namespace
