@@ -65,6 +65,10 @@ public:
         m_windowRect.right = m_windowRect.left + cx;
         m_windowRect.bottom = m_windowRect.top + cy;
     }
+    // Whether the columns table of layout 1 is built with its option flag 0x80 (the type column without
+    // flag 0x20 of its own); the column editor's is, whatever is asked of it.
+    virtual bool get_table_option() const { return true; }
+    virtual void set_table_option(bool) {}
     // The simple editor: its "<" button deletes the selected column.
     bool is_simple() const noexcept { return m_bSimple; }
     int get_layout() const noexcept { return m_nLayout; }

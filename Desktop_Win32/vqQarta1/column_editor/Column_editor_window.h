@@ -105,6 +105,7 @@ public:
     int templates_content() const override { return m_templates_content; }
     void set_templates_content(int content) override { m_templates_content = content; }
     qType* root_type() override;
+    bool sets_build_flag() override { return m_editor.get_table_option(); }
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);
