@@ -556,12 +556,26 @@ void offer(const std::vector<vq_string>& rows, const variant& current, Sheet_cho
     }
 }
 
+// The list's table takes the rows, and the drop-down list offers the table's rows.
+void offer_through(iTable_spreadsheet& list, const std::vector<vq_string>& rows, const variant& current,
+                   Sheet_choice_request& request) {
+    list.clear();
+    for (const vq_string& row : rows)
+        if (list.insert_row())
+            list.set_value(0, list.get_table_rows_count() - 1, variant(row));
+    std::vector<vq_string> listed;
+    for (int r = 0; r < list.get_table_rows_count(); ++r)
+        listed.push_back(list.get_value(0, r).ToString());
+    offer(listed, current, request);
+}
+
 } // namespace
 
 bool Column_editor_window::column_choices(int column, int row, Sheet_choice_request& request) {
     if (m_editor.get_layout() != 1 || column != m_editor.get_expression_set_count() + 2)
         return false;
-    offer(Column_editor::fill_cell_type_list().rows, m_columns.data().get_value(column, row), request);
+    offer_through(*m_cell_type_list.get(), Column_editor::fill_cell_type_list().rows,
+                  m_columns.data().get_value(column, row), request);
     return true;
 }
 
@@ -581,7 +595,7 @@ bool Column_editor_window::property_choices(int column, int row, Sheet_choice_re
         m_property_knob->listed_set() >= 0, listing == L::level);
     if (column != 1 || !list.changed)
         return false;
-    offer(list.rows, t.get_value(column, row), request);
+    offer_through(*m_choice_list.get(), list.rows, t.get_value(column, row), request);
     return true;
 }
 

@@ -196,6 +196,10 @@ private:
     // The saved presets' names, the rows the preset list offers.
     ipointer<iTable_spreadsheet> m_preset_list;
     ipointer<Preset_combobox_presenter> m_preset_presenter;
+    // The rows the cell-type and the property drop-down lists offer, each shown through a presenter
+    // of its own without owner.
+    ipointer<iTable_spreadsheet> m_cell_type_list, m_choice_list;
+    ipointer<Column_editor_presenter> m_cell_type_presenter, m_choice_presenter;
     long m_flag_word = 0;
     std::map<HWND, bool> m_window_states;
 };

@@ -151,6 +151,12 @@ void Column_editor_window::attach_presenters() {
         preset_caption = "Nome default";
     m_preset_list->add_column("col_preset", vq_string(static_cast<const char*>(preset_caption)), 3000, 1);
     m_preset_presenter = Preset_combobox_presenter::create(m_preset_list.get(), m_link.get());
+    m_cell_type_list = new iTable_spreadsheet();
+    m_cell_type_list->add_column("col_cell_type", vq_string("Type"), 3000, 1);
+    m_cell_type_presenter = Column_editor_presenter::create(m_cell_type_list.get(), nullptr);
+    m_choice_list = new iTable_spreadsheet();
+    m_choice_list->add_column("col_property", vq_string("Property"), 3000, 1);
+    m_choice_presenter = Column_editor_presenter::create(m_choice_list.get(), nullptr);
 
     // The column pane: its own rule for the level numbers of layout 2 and the presenter's; the cell-type
     // list is a choice, every other cell a typed value.
