@@ -564,6 +564,7 @@ void offer_through(iTable_spreadsheet& list, const std::vector<vq_string>& rows,
         if (list.insert_row())
             list.set_value(0, list.get_table_rows_count() - 1, variant(row));
     std::vector<vq_string> listed;
+    listed.reserve(static_cast<std::size_t>(list.get_table_rows_count()));
     for (int r = 0; r < list.get_table_rows_count(); ++r)
         listed.push_back(list.get_value(0, r).ToString());
     offer(listed, current, request);
