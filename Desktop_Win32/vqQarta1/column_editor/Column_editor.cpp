@@ -2,6 +2,9 @@
 
 #include "column_editor/Column_editor_window.h"
 
+#include "vqkernel/qThread.h"
+#include "vqkernel/script_interpreter.h"
+
 #include "mfc/afx_app.h"
 #include "win32/win32_dialogs.h"
 #include "win32/win32_user.h"
@@ -28,12 +31,26 @@ int Column_editor::run() {
         return result_nothing;
     if (!m_pMessage)
         set_message_sink(show_editor_message);
+    // The loop runs in a modal loop of the script machine: the commander puts the machine's fields back
+    // when it goes, and what the calling thread changes meanwhile is committed when the loop ends with 1
+    // and taken back otherwise (a window that could not be made included).
+    const Qarta_vm_commander commander;
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    const std::size_t mark = thread ? thread->open_changes() : 0;
     Column_editor_window window(*this);
     CWnd* main = AfxGetMainWnd();
     HWND owner = main ? main->GetSafeHwnd() : nullptr;
-    if (!window.create(owner))
+    const int loop = window.create(owner) ? window.run_modal_loop() : 0;
+    if (window.GetSafeHwnd())
+        window.DestroyWindow();
+    if (thread) {
+        if (loop != 1)
+            thread->rollback_to(mark);
+        else if (mark == 0 && thread->has_open_transaction())
+            thread->commit_transaction();
+    }
+    if (loop != 1)
         return result_nothing;
-    const int loop = window.run_modal_loop();
-    window.DestroyWindow();
-    return loop == 1 ? window.result() : result_nothing;
+    const int result = window.result();
+    return result == result_presentation || result == result_data ? result : result_nothing;
 }

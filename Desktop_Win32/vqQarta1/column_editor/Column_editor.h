@@ -40,21 +40,35 @@ public:
     // of that kind (of that descriptor when one is given; without such, by the first it has; without any,
     // the editor has no data levels). False, with the editor left invalid, without a presentation or
     // without any column preset to edit.
+    // When neither the presentation nor its repositories have a column preset, the header the calling
+    // view shows, when given, lends its own: it becomes the presentation's default under the name "AUTO ".
     bool open(Presentation_header* header, int source_kind = source_none,
-              const Source_descriptor* descriptor = nullptr);
+              const Source_descriptor* descriptor = nullptr, Presentation_header* shown = nullptr);
+    // An editor opened on the presentation and run: what run answers (0 when it cannot be opened).
+    static int edit(Presentation_header* header, const Source_descriptor* descriptor, int source_kind,
+                    Presentation_header* shown);
     bool is_valid() const noexcept { return m_pHeader != nullptr; }
     int get_source_kind() const noexcept { return m_nSourceKind; }
 
     // ---- the window ----
 
     // Shows the editor's window modally over the program's main window: 0 when the editor is invalid,
-    // the window could not be made, or it was left with "Annulla" or its close box; otherwise what "OK"
+    // the window could not be made, or it was left with "Anuluj" or its close box; otherwise what "OK"
     // changed (result_presentation or result_data, or 0 when it changed nothing).
     int run();
     // The window becomes a cx x cy rectangle centred on the screen, never larger than the screen;
     // without one it is 1000 x 500.
     void set_window_size(int cx, int cy) noexcept;
     RECT get_window_rect() const noexcept { return m_windowRect; }
+    // The window took a new size: the rectangle keeps its top-left corner.
+    void set_window_extent(int cx, int cy) noexcept {
+        m_windowRect.right = m_windowRect.left + cx;
+        m_windowRect.bottom = m_windowRect.top + cy;
+    }
+    // Whether the columns table of layout 1 is built with its option flag 0x80 (the type column without
+    // flag 0x20 of its own); the column editor's is, whatever is asked of it.
+    virtual bool get_table_option() const { return true; }
+    virtual void set_table_option(bool) {}
     // The simple editor: its "<" button deletes the selected column.
     bool is_simple() const noexcept { return m_bSimple; }
     int get_layout() const noexcept { return m_nLayout; }
@@ -100,7 +114,7 @@ public:
     void insert_template_column(int position, int template_index);
     void insert_all_templates(int selected);
 
-    // "OK": what changed, written into the presentation's active preset. "Annulla": the general settings
+    // "OK": what changed, written into the presentation's active preset. "Anuluj": the general settings
     // and templates go back to what they were when the editor opened, and the components that choosing
     // a saved preset replaced are put back; presets saved or deleted meanwhile stay so.
     // The column table, when given, is read into the working preset (and the levels) first.
@@ -156,11 +170,13 @@ public:
     Column_preset_definition* get_active_preset();
     // The names of the saved presets: the presentation's own, then its base repositories'.
     std::vector<vq_string> fill_preset_list();
+    // A copy of the saved preset of that name becomes the presentation's active preset; it, or null.
+    Column_preset_definition* activate_saved_preset(const vq_string& name);
     // Switches the presentation and the working preset to the saved preset of that name.
     bool select_preset(const vq_string& name);
     // Saves the working preset and the settings under the name ("Initial": as the defaults).
     void save_preset_under(const vq_string& name);
-    // Removes a saved preset; the presentation keeps using it.
+    // Removes a saved preset, made the presentation's active one first: the presentation keeps using it.
     bool delete_preset(const vq_string& name);
     bool is_preset_replaced() const noexcept { return m_bPresetReplaced; }
 
@@ -227,7 +243,7 @@ private:
     bool m_bHasTree = false;
     int m_nExpressionSets = 0;
     Auto_collector_instructions* m_pInstructions = nullptr;
-    // What the presentation had when the editor opened, for change detection and "Annulla".
+    // What the presentation had when the editor opened, for change detection and "Anuluj".
     std::unique_ptr<Column_preset_definition> m_startPreset;
     std::unique_ptr<Auto_collector_instructions> m_startInstructions;
     std::unique_ptr<General_spreadsheet_presentation_settings> m_startSettings;
@@ -237,7 +253,7 @@ private:
     bool m_bSimple = false;
     bool m_bMadeSettings = false; // the settings and templates were made by opening the editor
     bool m_bMadeTemplates = false;
-    RECT m_windowRect{0, 0, 0, 0}; // empty: 1000 x 500 centred
+    RECT m_windowRect{0, 0, 0, 0}; // 1000 x 500 centred from construction
     void (*m_pMessage)(const char*) = nullptr;
 };
 

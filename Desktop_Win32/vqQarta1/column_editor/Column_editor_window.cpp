@@ -12,6 +12,7 @@
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
+#include "mfc/afx_resource.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_dialogs.h"
 #include "win32/win32_gdi.h"
@@ -34,19 +35,28 @@ constexpr unsigned long arrow_button = vcButton::type_plain | visible;
 constexpr unsigned long combo_style = vcButton::type_drop_down | visible;
 constexpr int initial_width = 1000, initial_height = 500;
 
-bool register_window_class() {
+constexpr UINT title_string = 63085;
+// A refresh of the template pane that selects its current row again.
+constexpr std::uint32_t keep_selection = 1;
+constexpr const char* cancel_caption = "Anuluj";
+
+bool g_column_editor_class_registered = false;
+
+} // namespace
+
+bool register_column_editor_window_class() {
     static const bool registered = [] {
         WNDCLASSA wc{};
-        wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
+        wc.style = CS_GLOBALCLASS;
+        // The framework's procedure: the stand-in window system has no creation hook through which a
+        // class of the default procedure would hand its messages to the window object from WM_CREATE on.
         wc.lpfnWndProc = AfxWndProc;
-        wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
         wc.lpszClassName = Column_editor_window::window_class;
         return ::RegisterClassA(&wc) != 0;
     }();
+    g_column_editor_class_registered = registered;
     return registered;
 }
-
-} // namespace
 
 BEGIN_MESSAGE_MAP(Column_editor_window, CWnd)
 ON_WM_CREATE()
@@ -86,30 +96,54 @@ Column_editor_window::~Column_editor_window() {
 }
 
 bool Column_editor_window::create(HWND owner) {
-    if (!register_window_class())
+    if (!g_column_editor_class_registered && !register_column_editor_window_class())
         return false;
     RECT r = m_editor.get_window_rect();
     if (::IsRectEmpty(&r)) {
         m_editor.set_window_size(initial_width, initial_height);
         r = m_editor.get_window_rect();
     }
-    if (!CreateEx(0x02000000, window_class, title, 0x86CC0000, r.left, r.top, r.right - r.left,
-                  r.bottom - r.top, owner, nullptr, nullptr))
+    CString caption;
+    if (!AfxLoadString(title_string, caption) || caption.IsEmpty())
+        caption = title;
+    if (!CreateEx(0x02000000, window_class, static_cast<const char*>(caption), 0x86CC0000, r.left, r.top,
+                  r.right - r.left, r.bottom - r.top, owner, nullptr, nullptr))
         return false;
     ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_SHOWWINDOW);
     return true;
 }
 
+void Column_editor_window::record_window_states(HWND owner) {
+    auto record = [this](HWND w) {
+        if (w && w != m_hWnd)
+            m_window_states.emplace(w, ::IsWindowEnabled(w) != FALSE); // the first state recorded stays
+    };
+    record(owner);
+    CWnd* main = AfxGetMainWnd();
+    HWND main_window = main ? main->GetSafeHwnd() : nullptr;
+    if (!main_window)
+        return;
+    for (HWND w = ::GetTopWindow(nullptr); w; w = ::GetWindow(w, GW_HWNDNEXT))
+        if (::GetParent(w) == main_window)
+            record(w);
+}
+
 int Column_editor_window::run_modal_loop() {
-    // The windows of the program wait while the editor runs.
+    // The owner and the main window's other top-level windows wait while the editor runs; each gets the
+    // state it had back afterwards, a window already disabled included.
     HWND owner = ::GetParent(m_hWnd);
-    const bool owner_enabled = owner && ::IsWindowEnabled(owner);
+    record_window_states(owner);
+    for (const auto& [w, enabled] : m_window_states)
+        if (enabled)
+            ::EnableWindow(w, FALSE);
     HWND focus = ::GetFocus();
-    if (owner_enabled)
-        ::EnableWindow(owner, FALSE);
+    ++g_column_editor_loops;
     const int result = m_ended ? 1 : RunModalLoop(MLF_SHOWONIDLE);
-    if (owner_enabled && ::IsWindow(owner))
-        ::EnableWindow(owner, TRUE);
+    --g_column_editor_loops;
+    for (const auto& [w, enabled] : m_window_states)
+        if (::IsWindow(w))
+            ::EnableWindow(w, enabled ? TRUE : FALSE);
+    m_window_states.clear();
     if (focus && ::IsWindow(focus))
         ::SetFocus(focus);
     return result;
@@ -157,7 +191,7 @@ void Column_editor_window::create_controls() {
     add_button(id_save_as, "Save as...", RECT{470, 7, 540, 24}, top_button);
     add_button(id_delete_preset, "Delete", RECT{550, 7, 620, 24}, top_button);
     add_button(id_ok, "OK", RECT{630, 440, 700, 457}, end_button);
-    add_button(id_cancel, "Annulla", RECT{720, 440, 790, 457}, end_button);
+    add_button(id_cancel, cancel_caption, RECT{720, 440, 790, 457}, end_button);
     add_button(id_up, "Up", RECT{890, 40, 960, 57}, top_button);
     add_button(id_down, "Down", RECT{890, 65, 960, 82}, top_button);
     add_button(id_new, "New", RECT{890, 120, 960, 137}, top_button);
@@ -210,6 +244,7 @@ void Column_editor_window::relayout(int width, int height, bool force) {
     place(id_new, RECT{W - 110, 120, W - 40, 137});
     place(id_delete, RECT{W - 110, 145, W - 40, 162});
     place(id_switch, RECT{W - 110, 200, W - 40, 217});
+    m_editor.set_window_extent(W, H);
     if (m_hWnd)
         Invalidate(FALSE);
 }
@@ -220,7 +255,11 @@ void Column_editor_window::splitter_layout_changed() {
 
 void Column_editor_window::OnWindowPosChanged(WINDOWPOS* pos) {
     CWnd::OnWindowPosChanged(pos);
-    if (pos && !(pos->flags & SWP_NOSIZE))
+    if (!pos || (pos->flags & SWP_NOSIZE))
+        return;
+    // Only a new size lays the window out again.
+    const RECT was = m_editor.get_window_rect();
+    if (pos->cx != was.right - was.left || pos->cy != was.bottom - was.top)
         relayout(pos->cx, pos->cy);
 }
 
@@ -255,7 +294,7 @@ void Column_editor_window::OnPaint() {
 }
 
 BOOL Column_editor_window::OnEraseBkgnd(CDC*) {
-    return TRUE;
+    return FALSE; // never erased: the paint covers the whole client area
 }
 
 void Column_editor_window::repaint_control(Virtual_control* c) {
@@ -273,7 +312,14 @@ void Column_editor_window::OnLButtonDown(UINT flags, CPoint point) {
                 return;
             continue;
         }
-        if (c->is_kind(Virtual_control::kind_button) && c->hit_test(p)) {
+        if (!c->hit_test(p))
+            continue;
+        // The preset combo opens its list at once.
+        if (c == m_preset_combo) {
+            choose_preset();
+            continue;
+        }
+        if (c->is_kind(Virtual_control::kind_button) || c->is_kind(Virtual_control::kind_push_button)) {
             c->set_pressed(true);
             m_pressed = c;
             repaint_control(c);
@@ -291,23 +337,31 @@ void Column_editor_window::OnLButtonUp(UINT, CPoint) {
     on_command(pressed->get_id());
 }
 
-void Column_editor_window::OnMouseMove(UINT, CPoint point) {
-    const POINT p{point.x, point.y};
+void Column_editor_window::update_hot_controls(POINT p) {
     for (Virtual_control* c : m_controls) {
-        if (!c->is_kind(Virtual_control::kind_button))
-            continue;
         const bool over = c->hit_test(p);
         if (over != c->is_highlighted()) {
             c->set_highlighted(over);
             repaint_control(c);
         }
     }
+}
+
+void Column_editor_window::OnMouseMove(UINT, CPoint point) {
+    const POINT p{point.x, point.y};
+    update_hot_controls(p);
     // Leaving the pressed button releases it: the release then runs nothing.
-    if (m_pressed && !m_pressed->hit_test(p)) {
+    if (m_pressed && !::PtInRect(m_pressed->get_rect(), p)) {
         m_pressed->set_pressed(false);
         repaint_control(m_pressed);
         m_pressed = nullptr;
     }
+    // The first control that takes the point chooses the cursor.
+    for (Virtual_control* c : m_controls)
+        if (c->on_mouse_move(p))
+            return;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): IDC_ARROW is the system's cursor number
+    ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
 }
 
 // The program's idle work (refreshes, repaints of other windows) goes on while the editor runs.
@@ -353,15 +407,16 @@ void Column_editor_window::run_at_once(Editor_sheet& pane, std::unique_ptr<Updat
     pane.update_content(0, &list);
 }
 
-void Column_editor_window::fill_template_pane() {
+void Column_editor_window::fill_template_pane(std::uint32_t flags) {
     m_templates_content = column_knobs::content_nothing;
     m_template_rows.clear();
     auto list = std::make_unique<column_knobs::List_members_command>();
+    list->flags = flags;
     // The tree definition starts with an empty list of attributes.
     if (m_editor.get_layout() == 1)
         list->templates = &m_editor.templates();
     else
-        list->flags = 2;
+        list->flags |= 2;
     run_at_once(m_templates, std::move(list));
 }
 
@@ -528,12 +583,27 @@ void offer(const std::vector<vq_string>& rows, const variant& current, Sheet_cho
     }
 }
 
+// The list's table takes the rows, and the drop-down list offers the table's rows.
+void offer_through(iTable_spreadsheet& list, const std::vector<vq_string>& rows, const variant& current,
+                   Sheet_choice_request& request) {
+    list.clear();
+    for (const vq_string& row : rows)
+        if (list.insert_row())
+            list.set_value(0, list.get_table_rows_count() - 1, variant(row));
+    std::vector<vq_string> listed;
+    listed.reserve(static_cast<std::size_t>(list.get_table_rows_count()));
+    for (int r = 0; r < list.get_table_rows_count(); ++r)
+        listed.push_back(list.get_value(0, r).ToString());
+    offer(listed, current, request);
+}
+
 } // namespace
 
 bool Column_editor_window::column_choices(int column, int row, Sheet_choice_request& request) {
     if (m_editor.get_layout() != 1 || column != m_editor.get_expression_set_count() + 2)
         return false;
-    offer(Column_editor::fill_cell_type_list().rows, m_columns.data().get_value(column, row), request);
+    offer_through(*m_cell_type_list.get(), Column_editor::fill_cell_type_list().rows,
+                  m_columns.data().get_value(column, row), request);
     return true;
 }
 
@@ -553,7 +623,7 @@ bool Column_editor_window::property_choices(int column, int row, Sheet_choice_re
         m_property_knob->listed_set() >= 0, listing == L::level);
     if (column != 1 || !list.changed)
         return false;
-    offer(list.rows, t.get_value(column, row), request);
+    offer_through(*m_choice_list.get(), list.rows, t.get_value(column, row), request);
     return true;
 }
 
@@ -569,9 +639,6 @@ void Column_editor_window::on_command(int id) {
     const int selected = m_editor.get_selected_column_index(columns);
     const bool level_cell = layout == 2 && columns.get_selected_col_index() == 1;
     switch (id) {
-    case id_preset_combo:
-        choose_preset();
-        break;
     case id_save:
         save_preset();
         break;
@@ -634,13 +701,13 @@ void Column_editor_window::on_command(int id) {
             break;
         }
         m_editor.copy_column_to_templates(selected);
-        fill_template_pane();
+        fill_template_pane(keep_selection);
         break;
     case id_all_to_templates:
         if (layout != 1)
             break;
         m_editor.copy_all_columns_to_templates();
-        fill_template_pane();
+        fill_template_pane(keep_selection);
         break;
     case id_from_template: {
         if (layout == 2) {
@@ -700,7 +767,7 @@ void Column_editor_window::choose_preset() {
     m_preset_presenter->apply_combo_choice(m_preset_list->get_value(0, chosen));
 }
 
-void Column_editor_window::preset_chosen(const vq_string& name) {
+void Column_editor_window::load_preset(const vq_string& name) {
     if (!m_editor.select_preset(name))
         return;
     m_preset_name = name;
@@ -721,6 +788,7 @@ void Column_editor_window::save_preset() {
 }
 
 void Column_editor_window::read_panes_back() {
+    m_editor.ensure_tree_preview();
     m_editor.commit_table_edits(m_columns.data(), m_editor.preset());
     if (m_editor.get_layout() == 2 && m_editor.has_tree_preview())
         m_editor.read_tree_from_table(m_columns.data());
@@ -728,6 +796,8 @@ void Column_editor_window::read_panes_back() {
 
 void Column_editor_window::save_preset_as() {
     read_panes_back();
+    // The pane shows the preset as it is saved, its current cell kept.
+    refill_columns_keeping(0);
     vq_string name(presentation_names::default_preset_name);
     int answer = IDCANCEL;
     if (m_prompts.name_preset) {
@@ -744,6 +814,12 @@ void Column_editor_window::save_preset_as() {
     m_preset_name = name;
     m_preset_combo->set_caption(name);
     repaint_control(m_preset_combo);
+    // The dialog had the mouse: the controls light up as the pointer stands now.
+    POINT cursor{0, 0};
+    if (m_hWnd && ::GetCursorPos(&cursor)) {
+        ::ScreenToClient(m_hWnd, &cursor);
+        update_hot_controls(cursor);
+    }
 }
 
 void Column_editor_window::delete_preset() {

@@ -1,6 +1,6 @@
 // The column editor's window: three spreadsheet panes (the column templates at the left, the columns
 // of the edited preset, and below them the properties of what is selected) and windowless buttons for
-// the presets, the column operations, the templates, "OK" and "Annulla". A splitter bar between the
+// the presets, the column operations, the templates, "OK" and "Anuluj". A splitter bar between the
 // upper panes and the property pane moves the boundary between them.
 #pragma once
 
@@ -14,6 +14,7 @@
 #include "mfc/afx_wnd.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,10 +22,14 @@
 class vcButton;
 class Column_editor_window_link;
 
+// Registers the window class "ColumnEditorDialog"; the program does it once at start-up.
+bool register_column_editor_window_class();
+
 class Column_editor_window : public CWnd, public vcSplitter_host, public column_knobs::Owner {
 public:
     static constexpr const char* window_class = "ColumnEditorDialog";
-    static constexpr const char* title = "Impostazioni foglio elettronico";
+    // The title when string 63085 cannot be read.
+    static constexpr const char* title = "Impostaazioni foglio elettronico";
     // Pane and control ids.
     enum : int {
         id_template_pane = 100,
@@ -58,7 +63,7 @@ public:
 
     // The window over the owner at the editor's window rectangle; false when it cannot be made.
     bool create(HWND owner);
-    // Runs until "OK", "Annulla" or the close box end it; the loop's result (1 when one of them did).
+    // Runs until "OK", "Anuluj" or the close box end it; the loop's result (1 when one of them did).
     int run_modal_loop();
     // What "OK" found changed; 0 until it is pressed.
     int result() const noexcept { return m_result; }
@@ -100,8 +105,11 @@ public:
     int templates_content() const override { return m_templates_content; }
     void set_templates_content(int content) override { m_templates_content = content; }
     qType* root_type() override;
-    // The column editor builds with flag 0x80; the simple one when its own switch is on.
-    bool sets_build_flag() override { return !m_editor.is_simple() || m_flag_word != 0; }
+    // The column editor builds with flag 0x80 when its table option says so; the simple one when its own
+    // switch is on.
+    bool sets_build_flag() override {
+        return m_editor.is_simple() ? m_flag_word != 0 : m_editor.get_table_option();
+    }
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);
@@ -120,14 +128,19 @@ private:
     // The panes' presenters over the editor, their edits routed to them.
     void attach_presenters();
 
+    // The enabled state of the owner and of the main window's other top-level windows, before the loop.
+    void record_window_states(HWND owner);
     void create_controls();
     vcButton* add_button(int id, const char* caption, const RECT& r, unsigned long style);
     void paint_background(HDC dc, const RECT& client);
     void repaint_control(Virtual_control* c);
+    // Every control under the point is hot, every other one not.
+    void update_hot_controls(POINT p);
 
     // Pane contents.
     void fill_column_pane(int select_column, int select_row);
-    void fill_template_pane();
+    // Flag bit 0: the current row stays selected.
+    void fill_template_pane(std::uint32_t flags = 0);
     // The simple editor's property pane lists the column of the columns pane's cell (and its set).
     void list_properties_of_cell(int column, int row);
     // A row inserted into the properties table below the current one becomes current.
@@ -160,7 +173,8 @@ private:
     void read_panes_back();
     // Commands.
     void choose_preset();
-    void preset_chosen(const vq_string& name);
+    // Switches to the saved preset of that name and shows it (the column list only in layout 1).
+    void load_preset(const vq_string& name);
     void save_preset();
     void save_preset_as();
     void delete_preset();
@@ -190,5 +204,10 @@ private:
     // The saved presets' names, the rows the preset list offers.
     ipointer<iTable_spreadsheet> m_preset_list;
     ipointer<Preset_combobox_presenter> m_preset_presenter;
+    // The rows the cell-type and the property drop-down lists offer, each shown through a presenter
+    // of its own without owner.
+    ipointer<iTable_spreadsheet> m_cell_type_list, m_choice_list;
+    ipointer<Column_editor_presenter> m_cell_type_presenter, m_choice_presenter;
     long m_flag_word = 0;
+    std::map<HWND, bool> m_window_states;
 };

@@ -3,6 +3,8 @@
 // carried out on the panes at once, as the window does with its knobs' commands.
 #include "column_editor/Column_editor_window.h"
 
+#include "mfc/afx_resource.h"
+
 #include <algorithm>
 
 class Column_editor_window_link : public Column_editor_interface {
@@ -113,7 +115,7 @@ public:
         w.m_editor.commit_table_edits(w.m_columns.data(), w.m_editor.preset());
     }
     void set_flag_word(long word) override { w.m_flag_word = word; }
-    void select_preset(const vq_string& name) override { w.preset_chosen(name); }
+    void select_preset(const vq_string& name) override { w.load_preset(name); }
     void apply_edited_preset(long, long) override { w.apply(); }
     void add_column() override { w.on_command(Column_editor_window::id_new); }
     void delete_column_command() override { w.on_command(Column_editor_window::id_delete); }
@@ -133,6 +135,10 @@ private:
     Column_editor_window& w;
 };
 
+namespace {
+constexpr UINT preset_list_caption = 63084;
+} // namespace
+
 void Column_editor_window::attach_presenters() {
     m_link = std::make_unique<Column_editor_window_link>(*this);
     if (m_editor.is_simple())
@@ -142,8 +148,17 @@ void Column_editor_window::attach_presenters() {
     m_property_presenter = Column_editor_presenter::create(&m_properties.data(), m_link.get());
     m_template_presenter = Column_editor_presenter::create(&m_templates.data(), m_link.get());
     m_preset_list = new iTable_spreadsheet();
-    m_preset_list->add_column("name", vq_string("Nome"), 3000, 1);
+    CString preset_caption;
+    if (!AfxLoadString(preset_list_caption, preset_caption) || preset_caption.IsEmpty())
+        preset_caption = "Nome default";
+    m_preset_list->add_column("col_preset", vq_string(static_cast<const char*>(preset_caption)), 3000, 1);
     m_preset_presenter = Preset_combobox_presenter::create(m_preset_list.get(), m_link.get());
+    m_cell_type_list = new iTable_spreadsheet();
+    m_cell_type_list->add_column("col_cell_type", vq_string("Type"), 3000, 1);
+    m_cell_type_presenter = Column_editor_presenter::create(m_cell_type_list.get(), nullptr);
+    m_choice_list = new iTable_spreadsheet();
+    m_choice_list->add_column("col_property", vq_string("Property"), 3000, 1);
+    m_choice_presenter = Column_editor_presenter::create(m_choice_list.get(), nullptr);
 
     // The column pane: its own rule for the level numbers of layout 2 and the presenter's; the cell-type
     // list is a choice, every other cell a typed value.

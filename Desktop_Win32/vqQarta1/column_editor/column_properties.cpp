@@ -275,10 +275,7 @@ bool Column_editor::set_column_property_by_name(const vq_string& name, const var
         const std::uint32_t mode = vq_string_eq_cstr(text, "1")   ? Column_definition::flag_auto_isearch
                                    : vq_string_eq_cstr(text, "0") ? Column_definition::flag_fast_edit
                                                                   : 0u;
-        replace_flags(*c,
-                      Column_definition::flag_fast_edit | Column_definition::flag_auto_isearch |
-                          Column_definition::flag_default_isearch,
-                      mode);
+        replace_flags(*c, Column_definition::flag_fast_edit | Column_definition::flag_auto_isearch, mode);
         break;
     }
     case Storage::gantt_summary: {

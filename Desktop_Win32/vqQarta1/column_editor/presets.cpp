@@ -34,7 +34,10 @@ template <class T> T* active_or_new(Presentation_header& header, std::uint16_t t
 
 } // namespace
 
-Column_editor::Column_editor() = default;
+Column_editor::Column_editor() {
+    // 1000 x 500 centred on the screen, no larger than the screen.
+    set_window_size(1000, 500);
+}
 Column_editor::~Column_editor() = default;
 
 // The presentation's active instructions for the source: by its descriptor, else the first of the kind.
@@ -57,7 +60,33 @@ static Auto_collector_instructions* active_instructions(Presentation_header& hea
     return nullptr;
 }
 
-bool Column_editor::open(Presentation_header* header, int source_kind, const Source_descriptor* descriptor) {
+// The column preset of the header a view shows, for a presentation that has none: saved into the
+// presentation as its default "AUTO " (put in use directly when it is kept in the current content only).
+static Column_preset_definition* borrow_shown_preset(Presentation_header& header, Presentation_header& shown,
+                                                     const Column_preset_key& key) {
+    Column_preset_definition* found = shown.get_component<Column_preset_definition>(preset_type, key);
+    if (!found)
+        return nullptr;
+    if (!header.save_as_default(*found, vq_string("AUTO "))) {
+        std::unique_ptr<Column_preset_definition> copy = clone_as(*found);
+        copy->flags = static_cast<std::uint16_t>(
+            (copy->flags | Presentation_component::flag_active) &
+            ~(Presentation_component::flag_default | Presentation_component::flag_owned));
+        header.put_component(copy.release());
+    }
+    return header.get_component<Column_preset_definition>(preset_type, key);
+}
+
+int Column_editor::edit(Presentation_header* header, const Source_descriptor* descriptor, int source_kind,
+                        Presentation_header* shown) {
+    Column_editor editor;
+    if (!editor.open(header, source_kind, descriptor, shown))
+        return result_nothing;
+    return editor.run();
+}
+
+bool Column_editor::open(Presentation_header* header, int source_kind, const Source_descriptor* descriptor,
+                         Presentation_header* shown) {
     m_pHeader = nullptr;
     m_pInstructions = nullptr;
     m_levels.remove_all();
@@ -71,6 +100,8 @@ bool Column_editor::open(Presentation_header* header, int source_kind, const Sou
     m_presetKey = Column_preset_definition::presentation_key();
     Column_preset_definition* active =
         header->get_component<Column_preset_definition>(preset_type, m_presetKey);
+    if (!active && shown && shown != header)
+        active = borrow_shown_preset(*header, *shown, m_presetKey);
     if (!active)
         return false;
     m_pHeader = header;
@@ -130,26 +161,37 @@ static void put_instructions(Auto_collector_instructions& in_use, const Auto_col
 
 // The components in use take the saved ones' values in place, so that no sheet showing the presentation
 // is left with one that went.
-bool Column_editor::select_preset(const vq_string& name) {
+Column_preset_definition* Column_editor::activate_saved_preset(const vq_string& name) {
     Column_preset_definition* active = get_active_preset();
     const Column_preset_definition* saved =
         m_pHeader ? find_saved<Column_preset_definition>(*m_pHeader, preset_type, m_presetKey, name) : nullptr;
     if (!active || !saved)
-        return false;
+        return nullptr;
     active->copy_from(*saved);
+    return active;
+}
+
+bool Column_editor::select_preset(const vq_string& name) {
+    const Column_preset_definition* active = activate_saved_preset(name);
+    if (!active)
+        return false;
+    const Column_preset_definition* saved = active;
     if (const Settings* settings = find_saved<Settings>(*m_pHeader, settings_type, 0, name))
         assign_keeping_head(*m_pSettings, *settings);
     const int sets_before = m_nExpressionSets;
     m_preset.copy_from(*saved);
-    // The levels are built again from the instructions when next needed: those saved with the preset
-    // when it has them.
-    m_levels.remove_all();
-    m_bHasTree = false;
+    // The instructions saved under the name: usable ones are collected by from now on; others (of an
+    // older kind) give way to those in force, which are saved under the name in their place. Either way
+    // the levels are built again when next needed.
     if (m_pInstructions)
         if (const Auto_collector_instructions* ins = find_saved<Auto_collector_instructions>(
-                *m_pHeader, m_pInstructions->type_id, m_pInstructions->get_key(), name);
-            ins && ins->is_usable()) {
-            put_instructions(*m_pInstructions, *ins);
+                *m_pHeader, m_pInstructions->type_id, m_pInstructions->get_key(), name)) {
+            if (ins->is_usable())
+                put_instructions(*m_pInstructions, *ins);
+            else
+                m_pHeader->save_as_preset(*m_pInstructions, name);
+            m_levels.remove_all();
+            m_bHasTree = false;
             m_bDataChanged = true;
         }
     m_nExpressionSets = std::max(sets_before, expression_sets_of(m_preset));
@@ -179,10 +221,13 @@ void Column_editor::save_preset_under(const vq_string& name) {
     }
 }
 
-// Only the saved copy goes: the presentation keeps the preset it uses, so "Annulla" has nothing to undo.
+// The preset becomes the presentation's active one, then its saved copy goes: the presentation goes on
+// showing it. The settings and instructions saved under the name stay.
 bool Column_editor::delete_preset(const vq_string& name) {
-    return m_pHeader && !name.IsEmpty() &&
-           m_pHeader->delete_preset<Column_preset_definition>(preset_type, m_presetKey, name);
+    if (!m_pHeader || name.IsEmpty())
+        return false;
+    activate_saved_preset(name);
+    return m_pHeader->delete_preset<Column_preset_definition>(preset_type, m_presetKey, name);
 }
 
 bool Column_editor::display_settings_changed() const {

@@ -117,7 +117,8 @@ void Ascii_editor::load_text(const vq_string& text, const Editor_commit_context&
     if (!name.IsEmpty() && m_pWorkspace && !m_pWorkspace->GetDocWorkspace(name.str()))
         m_pWorkspace->AddDocWorkspace(name.str());
     end_search();
-    const bool same = name.view() == old_name.view();
+    // The same name as the platform's collation compares names.
+    const bool same = vq_string_eq_vq_string(name, old_name);
     if (!same || force_reload) {
         m_strName = name;
         // Steps kept under the name were taken on another text; undone on this one they would change

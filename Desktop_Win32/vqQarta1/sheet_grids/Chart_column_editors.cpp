@@ -13,8 +13,10 @@ void install_chart_column_editors() {
         Simple_column_editor editor(edited, source_kind);
         return editor.run();
     };
+    // A chart's presentation without columns of its own borrows those of the header its view shows.
     editing.edit_full = [](Presentation_header* edited, const Source_descriptor*, int source_kind,
-                           Presentation_contract*,
-                           Presentation_header*) { return edit_presentation_columns(edited, source_kind); };
+                           Presentation_contract*, Presentation_header* view) {
+        return Column_editor::edit(edited, nullptr, source_kind, view);
+    };
     set_chart_column_editing(std::move(editing));
 }

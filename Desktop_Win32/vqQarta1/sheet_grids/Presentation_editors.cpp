@@ -46,10 +46,7 @@ Column_preset_key column_key(const Presentation_header&) {
 } // namespace
 
 int edit_presentation_columns(Presentation_header* header, int source_kind) {
-    Column_editor editor;
-    if (!editor.open(header, source_kind))
-        return Column_editor::result_nothing;
-    return editor.run();
+    return Column_editor::edit(header, nullptr, source_kind, nullptr);
 }
 
 int edit_presentation_settings(Presentation_header* header, int source_kind) {

@@ -1,6 +1,6 @@
 // The editors a spreadsheet opens on its presentation from its menu: the column editor and its small
 // form for the sheet's settings. Each runs modally and answers what "OK" changed: 0 nothing (or the
-// editor was left with "Annulla"), 1 the presentation, 2 its data collection as well.
+// editor was left with "Anuluj"), 1 the presentation, 2 its data collection as well.
 #pragma once
 
 class Presentation_header;

@@ -21,6 +21,8 @@ bool is_fixed(std::uint32_t area) {
 
 } // namespace
 
+int g_column_editor_loops = 0;
+
 void Sheet_context_menu::separator(std::vector<Sheet_menu_entry>& m) {
     // Never a separator at the top or twice in a row.
     if (!m.empty() && m.back().kind != E::separator)
@@ -41,7 +43,7 @@ void Sheet_context_menu::expand_submenu(std::vector<Sheet_menu_entry>& m) {
 void Sheet_context_menu::header_menu(const Request& r, std::vector<Sheet_menu_entry>& m) {
     if (r.gantt && r.add_item_commands)
         r.add_item_commands(m, 60);
-    switch (r.area) {
+    switch (r.editor_loop ? 0u : r.area) {
     case area_header_right_frozen:
         add(m, "Sblocca colonne a destra", cmd_unfreeze_right);
         break;
@@ -56,8 +58,10 @@ void Sheet_context_menu::header_menu(const Request& r, std::vector<Sheet_menu_en
     default:
         break;
     }
-    separator(m);
-    add(m, "Copia dati nel ritaglio", cmd_copy_as_text);
+    if (!r.editor_loop) {
+        separator(m);
+        add(m, "Copia dati nel ritaglio", cmd_copy_as_text);
+    }
     separator(m);
     add(m, "Reset to default", cmd_reset_to_default);
     if (!r.gantt) {

@@ -17,6 +17,10 @@ struct Sheet_menu_entry {
     friend bool operator==(const Sheet_menu_entry&, const Sheet_menu_entry&) = default;
 };
 
+// Column editors running their modal loop (a plain counter of the UI thread); while one runs, the
+// spreadsheet control's header menu offers no column locking and no copying.
+extern int g_column_editor_loops;
+
 class Sheet_context_menu {
 public:
     // Area codes of the table's hit test.
@@ -71,6 +75,7 @@ public:
         bool show_properties = false; // the user-interface settings offer "Proprietà"
         bool new_row = false;         // the rows take a new item (F3)
         bool delete_row = false;      // the clicked row's item may be deleted (Delete)
+        bool editor_loop = false;     // a column editor runs: no column locking or copying
         // Adds the item commands of the selected item (or of the column's expression 60/62 for a Gantt
         // presentation) to the menu; may add nothing.
         std::function<void(std::vector<Sheet_menu_entry>&, int expression)> add_item_commands;

@@ -166,6 +166,7 @@ void Spreadsheet_control_window::context_menu(POINT client) {
     Sheet_context_menu::Request request = m_client.menu_request(m_menu_hit);
     request.area = m_menu_hit.area;
     request.column = m_menu_hit.column;
+    request.editor_loop = g_column_editor_loops != 0;
     const std::vector<Sheet_menu_entry> entries = Sheet_context_menu::build(request);
     if (entries.empty())
         return;

@@ -9,6 +9,7 @@
 #include "assistance/User_assistant.h"
 #include "charts/CEntityDrawingCtrl.h"
 #include "charts/chart_registrations.h"
+#include "column_editor/Column_editor_window.h"
 #include "controls/CFontManager.h"
 #include "controls/CVQEditBoxCtrl.h"
 #include "controls/pending_edits_hook.h"
@@ -702,6 +703,7 @@ BOOL CRureVevApp::InstallFramework() {
     if (!CVQApp::InitInstance())
         return FailStartup(Startup_failure::framework, "The application framework could not be initialised.");
     install_sheet_grids();
+    register_column_editor_window_class();
     Script_outline::register_script_members();
     install_spreadsheet_xy_cells();
     if (!script_types::install_script_types())

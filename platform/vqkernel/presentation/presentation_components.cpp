@@ -66,7 +66,7 @@ Component_signature read_signature(Byte_reader& r) {
 
 } // namespace
 
-bool key_equal(const Column_preset_key& a, const Column_preset_key& b) {
+bool long_string_pair_equal(const Column_preset_key& a, const Column_preset_key& b) {
     return a.number == b.number && vq_string_eq_vq_string(a.name, b.name);
 }
 
@@ -243,6 +243,10 @@ void General_spreadsheet_presentation_settings::add_expression_def(const vq_stri
     e.id = static_cast<std::uint8_t>(id);
     e.text = text;
     put_expression(m_expressions, e);
+}
+
+void General_spreadsheet_presentation_settings::add_expression_def(const Expression_definition& definition) {
+    put_expression(m_expressions, definition);
 }
 
 void General_spreadsheet_presentation_settings::add_expression_def_long(std::int32_t value, int set, int id) {

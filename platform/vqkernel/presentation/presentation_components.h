@@ -24,7 +24,11 @@ struct Column_preset_key {
     std::int32_t number = 0;
     vq_string name;
 };
-bool key_equal(const Column_preset_key& a, const Column_preset_key& b);
+// Equal numbers, and texts of the same length that the collation finds equal.
+bool long_string_pair_equal(const Column_preset_key& a, const Column_preset_key& b);
+inline bool key_equal(const Column_preset_key& a, const Column_preset_key& b) {
+    return long_string_pair_equal(a, b);
+}
 inline bool key_equal(std::int32_t a, std::int32_t b) noexcept {
     return a == b;
 }
@@ -180,6 +184,7 @@ public:
         field_style_b_first_short = 127,
         field_style_b_second_short = 128,
         field_style_value_c = 129,
+        field_server_option = 130, // option byte; bit 3: the presentation has an exclusive server
     };
 
     explicit General_spreadsheet_presentation_settings(Key key = 0)
@@ -196,6 +201,8 @@ public:
     bool has_expression_def(int set, int id) const noexcept { return find(set, id) >= 0; }
     void add_expression_def(const vq_string& text, int set, int id);
     void add_expression_def_long(std::int32_t value, int set, int id);
+    // Adds a whole definition, replacing one of the same set and id.
+    void add_expression_def(const Expression_definition& definition);
     bool remove_expression_def(int set, int id);
     const dynamic_array<Expression_definition>& get_expressions() const noexcept { return m_expressions; }
     // The definition itself, to change in place; null when there is none.

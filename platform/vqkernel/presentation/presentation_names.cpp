@@ -5,9 +5,16 @@
 namespace presentation_names {
 
 vq_string get_cell_type_name(int type) {
-    if (type < 0 || type >= static_cast<int>(cell_type_names.size()))
+    // Built once, so that every name handed out shares the text of its entry.
+    static const auto texts = [] {
+        std::array<vq_string, cell_type_names.size()> t;
+        for (std::size_t i = 0; i < t.size(); ++i)
+            t[i] = vq_string(cell_type_names[i]);
+        return t;
+    }();
+    if (type < 0 || type >= static_cast<int>(texts.size()))
         return vq_string();
-    return vq_string(cell_type_names[static_cast<std::size_t>(type)]);
+    return texts[static_cast<std::size_t>(type)];
 }
 
 int find_cell_type(const vq_string& name) {

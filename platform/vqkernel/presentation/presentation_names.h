@@ -240,7 +240,7 @@ template <std::size_t N> int index_of(const std::array<const char*, N>& table, c
     return -1;
 }
 
-// The name of a cell type; the empty text outside the table.
+// The name of a cell type, sharing the text of its entry; the empty text outside the table.
 vq_string get_cell_type_name(int type);
 // The cell type a name gives: 0 for the empty text, 1 ("TEXT") for a name of no cell type.
 int find_cell_type(const vq_string& name);

@@ -1,14 +1,16 @@
 // The column editor over a real presentation: "OK" reports what changed and writes it into the
-// active preset, saved presets are listed, chosen, saved and deleted, and "Annulla" puts back what a
+// active preset, saved presets are listed, chosen, saved and deleted, and "Anuluj" puts back what a
 // chosen preset replaced.
 #include "column_editor/Column_editor.h"
 #include "column_preset_text.h"
 
 #include "vqcore/err_exeption.h"
 #include "vqkernel/presentation/Presentation_library.h"
+#include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,11 +36,37 @@ protected:
 
 TEST(ColumnEditorOpen, NeedsAPresentationWithAColumnPreset) {
     Column_editor editor;
+    // The window it would show: 1000 x 500 centred, no larger than the screen.
+    const int sw = ::GetSystemMetrics(SM_CXSCREEN), sh = ::GetSystemMetrics(SM_CYSCREEN);
+    const RECT r = editor.get_window_rect();
+    EXPECT_EQ(r.right - r.left, std::min(1000, sw));
+    EXPECT_EQ(r.bottom - r.top, std::min(500, sh));
+    EXPECT_EQ(r.left, (sw - std::min(1000, sw)) / 2);
+    EXPECT_EQ(r.top, (sh - std::min(500, sh)) / 2);
     EXPECT_FALSE(editor.open(nullptr));
     Presentation_header empty(Presentation_signature_id(4712), 0);
     EXPECT_FALSE(editor.open(&empty));
     EXPECT_FALSE(editor.is_valid());
     EXPECT_EQ(editor.apply(), Column_editor::result_nothing);
+}
+
+TEST(ColumnEditorOpen, APresentationWithoutPresetBorrowsTheShownOnesAsItsDefault) {
+    Presentation_header shown(Presentation_signature_id(4714), 0);
+    auto* preset = new Column_preset_definition();
+    preset->add_column(Column_definition(1, S("Code"), 1000, 1));
+    preset->add_column(Column_definition(2, S("Name"), 1000, 1));
+    shown.put_component(preset);
+    Presentation_header edited(Presentation_signature_id(4715), 0);
+    Column_editor editor;
+    ASSERT_TRUE(editor.open(&edited, Column_editor::source_none, nullptr, &shown));
+    EXPECT_EQ(captions(editor.preset()), (std::vector<std::string>{"Code", "Name"}));
+    Column_editor again;
+    ASSERT_TRUE(again.open(&edited)) << "the borrowed preset stays the presentation's default";
+    EXPECT_EQ(captions(again.preset()), (std::vector<std::string>{"Code", "Name"}));
+    Presentation_header lone(Presentation_signature_id(4716), 0);
+    EXPECT_EQ(Column_editor::edit(&lone, nullptr, Column_editor::source_none, nullptr),
+              Column_editor::result_nothing)
+        << "nothing to edit: nothing shown";
 }
 
 TEST_F(ColumnEditorPresets, OkReportsWhatChanged) {
@@ -102,6 +130,17 @@ TEST_F(ColumnEditorPresets, SavedPresetsAreListedChosenAndDeleted) {
         << "deleting a saved preset leaves the one in use";
     EXPECT_EQ(editor.apply(), Column_editor::result_presentation);
     EXPECT_EQ(captions(active())[0], "Id");
+}
+
+TEST_F(ColumnEditorPresets, ADeletedPresetIsWhatThePresentationGoesOnShowing) {
+    editor.delete_column(0);
+    editor.save_preset_under(S("Two"));
+    ASSERT_EQ(captions(active()), (std::vector<std::string>{"Code", "Name", "Start"}));
+    ASSERT_TRUE(editor.delete_preset(S("Two")));
+    EXPECT_TRUE(editor.fill_preset_list().empty());
+    EXPECT_EQ(captions(active()), (std::vector<std::string>{"Name", "Start"}))
+        << "the deleted preset became the one in use";
+    EXPECT_FALSE(editor.delete_preset(S("Two"))) << "nothing saved under the name any more";
 }
 
 TEST_F(ColumnEditorPresets, CancelPutsBackWhatAChosenPresetReplaced) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ TEST(PresentationNames, TablesAndLookups) {
     for (const Case& c : cases)
         EXPECT_EQ(c.find(S(c.name)), c.expected) << c.name;
     EXPECT_STREQ(names::get_cell_type_name(10).c_str(), "DATE");
+    EXPECT_EQ(names::get_cell_type_name(19).GetData(), names::get_cell_type_name(19).GetData())
+        << "every name handed out shares its entry's text";
 }
 
 // A value each kind of property accepts, written and read back; then the value read is committed
@@ -144,6 +147,24 @@ TEST_F(ColumnEditorProperties, ChoicesAndConversions) {
     ASSERT_TRUE(set_column("Placement", variant("Center")));
     EXPECT_FALSE(col().is_left_margin() || col().is_right_margin());
 
+    // The bits a saved column keeps for its margin and its incremental search.
+    struct Bits {
+        const char* name;
+        const char* value;
+        std::uint32_t bits; // of 0x8 | 0x10 | 0x20 | 0x40
+    } bits[] = {
+        {"Placement", "Left margin", 0x8},
+        {"Placement", "Right margin", 0x10},
+        {"Placement", "Center", 0},
+        {"iSearch", "0", 0x20},
+        {"iSearch", "1", 0x40},
+        {"iSearch", "", 0},
+    };
+    for (const Bits& b : bits) {
+        ASSERT_TRUE(set_column(b.name, variant(b.value)));
+        EXPECT_EQ(col().get_flags() & 0x78u, b.bits) << b.name << " = " << b.value;
+    }
+
     ASSERT_TRUE(set_column("Combo force none", variant("Never show <none>")));
     EXPECT_STREQ(col().get_expression_def(0, 69).c_str(), "2");
     EXPECT_FALSE(editor.set_column_property_by_name(S("Width"), variant(5), 3, 0)) << "no such column";
@@ -205,8 +226,14 @@ TEST_F(ColumnEditorProperties, SettingsDefaultsSwitchesAndIntervals) {
     EXPECT_FALSE(editor.settings().is_save_scroll_position_on());
     set_setting("Don't translate", variant("1"));
     EXPECT_FALSE(editor.settings().translate_presentation());
+    using Settings = General_spreadsheet_presentation_settings;
+    editor.settings().set_long(Settings::field_server_option, 0x3);
+    set_setting("Exclusive server", variant(1));
+    EXPECT_EQ(editor.settings().get_expression_long(0, Settings::field_server_option), 0xB);
     set_setting("Exclusive server", variant("0"));
     EXPECT_EQ(text_of(setting("Exclusive server")), "0");
+    EXPECT_EQ(editor.settings().get_expression_long(0, Settings::field_server_option), 0x3)
+        << "only the server bit of the option byte changes";
     set_setting("Do not use none group", variant(0x1FF));
     EXPECT_EQ(text_of(setting("Do not use none group")), "-1") << "a signed byte";
 

@@ -186,7 +186,7 @@ TEST_F(ColumnEditorTree, APresetSavedKeepsTheLevelsAsEdited) {
     EXPECT_EQ(saved->get_tree_levels()[1].caption, "Resources : Resource");
     EXPECT_TRUE(instructions->get_tree_levels().empty()) << "the instructions in use change only with OK";
 
-    // Chosen again, the preset brings its levels; "Annulla" puts the instructions back.
+    // Chosen again, the preset brings its levels; "Anuluj" puts the instructions back.
     open_window();
     window->prompts().choose_preset = [](const std::vector<vq_string>& names, POINT) {
         for (std::size_t i = 0; i < names.size(); ++i)

@@ -1,12 +1,16 @@
 // The column editor's window over a real presentation: its panes are spreadsheets a user types into,
-// its buttons edit the working preset, "OK" writes it into the presentation and "Annulla" leaves the
+// its buttons edit the working preset, "OK" writes it into the presentation and "Anuluj" leaves the
 // presentation as it was; the property pane lists what the column pane has selected.
 #include "column_editor/Column_editor_window.h"
 #include "column_preset_text.h"
 
 #include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/tests/kernel_fixture.h"
 
+#include "sheet_view/Sheet_context_menu.h"
+
+#include "mfc/afx_app.h"
 #include "win32/tests/png_picture.h"
 #include "win32/win32_user.h"
 
@@ -275,7 +279,7 @@ TEST_F(ColumnEditorWindow, PresetsAreSavedChosenAndDeletedThroughTheButtons) {
     window->prompts().choose_preset = [](const std::vector<vq_string>& names, POINT) {
         return names.size() == 1 ? 0 : -1;
     };
-    window->on_command(W::id_preset_combo);
+    click(W::id_preset_combo);
     EXPECT_EQ(captions(editor.preset()), (std::vector<std::string>{"Code", "Name"}));
     EXPECT_EQ(column_texts(columns(), 0), (std::vector<std::string>{"Code", "Name"}));
 
@@ -286,6 +290,21 @@ TEST_F(ColumnEditorWindow, PresetsAreSavedChosenAndDeletedThroughTheButtons) {
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(editor.fill_preset_list().empty());
     EXPECT_TRUE(window->preset_name().IsEmpty());
+}
+
+TEST_F(ColumnEditorWindow, TheColumnsGoToTheTemplatesOnceAndTheTemplateRowStaysSelected) {
+    active().get_column(2)->set_caption(S("Code"));
+    ASSERT_TRUE(editor.open(&header));
+    window = std::make_unique<W>(editor);
+    ASSERT_TRUE(window->create(nullptr));
+    click(W::id_all_to_templates);
+    EXPECT_EQ(column_texts(window->template_pane(), 0), (std::vector<std::string>{"Code", "Name"}))
+        << "two columns of one caption make one template";
+    window->template_pane().select_cell(0, 1, false);
+    select_column(0);
+    click(W::id_to_templates);
+    EXPECT_EQ(editor.templates().columns().get_count(), 2) << "a caption listed already is not added";
+    EXPECT_EQ(window->template_pane().selected_row(), 1) << "the template pane lost its current row";
 }
 
 TEST_F(ColumnEditorWindow, TheLayoutFollowsTheWindowSize) {
@@ -314,6 +333,109 @@ TEST_F(ColumnEditorWindow, TheWindowPaintsItsPanesAndButtons) {
     ASSERT_TRUE(win32::save_window_png(window->m_hWnd, png.c_str()));
     ctltest::Picture picture(png.string());
     ASSERT_TRUE(picture.ok());
+}
+
+// What the timer saw while the editor ran: the enabled states of the main window and of its two
+// owned windows, and the count of running editor loops.
+struct Seen_while_running {
+    HWND main = nullptr, enabled = nullptr, disabled = nullptr;
+    bool main_enabled = true, enabled_enabled = true, disabled_enabled = true;
+    int loops = -1;
+    bool closed = false;
+} g_seen;
+
+void CALLBACK look_and_close(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND editor = ::FindWindowA(Column_editor_window::window_class, nullptr);
+    if (!editor)
+        return;
+    ::KillTimer(nullptr, id);
+    g_seen.main_enabled = ::IsWindowEnabled(g_seen.main) != FALSE;
+    g_seen.enabled_enabled = ::IsWindowEnabled(g_seen.enabled) != FALSE;
+    g_seen.disabled_enabled = ::IsWindowEnabled(g_seen.disabled) != FALSE;
+    g_seen.loops = g_column_editor_loops;
+    g_seen.closed = true;
+    ::SendMessageA(editor, WM_CLOSE, 0, 0);
+}
+
+TEST(ColumnEditorRun, TheProgramsWindowsWaitWhileItRunsAndGetTheirStatesBack) {
+    CWinApp app("column editor run");
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ::DefWindowProcA;
+    wc.lpszClassName = "column_editor_run_test";
+    ::RegisterClassA(&wc);
+    HWND main_window = ::CreateWindowExA(0, wc.lpszClassName, "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                         800, 600, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(main_window, nullptr);
+    CWnd main;
+    main.Attach(main_window);
+    app.m_pMainWnd = &main;
+    g_seen = {};
+    g_seen.main = main_window;
+    g_seen.enabled = ::CreateWindowExA(0, wc.lpszClassName, "enabled", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                       main_window, nullptr, nullptr, nullptr);
+    g_seen.disabled = ::CreateWindowExA(0, wc.lpszClassName, "disabled", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                        main_window, nullptr, nullptr, nullptr);
+    ::EnableWindow(g_seen.disabled, FALSE);
+
+    Presentation_header header{Presentation_signature_id(4713), 0};
+    auto* preset = new Column_preset_definition();
+    preset->add_column(Column_definition(1, S("Code"), 1000, 1));
+    header.put_component(preset);
+    Column_editor editor;
+    ASSERT_TRUE(editor.open(&header));
+    ::SetTimer(nullptr, 0, 20, look_and_close);
+    EXPECT_EQ(editor.run(), Column_editor::result_nothing) << "the close box cancels";
+
+    ASSERT_TRUE(g_seen.closed) << "the editor never showed";
+    EXPECT_FALSE(g_seen.main_enabled || g_seen.enabled_enabled || g_seen.disabled_enabled)
+        << "the program's windows took input while the editor ran";
+    EXPECT_EQ(g_seen.loops, 1);
+    EXPECT_EQ(g_column_editor_loops, 0);
+    EXPECT_TRUE(::IsWindowEnabled(main_window));
+    EXPECT_TRUE(::IsWindowEnabled(g_seen.enabled));
+    EXPECT_FALSE(::IsWindowEnabled(g_seen.disabled)) << "a window disabled before stays so";
+
+    app.m_pMainWnd = nullptr;
+    main.Detach();
+    ::DestroyWindow(g_seen.enabled);
+    ::DestroyWindow(g_seen.disabled);
+    ::DestroyWindow(main_window);
+}
+
+// While the editor runs, a change made on the calling thread (a script of the editor's, here the timer)
+// belongs to the editor's loop: ending the loop with "Anuluj" or the close box commits it as one step.
+struct Change_while_running {
+    Kernel_fixture* kernel = nullptr;
+    bool made = false;
+} g_change;
+
+void CALLBACK change_and_close(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND editor = ::FindWindowA(Column_editor_window::window_class, nullptr);
+    if (!editor)
+        return;
+    ::KillTimer(nullptr, id);
+    g_change.kernel->new_activity("Made while the editor ran", 2);
+    g_change.made = true;
+    ::SendMessageA(editor, WM_CLOSE, 0, 0);
+}
+
+class ColumnEditorLoop : public Kernel_fixture {};
+
+TEST_F(ColumnEditorLoop, WhatTheThreadChangedWhileItRanIsCommittedWhenItsLoopEnds) {
+    Presentation_header header{Presentation_signature_id(4717), 0};
+    auto* preset = new Column_preset_definition();
+    preset->add_column(Column_definition(1, S("Code"), 1000, 1));
+    header.put_component(preset);
+    Column_editor editor;
+    ASSERT_TRUE(editor.open(&header));
+    ASSERT_FALSE(thread->has_open_transaction());
+    const std::size_t steps = thread->undo_steps();
+    g_change = {this, false};
+    ::SetTimer(nullptr, 0, 20, change_and_close);
+    EXPECT_EQ(editor.run(), Column_editor::result_nothing);
+    ASSERT_TRUE(g_change.made) << "the editor never showed";
+    EXPECT_FALSE(thread->has_open_transaction()) << "the loop left its changes open";
+    EXPECT_EQ(thread->undo_steps(), steps + 1) << "the loop's changes are one undo step";
 }
 
 } // namespace

@@ -4,7 +4,11 @@
 #include "vqkernel/script_object.h"
 #include "win32/ctl_common.h"
 
+#include "vqcore/string_collate.h"
+
 #include <gtest/gtest.h>
+
+#include <strings.h>
 
 #include <cstdlib>
 
@@ -51,6 +55,18 @@ TEST(EditorText, ReloadingTheSameNameKeepsTextAndUndo) {
     EXPECT_FALSE(r.ed.is_undo_empty());
     r.ed.load_text("zzz", {}, "", "Module1", false, true, false);
     EXPECT_EQ(r.text(), "zzz");
+}
+
+TEST(EditorText, TheNameIsTheSameAsTheCollationComparesIt) {
+    // A collation that takes no account of case, as an installed one may.
+    const string_collate_function installed = string_collate_fun;
+    string_collate_fun = [](const char* a, const char* b) { return ::strcasecmp(a, b); };
+    Rig r("abc");
+    r.ed.set_caret_position(3);
+    r.type("d");
+    r.ed.load_text("zzz", {}, "", "MODULE1", false, false, false);
+    string_collate_fun = installed;
+    EXPECT_EQ(r.text(), "abcd") << "the same name under the collation loaded the text again";
 }
 
 TEST(EditorText, SelectedTextIsTheSameFromEitherEnd) {

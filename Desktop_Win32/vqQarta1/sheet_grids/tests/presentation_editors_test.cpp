@@ -77,6 +77,22 @@ TEST(SimpleColumnEditor, IsSmallAndItsLeftArrowDeletesTheSelectedColumn) {
     EXPECT_GT(pane.bottom - pane.top, 40);
 }
 
+TEST(SimpleColumnEditor, ItsPushButtonsTakeTheMouse) {
+    Presentation_header header(Presentation_signature_id(34), 0);
+    add_preset(header, {"Code", "Name"});
+    Simple_column_editor editor(&header);
+    Column_editor_window window(editor);
+    ASSERT_TRUE(window.create(nullptr));
+    window.column_pane().select_cell(0, 1, false);
+    const RECT r = *window.control(Column_editor_window::id_new)->get_rect();
+    ASSERT_EQ(window.control(Column_editor_window::id_new)->get_kind(), Virtual_control::kind_push_button);
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ::SendMessageA(window.m_hWnd, WM_MOUSEMOVE, 0, at);
+    ::SendMessageA(window.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::SendMessageA(window.m_hWnd, WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(editor.preset().get_columns_count(), 3) << "a click on \"New\" added no column";
+}
+
 TEST(SimpleColumnEditor, ClosingTheWindowChangesNothing) {
     Presentation_header header(Presentation_signature_id(32), 0);
     add_preset(header, {"Code", "Name"});

@@ -166,6 +166,8 @@ TEST(Sheet_context_menu, contents_per_area) {
         {"header, column 2 may freeze right", req(0x101000, 2), "1033 1035 - 1037 - 1027 - 1025"},
         {"header, unfreeze right", req(0x100010), "1036 - 1037 - 1027 - 1025"},
         {"gantt header", with(req(0x110000), [](auto& r) { r.gantt = true; }), "5060 1034 - 1037 - 1027"},
+        {"header while a column editor runs: no locking, no copying",
+         with(req(0x101000, 2), [](auto& r) { r.editor_loop = true; }), "1027 - 1025"},
         {"embedded graphic", req(0x10000), ""},
         {"other area", req(0x8000), ""},
     };

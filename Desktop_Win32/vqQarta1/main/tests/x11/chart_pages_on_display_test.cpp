@@ -13,7 +13,7 @@
 namespace x11test {
 namespace {
 
-constexpr const char* editor_title = "Impostazioni foglio elettronico";
+constexpr const char* editor_title = "Impostaazioni foglio elettronico";
 constexpr unsigned long red = 0xFF0000;
 // The value charts' pins.
 constexpr unsigned long pin_blue = 0x0000C0;

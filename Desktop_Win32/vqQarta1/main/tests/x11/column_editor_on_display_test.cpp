@@ -1,5 +1,5 @@
 // The settings of the activities sheet on a real X server: its header menu's last entry opens the column
-// editor, a caption typed there and "OK" change the sheet's header, and "Annulla" leaves it as it was.
+// editor, a caption typed there and "OK" change the sheet's header, and "Anuluj" leaves it as it was.
 #include "x_fixture.h"
 
 #include <X11/Xutil.h>
@@ -10,7 +10,7 @@
 namespace x11test {
 namespace {
 
-constexpr const char* editor_title = "Impostazioni foglio elettronico";
+constexpr const char* editor_title = "Impostaazioni foglio elettronico";
 
 // The first line from the top, in a strip around x, that is white across: where the sheet's rows
 // start below its header band.
@@ -61,7 +61,7 @@ protected:
     }
 };
 
-TEST_P(ColumnEditorOnDisplay, ACaptionChangedInTheEditorShowsInTheSheetAndAnnullaLeavesIt) {
+TEST_P(ColumnEditorOnDisplay, ACaptionChangedInTheEditorShowsInTheSheetAndAnulujLeavesIt) {
     const std::filesystem::path project =
         make_project("columns.qvp", "dim i, a\n"
                                     "for i = 1 to 20\n"
@@ -114,7 +114,7 @@ TEST_P(ColumnEditorOnDisplay, ACaptionChangedInTheEditorShowsInTheSheetAndAnnull
     ASSERT_TRUE(editor) << "the editor did not open again";
     type_first_caption(*editor, "Zz9");
     shot("second-edit");
-    click_button(*editor, 700 - 455, 373 - 340 - 8); // "Annulla"
+    click_button(*editor, 700 - 455, 373 - 340 - 8); // "Anuluj"
     ASSERT_TRUE(wait_gone(editor->id)) << "Annulla left the editor open";
     // Once the program has done all it had to after Annulla, the header looks as before, and stays so.
     ASSERT_TRUE(wait_ready());
@@ -177,7 +177,7 @@ TEST_P(ColumnEditorOnDisplay, ThePropertyTableListsWhatTheCurrentCellOfTheColumn
     input().click(e.x + 200, e.y + 30 + 19 + 8);
     ASSERT_TRUE(wait_ready());
     EXPECT_EQ(dark_bands(dpy(), names), of_column) << "back on the caption the list is the column's again";
-    click_button(*editor, 700 - 455, 373 - 340 - 8); // "Annulla"
+    click_button(*editor, 700 - 455, 373 - 340 - 8); // "Anuluj"
     ASSERT_TRUE(wait_gone(editor->id));
     EXPECT_TRUE(program_running());
 }

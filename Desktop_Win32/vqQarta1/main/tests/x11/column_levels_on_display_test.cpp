@@ -9,7 +9,7 @@
 namespace x11test {
 namespace {
 
-constexpr const char* editor_title = "Impostazioni foglio elettronico";
+constexpr const char* editor_title = "Impostaazioni foglio elettronico";
 
 // The runs of lines with dark pixels (text) in a strip of the screen, top to bottom.
 int text_bands(Display* d, const Box& strip) {
@@ -98,7 +98,7 @@ TEST_P(ColumnLevelsOnDisplay, TheLevelsShowTheCollectionAndALevelAddedStaysAfter
     e = editor_client(*editor);
     shot("editor-again");
     EXPECT_EQ(text_bands(dpy(), tree_strip(e)), 3) << "the level added did not stay";
-    click_in(e, 755, 448); // "Annulla"
+    click_in(e, 755, 448); // "Anuluj"
     EXPECT_TRUE(wait_gone(editor->id));
     EXPECT_TRUE(program_running());
 }

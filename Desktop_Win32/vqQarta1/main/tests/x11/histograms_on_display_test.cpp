@@ -176,11 +176,12 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
     input().key("Down");
     input().key("Right");
     input().key("Return");
-    const std::optional<Top_window> editor = wait_new_window_titled(known, "Impostazioni foglio elettronico");
+    const std::optional<Top_window> editor =
+        wait_new_window_titled(known, "Impostaazioni foglio elettronico");
     ASSERT_TRUE(editor) << "\"Setup\" opened no column editor";
     shot("costs-setup");
     {
-        // "Annulla", as the column editor's own test finds it: below the caption the program draws
+        // "Anuluj", as the column editor's own test finds it: below the caption the program draws
         // when no window manager does.
         const Top_window& w = *editor;
         const int caption = w.client.h > 390 ? w.client.h - 373 : 0;

@@ -305,7 +305,7 @@ TEST_P(OnDisplay, TheActivitysNotesAreEditedInItsDetailsAndComparedWithTheSavedO
 }
 
 // The project's last operations: "Edit columns" opens the column editor over the activities sheet,
-// which "Annulla" closes, and "Trace output" shows the scripts' trace in a window of its own.
+// which "Anuluj" closes, and "Trace output" shows the scripts' trace in a window of its own.
 TEST_P(OnDisplay, TheProjectsColumnEditorAndTraceOutputOpenFromItsOperations) {
     const std::filesystem::path project =
         make_project("columns.qvp", "dim a\n"
@@ -330,11 +330,11 @@ TEST_P(OnDisplay, TheProjectsColumnEditorAndTraceOutputOpenFromItsOperations) {
         return wait_new_window_titled(known, title);
     };
     const std::optional<Top_window> editor =
-        choose_last(1, "edit-columns", "Impostazioni foglio elettronico");
+        choose_last(1, "edit-columns", "Impostaazioni foglio elettronico");
     ASSERT_TRUE(editor) << "no column editor";
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), editor->client) > 2; }));
     shot("column-editor");
-    // "Annulla", right of "OK" at the bottom of the editor's 700 x 373 client area.
+    // "Anuluj", right of "OK" at the bottom of the editor's 700 x 373 client area.
     const Box& e = editor->client;
     input().click(e.right() - (700 - 455), e.bottom() - (373 - 340 - 8));
     EXPECT_TRUE(wait_gone(editor->id)) << "the column editor stayed";

@@ -1,0 +1,126 @@
+// The column editor on a real X server holds the program while it is open: the sheet it was opened from
+// answers no right button until "Anuluj" closes the editor, and then answers again. Its buttons take the
+// mouse: "New" and "OK" give the sheet one more column.
+#include "x_fixture.h"
+
+#include <string>
+
+namespace x11test {
+namespace {
+
+constexpr const char* editor_title = "Impostaazioni foglio elettronico";
+
+class ColumnEditorModalOnDisplay : public OnDisplay {
+protected:
+    // The editor's client area: the window's own, below the caption the program draws when no window
+    // manager does.
+    static Box editor_client(const Top_window& w) {
+        const int caption = w.client.h > 390 ? w.client.h - 373 : 0;
+        return Box{w.client.x, w.client.y + caption, w.client.w, w.client.h - caption};
+    }
+};
+
+TEST_P(ColumnEditorModalOnDisplay, TheSheetWaitsWhileTheEditorIsOpenAndAnswersAgainAfterAnuluj) {
+    const std::filesystem::path project =
+        make_project("modal.qvp", "dim i, a\n"
+                                  "for i = 1 to 20\n"
+                                  "  a = self.Activities.CreateNewElement()\n"
+                                  "  a.Code = \"M\" & i\n"
+                                  "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const int x = c.w * 3 / 4;
+    // A row away from the top becomes the current one: the first row is white then, below the header.
+    input().click(c.x + x, c.y + c.h / 2);
+    const int rows_top = settled_rows_top(c, x);
+    ASSERT_TRUE(rows_top > 14 && rows_top < c.h / 3) << "no header band found: rows from " << rows_top;
+    // The middle of the sheet's header band, right of the explorer.
+    const int header_x = (explorer_right(*main) + c.right()) / 2;
+    const int header_y = c.y + rows_top - 8;
+
+    std::set<Window> known = known_windows();
+    std::optional<Top_window> menu = context_menu_at(header_x, header_y);
+    ASSERT_TRUE(menu) << "the sheet's header has no menu";
+    input().key("End");
+    input().key("Return");
+    const std::optional<Top_window> editor = wait_new_window_titled(known, editor_title);
+    shot("editor-open");
+    ASSERT_TRUE(editor) << "the header menu's last entry opened no editor titled " << editor_title;
+    const Box e = editor_client(*editor);
+    ASSERT_FALSE(header_x >= e.x && header_x < e.right() && header_y >= e.y && header_y < e.bottom())
+        << "the editor covers the sheet's header";
+
+    // Once the program has handled the right button, a menu it brought would show.
+    known = known_windows();
+    input().click(header_x, header_y, 3);
+    ASSERT_TRUE(wait_ready());
+    EXPECT_FALSE(
+        wait_window([&](const Top_window& w) { return !known.count(w.id); }, std::chrono::milliseconds(1000)))
+        << "the sheet took the right button under the editor";
+    shot("sheet-while-editor-open");
+    ASSERT_TRUE(again(editor->id)) << "the right button on the sheet closed the editor";
+
+    input().click(e.right() - (700 - 455), e.bottom() - (373 - 340 - 8)); // "Anuluj"
+    ASSERT_TRUE(wait_gone(editor->id)) << "Anuluj left the editor open";
+    ASSERT_TRUE(wait_ready());
+    menu = context_menu_at(header_x, header_y);
+    shot("sheet-after-anuluj");
+    EXPECT_TRUE(menu) << "the sheet did not answer the right button again after the editor closed";
+    if (menu)
+        input().key("Escape");
+    EXPECT_TRUE(program_running());
+}
+
+TEST_P(ColumnEditorModalOnDisplay, NewAndOkGiveTheSheetOneMoreColumn) {
+    const std::filesystem::path project =
+        make_project("new_column.qvp", "dim i, a\n"
+                                       "for i = 1 to 20\n"
+                                       "  a = self.Activities.CreateNewElement()\n"
+                                       "  a.Code = \"N\" & i\n"
+                                       "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const int x = c.w * 3 / 4;
+    // A row away from the top becomes the current one: the first row is white then, below the header.
+    input().click(c.x + x, c.y + c.h / 2);
+    const int rows_top = settled_rows_top(c, x);
+    ASSERT_TRUE(rows_top > 14 && rows_top < c.h / 3) << "no header band found: rows from " << rows_top;
+    const Sheet_rows before = rows_when([](const Sheet_rows& rows) { return rows.size() >= 20; });
+    ASSERT_GE(before.size(), 20u) << "the sheet gave no rows";
+    const std::size_t cells = before[0].size();
+
+    const int header_x = (explorer_right(*main) + c.right()) / 2;
+    const std::set<Window> known = known_windows();
+    ASSERT_TRUE(context_menu_at(header_x, c.y + rows_top - 8)) << "the sheet's header has no menu";
+    input().key("End");
+    input().key("Return");
+    const std::optional<Top_window> editor = wait_new_window_titled(known, editor_title);
+    ASSERT_TRUE(editor) << "the header menu's last entry opened no editor";
+    const Box e = editor_client(*editor);
+    // The first column's caption cell, then "New" (its window 700 wide: 110 to 40 from the right edge,
+    // 120 to 137 from the top) and "OK".
+    input().click(e.x + 200, e.y + 30 + 19 + 8);
+    input().click(e.x + 700 - 75, e.y + 128);
+    ASSERT_TRUE(wait_ready());
+    shot("new-column");
+    input().click(e.right() - (700 - 365), e.bottom() - (373 - 340 - 8)); // "OK"
+    ASSERT_TRUE(wait_gone(editor->id)) << "OK left the editor open";
+
+    input().click(c.x + x, c.y + c.h / 2);
+    const Sheet_rows after =
+        rows_when([&](const Sheet_rows& rows) { return !rows.empty() && rows[0].size() == cells + 1; });
+    shot("sheet-after-ok");
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after[0].size(), cells + 1) << "the sheet did not get the new column";
+    EXPECT_TRUE(program_running());
+}
+
+INSTANTIATE_TEST_SUITE_P(X, ColumnEditorModalOnDisplay, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "openbox" : "bare");
+                         });
+
+} // namespace
+} // namespace x11test
