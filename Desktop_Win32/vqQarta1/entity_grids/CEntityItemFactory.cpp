@@ -724,8 +724,9 @@ void CEntityItemFactory::ApplyScrollOverLastItem() {
     if (!error.empty())
         return;
     const DWORD mode = grid->GetScrollMode();
-    grid->SetScrollMode(script_number(value) != 0 ? mode | CVQGrid::scroll_over_last_item
-                                                  : mode & ~static_cast<DWORD>(CVQGrid::scroll_over_last_item));
+    grid->SetScrollMode(script_number(value) != 0
+                            ? mode | CVQGrid::scroll_over_last_item
+                            : mode & ~static_cast<DWORD>(CVQGrid::scroll_over_last_item));
 }
 
 void CEntityItemFactory::OnNewItemFocused(Doc_item* now, Doc_item* before) {

@@ -393,8 +393,10 @@ TEST_F(Planning_grid, ThePortChangeSaysWhetherTheLastRowMayScrollToTheTop) {
         const char* expression;
         bool before, over; // the last row may reach the top
     };
-    const Case cases[] = {
-        {"0", true, false}, {"self.Name = \"Ring road\"", false, true}, {"", false, false}, {"1 +", false, false}};
+    const Case cases[] = {{"0", true, false},
+                          {"self.Name = \"Ring road\"", false, true},
+                          {"", false, false},
+                          {"1 +", false, false}};
     for (const Case& c : cases) {
         grid->SetScrollMode(c.before ? CVQGrid::scroll_over_last_item : 0);
         ASSERT_TRUE(f->SetAction("_ppScrollOverLastItemExpr", c.expression));
