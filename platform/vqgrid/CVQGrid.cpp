@@ -536,7 +536,8 @@ bool CVQGrid::ScrollTo(long top) {
     if (m_pFactory == nullptr)
         return false;
     const long total = m_pFactory->GetRowsTotal();
-    top = std::clamp(top, 0L, std::max(0L, total - 1));
+    const long lastTop = (m_nScrollMode & scroll_over_last_item) != 0 ? total - 1 : total - GetPageRows();
+    top = std::clamp(top, 0L, std::max(0L, lastTop));
     if (top == m_nTop && !m_rows.empty())
         return false;
     const long delta = top - m_nTop;

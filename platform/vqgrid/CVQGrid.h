@@ -120,6 +120,11 @@ public:
     // Loads the rows again; `reread` re-binds kept items, `keepFocus` keeps the focused row's item.
     void RereadRows(int row = -1, int reread = 1, int keepFocus = 1);
     void SetLockReread(bool on);
+    // Scroll-mode bits. With scroll_over_last_item (the default) the last row may scroll up to the
+    // top; without it the rows stop when the last one reaches the bottom.
+    enum : DWORD { scroll_over_last_item = 8 };
+    void SetScrollMode(DWORD mode) noexcept { m_nScrollMode = mode; }
+    DWORD GetScrollMode() const noexcept { return m_nScrollMode; }
     bool ScrollTo(long top);
     bool ScrollDown(int rows = 1);
     bool ScrollUp(int rows = 1);
@@ -300,6 +305,7 @@ private:
     std::vector<int> m_colX;        // per shown column; -1 when scrolled out of view
     std::vector<int> m_colW;
     long m_nTop = 0;
+    DWORD m_nScrollMode = scroll_over_last_item;
     int m_nLeftShown = 0; // first non-fixed shown column in view
     int m_nFocusShown = -1;
     long m_nFocusData = -1;

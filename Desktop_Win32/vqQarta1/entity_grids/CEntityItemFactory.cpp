@@ -483,7 +483,6 @@ void CEntityItemFactory::SetDocPort(CVQDocPort* port) {
     CVQPortItemFactory::SetDocPort(port);
     if (changed)
         OnDocPortChange(port);
-    m_rowSelectActions = port != nullptr && m_pType != nullptr;
     // The rows of another port are read from the top, the focus on the first, in the same column.
     if (CVQGrid* grid = GetGrid(); changed && grid != nullptr && port != nullptr && GetShownColsNumber() > 0)
         grid->SetFocusToData(std::max(0, grid->GetFocusShownCol()), 0);
@@ -622,12 +621,31 @@ CVQDocPort* CEntityItemFactory::GetDocPortSpecialWay(int way) {
     auto* super = dynamic_cast<CSuperDocPort*>(port);
     if (super == nullptr)
         return port;
-    if (auto* old = dynamic_cast<CVQTreeDocPort*>(other); old != nullptr && old != super)
-        old->StoreState();
-    m_specialWayMode = key;
-    super->RestoreState();
+    auto* old = dynamic_cast<CVQTreeDocPort*>(other);
+    if (m_specialWayMode != 0) {
+        // Leaving a port keeps its expansion, even when the same port comes back under a new view.
+        if (old != nullptr)
+            old->StoreState();
+        m_specialWayMode = key;
+        super->RestoreState();
+    } else {
+        super->RestoreState();
+        m_specialWayMode = key;
+        if (old != nullptr)
+            old->StoreState();
+    }
     SetOtherDocPort(super);
     return super;
+}
+
+void CEntityItemFactory::StoreState(CVQDocPort* port) {
+    if (auto* super = dynamic_cast<CSuperDocPort*>(port))
+        super->StoreState();
+}
+
+void CEntityItemFactory::RestoreState(CVQDocPort* port) {
+    if (auto* super = dynamic_cast<CSuperDocPort*>(port))
+        super->RestoreState();
 }
 
 bool CEntityItemFactory::ActivateOtherDocPort() {
@@ -640,8 +658,38 @@ void CEntityItemFactory::OnDocPortChange(CVQDocPort* port) {
     const bool settingsAllowed = (m_settingsFlags & settings_none) == 0;
     auto* superPort = dynamic_cast<CSuperDocPort*>(port);
     auto* fit = dynamic_cast<CFitGrid*>(GetGrid());
-    // The settings the preset expression names for the new port's context.
+    // The settings the preset expression names for the new port's context; the commands are read once
+    // for the new data (their value matters only when it changes).
     ApplyPresetExpression();
+    (void)GetSensorNumber(s_commands);
+    // A factory with its own type and saved settings keeps its columns whatever the port lists; it
+    // reads its layout again when another grid of the type saved presets meanwhile, unless the
+    // user changed this grid's preset.
+    if (m_pType != nullptr && settingsAllowed) {
+        if (isPresetChanged(false))
+            OnDocPortReset(0);
+        else if (CGridTypeDef::GetPresetCounter(static_cast<std::uint32_t>(type_id_of(m_pType))) !=
+                 m_presetCounter)
+            LoadState();
+    } else {
+        // Without saved settings the columns are those of the type listed now: the old type's go
+        // (every column when there was no type).
+        if (!settingsAllowed)
+            RemovePropertyColumns(m_pType, 0xFFFF);
+        // An entity port names its element type (none for a list of mixed items); a super port the
+        // type its rows mainly are, unless it names none; any other port leaves the type as it is.
+        if (auto* collectionPort = dynamic_cast<CVQCollectionDocPort*>(port)) {
+            qCollection* collection = collectionPort->GetCollection();
+            m_pType = collection != nullptr ? collection->get_element_type() : nullptr;
+        } else if (superPort != nullptr && !superPort->GetMainTypeName().empty()) {
+            m_pType = qEngine_resources::instance().get_qtype(superPort->GetMainTypeName());
+        }
+        m_rowSelectActions = m_pType != nullptr;
+        if (m_pType != nullptr) {
+            AddPropertyColumns(m_pType, settingsAllowed ? m_propertyFlagMask : -1, "");
+            LoadState();
+        }
+    }
     // A super port knows the grid that shows it.
     if (superPort != nullptr)
         superPort->SetGridServer(fit);
@@ -652,31 +700,33 @@ void CEntityItemFactory::OnDocPortChange(CVQDocPort* port) {
         if (superPort != nullptr && fit->GetISearchMode() == 2)
             fit->SetISearchMode(1);
     }
-    // A factory with its own type and saved settings keeps its columns whatever the port lists; it
-    // reads its layout again when another grid of the type saved presets meanwhile, unless the
-    // user changed this grid's preset.
-    if (m_pType != nullptr && settingsAllowed) {
-        if (isPresetChanged(false))
-            OnDocPortReset(0);
-        else if (CGridTypeDef::GetPresetCounter(static_cast<std::uint32_t>(type_id_of(m_pType))) !=
-                 m_presetCounter)
-            LoadState();
-        return;
+    // Without a port the collection's values and the cells of the old rows go.
+    if (port == nullptr) {
+        for (const long id : {s_collection, s_collection_changed})
+            if (const int idx = SensorIdToIdx(id); idx >= 0)
+                SensorInvalidate_Idx(idx);
     }
-    auto* collectionPort = dynamic_cast<CVQCollectionDocPort*>(port);
-    qCollection* collection = collectionPort != nullptr ? collectionPort->GetCollection() : nullptr;
-    qType* portType = collection != nullptr ? collection->get_element_type() : nullptr;
-    // A super port names the type its rows mainly are; a port of mixed rows names none.
-    if (superPort != nullptr && !superPort->GetMainTypeName().empty())
-        portType = qEngine_resources::instance().get_qtype(superPort->GetMainTypeName());
-    // Without saved settings the columns are those of the type listed now: the old type's go.
-    if (!settingsAllowed && portType != nullptr && portType != m_pType && GetColsNumber() > 0)
-        RemovePropertyColumns(m_pType, 0xFFFF);
-    if (portType == nullptr || (portType == m_pType && GetColsNumber() > 0))
+    if (port == nullptr && GetGrid() != nullptr) {
+        GetGrid()->RemoveItems();
+        GetGrid()->InvalidateGrid(0, 1);
+    }
+    ApplyScrollOverLastItem();
+}
+
+void CEntityItemFactory::ApplyScrollOverLastItem() {
+    const std::string& expression = m_actionTexts.scrollOverLastItemExpr;
+    CVQGrid* grid = GetGrid();
+    if (expression.empty() || grid == nullptr)
         return;
-    m_pType = portType;
-    AddPropertyColumns(m_pType, settingsAllowed ? m_propertyFlagMask : -1, "");
-    LoadState();
+    qItem* server = GetDocPortServer() ? GetDocPortServer()->GetServerItem() : nullptr;
+    std::string error;
+    const variant value = vqgrid::evaluate_on(server, expression, &error);
+    if (!error.empty())
+        return;
+    const DWORD mode = grid->GetScrollMode();
+    grid->SetScrollMode(script_number(value) != 0
+                            ? mode | CVQGrid::scroll_over_last_item
+                            : mode & ~static_cast<DWORD>(CVQGrid::scroll_over_last_item));
 }
 
 void CEntityItemFactory::OnNewItemFocused(Doc_item* now, Doc_item* before) {

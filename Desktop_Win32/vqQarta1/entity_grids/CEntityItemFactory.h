@@ -296,6 +296,9 @@ public:
     // one's expansion as its saved state and goes back to the new one's. Null for other ways, without
     // a port server or expression, for a key of 0, or when the value is no port.
     CVQDocPort* GetDocPortSpecialWay(int way);
+    // Saves and reapplies a super port's expansion and view; other ports and null are left alone.
+    static void StoreState(CVQDocPort* port);
+    static void RestoreState(CVQDocPort* port);
     // Makes the super port last chosen the factory's port and reads its rows; false when there is none
     // (the factory is then left without a port).
     bool ActivateOtherDocPort();
@@ -577,6 +580,8 @@ private:
     std::function<void()> m_focusedRowListener;
 
     void OnDocPortChange(CVQDocPort* port);
+    // "_ppScrollOverLastItemExpr" on the data server: whether the last row may scroll up to the top.
+    void ApplyScrollOverLastItem();
     // What the grid's presentation expressions give a cell of a row's item: the text colour
     // ("_ppTextColorExpression") when the cell is made; the background ("_ppBkgColorExpression", or
     // none over a background picture), the display mode of a focus that follows the mouse and the
@@ -595,7 +600,8 @@ private:
     // Evaluates `text` on `target` with the record's numbers and items bound as script variables.
     bool EvaluateWithRecord(const std::string& text, const CSyncRowInfo& info, qItem* target, variant& out);
 
-    bool m_rowSelectActions = false;
+    // Set again by each change of port: off while the grid lists items of no type.
+    bool m_rowSelectActions = true;
     long m_contextMenuLock = 0;
     // The row infos of the first rows without an item, each made again by its row's size question.
     std::unique_ptr<RowInfoSensored> m_itemlessRowInfos[itemless_row_infos];

@@ -370,7 +370,41 @@ TEST_F(Planning_grid, PortChangesGiveAnUntypedFactoryItsColumns) {
     EXPECT_EQ(unsaved.GetEntityType(), calendarType);
     EXPECT_EQ(typeColumns(unsaved, activity_type), 0);
     EXPECT_GT(typeColumns(unsaved, calendarType), 0);
+    // The same type again: its columns are made anew from every property, a column of its own goes.
+    Entity_column own = column("Own", "Own", 80, Entity_cell_kind::text, "self.Code");
+    own.type_id = static_cast<long>(calendarType->get_type_code());
+    unsaved.AddEntityColumn(own);
+    const int calendarColumns = typeColumns(unsaved, calendarType);
+    CVQCollectionDocPort calendarsAgain(project->get_collection("Calendars"));
+    unsaved.SetDocPort(&calendarsAgain);
+    EXPECT_EQ(unsaved.FindColumnIndex("Own"), -1);
+    EXPECT_EQ(typeColumns(unsaved, calendarType), calendarColumns - 1) << "no duplicates";
+    EXPECT_TRUE(unsaved.AreRowSelectActionsOn());
     unsaved.SetDocPort(nullptr);
+}
+
+TEST_F(Planning_grid, ThePortChangeSaysWhetherTheLastRowMayScrollToTheTop) {
+    make_grid(640, 90);
+    CEntityItemFactory* f = control->GetFactory();
+    const long rows = f->GetRowsTotal();
+    ASSERT_GT(rows, grid->GetPageRows() + 1);
+    // An expression without a value (empty, or one that fails) leaves the mode as it was.
+    struct Case {
+        const char* expression;
+        bool before, over; // the last row may reach the top
+    };
+    const Case cases[] = {{"0", true, false},
+                          {"self.Name = \"Ring road\"", false, true},
+                          {"", false, false},
+                          {"1 +", false, false}};
+    for (const Case& c : cases) {
+        grid->SetScrollMode(c.before ? CVQGrid::scroll_over_last_item : 0);
+        ASSERT_TRUE(f->SetAction("_ppScrollOverLastItemExpr", c.expression));
+        control->SetCollection(activities); // a new port
+        grid->ScrollTo(rows);
+        EXPECT_EQ(grid->GetTopRow(), c.over ? rows - 1 : rows - grid->GetPageRows()) << c.expression;
+        grid->ScrollTo(0);
+    }
 }
 
 TEST_F(Planning_grid, ASuperPortGivesItsMainTypeAndTheTreeSearch) {

@@ -104,6 +104,16 @@ TEST_F(Super_port_choice, EachSuperPortKeepsItsOwnExpansionAcrossSwitches) {
     EXPECT_EQ(f.GetRowDocItem(2)->GetQItem(), activity(1));
 }
 
+TEST_F(Super_port_choice, ThePortShownUnderANewViewKeepsItsExpansion) {
+    show(&a);
+    ASSERT_EQ(f.GetDocPortSpecialWay(3), &a);
+    a.StoreState(); // left closed once
+    ASSERT_TRUE(a.Expand(a.ReadFirst(), true));
+    a.SetViewNo(1, a.GetViewNo(1) + 1); // the script shows it in another view now
+    ASSERT_EQ(f.GetDocPortSpecialWay(3), &a);
+    EXPECT_TRUE(open(a)) << "the state is saved before it is reapplied";
+}
+
 TEST_F(Super_port_choice, APortThatIsGoneIsNeitherKeptNorChosen) {
     auto gone = std::make_unique<CSuperDocPort>();
     gone->SetRootItem(project, true);
