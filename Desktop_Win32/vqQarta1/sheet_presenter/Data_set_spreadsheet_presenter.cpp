@@ -228,6 +228,18 @@ struct Data_set_spreadsheet_presenter_with_sensors::Context {
     Data_set_spreadsheet_presenter_with_sensors& presenter;
 };
 
+Data_set_spreadsheet_presenter_with_sensors::Index_hold::Index_hold(
+    const Data_set_spreadsheet_presenter_with_sensors& p) {
+    const Tree_data_index_set* set = p.m_active_set;
+    if (!set)
+        return;
+    if (p.m_rows_so_far.get() == set)
+        rows = p.m_rows_so_far;
+    else if (p.m_rows_held.get() == set)
+        rows = p.m_rows_held;
+    guard.emplace(&Qarta_server::lock_state_of(), &p.m_active_set->lock_record(), 1);
+}
+
 // ---- binding ------------------------------------------------------------------------------------------
 
 Data_set_spreadsheet_presenter_with_sensors::Data_set_spreadsheet_presenter_with_sensors() {
@@ -1347,9 +1359,7 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::refresh(std::uint32_t 
     {
         // The refill's check follows below, by the refresh's own rule.
         const Refresh_scope refreshing(m_refreshing);
-        std::optional<tIndex_guard<Tree_data_item>> guard;
-        if (m_active_set)
-            guard.emplace(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
+        const Index_hold hold(*this);
         Context c(*this, flags | Sheet_update_context::flag_selection_follows_focus |
                              Sheet_update_context::flag_change_kind_8);
         c.l()[L::drawing_mask] =
@@ -1481,7 +1491,7 @@ void Data_set_spreadsheet_presenter_with_sensors::for_each_parent(
 void Data_set_spreadsheet_presenter_with_sensors::remember_path() {
     if (!m_active_set || !m_contract || m_contract->get_refresh_request() != request_refresh_tree_path)
         return;
-    const tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
+    const Index_hold hold(*this);
     if (!m_path_memory_on || !m_sheet || row_count() == 0)
         return;
     Presentation_resolver r(m_contract);
@@ -1715,9 +1725,7 @@ void Data_set_spreadsheet_presenter_with_sensors::place_window_keeping_position(
 void Data_set_spreadsheet_presenter_with_sensors::rebuild_rows(std::uint32_t flags) {
     if (!m_sheet)
         return;
-    std::optional<tIndex_guard<Tree_data_item>> guard;
-    if (m_active_set)
-        guard.emplace(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
+    const Index_hold hold(*this);
     const bool has_entries = m_active_set && !m_active_set->empty();
     tIndex_entry anchor(false);
     if (has_entries && (flags & rebuild_keep_first_row) && row_count() > 0) {
@@ -1810,8 +1818,25 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::scroll_rows(int mode, 
     return result;
 }
 
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::hidden_part_of_lone_row(Context& c) const {
+    const std::int32_t origin = c.l()[L::scroll_origin];
+    if (origin < 0)
+        return origin;
+    const std::int32_t content = c.l()[L::content_length];
+    if (row_count() == 0 || m_window->get_row(row_count() - 1)->height != content)
+        return 0;
+    // One row fills the view: how much of it the room does not show.
+    const std::int32_t h = content;
+    const std::int32_t x = content - origin;
+    const std::int32_t r = c.room();
+    return std::max(0, h < r ? h - x : r / 2 - x);
+}
+
 std::int32_t Data_set_spreadsheet_presenter_with_sensors::scroll_rows_by(std::int32_t d) {
-    Context c(*this, 0);
+    if (row_count() == 0)
+        return 0;
+    const Index_hold hold(*this);
+    Context c(*this, Sheet_update_context::flag_knob_batch);
     if (d > 0) {
         set_origin(c, c.l()[L::scroll_origin] + d);
         while (row_count() > 1 && m_window->get_row(0)->height <= c.l()[L::scroll_origin])
@@ -1835,15 +1860,14 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::scroll_rows_by(std::in
             }
         }
         fill_downward(c);
-        // At the data's end the last row stays whole at the bottom of the room (or at the top, when
-        // it is taller than the room).
-        const std::int32_t last_top = rows_length(row_count() - 1);
+        // At the data's end the last row ends at the bottom of the room; a row taller than the room
+        // is scrolled through until its end shows.
         const std::int32_t end = c.l()[L::content_length] - c.room();
         if (end < 0) {
             set_origin(c, end);
             fill_upward(c);
-        } else if (c.l()[L::scroll_origin] > std::min(last_top, end)) {
-            set_origin(c, std::min(last_top, end));
+        } else if (c.l()[L::scroll_origin] > end) {
+            set_origin(c, end);
             while (row_count() > 1 && m_window->get_row(0)->height <= c.l()[L::scroll_origin])
                 drop_first_row(c);
         }
@@ -1853,37 +1877,66 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::scroll_rows_by(std::in
         trim_below(c);
     }
     place_active_row(c);
-    return c.l()[L::scroll_origin] < 0 ? c.l()[L::scroll_origin] : 0;
+    return hidden_part_of_lone_row(c);
 }
 
 std::int32_t Data_set_spreadsheet_presenter_with_sensors::scroll_rows_to(std::int32_t p) {
-    Context c(*this, 0);
+    const Index_hold hold(*this);
+    Context c(*this, Sheet_update_context::flag_knob_batch);
     const std::int32_t total = m_active_set ? m_active_set->size() : 0;
     // An emptied set has no proportion to go to.
     if (total == 0)
         return 0;
     p = std::clamp(p, 0, 10000);
-    const int row = static_cast<int>(static_cast<std::int64_t>(p) * total / 10000);
-    tIndex_entry target(false);
-    if (entry_at_or_after_row(row, target))
-        fill_from_entry(c, target);
+    // Beyond the view's bottom the view moves forward, before its top (and the first loaded row)
+    // backward; a position the view already shows moves nothing.
+    Spreadsheet_layout& l = c.l();
+    const bool forward = p > l.at(L::proportion_0 + 3);
+    const bool backward = p < l.at(L::proportion_0) && p < l.at(L::proportion_0 + 1);
+    if (forward || backward) {
+        const int row = static_cast<int>(static_cast<std::int64_t>(p) * total / 10000);
+        tIndex_entry target(false);
+        if (entry_at_or_after_row(row, target))
+            fill_from_entry(c, target);
+    }
     place_active_row(c);
-    return c.l()[L::scroll_origin] < 0 ? c.l()[L::scroll_origin] : 0;
+    return hidden_part_of_lone_row(c);
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::ensure_active_row_visible() {
     if (!m_sheet || row_count() == 0)
         return false;
     {
-        Context c(*this, 0);
-        const tIndex_entry& selected = m_sheet->get_selected_index_entry();
-        if (!selected.entry())
+        const Index_hold hold(*this);
+        Context c(*this, Sheet_update_context::flag_repaint_all);
+        if (!bring_selection_into_view(c))
             return false;
-        anchor_on_entry(c, selected);
         place_active_row(c);
     }
     copy_window_to_sheet();
     return true;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::bring_selection_into_view(Context& c, long) {
+    if (row_count() == 0 || !c.ctx.selected_entry.entry())
+        return false;
+    const std::int32_t row = row_of_position(c.ctx.selected_entry);
+    if (row < 0) {
+        anchor_on_selected_entry(c);
+        return true;
+    }
+    // Row 0 starts at the top of the room, the last row ends at its bottom; rows between show already.
+    if (row == 0 || row == row_count() - 1)
+        make_row_visible(c, row);
+    return true;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::anchor_on_selected_entry(Context& c) {
+    const tIndex_entry& selected = c.ctx.selected_entry;
+    const Item* e = record_of(selected);
+    if (!e || (hides_empty_groups() && e->is_group()))
+        return;
+    anchor_on_entry(c, selected);
 }
 
 std::int32_t Data_set_spreadsheet_presenter_with_sensors::change_row_height(Context& c, Data_window_row& r,
@@ -2089,9 +2142,9 @@ void Data_set_spreadsheet_presenter_with_sensors::get_scroll_info(Sheet_update_c
     Spreadsheet_layout& l = context.layout;
     const std::int32_t total = m_active_set ? m_active_set->size() : 0;
     if (row_count() == 0 || total == 0) {
+        // The entry after the window and the total stay as they were.
         l[L::scroll_first_entry] = l[L::scroll_first_row] = l[L::scroll_second_row] = 0;
-        l[L::scroll_last_row] = l[L::scroll_last_row_2] = 0;
-        l[L::scroll_total] = total;
+        l[L::scroll_last_row] = 0;
         return;
     }
     auto number = [&](std::int32_t r) {
@@ -2099,7 +2152,30 @@ void Data_set_spreadsheet_presenter_with_sensors::get_scroll_info(Sheet_update_c
         return row && row->position.entry() ? static_cast<const tIndex_entry&>(row->position).get_row_number()
                                             : 0;
     };
-    l[L::scroll_first_entry] = number(0);
+    // Entries before the top of the view: those before the first row's nearest shown ancestor.
+    const Data_window_row* top = nullptr;
+    for (std::int32_t r = 0; r < row_count() && !top; ++r)
+        top = row_record(r);
+    tIndex_entry first(false);
+    if (top)
+        first = top->position;
+    if (const Item* e = record_of(first)) {
+        std::uint16_t level = e->level;
+        tIndex_entry at(false);
+        at = first;
+        for (tIndex_entry prev(false); level > 1 && static_cast<const tIndex_entry&>(at).prev_into(prev);) {
+            at = prev;
+            const Item* p = record_of(at);
+            if (!p || p->level >= level)
+                continue;
+            level = p->level;
+            if (shown_itself(*p)) {
+                first = at;
+                break;
+            }
+        }
+    }
+    l[L::scroll_first_entry] = first.entry() ? std::max(0, first.get_row_number()) : 0;
     l[L::scroll_first_row] = number(0);
     l[L::scroll_second_row] = number(row_count() > 1 ? 1 : 0);
     tIndex_entry next(false);
@@ -3742,7 +3818,7 @@ void Data_set_spreadsheet_presenter_with_sensors::on_collection_progress() {
         return;
     }
     {
-        tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
+        const Index_hold hold(*this);
         Context c(*this, 0);
         const std::int32_t active = active_row();
         if (m_interaction_level == 2 && active > 0) {

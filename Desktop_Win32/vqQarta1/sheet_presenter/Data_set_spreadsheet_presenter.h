@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -720,6 +721,13 @@ private:
     std::string m_refusal;
     bool m_resort = false;
     struct Context;
+    // The active set's index held shared (kind 1) for one operation, and kept alive until the hold
+    // ends: an update's at-once repaint may collect the rows again and replace the index meanwhile.
+    struct Index_hold {
+        explicit Index_hold(const Data_set_spreadsheet_presenter_with_sensors& presenter);
+        std::shared_ptr<Data_set_index> rows; // goes after the guard
+        std::optional<tIndex_guard<Tree_data_item>> guard;
+    };
     // Before the collection is made again: the rows, the selected entry, the search and the anchors
     // stop pointing into the index it replaces.
     void let_go_of_index();
@@ -800,6 +808,15 @@ private:
     void run_sort_callback(int column, int direction);
     void bind_choice_path(const tIndex_position& entry);
     std::int32_t scroll_rows_by(std::int32_t d);
+    // What a scroll answers: a negative scroll origin as it is; else, when one row holds the whole
+    // content, the part of it the room does not show (at least 0); else 0.
+    std::int32_t hidden_part_of_lone_row(Context& c) const;
+    // The selected entry of the context shown: row 0 at the top, the last row at the bottom, an entry
+    // outside the window made its top (before it) or bottom row (after it). False without rows or a
+    // selected entry.
+    bool bring_selection_into_view(Context& c, long = 0);
+    // The window made again around the selected entry, unless it is a group the presentation hides.
+    void anchor_on_selected_entry(Context& c);
     std::int32_t scroll_rows_to(std::int32_t p);
     // The active row follows the sheet's selected entry.
     void place_active_row(Context& c);

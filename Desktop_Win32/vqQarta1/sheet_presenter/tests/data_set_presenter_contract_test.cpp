@@ -685,3 +685,74 @@ TEST_F(Presenter_contract, TheParentOfAnEntryIsTheNearestOfALowerLevel) {
 }
 
 } // namespace
+
+namespace {
+
+// A jump to a position the view already shows moves nothing; one beyond its bottom or before its top
+// refills the window there. An emptied window keeps the entry after it and the total in its scroll words.
+TEST_F(Presenter_contract, AJumpMovesOnlyToAPositionTheViewDoesNotShow) {
+    using L = Spreadsheet_layout;
+    presenter->set_layout(9000, 4 * 450);
+    presenter->refresh();
+    presenter->scroll_rows(0, 8 * 450);
+    ASSERT_EQ(top_code(presenter), "C08");
+    struct Case {
+        const char* name;
+        std::int32_t position; // ten-thousandths of the 20 entries
+        const char* top;
+    };
+    const Case cases[] = {
+        {"the view's top", 4000, "C08"},
+        {"inside the view", 5000, "C08"},
+        {"beyond its bottom", 7500, "C15"},
+        {"before its top", 2500, "C05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        presenter->scroll_rows(1, c.position);
+        EXPECT_EQ(top_code(presenter), c.top);
+        if (std::string(c.top) != "C08")
+            presenter->scroll_rows(1, 4000);
+    }
+    const L before(presenter->sheet()->get_layout());
+    ASSERT_EQ(before[L::scroll_total], 20);
+    presenter->clear_rows();
+    const L after(presenter->sheet()->get_layout());
+    EXPECT_EQ(after[L::scroll_first_row], 0);
+    EXPECT_EQ(after[L::scroll_last_row], 0);
+    EXPECT_EQ(after[L::scroll_last_row_2], before[L::scroll_last_row_2]);
+    EXPECT_EQ(after[L::scroll_total], 20);
+}
+
+// Bringing the selection into view: nothing without one; a selected entry outside the window becomes
+// its top row when it lies before, its bottom row when after.
+TEST_F(Presenter_contract, TheActiveRowIsBroughtIntoViewFromEitherSide) {
+    presenter->set_layout(9000, 4 * 450);
+    presenter->refresh();
+    presenter->sheet()->clear_selected_index_entry();
+    presenter->scroll_rows(0, 6 * 450);
+    EXPECT_FALSE(presenter->ensure_active_row_visible());
+    EXPECT_EQ(top_code(presenter), "C06") << "nothing moves";
+    struct Case {
+        const char* name;
+        int selected;
+        const char* top;
+        std::int32_t active;
+    };
+    const Case cases[] = {
+        {"before the window: its top row", 2, "C02", 0},
+        {"after the window: its bottom row", 15, "C12", 3},
+        {"in the window: where it is", 13, "C12", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tIndex_entry at(false);
+        ASSERT_GE(presenter->active_set()->attach_position_at_row(c.selected, at), 0);
+        presenter->sheet()->set_selected_index_entry(at);
+        EXPECT_TRUE(presenter->ensure_active_row_visible());
+        EXPECT_EQ(top_code(presenter), c.top);
+        EXPECT_EQ(presenter->active_row(), c.active);
+    }
+}
+
+} // namespace
