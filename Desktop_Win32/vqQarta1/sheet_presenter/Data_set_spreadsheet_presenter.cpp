@@ -1894,7 +1894,10 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::scroll_rows_to(std::in
     const bool forward = p > l.at(L::proportion_0 + 3);
     const bool backward = p < l.at(L::proportion_0) && p < l.at(L::proportion_0 + 1);
     if (forward || backward) {
-        const int row = static_cast<int>(static_cast<std::int64_t>(p) * total / 10000);
+        // Entry n stands at n x 10000 / total: forward the first entry at or past the position,
+        // backward the last one at or before it.
+        const std::int64_t scaled = static_cast<std::int64_t>(p) * total;
+        const int row = static_cast<int>(forward ? (scaled + 9999) / 10000 : scaled / 10000);
         tIndex_entry target(false);
         if (entry_at_or_after_row(row, target))
             fill_from_entry(c, target);

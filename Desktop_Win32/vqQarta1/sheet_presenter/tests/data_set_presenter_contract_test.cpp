@@ -706,6 +706,8 @@ TEST_F(Presenter_contract, AJumpMovesOnlyToAPositionTheViewDoesNotShow) {
         {"inside the view", 5000, "C08"},
         {"beyond its bottom", 7500, "C15"},
         {"before its top", 2500, "C05"},
+        {"forward: the first entry at or past the position", 7400, "C15"},
+        {"backward: the last entry at or before it", 2900, "C05"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
