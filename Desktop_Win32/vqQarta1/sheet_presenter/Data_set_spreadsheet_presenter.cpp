@@ -1276,9 +1276,13 @@ void Data_set_spreadsheet_presenter_with_sensors::set_layout(const std::array<st
     l[L::content_length] = content_length();
     l[L::first_row_number] = 0;
     l[L::active_row_number] = 0;
-    l[L::active_row] = m_sheet ? row_of_position(m_sheet->get_selected_index_entry()) : -1;
+    l[L::active_row] = row_of_position(m_sheet->get_selected_index_entry());
     if (l[L::active_row] < 0)
         l[L::active_row] = L::active_row_outside;
+    // The cursor's column and the range selection's anchor stay where the planner left them.
+    const Spreadsheet_layout kept(m_sheet->get_layout());
+    for (L::Word w : {L::active_column, L::anchor_row, L::anchor_column, L::anchor_flag})
+        l[w] = kept[w];
     l.compute_extents();
     take_column_zones(c);
 }

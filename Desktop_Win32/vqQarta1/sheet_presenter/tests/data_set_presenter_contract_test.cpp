@@ -546,6 +546,8 @@ TEST_F(Presenter_contract, RefreshLaysTheSheetOutOverTheContractsViewRectangle) 
         {"a rectangle away from the origin", {1000, 2000, 10000, 7000}, 200, 1000, 8},
         {"a negative extent counts as none", {0, 5000, 9000, 0}, 0, 0, 1},
     };
+    presenter->refresh();
+    presenter->click_cell(2, 0, false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         contract->set_view_rect(c.rect);
@@ -564,6 +566,7 @@ TEST_F(Presenter_contract, RefreshLaysTheSheetOutOverTheContractsViewRectangle) 
         EXPECT_EQ(l[L::drawing_mask], 4095 & ~0x2) << "hidden grid lines turn their switch off";
         EXPECT_EQ(presenter->window()->get_row(0)->height, 600);
         EXPECT_EQ(presenter->row_count(), c.rows);
+        EXPECT_EQ(l[L::active_column], 2) << "the cursor keeps its column";
     }
 }
 
