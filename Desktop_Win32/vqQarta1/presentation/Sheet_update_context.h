@@ -80,7 +80,9 @@ public:
         fixed_row_height = 57, // the presentation's custom row height; 0 or less: none
         layout_words_0 = 58,   // the contract's two layout words
         layout_words_1 = 59,
-        band = 90, // five words; the fifth's first two bytes each ask for a whole repaint
+        column_offset = 60,        // how far the scrolled columns stand moved along the column axis
+        hidden_column_length = 61, // the scrolled columns' length moved out of the room
+        band = 90,                 // five words; the fifth's first two bytes each ask for a whole repaint
         band_2 =
             95, // cell range to repaint: flags (bit 0 set), first column, first row, last column, last row
     };
@@ -280,6 +282,8 @@ public:
     tIndex_entry entry_scratch{false};
     std::int32_t presenter_state = 0;
     std::int32_t spare_word = 0;
+    // Entries a proportional jump passed without loading them (forward counts up, backward down).
+    std::int32_t skipped_entries = 0;
     // The steps the last synchronize chose, and whether it handed them to the frame at once.
     std::uint32_t chosen_steps = 0;
     bool refreshed_at_once = false;

@@ -237,6 +237,8 @@ Data_set_spreadsheet_presenter_with_sensors::Index_hold::Index_hold(
         rows = p.m_rows_so_far;
     else if (p.m_rows_held.get() == set)
         rows = p.m_rows_held;
+    // The lock is taken inside the locking section; the work goes on in the context's own.
+    const Process_point locking(11);
     guard.emplace(&Qarta_server::lock_state_of(), &p.m_active_set->lock_record(), 1);
 }
 
@@ -1243,11 +1245,10 @@ void Data_set_spreadsheet_presenter_with_sensors::set_layout(std::int32_t width,
 void Data_set_spreadsheet_presenter_with_sensors::set_layout(const std::array<std::int32_t, 4>& rect,
                                                              const Contract_layout_parameters& p,
                                                              std::int32_t word_a, std::int32_t word_b,
-                                                             std::uint32_t) {
+                                                             std::uint32_t flags) {
     if (!m_sheet)
         return;
-    // The table keeps the columns' scroll offset, not the layout, so the columns stay where they were
-    // whether or not the caller asks to keep them.
+    const std::int32_t column_offset = Spreadsheet_layout(m_sheet->get_layout())[L::column_offset];
     Context c(*this, Sheet_update_context::flag_no_load | Sheet_update_context::flag_no_refresh);
     Spreadsheet_layout& l = c.l();
     std::int32_t kind = p.orientation_word & 0xFFFF;
@@ -1284,6 +1285,13 @@ void Data_set_spreadsheet_presenter_with_sensors::set_layout(const std::array<st
     for (L::Word w : {L::active_column, L::anchor_row, L::anchor_column, L::anchor_flag})
         l[w] = kept[w];
     l.compute_extents();
+    // The columns stay scrolled as they were: moved back by the offset the sheet kept.
+    if ((flags & layout_keep_column_offset) && column_offset != 0) {
+        l[L::column_offset] -= -column_offset;
+        l[L::hidden_column_length] += -column_offset;
+        l.compute_extents();
+        l[L::column_scroll_delta] -= -column_offset;
+    }
     take_column_zones(c);
 }
 
@@ -1845,23 +1853,14 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::scroll_rows_by(std::in
         set_origin(c, c.l()[L::scroll_origin] + d);
         while (row_count() > 1 && m_window->get_row(0)->height <= c.l()[L::scroll_origin])
             drop_first_row(c);
-        const Data_window_row* first = m_window->get_row(0);
-        if (first->height <= c.l()[L::scroll_origin]) {
-            // A long way down: the entries passed over are counted, not loaded.
-            std::int32_t origin = c.l()[L::scroll_origin];
-            tIndex_entry at(false);
-            at = first->position;
+        // Still above the room: the top row goes and the entry after the last loaded one comes in,
+        // until the first row reaches into the room; at the data's end the window stays.
+        while (m_window->get_row(0)->height <= c.l()[L::scroll_origin]) {
             tIndex_entry next(false);
-            bool more = true;
-            while (origin >= get_row_height(*record_of(at)) && (more = next_valid(at, next))) {
-                origin -= get_row_height(*record_of(at));
-                at = next;
-            }
-            fill_from_entry(c, at);
-            if (more && origin > 0) {
-                set_origin(c, origin);
-                fill_downward(c);
-            }
+            if (!next_valid(m_window->get_row(row_count() - 1)->position, next))
+                break;
+            drop_first_row(c);
+            append_row(c, next);
         }
         fill_downward(c);
         // At the data's end the last row ends at the bottom of the room; a row taller than the room
@@ -1903,11 +1902,31 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::scroll_rows_to(std::in
         const std::int64_t scaled = static_cast<std::int64_t>(p) * total;
         const int row = static_cast<int>(forward ? (scaled + 9999) / 10000 : scaled / 10000);
         tIndex_entry target(false);
-        if (entry_at_or_after_row(row, target))
+        if (entry_at_or_after_row(row, target)) {
+            // What the jump passed over without loading it.
+            const Data_window_row* edge = m_window->get_row(forward ? row_count() - 1 : 0);
+            const int from = edge ? static_cast<const tIndex_entry&>(edge->position).get_row_number() : -1;
+            const int to = target.get_row_number();
+            if (from >= 0 && to >= 0)
+                c.ctx.skipped_entries += forward ? std::max(0, to - from - 1) : -std::max(0, from - to);
             fill_from_entry(c, target);
+        }
     }
     place_active_row(c);
     return hidden_part_of_lone_row(c);
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::scroll_columns(long, std::int32_t d, std::uint32_t flags) {
+    if (!m_sheet)
+        return 0;
+    Context c(*this, flags);
+    if (d != 0) {
+        c.l()[L::column_offset] -= d;
+        c.l()[L::hidden_column_length] += d;
+        c.l().compute_extents();
+        c.l()[L::column_scroll_delta] -= d;
+    }
+    return 0;
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::ensure_active_row_visible() {

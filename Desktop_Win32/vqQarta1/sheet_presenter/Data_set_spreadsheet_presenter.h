@@ -319,7 +319,7 @@ public:
     // layout parameters and two layout words: the margins, orientation, floating right margin, footer
     // in ten-thousandths and fixed row height; the scroll origin and first-row numbers start at 0, and
     // the frozen and right-margin widths follow the column preset. With layout_keep_column_offset the
-    // columns stay scrolled as they are (the table keeps their offset in either case).
+    // columns stay scrolled as the sheet's layout had them.
     enum : std::uint32_t { layout_keep_column_offset = 0x1000 };
     void set_layout(const std::array<std::int32_t, 4>& rect, const Contract_layout_parameters& parameters,
                     std::int32_t word_a, std::int32_t word_b, std::uint32_t flags);
@@ -369,6 +369,9 @@ public:
     // entry on its row.
     void on_collection_progress();
     int interaction_level() const noexcept { return m_interaction_level; }
+    // The scrolled columns move by d along the column axis (the layout's column offset and hidden
+    // length, and its column scroll delta for the repaint); a context with the flags; answers 0.
+    int scroll_columns(long unused, std::int32_t d, std::uint32_t flags);
     // Mode 0 moves by a length (positive: down the data), mode 1 to a proportion in ten-thousandths.
     std::int32_t scroll_rows(int mode, std::int32_t amount) override;
     // Where the view stands is kept as the presentation's tree path (while the contract asks for it).

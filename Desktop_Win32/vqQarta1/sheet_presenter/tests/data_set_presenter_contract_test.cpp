@@ -761,3 +761,28 @@ TEST_F(Presenter_contract, TheActiveRowIsBroughtIntoViewFromEitherSide) {
 }
 
 } // namespace
+
+namespace {
+
+// The scrolled columns move by a length: the layout keeps their offset and hidden length, and a refresh
+// that asks for it lays the sheet out with the columns where they stood.
+TEST_F(Presenter_contract, TheColumnsMoveByALengthAndALayoutMayKeepThem) {
+    using L = Spreadsheet_layout;
+    presenter->set_layout(9000, 4 * 450);
+    presenter->refresh();
+    EXPECT_EQ(presenter->scroll_columns(0, 700, 0), 0);
+    EXPECT_EQ(presenter->scroll_columns(0, 0, 0), 0) << "no length, no move";
+    L l(presenter->sheet()->get_layout());
+    EXPECT_EQ(l[L::column_offset], -700);
+    EXPECT_EQ(l[L::hidden_column_length], 700);
+    for (const auto& [flags, offset] : {std::pair<std::uint32_t, int>{P::layout_keep_column_offset, -700},
+                                        std::pair<std::uint32_t, int>{0u, 0}}) {
+        SCOPED_TRACE(flags);
+        presenter->refresh(flags);
+        l = L(presenter->sheet()->get_layout());
+        EXPECT_EQ(l[L::column_offset], offset);
+        EXPECT_EQ(l[L::hidden_column_length], -offset);
+    }
+}
+
+} // namespace
