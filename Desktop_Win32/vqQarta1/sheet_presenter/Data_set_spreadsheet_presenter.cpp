@@ -1901,11 +1901,21 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::scroll_rows_to(std::in
         // backward the last one at or before it.
         const std::int64_t scaled = static_cast<std::int64_t>(p) * total;
         const int row = static_cast<int>(forward ? (scaled + 9999) / 10000 : scaled / 10000);
+        auto number = [](const tIndex_position& at) {
+            return static_cast<const tIndex_entry&>(at).get_row_number();
+        };
+        if (forward) {
+            // Rows that stand before the position leave from the top while another stays.
+            while (row_count() > 1 && number(m_window->get_row(0)->position) < row)
+                drop_first_row(c);
+        }
         tIndex_entry target(false);
-        if (entry_at_or_after_row(row, target)) {
+        if (row_count() > 0 && forward && number(m_window->get_row(0)->position) >= row) {
+            fill_downward(c);
+        } else if (entry_at_or_after_row(row, target)) {
             // What the jump passed over without loading it.
             const Data_window_row* edge = m_window->get_row(forward ? row_count() - 1 : 0);
-            const int from = edge ? static_cast<const tIndex_entry&>(edge->position).get_row_number() : -1;
+            const int from = edge ? number(edge->position) : -1;
             const int to = target.get_row_number();
             if (from >= 0 && to >= 0)
                 c.ctx.skipped_entries += forward ? std::max(0, to - from - 1) : -std::max(0, from - to);
