@@ -1910,8 +1910,25 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::scroll_rows_to(std::in
                 drop_first_row(c);
         }
         tIndex_entry target(false);
+        std::int32_t added = 0;
+        if (backward && row_count() > 0) {
+            // The entries before the first loaded one, back to the position, and their heights.
+            target = m_window->get_row(0)->position;
+            int visited = 0;
+            for (tIndex_entry prev(false); number(target) > row && prev_valid(target, prev); ++visited) {
+                target = prev;
+                added += get_row_height(*record_of(target));
+            }
+            c.ctx.skipped_entries -= visited;
+        }
         if (row_count() > 0 && forward && number(m_window->get_row(0)->position) >= row) {
             fill_downward(c);
+        } else if (backward && row_count() > 0 && added < c.room()) {
+            // They fit into the room above: the rows move down by their height, those that leave the
+            // bottom go, and the entries come in above one by one.
+            set_origin(c, c.l()[L::scroll_origin] - added);
+            trim_below(c);
+            fill_upward(c);
         } else if (entry_at_or_after_row(row, target)) {
             // What the jump passed over without loading it.
             const Data_window_row* edge = m_window->get_row(forward ? row_count() - 1 : 0);
