@@ -615,3 +615,20 @@ void Sheet_update_context::clear_selection(bool clear_origin) {
     // the focus record.
     focus_activator.clear_selection(container);
 }
+
+void Sheet_update_context::reset_extents() noexcept {
+    for (Spreadsheet_layout::Word w :
+         {Spreadsheet_layout::content_length, Spreadsheet_layout::scroll_origin,
+          Spreadsheet_layout::first_row_number, Spreadsheet_layout::measured_rows,
+          Spreadsheet_layout::measured_height_sum})
+        layout[w] = 0;
+    layout.compute_extents();
+}
+
+int Sheet_update_context::fit_to_content(long) noexcept {
+    using L = Spreadsheet_layout;
+    const L::Word client = layout.is_transposed() ? L::client_x : L::client_y;
+    layout[client] = layout[L::header_size] + layout[L::content_length] + layout[L::footer_size];
+    layout.compute_extents();
+    return 0;
+}

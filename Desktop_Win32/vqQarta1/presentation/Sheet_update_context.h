@@ -72,7 +72,17 @@ public:
         column_scroll_delta = 48,
         loaded_word_0 = 49, // three words cleared when the layout is loaded
         stop_loading = 52,
-        band = 90, // five words; the fifth's first two bytes each ask for a whole repaint
+        // What the layout step takes from the contract's layout parameters and the column preset.
+        drawing_mask = 53,      // the contract's twelve drawing switches (4095: all on)
+        layout_option_bit = 54, // bit 0 of the contract's layout option
+        layout_word = 55,
+        layout_byte = 56,
+        fixed_row_height = 57, // the presentation's custom row height; 0 or less: none
+        layout_words_0 = 58,   // the contract's two layout words
+        layout_words_1 = 59,
+        column_offset = 60,        // how far the scrolled columns stand moved along the column axis
+        hidden_column_length = 61, // the scrolled columns' length moved out of the room
+        band = 90,                 // five words; the fifth's first two bytes each ask for a whole repaint
         band_2 =
             95, // cell range to repaint: flags (bit 0 set), first column, first row, last column, last row
     };
@@ -232,6 +242,11 @@ public:
     void note_row_inserted(std::int32_t offset, std::int32_t height) noexcept;
     // The projected row count once synchronized.
     std::int32_t rows_out_of_view() const noexcept;
+    // No rows measured or scrolled: the content length, the scroll origin, the first-row offset and
+    // the measured-row statistics become 0, and the extents follow.
+    void reset_extents() noexcept;
+    // The client extent along the row axis holds exactly the margins and the rows; answers 0.
+    int fit_to_content(long = 0) noexcept;
 
     Spreadsheet_layout layout;
     iData_set_spreadsheet* sheet;
@@ -274,6 +289,8 @@ public:
     tIndex_entry entry_scratch{false};
     std::int32_t presenter_state = 0;
     std::int32_t spare_word = 0;
+    // Entries a proportional jump passed without loading them (forward counts up, backward down).
+    std::int32_t skipped_entries = 0;
     // The steps the last synchronize chose, and whether it handed them to the frame at once.
     std::uint32_t chosen_steps = 0;
     bool refreshed_at_once = false;

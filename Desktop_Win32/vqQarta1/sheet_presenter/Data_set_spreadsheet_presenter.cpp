@@ -12,6 +12,7 @@
 #include "vqkernel/dataset/data_set_manipulator.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/table_spreadsheet.h"
+#include "vqkernel/dataset/tree_data_iterator.h"
 #include "vqkernel/focus/UserSelection.h"
 #include "vqkernel/folded_name.h"
 #include "vqkernel/kernel_bridges.h"
@@ -211,14 +212,6 @@ struct Data_set_spreadsheet_presenter_with_sensors::Context {
             presenter.after_update();
     }
     Spreadsheet_layout& l() { return ctx.layout; }
-    // No rows measured or scrolled: the content length, the scroll origin, the first-row number and
-    // the measured-row statistics are 0.
-    void reset_extents() {
-        for (L::Word w : {L::content_length, L::scroll_origin, L::first_row_number, L::measured_rows,
-                          L::measured_height_sum})
-            ctx.layout[w] = 0;
-        ctx.layout.compute_extents();
-    }
     std::int32_t room() const {
         return ctx.layout.is_transposed() ? ctx.layout[L::room_x] : ctx.layout[L::room_y];
     }
@@ -234,6 +227,20 @@ struct Data_set_spreadsheet_presenter_with_sensors::Context {
     Sheet_update_context ctx;
     Data_set_spreadsheet_presenter_with_sensors& presenter;
 };
+
+Data_set_spreadsheet_presenter_with_sensors::Index_hold::Index_hold(
+    const Data_set_spreadsheet_presenter_with_sensors& p) {
+    const Tree_data_index_set* set = p.m_active_set;
+    if (!set)
+        return;
+    if (p.m_rows_so_far.get() == set)
+        rows = p.m_rows_so_far;
+    else if (p.m_rows_held.get() == set)
+        rows = p.m_rows_held;
+    // The lock is taken inside the locking section; the work goes on in the context's own.
+    const Process_point locking(11);
+    guard.emplace(&Qarta_server::lock_state_of(), &p.m_active_set->lock_record(), 1);
+}
 
 // ---- binding ------------------------------------------------------------------------------------------
 
@@ -306,19 +313,21 @@ void Data_set_spreadsheet_presenter_with_sensors::unregister_collection_sensor_r
     s = Collection_sensor_data();
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::release_viewer_rows(Sheet_update_context& context) {
+int Data_set_spreadsheet_presenter_with_sensors::release_viewer_rows(Sheet_update_context& context, long) {
     if (!context.knob || !m_active_set || m_active_set->empty())
-        return;
+        return 0;
     tIndex_entry at(false);
     if (!first_valid(at))
-        return;
+        return 0;
     for (;;) {
         context.knob->release_entry(at, 1);
+        // A collapsed entry's subtree is passed over: the walk goes on at its level.
         tIndex_entry next(false);
         if (!next_valid(at, next))
             break;
         at = next;
     }
+    return 0;
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::detach() {
@@ -411,7 +420,7 @@ void Data_set_spreadsheet_presenter_with_sensors::close(std::uint32_t flags) {
             c.ctx.clear_selection(false);
         while (row_count() > 0)
             drop_first_row(c);
-        c.reset_extents();
+        c.ctx.reset_extents();
         if (flags & close_release_knob_entries)
             release_viewer_rows(c.ctx);
     }
@@ -1221,6 +1230,9 @@ void Data_set_spreadsheet_presenter_with_sensors::set_layout(std::int32_t width,
                                                              std::int32_t header, std::int32_t footer) {
     if (!m_sheet)
         return;
+    // The view's size is the rectangle the next refresh lays the sheet out over.
+    if (m_contract)
+        m_contract->set_view_rect({0, 0, std::max(0, width), std::max(0, height)});
     {
         Context c(*this, Sheet_update_context::flag_no_refresh);
         c.l()[L::layout_kind] = (c.l()[L::layout_kind] & ~0xFFFF) | 2;
@@ -1231,6 +1243,59 @@ void Data_set_spreadsheet_presenter_with_sensors::set_layout(std::int32_t width,
         take_column_zones(c);
         place_active_row(c);
     }
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::set_layout(const std::array<std::int32_t, 4>& rect,
+                                                             const Contract_layout_parameters& p,
+                                                             std::int32_t word_a, std::int32_t word_b,
+                                                             std::uint32_t flags) {
+    if (!m_sheet)
+        return;
+    const std::int32_t column_offset = Spreadsheet_layout(m_sheet->get_layout())[L::column_offset];
+    Context c(*this, Sheet_update_context::flag_no_load | Sheet_update_context::flag_no_refresh);
+    Spreadsheet_layout& l = c.l();
+    std::int32_t kind = p.orientation_word & 0xFFFF;
+    if (kind < 2 || kind > 5)
+        kind = 2;
+    l[L::layout_kind] = kind;
+    l[L::client_x] = std::max(0, rect[2] - rect[0]);
+    l[L::client_y] = std::max(0, rect[3] - rect[1]);
+    l[L::header_size] = std::max(0, p.margins[0]);
+    l[L::footer_size] = std::max(0, p.margins[1]);
+    l[L::frozen_width] = std::max(0, p.margins[2]);
+    l[L::right_margin_width] = std::max(0, p.margins[3]);
+    l[L::layout_option_bit] = p.layout_option & 1;
+    l[L::layout_word] = p.layout_word;
+    l[L::floating_right_margin] = p.floating_right_margin;
+    l[L::layout_byte] = p.layout_byte;
+    l[L::footer_by_percent] = p.footer_relative ? 1 : 0;
+    l[L::footer_percent] = p.footer_relative ? std::max(0, p.margins[1]) : 0;
+    l[L::fixed_row_height] = p.custom_row_height;
+    m_switches.custom_row_height = p.custom_row_height;
+    l[L::layout_words_0] = word_a;
+    l[L::layout_words_1] = word_b;
+    // Nothing scrolled and no row counted yet; the loaded rows keep their length until a fill
+    // replaces them.
+    l[L::scroll_origin] = 0;
+    l[L::content_length] = content_length();
+    l[L::first_row_number] = 0;
+    l[L::active_row_number] = 0;
+    l[L::active_row] = row_of_position(m_sheet->get_selected_index_entry());
+    if (l[L::active_row] < 0)
+        l[L::active_row] = L::active_row_outside;
+    // The cursor's column and the range selection's anchor stay where the planner left them.
+    const Spreadsheet_layout kept(m_sheet->get_layout());
+    for (L::Word w : {L::active_column, L::anchor_row, L::anchor_column, L::anchor_flag})
+        l[w] = kept[w];
+    l.compute_extents();
+    // The columns stay scrolled as they were: moved back by the offset the sheet kept.
+    if ((flags & layout_keep_column_offset) && column_offset != 0) {
+        l[L::column_offset] -= -column_offset;
+        l[L::hidden_column_length] += -column_offset;
+        l.compute_extents();
+        l[L::column_scroll_delta] -= -column_offset;
+    }
+    take_column_zones(c);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::set_layout_from_contract(std::int32_t width,
@@ -1287,12 +1352,18 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::refresh(std::uint32_t 
         p.floating_right_margin = r.get_floating_right_margin();
         S* settings = r.get_general_settings();
         p.custom_row_height = settings ? settings->get_custom_row_height() : 0;
-        // A footer drawing the view placed keeps the margin it took.
+        // A footer drawing the view placed keeps the margin it took. The footer counts in parts of the
+        // client height only while the presentation gives a unit for it.
+        p.footer_relative = 0;
         if (settings && !settings->has_expression_def(0, S::setting_footer_graphics_height) &&
             !m_contract->has_footer_graphics())
             p.margins[1] = 0;
         else if (settings && settings->has_expression_def(0, S::setting_footer_graphics_height_unit))
             p.footer_relative = 1;
+        r.get_drawing_mask();
+        // The sheet is laid out afresh over the view's rectangle.
+        const std::array<std::int32_t, 2>& words = m_contract->get_layout_words();
+        set_layout(m_contract->get_view_rect(), p, words[0], words[1], flags);
     }
     const std::uint32_t request = m_contract ? m_contract->get_refresh_request() : 1u;
     if (request == request_refresh_select_nothing)
@@ -1303,11 +1374,11 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::refresh(std::uint32_t 
     {
         // The refill's check follows below, by the refresh's own rule.
         const Refresh_scope refreshing(m_refreshing);
-        std::optional<tIndex_guard<Tree_data_item>> guard;
-        if (m_active_set)
-            guard.emplace(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
+        const Index_hold hold(*this);
         Context c(*this, flags | Sheet_update_context::flag_selection_follows_focus |
                              Sheet_update_context::flag_change_kind_8);
+        c.l()[L::drawing_mask] =
+            m_contract ? static_cast<std::int32_t>(m_contract->get_drawing_mask_value()) : drawing_mask_all;
         tIndex_entry a(false), b(false);
         std::int32_t remembered[2] = {0, 0};
         {
@@ -1355,16 +1426,17 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::refresh(std::uint32_t 
         }
         if (result >= anchor_select) {
             c.ctx.new_active_row = row_of_position(m_sheet->get_selected_index_entry());
+            // A reapplied path brings the active row back where the view had it.
+            if (result == anchor_select_placed && request == request_refresh_tree_path &&
+                remembered[1] >= 0 && remembered[1] < row_count())
+                c.ctx.new_active_row = remembered[1];
             c.l()[L::selection_changed] = 1;
         }
         if (m_contract) {
             Spreadsheet_layout& l = c.l();
             if (m_contract->get_measure_request() == request_measure &&
                 !(m_collector && m_collector->get_own_option() != 0)) {
-                // Fitted to the content: the client extent along the rows holds the margins and rows.
-                const L::Word client = l.is_transposed() ? L::client_x : L::client_y;
-                l[client] = l[L::header_size] + l[L::content_length] + l[L::footer_size];
-                l.compute_extents();
+                c.ctx.fit_to_content();
             }
             if (m_contract->get_measure_request() == request_measure)
                 m_contract->set_measured_extent(l[L::client_x], l[L::client_y]);
@@ -1432,34 +1504,63 @@ void Data_set_spreadsheet_presenter_with_sensors::for_each_parent(
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::remember_path() {
-    if (!m_path_memory_on || !m_contract || !m_active_set || !m_sheet || row_count() == 0 ||
-        m_contract->get_refresh_request() != request_refresh_tree_path)
+    if (!m_active_set || !m_contract || m_contract->get_refresh_request() != request_refresh_tree_path)
+        return;
+    const Index_hold hold(*this);
+    if (!m_path_memory_on || !m_sheet || row_count() == 0)
         return;
     Presentation_resolver r(m_contract);
     const tIndex_position& top = m_window->get_row(0)->position;
     tIndex_entry first(false);
-    if (m_active_set->attach_position_at_row(0, first) >= 0 && first.entry() == top.entry()) {
+    if (first_accepted_entry(first) && first.entry() == top.entry()) {
         // At the very top there is nothing to come back to.
         r.get_saved_tree_path();
         r.remove_tree_path();
         return;
     }
     const Item* e = record_of(top);
-    CE_Lookup_key key;
-    if (!e || !path_key(*e, key))
+    if (!e || (hides_empty_groups() && e->is_group() && !(e->flags & Item::flag_group_own_value)))
         return;
     Tree_path_component* path = r.get_or_create_tree_path();
     if (!path)
         return;
-    std::vector<CE_Lookup_key> keys{key};
-    for_each_parent(top, [&](const Item& p) {
-        if (path_key(p, key))
-            keys.push_back(key);
-        return keys.size() < Tree_path_component::max_path;
-    });
-    path->path().assign(keys.rbegin(), keys.rend());
+    path->path().clear();
     path->remembered[0] = m_sheet->get_layout()[L::scroll_origin];
+    remember_path_key(*path, *e);
+    tIndex_entry at(false);
+    at = top;
+    for (tIndex_entry parent(false);
+         path->path().size() < Tree_path_component::max_path && parent_level_entry(at, parent); at = parent)
+        remember_path_key(*path, *record_of(parent));
     path->remembered[1] = m_sheet->get_layout()[L::active_row];
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::parent_level_entry(const tIndex_position& from,
+                                                                     tIndex_entry& out) const {
+    const Item* start = record_of(from);
+    if (!start)
+        return false;
+    tIndex_entry at(false);
+    at = from;
+    for (tIndex_entry prev(false); static_cast<const tIndex_entry&>(at).prev_into(prev); at = prev) {
+        const Item* p = record_of(prev);
+        if (!p || p->level >= start->level)
+            continue;
+        if (hides_empty_groups() && p->is_group() && !(p->flags & Item::flag_group_own_value)) {
+            out.clear();
+            return false;
+        }
+        out = prev;
+        return true;
+    }
+    return false;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::remember_path_key(Tree_path_component& path,
+                                                                    const Tree_data_item& entry) const {
+    CE_Lookup_key key;
+    if (path_key(entry, key))
+        path.path().insert(path.path().begin(), key);
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::find_path_entry(const Tree_path_component& path,
@@ -1496,17 +1597,18 @@ void Data_set_spreadsheet_presenter_with_sensors::unload_keeping_path() {
     remember_path();
     if (!m_sheet)
         return;
-    Context c(*this, Sheet_update_context::flag_rows_changed);
+    // The rows come back with the next refresh, which reapplies the path: nothing to repaint before.
+    Context c(*this, Sheet_update_context::flag_no_refresh);
     while (row_count() > 0)
         drop_first_row(c);
-    c.reset_extents();
+    c.ctx.reset_extents();
 }
 
 int Data_set_spreadsheet_presenter_with_sensors::choose_anchor_entry(tIndex_entry& a,
                                                                      std::int32_t remembered[2],
                                                                      std::uint32_t request, tIndex_entry& b) {
     remembered[0] = remembered[1] = 0;
-    if (!m_active_set || m_active_set->empty() || !first_valid(a))
+    if (!first_accepted_entry(a))
         return anchor_none;
     const bool second = m_contract && m_contract->has_request_flag(request_select_second_item);
     const bool fallback = m_contract && m_contract->has_request_flag(request_select_fallback_to_sheet);
@@ -1524,7 +1626,8 @@ int Data_set_spreadsheet_presenter_with_sensors::choose_anchor_entry(tIndex_entr
         const Tree_path_component* path =
             m_contract ? Presentation_resolver(m_contract).get_saved_tree_path() : nullptr;
         tIndex_entry found(false);
-        if (path && find_path_entry(*path, found)) {
+        if (path && path->get_format_mark() == Tree_path_component::format_mark &&
+            find_path_entry(*path, found)) {
             a = found;
             remembered[0] = path->remembered[0];
             remembered[1] = path->remembered[1];
@@ -1578,6 +1681,33 @@ int Data_set_spreadsheet_presenter_with_sensors::choose_anchor_entry(tIndex_entr
     return result;
 }
 
+int Data_set_spreadsheet_presenter_with_sensors::iteration_mode() const noexcept {
+    return m_iteration_instructions ? m_iteration_instructions->word : 1;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::hides_empty_groups() const noexcept {
+    return m_iteration_instructions &&
+           (m_iteration_instructions->options & Iteration_instructions::option_hide_empty_groups);
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::first_accepted_entry(tIndex_entry& out) {
+    tIndex_entry first(false);
+    if (!m_active_set || m_active_set->empty() || m_active_set->attach_position_at_row(0, first) < 0)
+        return false;
+    Tree_data_iterator_instructions instructions;
+    instructions.mode = static_cast<std::uint16_t>(iteration_mode());
+    if (m_iteration_instructions)
+        instructions.options = m_iteration_instructions->options;
+    Tree_data_iterator it(first, &instructions, Tree_data_iterator::mode_from_instructions);
+    const Tree_data_iterator_entry_protector protector(it);
+    Item* e = it.init(first, m_iteration_level);
+    if ((it.get_state() & Tree_data_iterator::state_no_entry) == Tree_data_iterator::state_no_entry || !e ||
+        !tree_data_entry_accepted(*e, it.get_mode()))
+        return false;
+    out = it.current_position();
+    return true;
+}
+
 bool Data_set_spreadsheet_presenter_with_sensors::find_text_entry(const std::string& upper_text,
                                                                   tIndex_entry& out) {
     const int column = m_preset && m_preset->get_columns_count() > 0 ? 0 : -1;
@@ -1610,37 +1740,42 @@ void Data_set_spreadsheet_presenter_with_sensors::place_window_keeping_position(
 void Data_set_spreadsheet_presenter_with_sensors::rebuild_rows(std::uint32_t flags) {
     if (!m_sheet)
         return;
-    std::optional<tIndex_guard<Tree_data_item>> guard;
-    if (m_active_set)
-        guard.emplace(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
-    remember_entry_count();
-    {
-        Context c(*this, flags | Sheet_update_context::flag_knob_batch);
-        if (!m_active_set || m_active_set->empty()) {
-            drop_all_rows(c);
-        } else if ((flags & rebuild_keep_first_row) && row_count() > 0) {
-            // The first loaded row's entry, or where it went: the row above it closed, or it no longer
-            // shows.
-            tIndex_entry anchor(false);
+    const Index_hold hold(*this);
+    const bool has_entries = m_active_set && !m_active_set->empty();
+    tIndex_entry anchor(false);
+    if (has_entries && (flags & rebuild_keep_first_row) && row_count() > 0) {
+        if (flags & rebuild_climb_to_shown) {
+            // Where the first row's entry went: the row it lies folded under when a row above closed.
             refill_anchor(anchor);
-            refill_from(c, anchor);
         } else {
-            tIndex_entry anchor(false);
-            if (flags & rebuild_from_selected)
-                anchor = m_sheet->get_selected_index_entry();
-            if (!anchor.entry() || !shown_itself(*record_of(anchor))) {
-                tIndex_entry next(false);
-                if (!anchor.entry() || !next_valid(anchor, next))
-                    first_valid(next);
-                anchor = next;
-            }
+            for (std::int32_t r = 0; r < row_count() && !anchor.entry(); ++r)
+                if (const Data_window_row* row = row_record(r))
+                    anchor = row->position;
+        }
+    }
+    if (!anchor.entry() && (flags & rebuild_from_selected))
+        anchor = m_sheet->get_selected_index_entry();
+    remember_entry_count();
+    if (has_entries) {
+        if (!anchor.entry() || !shown_itself(*record_of(anchor))) {
+            tIndex_entry next(false);
+            if (!anchor.entry() || !next_valid(anchor, next))
+                first_valid(next);
+            anchor = next;
+        }
+        {
+            Context c(*this, flags | Sheet_update_context::flag_knob_batch);
             fill_from_entry(c, anchor);
+            if (row_count() > 0 && !(flags & rebuild_keep_active_row)) {
+                m_sheet->set_selected_index_entry(m_window->get_row(0)->position);
+                c.ctx.new_active_row = 0;
+                c.l()[L::selection_changed] = 1;
+            }
+            place_active_row(c);
         }
-        if (row_count() > 0 && !(flags & rebuild_keep_active_row)) {
-            m_sheet->set_selected_index_entry(m_window->get_row(0)->position);
-            c.ctx.new_active_row = 0;
-            c.l()[L::selection_changed] = 1;
-        }
+    } else {
+        Context c(*this, flags);
+        drop_all_rows(c);
         place_active_row(c);
     }
     copy_window_to_sheet();
@@ -1672,11 +1807,14 @@ void Data_set_spreadsheet_presenter_with_sensors::clear_rows() {
     if (!m_sheet)
         return;
     {
-        Context c(*this, 0);
+        Context c(*this, Sheet_update_context::flag_no_refresh);
         while (row_count() > 0)
             drop_first_row(c);
-        c.reset_extents();
-        c.l()[L::active_row] = L::active_row_outside;
+        c.ctx.reset_extents();
+        // No row to be active: the sheet lets go of its selected entry and of the selection.
+        c.ctx.new_active_row = -2;
+        c.l()[L::selection_changed] = 1;
+        c.l()[L::scroll_origin] = 0;
         c.ctx.flags |= Sheet_update_context::flag_change_kind_16;
     }
     copy_window_to_sheet();
@@ -1695,40 +1833,47 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::scroll_rows(int mode, 
     return result;
 }
 
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::hidden_part_of_lone_row(Context& c) const {
+    const std::int32_t origin = c.l()[L::scroll_origin];
+    if (origin < 0)
+        return origin;
+    const std::int32_t content = c.l()[L::content_length];
+    if (row_count() == 0 || m_window->get_row(row_count() - 1)->height != content)
+        return 0;
+    // One row fills the view: how much of it the room does not show.
+    const std::int32_t h = content;
+    const std::int32_t x = content - origin;
+    const std::int32_t r = c.room();
+    return std::max(0, h < r ? h - x : r / 2 - x);
+}
+
 std::int32_t Data_set_spreadsheet_presenter_with_sensors::scroll_rows_by(std::int32_t d) {
-    Context c(*this, 0);
+    if (row_count() == 0)
+        return 0;
+    const Index_hold hold(*this);
+    Context c(*this, Sheet_update_context::flag_knob_batch);
     if (d > 0) {
         set_origin(c, c.l()[L::scroll_origin] + d);
         while (row_count() > 1 && m_window->get_row(0)->height <= c.l()[L::scroll_origin])
             drop_first_row(c);
-        const Data_window_row* first = m_window->get_row(0);
-        if (first->height <= c.l()[L::scroll_origin]) {
-            // A long way down: the entries passed over are counted, not loaded.
-            std::int32_t origin = c.l()[L::scroll_origin];
-            tIndex_entry at(false);
-            at = first->position;
+        // Still above the room: the top row goes and the entry after the last loaded one comes in,
+        // until the first row reaches into the room; at the data's end the window stays.
+        while (m_window->get_row(0)->height <= c.l()[L::scroll_origin]) {
             tIndex_entry next(false);
-            bool more = true;
-            while (origin >= get_row_height(*record_of(at)) && (more = next_valid(at, next))) {
-                origin -= get_row_height(*record_of(at));
-                at = next;
-            }
-            fill_from_entry(c, at);
-            if (more && origin > 0) {
-                set_origin(c, origin);
-                fill_downward(c);
-            }
+            if (!next_valid(m_window->get_row(row_count() - 1)->position, next))
+                break;
+            drop_first_row(c);
+            append_row(c, next);
         }
         fill_downward(c);
-        // At the data's end the last row stays whole at the bottom of the room (or at the top, when
-        // it is taller than the room).
-        const std::int32_t last_top = rows_length(row_count() - 1);
+        // At the data's end the last row ends at the bottom of the room; a row taller than the room
+        // is scrolled through until its end shows.
         const std::int32_t end = c.l()[L::content_length] - c.room();
         if (end < 0) {
             set_origin(c, end);
             fill_upward(c);
-        } else if (c.l()[L::scroll_origin] > std::min(last_top, end)) {
-            set_origin(c, std::min(last_top, end));
+        } else if (c.l()[L::scroll_origin] > end) {
+            set_origin(c, end);
             while (row_count() > 1 && m_window->get_row(0)->height <= c.l()[L::scroll_origin])
                 drop_first_row(c);
         }
@@ -1738,37 +1883,116 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::scroll_rows_by(std::in
         trim_below(c);
     }
     place_active_row(c);
-    return c.l()[L::scroll_origin] < 0 ? c.l()[L::scroll_origin] : 0;
+    return hidden_part_of_lone_row(c);
 }
 
 std::int32_t Data_set_spreadsheet_presenter_with_sensors::scroll_rows_to(std::int32_t p) {
-    Context c(*this, 0);
+    const Index_hold hold(*this);
+    Context c(*this, Sheet_update_context::flag_knob_batch);
     const std::int32_t total = m_active_set ? m_active_set->size() : 0;
     // An emptied set has no proportion to go to.
     if (total == 0)
         return 0;
     p = std::clamp(p, 0, 10000);
-    const int row = static_cast<int>(static_cast<std::int64_t>(p) * total / 10000);
-    tIndex_entry target(false);
-    if (entry_at_or_after_row(row, target))
-        fill_from_entry(c, target);
+    // Beyond the view's bottom the view moves forward, before its top (and the first loaded row)
+    // backward; a position the view already shows moves nothing.
+    Spreadsheet_layout& l = c.l();
+    const bool forward = p > l.at(L::proportion_0 + 3);
+    const bool backward = p < l.at(L::proportion_0) && p < l.at(L::proportion_0 + 1);
+    if (forward || backward) {
+        // Entry n stands at n x 10000 / total: forward the first entry at or past the position,
+        // backward the last one at or before it.
+        const std::int64_t scaled = static_cast<std::int64_t>(p) * total;
+        const int row = static_cast<int>(forward ? (scaled + 9999) / 10000 : scaled / 10000);
+        auto number = [](const tIndex_position& at) {
+            return static_cast<const tIndex_entry&>(at).get_row_number();
+        };
+        if (forward) {
+            // Rows that stand before the position leave from the top while another stays.
+            while (row_count() > 1 && number(m_window->get_row(0)->position) < row)
+                drop_first_row(c);
+        }
+        tIndex_entry target(false);
+        std::int32_t added = 0;
+        if (backward && row_count() > 0) {
+            // The entries before the first loaded one, back to the position, and their heights.
+            target = m_window->get_row(0)->position;
+            int visited = 0;
+            for (tIndex_entry prev(false); number(target) > row && prev_valid(target, prev); ++visited) {
+                target = prev;
+                added += get_row_height(*record_of(target));
+            }
+            c.ctx.skipped_entries -= visited;
+        }
+        if (row_count() > 0 && forward && number(m_window->get_row(0)->position) >= row) {
+            fill_downward(c);
+        } else if (backward && row_count() > 0 && added < c.room()) {
+            // They fit into the room above: the rows move down by their height, those that leave the
+            // bottom go, and the entries come in above one by one.
+            set_origin(c, c.l()[L::scroll_origin] - added);
+            trim_below(c);
+            fill_upward(c);
+        } else if (entry_at_or_after_row(row, target)) {
+            // What the jump passed over without loading it.
+            const Data_window_row* edge = m_window->get_row(forward ? row_count() - 1 : 0);
+            const int from = edge ? number(edge->position) : -1;
+            const int to = target.get_row_number();
+            if (from >= 0 && to >= 0)
+                c.ctx.skipped_entries += forward ? std::max(0, to - from - 1) : -std::max(0, from - to);
+            fill_from_entry(c, target);
+        }
+    }
     place_active_row(c);
-    return c.l()[L::scroll_origin] < 0 ? c.l()[L::scroll_origin] : 0;
+    return hidden_part_of_lone_row(c);
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::scroll_columns(long, std::int32_t d, std::uint32_t flags) {
+    if (!m_sheet)
+        return 0;
+    Context c(*this, flags);
+    if (d != 0) {
+        c.l()[L::column_offset] -= d;
+        c.l()[L::hidden_column_length] += d;
+        c.l().compute_extents();
+        c.l()[L::column_scroll_delta] -= d;
+    }
+    return 0;
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::ensure_active_row_visible() {
     if (!m_sheet || row_count() == 0)
         return false;
     {
-        Context c(*this, 0);
-        const tIndex_entry& selected = m_sheet->get_selected_index_entry();
-        if (!selected.entry())
+        const Index_hold hold(*this);
+        Context c(*this, Sheet_update_context::flag_repaint_all);
+        if (!bring_selection_into_view(c))
             return false;
-        anchor_on_entry(c, selected);
         place_active_row(c);
     }
     copy_window_to_sheet();
     return true;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::bring_selection_into_view(Context& c, long) {
+    if (row_count() == 0 || !c.ctx.selected_entry.entry())
+        return false;
+    const std::int32_t row = row_of_position(c.ctx.selected_entry);
+    if (row < 0) {
+        anchor_on_selected_entry(c);
+        return true;
+    }
+    // Row 0 starts at the top of the room, the last row ends at its bottom; rows between show already.
+    if (row == 0 || row == row_count() - 1)
+        make_row_visible(c, row);
+    return true;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::anchor_on_selected_entry(Context& c) {
+    const tIndex_entry& selected = c.ctx.selected_entry;
+    const Item* e = record_of(selected);
+    if (!e || (hides_empty_groups() && e->is_group()))
+        return;
+    anchor_on_entry(c, selected);
 }
 
 std::int32_t Data_set_spreadsheet_presenter_with_sensors::change_row_height(Context& c, Data_window_row& r,
@@ -1984,9 +2208,9 @@ void Data_set_spreadsheet_presenter_with_sensors::get_scroll_info(Sheet_update_c
     Spreadsheet_layout& l = context.layout;
     const std::int32_t total = m_active_set ? m_active_set->size() : 0;
     if (row_count() == 0 || total == 0) {
+        // The entry after the window and the total stay as they were.
         l[L::scroll_first_entry] = l[L::scroll_first_row] = l[L::scroll_second_row] = 0;
-        l[L::scroll_last_row] = l[L::scroll_last_row_2] = 0;
-        l[L::scroll_total] = total;
+        l[L::scroll_last_row] = 0;
         return;
     }
     auto number = [&](std::int32_t r) {
@@ -1994,7 +2218,30 @@ void Data_set_spreadsheet_presenter_with_sensors::get_scroll_info(Sheet_update_c
         return row && row->position.entry() ? static_cast<const tIndex_entry&>(row->position).get_row_number()
                                             : 0;
     };
-    l[L::scroll_first_entry] = number(0);
+    // Entries before the top of the view: those before the first row's nearest shown ancestor.
+    const Data_window_row* top = nullptr;
+    for (std::int32_t r = 0; r < row_count() && !top; ++r)
+        top = row_record(r);
+    tIndex_entry first(false);
+    if (top)
+        first = top->position;
+    if (const Item* e = record_of(first)) {
+        std::uint16_t level = e->level;
+        tIndex_entry at(false);
+        at = first;
+        for (tIndex_entry prev(false); level > 1 && static_cast<const tIndex_entry&>(at).prev_into(prev);) {
+            at = prev;
+            const Item* p = record_of(at);
+            if (!p || p->level >= level)
+                continue;
+            level = p->level;
+            if (shown_itself(*p)) {
+                first = at;
+                break;
+            }
+        }
+    }
+    l[L::scroll_first_entry] = first.entry() ? std::max(0, first.get_row_number()) : 0;
     l[L::scroll_first_row] = number(0);
     l[L::scroll_second_row] = number(row_count() > 1 ? 1 : 0);
     tIndex_entry next(false);
@@ -3651,7 +3898,7 @@ void Data_set_spreadsheet_presenter_with_sensors::on_collection_progress() {
         return;
     }
     {
-        tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
+        const Index_hold hold(*this);
         Context c(*this, 0);
         const std::int32_t active = active_row();
         if (m_interaction_level == 2 && active > 0) {

@@ -29,15 +29,18 @@
 #include "vqcore/h_ptr.h"
 #include "vqcore/variant.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 class Column_definition;
+struct Contract_layout_parameters;
 class Column_preset_definition;
 class Tree_path_component;
 struct CE_Lookup_key;
@@ -222,6 +225,8 @@ public:
     enum : std::uint32_t { update_code_sorted = 4106 };
     enum : int { sort_callback_operation = 4 };
     static constexpr std::int32_t default_row_height = 450;
+    // Every drawing switch on: the sheet's drawing mask without a contract.
+    static constexpr std::int32_t drawing_mask_all = 4095;
     static constexpr std::int32_t layout_minimum = 400;
     // What a floating right margin leaves the scrolled columns at least.
     static constexpr std::int32_t layout_minimum_room = 500;
@@ -271,7 +276,7 @@ public:
     // The save handler's call: the tree path goes into the presentation.
     void call_on_save() override { remember_path(); }
     // Every entry of the active set, collapsed subtrees passed over, is released in the sheet's knob.
-    void release_viewer_rows(Sheet_update_context& context);
+    int release_viewer_rows(Sheet_update_context& context, long = 0);
     // While off, remember_path keeps nothing.
     void set_path_memory_on(bool on) noexcept { m_path_memory_on = on ? 1 : 0; }
     bool path_memory_on() const noexcept { return m_path_memory_on != 0; }
@@ -314,6 +319,14 @@ public:
     // ---- layout, refresh, scrolling -------------------------------------------------------------
     void set_layout(std::int32_t width, std::int32_t height, std::int32_t header = 0,
                     std::int32_t footer = 0);
+    // The layout laid out afresh from a view rectangle (left, top, right, bottom) and the contract's
+    // layout parameters and two layout words: the margins, orientation, floating right margin, footer
+    // in ten-thousandths and fixed row height; the scroll origin and first-row numbers start at 0, and
+    // the frozen and right-margin widths follow the column preset. With layout_keep_column_offset the
+    // columns stay scrolled as the sheet's layout had them.
+    enum : std::uint32_t { layout_keep_column_offset = 0x1000 };
+    void set_layout(const std::array<std::int32_t, 4>& rect, const Contract_layout_parameters& parameters,
+                    std::int32_t word_a, std::int32_t word_b, std::uint32_t flags);
     // The layout the contract asks for over a client size: its header and footer margins, the
     // presentation's orientation and floating right margin; frozen and right-margin widths from the
     // column preset. Rows are loaded or dropped to fit.
@@ -339,6 +352,9 @@ public:
     enum : int { anchor_none = 0, anchor_fill = 1, anchor_select = 2, anchor_select_placed = 3 };
     int choose_anchor_entry(tIndex_entry& a, std::int32_t remembered[2], std::uint32_t request,
                             tIndex_entry& b);
+    // The mode the presenter's walks accept entries by (the iteration instructions' word; 1 without).
+    int iteration_mode() const noexcept;
+    // Every row goes; the sheet is left without an active row and scrolled back to its start.
     void clear_rows();
     // While the contract asks for the tree path (0x101): the path from the top level down to the first
     // loaded row's entry, and where the view stood, go into the presentation, so that a later refresh
@@ -346,11 +362,20 @@ public:
     void remember_path();
     // remember_path, then every row goes; a refresh with 0x101 loads them again.
     void unload_keeping_path();
+    // The nearest entry before the position of a lower level than its own; false (out cleared) when
+    // there is none, or when the presentation hides empty groups and that entry is a group without a
+    // value of its own.
+    bool parent_level_entry(const tIndex_position& from, tIndex_entry& out) const;
+    // The entry's key goes in front of the path's keys; a group without a value of its own adds none.
+    void remember_path_key(Tree_path_component& path, const Tree_data_item& entry) const;
     // The collector delivered rows: a sheet the user has not touched shows the data from its start, a
     // scrolled one keeps its first row, and one whose selection the user moved keeps the selected
     // entry on its row.
     void on_collection_progress();
     int interaction_level() const noexcept { return m_interaction_level; }
+    // The scrolled columns move by d along the column axis (the layout's column offset and hidden
+    // length, and its column scroll delta for the repaint); a context with the flags; answers 0.
+    int scroll_columns(long unused, std::int32_t d, std::uint32_t flags);
     // Mode 0 moves by a length (positive: down the data), mode 1 to a proportion in ten-thousandths.
     std::int32_t scroll_rows(int mode, std::int32_t amount) override;
     // Where the view stands is kept as the presentation's tree path (while the contract asks for it).
@@ -714,6 +739,13 @@ private:
     std::string m_refusal;
     bool m_resort = false;
     struct Context;
+    // The active set's index held shared (kind 1) for one operation, and kept alive until the hold
+    // ends: an update's at-once repaint may collect the rows again and replace the index meanwhile.
+    struct Index_hold {
+        explicit Index_hold(const Data_set_spreadsheet_presenter_with_sensors& presenter);
+        std::shared_ptr<Data_set_index> rows; // goes after the guard
+        std::optional<tIndex_guard<Tree_data_item>> guard;
+    };
     // Before the collection is made again: the rows, the selected entry, the search and the anchors
     // stop pointing into the index it replaces.
     void let_go_of_index();
@@ -774,6 +806,11 @@ private:
     void place_window_keeping_position(Context& c, const tIndex_position& entry);
     // The first shown entry whose first column starts with the upper-cased text; false when none.
     bool find_text_entry(const std::string& upper_text, tIndex_entry& out);
+    // The first entry of the index as the iteration mode takes it: false when the set is empty, the
+    // walk stands on no entry, or the mode refuses the entry it stands on.
+    bool first_accepted_entry(tIndex_entry& out);
+    // The iteration instructions' option "hide empty group entries".
+    bool hides_empty_groups() const noexcept;
     void make_row_visible(Context& c, std::int32_t row);
     // The row's height and the layout's row statistics; the old height.
     std::int32_t change_row_height(Context& c, Data_window_row& r, std::int32_t height);
@@ -789,6 +826,15 @@ private:
     void run_sort_callback(int column, int direction);
     void bind_choice_path(const tIndex_position& entry);
     std::int32_t scroll_rows_by(std::int32_t d);
+    // What a scroll answers: a negative scroll origin as it is; else, when one row holds the whole
+    // content, the part of it the room does not show (at least 0); else 0.
+    std::int32_t hidden_part_of_lone_row(Context& c) const;
+    // The selected entry of the context shown: row 0 at the top, the last row at the bottom, an entry
+    // outside the window made its top (before it) or bottom row (after it). False without rows or a
+    // selected entry.
+    bool bring_selection_into_view(Context& c, long = 0);
+    // The window made again around the selected entry, unless it is a group the presentation hides.
+    void anchor_on_selected_entry(Context& c);
     std::int32_t scroll_rows_to(std::int32_t p);
     // The active row follows the sheet's selected entry.
     void place_active_row(Context& c);

@@ -203,8 +203,10 @@ int walk_sheet_row_pages(Spreadsheet_table& table, std::int32_t column_room, std
             break; // the rows did not move on
         first = found >= 0 ? found + 1 : 0;
     }
-    // The table shows what it showed before.
+    // The table shows what it showed before. A jump goes only where the view does not show already:
+    // from the data's end the view comes back to where it stood.
     table.set_client(table.client());
+    presenter->scroll_rows(1, 10000);
     presenter->scroll_rows(1, position);
     return pages;
 }

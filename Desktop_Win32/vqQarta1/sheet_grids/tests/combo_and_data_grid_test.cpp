@@ -267,7 +267,8 @@ TEST_F(ListsTest, TheOpenComboContractFollowsTheRequest) {
         EXPECT_EQ(k->is_fixed(), c.list) << c.name;
         EXPECT_EQ(k->has_combo_preset_option(), c.preset_option) << c.name;
         EXPECT_EQ(k->has_none_row(), c.none_row) << c.name;
-        EXPECT_EQ(k->get_drawing_mask_value(), 0xFFDu) << c.name;
+        // The combo's 0xFFD, read back by the refresh through the settings switches it turned on.
+        EXPECT_EQ(k->get_drawing_mask_value(), 0xEFDu) << c.name;
         EXPECT_EQ(k->get_layout_words()[0], 7) << c.name;
         EXPECT_EQ(k->get_measure_request(), request_measure) << c.name;
         EXPECT_EQ(request.content_height, k->get_measured_extent()[1]) << c.name;

@@ -474,7 +474,8 @@ TEST_F(Presenter_contract, RefreshWritesTheLayoutMinimumsAndTheMeasuredExtent) {
     using L = Spreadsheet_layout;
     for (const auto& [header, second] : {std::pair{300, 400}, std::pair{500, 550}}) {
         SCOPED_TRACE(header);
-        presenter->set_layout(9000, 8 * 450, header, 200);
+        contract->set_margins(header, 200, -1, -1);
+        presenter->set_layout(9000, 8 * 450);
         presenter->refresh();
         const std::array<std::int32_t, 4> want{400, second, 400, 400};
         EXPECT_EQ(contract->get_layout_minimums(), want);
@@ -483,7 +484,8 @@ TEST_F(Presenter_contract, RefreshWritesTheLayoutMinimumsAndTheMeasuredExtent) {
     contract->request_measure(0x1001);
     presenter->refresh();
     const auto& layout = presenter->sheet()->get_layout();
-    EXPECT_EQ(layout[L::client_y], 500 + layout[L::content_length] + 200) << "fitted to the rows";
+    EXPECT_EQ(layout[L::footer_size], 0) << "no footer drawing: no footer";
+    EXPECT_EQ(layout[L::client_y], 500 + layout[L::content_length]) << "fitted to the rows";
     EXPECT_EQ(contract->get_measured_extent()[0], layout[L::client_x]);
     EXPECT_EQ(contract->get_measured_extent()[1], layout[L::client_y]);
 }
@@ -534,6 +536,272 @@ TEST_F(Presenter_contract, RefreshTakesThePresentationsLayoutSettingsIntoTheCont
     settings->add_expression_def_long(1, 0, S::setting_footer_graphics_height_unit);
     presenter->refresh();
     EXPECT_EQ(p.footer_relative, 1) << "with a unit, the footer counts in parts of the client height";
+}
+
+} // namespace
+
+namespace {
+
+// The refresh lays the sheet out over the view rectangle the contract holds, with the contract's layout
+// parameters, its two layout words and the presentation's drawing switches.
+TEST_F(Presenter_contract, RefreshLaysTheSheetOutOverTheContractsViewRectangle) {
+    using L = Spreadsheet_layout;
+    using S = General_spreadsheet_presentation_settings;
+    S* settings = resolver->get_general_settings();
+    ASSERT_NE(settings, nullptr);
+    settings->add_expression_def_long(600, 0, S::setting_custom_row_height);
+    settings->add_expression_def_long(1, 0, S::setting_footer_graphics_height);
+    settings->add_expression_def_long(1, 0, S::setting_footer_graphics_height_unit);
+    settings->add_expression_def_long(1, 0, S::setting_hide_grid_lines);
+    contract->set_layout_words(7, 9);
+    struct Case {
+        const char* name;
+        std::array<std::int32_t, 4> rect;
+        std::int32_t header, footer;
+        std::int32_t rows; // rows of 600 the room takes
+    };
+    const Case cases[] = {
+        // 5000 high, a header of 200 and a footer of 1000 ten-thousandths (500): room 4300.
+        {"a rectangle away from the origin", {1000, 2000, 10000, 7000}, 200, 1000, 8},
+        {"a negative extent counts as none", {0, 5000, 9000, 0}, 0, 0, 1},
+    };
+    presenter->refresh();
+    presenter->click_cell(2, 0, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        contract->set_view_rect(c.rect);
+        contract->set_margins(c.header, c.footer, -1, -1);
+        EXPECT_GE(presenter->refresh(), 0);
+        const L l(presenter->sheet()->get_layout());
+        EXPECT_EQ(l[L::client_x], std::max(0, c.rect[2] - c.rect[0]));
+        EXPECT_EQ(l[L::client_y], std::max(0, c.rect[3] - c.rect[1]));
+        EXPECT_EQ(l[L::header_size], c.header);
+        EXPECT_EQ(l[L::footer_by_percent], 1) << "the footer counts in parts of the client height";
+        EXPECT_EQ(l[L::footer_percent], c.footer);
+        EXPECT_EQ(l[L::footer_size], c.footer * l[L::client_y] / 10000);
+        EXPECT_EQ(l[L::fixed_row_height], 600);
+        EXPECT_EQ(l[L::layout_words_0], 7);
+        EXPECT_EQ(l[L::layout_words_1], 9);
+        EXPECT_EQ(l[L::drawing_mask], 4095 & ~0x2) << "hidden grid lines turn their switch off";
+        EXPECT_EQ(presenter->window()->get_row(0)->height, 600);
+        EXPECT_EQ(presenter->row_count(), c.rows);
+        EXPECT_EQ(l[L::active_column], 2) << "the cursor keeps its column";
+    }
+}
+
+// The first entry the refresh shows is the one the walk of the presentation's iteration mode stands on.
+TEST_F(Presenter_contract, TheIterationModeChoosesTheFirstEntry) {
+    presenter->set_layout(9000, 8 * 450);
+    // The contract's record: what the resolver built for it and the presenter walks by.
+    auto& instructions = const_cast<Iteration_instructions&>(*resolver->get_iterator_instructions());
+    ASSERT_EQ(presenter->iteration_mode(), 1);
+    struct Case {
+        const char* name;
+        std::uint16_t mode;
+        bool pending_mark; // on the first entry
+        const char* selected;
+        bool rows_kept; // the window is not refilled
+    };
+    const Case cases[] = {
+        {"mode 1: the first entry", 1, false, "C00", false},
+        {"mode 1 passes over an entry marked pending", 1, true, "C01", false},
+        {"mode 15: any entry that is no group", 15, true, "C00", false},
+        {"a mode that takes no entry: nothing is selected", 7, false, "-", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tIndex_entry first(false);
+        ASSERT_GE(presenter->active_set()->attach_position_at_row(0, first), 0);
+        auto* e = first.get<Tree_data_item>();
+        e->flags = static_cast<std::uint16_t>(
+            e->flags & ~(Tree_data_item::flag_pending_mark | Tree_data_item::flag_pending_consumed));
+        if (c.pending_mark)
+            e->flags |= Tree_data_item::flag_pending_mark;
+        instructions.word = c.mode;
+        presenter->refresh();
+        EXPECT_EQ(selected_code(), c.selected);
+        EXPECT_EQ(presenter->row_count(), 8);
+        if (c.rows_kept) {
+            EXPECT_EQ(presenter->active_row(), -1);
+        }
+    }
+    instructions.word = 1;
+}
+
+// The tree path keeps the active row too; clearing the rows leaves the sheet without one.
+TEST_F(Presenter_contract, ThePathBringsBackTheActiveRowAndClearingTheRowsLeavesNone) {
+    using L = Spreadsheet_layout;
+    contract->request_refresh(request_refresh_tree_path);
+    presenter->set_layout(9000, 8 * 450);
+    presenter->refresh();
+    presenter->scroll_rows(0, 5 * 450);
+    presenter->click_cell(0, 3, false);
+    ASSERT_EQ(selected_code(), "C08");
+    presenter->unload_keeping_path();
+    ASSERT_NE(resolver->get_saved_tree_path(), nullptr);
+    EXPECT_EQ(resolver->get_saved_tree_path()->remembered[1], 3);
+    presenter->refresh();
+    EXPECT_EQ(top_code(presenter), "C05");
+    EXPECT_EQ(selected_code(), "C08");
+    EXPECT_EQ(presenter->active_row(), 3);
+
+    presenter->clear_rows();
+    const L l(presenter->sheet()->get_layout());
+    EXPECT_EQ(presenter->row_count(), 0);
+    EXPECT_EQ(selected_code(), "-");
+    EXPECT_EQ(l[L::active_row], L::active_row_outside);
+    EXPECT_EQ(l[L::scroll_origin], 0);
+    EXPECT_EQ(l[L::content_length], 0);
+}
+
+// Parents are the nearest entries of a lower level; where empty groups are hidden, a group without a
+// value of its own ends the walk and names no parent.
+TEST_F(Presenter_contract, TheParentOfAnEntryIsTheNearestOfALowerLevel) {
+    presenter->set_layout(9000, 8 * 450);
+    presenter->refresh();
+    auto entry = [&](int row) {
+        tIndex_entry at(false);
+        EXPECT_GE(presenter->active_set()->attach_position_at_row(row, at), 0);
+        return at;
+    };
+    // C02 heads C03..C05 one level down; C04 heads C05 again.
+    auto set_level = [&](int row, std::uint16_t level) { entry(row).get<Tree_data_item>()->level = level; };
+    set_level(3, 2);
+    set_level(4, 2);
+    set_level(5, 3);
+    auto& instructions = const_cast<Iteration_instructions&>(*resolver->get_iterator_instructions());
+    struct Case {
+        const char* name;
+        int from;
+        bool hide_empty_groups, group_without_value;
+        int parent; // -1: none
+    };
+    const Case cases[] = {
+        {"the next lower level", 5, false, false, 4},
+        {"over entries of the same level", 4, false, false, 2},
+        {"a top-level entry has none", 2, false, false, -1},
+        {"a group without a value is a parent", 3, false, true, 2},
+        {"hidden empty groups name no parent", 3, true, true, -1},
+        {"a group with a value of its own still does", 3, true, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* parent = entry(2).get<Tree_data_item>();
+        parent->row_kind =
+            c.group_without_value ? Tree_data_item::row_kind_group : Tree_data_item::row_kind_item;
+        parent->flags = static_cast<std::uint16_t>(parent->flags & ~Tree_data_item::flag_group_own_value);
+        instructions.options = c.hide_empty_groups ? Iteration_instructions::option_hide_empty_groups : 0u;
+        tIndex_entry out(false);
+        const bool found = presenter->parent_level_entry(entry(c.from), out);
+        EXPECT_EQ(found, c.parent >= 0);
+        if (c.parent >= 0) {
+            EXPECT_EQ(out.entry(), entry(c.parent).entry());
+        } else {
+            EXPECT_EQ(out.entry(), nullptr);
+        }
+    }
+    entry(2).get<Tree_data_item>()->row_kind = Tree_data_item::row_kind_item;
+    instructions.options = 0;
+    for (int row : {3, 4, 5})
+        set_level(row, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A jump to a position the view already shows moves nothing; one beyond its bottom or before its top
+// refills the window there. An emptied window keeps the entry after it and the total in its scroll words.
+TEST_F(Presenter_contract, AJumpMovesOnlyToAPositionTheViewDoesNotShow) {
+    using L = Spreadsheet_layout;
+    presenter->set_layout(9000, 4 * 450);
+    presenter->refresh();
+    presenter->scroll_rows(0, 8 * 450);
+    ASSERT_EQ(top_code(presenter), "C08");
+    struct Case {
+        const char* name;
+        std::int32_t position; // ten-thousandths of the 20 entries
+        const char* top;
+    };
+    const Case cases[] = {
+        {"the view's top", 4000, "C08"},
+        {"inside the view", 5000, "C08"},
+        {"beyond its bottom", 7500, "C15"},
+        {"before its top", 2500, "C05"},
+        {"forward: the first entry at or past the position", 7400, "C15"},
+        {"backward: the last entry at or before it", 2900, "C05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        presenter->scroll_rows(1, c.position);
+        EXPECT_EQ(top_code(presenter), c.top);
+        if (std::string(c.top) != "C08")
+            presenter->scroll_rows(1, 4000);
+    }
+    const L before(presenter->sheet()->get_layout());
+    ASSERT_EQ(before[L::scroll_total], 20);
+    presenter->clear_rows();
+    const L after(presenter->sheet()->get_layout());
+    EXPECT_EQ(after[L::scroll_first_row], 0);
+    EXPECT_EQ(after[L::scroll_last_row], 0);
+    EXPECT_EQ(after[L::scroll_last_row_2], before[L::scroll_last_row_2]);
+    EXPECT_EQ(after[L::scroll_total], 20);
+}
+
+// Bringing the selection into view: nothing without one; a selected entry outside the window becomes
+// its top row when it lies before, its bottom row when after.
+TEST_F(Presenter_contract, TheActiveRowIsBroughtIntoViewFromEitherSide) {
+    presenter->set_layout(9000, 4 * 450);
+    presenter->refresh();
+    presenter->sheet()->clear_selected_index_entry();
+    presenter->scroll_rows(0, 6 * 450);
+    EXPECT_FALSE(presenter->ensure_active_row_visible());
+    EXPECT_EQ(top_code(presenter), "C06") << "nothing moves";
+    struct Case {
+        const char* name;
+        int selected;
+        const char* top;
+        std::int32_t active;
+    };
+    const Case cases[] = {
+        {"before the window: its top row", 2, "C02", 0},
+        {"after the window: its bottom row", 15, "C12", 3},
+        {"in the window: where it is", 13, "C12", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tIndex_entry at(false);
+        ASSERT_GE(presenter->active_set()->attach_position_at_row(c.selected, at), 0);
+        presenter->sheet()->set_selected_index_entry(at);
+        EXPECT_TRUE(presenter->ensure_active_row_visible());
+        EXPECT_EQ(top_code(presenter), c.top);
+        EXPECT_EQ(presenter->active_row(), c.active);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The scrolled columns move by a length: the layout keeps their offset and hidden length, and a refresh
+// that asks for it lays the sheet out with the columns where they stood.
+TEST_F(Presenter_contract, TheColumnsMoveByALengthAndALayoutMayKeepThem) {
+    using L = Spreadsheet_layout;
+    presenter->set_layout(9000, 4 * 450);
+    presenter->refresh();
+    EXPECT_EQ(presenter->scroll_columns(0, 700, 0), 0);
+    EXPECT_EQ(presenter->scroll_columns(0, 0, 0), 0) << "no length, no move";
+    L l(presenter->sheet()->get_layout());
+    EXPECT_EQ(l[L::column_offset], -700);
+    EXPECT_EQ(l[L::hidden_column_length], 700);
+    for (const auto& [flags, offset] : {std::pair<std::uint32_t, int>{P::layout_keep_column_offset, -700},
+                                        std::pair<std::uint32_t, int>{0u, 0}}) {
+        SCOPED_TRACE(flags);
+        presenter->refresh(flags);
+        l = L(presenter->sheet()->get_layout());
+        EXPECT_EQ(l[L::column_offset], offset);
+        EXPECT_EQ(l[L::hidden_column_length], -offset);
+    }
 }
 
 } // namespace
