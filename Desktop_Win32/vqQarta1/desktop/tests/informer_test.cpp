@@ -329,8 +329,7 @@ TEST(User_informer, RequestsTheAssistanceCannotServeAreRefusedByName) {
     screen.set_assistance_check([&] { return ready; });
     vq_string title("Titolo"), body("Testo"), expression("1");
     const std::pair<const char*, std::function<void()>> cases[] = {
-        {"StartProgress FAILED",
-         [&] { screen.StartProgress(title, body, 0, 10, 0, 0xD77800, 0, 0); }},
+        {"StartProgress FAILED", [&] { screen.StartProgress(title, body, 0, 10, 0, 0xD77800, 0, 0); }},
         {"show_tray_notifications FAILED", [&] { screen.show_tray_notifications(5); }},
         {"hide_tray_notifications FAILED", [&] { screen.hide_tray_notifications(); }},
         {"add_tray_notification FAILED",
