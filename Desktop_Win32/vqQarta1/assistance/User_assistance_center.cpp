@@ -23,6 +23,7 @@ namespace User_assistance {
 
 namespace {
 std::atomic<User_assistance_center*> the_center{nullptr};
+std::atomic<bool> the_assistance_enabled{true};
 std::atomic<Assistance_host*> the_host{nullptr};
 std::atomic<bool> fail_next_start{false};
 
@@ -101,10 +102,15 @@ User_assistance_center::User_assistance_center() : m_reader(assistance_messages(
 }
 
 User_assistance_center::~User_assistance_center() {
+    the_assistance_enabled.store(false);
     stop_threads();
     m_reader.detach();
     User_assistance_center* self = this;
     the_center.compare_exchange_strong(self, nullptr);
+}
+
+bool User_assistance_center::assistance_enabled() noexcept {
+    return the_assistance_enabled.load();
 }
 
 User_assistance_center* User_assistance_center::instance() noexcept {

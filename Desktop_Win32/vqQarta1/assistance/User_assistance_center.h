@@ -72,6 +72,9 @@ public:
     // The process-wide centre; null once it was destroyed.
     static User_assistance_center* instance() noexcept;
     static bool exists() noexcept { return instance() != nullptr; }
+    // Set from the start of the run, cleared for good when a centre is destroyed: from then on no
+    // assistance thread is offered.
+    static bool assistance_enabled() noexcept;
 
     void set_main_window(HWND hwnd) noexcept { m_hMainWnd.store(hwnd); }
     HWND main_window() const noexcept { return m_hMainWnd.load(); }

@@ -9,6 +9,7 @@
 #include "win32/win32_kernel.h"
 
 #include <algorithm>
+#include <exception>
 
 User_informer_win32::User_informer_win32(bool screen)
     : m_bScreen(screen), m_nUiThread(::GetCurrentThreadId()) {}
@@ -107,7 +108,7 @@ long User_informer_win32::show_message_box_in_user_thread(const char* text, long
 
 void User_informer_win32::StartProgress(const vq_string& title, const vq_string& text, int min, int max,
                                         long delay_ms, long bar_colour, long x, long y) {
-    if (!m_bProgressActive.load())
+    if (!m_bProgressActive.load() || !assistance_ready("StartProgress FAILED"))
         return;
     if (!m_bScreen) {
         Stderr_informer::StartProgress(title, text, min, max, delay_ms, bar_colour, x, y);
@@ -149,6 +150,19 @@ void User_informer_win32::keep_progress_shown() {
         m_progress.keep_shown();
 }
 
+void User_informer_win32::show_system_notifications(int kinds, int mask, unsigned char level, short word) {
+    // The output is a window of the user-interface thread, like the others the program opens there.
+    if (m_bWindowsGone.load() || !m_notifications || !is_main_thread()) {
+        Stderr_informer::show_system_notifications(kinds, mask, level, word);
+        return;
+    }
+    try {
+        m_notifications(kinds, mask, level, word);
+    } catch (const std::exception&) {
+        // A failure on the way ends the showing.
+    }
+}
+
 void User_informer_win32::SetStatusLineText(long string_id) {
     if (!m_bScreen || !is_main_thread()) {
         Stderr_informer::SetStatusLineText(string_id);
@@ -182,6 +196,13 @@ Tray_message_frame::Request tray_request(long code, std::string title = {}, std:
 }
 } // namespace
 
+bool User_informer_win32::assistance_ready(const char* failure) {
+    if (!m_assistanceReady || m_assistanceReady())
+        return true;
+    MessageBoxA(failure, MB_OK);
+    return false;
+}
+
 long User_informer_win32::tray(Tray_message_frame::Request r) {
     if (!m_bScreen || m_bWindowsGone.load())
         return 0;
@@ -189,15 +210,21 @@ long User_informer_win32::tray(Tray_message_frame::Request r) {
 }
 
 void User_informer_win32::show_tray_notifications(long seconds) {
+    if (!assistance_ready("show_tray_notifications FAILED"))
+        return;
     tray(tray_request(Tray_message_frame::show, {}, {}, {}, 0, seconds));
 }
 
 void User_informer_win32::hide_tray_notifications() {
+    if (!assistance_ready("hide_tray_notifications FAILED"))
+        return;
     tray(tray_request(Tray_message_frame::hide));
 }
 
 long User_informer_win32::add_tray_notification(vq_string& title, vq_string& body, vq_string& expression,
                                                 long number, long seconds, long hue) {
+    if (!assistance_ready("add_tray_notification FAILED"))
+        return 0;
     if (!m_bScreen)
         return Stderr_informer::add_tray_notification(title, body, expression, number, seconds, hue);
     return tray(tray_request(Tray_message_frame::add, title.str(), body.str(), expression.str(), number,
@@ -207,6 +234,8 @@ long User_informer_win32::add_tray_notification(vq_string& title, vq_string& bod
 void User_informer_win32::set_temporary_tray_notification(vq_string& title, vq_string& body,
                                                           vq_string& expression, long number, long seconds,
                                                           long hue) {
+    if (!assistance_ready("set_temporary_tray_notification FAILED"))
+        return;
     if (!m_bScreen) {
         Stderr_informer::set_temporary_tray_notification(title, body, expression, number, seconds, hue);
         return;
@@ -216,18 +245,26 @@ void User_informer_win32::set_temporary_tray_notification(vq_string& title, vq_s
 }
 
 void User_informer_win32::set_tray_close_action_expr(vq_string& expression) {
+    if (!assistance_ready("set_tray_close_action_expr FAILED"))
+        return;
     tray(tray_request(Tray_message_frame::set_close_expression, expression.str()));
 }
 
 void User_informer_win32::set_tray_menu_action_expr(vq_string& expression) {
+    if (!assistance_ready("set_tray_menu_action_expr FAILED"))
+        return;
     tray(tray_request(Tray_message_frame::set_menu_expression, expression.str()));
 }
 
 void User_informer_win32::remove_all_tray_notifications() {
+    if (!assistance_ready("remove_all_tray_messages FAILED"))
+        return;
     tray(tray_request(Tray_message_frame::remove_all));
 }
 
 void User_informer_win32::remove_tray_notification(long id) {
+    if (!assistance_ready("remove_tray_notification FAILED"))
+        return;
     tray(tray_request(Tray_message_frame::remove, {}, {}, {}, id));
 }
 

@@ -78,6 +78,17 @@ public:
     void remove_all_tray_notifications() override;
     void remove_tray_notification(long id) override;
 
+    // The collected notifications go to the project's output window, which the application hands over
+    // (the informer knows no project), on the user-interface thread; without one, or from another
+    // thread, they go to standard error.
+    // Asked before a progress starts and before each tray request: false when the user assistance can
+    // offer no thread for them, and the request is then refused with a box naming it.
+    void set_assistance_check(std::function<bool()> check) { m_assistanceReady = std::move(check); }
+
+    using Notifications_view = std::function<void(int kinds, int mask, unsigned char level, short word)>;
+    void set_notifications_view(Notifications_view view) { m_notifications = std::move(view); }
+    void show_system_notifications(int kinds, int mask, unsigned char level, short word) override;
+
     void SetStatusLineText(long string_id) override;
     void SetStatusLineText(const vq_string& text) override;
 
@@ -91,6 +102,7 @@ private:
     bool is_main_thread() const;
     long box(const char* text, long type);
     long tray(Tray_message_frame::Request r);
+    bool assistance_ready(const char* failure);
 
     const bool m_bScreen;
     const DWORD m_nUiThread;
@@ -103,6 +115,8 @@ private:
     Progress_bar_frame m_progress;
     Tray_message_frame m_tray;
     Tip_list m_tips;
+    Notifications_view m_notifications;
+    std::function<bool()> m_assistanceReady;
 };
 
 // A piece of work of unknown length, told through the informer: the frame's bar runs by itself and

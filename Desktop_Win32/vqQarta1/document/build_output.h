@@ -76,6 +76,10 @@ bool is_debug_info_current();
 // Shows `text` in the build output window under `title` (one window, brought back when it is open).
 // With an empty text and `skip_empty` nothing is shown. Answers the window, null when none is shown.
 CWnd* ShowBuildOutput(const std::string& title, const std::string& text, bool skip_empty = false);
+// The collected notifications of `kinds` for the user: into the project's settings.InvScanOutput, where
+// scripts and the output's page read them, and into the build output window. False, showing nothing,
+// when the project has no script settings.
+bool ShowSystemNotifications(CRureVevDoc& doc, int kinds);
 // The window ShowBuildOutput shows, null while it is not open.
 CWnd* build_output_window();
 void close_build_output_window();

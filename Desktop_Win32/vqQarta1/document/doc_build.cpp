@@ -28,6 +28,18 @@ std::string ShowLinkErrors() {
     return text;
 }
 
+bool ShowSystemNotifications(CRureVevDoc& doc, int kinds) {
+    Qvm_interpreter* vm = doc.GetBasicInterpreter();
+    auto* settings =
+        vm != nullptr ? dynamic_cast<kernel::script::Name_table*>(vm->GetSettingsRef()) : nullptr;
+    if (settings == nullptr)
+        return false;
+    const std::string text = system_notifications_text(kinds);
+    settings->set_value(build_output_setting, kernel::script::Value::from_text(text));
+    ShowBuildOutput(build_output_title, text);
+    return true;
+}
+
 } // namespace vqdoc
 
 namespace {

@@ -1,8 +1,10 @@
 #include "shell/message_boxes.h"
 
+#include "assistance/User_assistance_center.h"
 #include "desktop/CSystemTrayNotifier.h"
 #include "desktop/User_informer_win32.h"
 #include "document/CRureVevDoc.h"
+#include "document/build_output.h"
 #include "shell/CMainFrame.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
@@ -83,6 +85,21 @@ void install_screen_informer() {
                           },
                           [](int id) { Tooltip_list::instance().close(id); },
                           [] { Tooltip_list::instance().hide_all(); }});
+    // Progress and tray requests need the user assistance: refused once its centre has gone, or when
+    // it cannot start its threads.
+    screen->set_assistance_check([] {
+        using User_assistance::User_assistance_center;
+        if (!User_assistance_center::assistance_enabled())
+            return false;
+        User_assistance_center* centre = User_assistance_center::instance();
+        return centre == nullptr || (centre->ensure_assistant_thread() && centre->ensure_animator_thread());
+    });
+    // The error indicator's notifications show in the active project's output window.
+    screen->set_notifications_view([](int kinds, int, unsigned char, short) {
+        auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+        if (CRureVevDoc* doc = frame != nullptr ? frame->GetProjectDocument() : nullptr)
+            vqdoc::ShowSystemNotifications(*doc, kinds);
+    });
     screen->attach_windows();
     set_informer(screen);
 

@@ -320,3 +320,41 @@ TEST(User_informer, AWorkersQuestionShowsOnTheThreadTheBoxIsAttachedTo) {
 }
 
 } // namespace
+
+// Without the user assistance every progress start and tray request is refused with a box naming it,
+// and nothing reaches the frames; once the assistance can serve them they go through again.
+TEST(User_informer, RequestsTheAssistanceCannotServeAreRefusedByName) {
+    User_informer_win32 screen(true);
+    bool ready = false;
+    screen.set_assistance_check([&] { return ready; });
+    vq_string title("Titolo"), body("Testo"), expression("1");
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"StartProgress FAILED", [&] { screen.StartProgress(title, body, 0, 10, 0, 0xD77800, 0, 0); }},
+        {"show_tray_notifications FAILED", [&] { screen.show_tray_notifications(5); }},
+        {"hide_tray_notifications FAILED", [&] { screen.hide_tray_notifications(); }},
+        {"add_tray_notification FAILED",
+         [&] { EXPECT_EQ(screen.add_tray_notification(title, body, expression, 1, 5, 0), 0); }},
+        {"set_temporary_tray_notification FAILED",
+         [&] { screen.set_temporary_tray_notification(title, body, expression, 1, 5, 0); }},
+        {"set_tray_close_action_expr FAILED", [&] { screen.set_tray_close_action_expr(expression); }},
+        {"set_tray_menu_action_expr FAILED", [&] { screen.set_tray_menu_action_expr(expression); }},
+        {"remove_all_tray_messages FAILED", [&] { screen.remove_all_tray_notifications(); }},
+        {"remove_tray_notification FAILED", [&] { screen.remove_tray_notification(1); }},
+    };
+    for (const auto& [failure, request] : cases) {
+        auto asked = std::async(std::launch::async, request);
+        answer(screen.message_box(), failure, IDOK);
+        ASSERT_EQ(asked.wait_for(std::chrono::seconds(5)), std::future_status::ready) << failure;
+    }
+    // A stop of a refused start has nothing to stop.
+    screen.StopProgress();
+    EXPECT_EQ(screen.progress_frame().window(), nullptr);
+    EXPECT_EQ(screen.tray_frame().window(), nullptr);
+
+    ready = true;
+    std::thread([&] {
+        screen.StartProgress(title, body, 0, 10, 0, 0xD77800, 0, 0);
+        screen.StopProgress();
+    }).join();
+    EXPECT_TRUE(eventually([&] { return screen.progress_frame().window() != nullptr; }));
+}

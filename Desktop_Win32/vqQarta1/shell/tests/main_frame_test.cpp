@@ -11,6 +11,7 @@
 #include "desktop/Desktops.h"
 #include "document/CRureVevDoc.h"
 #include "document/Document_host.h"
+#include "document/build_output.h"
 #include "document/database_commands.h"
 #include "document/uiFocus_activator.h"
 #include "forms/CDynPropertyPage.h"
@@ -842,6 +843,49 @@ TEST_F(Main_frame, ErrorIndicatorShowsTheCollectedMessages) {
     EXPECT_EQ(recorder.calls[0].mask, 1 << 27);
     EXPECT_EQ(recorder.calls[0].level, 1);
     EXPECT_EQ(recorder.calls[0].word, 0);
+}
+
+// The program's own informer: the indicator opens the build output with every collected message, and
+// the project's scripts read the same text as settings.InvScanOutput.
+TEST_F(Main_frame, TheErrorIndicatorOpensTheProjectsOutputWithTheCollectedMessages) {
+    CRureVevDoc* doc = open_project("/srv/Progetti/Cantiere.qvp");
+    ASSERT_NE(doc, nullptr);
+    // The project's types leave the engine with the test, whatever it finds.
+    struct Unload {
+        ~Unload() {
+            qarta_archive::instance().close_document(nullptr);
+            qarta_archive::instance().close_repositories();
+            qEngine_resources::instance().unload(0, true);
+        }
+    } unload;
+    ASSERT_TRUE(doc->OnNewDocument());
+    ASSERT_NE(doc->GetBasicInterpreter(), nullptr);
+    m_frame->SetActiveDocument(doc, true);
+    vqdoc::clear_system_notifications();
+    vqdoc::add_system_notification(User_informer_entry::error, "Activity::Check - Duration below zero");
+    vqdoc::add_system_notification(User_informer_entry::message, "Build started");
+    User_informer* const kept = informer;
+    shell::install_screen_informer();
+    informer->raise_error_indicator();
+    command(ID_ERROR_INDICATOR);
+    const long indicator = informer->error_indicator();
+    set_informer(kept);
+    EXPECT_EQ(indicator, 0);
+    CWnd* output = vqdoc::build_output_window();
+    ASSERT_NE(output, nullptr);
+    CString title;
+    output->GetWindowText(title);
+    EXPECT_STREQ(static_cast<const char*>(title), "Build (vm) output...");
+    CString shown;
+    output->GetDlgItemText(1013, shown);
+    EXPECT_STREQ(static_cast<const char*>(shown),
+                 "Activity::Check - Duration below zero\r\nBuild started\r\n");
+    kernel::script::Value kept_text;
+    ASSERT_TRUE(doc->GetBasicInterpreter()->Evaluate(kept_text, "settings.InvScanOutput", VM_EVALUATE, 1));
+    EXPECT_EQ(kept_text.raw_text(), "Activity::Check - Duration below zero\nBuild started\n");
+    vqdoc::close_build_output_window();
+    vqdoc::clear_system_notifications();
+    m_frame->SetActiveDocument(nullptr, false);
 }
 
 TEST_F(Main_frame, TheHelpMenusOnlineSupportReportsAMissingProgram) {
