@@ -9,6 +9,7 @@ enum : int {
     process_point_wait_event = 12,
     process_point_spin_lock = 13,
     process_point_item_lock = 14,
+    process_point_modal_dialog = 37, // a script waits on a modal dialog or property sheet
 };
 
 // A scoped section: the thread's current point becomes the row entry of the requested point, and the

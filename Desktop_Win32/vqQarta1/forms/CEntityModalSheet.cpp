@@ -20,6 +20,9 @@
 #include "win32/win32_menus.h"
 #include "win32/win32_user.h"
 
+#include "qvm_os/process_point.h"
+#include "vqcore/vq_exception.h"
+
 #include <algorithm>
 
 using CEntitySheetTabCtrl = CEntityModalSheet::CEntitySheetTabCtrl;
@@ -345,12 +348,21 @@ kernel::script::Value popup_item(kernel::script::Script_machine&, kernel::script
     const auto number = [&](std::size_t i, long otherwise) {
         return args.size() > i ? kernel::script::to_long(args[i]) : otherwise;
     };
-    CFitServer server;
-    server.SetServerItem(item);
-    const int result = show_entity_modal_sheet(
-        &server, text(1), text(2), text(3), number(4, 0) != 0, static_cast<int>(number(5, 0)),
-        static_cast<int>(number(6, -1)), number(7, 0) != 0, static_cast<unsigned>(number(8, 0)));
-    return Value::from_long(result);
+    // The profiler sees the thread waiting on the sheet for as long as it is open.
+    const Process_point waiting(process_point_modal_dialog);
+    // A sheet that fails on the way answers as one closed without a choice; a stop of the script
+    // (252) goes on to the script.
+    try {
+        CFitServer server;
+        server.SetServerItem(item);
+        return Value::from_long(show_entity_modal_sheet(
+            &server, text(1), text(2), text(3), number(4, 0) != 0, static_cast<int>(number(5, 0)),
+            static_cast<int>(number(6, -1)), number(7, 0) != 0, static_cast<unsigned>(number(8, 0))));
+    } catch (const vq_exception& e) {
+        if (e.code() == 252)
+            throw;
+        return Value::from_long(IDCANCEL);
+    }
 }
 
 } // namespace

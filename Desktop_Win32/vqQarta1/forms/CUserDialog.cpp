@@ -149,25 +149,31 @@ int CUserDialog::RunModal(const std::string& name, const std::string& caption, q
 bool CUserDialog::CreateModeless(const std::string& name, const std::string& caption, qItem* item,
                                  CWnd* owner) {
     // A dialog that is refused or cannot be made goes at once: nobody else would delete it, and left in
-    // the list it would stay there, half made, until its document closed.
-    if (!SetDefinition(name, caption, item)) {
-        delete this;
-        return false;
-    }
-    m_modal = false;
-    if (CUIStorage::instance().GetDialogDef(m_definitionName) == nullptr) {
-        stop_box(load_text(32796, "User dialog template not found !"));
-        delete this;
-        return false;
-    }
-    register_user_dialog_script_members();
-    if (owner == nullptr)
-        owner = AfxGetMainWnd();
-    m_modeless = true;
-    modeless_list().push_back(this);
-    if (!Create(template_id, owner)) {
-        delete this;
-        return false;
+    // the list it would stay there, half made, until its document closed. So does one whose making
+    // failed on the way, before the failure goes on to the caller.
+    try {
+        if (!SetDefinition(name, caption, item)) {
+            delete this;
+            return false;
+        }
+        m_modal = false;
+        if (CUIStorage::instance().GetDialogDef(m_definitionName) == nullptr) {
+            stop_box(load_text(32796, "User dialog template not found !"));
+            delete this;
+            return false;
+        }
+        register_user_dialog_script_members();
+        if (owner == nullptr)
+            owner = AfxGetMainWnd();
+        m_modeless = true;
+        modeless_list().push_back(this);
+        if (!Create(template_id, owner)) {
+            delete this;
+            return false;
+        }
+    } catch (...) {
+        CloseAndDelete();
+        throw;
     }
     return true;
 }

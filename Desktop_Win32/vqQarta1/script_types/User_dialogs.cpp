@@ -16,6 +16,8 @@
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 
+#include "qvm_os/process_point.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -74,6 +76,8 @@ CUserDialog* opened_dialog(std::int32_t number) {
 // DoModalUserDialog(name, caption, item, resizable, maximised, placement, closing code): the dialog's
 // answer, also left in "web_domodal_return". Changes made in the dialog stay unless it is cancelled.
 Value do_modal_user_dialog(Script_machine& machine, Args args) {
+    // The profiler sees the thread waiting on a modal dialog for as long as it runs.
+    const Process_point waiting(process_point_modal_dialog);
     int result = 0;
     if (CRureVevDoc* doc = dialog_document())
         result =
@@ -101,9 +105,14 @@ Value create_modeless_dialog(Script_machine&, Args args) {
     dialog->SetDefaultFocus(dialog_long_argument(args, 5, 1) != 0);
     if (const long placement = dialog_long_argument(args, 6, -1); placement != -1)
         dialog->SetPlacement(static_cast<std::uint32_t>(placement));
-    // A refused dialog deletes itself.
-    if (!dialog->CreateModeless(dialog_text_argument(args, 0), dialog_text_argument(args, 1), context_item(args, 2), nullptr))
+    // A refused dialog deletes itself; a dialog whose making failed on the way is no dialog either.
+    try {
+        if (!dialog->CreateModeless(dialog_text_argument(args, 0), dialog_text_argument(args, 1),
+                                    context_item(args, 2), nullptr))
+            return Value::from_long(0);
+    } catch (const vq_exception&) {
         return Value::from_long(0);
+    }
     const std::int32_t number = opened().next++;
     opened().windows[number] = dialog->GetSafeHwnd();
     return Value::from_long(number);
