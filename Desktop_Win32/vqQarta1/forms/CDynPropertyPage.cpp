@@ -389,10 +389,12 @@ BOOL CDynPropertyPage::OnSetActive() {
         m_builder.Relayout();
         ShowWindow(SW_SHOW);
     }
-    if (built_now)
+    if (built_now) {
         m_builder.NotifyPageFirstShow();
-    else
+    } else {
+        m_sensorsForgotten = false;
         m_builder.NotifyPageShowAgain();
+    }
     // Activation carries out the state updates owed since the page was last shown.
     CFitDlgControl::ActivateAll(this);
     RunSetActiveCode();
@@ -401,6 +403,17 @@ BOOL CDynPropertyPage::OnSetActive() {
 }
 
 BOOL CDynPropertyPage::OnKillActive() {
+    // Controls of a page out of sight take no state updates until it is shown again.
+    CFitDlgControl::DeactivateAll(this);
+    // Their sensors watch nothing meanwhile; showing the page again re-evaluates its controls.
+    if (!m_sensorsForgotten) {
+        run_forget_me_for_every_sensor(m_server.get_sensors_container());
+        std::vector<CFitDlgControl*> controls;
+        GetFitControls(controls);
+        for (CFitDlgControl* control : controls)
+            run_forget_me_for_every_sensor(control->get_sensors_container());
+        m_sensorsForgotten = true;
+    }
     if (GetSafeHwnd() != nullptr) {
         const HWND focus = ::GetFocus();
         if (focus != nullptr && (focus == m_hWnd || ::IsChild(m_hWnd, focus)))
@@ -409,8 +422,6 @@ BOOL CDynPropertyPage::OnKillActive() {
     m_builder.NotifyPageHide(0);
     if (GetSafeHwnd() != nullptr)
         ShowWindow(SW_HIDE);
-    // Controls of a page out of sight take no state updates until it is shown again.
-    CFitDlgControl::DeactivateAll(this);
     m_active = false;
     InsertIntoCache(this);
     return TRUE;

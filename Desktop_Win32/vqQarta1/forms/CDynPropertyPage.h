@@ -160,6 +160,7 @@ private:
     std::string m_itemDetachingCode, m_helpTopicIdExpr, m_popupTopicTextFile;
     long m_pageSignature = 0;
     bool m_built = false;
+    bool m_sensorsForgotten = false;
     bool m_active = false;
     bool m_permanentActive = false;
     int m_scriptPhase = 0;
