@@ -144,7 +144,8 @@ void CDynPropertyPage::ReadPageProperties(const CDialogDef& def) {
     m_helpTopicIdExpr = read_text(vm, "_ppHelpTopicIdExpr");
     m_popupTopicTextFile = read_text(vm, "_ppPopupHelpTextFile");
     const kernel::script::Value signature = vm.GetValue("_ppPageSignature");
-    m_pageSignature = signature.is_invalid() || signature.is_nullish() ? 0 : kernel::script::to_long(signature);
+    m_pageSignature =
+        signature.is_invalid() || signature.is_nullish() ? 0 : kernel::script::to_long(signature);
 }
 
 bool CDynPropertyPage::BuildPage() {

@@ -204,8 +204,9 @@ TEST_F(Pages, ThePagePropertiesOfTheDefinitionReachThePage) {
     broken->SetItem(calendar);
     EXPECT_EQ(broken->GetItem(), calendar);
     const auto& errors = broken->GetBuildErrors();
-    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
-                            [](const std::string& e) { return e.find("item-detaching") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& e) {
+        return e.find("item-detaching") != std::string::npos;
+    }));
 }
 
 // A page whose template names dialog 0 builds nothing.
@@ -319,9 +320,9 @@ TEST_F(Pages, TheCacheKeepsTheMostRecentInactivePagesBuilt) {
     unbuilt->OnSetActive();
     ASSERT_FALSE(unbuilt->IsBuilt());
     unbuilt->OnKillActive();
-    for (int i = 0; i < 25; ++i) {
-        pages[static_cast<std::size_t>(i + 1)]->OnSetActive();
-        pages[static_cast<std::size_t>(i + 1)]->OnKillActive();
+    for (std::size_t i = 1; i <= 25; ++i) {
+        pages[i]->OnSetActive();
+        pages[i]->OnKillActive();
     }
     EXPECT_NE(std::find(cache.begin(), cache.end(), unbuilt.get()), cache.end()) << "an unbuilt page stays";
     EXPECT_EQ(cache.size(), CDynPropertyPage::cache_limit + 1);
