@@ -90,6 +90,8 @@ BOOL CDynPropertyPage::Create(CWnd* parent, const RECT& rect, UINT id) {
 }
 
 void CDynPropertyPage::SetItem(qItem* item) {
+    if (qItem* shown = GetItem(); shown != nullptr && shown != item && m_built)
+        OnItemDetaching();
     qType* type = item != nullptr ? item->get_type() : nullptr;
     if (m_built && type != m_builtForType && !m_permanentActive)
         ResetPage();
@@ -119,8 +121,13 @@ void CDynPropertyPage::ReadPageProperties(const CDialogDef& def) {
     Qvm_interpreter& vm = page_interpreter(m_document, local);
     for (const char* name :
          {"_ppPageInitCode", "_ppPageSetActive", "_ppPageKillActive", "_ppPageItemDetaching",
-          "_ppIsPageDisabledExpr", "_ppHelpTopicIdExpr", "_ppPageSignature"})
+          "_ppIsPageDisabledExpr", "_ppHelpTopicIdExpr", "_ppPopupHelpTextFile", "_ppPageSignature"})
         vm.SetValue(kernel::script::Value::null(), name);
+    // The repository's own reset of the page properties runs first, where it defines one.
+    {
+        kernel::script::Value ignored;
+        (void)vm.Evaluate(ignored, "_ppReset", VM_EXECUTE);
+    }
     if (!def.page_code.empty()) {
         kernel::script::Value result;
         if (!vm.Evaluate(result, def.page_code, VM_EXECUTE)) {
@@ -133,6 +140,12 @@ void CDynPropertyPage::ReadPageProperties(const CDialogDef& def) {
     m_setActiveCode = read_text(vm, "_ppPageSetActive");
     m_killActiveCode = read_text(vm, "_ppPageKillActive");
     m_disabledExpression = read_text(vm, "_ppIsPageDisabledExpr");
+    m_itemDetachingCode = read_text(vm, "_ppPageItemDetaching");
+    m_helpTopicIdExpr = read_text(vm, "_ppHelpTopicIdExpr");
+    m_popupTopicTextFile = read_text(vm, "_ppPopupHelpTextFile");
+    const kernel::script::Value signature = vm.GetValue("_ppPageSignature");
+    m_pageSignature =
+        signature.is_invalid() || signature.is_nullish() ? 0 : kernel::script::to_long(signature);
 }
 
 bool CDynPropertyPage::BuildPage() {
@@ -161,10 +174,14 @@ bool CDynPropertyPage::BuildPage() {
         m_builtForType = type;
         return true;
     }
-    const CDialogDef* def = CUIStorage::instance().GetDialogDef(m_dialogId);
+    // Dialog id 0 names no definition: the page stays empty.
+    const CDialogDef* def = m_dialogId != 0 ? CUIStorage::instance().GetDialogDef(m_dialogId) : nullptr;
     if (def == nullptr)
         return false;
     m_builder.Build(*def);
+    m_initCode.clear();
+    m_setActiveCode.clear();
+    m_killActiveCode.clear();
     ReadPageProperties(*def);
     m_built = true;
     m_builtForType = type;
@@ -373,10 +390,12 @@ BOOL CDynPropertyPage::OnSetActive() {
         m_builder.Relayout();
         ShowWindow(SW_SHOW);
     }
-    if (built_now)
+    if (built_now) {
         m_builder.NotifyPageFirstShow();
-    else
+    } else {
+        m_sensorsForgotten = false;
         m_builder.NotifyPageShowAgain();
+    }
     // Activation carries out the state updates owed since the page was last shown.
     CFitDlgControl::ActivateAll(this);
     RunSetActiveCode();
@@ -385,6 +404,17 @@ BOOL CDynPropertyPage::OnSetActive() {
 }
 
 BOOL CDynPropertyPage::OnKillActive() {
+    // Controls of a page out of sight take no state updates until it is shown again.
+    CFitDlgControl::DeactivateAll(this);
+    // Their sensors watch nothing meanwhile; showing the page again re-evaluates its controls.
+    if (!m_sensorsForgotten) {
+        run_forget_me_for_every_sensor(m_server.get_sensors_container());
+        std::vector<CFitDlgControl*> controls;
+        GetFitControls(controls);
+        for (CFitDlgControl* control : controls)
+            run_forget_me_for_every_sensor(control->get_sensors_container());
+        m_sensorsForgotten = true;
+    }
     if (GetSafeHwnd() != nullptr) {
         const HWND focus = ::GetFocus();
         if (focus != nullptr && (focus == m_hWnd || ::IsChild(m_hWnd, focus)))
@@ -393,8 +423,6 @@ BOOL CDynPropertyPage::OnKillActive() {
     m_builder.NotifyPageHide(0);
     if (GetSafeHwnd() != nullptr)
         ShowWindow(SW_HIDE);
-    // Controls of a page out of sight take no state updates until it is shown again.
-    CFitDlgControl::DeactivateAll(this);
     m_active = false;
     InsertIntoCache(this);
     return TRUE;
@@ -419,6 +447,26 @@ bool CDynPropertyPage::IsDisabled() {
     const bool ok = vm.Evaluate(result, m_disabledExpression, VM_EVALUATE);
     vm.SetSelfRef(previous);
     return ok && kernel::script::to_long(result) != 0;
+}
+
+long CDynPropertyPage::getHelpTopicId() {
+    if (m_helpTopicIdExpr.empty())
+        return 0;
+    std::unique_ptr<Qvm_interpreter> local;
+    Qvm_interpreter& vm = page_interpreter(m_document, local);
+    const kernel::script::Value previous = vm.GetSelfRef();
+    qItem* item = GetItem();
+    vm.SetSelfRef(item != nullptr ? kernel::script::Value::from_object(kernel::binding::item_object(item))
+                                  : kernel::script::Value());
+    kernel::script::Value result;
+    const bool ok = vm.Evaluate(result, m_helpTopicIdExpr, VM_EVALUATE);
+    vm.SetSelfRef(previous);
+    return ok ? kernel::script::to_long(result) : 0;
+}
+
+void CDynPropertyPage::OnItemDetaching() {
+    RunKillActiveCode();
+    RunPageCode(m_itemDetachingCode, "item-detaching code");
 }
 
 CFitDlgControl* CDynPropertyPage::GetControl(const std::string& name) const {
@@ -497,12 +545,16 @@ void CDynPropertyPage::InsertIntoCache(CDynPropertyPage* page) {
     if (std::find(cache.begin(), cache.end(), page) != cache.end())
         return;
     cache.insert(cache.begin(), page);
-    // Pages past the limit give up their controls; unbuilt ones hold nothing and leave the cache too, so
-    // it never grows past its limit.
-    while (cache.size() > cache_limit) {
-        CDynPropertyPage* old = cache.back();
-        cache.pop_back();
+    // Built pages past the limit give up their controls and leave; an unbuilt one holds nothing to give
+    // up and keeps its place (its destructor takes it out).
+    for (std::size_t i = cache_limit; i < cache.size();) {
+        CDynPropertyPage* old = cache[i];
+        if (!old->IsBuilt()) {
+            ++i;
+            continue;
+        }
         old->ResetPage();
+        cache.erase(cache.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }
 

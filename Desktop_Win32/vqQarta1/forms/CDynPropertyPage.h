@@ -88,6 +88,13 @@ public:
     }
     // The disabled expression's answer; false without one.
     bool IsDisabled();
+    // The help topic the definition's topic expression gives for the shown item; 0 without one.
+    long getHelpTopicId();
+    const std::string& GetPopupTopicTextFile() const noexcept { return m_popupTopicTextFile; }
+    long GetPageSignature() const noexcept { return m_pageSignature; }
+    // The shown item is about to leave the page: the kill-active code runs (unless it ran last), then the
+    // definition's item-detaching code; an error of the latter is recorded, never thrown on.
+    void OnItemDetaching();
 
     // The page as the host of its controls.
     void GetFitControls(std::vector<CFitDlgControl*>& controls) override;
@@ -150,7 +157,10 @@ private:
     CDialogDef m_generatedDialog; // what a generated page was built from
     qType* m_builtForType = nullptr;
     std::string m_initCode, m_setActiveCode, m_killActiveCode, m_disabledExpression;
+    std::string m_itemDetachingCode, m_helpTopicIdExpr, m_popupTopicTextFile;
+    long m_pageSignature = 0;
     bool m_built = false;
+    bool m_sensorsForgotten = false;
     bool m_active = false;
     bool m_permanentActive = false;
     int m_scriptPhase = 0;

@@ -28,6 +28,7 @@
 #include "forms/CButtonCmbDlg.h"
 #include "forms/CCloseQueue.h"
 #include "forms/CDateCmbDlg.h"
+#include "forms/CDynPropertyPage.h"
 #include "forms/CGridToolForGridItem.h"
 #include "forms/CPaletteCmbDlg.h"
 #include "forms/CProcessMonitor.h"
@@ -249,6 +250,14 @@ CRureVevApp::CRureVevApp()
             auto* form = dynamic_cast<CUserDialog*>(dialog);
             answer.decided = true;
             answer.topic = form != nullptr ? static_cast<int>(form->getHelpTopicId()) : 0;
+            return answer;
+        }
+        if (auto* page = dynamic_cast<CDynPropertyPage*>(window)) {
+            // A run-time page's topic comes from its definition's topic expression.
+            answer.decided = true;
+            answer.topic = static_cast<int>(page->getHelpTopicId());
+            if (answer.topic != 0)
+                answer.popup_file = vq_string(page->GetPopupTopicTextFile());
             return answer;
         }
         if (auto* control = dynamic_cast<CFitDlgControl*>(window)) {

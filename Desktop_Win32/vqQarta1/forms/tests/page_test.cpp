@@ -43,6 +43,18 @@ public:
                  "  page \"_ppIsPageDisabledExpr = \\\"1\\\"\"\n"
                  "  control edit 1 at 0 0 100 20 data \"self.Name\" name \"EdtName\"\n"
                  "end\n"
+                 "dialog 904 \"Detached\" type tl_Project\n"
+                 "  page \"_ppPageKillActive = \\\"nKill = nKill + 1\\\"\"\n"
+                 "  page \"_ppPageItemDetaching = \\\"nDetach = nKill * 10 + 1\\\"\"\n"
+                 "  page \"_ppHelpTopicIdExpr = \\\"40 + 2\\\"\"\n"
+                 "  page \"_ppPopupHelpTextFile = \\\"aiuto.txt\\\"\"\n"
+                 "  page \"_ppPageSignature = 7\"\n"
+                 "  control edit 1 at 0 0 100 20 data \"self.Name\" name \"EdtName\"\n"
+                 "end\n"
+                 "dialog 905 \"Broken\" type tl_Project\n"
+                 "  page \"_ppPageItemDetaching = \\\"nosuchthing(\\\"\"\n"
+                 "  control edit 1 at 0 0 100 20 data \"self.Name\" name \"EdtName\"\n"
+                 "end\n"
                  "dialog 901 \"Empty\"\n"
                  "end\n"
                  "dialog 902 \"Icons\" type tl_Project\n"
@@ -54,7 +66,7 @@ public:
         Planning_forms::SetUp();
         make_host_wnd();
         Qvm_interpreter vm;
-        for (const char* n : {"nInit", "nActive", "nKill", "nChoice"})
+        for (const char* n : {"nInit", "nActive", "nKill", "nChoice", "nDetach"})
             vm.SetValue(kernel::script::Value::from_long(0), n);
     }
     long counter(const char* name) {
@@ -168,6 +180,44 @@ TEST_F(Pages, SetActiveAndKillActiveCodesAlternate) {
     EXPECT_EQ(counter("nActive"), 1);
 }
 
+// The definition's page properties: the shown item leaving runs the kill-active code and then the
+// item-detaching code; the help topic expression, popup file and signature reach the page. A broken
+// item-detaching code is recorded and lets the item go all the same.
+TEST_F(Pages, ThePagePropertiesOfTheDefinitionReachThePage) {
+    qItem* calendar = project->get_collection("Calendars")->GetAt(0);
+    auto page = make_page(904);
+    page->SetItem(project);
+    EXPECT_EQ(page->getHelpTopicId(), 0) << "nothing is read before the page is built";
+    page->OnSetActive();
+    EXPECT_EQ(page->getHelpTopicId(), 42);
+    EXPECT_EQ(page->GetPopupTopicTextFile(), "aiuto.txt");
+    EXPECT_EQ(page->GetPageSignature(), 7);
+    page->SetItem(project);
+    EXPECT_EQ(counter("nDetach"), 0) << "the same item does not detach";
+    page->SetItem(calendar);
+    EXPECT_EQ(counter("nKill"), 1);
+    EXPECT_EQ(counter("nDetach"), 11) << "the kill-active code ran first";
+
+    auto broken = make_page(905);
+    broken->SetItem(project);
+    broken->OnSetActive();
+    broken->SetItem(calendar);
+    EXPECT_EQ(broken->GetItem(), calendar);
+    const auto& errors = broken->GetBuildErrors();
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& e) {
+        return e.find("item-detaching") != std::string::npos;
+    }));
+}
+
+// A page whose template names dialog 0 builds nothing.
+TEST_F(Pages, DialogZeroBuildsNothing) {
+    auto page = make_page(0);
+    page->SetItem(project);
+    page->OnSetActive();
+    EXPECT_FALSE(page->IsBuilt());
+    EXPECT_EQ(page->GetBuilder().GetControlCount(), 0);
+}
+
 TEST_F(Pages, ControlsAndGridsByName) {
     auto page = make_page(900);
     page->SetItem(project);
@@ -265,7 +315,19 @@ TEST_F(Pages, TheCacheKeepsTheMostRecentInactivePagesBuilt) {
     pages[0]->OnKillActive();
     EXPECT_EQ(cache.front(), pages[0].get());
     EXPECT_EQ(cache.size(), CDynPropertyPage::cache_limit);
+    // Pages left unbuilt keep their place past the limit; the next built page past it goes.
+    auto unbuilt = make_page(0);
+    unbuilt->OnSetActive();
+    ASSERT_FALSE(unbuilt->IsBuilt());
+    unbuilt->OnKillActive();
+    for (std::size_t i = 1; i <= 25; ++i) {
+        pages[i]->OnSetActive();
+        pages[i]->OnKillActive();
+    }
+    EXPECT_NE(std::find(cache.begin(), cache.end(), unbuilt.get()), cache.end()) << "an unbuilt page stays";
+    EXPECT_EQ(cache.size(), CDynPropertyPage::cache_limit + 1);
     // A destroyed page leaves the cache.
+    unbuilt.reset();
     CDynPropertyPage* gone = pages[5].get();
     pages[5].reset();
     EXPECT_EQ(std::find(cache.begin(), cache.end(), gone), cache.end());
