@@ -398,7 +398,7 @@ TEST_F(Planning_grid, ThePortChangeSaysWhetherTheLastRowMayScrollToTheTop) {
                           {"", false, false},
                           {"1 +", false, false}};
     for (const Case& c : cases) {
-        grid->SetScrollMode(c.before ? CVQGrid::scroll_over_last_item : 0);
+        grid->SetScrollMode(c.before ? static_cast<DWORD>(CVQGrid::scroll_over_last_item) : DWORD{0});
         ASSERT_TRUE(f->SetAction("_ppScrollOverLastItemExpr", c.expression));
         control->SetCollection(activities); // a new port
         grid->ScrollTo(rows);

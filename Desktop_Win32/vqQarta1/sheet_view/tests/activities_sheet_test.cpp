@@ -21,6 +21,7 @@
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
 #include "figura/CGraphicsManager.h"
+#include "figura/CTool.h"
 #include "vqgrid/CFitGrid.h"
 #include "vqgrid/CVQXYEntityFactory.h"
 

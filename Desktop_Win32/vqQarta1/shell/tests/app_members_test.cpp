@@ -159,8 +159,9 @@ TEST(App_members, TheFocusedTextComesFromTheFirstControlThatGivesItOrTheFirstDia
         inner.topic = c.inner_topic;
         CString text;
         CWnd lone;
-        if (c.start == nullptr)
+        if (c.start == nullptr) {
             ASSERT_TRUE(lone.CreateEx(0, "STATIC", "solo", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+        }
         EXPECT_EQ(app.FindFocusedTextProvider(c.start ? c.start : &lone, text), c.expected) << c.what;
         EXPECT_STREQ(static_cast<LPCTSTR>(text), c.text) << c.what;
         EXPECT_EQ(control.asked, c.control_topic != 0 ? 2 : (c.start == nullptr ? 0 : 1))
@@ -173,8 +174,9 @@ TEST(App_members, TheFocusedTextComesFromTheFirstControlThatGivesItOrTheFirstDia
     ::SetFocus(control.m_hWnd);
     control.topic = 55;
     CString text;
-    if (::GetFocus() == control.m_hWnd)
+    if (::GetFocus() == control.m_hWnd) {
         EXPECT_EQ(app.FindFocusedTextProvider(nullptr, text), 55);
+    }
     plain.DestroyWindow();
     control.DestroyWindow();
     inner.DestroyWindow();

@@ -215,8 +215,9 @@ TEST_F(Startup_failure_test, TheSavedPlacementIsTakenOnlyForANormalStartAndOnlyA
         const bool placed = r.left == 40 && r.top == 50 && r.right == 440 && r.bottom == 350;
         EXPECT_EQ(placed, c.placed) << c.what << ": " << r.left << "," << r.top << " " << r.right << ","
                                     << r.bottom;
-        if (c.show == SW_SHOWMAXIMIZED)
+        if (c.show == SW_SHOWMAXIMIZED) {
             EXPECT_TRUE(::IsZoomed(app.m_pMainWnd->GetSafeHwnd())) << c.what;
+        }
         app.ExitInstance();
         qarta_archive::instance().m_nStartupFlags = 0;
         MSG left;
