@@ -66,10 +66,7 @@ TEST_F(PaletteComboTest, PictureShowsTheBoundColour) {
     combo.Activate();
     host.UpdateWindow();
     win32::pump_messages();
-    const char* out = std::getenv("VQ_PNG_OUT");
-    const std::string path =
-        ((out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / "palette_combo.png")
-            .string();
+    const std::string path = ctltest::png_out_path("palette_combo.png");
     ASSERT_TRUE(win32::save_window_png(host.m_hWnd, path.c_str()));
     ctltest::Picture pic(path);
     ASSERT_TRUE(pic.ok());
