@@ -13,17 +13,35 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/repository_source.h"
+#include "win32/tests/png_picture.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace entitytest {
+
+// Saves `window`'s picture as `name` in the picture folder and reads it back (a picture that is not
+// ok() when it could not be saved). It is written under a name of this process's own and renamed
+// once read, so runs side by side never read each other's half-written file.
+inline std::unique_ptr<ctltest::Picture> saved_picture(HWND window, const std::string& name) {
+    const std::filesystem::path final_path = ctltest::png_out_path(name);
+    std::filesystem::path own = final_path;
+    own += "." + std::to_string(::getpid()) + ".tmp";
+    const bool saved = win32::save_window_png(window, own.string().c_str());
+    auto pic = std::make_unique<ctltest::Picture>(saved ? own.string() : std::string());
+    std::error_code ec;
+    std::filesystem::rename(own, final_path, ec);
+    return pic;
+}
 
 inline std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -30,12 +30,7 @@ namespace {
 
 using namespace formstest;
 
-std::string png_path(const char* name) {
-    const char* out = std::getenv("VQ_PNG_OUT");
-    return std::string(out != nullptr ? out : "/tmp") + "/" + name;
-}
-
-class Step_app : public CWinApp {
+class Step_app : public Recording_app {
 public:
     BOOL OnIdle(LONG lCount) override {
         if (step) {
@@ -47,12 +42,7 @@ public:
         }
         return CWinApp::OnIdle(lCount);
     }
-    int DoMessageBox(LPCTSTR prompt, UINT, UINT) override {
-        prompts.emplace_back(prompt != nullptr ? prompt : "");
-        return IDOK;
-    }
     std::function<void()> step;
-    std::vector<std::string> prompts;
 };
 
 class Entity_sheets : public Planning_forms {

@@ -4,6 +4,7 @@
 
 #include "sheet_grids/Data_grid.h"
 
+#include "mfc/afx_app.h"
 #include "mfc/afx_wnd.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qEngine_resources.h"
@@ -19,12 +20,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace formstest {
+
+// Where a test writes a picture named `name`: the folder VQ_PNG_OUT names, else /tmp.
+inline std::string png_path(const char* name) {
+    const char* out = std::getenv("VQ_PNG_OUT");
+    return std::string(out != nullptr ? out : "/tmp") + "/" + name;
+}
+
+// An application whose message boxes answer OK by themselves and keep their texts in `prompts`.
+class Recording_app : public CWinApp {
+public:
+    int DoMessageBox(LPCTSTR prompt, UINT, UINT) override {
+        prompts.emplace_back(prompt != nullptr ? prompt : "");
+        return IDOK;
+    }
+    std::vector<std::string> prompts;
+};
 
 inline std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

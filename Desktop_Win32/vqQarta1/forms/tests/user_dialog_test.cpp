@@ -25,13 +25,8 @@ namespace {
 
 using namespace formstest;
 
-std::string png_path(const char* name) {
-    const char* out = std::getenv("VQ_PNG_OUT");
-    return std::string(out != nullptr ? out : "/tmp") + "/" + name;
-}
-
 // Runs one step inside the modal loop's idle time and keeps the message boxes' texts.
-class Step_app : public CWinApp {
+class Step_app : public Recording_app {
 public:
     BOOL OnIdle(LONG lCount) override {
         if (step) {
@@ -43,12 +38,7 @@ public:
         }
         return CWinApp::OnIdle(lCount);
     }
-    int DoMessageBox(LPCTSTR prompt, UINT, UINT) override {
-        prompts.emplace_back(prompt != nullptr ? prompt : "");
-        return IDOK;
-    }
     std::function<void()> step;
-    std::vector<std::string> prompts;
 };
 
 class User_dialogs : public Planning_forms {
