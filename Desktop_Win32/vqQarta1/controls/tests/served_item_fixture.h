@@ -1,4 +1,4 @@
-// A kernel whose activity "A" of three days is served to the data-bound controls under test, on a
+// A kernel whose activity "A" is served to the data-bound controls under test, on a
 // visible page window (a CWnd unless the fixture names its own page class). A fixture destroys its own
 // controls, then calls this TearDown.
 #pragma once
@@ -18,11 +18,15 @@
 
 template <class Host = CWnd> class Served_item_fixture : public Kernel_fixture {
 protected:
-    // Commits and serves the activity, then opens `host` titled `title` at (x, y), w by h.
-    bool serve_on_page(const char* title, int x, int y, int w, int h) {
-        item = new_activity("A", 3);
+    // Commits and serves the activity "A" of `days` days, then opens `host` titled `title` at (x, y),
+    // w by h.
+    bool serve_on_page(const char* title, int x, int y, int w, int h, long days = 3) {
+        item = new_activity("A", days);
         thread->commit_transaction();
         server.SetServerItem(item);
+        return open_page(title, x, y, w, h);
+    }
+    bool open_page(const char* title, int x, int y, int w, int h) {
         return host.CreateEx(0, nullptr, title, WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr) != FALSE;
     }
     void TearDown() override {

@@ -4,7 +4,7 @@
 #include "desktop/Qarta_dialog.h"
 #include "desktop/User_informer_win32.h"
 
-#include "desktop/tests/wait_support.h"
+#include "desktop/tests/desktop_test_support.h"
 #include "vqcore/vq_string.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_dialogs.h"

@@ -4,7 +4,7 @@
 #include "desktop/CRepositoryNumber.h"
 #include "desktop/User_informer_win32.h"
 
-#include "desktop/tests/wait_support.h"
+#include "desktop/tests/desktop_test_support.h"
 #include "mfc/afx_app.h"
 #include "mfc/tests/modal_dialog_app.h"
 #include "vqcore/vq_string.h"
@@ -95,16 +95,6 @@ TEST(Login_dialog, EachFieldTakesThirtyCharacters) {
     EXPECT_EQ(user, std::string(30, 'x'));
     EXPECT_EQ(password, std::string(30, 'x'));
 }
-
-// An application whose message boxes answer by themselves and are kept.
-class Box_app : public CWinApp {
-public:
-    int DoMessageBox(LPCTSTR prompt, UINT, UINT) override {
-        prompts.emplace_back(prompt);
-        return IDOK;
-    }
-    std::vector<std::string> prompts;
-};
 
 TEST(Repository_number, OkTakesTwoToTwoHundredFiftyFiveOnly) {
     const struct {

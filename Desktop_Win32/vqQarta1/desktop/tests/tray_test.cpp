@@ -6,7 +6,7 @@
 #include "desktop/Tray_message_frame.h"
 #include "desktop/User_informer_win32.h"
 
-#include "desktop/tests/wait_support.h"
+#include "desktop/tests/desktop_test_support.h"
 #include "vqcore/vq_string.h"
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"

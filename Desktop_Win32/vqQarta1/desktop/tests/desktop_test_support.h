@@ -1,13 +1,15 @@
-// Waiting in the desktop's tests: for another thread's work, or for this thread's messages to bring
-// a window about; and a window's text.
+// What the desktop's tests share: waiting for another thread's work or for this thread's messages to
+// bring a window about, a window's text, and an application whose message boxes answer by themselves.
 #pragma once
 
+#include "mfc/afx_app.h"
 #include "win32/win32_user.h"
 
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 // True once done() holds, false when `limit` passes first.
 inline bool eventually(const std::function<bool()>& done,
@@ -42,3 +44,13 @@ inline std::string text_of(HWND window) {
     ::GetWindowTextA(window, buf, sizeof buf);
     return buf;
 }
+
+// An application whose message boxes answer OK by themselves and are kept in `prompts`.
+class Box_app : public CWinApp {
+public:
+    int DoMessageBox(LPCTSTR prompt, UINT, UINT) override {
+        prompts.emplace_back(prompt);
+        return IDOK;
+    }
+    std::vector<std::string> prompts;
+};
