@@ -7,6 +7,7 @@
 #include "entity_grids/CVQGridControl.h"
 #include "entity_grids/entity_cells.h"
 
+#include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -184,6 +185,27 @@ public:
     CFitServer server;
     std::unique_ptr<CEntityGridControl> control;
     CFitEntityGrid* grid = nullptr;
+};
+
+// An activity factory over the project's activities, served by the project, with no grid of its own.
+class Factory_grid : public Planning_grid {
+public:
+    void SetUp() override {
+        Planning_grid::SetUp();
+        factory = std::make_unique<CEntityItemFactory>(nullptr, activity_type, -1);
+        port = std::make_unique<CVQCollectionDocPort>(activities);
+        factory->SetDocPort(port.get());
+        server.SetServerItem(project);
+        factory->SetDocPortServer(&server);
+    }
+    void TearDown() override {
+        factory.reset();
+        port.reset();
+        Planning_grid::TearDown();
+    }
+
+    std::unique_ptr<CVQCollectionDocPort> port;
+    std::unique_ptr<CEntityItemFactory> factory;
 };
 
 } // namespace entitytest
