@@ -72,6 +72,7 @@ protected:
 inline bool register_mdi_child_class(const char* name, WNDPROC proc) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = proc;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a class brush may be a system colour index plus one
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
     wc.lpszClassName = name;
     return RegisterClassA(&wc) != 0;
