@@ -194,15 +194,6 @@ protected:
         Shell_temp_dir::TearDown();
     }
     HWND m_hFrame() const { return m_hwnd; }
-    // The project's menus become one "&Finestra" popup that lists the windows.
-    static void use_window_menu() {
-        std::vector<Menu_entry> entries(1);
-        entries[0].kind = Menu_entry::popup;
-        entries[0].caption = "&Finestra";
-        entries[0].window_menu = true;
-        menu_manager.SetMenuEntries(entries);
-        menu_manager.create_menus();
-    }
     LRESULT command(UINT id) { return m_frame->SendMessage(WM_COMMAND, id, 0); }
     Probe update(UINT id) {
         Probe probe(id);
