@@ -2,6 +2,7 @@
 // activities and two resources, and a host window for forms.
 #pragma once
 
+#include "forms/modal_window.h"
 #include "sheet_grids/Data_grid.h"
 
 #include "mfc/afx_app.h"
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,6 +44,25 @@ public:
         return IDOK;
     }
     std::vector<std::string> prompts;
+};
+
+// Runs one step inside a modal loop's idle time and keeps the message boxes' texts. With no step left
+// it ends the loop while `loop_open()` says one runs, so a step that failed half-way never leaves the
+// loop waiting.
+class Modal_step_app : public Recording_app {
+public:
+    BOOL OnIdle(LONG lCount) override {
+        if (step) {
+            auto s = std::move(step);
+            step = nullptr;
+            s();
+        } else if (!loop_open || loop_open()) {
+            end_modal_window(-2);
+        }
+        return CWinApp::OnIdle(lCount);
+    }
+    std::function<void()> step;
+    std::function<bool()> loop_open;
 };
 
 inline std::string read_text(const std::string& path) {
