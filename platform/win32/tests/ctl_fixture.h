@@ -68,4 +68,14 @@ protected:
     HWND parent_ = nullptr;
 };
 
+// Registers the MDI child class `name` with `proc`, painted in the window colour; true when it is.
+inline bool register_mdi_child_class(const char* name, WNDPROC proc) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = proc;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a class brush may be a system colour index plus one
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+    wc.lpszClassName = name;
+    return RegisterClassA(&wc) != 0;
+}
+
 } // namespace ctltest

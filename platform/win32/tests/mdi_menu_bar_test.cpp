@@ -32,13 +32,7 @@ class MdiMenuBarTest : public ctltest::ControlTest {
 protected:
     void SetUp() override {
         ControlTest::SetUp();
-        static bool registered = [] {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = child_proc;
-            wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
-            wc.lpszClassName = "MdiBarTestChild";
-            return RegisterClassA(&wc) != 0;
-        }();
+        static const bool registered = ctltest::register_mdi_child_class("MdiBarTestChild", child_proc);
         ASSERT_TRUE(registered);
         HMENU bar = CreateMenu();
         HMENU file = CreatePopupMenu();

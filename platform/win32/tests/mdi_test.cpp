@@ -18,13 +18,7 @@ class MdiTest : public ControlTest {
 protected:
     void SetUp() override {
         ControlTest::SetUp();
-        static bool registered = [] {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = child_proc;
-            wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
-            wc.lpszClassName = "MdiTestChild";
-            return RegisterClassA(&wc) != 0;
-        }();
+        static const bool registered = ctltest::register_mdi_child_class("MdiTestChild", child_proc);
         ASSERT_TRUE(registered);
         window_menu_ = CreatePopupMenu();
         AppendMenuA(window_menu_, MF_STRING, 500, "&Cascade");

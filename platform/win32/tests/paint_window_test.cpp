@@ -26,14 +26,7 @@ protected:
             if (m != WM_PAINT || !fill.count(h))
                 return std::nullopt;
             ++paints[h];
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(h, &ps);
-            RECT rc;
-            GetClientRect(h, &rc);
-            HBRUSH b = CreateSolidBrush(fill[h]);
-            FillRect(dc, &rc, b);
-            DeleteObject(b);
-            EndPaint(h, &ps);
+            paint_solid(h, fill[h]);
             return 0;
         };
     }

@@ -9,6 +9,12 @@
 
 namespace ctltest {
 
+// Where a test writes a picture named `name`: the folder VQ_PNG_OUT names, else the temporary folder.
+inline std::string png_out_path(const std::string& name) {
+    const char* out = std::getenv("VQ_PNG_OUT");
+    return ((out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / name).string();
+}
+
 class Picture {
 public:
     explicit Picture(const std::string& path)

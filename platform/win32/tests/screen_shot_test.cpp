@@ -24,14 +24,7 @@ protected:
         recorder().handler = [this](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
             if (m != WM_PAINT || !fill.count(h))
                 return std::nullopt;
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(h, &ps);
-            RECT rc;
-            GetClientRect(h, &rc);
-            HBRUSH b = CreateSolidBrush(fill[h]);
-            FillRect(dc, &rc, b);
-            DeleteObject(b);
-            EndPaint(h, &ps);
+            paint_solid(h, fill[h]);
             return 0;
         };
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "win32/input_injection.h"
+#include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,18 @@ inline POINT screen(HWND h, int x, int y) {
     POINT p{x, y};
     ClientToScreen(h, &p);
     return p;
+}
+
+// Paints all of `h`'s client area in `colour`, as its WM_PAINT answer.
+inline void paint_solid(HWND h, COLORREF colour) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT rc;
+    GetClientRect(h, &rc);
+    HBRUSH b = CreateSolidBrush(colour);
+    FillRect(dc, &rc, b);
+    DeleteObject(b);
+    EndPaint(h, &ps);
 }
 
 } // namespace wtest

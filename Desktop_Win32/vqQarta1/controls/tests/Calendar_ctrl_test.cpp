@@ -2,6 +2,7 @@
 // the year cells, keys and wheel, and a whole drop-down driven by the mouse and keyboard.
 #include "controls/Calendar_ctrl.h"
 
+#include "controls/tests/popup_input.h"
 #include "win32/input_injection.h"
 #include "win32/tests/png_picture.h"
 #include "win32/win32_user.h"
@@ -151,28 +152,13 @@ TEST_F(CalendarTest, WeekdayLabelsRunFromMonday) {
                  vq_string_to_upper(vq_date::GetAbbrevDayName(0)).c_str());
 }
 
-// Input goes where the pointer and focus are when it is given, so a test gives it once the popup
-// shows: from a timer that first fires inside the popup's own loop.
-std::function<void()> g_user;
-
-void CALLBACK play_user(HWND, UINT, UINT_PTR id, DWORD) {
-    ::KillTimer(nullptr, id);
-    if (g_user)
-        g_user();
-}
-
-void when_open(std::function<void()> user) {
-    g_user = std::move(user);
-    ::SetTimer(nullptr, 0, 10, play_user);
-}
-
 // A real drop-down: the popup shows, the thread's input goes through its loop, and run returns when
 // the user accepted or cancelled.
 class CalendarDropDown : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(cal.create(nullptr, 0, 2)); }
     void TearDown() override {
-        g_user = nullptr;
+        forget_popup_input();
         cal.DestroyWindow();
         win32::pump_messages();
     }
@@ -250,9 +236,7 @@ TEST_F(CalendarDropDown, PictureShowsTheMonth) {
     ::SetWindowPos(cal.m_hWnd, nullptr, 50, 50, cal.get_width(), cal.get_height(),
                    SWP_SHOWWINDOW | SWP_NOACTIVATE);
     win32::pump_messages();
-    const char* out = std::getenv("VQ_PNG_OUT");
-    const std::string path =
-        (out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / "calendar_popup.png";
+    const std::string path = ctltest::png_out_path("calendar_popup.png");
     ASSERT_TRUE(win32::save_window_png(cal.m_hWnd, path.c_str()));
     ctltest::Picture pic(path);
     ASSERT_TRUE(pic.ok());

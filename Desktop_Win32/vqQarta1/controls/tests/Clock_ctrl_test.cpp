@@ -16,11 +16,6 @@ using Clock_layout = Clock_ctrl::Clock_layout;
 
 namespace {
 
-std::string png_path(const char* name) {
-    const char* out = std::getenv("VQ_PNG_OUT");
-    return ((out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / name).string();
-}
-
 TEST(ClockLayout, DialPointsAtThreeQuarters) {
     const Clock_layout in_place = Clock_layout::build(2), beside = Clock_layout::build(1);
     EXPECT_EQ(in_place.width, 280);
@@ -122,7 +117,7 @@ TEST_F(ClockTest, PictureOfTheDialInPlace) {
     set_time(14, 30);
     ::SetWindowPos(cal.m_hWnd, nullptr, 50, 50, cal.get_width(), cal.get_height(), SWP_SHOWWINDOW);
     win32::pump_messages();
-    const std::string path = png_path("clock_in_place.png");
+    const std::string path = ctltest::png_out_path("clock_in_place.png");
     ASSERT_TRUE(win32::save_window_png(cal.m_hWnd, path.c_str()));
     ctltest::Picture pic(path);
     ASSERT_TRUE(pic.ok());
@@ -145,7 +140,8 @@ TEST(ClockBeside, TimeAreaShowsAndCloseHidesOnlyTheClock) {
     EXPECT_EQ(clock_rect.left, 50 + cal.get_width() + 4);
     EXPECT_EQ(clock_rect.right - clock_rect.left, 207);
     win32::pump_messages();
-    EXPECT_TRUE(win32::save_window_png(cal.get_clock()->m_hWnd, png_path("clock_beside.png").c_str()));
+    EXPECT_TRUE(
+        win32::save_window_png(cal.get_clock()->m_hWnd, ctltest::png_out_path("clock_beside.png").c_str()));
     const RECT& close = cal.get_clock()->layout().close;
     cal.get_clock()->on_click(POINT{close.left + 2, close.top + 2});
     EXPECT_FALSE(cal.is_clock_popup_visible());

@@ -6,6 +6,7 @@
 #include "controls/Fit_controls_host.h"
 #include "controls/action_parts.h"
 
+#include "controls/tests/served_item_fixture.h"
 #include "vqkernel/focus/Fit_selection_server.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/tests/kernel_fixture.h"
@@ -314,25 +315,18 @@ TEST_F(PushButtonTest, CaptionsBreakAtSpacesButNotInsideAWord) {
     ::ReleaseDC(host.m_hWnd, dc);
 }
 
-class BasicButtonTest : public Kernel_fixture {
+class BasicButtonTest : public Served_item_fixture<> {
 protected:
     void SetUp() override {
         Kernel_fixture::SetUp();
-        item = new_activity("A", 3);
-        thread->commit_transaction();
-        server.SetServerItem(item);
-        ASSERT_TRUE(
-            host.CreateEx(0, nullptr, "form", WS_POPUP | WS_VISIBLE, 20, 20, 320, 200, nullptr, nullptr));
+        ASSERT_TRUE(serve_on_page("form", 20, 20, 320, 200));
     }
     void TearDown() override {
         for (auto& b : buttons)
             if (b)
                 b->DestroyWindow();
         buttons.clear();
-        host.DestroyWindow();
-        win32::pump_messages();
-        server.SetServerItem(nullptr);
-        Kernel_fixture::TearDown();
+        Served_item_fixture<>::TearDown();
     }
     CBasicButton& make(WORD kind, const RECT& r) {
         buttons.push_back(std::make_unique<CBasicButton>());
@@ -348,9 +342,6 @@ protected:
     }
     long days() const { return item->get_property_i32(thread, duration); }
 
-    qItem* item = nullptr;
-    CFitServer server;
-    CWnd host;
     std::vector<std::unique_ptr<CBasicButton>> buttons;
 };
 
@@ -585,10 +576,7 @@ TEST_F(BasicButtonTest, PictureOfTheKinds) {
     drop.SetHighlighted(true);
     host.UpdateWindow();
     win32::pump_messages();
-    const char* out = std::getenv("VQ_PNG_OUT");
-    const std::string path =
-        ((out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / "buttons.png")
-            .string();
+    const std::string path = ctltest::png_out_path("buttons.png");
     ASSERT_TRUE(win32::save_window_png(host.m_hWnd, path.c_str()));
     ctltest::Picture pic(path);
     ASSERT_TRUE(pic.ok());

@@ -241,10 +241,7 @@ TEST_F(CalendarViewTest, PictureShowsTheSelectedDayAndTheActiveMonth) {
     cal.SetFocus();
     cal.ActivateView(CCalendarViewContainer::view_month);
     win32::pump_messages();
-    const char* out = std::getenv("VQ_PNG_OUT");
-    const std::string path =
-        ((out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / "calendar_views.png")
-            .string();
+    const std::string path = ctltest::png_out_path("calendar_views.png");
     ASSERT_TRUE(win32::save_window_png(cal.m_hWnd, path.c_str()));
     ctltest::Picture pic(path);
     ASSERT_TRUE(pic.ok());

@@ -17,11 +17,6 @@ using Color_control_layout = CColorControll::Color_control_layout;
 
 namespace {
 
-std::string png_path(const char* name) {
-    const char* out = std::getenv("VQ_PNG_OUT");
-    return ((out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / name).string();
-}
-
 TEST(ColorControlLayout, FollowsTheControlsShape) {
     struct Case {
         const char* name;
@@ -179,7 +174,7 @@ TEST_F(ColorBarTest, SwatchAndTracksShowTheColour) {
     EXPECT_EQ(m_control.HueBar().GetValue(), 160);
     EXPECT_EQ(m_control.GetColor(), RGB(0, 0, 255));
     win32::pump_messages();
-    const std::string path = png_path("color_control.png");
+    const std::string path = ctltest::png_out_path("color_control.png");
     ASSERT_TRUE(win32::save_window_png(m_control.m_hWnd, path.c_str()));
     ctltest::Picture pic(path);
     ASSERT_TRUE(pic.ok());

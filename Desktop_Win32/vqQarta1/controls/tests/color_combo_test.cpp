@@ -3,6 +3,7 @@
 #include "controls/Color_combo_ctrl.h"
 #include "controls/Color_ctrl.h"
 
+#include "controls/tests/popup_input.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/ctl_common.h"
 #include "win32/input_injection.h"
@@ -18,14 +19,6 @@
 
 namespace {
 
-std::function<void()> g_user;
-
-void CALLBACK play_user(HWND, UINT, UINT_PTR id, DWORD) {
-    ::KillTimer(nullptr, id);
-    if (g_user)
-        g_user();
-}
-
 class ColorComboTest : public Kernel_fixture {
 protected:
     void SetUp() override {
@@ -40,7 +33,7 @@ protected:
         ASSERT_TRUE(combo.CreateEditWindow(0, RECT{10, 10, 130, 32}, &host, 5));
     }
     void TearDown() override {
-        g_user = nullptr;
+        forget_popup_input();
         combo.DestroyWindow();
         host.DestroyWindow();
         win32::pump_messages();
@@ -158,7 +151,7 @@ TEST_F(ColorComboTest, ButtonOrSpaceOpensThePopupAndAPickCommits) {
          1, 5, RGB(0, 255, 0)},
     };
     for (const Case& c : cases) {
-        g_user = [this, &c] {
+        when_open([this, &c] {
             Color_ctrl& popup = *combo.get_popup();
             EXPECT_TRUE(combo.is_popup_visible());
             // A second Space while open does nothing.
@@ -168,8 +161,7 @@ TEST_F(ColorComboTest, ButtonOrSpaceOpensThePopupAndAPickCommits) {
                     l.grid.top + c.row * (l.cell_height + l.gap) + 5};
             ::ClientToScreen(popup.m_hWnd, &p);
             win32::inject_click(p.x, p.y);
-        };
-        ::SetTimer(nullptr, 0, 10, play_user);
+        });
         c.open();
         EXPECT_FALSE(combo.is_popup_visible()) << c.name;
         EXPECT_EQ(value(), static_cast<long>(c.picked)) << c.name;

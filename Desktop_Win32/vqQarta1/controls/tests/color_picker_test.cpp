@@ -12,8 +12,10 @@
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 
+#include "controls/tests/popup_input.h"
 #include "win32/ctl_common.h"
 #include "win32/input_injection.h"
+#include "win32/tests/png_picture.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -30,11 +32,6 @@ using Color_palette_layout = Color_palette_ctrl::Color_palette_layout;
 namespace {
 
 using controls::Hsl;
-
-std::string png_path(const char* name) {
-    const char* out = std::getenv("VQ_PNG_OUT");
-    return ((out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / name).string();
-}
 
 TEST(HslColor, ByteScalesRoundTripAndGreysHaveNoSaturation) {
     struct Case {
@@ -84,7 +81,7 @@ public:
         ASSERT_TRUE(popup.create(&host));
     }
     void TearDown() override {
-        g_user = nullptr;
+        forget_popup_input();
         popup.DestroyWindow();
         host.DestroyWindow();
         win32::pump_messages();
@@ -104,21 +101,10 @@ public:
             set.add(RGB(static_cast<BYTE>(i), 10, 20), "custom " + std::to_string(i));
         popup.update_grid_metrics();
     }
-    // Input given once the popup shows, from inside its loop.
-    static void when_open(std::function<void()> user) {
-        g_user = std::move(user);
-        ::SetTimer(nullptr, 0, 10, play_user);
-    }
-    static void CALLBACK play_user(HWND, UINT, UINT_PTR id, DWORD) {
-        ::KillTimer(nullptr, id);
-        if (g_user)
-            g_user();
-    }
     POINT screen(POINT client) const {
         ::ClientToScreen(popup.m_hWnd, &client);
         return client;
     }
-    static inline std::function<void()> g_user;
     CWnd host;
     Color_ctrl popup;
 };
@@ -365,13 +351,13 @@ TEST_F(ColorPopupTest, FacesOfBothModes) {
     HDC dc = ::GetDC(popup.m_hWnd);
     const POINT red = cell(1, 4);
     win32::pump_messages();
-    EXPECT_TRUE(win32::save_window_png(popup.m_hWnd, png_path("color_grid_popup.png").c_str()));
+    EXPECT_TRUE(win32::save_window_png(popup.m_hWnd, ctltest::png_out_path("color_grid_popup.png").c_str()));
     EXPECT_EQ(::GetPixel(dc, red.x, red.y), RGB(255, 0, 0));
     EXPECT_EQ(::GetPixel(dc, popup.layout().swatch.left + 10, popup.layout().swatch.top + 10),
               RGB(35, 141, 107));
     popup.toggle_rgb_mode();
     win32::pump_messages();
-    EXPECT_TRUE(win32::save_window_png(popup.m_hWnd, png_path("color_free_picker.png").c_str()));
+    EXPECT_TRUE(win32::save_window_png(popup.m_hWnd, ctltest::png_out_path("color_free_picker.png").c_str()));
     const Color_palette_layout& l = popup.get_palette()->layout();
     const COLORREF top_left = ::GetPixel(dc, l.field.left + 1, l.field.top + 1);
     EXPECT_GT(GetRValue(top_left), 200);

@@ -2,6 +2,7 @@
 // drop-down picked with the mouse.
 #include "controls/Combo_box_base.h"
 
+#include "controls/tests/popup_input.h"
 #include "win32/input_injection.h"
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"
@@ -16,20 +17,6 @@ using Combo_box_list = Combo_box_base::Combo_box_list;
 
 namespace {
 
-std::function<void()> g_user;
-
-void CALLBACK play_user(HWND, UINT, UINT_PTR id, DWORD) {
-    ::KillTimer(nullptr, id);
-    if (g_user)
-        g_user();
-}
-
-// Input given once the list shows, from inside its loop.
-void when_open(std::function<void()> user) {
-    g_user = std::move(user);
-    ::SetTimer(nullptr, 0, 10, play_user);
-}
-
 class ComboTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -40,7 +27,7 @@ protected:
             combo.InsertItem(variant(v));
     }
     void TearDown() override {
-        g_user = nullptr;
+        forget_popup_input();
         combo.DestroyWindow();
         host.DestroyWindow();
         win32::pump_messages();

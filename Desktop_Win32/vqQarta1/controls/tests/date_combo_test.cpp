@@ -3,8 +3,10 @@
 #include "controls/Calendar_ctrl.h"
 #include "controls/Date_combo_ctrl.h"
 
+#include "controls/tests/popup_input.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/input_injection.h"
+#include "win32/tests/png_picture.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -96,27 +98,18 @@ TEST_F(DateComboTest, AKeypadDigitStartsAnEditAndTheCommitWritesADate) {
     EXPECT_EQ(start_date(), vq_date(2026, 2, 1, 14, 30));
 }
 
-std::function<void()> g_when_open;
-void CALLBACK on_open(HWND, UINT, UINT_PTR id, DWORD) {
-    ::KillTimer(nullptr, id);
-    if (g_when_open)
-        g_when_open();
-}
-
 TEST_F(DateComboTest, TheCalendarsChoiceIsWrittenAndACancelChangesNothing) {
-    g_when_open = [this] {
+    when_open([this] {
         box.GetCalendar()->set_date(vq_date(2024, 12, 24, 14, 30));
         box.GetCalendar()->end_popup(0);
-    };
-    ::SetTimer(nullptr, 0, 10, on_open);
+    });
     box.SendMessage(WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(start_date(), vq_date(2024, 12, 24, 14, 30));
-    g_when_open = [this] { box.GetCalendar()->end_popup(1); };
-    ::SetTimer(nullptr, 0, 10, on_open);
+    when_open([this] { box.GetCalendar()->end_popup(1); });
     const RECT b = box.GetDropButtonRect();
     box.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((b.left + b.right) / 2, (b.top + b.bottom) / 2));
     EXPECT_EQ(start_date(), vq_date(2024, 12, 24, 14, 30));
-    g_when_open = nullptr;
+    forget_popup_input();
     // A disabled box writes nothing.
     box.SetStateExpression("1");
     box.UpdateState(true);
@@ -137,10 +130,7 @@ TEST_F(DateComboTest, TheDestinationFollowsTheUserInputRule) {
 TEST_F(DateComboTest, Picture) {
     box.UpdateWindow();
     win32::pump_messages();
-    const char* out = std::getenv("VQ_PNG_OUT");
-    const std::string path =
-        ((out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / "date_combo.png")
-            .string();
+    const std::string path = ctltest::png_out_path("date_combo.png");
     EXPECT_TRUE(win32::save_window_png(box.m_hWnd, path.c_str()));
     EXPECT_EQ(box.GetPaintedText(), "05/09/2024");
 }

@@ -6,6 +6,7 @@
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/ctl_common.h"
 #include "win32/input_injection.h"
+#include "win32/tests/png_picture.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -190,10 +191,7 @@ TEST_F(EditBoxTest, PasswordBoxNeverShowsItsText) {
     EXPECT_EQ(item_name(), "apriti");
     EXPECT_EQ(box.GetPaintedText(), "******");
     win32::pump_messages();
-    const char* out = std::getenv("VQ_PNG_OUT");
-    const std::string path =
-        ((out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / "password_box.png")
-            .string();
+    const std::string path = ctltest::png_out_path("password_box.png");
     EXPECT_TRUE(win32::save_window_png(box.m_hWnd, path.c_str()));
 }
 

@@ -6,6 +6,7 @@
 #include "script_ide/CBasicEditor.h"
 #include "script_ide/tests/editor_fixture.h"
 #include "win32/input_injection.h"
+#include "win32/tests/png_picture.h"
 #include "win32/win32_dialogs.h"
 #include "win32/win32_user.h"
 
@@ -86,10 +87,7 @@ TEST_F(FindDialogTest, TheDialogReadsItsFieldsOnFindNext) {
     dlg.SendMessage(WM_COMMAND, CFindDlg::IDC_FIND_NEXT, 0);
     EXPECT_EQ(dlg.m_direction, 0);
     EXPECT_EQ(selection(), (Selection{22, 25}));
-    const char* out = std::getenv("VQ_PNG_OUT");
-    const std::string path =
-        ((out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / "find_dialog.png")
-            .string();
+    const std::string path = ctltest::png_out_path("find_dialog.png");
     dlg.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     win32::pump_messages();
     EXPECT_TRUE(win32::save_window_png(dlg.m_hWnd, path.c_str()));

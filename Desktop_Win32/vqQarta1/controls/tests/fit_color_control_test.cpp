@@ -3,6 +3,7 @@
 #include "controls/CFitColorControll.h"
 #include "controls/hvs_color.h"
 
+#include "controls/tests/served_item_fixture.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/input_injection.h"
 #include "win32/win32_user.h"
@@ -28,7 +29,7 @@ TEST(ColorOfValue, OnlyNumbersAndTextAreColours) {
     EXPECT_EQ(color_of_value(invalid), 0u);
 }
 
-class FitColorTest : public Kernel_fixture {
+class FitColorTest : public Served_item_fixture<> {
 protected:
     void SetUp() override {
         Kernel_fixture::SetUp();
@@ -37,22 +38,14 @@ protected:
         item->set_property(thread, colour, variant(0x0000FFL));
         thread->commit_transaction();
         server.SetServerItem(item);
-        ASSERT_TRUE(
-            host.CreateEx(0, nullptr, "form", WS_POPUP | WS_VISIBLE, 30, 30, 400, 200, nullptr, nullptr));
+        ASSERT_TRUE(open_page("form", 30, 30, 400, 200));
         control.link(&server, 0, 0);
         ASSERT_TRUE(control.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{10, 10, 310, 70}, &host, 40));
         control.SetDataExpression("self.Colour");
     }
     void TearDown() override {
         control.DestroyWindow();
-        host.DestroyWindow();
-        win32::pump_messages();
-        server.SetServerItem(nullptr);
-        Kernel_fixture::TearDown();
-    }
-    static void idle() {
-        while (CTimerManager::instance().OnIdle()) {
-        }
+        Served_item_fixture<>::TearDown();
     }
     void set_data(long value) {
         item->set_property(thread, colour, variant(value));
@@ -62,9 +55,6 @@ protected:
     long data() const { return item->get_property_i32(thread, colour); }
 
     int colour = -1;
-    qItem* item = nullptr;
-    CFitServer server;
-    CWnd host;
     CFitColorControll control;
 };
 

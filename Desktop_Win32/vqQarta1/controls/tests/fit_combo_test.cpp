@@ -2,6 +2,7 @@
 // re-reads on every refresh.
 #include "controls/CFitComboBox.h"
 
+#include "controls/tests/served_item_fixture.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/input_injection.h"
 #include "win32/win32_user.h"
@@ -113,20 +114,8 @@ TEST_F(FitComboTest, AServerListIsRereadOnEveryRefreshAndSelectedByValue) {
     EXPECT_FALSE(items[0].selected);
 }
 
-// A page whose resource holds the combo boxes: records by control id, and its server.
-class Combo_page : public CWnd, public Fit_ctrl_info_source {
-public:
-    const Fit_ctrl_info* GetContolInfo(UINT id) override {
-        const auto it = records.find(id);
-        return it != records.end() ? &it->second : nullptr;
-    }
-    CFitServer* GetInfoServer() override { return server; }
-    std::map<UINT, Fit_ctrl_info> records;
-    CFitServer* server = nullptr;
-};
-
 TEST_F(FitComboTest, AComboTakenOverByItsPageShowsItsRecordAndWritesAChoice) {
-    Combo_page page;
+    Record_page page;
     page.server = &server;
     page.records[30] = Fit_ctrl_info{name, CFitComboBox::write_on_select, 8};
     ASSERT_TRUE(page.CreateEx(0, nullptr, "page", WS_POPUP | WS_VISIBLE, 10, 10, 300, 200, nullptr, nullptr));

@@ -7,6 +7,7 @@
 #include "mfc/afx_wnd.h"
 #include "vqframe/CVQDialog.h"
 
+#include "controls/tests/served_item_fixture.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/input_injection.h"
 #include "win32/win32_user.h"
@@ -58,15 +59,11 @@ TEST(ControlRegistry, TheLaterControlWinsAndOnlyItsOwnEntryGoes) {
     EXPECT_EQ(CFitDlgControl::FindControl(4712), nullptr);
 }
 
-class FitDlgControlTest : public Kernel_fixture {
+class FitDlgControlTest : public Served_item_fixture<Probe_host> {
 protected:
     void SetUp() override {
         Kernel_fixture::SetUp();
-        item = new_activity("A", 3);
-        thread->commit_transaction();
-        server.SetServerItem(item);
-        ASSERT_TRUE(
-            host.CreateEx(0, nullptr, "page", WS_POPUP | WS_VISIBLE, 10, 10, 200, 100, nullptr, nullptr));
+        ASSERT_TRUE(serve_on_page("page", 10, 10, 200, 100));
         ASSERT_TRUE(control.CreateEx(0, "STATIC", "probe", WS_CHILD | WS_VISIBLE, 5, 5, 50, 20, host.m_hWnd,
                                      nullptr));
         control.link(&server, 0, 0);
@@ -74,14 +71,7 @@ protected:
     }
     void TearDown() override {
         control.DestroyWindow();
-        host.DestroyWindow();
-        win32::pump_messages();
-        server.SetServerItem(nullptr);
-        Kernel_fixture::TearDown();
-    }
-    static void idle() {
-        while (CTimerManager::instance().OnIdle()) {
-        }
+        Served_item_fixture<Probe_host>::TearDown();
     }
     void set_duration(long days) {
         item->set_property(thread, duration, variant(days));
@@ -91,9 +81,6 @@ protected:
     bool visible() const { return control.IsWindowVisible() != FALSE; }
     bool enabled() const { return (control.GetStyle() & WS_TABSTOP) != 0; }
 
-    qItem* item = nullptr;
-    CFitServer server;
-    Probe_host host;
     Probe_control control;
 };
 

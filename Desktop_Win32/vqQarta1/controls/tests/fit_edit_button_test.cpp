@@ -3,6 +3,7 @@
 // script only as UserInput.
 #include "controls/CFitTextEdit.h"
 
+#include "controls/tests/served_item_fixture.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/input_injection.h"
 #include "win32/win32_user.h"
@@ -14,32 +15,14 @@
 
 namespace {
 
-class FitControlsTest : public Kernel_fixture {
+class FitControlsTest : public Served_item_fixture<> {
 protected:
     void SetUp() override {
         Kernel_fixture::SetUp();
-        item = new_activity("A", 3);
-        thread->commit_transaction();
-        server.SetServerItem(item);
-        ASSERT_TRUE(
-            host.CreateEx(0, nullptr, "page", WS_POPUP | WS_VISIBLE, 10, 10, 300, 200, nullptr, nullptr));
-    }
-    void TearDown() override {
-        host.DestroyWindow();
-        win32::pump_messages();
-        server.SetServerItem(nullptr);
-        Kernel_fixture::TearDown();
-    }
-    static void idle() {
-        while (CTimerManager::instance().OnIdle()) {
-        }
+        ASSERT_TRUE(serve_on_page("page", 10, 10, 300, 200));
     }
     std::string name_of() const { return item->get_property(name).ToString().c_str(); }
     long days() const { return item->get_property_i32(thread, duration); }
-
-    qItem* item = nullptr;
-    CFitServer server;
-    CWnd host;
 };
 
 TEST_F(FitControlsTest, APageEditShowsAndWritesItsDataIndex) {
@@ -56,20 +39,8 @@ TEST_F(FitControlsTest, APageEditShowsAndWritesItsDataIndex) {
     EXPECT_EQ(edit.GetText(), "Beta");
 }
 
-// A page whose resource holds the controls: records by control id, and its server.
-class Info_page : public CWnd, public Fit_ctrl_info_source {
-public:
-    const Fit_ctrl_info* GetContolInfo(UINT id) override {
-        const auto it = records.find(id);
-        return it != records.end() ? &it->second : nullptr;
-    }
-    CFitServer* GetInfoServer() override { return server; }
-    std::map<UINT, Fit_ctrl_info> records;
-    CFitServer* server = nullptr;
-};
-
 TEST_F(FitControlsTest, ControlsTakenOverByTheirPageBindToItsRecords) {
-    Info_page page;
+    Record_page page;
     page.server = &server;
     page.records[20] = Fit_ctrl_info{name, Fit_ctrl_info::write_on_focus_loss, 12};
     page.records[22] = Fit_ctrl_info{duration, 0, 0};

@@ -3,6 +3,7 @@
 // was.
 #include "controls/qCombo_box.h"
 
+#include "controls/tests/popup_input.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/input_injection.h"
 #include "win32/win32_user.h"
@@ -13,14 +14,6 @@
 #include <string>
 
 namespace {
-
-std::function<void()> g_user;
-
-void CALLBACK play_user(HWND, UINT, UINT_PTR id, DWORD) {
-    ::KillTimer(nullptr, id);
-    if (g_user)
-        g_user();
-}
 
 class ItemComboTest : public Kernel_fixture {
 protected:
@@ -38,7 +31,7 @@ protected:
         ASSERT_TRUE(combo.Create(0, RECT{10, 10, 160, 30}, &host, 7));
     }
     void TearDown() override {
-        g_user = nullptr;
+        forget_popup_input();
         combo.DestroyWindow();
         host.DestroyWindow();
         win32::pump_messages();
@@ -85,11 +78,10 @@ TEST_F(ItemComboTest, PickedWithTheMouse) {
     ASSERT_TRUE(combo.SetSource("self.Steps"));
     RECT face{};
     ::GetWindowRect(combo.m_hWnd, &face);
-    g_user = [&face] {
+    when_open([&face] {
         // Row 2 of the list: the second item.
         win32::inject_click(face.left + 30, face.bottom + 1 + 2 * 16 + 8);
-    };
-    ::SetTimer(nullptr, 0, 10, play_user);
+    });
     combo.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     EXPECT_EQ(combo.GetCurSel(), 1);
     EXPECT_EQ(combo.GetItemText(combo.GetCurSel()), "Getti");

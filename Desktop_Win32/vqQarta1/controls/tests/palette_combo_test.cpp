@@ -2,6 +2,7 @@
 // on every state refresh, and is painted in the bound colour.
 #include "controls/CPaletteCombo.h"
 
+#include "controls/tests/served_item_fixture.h"
 #include "entity_grids/entity_cells.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/input_injection.h"
@@ -15,25 +16,18 @@
 
 namespace {
 
-class PaletteComboTest : public Kernel_fixture {
+class PaletteComboTest : public Served_item_fixture<> {
 protected:
     void SetUp() override {
         Kernel_fixture::SetUp();
-        item = new_activity("A", 0x0000FF);
-        thread->commit_transaction();
-        server.SetServerItem(item);
-        ASSERT_TRUE(
-            host.CreateEx(0, nullptr, "form", WS_POPUP | WS_VISIBLE, 0, 0, 200, 60, nullptr, nullptr));
+        ASSERT_TRUE(serve_on_page("form", 0, 0, 200, 60, 0x0000FF));
         combo.link(&server, 0, 0);
         combo.SetPaletteExpression("self.Duration", "");
         ASSERT_TRUE(combo.Create("", WS_CHILD | WS_VISIBLE, RECT{10, 10, 150, 32}, &host, 9));
     }
     void TearDown() override {
         combo.DestroyWindow();
-        host.DestroyWindow();
-        win32::pump_messages();
-        server.SetServerItem(nullptr);
-        Kernel_fixture::TearDown();
+        Served_item_fixture<>::TearDown();
     }
     void set_colour(long c) {
         item->set_property(thread, duration, variant(c));
@@ -41,9 +35,6 @@ protected:
     }
     COLORREF shown() const { return combo.GetPaletteItem()->GetColorValue(); }
 
-    qItem* item = nullptr;
-    CFitServer server;
-    CWnd host;
     CPaletteCombo combo;
 };
 
@@ -66,10 +57,7 @@ TEST_F(PaletteComboTest, PictureShowsTheBoundColour) {
     combo.Activate();
     host.UpdateWindow();
     win32::pump_messages();
-    const char* out = std::getenv("VQ_PNG_OUT");
-    const std::string path =
-        ((out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / "palette_combo.png")
-            .string();
+    const std::string path = ctltest::png_out_path("palette_combo.png");
     ASSERT_TRUE(win32::save_window_png(host.m_hWnd, path.c_str()));
     ctltest::Picture pic(path);
     ASSERT_TRUE(pic.ok());

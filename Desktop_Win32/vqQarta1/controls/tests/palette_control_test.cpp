@@ -2,6 +2,7 @@
 // groups, the keyboard's moves, the drop-down mode, the grey cells and a picture of it.
 #include "controls/CPaletteControl.h"
 
+#include "controls/tests/served_item_fixture.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/input_injection.h"
 #include "win32/tests/png_picture.h"
@@ -27,25 +28,18 @@ public:
     std::vector<int> closes;
 };
 
-class PaletteTest : public Kernel_fixture {
+class PaletteTest : public Served_item_fixture<> {
 protected:
     void SetUp() override {
         Kernel_fixture::SetUp();
-        item = new_activity("A", 3);
-        thread->commit_transaction();
-        server.SetServerItem(item);
-        ASSERT_TRUE(
-            host.CreateEx(0, nullptr, "form", WS_POPUP | WS_VISIBLE, 0, 0, 960, 120, nullptr, nullptr));
+        ASSERT_TRUE(serve_on_page("form", 0, 0, 960, 120));
         palette = std::make_unique<CPaletteControl>(nullptr, &manager);
         palette->link(&server, 0, 0);
         ASSERT_TRUE(palette->Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 934, 54}, &host, 5));
     }
     void TearDown() override {
         palette.reset();
-        host.DestroyWindow();
-        win32::pump_messages();
-        server.SetServerItem(nullptr);
-        Kernel_fixture::TearDown();
+        Served_item_fixture<>::TearDown();
     }
     void click(POINT p, bool left = true) {
         palette->SendMessage(left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, 0, MAKELPARAM(p.x, p.y));
@@ -56,10 +50,7 @@ protected:
     long anything() const { return item->get_property(any).ToLong(); }
     UINT colour_key(int g, int r, int c) const { return static_cast<UINT>(g * 60 + r * 12 + c + 1); }
 
-    qItem* item = nullptr;
-    CFitServer server;
     CColorManager manager;
-    CWnd host;
     std::unique_ptr<CPaletteControl> palette;
 };
 
@@ -244,10 +235,7 @@ TEST_F(PaletteTest, PictureOfThePalette) {
     palette->SetDefinition("self.Duration", "");
     host.UpdateWindow();
     win32::pump_messages();
-    const char* out = std::getenv("VQ_PNG_OUT");
-    const std::string path =
-        ((out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / "palette.png")
-            .string();
+    const std::string path = ctltest::png_out_path("palette.png");
     ASSERT_TRUE(win32::save_window_png(host.m_hWnd, path.c_str()));
     ctltest::Picture pic(path);
     ASSERT_TRUE(pic.ok());

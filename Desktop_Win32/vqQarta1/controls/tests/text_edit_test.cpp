@@ -12,6 +12,7 @@
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/ctl_common.h"
 #include "win32/input_injection.h"
+#include "win32/tests/png_picture.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -208,11 +209,6 @@ public:
     int asked = 0;
 };
 
-std::string png_path(const char* name) {
-    const char* out = std::getenv("VQ_PNG_OUT");
-    return ((out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / name).string();
-}
-
 class TextEditTest : public Kernel_fixture {
 protected:
     void SetUp() override {
@@ -372,7 +368,7 @@ TEST_F(TextEditTest, WheelNotchScrollsThreeLines) {
     EXPECT_EQ(si.nPos, si.nMax - static_cast<int>(si.nPage) + 1) << "the thumb is not at the end";
     c.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
     win32::pump_messages();
-    EXPECT_TRUE(win32::save_window_png(host.m_hWnd, png_path("text_edit_control.png").c_str()));
+    EXPECT_TRUE(win32::save_window_png(host.m_hWnd, ctltest::png_out_path("text_edit_control.png").c_str()));
 }
 
 TEST_F(TextEditTest, FontAndColoursFollowTheirExpressions) {
@@ -433,7 +429,8 @@ TEST_F(DiffPanelsTest, BothPanelsShareOneDifferenceWhoeverAsksFirst) {
     EXPECT_EQ(CVQEditTextCtrl::FromDiffPanel(right_item->getQLong("DiffPanel")), left)
         << "the property names the left panel";
     win32::pump_messages();
-    EXPECT_TRUE(win32::save_window_png(host.m_hWnd, png_path("text_edit_diff_panels.png").c_str()));
+    EXPECT_TRUE(
+        win32::save_window_png(host.m_hWnd, ctltest::png_out_path("text_edit_diff_panels.png").c_str()));
 }
 
 TEST_F(DiffPanelsTest, ADataChangeDropsTheDifferenceAndTheToolComputesANewOne) {

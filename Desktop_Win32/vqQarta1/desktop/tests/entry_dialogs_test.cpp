@@ -5,6 +5,7 @@
 #include "desktop/CInvariantsWizardDlg.h"
 #include "desktop/CModuleNameDlg.h"
 
+#include "desktop/tests/desktop_test_support.h"
 #include "mfc/afx_app.h"
 #include "mfc/tests/modal_dialog_app.h"
 #include "vqgrid/CVQItemFactory.h"
@@ -20,22 +21,6 @@
 #include <vector>
 
 namespace entry_dialogs_test {
-
-std::string text_of(HWND window) {
-    char buf[256] = {};
-    ::GetWindowTextA(window, buf, sizeof buf);
-    return buf;
-}
-
-// Message boxes answer by themselves and are kept.
-class Box_app : public CWinApp {
-public:
-    int DoMessageBox(LPCTSTR prompt, UINT, UINT) override {
-        prompts.emplace_back(prompt);
-        return IDOK;
-    }
-    std::vector<std::string> prompts;
-};
 
 class Entry_dialogs : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #include "desktop/Qarta_dialog.h"
 #include "desktop/User_informer_win32.h"
 
+#include "desktop/tests/desktop_test_support.h"
 #include "vqcore/vq_string.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_dialogs.h"
@@ -21,23 +22,6 @@
 #include <vector>
 
 namespace {
-
-bool eventually(const std::function<bool()>& done,
-                std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::string text_of(HWND window) {
-    char buf[512] = {};
-    ::GetWindowTextA(window, buf, sizeof buf);
-    return buf;
-}
 
 // The ids of the buttons the box shows, left to right.
 std::vector<int> shown_buttons(HWND box) {
@@ -275,26 +259,6 @@ TEST(Progress_bar_frame, AShownFrameKeepsItsPlaceAndRangeUntilShownAgain) {
     EXPECT_EQ(r.left, 90) << "the place of the start while shown comes with the next show";
     EXPECT_EQ(r.bottom - r.top, 52);
     EXPECT_TRUE(frame.snapshot().marquee());
-}
-
-} // namespace
-
-namespace {
-
-// Serves this thread's messages until done() or the limit.
-bool pump_until(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        MSG msg;
-        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 // On a display only the user-interface thread's windows show: the program attaches its box to that

@@ -4,6 +4,7 @@
 #include "desktop/CRepositoryNumber.h"
 #include "desktop/User_informer_win32.h"
 
+#include "desktop/tests/desktop_test_support.h"
 #include "mfc/afx_app.h"
 #include "mfc/tests/modal_dialog_app.h"
 #include "vqcore/vq_string.h"
@@ -22,22 +23,6 @@
 #include <vector>
 
 namespace login_dialogs_test {
-
-bool eventually(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::string text_of(HWND window) {
-    char buf[256] = {};
-    ::GetWindowTextA(window, buf, sizeof buf);
-    return buf;
-}
 
 void type_into(HWND edit, const std::string& keys) {
     for (char c : keys)
@@ -110,16 +95,6 @@ TEST(Login_dialog, EachFieldTakesThirtyCharacters) {
     EXPECT_EQ(user, std::string(30, 'x'));
     EXPECT_EQ(password, std::string(30, 'x'));
 }
-
-// An application whose message boxes answer by themselves and are kept.
-class Box_app : public CWinApp {
-public:
-    int DoMessageBox(LPCTSTR prompt, UINT, UINT) override {
-        prompts.emplace_back(prompt);
-        return IDOK;
-    }
-    std::vector<std::string> prompts;
-};
 
 TEST(Repository_number, OkTakesTwoToTwoHundredFiftyFiveOnly) {
     const struct {

@@ -6,6 +6,7 @@
 #include "desktop/Tray_message_frame.h"
 #include "desktop/User_informer_win32.h"
 
+#include "desktop/tests/desktop_test_support.h"
 #include "vqcore/vq_string.h"
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"
@@ -18,21 +19,6 @@
 #include <thread>
 
 namespace {
-
-bool serve_until(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        MSG msg;
-        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 // Six pixels a character, fifteen a line, broken at the width.
 int fake_measure(const std::string& text, bool, int width) {
@@ -153,7 +139,7 @@ TEST(Tray_message_frame, WorkersNotifyAndTheIconFollowsTheMessages) {
         second = frame.post(r);
     }).join();
     EXPECT_NE(first, second);
-    ASSERT_TRUE(serve_until([&] { return frame.notifier().history().size() == 2; }));
+    ASSERT_TRUE(pump_until([&] { return frame.notifier().history().size() == 2; }));
     HWND w = frame.window();
     EXPECT_TRUE(::IsWindowVisible(w));
     EXPECT_TRUE(frame.icon_added());
@@ -164,7 +150,7 @@ TEST(Tray_message_frame, WorkersNotifyAndTheIconFollowsTheMessages) {
     remove.code = Tray_message_frame::remove;
     remove.number = second;
     frame.post(remove);
-    ASSERT_TRUE(serve_until([&] { return frame.notifier().history().size() == 1; }));
+    ASSERT_TRUE(pump_until([&] { return frame.notifier().history().size() == 1; }));
     EXPECT_TRUE(frame.icon_added());
 
     // A click on the last message closes the balloon and takes the icon away.

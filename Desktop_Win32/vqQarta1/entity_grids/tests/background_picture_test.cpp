@@ -16,7 +16,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace entitytest;
 using ctltest::Picture;
 
@@ -35,14 +34,8 @@ protected:
     // The grid as the screen shows it now; also kept as a PNG to look at.
     std::unique_ptr<Picture> shot(const char* name) {
         grid->RepaintNow();
-        const char* env = std::getenv("VQ_PNG_OUT");
-        const fs::path final_path = (env ? fs::path(env) : fs::temp_directory_path()) / name;
-        fs::path own = final_path;
-        own += "." + std::to_string(::getpid()) + ".tmp";
-        EXPECT_TRUE(win32::save_window_png(parent, own.string().c_str()));
-        auto pic = std::make_unique<Picture>(own.string());
-        std::error_code ec;
-        fs::rename(own, final_path, ec);
+        auto pic = saved_picture(parent, name);
+        EXPECT_TRUE(pic->ok());
         return pic;
     }
 

@@ -7,23 +7,42 @@
 #include "entity_grids/CVQGridControl.h"
 #include "entity_grids/entity_cells.h"
 
+#include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/repository_source.h"
+#include "win32/tests/png_picture.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace entitytest {
+
+// Saves `window`'s picture as `name` in the picture folder and reads it back (a picture that is not
+// ok() when it could not be saved). It is written under a name of this process's own and renamed
+// once read, so runs side by side never read each other's half-written file.
+inline std::unique_ptr<ctltest::Picture> saved_picture(HWND window, const std::string& name) {
+    const std::filesystem::path final_path = ctltest::png_out_path(name);
+    std::filesystem::path own = final_path;
+    own += "." + std::to_string(::getpid()) + ".tmp";
+    const bool saved = win32::save_window_png(window, own.string().c_str());
+    auto pic = std::make_unique<ctltest::Picture>(saved ? own.string() : std::string());
+    std::error_code ec;
+    std::filesystem::rename(own, final_path, ec);
+    return pic;
+}
 
 inline std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -166,6 +185,27 @@ public:
     CFitServer server;
     std::unique_ptr<CEntityGridControl> control;
     CFitEntityGrid* grid = nullptr;
+};
+
+// An activity factory over the project's activities, served by the project, with no grid of its own.
+class Factory_grid : public Planning_grid {
+public:
+    void SetUp() override {
+        Planning_grid::SetUp();
+        factory = std::make_unique<CEntityItemFactory>(nullptr, activity_type, -1);
+        port = std::make_unique<CVQCollectionDocPort>(activities);
+        factory->SetDocPort(port.get());
+        server.SetServerItem(project);
+        factory->SetDocPortServer(&server);
+    }
+    void TearDown() override {
+        factory.reset();
+        port.reset();
+        Planning_grid::TearDown();
+    }
+
+    std::unique_ptr<CVQCollectionDocPort> port;
+    std::unique_ptr<CEntityItemFactory> factory;
 };
 
 } // namespace entitytest

@@ -10,14 +10,8 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace entitytest;
 using ctltest::Picture;
-
-fs::path out_dir() {
-    const char* env = std::getenv("VQ_PNG_OUT");
-    return env ? fs::path(env) : fs::temp_directory_path();
-}
 
 // A point of the grid's client area in the parent window's picture.
 POINT in_picture(HWND grid, HWND top, POINT p) {
@@ -43,13 +37,8 @@ TEST_F(EntityGridPicture, ShowsEveryCellKindAndAnOpenDropDown) {
     grid->RepaintNow();
     UpdateWindow(list->GetDropDown().GetWindow());
 
-    const fs::path final_path = out_dir() / "entity_grid.png";
-    fs::path own = final_path;
-    own += "." + std::to_string(::getpid()) + ".tmp";
-    ASSERT_TRUE(win32::save_window_png(parent, own.string().c_str()));
-    Picture pic(own.string());
-    std::error_code ec;
-    fs::rename(own, final_path, ec);
+    const auto saved = saved_picture(parent, "entity_grid.png");
+    const ctltest::Picture& pic = *saved;
     ASSERT_TRUE(pic.ok());
 
     // The palette cell of row 0 shows its green swatch.

@@ -113,16 +113,8 @@ TEST_F(Header_cells, PictureShowsTheSpecialRowsAroundTheData) {
     f->SetSpecialCellText(col_code, 2, "self.Activities.count");
     f->SetSpecialRows(1, 1);
     grid->RepaintNow();
-    namespace fs = std::filesystem;
-    const char* env = std::getenv("VQ_PNG_OUT");
-    const fs::path final_path =
-        (env ? fs::path(env) : fs::temp_directory_path()) / "entity_grid_special_rows.png";
-    fs::path own = final_path;
-    own += "." + std::to_string(::getpid()) + ".tmp";
-    ASSERT_TRUE(win32::save_window_png(grid->m_hWnd, own.string().c_str()));
-    ctltest::Picture pic(own.string());
-    std::error_code ec;
-    fs::rename(own, final_path, ec);
+    const auto saved = saved_picture(grid->m_hWnd, "entity_grid_special_rows.png");
+    const ctltest::Picture& pic = *saved;
     ASSERT_TRUE(pic.ok());
     // Text ink in the title, the extra header row and the footer, the footer at the grid's bottom.
     auto ink = [&](int col, int row) {

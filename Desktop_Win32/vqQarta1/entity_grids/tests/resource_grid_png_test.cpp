@@ -11,7 +11,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace entitytest;
 
 class ResourceGridPicture : public Planning_grid {};
@@ -70,15 +69,8 @@ TEST_F(ResourceGridPicture, ShowsTheDefaultColumnsOfTheResources) {
     UpdateWindow(parent);
     grid->RepaintNow();
 
-    const fs::path dir =
-        std::getenv("VQ_PNG_OUT") ? fs::path(std::getenv("VQ_PNG_OUT")) : fs::temp_directory_path();
-    const fs::path final_path = dir / "entity_grid_resources.png";
-    fs::path own = final_path;
-    own += "." + std::to_string(::getpid()) + ".tmp";
-    ASSERT_TRUE(win32::save_window_png(parent, own.string().c_str()));
-    ctltest::Picture pic(own.string());
-    std::error_code ec;
-    fs::rename(own, final_path, ec);
+    const auto saved = saved_picture(parent, "entity_grid_resources.png");
+    const ctltest::Picture& pic = *saved;
     ASSERT_TRUE(pic.ok());
     // Every resource's name cell carries ink; the placeholder row's does not.
     auto inked = [&](long row) {

@@ -14,27 +14,14 @@ namespace {
 
 using namespace entitytest;
 
-class Row_infos : public Planning_grid {
+class Row_infos : public Factory_grid {
 public:
     void SetUp() override {
-        Planning_grid::SetUp();
-        factory = std::make_unique<CEntityItemFactory>(nullptr, activity_type, -1);
-        port = std::make_unique<CVQCollectionDocPort>(activities);
-        factory->SetDocPort(port.get());
-        server.SetServerItem(project);
-        factory->SetDocPortServer(&server);
+        Factory_grid::SetUp();
         factory->EnableRowSync(true);
         factory->SetAction("_ppRowSyncModeSizeQuestion", "30");
     }
-    void TearDown() override {
-        factory.reset();
-        port.reset();
-        Planning_grid::TearDown();
-    }
     RowInfoSensored* row_info(long row) { return dynamic_cast<RowInfoSensored*>(factory->GetRowInfo(row)); }
-
-    std::unique_ptr<CVQCollectionDocPort> port;
-    std::unique_ptr<CEntityItemFactory> factory;
 };
 
 TEST_F(Row_infos, NewRowInfosCarryTheSizeQuestionOnlyWithRowSync) {

@@ -8,25 +8,9 @@ namespace {
 
 using namespace entitytest;
 
-class Factory_rows : public Planning_grid {
+class Factory_rows : public Factory_grid {
 public:
-    void SetUp() override {
-        Planning_grid::SetUp();
-        factory = std::make_unique<CEntityItemFactory>(nullptr, activity_type, -1);
-        port = std::make_unique<CVQCollectionDocPort>(activities);
-        factory->SetDocPort(port.get());
-        server.SetServerItem(project);
-        factory->SetDocPortServer(&server);
-    }
-    void TearDown() override {
-        factory.reset();
-        port.reset();
-        Planning_grid::TearDown();
-    }
     Doc_item* doc(long row) { return factory->GetRowDocItem(row); }
-
-    std::unique_ptr<CVQCollectionDocPort> port;
-    std::unique_ptr<CEntityItemFactory> factory;
 };
 
 TEST_F(Factory_rows, ClassesFollowTheSpecialRowsAndTheCell) {

@@ -4,6 +4,7 @@
 #include "entity_fixture.h"
 
 #include "entity_grids/CEntityItemFactory.h"
+#include "entity_grids/tests/project_rows_port.h"
 
 #include "vqcore/h_ptr.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
@@ -29,15 +30,7 @@ protected:
             a->SetProperty(thread, "Code", variant(("B" + number).c_str()));
             a->SetProperty(thread, "Name", variant(("Section " + number).c_str()));
         }
-        port.SetRootItem(project, false);
-        port.SetChildrenRule([this](qItem* item) {
-            std::vector<qItem*> rows;
-            if (item == project)
-                for (int i = 0; i < activities->GetElementsNo(); ++i)
-                    rows.push_back(activities->GetAt(i));
-            return rows;
-        });
-        port.SetWindowRows(12);
+        show_activities_of(port, project, activities);
     }
     void show_port() {
         make_grid(640, 220);

@@ -3,6 +3,7 @@
 
 #include "entity_grids/CSuperExplorerIF.h"
 #include "entity_grids/CTwoColumnTreeFactories.h"
+#include "entity_grids/tests/project_rows_port.h"
 
 #include "figura/CEntityDocItem.h"
 #include "vqgrid/CFitGrid.h"
@@ -264,15 +265,7 @@ TEST_F(Tree_factory, ExplorerScrollsAWindowedPortOverTheWholeTree) {
     while (activities->GetElementsNo() < nodes)
         activities->CreateNewElement(thread);
     CSuperDocPort port;
-    port.SetRootItem(project, false);
-    port.SetChildrenRule([this](qItem* item) {
-        std::vector<qItem*> rows;
-        if (item == project)
-            for (int i = 0; i < activities->GetElementsNo(); ++i)
-                rows.push_back(activities->GetAt(i));
-        return rows;
-    });
-    port.SetWindowRows(12);
+    show_activities_of(port, project, activities);
     CSuperExplorerIF f;
     f.SetPlaceholderRow(false);
     show(f, nullptr, 160);

@@ -16,7 +16,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace entitytest;
 using ctltest::Picture;
 
@@ -101,14 +100,8 @@ TEST_F(XYControl, PictureShowsTheSpannedCellsWithTheirData) {
     UpdateWindow(parent);
     pane->RepaintNow();
 
-    const char* env = std::getenv("VQ_PNG_OUT");
-    const fs::path final_path = (env ? fs::path(env) : fs::temp_directory_path()) / "xy_entity_grid.png";
-    fs::path own = final_path;
-    own += "." + std::to_string(::getpid()) + ".tmp";
-    ASSERT_TRUE(win32::save_window_png(parent, own.string().c_str()));
-    Picture pic(own.string());
-    std::error_code ec;
-    fs::rename(own, final_path, ec);
+    const auto saved = saved_picture(parent, "xy_entity_grid.png");
+    const ctltest::Picture& pic = *saved;
     ASSERT_TRUE(pic.ok());
 
     auto at = [&](int x, int y) {

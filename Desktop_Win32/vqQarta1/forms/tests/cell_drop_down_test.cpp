@@ -20,11 +20,6 @@ namespace {
 
 using namespace formstest;
 
-std::string png_path(const char* name) {
-    const char* out = std::getenv("VQ_PNG_OUT");
-    return std::string(out != nullptr ? out : "/tmp") + "/" + name;
-}
-
 TEST(Cell_drop_down_position, OpensUnderTheCellOrAboveItWhenTheMainWindowEndsFirst) {
     struct Case {
         const char* name;

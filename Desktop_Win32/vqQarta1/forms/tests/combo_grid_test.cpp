@@ -17,15 +17,6 @@ namespace {
 
 using namespace formstest;
 
-class Recording_app : public CWinApp {
-public:
-    int DoMessageBox(LPCTSTR prompt, UINT, UINT) override {
-        prompts.emplace_back(prompt != nullptr ? prompt : "");
-        return IDOK;
-    }
-    std::vector<std::string> prompts;
-};
-
 vq_date picked_date;
 bool pick_date(CDateGridItem&, vq_date& date) {
     date = picked_date;

@@ -17,25 +17,11 @@ namespace {
 
 using namespace formstest;
 
-std::string png_path(const char* name) {
-    const char* out = std::getenv("VQ_PNG_OUT");
-    return std::string(out != nullptr ? out : "/tmp") + "/" + name;
-}
-
-class Quiet_app : public CWinApp {
-public:
-    int DoMessageBox(LPCTSTR prompt, UINT, UINT) override {
-        prompts.emplace_back(prompt != nullptr ? prompt : "");
-        return IDOK;
-    }
-    std::vector<std::string> prompts;
-};
-
 class Drop_downs : public Planning_forms {
 public:
     void SetUp() override {
         Planning_forms::SetUp();
-        app = std::make_unique<Quiet_app>();
+        app = std::make_unique<Recording_app>();
         make_host_wnd(800, 600);
         // A permanent object: temporary ones go at idle time, and modal loops run idle passes.
         main_wnd.Attach(host);
@@ -69,7 +55,7 @@ public:
         pump();
     }
 
-    std::unique_ptr<Quiet_app> app;
+    std::unique_ptr<Recording_app> app;
     CWnd main_wnd;
     HWND button = nullptr;
 };

@@ -30,36 +30,12 @@ namespace {
 
 using namespace formstest;
 
-std::string png_path(const char* name) {
-    const char* out = std::getenv("VQ_PNG_OUT");
-    return std::string(out != nullptr ? out : "/tmp") + "/" + name;
-}
-
-class Step_app : public CWinApp {
-public:
-    BOOL OnIdle(LONG lCount) override {
-        if (step) {
-            auto s = std::move(step);
-            step = nullptr;
-            s();
-        } else if (CEntityModalSheet::GetRunning() != nullptr) {
-            end_modal_window(-2); // a step that failed half-way must not leave the loop waiting
-        }
-        return CWinApp::OnIdle(lCount);
-    }
-    int DoMessageBox(LPCTSTR prompt, UINT, UINT) override {
-        prompts.emplace_back(prompt != nullptr ? prompt : "");
-        return IDOK;
-    }
-    std::function<void()> step;
-    std::vector<std::string> prompts;
-};
-
 class Entity_sheets : public Planning_forms {
 public:
     void SetUp() override {
         Planning_forms::SetUp();
-        app = std::make_unique<Step_app>();
+        app = std::make_unique<Modal_step_app>();
+        app->loop_open = [] { return CEntityModalSheet::GetRunning() != nullptr; };
     }
     void TearDown() override {
         app.reset();
@@ -83,7 +59,7 @@ public:
         name->GetInPlaceEdit()->SetWindowText(text);
         name->CommitIfEditing();
     }
-    std::unique_ptr<Step_app> app;
+    std::unique_ptr<Modal_step_app> app;
 };
 
 TEST_F(Entity_sheets, ClosingKeepsThePagesChangesAndCancellingTakesThemBack) {

@@ -2,8 +2,10 @@
 // activities and two resources, and a host window for forms.
 #pragma once
 
+#include "forms/modal_window.h"
 #include "sheet_grids/Data_grid.h"
 
+#include "mfc/afx_app.h"
 #include "mfc/afx_wnd.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qEngine_resources.h"
@@ -19,12 +21,49 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace formstest {
+
+// Where a test writes a picture named `name`: the folder VQ_PNG_OUT names, else /tmp.
+inline std::string png_path(const char* name) {
+    const char* out = std::getenv("VQ_PNG_OUT");
+    return std::string(out != nullptr ? out : "/tmp") + "/" + name;
+}
+
+// An application whose message boxes answer OK by themselves and keep their texts in `prompts`.
+class Recording_app : public CWinApp {
+public:
+    int DoMessageBox(LPCTSTR prompt, UINT, UINT) override {
+        prompts.emplace_back(prompt != nullptr ? prompt : "");
+        return IDOK;
+    }
+    std::vector<std::string> prompts;
+};
+
+// Runs one step inside a modal loop's idle time and keeps the message boxes' texts. With no step left
+// it ends the loop while `loop_open()` says one runs, so a step that failed half-way never leaves the
+// loop waiting.
+class Modal_step_app : public Recording_app {
+public:
+    BOOL OnIdle(LONG lCount) override {
+        if (step) {
+            auto s = std::move(step);
+            step = nullptr;
+            s();
+        } else if (!loop_open || loop_open()) {
+            end_modal_window(-2);
+        }
+        return CWinApp::OnIdle(lCount);
+    }
+    std::function<void()> step;
+    std::function<bool()> loop_open;
+};
 
 inline std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

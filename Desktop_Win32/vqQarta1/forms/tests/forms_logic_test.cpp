@@ -22,11 +22,6 @@ namespace {
 
 using namespace formstest;
 
-std::string png_path(const char* name) {
-    const char* out = std::getenv("VQ_PNG_OUT");
-    return std::string(out != nullptr ? out : "/tmp") + "/" + name;
-}
-
 TEST(Image_stretch, ModesFitThePictureFromTheTopLeftCorner) {
     struct Case {
         const char* what;

@@ -17,11 +17,6 @@ namespace {
 
 using namespace formstest;
 
-std::string png_path(const char* name) {
-    const char* out = std::getenv("VQ_PNG_OUT");
-    return std::string(out != nullptr ? out : "/tmp") + "/" + name;
-}
-
 class List_box : public Planning_forms {
 public:
     // Row templates: one with icons, heights and a header, one with the text alone.

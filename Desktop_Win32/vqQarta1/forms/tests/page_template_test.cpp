@@ -17,15 +17,6 @@ namespace {
 
 using namespace formstest;
 
-class Recording_app : public CWinApp {
-public:
-    int DoMessageBox(LPCTSTR prompt, UINT, UINT) override {
-        prompts.emplace_back(prompt != nullptr ? prompt : "");
-        return IDOK;
-    }
-    std::vector<std::string> prompts;
-};
-
 class Page_templates : public Planning_forms {
 public:
     std::vector<kernel::repository::Source> extra_sources() override {

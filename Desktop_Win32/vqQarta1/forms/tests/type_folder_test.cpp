@@ -35,12 +35,8 @@ public:
     std::vector<std::pair<long, long>> runs;
 };
 
-class Quiet_app : public CWinApp {
+class Quiet_app : public Recording_app {
 public:
-    int DoMessageBox(LPCTSTR prompt, UINT, UINT) override {
-        prompts.emplace_back(prompt != nullptr ? prompt : "");
-        return IDOK;
-    }
     // Answers a prompt dialog in the idle time of its modal loop; a dialog nobody answers is cancelled.
     BOOL OnIdle(LONG lCount) override {
         HWND focus = ::GetFocus();
@@ -54,7 +50,6 @@ public:
         }
         return CWinApp::OnIdle(lCount);
     }
-    std::vector<std::string> prompts;
     std::function<void(HWND)> answer;
 };
 

@@ -25,32 +25,6 @@ namespace {
 
 using namespace formstest;
 
-std::string png_path(const char* name) {
-    const char* out = std::getenv("VQ_PNG_OUT");
-    return std::string(out != nullptr ? out : "/tmp") + "/" + name;
-}
-
-// Runs one step inside the modal loop's idle time and keeps the message boxes' texts.
-class Step_app : public CWinApp {
-public:
-    BOOL OnIdle(LONG lCount) override {
-        if (step) {
-            auto s = std::move(step);
-            step = nullptr;
-            s();
-        } else {
-            end_modal_window(-2); // a step that failed half-way must not leave the loop waiting
-        }
-        return CWinApp::OnIdle(lCount);
-    }
-    int DoMessageBox(LPCTSTR prompt, UINT, UINT) override {
-        prompts.emplace_back(prompt != nullptr ? prompt : "");
-        return IDOK;
-    }
-    std::function<void()> step;
-    std::vector<std::string> prompts;
-};
-
 class User_dialogs : public Planning_forms {
 public:
     std::vector<kernel::repository::Source> extra_sources() override {
@@ -64,7 +38,7 @@ public:
     }
     void SetUp() override {
         Planning_forms::SetUp();
-        app = std::make_unique<Step_app>();
+        app = std::make_unique<Modal_step_app>();
         make_host_wnd(800, 600);
         // A permanent object: temporary ones go at idle time, and modal loops run idle passes.
         main_wnd.Attach(host);
@@ -98,7 +72,7 @@ public:
         return RECT{tl.x, tl.y, br.x, br.y};
     }
 
-    std::unique_ptr<Step_app> app;
+    std::unique_ptr<Modal_step_app> app;
     CWnd main_wnd;
     qItem* activity = nullptr;
 };

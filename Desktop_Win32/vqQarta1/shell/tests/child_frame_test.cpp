@@ -1,6 +1,7 @@
 // The project window: the explorer docked at its left, the title, the placement kept in the workspace,
 // held-back activation, and closing the last window of a project restarting the program.
 #include "frame_test_support.h"
+#include "shell_test_support.h"
 
 #include "desktop/Desktops.h"
 #include "figura/CEntityDocItem.h"
@@ -353,12 +354,7 @@ TEST_F(Child_frame, AnActiveWindowShowsTheProjectsMenusAndTheLastToGoTheMainWind
     ::AppendMenuA(own, MF_STRING, 1, "&File");
     m_main->m_hMenuDefault = own;
     ::SetMenu(m_main->GetSafeHwnd(), own);
-    std::vector<Menu_entry> entries(1);
-    entries[0].kind = Menu_entry::popup;
-    entries[0].caption = "&Finestra";
-    entries[0].window_menu = true;
-    menu_manager.SetMenuEntries(entries);
-    menu_manager.create_menus();
+    use_window_menu();
 
     CRureVevChildFrame* frame = open_window();
     ASSERT_NE(frame, nullptr);

@@ -195,15 +195,6 @@ protected:
         Shell_temp_dir::TearDown();
     }
     HWND m_hFrame() const { return m_hwnd; }
-    // The project's menus become one "&Finestra" popup that lists the windows.
-    static void use_window_menu() {
-        std::vector<Menu_entry> entries(1);
-        entries[0].kind = Menu_entry::popup;
-        entries[0].caption = "&Finestra";
-        entries[0].window_menu = true;
-        menu_manager.SetMenuEntries(entries);
-        menu_manager.create_menus();
-    }
     LRESULT command(UINT id) { return m_frame->SendMessage(WM_COMMAND, id, 0); }
     Probe update(UINT id) {
         Probe probe(id);
@@ -1455,39 +1446,8 @@ protected:
             got.push_back(sheet->GetTabCtrl()->GetPageId(i));
         return got;
     }
-
-    qType* m_type = nullptr;
-    std::vector<qItem*> m_items;
-    std::uint64_t m_general = 0, m_resources = 0, m_costs = 0;
-    CRureVevDoc* m_doc = nullptr;
-    Page_maker m_maker;
-};
-
-// Run-time pages for the sheets: the chosen page is built from dialog definition 9100, the others
-// from 9101.
-class Dialog_page_maker : public CPageCreator {
-public:
-    CVQSuperDoc* doc = nullptr;
-    std::uint64_t output_page = 0;
-    CVQPage* CreatePage(std::uint64_t page_id, CString& caption) override {
-        User_page_info info;
-        if (!GetUserPageInfo(page_id, info))
-            return nullptr;
-        caption = info.caption;
-        CPageTemplate page_template;
-        page_template.name = static_cast<const char*>(info.caption);
-        page_template.dialog_id = page_id == output_page ? 9100 : 9101;
-        return new CEntitySheetPage(page_template, nullptr, doc);
-    }
-};
-
-// The build output's page comes to the front, with the focus, in the first shown sheet of the frame's
-// list that has it; a hidden sheet and later sheets are left as they are.
-TEST_F(Entity_sheets, ADialogsPageIsShownInTheFirstShownSheetThatHasIt) {
-    Dialog_page_maker maker;
-    maker.doc = m_doc;
-    maker.output_page = m_resources;
-    auto sheet_with = [&](std::uint64_t id, long key, UINT bar_id) {
+    // A docked sheet of record `id` holding the general and the resources page, made by `maker`.
+    CEntityPropertySheet* sheet_with(CPageCreator& maker, std::uint64_t id, long key, UINT bar_id) {
         Bar_layout_record record = Bar_layout_record::made_here();
         record.id = id;
         record.key = key;
@@ -1501,10 +1461,43 @@ TEST_F(Entity_sheets, ADialogsPageIsShownInTheFirstShownSheetThatHasIt) {
         sheet->ApplyLayoutRecord(record);
         sheet->PutPages(0);
         return sheet;
-    };
-    CEntityPropertySheet* hidden = sheet_with(1501, 51, 60051);
-    CEntityPropertySheet* first = sheet_with(1502, 52, 60052);
-    CEntityPropertySheet* second = sheet_with(1503, 53, 60053);
+    }
+
+    qType* m_type = nullptr;
+    std::vector<qItem*> m_items;
+    std::uint64_t m_general = 0, m_resources = 0, m_costs = 0;
+    CRureVevDoc* m_doc = nullptr;
+    Page_maker m_maker;
+};
+
+// Run-time pages for the sheets: the chosen page is built from dialog definition `chosen_dialog`,
+// the others from `other_dialog`.
+class Dialog_page_maker : public CPageCreator {
+public:
+    CVQSuperDoc* doc = nullptr;
+    std::uint64_t chosen_page = 0;
+    int chosen_dialog = 9100, other_dialog = 9101;
+    CVQPage* CreatePage(std::uint64_t page_id, CString& caption) override {
+        User_page_info info;
+        if (!GetUserPageInfo(page_id, info))
+            return nullptr;
+        caption = info.caption;
+        CPageTemplate page_template;
+        page_template.name = static_cast<const char*>(info.caption);
+        page_template.dialog_id = page_id == chosen_page ? chosen_dialog : other_dialog;
+        return new CEntitySheetPage(page_template, nullptr, doc);
+    }
+};
+
+// The build output's page comes to the front, with the focus, in the first shown sheet of the frame's
+// list that has it; a hidden sheet and later sheets are left as they are.
+TEST_F(Entity_sheets, ADialogsPageIsShownInTheFirstShownSheetThatHasIt) {
+    Dialog_page_maker maker;
+    maker.doc = m_doc;
+    maker.chosen_page = m_resources;
+    CEntityPropertySheet* hidden = sheet_with(maker, 1501, 51, 60051);
+    CEntityPropertySheet* first = sheet_with(maker, 1502, 52, 60052);
+    CEntityPropertySheet* second = sheet_with(maker, 1503, 53, 60053);
     m_frame->ShowControlBar(hidden, FALSE, FALSE);
     for (CEntityPropertySheet* sheet : {hidden, first, second}) {
         ASSERT_EQ(sheet->GetTabCtrl()->GetPageCount(), 2);
@@ -1528,23 +1521,11 @@ TEST_F(Entity_sheets, ADialogsPageIsShownInTheFirstShownSheetThatHasIt) {
 // A sheet's tabs show the icons their dialog definitions name, and
 // take them again from the icon manager when the interface is rebuilt and the icons compiled anew.
 TEST_F(Entity_sheets, TabsTakeTheirDialogsIconsAgainWhenTheInterfaceIsRebuilt) {
-    class Project_page_maker : public CPageCreator {
-    public:
-        CVQSuperDoc* doc = nullptr;
-        std::uint64_t project_page = 0;
-        CVQPage* CreatePage(std::uint64_t page_id, CString& caption) override {
-            User_page_info info;
-            if (!GetUserPageInfo(page_id, info))
-                return nullptr;
-            caption = info.caption;
-            CPageTemplate page_template;
-            page_template.name = static_cast<const char*>(info.caption);
-            page_template.dialog_id = page_id == project_page ? 310 : 311;
-            return new CEntitySheetPage(page_template, nullptr, doc);
-        }
-    } maker;
+    Dialog_page_maker maker;
     maker.doc = m_doc;
-    maker.project_page = m_general;
+    maker.chosen_page = m_general;
+    maker.chosen_dialog = 310;
+    maker.other_dialog = 311;
     std::vector<std::string> errors;
     ASSERT_TRUE(kernel::repository::compile({{"icone.qvrs", "dialog 310 \"Con icona\" size 200 60 icon 4310\n"
                                                             "  control static 1 \"Uno\" at 4 4 80 20\n"
@@ -1555,18 +1536,8 @@ TEST_F(Entity_sheets, TabsTakeTheirDialogsIconsAgainWhenTheInterfaceIsRebuilt) {
                                             7, errors))
         << errors.front();
     ASSERT_TRUE(icon_manager.AddIconImage(4310, wtest::solid_icon(RGB(0, 0, 255))));
-    Bar_layout_record record = Bar_layout_record::made_here();
-    record.id = 1601;
-    record.key = 61;
-    record.pages = {Layout_pair{m_general, 0}, Layout_pair{m_resources, 0}};
-    m_doc->GetBarLayoutRecords().push_back(record);
-    auto* sheet = new CEntityPropertySheet(m_doc, 1601);
-    ASSERT_TRUE(sheet->Create(m_frame, "", 60061, WS_CHILD | WS_VISIBLE | CBRS_LEFT));
-    sheet->EnableDocking(CBRS_ALIGN_ANY);
-    m_frame->AddUserBar(sheet);
-    sheet->GetTabCtrl()->SetPageCreator(&maker);
-    sheet->ApplyLayoutRecord(record);
-    sheet->PutPages(0);
+    CEntityPropertySheet* sheet = sheet_with(maker, 1601, 61, 60061);
+    ASSERT_NE(sheet->GetSafeHwnd(), nullptr);
     CVQDlgTabCtrl* tabs = sheet->GetTabCtrl();
     ASSERT_EQ(tabs->GetPageCount(), 2);
     const auto icon_of = [&](int tab) { return tabs->GetExtraPageIcon(tabs->GetPage(tab)); };

@@ -1,6 +1,7 @@
 // Shared by the shell's tests: a fresh folder per test and an informer that records message boxes.
 #pragma once
 
+#include "figura/menu_manager.h"
 #include "vqcore/informer.h"
 #include "vqcore/vq_string.h"
 
@@ -84,4 +85,14 @@ private:
 
 inline std::string test_data(const char* name) {
     return std::string(VQ_TEST_DATA_DIR) + "/" + name;
+}
+
+// The project's menus become one "&Finestra" popup that lists the windows.
+inline void use_window_menu() {
+    std::vector<Menu_entry> entries(1);
+    entries[0].kind = Menu_entry::popup;
+    entries[0].caption = "&Finestra";
+    entries[0].window_menu = true;
+    menu_manager.SetMenuEntries(entries);
+    menu_manager.create_menus();
 }

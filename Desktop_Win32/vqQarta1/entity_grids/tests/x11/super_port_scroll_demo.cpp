@@ -4,6 +4,7 @@
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "entity_grids/CVQGridControl.h"
+#include "entity_grids/tests/project_rows_port.h"
 
 #include "main/tests/x11/demo_repository.h"
 #include "mfc/afx_wnd.h"
@@ -126,15 +127,7 @@ int main() {
                          1))
         return 1;
     CSuperDocPort port;
-    port.SetRootItem(project, false);
-    port.SetChildrenRule([project, activities](qItem* item) {
-        std::vector<qItem*> rows;
-        if (item == project)
-            for (int i = 0; i < activities->GetElementsNo(); ++i)
-                rows.push_back(activities->GetAt(i));
-        return rows;
-    });
-    port.SetWindowRows(12);
+    show_activities_of(port, project, activities);
     factory->SetDocPort(&port);
     g_grid = control->GetGrid();
     ::SetTimer(host, 1, 100, nullptr);
