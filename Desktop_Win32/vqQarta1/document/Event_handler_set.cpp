@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 
@@ -251,8 +252,11 @@ bool start_given(const Value& v) {
     case Vt::long_:
     case Vt::boolean:
         return v.raw_long() != 0;
-    case Vt::number:
-        return static_cast<long>(v.raw_number()) != 0;
+    case Vt::number: {
+        // A whole part other than 0; a number beyond any whole one (or none at all) gives no start.
+        const double d = v.raw_number();
+        return std::isfinite(d) && std::trunc(d) != 0.0;
+    }
     case Vt::text:
         return std::atoi(v.raw_text().c_str()) != 0;
     case Vt::item:

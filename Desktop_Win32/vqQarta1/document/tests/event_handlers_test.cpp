@@ -206,6 +206,15 @@ TEST_F(Event_handlers, ScriptsRegisterAndRemoveHandlers) {
     };
     run("system.RegisterEventHandler(\"zero\", \"g_Ticks = 100\", 0, 1)");
     EXPECT_TRUE(set.IsEmpty()) << "a run count of 0 registers nothing";
+    // A start beyond every whole number still counts as given; a fraction below 1 as none.
+    run("system.RegisterEventHandler(\"huge\", \"g_Ticks = 100\", 1, 1, 0, 1e300)");
+    run("system.RegisterEventHandler(\"half\", \"g_Ticks = 100\", 1, 1, 0, 0.5)");
+    ASSERT_EQ(set.GetCount(false), 2u);
+    EXPECT_TRUE(set.GetAt(0, false).start_flag);
+    EXPECT_FALSE(set.GetAt(1, false).start_flag);
+    run("system.UnregisterEventHandler(\"huge\")");
+    run("system.UnregisterEventHandler(\"half\")");
+    EXPECT_TRUE(set.IsEmpty());
     run("system.RegisterEventHandler(\"tick\", \"g_Ticks = g_Ticks + 1\", -1, 2, 0, 0, 0)");
     ASSERT_EQ(set.GetCount(false), 1u);
     EXPECT_FALSE(set.GetAt(0, false).start_flag);
