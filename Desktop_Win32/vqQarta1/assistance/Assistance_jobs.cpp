@@ -8,7 +8,8 @@ namespace User_assistance {
 
 bool post_job_update(const Job_ptr& job, std::int32_t code, std::function<void()> call) {
     ++job->pending_updates;
-    const bool posted = post_from_this_thread(new Asr_animation_update_message(code, job, std::move(call)), asr::ui);
+    const bool posted =
+        post_from_this_thread(new Asr_animation_update_message(code, job, std::move(call)), asr::ui);
     if (User_assistance_center* centre = User_assistance_center::instance())
         centre->wake_ui_thread(User_assistance_center::wake_idle);
     return posted;
@@ -20,7 +21,8 @@ void call_animation_step(User_assistance_actor_interface* actor, Animation_job& 
 }
 
 User_assistance_actor_job_base::User_assistance_actor_job_base(User_assistance_actor_interface* actor,
-                                                               Actor_job_operation operation, bool uses_physics)
+                                                               Actor_job_operation operation,
+                                                               bool uses_physics)
     : Animation_job(uses_physics), m_actor(actor), m_operation(operation) {}
 
 bool User_assistance_actor_job_base::post_actor_update() {
@@ -37,7 +39,9 @@ void User_assistance_actor_job_base::call_operation() {
         m_operation(m_actor, *this);
 }
 
-void User_assistance_actor_job_base::animate() { post_actor_update(); }
+void User_assistance_actor_job_base::animate() {
+    post_actor_update();
+}
 
 User_assistance_actor_job::User_assistance_actor_job(User_assistance_actor_interface* actor,
                                                      Actor_job_operation operation,

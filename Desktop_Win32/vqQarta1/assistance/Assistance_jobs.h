@@ -111,7 +111,8 @@ public:
     }
 
 private:
-    template <class Target> static Member_call bind(Target* target, void (Target::*operation)(User_interface_job&)) {
+    template <class Target>
+    static Member_call bind(Target* target, void (Target::*operation)(User_interface_job&)) {
         if (target == nullptr || operation == nullptr)
             return {};
         return [target, operation](User_interface_job& job) { (target->*operation)(job); };

@@ -274,7 +274,9 @@ TEST_F(Centre, EachJobKindRunsItsOperationOnTheThreadItsOwnerChoseUntilTheOperat
          },
          true},
         {"an actor job",
-         [](Actor& a) { return std::make_shared<User_assistance_actor_job>(&a, nullptr, &call_animation_step); },
+         [](Actor& a) {
+             return std::make_shared<User_assistance_actor_job>(&a, nullptr, &call_animation_step);
+         },
          true},
         {"a direct actor job",
          [](Actor& a) {
@@ -283,8 +285,8 @@ TEST_F(Centre, EachJobKindRunsItsOperationOnTheThreadItsOwnerChoseUntilTheOperat
              return job;
          },
          false},
-        {"a user-interface job", [](Actor& a) { return std::make_shared<User_interface_job>(&a, &Actor::call); },
-         true},
+        {"a user-interface job",
+         [](Actor& a) { return std::make_shared<User_interface_job>(&a, &Actor::call); }, true},
     };
     ASSERT_TRUE(centre.ensure_animator_thread());
     for (const Case& c : cases) {
@@ -309,6 +311,22 @@ TEST_F(Centre, AMouseMoveJobMessageMakesItsJobTheCurrentLessonJob) {
     auto job = std::make_shared<Mouse_move_job>(POINT{10, 10}, std::function<void()>{});
     centre.carry_out(*std::make_unique<Asr_mouse_move_job_message>(job));
     EXPECT_EQ(centre.current_lesson_job(), job);
+}
+
+TEST_F(Centre, AHintJobLetGoOfWhileOpenHidesItsFrameUnlessAnotherJobTookTheFrameOver) {
+    auto frame = std::make_shared<Lesson_hint_frame>();
+    frame->reset(POINT{200, 200}, "Suggerimento", "", 0);
+    auto first = std::make_shared<Lesson_hint_frame_job>(frame);
+    first->frame_turn = frame->set_job(first);
+    frame->show();
+    auto second = std::make_shared<Lesson_hint_frame_job>(frame);
+    second->frame_turn = frame->set_job(second);
+    first.reset();
+    while (centre.on_idle()) {
+    }
+    EXPECT_TRUE(frame->shown()) << "the second job shows it now";
+    second.reset();
+    EXPECT_TRUE(idle_until([&] { return !frame->shown(); }));
 }
 
 TEST(Physics_sim, StepsTwentyMillisecondsForEveryTwentyOfTheClockAndCatchesUpOnlyAFew) {
