@@ -64,6 +64,17 @@ public:
     Job_ptr job;
 };
 
+// A job's update for the user-interface thread: the actor's operation (code 312) or a user-interface
+// job's member call (code 310). The user-interface thread carries it out only while the job is open,
+// counting one fewer update in flight first.
+class Asr_animation_update_message : public Asr_call_message {
+public:
+    Asr_animation_update_message(std::int32_t code, Job_ptr job, std::function<void()> call)
+        : Asr_call_message(code, 1, std::move(call), std::move(job)) {}
+    // A member operation called on the target.
+    int call_kind = 0;
+};
+
 // Two-phase work for an assistant thread (code 129): the first half runs there, the second on the
 // user-interface thread (code 130).
 class Asr_two_phase_message : public Asr_message {

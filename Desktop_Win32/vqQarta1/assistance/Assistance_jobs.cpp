@@ -8,7 +8,8 @@ namespace User_assistance {
 
 bool post_job_update(const Job_ptr& job, std::int32_t code, std::function<void()> call) {
     ++job->pending_updates;
-    const bool posted = post_from_this_thread(new Asr_call_message(code, 1, std::move(call), job), asr::ui);
+    const bool posted =
+        post_from_this_thread(new Asr_animation_update_message(code, job, std::move(call)), asr::ui);
     if (User_assistance_center* centre = User_assistance_center::instance())
         centre->wake_ui_thread(User_assistance_center::wake_idle);
     return posted;
@@ -19,18 +20,49 @@ void call_animation_step(User_assistance_actor_interface* actor, Animation_job& 
         actor->animation_step(job);
 }
 
-User_assistance_actor_job::User_assistance_actor_job(User_assistance_actor_interface* actor,
-                                                     Actor_job_operation operation,
-                                                     const physics::Mover2d_params& params)
-    : Animation_job(true), m_actor(actor), m_operation(operation), m_mover(params) {}
+User_assistance_actor_job_base::User_assistance_actor_job_base(User_assistance_actor_interface* actor,
+                                                               Actor_job_operation operation,
+                                                               bool uses_physics)
+    : Animation_job(uses_physics), m_actor(actor), m_operation(operation) {}
 
-void User_assistance_actor_job::animate() {
+bool User_assistance_actor_job_base::post_actor_update() {
     // The actor is called only while the job is open: its owner closes the job before it goes.
-    auto self = std::static_pointer_cast<User_assistance_actor_job>(shared_from_this());
-    post_job_update(self, asr::actor_update, [self] {
+    auto self = std::static_pointer_cast<User_assistance_actor_job_base>(shared_from_this());
+    return post_job_update(self, asr::actor_update, [self] {
         if (!self->is_closed() && self->m_actor && self->m_operation)
             self->m_operation(self->m_actor, *self);
     });
+}
+
+void User_assistance_actor_job_base::call_operation() {
+    if (!is_closed() && m_actor && m_operation)
+        m_operation(m_actor, *this);
+}
+
+void User_assistance_actor_job_base::animate() {
+    post_actor_update();
+}
+
+User_assistance_actor_job::User_assistance_actor_job(User_assistance_actor_interface* actor,
+                                                     Actor_job_operation operation,
+                                                     const physics::Mover2d_params& params)
+    : User_assistance_actor_job_base(actor, operation, true), m_mover(params) {}
+
+User_assistance_actor_job::User_assistance_actor_job(User_assistance_actor_interface* actor,
+                                                     Actor_job_operation operation,
+                                                     const physics::Mover2d_params* params)
+    : User_assistance_actor_job(actor, operation, params ? *params : physics::Mover2d_params{}) {}
+
+User_assistance_actor_job::User_assistance_actor_job(User_assistance_actor_interface* actor,
+                                                     const physics::Mover2d_params* params,
+                                                     Actor_job_operation operation)
+    : User_assistance_actor_job(actor, operation, params) {}
+
+void User_assistance_actor_job::animate() {
+    if (direct)
+        call_operation();
+    else
+        post_actor_update();
 }
 
 void User_assistance_actor_job::step(float ms) {
@@ -48,6 +80,22 @@ bool User_assistance_actor_job::at_rest() {
 
 bool User_assistance_actor_job::has_target() {
     return with_mover([](physics::Mover2d& m) { return m.has_target(); });
+}
+
+User_interface_job::User_interface_job(Member_call call, const physics::Mover2d_params* params)
+    : Animation_job(true), m_call(std::move(call)), m_mover(params ? *params : physics::Mover2d_params{}) {}
+
+void User_interface_job::animate() {
+    auto self = std::static_pointer_cast<User_interface_job>(shared_from_this());
+    post_job_update(self, asr::ui_update, [self] {
+        if (!self->is_closed() && self->m_call)
+            self->m_call(*self);
+    });
+}
+
+void User_interface_job::step(float ms) {
+    std::lock_guard<std::mutex> lock(m_moverLock);
+    m_mover.step(ms);
 }
 
 Data_set_worker_actor_job::Data_set_worker_actor_job(Data_set_worker_job* job, long extra_word)
@@ -83,9 +131,11 @@ void Data_set_worker_actor_job::animate() {
     auto self = std::static_pointer_cast<Data_set_worker_actor_job>(shared_from_this());
     if (direct) {
         ++pending_updates;
-        if (!is_closed() && actor && operation)
-            operation(actor, *this);
+        if (is_closed())
+            return;
         --pending_updates;
+        if (actor && operation)
+            operation(actor, *this);
         return;
     }
     post_job_update(self, asr::actor_update, [self] {
@@ -161,7 +211,8 @@ void Mouse_move_job::animate() {
     // What the lesson filter noticed: the pointer taken away, or the target clicked by the user.
     if (Asr_queue_reader* reader = current_assistance_reader()) {
         Asr_message_ptr notice;
-        if (reader->take(notice, asr::lesson_target, 0x0F000000) == asr::found) {
+        // A short look: the lesson filter's notice may be on its way.
+        if (reader->wait_take(notice, 10, asr::lesson_target, 0x0F000000) == asr::found) {
             if (notice->code == asr::pointer_left_hint) {
                 std::lock_guard<std::mutex> lock(m_lock);
                 m_waiting = true;

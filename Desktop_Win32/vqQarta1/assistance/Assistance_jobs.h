@@ -32,12 +32,40 @@ void call_animation_step(User_assistance_actor_interface* actor, Animation_job& 
 // skips the job while two are counted).
 bool post_job_update(const Job_ptr& job, std::int32_t code, std::function<void()> call);
 
-class User_assistance_actor_job : public Animation_job {
+// An actor's job without a mover: each pass asks the user-interface thread to run the operation on
+// the actor (code 312). Offered to owners that want an update and no motion.
+class User_assistance_actor_job_base : public Animation_job {
 public:
+    User_assistance_actor_job_base(User_assistance_actor_interface* actor, Actor_job_operation operation,
+                                   bool uses_physics);
+
+    void animate() override;
+    User_assistance_actor_interface* actor() const noexcept { return m_actor; }
+    Actor_job_operation operation() const noexcept { return m_operation; }
+
+protected:
+    // Posts one actor update (code 312); the operation runs on the user-interface thread while the job
+    // is open.
+    bool post_actor_update();
+    // Runs the operation at once on the calling thread, unless the job is closed.
+    void call_operation();
+
+    User_assistance_actor_interface* m_actor;
+    Actor_job_operation m_operation;
+};
+
+class User_assistance_actor_job : public User_assistance_actor_job_base {
+public:
+    // Without motion parameters the mover takes the defaults; it starts at (0, 0).
     User_assistance_actor_job(User_assistance_actor_interface* actor, Actor_job_operation operation,
                               const physics::Mover2d_params& params);
+    User_assistance_actor_job(User_assistance_actor_interface* actor, Actor_job_operation operation,
+                              const physics::Mover2d_params* params);
+    User_assistance_actor_job(User_assistance_actor_interface* actor, const physics::Mover2d_params* params,
+                              Actor_job_operation operation);
 
-    // Asks the user-interface thread to run the operation on the actor (code 312).
+    // Direct: the operation runs at once on the animator thread; otherwise an update goes to the
+    // user-interface thread (code 312).
     void animate() override;
     void step(float ms) override;
 
@@ -54,10 +82,43 @@ public:
     std::uint32_t flags = 0;
     physics::Vector2 previous;
     physics::Vector2 current;
+    // Set by an owner whose actor tolerates being called on the animator thread.
+    std::atomic<bool> direct{false};
 
 private:
-    User_assistance_actor_interface* m_actor;
-    Actor_job_operation m_operation;
+    std::mutex m_moverLock;
+    physics::Mover2d m_mover;
+};
+
+// A member call on a target that the user-interface thread makes at each pass (code 310), with a mover
+// the physics thread advances. Offered to owners that want a call on an object of theirs.
+class User_interface_job : public Animation_job {
+public:
+    using Member_call = std::function<void(User_interface_job&)>;
+
+    template <class Target>
+    User_interface_job(Target* target, void (Target::*operation)(User_interface_job&),
+                       const physics::Mover2d_params* params = nullptr)
+        : User_interface_job(bind(target, operation), params) {}
+    User_interface_job(Member_call call, const physics::Mover2d_params* params);
+
+    void animate() override;
+    void step(float ms) override;
+
+    template <class F> auto with_mover(F&& f) {
+        std::lock_guard<std::mutex> lock(m_moverLock);
+        return f(m_mover);
+    }
+
+private:
+    template <class Target>
+    static Member_call bind(Target* target, void (Target::*operation)(User_interface_job&)) {
+        if (target == nullptr || operation == nullptr)
+            return {};
+        return [target, operation](User_interface_job& job) { (target->*operation)(job); };
+    }
+
+    Member_call m_call;
     std::mutex m_moverLock;
     physics::Mover2d m_mover;
 };
@@ -133,6 +194,15 @@ private:
     POINT m_current{0, 0};
     POINT m_lastSet{-100000, -100000};
     std::atomic<bool> m_arrived{false};
+};
+
+// Makes a mouse-move job the assistance centre's current lesson job (code 309), whose target the
+// lesson-playback filter watches.
+class Asr_mouse_move_job_message : public Asr_message {
+public:
+    explicit Asr_mouse_move_job_message(std::shared_ptr<Mouse_move_job> job)
+        : Asr_message(asr::current_lesson_job, 0xFFFF), job(std::move(job)) {}
+    std::shared_ptr<Mouse_move_job> job;
 };
 
 } // namespace User_assistance

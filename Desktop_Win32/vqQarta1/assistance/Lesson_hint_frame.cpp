@@ -304,7 +304,23 @@ LRESULT CALLBACK Lesson_hint_frame::window_proc(HWND hwnd, UINT message, WPARAM 
 Lesson_hint_frame_job::Lesson_hint_frame_job(std::shared_ptr<Lesson_hint_frame> frame)
     : Animation_job(false), m_frame(std::move(frame)) {}
 
-Lesson_hint_frame_job::~Lesson_hint_frame_job() = default;
+Lesson_hint_frame_job::~Lesson_hint_frame_job() {
+    // The last holder let go of a job that was never closed: the bubble it shows goes, unless another
+    // job has taken the frame over meanwhile.
+    if (!m_frame || is_closed())
+        return;
+    std::shared_ptr<Lesson_hint_frame> frame = std::move(m_frame);
+    const std::uint64_t turn = frame_turn;
+    const auto hide = [frame, turn] {
+        if (frame->shows_turn(turn))
+            frame->hide();
+    };
+    User_assistance_center* centre = User_assistance_center::instance();
+    if (centre == nullptr)
+        hide();
+    else
+        (void)centre->post_ui_message(hide);
+}
 
 void Lesson_hint_frame_job::animate() {
     // Shown once: the count stays at two until the job is closed.
@@ -338,7 +354,7 @@ std::shared_ptr<Lesson_hint_frame_job> show_hint(std::shared_ptr<Lesson_hint_fra
         return {};
     frame->reset(target, std::move(caption), std::move(description), flags);
     auto job = std::make_shared<Lesson_hint_frame_job>(frame);
-    frame->set_job(job);
+    job->frame_turn = frame->set_job(job);
     User_assistance_center* centre = User_assistance_center::instance();
     if (!centre || !centre->add_job(job)) {
         // Without an animator the bubble shows at once.

@@ -72,8 +72,14 @@ public:
     void close_job();
 
     // The job that shows the frame now; a second job takes the frame over from the first.
-    void set_job(const std::shared_ptr<Animation_job>& job) { m_job = job; }
+    // Answers the job's turn, which tells later whether the frame still shows for it.
+    std::uint64_t set_job(const std::shared_ptr<Animation_job>& job) {
+        m_job = job;
+        return ++m_jobTurn;
+    }
     bool is_current_job(const Animation_job* job) const;
+    // Whether the frame shows for the job of this turn still.
+    bool shows_turn(std::uint64_t turn) const noexcept { return turn == m_jobTurn && m_shown; }
 
 private:
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -93,6 +99,7 @@ private:
     bool m_shown = false;
     bool m_hidden = false;
     std::weak_ptr<Animation_job> m_job;
+    std::uint64_t m_jobTurn = 0;
 };
 
 // Shows its frame once (the first look) and hides it when closed; the window work runs on the
@@ -104,6 +111,8 @@ public:
     void animate() override;
     void job_closed() override;
     const std::shared_ptr<Lesson_hint_frame>& frame() const noexcept { return m_frame; }
+    // The turn the frame gave this job when the job took it over.
+    std::uint64_t frame_turn = 0;
 
 private:
     std::shared_ptr<Lesson_hint_frame> m_frame;

@@ -596,7 +596,10 @@ void User_assistance_center::carry_out(Asr_message& message) {
         }
         break;
     case asr::current_lesson_job:
-        if (auto* jm = dynamic_cast<Asr_animation_job_message*>(&message)) {
+        if (auto* mm = dynamic_cast<Asr_mouse_move_job_message*>(&message)) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_currentLessonJob = mm->job;
+        } else if (auto* jm = dynamic_cast<Asr_animation_job_message*>(&message)) {
             std::lock_guard<std::mutex> lock(m_lock);
             m_currentLessonJob = jm->job;
         }

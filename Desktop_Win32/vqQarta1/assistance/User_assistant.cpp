@@ -187,7 +187,7 @@ Value push_button(Script_machine&, Script_item&, Args args) {
         std::chrono::milliseconds(lesson_settings.pointer_wait_ms));
     if (!centre->add_job(job))
         return Value::from_bool(false);
-    centre->post_message(new Asr_animation_job_message(job, asr::current_lesson_job, 0xFFFF), asr::ui);
+    centre->post_message(new Asr_mouse_move_job_message(job), asr::ui);
     centre->wake_ui_thread(User_assistance_center::wake_idle);
     // Never on the user-interface thread: a script of an assistant thread waits for the push, within a
     // bound, so that a step that never arrives cannot hold it.

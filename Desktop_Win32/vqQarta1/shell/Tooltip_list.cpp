@@ -99,7 +99,7 @@ void Tooltip_list::show_record(Tooltip_record& r) {
     m_host->reset(POINT{r.x, r.y}, r.text.str(), std::string(), 0);
     // The new job takes the bubble over from the one before; without an animator it stays unshown.
     auto job = std::make_shared<Lesson_hint_frame_job>(m_host);
-    m_host->set_job(job);
+    job->frame_turn = m_host->set_job(job);
     r.job = job;
     if (User_assistance_center* centre = User_assistance_center::instance())
         centre->add_job(std::move(job));

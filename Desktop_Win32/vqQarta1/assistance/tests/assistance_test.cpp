@@ -248,6 +248,87 @@ TEST_F(Centre, TheAnimatorKeepsOneUpdateOfAJobInFlightAndThePhysicsThreadStepsIt
     EXPECT_NE(job->position().x, 0.0f) << "the physics thread moved it";
 }
 
+TEST_F(Centre, EachJobKindRunsItsOperationOnTheThreadItsOwnerChoseUntilTheOperationClosesIt) {
+    struct Actor : User_assistance_actor_interface {
+        void animation_step(Animation_job& job) override { record(job); }
+        void call(User_interface_job& job) { record(job); }
+        void record(Animation_job& job) {
+            on = std::this_thread::get_id();
+            max_in_flight = std::max(max_in_flight, job.pending_updates.load() + 1);
+            if (++steps == 3)
+                job.close();
+        }
+        std::thread::id on;
+        int steps = 0;
+        int max_in_flight = 0;
+    };
+    struct Case {
+        const char* name;
+        std::function<Job_ptr(Actor&)> make;
+        bool on_ui_thread;
+    };
+    const Case cases[] = {
+        {"an actor job without a mover",
+         [](Actor& a) {
+             return std::make_shared<User_assistance_actor_job_base>(&a, &call_animation_step, false);
+         },
+         true},
+        {"an actor job",
+         [](Actor& a) {
+             return std::make_shared<User_assistance_actor_job>(&a, nullptr, &call_animation_step);
+         },
+         true},
+        {"a direct actor job",
+         [](Actor& a) {
+             auto job = std::make_shared<User_assistance_actor_job>(&a, &call_animation_step, nullptr);
+             job->direct = true;
+             return job;
+         },
+         false},
+        {"a user-interface job",
+         [](Actor& a) { return std::make_shared<User_interface_job>(&a, &Actor::call); }, true},
+    };
+    ASSERT_TRUE(centre.ensure_animator_thread());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Actor actor;
+        Job_ptr job = c.make(actor);
+        ASSERT_TRUE(centre.add_job(job));
+        ASSERT_TRUE(idle_until([&] { return job->is_closed(); }));
+        // Closed by its third call: nothing calls the actor again.
+        for (int i = 0; i < 5; ++i)
+            centre.on_idle();
+        std::this_thread::sleep_for(30ms);
+        centre.on_idle();
+        EXPECT_EQ(actor.steps, 3);
+        EXPECT_EQ(actor.on == std::this_thread::get_id(), c.on_ui_thread);
+        if (c.on_ui_thread)
+            EXPECT_EQ(actor.max_in_flight, 1) << "one update in flight at a time";
+    }
+}
+
+TEST_F(Centre, AMouseMoveJobMessageMakesItsJobTheCurrentLessonJob) {
+    auto job = std::make_shared<Mouse_move_job>(POINT{10, 10}, std::function<void()>{});
+    centre.carry_out(*std::make_unique<Asr_mouse_move_job_message>(job));
+    EXPECT_EQ(centre.current_lesson_job(), job);
+}
+
+TEST_F(Centre, AHintJobLetGoOfWhileOpenHidesItsFrameUnlessAnotherJobTookTheFrameOver) {
+    auto frame = std::make_shared<Lesson_hint_frame>();
+    frame->reset(POINT{200, 200}, "Suggerimento", "", 0);
+    auto first = std::make_shared<Lesson_hint_frame_job>(frame);
+    first->frame_turn = frame->set_job(first);
+    frame->show();
+    auto second = std::make_shared<Lesson_hint_frame_job>(frame);
+    second->frame_turn = frame->set_job(second);
+    first.reset();
+    while (centre.on_idle()) {
+    }
+    EXPECT_TRUE(frame->shown()) << "the second job shows it now";
+    second.reset();
+    EXPECT_TRUE(idle_until([&] { return !frame->shown(); }));
+}
+
 TEST(Physics_sim, StepsTwentyMillisecondsForEveryTwentyOfTheClockAndCatchesUpOnlyAFew) {
     auto t = Physics_sim::clock::time_point{} + 1h;
     Physics_sim sim([&] { return t; });
