@@ -302,8 +302,9 @@ TEST_F(Centre, EachJobKindRunsItsOperationOnTheThreadItsOwnerChoseUntilTheOperat
         centre.on_idle();
         EXPECT_EQ(actor.steps, 3);
         EXPECT_EQ(actor.on == std::this_thread::get_id(), c.on_ui_thread);
-        if (c.on_ui_thread)
+        if (c.on_ui_thread) {
             EXPECT_EQ(actor.max_in_flight, 1) << "one update in flight at a time";
+        }
     }
 }
 
