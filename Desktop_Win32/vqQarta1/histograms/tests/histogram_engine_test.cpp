@@ -3,12 +3,15 @@
 
 #include "mfc/afx_gdi.h"
 
+#include "histograms/tests/paint_surface.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 
 using namespace histograms;
+using histograms::test_support::Paint_surface;
 
 namespace {
 
@@ -22,44 +25,6 @@ public:
 private:
     Histogram_rect whole_;
     double zoom_;
-};
-
-// A 32-bit picture on a memory device, filled with a colour no painter uses.
-class Surface {
-public:
-    static constexpr COLORREF untouched = 0x123456;
-    Surface(int w, int h) {
-        HDC screen = GetDC(nullptr);
-        dc.Attach(CreateCompatibleDC(screen));
-        bitmap_ = CreateCompatibleBitmap(screen, w, h);
-        ReleaseDC(nullptr, screen);
-        old_ = SelectObject(dc.GetSafeHdc(), bitmap_);
-        const RECT all{0, 0, w, h};
-        dc.FillSolidRect(&all, untouched);
-    }
-    ~Surface() {
-        SelectObject(dc.GetSafeHdc(), old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc.Detach());
-    }
-    Surface(const Surface&) = delete;
-    Surface& operator=(const Surface&) = delete;
-    COLORREF at(int x, int y) const { return GetPixel(dc.GetSafeHdc(), x, y); }
-    // Whether anything dark (text) shows in [x0, x1) x [y0, y1).
-    bool any_dark(int x0, int y0, int x1, int y1) const {
-        for (int y = std::max(y0, 0); y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const COLORREF p = at(x, y);
-                if (GetRValue(p) < 90 && GetGValue(p) < 90 && GetBValue(p) < 90)
-                    return true;
-            }
-        return false;
-    }
-    CDC dc;
-
-private:
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
 };
 
 Resource_histogram_bar engine_bar(std::int32_t from, std::int32_t to, std::uint32_t colour,
@@ -93,17 +58,17 @@ TEST(HistogramEngines, PaintClipsToTheRectangleAndLeavesTheDeviceAsItWas) {
     Resource_histogram engine(Histogram_rect{0, 0, 200, 60});
     one_row(engine.record, {engine_bar(10, 190, 0x00C000, 2)});
     const Engine_holder holder({0, 0, 200, 60});
-    Surface s(200, 60);
+    Paint_surface s(200, 60);
     EXPECT_EQ(engine.paint(s.dc, &holder, nullptr, {0, 0, 100, 60}), 1);
     EXPECT_EQ(s.at(50, 30), 0x00C000u) << "the bar inside the rectangle";
-    EXPECT_EQ(s.at(150, 30), Surface::untouched) << "nothing beyond the rectangle";
+    EXPECT_EQ(s.at(150, 30), Paint_surface::untouched) << "nothing beyond the rectangle";
     RECT box{};
     GetClipBox(s.dc.GetSafeHdc(), &box);
     EXPECT_EQ(box.right, 200) << "the device's clip is back";
 
     const Resource_histogram fresh;
     const Cost_histogram costs;
-    Surface t(50, 50);
+    Paint_surface t(50, 50);
     EXPECT_EQ(fresh.paint(t.dc, nullptr, nullptr, {0, 0, 50, 50}), 1);
     costs.paint(t.dc, nullptr, nullptr, {0, 0, 50, 50});
     EXPECT_EQ(fresh.record.row_count(), 0);
@@ -130,7 +95,7 @@ TEST(ResourceHistogramPainter, TheFontFollowsTheRecordAndTheDrawAreasZoom) {
         {1, 0x101, 0, 0, 2.0, -22, 700, 0, 1, 0},
         {0, 0, 1, 1, 1.5, -16, 400, 900, 0, 1},
     };
-    Surface s(10, 10);
+    Paint_surface s(10, 10);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zoom);
         Resource_histogram_data d;
@@ -190,7 +155,7 @@ TEST(ResourceHistogramPainter, BarTextsAndDatesFollowTheFlagsAndTheRoom) {
         // Room above and below the bar for dates drawn outside it.
         d.geometry.inner_plot = {0, 0, 200, 60};
         const Engine_holder holder({0, 0, 200, 60});
-        Surface s(200, 60);
+        Paint_surface s(200, 60);
         engine.paint(s.dc, &holder, nullptr, {0, 0, 200, 60});
         const RECT bar = {10, 0, c.to, 0};
         const std::int32_t t = d.row_thickness();
@@ -213,9 +178,9 @@ TEST(ResourceHistogramPainter, TransparentBackgroundAndARecordWithoutRows) {
     d.grid_line_color = 0x0000FF;
     d.geometry.set_orientation(0);
     d.geometry.layout(Engine_holder({0, 0, 100, 50}), 0, 0, 0, 0, 0);
-    Surface s(100, 50);
+    Paint_surface s(100, 50);
     engine.paint(s.dc, nullptr, nullptr, {0, 0, 100, 50});
-    EXPECT_EQ(s.at(50, 25), Surface::untouched);
+    EXPECT_EQ(s.at(50, 25), Paint_surface::untouched);
     EXPECT_EQ(s.at(50, 0), 0x0000FFu) << "the frame";
     d.background_color = 0xFFFFFF;
     engine.paint(s.dc, nullptr, nullptr, {0, 0, 100, 50});

@@ -14,12 +14,15 @@
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/tests/default_repository_fixture.h"
 
+#include "histograms/tests/paint_surface.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
 using namespace histograms;
+using histograms::test_support::Paint_surface;
 
 namespace {
 
@@ -28,34 +31,6 @@ public:
     Histogram_rect get_rect() const override { return {0, 0, 400, 200}; }
     Histogram_rect get_area_rect() const override { return {0, 0, 400, 200}; }
     void redraw() override {}
-};
-
-// A 32-bit picture on a memory device, filled with a colour no painter uses.
-class Paint_surface {
-public:
-    static constexpr COLORREF untouched = 0x123456;
-    Paint_surface(int w, int h) {
-        HDC screen = GetDC(nullptr);
-        dc.Attach(CreateCompatibleDC(screen));
-        bitmap_ = CreateCompatibleBitmap(screen, w, h);
-        ReleaseDC(nullptr, screen);
-        old_ = SelectObject(dc.GetSafeHdc(), bitmap_);
-        const RECT all{0, 0, w, h};
-        dc.FillSolidRect(&all, untouched);
-    }
-    ~Paint_surface() {
-        SelectObject(dc.GetSafeHdc(), old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc.Detach());
-    }
-    Paint_surface(const Paint_surface&) = delete;
-    Paint_surface& operator=(const Paint_surface&) = delete;
-    COLORREF at(int x, int y) const { return GetPixel(dc.GetSafeHdc(), x, y); }
-    CDC dc;
-
-private:
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
 };
 
 class HistogramSettings : public Default_repository_fixture {

@@ -2,6 +2,7 @@
 // the pointer shows the page's drag cursor (a document, 32 x 32 with its hot spot at the arrow's tip),
 // over several selected the stack of documents, over a row's number the pointing hand, and elsewhere in
 // the tree the display's arrow. A bar dragged with Alt held is selected but stays.
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <X11/extensions/Xfixes.h>
@@ -37,23 +38,6 @@ const char* const forty = "dim k, i, loc, a\n"
                           "    a.StartLocation = loc\n"
                           "  next\n"
                           "next\n";
-
-// The cursor the X server shows now: its size, hot spot and pixels (ARGB).
-struct Shown_cursor {
-    int width = 0, height = 0, hot_x = 0, hot_y = 0;
-    std::vector<unsigned long> pixels;
-    bool operator==(const Shown_cursor&) const = default;
-};
-
-std::optional<Shown_cursor> shown_cursor(Display* d) {
-    XFixesCursorImage* image = XFixesGetCursorImage(d);
-    if (image == nullptr)
-        return std::nullopt;
-    Shown_cursor c{image->width, image->height, image->xhot, image->yhot,
-                   std::vector<unsigned long>(image->pixels, image->pixels + image->width * image->height)};
-    XFree(image);
-    return c;
-}
 
 // Whether the cursor is one of the page's drag cursors: 32 x 32, pointing with the arrow's tip, which
 // is black, with a white document's body at (19, 22).

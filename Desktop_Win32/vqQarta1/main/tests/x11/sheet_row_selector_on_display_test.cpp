@@ -2,6 +2,7 @@
 // server: over a number the pointer shows the program's
 // row selector (32 x 32, its hot spot at the arrow's tip), over a row's lower edge among the numbers the
 // sizing arrows, and a drag on that edge makes the row taller: the rows below it move down.
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <X11/extensions/Xfixes.h>
@@ -12,22 +13,6 @@
 
 namespace x11test {
 namespace {
-
-struct Shown_cursor {
-    int width = 0, height = 0, hot_x = 0, hot_y = 0;
-    std::vector<unsigned long> pixels;
-    bool operator==(const Shown_cursor&) const = default;
-};
-
-std::optional<Shown_cursor> shown_cursor(Display* d) {
-    XFixesCursorImage* image = XFixesGetCursorImage(d);
-    if (image == nullptr)
-        return std::nullopt;
-    Shown_cursor c{image->width, image->height, image->xhot, image->yhot,
-                   std::vector<unsigned long>(image->pixels, image->pixels + image->width * image->height)};
-    XFree(image);
-    return c;
-}
 
 // The row selector: 32 x 32, pointing right with its tip at (20, 15), its shaft black at (8, 15).
 bool is_row_selector(const Shown_cursor& c) {

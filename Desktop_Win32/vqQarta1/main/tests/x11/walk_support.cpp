@@ -1,5 +1,8 @@
 #include "walk_support.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -114,6 +117,16 @@ Screen_spot first_edit_box(const std::vector<int>& grey, int width, int height, 
     };
     return first_run(from_x, std::min(to_x, width), true, height - 2, 50,
                      [&](int x, int y) { return white(x, y) && white(x, y + 2); });
+}
+
+std::optional<Shown_cursor> shown_cursor(Display* d) {
+    XFixesCursorImage* image = XFixesGetCursorImage(d);
+    if (image == nullptr)
+        return std::nullopt;
+    Shown_cursor c{image->width, image->height, image->xhot, image->yhot,
+                   std::vector<unsigned long>(image->pixels, image->pixels + image->width * image->height)};
+    XFree(image);
+    return c;
 }
 
 std::string numbered_activities(int n) {

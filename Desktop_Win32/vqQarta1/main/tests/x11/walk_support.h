@@ -2,6 +2,8 @@
 // text, places found in a picture of the screen, and the scripts that fill a test's project.
 #pragma once
 
+#include "x_session.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -59,6 +61,14 @@ Screen_spot chosen_entry(const std::vector<int>& grey, int width, int height, in
 // The first edit box of a page between from_x and to_x: the first white run at least 50 pixels wide from
 // the top that is still white two lines lower (a frame's light edge is thinner).
 Screen_spot first_edit_box(const std::vector<int>& grey, int width, int height, int from_x, int to_x);
+
+// The cursor the X server shows now: its size, hot spot and pixels (ARGB); none when it cannot be read.
+struct Shown_cursor {
+    int width = 0, height = 0, hot_x = 0, hot_y = 0;
+    std::vector<unsigned long> pixels;
+    bool operator==(const Shown_cursor&) const = default;
+};
+std::optional<Shown_cursor> shown_cursor(Display* d);
 
 // A project script making n activities coded "A1".."An" and named "Activity 1".."Activity n".
 std::string numbered_activities(int n);
