@@ -340,21 +340,30 @@ void CDynPropertyPage::ResetPage() {
     m_builtForType = nullptr;
 }
 
-void CDynPropertyPage::RunPageCode(const std::string& code, const char* what) {
-    if (code.empty())
-        return;
+bool CDynPropertyPage::EvaluateOnItem(const std::string& code, int mode, kernel::script::Value& result,
+                                      std::string* error) {
     std::unique_ptr<Qvm_interpreter> local;
     Qvm_interpreter& vm = page_interpreter(m_document, local);
     const kernel::script::Value previous = vm.GetSelfRef();
     qItem* item = GetItem();
     vm.SetSelfRef(item != nullptr ? kernel::script::Value::from_object(kernel::binding::item_object(item))
                                   : kernel::script::Value());
-    kernel::script::Value result;
-    if (!vm.Evaluate(result, code, VM_EXECUTE)) {
+    const bool ok = vm.Evaluate(result, code, mode);
+    if (!ok && error != nullptr) {
         const basic_exeption* e = vm.GetLastError();
-        m_builder.AddBuildError(std::string(what) + ": " + (e != nullptr ? e->what() : "does not run"));
+        *error = e != nullptr ? e->what() : "does not run";
     }
     vm.SetSelfRef(previous);
+    return ok;
+}
+
+void CDynPropertyPage::RunPageCode(const std::string& code, const char* what) {
+    if (code.empty())
+        return;
+    kernel::script::Value result;
+    std::string error;
+    if (!EvaluateOnItem(code, VM_EXECUTE, result, &error))
+        m_builder.AddBuildError(std::string(what) + ": " + error);
 }
 
 void CDynPropertyPage::RunSetActiveCode() {
@@ -437,31 +446,15 @@ void CDynPropertyPage::GetFitControls(std::vector<CFitDlgControl*>& controls) {
 bool CDynPropertyPage::IsDisabled() {
     if (m_disabledExpression.empty())
         return false;
-    std::unique_ptr<Qvm_interpreter> local;
-    Qvm_interpreter& vm = page_interpreter(m_document, local);
-    const kernel::script::Value previous = vm.GetSelfRef();
-    qItem* item = GetItem();
-    vm.SetSelfRef(item != nullptr ? kernel::script::Value::from_object(kernel::binding::item_object(item))
-                                  : kernel::script::Value());
     kernel::script::Value result;
-    const bool ok = vm.Evaluate(result, m_disabledExpression, VM_EVALUATE);
-    vm.SetSelfRef(previous);
-    return ok && kernel::script::to_long(result) != 0;
+    return EvaluateOnItem(m_disabledExpression, VM_EVALUATE, result) && kernel::script::to_long(result) != 0;
 }
 
 long CDynPropertyPage::getHelpTopicId() {
     if (m_helpTopicIdExpr.empty())
         return 0;
-    std::unique_ptr<Qvm_interpreter> local;
-    Qvm_interpreter& vm = page_interpreter(m_document, local);
-    const kernel::script::Value previous = vm.GetSelfRef();
-    qItem* item = GetItem();
-    vm.SetSelfRef(item != nullptr ? kernel::script::Value::from_object(kernel::binding::item_object(item))
-                                  : kernel::script::Value());
     kernel::script::Value result;
-    const bool ok = vm.Evaluate(result, m_helpTopicIdExpr, VM_EVALUATE);
-    vm.SetSelfRef(previous);
-    return ok ? kernel::script::to_long(result) : 0;
+    return EvaluateOnItem(m_helpTopicIdExpr, VM_EVALUATE, result) ? kernel::script::to_long(result) : 0;
 }
 
 void CDynPropertyPage::OnItemDetaching() {

@@ -125,6 +125,10 @@ protected:
 
 private:
     void ReadPageProperties(const CDialogDef& def);
+    // Evaluates the code (mode as the interpreter takes it) with `self` the page's item, and puts the
+    // interpreter's own `self` back after; false, with the reason in *error when asked, when it fails.
+    bool EvaluateOnItem(const std::string& code, int mode, kernel::script::Value& result,
+                        std::string* error = nullptr);
     void RunPageCode(const std::string& code, const char* what);
     void RunSetActiveCode();
     void RunKillActiveCode();

@@ -429,13 +429,17 @@ void Histogram_frame::refresh(bool redraw) {
         shown->remove_all();
 }
 
-void Histogram_frame::read_resource_settings(Resource_histogram_data& data) {
+General_spreadsheet_presentation_settings* Histogram_frame::presentation_settings() const {
     if (!contract_)
-        return;
+        return nullptr;
     Presentation_resolver resolver(contract_.get());
     if (resolver.get_presentation_header() == nullptr)
-        return;
-    General_spreadsheet_presentation_settings* s = resolver.get_general_settings();
+        return nullptr;
+    return resolver.get_general_settings();
+}
+
+void Histogram_frame::read_resource_settings(Resource_histogram_data& data) {
+    General_spreadsheet_presentation_settings* s = presentation_settings();
     if (s == nullptr)
         return;
     // Absent colour, grid and bar-width settings keep what the record had; the font, legend, text and
@@ -519,12 +523,7 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
     values_script_.clear();
     data.grouping_flags = 0;
     data.display_flags = 0;
-    if (!contract_)
-        return;
-    Presentation_resolver resolver(contract_.get());
-    if (resolver.get_presentation_header() == nullptr)
-        return;
-    General_spreadsheet_presentation_settings* s = resolver.get_general_settings();
+    General_spreadsheet_presentation_settings* s = presentation_settings();
     if (s == nullptr)
         return;
     const auto number = [&](int id) { return setting_number(*s, id); };
@@ -606,7 +605,7 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
     s->set_long(calendar_mode_setting, calendar_mode_);
 
     // One series for every expression set of the histogram column that says what it accumulates.
-    const Column_preset_definition* preset = resolver.get_column_preset();
+    const Column_preset_definition* preset = Presentation_resolver(contract_.get()).get_column_preset();
     const Column_definition* column = preset ? preset->get_column(1) : nullptr;
     if (column == nullptr)
         return;

@@ -17,6 +17,7 @@
 class CDC;
 class CDrawArea;
 class CMultiLayerCalcObject;
+class General_spreadsheet_presentation_settings;
 class CXHistogram;
 class CZadIvoruDoc;
 class qItem;
@@ -142,6 +143,8 @@ private:
         bool operator==(const Computed_for&) const = default;
     };
     void read_kind();
+    // The presentation's general settings; null without a contract, a presentation or settings.
+    General_spreadsheet_presentation_settings* presentation_settings() const;
     void read_cost_settings(Cost_histogram_data& data, std::vector<Cost_series_definition>& series);
     // The load histogram's look from the presentation's settings: colours, grid pen, bar width, font,
     // legend widths, bar texts, the filter mark and the display flags.
