@@ -23,8 +23,9 @@ public:
     virtual ~Do_wyrzucenia_przelotka_qkernel_qarta() = default;
     // The page signature of the dialog enclosing the window; empty outside any.
     virtual std::string get_page_signature(HWND window) = 0;
-    // Shows the item in the calling thread's project; 0 when there is no project.
-    virtual int goto_item(qItem* item) = 0;
+    // Shows the item in the calling thread's project, with GotoItem's mode and two flags; 0 when there
+    // is no project.
+    virtual int goto_item(qItem* item, long mode, int a, int b) = 0;
     // Shows the item in a modal sheet of its pages: caption, close text and third text, the first
     // flag, the number, the page group (-1: every group), the second flag and the options, as the
     // scripts' system.PopupItem takes them. Answers the sheet's result; 0 where nothing can show it.

@@ -1667,6 +1667,23 @@ Value Script_machine::create_new_element(Script_object& c, Args args) {
     return Value::from_object(e);
 }
 
+bool Script_machine::set_caller_argument(std::size_t i, const Value& v) {
+    const Node* call = host_call_.call;
+    // Only the operation itself, in the frame that called it: a script it runs in turn has frames of
+    // its own and no say over its caller's variables.
+    if (call == nullptr || host_call_.frames != frames_.size() || i + 1 >= call->kids.size())
+        return false;
+    const Node* argument = call->kids[i + 1];
+    if (argument->kind == Nk::local) {
+        top_->locals[argument->slot] = v;
+        return true;
+    }
+    if (argument->kind != Nk::name || argument->special != Special::none)
+        return false;
+    assign(argument, v);
+    return true;
+}
+
 Value Script_machine::eval_call(const Node* n) {
     const Node* callee = n->kids[0];
     const std::size_t argc = n->kids.size() - 1;
@@ -1724,8 +1741,11 @@ Value Script_machine::eval_call(const Node* n) {
             }
         }
         Value out;
-        if (o->call_member(*this, Member_name{callee->name, callee->text}, args, out))
-            return out;
+        {
+            const Host_call_scope host(*this, n);
+            if (o->call_member(*this, Member_name{callee->name, callee->text}, args, out))
+                return out;
+        }
         if (o->is_collection()) {
             const Ids& k = ids();
             if (callee->name == k.create_new_element)
@@ -1756,6 +1776,7 @@ Value Script_machine::eval_call(const Node* n) {
         eval_args();
         const Member_name mn{callee->name, callee->text};
         Value out;
+        const Host_call_scope host(*this, n);
         if (top_->iteration > 0)
             if (Script_object* e = object_of(top_->element); e && e->call_member(*this, mn, args, out))
                 return out;

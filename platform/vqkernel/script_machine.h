@@ -168,6 +168,12 @@ public:
     // debugger's conditions and watches).
     Value evaluate_here(const Script_code& code);
 
+    // While an operation of the host runs: writes `v` into the caller's variable that the operation's
+    // argument `i` (0-based) named, a local or a bare name the script could assign itself. False, and
+    // nothing changed, when that argument was any other expression (a literal, a computation, a
+    // member) or no host operation is running in the calling frame.
+    bool set_caller_argument(std::size_t i, const Value& v);
+
 private:
     friend class Script_debugger;
     // The tests' reach into the frame stack, to show its assertions stop a broken state.
@@ -342,6 +348,24 @@ private:
     Value_stack stack_;
     std::size_t stack_top_ = 0;
     std::vector<Frame> frames_; // reserved up front: frames never move
+    // The call of a host operation under way: its node and the number of frames it was made in.
+    struct Host_call {
+        const Node* call = nullptr;
+        std::size_t frames = 0;
+    };
+    Host_call host_call_;
+    // Names the call for the host operation it reaches, and restores the outer one afterwards.
+    struct Host_call_scope {
+        Script_machine& m;
+        Host_call saved;
+        Host_call_scope(Script_machine& machine, const Node* call) noexcept
+            : m(machine), saved(machine.host_call_) {
+            m.host_call_ = {call, m.frames_.size()};
+        }
+        ~Host_call_scope() { m.host_call_ = saved; }
+        Host_call_scope(const Host_call_scope&) = delete;
+        Host_call_scope& operator=(const Host_call_scope&) = delete;
+    };
     Frame* top_ = nullptr;
     int depth_ = 0;
     static constexpr unsigned ticks_between_checks = 256;

@@ -12,7 +12,6 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/ui_storage.h"
-#include "vqkernel/unsaved_items.h"
 
 #include <atomic>
 
@@ -93,65 +92,6 @@ std::string GetCheckDocumentFailedMessage(int code, const std::string& detail,
                           "l'ultima volta. Vogliate aggiornare il vostro sistema.")
             .str();
     return text + "  (" + detail + ")";
-}
-
-namespace {
-
-// Copies `in` with every byte that does not belong to a well-formed UTF-8 sequence replaced by U+FFFD;
-// answers how many were replaced.
-std::size_t mend_utf8(const std::string& in, std::string& out) {
-    std::size_t bad = 0;
-    out.clear();
-    for (std::size_t i = 0; i < in.size();) {
-        const auto c = static_cast<unsigned char>(in[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        bool ok = n != 0 && i + n <= in.size() && !(c == 0xC0 || c == 0xC1 || c > 0xF4);
-        for (std::size_t k = 1; ok && k < n; ++k)
-            ok = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
-        if (ok && n == 3) {
-            const auto c1 = static_cast<unsigned char>(in[i + 1]);
-            ok = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0); // overlong, surrogate
-        } else if (ok && n == 4) {
-            const auto c1 = static_cast<unsigned char>(in[i + 1]);
-            ok = !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);
-        }
-        if (ok) {
-            out.append(in, i, n);
-            i += n;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++bad;
-            ++i;
-        }
-    }
-    return bad;
-}
-
-} // namespace
-
-std::string ScanBrokenStringProperties(bool repair) {
-    std::string report;
-    for (qType* type : qEngine_resources::instance().get_types()) {
-        qCollection* all = type->GetQAllItemCollection();
-        for (int i = 0; i < all->GetElementsNo(); ++i) {
-            qItem* item = all->GetAt(i);
-            for (int no = 0; no < item->property_slots(); ++no) {
-                const variant& v = item->get_property(no);
-                if (v.GetType() != variant::vt_string)
-                    continue;
-                std::string mended;
-                if (mend_utf8(v.GetString().str(), mended) == 0)
-                    continue;
-                report += type->GetName() + " " + std::to_string(item->get_id_lo()) + ": property " +
-                          std::to_string(no) + (repair ? " repaired\n" : " is not valid text\n");
-                if (repair) {
-                    item->raw_set(no, variant(vq_string(mended)));
-                    kernel::unsaved::note(item);
-                }
-            }
-        }
-    }
-    return report;
 }
 
 bool ApplyReleaseDate(CRureVevDoc& doc, const std::string& text) {

@@ -79,11 +79,6 @@ bool CompileRepositoryResources(CRureVevDoc& doc);
 std::string GetCheckDocumentFailedMessage(int code, const std::string& detail,
                                           const std::string& kernel_message);
 
-// Text values are UTF-8; a string property that is not (written by an older program or a damaged
-// import) is listed, and with `repair` each byte that breaks it becomes U+FFFD. Answers the report,
-// empty when every string property is sound.
-std::string ScanBrokenStringProperties(bool repair);
-
 // The "rd" start-up switch: an empty text clears the release date, a date in the current format sets
 // it; anything else changes nothing and answers false.
 bool ApplyReleaseDate(CRureVevDoc& doc, const std::string& text);

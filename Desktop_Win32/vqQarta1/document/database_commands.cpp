@@ -11,6 +11,7 @@
 #include "vqkernel/archive_storage.h"
 #include "vqkernel/database/driver_loader.h"
 #include "vqkernel/database/project_database.h"
+#include "vqkernel/iSystem.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -462,6 +463,7 @@ void apply_application_interface_login(const std::string& user, const std::strin
         const Value accepted[] = {answer};
         Qarta_vm_ui::ucall_vm_iitem_operation(machine, *item, accept_operation,
                                               kernel::script::Args(accepted, 1));
+        v_system.save_rights_to_db();
     } catch (...) {
         // The model's scripts report their own errors; the database stays bound.
     }

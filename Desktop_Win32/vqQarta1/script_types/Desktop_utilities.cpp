@@ -1,5 +1,6 @@
 #include "script_types/Desktop_utilities.h"
 
+#include "vqkernel/iSystem.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 
@@ -67,22 +68,8 @@ std::string clipboard_text() {
 }
 
 void set_clipboard_text(const std::string& text) {
-    HGLOBAL mem = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, text.size() + 1);
-    if (mem == nullptr)
-        return;
-    if (char* p = static_cast<char*>(::GlobalLock(mem))) {
-        std::memcpy(p, text.c_str(), text.size() + 1);
-        ::GlobalUnlock(mem);
-    }
-    if (!::OpenClipboard(main_window())) {
-        ::GlobalFree(mem);
+    if (!v_system.set_clipboard_text(vq_string(text)))
         AfxMessageBox("Cannot open clipboard");
-        return;
-    }
-    ::EmptyClipboard();
-    if (!::SetClipboardData(CF_TEXT, mem))
-        ::GlobalFree(mem); // the clipboard did not take it
-    ::CloseClipboard();
 }
 
 std::string default_face_name() {

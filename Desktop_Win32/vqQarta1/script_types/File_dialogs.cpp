@@ -95,11 +95,14 @@ std::string run_with_retry(File_dialog& dialog) {
     return dialog.run() == File_dialog::confirmed ? dialog.get_file_name().str() : std::string();
 }
 
-Value open_file_dialog(Script_machine&, Args a) {
+Value open_file_dialog(Script_machine& m, Args a) {
     refuse_without_user("OpenFileDialog", "a file");
     std::string folder = text_argument(a, 4);
-    if (!folder.empty())
+    if (!folder.empty()) {
+        // The caller's variable holds the absolute folder afterwards, whatever the dialog answers.
         folder = std::filesystem::absolute(folder).lexically_normal().string();
+        m.set_caller_argument(4, Value::from_text(folder));
+    }
     const bool relative = a.size() > 5 && kernel::script::to_long(a[5]) != 0;
     Open_file_dialog dialog(text_argument(a, 0).c_str(), text_argument(a, 1).c_str(),
                             text_argument(a, 2).c_str(), folder.c_str(), dialog_owner(), OFN_HIDEREADONLY);

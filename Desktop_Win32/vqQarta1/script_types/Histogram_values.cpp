@@ -6,6 +6,7 @@
 #include "figura/CHistogramManager.h"
 
 #include "vqcore/vq_date.h"
+#include "vqkernel/iSystem.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
@@ -44,7 +45,7 @@ CXHistogram* current_histogram(long handle, const char* message, CHistogramManag
         return nullptr;
     manager = &doc->GetHistogramManager();
     if (!manager->IsHandleOfManager(handle)) {
-        AfxMessageBox(message, 0);
+        v_system.msg_box(vq_string(message), 0);
         return nullptr;
     }
     return manager->GetCurrent();

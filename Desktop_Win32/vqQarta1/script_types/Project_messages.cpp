@@ -18,6 +18,15 @@ CRureVevDoc* calling_project_document() {
     return thread != nullptr ? dynamic_cast<CRureVevDoc*>(thread->m_pDocument) : nullptr;
 }
 
+int goto_item_in_project(CRureVevDoc& doc, qItem* item, long mode, long a, long b) {
+    if (item == nullptr)
+        return 0;
+    const bool activate = mode >= 2 && (mode & 1) != 0;
+    const bool append = mode >= 2 ? (mode & 2) != 0 : a != 0;
+    const bool skip_hook = mode >= 2 ? (mode & 4) != 0 : b != 0;
+    return doc.GotoItem(item, activate, append, skip_hook) ? 1 : 0;
+}
+
 namespace {
 
 using kernel::script::Args;
@@ -45,17 +54,15 @@ CSystemTrayNotifier* calling_notifier() {
     return doc != nullptr ? CSystemTrayNotifier::GetForDocument(doc) : nullptr;
 }
 
-// GotoItem(item, mode, a, b): below mode 2 the flags are (0, a, b), else the mode's three low bits.
+// GotoItem(item, mode, a, b).
 Value goto_item(Script_machine&, Args args) {
     qItem* item = message_item_argument(args, 0);
     CRureVevDoc* doc = calling_project_document();
     if (item == nullptr || doc == nullptr)
         return Value::from_long(0);
-    const long mode = message_long_argument(args, 1);
-    const bool activate = mode >= 2 && (mode & 1) != 0;
-    const bool append = mode >= 2 ? (mode & 2) != 0 : message_long_argument(args, 2) != 0;
-    const bool skip_hook = mode >= 2 ? (mode & 4) != 0 : message_long_argument(args, 3) != 0;
-    return Value::from_long(doc->GotoItem(item, activate, append, skip_hook) ? 1 : 0);
+    return Value::from_long(goto_item_in_project(*doc, item, message_long_argument(args, 1),
+                                                 message_long_argument(args, 2),
+                                                 message_long_argument(args, 3)));
 }
 
 // AddTrayMessage(text, icon, item, click expression, seconds shown, value kept): the message's id, or 0

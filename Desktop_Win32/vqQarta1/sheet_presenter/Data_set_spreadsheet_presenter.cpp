@@ -15,6 +15,7 @@
 #include "vqkernel/dataset/tree_data_iterator.h"
 #include "vqkernel/focus/UserSelection.h"
 #include "vqkernel/folded_name.h"
+#include "vqkernel/iSystem.h"
 #include "vqkernel/kernel_bridges.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Column_definition.h"
@@ -3874,7 +3875,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::goto_selected_item() {
         return false;
     // A filtered-out entry is still the user's choice here: navigation does not look at the mark.
     qItem* item = live_item(record_of(m_sheet->get_selected_index_entry()));
-    return item && do_wyrzucenia_przelotka_qkernel_qarta->goto_item(item) != 0;
+    return item && v_system.goto_item(item, 0, 0, 0) != 0;
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::popup_selected_item() {
@@ -3884,7 +3885,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::popup_selected_item() {
     qItem* item = live_item(record_of(m_sheet->get_selected_index_entry()));
     if (!item)
         return false;
-    do_wyrzucenia_przelotka_qkernel_qarta->popup_item(item, {}, {}, {}, true, 0, -1, false, 0);
+    v_system.popup_item(item, {}, {}, {}, 1, 0, -1, 0, 0);
     return true;
 }
 

@@ -37,6 +37,7 @@
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/focus/uiFocus_activator.h"
+#include "vqkernel/iSystem.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/presentation_components.h"
@@ -1817,8 +1818,7 @@ bool Spreadsheet_frame::run_command(int id, int column) {
         const std::string text = p->sheet_as_text();
         if (text.empty())
             return false;
-        win32::detail::clipboard_set_text(text);
-        return true;
+        return v_system.set_clipboard_text(vq_string(text));
     }
     case M::cmd_new_row:
     case M::cmd_delete_row: {

@@ -19,6 +19,7 @@
 #include "vqcore/informer.h"
 #include "vqcore/vq_date.h"
 #include "vqkernel/archive_storage.h"
+#include "vqkernel/iSystem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/script_build.h"
@@ -421,7 +422,7 @@ bool CRureVevApp::RunStartupActions(CVQCommandLineInfo& cmd) {
         }
     }
     if (cmd.m_bScan)
-        vqdoc::ScanBrokenStringProperties(true);
+        (void)v_system.scan_broken_string_properties(1, true);
     if (cmd.m_bPrecompile && !vqdoc::RequestBuild(*doc, cmd.m_strTarget.c_str())) {
         std::cerr << "-precompile:\n" << doc->GetLastErrorText() << std::flush;
         failed = true;

@@ -28,12 +28,9 @@ std::string Do_wyrzucenia_przelotka_qkernel_qarta_vqqarta::get_page_signature(HW
     return {};
 }
 
-int Do_wyrzucenia_przelotka_qkernel_qarta_vqqarta::goto_item(qItem* item) {
-    qThread* thread = Qarta_server::get_current_calling_thread();
-    auto* doc = thread ? dynamic_cast<CRureVevDoc*>(thread->m_pDocument) : nullptr;
-    if (!doc)
-        return 0;
-    return doc->GotoItem(item, false, false, false) ? 1 : 0;
+int Do_wyrzucenia_przelotka_qkernel_qarta_vqqarta::goto_item(qItem* item, long mode, int a, int b) {
+    CRureVevDoc* doc = script_types::calling_project_document();
+    return doc != nullptr ? script_types::goto_item_in_project(*doc, item, mode, a, b) : 0;
 }
 
 int Do_wyrzucenia_przelotka_qkernel_qarta_vqqarta::popup_item(qItem* item, const std::string& caption,

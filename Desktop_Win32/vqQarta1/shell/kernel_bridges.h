@@ -11,7 +11,7 @@ public:
 class Do_wyrzucenia_przelotka_qkernel_qarta_vqqarta : public Do_wyrzucenia_przelotka_qkernel_qarta {
 public:
     std::string get_page_signature(HWND window) override;
-    int goto_item(qItem* item) override;
+    int goto_item(qItem* item, long mode, int a, int b) override;
     int popup_item(qItem* item, const std::string& caption, const std::string& close_text,
                    const std::string& third_text, bool first_flag, int number, int page_group,
                    bool second_flag, unsigned options) override;

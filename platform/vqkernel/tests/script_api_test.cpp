@@ -309,3 +309,45 @@ TEST(ScriptMachine, EachThreadHasItsOwnMachine) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HostOperations, WriteBackOnlyIntoTheCallersVariables) {
+    Model m;
+    auto t = m.add_task("A", 5);
+    // Fill(x): puts "filled" into the caller's variable and answers whether it could.
+    m.ns->system().set_function("Fill", [](Script_machine& machine, Args) {
+        return Value::from_bool(machine.set_caller_argument(0, Value::from_text("filled")));
+    });
+    // Later(a, x): only its second argument is written.
+    m.ns->system().set_function("Later", [](Script_machine& machine, Args) {
+        return Value::from_bool(machine.set_caller_argument(1, Value::from_long(7)) &&
+                                !machine.set_caller_argument(2, Value::from_long(8)));
+    });
+    struct Case {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"folder = \"a\"\nok = system.Fill(folder)\nfolder & \"/\" & ok", "13:filled/True"},
+        {"dim f\nf = \"a\"\nok = Fill(f)\nf & \"/\" & ok", "13:filled/True"},
+        {"folder = \"a\"\nok = system.Fill(folder & \"\")\nfolder & \"/\" & ok", "13:a/False"},
+        {"ok = system.Fill(\"a\")\nok", "9:False"},
+        {"ok = system.Fill(self.Name)\nself.Name & \"/\" & ok", "13:A/False"},
+        {"n = 1\nok = system.Later(n, n)\nn & \"/\" & ok", "13:7/True"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(show(m.run(c.text, Parse_mode::statements, Value::from_object(t))), c.shown);
+    }
+    EXPECT_FALSE(m.machine.set_caller_argument(0, Value::from_long(1))) << "no operation under way";
+    // An operation that runs a script in turn: that script's own calls write only into its variables.
+    m.ns->system().set_function("Nested", [](Script_machine& machine, Args) {
+        auto code = parse_script("inner = 1\nsystem.Fill(inner)\ninner", Parse_mode::statements);
+        Value inner = machine.run(*code, Value());
+        return Value::from_text(to_text(inner) + "/" + (machine.set_caller_argument(0, inner) ? "1" : "0"));
+    });
+    EXPECT_EQ(show(m.run("outer = 0\nr = system.Nested(outer)\nouter & \"/\" & r", Parse_mode::statements)),
+              "13:filled/filled/1");
+}
+
+} // namespace

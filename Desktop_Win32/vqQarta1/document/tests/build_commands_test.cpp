@@ -7,6 +7,7 @@
 #include "mfc/afx_cmdtarget.h"
 #include "script_ide/CDebuggerWnd.h"
 #include "script_ide/Document_debugger.h"
+#include "vqkernel/iSystem.h"
 #include "vqkernel/script_build.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
@@ -198,14 +199,17 @@ TEST_F(Build_commands, BrokenTextPropertiesAreListedAndRepairedWhole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         pour->raw_set(name, variant(vq_string(c.text)));
-        EXPECT_EQ(vqdoc::ScanBrokenStringProperties(false).empty(), c.mended == nullptr);
+        EXPECT_EQ(v_system.scan_broken_string_properties(1, false).IsEmpty(), c.mended == nullptr);
         EXPECT_EQ(pour->get_property(name).GetString().str(), c.text) << "a scan alone changes nothing";
-        const std::string report = vqdoc::ScanBrokenStringProperties(true);
+        const std::string report = v_system.scan_broken_string_properties(1, true).str();
         EXPECT_EQ(pour->get_property(name).GetString().str(), c.mended ? c.mended : c.text);
         if (c.mended) {
             EXPECT_NE(report.find("Activity"), std::string::npos) << report;
         }
-        EXPECT_TRUE(vqdoc::ScanBrokenStringProperties(false).empty());
+        EXPECT_TRUE(v_system.scan_broken_string_properties(1, false).IsEmpty());
+        pour->raw_set(name, variant(vq_string(c.text)));
+        EXPECT_TRUE(v_system.scan_broken_string_properties(0, true).IsEmpty()) << "no lines asked for";
+        EXPECT_EQ(pour->get_property(name).GetString().str(), c.mended ? c.mended : c.text);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
+#include "vqkernel/script_parser.h"
 #include "vqkernel/tests/kernel_fixture.h"
 
 #include "vqcore/vq_date.h"
@@ -446,6 +447,23 @@ TEST(FileDialogs, OpenAndSaveAnswerTheUsersChoiceOrNothing) {
     EXPECT_EQ(run("SaveFileDialog", "next"), (folder / "next.qvp").string());
     EXPECT_EQ(run("SaveFileDialog", nullptr), "");
     fs::remove_all(folder);
+}
+
+// The open dialog's folder argument comes back to the script's variable as the absolute folder.
+TEST(FileDialogs, OpenPutsTheAbsoluteFolderIntoTheScriptsVariable) {
+    using namespace kernel::script;
+    namespace fs = std::filesystem;
+    auto ns = std::make_shared<Script_namespace>();
+    ASSERT_TRUE(install_system_object(*ns));
+    Script_machine machine(ns);
+    win32::set_standard_dialog_hook([](const char*, HWND dialog) { ::EndDialog(dialog, IDCANCEL); });
+    auto code = parse_script("folder = \"plans/../site\"\n"
+                             "chosen = system.OpenFileDialog(\"qvp\", \"\", \"\", \"\", folder, 0)\n"
+                             "folder & \"|\" & chosen",
+                             Parse_mode::statements);
+    const Value answer = machine.run(*code, Value());
+    win32::set_standard_dialog_hook(nullptr);
+    EXPECT_EQ(to_text(answer), (fs::current_path() / "site").string() + "|");
 }
 
 // A document port is never handed to a script as a number: an item is refused with a clear error,

@@ -1066,8 +1066,10 @@ TEST_F(Data_set_presenter, SwappedColumnsChangePlacesAndTheLoadedRowsFollow) {
 TEST_F(Data_set_presenter, GotoAndPopupActOnTheSelectedItemThroughTheProgram) {
     struct Navigation : Do_wyrzucenia_przelotka_qkernel_qarta {
         std::string get_page_signature(HWND) override { return {}; }
-        int goto_item(qItem* item) override {
+        int goto_item(qItem* item, long mode, int a, int b) override {
             shown.push_back(item);
+            goto_arguments.push_back(std::to_string(mode) + "|" + std::to_string(a) + "|" +
+                                     std::to_string(b));
             return 1;
         }
         int popup_item(qItem* item, const std::string& caption, const std::string& close_text,
@@ -1082,6 +1084,7 @@ TEST_F(Data_set_presenter, GotoAndPopupActOnTheSelectedItemThroughTheProgram) {
         }
         std::vector<qItem*> shown;
         std::vector<std::string> popup_arguments;
+        std::vector<std::string> goto_arguments;
     };
     struct Restore {
         Do_wyrzucenia_przelotka_qkernel_qarta* const before = do_wyrzucenia_przelotka_qkernel_qarta;
@@ -1110,6 +1113,8 @@ TEST_F(Data_set_presenter, GotoAndPopupActOnTheSelectedItemThroughTheProgram) {
         if (act == Action{&P::popup_selected_item}) {
             EXPECT_EQ(navigation.popup_arguments, (std::vector<std::string>(2, "|||1|0|-1|0|0")))
                 << "every page group, default texts";
+        } else {
+            EXPECT_EQ(navigation.goto_arguments, (std::vector<std::string>(2, "0|0|0")));
         }
     }
 }

@@ -31,7 +31,7 @@ TEST(Kernel_bridges, InstalledOnceAndAnswerEmptyOutsideTheirContext) {
     // Without a project on the calling thread nothing happens.
     qThread* const saved = Qarta_server::get_current_calling_thread();
     Qarta_server::set_current_calling_thread(nullptr);
-    EXPECT_EQ(ui->goto_item(nullptr), 0);
+    EXPECT_EQ(ui->goto_item(nullptr, 0, 0, 0), 0);
     Qarta_server::set_current_calling_thread(saved);
     EXPECT_EQ(communicators->create_communicator(nullptr), nullptr);
 }
