@@ -102,13 +102,12 @@ CXHistogram* CHistogramManager::GetCurrent() const noexcept {
 void CHistogramManager::MarkForRefresh(CXHistogram* pHistogram) {
     if (pHistogram == nullptr)
         return;
-    const long id = pHistogram->GetHistogramId();
-    int at = 0;
-    while (at < m_refresh.get_count() && m_refresh[at]->GetHistogramId() < id)
-        ++at;
-    if (at < m_refresh.get_count() && m_refresh[at]->GetHistogramId() == id)
+    const auto id_of = [](const CXHistogram* h) { return h->GetHistogramId(); };
+    const long id = id_of(pHistogram);
+    if (const int at = m_refresh.lower_bound_by_key(static_cast<int>(id), id_of);
+        at >= 0 && id_of(m_refresh[at]) == id)
         return;
-    m_refresh.insert_at(pHistogram, at);
+    m_refresh.insert_sorted_by_key(pHistogram, id_of);
 }
 
 void CHistogramManager::refresh_active_charts() {
