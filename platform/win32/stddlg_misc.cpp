@@ -18,7 +18,7 @@ struct ITEMIDLIST {
 namespace win32::detail {
 namespace {
 
-constexpr int id_path = 100, id_list = 101, id_up = 102, id_title = 103;
+constexpr int id_path = 100, id_list = 101, id_up = 102, id_title = 103, id_status = 104;
 
 void fill_folders(HWND dlg, const fs::path& dir, std::vector<std::string>& names) {
     HWND list = GetDlgItem(dlg, id_list);
@@ -73,6 +73,10 @@ LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info) {
         add_control(dlg, WC_BUTTON, "Su", id_up, BS_PUSHBUTTON | WS_TABSTOP, 286, 43, 44, 23);
         add_control(dlg, WC_LISTBOX, "", id_list, LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP | LBS_NOINTEGRALHEIGHT,
                     10, 72, 320, 180, WS_EX_CLIENTEDGE);
+        // A status line under the list only in the old style that asks for one; the new style has
+        // none and takes no status text.
+        if ((info->ulFlags & BIF_STATUSTEXT) && !(info->ulFlags & BIF_NEWDIALOGSTYLE))
+            add_control(dlg, WC_STATIC, "", id_status, SS_LEFT, 10, 258, 148, 16);
         add_control(dlg, WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 164, 262, 80, 23);
         add_control(dlg, WC_BUTTON, "Annulla", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 250, 262, 80, 23);
         fill_folders(dlg, dir, names);
@@ -134,6 +138,12 @@ LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info) {
         if (msg == BFFM_SETSELECTIONA && lp) {
             go(dlg, wp ? fs::path(reinterpret_cast<const char*>(lp))
                        : fs::path(reinterpret_cast<const ITEMIDLIST*>(lp)->path));
+            return TRUE;
+        }
+        if (msg == BFFM_SETSTATUSTEXTA) {
+            if (HWND status = GetDlgItem(dlg, id_status))
+                // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries its text
+                SetWindowTextA(status, lp ? reinterpret_cast<const char*>(lp) : "");
             return TRUE;
         }
         if (msg == BFFM_ENABLEOK) {

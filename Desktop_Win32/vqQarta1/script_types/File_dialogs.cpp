@@ -10,12 +10,14 @@
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 
+#include "vqcore/activity_register.h"
 #include "vqcore/ini_settings.h"
 #include "vqframe/CVQApp.h"
 #include "vqutil/xfile.h"
 
 #include "mfc/afx_app.h"
 #include "win32/win32_dialogs.h"
+#include "win32/win32_system.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -84,13 +86,30 @@ void refuse_without_user(const char* operation, const char* what) {
                                                               what + " in a run without a display");
 }
 
-// Runs the dialog; a dialog that failed (not cancelled by the user) is run again once from a clean
-// state, without the initial folder and name. Empty when the user cancelled.
-std::string run_with_retry(File_dialog& dialog) {
+constexpr int dialog_error_register = 8;
+
+// A file dialog that failed (not cancelled by the user) goes to the activity register with its code
+// and what it was opened with.
+void log_file_dialog_error(DWORD code, const std::string& file_name, const std::string& folder) {
+    const char* reason = code == FNERR_SUBCLASSFAILURE   ? "subclass failure"
+                         : code == FNERR_INVALIDFILENAME ? "invalid file name"
+                         : code == FNERR_BUFFERTOOSMALL  ? "buffer too small"
+                                                         : "unknown error";
+    Activity_register(dialog_error_register, 5)
+        << "Dialog error occurred: " << reason << " (" << static_cast<long>(code) << ")\n"
+        << "Default file name: " << file_name.c_str() << ", initial directory: " << folder.c_str();
+}
+
+// Runs the dialog; a dialog that failed (not cancelled by the user) is written to the register and
+// run again once from a clean state, without the initial folder and name. Empty when the user
+// cancelled.
+std::string run_with_retry(File_dialog& dialog, const std::string& file_name, const std::string& folder) {
     if (dialog.run() == File_dialog::confirmed)
         return dialog.get_file_name().str();
-    if (::CommDlgExtendedError() == 0)
+    const DWORD code = ::CommDlgExtendedError();
+    if (code == 0)
         return {};
+    log_file_dialog_error(code, file_name, folder);
     dialog.reset();
     return dialog.run() == File_dialog::confirmed ? dialog.get_file_name().str() : std::string();
 }
@@ -106,7 +125,7 @@ Value open_file_dialog(Script_machine& m, Args a) {
     const bool relative = a.size() > 5 && kernel::script::to_long(a[5]) != 0;
     Open_file_dialog dialog(text_argument(a, 0).c_str(), text_argument(a, 1).c_str(),
                             text_argument(a, 2).c_str(), folder.c_str(), dialog_owner(), OFN_HIDEREADONLY);
-    const std::string chosen = run_with_retry(dialog);
+    const std::string chosen = run_with_retry(dialog, text_argument(a, 2), folder);
     if (chosen.empty())
         return Value();
     return Value::from_text(relative ? relative_to(chosen, system_folder(0)) : chosen);
@@ -117,14 +136,21 @@ Value save_file_dialog(Script_machine&, Args a) {
     Save_file_dialog dialog(text_argument(a, 0).c_str(), text_argument(a, 1).c_str(),
                             text_argument(a, 2).c_str(), text_argument(a, 3).c_str(), dialog_owner(),
                             OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
-    const std::string chosen = run_with_retry(dialog);
+    const std::string chosen = run_with_retry(dialog, text_argument(a, 2), text_argument(a, 3));
     return chosen.empty() ? Value() : Value::from_text(chosen);
 }
 
-// The folder browser's callback: it opens on the initial folder.
-int CALLBACK browse_callback(HWND dialog, UINT message, LPARAM, LPARAM initial) {
+// The folder browser's callback: it opens on the initial folder and shows the path of each folder
+// the user moves to.
+int CALLBACK browse_callback(HWND dialog, UINT message, LPARAM selection, LPARAM initial) {
     if (message == BFFM_INITIALIZED && initial != 0 && *reinterpret_cast<const char*>(initial) != '\0')
         ::SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, initial);
+    if (message == BFFM_SELCHANGED && selection != 0) {
+        char path[MAX_PATH] = {};
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the folder's list
+        if (::SHGetPathFromIDListA(reinterpret_cast<LPCITEMIDLIST>(selection), path))
+            ::SendMessageA(dialog, BFFM_SETSTATUSTEXTA, 0, reinterpret_cast<LPARAM>(path));
+    }
     return 0;
 }
 
@@ -245,8 +271,9 @@ std::string system_folder(int kind) {
     case 6:
         return user_folder("XDG_DESKTOP_DIR", "Desktop");
     case 7: {
-        const std::string temp = environment("TMPDIR");
-        return with_separator(temp.empty() ? std::string("/tmp") : temp);
+        char temp[MAX_PATH] = {};
+        const DWORD length = ::GetTempPathA(MAX_PATH, temp);
+        return length > 0 && length < MAX_PATH ? std::string(temp, length) : std::string();
     }
     case 9: {
         std::string config = environment("XDG_CONFIG_HOME");
@@ -254,6 +281,8 @@ std::string system_folder(int kind) {
             config = home_folder() + "/.config";
         return config.empty() ? std::string() : with_separator(config);
     }
+    case 101:
+        return xfile::m_sFormatingFile.str();
     default:
         return {};
     }

@@ -278,6 +278,35 @@ TEST_F(StdDlgTest, FolderColourAndPrintSetup) {
     EXPECT_STREQ(name, "sub");
     ILFree(chosen);
 
+    // The old style with a status line shows what the callback sends for each folder moved to; the
+    // new style has no status line.
+    bi.lpfn = [](HWND dlg, UINT msg, LPARAM selection, LPARAM data) -> int {
+        if (msg == BFFM_INITIALIZED)
+            SendMessageA(dlg, BFFM_SETSELECTION, TRUE, data);
+        char at[MAX_PATH];
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the folder's list
+        if (msg == BFFM_SELCHANGED && SHGetPathFromIDListA(reinterpret_cast<LPCITEMIDLIST>(selection), at))
+            SendMessageA(dlg, BFFM_SETSTATUSTEXTA, 0, reinterpret_cast<LPARAM>(at));
+        return 0;
+    };
+    for (const UINT flags : {UINT{BIF_STATUSTEXT}, UINT{BIF_STATUSTEXT | BIF_NEWDIALOGSTYLE}}) {
+        bi.ulFlags = flags;
+        std::string status = "-";
+        answer("folder", [&](HWND dlg) {
+            HWND list = GetDlgItem(dlg, 101);
+            SendMessageA(list, LB_SETCURSEL, 0, 0);
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(101, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+            if (HWND line = GetDlgItem(dlg, 104)) {
+                char text[MAX_PATH] = {};
+                GetWindowTextA(line, text, MAX_PATH);
+                status = text;
+            }
+            press(dlg, IDCANCEL);
+        });
+        EXPECT_EQ(SHBrowseForFolderA(&bi), nullptr);
+        EXPECT_EQ(status, flags & BIF_NEWDIALOGSTYLE ? "-" : (dir_ / "sub").string()) << flags;
+    }
+
     CHOOSECOLORA cc{};
     cc.lStructSize = sizeof cc;
     cc.hwndOwner = parent_;

@@ -10,6 +10,7 @@
 #include "vqkernel/script_parser.h"
 #include "vqkernel/tests/kernel_fixture.h"
 
+#include "vqcore/activity_register.h"
 #include "vqcore/vq_date.h"
 #include "vqutil/xfile.h"
 
@@ -24,6 +25,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -336,8 +338,13 @@ TEST(FileDialogs, FolderRules) {
     EXPECT_EQ(user_dir_from(dirs, "XDG_DOWNLOAD_DIR", "/home/ada"), "/data/down");
     EXPECT_EQ(user_dir_from(dirs, "XDG_MUSIC_DIR", "/home/ada"), "");
     EXPECT_EQ(user_dir_from(dirs, "XDG_DESKTOP", "/home/ada"), "") << "the whole key";
-    EXPECT_EQ(system_folder(8), "");
+    for (const int kind : {8, 10, 100, 102, -1})
+        EXPECT_EQ(system_folder(kind), "") << kind;
     EXPECT_EQ(system_folder(7).back(), '/');
+    const vq_string saved = xfile::m_sFormatingFile;
+    xfile::m_sFormatingFile = "/etc/vorel/formats.ini";
+    EXPECT_EQ(system_folder(101), "/etc/vorel/formats.ini") << "the formatting file itself";
+    xfile::m_sFormatingFile = saved;
 }
 
 // The folder dialog opens on the script's folder; the user's choice comes back with its closing
@@ -447,6 +454,50 @@ TEST(FileDialogs, OpenAndSaveAnswerTheUsersChoiceOrNothing) {
     EXPECT_EQ(run("SaveFileDialog", "next"), (folder / "next.qvp").string());
     EXPECT_EQ(run("SaveFileDialog", nullptr), "");
     fs::remove_all(folder);
+}
+
+// A dialog that fails (a chosen path longer than its name buffer) is written to the register with its code
+// and what it was opened with, and offered once more with an empty name and no folder.
+TEST(FileDialogs, AFailedDialogIsLoggedAndOfferedAgainClean) {
+    using namespace kernel::script;
+    namespace fs = std::filesystem;
+    Script_namespace ns;
+    ASSERT_TRUE(install_system_object(ns));
+    Script_machine machine(std::make_shared<Script_namespace>());
+    const fs::path log = fs::temp_directory_path() / ("dialog_errors_" + std::to_string(::getpid()) + ".log");
+    fs::remove(log);
+    Activity_register::set_registry_file_name(8, log.string().c_str());
+    static std::vector<std::string> shown_names;
+    shown_names.clear();
+    win32::set_standard_dialog_hook([](const char*, HWND dialog) {
+        char name[512] = {};
+        ::GetDlgItemTextA(dialog, 102, name, sizeof name);
+        shown_names.emplace_back(name);
+        if (shown_names.size() > 1) {
+            ::EndDialog(dialog, IDCANCEL);
+            return;
+        }
+        ::SetDlgItemTextA(dialog, 102, std::string(4200, 'x').c_str());
+        ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    const Value args[] = {Value::from_text("qvp"), Value::from_text("Progetti (*.qvp)|*.qvp||"),
+                          Value::from_text("plan.qvp"), Value::from_text(fs::temp_directory_path().string())};
+    Value out;
+    EXPECT_TRUE(ns.system().call_member(machine, member_name("SaveFileDialog"), Args(args, 4), out));
+    win32::set_standard_dialog_hook(nullptr);
+    Activity_register::set_registry_file_name(8, "");
+    EXPECT_EQ(to_text(out), "");
+    ASSERT_EQ(shown_names.size(), 2u);
+    EXPECT_EQ(shown_names[0], "plan.qvp");
+    EXPECT_EQ(shown_names[1], "") << "offered again with an empty name";
+    std::ifstream in(log);
+    const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find("Dialog error occurred: buffer too small (12291)\nDefault file name: plan.qvp, "
+                          "initial directory: " +
+                          fs::temp_directory_path().string()),
+              std::string::npos)
+        << logged;
+    fs::remove(log);
 }
 
 // The open dialog's folder argument comes back to the script's variable as the absolute folder.
