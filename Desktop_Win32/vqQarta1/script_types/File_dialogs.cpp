@@ -142,7 +142,7 @@ Value save_file_dialog(Script_machine&, Args a) {
 
 // The folder browser's callback: it opens on the initial folder and shows the path of each folder
 // the user moves to.
-int CALLBACK browse_callback(HWND dialog, UINT message, LPARAM selection, LPARAM initial) {
+int CALLBACK browse_for_folder_callback(HWND dialog, UINT message, LPARAM selection, LPARAM initial) {
     if (message == BFFM_INITIALIZED && initial != 0 && *reinterpret_cast<const char*>(initial) != '\0')
         ::SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, initial);
     if (message == BFFM_SELCHANGED && selection != 0) {
@@ -181,7 +181,7 @@ bool browse_for_folder(HWND owner, const std::string& initial, const std::string
     info.hwndOwner = owner;
     info.lpszTitle = title.c_str();
     info.ulFlags = BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
-    info.lpfn = browse_callback;
+    info.lpfn = browse_for_folder_callback;
     info.lParam = reinterpret_cast<LPARAM>(initial.c_str());
     LPITEMIDLIST item = ::SHBrowseForFolderA(&info);
     if (item == nullptr)
@@ -198,7 +198,7 @@ bool browse_for_folder(HWND owner, const std::string& initial, const std::string
     return true;
 }
 
-std::string folder_of(std::string_view path) {
+std::string parent_folder_of(std::string_view path) {
     const std::size_t at = path.find_last_of("/\\");
     return at == std::string_view::npos ? std::string(path) : std::string(path.substr(0, at + 1));
 }
@@ -254,7 +254,7 @@ std::string system_folder(int kind) {
         std::string repositories = app->GetDefaultRepositoryPath().str();
         if (!repositories.empty())
             repositories.pop_back();
-        return folder_of(repositories) + "Help/";
+        return parent_folder_of(repositories) + "Help/";
     }
     case 2:
         return app ? app->GetDefaultRepositoryPath().str() : std::string();
@@ -266,7 +266,7 @@ std::string system_folder(int kind) {
         const qThread* thread = Qarta_server::get_current_calling_thread();
         auto* document = thread != nullptr ? dynamic_cast<CRureVevDoc*>(thread->m_pDocument) : nullptr;
         const std::string path = document != nullptr ? std::string(document->GetPathName()) : std::string();
-        return path.empty() ? std::string() : with_separator(folder_of(path));
+        return path.empty() ? std::string() : with_separator(parent_folder_of(path));
     }
     case 6:
         return user_folder("XDG_DESKTOP_DIR", "Desktop");

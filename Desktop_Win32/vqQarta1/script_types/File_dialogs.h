@@ -14,7 +14,7 @@ class Name_table;
 namespace script_types {
 
 // The folder of a file's path, with its closing separator; a path without a separator stays whole.
-std::string folder_of(std::string_view path);
+std::string parent_folder_of(std::string_view path);
 // The path with `base` (a folder) at its start written as "./": only that prefix is replaced.
 std::string relative_to(std::string_view path, std::string_view base);
 // A folder named in the desktop's user-dirs file ("XDG_DESKTOP_DIR="$HOME/Desktop""), with $HOME read

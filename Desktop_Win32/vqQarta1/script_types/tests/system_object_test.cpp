@@ -313,7 +313,7 @@ TEST(FileDialogs, FolderRules) {
         const char* folder;
     } folders[] = {{"/srv/plans/site.qvp", "/srv/plans/"}, {"site.qvp", "site.qvp"}, {"/site.qvp", "/"}};
     for (const auto& f : folders)
-        EXPECT_EQ(folder_of(f.path), f.folder) << f.path;
+        EXPECT_EQ(parent_folder_of(f.path), f.folder) << f.path;
 
     const struct {
         const char* path;
