@@ -628,6 +628,13 @@ bool end_modal_window(int code) {
     return false;
 }
 
+void close_active_dialog() {
+    if (CButtonCmbDlg* dropDown = CButtonCmbDlg::GetTop())
+        dropDown->AfterShow(true);
+    else
+        end_modal_window(IDOK);
+}
+
 void register_user_dialog_script_members() {
     using namespace kernel::script;
     Script_machine& machine = Script_machine::current();

@@ -14,6 +14,10 @@ bool is_edit_control(CWnd* window);
 // is modal.
 bool end_modal_window(int code);
 
+// What a script's "close the dialog I am in" asks: the drop-down dialog on top, when one is open, is
+// closed as accepted; otherwise the modal window ends with IDOK.
+void close_active_dialog();
+
 // Whether a grid sits in a modal dialog: its parent is a user dialog, or a run-time page whose
 // parent's parent is a modal sheet.
 bool is_grid_in_modal_dialog(CWnd* grid);

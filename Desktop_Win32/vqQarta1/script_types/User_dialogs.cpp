@@ -129,7 +129,6 @@ Value show_trace_output(Script_machine&, Args) {
         return Value::null();
     auto* dialog = new CDevUserDialog;
     dialog->SetDocument(doc);
-    dialog->SetResizable(true);
     dialog->CreateModeless("BasicOutput", "Trace output", item, nullptr);
     return Value::null();
 }
@@ -187,7 +186,7 @@ void install_user_dialogs(kernel::script::Name_table& system) {
         "EndModalDialog",
         [](Script_machine&, Args args) {
             const long code = kernel::script::to_long(args[0]);
-            if (g_pModalWnd == nullptr || g_pModalWnd->GetSafeHwnd() == nullptr)
+            if (g_pModalWnd == nullptr || !::IsWindow(g_pModalWnd->GetSafeHwnd()))
                 return Value::from_long(0);
             if (dialog_document() != nullptr)
                 end_modal_window(static_cast<int>(code));
@@ -197,7 +196,7 @@ void install_user_dialogs(kernel::script::Name_table& system) {
     system.set_function(
         "CloseActiveDialog",
         [](Script_machine&, Args) {
-            end_modal_window(IDOK);
+            close_active_dialog();
             return Value::from_long(0);
         },
         0, 0);

@@ -7,6 +7,7 @@
 
 #include "forms/CButtonCmbDlg.h"
 #include "forms/CCloseQueue.h"
+#include "forms/modal_window.h"
 
 #include "mfc/afx_app.h"
 #include "vqkernel/script_interpreter.h"
@@ -135,6 +136,19 @@ TEST_F(Drop_downs, TwoRequestsToCloseQueueTheDialogOnce) {
     EXPECT_FALSE(g_pCloseQueue->Add(again));
     close_queue_on_idle();
     EXPECT_EQ(g_pCloseQueue->GetCount(), 0u);
+}
+
+// A script's request to close the dialog it is in closes the drop-down on top, as accepted, before any
+// modal window under it.
+TEST_F(Drop_downs, ClosingTheActiveDialogClosesTheDropDownOnTop) {
+    CButtonCmbDlg* dlg = open();
+    ASSERT_NE(dlg, nullptr);
+    close_active_dialog();
+    EXPECT_TRUE(dlg->IsQueued());
+    EXPECT_EQ(CButtonCmbDlg::GetTop(), nullptr);
+    close_queue_on_idle();
+    EXPECT_EQ(g_pCloseQueue->GetCount(), 0u);
+    close_active_dialog(); // nothing open: nothing to end
 }
 
 TEST_F(Drop_downs, ADialogOfARunningScriptWaitsForTheNextPass) {
