@@ -33,6 +33,14 @@ int CEntityDocItem::OnRun(long code, long index, CFitFace* sender, long extra) {
     return answered;
 }
 
+int CEntityDocItem::GetLongData(long& out, long id) {
+    if (id != data_free_to_change)
+        return CVQDocItem::GetLongData(out, id);
+    const qItem* item = GetServerItem();
+    out = item != nullptr && !item->is_deleted() ? 1 : 0;
+    return 1;
+}
+
 CEntityDocItem::~CEntityDocItem() {
     SetServerItem(nullptr);
 }

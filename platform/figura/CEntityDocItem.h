@@ -28,6 +28,10 @@ public:
     // what was typed into it).
     enum : long { run_item_controls = 8 };
     int OnRun(long code, long index, CFitFace* sender, long extra) override;
+    // Datum 170137: 1 while the item is free to change (it is alive); whoever would change it need not
+    // ask the server first.
+    enum : long { data_free_to_change = 170137 };
+    int GetLongData(long& out, long id) override;
 
 private:
     explicit CEntityDocItem(qItem* pItem);

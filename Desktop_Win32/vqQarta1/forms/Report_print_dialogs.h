@@ -5,6 +5,12 @@
 
 #include "mfc/afx_dialog.h"
 
+class CVQSuperDoc;
+
+// The hook a script's print request with a report range calls with its project, once the range is in
+// the report scripts' globals: reports print from the preview's own commands, so it has nothing to do.
+inline void print_document_report(CVQSuperDoc*) {}
+
 class CFilePrintingDlg : public CDialog {
 public:
     enum : UINT { IDD = 141, IDC_FILE = 1054, IDC_END_LINE = 1075, IDC_END_PAGE = 1076, IDC_BROWSE = 1184 };

@@ -1,5 +1,11 @@
 #include "script_types/Reserved_operations.h"
 
+#include "script_types/Project_messages.h"
+
+#include "document/CRureVevDoc.h"
+#include "forms/Report_print_dialogs.h"
+
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 
@@ -25,14 +31,23 @@ Value reserved_false(Script_machine&, Args) {
     return Value::from_bool(false);
 }
 
-// The range the next report prints, in the globals report scripts read; an empty end is the start.
+// The range the next report prints, in the globals report scripts read (the project's interpreter's,
+// else the calling script's); an empty end is the start. Then the report hook, with the project.
 Value print_with_report_range(Script_machine& m, Args a) {
     const std::string from = kernel::script::to_text(a[2]);
     const std::string to = a.size() > 3 ? kernel::script::to_text(a[3]) : std::string();
-    *m.global_slot("g_aRepRangeFrom") = Value::from_text(from);
-    *m.global_slot("g_aRepRangeTo") = Value::from_text(to.empty() ? from : to);
-    *m.global_slot("g_nReportFlags") =
-        Value::from_long(static_cast<std::int32_t>(kernel::script::to_long(a[1])));
+    const Value flags = Value::from_long(static_cast<std::int32_t>(kernel::script::to_long(a[1])));
+    CRureVevDoc* doc = calling_project_document();
+    if (Qvm_interpreter* vm = doc != nullptr ? doc->GetBasicInterpreter() : nullptr) {
+        vm->SetValue(Value::from_text(from), "g_aRepRangeFrom");
+        vm->SetValue(Value::from_text(to.empty() ? from : to), "g_aRepRangeTo");
+        vm->SetValue(flags, "g_nReportFlags");
+    } else {
+        *m.global_slot("g_aRepRangeFrom") = Value::from_text(from);
+        *m.global_slot("g_aRepRangeTo") = Value::from_text(to.empty() ? from : to);
+        *m.global_slot("g_nReportFlags") = flags;
+    }
+    print_document_report(doc);
     return Value();
 }
 

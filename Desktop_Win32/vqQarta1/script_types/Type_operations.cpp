@@ -4,6 +4,7 @@
 #include "script_types/Project_messages.h"
 
 #include "document/CRureVevDoc.h"
+#include "figura/CEntityDocItem.h"
 
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
@@ -32,9 +33,23 @@ qType* type_by_id(std::int32_t id) {
     return id >= 0 ? qEngine_resources::instance().get_qtype(static_cast<std::uint32_t>(id)) : nullptr;
 }
 
-// An item the calling thread may write: one still alive.
-bool is_item_writable(const qItem* item) {
-    return item != nullptr && !item->is_deleted();
+constexpr long data_free_to_change = CEntityDocItem::data_free_to_change;
+constexpr long call_may_change = 0x6000;
+constexpr long run_reload = 0x10000012;
+
+// Whether the item may be written: its communicator says it is free to change, or, when it says no,
+// the server asked about the change answers that nothing stands against it.
+bool is_item_writable(qItem* item) {
+    CEntityDocItem* communicator = CEntityDocItem::CreateItemCommunicator(item);
+    long free_to_change = 0;
+    if (communicator == nullptr || communicator->GetLongData(free_to_change, data_free_to_change) == 0)
+        return false;
+    if (free_to_change != 0)
+        return true;
+    void* refused = nullptr;
+    if (communicator->CallServer(call_may_change, 0, nullptr, &refused, 0, 0, 0) == 0)
+        return false;
+    return refused == nullptr;
 }
 
 // GetControlExpressionType(control, kind, selfType): the type id the control's source (1),
@@ -66,8 +81,10 @@ Value operation_contract_call(Script_machine&, Args args) {
 
 // ReadAccountType(item): reads the item's account type key, which nothing uses any more.
 Value read_account_type(Script_machine&, Args args) {
-    if (const qItem* item = kernel::binding::argument_item(args, 0))
+    if (qItem* item = kernel::binding::argument_item(args, 0)) {
         (void)item->getQLong("AccountTypeKey");
+        (void)CEntityDocItem::CreateItemCommunicator(item);
+    }
     return Value::null();
 }
 
@@ -86,6 +103,9 @@ bool add_operation_contract(qType* type, std::string_view operation) {
     qItem* item = type != nullptr ? type->GetTypeQItem() : nullptr;
     if (item == nullptr)
         return false;
+    // The type's editors take back what is in the item before the text grows.
+    if (CEntityDocItem* communicator = CEntityDocItem::CreateItemCommunicator(item))
+        communicator->Run(run_reload, 0, nullptr, 0);
     variant invariants;
     if (!item->GetProperty(nullptr, "Invariants", invariants) || !is_item_writable(item))
         return false;
