@@ -1,10 +1,17 @@
 #include "figura/CBitmapManager.h"
 
+#include "vqcore/string_collate.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
 
 CBitmapManager::~CBitmapManager() = default;
+
+bool CBitmapManager::Name_order::operator()(const std::string& a, const std::string& b) const {
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return string_collate_compare(a.c_str(), b.c_str()) < 0;
+}
 
 namespace {
 

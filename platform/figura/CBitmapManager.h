@@ -39,6 +39,11 @@ public:
     int GetCount() const noexcept { return static_cast<int>(m_byId.size()); }
 
 private:
+    // Two names are one key when they have the same length and the program's collation finds them
+    // equal.
+    struct Name_order {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
     std::map<long, vq_memory> m_byId;
-    std::map<std::string, vq_memory> m_byName;
+    std::map<std::string, vq_memory, Name_order> m_byName;
 };

@@ -2,8 +2,11 @@
 // reads its model's "Bitmap" items when its interface is refreshed, and the grids' lookups by key find
 // them.
 #include "figura/CBitmapManager.h"
+#include "vqcore/string_collate.h"
+
 #include "figura/CZadIvoruDoc.h"
 #include "figura/icon_manager.h"
+#include <strings.h>
 
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/tests/pictures.h"
@@ -69,6 +72,22 @@ TEST(BitmapManager, TheFirstBitmapOfAKeyOrANameIsKept) {
         bitmaps.RemoveAll();
         EXPECT_EQ(bitmaps.GetCount(), 0);
     }
+}
+
+// Names are one key by the program's collation: under one that ignores case, "LOGO" is the name
+// "Logo" already holds.
+TEST(BitmapManager, NamesAreTheSameKeyByTheCollation) {
+    const string_collate_function saved = string_collate_fun;
+    string_collate_fun = [](const char* a, const char* b) { return ::strcasecmp(a, b); };
+    CBitmapManager bitmaps;
+    bitmaps.AddBitmap(1, "Logo", block_of("L"));
+    bitmaps.AddBitmap(2, "LOGO", block_of("O"));
+    bitmaps.AddBitmap(3, "Logos", block_of("S"));
+    string_collate_fun = saved;
+    vq_memory found;
+    EXPECT_FALSE(bitmaps.GetBitmapById(2, found)) << "the name was held: not entered at all";
+    EXPECT_TRUE(bitmaps.GetBitmapById(3, found)) << "another length is another name";
+    EXPECT_EQ(bitmaps.GetCount(), 2);
 }
 
 class Model_bitmaps : public Kernel_fixture {
