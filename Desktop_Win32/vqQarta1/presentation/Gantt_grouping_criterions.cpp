@@ -1,30 +1,32 @@
 #include "presentation/Gantt_grouping_criterions.h"
 
-#include <algorithm>
+namespace {
+
+int index_of(const dynamic_array<Gantt_grouping_criterions::Exception>& exceptions, std::int32_t criterion) {
+    for (int i = 0; i < exceptions.get_count(); ++i)
+        if (exceptions[i].criterion == criterion)
+            return i;
+    return -1;
+}
+
+} // namespace
 
 void Gantt_grouping_criterions::clear_exceptions(std::int32_t criterion) {
-    const auto it = std::find_if(m_exceptions.begin(), m_exceptions.end(),
-                                 [criterion](const Exception& e) { return e.criterion == criterion; });
-    if (it != m_exceptions.end())
-        m_exceptions.erase(it);
+    if (const int at = index_of(m_exceptions, criterion); at >= 0)
+        m_exceptions.remove_at(at);
 }
 
 void Gantt_grouping_criterions::set_ribbon_column_origin(std::int32_t criterion, std::int32_t origin) {
-    for (Exception& e : m_exceptions) {
-        if (e.criterion == criterion) {
-            e.origin = origin;
-            return;
-        }
-    }
-    m_exceptions.push_back({criterion, origin});
+    if (const int at = index_of(m_exceptions, criterion); at >= 0)
+        m_exceptions[at].origin = origin;
+    else
+        m_exceptions.insert_at(Exception{criterion, origin});
 }
 
 const Gantt_grouping_criterions::Exception*
 Gantt_grouping_criterions::find_criterion(std::int32_t criterion) const noexcept {
-    for (const Exception& e : m_exceptions)
-        if (e.criterion == criterion)
-            return &e;
-    return nullptr;
+    const int at = index_of(m_exceptions, criterion);
+    return at >= 0 ? &m_exceptions[at] : nullptr;
 }
 
 std::int32_t Gantt_grouping_criterions::get_criterion_depth(std::int32_t criterion) const noexcept {

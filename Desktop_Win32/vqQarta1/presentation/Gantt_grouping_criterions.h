@@ -4,11 +4,11 @@
 // group attributes, and the sheet's painter reads them to place group keys and headlines.
 #pragma once
 
+#include "vqcore/dynamic_array.h"
 #include "vqcore/h_ptr.h"
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 class Gantt_grouping_criterions : public h_target {
 public:
@@ -20,14 +20,16 @@ public:
         std::int32_t origin = 0; // the grouping level the criterion's first ribbon column shows
     };
 
-    void clear_all_exceptions() noexcept { m_exceptions.clear(); }
+    // Gives the exceptions' block back to the thread's heap.
+    void clear_all_exceptions() noexcept { m_exceptions.remove_all(); }
     // Removes the criterion's exception; the ones after it move up. Nothing when it has none.
     void clear_exceptions(std::int32_t criterion);
     // The criterion's exception takes the origin; a criterion without one gets one at the end.
     void set_ribbon_column_origin(std::int32_t criterion, std::int32_t origin);
     // The criterion's exception, null when it has none.
     const Exception* find_criterion(std::int32_t criterion) const noexcept;
-    const std::vector<Exception>& exceptions() const noexcept { return m_exceptions; }
+    // In the order they were added.
+    const dynamic_array<Exception>& exceptions() const noexcept { return m_exceptions; }
 
     std::int32_t get_tree_depth() const noexcept { return m_depths[0]; }
     // 0 outside 0 to 12.
@@ -38,6 +40,6 @@ public:
     }
 
 private:
-    std::vector<Exception> m_exceptions;
+    dynamic_array<Exception> m_exceptions;
     std::array<std::int32_t, max_criterions + 1> m_depths{};
 };

@@ -390,17 +390,18 @@ TEST_F(Resolver_test, GroupingCriterionsAreMadeOnceAndKeepOnePairPerCriterion) {
     g->set_ribbon_column_origin(2, 4);
     g->set_ribbon_column_origin(1, 3);
     g->set_ribbon_column_origin(2, 6); // the same criterion again: its pair takes the new origin
-    ASSERT_EQ(g->exceptions().size(), 2u);
+    ASSERT_EQ(g->exceptions().get_count(), 2);
     ASSERT_NE(g->find_criterion(2), nullptr);
     EXPECT_EQ(g->find_criterion(2)->origin, 6);
     g->clear_exceptions(5); // none: nothing changes
-    EXPECT_EQ(g->exceptions().size(), 2u);
+    EXPECT_EQ(g->exceptions().get_count(), 2);
     g->clear_exceptions(2);
     EXPECT_EQ(g->find_criterion(2), nullptr);
     ASSERT_NE(g->find_criterion(1), nullptr);
-    EXPECT_EQ(g->exceptions().front().criterion, 1) << "the pairs after it move up";
+    EXPECT_EQ(g->exceptions()[0].criterion, 1) << "the pairs after it move up";
     g->clear_all_exceptions();
     EXPECT_EQ(g->find_criterion(1), nullptr);
+    EXPECT_FALSE(g->exceptions().has_storage()) << "the block went back to the thread's heap";
 
     std::array<std::int32_t, Gantt_grouping_criterions::max_criterions + 1> depths{};
     depths[0] = 4;

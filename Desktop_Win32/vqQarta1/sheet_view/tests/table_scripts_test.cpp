@@ -98,13 +98,13 @@ TEST_F(Table_scripts, the_grouping_criterions_object_moves_ribbon_origins) {
     call("SetRibbonColumnOrigin", {Value::from_long(1), Value::from_long(2)});
     ASSERT_NE(criterions.find_criterion(2), nullptr);
     EXPECT_EQ(criterions.find_criterion(2)->origin, 5);
-    EXPECT_EQ(criterions.exceptions().size(), 2u);
+    EXPECT_EQ(criterions.exceptions().get_count(), 2);
     call("ClearExceptions", {Value::from_long(2)});
     EXPECT_EQ(criterions.find_criterion(2), nullptr);
     EXPECT_EQ(to_long(call("GetTreeDepth", {})), 3);
     EXPECT_EQ(to_long(call("GetCriterionDepth", {Value::from_long(2)})), 1);
     call("ClearAllExceptions", {});
-    EXPECT_TRUE(criterions.exceptions().empty());
+    EXPECT_EQ(criterions.exceptions().get_count(), 0);
 }
 
 TEST_F(Table_scripts, the_presentation_object_hands_its_contract_a_groups_attributes_handler) {
