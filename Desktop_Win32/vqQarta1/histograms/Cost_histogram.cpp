@@ -1,5 +1,7 @@
 #include "histograms/Cost_histogram.h"
 
+#include "histograms/Cost_histogram_values.h"
+
 #include "histograms/item_properties.h"
 #include "histograms/resource_allocation.h"
 
@@ -48,7 +50,8 @@ template <class Pred> double extreme_of(const std::vector<Histogram_series>& all
     for (const Histogram_series& s : all) {
         if (!take(s))
             continue;
-        for (const double v : s.values) {
+        for (std::size_t i = 0; i < s.values.size(); ++i) {
+            const double v = s.value(i);
             if (!any || (largest ? v > best : v < best))
                 best = v;
             any = true;
@@ -74,7 +77,7 @@ double stack_extreme(const std::vector<Histogram_series>& all, int intervals, bo
                     if (!take(s) || s.value_kind != kind || (grouped && s.group != group) ||
                         static_cast<std::size_t>(i) >= s.values.size())
                         continue;
-                    const double v = s.values[static_cast<std::size_t>(i)];
+                    const double v = s.value(static_cast<std::size_t>(i));
                     if (largest ? v > 0 : v < 0)
                         sum += v;
                 }
@@ -88,6 +91,10 @@ bool stacked_in_chart(const Histogram_series& s) {
 }
 
 } // namespace
+
+double Histogram_series::value(std::size_t i) const {
+    return i < values.size() ? values[i].ToDouble() : 0.0;
+}
 
 double Cost_histogram_data::max_value(bool include_grouped) const noexcept {
     return extreme_of(
@@ -334,67 +341,10 @@ void Cost_histogram_data::compute_series_lengths() {
         const double factor = (s.flags & summary_value) ? f : 1.0;
         // A series shorter than the first has nothing in the intervals it lacks.
         for (int i = 0; i < m; ++i) {
-            const double v =
-                i < static_cast<int>(s.values.size()) ? s.values[static_cast<std::size_t>(i)] : 0.0;
+            const double v = vq_number(s.value(static_cast<std::size_t>(i)), 2).GetDouble();
             s.lengths.push_back(static_cast<std::int32_t>(v / units_per_device_unit / factor));
         }
     }
-}
-
-void build_balance_series(Cost_histogram_data& data) {
-    struct Slot {
-        bool used = false;
-        Histogram_series series;
-    };
-    Slot slots[4];
-    std::vector<int> order;
-    const std::size_t n = data.series.size();
-    const int intervals = data.interval_count();
-    for (int j = 0; j < intervals; ++j) {
-        double sums[4] = {0, 0, 0, 0};
-        bool had[4] = {false, false, false, false};
-        for (std::size_t k = 0; k < n; ++k) {
-            const Histogram_series& s = data.series[k];
-            if ((s.flags & group_total) || (s.group != 1 && s.group != 2) ||
-                static_cast<int>(s.values.size()) <= j || (s.value_kind != 1 && s.value_kind != 2))
-                continue;
-            const int slot = (s.value_kind == 2 ? 2 : 0) + ((s.flags & summary_value) ? 1 : 0);
-            Slot& to = slots[slot];
-            if (!to.used) {
-                to.used = true;
-                order.push_back(slot);
-                Histogram_series& b = to.series;
-                b.flags = shown_in_chart | balance | (s.flags & fill_under_line);
-                if (data.display_flags & show_group_summary)
-                    b.flags |= shown_in_summary;
-                if (slot & 1)
-                    b.flags |= summary_value;
-                const std::string* labels[] = {&data.balance_bar_label, &data.balance_bar_summary_label,
-                                               &data.balance_line_label, &data.balance_line_summary_label};
-                b.label = *labels[slot];
-                b.value_kind = s.value_kind;
-                b.color = s.color;
-                b.second_color = data.balance_second_color;
-                b.pattern = s.pattern;
-                b.pattern_color = s.pattern_color;
-                b.line_style = s.line_style;
-                b.line_width = s.line_width;
-            }
-            sums[slot] += (s.group == 1 ? 1.0 : -1.0) * s.values[static_cast<std::size_t>(j)];
-            had[slot] = true;
-        }
-        for (int slot = 0; slot < 4; ++slot)
-            if (slots[slot].used)
-                slots[slot].series.values.push_back(had[slot] ? sums[slot] : 0.0);
-    }
-    for (const int slot : order) {
-        // A slot first used after some intervals has nothing in those before.
-        Histogram_series& b = slots[slot].series;
-        b.values.insert(b.values.begin(), static_cast<std::size_t>(intervals) - b.values.size(), 0.0);
-        data.series.push_back(std::move(b));
-    }
-    if (!order.empty())
-        data.balance_series_count = static_cast<std::int32_t>(order.size());
 }
 
 double Cost_histogram_data::summary_row_thickness() const noexcept {
@@ -434,37 +384,6 @@ std::pair<std::int32_t, std::int32_t> side_by_side_slot(std::int32_t length, int
     const std::int32_t slot = length / bars;
     const auto b = static_cast<std::int32_t>(ratio * slot);
     return {b, (slot - b) / 2};
-}
-
-void append_period_value(Histogram_series& series, double value) {
-    if ((series.flags & summary_value) && !series.values.empty())
-        value += series.values.back();
-    series.values.push_back(value);
-}
-
-std::int32_t last_interval_for(const std::vector<vq_date>& period_starts, const vq_date& report) noexcept {
-    for (std::size_t i = 0; i < period_starts.size(); ++i)
-        if (period_starts[i] > report)
-            return static_cast<std::int32_t>(i) - 1;
-    return static_cast<std::int32_t>(period_starts.size()) - 1;
-}
-
-std::vector<double> values_from_period_index(const std::vector<std::pair<vq_date, double>>& entries,
-                                             const std::vector<vq_date>& boundaries) {
-    std::vector<double> values;
-    double carried = 0;
-    std::size_t at = 0;
-    for (std::size_t i = 0; i + 1 < boundaries.size(); ++i) {
-        double load = carried;
-        while (at < entries.size() && entries[at].first < boundaries[i + 1]) {
-            if (entries[at].first >= boundaries[i])
-                load = std::max(load, entries[at].second);
-            carried = entries[at].second;
-            ++at;
-        }
-        values.push_back(load);
-    }
-    return values;
 }
 
 namespace {
@@ -633,15 +552,18 @@ std::vector<double> values_over_periods(const std::vector<Interval_value>& entri
 }
 
 std::vector<Histogram_series> cost_series(const std::vector<Cost_series_definition>& definitions,
-                                          const Project_costs& costs, const vq_date& report) {
+                                          const Project_costs& costs, const vq_date& report,
+                                          std::uint32_t grouping_flags) {
     std::vector<Histogram_series> out;
-    std::vector<vq_date> starts;
-    if (!costs.boundaries.empty())
-        starts.assign(costs.boundaries.begin(), costs.boundaries.end() - 1);
+    std::vector<std::int64_t> bounds;
+    for (const vq_date& d : costs.boundaries)
+        bounds.push_back(d.GetData());
+    const auto periods = static_cast<int>(costs.periods());
     for (std::size_t at = 0; at < definitions.size(); ++at) {
         const Cost_series_definition& d = definitions[at];
         Histogram_series s = d.look;
         s.values.clear();
+        s.second_values.clear();
         s.lengths.clear();
         const std::vector<double>* from = nullptr;
         if (d.accumulation == Cost_accumulation::earned)
@@ -650,10 +572,14 @@ std::vector<Histogram_series> cost_series(const std::vector<Cost_series_definiti
             from = &costs.planned;
         else if (d.accumulation == Cost_accumulation::script && at < costs.scripted.size())
             from = &costs.scripted[at];
-        for (std::size_t w = 0; w < costs.periods(); ++w)
-            append_period_value(s, from && w < from->size() ? (*from)[w] : 0.0);
-        if ((s.flags & stops_at_last) && !starts.empty())
-            s.last_interval = last_interval_for(starts, report);
+        std::vector<variant> memory;
+        for (int w = 0; w < periods; ++w) {
+            const auto i = static_cast<std::size_t>(w);
+            memory.emplace_back(vq_number(from && i < from->size() ? (*from)[i] : 0.0, 2));
+        }
+        fill_series_from_memory(s, &memory, periods, grouping_flags);
+        if ((s.flags & summary_value) && (s.flags & stops_at_last) && bounds.size() > 1)
+            s.last_interval = last_interval_for(bounds, report.GetData());
         out.push_back(std::move(s));
     }
     return out;

@@ -148,7 +148,7 @@ void paint_summary(const Canvas& c, const Cost_histogram_data& data, const Histo
                 continue;
             if ((s.flags & stops_at_last) && i > s.last_interval)
                 continue;
-            double v = s.values[static_cast<std::size_t>(i)];
+            double v = s.value(static_cast<std::size_t>(i));
             if ((data.display_flags & suppress_zero_values) && v == 0)
                 continue;
             if (s.group == 2 && (data.grouping_flags & 0x4))

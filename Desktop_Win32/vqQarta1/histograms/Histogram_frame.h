@@ -151,6 +151,14 @@ private:
     void read_resource_settings(Resource_histogram_data& data);
     void compute_resource_histogram(const Histogram_rect& rect);
     void compute_cost_histogram(const Histogram_rect& rect, CDC* dc);
+    // The series' values per week (per location period): false, the series without values and no
+    // totals, when there are no periods.
+    bool compute_time_series(Cost_histogram_data& data);
+    bool compute_location_series(Cost_histogram_data& data);
+    // The group totals, the balance series with the balance grouping, the summary scale.
+    void finish_cost_series(Cost_histogram_data& data, int periods);
+    // The device length of every interval along the time direction, and where the first starts.
+    void measure_intervals(Cost_histogram_data& data);
     // The periods along the site: the settings' start, end and interval where given, else the span
     // of the project's activities.
     Location_periods read_location_periods() const;

@@ -92,7 +92,10 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
     frame.compute(holder.get_rect());
     ASSERT_EQ(frame.kind(), Histogram_frame::costs_by_time) << "the setting wins over the holder's kind";
     const Cost_histogram_data& costs = frame.cost_engine().record;
-    ASSERT_EQ(costs.series.size(), 4u);
+    // The presentation's four series, then the add-group and the subtract-group totals.
+    ASSERT_EQ(costs.series.size(), 6u);
+    EXPECT_EQ(costs.series[4].flags & group_total, group_total);
+    EXPECT_EQ(costs.series[5].flags & group_total, group_total);
     EXPECT_EQ(costs.series[0].label, "Planned");
     EXPECT_EQ(costs.series[0].color, 0xC08040u);
     EXPECT_EQ(costs.series[2].value_kind, 2);
@@ -101,8 +104,8 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
     EXPECT_EQ(costs.currency_symbol, "EUR");
     // Two weeks of five eight-hour days at 10 an hour: the running sum ends at the whole cost.
     ASSERT_EQ(costs.series[2].values.size(), 2u);
-    EXPECT_DOUBLE_EQ(costs.series[0].values[0], costs.series[0].values[1]);
-    EXPECT_DOUBLE_EQ(costs.series[2].values[1], costs.series[0].values[0] + costs.series[0].values[1]);
+    EXPECT_DOUBLE_EQ(costs.series[0].value(0), costs.series[0].value(1));
+    EXPECT_DOUBLE_EQ(costs.series[2].value(1), costs.series[0].value(0) + costs.series[0].value(1));
     EXPECT_EQ(frame.change_flags(), 0u);
     // Its text: the captions, then a line a week from its Monday, values with at most two decimals.
     const std::string text = frame.text();
@@ -132,7 +135,7 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
     frame.compute(holder.get_rect());
     EXPECT_EQ(frame.kind(), Histogram_frame::loads_by_time);
     ASSERT_EQ(frame.resource_engine().record.rows.size(), 1u);
-    EXPECT_EQ(frame.cost_engine().record.series.size(), 4u);
+    EXPECT_EQ(frame.cost_engine().record.series.size(), 6u);
     // A kind outside 1, 2, 4 and 8 shows nothing.
     resolver.get_general_settings()->add_expression_def_long(3, 0, Histogram_frame::kind_setting);
     frame.compute(holder.get_rect());
@@ -225,12 +228,12 @@ TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocatio
     costs.compute(holder.get_rect());
     ASSERT_EQ(costs.kind(), Histogram_frame::costs_by_location);
     const std::vector<Histogram_series>& series = costs.cost_engine().record.series;
-    ASSERT_EQ(series.size(), 4u);
+    ASSERT_EQ(series.size(), 6u);
     ASSERT_EQ(series[0].values.size(), 2u);
-    EXPECT_DOUBLE_EQ(series[0].values[0], week / 2);
-    EXPECT_DOUBLE_EQ(series[0].values[1], week * 1.5);
-    EXPECT_DOUBLE_EQ(series[1].values[1], 0) << "nothing done yet";
-    EXPECT_DOUBLE_EQ(series[2].values[1], week * 2) << "the running sum";
+    EXPECT_DOUBLE_EQ(series[0].value(0), week / 2);
+    EXPECT_DOUBLE_EQ(series[0].value(1), week * 1.5);
+    EXPECT_DOUBLE_EQ(series[1].value(1), 0) << "nothing done yet";
+    EXPECT_DOUBLE_EQ(series[2].value(1), week * 2) << "the running sum";
     EXPECT_EQ(costs.cost_engine().record.interval_lengths.size(), 2u);
     EXPECT_EQ(
         costs.text().rfind("Location\tPlanned\tEarned\tPlanned, cumulated\tAttività critiche\t\n0\t", 0), 0u)

@@ -7,6 +7,8 @@
 #include "histograms/Cost_histogram_painter.h"
 #include "histograms/Resource_histogram.h"
 #include "histograms/Resource_histogram_painter.h"
+#include "histograms/Cost_histogram_values.h"
+#include "histograms/tests/series_values.h"
 
 #include "mfc/afx_gdi.h"
 #include "win32/tests/png_picture.h"
@@ -123,7 +125,7 @@ Histogram_series series(const char* label, std::uint32_t colour, std::int32_t ki
     s.color = colour;
     s.value_kind = kind;
     s.flags = flags;
-    s.values = std::move(values);
+    s.values = histograms::testing::numbers(values);
     s.line_width = 2;
     return s;
 }
@@ -376,8 +378,8 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
     take.group = 2;
     // Opposed groups: the computation hands the subtract group over negated.
     Histogram_series taken = take;
-    for (double& v : taken.values)
-        v = -v;
+    for (variant& v : taken.values)
+        v = variant(-v.ToNumber());
     const std::vector<double> huge{4e9, 3e9, 5e9, 2e9, 1e9, 6e9, 2e9, 3e9};
     std::vector<Case> cases = {
         {"cost_bars_side_by_side",
@@ -421,7 +423,7 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
             if (s.flags & fill_under_line)
                 d.display_flags |= some_line_filled;
         if (c.grouping & 0x8)
-            build_balance_series(d);
+            build_balance_series(d, d.interval_count());
         measure(d, c.orientation);
         const auto picture = paint_picture(c.name, [&](CDC& dc) { paint_cost_histogram(dc, d); });
         ASSERT_TRUE(picture && picture->ok());
@@ -591,7 +593,7 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
                 const RECT cell{x + 1, row_top + 1, x + length - 1, row_bottom - 1};
                 x += length;
                 const double v =
-                    s.values[static_cast<std::size_t>(i)] * (s.group == 2 && (c.grouping & 0x4) ? -1 : 1);
+                    s.value(static_cast<std::size_t>(i)) * (s.group == 2 && (c.grouping & 0x4) ? -1 : 1);
                 SCOPED_TRACE(i);
                 const std::int32_t full = text_width(d, d.format_value(v, true));
                 const RECT written = view.device_box(cell, ink);
