@@ -9,6 +9,7 @@
 #include "presentation/Presentation_resolver.h"
 
 #include "figura/CHistogramManager.h"
+#include "figura/CTimeLocShapeManager.h"
 #include "figura/CZadIvoruDoc.h"
 
 #include "vqcore/number_text.h"
@@ -732,32 +733,71 @@ void Histogram_frame::finish_cost_series(Cost_histogram_data& data, int periods)
     data.custom_summary_scale();
 }
 
+void Histogram_frame::place_time_boundaries() {
+    if (calc_object_ == nullptr || boundaries_.size() < 2)
+        return;
+    calc_object_->ResetContent();
+    for (std::size_t i = 0; i < boundaries_.size(); ++i) {
+        CGTLPoint p(static_cast<long>(i));
+        p.SetPoint(boundaries_[i], 0.0);
+        calc_object_->Add(p);
+    }
+}
+
+void Histogram_frame::place_location_boundaries() {
+    if (calc_object_ == nullptr || periods_.count <= 0)
+        return;
+    calc_object_->ResetContent();
+    for (std::int32_t i = 0; i <= periods_.count; ++i) {
+        CGTLPoint p(static_cast<long>(i));
+        p.SetPoint(vq_date(), static_cast<double>(periods_.boundary(i)));
+        calc_object_->Add(p);
+    }
+}
+
 void Histogram_frame::measure_intervals(Cost_histogram_data& data) {
     data.interval_lengths.clear();
     const auto [from, to] = time_extent(data.geometry);
-    if (kind_ == costs_by_location) {
-        location_axis_ = Histogram_location_axis{};
-        if (periods_.count <= 0)
-            return;
-        location_axis_ = Histogram_location_axis{static_cast<double>(periods_.start),
-                                                 static_cast<double>(periods_.end()), from, to};
-        for (std::int32_t i = 0; i < periods_.count; ++i)
-            data.interval_lengths.push_back(std::abs(location_axis_.position(periods_.boundary(i + 1)) -
-                                                     location_axis_.position(periods_.boundary(i))));
-        data.first_interval_offset = 0;
-        return;
-    }
     axis_ = Histogram_time_axis{};
     location_axis_ = Histogram_location_axis{};
-    if (boundaries_.size() < 2)
-        return;
-    axis_ = Histogram_time_axis{boundaries_.front(),
-                                (boundaries_.back() - boundaries_.front()) / vq_date::minutes_per_day, from,
-                                to, date_positions_};
-    for (std::size_t i = 0; i + 1 < boundaries_.size(); ++i)
-        data.interval_lengths.push_back(
-            std::abs(axis_.position(boundaries_[i + 1]) - axis_.position(boundaries_[i])));
-    data.first_interval_offset = axis_.position(boundaries_.front()) - from;
+    if (kind_ == costs_by_location && periods_.count > 0)
+        location_axis_ = Histogram_location_axis{static_cast<double>(periods_.start),
+                                                 static_cast<double>(periods_.end()), from, to};
+    else if (kind_ == costs_by_time && boundaries_.size() >= 2)
+        axis_ = Histogram_time_axis{boundaries_.front(),
+                                    (boundaries_.back() - boundaries_.front()) / vq_date::minutes_per_day,
+                                    from, to, date_positions_};
+    // The boundaries where the chart hosting the histogram puts them, else along the frame's own axis.
+    std::vector<std::int32_t> positions;
+    if (calc_object_ != nullptr) {
+        if (change_flags_ & read_settings) {
+            if (kind_ == costs_by_location)
+                place_location_boundaries();
+            else
+                place_time_boundaries();
+        }
+        calc_object_->Invalidate(false);
+        if (const CGPContainer* points = calc_object_->GetCorrectContainer(calc_layer::logical, true))
+            for (int i = 0; i < points->GetGPCount(); ++i) {
+                const CGPoint* p = points->GetGPByPos(i);
+                positions.push_back(data.geometry.time_position(
+                    Histogram_point{static_cast<std::int32_t>(p->x), static_cast<std::int32_t>(p->y)}));
+            }
+    } else if (kind_ == costs_by_location) {
+        for (std::int32_t i = 0; periods_.count > 0 && i <= periods_.count; ++i)
+            positions.push_back(location_axis_.position(periods_.boundary(i)));
+    } else {
+        for (const vq_date& b : boundaries_)
+            positions.push_back(axis_.position(b));
+    }
+    for (std::size_t i = 0; i + 1 < positions.size(); ++i)
+        data.interval_lengths.push_back(std::abs(positions[i + 1] - positions[i]));
+    if (!positions.empty()) {
+        // From the start of the plot, where the painter starts its intervals.
+        const std::int32_t first = positions.front() - from;
+        const std::int32_t o = data.geometry.orientation;
+        data.first_interval_offset = o == 2 || o == 4 ? -first : first;
+    }
 }
 
 } // namespace histograms

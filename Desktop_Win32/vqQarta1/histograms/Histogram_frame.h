@@ -157,8 +157,14 @@ private:
     bool compute_location_series(Cost_histogram_data& data);
     // The group totals, the balance series with the balance grouping, the summary scale.
     void finish_cost_series(Cost_histogram_data& data, int periods);
-    // The device length of every interval along the time direction, and where the first starts.
+    // The device length of every interval along the time direction, and where the first starts: from
+    // the boundaries the hosting chart's calculation object converts (placed again when the values
+    // were), else along the frame's own axis.
     void measure_intervals(Cost_histogram_data& data);
+    // The calculation object's points: the boundaries of the weeks at location 0 (of the location
+    // periods at the null date), numbered from 0; without boundaries it keeps the points it had.
+    void place_time_boundaries();
+    void place_location_boundaries();
     // The periods along the site: the settings' start, end and interval where given, else the span
     // of the project's activities.
     Location_periods read_location_periods() const;

@@ -5,6 +5,7 @@
 #include "histograms/Histogram_tool_ext.h"
 
 #include "figura/CGraphicsManager.h"
+#include "figura/CTimeLocShapeManager.h"
 #include "mfc/afx_gdi.h"
 
 #include "presentation/Presentation_resolver.h"
@@ -177,6 +178,40 @@ TEST_F(HistogramFrame, ComputesAgainOnlyWhenTheDataOrTheRectangleChanged) {
     frame.refresh(true);
     EXPECT_EQ(frame.resource_engine().record.rows.size(), 2u);
     EXPECT_EQ(holder.redraws, 1);
+}
+
+// A cost histogram on a chart measures its weeks where the chart's calculation object puts their
+// boundaries; a new rectangle alone measures again and keeps the values, a change of the items sums
+// them anew and places the boundaries again.
+TEST_F(HistogramFrame, TheCostIntervalsAreTheChartsWeeksAndANewRectangleKeepsTheValues) {
+    CTimeLocShapeManager chart;
+    chart.SetAxeModes(CTimeLocShapeManager::axis_time, CTimeLocShapeManager::axis_location);
+    chart.SetDateRange(vq_date(2027, 1, 4), vq_date(2027, 2, 1));
+    // A week is 4445 hundredths of a millimetre: 168 logical units at 96 per inch.
+    chart.SetDensities(1.0, 1.0, 7.0 * 1440 / 4445, 1.0);
+    CMultiLayerCalcObject calc(calc_layer::time_location, &chart);
+    Histogram_frame frame(&holder, Histogram_frame::costs_by_time);
+    frame.set_calc_object(&calc);
+    frame.set_presentation("Costs", project);
+    frame.compute(holder.get_rect());
+    const Cost_histogram_data& costs = frame.cost_engine().record;
+    ASSERT_EQ(costs.interval_count(), 2);
+    EXPECT_EQ(calc.GetPointCount(), 3) << "one more boundary than weeks";
+    EXPECT_EQ(costs.interval_lengths, (std::vector<std::int32_t>{168, 168}));
+    EXPECT_EQ(costs.first_interval_offset, -costs.geometry.plot.left) << "the chart's start, from the plot's";
+
+    // Another rectangle: the values stay as they were (marked here), only the measures are new.
+    auto& kept = const_cast<Cost_histogram_data&>(costs);
+    kept.series[0].values[0] = variant(12345);
+    chart.SetDensities(1.0, 1.0, 14.0 * 1440 / 4445, 1.0);
+    frame.compute({0, 0, 700, 300});
+    EXPECT_EQ(costs.series[0].value(0), 12345.0);
+    EXPECT_EQ(costs.interval_lengths, (std::vector<std::int32_t>{84, 84})) << "the chart zoomed out";
+    // A changed item sums the values anew.
+    project->get_collection("Resources")->CreateNewElement(thread);
+    frame.compute({0, 0, 700, 300});
+    EXPECT_NE(costs.series[0].value(0), 12345.0);
+    EXPECT_EQ(calc.GetPointCount(), 3);
 }
 
 TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocationsItCovers) {
