@@ -1,6 +1,7 @@
 #include "histograms/Cost_histogram.h"
 
 #include "histograms/Cost_histogram_values.h"
+#include "histograms/Histogram_value_compare.h"
 
 #include "histograms/item_properties.h"
 #include "histograms/resource_allocation.h"
@@ -289,45 +290,54 @@ Histogram_point Cost_histogram_data::zero_line_start() const noexcept {
     return {base.x - up.x, base.y - up.y};
 }
 
-void Cost_histogram_data::compute_value_scale(double max, double min) noexcept {
+void Cost_histogram_data::compute_value_scale(double max, double min) {
     const std::int32_t n = std::max(1, grid_lines_number);
     const std::int32_t e = geometry.value_axis_length(geometry.plot);
     zero_line_offset = value_step_length = 0;
     value_step = units_per_device_unit = 0;
     if (e <= 0)
         return;
+    const auto bounded = [](double v) { return vq_number(std::clamp(v, -9.0e15, 9.0e15), 2); };
+    const variant hi(bounded(max)), lo(bounded(min));
     const bool custom = display_flags & custom_y_axis;
-    double u;
-    if (custom)
-        u = (max - min) / e;
-    else if (max > 0 && min > 0)
-        u = max / e;
-    else if (max < 0 && min < 0)
-        u = -min / e;
-    else
-        u = (max - min) / e;
-    if (u == 0)
+    const vq_number h = hi.ToNumber(), l = lo.ToNumber(), whole_e(static_cast<long>(e));
+    vq_number span = h - l;
+    if (!custom && value_less(0L, hi) && value_less(0L, lo))
+        span = h;
+    else if (!custom && value_less(hi, variant(0)) && value_less(lo, variant(0)))
+        span = vq_number(0) - l;
+    // Units per device unit in hundredths; where that leaves nothing of a span that is not empty
+    // (values of a few hundredths on a long axis) the exact ratio stands, so that small values keep
+    // their scale and nothing below divides by zero.
+    vq_number u_hundredths = span / whole_e;
+    double u = u_hundredths != vq_number(0) ? u_hundredths.GetDouble() : span.GetDouble() / e;
+    if (u == 0) {
         u = 1.0;
-    const double amax = std::fabs(max), amin = std::fabs(min);
-    double step, step_length, zero;
-    if (custom && max >= 0 && min >= 0) {
-        step = (amax - amin) / n;
-        step_length = step / u;
-        zero = e - std::trunc(amax / u);
-    } else if (custom && max <= 0 && min <= 0) {
-        step = (amin - amax) / n;
-        step_length = step / u;
-        zero = std::trunc(amin / u);
+        u_hundredths = vq_number(1);
+    }
+    const auto over_u = [&](const vq_number& x) {
+        return u_hundredths != vq_number(0) ? (x / u_hundredths).GetDouble() : x.GetDouble() / u;
+    };
+    const variant abs_hi = hi.Abs(), abs_lo = lo.Abs();
+    const vq_number amax = abs_hi.ToNumber(), amin = abs_lo.ToNumber(), lines(static_cast<long>(n));
+    vq_number step;
+    double zero;
+    if (custom && value_less_or_equal(0L, hi) && value_less_or_equal(0L, lo)) {
+        step = (amax - amin) / lines;
+        zero = e - std::trunc(over_u(amax));
+    } else if (custom && value_greater_or_equal(0L, hi) && value_greater_or_equal(0L, lo)) {
+        step = (amin - amax) / lines;
+        zero = std::trunc(over_u(amin));
     } else {
-        step = amax > amin ? amax / n : amin / n;
-        step_length = step / u;
-        zero = std::trunc(n * step_length);
-        if (amax >= amin)
+        step = value_greater(abs_hi, abs_lo) ? amax / lines : amin / lines;
+        zero = std::trunc(n * vq_number(over_u(step), 2).GetDouble());
+        if (value_greater_or_equal(abs_hi, abs_lo))
             zero = e - zero;
     }
+    const double step_length = vq_number(over_u(step), 2).GetDouble();
     zero_line_offset = static_cast<std::int32_t>(zero);
     value_step_length = static_cast<std::int32_t>(step_length + 0.5);
-    value_step = std::round(step * 100) / 100;
+    value_step = step.GetDouble();
     units_per_device_unit = u;
 }
 

@@ -177,8 +177,8 @@ struct Cost_histogram_data {
 
     // The value scale over the plot's value axis between the axis bounds (or those given), then every
     // series' lengths.
-    void compute_value_scale() noexcept { compute_value_scale(axis_maximum(), axis_minimum()); }
-    void compute_value_scale(double max, double min) noexcept;
+    void compute_value_scale() { compute_value_scale(axis_maximum(), axis_minimum()); }
+    void compute_value_scale(double max, double min);
     void compute_series_lengths();
 
     // The number of series in the summary strip, and the thickness of one of its rows.

@@ -91,6 +91,11 @@ TEST(CostHistogramScale, TheFourWorkedExamples) {
         {"mostly positive", -200, 600, 4, 400, false, 2, 150, 75, 100},
         {"mostly negative", -800, 200, 4, 500, false, 2, 200, 100, 400},
         {"custom, both above zero", 100, 500, 4, 400, true, 1, 100, 100, -100},
+        {"custom, both below zero", -500, -100, 4, 400, true, 1, 100, 100, 500},
+        // The ratio in hundredths: 1000 over 300 device units is 3.33 a unit.
+        {"in hundredths", 0, 1000, 4, 300, false, 3.33, 250, 75, 0},
+        // Less than a hundredth a unit: the exact ratio stands instead of nothing.
+        {"small values", 0, 1, 5, 400, false, 0.0025, 0.2, 80, 0},
     };
     for (const Case& c : cases) {
         Cost_histogram_data d = record_of_height(c.e);

@@ -481,9 +481,17 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
                 continue;
             SCOPED_TRACE(s.label + " at " + std::to_string(bar.r.left));
             const RECT body = inset(bar.r, 2);
+            // Lines are drawn over the bars.
+            const auto over_a_line = [&](COLORREF p) {
+                return std::any_of(d.series.begin(), d.series.end(), [&](const Histogram_series& l) {
+                    return l.value_kind == 2 && near(p, l.color, 60);
+                });
+            };
             if (s.pattern != 0) {
-                EXPECT_GT(view.share(
-                              body, [&](COLORREF p) { return near(p, s.color) || near(p, s.pattern_color); }),
+                EXPECT_GT(view.share(body,
+                                     [&](COLORREF p) {
+                                         return near(p, s.color) || near(p, s.pattern_color) || over_a_line(p);
+                                     }),
                           0.9);
                 EXPECT_GT(view.share(body, like(s.pattern_color)), 0.05) << "hatched";
                 EXPECT_GT(view.share(body, like(s.color)), 0.3);
@@ -495,13 +503,8 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
                               upwards ? bar.end - 2 : bar.end + 5};
             const RECT within{bar.r.left + 2, upwards ? bar.end + 2 : bar.end - 5, bar.r.right - 2,
                               upwards ? bar.end + 5 : bar.end - 2};
-            // Lines are drawn over the bars.
             const auto bar_or_line = [&](COLORREF p) {
-                if (near(p, s.color) || near(p, s.pattern_color))
-                    return true;
-                return std::any_of(d.series.begin(), d.series.end(), [&](const Histogram_series& l) {
-                    return l.value_kind == 2 && near(p, l.color, 60);
-                });
+                return near(p, s.color) || near(p, s.pattern_color) || over_a_line(p);
             };
             EXPECT_GT(view.share(within, bar_or_line), 0.9) << "the bar reaches its length";
             EXPECT_LT(view.share(beyond, like(s.color)), 0.3) << "the bar ends at its length";
