@@ -294,7 +294,12 @@ void Cost_histogram_data::compute_value_scale(double max, double min) {
     const std::int32_t n = std::max(1, grid_lines_number);
     const std::int32_t e = geometry.value_axis_length(geometry.plot);
     zero_line_offset = value_step_length = 0;
-    value_step = units_per_device_unit = 0;
+    // 0 of the kind it holds.
+    if (value_step.IsEmpty() || value_step.GetType() == variant::vt_long)
+        value_step = variant(0);
+    else
+        value_step = variant(vq_number(0), value_step.GetType());
+    units_per_device_unit = 0;
     if (e <= 0)
         return;
     const auto bounded = [](double v) { return vq_number(std::clamp(v, -9.0e15, 9.0e15), 2); };
@@ -337,7 +342,7 @@ void Cost_histogram_data::compute_value_scale(double max, double min) {
     const double step_length = vq_number(over_u(step), 2).GetDouble();
     zero_line_offset = static_cast<std::int32_t>(zero);
     value_step_length = static_cast<std::int32_t>(step_length + 0.5);
-    value_step = step.GetDouble();
+    value_step = variant(step);
     units_per_device_unit = u;
 }
 

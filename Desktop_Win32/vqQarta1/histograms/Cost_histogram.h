@@ -74,7 +74,7 @@ struct Cost_histogram_data {
     Histogram_geometry geometry;
     std::int32_t zero_line_offset = 0;  // from the base side of the plot
     std::int32_t value_step_length = 0; // one grid step, device units
-    double value_step = 0;              // one grid step, value units
+    variant value_step;                 // one grid step, value units (a decimal)
     double units_per_device_unit = 0;
     std::vector<std::int32_t> interval_lengths;
     std::int32_t first_interval_offset = 0;

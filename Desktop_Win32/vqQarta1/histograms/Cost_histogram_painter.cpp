@@ -443,7 +443,7 @@ void paint_cost_histogram(CDC& dc, const Cost_histogram_data& data) {
                 c.move(plot.left, y);
                 c.line(plot.right, y);
             }
-            const CString left(data.format_value(k * data.value_step, false).c_str());
+            const CString left(data.format_value(k * data.value_step.ToDouble(), false).c_str());
             const CSize size = c.extent(left);
             if (!g.first_legend_band.empty())
                 c.text(g.first_legend_band.right - 4 - size.cx, y - size.cy / 2, left);
@@ -451,7 +451,7 @@ void paint_cost_histogram(CDC& dc, const Cost_histogram_data& data) {
                 const bool scaled_axis = data.summary_scale != 1.0;
                 dc.SelectObject(scaled_axis ? &italic : &font);
                 c.text(g.second_legend_band.left + 4, y - size.cy / 2,
-                       CString(data.format_value(k * data.value_step * data.summary_scale, false).c_str()));
+                       CString(data.format_value(k * data.value_step.ToDouble() * data.summary_scale, false).c_str()));
                 dc.SelectObject(&font);
             }
         }

@@ -103,7 +103,8 @@ TEST(CostHistogramScale, TheFourWorkedExamples) {
         d.display_flags = c.custom ? std::uint32_t{custom_y_axis} : 0u;
         d.compute_value_scale(c.max, c.min);
         EXPECT_DOUBLE_EQ(d.units_per_device_unit, c.u) << c.what;
-        EXPECT_DOUBLE_EQ(d.value_step, c.step) << c.what;
+        EXPECT_DOUBLE_EQ(d.value_step.ToDouble(), c.step) << c.what;
+        EXPECT_EQ(d.value_step.GetType(), variant::vt_number) << c.what;
         EXPECT_EQ(d.value_step_length, c.step_length) << c.what;
         EXPECT_EQ(d.zero_line_offset, c.zero) << c.what;
     }
