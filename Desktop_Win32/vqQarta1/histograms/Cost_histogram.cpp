@@ -593,8 +593,11 @@ std::vector<Histogram_series> cost_series(const std::vector<Cost_series_definiti
             memory.emplace_back(vq_number(from && i < from->size() ? (*from)[i] : 0.0, 2));
         }
         fill_series_from_memory(s, &memory, periods, grouping_flags);
-        if ((s.flags & summary_value) && (s.flags & stops_at_last) && bounds.size() > 1)
-            s.last_interval = last_interval_for(bounds, report.GetData());
+        // A series that stops at the report date ends with the last period starting on or before it.
+        // Cut only when it sums up, it would show nothing at all (the painters draw such a series up
+        // to its last interval), and along the site, with no dates, it is drawn whole.
+        if (s.flags & stops_at_last)
+            s.last_interval = bounds.size() > 1 ? last_interval_for(bounds, report.GetData()) : periods - 1;
         out.push_back(std::move(s));
     }
     return out;

@@ -237,8 +237,8 @@ struct Interval_value {
 std::vector<double> values_over_periods(const std::vector<Interval_value>& entries,
                                         const std::vector<double>& boundaries);
 // The series of the definitions filled from the costs, one value per period as an accumulator's memory
-// holds them (see fill_series_from_memory); a summary series that stops at the report date ends with
-// the last week starting on or before it (costs by location have no dates and are not cut).
+// holds them (see fill_series_from_memory); a series that stops at the report date ends with the last
+// week starting on or before it (costs by location have no dates and are not cut).
 std::vector<Histogram_series> cost_series(const std::vector<Cost_series_definition>& definitions,
                                           const Project_costs& costs, const vq_date& report,
                                           std::uint32_t grouping_flags);

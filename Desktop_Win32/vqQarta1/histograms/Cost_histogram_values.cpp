@@ -20,6 +20,29 @@ vq_number factor_of(const Histogram_series& s, double scale) {
     return (s.flags & summary_value) ? vq_number(scale, 2) : vq_number(1);
 }
 
+// A running sum: the first value given is copied in, later ones are added by their kind.
+class Value_sum {
+public:
+    void add(const variant& v) {
+        if (!received_)
+            sum_ = v;
+        else
+            add_by_kind(sum_, v);
+        received_ = true;
+    }
+    bool received() const noexcept { return received_; }
+    // Without a value when nothing was added; the whole number 0 when what was added left it empty.
+    variant result() const {
+        if (!received_)
+            return variant();
+        return sum_.IsEmpty() ? variant(0) : sum_;
+    }
+
+private:
+    variant sum_;
+    bool received_ = false;
+};
+
 } // namespace
 
 variant long_minus_value(long n, const variant& v) {
@@ -54,20 +77,6 @@ void add_by_kind(variant& value, const variant& added) {
     value += added;
     if (carried != 0)
         value.SetFlag(carried);
-}
-
-void Value_sum::add(const variant& v) {
-    if (!received_)
-        sum_ = v;
-    else
-        add_by_kind(sum_, v);
-    received_ = true;
-}
-
-variant Value_sum::result() const {
-    if (!received_)
-        return variant();
-    return sum_.IsEmpty() ? variant(0) : sum_;
 }
 
 void append_period_value(Histogram_series& series, variant value) {

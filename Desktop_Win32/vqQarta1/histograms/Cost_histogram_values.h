@@ -25,19 +25,6 @@ variant long_times_value(long n, const variant& v);
 // `value` lacks them. A `value` that is empty or has no kind takes a copy of `added`.
 void add_by_kind(variant& value, const variant& added);
 
-// A running sum: the first value given is copied in, later ones are added by their kind.
-class Value_sum {
-public:
-    void add(const variant& v);
-    bool received() const noexcept { return received_; }
-    // Without a value when nothing was added; the whole number 0 when what was added left it empty.
-    variant result() const;
-
-private:
-    variant sum_;
-    bool received_ = false;
-};
-
 // Appends a period's value to a series: a series with `summary_value` adds the value before it.
 void append_period_value(Histogram_series& series, variant value);
 

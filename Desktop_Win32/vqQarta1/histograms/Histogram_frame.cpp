@@ -682,8 +682,8 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect, CDC* dc
     }
     data.layout(dc);
     measure_intervals(data);
-    data.compute_value_scale();
-    data.compute_series_lengths();
+    compute_value_scale(data);
+    compute_series_lengths(data);
     change_flags_ = 0;
 }
 
@@ -731,6 +731,16 @@ void Histogram_frame::finish_cost_series(Cost_histogram_data& data, int periods)
     if (data.grouping_flags & 0x8)
         build_balance_series(data, periods);
     data.custom_summary_scale();
+}
+
+void Histogram_frame::build_balance_series(Cost_histogram_data& data, int interval_count) {
+    histograms::build_balance_series(data, interval_count);
+}
+
+void Histogram_frame::fill_series_from_period_index(Histogram_series& series,
+                                                    const Data_accumulator_definition& definition,
+                                                    const Cost_histogram_data& data, Acc_period_index* index) {
+    histograms::fill_series_from_period_index(series, definition, data, index);
 }
 
 void Histogram_frame::place_time_boundaries() {

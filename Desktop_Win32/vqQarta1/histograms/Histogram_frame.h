@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+class Acc_period_index;
 class CDC;
 class CDrawArea;
+class Data_accumulator_definition;
 class CMultiLayerCalcObject;
 class General_spreadsheet_presentation_settings;
 class CXHistogram;
@@ -157,6 +159,12 @@ private:
     bool compute_location_series(Cost_histogram_data& data);
     // The group totals, the balance series with the balance grouping, the summary scale.
     void finish_cost_series(Cost_histogram_data& data, int periods);
+    // The steps of the cost computation on the frame's record (see Cost_histogram_values.h).
+    void build_balance_series(Cost_histogram_data& data, int interval_count);
+    void fill_series_from_period_index(Histogram_series& series, const Data_accumulator_definition& definition,
+                                       const Cost_histogram_data& data, Acc_period_index* index);
+    void compute_value_scale(Cost_histogram_data& data) { data.compute_value_scale(); }
+    void compute_series_lengths(Cost_histogram_data& data) { data.compute_series_lengths(); }
     // The device length of every interval along the time direction, and where the first starts: from
     // the boundaries the hosting chart's calculation object converts (placed again when the values
     // were), else along the frame's own axis.

@@ -268,6 +268,7 @@ TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocatio
     EXPECT_DOUBLE_EQ(series[0].value(0), week / 2);
     EXPECT_DOUBLE_EQ(series[0].value(1), week * 1.5);
     EXPECT_DOUBLE_EQ(series[1].value(1), 0) << "nothing done yet";
+    EXPECT_EQ(series[1].last_interval, 1) << "along the site no date cuts the earned costs";
     EXPECT_DOUBLE_EQ(series[2].value(1), week * 2) << "the running sum";
     EXPECT_EQ(costs.cost_engine().record.interval_lengths.size(), 2u);
     EXPECT_EQ(
