@@ -64,7 +64,7 @@ CGPoint CMultiLayerCalcObject::logical_of(const Source& source) const {
     return m->Himetric2Logical(h);
 }
 
-void CMultiLayerCalcObject::ResetContent() noexcept {
+void CMultiLayerCalcObject::ResetContent() {
     m_source = std::monostate{};
     m_points.clear();
     m_logical.RemoveAll();

@@ -87,7 +87,7 @@ public:
         m_points.emplace_back(p);
     }
     // Forgets every point added.
-    void ResetContent() noexcept;
+    void ResetContent();
     int GetPointCount() const noexcept { return static_cast<int>(m_points.size()); }
     // Computes the logical points of every point added, in order, through the manager (a point the
     // manager cannot carry to the logical layer comes out as 0, 0); `bRedraw` is for the areas that

@@ -451,7 +451,8 @@ void paint_cost_histogram(CDC& dc, const Cost_histogram_data& data) {
                 const bool scaled_axis = data.summary_scale != 1.0;
                 dc.SelectObject(scaled_axis ? &italic : &font);
                 c.text(g.second_legend_band.left + 4, y - size.cy / 2,
-                       CString(data.format_value(k * data.value_step.ToDouble() * data.summary_scale, false).c_str()));
+                       CString(data.format_value(k * data.value_step.ToDouble() * data.summary_scale, false)
+                                   .c_str()));
                 dc.SelectObject(&font);
             }
         }

@@ -49,8 +49,9 @@ void fill_series_from_period_index(Histogram_series& series, const Data_accumula
 
 // Appends the add-group total and then the subtract-group total: per interval, the sums of the values
 // of the series of group 1 (2) and, as second values, of those values over their factor (the summary
-// scale for a summary series, else 1); a series counts only in the intervals it has values for. With "show group summary", without the balance grouping and with its group marked, a total is
-// shown in the summary strip.
+// scale for a summary series, else 1); a series counts only in the intervals it has values for. With "show
+// group summary", without the balance grouping and with its group marked, a total is shown in the summary
+// strip.
 void append_group_totals(Cost_histogram_data& data, int periods);
 
 // Fills a balance series from the series that first contributes to its slot: chart and balance flags

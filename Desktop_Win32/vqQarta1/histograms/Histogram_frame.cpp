@@ -3,8 +3,8 @@
 #include "histograms/Cost_histogram_painter.h"
 #include "histograms/Cost_histogram_values.h"
 #include "histograms/Histogram_tool_ext.h"
-#include "qvm_os/thread_heap.h"
 #include "histograms/Resource_histogram_painter.h"
+#include "qvm_os/thread_heap.h"
 
 #include "presentation/Presentation_resolver.h"
 
@@ -739,7 +739,8 @@ void Histogram_frame::build_balance_series(Cost_histogram_data& data, int interv
 
 void Histogram_frame::fill_series_from_period_index(Histogram_series& series,
                                                     const Data_accumulator_definition& definition,
-                                                    const Cost_histogram_data& data, Acc_period_index* index) {
+                                                    const Cost_histogram_data& data,
+                                                    Acc_period_index* index) {
     histograms::fill_series_from_period_index(series, definition, data, index);
 }
 

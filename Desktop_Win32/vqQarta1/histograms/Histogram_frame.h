@@ -161,7 +161,8 @@ private:
     void finish_cost_series(Cost_histogram_data& data, int periods);
     // The steps of the cost computation on the frame's record (see Cost_histogram_values.h).
     void build_balance_series(Cost_histogram_data& data, int interval_count);
-    void fill_series_from_period_index(Histogram_series& series, const Data_accumulator_definition& definition,
+    void fill_series_from_period_index(Histogram_series& series,
+                                       const Data_accumulator_definition& definition,
                                        const Cost_histogram_data& data, Acc_period_index* index);
     void compute_value_scale(Cost_histogram_data& data) { data.compute_value_scale(); }
     void compute_series_lengths(Cost_histogram_data& data) { data.compute_series_lengths(); }

@@ -193,7 +193,7 @@ TEST(CostHistogramScale, LengthsPerSeriesAndShortSeriesReadAsZero) {
     EXPECT_EQ(Cost_histogram_data{}.interval_count(), 0);
 }
 
-TEST(CostHistogramSeries, RunningSumsReportDateAndPeriodIndex) {
+TEST(CostHistogramSeries, RunningSumsAndTheReportDate) {
     Histogram_series cumulated = bars_of({}, shown_in_chart | summary_value);
     Histogram_series plain = bars_of({});
     for (const int v : {1, 2, 3}) {
@@ -213,7 +213,8 @@ TEST(CostHistogramSeries, RunningSumsReportDateAndPeriodIndex) {
     };
     for (const Case& c : {Case{vq_date(2027, 3, 10), 1}, Case{vq_date(2027, 2, 28), -1},
                           Case{vq_date(2027, 3, 30), 3}, Case{vq_date(2027, 3, 8), 1}})
-        EXPECT_EQ(last_interval_for(starts, c.report.GetData()), c.last) << c.report.GetFormattedDate("dd/MM");
+        EXPECT_EQ(last_interval_for(starts, c.report.GetData()), c.last)
+            << c.report.GetFormattedDate("dd/MM");
 }
 
 TEST(CostHistogramBars, SideBySideSlots) {

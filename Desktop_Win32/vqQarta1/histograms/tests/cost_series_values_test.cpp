@@ -103,7 +103,8 @@ TEST(CostSeriesValues, PeriodIndexGivesTheLoadOfEachPeriod) {
     Data_accumulator_definition definition;
     const std::int64_t day = vq_date::minutes_per_day;
     const std::int64_t first = vq_date(2027, 3, 1).GetData();
-    ASSERT_TRUE(definition.set_time_periods(first, first + 3 * day - 1, Data_accumulator_definition::unit_day, 1));
+    ASSERT_TRUE(
+        definition.set_time_periods(first, first + 3 * day - 1, Data_accumulator_definition::unit_day, 1));
     ASSERT_EQ(definition.get_time_periods_no(), 3);
     Cost_histogram_data data;
 

@@ -5,9 +5,9 @@
 // and the cost histogram in each bar and line mode, with time to the right and time downwards.
 #include "histograms/Cost_histogram.h"
 #include "histograms/Cost_histogram_painter.h"
+#include "histograms/Cost_histogram_values.h"
 #include "histograms/Resource_histogram.h"
 #include "histograms/Resource_histogram_painter.h"
-#include "histograms/Cost_histogram_values.h"
 #include "histograms/tests/series_values.h"
 
 #include "mfc/afx_gdi.h"
@@ -490,7 +490,8 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
             if (s.pattern != 0) {
                 EXPECT_GT(view.share(body,
                                      [&](COLORREF p) {
-                                         return near(p, s.color) || near(p, s.pattern_color) || over_a_line(p);
+                                         return near(p, s.color) || near(p, s.pattern_color) ||
+                                                over_a_line(p);
                                      }),
                           0.9);
                 EXPECT_GT(view.share(body, like(s.pattern_color)), 0.05) << "hatched";

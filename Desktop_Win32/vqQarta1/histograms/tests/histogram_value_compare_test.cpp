@@ -68,8 +68,8 @@ TEST(HistogramValueCompare, EachKindByItsRule) {
 TEST(HistogramValueCompare, KindsWithoutARuleRaiseError50) {
     const variant march1(vq_date(2027, 3, 1));
     const std::vector<std::pair<variant, variant>> pairs = {
-        {variant(1), variant("a")},   {variant("a"), variant(1)}, {march1, variant(1)},
-        {variant(1), march1},         {march1, variant()},        {variant(vq_number(1.0, 2)), variant("1")},
+        {variant(1), variant("a")}, {variant("a"), variant(1)}, {march1, variant(1)},
+        {variant(1), march1},       {march1, variant()},        {variant(vq_number(1.0, 2)), variant("1")},
     };
     for (const auto& [a, b] : pairs) {
         try {

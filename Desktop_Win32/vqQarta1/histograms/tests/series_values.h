@@ -13,6 +13,7 @@ namespace histograms::testing {
 
 inline std::vector<variant> numbers(const std::vector<double>& values) {
     std::vector<variant> out;
+    out.reserve(values.size());
     for (const double v : values)
         out.emplace_back(vq_number(v, 2));
     return out;
@@ -21,6 +22,7 @@ inline std::vector<variant> numbers(const std::vector<double>& values) {
 // The values as doubles; a value without one reads as NaN, so that it never passes for 0.
 inline std::vector<double> doubles(const std::vector<variant>& values) {
     std::vector<double> out;
+    out.reserve(values.size());
     for (const variant& v : values)
         out.push_back(v.IsEmpty() ? __builtin_nan("") : v.ToDouble());
     return out;
