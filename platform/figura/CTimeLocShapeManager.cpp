@@ -45,10 +45,45 @@ CGHighPrecPoint CMultiLayerCalcObject::himetric() const {
 }
 
 CGPoint CMultiLayerCalcObject::GetGP10() const {
-    if (const auto* p = std::get_if<CGPoint>(&m_source))
+    return logical_of(m_source);
+}
+
+CGPoint CMultiLayerCalcObject::logical_of(const Source& source) const {
+    if (const auto* p = std::get_if<CGPoint>(&source))
         return *p;
     const CTimeLocShapeManager* m = chart_manager(m_pManager);
-    return m ? m->Himetric2Logical(himetric()) : CGPoint{};
+    if (!m)
+        return {};
+    CGHighPrecPoint h;
+    if (const auto* p = std::get_if<CGTLPoint>(&source))
+        h = m->TimeLoc2Himetric(p->point);
+    else if (const auto* p = std::get_if<CGHighPrecPoint>(&source))
+        h = m->Values2Himetric(*p);
+    else
+        return {};
+    return m->Himetric2Logical(h);
+}
+
+void CMultiLayerCalcObject::ResetContent() {
+    m_source = std::monostate{};
+    m_points.clear();
+    m_logical.RemoveAll();
+    m_bComputed = false;
+}
+
+void CMultiLayerCalcObject::Invalidate(bool) {
+    m_logical.RemoveAll();
+    for (const Source& p : m_points)
+        m_logical.Add(logical_of(p));
+    m_bComputed = true;
+}
+
+const CGPContainer* CMultiLayerCalcObject::GetCorrectContainer(long nLayer, bool bCalc) {
+    if (nLayer != calc_layer::logical)
+        return nullptr;
+    if (bCalc && (!m_bComputed || m_logical.GetGPCount() != GetPointCount()))
+        Invalidate(false);
+    return &m_logical;
 }
 
 CGTLPoint CMultiLayerCalcObject::GetGP20() const {

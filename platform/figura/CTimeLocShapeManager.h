@@ -26,9 +26,12 @@ struct CTimeLocPoint { // 20: time and location
 };
 struct CGTLPoint {
     CTimeLocPoint point;
+    long number = 0; // the point's number in the object it was added to
     CGTLPoint() = default;
-    CGTLPoint(vq_date t, double loc, long) noexcept : point{t, loc} {}
+    explicit CGTLPoint(long nNumber) noexcept : number(nNumber) {}
+    CGTLPoint(vq_date t, double loc, long nNumber) noexcept : point{t, loc}, number(nNumber) {}
     const CTimeLocPoint& GetPoint() const noexcept { return point; }
+    void SetPoint(const vq_date& t, double loc) noexcept { point = CTimeLocPoint{t, loc}; }
 };
 struct CGHighPrecPoint { // 30 (and 2): two doubles in the layer's units
     double x = 0.0, y = 0.0;
@@ -38,9 +41,26 @@ namespace calc_layer {
 enum : long { himetric = 2, logical = 10, time_location = 20, high_precision = 30 };
 }
 
-// One point computed on every layer its manager knows, from the primitive it was given.
-class CGPContainer;
+// The points of one layer of a calculation object, in the order they were added.
+class CGPContainer {
+public:
+    explicit CGPContainer(long nLayer = calc_layer::logical) noexcept : m_nLayer(nLayer) {}
+    long GetLayer() const noexcept { return m_nLayer; }
+    int GetGPCount() const noexcept { return static_cast<int>(m_points.size()); }
+    // Null outside 0 .. count - 1.
+    const CGPoint* GetGPByPos(int nPos) const noexcept {
+        return nPos >= 0 && nPos < GetGPCount() ? &m_points[static_cast<std::size_t>(nPos)] : nullptr;
+    }
+    void Add(const CGPoint& p) { m_points.push_back(p); }
+    void RemoveAll() noexcept { m_points.clear(); }
 
+private:
+    long m_nLayer;
+    std::vector<CGPoint> m_points;
+};
+
+// One point computed on every layer its manager knows, from the primitive it was given; the points
+// added one after another are kept in order too, and their logical points are computed together.
 class CMultiLayerCalcObject {
 public:
     explicit CMultiLayerCalcObject(long nSourceKind = 0, CMultiLayerCalcManager* pManager = nullptr) noexcept
@@ -54,9 +74,28 @@ public:
         (void)pTo;
         return false;
     }
-    void Add(const CGPoint& p) noexcept { m_source = p; }
-    void Add(const CGTLPoint& p) noexcept { m_source = p; }
-    void Add(const CGHighPrecPoint& p) noexcept { m_source = p; }
+    void Add(const CGPoint& p) {
+        m_source = p;
+        m_points.emplace_back(p);
+    }
+    void Add(const CGTLPoint& p) {
+        m_source = p;
+        m_points.emplace_back(p);
+    }
+    void Add(const CGHighPrecPoint& p) {
+        m_source = p;
+        m_points.emplace_back(p);
+    }
+    // Forgets every point added.
+    void ResetContent();
+    int GetPointCount() const noexcept { return static_cast<int>(m_points.size()); }
+    // Computes the logical points of every point added, in order, through the manager (a point the
+    // manager cannot carry to the logical layer comes out as 0, 0); `bRedraw` is for the areas that
+    // show the object, none here.
+    void Invalidate(bool bRedraw = false);
+    // The container of the layer's points: the logical layer only (null for another); with `bCalc`
+    // computed first when points were added since.
+    const CGPContainer* GetCorrectContainer(long nLayer, bool bCalc = true);
     // The point on a layer; a default point without a manager or for a layer it cannot reach.
     CGPoint GetGP10() const;
     CGTLPoint GetGP20() const;
@@ -66,9 +105,15 @@ public:
 private:
     CGHighPrecPoint himetric() const;
 
+    using Source = std::variant<std::monostate, CGPoint, CGTLPoint, CGHighPrecPoint>;
+    CGPoint logical_of(const Source& source) const;
+
     long m_nKind;
     CMultiLayerCalcManager* m_pManager;
-    std::variant<std::monostate, CGPoint, CGTLPoint, CGHighPrecPoint> m_source;
+    Source m_source;
+    std::vector<Source> m_points;
+    CGPContainer m_logical;
+    bool m_bComputed = false;
 };
 
 // A drawing of the project's entities: presentation names, the shapes source, objects the manager

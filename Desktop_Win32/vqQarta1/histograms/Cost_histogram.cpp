@@ -1,5 +1,8 @@
 #include "histograms/Cost_histogram.h"
 
+#include "histograms/Cost_histogram_values.h"
+#include "histograms/Histogram_value_compare.h"
+
 #include "histograms/item_properties.h"
 #include "histograms/resource_allocation.h"
 
@@ -48,7 +51,8 @@ template <class Pred> double extreme_of(const std::vector<Histogram_series>& all
     for (const Histogram_series& s : all) {
         if (!take(s))
             continue;
-        for (const double v : s.values) {
+        for (std::size_t i = 0; i < s.values.size(); ++i) {
+            const double v = s.value(i);
             if (!any || (largest ? v > best : v < best))
                 best = v;
             any = true;
@@ -74,7 +78,7 @@ double stack_extreme(const std::vector<Histogram_series>& all, int intervals, bo
                     if (!take(s) || s.value_kind != kind || (grouped && s.group != group) ||
                         static_cast<std::size_t>(i) >= s.values.size())
                         continue;
-                    const double v = s.values[static_cast<std::size_t>(i)];
+                    const double v = s.value(static_cast<std::size_t>(i));
                     if (largest ? v > 0 : v < 0)
                         sum += v;
                 }
@@ -88,6 +92,10 @@ bool stacked_in_chart(const Histogram_series& s) {
 }
 
 } // namespace
+
+double Histogram_series::value(std::size_t i) const {
+    return i < values.size() ? values[i].ToDouble() : 0.0;
+}
 
 double Cost_histogram_data::max_value(bool include_grouped) const noexcept {
     return extreme_of(
@@ -282,45 +290,59 @@ Histogram_point Cost_histogram_data::zero_line_start() const noexcept {
     return {base.x - up.x, base.y - up.y};
 }
 
-void Cost_histogram_data::compute_value_scale(double max, double min) noexcept {
+void Cost_histogram_data::compute_value_scale(double max, double min) {
     const std::int32_t n = std::max(1, grid_lines_number);
     const std::int32_t e = geometry.value_axis_length(geometry.plot);
     zero_line_offset = value_step_length = 0;
-    value_step = units_per_device_unit = 0;
+    // 0 of the kind it holds.
+    if (value_step.IsEmpty() || value_step.GetType() == variant::vt_long)
+        value_step = variant(0);
+    else
+        value_step = variant(vq_number(0), value_step.GetType());
+    units_per_device_unit = 0;
     if (e <= 0)
         return;
+    const auto bounded = [](double v) { return vq_number(std::clamp(v, -9.0e15, 9.0e15), 2); };
+    const variant hi(bounded(max)), lo(bounded(min));
     const bool custom = display_flags & custom_y_axis;
-    double u;
-    if (custom)
-        u = (max - min) / e;
-    else if (max > 0 && min > 0)
-        u = max / e;
-    else if (max < 0 && min < 0)
-        u = -min / e;
-    else
-        u = (max - min) / e;
-    if (u == 0)
+    const vq_number h = hi.ToNumber(), l = lo.ToNumber(), whole_e(static_cast<long>(e));
+    vq_number span = h - l;
+    if (!custom && value_less(0L, hi) && value_less(0L, lo))
+        span = h;
+    else if (!custom && value_less(hi, variant(0)) && value_less(lo, variant(0)))
+        span = vq_number(0) - l;
+    // Units per device unit in hundredths; where that leaves nothing of a span that is not empty
+    // (values of a few hundredths on a long axis) the exact ratio stands, so that small values keep
+    // their scale and nothing below divides by zero.
+    vq_number u_hundredths = span / whole_e;
+    double u = u_hundredths != vq_number(0) ? u_hundredths.GetDouble() : span.GetDouble() / e;
+    if (u == 0) {
         u = 1.0;
-    const double amax = std::fabs(max), amin = std::fabs(min);
-    double step, step_length, zero;
-    if (custom && max >= 0 && min >= 0) {
-        step = (amax - amin) / n;
-        step_length = step / u;
-        zero = e - std::trunc(amax / u);
-    } else if (custom && max <= 0 && min <= 0) {
-        step = (amin - amax) / n;
-        step_length = step / u;
-        zero = std::trunc(amin / u);
+        u_hundredths = vq_number(1);
+    }
+    const auto over_u = [&](const vq_number& x) {
+        return u_hundredths != vq_number(0) ? (x / u_hundredths).GetDouble() : x.GetDouble() / u;
+    };
+    const variant abs_hi = hi.Abs(), abs_lo = lo.Abs();
+    const vq_number amax = abs_hi.ToNumber(), amin = abs_lo.ToNumber(), lines(static_cast<long>(n));
+    vq_number step;
+    double zero;
+    if (custom && value_less_or_equal(0L, hi) && value_less_or_equal(0L, lo)) {
+        step = (amax - amin) / lines;
+        zero = e - std::trunc(over_u(amax));
+    } else if (custom && value_greater_or_equal(0L, hi) && value_greater_or_equal(0L, lo)) {
+        step = (amin - amax) / lines;
+        zero = std::trunc(over_u(amin));
     } else {
-        step = amax > amin ? amax / n : amin / n;
-        step_length = step / u;
-        zero = std::trunc(n * step_length);
-        if (amax >= amin)
+        step = value_greater(abs_hi, abs_lo) ? amax / lines : amin / lines;
+        zero = std::trunc(n * vq_number(over_u(step), 2).GetDouble());
+        if (value_greater_or_equal(abs_hi, abs_lo))
             zero = e - zero;
     }
+    const double step_length = vq_number(over_u(step), 2).GetDouble();
     zero_line_offset = static_cast<std::int32_t>(zero);
     value_step_length = static_cast<std::int32_t>(step_length + 0.5);
-    value_step = std::round(step * 100) / 100;
+    value_step = variant(step);
     units_per_device_unit = u;
 }
 
@@ -334,67 +356,10 @@ void Cost_histogram_data::compute_series_lengths() {
         const double factor = (s.flags & summary_value) ? f : 1.0;
         // A series shorter than the first has nothing in the intervals it lacks.
         for (int i = 0; i < m; ++i) {
-            const double v =
-                i < static_cast<int>(s.values.size()) ? s.values[static_cast<std::size_t>(i)] : 0.0;
+            const double v = vq_number(s.value(static_cast<std::size_t>(i)), 2).GetDouble();
             s.lengths.push_back(static_cast<std::int32_t>(v / units_per_device_unit / factor));
         }
     }
-}
-
-void build_balance_series(Cost_histogram_data& data) {
-    struct Slot {
-        bool used = false;
-        Histogram_series series;
-    };
-    Slot slots[4];
-    std::vector<int> order;
-    const std::size_t n = data.series.size();
-    const int intervals = data.interval_count();
-    for (int j = 0; j < intervals; ++j) {
-        double sums[4] = {0, 0, 0, 0};
-        bool had[4] = {false, false, false, false};
-        for (std::size_t k = 0; k < n; ++k) {
-            const Histogram_series& s = data.series[k];
-            if ((s.flags & group_total) || (s.group != 1 && s.group != 2) ||
-                static_cast<int>(s.values.size()) <= j || (s.value_kind != 1 && s.value_kind != 2))
-                continue;
-            const int slot = (s.value_kind == 2 ? 2 : 0) + ((s.flags & summary_value) ? 1 : 0);
-            Slot& to = slots[slot];
-            if (!to.used) {
-                to.used = true;
-                order.push_back(slot);
-                Histogram_series& b = to.series;
-                b.flags = shown_in_chart | balance | (s.flags & fill_under_line);
-                if (data.display_flags & show_group_summary)
-                    b.flags |= shown_in_summary;
-                if (slot & 1)
-                    b.flags |= summary_value;
-                const std::string* labels[] = {&data.balance_bar_label, &data.balance_bar_summary_label,
-                                               &data.balance_line_label, &data.balance_line_summary_label};
-                b.label = *labels[slot];
-                b.value_kind = s.value_kind;
-                b.color = s.color;
-                b.second_color = data.balance_second_color;
-                b.pattern = s.pattern;
-                b.pattern_color = s.pattern_color;
-                b.line_style = s.line_style;
-                b.line_width = s.line_width;
-            }
-            sums[slot] += (s.group == 1 ? 1.0 : -1.0) * s.values[static_cast<std::size_t>(j)];
-            had[slot] = true;
-        }
-        for (int slot = 0; slot < 4; ++slot)
-            if (slots[slot].used)
-                slots[slot].series.values.push_back(had[slot] ? sums[slot] : 0.0);
-    }
-    for (const int slot : order) {
-        // A slot first used after some intervals has nothing in those before.
-        Histogram_series& b = slots[slot].series;
-        b.values.insert(b.values.begin(), static_cast<std::size_t>(intervals) - b.values.size(), 0.0);
-        data.series.push_back(std::move(b));
-    }
-    if (!order.empty())
-        data.balance_series_count = static_cast<std::int32_t>(order.size());
 }
 
 double Cost_histogram_data::summary_row_thickness() const noexcept {
@@ -434,37 +399,6 @@ std::pair<std::int32_t, std::int32_t> side_by_side_slot(std::int32_t length, int
     const std::int32_t slot = length / bars;
     const auto b = static_cast<std::int32_t>(ratio * slot);
     return {b, (slot - b) / 2};
-}
-
-void append_period_value(Histogram_series& series, double value) {
-    if ((series.flags & summary_value) && !series.values.empty())
-        value += series.values.back();
-    series.values.push_back(value);
-}
-
-std::int32_t last_interval_for(const std::vector<vq_date>& period_starts, const vq_date& report) noexcept {
-    for (std::size_t i = 0; i < period_starts.size(); ++i)
-        if (period_starts[i] > report)
-            return static_cast<std::int32_t>(i) - 1;
-    return static_cast<std::int32_t>(period_starts.size()) - 1;
-}
-
-std::vector<double> values_from_period_index(const std::vector<std::pair<vq_date, double>>& entries,
-                                             const std::vector<vq_date>& boundaries) {
-    std::vector<double> values;
-    double carried = 0;
-    std::size_t at = 0;
-    for (std::size_t i = 0; i + 1 < boundaries.size(); ++i) {
-        double load = carried;
-        while (at < entries.size() && entries[at].first < boundaries[i + 1]) {
-            if (entries[at].first >= boundaries[i])
-                load = std::max(load, entries[at].second);
-            carried = entries[at].second;
-            ++at;
-        }
-        values.push_back(load);
-    }
-    return values;
 }
 
 namespace {
@@ -633,15 +567,18 @@ std::vector<double> values_over_periods(const std::vector<Interval_value>& entri
 }
 
 std::vector<Histogram_series> cost_series(const std::vector<Cost_series_definition>& definitions,
-                                          const Project_costs& costs, const vq_date& report) {
+                                          const Project_costs& costs, const vq_date& report,
+                                          std::uint32_t grouping_flags) {
     std::vector<Histogram_series> out;
-    std::vector<vq_date> starts;
-    if (!costs.boundaries.empty())
-        starts.assign(costs.boundaries.begin(), costs.boundaries.end() - 1);
+    std::vector<std::int64_t> bounds;
+    for (const vq_date& d : costs.boundaries)
+        bounds.push_back(d.GetData());
+    const auto periods = static_cast<int>(costs.periods());
     for (std::size_t at = 0; at < definitions.size(); ++at) {
         const Cost_series_definition& d = definitions[at];
         Histogram_series s = d.look;
         s.values.clear();
+        s.second_values.clear();
         s.lengths.clear();
         const std::vector<double>* from = nullptr;
         if (d.accumulation == Cost_accumulation::earned)
@@ -650,10 +587,17 @@ std::vector<Histogram_series> cost_series(const std::vector<Cost_series_definiti
             from = &costs.planned;
         else if (d.accumulation == Cost_accumulation::script && at < costs.scripted.size())
             from = &costs.scripted[at];
-        for (std::size_t w = 0; w < costs.periods(); ++w)
-            append_period_value(s, from && w < from->size() ? (*from)[w] : 0.0);
-        if ((s.flags & stops_at_last) && !starts.empty())
-            s.last_interval = last_interval_for(starts, report);
+        std::vector<variant> memory;
+        for (int w = 0; w < periods; ++w) {
+            const auto i = static_cast<std::size_t>(w);
+            memory.emplace_back(vq_number(from && i < from->size() ? (*from)[i] : 0.0, 2));
+        }
+        fill_series_from_memory(s, &memory, periods, grouping_flags);
+        // A series that stops at the report date ends with the last period starting on or before it.
+        // Cut only when it sums up, it would show nothing at all (the painters draw such a series up
+        // to its last interval), and along the site, with no dates, it is drawn whole.
+        if (s.flags & stops_at_last)
+            s.last_interval = bounds.size() > 1 ? last_interval_for(bounds, report.GetData()) : periods - 1;
         out.push_back(std::move(s));
     }
     return out;

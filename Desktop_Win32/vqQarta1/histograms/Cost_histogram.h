@@ -5,6 +5,7 @@
 #include "histograms/Histogram_geometry.h"
 #include "histograms/Resource_histogram.h"
 
+#include "vqcore/variant.h"
 #include "vqcore/vq_date.h"
 
 #include <cstdint>
@@ -34,8 +35,9 @@ struct Histogram_series {
     std::uint32_t color = 0;
     std::string label;
     std::int32_t line_width = 1;
-    std::vector<double> values;
-    std::vector<std::int32_t> lengths; // device length of each value
+    std::vector<variant> values;        // one per interval
+    std::vector<variant> second_values; // group sums over their factor, balance sums
+    std::vector<std::int32_t> lengths;  // device length of each value
     std::int32_t value_kind = 0;
     std::int32_t group = 0;
     std::uint32_t flags = shown_in_chart | shown_in_summary;
@@ -49,6 +51,9 @@ struct Histogram_series {
     std::int32_t column = 0;                    // the presentation's column the series comes from
     std::int32_t expression_set = 0;            // and that column's expression set
     bool extra_flag = false;                    // the column's yes/no expression 73, carried along
+
+    // Value i as a double: 0 past the values and for a value without one.
+    double value(std::size_t i) const;
 };
 
 // Display flags of a cost record beside those of the layout.
@@ -69,7 +74,7 @@ struct Cost_histogram_data {
     Histogram_geometry geometry;
     std::int32_t zero_line_offset = 0;  // from the base side of the plot
     std::int32_t value_step_length = 0; // one grid step, device units
-    double value_step = 0;              // one grid step, value units
+    variant value_step;                 // one grid step, value units (a decimal)
     double units_per_device_unit = 0;
     std::vector<std::int32_t> interval_lengths;
     std::int32_t first_interval_offset = 0;
@@ -172,8 +177,8 @@ struct Cost_histogram_data {
 
     // The value scale over the plot's value axis between the axis bounds (or those given), then every
     // series' lengths.
-    void compute_value_scale() noexcept { compute_value_scale(axis_maximum(), axis_minimum()); }
-    void compute_value_scale(double max, double min) noexcept;
+    void compute_value_scale() { compute_value_scale(axis_maximum(), axis_minimum()); }
+    void compute_value_scale(double max, double min);
     void compute_series_lengths();
 
     // The number of series in the summary strip, and the thickness of one of its rows.
@@ -193,24 +198,8 @@ private:
     }
 };
 
-// With the balance grouping: the signed sums of the add group (1) and the subtract group (2) per
-// interval, bars and lines and running sums each apart, appended as up to four balance series in the
-// order of their first contribution; the record's balance series count becomes their number.
-void build_balance_series(Cost_histogram_data& data);
-
 // Bar width b and offset g of side-by-side bars of `bars` series in an interval of length L.
 std::pair<std::int32_t, std::int32_t> side_by_side_slot(std::int32_t length, int bars, double ratio) noexcept;
-
-// Appends a period's value to a series: cumulated for a summary series.
-void append_period_value(Histogram_series& series, double value);
-// The last interval drawn up to a report date: the first period starting after it, less one; the
-// last period when none does.
-std::int32_t last_interval_for(const std::vector<vq_date>& period_starts, const vq_date& report) noexcept;
-// Values per period from a list of (start, load) entries in date order: a period holds the largest
-// load that starts in it, else the load carried from before. `boundaries` holds one more date than
-// there are periods.
-std::vector<double> values_from_period_index(const std::vector<std::pair<vq_date, double>>& entries,
-                                             const std::vector<vq_date>& boundaries);
 
 // The planned and earned costs of a project per week: each assignment's Units times its resource's
 // cost per hour for every working hour of its activity (by the resource's calendar); earned as far as
@@ -247,9 +236,11 @@ struct Interval_value {
 };
 std::vector<double> values_over_periods(const std::vector<Interval_value>& entries,
                                         const std::vector<double>& boundaries);
-// The series of the definitions filled from the costs; a series that stops at the report date ends
-// with the last week starting on or before it (costs by location have no dates and are not cut).
+// The series of the definitions filled from the costs, one value per period as an accumulator's memory
+// holds them (see fill_series_from_memory); a series that stops at the report date ends with the last
+// week starting on or before it (costs by location have no dates and are not cut).
 std::vector<Histogram_series> cost_series(const std::vector<Cost_series_definition>& definitions,
-                                          const Project_costs& costs, const vq_date& report);
+                                          const Project_costs& costs, const vq_date& report,
+                                          std::uint32_t grouping_flags);
 
 } // namespace histograms

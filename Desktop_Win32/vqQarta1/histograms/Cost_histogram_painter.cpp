@@ -148,7 +148,7 @@ void paint_summary(const Canvas& c, const Cost_histogram_data& data, const Histo
                 continue;
             if ((s.flags & stops_at_last) && i > s.last_interval)
                 continue;
-            double v = s.values[static_cast<std::size_t>(i)];
+            double v = s.value(static_cast<std::size_t>(i));
             if ((data.display_flags & suppress_zero_values) && v == 0)
                 continue;
             if (s.group == 2 && (data.grouping_flags & 0x4))
@@ -443,7 +443,7 @@ void paint_cost_histogram(CDC& dc, const Cost_histogram_data& data) {
                 c.move(plot.left, y);
                 c.line(plot.right, y);
             }
-            const CString left(data.format_value(k * data.value_step, false).c_str());
+            const CString left(data.format_value(k * data.value_step.ToDouble(), false).c_str());
             const CSize size = c.extent(left);
             if (!g.first_legend_band.empty())
                 c.text(g.first_legend_band.right - 4 - size.cx, y - size.cy / 2, left);
@@ -451,7 +451,8 @@ void paint_cost_histogram(CDC& dc, const Cost_histogram_data& data) {
                 const bool scaled_axis = data.summary_scale != 1.0;
                 dc.SelectObject(scaled_axis ? &italic : &font);
                 c.text(g.second_legend_band.left + 4, y - size.cy / 2,
-                       CString(data.format_value(k * data.value_step * data.summary_scale, false).c_str()));
+                       CString(data.format_value(k * data.value_step.ToDouble() * data.summary_scale, false)
+                                   .c_str()));
                 dc.SelectObject(&font);
             }
         }

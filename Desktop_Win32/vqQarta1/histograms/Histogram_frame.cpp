@@ -1,13 +1,15 @@
 #include "histograms/Histogram_frame.h"
 
 #include "histograms/Cost_histogram_painter.h"
+#include "histograms/Cost_histogram_values.h"
 #include "histograms/Histogram_tool_ext.h"
-#include "qvm_os/thread_heap.h"
 #include "histograms/Resource_histogram_painter.h"
+#include "qvm_os/thread_heap.h"
 
 #include "presentation/Presentation_resolver.h"
 
 #include "figura/CHistogramManager.h"
+#include "figura/CTimeLocShapeManager.h"
 #include "figura/CZadIvoruDoc.h"
 
 #include "vqcore/number_text.h"
@@ -95,6 +97,11 @@ std::string exported_number(double v) {
     return s == "-0" ? "0" : s;
 }
 
+// A series' value at an interval; nothing past its values or for a value without one.
+std::string exported_value(const Histogram_series& s, std::size_t i) {
+    return i < s.values.size() && !s.values[i].IsEmpty() ? exported_number(s.value(i)) : std::string();
+}
+
 } // namespace
 
 void set_histogram_column_editor(Histogram_column_editor editor) noexcept {
@@ -128,26 +135,27 @@ std::string Histogram_frame::text() const {
         out = "Location\t";
         const std::vector<Histogram_series>& series = costs_.record.series;
         for (const Histogram_series& s : series)
-            out += s.label + "\t";
+            if (!(s.flags & group_total))
+                out += s.label + "\t";
         out += "\n";
         for (std::int32_t i = 0; i < periods_.count; ++i) {
             out += std::to_string(periods_.boundary(i)) + "\t";
             for (const Histogram_series& s : series)
-                out += (static_cast<std::size_t>(i) < s.values.size()
-                            ? exported_number(s.values[static_cast<std::size_t>(i)])
-                            : std::string()) +
-                       "\t";
+                if (!(s.flags & group_total))
+                    out += exported_value(s, static_cast<std::size_t>(i)) + "\t";
             out += "\n";
         }
     } else if (kind_ == costs_by_time) {
         const std::vector<Histogram_series>& series = costs_.record.series;
         for (const Histogram_series& s : series)
-            out += s.label + "\t";
+            if (!(s.flags & group_total))
+                out += s.label + "\t";
         out += "\n";
         for (std::size_t i = 0; i + 1 < boundaries_.size(); ++i) {
             out += date_text(boundaries_[i]) + "\t";
             for (const Histogram_series& s : series)
-                out += (i < s.values.size() ? exported_number(s.values[i]) : std::string()) + "\t";
+                if (!(s.flags & group_total))
+                    out += exported_value(s, i) + "\t";
             out += "\n";
         }
     } else {
@@ -345,6 +353,12 @@ void Histogram_frame::compute(const Histogram_rect& rect, CDC* dc) {
         return;
     if (computed_for_ && !(computed_for_->rect == rect))
         change_flags_ |= rectangle_changed;
+    // The cost values are summed again only when the items, the project, the day or the kind
+    // changed; a new rectangle alone measures them anew.
+    if (is_cost_kind() && (!computed_for_ || computed_for_->change_stamp != now.change_stamp ||
+                           computed_for_->project != now.project || computed_for_->day != now.day ||
+                           computed_for_->kind != now.kind))
+        change_flags_ |= read_settings;
     if (is_resource_kind())
         compute_resource_histogram(rect);
     else if (is_cost_kind())
@@ -653,75 +667,148 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
 
 void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect, CDC* dc) {
     Cost_histogram_data& data = costs_.record;
-    costs_.rectangle = rect;
     data.holder = holder_;
-    if (change_flags_ & read_settings) {
+    if (change_flags_ & read_settings)
         read_cost_settings(data, cost_definitions_);
+    if (!(costs_.rectangle == rect)) {
+        costs_.rectangle = rect;
+        change_flags_ |= rectangle_changed;
     }
-    data.series.clear();
-    data.interval_lengths.clear();
+    if (change_flags_ & read_settings) {
+        if (kind_ == costs_by_time)
+            compute_time_series(data);
+        else
+            compute_location_series(data);
+    }
+    data.layout(dc);
+    measure_intervals(data);
+    compute_value_scale(data);
+    compute_series_lengths(data);
+    change_flags_ = 0;
+}
+
+bool Histogram_frame::compute_time_series(Cost_histogram_data& data) {
     boundaries_.clear();
-    axis_ = Histogram_time_axis{};
-    location_axis_ = Histogram_location_axis{};
     periods_ = Location_periods{};
-    if (kind_ == costs_by_location) {
-        periods_ = read_location_periods();
-        Project_costs pc = project_costs_by_location(project_, periods_);
-        if (periods_.count <= 0) {
-            data.geometry.layout(*holder_, 0, data.display_flags, 0.0, data.left_legend_width,
-                                 data.right_legend_width);
-            return;
-        }
-        std::vector<double> bounds;
-        for (std::int32_t i = 0; i <= periods_.count; ++i)
-            bounds.push_back(periods_.boundary(i));
-        take_scripted_values(pc, bounds, false);
-        data.series = cost_series(cost_definitions_, pc, vq_date::Now());
-        if (data.grouping_flags & 0x8)
-            build_balance_series(data);
-        data.layout(dc);
-        const auto [from, to] = time_extent(data.geometry);
-        location_axis_ = Histogram_location_axis{static_cast<double>(periods_.start),
-                                                 static_cast<double>(periods_.end()), from, to};
-        for (std::int32_t i = 0; i < periods_.count; ++i)
-            data.interval_lengths.push_back(location_axis_.position(periods_.boundary(i + 1)) -
-                                            location_axis_.position(periods_.boundary(i)));
-        data.first_interval_offset = 0;
-        data.compute_summary_scale();
-        data.custom_summary_scale();
-        data.compute_value_scale();
-        data.compute_series_lengths();
-        return;
-    }
-    if (kind_ != costs_by_time)
-        return;
     Project_costs pc = project_costs(project_);
     if (pc.boundaries.size() < 2) {
-        data.geometry.layout(*holder_, 0, data.display_flags, 0.0, data.left_legend_width,
-                             data.right_legend_width);
-        return;
+        // No periods: the series keep no values and there are no totals.
+        data.series = cost_series(cost_definitions_, pc, vq_date::Now(), data.grouping_flags);
+        return false;
     }
     std::vector<double> bounds;
     for (const vq_date& d : pc.boundaries)
         bounds.push_back(static_cast<double>(d.GetData()));
     take_scripted_values(pc, bounds, true);
     // Earned costs count up to today.
-    data.series = cost_series(cost_definitions_, pc, vq_date::Now());
-    if (data.grouping_flags & 0x8)
-        build_balance_series(data);
-    data.layout(dc);
-    const auto [from, to] = time_extent(data.geometry);
+    data.series = cost_series(cost_definitions_, pc, vq_date::Now(), data.grouping_flags);
     boundaries_ = std::move(pc.boundaries);
-    axis_ = Histogram_time_axis{boundaries_.front(),
-                                (boundaries_.back() - boundaries_.front()) / vq_date::minutes_per_day, from,
-                                to, date_positions_};
-    for (std::size_t i = 0; i + 1 < boundaries_.size(); ++i)
-        data.interval_lengths.push_back(axis_.position(boundaries_[i + 1]) - axis_.position(boundaries_[i]));
-    data.first_interval_offset = axis_.position(boundaries_.front()) - from;
-    data.compute_summary_scale();
+    finish_cost_series(data, static_cast<int>(boundaries_.size()) - 1);
+    return true;
+}
+
+bool Histogram_frame::compute_location_series(Cost_histogram_data& data) {
+    boundaries_.clear();
+    periods_ = read_location_periods();
+    Project_costs pc = project_costs_by_location(project_, periods_);
+    if (periods_.count <= 0) {
+        pc.planned.clear();
+        pc.earned.clear();
+        data.series = cost_series(cost_definitions_, pc, vq_date::Now(), data.grouping_flags);
+        return false;
+    }
+    std::vector<double> bounds;
+    for (std::int32_t i = 0; i <= periods_.count; ++i)
+        bounds.push_back(periods_.boundary(i));
+    take_scripted_values(pc, bounds, false);
+    data.series = cost_series(cost_definitions_, pc, vq_date::Now(), data.grouping_flags);
+    finish_cost_series(data, periods_.count);
+    return true;
+}
+
+void Histogram_frame::finish_cost_series(Cost_histogram_data& data, int periods) {
+    append_group_totals(data, periods);
+    if (data.grouping_flags & 0x8)
+        build_balance_series(data, periods);
     data.custom_summary_scale();
-    data.compute_value_scale();
-    data.compute_series_lengths();
+}
+
+void Histogram_frame::build_balance_series(Cost_histogram_data& data, int interval_count) {
+    histograms::build_balance_series(data, interval_count);
+}
+
+void Histogram_frame::fill_series_from_period_index(Histogram_series& series,
+                                                    const Data_accumulator_definition& definition,
+                                                    const Cost_histogram_data& data,
+                                                    Acc_period_index* index) {
+    histograms::fill_series_from_period_index(series, definition, data, index);
+}
+
+void Histogram_frame::place_time_boundaries() {
+    if (calc_object_ == nullptr || boundaries_.size() < 2)
+        return;
+    calc_object_->ResetContent();
+    for (std::size_t i = 0; i < boundaries_.size(); ++i) {
+        CGTLPoint p(static_cast<long>(i));
+        p.SetPoint(boundaries_[i], 0.0);
+        calc_object_->Add(p);
+    }
+}
+
+void Histogram_frame::place_location_boundaries() {
+    if (calc_object_ == nullptr || periods_.count <= 0)
+        return;
+    calc_object_->ResetContent();
+    for (std::int32_t i = 0; i <= periods_.count; ++i) {
+        CGTLPoint p(static_cast<long>(i));
+        p.SetPoint(vq_date(), static_cast<double>(periods_.boundary(i)));
+        calc_object_->Add(p);
+    }
+}
+
+void Histogram_frame::measure_intervals(Cost_histogram_data& data) {
+    data.interval_lengths.clear();
+    const auto [from, to] = time_extent(data.geometry);
+    axis_ = Histogram_time_axis{};
+    location_axis_ = Histogram_location_axis{};
+    if (kind_ == costs_by_location && periods_.count > 0)
+        location_axis_ = Histogram_location_axis{static_cast<double>(periods_.start),
+                                                 static_cast<double>(periods_.end()), from, to};
+    else if (kind_ == costs_by_time && boundaries_.size() >= 2)
+        axis_ = Histogram_time_axis{boundaries_.front(),
+                                    (boundaries_.back() - boundaries_.front()) / vq_date::minutes_per_day,
+                                    from, to, date_positions_};
+    // The boundaries where the chart hosting the histogram puts them, else along the frame's own axis.
+    std::vector<std::int32_t> positions;
+    if (calc_object_ != nullptr) {
+        if (change_flags_ & read_settings) {
+            if (kind_ == costs_by_location)
+                place_location_boundaries();
+            else
+                place_time_boundaries();
+        }
+        calc_object_->Invalidate(false);
+        if (const CGPContainer* points = calc_object_->GetCorrectContainer(calc_layer::logical, true))
+            for (int i = 0; i < points->GetGPCount(); ++i) {
+                const CGPoint* p = points->GetGPByPos(i);
+                positions.push_back(data.geometry.time_position(
+                    Histogram_point{static_cast<std::int32_t>(p->x), static_cast<std::int32_t>(p->y)}));
+            }
+    } else if (kind_ == costs_by_location) {
+        for (std::int32_t i = 0; periods_.count > 0 && i <= periods_.count; ++i)
+            positions.push_back(location_axis_.position(periods_.boundary(i)));
+    } else {
+        for (const vq_date& b : boundaries_)
+            positions.push_back(axis_.position(b));
+    }
+    for (std::size_t i = 0; i + 1 < positions.size(); ++i)
+        data.interval_lengths.push_back(std::abs(positions[i + 1] - positions[i]));
+    if (!positions.empty()) {
+        // From the start of the plot, where the painter starts its intervals.
+        const std::int32_t first = positions.front() - from;
+        const std::int32_t o = data.geometry.orientation;
+        data.first_interval_offset = o == 2 || o == 4 ? -first : first;
+    }
 }
 
 } // namespace histograms

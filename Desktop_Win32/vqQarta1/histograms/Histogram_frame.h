@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+class Acc_period_index;
 class CDC;
 class CDrawArea;
+class Data_accumulator_definition;
 class CMultiLayerCalcObject;
 class General_spreadsheet_presentation_settings;
 class CXHistogram;
@@ -151,6 +153,27 @@ private:
     void read_resource_settings(Resource_histogram_data& data);
     void compute_resource_histogram(const Histogram_rect& rect);
     void compute_cost_histogram(const Histogram_rect& rect, CDC* dc);
+    // The series' values per week (per location period): false, the series without values and no
+    // totals, when there are no periods.
+    bool compute_time_series(Cost_histogram_data& data);
+    bool compute_location_series(Cost_histogram_data& data);
+    // The group totals, the balance series with the balance grouping, the summary scale.
+    void finish_cost_series(Cost_histogram_data& data, int periods);
+    // The steps of the cost computation on the frame's record (see Cost_histogram_values.h).
+    void build_balance_series(Cost_histogram_data& data, int interval_count);
+    void fill_series_from_period_index(Histogram_series& series,
+                                       const Data_accumulator_definition& definition,
+                                       const Cost_histogram_data& data, Acc_period_index* index);
+    void compute_value_scale(Cost_histogram_data& data) { data.compute_value_scale(); }
+    void compute_series_lengths(Cost_histogram_data& data) { data.compute_series_lengths(); }
+    // The device length of every interval along the time direction, and where the first starts: from
+    // the boundaries the hosting chart's calculation object converts (placed again when the values
+    // were), else along the frame's own axis.
+    void measure_intervals(Cost_histogram_data& data);
+    // The calculation object's points: the boundaries of the weeks at location 0 (of the location
+    // periods at the null date), numbered from 0; without boundaries it keeps the points it had.
+    void place_time_boundaries();
+    void place_location_boundaries();
     // The periods along the site: the settings' start, end and interval where given, else the span
     // of the project's activities.
     Location_periods read_location_periods() const;

@@ -100,6 +100,9 @@ void Histogram_shape::bind() {
     const variant* name = GetBasicVar(presentation_variable);
     m_frame.set_presentation(
         name != nullptr && !name->IsEmpty() ? name->ToString().str() : std::string("Resource load"), item);
+    CTimeLocShapeManager* c = dynamic_cast<CTimeLocShapeManager*>(GetShapeManager());
+    m_calc = c != nullptr ? std::make_unique<CMultiLayerCalcObject>(calc_layer::time_location, c) : nullptr;
+    m_frame.set_calc_object(m_calc.get());
     m_frame.set_date_positions([this](const vq_date& date) -> std::int32_t {
         const CTimeLocShapeManager* c = chart();
         return c != nullptr ? c->TimeLoc2Draw(date, c->GetEndLocation()).x : 0;

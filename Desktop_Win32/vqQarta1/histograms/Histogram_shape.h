@@ -5,8 +5,10 @@
 
 #include "figura/CEntityDrawObject.h"
 
+#include <memory>
 #include <string>
 
+class CMultiLayerCalcObject;
 class CTimeLocShapeManager;
 
 namespace histograms {
@@ -49,6 +51,8 @@ private:
     const CTimeLocShapeManager* chart() const;
     void bind();
 
+    // Converts the histogram's interval boundaries into the chart's positions; outlives the frame.
+    std::unique_ptr<CMultiLayerCalcObject> m_calc;
     Histogram_frame m_frame;
     CDrawArea* m_pArea = nullptr;
     const qItem* m_boundTo = nullptr;

@@ -1,5 +1,7 @@
 #include "histograms/Cost_histogram.h"
 #include "histograms/Cost_histogram_painter.h"
+#include "histograms/Cost_histogram_values.h"
+#include "histograms/tests/series_values.h"
 
 #include "mfc/afx_gdi.h"
 
@@ -8,6 +10,8 @@
 #include <vector>
 
 using namespace histograms;
+using histograms::testing::doubles;
+using histograms::testing::numbers;
 
 namespace {
 
@@ -16,7 +20,7 @@ Histogram_series bars_of(std::vector<double> values,
     Histogram_series s;
     s.value_kind = 1;
     s.flags = flags;
-    s.values = std::move(values);
+    s.values = numbers(values);
     return s;
 }
 
@@ -87,6 +91,11 @@ TEST(CostHistogramScale, TheFourWorkedExamples) {
         {"mostly positive", -200, 600, 4, 400, false, 2, 150, 75, 100},
         {"mostly negative", -800, 200, 4, 500, false, 2, 200, 100, 400},
         {"custom, both above zero", 100, 500, 4, 400, true, 1, 100, 100, -100},
+        {"custom, both below zero", -500, -100, 4, 400, true, 1, 100, 100, 500},
+        // The ratio in hundredths: 1000 over 300 device units is 3.33 a unit.
+        {"in hundredths", 0, 1000, 4, 300, false, 3.33, 250, 75, 0},
+        // Less than a hundredth a unit: the exact ratio stands instead of nothing.
+        {"small values", 0, 1, 5, 400, false, 0.0025, 0.2, 80, 0},
     };
     for (const Case& c : cases) {
         Cost_histogram_data d = record_of_height(c.e);
@@ -94,7 +103,8 @@ TEST(CostHistogramScale, TheFourWorkedExamples) {
         d.display_flags = c.custom ? std::uint32_t{custom_y_axis} : 0u;
         d.compute_value_scale(c.max, c.min);
         EXPECT_DOUBLE_EQ(d.units_per_device_unit, c.u) << c.what;
-        EXPECT_DOUBLE_EQ(d.value_step, c.step) << c.what;
+        EXPECT_DOUBLE_EQ(d.value_step.ToDouble(), c.step) << c.what;
+        EXPECT_EQ(d.value_step.GetType(), variant::vt_number) << c.what;
         EXPECT_EQ(d.value_step_length, c.step_length) << c.what;
         EXPECT_EQ(d.zero_line_offset, c.zero) << c.what;
     }
@@ -183,36 +193,28 @@ TEST(CostHistogramScale, LengthsPerSeriesAndShortSeriesReadAsZero) {
     EXPECT_EQ(Cost_histogram_data{}.interval_count(), 0);
 }
 
-TEST(CostHistogramSeries, RunningSumsReportDateAndPeriodIndex) {
+TEST(CostHistogramSeries, RunningSumsAndTheReportDate) {
     Histogram_series cumulated = bars_of({}, shown_in_chart | summary_value);
     Histogram_series plain = bars_of({});
-    for (const double v : {1.0, 2.0, 3.0}) {
-        append_period_value(cumulated, v);
-        append_period_value(plain, v);
+    for (const int v : {1, 2, 3}) {
+        append_period_value(cumulated, variant(v));
+        append_period_value(plain, variant(v));
     }
-    EXPECT_EQ(cumulated.values, (std::vector<double>{1, 3, 6}));
-    EXPECT_EQ(plain.values, (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(doubles(cumulated.values), (std::vector<double>{1, 3, 6}));
+    EXPECT_EQ(doubles(plain.values), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(cumulated.values[2].GetType(), variant::vt_long) << "whole numbers stay whole";
 
-    const std::vector<vq_date> starts{vq_date(2027, 3, 1), vq_date(2027, 3, 8), vq_date(2027, 3, 15),
-                                      vq_date(2027, 3, 22)};
+    std::vector<std::int64_t> starts;
+    for (const int day : {1, 8, 15, 22, 29})
+        starts.push_back(vq_date(2027, 3, day).GetData());
     struct Case {
         vq_date report;
         std::int32_t last;
     };
     for (const Case& c : {Case{vq_date(2027, 3, 10), 1}, Case{vq_date(2027, 2, 28), -1},
                           Case{vq_date(2027, 3, 30), 3}, Case{vq_date(2027, 3, 8), 1}})
-        EXPECT_EQ(last_interval_for(starts, c.report), c.last) << c.report.GetFormattedDate("dd/MM");
-
-    const std::vector<vq_date> days{vq_date(2027, 3, 1), vq_date(2027, 3, 2), vq_date(2027, 3, 3),
-                                    vq_date(2027, 3, 4)};
-    EXPECT_EQ(values_from_period_index({{vq_date(2027, 3, 1), 5}, {vq_date(2027, 3, 3), 8}}, days),
-              (std::vector<double>{5, 5, 8}));
-    EXPECT_EQ(
-        values_from_period_index(
-            {{vq_date(2027, 3, 1, 8), 2}, {vq_date(2027, 3, 1, 12), 7}, {vq_date(2027, 3, 2), 1}}, days),
-        (std::vector<double>{7, 7, 1}))
-        << "the largest load starting in a period, no less than the one carried into it";
-    EXPECT_EQ(values_from_period_index({}, days), (std::vector<double>{0, 0, 0}));
+        EXPECT_EQ(last_interval_for(starts, c.report.GetData()), c.last)
+            << c.report.GetFormattedDate("dd/MM");
 }
 
 TEST(CostHistogramBars, SideBySideSlots) {
@@ -251,7 +253,7 @@ TEST(CostHistogramLines, FromTheZeroLineThroughTheEndOfEachInterval) {
         line.color = 0x2060C0;
         line.flags = c.flags;
         line.last_interval = 0;
-        line.values = {10, 10, 10};
+        line.values = numbers({10, 10, 10});
         line.lengths = {10, 10, 10};
         d.series.push_back(line);
 
@@ -297,7 +299,7 @@ TEST(CostHistogramLayers, BarsPerGroupingAndTheBalanceFill) {
         s.flags = flags;
         s.last_interval = last;
         s.lengths = lengths;
-        s.values.assign(lengths.begin(), lengths.end());
+        s.values = numbers(std::vector<double>(lengths.begin(), lengths.end()));
         return s;
     };
     Histogram_series balance_line = bars(two, {10, -10}, 0, shown_in_chart | balance | fill_under_line);
@@ -363,19 +365,19 @@ TEST(CostHistogramSeries, BalanceSeriesSumTheGroupsWithTheirSigns) {
     d.series[2].group = 1;
     d.series[0].color = 0x123456;
     d.series.push_back(bars_of({7, 7})); // in no group
-    build_balance_series(d);
+    build_balance_series(d, 2);
     ASSERT_EQ(d.series.size(), 6u);
     EXPECT_EQ(d.balance_series_count, 2);
     const Histogram_series& bars = d.series[4];
-    EXPECT_EQ(bars.values, (std::vector<double>{6, -10}));
+    EXPECT_EQ(doubles(bars.values), (std::vector<double>{6, -10}));
     EXPECT_EQ(bars.color, 0x123456u) << "the first contributor's look";
     EXPECT_EQ(bars.flags, shown_in_chart | balance | shown_in_summary);
-    EXPECT_EQ(d.series[5].values, (std::vector<double>{1, 1}));
+    EXPECT_EQ(doubles(d.series[5].values), (std::vector<double>{1, 1}));
     EXPECT_TRUE(d.series[5].flags & summary_value);
 
     Cost_histogram_data none;
     none.series = {bars_of({1, 2})};
-    build_balance_series(none);
+    build_balance_series(none, 2);
     EXPECT_EQ(none.series.size(), 1u);
     EXPECT_EQ(none.balance_series_count, 1) << "kept without grouped series";
 }
@@ -448,10 +450,10 @@ TEST(CostHistogramRecord, CountsItsSeriesAndReadsARowsBarsByPlace) {
 TEST(CostHistogramRecord, SummaryScalesTakeTheCustomBoundsAndTheZeroLineStartsAboveTheBase) {
     Cost_histogram_data d;
     Histogram_series bars;
-    bars.values = {40, 80};
+    bars.values = numbers({40, 80});
     bars.flags = shown_in_chart;
     Histogram_series cumulated;
-    cumulated.values = {40, 120};
+    cumulated.values = numbers({40, 120});
     cumulated.flags = shown_in_chart | summary_value;
     d.series = {bars, cumulated};
     d.grid_lines_number = 4;

@@ -5,6 +5,7 @@
 #include "histograms/Histogram_tool_ext.h"
 
 #include "figura/CGraphicsManager.h"
+#include "figura/CTimeLocShapeManager.h"
 #include "mfc/afx_gdi.h"
 
 #include "presentation/Presentation_resolver.h"
@@ -92,7 +93,10 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
     frame.compute(holder.get_rect());
     ASSERT_EQ(frame.kind(), Histogram_frame::costs_by_time) << "the setting wins over the holder's kind";
     const Cost_histogram_data& costs = frame.cost_engine().record;
-    ASSERT_EQ(costs.series.size(), 4u);
+    // The presentation's four series, then the add-group and the subtract-group totals.
+    ASSERT_EQ(costs.series.size(), 6u);
+    EXPECT_EQ(costs.series[4].flags & group_total, group_total);
+    EXPECT_EQ(costs.series[5].flags & group_total, group_total);
     EXPECT_EQ(costs.series[0].label, "Planned");
     EXPECT_EQ(costs.series[0].color, 0xC08040u);
     EXPECT_EQ(costs.series[2].value_kind, 2);
@@ -101,8 +105,8 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
     EXPECT_EQ(costs.currency_symbol, "EUR");
     // Two weeks of five eight-hour days at 10 an hour: the running sum ends at the whole cost.
     ASSERT_EQ(costs.series[2].values.size(), 2u);
-    EXPECT_DOUBLE_EQ(costs.series[0].values[0], costs.series[0].values[1]);
-    EXPECT_DOUBLE_EQ(costs.series[2].values[1], costs.series[0].values[0] + costs.series[0].values[1]);
+    EXPECT_DOUBLE_EQ(costs.series[0].value(0), costs.series[0].value(1));
+    EXPECT_DOUBLE_EQ(costs.series[2].value(1), costs.series[0].value(0) + costs.series[0].value(1));
     EXPECT_EQ(frame.change_flags(), 0u);
     // Its text: the captions, then a line a week from its Monday, values with at most two decimals.
     const std::string text = frame.text();
@@ -132,7 +136,7 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
     frame.compute(holder.get_rect());
     EXPECT_EQ(frame.kind(), Histogram_frame::loads_by_time);
     ASSERT_EQ(frame.resource_engine().record.rows.size(), 1u);
-    EXPECT_EQ(frame.cost_engine().record.series.size(), 4u);
+    EXPECT_EQ(frame.cost_engine().record.series.size(), 6u);
     // A kind outside 1, 2, 4 and 8 shows nothing.
     resolver.get_general_settings()->add_expression_def_long(3, 0, Histogram_frame::kind_setting);
     frame.compute(holder.get_rect());
@@ -174,6 +178,40 @@ TEST_F(HistogramFrame, ComputesAgainOnlyWhenTheDataOrTheRectangleChanged) {
     frame.refresh(true);
     EXPECT_EQ(frame.resource_engine().record.rows.size(), 2u);
     EXPECT_EQ(holder.redraws, 1);
+}
+
+// A cost histogram on a chart measures its weeks where the chart's calculation object puts their
+// boundaries; a new rectangle alone measures again and keeps the values, a change of the items sums
+// them anew and places the boundaries again.
+TEST_F(HistogramFrame, TheCostIntervalsAreTheChartsWeeksAndANewRectangleKeepsTheValues) {
+    CTimeLocShapeManager chart;
+    chart.SetAxeModes(CTimeLocShapeManager::axis_time, CTimeLocShapeManager::axis_location);
+    chart.SetDateRange(vq_date(2027, 1, 4), vq_date(2027, 2, 1));
+    // A week is 4445 hundredths of a millimetre: 168 logical units at 96 per inch.
+    chart.SetDensities(1.0, 1.0, 7.0 * 1440 / 4445, 1.0);
+    CMultiLayerCalcObject calc(calc_layer::time_location, &chart);
+    Histogram_frame frame(&holder, Histogram_frame::costs_by_time);
+    frame.set_calc_object(&calc);
+    frame.set_presentation("Costs", project);
+    frame.compute(holder.get_rect());
+    const Cost_histogram_data& costs = frame.cost_engine().record;
+    ASSERT_EQ(costs.interval_count(), 2);
+    EXPECT_EQ(calc.GetPointCount(), 3) << "one more boundary than weeks";
+    EXPECT_EQ(costs.interval_lengths, (std::vector<std::int32_t>{168, 168}));
+    EXPECT_EQ(costs.first_interval_offset, -costs.geometry.plot.left) << "the chart's start, from the plot's";
+
+    // Another rectangle: the values stay as they were (marked here), only the measures are new.
+    auto& kept = const_cast<Cost_histogram_data&>(costs);
+    kept.series[0].values[0] = variant(12345);
+    chart.SetDensities(1.0, 1.0, 14.0 * 1440 / 4445, 1.0);
+    frame.compute({0, 0, 700, 300});
+    EXPECT_EQ(costs.series[0].value(0), 12345.0);
+    EXPECT_EQ(costs.interval_lengths, (std::vector<std::int32_t>{84, 84})) << "the chart zoomed out";
+    // A changed item sums the values anew.
+    project->get_collection("Resources")->CreateNewElement(thread);
+    frame.compute({0, 0, 700, 300});
+    EXPECT_NE(costs.series[0].value(0), 12345.0);
+    EXPECT_EQ(calc.GetPointCount(), 3);
 }
 
 TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocationsItCovers) {
@@ -225,12 +263,13 @@ TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocatio
     costs.compute(holder.get_rect());
     ASSERT_EQ(costs.kind(), Histogram_frame::costs_by_location);
     const std::vector<Histogram_series>& series = costs.cost_engine().record.series;
-    ASSERT_EQ(series.size(), 4u);
+    ASSERT_EQ(series.size(), 6u);
     ASSERT_EQ(series[0].values.size(), 2u);
-    EXPECT_DOUBLE_EQ(series[0].values[0], week / 2);
-    EXPECT_DOUBLE_EQ(series[0].values[1], week * 1.5);
-    EXPECT_DOUBLE_EQ(series[1].values[1], 0) << "nothing done yet";
-    EXPECT_DOUBLE_EQ(series[2].values[1], week * 2) << "the running sum";
+    EXPECT_DOUBLE_EQ(series[0].value(0), week / 2);
+    EXPECT_DOUBLE_EQ(series[0].value(1), week * 1.5);
+    EXPECT_DOUBLE_EQ(series[1].value(1), 0) << "nothing done yet";
+    EXPECT_EQ(series[1].last_interval, 1) << "along the site no date cuts the earned costs";
+    EXPECT_DOUBLE_EQ(series[2].value(1), week * 2) << "the running sum";
     EXPECT_EQ(costs.cost_engine().record.interval_lengths.size(), 2u);
     EXPECT_EQ(
         costs.text().rfind("Location\tPlanned\tEarned\tPlanned, cumulated\tAttività critiche\t\n0\t", 0), 0u)

@@ -5,8 +5,10 @@
 // and the cost histogram in each bar and line mode, with time to the right and time downwards.
 #include "histograms/Cost_histogram.h"
 #include "histograms/Cost_histogram_painter.h"
+#include "histograms/Cost_histogram_values.h"
 #include "histograms/Resource_histogram.h"
 #include "histograms/Resource_histogram_painter.h"
+#include "histograms/tests/series_values.h"
 
 #include "mfc/afx_gdi.h"
 #include "win32/tests/png_picture.h"
@@ -123,7 +125,7 @@ Histogram_series series(const char* label, std::uint32_t colour, std::int32_t ki
     s.color = colour;
     s.value_kind = kind;
     s.flags = flags;
-    s.values = std::move(values);
+    s.values = histograms::testing::numbers(values);
     s.line_width = 2;
     return s;
 }
@@ -376,8 +378,8 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
     take.group = 2;
     // Opposed groups: the computation hands the subtract group over negated.
     Histogram_series taken = take;
-    for (double& v : taken.values)
-        v = -v;
+    for (variant& v : taken.values)
+        v = variant(-v.ToNumber());
     const std::vector<double> huge{4e9, 3e9, 5e9, 2e9, 1e9, 6e9, 2e9, 3e9};
     std::vector<Case> cases = {
         {"cost_bars_side_by_side",
@@ -421,7 +423,7 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
             if (s.flags & fill_under_line)
                 d.display_flags |= some_line_filled;
         if (c.grouping & 0x8)
-            build_balance_series(d);
+            build_balance_series(d, d.interval_count());
         measure(d, c.orientation);
         const auto picture = paint_picture(c.name, [&](CDC& dc) { paint_cost_histogram(dc, d); });
         ASSERT_TRUE(picture && picture->ok());
@@ -479,9 +481,18 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
                 continue;
             SCOPED_TRACE(s.label + " at " + std::to_string(bar.r.left));
             const RECT body = inset(bar.r, 2);
+            // Lines are drawn over the bars.
+            const auto over_a_line = [&](COLORREF p) {
+                return std::any_of(d.series.begin(), d.series.end(), [&](const Histogram_series& l) {
+                    return l.value_kind == 2 && near(p, l.color, 60);
+                });
+            };
             if (s.pattern != 0) {
-                EXPECT_GT(view.share(
-                              body, [&](COLORREF p) { return near(p, s.color) || near(p, s.pattern_color); }),
+                EXPECT_GT(view.share(body,
+                                     [&](COLORREF p) {
+                                         return near(p, s.color) || near(p, s.pattern_color) ||
+                                                over_a_line(p);
+                                     }),
                           0.9);
                 EXPECT_GT(view.share(body, like(s.pattern_color)), 0.05) << "hatched";
                 EXPECT_GT(view.share(body, like(s.color)), 0.3);
@@ -493,13 +504,8 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
                               upwards ? bar.end - 2 : bar.end + 5};
             const RECT within{bar.r.left + 2, upwards ? bar.end + 2 : bar.end - 5, bar.r.right - 2,
                               upwards ? bar.end + 5 : bar.end - 2};
-            // Lines are drawn over the bars.
             const auto bar_or_line = [&](COLORREF p) {
-                if (near(p, s.color) || near(p, s.pattern_color))
-                    return true;
-                return std::any_of(d.series.begin(), d.series.end(), [&](const Histogram_series& l) {
-                    return l.value_kind == 2 && near(p, l.color, 60);
-                });
+                return near(p, s.color) || near(p, s.pattern_color) || over_a_line(p);
             };
             EXPECT_GT(view.share(within, bar_or_line), 0.9) << "the bar reaches its length";
             EXPECT_LT(view.share(beyond, like(s.color)), 0.3) << "the bar ends at its length";
@@ -591,7 +597,7 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
                 const RECT cell{x + 1, row_top + 1, x + length - 1, row_bottom - 1};
                 x += length;
                 const double v =
-                    s.values[static_cast<std::size_t>(i)] * (s.group == 2 && (c.grouping & 0x4) ? -1 : 1);
+                    s.value(static_cast<std::size_t>(i)) * (s.group == 2 && (c.grouping & 0x4) ? -1 : 1);
                 SCOPED_TRACE(i);
                 const std::int32_t full = text_width(d, d.format_value(v, true));
                 const RECT written = view.device_box(cell, ink);

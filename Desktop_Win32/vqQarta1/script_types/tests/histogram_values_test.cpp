@@ -229,10 +229,16 @@ TEST_F(Histogram_values, TheCostHistogramShowsWhatItsScriptGives) {
     frame.compute({0, 0, 600, 160});
     ASSERT_EQ(frame.values_script_error(), "");
     const auto& series = frame.cost_engine().record.series;
-    ASSERT_EQ(series.size(), 4u);
+    ASSERT_EQ(series.size(), 6u) << "four series and the two group totals";
     EXPECT_EQ(series[3].label, "Attività critiche");
+    const auto sum_of = [](const histograms::Histogram_series& s) {
+        double sum = 0;
+        for (std::size_t i = 0; i < s.values.size(); ++i)
+            sum += s.value(i);
+        return sum;
+    };
     // Two activities of five working days, one unit of a resource at 10 an hour, eight hours a day.
-    double critical = std::accumulate(series[3].values.begin(), series[3].values.end(), 0.0);
+    double critical = sum_of(series[3]);
     EXPECT_NEAR(critical, 2 * 5 * 8 * 10, 1e-6);
 
     CXHistogram* fed = frame.values_histogram();
@@ -240,7 +246,7 @@ TEST_F(Histogram_values, TheCostHistogramShowsWhatItsScriptGives) {
     ASSERT_EQ(manager->GetCurrent(), fed);
     add(manager->GetHandle(*fed), 1000, 0, true, 3);
     call("RefreshHistogramCharts", {Value::from_long(0)});
-    critical = std::accumulate(series[3].values.begin(), series[3].values.end(), 0.0);
+    critical = sum_of(series[3]);
     EXPECT_NEAR(critical, 2 * 5 * 8 * 10 + 1000, 1e-6);
 
     // A script that fails leaves the series empty and says why in the status bar.
@@ -252,7 +258,7 @@ TEST_F(Histogram_values, TheCostHistogramShowsWhatItsScriptGives) {
     EXPECT_NE(frame.values_script_error(), "");
     EXPECT_EQ(m_doc->GetStatusText().rfind("Lo script dei valori dell'istogramma non è riuscito: ", 0), 0u)
         << m_doc->GetStatusText();
-    critical = std::accumulate(series[3].values.begin(), series[3].values.end(), 0.0);
+    critical = sum_of(series[3]);
     EXPECT_EQ(critical, 0);
 }
 

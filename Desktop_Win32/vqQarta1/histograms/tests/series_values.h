@@ -1,0 +1,31 @@
+// Series values for the histogram tests: decimals from plain numbers, and back.
+#pragma once
+
+#include "histograms/Cost_histogram.h"
+
+#include "vqcore/variant.h"
+#include "vqcore/vq_number.h"
+
+#include <initializer_list>
+#include <vector>
+
+namespace histograms::testing {
+
+inline std::vector<variant> numbers(const std::vector<double>& values) {
+    std::vector<variant> out;
+    out.reserve(values.size());
+    for (const double v : values)
+        out.emplace_back(vq_number(v, 2));
+    return out;
+}
+
+// The values as doubles; a value without one reads as NaN, so that it never passes for 0.
+inline std::vector<double> doubles(const std::vector<variant>& values) {
+    std::vector<double> out;
+    out.reserve(values.size());
+    for (const variant& v : values)
+        out.push_back(v.IsEmpty() ? __builtin_nan("") : v.ToDouble());
+    return out;
+}
+
+} // namespace histograms::testing
