@@ -21,9 +21,9 @@ public:
     bool unlock_items;
 };
 
-// Queues the request for the user-interface thread and wakes it. False when nothing was queued: no
-// assistance centre, or a queue without a reader (the request is dropped).
-bool post_script_to_ui_thread(const std::string& script, const kernel::script::Value& item,
-                              std::int32_t extra, std::int32_t word, bool unlock_items);
+// Queues the request for the user-interface thread (a queue without a reader drops it) and wakes
+// that thread: what waking answers, 0 without an assistance centre or a main window.
+int post_script_to_ui_thread(const std::string& script, const kernel::script::Value& item, std::int32_t extra,
+                             std::int32_t word, bool unlock_items);
 
 } // namespace User_assistance

@@ -545,11 +545,12 @@ void User_assistance_center::physics_run(std::promise<void>* attached) {
 
 // ---- the user-interface thread ----------------------------------------------------------------------
 
-void User_assistance_center::wake_ui_thread(int kind) {
+int User_assistance_center::wake_ui_thread(int kind) {
     // The animator waits on the queue, so a post has woken it already.
     if (kind == wake_idle)
         if (HWND main = m_hMainWnd.load())
-            PostMessageA(main, kick_idle, 0, 0);
+            return PostMessageA(main, kick_idle, 0, 0);
+    return 0;
 }
 
 void User_assistance_center::carry_out(Asr_message& message) {

@@ -122,7 +122,9 @@ public:
     bool on_idle();
     // Carries out one message on the user-interface thread.
     void carry_out(Asr_message& message);
-    void wake_ui_thread(int kind);
+    // Posts the idle kick to the main window for kind wake_idle: what the post answers (0 without a
+    // main window, or for a kind the user-interface thread needs no kick for).
+    int wake_ui_thread(int kind);
 
     // The lesson step the user is expected to take (code 0x100000).
     unsigned lesson_target() const noexcept { return m_lessonTarget.load(); }

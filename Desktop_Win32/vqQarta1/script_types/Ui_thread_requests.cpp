@@ -32,10 +32,9 @@ void install_ui_thread_requests(kernel::script::Name_table& system) {
             // The text runs on an item or on nothing; a number is no item.
             if (!item.is_nullish() && !item.object())
                 throw_basic_exeption(kernel::script::err_type, "PostScriptToUIThread needs an item or null");
-            const bool queued = User_assistance::post_script_to_ui_thread(
+            return Value::from_long(User_assistance::post_script_to_ui_thread(
                 kernel::script::to_text(a[0]), item, whole(a, 2), whole(a, 3),
-                a.size() > 4 && kernel::script::to_bool(a[4]));
-            return Value::from_long(queued ? 1 : 0);
+                a.size() > 4 && kernel::script::to_bool(a[4])));
         },
         1, 5);
 }

@@ -80,15 +80,21 @@ public:
 TEST_F(Centre, AScriptsRequestRunsOnTheItemAtTheNextIdlePass) {
     Recording_host host;
     set_assistance_host(&host);
-    ASSERT_TRUE(post_script_to_ui_thread("a = 1", kernel::script::Value::from_text("item"), 7, 9, true));
-    ASSERT_TRUE(post_script_to_ui_thread("b = 2", kernel::script::Value(), 0, 0, false));
+    // Without a main window nothing wakes: the answer is 0, and the request waits all the same.
+    EXPECT_EQ(post_script_to_ui_thread("a = 1", kernel::script::Value::from_text("item"), 7, 9, true), 0);
+    const HWND main = ::CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    centre.set_main_window(main);
+    EXPECT_NE(post_script_to_ui_thread("b = 2", kernel::script::Value(), 0, 0, false), 0)
+        << "the kick was posted";
+    centre.set_main_window(nullptr);
+    ::DestroyWindow(main);
     EXPECT_TRUE(host.runs.empty()) << "nothing runs before the idle pass";
     EXPECT_TRUE(centre.on_idle());
     EXPECT_TRUE(centre.on_idle());
     EXPECT_EQ(host.runs, (std::vector<std::string>{"a = 1 on item unlocked", "b = 2 on "}));
     EXPECT_FALSE(centre.on_idle());
     set_assistance_host(nullptr);
-    EXPECT_TRUE(post_script_to_ui_thread("c = 3", kernel::script::Value(), 0, 0, false));
+    (void)post_script_to_ui_thread("c = 3", kernel::script::Value(), 0, 0, false);
     EXPECT_TRUE(centre.on_idle()) << "without a host the request is taken and dropped";
     EXPECT_EQ(host.runs.size(), 2u);
 }
@@ -126,8 +132,8 @@ TEST_F(Centre, ItemMovesWaitWhileItemsAreLockedExclusivelyAndAnUnlockingRequestR
         std::vector<int> seen;
     } host;
     set_assistance_host(&host);
-    ASSERT_TRUE(post_script_to_ui_thread("a = 1", kernel::script::Value::from_text("x"), 0, 0, true));
-    ASSERT_TRUE(post_script_to_ui_thread("b = 2", kernel::script::Value::from_text("x"), 0, 0, false));
+    (void)post_script_to_ui_thread("a = 1", kernel::script::Value::from_text("x"), 0, 0, true);
+    (void)post_script_to_ui_thread("b = 2", kernel::script::Value::from_text("x"), 0, 0, false);
     centre.on_idle();
     centre.on_idle();
     set_assistance_host(nullptr);
