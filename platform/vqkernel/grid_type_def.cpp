@@ -444,3 +444,15 @@ int CUIStorage::RestoreDefaultGridPresets(qThread* thread) {
     }
     return restored;
 }
+
+Grid_definitions_helper& Grid_definitions_helper::instance() {
+    static Grid_definitions_helper helper;
+    return helper;
+}
+
+int Grid_definitions_helper::insert(std::shared_ptr<CGridTypeDef> def) {
+    if (def == nullptr)
+        return -1;
+    return m_definitions.insert_sorted_by_key(
+        def, [](const std::shared_ptr<CGridTypeDef>& d) { return d->getID(); });
+}

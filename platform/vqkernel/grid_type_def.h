@@ -7,6 +7,8 @@
 
 #include "vqkernel/kernel_handles.h"
 
+#include "vqcore/dynamic_array.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -142,4 +144,19 @@ private:
     bool m_read = false;
     std::string m_error;
     void* m_factory = nullptr;
+};
+
+// The program's grid type definitions made for scripts, in the order of their type ids: each joins at
+// its place by id (in front of those with the same id).
+class Grid_definitions_helper {
+public:
+    static Grid_definitions_helper& instance();
+
+    // Answers the place the definition took.
+    int insert(std::shared_ptr<CGridTypeDef> def);
+    const dynamic_array<std::shared_ptr<CGridTypeDef>>& definitions() const noexcept { return m_definitions; }
+    void clear() noexcept { m_definitions.remove_all(); }
+
+private:
+    dynamic_array<std::shared_ptr<CGridTypeDef>> m_definitions;
 };

@@ -96,7 +96,8 @@ bool register_grid_type(std::int32_t type_id) {
     std::shared_ptr<CGridTypeDef> def = CGridTypeDef::FromItem(item);
     if (def == nullptr)
         return false;
-    storage.addGridTypeDef(std::move(def));
+    storage.addGridTypeDef(def);
+    Grid_definitions_helper::instance().insert(std::move(def));
     return true;
 }
 

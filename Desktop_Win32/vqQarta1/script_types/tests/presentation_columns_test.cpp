@@ -36,10 +36,19 @@ TEST_F(Grid_type_registration, ATypeIdGetsOneDefinitionOnce) {
     grid->add_property("GridName", variant::vt_string);
     grid->add_property("SpecialRows", variant::vt_long);
     CUIStorage::instance().Reset();
-    ASSERT_TRUE(script_types::register_grid_type(77));
-    ASSERT_TRUE(script_types::register_grid_type(77));
+    Grid_definitions_helper& list = Grid_definitions_helper::instance();
+    list.clear();
     ASSERT_TRUE(script_types::register_grid_type(78));
-    EXPECT_EQ(grid->GetQAllItemCollection()->GetElementsNo(), 2) << "one item for each id";
+    ASSERT_TRUE(script_types::register_grid_type(77));
+    ASSERT_TRUE(script_types::register_grid_type(77));
+    ASSERT_TRUE(script_types::register_grid_type(90));
+    ASSERT_TRUE(script_types::register_grid_type(80));
+    EXPECT_EQ(grid->GetQAllItemCollection()->GetElementsNo(), 4) << "one item for each id";
+    std::vector<std::int32_t> ids;
+    for (const auto& d : list.definitions())
+        ids.push_back(d->getID());
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{77, 78, 80, 90})) << "the program's list keeps them by id";
+    list.clear();
     const auto def = CUIStorage::instance().findGridTypeDef(77, "");
     ASSERT_NE(def, nullptr);
     EXPECT_EQ(def->getID(), 77);
