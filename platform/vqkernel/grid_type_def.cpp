@@ -450,7 +450,7 @@ Grid_definitions_helper& Grid_definitions_helper::instance() {
     return helper;
 }
 
-int Grid_definitions_helper::insert(std::shared_ptr<CGridTypeDef> def) {
+int Grid_definitions_helper::insert(const std::shared_ptr<CGridTypeDef>& def) {
     if (def == nullptr)
         return -1;
     return m_definitions.insert_sorted_by_key(

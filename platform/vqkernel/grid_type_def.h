@@ -153,7 +153,7 @@ public:
     static Grid_definitions_helper& instance();
 
     // Answers the place the definition took.
-    int insert(std::shared_ptr<CGridTypeDef> def);
+    int insert(const std::shared_ptr<CGridTypeDef>& def);
     const dynamic_array<std::shared_ptr<CGridTypeDef>>& definitions() const noexcept { return m_definitions; }
     void clear() noexcept { m_definitions.remove_all(); }
 

@@ -97,7 +97,7 @@ bool register_grid_type(std::int32_t type_id) {
     if (def == nullptr)
         return false;
     storage.addGridTypeDef(def);
-    Grid_definitions_helper::instance().insert(std::move(def));
+    Grid_definitions_helper::instance().insert(def);
     return true;
 }
 
