@@ -2,6 +2,8 @@
 
 #include "figura/Drag_loop.h"
 
+#include <cstdlib>
+
 void Mouse_manipulator::clear_drag_dc() {
     m_in_drag = false;
 }
@@ -33,4 +35,81 @@ int Mouse_manipulator::enter_drag_state(Mouse_manipulator_data& data) {
         ::ReleaseCapture();
     clear_drag_dc();
     return end.dropped ? 1 : 0;
+}
+
+void Mouse_manipulator::select_and_click() {
+    m_click_waits = false;
+    // The press record may go while the callbacks run (a popup ends the press): they get a copy.
+    Mouse_manipulator_data data = m_press;
+    on_select(data);
+    on_click(data);
+}
+
+int Mouse_manipulator::on_l_button_down_pressed(Mouse_manipulator_data& data) {
+    data.kind = 1;
+    data.select_flags = 0;
+    if (data.keys & press_shift)
+        data.select_flags |= select_extend;
+    if (data.keys & press_ctrl)
+        data.select_flags |= select_toggle;
+    data.point = data.press;
+    m_press = data;
+    m_position = data.press;
+    m_press_state = press_waiting;
+    if (data.hit_flags & press_flag_drag_zone) {
+        m_click_waits = true;
+        return 0;
+    }
+    m_click_waits = false;
+    Mouse_manipulator_data copy = m_press;
+    const bool selected = on_select(copy);
+    const bool clicked = on_click(copy);
+    return selected || clicked ? 1 : 0;
+}
+
+int Mouse_manipulator::on_r_button_down_pressed(Mouse_manipulator_data& data) {
+    data.kind = 1;
+    data.select_flags = 0;
+    data.point = data.press;
+    m_press = data;
+    m_position = data.press;
+    m_press_state = press_ended;
+    m_click_waits = false;
+    return 0;
+}
+
+bool Mouse_manipulator::on_pressed_mouse_move(POINT client, UINT buttons) {
+    if (!is_pressed())
+        return false;
+    if (!(buttons & (MK_LBUTTON | MK_RBUTTON))) {
+        m_press_state = press_none; // the release went elsewhere
+        m_click_waits = false;
+        return false;
+    }
+    m_position = client;
+    if (m_press_state == press_waiting && m_click_waits) {
+        if (std::abs(client.x - m_press.press.x) <= drag_threshold_px &&
+            std::abs(client.y - m_press.press.y) <= drag_threshold_px)
+            return true;
+        m_click_waits = false; // a drag: the press is no click
+    }
+    m_press_state = press_dragging;
+    m_press.kind = 2;
+    m_press.point = client;
+    m_press.buttons = buttons;
+    if (on_drag(m_press) && m_press_state == press_dragging)
+        m_press_state = press_ended;
+    return true;
+}
+
+bool Mouse_manipulator::on_pressed_button_up(POINT client) {
+    const bool click = is_pressed() && m_click_waits;
+    m_press_state = press_none;
+    m_position = client;
+    m_press.kind = 3;
+    m_press.point = client;
+    if (click)
+        select_and_click();
+    m_click_waits = false;
+    return click;
 }

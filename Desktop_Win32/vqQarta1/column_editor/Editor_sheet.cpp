@@ -264,7 +264,7 @@ void Editor_sheet::toggle_check_cell(std::int32_t column, std::int32_t row) {
     }
 }
 
-void Editor_sheet::select_cell(std::int32_t column, std::int32_t row, bool) {
+void Editor_sheet::select_cell(std::int32_t column, std::int32_t row, bool, std::uint32_t) {
     move_to(column, m_first + row);
 }
 

@@ -98,7 +98,7 @@ public:
     bool execute_navigation_command(std::uint32_t word) override;
     bool is_cell_editable(std::int32_t column, std::int32_t row) override;
     void toggle_check_cell(std::int32_t column, std::int32_t row) override;
-    void select_cell(std::int32_t column, std::int32_t row, bool extend) override;
+    void select_cell(std::int32_t column, std::int32_t row, bool extend, std::uint32_t flags = 0) override;
     bool set_cell_value(std::int32_t column, std::int32_t row, const variant& value) override;
     void set_column_width(std::int32_t column, std::int32_t width) override;
     std::int32_t scroll_rows(int mode, std::int32_t amount) override;

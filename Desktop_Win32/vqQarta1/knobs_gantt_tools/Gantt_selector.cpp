@@ -49,7 +49,7 @@ bool Gantt_selector::select_shape(CGraphItemArea& area, CShape& shape, std::uint
                     presenter->click_cell(column, r, true,
                                           Data_set_spreadsheet_presenter_with_sensors::click_add);
                 else
-                    presenter->select_for_menu(column, r);
+                    presenter->select_for_context(column, r);
                 repaint(area);
                 return true;
             }

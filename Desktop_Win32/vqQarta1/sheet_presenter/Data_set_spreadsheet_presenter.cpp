@@ -1180,6 +1180,8 @@ void Data_set_spreadsheet_presenter_with_sensors::select_row(Context& c, std::in
     } else {
         c.ctx.flags |= Sheet_update_context::flag_selection_follows_focus;
         m_anchor = m_window->get_row(row)->position;
+        if (m_sheet)
+            m_sheet->set_anchor_flag(0); // a plain selection: the next Alt click starts a range of its own
     }
     c.ctx.new_active_row = row;
     c.l()[L::selection_changed] = 1;
@@ -3340,6 +3342,8 @@ void Data_set_spreadsheet_presenter_with_sensors::extend_selection_to_cell(int c
         c.l()[L::selection_changed] = 1;
         c.l()[L::active_column] = std::max(0, column);
     }
+    // The selection stands extended from its anchor: an Alt click extends it again.
+    m_sheet->set_anchor_flag(1);
     copy_window_to_sheet();
     note_planner_choice();
 }

@@ -603,12 +603,20 @@ public:
     bool take_resort() noexcept { return std::exchange(m_resort, false); }
     void toggle_check_cell(std::int32_t column, std::int32_t row) override;
     // A plain selection leaves the fill mode.
-    void select_cell(std::int32_t column, std::int32_t row, bool extend) override;
+    void select_cell(std::int32_t column, std::int32_t row, bool extend, std::uint32_t flags = 0) override;
+    void notify_selection_changed() override;
+    void extend_selection_to(std::int32_t column, std::int32_t row) override {
+        clear_fill_columns();
+        extend_selection_to_cell(column, row);
+    }
+    bool run_row_script(const std::string& script, qItem* context) override {
+        return run_action_on_selected_entry(context, script);
+    }
     // The active column stays where it is, so that further Alt+clicks choose from the same column;
     // the clicked row becomes the focused one, whose values the fill copies. Only where the sheet
     // selects several rows.
     bool choose_fill_range(std::int32_t column, std::int32_t row) override;
-    void select_for_menu(std::int32_t column, std::int32_t row) override;
+    void select_for_context(std::int32_t column, std::int32_t row) override;
     // The row selector: Ctrl adds the row to a multiple selection or takes it out, Shift selects from
     // the anchor, a plain click selects the row alone.
     void toggle_row_selection(std::int32_t column, std::int32_t row) override;

@@ -210,9 +210,16 @@ void Data_set_spreadsheet_presenter_with_sensors::toggle_check_cell(std::int32_t
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::select_cell(std::int32_t column, std::int32_t row,
-                                                              bool extend) {
+                                                              bool extend, std::uint32_t flags) {
+    // An Alt click records the column range from the active column to the clicked one.
+    if ((flags & select_column_range) && !extend && choose_fill_range(column, row))
+        return;
     clear_fill_columns();
     move_to_row(column, row, extend);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::notify_selection_changed() {
+    note_planner_choice();
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::choose_fill_range(std::int32_t column, std::int32_t row) {
@@ -227,7 +234,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::choose_fill_range(std::int32_t
     return in_fill_mode();
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::select_for_menu(std::int32_t column, std::int32_t row) {
+void Data_set_spreadsheet_presenter_with_sensors::select_for_context(std::int32_t column, std::int32_t row) {
     if (row_count() == 0)
         return;
     if (!is_in_multiple_selection(std::clamp(row, 0, row_count() - 1)))

@@ -82,12 +82,28 @@ public:
 
     virtual bool is_cell_editable(std::int32_t column, std::int32_t row) = 0;
     virtual void toggle_check_cell(std::int32_t column, std::int32_t row) = 0;
-    virtual void select_cell(std::int32_t column, std::int32_t row, bool extend) = 0;
+    // Select flags: 8 records the column range from the active column to the cell's (an Alt click),
+    // 0x10 the press loop's extra flag.
+    enum : std::uint32_t { select_column_range = 0x8, select_extra = 0x10 };
+    virtual void select_cell(std::int32_t column, std::int32_t row, bool extend, std::uint32_t flags = 0) = 0;
+    // The multiple selection from its anchor to the cell's row (an Alt drag).
+    virtual void extend_selection_to(std::int32_t column, std::int32_t row) {
+        select_cell(column, row, true);
+    }
+    // After a selection made by the mouse: whoever follows the sheet's selection hears of it.
+    virtual void notify_selection_changed() {}
     // Alt and a click on a cell: the columns from the active one to the clicked one are chosen for
     // "Riempi nel seguente" and the clicked row joins the selection. False where nothing was chosen.
     virtual bool choose_fill_range(std::int32_t, std::int32_t) { return false; }
+    // A row's double click: the holder's script runs on the selected row's item with the context
+    // item as its target (false when it did not run); the presenter's own action where the holder
+    // has no script but asks for one.
+    virtual bool run_row_script(const std::string&, qItem*) { return false; }
+    virtual void on_default_double_click() {}
     // A right click: a row already in a multiple selection keeps it (and the fill mode).
-    virtual void select_for_menu(std::int32_t column, std::int32_t row) { select_cell(column, row, false); }
+    virtual void select_for_context(std::int32_t column, std::int32_t row) {
+        select_cell(column, row, false);
+    }
     // The edited text's value for the cell; false when the presenter refused it.
     virtual bool set_cell_value(std::int32_t column, std::int32_t row, const variant& value) = 0;
     virtual bool sort_by_column(int, std::uint32_t = 0) { return false; }

@@ -95,9 +95,9 @@ public:
         : Shown_presenter_search_target(presenter), m_frame(frame) {}
     void run_row_double_click() override {
         Spreadsheet_table& table = m_frame.table();
-        if (table.hooks().row_double_click && table.presenter())
-            table.hooks().row_double_click(table, table.presenter()->state().active_column,
-                                           table.presenter()->state().active_row);
+        if (table.presenter())
+            (void)table.run_row_double_click(table.presenter()->state().active_column,
+                                             table.presenter()->state().active_row);
     }
     HWND table_window() const override { return m_frame.GetSafeHwnd(); }
     bool editing() const override { return m_frame.table().is_editing(); }
@@ -1012,6 +1012,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     Sheet_paint_settings& settings = m_table.settings();
     settings.show_headlines = m_open->resolver->shows_headlines();
     settings.tree_on_headlines = m_open->resolver->shows_tree_on_headlines();
+    settings.collected_as_tree = m_open->resolver->is_collected_as_tree();
     Data_set_worker_job* job = m_open->resolver->get_running_collection();
     if (job) {
         auto loading = std::make_shared<User_assistance::Data_set_worker_actor_job>(job, loading_refresh);
@@ -1536,7 +1537,7 @@ void Spreadsheet_frame::OnKeyDown(UINT nChar, UINT, UINT) {
         if (s.active_row >= 0) {
             const Sheet_rect cell = m_table.cell_rect(s.active_column, s.active_row);
             const POINT at{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
-            m_table.presenter()->select_for_menu(s.active_column, s.active_row);
+            m_table.presenter()->select_for_context(s.active_column, s.active_row);
             context_menu(at);
             return;
         }
@@ -1565,7 +1566,7 @@ void Spreadsheet_frame::OnLButtonDown(UINT nFlags, CPoint point) {
         bar->OnLButtonDown(nFlags, at.x, at.y);
         return;
     }
-    m_table.on_left_button_down(at, sheet_key_state_now());
+    m_table.on_left_button_down(at, sheet_key_state_now(), this);
     follow_editor_caret();
 }
 

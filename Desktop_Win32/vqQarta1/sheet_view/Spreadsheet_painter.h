@@ -150,6 +150,7 @@ struct Sheet_paint_settings {
     bool bold_summary_lines = false;
     bool show_headlines = false;
     bool tree_on_headlines = false; // headline labels drawn as tree cells
+    bool collected_as_tree = false; // the rows are collected as a tree (headlines open and close groups)
     std::int32_t marked_column = -1;
     std::int32_t focus_cell_mode = 0; // 0 lets the current cell show its drop-down button
     bool screen = true;               // printers and metafiles draw no selection and no marks

@@ -82,7 +82,8 @@ UINT drawing_key_flags(Sheet_key_state mods, bool left_button) noexcept {
 
 // ---- table -------------------------------------------------------------------------------------------
 
-Spreadsheet_table::Spreadsheet_table() : m_self(std::make_shared<Spreadsheet_table*>(this)) {
+Spreadsheet_table::Spreadsheet_table()
+    : Mouse_manipulator(7), m_self(std::make_shared<Spreadsheet_table*>(this)) {
     m_graphics.set_host(this);
 }
 
@@ -1037,7 +1038,8 @@ Sheet_hit Spreadsheet_table::hit_test(POINT point) const {
     Sheet_hit hit = hit_test_cells(point);
     const bool in_client = point.x >= m_client.left && point.x < m_client.right && point.y >= m_client.top &&
                            point.y < m_client.bottom;
-    if (m_source && in_client && hit.code != sheet_hit_column_edge && m_graphics.contains(point))
+    if (m_source && in_client && hit.code != sheet_hit_column_edge && hit.code != sheet_hit_leading_edge &&
+        m_graphics.contains(point))
         hit.code = sheet_hit_graphics;
     return hit;
 }
@@ -1063,12 +1065,26 @@ Sheet_hit Spreadsheet_table::hit_test_cells(POINT point) const {
         if (hi <= lo)
             continue;
         if (in_header && std::abs(s.x - hi) <= edge) {
+            // An edge before a column of the floating right margin sizes that column from its leading
+            // edge; the margin's last edge sizes nothing.
+            std::int32_t next = c + 1;
+            while (next < g.column_count() && !g.columns()[static_cast<std::size_t>(next)].visible)
+                ++next;
+            const bool next_in_margin =
+                next < g.column_count() && g.column_zone(next) == Sheet_view_geometry::zone_margin;
+            if (g.column_zone(c) == Sheet_view_geometry::zone_margin && !next_in_margin)
+                continue;
+            const std::int32_t sized = next_in_margin ? next : c;
             // A column whose width is locked shows its edge as the header it is.
-            const Column_definition* d = m_source->column(c);
-            hit.code = d && d->is_resizing_locked() ? sheet_hit_header : sheet_hit_column_edge;
-            hit.column = c;
-            cstart = g.column_start(c);
-            cend = hi;
+            const Column_definition* d = m_source->column(sized);
+            hit.code = d && d->is_resizing_locked() ? sheet_hit_header
+                       : next_in_margin             ? sheet_hit_leading_edge
+                                                    : sheet_hit_column_edge;
+            hit.column = sized;
+            cstart = g.column_start(sized);
+            cend = cstart + g.column_width(sized);
+            if (!next_in_margin)
+                cend = hi;
             break;
         }
         if (s.x >= lo && s.x < hi && hit.column < 0) {
@@ -1160,6 +1176,7 @@ int Spreadsheet_table::cursor_for(std::uint32_t code, bool transposed) noexcept 
     case sheet_hit_row_edge:
         return transposed ? sheet_cursor_size_we : sheet_cursor_size_ns;
     case sheet_hit_column_edge:
+    case sheet_hit_leading_edge:
         return transposed ? sheet_cursor_size_ns : sheet_cursor_size_we;
     case sheet_hit_corner_edge:
         return transposed ? sheet_cursor_size_nesw : sheet_cursor_size_nwse;
@@ -1193,31 +1210,113 @@ std::int32_t Spreadsheet_table::limited_column_width(std::int32_t column, std::i
     return std::max(width, minimum);
 }
 
-void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
-    if (!m_presenter || !m_source)
+std::uint32_t Spreadsheet_table::press_hit_mode() const noexcept {
+    // Headlines of a presentation collected as a tree open and close their groups; where the tree is
+    // not drawn on them, the headline's label answers for the missing mark.
+    if (!m_settings.show_headlines || !m_settings.collected_as_tree)
+        return 0;
+    return m_settings.tree_on_headlines ? 1u : 3u;
+}
+
+std::uint32_t Spreadsheet_table::press_code(POINT point, const Sheet_hit& hit, std::uint32_t mode) {
+    if (!is_body_cell_hit(hit.code) || hit.code == sheet_hit_row_selector || hit.row < 0)
+        return hit.code;
+    const Tree_data_item* rec = m_source->row_record(hit.row);
+    if (!rec || !(rec->flags & Tree_data_item::flag_has_children))
+        return hit.code;
+    const bool headline = (rec->flags2 & Tree_data_item::flag2_headline_band) != 0;
+    // A headline's mark counts only in the headline modes; without a drawn mark (mode 2) its label does.
+    const bool on_mark = (!headline || (mode & 1)) && on_expand_mark(point, hit.row);
+    if (!on_mark && !(headline && (mode & 2) && !m_settings.tree_on_headlines))
+        return hit.code;
+    return (rec->flags & Tree_data_item::flag_collapsed) ? sheet_hit_expand_closed : sheet_hit_expand_open;
+}
+
+void Spreadsheet_table::fill_press_record(Mouse_manipulator_data& d, const Sheet_view_geometry& g,
+                                          const Sheet_hit& hit, std::uint32_t code, POINT point,
+                                          Sheet_key_state mods, bool left) {
+    d = Mouse_manipulator_data{};
+    // The editable text zone taken with a modifier is an ordinary cell: it selects, no editor starts.
+    if (code == sheet_hit_edit_cell && (mods.shift || mods.ctrl || mods.alt))
+        code = sheet_hit_cell;
+    d.hit_code = code;
+    d.press = point;
+    d.point = point;
+    d.column = hit.column;
+    d.row = hit.row;
+    const Sheet_point a = g.from_device({hit.cell.left, hit.cell.top});
+    const Sheet_point b = g.from_device({hit.cell.right, hit.cell.bottom});
+    d.cell = RECT{a.x, a.y, b.x, b.y};
+    d.geometry = &g; // valid while the press's call runs; each move of a drag gives its own
+    d.hit_flags = hit.row < 0 && code != sheet_hit_header && code != sheet_hit_column_edge &&
+                          code != sheet_hit_leading_edge
+                      ? press_flag_no_action
+                      : 0u;
+    if (code == sheet_hit_header || code == sheet_hit_column_edge || code == sheet_hit_leading_edge)
+        d.hit_flags |= press_flag_drag_zone;
+    const Tree_data_item* rec = hit.row >= 0 ? m_source->row_record(hit.row) : nullptr;
+    d.row_item_flag = rec && (rec->flags & 0x8000u) ? 1 : 0;
+    d.keys = static_cast<std::uint8_t>((left ? press_left_button : press_right_button) |
+                                       (mods.shift ? press_shift : 0) | (mods.ctrl ? press_ctrl : 0) |
+                                       (mods.alt ? press_alt : 0));
+    m_press_cell = hit.cell;
+}
+
+void Spreadsheet_table::size_from_leading_edge(std::int32_t column, std::int32_t width) {
+    const Sheet_view_geometry g = geometry();
+    const std::int32_t minimum = min_column_width();
+    const Column_definition* d = m_source->column(column);
+    const std::int32_t current = d ? d->get_width() : 0;
+    std::int32_t previous = column - 1;
+    while (previous >= 0 && !g.columns()[static_cast<std::size_t>(previous)].visible)
+        --previous;
+    const Column_definition* p = previous >= 0 ? m_source->column(previous) : nullptr;
+    if ((d && d->is_right_margin()) || !p) {
+        // The margin grows only over the room the scrolled columns leave.
+        width = std::min(width, current - minimum + (g.scrolling_end() - g.frozen_end()));
+        m_presenter->set_column_width(column, std::max(width, minimum));
         return;
+    }
+    // The column before gives or takes what the column gains or loses, down to its own minimum.
+    width = std::max(width, minimum);
+    std::int32_t before = p->get_width() + (current - width);
+    if (before < minimum) {
+        width -= minimum - before;
+        before = minimum;
+    }
+    m_presenter->set_column_width(previous, before);
+    m_presenter->set_column_width(column, width);
+}
+
+int Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods, const void* drag_partner) {
+    if (!m_presenter || !m_source)
+        return 0;
     if (m_editor.is_active()) {
         const RECT& r = m_editor.request().rect;
         if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom) {
             // Inside the editor the press places the caret; a drag from it selects.
             m_editor.mouse_down(point, mods.shift);
             changed();
-            return;
+            return 1;
         }
         if (!commit_edit())
-            return; // refused: the edit stays open
+            return 0; // refused: the edit stays open
     }
     Ascii_editor_delayed_runner::instance().cancel();
     m_columns_resized = false;
+    m_columns_moved = false;
+    m_resize_column = -1;
     m_resize_row = -1;
     m_resize_cell_column = -1;
     m_press_row = -1;
     m_header_press = -1;
     m_drawing_press = false;
     m_right_latch = false;
+    end_press_drag(); // a press whose release went elsewhere is over
+    const std::uint32_t mode = press_hit_mode();
     const Sheet_hit hit = hit_test(point);
     // A drawing under the press takes it, unless the press grabs a column edge.
-    if (hit.code != sheet_hit_column_edge &&
+    if (hit.code != sheet_hit_column_edge && hit.code != sheet_hit_leading_edge &&
         m_graphics.left_button_down(point, drawing_key_flags(mods, true),
                                     [this] { m_presenter->clear_selection(); })) {
         m_drawing_press = true;
@@ -1229,49 +1328,112 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
             m_latch_point = point;
         }
         changed();
-        return;
+        return 1;
     }
-    if (toggle_at_expand_mark(hit, point, mods))
-        return;
-    if (hit.code == sheet_hit_row_edge || hit.code == sheet_hit_corner_edge) {
+    const std::uint32_t code = press_code(point, hit, mode);
+    // Where a drag from the press starts from.
+    if (code == sheet_hit_row_edge || code == sheet_hit_corner_edge) {
         const Sheet_view_geometry g = geometry();
         m_resize_row = hit.row;
         m_resize_row_start = g.row_start(hit.row);
-        if (hit.code == sheet_hit_corner_edge) {
+        if (code == sheet_hit_corner_edge) {
             m_resize_cell_column = hit.column;
             m_resize_start = g.column_start(hit.column);
         }
-        return;
-    }
-    const bool multiselect =
-        m_sheet && (m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_multi);
-    if (hit.row >= 0 && !mods.alt) {
+    } else if (code == sheet_hit_column_edge) {
+        m_resize_column = hit.column;
+        m_resize_start = geometry().column_start(hit.column);
+    } else if (code == sheet_hit_leading_edge) {
+        const Sheet_view_geometry g = geometry();
+        m_resize_column = hit.column;
+        m_resize_start = g.column_start(hit.column) + g.column_width(hit.column); // its far edge
+    } else if (code == sheet_hit_header && !mods.alt) {
+        m_header_point = point;
+    } else if (hit.row >= 0 && !mods.alt) {
         m_press_row = hit.row;
         m_press_point = point;
     }
-    switch (hit.code) {
-    case sheet_hit_column_edge: {
-        const Sheet_view_geometry g = geometry();
-        m_resize_column = hit.column;
-        m_resize_start = g.column_start(hit.column);
-        return;
+    const Sheet_view_geometry g = geometry();
+    Mouse_manipulator_data record;
+    fill_press_record(record, g, hit, code, point, mods, true);
+    m_drag_partner = drag_partner;
+    const std::shared_ptr<Spreadsheet_table*> self = m_self;
+    const int result = on_l_button_down_pressed(record);
+    if (!*self)
+        return result;
+    press_data().geometry = nullptr;
+    changed();
+    return result;
+}
+
+bool Spreadsheet_table::on_select(Mouse_manipulator_data& d) {
+    const bool alt = (d.keys & press_alt) != 0;
+    if (d.hit_flags & press_flag_no_action)
+        return true;
+    if (d.hit_code != sheet_hit_cell && !alt)
+        return false;
+    // The header band has no row to select, with Alt neither.
+    if (!m_presenter || d.row < 0)
+        return true;
+    const bool multiselect =
+        m_sheet && (m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_multi);
+    std::uint32_t flags = d.extra_flag ? Sheet_table_presenter::select_extra : 0u;
+    bool alt_extends = false;
+    if (alt && multiselect) {
+        if (m_sheet->get_anchor_flag())
+            alt_extends = true;
+        else
+            flags |= Sheet_table_presenter::select_column_range;
     }
+    if ((d.select_flags & select_toggle) && multiselect) {
+        m_presenter->toggle_row_selection(d.column, d.row);
+        m_presenter->notify_selection_changed();
+        return true;
+    }
+    const bool extend = ((d.select_flags & select_extend) || alt_extends) && multiselect;
+    m_presenter->select_cell(d.column, d.row, extend, flags);
+    m_presenter->notify_selection_changed();
+    if (d.column >= 0)
+        ensure_column_visible(d.column);
+    return true;
+}
+
+bool Spreadsheet_table::on_click(Mouse_manipulator_data& d) {
+    if ((d.hit_flags & press_flag_no_action) || (d.keys & press_alt))
+        return true;
+    if (!m_presenter || !m_source)
+        return false;
+    std::uint32_t code = d.hit_code;
+    if (m_choice_list_mode && code >= sheet_hit_combobox && code <= sheet_hit_edit_cell &&
+        code != sheet_hit_row_selector)
+        code = sheet_hit_cell;
+    const bool multiselect =
+        m_sheet && (m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_multi);
+    switch (code) {
+    case sheet_hit_cell:
+        if (m_choice_list_mode)
+            return true; // the list's own press chooses the cell
+        set_operation_context(nullptr);
+        if (m_source->row_count() > 0 && effective_cell_type(d.column, d.row) == cell_checkbox &&
+            in_check_box_zone(m_press_cell, d.press) && m_presenter->is_cell_editable(d.column, d.row)) {
+            set_operation_context(m_presenter->operation_context());
+            m_presenter->toggle_check_cell(d.column, d.row);
+        }
+        return true;
     case sheet_hit_header:
-        // Released where it was pressed it sorts; dragged it moves the column.
-        if (!mods.alt) {
-            m_header_press = hit.column;
-            m_header_point = point;
-            m_header_shift = mods.shift;
-        }
-        break;
-    case sheet_hit_edit_cell:
-        if (!mods.alt && !mods.shift && !mods.ctrl) {
-            Ascii_editor_delayed_runner::instance().arm(Ascii_editor_delayed_runner::click_delay_ms, m_self,
-                                                        hit.column, hit.row, vq_string(),
-                                                        Ascii_editor_delayed_runner::caret_at_point, point);
-            return;
-        }
-        [[fallthrough]];
+        m_presenter->sort_by_column(d.column, (d.keys & press_shift) ? 1u : 0u);
+        return true;
+    case sheet_hit_expand_closed:
+    case sheet_hit_expand_open:
+        // The clicked row's commands, not the active row's of the keys: the row becomes current first.
+        set_operation_context(nullptr);
+        m_presenter->select_cell(d.column, d.row, false);
+        if (code == sheet_hit_expand_closed)
+            m_presenter->expand_row(0x23000000u);
+        else
+            m_presenter->collapse_row(0x24000000u);
+        end_press_drag();
+        return true;
     case sheet_hit_combobox:
     case sheet_hit_date:
     case sheet_hit_dictionary_box:
@@ -1281,50 +1443,110 @@ void Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods) {
     case sheet_hit_windows_line:
     case sheet_hit_bitmap:
     case sheet_hit_font:
-        if (!mods.alt && !mods.shift && !mods.ctrl) {
-            m_press_row = -1; // the popup takes the press; no drag follows it
-            const std::shared_ptr<Spreadsheet_table*> self = m_self;
-            open_cell_popup(hit.column, hit.row, 0);
-            if (!*self)
-                return;
-            break;
-        }
-        [[fallthrough]];
-    case sheet_hit_cell:
-        if (mods.alt) {
-            m_presenter->choose_fill_range(hit.column, hit.row);
-            break;
-        }
-        set_operation_context(nullptr);
-        if (mods.ctrl && multiselect) {
-            // Ctrl in a multiple selection adds the row or takes it out; nothing else happens.
-            m_presenter->toggle_row_selection(hit.column, hit.row);
-            break;
-        }
-        m_presenter->select_cell(hit.column, hit.row, mods.shift);
-        if (effective_cell_type(hit.column, hit.row) == cell_checkbox && in_check_box_zone(hit.cell, point) &&
-            m_presenter->is_cell_editable(hit.column, hit.row)) {
-            set_operation_context(m_presenter->operation_context());
-            m_presenter->toggle_check_cell(hit.column, hit.row);
-        }
-        ensure_column_visible(hit.column);
-        break;
+        // The popup takes the press; no drag follows it.
+        m_press_row = -1;
+        end_press_drag();
+        open_cell_popup(d.column, d.row, 0);
+        return true;
     case sheet_hit_row_selector:
-        // Ctrl adds the row to the selection or takes it out, Shift selects from the anchor; with Alt
-        // the row joins the fill range as from a cell.
-        if (mods.alt)
-            m_presenter->choose_fill_range(hit.column, hit.row);
-        else if (mods.ctrl && multiselect)
-            m_presenter->toggle_row_selection(hit.column, hit.row);
-        else if (mods.shift)
-            m_presenter->select_row_range(hit.column, hit.row, multiselect, 0);
+        if ((d.select_flags & select_toggle) && multiselect)
+            m_presenter->toggle_row_selection(d.column, d.row);
+        else if (d.select_flags & select_extend)
+            m_presenter->select_row_range(d.column, d.row, multiselect, 0);
         else
-            m_presenter->select_single_row(hit.column, hit.row, 0);
-        break;
+            m_presenter->select_single_row(d.column, d.row, 0);
+        return true;
+    case sheet_hit_edit_cell:
+        if (m_presenter->is_cell_editable(d.column, d.row))
+            Ascii_editor_delayed_runner::instance().arm(Ascii_editor_delayed_runner::click_delay_ms, m_self,
+                                                        d.column, d.row, vq_string(),
+                                                        Ascii_editor_delayed_runner::caret_at_point, d.press);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Spreadsheet_table::on_drag(Mouse_manipulator_data& d) {
+    if (!m_presenter || !m_source)
+        return true;
+    const POINT point = d.point;
+    switch (d.hit_code) {
+    case sheet_hit_row_edge:
+    case sheet_hit_corner_edge: {
+        if (m_resize_row < 0)
+            return false;
+        const Sheet_view_geometry g = geometry();
+        const Sheet_point s = g.from_device({point.x, point.y});
+        const std::int32_t height = std::max(s.y - m_resize_row_start, min_row_height());
+        if (m_resize_cell_column >= 0)
+            m_presenter->set_cell_size(m_resize_cell_column, m_resize_row,
+                                       std::max(s.x - m_resize_start, min_column_width()), height);
+        else
+            m_presenter->set_window_row_height(m_resize_row, height);
+        changed();
+        return false;
+    }
+    case sheet_hit_column_edge: {
+        if (m_resize_column < 0)
+            return false;
+        const Sheet_view_geometry g = geometry();
+        const Sheet_point s = g.from_device({point.x, point.y});
+        const std::int32_t width = limited_column_width(m_resize_column, s.x - m_resize_start);
+        m_presenter->set_column_width(m_resize_column, width);
+        m_columns_resized = true;
+        m_column_scroll = std::clamp(m_column_scroll, 0, max_column_scroll());
+        changed();
+        return false;
+    }
+    case sheet_hit_leading_edge: {
+        if (m_resize_column < 0)
+            return false;
+        const Sheet_view_geometry g = geometry();
+        const Sheet_point s = g.from_device({point.x, point.y});
+        size_from_leading_edge(d.column, m_resize_start - s.x);
+        m_columns_resized = true;
+        changed();
+        return false;
+    }
+    case sheet_hit_header:
+        if (d.keys & press_alt)
+            return false;
+        if (!m_column_drag)
+            m_header_press = d.column;
+        drag_column_header(point);
+        return false;
     default:
         break;
     }
-    changed();
+    if (!is_body_cell_hit(d.hit_code) && d.hit_code != sheet_hit_expand_closed &&
+        d.hit_code != sheet_hit_expand_open)
+        return false;
+    if (d.keys & press_alt) {
+        // Dragged with Alt, the multiple selection sweeps to every ordinary cell the pointer reaches.
+        if (m_sheet && (m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_multi)) {
+            std::int32_t column = -1, row = -1;
+            Sheet_rect rect{};
+            std::uint32_t flags = 0;
+            if (hit_test_point(point, column, row, rect, flags) == sheet_hit_cell &&
+                !(flags & sheet_hit_flag_no_row)) {
+                m_presenter->extend_selection_to(column, row);
+                changed();
+            }
+        }
+        return false;
+    }
+    // A press on a row that moves on drags the row; the delayed edit is off then.
+    if (m_press_row >= 0 &&
+        (std::abs(point.x - m_press_point.x) > drag_px || std::abs(point.y - m_press_point.y) > drag_px)) {
+        const std::int32_t row = m_press_row;
+        m_press_row = -1;
+        end_press_drag();
+        Ascii_editor_delayed_runner::instance().cancel();
+        if (m_hooks.row_drag)
+            m_hooks.row_drag(*this, row, m_press_point);
+    }
+    return false;
 }
 
 void Spreadsheet_table::on_capture_lost() {
@@ -1342,7 +1564,6 @@ void Spreadsheet_table::on_mouse_move(POINT point, bool left_button) {
         changed();
         return;
     }
-    const bool header_drag = m_header_press >= 0 || m_column_drag;
     if (m_drawing_press && m_drag_latch && left_button) {
         switch (m_drag_latch->move(point)) {
         case Drawing_drag_latch::undecided:
@@ -1368,57 +1589,30 @@ void Spreadsheet_table::on_mouse_move(POINT point, bool left_button) {
             break;
         }
     }
-    if (m_resize_row >= 0) {
-        if (!left_button || !m_presenter) {
-            m_resize_row = -1;
-            m_resize_cell_column = -1;
-            return;
-        }
+    // A press of the sheet's own: the press loop decides between the click and the drag.
+    if (left_button && m_presenter && !m_drawing_press && is_pressed()) {
         const Sheet_view_geometry g = geometry();
-        const Sheet_point s = g.from_device({point.x, point.y});
-        const std::int32_t height = std::max(s.y - m_resize_row_start, min_row_height());
-        if (m_resize_cell_column >= 0)
-            m_presenter->set_cell_size(m_resize_cell_column, m_resize_row,
-                                       std::max(s.x - m_resize_start, min_column_width()), height);
-        else
-            m_presenter->set_window_row_height(m_resize_row, height);
-        changed();
+        press_data().geometry = &g;
+        const std::shared_ptr<Spreadsheet_table*> self = m_self;
+        on_pressed_mouse_move(point, MK_LBUTTON);
+        if (*self)
+            press_data().geometry = nullptr;
         return;
     }
-    if (m_resize_column < 0 && m_press_row < 0 && !header_drag &&
+    if (!left_button) {
+        // The release went elsewhere: whatever the press started is over.
+        on_pressed_mouse_move(point, 0);
+        m_resize_row = -1;
+        m_resize_cell_column = -1;
+        m_resize_column = -1;
+        m_press_row = -1;
+        m_header_press = -1;
+    }
+    if (m_resize_column < 0 && m_resize_row < 0 && !m_column_drag &&
         m_graphics.mouse_move(point, left_button ? MK_LBUTTON : 0u)) {
         if (m_graphics.has_pending_update())
             changed(); // a drawing follows the mouse (a dragged bar)
-        return;
     }
-    if (!left_button || !m_presenter) {
-        m_press_row = -1;
-        m_header_press = -1;
-        return;
-    }
-    if (header_drag) {
-        drag_column_header(point);
-        return;
-    }
-    if (m_resize_column < 0) {
-        // A press on a row that moves on drags the row; the delayed edit is off then.
-        if (m_press_row >= 0 && (std::abs(point.x - m_press_point.x) > drag_px ||
-                                 std::abs(point.y - m_press_point.y) > drag_px)) {
-            const std::int32_t row = m_press_row;
-            m_press_row = -1;
-            Ascii_editor_delayed_runner::instance().cancel();
-            if (m_hooks.row_drag)
-                m_hooks.row_drag(*this, row, m_press_point);
-        }
-        return;
-    }
-    const Sheet_view_geometry g = geometry();
-    const Sheet_point s = g.from_device({point.x, point.y});
-    const std::int32_t width = limited_column_width(m_resize_column, s.x - m_resize_start);
-    m_presenter->set_column_width(m_resize_column, width);
-    m_columns_resized = true;
-    m_column_scroll = std::clamp(m_column_scroll, 0, max_column_scroll());
-    changed();
 }
 
 void Spreadsheet_table::drag_column_header(POINT point) {
@@ -1455,12 +1649,22 @@ void Spreadsheet_table::drag_column_header(POINT point) {
 void Spreadsheet_table::on_left_button_up(POINT point) {
     m_editor.mouse_up();
     m_press_row = -1;
-    if (std::exchange(m_resize_row, -1) >= 0) {
-        m_resize_cell_column = -1;
-        return;
-    }
+    const std::int32_t resized = std::exchange(m_resize_column, -1);
+    const bool row_resize = std::exchange(m_resize_row, -1) >= 0;
+    m_resize_cell_column = -1;
     m_drawing_press = false;
     m_drag_latch.reset();
+    // A press that waited for its release (a header, a column edge) is a click now.
+    const std::shared_ptr<Spreadsheet_table*> self = m_self;
+    const bool clicked = on_pressed_button_up(point);
+    if (!*self)
+        return;
+    if (clicked) {
+        changed();
+        return;
+    }
+    if (row_resize)
+        return;
     if (m_column_drag) {
         m_column_drag->finish_drag();
         m_column_drag.reset();
@@ -1470,17 +1674,12 @@ void Spreadsheet_table::on_left_button_up(POINT point) {
         changed();
         return;
     }
-    if (const std::int32_t column = std::exchange(m_header_press, -1); column >= 0 && m_presenter) {
-        m_presenter->sort_by_column(column, m_header_shift ? 1u : 0u);
-        changed();
-        return;
-    }
-    if (m_resize_column < 0) {
+    m_header_press = -1;
+    if (resized < 0) {
         if (m_graphics.button_up(point, 0))
             changed();
         return;
     }
-    m_resize_column = -1;
     if (m_columns_resized && m_hooks.tool_script)
         m_hooks.tool_script(*this, 1);
     m_columns_resized = false;
@@ -1490,6 +1689,10 @@ void Spreadsheet_table::on_left_double_click(POINT point, Sheet_key_state mods) 
     if (!m_presenter || !m_source)
         return;
     Ascii_editor_delayed_runner::instance().cancel();
+    if (m_graphics.double_click(point, MK_LBUTTON)) {
+        changed();
+        return;
+    }
     const Sheet_hit hit = hit_test(point);
     // The second press of a double click on an expand mark opens or closes the row again.
     if (toggle_at_expand_mark(hit, point, mods))
@@ -1499,16 +1702,39 @@ void Spreadsheet_table::on_left_double_click(POINT point, Sheet_key_state mods) 
         return;
     }
     if (hit.code == sheet_hit_header) {
-        if (m_hooks.header_double_click)
+        if (m_cell_settings && !m_cell_settings->header_double_click.empty())
+            run_header_script(m_cell_settings->header_double_click, m_cell_settings->context_item);
+        else if (m_hooks.header_double_click)
             m_hooks.header_double_click(*this, hit.column);
         return;
     }
-    if (m_graphics.double_click(point, MK_LBUTTON)) {
-        changed();
-        return;
+    if (hit.row < 0)
+        return; // below the rows: no action
+    run_row_double_click(hit.column, hit.row);
+}
+
+bool Spreadsheet_table::run_row_double_click(std::int32_t column, std::int32_t row) {
+    if (!m_presenter)
+        return false;
+    if (m_cell_settings && !m_cell_settings->row_double_click.empty())
+        return m_presenter->run_row_script(m_cell_settings->row_double_click, m_cell_settings->context_item);
+    if (m_cell_settings && (m_cell_settings->flags & 3u) == Sheet_cell_settings::default_double_click) {
+        m_presenter->on_default_double_click();
+        return true;
     }
-    if (hit.row >= 0 && m_hooks.row_double_click)
-        m_hooks.row_double_click(*this, hit.column, hit.row);
+    return m_hooks.row_double_click && m_hooks.row_double_click(*this, column, row);
+}
+
+void Spreadsheet_table::run_header_script(const std::string& script, qItem* context) {
+    using kernel::script::Value;
+    try {
+        Qarta_vm_commander vm;
+        const Value self = context ? Value::from_object(kernel::binding::item_object(context)) : Value();
+        (void)vm.evaluate_ui(script, self); // its value is not wanted
+    } catch (const std::exception& e) {
+        if (m_hooks.message)
+            m_hooks.message(e.what());
+    }
 }
 
 void Spreadsheet_table::repaint_focus_cell(User_assistance_interface* holder) {
@@ -1554,7 +1780,7 @@ bool Spreadsheet_table::on_right_button_down(POINT point) {
     set_operation_context(nullptr);
     const Sheet_hit hit = hit_test(point);
     m_right_latch = false;
-    if (hit.code != sheet_hit_column_edge &&
+    if (hit.code != sheet_hit_column_edge && hit.code != sheet_hit_leading_edge &&
         m_graphics.right_button_down(point, MK_RBUTTON, [this] { m_presenter->clear_selection(); })) {
         m_drag_latch.reset();
         const Drawing_drag_latch_maker latch = drawing_drag_latch_maker();
@@ -1567,13 +1793,21 @@ bool Spreadsheet_table::on_right_button_down(POINT point) {
         changed();
         return true;
     }
-    // Only an ordinary cell (its expand mark too) becomes the menu's selection; the current cell's zones,
-    // the row selector and its edges keep the selection as it is.
-    if (hit.code == sheet_hit_cell && m_source->row_count() > 0) {
-        m_presenter->select_for_menu(hit.column, hit.row);
+    // Only an ordinary cell or a closed row's expand mark becomes the menu's selection; the current
+    // cell's zones, the row selector and its edges keep the selection as it is.
+    const std::uint32_t code = press_code(point, hit, 0);
+    if ((code == sheet_hit_cell || code == sheet_hit_expand_closed) && hit.row >= 0 &&
+        m_source->row_count() > 0) {
+        m_presenter->select_for_context(hit.column, hit.row);
         changed();
     }
-    return false;
+    const Sheet_view_geometry g = geometry();
+    Mouse_manipulator_data record;
+    fill_press_record(record, g, hit, code, point, sheet_key_state_now(), false);
+    m_drag_partner = nullptr;
+    const bool taken = on_r_button_down_pressed(record) != 0;
+    press_data().geometry = nullptr;
+    return taken;
 }
 
 void Spreadsheet_table::on_right_button_drag(POINT point, bool right_button) {

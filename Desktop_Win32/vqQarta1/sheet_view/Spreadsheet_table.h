@@ -17,6 +17,8 @@
 #include "sheet_view/Spreadsheet_painter.h"
 #include "sheet_view/Table_tool_scripts.h"
 
+#include "figura/Mouse_manipulator.h"
+
 #include "sheet_presenter/Column_animator.h"
 #include "sheet_presenter/Sheet_table_presenter.h"
 
@@ -55,6 +57,9 @@ enum : std::uint32_t {
     sheet_hit_row_edge = 0x10,
     sheet_hit_column_edge = 0x20,
     sheet_hit_corner_edge = 0x30,
+    // A column edge that sizes the column after it: its leading edge, or the edge before the floating
+    // right-margin column.
+    sheet_hit_leading_edge = 0x40,
     // The expand mark of a closed and of an open row (hit_test_point tells them; a press on either
     // opens or closes the row).
     sheet_hit_expand_closed = 0x100,
@@ -103,6 +108,17 @@ struct Sheet_hit {
 class Spreadsheet_table;
 struct iSearch_request;
 
+// What the holder keeps for the sheet's cells that a double click reads: its flags word (low two bits
+// 1: a row's double click without a script of its own runs the presenter's default action), the
+// header's and the rows' double-click scripts, and the item they run with (the holder's first sensor
+// item).
+struct Sheet_cell_settings {
+    enum : std::uint32_t { default_double_click = 1 };
+    std::uint32_t flags = 0;
+    std::string header_double_click, row_double_click;
+    qItem* context_item = nullptr;
+};
+
 // The window that carries the sheet's scroll bars, as the table's drawings ask for theirs: whether it
 // keeps bars at all, a new bar for a drawing (id, 0 horizontal or 1 vertical), the first bar with an
 // id, and the removal of a drawing's bar. The holder owns its bars.
@@ -124,7 +140,7 @@ public:
 // hands it the item changes of the sheet's items in the idle pass. It hosts the sheet's drawings: the
 // room they need above and below the rows becomes the margins of its contract and the depths of its
 // header and footer bands.
-class Spreadsheet_table : public Tree_data_container, private Graphics_cells_host {
+class Spreadsheet_table : public Tree_data_container, private Graphics_cells_host, private Mouse_manipulator {
 public:
     static constexpr std::int32_t himetric_ratio = 264583; // HIMETRIC per 10000 pixels at 96 dpi
     static constexpr std::int32_t default_header_depth = 500;
@@ -327,14 +343,26 @@ public:
     // Whether the point lies on the expand mark of the row as the sheet draws it (a tree cell's or a
     // group row's).
     bool on_expand_mark(POINT point, std::int32_t row);
-    void on_left_button_down(POINT point, Sheet_key_state mods);
+    // A left press; the holder's drag partner (a header drag's owner) goes with it and stays with the
+    // table until the next press. The press loop's answer: 1 when the press was taken at once.
+    int on_left_button_down(POINT point, Sheet_key_state mods, const void* drag_partner = nullptr);
+    const void* drag_partner() const noexcept { return m_drag_partner; }
     void on_mouse_move(POINT point, bool left_button);
     void on_left_button_up(POINT point);
     // A drawing took the last press and the button has not come up since (a bar is dragged).
     bool drawing_holds_press() const noexcept { return m_drawing_press; }
     // Another window took the mouse before the button came up: a drawing's press is given up.
     void on_capture_lost();
+    // A double click: a drawing under it takes it; on a header the holder's header script runs (its
+    // value dropped), on a row the holder's row script runs through the presenter, or without one the
+    // presenter's default action where the holder's settings ask for it. Holders without settings
+    // answer through the hooks.
     void on_left_double_click(POINT point, Sheet_key_state mods);
+    // The holder's settings for the cells (not owned; null: none).
+    void set_cell_settings(const Sheet_cell_settings* settings) noexcept { m_cell_settings = settings; }
+    // The row double-click action on a row (the double click, Ctrl+Enter in a search): true when one ran.
+    bool run_row_double_click(std::int32_t column, std::int32_t row);
+    const Sheet_cell_settings* cell_settings() const noexcept { return m_cell_settings; }
     // A timer of the holder's that is none of its own: the table keeps no timers and answers 0.
     static int on_timer(UINT_PTR) noexcept { return 0; }
     // The focus went to another window: the current cell is drawn again without its focus look.
@@ -508,8 +536,24 @@ private:
     void repaint_changed_rows(const std::vector<Row_look>& before,
                               const Sheet_table_presenter::Recomputed& recomputed);
     Sheet_hit hit_test_cells(POINT point) const;
-    // Opens or closes the hit row when the point lies on its expand mark and no modifier is held.
+    // The press loop's parts. A press's hit-test mode: 0, or 1 where the presentation shows headlines
+    // and is collected as a tree, with 2 added where its tree is not drawn on the headlines.
+    std::uint32_t press_hit_mode() const noexcept;
+    // The press's hit code: the hit test's, with 0x100 or 0x200 on a closed or open row's expand mark.
+    std::uint32_t press_code(POINT point, const Sheet_hit& hit, std::uint32_t mode);
+    // Fills the press record; its geometry is `g`, which must outlive the press's call.
+    void fill_press_record(Mouse_manipulator_data& d, const Sheet_view_geometry& g, const Sheet_hit& hit,
+                           std::uint32_t code, POINT point, Sheet_key_state mods, bool left);
+    // The press loop calls these: the selection a press makes, its action, and each move of its drag.
+    bool on_select(Mouse_manipulator_data& d) override;
+    bool on_click(Mouse_manipulator_data& d) override;
+    bool on_drag(Mouse_manipulator_data& d) override;
+    // The second press of a double click on an expand mark opens or closes the row again.
     bool toggle_at_expand_mark(const Sheet_hit& hit, POINT point, Sheet_key_state mods);
+    void run_header_script(const std::string& script, qItem* context);
+    // A drag of a column's leading edge: the column takes the width; the margin's own column grows
+    // only over the room the scrolled columns leave, any other takes it from the column before.
+    void size_from_leading_edge(std::int32_t column, std::int32_t width);
 
     // A move with the button held after a press on a header: past the drag distance the column follows
     // the pointer from place to place.
@@ -553,10 +597,12 @@ private:
     std::int32_t m_press_row = -1;
     POINT m_press_point{0, 0};
     bool m_columns_resized = false;
+    Sheet_rect m_press_cell{}; // the device rectangle of the pressed cell
+    const Sheet_cell_settings* m_cell_settings = nullptr;
+    const void* m_drag_partner = nullptr; // the holder's, given with the left press
     // A press on a column header: a click sorts by it, a drag moves the column to another place.
     std::int32_t m_header_press = -1;
     POINT m_header_point{0, 0};
-    bool m_header_shift = false; // Shift held at the press: the sort is asked with its flag
     std::unique_ptr<Column_animator> m_column_drag;
     bool m_columns_moved = false;
     std::shared_ptr<Spreadsheet_table*> m_self;

@@ -270,13 +270,10 @@ bool Spreadsheet_xy_sheet_cell::Init(qCollection* collection) {
     m_frame.set_multi_select(Spreadsheet_table::evaluate_multi_select(
         m_parameters.multi_select, collection != nullptr ? collection->get_owner() : nullptr));
     m_frame.set_row_select_action(m_parameters.action_on_row_select);
-    // The cell's row double-click script runs on the row's item.
-    m_frame.table().hooks().row_double_click = [this](Spreadsheet_table&, std::int32_t, std::int32_t) {
-        Data_set_spreadsheet_presenter_with_sensors* presenter = m_frame.table_presenter();
-        return presenter && !m_parameters.action_on_row_dbl_click.empty() &&
-               presenter->run_action_on_selected_entry(GetEvaluatorItem(),
-                                                       m_parameters.action_on_row_dbl_click);
-    };
+    // The cell's row double-click script runs on the row's item, with the cell's item as its target.
+    m_cell_settings.row_double_click = m_parameters.action_on_row_dbl_click;
+    m_cell_settings.context_item = GetEvaluatorItem();
+    m_frame.table().set_cell_settings(&m_cell_settings);
     if (!sheet_open()) {
         qCollection* shown = collection != nullptr ? collection : evaluate_source();
         if (shown != nullptr && !m_frame.open(shown, m_parameters.preset_expression))

@@ -195,6 +195,8 @@ private:
     std::int32_t graphics_column();
     bool sheet_open() const noexcept;
 
+    // What the sheet's double click reads (kept before the frame, which outlives it not).
+    Sheet_cell_settings m_cell_settings;
     Spreadsheet_frame m_frame;
     Frame_parameters m_parameters;
     std::uint32_t m_state = 0;

@@ -70,6 +70,9 @@ public:
     void set_multiselection_origin(const tIndex_position& entry) { m_origin = entry; }
     bool is_multiselection_origin_empty() const noexcept { return m_origin.is_empty(); }
     void clear_multiselection_origin() { m_origin.clear(); }
+    // Set while the selection stands extended from its anchor: an Alt click then extends it again.
+    std::uint8_t get_anchor_flag() const noexcept { return m_anchor_flag; }
+    void set_anchor_flag(std::uint8_t flag) noexcept { m_anchor_flag = flag; }
     const tIndex_entry& get_last_search_entry() const noexcept { return m_search; }
     void set_last_search_entry(const tIndex_position& entry) { m_search = entry; }
     void clear_last_search_entry() { m_search.clear(); }
@@ -99,6 +102,7 @@ private:
     tIndex_entry m_origin;
     tIndex_entry m_search;
     std::uint8_t m_options = 0;
+    std::uint8_t m_anchor_flag = 0;
     std::uint32_t m_selection = 0;
     std::array<std::int32_t, layout_words> m_layout{};
     std::array<ipointer<h_target>, slot_count> m_slots;

@@ -170,7 +170,7 @@ public:
     bool execute_navigation_command(std::uint32_t) override { return true; }
     bool is_cell_editable(std::int32_t, std::int32_t) override { return editable; }
     void toggle_check_cell(std::int32_t, std::int32_t) override {}
-    void select_cell(std::int32_t column, std::int32_t row, bool) override {
+    void select_cell(std::int32_t column, std::int32_t row, bool, std::uint32_t) override {
         st.active_column = column;
         st.active_row = row;
     }

@@ -50,7 +50,7 @@ public:
     bool execute_navigation_command(std::uint32_t) override { return false; }
     bool is_cell_editable(std::int32_t, std::int32_t) override { return false; }
     void toggle_check_cell(std::int32_t, std::int32_t) override {}
-    void select_cell(std::int32_t, std::int32_t, bool) override {}
+    void select_cell(std::int32_t, std::int32_t, bool, std::uint32_t) override {}
     bool set_cell_value(std::int32_t, std::int32_t, const variant&) override { return false; }
     void set_column_width(std::int32_t, std::int32_t) override {}
     std::int32_t scroll_rows(int mode, std::int32_t amount) override {

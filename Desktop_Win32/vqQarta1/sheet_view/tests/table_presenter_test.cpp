@@ -251,7 +251,7 @@ TEST_F(Grouped_table, AltClicksChooseTheFillColumnsFromTheActiveOneAndTheRowsThe
         EXPECT_EQ(table->state().active_column, c.active_column) << "further clicks choose from it";
         EXPECT_EQ(presenter->selected_items().size(), 3u);
         // The right button on a chosen row keeps the selection and the fill mode for the menu.
-        table->select_for_menu(0, row_named("Clearing"));
+        table->select_for_context(0, row_named("Clearing"));
         ASSERT_TRUE(presenter->in_fill_mode());
         EXPECT_EQ(presenter->fill_selected_rows(), c.written) << "the last row clicked is the source";
         EXPECT_EQ(clearing->getQString("Name").str(), c.clearing_after);
@@ -265,7 +265,7 @@ TEST_F(Grouped_table, AltClicksChooseTheFillColumnsFromTheActiveOneAndTheRowsThe
     table->select_cell(0, road, false);
     EXPECT_FALSE(presenter->in_fill_mode());
     ASSERT_TRUE(table->choose_fill_range(1, road));
-    table->select_for_menu(0, 0);
+    table->select_for_context(0, 0);
     EXPECT_FALSE(presenter->in_fill_mode());
     // A sheet that selects one row only chooses nothing.
     sheet->set_selection_flags(0);

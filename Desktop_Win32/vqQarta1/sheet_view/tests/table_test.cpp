@@ -367,10 +367,21 @@ public:
     }
     bool is_cell_editable(std::int32_t, std::int32_t) override { return editable; }
     void toggle_check_cell(std::int32_t, std::int32_t) override { calls.push_back("toggle"); }
-    void select_cell(std::int32_t column, std::int32_t row, bool) override {
+    void select_cell(std::int32_t column, std::int32_t row, bool extend, std::uint32_t flags) override {
         st.active_column = column;
         st.active_row = row;
         calls.push_back("select");
+        selects.push_back(std::to_string(column) + " " + std::to_string(row) + (extend ? " extend" : "") +
+                          (flags ? " flags " + std::to_string(flags) : ""));
+    }
+    void notify_selection_changed() override { ++notified; }
+    bool run_row_script(const std::string& script, qItem*) override {
+        calls.push_back("row script " + script);
+        return true;
+    }
+    void on_default_double_click() override { calls.push_back("default double click"); }
+    void select_for_context(std::int32_t, std::int32_t row) override {
+        calls.push_back("context " + std::to_string(row));
     }
     bool set_cell_value(std::int32_t column, std::int32_t row, const variant& value) override {
         sheet.set(column, row, value);
@@ -429,6 +440,8 @@ public:
     bool editable = true;
     std::vector<std::uint32_t> words;
     std::vector<std::string> calls;
+    std::vector<std::string> selects; // column, row, extend and flags of each select_cell
+    int notified = 0;                 // notify_selection_changed
     std::vector<variant> handed;
 };
 
@@ -1090,10 +1103,15 @@ TEST_F(Table, APressOnARowsExpandMarkOpensAndClosesItWhereTheTextOnlySelects) {
     table->on_left_button_up(POINT{mark, middle});
     table->on_left_double_click(POINT{mark, middle}, {});
     EXPECT_EQ(presenter.calls, open_then_close);
+    // Shift and Ctrl leave the mark a mark; Alt takes every action from a click.
     presenter.calls.clear();
     table->on_left_button_down(POINT{mark, middle}, {true, false, false});
-    EXPECT_EQ(std::count(presenter.calls.begin(), presenter.calls.end(), "expand 1 0x23"), 0)
-        << "with Shift the press extends the selection instead";
+    table->on_left_button_up(POINT{mark, middle});
+    EXPECT_EQ(std::count(presenter.calls.begin(), presenter.calls.end(), "expand 1 0x23"), 1);
+    table->on_left_button_down(POINT{mark, middle}, {false, false, true});
+    table->on_left_button_up(POINT{mark, middle});
+    EXPECT_EQ(std::count(presenter.calls.begin(), presenter.calls.end(), "collapse 1 0x24"), 0)
+        << "with Alt the press opens and closes nothing";
 }
 
 TEST_F(Table, ACheckBoxTogglesOnlyInsideItsSquare) {
@@ -1102,6 +1120,196 @@ TEST_F(Table, ACheckBoxTogglesOnlyInsideItsSquare) {
     EXPECT_EQ(std::count(presenter.calls.begin(), presenter.calls.end(), "toggle"), 0);
     table->on_left_button_down(centre(2, 1), {});
     EXPECT_EQ(std::count(presenter.calls.begin(), presenter.calls.end(), "toggle"), 1);
+}
+
+// The holder's cell settings decide a row's double click: its script, else the presenter's default
+// action where the flags ask for it, else whatever the holder's hook does. A header's script runs in
+// their place too; one that fails tells the user why.
+TEST_F(Table, ADoubleClickRunsWhatTheHoldersCellSettingsName) {
+    std::vector<std::int32_t> hooked;
+    table->hooks().row_double_click = [&](Spreadsheet_table&, std::int32_t, std::int32_t row) {
+        hooked.push_back(row);
+        return true;
+    };
+    table->hooks().header_double_click = [&](Spreadsheet_table&, std::int32_t column) {
+        hooked.push_back(-column);
+    };
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+        const char* row_script;
+        std::vector<std::string> calls;
+        std::vector<std::int32_t> hooked;
+    };
+    const Case cases[] = {
+        {"the row script", 1, "Open()", {"row script Open()"}, {}},
+        {"the default action", 1, "", {"default double click"}, {}},
+        {"neither: the hook", 2, "", {}, {2}},
+    };
+    Sheet_cell_settings settings;
+    table->set_cell_settings(&settings);
+    for (const Case& c : cases) {
+        settings.flags = c.flags;
+        settings.row_double_click = c.row_script;
+        presenter.calls.clear();
+        hooked.clear();
+        table->on_left_double_click(centre(3, 2), {});
+        EXPECT_EQ(presenter.calls, c.calls) << c.what;
+        EXPECT_EQ(hooked, c.hooked) << c.what;
+    }
+    hooked.clear();
+    settings.header_double_click = "1 +";
+    table->on_left_double_click(POINT{(edge(2) + edge(3)) / 2, 5}, {});
+    EXPECT_TRUE(hooked.empty()) << "the header script runs instead of the hook";
+    EXPECT_EQ(messages.size(), 1u) << "a failing header script is told";
+    table->set_cell_settings(nullptr);
+}
+
+// What a press selects follows its modifiers and the sheet's selection state: Shift extends and Ctrl
+// toggles where several rows may be selected; Alt extends a selection that stands extended from its
+// anchor, else records the column range from the active column. Each selection is announced once.
+TEST_F(Table, APressSelectsByItsModifiersAndTheSheetsSelectionState) {
+    struct Case {
+        const char* what;
+        Sheet_key_state mods;
+        bool multi, anchor;
+        std::vector<std::string> calls;
+        const char* select; // select_cell's column, row, extend and flags; empty: no select_cell
+    };
+    const Case cases[] = {
+        {"a plain press selects the cell", {}, true, false, {"select"}, "3 2"},
+        {"Shift extends in a multiple selection",
+         {true, false, false},
+         true,
+         false,
+         {"select"},
+         "3 2 extend"},
+        {"Shift where one row is selected at a time", {true, false, false}, false, false, {"select"}, "3 2"},
+        {"Ctrl toggles the row in a multiple selection",
+         {false, true, false},
+         true,
+         false,
+         {"toggle row 2"},
+         ""},
+        {"Alt records the column range", {false, false, true}, true, false, {"select"}, "3 2 flags 8"},
+        {"Alt extends a selection made from its anchor",
+         {false, false, true},
+         true,
+         true,
+         {"select"},
+         "3 2 extend"},
+        {"Alt in a single selection selects the cell", {false, false, true}, false, true, {"select"}, "3 2"},
+    };
+    for (const Case& c : cases) {
+        table->get_sheet()->set_selection_flags(c.multi ? iData_set_spreadsheet::selection_multi : 0u);
+        table->get_sheet()->set_anchor_flag(c.anchor ? 1 : 0);
+        presenter.calls.clear();
+        presenter.selects.clear();
+        presenter.notified = 0;
+        table->on_left_button_down(centre(3, 2), c.mods);
+        table->on_left_button_up(centre(3, 2));
+        EXPECT_EQ(presenter.calls, c.calls) << c.what;
+        EXPECT_EQ(presenter.selects,
+                  *c.select ? std::vector<std::string>{c.select} : std::vector<std::string>{})
+            << c.what;
+        EXPECT_EQ(presenter.notified, 1) << c.what;
+    }
+}
+
+// Dragged with Alt, the multiple selection follows the pointer from cell to cell; where one row is
+// selected at a time the drag moves nothing.
+TEST_F(Table, AnAltDragSweepsTheMultipleSelection) {
+    const Sheet_key_state alt{false, false, true};
+    for (const bool multi : {true, false}) {
+        table->get_sheet()->set_selection_flags(multi ? iData_set_spreadsheet::selection_multi : 0u);
+        table->get_sheet()->set_anchor_flag(0);
+        presenter.selects.clear();
+        table->on_left_button_down(centre(3, 1), alt);
+        table->on_mouse_move(centre(3, 2), true);
+        table->on_mouse_move(centre(3, 3), true);
+        table->on_left_button_up(centre(3, 3));
+        const std::vector<std::string> swept{"3 1 flags 8", "3 2 extend", "3 3 extend"};
+        EXPECT_EQ(presenter.selects, multi ? swept : std::vector<std::string>{"3 1"}) << multi;
+    }
+}
+
+// The current cell's popup opens on a click whatever Shift or Ctrl say; with Alt no click acts at all:
+// no popup opens and no check box turns.
+TEST_F(Table, AClickActsOnItsZoneUnlessAltIsHeld) {
+    std::vector<std::int32_t> popups;
+    table->hooks().popup = [&](Spreadsheet_table&, std::int32_t column, std::int32_t, const Sheet_rect&,
+                               char32_t) {
+        popups.push_back(column);
+        return true;
+    };
+    presenter.st.active_row = 1;
+    presenter.st.active_column = 1; // the current cell is a date
+    for (const Sheet_key_state mods :
+         {Sheet_key_state{}, Sheet_key_state{true, false, false}, Sheet_key_state{false, true, false}}) {
+        table->on_left_button_down(centre(1, 1), mods);
+        table->on_left_button_up(centre(1, 1));
+    }
+    EXPECT_EQ(popups, (std::vector<std::int32_t>{1, 1, 1}));
+    presenter.calls.clear();
+    table->on_left_button_down(centre(1, 1), {false, false, true});
+    table->on_left_button_up(centre(1, 1));
+    EXPECT_EQ(popups.size(), 3u) << "Alt opens no popup";
+    EXPECT_EQ(presenter.calls, std::vector<std::string>{"select"}) << "it selects the cell";
+    table->on_left_button_down(centre(2, 3), {false, false, true});
+    table->on_left_button_up(centre(2, 3));
+    EXPECT_EQ(std::count(presenter.calls.begin(), presenter.calls.end(), "toggle"), 0)
+        << "nor turns a check box";
+}
+
+// A right press makes an ordinary cell the menu's selection and leaves the rest to the menu: the sheet
+// itself answers that it took nothing.
+TEST_F(Row_selector, ARightPressMakesAnOrdinaryCellTheContextSelection) {
+    struct Case {
+        const char* what;
+        POINT at;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"an ordinary cell", centre(3, 3), {"context 3"}},
+        {"the row selector keeps the selection", centre(0, 3), {}},
+        {"a row edge keeps it too", POINT{selector_edge() / 2, row_bottom(1)}, {}},
+        {"below the rows nothing is selected", POINT{centre(3, 0).x, row_bottom(4) + 20}, {}},
+    };
+    for (const Case& c : cases) {
+        presenter.calls.clear();
+        EXPECT_FALSE(table->on_right_button_down(c.at)) << c.what;
+        EXPECT_EQ(presenter.calls, c.calls) << c.what;
+    }
+}
+
+// Where a presentation collected as a tree shows its groups as headlines without drawing the tree on
+// them, a press on a headline opens or closes its group; elsewhere it selects the row.
+TEST_F(Table, APressOnAHeadlineOpensItsGroupWhereTheTreeIsNotDrawnOnHeadlines) {
+    auto& rec = sheet.rows[1].record;
+    rec.flags = Tree_data_item::flag_has_children | Tree_data_item::flag_collapsed;
+    rec.flags2 = Tree_data_item::flag2_headline_band;
+    struct Case {
+        const char* what;
+        bool headlines, tree, tree_on_headlines;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"headlines of a tree without its marks", true, true, false, true},
+        {"rows not collected as a tree", true, false, false, false},
+        {"no headlines shown", false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        table->settings().show_headlines = c.headlines;
+        table->settings().collected_as_tree = c.tree;
+        table->settings().tree_on_headlines = c.tree_on_headlines;
+        rec.flags |= Tree_data_item::flag_collapsed;
+        presenter.calls.clear();
+        table->on_left_button_down(centre(3, 1), {});
+        table->on_left_button_up(centre(3, 1));
+        EXPECT_EQ(std::count(presenter.calls.begin(), presenter.calls.end(), "expand 1 0x23"),
+                  c.opens ? 1 : 0)
+            << c.what;
+    }
 }
 
 TEST_F(Table, ADoubleClickOnAHeaderEdgeFitsTheColumnToItsWidestText) {

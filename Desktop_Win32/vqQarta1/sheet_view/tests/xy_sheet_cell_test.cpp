@@ -41,7 +41,7 @@ public:
     }
     bool is_cell_editable(std::int32_t, std::int32_t) override { return false; }
     void toggle_check_cell(std::int32_t, std::int32_t) override {}
-    void select_cell(std::int32_t, std::int32_t, bool) override {}
+    void select_cell(std::int32_t, std::int32_t, bool, std::uint32_t) override {}
     bool set_cell_value(std::int32_t, std::int32_t, const variant&) override { return false; }
     void set_column_width(std::int32_t column, std::int32_t width) override {
         sheet.columns[static_cast<std::size_t>(column)]->set_width(width);

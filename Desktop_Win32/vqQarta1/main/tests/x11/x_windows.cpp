@@ -578,6 +578,31 @@ void Input::click(int x, int y, unsigned button) {
     pause(50);
 }
 
+void Input::click_with(const std::string& modifiers, int x, int y) {
+    wait_ready();
+    std::vector<unsigned> held;
+    std::string rest = modifiers + "+";
+    for (std::size_t plus = rest.find('+'); plus != std::string::npos; plus = rest.find('+')) {
+        const std::string mod = rest.substr(0, plus);
+        rest = rest.substr(plus + 1);
+        if (mod.empty())
+            continue;
+        const KeySym sym = mod == "ctrl" ? XK_Control_L : mod == "alt" ? XK_Alt_L : XK_Shift_L;
+        held.push_back(XKeysymToKeycode(m_display, sym));
+    }
+    move(x, y);
+    for (unsigned m : held)
+        key_code(m, true);
+    pause(30);
+    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+    pause(20);
+    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+    pause(30);
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        key_code(*it, false);
+    pause(50);
+}
+
 void Input::press(int x, int y, unsigned button) {
     wait_ready();
     move(x, y);

@@ -105,6 +105,8 @@ public:
     void type(const std::string& text);
     void move(int x, int y);
     void click(int x, int y, unsigned button = 1);
+    // A left click with modifiers held ("ctrl", "shift", "alt", "ctrl+shift").
+    void click_with(const std::string& modifiers, int x, int y);
     // The halves of a click, for a test that does something between them (a key in mid-drag).
     void press(int x, int y, unsigned button = 1);
     void release(unsigned button = 1);
