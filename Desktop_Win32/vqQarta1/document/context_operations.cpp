@@ -106,8 +106,9 @@ bool get_active_page_info(CRureVevDoc* document, int kind, Value& value) {
     }
     case 2:
     case 3: {
+        // The client area of the page itself (or of the dialog), not of the explorer around it.
         RECT r{};
-        if (page.explorer == nullptr || !::GetClientRect(page.explorer, &r))
+        if (page.window == nullptr || !::GetClientRect(page.window, &r))
             return false;
         value = Value::from_long(kind == 2 ? r.right - r.left : r.bottom - r.top);
         return true;
