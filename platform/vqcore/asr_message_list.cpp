@@ -1,5 +1,7 @@
 #include "vqcore/asr_message_list.h"
 
+#include <algorithm>
+
 namespace {
 std::atomic<std::uint64_t> g_nextTicket{0};
 thread_local Asr_queue_reader* t_assistanceReader = nullptr;
@@ -149,6 +151,43 @@ bool Asr_message_list::post_to_all(Asr_message* message, int receiver) {
     return true;
 }
 
+int Asr_message_list::post_and_wake(Asr_message_list& queue, Asr_message* message,
+                                    const Asr_queue_reader* from) {
+    if (!message)
+        return 0;
+    if (!from) {
+        const Asr_queue_reader* own = current_assistance_reader();
+        from = own && &own->queue() == &queue ? own : nullptr;
+    }
+    const std::uint32_t sender = from ? from->own_sender_bit() : asr::sender_bit(asr::ui);
+    for (Asr_message* p = message; p; p = p->older) {
+        p->mask = (p->mask & asr::class_bits) | sender | asr::receiver_bits;
+        p->readers_done = 0;
+    }
+    std::unique_lock<std::mutex> lock(queue.m_lock);
+    const int n = queue.m_total.load();
+    if (n < 1) {
+        lock.unlock();
+        for (Asr_message* p = message; p;) {
+            Asr_message* older = p->older;
+            p->older = p->newer = nullptr;
+            p->m_refs.store(1, std::memory_order_relaxed);
+            p->release();
+            p = older;
+        }
+        return 0;
+    }
+    for (Asr_message* p = message; p; p = p->older) {
+        p->readers_needed = static_cast<std::uint8_t>(std::min(n, 255));
+        p->m_refs.store(n, std::memory_order_relaxed);
+    }
+    queue.link_locked(message);
+    lock.unlock();
+    // Every reader waits on the queue's one condition: all of them look again, and each takes its copy.
+    queue.m_wake.notify_all();
+    return n;
+}
+
 void Asr_message_list::post_stop(std::uint32_t mask) {
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -247,13 +286,21 @@ std::int32_t Asr_message_list::wait_take(Asr_message_ptr& out, std::int64_t& las
     }
 }
 
-void Asr_message_list::detach_locked(int receiver, std::int64_t last_ticket) {
+void Asr_message_list::detach_locked(int receiver, std::int64_t last_ticket, std::int64_t own_last_ticket) {
     const std::uint32_t bit = asr::receiver_bit(receiver);
     for (Asr_message* m = m_tail; m;) {
         Asr_message* next = m->newer;
-        if (m->code != asr::end && m->code != asr::stop && (m->mask & bit) &&
-            static_cast<std::int64_t>(m->ticket) > last_ticket) {
-            if (++m->readers_done >= m->readers_needed) {
+        if (m->code != asr::end && m->code != asr::stop && (m->mask & bit)) {
+            if (m->readers_needed > 1) {
+                // A message for every reader: the one leaving gives up its share of what it has not
+                // read, and what it has read stays for the others.
+                if (static_cast<std::int64_t>(m->ticket) > own_last_ticket) {
+                    if (++m->readers_done >= m->readers_needed)
+                        unlink_locked(m);
+                    m->release();
+                }
+            } else if (static_cast<std::int64_t>(m->ticket) > last_ticket &&
+                       ++m->readers_done >= m->readers_needed) {
                 unlink_locked(m);
                 m->release();
             }
@@ -294,10 +341,7 @@ void Asr_queue_reader::detach() {
     if (m_n >= 1 && m_n <= 8)
         m_queue.m_count[m_n].fetch_sub(1);
     // With no reader of this receiver left, nobody else would ever take what waits for it.
-    if (m_queue.readers(m_n) == 0)
-        m_queue.detach_locked(m_n, asr::attached_ticket);
-    else
-        m_queue.detach_locked(m_n, m_last);
+    m_queue.detach_locked(m_n, m_queue.readers(m_n) == 0 ? asr::attached_ticket : m_last, m_last);
     m_last = asr::detached_ticket;
 }
 

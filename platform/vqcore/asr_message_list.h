@@ -197,6 +197,13 @@ public:
     // Links a chain for every reader of receiver n at once (the stop message): its reference count
     // and readers needed become the number of those readers. False (message deleted) when none.
     bool post_to_all(Asr_message* message, int receiver);
+    // Posts a message, or a chain linked through `older`, for every reader of the queue: each message
+    // keeps its class bits, gains the sender bit of `from` (the calling thread's reader when null, the
+    // user-interface thread's bit when that thread reads nothing) and every receiver bit; its reference
+    // count and readers needed become the number of readers, and waiting readers are woken. Answers
+    // that number; with no reader the chain is deleted at once and the answer is 0.
+    static int post_and_wake(Asr_message_list& queue, Asr_message* message,
+                             const Asr_queue_reader* from = nullptr);
     // Puts a stop at the head for every reader but the user-interface thread's (none when it reads
     // alone).
     void post_stop(std::uint32_t mask);
@@ -223,7 +230,7 @@ private:
                              std::int32_t min_code, std::int32_t max_code, bool take);
     void link_locked(Asr_message* chain);
     void unlink_locked(Asr_message* message);
-    void detach_locked(int receiver, std::int64_t last_ticket);
+    void detach_locked(int receiver, std::int64_t last_ticket, std::int64_t own_last_ticket);
 
     mutable std::mutex m_lock;
     std::condition_variable m_wake;

@@ -24,6 +24,16 @@ inline std::uint16_t reserve_of(std::size_t slots) noexcept {
 
 } // namespace vqcore::detail
 
+// The element maker of arrays of plain words: n words set to zero. Always 0.
+inline int zero_words(std::uint32_t* words, int n) noexcept {
+    if (words != nullptr && n > 0)
+        std::memset(words, 0, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
+    return 0;
+}
+
+// The clean-up of elements that need none.
+inline void empty_cleanup(void*) noexcept {}
+
 // A growable array held in one word: a pointer to a header followed by the elements, on the calling
 // thread's script-machine heap. An array without storage points at the shared empty header of its
 // growth class. Capacity grows in steps of 2 << growth class and never shrinks until the array is

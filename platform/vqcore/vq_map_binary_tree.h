@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <type_traits>
 #include <utility>
 
@@ -117,4 +118,51 @@ private:
     std::int32_t m_bucket_count = 7;
     std::unique_ptr<Bucket[]> m_buckets;
     std::int32_t m_size = 0;
+};
+
+// The signed instance: a tree of (key, value) pairs of signed 32-bit numbers, ordered by key, then by
+// value. A key may hold several values; an equal pair is held once.
+template <> class vq_map_binary_tree<std::int32_t, std::int32_t> {
+public:
+    struct Node {
+        std::int32_t key;
+        std::int32_t value;
+    };
+    // 1 when the first node is greater, -1 when it is smaller, 0 when both are equal.
+    static int compare(const Node& a, const Node& b) noexcept {
+        if (a.key != b.key)
+            return a.key > b.key ? 1 : -1;
+        if (a.value != b.value)
+            return a.value > b.value ? 1 : -1;
+        return 0;
+    }
+
+    vq_map_binary_tree() = default;
+
+    // False when the pair is held already.
+    bool insert(std::int32_t key, std::int32_t value) { return m_nodes.insert(Node{key, value}).second; }
+    bool contains(std::int32_t key, std::int32_t value) const { return m_nodes.count(Node{key, value}) != 0; }
+    // The smallest value of the key.
+    bool lookup(std::int32_t key, std::int32_t& value) const {
+        const auto it = m_nodes.lower_bound(Node{key, INT32_MIN});
+        if (it == m_nodes.end() || it->key != key)
+            return false;
+        value = it->value;
+        return true;
+    }
+    bool remove(std::int32_t key, std::int32_t value) { return m_nodes.erase(Node{key, value}) != 0; }
+    void remove_all() noexcept { m_nodes.clear(); }
+    std::int32_t size() const noexcept { return static_cast<std::int32_t>(m_nodes.size()); }
+    bool empty() const noexcept { return m_nodes.empty(); }
+    // Every pair in order.
+    template <class Fn> void for_each(Fn fn) const {
+        for (const Node& n : m_nodes)
+            fn(n.key, n.value);
+    }
+
+private:
+    struct Node_less {
+        bool operator()(const Node& a, const Node& b) const noexcept { return compare(a, b) < 0; }
+    };
+    std::set<Node, Node_less> m_nodes;
 };

@@ -36,6 +36,13 @@ public:
     };
 
     qType* get_type() const noexcept { return m_type; }
+    // The most derived type the item has in the thread. Types here derive from none, so it is the
+    // item's own type in every thread.
+    qType* end_type(qThread*) const noexcept { return m_type; }
+    // The item seen as the type: itself when it is of that type, null otherwise (a deleted item too).
+    qItem* as_type(const qType* type, qThread*) noexcept {
+        return type != nullptr && type == m_type && !is_deleted() ? this : nullptr;
+    }
     std::uint32_t get_type_code() const noexcept { return m_type->get_type_code(); }
     // An item's id: the high word is its type code, the low word its instance number in the type.
     std::uint32_t get_id_hi() const noexcept { return m_type->get_type_code(); }

@@ -188,8 +188,8 @@ public:
     // Asks the main frame to reset itself for a project that closes, with the flags of what it clears.
     static void ResetMainFrame(unsigned flags);
     // The background services drop their work: the assistance threads hear it as message 0x80000 on
-    // both of their queues.
-    static void PostServicesReset();
+    // both of their queues. Answers how many readers of the assistance queue the message reached.
+    static int PostServicesReset();
     // Posts the restart request to the main window: without the save query when bit 0 of flags is set.
     void RequestApplicationRestart(BYTE flags);
     // The document's save options: with save_option_no_workspace a save writes no workspace side file.

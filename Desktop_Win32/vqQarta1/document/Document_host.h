@@ -134,6 +134,7 @@ public:
         h_target* server = nullptr;
         HWND explorer = nullptr;
         std::int32_t dialog_id = 0; // of the page's dialog definition; 0 for a page without one
+        HWND window = nullptr;      // the run-time page's (or the user dialog's) own window, if any
     };
     virtual Explorer_page explorer_page(CView* view) = 0;
     // The page of the window that is modal now: a user dialog itself, or the page in front of a modal

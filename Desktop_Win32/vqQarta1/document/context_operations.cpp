@@ -6,6 +6,7 @@
 #include "document/uiFocus_activator.h"
 
 #include "mfc/afx_frame.h"
+#include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qEngine_resources.h"
@@ -56,11 +57,16 @@ void build_context_operations(CRureVevDoc* document, std::vector<User_operation_
     const bool given = item != nullptr;
     if (!given && (flags & (context_ops_focused_item | context_ops_toolbar)) != 0)
         item = focused_item();
-    // The context: what the explorer shows, else the project itself.
-    if (context_item == nullptr && document != nullptr)
-        context_item = as_item(document->GetExploredItem());
-    if (context_item == nullptr && document != nullptr)
-        context_item = document->GetProjectItem();
+    // The context: the document item the focus activator holds as the one the user works in.
+    if (context_item == nullptr)
+        context_item = as_item(focus_activator.context_doc_item());
+    // Each item as its most derived type in the calling thread.
+    qThread* thread = document != nullptr ? document->GetCallingThread() : nullptr;
+    const auto most_derived = [thread](qItem* of) -> qItem* {
+        return of != nullptr ? of->as_type(of->end_type(thread), thread) : nullptr;
+    };
+    item = most_derived(item);
+    context_item = most_derived(context_item);
     // A multiple selection: the focused item and the others the selection set holds.
     std::vector<qItem*> selection;
     if (!given && item != nullptr && item != context_item)
@@ -100,8 +106,9 @@ bool get_active_page_info(CRureVevDoc* document, int kind, Value& value) {
     }
     case 2:
     case 3: {
+        // The client area of the page itself (or of the dialog), not of the explorer around it.
         RECT r{};
-        if (page.explorer == nullptr || !::GetClientRect(page.explorer, &r))
+        if (page.window == nullptr || !::GetClientRect(page.window, &r))
             return false;
         value = Value::from_long(kind == 2 ? r.right - r.left : r.bottom - r.top);
         return true;
@@ -135,7 +142,11 @@ qItem* get_context_menu_context_item(CRureVevDoc* document) {
 int gather_user_operations(CRureVevDoc* document, TOperationArray& operations, int mode, qItem* extra_item) {
     Value page;
     const long page_number = get_active_page_info(document, 0, page) ? kernel::script::to_long(page) : 0;
-    qItem* explorer_item = document != nullptr ? as_item(document->GetExploredItem()) : nullptr;
+    // The item the property explorer of the document's window shows.
+    CFitServer* explorer = document != nullptr ? document->GetExplorerDataServer() : nullptr;
+    qItem* explorer_item = explorer != nullptr ? explorer->GetServerItem() : nullptr;
+    if (explorer_item != nullptr && explorer_item->is_deleted())
+        explorer_item = nullptr;
     Value page_value;
     qItem* page_item = get_active_page_info(document, 1, page_value)
                            ? kernel::binding::object_item(page_value.object())

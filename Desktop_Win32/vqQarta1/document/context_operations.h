@@ -27,7 +27,8 @@ enum : unsigned { context_ops_focused_item = 0x1, context_ops_toolbar = 0x2 };
 
 // Fills the operations in offering order and, per id, the items each acts on. Without an item and
 // with flag bit 0 or 1 the focused item (or the focus activator's selection) is taken; without a
-// context item, the item the explorer shows, else the project item.
+// context item, the focus activator's context document item (what the last go-to showed, else the
+// project).
 void build_context_operations(CRureVevDoc* document, std::vector<User_operation_info*>& operations,
                               Operation_id_to_item& ids, unsigned flags, qItem* item, qItem* context_item);
 

@@ -11,6 +11,7 @@
 #include "document/CAppStartupSettings.h"
 #include "document/CVQCommandLineInfo.h"
 #include "document/Document_host.h"
+#include "document/uiFocus_activator.h"
 
 #include "desktop/Desktops.h"
 
@@ -219,6 +220,8 @@ void CRureVevDoc::CreateProjectItem() {
     if (thread != nullptr)
         thread->clear_undo_history();
     SetModifiedFlag(FALSE);
+    // Until the user goes elsewhere, the new project is the context its items' operations are offered in.
+    vqdoc::focus_activator.set_context_doc_item(GetProjectItem());
 }
 
 qItem* CRureVevDoc::GetProjectItem() const {
@@ -479,6 +482,8 @@ int CRureVevDoc::PostLoadSetup(int bNewDocument) {
     // A document opened in the background for another one gets no interface work.
     const bool background = (m_nOpenMode & open_mode_background) != 0;
     if (!background) {
+        // Until the user goes elsewhere, the project is the context its items' operations are offered in.
+        vqdoc::focus_activator.set_context_doc_item(GetProjectItem());
         if (!bNewDocument) {
             POSITION pos = GetFirstViewPosition();
             CView* first = pos != nullptr ? GetNextView(pos) : nullptr;

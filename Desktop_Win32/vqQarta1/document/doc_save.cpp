@@ -18,6 +18,7 @@
 #include "mfc/afx_frame.h"
 #include "mfc/afx_resource.h"
 #include "qvm_os/app_state.h"
+#include "vqcore/asr_message_list.h"
 #include "vqcore/informer.h"
 #include "vqkernel/Qarta_services.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
@@ -627,8 +628,13 @@ void CRureVevDoc::ResetMainFrame(unsigned flags) {
         host->reset_main_frame_for_project_close(flags);
 }
 
-void CRureVevDoc::PostServicesReset() {
+int CRureVevDoc::PostServicesReset() {
+    // The closing message reaches every reader of the assistance queue at once; the registry then
+    // tells the services that read other queues.
+    const int readers = Asr_message_list::post_and_wake(
+        assistance_messages(), new Asr_message(asr::services_reset, asr::class_bits));
     qarta_services.request_services_reset();
+    return readers;
 }
 
 void CRureVevDoc::RunOnCloseProgram() {

@@ -176,6 +176,8 @@ void CRureVevDoc::ExploreItem(h_target* pTarget) {
             host->explore_item(view, item_of(pTarget));
     }
     m_explored = pTarget;
+    // Where a go-to takes the user is the context of the operations offered from then on.
+    vqdoc::focus_activator.set_context_doc_item(pTarget != nullptr ? pTarget : GetProjectItem());
 }
 
 void CRureVevDoc::OpenScriptLocation(std::uint32_t, int) {

@@ -52,7 +52,8 @@ Value operations_value(const Ref<Script_list>& list) {
 
 // BuildContextOperations(item, contextItem, flags): what the context menu of the item offers, in its
 // order: submenus and the operations that act on some item; group headers only divide the menu. No
-// item and flag bit 0 (the default) take the focused item; no context item the explored one.
+// item and flag bit 0 (the default) take the focused item; no context item the focus activator's
+// context document item.
 Value build_context_operations_member(Script_machine&, Args a) {
     auto list = make_ref<Script_list>("Collection");
     CRureVevDoc* document = calling_project_document();

@@ -1687,7 +1687,6 @@ Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit
         r.add_item_commands = [this, row_item, context, document](std::vector<Sheet_menu_entry>& m, int) {
             if (!m_item_commands)
                 m_item_commands = std::make_unique<Operation_menu>();
-            const Operation_context_flags_guard flags(static_cast<int>(menu_context()));
             HMENU popup = ::CreatePopupMenu();
             if (m_item_commands->Fill(popup, document, row_item, context) > 0)
                 menu_entries(popup, m);
@@ -1701,8 +1700,13 @@ int Spreadsheet_frame::track_context_menu(POINT client, POINT screen, HWND owner
     if (!m_open)
         return 0;
     const Sheet_hit hit = m_table.hit_test(client);
-    const Sheet_context_menu::Request request = menu_request(hit);
-    m_last_menu = m_menu_owner.build ? m_menu_owner.build(request) : Sheet_context_menu::build(request);
+    {
+        // While the menu is gathered, the operation-context bit of the presentation's menu number is
+        // set, so the operations meant for this menu are offered.
+        const Operation_context_flags_guard flags(static_cast<int>(menu_context()));
+        const Sheet_context_menu::Request request = menu_request(hit);
+        m_last_menu = m_menu_owner.build ? m_menu_owner.build(request) : Sheet_context_menu::build(request);
+    }
     if (m_last_menu.empty())
         return 0;
     m_menu_column = hit.column;

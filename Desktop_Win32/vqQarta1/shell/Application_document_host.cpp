@@ -434,11 +434,12 @@ public:
         CVQPropertyExplorer* explorer = explorer_of(view);
         // The page built from a dialog definition, where the explorer shows one, edits its item.
         if (CDynPropertyPage* dyn = explorer != nullptr ? explorer->GetActiveDynPage() : nullptr)
-            return {true, dyn->GetItem(), explorer->GetSafeHwnd(), dyn->GetDialogId()};
+            return {true, dyn->GetItem(), explorer->GetSafeHwnd(), dyn->GetDialogId(), dyn->GetSafeHwnd()};
         CVQExplorerPage* page = explorer != nullptr ? explorer->GetActivePage() : nullptr;
         if (page == nullptr)
             return {};
-        return {true, page->GetSinglePageServer(), explorer->GetSafeHwnd()};
+        // A page without a window of its own fills the explorer that shows it.
+        return {true, page->GetSinglePageServer(), explorer->GetSafeHwnd(), 0, explorer->GetSafeHwnd()};
     }
 
     bool activate_first_explorer_page(CView* view) override {
@@ -449,14 +450,14 @@ public:
     Explorer_page modal_page() override {
         if (auto* dialog = dynamic_cast<CUserDialog*>(g_pModalWnd))
             return {true, dialog->GetBoundItem(), dialog->GetSafeHwnd(),
-                    static_cast<std::int32_t>(dialog->GetDefinitionId())};
+                    static_cast<std::int32_t>(dialog->GetDefinitionId()), dialog->GetSafeHwnd()};
         auto* sheet = dynamic_cast<CEntityModalSheet*>(g_pModalWnd);
         CEntityModalSheet::CEntitySheetTabCtrl* tabs = sheet != nullptr ? sheet->GetEntityTabCtrl() : nullptr;
         auto* tab = tabs != nullptr ? dynamic_cast<CEntitySheetPage*>(tabs->GetActivePage()) : nullptr;
         CDynPropertyPage* page = tab != nullptr ? tab->GetRunTimePage() : nullptr;
         if (page == nullptr)
             return {};
-        return {true, page->GetItem(), page->GetSafeHwnd(), page->GetDialogId()};
+        return {true, page->GetItem(), page->GetSafeHwnd(), page->GetDialogId(), page->GetSafeHwnd()};
     }
 
     // Each run-time page shows one item through its own page server.

@@ -195,6 +195,91 @@ TEST(AsrMessageList, ABoundedTakeLeavesOlderMessagesOfOtherCodesToBeTakenLater) 
     EXPECT_EQ(taken->code, asr::message_box);
 }
 
+TEST(AsrMessageList, APostForEveryReaderWithoutReadersIsDeletedAtOnceAndAnswersZero) {
+    Asr_message_list queue;
+    const int before = g_alive;
+    Asr_message* older = message(5);
+    Asr_message* newer = message(6);
+    newer->older = older;
+    EXPECT_EQ(Asr_message_list::post_and_wake(queue, newer), 0);
+    EXPECT_EQ(g_alive, before);
+    EXPECT_EQ(queue.size(), 0u);
+}
+
+TEST(AsrMessageList, APostForEveryReaderReachesEachOnceAndGoesWithTheLastOfThem) {
+    Asr_message_list queue;
+    Asr_queue_reader ui(queue, asr::ui), assistant(queue, asr::assistant), animator(queue, asr::animator);
+    ui.attach();
+    assistant.attach();
+    animator.attach();
+    const int before = g_alive;
+    // Only the class bits stay: the sender and receiver bits are the post's own.
+    Asr_message* m = new Counted_message(0x80000, 0xFFFF | asr::receiver_bit(asr::physics));
+    EXPECT_EQ(Asr_message_list::post_and_wake(queue, m, &assistant), 3);
+    EXPECT_EQ(m->mask, 0xFFFFu | asr::sender_bit(asr::assistant) | asr::receiver_bits);
+    EXPECT_EQ(m->readers_needed, 3);
+    EXPECT_EQ(m->ref_count(), 3);
+    for (Asr_queue_reader* reader : {&animator, &ui}) {
+        Asr_message_ptr taken;
+        ASSERT_EQ(reader->take(taken), asr::found);
+        EXPECT_EQ(taken.get(), m);
+        EXPECT_EQ(reader->take(taken), asr::nothing) << "taken twice";
+    }
+    EXPECT_EQ(queue.size(), 1u);
+    EXPECT_EQ(g_alive, before + 1);
+    {
+        Asr_message_ptr taken;
+        ASSERT_EQ(assistant.take(taken), asr::found);
+    }
+    EXPECT_EQ(queue.size(), 0u);
+    EXPECT_EQ(g_alive, before);
+}
+
+TEST(AsrMessageList, AReaderLeavingGivesUpItsShareOfAPostForEveryReaderAndKeepsWhatItRead) {
+    // Leaving before reading, and leaving after reading as the last reader of its receiver: the
+    // message stays for the others, and goes with the last share.
+    for (const bool read_first : {false, true}) {
+        Asr_message_list queue;
+        Asr_queue_reader ui(queue, asr::ui), physics(queue, asr::physics);
+        ui.attach();
+        physics.attach();
+        const int before = g_alive;
+        ASSERT_EQ(Asr_message_list::post_and_wake(queue, message(0x80000, 0xFFFF), &ui), 2);
+        if (read_first) {
+            Asr_message_ptr taken;
+            ASSERT_EQ(physics.take(taken), asr::found);
+        }
+        physics.detach();
+        EXPECT_EQ(g_alive, before + 1) << read_first;
+        Asr_message_ptr taken;
+        ASSERT_EQ(ui.take(taken), asr::found) << read_first;
+        taken.reset();
+        EXPECT_EQ(g_alive, before) << read_first;
+        EXPECT_EQ(queue.size(), 0u) << read_first;
+    }
+}
+
+TEST(AsrMessageList, APostForEveryReaderWakesEveryWaitingReader) {
+    Asr_message_list queue;
+    std::atomic<int> woken{0};
+    std::vector<std::thread> waiters;
+    for (int receiver : {asr::assistant, asr::animator, asr::physics})
+        waiters.emplace_back([&, receiver] {
+            Asr_queue_reader reader(queue, receiver);
+            reader.attach();
+            Asr_message_ptr m;
+            if (reader.wait_take(m, 5000) == asr::found && m->code == 0x80000)
+                ++woken;
+        });
+    while (queue.readers() < 3)
+        std::this_thread::yield();
+    EXPECT_EQ(Asr_message_list::post_and_wake(queue, new Asr_message(0x80000, 0xFFFF)), 3);
+    for (auto& w : waiters)
+        w.join();
+    EXPECT_EQ(woken, 3);
+    EXPECT_EQ(queue.size(), 0u);
+}
+
 TEST(AsrMessageList, FourThreadsPostingKeepEachThreadsOrderAndLoseNothing) {
     Asr_message_list queue;
     Asr_queue_reader ui(queue, asr::ui);

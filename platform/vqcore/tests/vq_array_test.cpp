@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -101,6 +103,43 @@ TEST(VqMapBinaryTree, FindsReplacesAndRemovesByKeyInItsBuckets) {
     m.remove_all();
     EXPECT_TRUE(m.empty());
     EXPECT_TRUE(m.has_buckets());
+}
+
+TEST(VqMapBinaryTree, TheSignedTreeOrdersByKeyThenValueBothSigned) {
+    using Tree = vq_map_binary_tree<std::int32_t, std::int32_t>;
+    struct Case {
+        Tree::Node a, b;
+        int expected;
+    };
+    const Case cases[] = {
+        {{1, 0}, {2, 0}, -1},
+        {{2, 0}, {1, 0}, 1},
+        {{-1, 0}, {1, 0}, -1},
+        {{5, -3}, {5, 2}, -1},
+        {{5, 2}, {5, -3}, 1},
+        {{-7, -7}, {-7, -7}, 0},
+        {{INT32_MIN, 9}, {INT32_MAX, -9}, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Tree::compare(c.a, c.b), c.expected)
+            << c.a.key << "," << c.a.value << " against " << c.b.key << "," << c.b.value;
+
+    Tree tree;
+    EXPECT_TRUE(tree.empty());
+    for (auto [k, v] : {std::pair{3, 1}, {-2, 8}, {3, -4}, {-2, 8}, {0, 0}})
+        tree.insert(k, v);
+    EXPECT_EQ(tree.size(), 4) << "an equal pair is held once";
+    std::vector<std::pair<int, int>> order;
+    tree.for_each([&](std::int32_t k, std::int32_t v) { order.emplace_back(k, v); });
+    EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{-2, 8}, {0, 0}, {3, -4}, {3, 1}}));
+    std::int32_t value = 0;
+    ASSERT_TRUE(tree.lookup(3, value));
+    EXPECT_EQ(value, -4);
+    EXPECT_FALSE(tree.lookup(1, value));
+    EXPECT_TRUE(tree.remove(3, -4));
+    EXPECT_FALSE(tree.contains(3, -4));
+    ASSERT_TRUE(tree.lookup(3, value));
+    EXPECT_EQ(value, 1);
 }
 
 } // namespace

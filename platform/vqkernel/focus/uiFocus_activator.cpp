@@ -239,6 +239,7 @@ void uiFocus_activator::reset() {
     m_focused.release();
     m_pageServer.release();
     m_target.release();
+    m_contextDocItem.release();
     m_lastRequested.release();
     m_lastActivated.release();
     clear_focus_item();

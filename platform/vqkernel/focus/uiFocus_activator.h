@@ -194,6 +194,10 @@ public:
     void set_page_server_word(h_target* object) { m_pageServer = object; }
     h_target* target_word() const noexcept { return m_target.get(); }
     void set_target_word(h_target* object) { m_target = object; }
+    // The document item the user works in around the focused item (what the project's explorer
+    // shows): the context of the items' context operations. Forgotten when a project closes.
+    h_target* context_doc_item() const noexcept { return m_contextDocItem.get(); }
+    void set_context_doc_item(h_target* object) { m_contextDocItem = object; }
 
     // The window of the sheet whose row took the focus last; null for none.
     const void* focus_window() const noexcept { return m_pFocusWindow; }
@@ -218,6 +222,7 @@ private:
     std::uint8_t m_nFocusKind = 0;
     h_ptr m_pageServer;
     h_ptr m_target;
+    h_ptr m_contextDocItem;
     h_ptr m_lastRequested;
     Focus_record m_record;
     iSelection_set* m_pSelection = nullptr;

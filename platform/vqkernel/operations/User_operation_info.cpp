@@ -59,7 +59,8 @@ bool User_operation_info::is_available(qItem* item, qItem* context_item) const {
 
 Operation_context_flags_guard::Operation_context_flags_guard(int n) noexcept
     : m_saved(operation_context_flags) {
-    const unsigned bit = static_cast<unsigned>(n + 15) % 32u;
+    // In unsigned arithmetic: a menu number near the end of the range must not overflow.
+    const unsigned bit = (static_cast<unsigned>(n) + 15u) % 32u;
     if (bit >= 16 && bit <= 26)
         operation_context_flags |= (1u << bit) & 0x7FF0000u;
 }

@@ -115,6 +115,26 @@ TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
     EXPECT_EQ(collect(nullptr, m_project).back(), 9200);
 }
 
+TEST_F(Context_operations, WithoutAContextItemTheFocusActivatorsContextDocumentItemIsTaken) {
+    EXPECT_EQ(focus_activator.context_doc_item(), m_project) << "a new project is its items' context";
+    const Ids project_own = collect(m_project, m_project);
+    EXPECT_EQ(collect(m_dig, nullptr), collect(m_dig, m_project));
+    // A go-to makes its target the context: the target's own operations are then offered as the
+    // context's, in the one pass with the context's own subject.
+    m_doc->ExploreItem(m_dig);
+    EXPECT_EQ(focus_activator.context_doc_item(), m_dig);
+    const Ids dig_as_context = collect(m_dig, m_dig);
+    ASSERT_FALSE(dig_as_context.empty());
+    EXPECT_EQ(collect(m_dig, nullptr), dig_as_context);
+    for (const User_operation_info* op : m_ops)
+        EXPECT_EQ(op->origin, User_operation_info::origin_context) << op->Id;
+    EXPECT_EQ(collect(nullptr, nullptr), dig_as_context) << "nothing focused: the context's own";
+    // A project that closes takes its context along.
+    focus_activator.reset();
+    EXPECT_EQ(collect(nullptr, nullptr), Ids{});
+    EXPECT_EQ(collect(m_project, nullptr), project_own) << "the project's own, as an item";
+}
+
 TEST_F(Context_operations, SelectionKeepsOnlyWhatEveryItemOffers) {
     // Dig is selected with Pour focused: "Mark as complete" and "Reset progress" each suit only one.
     focus_activator.set_focus(m_dig, nullptr, 0);

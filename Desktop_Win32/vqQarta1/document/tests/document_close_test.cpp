@@ -9,6 +9,7 @@
 #include "figura/CGraphicsManager.h"
 #include "mfc/afx_frame.h"
 #include "mfc/afx_ole.h"
+#include "vqcore/asr_message_list.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/script_machine.h"
 
@@ -137,6 +138,26 @@ TEST_F(Document_close, OnCloseProgramTravelsWithTheProjectAndRunsAsItCloses) {
         EXPECT_TRUE(doc->GetTitle().IsEmpty()) << c.name;
         delete doc;
     }
+}
+
+TEST_F(Document_close, ClosingAProjectTellsEveryAssistanceReaderAtOnce) {
+    Asr_message_list& queue = assistance_messages();
+    ASSERT_EQ(queue.readers(), 0);
+    CRureVevDoc* doc = saved_and_opened("projects/reset.qvp", [](CRureVevDoc*) {});
+    {
+        Asr_queue_reader assistant(queue, asr::assistant), animator(queue, asr::animator);
+        assistant.attach();
+        animator.attach();
+        doc->OnCloseDocument();
+        for (Asr_queue_reader* reader : {&assistant, &animator}) {
+            Asr_message_ptr taken;
+            ASSERT_EQ(reader->take(taken), asr::found) << reader->receiver();
+            EXPECT_EQ(taken->code, asr::services_reset);
+            EXPECT_EQ(reader->take(taken), asr::nothing) << "one closing message";
+        }
+        EXPECT_EQ(queue.size(), 0u) << "gone with the last reader's take";
+    }
+    delete doc;
 }
 
 TEST_F(Document_close, DocumentTakesItsModelessDialogsItsLockAndItsGraphicsOwnershipAlong) {

@@ -1,5 +1,7 @@
 #include "document_test_support.h"
 
+#include "document/uiFocus_activator.h"
+
 #include "qvm_os/app_state.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
@@ -103,7 +105,9 @@ CRureVevDoc* Document_fixture::new_planning_project(const std::vector<std::strin
     EXPECT_NE(project, nullptr);
     if (project == nullptr)
         return doc;
-    qEngine_resources::instance().create_item(m_pThread, project);
+    qItem* made = qEngine_resources::instance().create_item(m_pThread, project);
+    // As for a project the program makes: it is its items' context until the user goes elsewhere.
+    focus_activator.set_context_doc_item(made);
     std::string script = "self.Name = \"Site A\"";
     for (const auto& name : activities)
         script += "\nself.Activities.CreateNewElement(\"element.Name = \"\"" + name + "\"\"\")";

@@ -690,6 +690,17 @@ TEST_F(Activities_sheet, TheRowMenuOffersTheOperationsOfTheSheetsMenuNumber) {
         EXPECT_EQ(offers("Solo in questo menu"), c.only_here) << c.number;
         EXPECT_EQ(offers("Segna come completata"), c.complete) << c.number;
     }
+    // A holder with a menu of its own gathers it under the same bit.
+    std::uint32_t seen = 0;
+    frame->set_menu_owner({[&](const Sheet_context_menu::Request&) {
+                               seen = operation_context_flags;
+                               return std::vector<Sheet_menu_entry>{};
+                           },
+                           nullptr});
+    frame->set_menu_context(3);
+    send(WM_RBUTTONDOWN, MK_RBUTTON, row);
+    send(WM_RBUTTONUP, 0, row);
+    EXPECT_EQ(seen, 0x40000u) << "menu number 3: bit 18";
     EXPECT_EQ(operation_context_flags, 0u) << "the bit is set only while the menu is gathered";
     Document_host::install(before);
 }

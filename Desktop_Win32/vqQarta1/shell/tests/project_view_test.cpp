@@ -3,6 +3,7 @@
 // the keys reaching the activities sheet the view builds after its window opened.
 #include "frame_test_support.h"
 
+#include "document/context_operations.h"
 #include "document/uiFocus_activator.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CFormsExplorer.h"
@@ -13,6 +14,7 @@
 #include "shell/class_library.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_value.h"
 
 #include <filesystem>
 #include <string>
@@ -360,6 +362,14 @@ TEST_F(Project_view_sheet, AGoToWithThePageShowsTheFirstPageAndTheWindowsTypeFol
     ASSERT_NE(forms, nullptr);
     ASSERT_GT(forms->GetPageCount(), 1);
     ASSERT_TRUE(forms->ShowPage(1));
+    // The user operations hear the size of the page shown, not of the explorer around it.
+    kernel::script::Value width, height;
+    ASSERT_TRUE(get_active_page_info(m_doc, 2, width));
+    ASSERT_TRUE(get_active_page_info(m_doc, 3, height));
+    RECT page{};
+    ASSERT_TRUE(::GetClientRect(forms->GetActivePage()->GetSafeHwnd(), &page));
+    EXPECT_EQ(width.raw_long(), page.right - page.left);
+    EXPECT_EQ(height.raw_long(), page.bottom - page.top);
     qItem* project = qEngine_resources::instance().get_qtype("tl_Project")->GetQAllItemCollection()->GetAt(0);
     ASSERT_NE(project, nullptr);
     EXPECT_TRUE(m_doc->GotoItem(project, false, false, true));

@@ -8,6 +8,7 @@
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -251,7 +252,16 @@ TEST(OperationContextFlags, GuardsSetOneBitAndRestore) {
     struct Case {
         int n;
         std::uint32_t flags;
-    } cases[] = {{1, 0x10000}, {0, 0}, {12, 0}, {11, 0x4000000}, {2, 0x20000}, {-1, 0}, {33, 0x10000}};
+    } cases[] = {{1, 0x10000},
+                 {0, 0},
+                 {12, 0},
+                 {11, 0x4000000},
+                 {2, 0x20000},
+                 {-1, 0},
+                 {33, 0x10000},
+                 // The ends of the range wrap as any other number does.
+                 {INT32_MAX, 0},
+                 {INT32_MIN + 1, 0x10000}};
     for (const auto& c : cases) {
         ASSERT_EQ(operation_context_flags, 0u);
         {
