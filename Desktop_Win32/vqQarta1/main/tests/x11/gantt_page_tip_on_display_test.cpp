@@ -49,7 +49,7 @@ TEST_P(OnDisplay, ABarOfTheExampleRoadsGanttPageShowsItsTipWhileTheMouseRestsOnI
         std::size_t run;
         const char* tip;
     } cases[] = {
-        {2, "working days"},   // an activity's bar: its name, dates and working days
+        {2, "giorni lavorativi"}, // an activity's bar: its name, dates and working days
         {1, "Sgombero fatto"}, // the first activity's step mark in the middle of its bar: the step's name
     };
     for (const auto& k : cases) {
