@@ -630,9 +630,8 @@ void CGanttDrawManager::calculate_area_log_rect(CGraphItemArea& area, RECT& rect
     } else {
         if (m_range.empty())
             return;
-        a = m_axis.lo;
-        b = m_axis.lo + static_cast<std::int32_t>(std::lround(static_cast<double>(m_range.last - m_range.first) /
-                                                              std::max(1e-9, m_axis.minutes_per_pixel())));
+        a = m_axis.at(m_range.first);
+        b = m_axis.at(m_range.last);
     }
     const RECT device = m_axis.across ? RECT{0, std::min(a, b), 0, std::max(a, b)}
                                       : RECT{std::min(a, b), 0, std::max(a, b), 0};
