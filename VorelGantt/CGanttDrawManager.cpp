@@ -15,8 +15,8 @@
 
 #include "figura/CGraphicsManager.h"
 #include "figura/CSuperLineInfo.h"
-#include "figura/Pin_adapter.h"
 #include "figura/Graphics_container.h"
+#include "figura/Pin_adapter.h"
 #include "figura/gantt_codes.h"
 #include "figura/gdi_objects.h"
 #include "mfc/afx_wnd.h"
@@ -314,6 +314,7 @@ void CGanttDrawManager::OnDescriptionSourceChanged() {
 }
 
 void CGanttDrawManager::OnRepaintSensor() {
+    UpdateAllAreas(1, 0, nullptr); // each area lays itself out anew (area event 200) and draws again
     redraw();
 }
 
@@ -592,8 +593,8 @@ bool CGanttDrawManager::IsVertScalaReversed() const noexcept {
     return IsLocationMode() && !IsTimeHorizontal() && m_loc_reversed;
 }
 
-RECT CGanttDrawManager::area_log_rect(bool time_horizontal, bool horz_reversed, bool vert_reversed, RECT whole,
-                                      RECT current) noexcept {
+RECT CGanttDrawManager::area_log_rect(bool time_horizontal, bool horz_reversed, bool vert_reversed,
+                                      RECT whole, RECT current) noexcept {
     if (whole.left > whole.right)
         std::swap(whole.left, whole.right);
     if (whole.top > whole.bottom)
@@ -640,7 +641,6 @@ void CGanttDrawManager::calculate_area_log_rect(CGraphItemArea& area, RECT& rect
                                          whole, area.GetLogDrawingRect()));
 }
 
-
 void CGanttDrawManager::watch_descriptions() {
     if (m_description_container)
         return; // registered once and kept
@@ -654,7 +654,8 @@ void CGanttDrawManager::watch_descriptions() {
     } catch (...) {
         return;
     }
-    const qType* type = name.empty() ? nullptr : qEngine_resources::instance().get_qtype(std::string_view(name));
+    const qType* type =
+        name.empty() ? nullptr : qEngine_resources::instance().get_qtype(std::string_view(name));
     if (!type)
         return;
     if (!m_description_watch)
@@ -704,7 +705,8 @@ void CGanttDrawManager::Reinitialize(bool across) {
     if (m_chart)
         m_chart->Tree().RenumberRows();
     const bool loaded = m_shapes_loaded;
-    m_shapes_loaded = false; // the next lay-out makes the shapes again
+    m_shapes_loaded = false;       // the next lay-out makes the shapes again
+    UpdateAllAreas(1, 0, nullptr); // the areas lay themselves out for the new orientation
     DispatchEvent2Shapes(0, 52, nullptr, 0);
     DispatchEvent2Shapes(0, 50, nullptr, 0);
     UpdateAllAreas(0, 0, nullptr);
@@ -719,7 +721,8 @@ void CGanttDrawManager::on_area_range_set_in_cm(double width, double height) {
     m_sheet_cm[1] = height;
     // The densities follow the sheet: the range's days over its extent along time, at 96 dots an inch.
     const double along = IsTimeHorizontal() ? width : height;
-    const long days = m_range.empty() ? 0 : static_cast<long>((m_range.last - m_range.first) / minutes_per_day);
+    const long days =
+        m_range.empty() ? 0 : static_cast<long>((m_range.last - m_range.first) / minutes_per_day);
     if (std::isfinite(along) && along > 0 && days > 0)
         set_day_pixels(std::max(1L, std::lround(along / 2.54 * 96.0 / static_cast<double>(days))));
     redraw();

@@ -720,7 +720,7 @@ private:
     bool m_shapes_loaded = false; // the fixed shapes were made by a lay-out
     bool m_user_sheet = false;    // the user gave the sheet's size
     double m_sheet_cm[2] = {0.0, 0.0};
-    bool m_laid_across = false;   // the orientation of the last lay-out
+    bool m_laid_across = false; // the orientation of the last lay-out
     // The shape the type names, not yet in the manager: its registered draw object, or for a pinned
     // kind without one the library's pinned rectangle.
     std::unique_ptr<CShape> make_registered_shape(long kind);

@@ -50,7 +50,7 @@ TEST_P(OnDisplay, ABarOfTheExampleRoadsGanttPageShowsItsTipWhileTheMouseRestsOnI
         const char* tip;
     } cases[] = {
         {2, "giorni lavorativi"}, // an activity's bar: its name, dates and working days
-        {1, "Sgombero fatto"}, // the first activity's step mark in the middle of its bar: the step's name
+        {1, "Sgombero fatto"},    // the first activity's step mark in the middle of its bar: the step's name
     };
     for (const auto& k : cases) {
         const int y = (runs[k.run].first + runs[k.run].second) / 2;
