@@ -1,6 +1,7 @@
 // What the Gantt draw manager makes for the items of a chart and how it answers its layout's
 // questions: the pinned shapes by item type, links and tasks by their draw objects, the densities,
-// the area's drawing rectangle, the description type's changes and a chart made anew.
+// the area's drawing rectangle, the description type's changes and a chart made anew. And what a task
+// bar reads of its look from the task template's values.
 #include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/CGanttLinkDo.h"
 #include "VorelGantt/CGanttTaskDo.h"
@@ -11,10 +12,13 @@
 #include "figura/CSuperLineInfo.h"
 #include "figura/Pin_adapter.h"
 #include "vqkernel/dataset/item_move_message.h"
+#include "vqkernel/sensors.h"
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -199,6 +203,86 @@ TEST_F(Gantt_chart_building, DescriptionsComingAndGoingReloadTheSettings) {
     thread->commit_transaction();
     EXPECT_GE(deliver(), 1);
     EXPECT_EQ(m->description_infos().size(), 1u) << "a deleted description goes at delivery";
+}
+
+// The task template's values give the bar its display switches, style values, font and label; a
+// milestone keeps its label in the first place, and the label follows its activity.
+TEST_F(Gantt_chart_building, ATaskBarReadsItsLookFromTheTemplatesValues) {
+    qItem* tmpl = add_template(CGanttDrawManager::task_template);
+    const std::string face(40, 'F');
+    const std::string quoted_face = "\"" + face + "\"";
+    for (const auto& [key, text] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"8020", "2"},
+             {"8021", "0"},
+             {"8301", "1"},
+             {"8302", "3"},
+             {"8060", "5"}, // read as 0 or 1
+             {"9200", "1"},
+             {"8600", "7"},
+             {"8601", "0"},
+             {"8080", "12"},
+             {"8081", "13"},
+             {"8260", "\"255;0;3;65280;0\""}, // the line colour's field is missing: 0
+             {"8035", quoted_face.c_str()},
+             {"8039", "1"},
+             {"8041", "1"},
+             {"8032", "3"},
+             {"8036", "14"},
+             {"8030", "self.Name & \"!\""},
+         })
+        add_field(tmpl, key, text);
+    add_field(tmpl, "9201", "self.Name = \"B\""); // B is a milestone
+    show(site, {tasks[0], tasks[1]});
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    CGanttTaskDo* a = m->find_task(tasks[0]->get_handle());
+    CGanttTaskDo* b = m->find_task(tasks[1]->get_handle());
+    ASSERT_TRUE(a && b);
+
+    const CWFTaskDo::Display_settings& d = a->display_settings();
+    EXPECT_EQ(d.start_constraint, 2);
+    EXPECT_EQ(d.end_constraint, 0);
+    EXPECT_EQ(d.total_float, 1);
+    EXPECT_EQ(d.free_float, 3);
+    EXPECT_EQ(d.fixed_range, 1);
+    EXPECT_TRUE(a->UsesFixedRange());
+    EXPECT_FALSE(d.milestone);
+    EXPECT_TRUE(d.completed);
+    EXPECT_EQ(d.image_switch_1, 1);
+    EXPECT_EQ(d.image_switch_2, 0);
+    EXPECT_EQ(d.image_id, 12);
+    EXPECT_EQ(d.completed_image_id, 13);
+
+    const CWFTaskDo::Style_values& v = a->style_values();
+    EXPECT_EQ(v.fill_colour, 255);
+    EXPECT_EQ(v.hatch_style, 3) << "a hatch of style 2";
+    EXPECT_EQ(v.hatch_colour, 65280);
+    EXPECT_EQ(v.line_size, 0.0);
+    EXPECT_EQ(v.line_colour, 0);
+
+    LOGFONT font{};
+    a->GetLogFont(font);
+    EXPECT_EQ(std::string(font.lfFaceName), face.substr(0, 31)) << "a face of 40 characters is cut to 31";
+    EXPECT_EQ(font.lfWeight, 700);
+    EXPECT_EQ(font.lfItalic, 0);
+    EXPECT_EQ(font.lfUnderline, 1);
+    EXPECT_EQ(font.lfHeight, 14);
+    EXPECT_EQ(font.lfEscapement, 0) << "a bar along x";
+    EXPECT_EQ(a->text_placement(), 3);
+    EXPECT_EQ(a->label_text(), "A!");
+    EXPECT_TRUE(a->showIcon());
+
+    EXPECT_TRUE(b->display_settings().milestone);
+    EXPECT_EQ(b->text_placement(), 0) << "a milestone's label keeps the first place";
+    EXPECT_EQ(b->label_text(), "B!");
+
+    // The label follows its activity's name when the kernel tells the bar.
+    tasks[0]->SetProperty(thread, "Name", variant("Alfa"));
+    thread->commit_transaction();
+    while (CTimerManager::instance().OnIdle()) {
+    }
+    EXPECT_EQ(a->label_text(), "Alfa!");
 }
 
 } // namespace
