@@ -14,7 +14,9 @@
 #include "VorelGantt/gantt_zoom.h"
 
 #include "figura/CGraphicsManager.h"
+#include "figura/CSuperLineInfo.h"
 #include "figura/Graphics_container.h"
+#include "figura/Pin_adapter.h"
 #include "figura/gantt_codes.h"
 #include "figura/gdi_objects.h"
 #include "mfc/afx_wnd.h"
@@ -22,6 +24,7 @@
 #include "vqcore/variant.h"
 #include "vqcore/vq_string.h"
 #include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/dataset/data_container.h"
 #include "vqkernel/item_reference_reader.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
@@ -155,6 +158,18 @@ iSensor_id manager_sensor_ids[CGanttDrawManager::own_sensor_count];
 
 } // namespace
 
+// The description type's items, watched for the manager.
+class CGanttDrawManager::Description_watch : public Data_container {
+public:
+    explicit Description_watch(CGanttDrawManager& manager) noexcept : m_manager(manager) {}
+    void data_changed(Container_info* info, Item_move_message* messages) override {
+        m_manager.data_changed(info, messages);
+    }
+
+private:
+    CGanttDrawManager& m_manager;
+};
+
 CGanttDrawManager::CGanttDrawManager(iSensor_class* pSensorClass, CGraphicsManager* pGraphicsManager)
     : CEntityShapeManager(pGraphicsManager), m_pSensorClass(pSensorClass ? pSensorClass : &sensor_class()) {
     SetManagerFlags(draws_own_objects);
@@ -164,6 +179,8 @@ CGanttDrawManager::CGanttDrawManager(iSensor_class* pSensorClass, CGraphicsManag
 }
 
 CGanttDrawManager::~CGanttDrawManager() {
+    m_description_watch.reset(); // no more changes are heard
+    m_description_container = nullptr;
     // Nothing is drawn again: the container goes with the manager.
     m_pContainer = nullptr;
     m_hContainerWindow = nullptr;
@@ -297,6 +314,7 @@ void CGanttDrawManager::OnDescriptionSourceChanged() {
 }
 
 void CGanttDrawManager::OnRepaintSensor() {
+    UpdateAllAreas(1, 0, nullptr); // each area lays itself out anew (area event 200) and draws again
     redraw();
 }
 
@@ -448,6 +466,22 @@ double CGanttDrawManager::GetSmallestStartLocation() const {
     return smallest;
 }
 
+namespace {
+
+// Descriptions, notes and pictures hang from a bar; items 34 and 35 share a key but not a kind.
+constexpr CGanttDrawManager::Pinned_kind pinned_kinds[] = {
+    {1, 65, 0x08060000},  {2, 66, 0x08060000},  {3, 64, 0x08060000},
+    {4, 71, 0x19640002},  {17, 61, 0x07D90000}, {34, 67, 0x19650002},
+    {35, 68, 0x19650002}, {40, 70, 0x08070000}, {200, 69, 0x196E0000},
+};
+
+bool is_pinned_shape_kind(short kind) noexcept {
+    return std::any_of(std::begin(pinned_kinds), std::end(pinned_kinds),
+                       [kind](const CGanttDrawManager::Pinned_kind& k) { return k.kind == kind; });
+}
+
+} // namespace
+
 void CGanttDrawManager::RegisterPinnedShape(CShape* shape) {
     if (shape)
         m_pinned_shapes[shape] = true;
@@ -478,11 +512,225 @@ std::unique_ptr<CShape> CGanttDrawManager::RemoveGanttShape(CShape* shape, long)
     if (!shape)
         return nullptr;
     const short kind = shape->GetShapeKind();
-    if (kind == 61 || (kind >= 64 && kind <= 71))
+    if (is_pinned_shape_kind(kind))
         UnregisterPinnedShape(shape);
     else if (dynamic_cast<CGanttTaskDo*>(shape))
         PutEvent(gantt_event::task_removed, shape); // leaves the registry and the bars drawn
     return RemoveShape(shape);
+}
+
+const CGanttDrawManager::Pinned_kind* CGanttDrawManager::pinned_kind(long type) noexcept {
+    for (const Pinned_kind& k : pinned_kinds)
+        if (k.type == type)
+            return &k;
+    return nullptr;
+}
+
+std::unique_ptr<CShape> CGanttDrawManager::make_registered_shape(long kind) {
+    std::unique_ptr<CShape> made = CreateRegisteredDrawObject(kind, this);
+    if (!made && is_pinned_shape_kind(static_cast<short>(kind)))
+        made = std::make_unique<Pined_rect_base>(nullptr, this);
+    return made;
+}
+
+CShape* CGanttDrawManager::create_and_init_registered_shape(long type, long template_key, qItem* item,
+                                                            unsigned long flags) {
+    std::unique_ptr<CShape> made;
+    if (const Pinned_kind* pinned = pinned_kind(type)) {
+        made = make_registered_shape(pinned->kind);
+        if (!made)
+            return nullptr;
+        made->set_shape_kind(pinned->kind);
+        made->SetTemplateKey(pinned->template_key);
+        made->SetDocumentItem(item);
+        CShape* shape = AddShape(std::move(made), -1);
+        if (shape && (flags & 1u) == 0)
+            RegisterPinnedShape(shape);
+        return shape;
+    }
+    if (type == link_item_type) {
+        // The position adapter as the link's draw object is made with: by location or by time.
+        auto link = std::make_unique<CGanttLinkDo>(nullptr, this);
+        link->install_adapter_for_mode();
+        made = std::move(link);
+    } else {
+        made = make_registered_shape(type);
+        if (!made)
+            return nullptr;
+    }
+    made->SetTemplateKey(static_cast<std::uint32_t>(template_key));
+    made->SetDocumentItem(item);
+    return AddShape(std::move(made), -1);
+}
+
+double CGanttDrawManager::GetXDensity() const noexcept {
+    if (!IsTimeHorizontal())
+        return 1.0;
+    const double himetric_per_pixel = convDP2Himetric(1);
+    if (!(himetric_per_pixel > 0))
+        return 1.0;
+    const double per_pixel = IsLocationMode() ? m_axis.location_for(1) : m_axis.minutes_per_pixel();
+    const double density = std::abs(per_pixel) / himetric_per_pixel;
+    return std::isfinite(density) && density > 0 ? density : 1.0;
+}
+
+double CGanttDrawManager::GetYDensity() const noexcept {
+    if (IsTimeHorizontal())
+        return 1.0;
+    const double himetric_per_pixel = convDP2Himetric(1);
+    if (!(himetric_per_pixel > 0))
+        return 1.0;
+    const double per_pixel = IsLocationMode() ? m_axis.location_for(1) : m_axis.minutes_per_pixel();
+    const double density = std::abs(per_pixel) / himetric_per_pixel;
+    return std::isfinite(density) && density > 0 ? density : 1.0;
+}
+
+bool CGanttDrawManager::IsHorzScalaReversed() const noexcept {
+    return IsLocationMode() && IsTimeHorizontal() && m_loc_reversed;
+}
+
+bool CGanttDrawManager::IsVertScalaReversed() const noexcept {
+    return IsLocationMode() && !IsTimeHorizontal() && m_loc_reversed;
+}
+
+RECT CGanttDrawManager::area_log_rect(bool time_horizontal, bool horz_reversed, bool vert_reversed,
+                                      RECT whole, RECT current) noexcept {
+    if (whole.left > whole.right)
+        std::swap(whole.left, whole.right);
+    if (whole.top > whole.bottom)
+        std::swap(whole.top, whole.bottom);
+    RECT r = current;
+    if (time_horizontal) {
+        r.left = whole.left;
+        r.right = whole.right;
+        if (vert_reversed) {
+            r.top = -std::abs(current.bottom - current.top);
+            r.bottom = -std::abs(current.top);
+        }
+    } else {
+        r.top = whole.top;
+        r.bottom = whole.bottom;
+        if (horz_reversed) {
+            r.left = -std::abs(current.right - current.left);
+            r.right = -std::abs(current.left);
+        }
+    }
+    return r;
+}
+
+void CGanttDrawManager::calculate_area_log_rect(CGraphItemArea& area, RECT& rect) {
+    (void)rect; // the area's rectangle is set; the argument stays as it was
+    // The whole range along the main axis, from its first day (or chainage) to its last, in the
+    // area's logical units.
+    std::int32_t a = 0, b = 0;
+    if (IsLocationMode()) {
+        if (!m_loc_range.valid)
+            return;
+        a = m_axis.at_location(m_loc_range.first);
+        b = m_axis.at_location(m_loc_range.last);
+    } else {
+        if (m_range.empty())
+            return;
+        a = m_axis.at(m_range.first);
+        b = m_axis.at(m_range.last);
+    }
+    const RECT device = m_axis.across ? RECT{0, std::min(a, b), 0, std::max(a, b)}
+                                      : RECT{std::min(a, b), 0, std::max(a, b), 0};
+    const RECT whole = area.Medium2AreaLP(device);
+    area.SetLogDrawingRect(area_log_rect(IsTimeHorizontal(), IsHorzScalaReversed(), IsVertScalaReversed(),
+                                         whole, area.GetLogDrawingRect()));
+}
+
+void CGanttDrawManager::watch_descriptions() {
+    if (m_description_container)
+        return; // registered once and kept
+    std::string name;
+    if (SensorGetExpression(9506).empty())
+        return;
+    try {
+        const variant v = SensorGetValue(9506);
+        if (v.GetType() == variant::vt_string)
+            name = v.GetString().str();
+    } catch (...) {
+        return;
+    }
+    const qType* type =
+        name.empty() ? nullptr : qEngine_resources::instance().get_qtype(std::string_view(name));
+    if (!type)
+        return;
+    if (!m_description_watch)
+        m_description_watch = std::make_unique<Description_watch>(*this);
+    m_description_container = m_description_watch->register_type_container(type, {});
+}
+
+void CGanttDrawManager::data_changed(Container_info* info, Item_move_message* messages) {
+    if (!info || info != m_description_container)
+        return; // the manager watches nothing else
+    for (const Item_move_message* m = messages; m; m = m->next) {
+        if (m->flag_a || m->flag_b || m->consumed)
+            continue;
+        // Items that came or went (or moved in the type's order) change the settings; a change of
+        // an item's values reaches the tasks through its own sensors.
+        if (m->kind <= Item_move_message::kind_deleted_item) {
+            LoadDescriptionInfos();
+            UpdateAllAreas(0, 0, nullptr);
+        }
+    }
+}
+
+void CGanttDrawManager::Reinitialize(bool across) {
+    if (m_shapes_loaded) {
+        if (m_pTool)
+            end_tool(true, POINT{0, 0});
+        if (m_drag.item)
+            end_drag(false);
+        if (Gantt_row_keeper* keeper = m_pContainer ? row_keeper() : nullptr)
+            keeper->rows_laid(*this, {}); // the keeper's bars go by its hand
+        m_progress_line = nullptr;
+        m_row_grid = nullptr;
+        m_calendar = nullptr;
+        m_band = nullptr;
+        m_band_made = false;
+        m_tasks.clear();
+        m_links.clear();
+        m_summary_bars.clear();
+        m_row_lanes.clear();
+        m_nSelected = m_slept_selected = m_nSelectedLink = 0;
+        m_selected_group = 0;
+        RemoveAllShapes();
+    }
+    m_laid_across = across;
+    if (m_settings_read)
+        read_settings();
+    if (m_chart)
+        m_chart->Tree().RenumberRows();
+    const bool loaded = m_shapes_loaded;
+    m_shapes_loaded = false;       // the next lay-out makes the shapes again
+    UpdateAllAreas(1, 0, nullptr); // the areas lay themselves out for the new orientation
+    DispatchEvent2Shapes(0, 52, nullptr, 0);
+    DispatchEvent2Shapes(0, 50, nullptr, 0);
+    UpdateAllAreas(0, 0, nullptr);
+    redraw();
+    if (loaded)
+        DispatchEvent2Shapes(1, gantt_event::bar_corner_changed, nullptr, 0);
+}
+
+void CGanttDrawManager::on_area_range_set_in_cm(double width, double height) {
+    m_user_sheet = true;
+    m_sheet_cm[0] = width;
+    m_sheet_cm[1] = height;
+    // The densities follow the sheet: the range's days over its extent along time, at 96 dots an inch.
+    const double along = IsTimeHorizontal() ? width : height;
+    const long days =
+        m_range.empty() ? 0 : static_cast<long>((m_range.last - m_range.first) / minutes_per_day);
+    if (std::isfinite(along) && along > 0 && days > 0)
+        set_day_pixels(std::max(1L, std::lround(along / 2.54 * 96.0 / static_cast<double>(days))));
+    redraw();
+}
+
+void CGanttDrawManager::OnAreaDrawed(const CGraphItemArea& area) {
+    (void)area;
+    CSuperLineInfo::SetLineWidthFactor(1.0f);
 }
 
 std::vector<std::uint32_t> CGanttDrawManager::description_items() {
@@ -508,6 +756,7 @@ std::vector<std::uint32_t> CGanttDrawManager::description_items() {
 void CGanttDrawManager::LoadDescriptionInfos() {
     m_description_infos.clear();
     m_description_items = description_items();
+    watch_descriptions();
     const std::string settings = SensorGetExpression(9507), font = SensorGetExpression(9508);
     for (const std::uint32_t handle : m_description_items)
         if (qItem* item = qItem::from_handle(handle))
@@ -688,6 +937,8 @@ RECT CGanttDrawManager::summary_rect(const Graphics_row& row, const Gantt_group_
 }
 
 void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& container) {
+    m_shapes_loaded = true;
+    m_laid_across = rows.across;
     invalidate_table_coordinates(); // the rows' band is laid again
     // The sheet's keeper, when it has one, makes the bars and places them again after a scroll.
     Gantt_row_keeper* keeper = m_pContainer ? row_keeper() : nullptr;
@@ -936,7 +1187,7 @@ std::unique_ptr<CShape> CGanttDrawManager::make_row_shape(std::uint32_t id) {
     const qItem* item = id ? qItem::from_handle(id) : nullptr;
     if (!item || item->is_deleted())
         return nullptr;
-    std::unique_ptr<CShape> made = CreateRegisteredDrawObject(CGanttTaskDo::object_kind, this);
+    std::unique_ptr<CShape> made = make_registered_shape(CGanttTaskDo::object_kind);
     if (!dynamic_cast<CGanttTaskDo*>(made.get()))
         made = std::make_unique<CGanttTaskDo>(nullptr, this, 0);
     made->SetShapeFlags(shape_flags::unbound, false);
@@ -1253,12 +1504,8 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
             if (const auto known = m_links.find(end.link); known != m_links.end())
                 shape = known->second;
             else {
-                std::unique_ptr<CShape> made = CreateRegisteredDrawObject(CGanttLinkDo::object_kind, this);
-                if (!dynamic_cast<CGanttLinkDo*>(made.get())) {
-                    made = std::make_unique<CGanttLinkDo>(nullptr, this);
-                    static_cast<CGanttLinkDo*>(made.get())->install_adapter_for_mode();
-                }
-                shape = static_cast<CGanttLinkDo*>(AddShape(std::move(made), -1));
+                shape = static_cast<CGanttLinkDo*>(
+                    create_and_init_registered_shape(link_item_type, 0, qItem::from_handle(end.link), 0));
                 if (!shape)
                     continue;
                 shape->SetShapeFlags(shape_flags::unbound, false);
@@ -1452,6 +1699,21 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
     if (!rows)
         return;
     take_container(area.GetGraphItem());
+    // Superlines drawn in the area scale their widths to its device; put back to 1 when it is drawn.
+    const struct Drawn {
+        CGanttDrawManager& manager;
+        const CGraphItemArea& area;
+        ~Drawn() { manager.OnAreaDrawed(area); }
+    } area_drawn{*this, area};
+    {
+        const int per_inch = dc ? ::GetDeviceCaps(dc, LOGPIXELSX) : 0;
+        const double w = static_cast<double>(convHimetric2DP(1000.0));
+        CSuperLineInfo::SetLineWidthFactor(
+            per_inch > 0 ? static_cast<float>(std::abs(w / static_cast<double>(per_inch))) : 1.0f);
+    }
+    // The rows turned (along x or back): the chart is made anew for its new orientation.
+    if (m_shapes_loaded && rows->across != m_laid_across)
+        Reinitialize(rows->across);
     if (!m_settings_read) {
         m_settings_read = true;
         read_settings();
@@ -1467,6 +1729,11 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
         m_painting_whole = m_chart != nullptr && m_chart->PaintingWindow();
         DoLoadShapes(*rows, c);
         m_painting_whole = was;
+    }
+    // The page's chart draws its whole range: its area's drawing spans it along the main axis.
+    if (m_chart) {
+        RECT unused{0, 0, 0, 0};
+        calculate_area_log_rect(m_pContainer->get_area(), unused);
     }
     const std::int32_t c_lo = across ? c.left : c.top, c_hi = across ? c.right : c.bottom;
     const std::int32_t t_lo = across ? c.top : c.left, t_hi = across ? c.bottom : c.right;

@@ -32,6 +32,8 @@
 #include <vector>
 
 class qCollection;
+class Container_info;
+struct Item_move_message;
 
 class CCalendarDo;
 class CGanttTaskDescriptionInfo;
@@ -182,6 +184,56 @@ public:
     std::int32_t visible_band_offset() const override;
     // After figures were inserted: nothing to do.
     void post_insert_figures_action() noexcept {}
+
+    // ---- the shapes made for the items a chart loads
+    // The item types whose shapes hang pinned from a bar (descriptions, notes, pictures), with the
+    // shape kind and the template key each is made with whatever key it was asked with.
+    struct Pinned_kind {
+        long type;
+        short kind;
+        std::uint32_t template_key;
+    };
+    static const Pinned_kind* pinned_kind(long type) noexcept;
+    static constexpr long link_item_type = 16;
+    // The shape of an item of a type, taken into the manager: a pinned kind with its table's kind and
+    // key, entered among the pinned shapes unless bit 0 of `flags` is set; a Gantt link (type 16) with
+    // the position adapter of the chart's mode and the key asked for; any other type the draw object
+    // it names, with that key. Null when none could be made.
+    CShape* create_and_init_registered_shape(long type, long template_key, qItem* item, unsigned long flags);
+
+    // ---- the chart's answers to its layout's questions
+    // Units of the chart's main axis per HIMETRIC (minutes, or chainage): along time (or location)
+    // as the axis lays them, across the rows always 1.
+    double GetXDensity() const noexcept;
+    double GetYDensity() const noexcept;
+    // Whether the scale along x (or y) runs backwards: the locations' scale reversed, where they run.
+    bool IsHorzScalaReversed() const noexcept;
+    bool IsVertScalaReversed() const noexcept;
+    // The area's drawing rectangle (the whole drawing in logical units) along the main axis becomes
+    // the chart's whole range; across the rows it keeps the area's extent, moved to negative units
+    // when that scale is reversed. `rect` is not written.
+    void calculate_area_log_rect(CGraphItemArea& area, RECT& rect);
+    // The drawing rectangle of an area: the whole range's rectangle along the main axis, the current
+    // one across it (mirrored to negative units on a reversed scale).
+    static RECT area_log_rect(bool time_horizontal, bool horz_reversed, bool vert_reversed, RECT whole,
+                              RECT current) noexcept;
+    // The chart made anew for a changed orientation (the rows turned to run along x, or back): every
+    // shape goes, the settings are read again, the Gantt page's tree numbers its rows from the first,
+    // and the shapes come back at the next lay-out; the areas lay themselves out and the shapes hear
+    // 52, 50 and (after the repaint) bar_corner_changed.
+    void Reinitialize(bool across);
+    bool shapes_loaded() const noexcept { return m_shapes_loaded; }
+    // The description type's items came, went or changed a field that places them: the description
+    // settings are read again. Other registrations are the base's.
+    void data_changed(Container_info* info, Item_move_message* messages);
+    // A sheet of a size the user gave (cm): the range's days spread across its extent along time.
+    void on_area_range_set_in_cm(double width, double height);
+    bool IsUserSheetMode() const noexcept { return m_user_sheet; }
+    // Whether the bars' baselines show: this chart draws none.
+    bool GetBaselinesVisible() const noexcept { return false; }
+    // Around the drawing of an area: the line-width factor of report superlines for the area's device
+    // (its pixels per inch), and back to 1.
+    void OnAreaDrawed(const CGraphItemArea& area);
 
     const Gantt_settings& settings() const noexcept { return m_settings; }
     Gantt_settings& settings() noexcept { return m_settings; }
@@ -660,6 +712,18 @@ private:
     std::vector<std::uint32_t> m_description_items; // the items the infos were read from
     // The items of the description type now (none when the template names no such type).
     std::vector<std::uint32_t> description_items();
+    // The description type's items as a data container of the manager: its changes reach data_changed.
+    class Description_watch;
+    std::unique_ptr<Description_watch> m_description_watch;
+    Container_info* m_description_container = nullptr;
+    void watch_descriptions();
+    bool m_shapes_loaded = false; // the fixed shapes were made by a lay-out
+    bool m_user_sheet = false;    // the user gave the sheet's size
+    double m_sheet_cm[2] = {0.0, 0.0};
+    bool m_laid_across = false; // the orientation of the last lay-out
+    // The shape the type names, not yet in the manager: its registered draw object, or for a pinned
+    // kind without one the library's pinned rectangle.
+    std::unique_ptr<CShape> make_registered_shape(long kind);
     CCalendarDo* m_calendar = nullptr;          // a shape of the manager
     CProgressLineDo* m_progress_line = nullptr; // a shape of the manager
     CGanttRowGridDo* m_row_grid = nullptr;      // a shape of the manager

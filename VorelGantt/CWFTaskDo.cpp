@@ -11,6 +11,7 @@
 #include "vqcore/number_text.h"
 #include "vqcore/variant.h"
 #include "vqcore/vq_number.h"
+#include "vqcore/vq_string.h"
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/item_reference_reader.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -43,6 +44,43 @@ void on_progress(CFitClient* client, long, long, long, void*) {
 void on_look(CFitClient* client, long, long, long, void*) {
     if (auto* task = dynamic_cast<CWFTaskDo*>(client))
         task->OnSensorChanged(false);
+}
+
+// The label and its font and style come again with any of the look's values; the display switches,
+// the images and the style values with their own. Each then reads the bar again and redraws it.
+void on_style(CFitClient* client, long, long, long, void*) {
+    if (auto* task = dynamic_cast<CWFTaskDo*>(client)) {
+        task->OnTextSensor();
+        task->OnSensorChanged(false);
+    }
+}
+
+void on_text(CFitClient* client, long, long, long, void*) {
+    if (auto* task = dynamic_cast<CWFTaskDo*>(client)) {
+        task->OnTextSensor();
+        task->OnSensorChanged(false);
+    }
+}
+
+void on_display(CFitClient* client, long, long, long, void*) {
+    if (auto* task = dynamic_cast<CWFTaskDo*>(client)) {
+        task->OnDisplaySensor();
+        task->OnSensorChanged(false);
+    }
+}
+
+void on_image(CFitClient* client, long, long, long, void*) {
+    if (auto* task = dynamic_cast<CWFTaskDo*>(client)) {
+        task->OnImageSensor();
+        task->OnSensorChanged(false);
+    }
+}
+
+void on_style_values(CFitClient* client, long, long, long, void*) {
+    if (auto* task = dynamic_cast<CWFTaskDo*>(client)) {
+        task->OnStyleValuesSensor();
+        task->OnSensorChanged(false);
+    }
 }
 
 } // namespace
@@ -79,44 +117,44 @@ iSensor_class& CWFTaskDo::sensor_class() {
                                      {8002, nullptr, 4, &on_position}, {8003, nullptr, 4, &on_position},
                                      {8004, nullptr, 8, &on_position}, {8009, nullptr, 8, &on_position},
                                      {8010, nullptr, 8, &on_progress}, {8026, nullptr, 8, &on_progress},
-                                     {8027, nullptr, 8, &on_progress}, {8011, nullptr, 8, &on_look},
-                                     {8062, nullptr, 8, &on_look},     {8028, nullptr, 8, &on_look},
-                                     {8029, nullptr, 8, &on_look},     {8012, nullptr, 8, &on_position},
+                                     {8027, nullptr, 8, &on_progress}, {8011, nullptr, 8, &on_style},
+                                     {8062, nullptr, 8, &on_style},    {8028, nullptr, 8, &on_style},
+                                     {8029, nullptr, 8, &on_style},    {8012, nullptr, 8, &on_position},
                                      {8014, nullptr, 8, &on_progress}, {8022, nullptr, 4, &on_position},
-                                     {8023, nullptr, 4, &on_position}, {8030, nullptr, 8, &on_look},
-                                     {8031, nullptr, 8, &on_look},     {8033, nullptr, 8, &on_look},
-                                     {8032, nullptr, 8, &on_look},     {8035, nullptr, 8, &on_look},
-                                     {8036, nullptr, 8, &on_look},     {8037, nullptr, 8, &on_look},
-                                     {8038, nullptr, 8, &on_look},     {8039, nullptr, 8, &on_look},
-                                     {8040, nullptr, 8, &on_look},     {8041, nullptr, 8, &on_look},
-                                     {8200, nullptr, 8, &on_look},     {8201, nullptr, 8, &on_look},
-                                     {8202, nullptr, 8, &on_look},     {8203, nullptr, 8, &on_look},
-                                     {8204, nullptr, 8, &on_look},     {8050, nullptr, 8, &on_look},
-                                     {8049, nullptr, 8, &on_look},     {8051, nullptr, 8, &on_look},
+                                     {8023, nullptr, 4, &on_position}, {8030, nullptr, 8, &on_text},
+                                     {8031, nullptr, 8, &on_text},     {8033, nullptr, 8, &on_text},
+                                     {8032, nullptr, 8, &on_text},     {8035, nullptr, 8, &on_text},
+                                     {8036, nullptr, 8, &on_text},     {8037, nullptr, 8, &on_style},
+                                     {8038, nullptr, 8, &on_style},    {8039, nullptr, 8, &on_text},
+                                     {8040, nullptr, 8, &on_text},     {8041, nullptr, 8, &on_text},
+                                     {8200, nullptr, 8, &on_style},    {8201, nullptr, 8, &on_style},
+                                     {8202, nullptr, 8, &on_style},    {8203, nullptr, 8, &on_style},
+                                     {8204, nullptr, 8, &on_style},    {8050, nullptr, 8, &on_style},
+                                     {8049, nullptr, 8, &on_style},    {8051, nullptr, 8, &on_look},
                                      {8052, nullptr, 8, &on_look},     {8053, nullptr, 8, &on_look},
-                                     {8054, nullptr, 8, &on_look},     {8008, nullptr, 8, &on_look},
+                                     {8054, nullptr, 8, &on_look},     {8008, nullptr, 8, &on_style},
                                      {8005, nullptr, 129, nullptr},    {8006, nullptr, 129, nullptr},
                                      {8007, nullptr, 129, nullptr},    {8024, nullptr, 129, nullptr},
                                      {8900, nullptr, 129, nullptr},    {8901, nullptr, 129, nullptr},
-                                     {8902, nullptr, 129, nullptr},    {8060, nullptr, 8, &on_look},
-                                     {9201, nullptr, 8, &on_position}, {9202, nullptr, 8, &on_look},
-                                     {9200, nullptr, 8, &on_look},     {8600, nullptr, 8, &on_look},
-                                     {8601, nullptr, 8, &on_look},     {8080, nullptr, 8, &on_look},
-                                     {8081, nullptr, 8, &on_look},     {8061, nullptr, 8, &on_look},
-                                     {8020, nullptr, 8, &on_look},     {8021, nullptr, 8, &on_look},
-                                     {8300, nullptr, 8, &on_look},     {8303, nullptr, 8, &on_look},
-                                     {8301, nullptr, 8, &on_look},     {8302, nullptr, 8, &on_look},
-                                     {8025, nullptr, 8, &on_look},     {8380, nullptr, 8, &on_look},
-                                     {8400, nullptr, 8, &on_look},     {8401, nullptr, 8, &on_look},
-                                     {8402, nullptr, 8, &on_look},     {8960, nullptr, 8, &on_look},
+                                     {8902, nullptr, 129, nullptr},    {8060, nullptr, 8, &on_display},
+                                     {9201, nullptr, 8, &on_display},  {9202, nullptr, 8, &on_display},
+                                     {9200, nullptr, 8, &on_display},  {8600, nullptr, 8, &on_display},
+                                     {8601, nullptr, 8, &on_display},  {8080, nullptr, 8, &on_image},
+                                     {8081, nullptr, 8, &on_image},    {8061, nullptr, 8, &on_display},
+                                     {8020, nullptr, 8, &on_display},  {8021, nullptr, 8, &on_display},
+                                     {8300, nullptr, 8, &on_display},  {8303, nullptr, 8, &on_display},
+                                     {8301, nullptr, 8, &on_display},  {8302, nullptr, 8, &on_display},
+                                     {8025, nullptr, 8, &on_display},  {8380, nullptr, 8, &on_display},
+                                     {8400, nullptr, 8, &on_display},  {8401, nullptr, 8, &on_style},
+                                     {8402, nullptr, 8, &on_style},    {8960, nullptr, 8, &on_style},
                                      {8964, nullptr, 8, &on_look},     {8965, nullptr, 8, &on_look},
                                      {8966, nullptr, 8, &on_look},     {8970, nullptr, 8, &on_look},
                                      {8971, nullptr, 8, &on_look},     {8972, nullptr, 8, &on_look},
                                      {8973, nullptr, 8, &on_look},     {9001, nullptr, 8, &on_look},
-                                     {9100, nullptr, 8, &on_look},     {9500, nullptr, 129, nullptr},
+                                     {9100, nullptr, 8, &on_display},  {9500, nullptr, 129, nullptr},
                                      {9600, nullptr, 8, &on_look},     {10105, nullptr, 1, nullptr},
                                      {10106, nullptr, 1, nullptr},     {9601, nullptr, 1, nullptr},
-                                     {9602, nullptr, 1, nullptr},      {8260, nullptr, 8, &on_look},
+                                     {9602, nullptr, 1, nullptr},      {8260, nullptr, 8, &on_style_values},
                                  });
     return sensors;
 }
@@ -136,8 +174,115 @@ void CWFTaskDo::set_item(std::uint32_t nItem) {
     bind_template();
     link(&m_server, 0);
     // The task is there to be drawn: the chart's progress line takes it in.
+    RefreshAll();
+}
+
+CWFTaskDo::Style_values CWFTaskDo::parse_style_values(const char* text) {
+    Style_values v;
+    if (!text)
+        return v;
+    v.fill_colour = ExtractLongSubValue(text, 0, ';');
+    v.hatch_style = ExtractLongSubValue(text, 2, ';');
+    v.hatch_colour = ExtractLongSubValue(text, 3, ';');
+    v.line_size = static_cast<double>(ExtractLongSubValue(text, 4, ';'));
+    v.line_colour = ExtractLongSubValue(text, 5, ';');
+    return v;
+}
+
+void CWFTaskDo::ReadDisplaySettings() {
+    const auto whole = [&](long id) { return bound_whole_number(sensor_value(id)); };
+    const auto zero_or_one = [&](long id) { return whole(id) != 0 ? 1L : 0L; };
+    m_display.start_constraint = whole(8020);
+    m_display.end_constraint = whole(8021);
+    m_display.total_float = whole(8301);
+    m_display.free_float = whole(8302);
+    m_display.fixed_range = zero_or_one(8060);
+    m_display.milestone = whole(9201) != 0;
+    m_display.location_milestone = whole(9202) != 0;
+    m_display.completed = whole(9200) != 0;
+    m_display.image_switch_1 = zero_or_one(8600);
+    m_display.image_switch_2 = zero_or_one(8601);
+    m_display.image_id = whole(8080);
+    m_display.completed_image_id = whole(8081);
+}
+
+void CWFTaskDo::ReadStyleValues() {
+    const variant v = sensor_value(8260);
+    std::string text;
+    try {
+        text = v.IsEmpty() ? std::string() : Var2String(v).str();
+    } catch (...) {
+        text.clear(); // a value that is no text reads as no values
+    }
+    m_style = parse_style_values(text.c_str());
+}
+
+void CWFTaskDo::ReadFont() {
+    m_log_font = LOGFONT{};
+    std::string face;
+    if (const variant v = sensor_value(8035); !v.IsEmpty()) {
+        try {
+            face = Var2String(v).str();
+        } catch (...) {
+            face.clear();
+        }
+    }
+    const std::size_t n = std::min<std::size_t>(face.size(), LF_FACESIZE - 1);
+    std::copy_n(face.data(), n, m_log_font.lfFaceName);
+    m_log_font.lfFaceName[n] = '\0';
+    m_log_font.lfCharSet = static_cast<BYTE>(DEFAULT_CHARSET);
+    m_log_font.lfWeight = bound_whole_number(sensor_value(8039)) != 0 ? 700 : 0;
+    m_log_font.lfItalic = bound_whole_number(sensor_value(8040)) != 0 ? 1 : 0;
+    m_log_font.lfUnderline = bound_whole_number(sensor_value(8041)) != 0 ? 1 : 0;
+    m_text_placement = m_display.milestone ? 0 : bound_whole_number(sensor_value(8032));
+}
+
+void CWFTaskDo::ReadText() {
+    m_label.clear();
+    const variant v = sensor_value(8030); // evaluated with the activity as "self"
+    if (v.IsEmpty())
+        return;
+    try {
+        m_label = Var2String(v).str();
+    } catch (...) {
+        m_label.clear();
+    }
+}
+
+void CWFTaskDo::GetLogFont(LOGFONT& font) {
+    font = m_log_font;
+    font.lfHeight = bound_whole_number(sensor_value(8036));
+    if (!IsHorizontal())
+        font.lfEscapement = 900;
+}
+
+void CWFTaskDo::RefreshAll() {
+    ReadDisplaySettings();
+    ReadFont();
+    ReadData();
+    ReadStyleValues();
+    ReadText();
     if (CGanttDrawManager* m = gantt_manager())
         m->PutEvent(gantt_event::task_refreshed, this);
+}
+
+void CWFTaskDo::OnDisplaySensor() {
+    ReadDisplaySettings();
+}
+
+void CWFTaskDo::OnImageSensor() {
+    ReadDisplaySettings();
+    OnTextSensor();
+}
+
+void CWFTaskDo::OnTextSensor() {
+    ReadFont();
+    ReadText();
+}
+
+void CWFTaskDo::OnStyleValuesSensor() {
+    ReadStyleValues();
+    OnTextSensor();
 }
 
 void CWFTaskDo::bind_template() {

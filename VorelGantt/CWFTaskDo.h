@@ -13,6 +13,7 @@
 #include "figura/CEntityDrawObject.h"
 #include "vqcore/vq_date.h"
 #include "vqkernel/fit_binding.h"
+#include "win32/win32_gdi.h"
 
 #include <cstdint>
 #include <string>
@@ -162,6 +163,66 @@ public:
     // 20001 the last, 20006 and 20007 its dates.
     bool getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea) override;
 
+    // ---- the bar's look, read from its bound values
+    // The display switches, in the order they are read: the constraint flags (8020, 8021), the
+    // floats (8301, 8302), the fixed range (8060, 0 or 1), the milestone, location-mode milestone and
+    // completed switches (9201, 9202, 9200), the image switches (8600, 8601, 0 or 1) and the images
+    // (8080, and 8081 for a completed bar).
+    struct Display_settings {
+        long start_constraint = 0, end_constraint = 0;
+        long total_float = 0, free_float = 0;
+        long fixed_range = 0;
+        bool milestone = false, location_milestone = false, completed = false;
+        long image_switch_1 = 0, image_switch_2 = 0;
+        long image_id = 0, completed_image_id = 0;
+    };
+    // Five of the seven numbers of 8260 ("fill;-;hatch+1;hatch colour;line size;line colour;-"):
+    // missing ones read 0; a hatch of 0 is a solid fill.
+    struct Style_values {
+        long fill_colour = 0, hatch_style = 0, hatch_colour = 0, line_colour = 0;
+        double line_size = 0.0;
+    };
+    static Style_values parse_style_values(const char* text);
+    void ReadDisplaySettings();
+    void ReadStyleValues();
+    // The label's font: the face of 8035 (at most 31 characters), bold (8039), italic (8040) and
+    // underlined (8041); the label's placement (8032, 0 to 4) is 0 for a milestone.
+    void ReadFont();
+    // The label: the text of 8030 with the activity as "self".
+    void ReadText();
+    // What the bar reads when it gets its activity, in this order: the display switches, the font,
+    // the data, the style values, the label; then the manager hears of it (10000).
+    void RefreshAll();
+    const Display_settings& display_settings() const noexcept { return m_display; }
+    const Style_values& style_values() const noexcept { return m_style; }
+    long text_placement() const noexcept { return m_text_placement; }
+    const std::string& label_text() const noexcept { return m_label; }
+    // The label's font with the height of 8036, turned upright on a bar that runs along y.
+    void GetLogFont(LOGFONT& font);
+    bool showIcon() const noexcept { return m_show_icon != 0; }
+    // Single values of the bar's bound values: link handles (8008), hidden (9500 non-zero), the
+    // fixed range, the progress in per cent (8010), the line colour (8200), the position and extent
+    // across the rows (8002, 8003, HIMETRIC); and the switches of the outline and the tracker.
+    bool ShowsLinkHandles() { return bound_whole_number(sensor_value(8008)) != 0; }
+    bool IsNotHidden() { return bound_whole_number(sensor_value(9500)) == 0; }
+    bool UsesFixedRange() const noexcept { return m_display.fixed_range != 0; }
+    long GetProgressPercent() { return bound_whole_number(sensor_value(8010)); }
+    long GetLineColor() { return bound_whole_number(sensor_value(8200)); }
+    long GetRowPos() { return bound_whole_number(sensor_value(8002)); }
+    long GetRowExtent() { return bound_whole_number(sensor_value(8003)); }
+    bool IsSummaryBar() { return bound_whole_number(sensor_value(8050)) != 0; }
+    bool IsBandRow() { return bound_whole_number(sensor_value(8401)) != 0; }
+    bool IsPillOutline() { return bound_whole_number(sensor_value(8966)) != 0; }
+    bool HasBevelledEnds() { return bound_whole_number(sensor_value(8402)) != 0; }
+    bool IsCritical() { return bound_whole_number(sensor_value(8061)) != 0; }
+    bool HasTrackerExtraTools() { return bound_whole_number(sensor_value(10105)) != 0; }
+    // The handlers' reading: the display switches (and, for the images, the look), the label and
+    // its font, the style values.
+    void OnDisplaySensor();
+    void OnImageSensor();
+    void OnTextSensor();
+    void OnStyleValuesSensor();
+
     // A watched value changed: the bar reads its activity again and the column draws again (a
     // change of progress also tells the manager, for the progress line).
     void OnSensorChanged(bool progress);
@@ -184,6 +245,12 @@ private:
     // the bar's end to the float's end.
     void draw_floats(HDC dc);
 
+    Display_settings m_display;
+    Style_values m_style;
+    LOGFONT m_log_font{};
+    long m_text_placement = 0;
+    std::string m_label;
+    std::uint8_t m_show_icon = 1;
     CFitServer m_server;
     POINT m_track{0, 0}; // the way a tool's drag went so far
 };

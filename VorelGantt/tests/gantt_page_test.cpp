@@ -1153,6 +1153,19 @@ TEST_F(Gantt_tree_fixture, TheRowGridPaintsTheBandsAndLinesOfTheChartsRows) {
     Seen seen = paint();
     ASSERT_NE(m->row_grid(), nullptr);
     EXPECT_EQ(m->row_band(), nullptr) << "the page makes no sheet band";
+    {
+        // The area's drawing runs over the chart's whole range along time, from its first day to its
+        // last at 12 pixels a day; across the rows it keeps the area's own extent.
+        const CGraphItemArea& area = chart.Container().get_area();
+        const RECT drawing = area.GetLogDrawingRect();
+        const POINT from = area.Medium2AreaLP(POINT{m->axis().at(m->range().first), 0});
+        const POINT to = area.Medium2AreaLP(POINT{m->axis().at(m->range().last), 0});
+        EXPECT_EQ(drawing.left, from.x);
+        EXPECT_EQ(drawing.right, to.x);
+        EXPECT_EQ(to.x - from.x, (m->range().last - m->range().first) / (24 * 60) * 12);
+        const RECT shown = area.Medium2AreaLP(area.GetPhysicalRect());
+        EXPECT_EQ(drawing.bottom - drawing.top, shown.bottom - shown.top);
+    }
     EXPECT_GT(seen.blue_line, 100) << "A2's top line in its presentation's pen";
     EXPECT_EQ(seen.styled_band, 0) << "a row with a bar of its own takes no band in the chart";
     EXPECT_GT(seen.group_band, 100) << "the group rows' bands";

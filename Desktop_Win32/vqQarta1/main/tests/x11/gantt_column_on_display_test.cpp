@@ -558,7 +558,7 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     shot("next-bar-selected");
 
     // The mouse resting on the bar brings its tip: the activity's dates and working days.
-    const auto tip_shown = [&] { return window_titled("working days"); };
+    const auto tip_shown = [&] { return window_titled("giorni lavorativi"); };
     input().move(c.x + mid - 2, c.y + y);
     input().move(c.x + mid, c.y + y);
     EXPECT_TRUE(wait_until(tip_shown)) << "no tip over the bar";

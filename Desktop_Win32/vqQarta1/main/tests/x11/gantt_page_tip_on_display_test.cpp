@@ -4,6 +4,7 @@
 #include "x_fixture.h"
 
 #include <optional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,8 +50,8 @@ TEST_P(OnDisplay, ABarOfTheExampleRoadsGanttPageShowsItsTipWhileTheMouseRestsOnI
         std::size_t run;
         const char* tip;
     } cases[] = {
-        {2, "working days"},   // an activity's bar: its name, dates and working days
-        {1, "Sgombero fatto"}, // the first activity's step mark in the middle of its bar: the step's name
+        {2, "giorni lavorativi"}, // an activity's bar: its name, dates and working days
+        {1, "Sgombero fatto"},    // the first activity's step mark in the middle of its bar: the step's name
     };
     for (const auto& k : cases) {
         const int y = (runs[k.run].first + runs[k.run].second) / 2;
@@ -62,6 +63,16 @@ TEST_P(OnDisplay, ABarOfTheExampleRoadsGanttPageShowsItsTipWhileTheMouseRestsOnI
         input().move(x - 2, y);
         input().move(x, y);
         EXPECT_TRUE(wait_until(tip_shown)) << "no tip while the mouse rests on the bar";
+        if (k.run == 2) {
+            // The whole tip in the program's language: "Name: start - end, n giorni lavorativi".
+            std::string title;
+            for (const Top_window& w : windows())
+                if (w.title.find(k.tip) != std::string::npos)
+                    title = w.title;
+            EXPECT_TRUE(std::regex_match(title, std::regex(R"(.+: .+ - .+, \d+ giorni lavorativi)")))
+                << title;
+            EXPECT_EQ(title.find("working"), std::string::npos) << title;
+        }
         shot("gantt-page-tip");
         input().move(x, c.y + c.h - 30);
         EXPECT_TRUE(wait_until([&] { return !tip_shown(); })) << "the tip stayed when the mouse left the bar";
