@@ -3,6 +3,7 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/sensors.h"
 
 #include <algorithm>
 #include <charconv>
@@ -340,6 +341,18 @@ void CUIStorage::Reset() {
 
 namespace {
 
+// The model as the storage last read it: its items' changes and their making and removal. The same
+// model reads the same templates again, and they are not parsed again.
+struct Read_model {
+    const CUIStorage* storage = nullptr;
+    std::uint64_t changes = 0, structure = 0;
+};
+Read_model g_read_model;
+
+Read_model model_now(const CUIStorage* storage) {
+    return Read_model{storage, kernel::current_change_stamp(), kernel::current_structure_stamp()};
+}
+
 std::string text_property(qItem* item, const char* name) {
     variant v;
     if (!item->GetProperty(nullptr, name, v) || v.IsEmpty())
@@ -451,8 +464,9 @@ void CUIStorage::refresh() {
     const std::uint64_t generation = qEngine_resources::instance().get_model_generation();
     const std::vector<qItem*> dialogs = items_of(dialog_type_code);
     const std::vector<qItem*> pages = items_of(page_type_code);
-    // Every item is read again: the storage is small, and an item's source may have changed in place.
+    // Every item is read again: an item's source may have changed in place.
     m_generation = generation;
+    g_read_model = model_now(this);
     std::map<std::int32_t, std::unique_ptr<CDialogDef>> kept;
     for (qItem* item : dialogs) {
         const std::string source = text_property(item, "Source");
@@ -530,6 +544,12 @@ const std::vector<const CControlDef*>& CUIStorage::GetExtraControls(std::int32_t
 }
 
 std::vector<CPageTemplate> CUIStorage::GetPageTemplates() {
-    refresh();
+    // Asked again and again while a project opens (by each explorer and page list): read once for as
+    // long as nothing in the model changed.
+    const Read_model now = model_now(this);
+    if (m_generation != qEngine_resources::instance().get_model_generation() || m_dialogs.empty() ||
+        now.storage != g_read_model.storage || now.changes != g_read_model.changes ||
+        now.structure != g_read_model.structure)
+        refresh();
     return m_pages;
 }

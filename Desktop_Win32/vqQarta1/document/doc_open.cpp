@@ -347,9 +347,19 @@ BOOL CRureVevDoc::OnOpenDocument(LPCTSTR lpszPathName) {
         if (!opened)
             return FALSE;
         if (!(archive.m_nDocumentState & qarta_archive::doc_loaded_into_existing)) {
-            // The project's windows come back as the workspace left them; the set-up shows them.
-            if (!(m_nOpenMode & open_mode_background) && GetFirstViewPosition() != nullptr)
+            // The project's windows come back as the workspace left them; the set-up shows them. Their
+            // first update runs with the interface locked: the set-up's interface refresh fills what
+            // they show (the explorer's pages and trees) once, after it.
+            if (!(m_nOpenMode & open_mode_background) && GetFirstViewPosition() != nullptr) {
+                struct Interface_lock {
+                    CRureVevDoc& doc;
+                    explicit Interface_lock(CRureVevDoc& d) : doc(d) { doc.SetInterfaceLock(true); }
+                    ~Interface_lock() { doc.SetInterfaceLock(false); }
+                    Interface_lock(const Interface_lock&) = delete;
+                    Interface_lock& operator=(const Interface_lock&) = delete;
+                } lock(*this);
                 LoadWorkspace(GetWorkspacePath(vq_string(path)));
+            }
             PostLoadSetup(0);
         }
         // A database project comes back offline: going online asks for the login.

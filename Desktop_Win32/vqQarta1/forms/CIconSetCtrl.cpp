@@ -243,6 +243,10 @@ std::string CIconSetItem::GetLabelText() const {
 }
 
 RECT CIconSetItem::GetLabelRect() const {
+    return GetLabelRect(nullptr, GetLabelText());
+}
+
+RECT CIconSetItem::GetLabelRect(HDC measure, const std::string& text) const {
     RECT r = GetRect();
     const int s = m_iconSet->GetIconSize().cx;
     if (m_iconSet->GetListMode() > 0)
@@ -250,11 +254,13 @@ RECT CIconSetItem::GetLabelRect() const {
     else
         r.left += s + 4;
     if (m_iconSet->GetRawListMode() < 1 && m_iconSet->GetSafeHwnd() != nullptr) {
-        const win32::Window_dc dc(m_iconSet->GetSafeHwnd());
-        const win32::Selection font(dc.get(), m_iconSet->GetLabelFont());
+        std::optional<win32::Memory_dc> own;
+        if (measure == nullptr)
+            own.emplace(nullptr);
+        const HDC dc = measure != nullptr ? measure : own->get();
+        const win32::Selection font(dc, m_iconSet->GetLabelFont());
         RECT measured = r;
-        const std::string text = GetLabelText();
-        ::DrawText(dc.get(), text.c_str(), -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_WORD_ELLIPSIS);
+        ::DrawText(dc, text.c_str(), -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_WORD_ELLIPSIS);
         const int h = measured.bottom - measured.top;
         r.top += h <= r.bottom - r.top ? (r.bottom - r.top - h) / 2 : 4;
     }
@@ -288,8 +294,8 @@ void CIconSetItem::Draw(CDC* dc, bool) {
             m_iconSet->GetSafeHwnd() == nullptr || ::IsWindowEnabled(m_iconSet->GetSafeHwnd());
         ::SetTextColor(hdc, enabled ? m_iconSet->GetTextColour() : ::GetSysColor(COLOR_GRAYTEXT));
     }
-    RECT label = GetLabelRect();
     const std::string text = GetLabelText();
+    RECT label = GetLabelRect(hdc, text);
     ::DrawText(hdc, text.c_str(), -1, &label,
                DT_WORDBREAK | DT_END_ELLIPSIS | (m_iconSet->GetRawListMode() >= 1 ? DT_CENTER : 0));
     ::RestoreDC(hdc, saved);

@@ -65,8 +65,11 @@ public:
         vq_string GetText() const override;
         // The text as shown: in list mode with a space on each side.
         std::string GetLabelText() const;
-        // Beside the icon in list mode, under it in the icon views.
+        // Beside the icon in list mode, under it in the icon views. The icon views centre the label's
+        // lines in the room under the icon, measured in `measure` (a picture of the label font) or, without
+        // one, in a memory picture: no window is asked for its visible part to measure a text.
         RECT GetLabelRect() const;
+        RECT GetLabelRect(HDC measure, const std::string& text) const;
         // The image id the item's icon pattern names; 0 for none.
         long GetIconId() const noexcept { return m_iconId; }
         // Whether the item's type gives an icon pattern; without one the cell shows the generic item picture.

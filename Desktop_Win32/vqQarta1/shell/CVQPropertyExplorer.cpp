@@ -578,7 +578,11 @@ void CVQPropertyExplorer::OnInit(int, int) {
     if (m_bInitialised)
         return;
     m_bInitialised = TRUE;
-    FillTree();
+    // A project being opened holds its interface locked while its windows take their first update: the
+    // interface refresh that follows fills the explorer then, once.
+    const auto* document = dynamic_cast<const CRureVevDoc*>(m_pDocument);
+    if (document == nullptr || !document->IsInterfaceLocked())
+        FillTree();
     if (CFrameWnd* frame = GetParentFrame(); frame != nullptr && frame->GetSafeHwnd() != nullptr)
         frame->OnUpdateFrameTitle(TRUE);
 }

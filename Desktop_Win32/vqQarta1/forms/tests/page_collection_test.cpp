@@ -376,3 +376,34 @@ TEST_F(Page_collection, ARefreshBindsEntityPagesToTheItemTheyAreToShowNow) {
 }
 
 } // namespace
+
+// The templates are read once for as long as the model stays as it was, and afresh after any change
+// to it: a page renamed in place, and the rename undone.
+TEST_F(Page_collection, ThePageTemplatesFollowAPageRenamedInPlaceAndTheRenameUndone) {
+    const auto activity_page_name = [] {
+        for (const CPageTemplate& t : CUIStorage::instance().GetPageTemplates())
+            if (t.type_name == "Activity")
+                return t.name;
+        return std::string();
+    };
+    const std::string before = activity_page_name();
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(activity_page_name(), before) << "the same model reads the same templates";
+    qType* pages = qEngine_resources::instance().get_qtype(kernel::ui_source::page_type_code);
+    ASSERT_NE(pages, nullptr);
+    qItem* page = nullptr;
+    qCollection* all = pages->GetQAllItemCollection();
+    for (int i = 0; i < all->GetElementsNo() && page == nullptr; ++i) {
+        variant name, type;
+        if (all->GetAt(i)->GetProperty(nullptr, "Name", name) && name.ToString().str() == before &&
+            all->GetAt(i)->GetProperty(nullptr, "Type", type) && type.ToString().str() == "Activity")
+            page = all->GetAt(i);
+    }
+    ASSERT_NE(page, nullptr);
+    thread->commit_transaction();
+    page->SetProperty(thread, "Name", variant("Attività rinominata"));
+    thread->commit_transaction();
+    EXPECT_EQ(activity_page_name(), "Attività rinominata");
+    ASSERT_TRUE(thread->undo());
+    EXPECT_EQ(activity_page_name(), before);
+}
