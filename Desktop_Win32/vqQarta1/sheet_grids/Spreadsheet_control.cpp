@@ -84,6 +84,8 @@ std::string Spreadsheet_control::event_expression(const std::string& name) {
         return m_info.row_choice_action;
     if (name == "_ppActionOnRowSelect")
         return m_info.row_select_action;
+    if (name == "_ppActionOnF4")
+        return m_info.f4_action;
     return {};
 }
 

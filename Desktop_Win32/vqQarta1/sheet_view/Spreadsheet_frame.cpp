@@ -930,6 +930,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     m_open->contract = new Presentation_contract();
     m_open->contract->set_knob_parameter_text(vq_string(presentation.c_str()));
     m_open->contract->set_source_collection(source);
+    // In this frame the last right-margin column takes up the width the window gains or loses.
+    m_open->contract->set_frame_byte(1);
     // The view's margins before any drawing asks for room: the sheet's header and nothing else.
     m_open->contract->set_margins(Spreadsheet_table::default_header_depth, 0, 0, 0);
     // A presentation with a collector thread collects on the data-set worker; the sheet shows at once
