@@ -3689,7 +3689,9 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::create_sub_item(Conte
     m_container->ignore_ordering_fields_changes();
     tIndex_entry parent(false);
     parent = c.ctx.selected_entry;
-    const bool done = m.create_new_sub_item_from_expression(text, nullptr, *m_active_set, parent, made);
+    // The expression runs on the holder's item, as the holder's other expressions do.
+    qItem* self = m_action_holder ? m_action_holder->bound_item() : nullptr;
+    const bool done = m.create_new_sub_item_from_expression(text, self, *m_active_set, parent, made);
     m_error = done ? std::string() : m.get_last_error();
     return done ? 1 : 0;
 }
