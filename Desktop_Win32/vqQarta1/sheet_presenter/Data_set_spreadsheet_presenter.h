@@ -404,6 +404,8 @@ public:
     // The scrolled columns move by d along the column axis (the layout's column offset and hidden
     // length, and its column scroll delta for the repaint); a context with the flags; answers 0.
     int scroll_columns(long unused, std::int32_t d, std::uint32_t flags);
+    // The table scrolled its columns and repaints them: only the layout follows.
+    void scroll_columns_by(std::int32_t d) override { scroll_columns(0, d, Sheet_update_context::flag_no_refresh); }
     // Mode 0 moves by a length (positive: down the data), mode 1 to a proportion in ten-thousandths.
     std::int32_t scroll_rows(int mode, std::int32_t amount) override;
     // Where the view stands is kept as the presentation's tree path (while the contract asks for it).

@@ -601,6 +601,13 @@ TEST_F(Activities_sheet, TheGanttColumnDrawsEachActivitysBarAndTakesTheClicksOnI
     EXPECT_EQ(table.column_scroll(), across);
     shift_wheel(POINT{fifth.left + 4, (fifth.top + fifth.bottom) / 2}, -120);
     EXPECT_GT(table.column_scroll(), across);
+    // The sheet's layout holds the columns as the table scrolled them, and a refresh keeps them so.
+    using L = Spreadsheet_layout;
+    iData_set_spreadsheet* sheet = frame->table_presenter()->sheet();
+    EXPECT_EQ(L(sheet->get_layout())[L::column_offset], -table.column_scroll());
+    const std::int32_t scrolled = table.column_scroll();
+    frame->table_presenter()->refresh(Data_set_spreadsheet_presenter_with_sensors::layout_keep_column_offset);
+    EXPECT_EQ(L(sheet->get_layout())[L::column_offset], -scrolled);
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
