@@ -1239,14 +1239,16 @@ void Data_set_spreadsheet_presenter_with_sensors::follow_room(Context& c) {
     place_active_row(c);
 }
 
-Column_preset_definition* Data_set_spreadsheet_presenter_with_sensors::find_column_preset(Presentation_header& h) {
+Column_preset_definition*
+Data_set_spreadsheet_presenter_with_sensors::find_column_preset(Presentation_header& h) {
     using CPD = Column_preset_definition;
     const CPD::Key key = CPD::presentation_key();
     h.fill_current_content_array_if_needed();
     CPD* found = nullptr;
     if (Component_array<CPD>(*h.get_current_content_array()).find_active(CPD::type, key, &found) >= 0)
         return found;
-    std::unique_ptr<CPD> copy = Component_array<CPD>(h.get_base_content_array()).clone_default(CPD::type, key);
+    std::unique_ptr<CPD> copy =
+        Component_array<CPD>(h.get_base_content_array()).clone_default(CPD::type, key);
     Repository_presentations_iterator it;
     const bool repositories =
         !copy && presentation_library.init_iterator_for_base_repositories_iteration(it, &h) && it.is_valid();
@@ -1334,7 +1336,8 @@ void Data_set_spreadsheet_presenter_with_sensors::set_layout(std::int32_t width,
 
 std::uint32_t Data_set_spreadsheet_presenter_with_sensors::set_layout(const std::array<std::int32_t, 4>& rect,
                                                                       const Contract_layout_parameters& p,
-                                                                      std::int32_t word_a, std::int32_t word_b,
+                                                                      std::int32_t word_a,
+                                                                      std::int32_t word_b,
                                                                       std::uint32_t flags) {
     if (!m_sheet)
         return 0;
@@ -3610,7 +3613,8 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::on_new_sub_item_key()
         if (text.empty() || row_count() == 0)
             return 0;
         {
-            tIndex_guard<Tree_data_item> lock(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
+            tIndex_guard<Tree_data_item> lock(&Qarta_server::lock_state_of(), &m_active_set->lock_record(),
+                                              1);
             if (!record_of(c.ctx.selected_entry))
                 return 0;
             bring_selection_into_view(c, 0);
@@ -3680,7 +3684,8 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::create_first_item(Con
     return done ? 1 : 0;
 }
 
-std::uint32_t Data_set_spreadsheet_presenter_with_sensors::create_sub_item(Context& c, const std::string& text,
+std::uint32_t Data_set_spreadsheet_presenter_with_sensors::create_sub_item(Context& c,
+                                                                           const std::string& text,
                                                                            tIndex_entry& made) {
     if (!m_container)
         return 0;
@@ -3738,7 +3743,8 @@ void Data_set_spreadsheet_presenter_with_sensors::refill_after_index_edit(const 
     copy_window_to_sheet();
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::refill_after_index_edit(Context& c, const tIndex_entry& made) {
+void Data_set_spreadsheet_presenter_with_sensors::refill_after_index_edit(Context& c,
+                                                                          const tIndex_entry& made) {
     tIndex_entry anchor(false);
     if (row_count() > 0 && record_of(m_window->get_row(0)->position))
         anchor = m_window->get_row(0)->position;

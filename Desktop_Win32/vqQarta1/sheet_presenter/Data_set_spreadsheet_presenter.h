@@ -343,8 +343,9 @@ public:
     // columns stay scrolled as the sheet's layout had them.
     enum : std::uint32_t { layout_keep_column_offset = 0x1000 };
     // Answers the refresh steps its update chose.
-    std::uint32_t set_layout(const std::array<std::int32_t, 4>& rect, const Contract_layout_parameters& parameters,
-                             std::int32_t word_a, std::int32_t word_b, std::uint32_t flags);
+    std::uint32_t set_layout(const std::array<std::int32_t, 4>& rect,
+                             const Contract_layout_parameters& parameters, std::int32_t word_a,
+                             std::int32_t word_b, std::uint32_t flags);
     // The column preset of the presentation the preset signature names (the presentation made when
     // the library has none): its active one, else a copy of its default, else of a base repository's
     // default, else of a base repository's active one; none without a signature or any of these. The
@@ -405,7 +406,9 @@ public:
     // length, and its column scroll delta for the repaint); a context with the flags; answers 0.
     int scroll_columns(long unused, std::int32_t d, std::uint32_t flags);
     // The table scrolled its columns and repaints them: only the layout follows.
-    void scroll_columns_by(std::int32_t d) override { scroll_columns(0, d, Sheet_update_context::flag_no_refresh); }
+    void scroll_columns_by(std::int32_t d) override {
+        scroll_columns(0, d, Sheet_update_context::flag_no_refresh);
+    }
     // Mode 0 moves by a length (positive: down the data), mode 1 to a proportion in ten-thousandths.
     std::int32_t scroll_rows(int mode, std::int32_t amount) override;
     // Where the view stands is kept as the presentation's tree path (while the contract asks for it).

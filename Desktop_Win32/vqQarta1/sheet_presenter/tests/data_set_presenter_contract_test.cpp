@@ -838,8 +838,8 @@ TEST_F(Presenter_contract, TheColumnPresetComesFromThePresentationAndTheTableHea
     EXPECT_EQ(sheet->get_column_preset(), active);
 
     // A presentation that has only a default preset gives a copy of it, filed as its active one.
-    Presentation_header* h =
-        presentation_library.create_presentation(Presentation_signature_string(vq_string("Solo predefinito")));
+    Presentation_header* h = presentation_library.create_presentation(
+        Presentation_signature_string(vq_string("Solo predefinito")));
     ASSERT_NE(h, nullptr);
     auto preset = std::make_unique<Column_preset_definition>();
     preset->add_column(Column_definition(1, vq_string("Name"), 1234, 0));
@@ -953,7 +953,8 @@ TEST_F(Presenter_contract, InTheSpreadsheetFrameTheLastRightMarginColumnTakesUpT
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         contract->set_frame_byte(c.frame ? 1 : 0);
-        const std::uint32_t flags = column->get_flags() & ~std::uint32_t{Column_definition::flag_right_margin};
+        const std::uint32_t flags =
+            column->get_flags() & ~std::uint32_t{Column_definition::flag_right_margin};
         column->set_flags(c.right_margin_column ? flags | Column_definition::flag_right_margin : flags);
         presenter->resize(20000, 4 * 450);
         const std::int32_t width = column->get_width();
@@ -979,8 +980,8 @@ TEST_F(Presenter_contract, ARowOfNoHeightLeavesTheMeasuredRows) {
     const L start(presenter->sheet()->get_layout());
     struct Step {
         std::int32_t height;
-        int rows;          // measured rows, from the start
-        std::int32_t sum;  // measured height, from the start
+        int rows;         // measured rows, from the start
+        std::int32_t sum; // measured height, from the start
     };
     const Step steps[] = {{0, -1, -450}, {-10, -1, -450}, {900, 0, 450}, {300, 0, -150}};
     for (const Step& s : steps) {
