@@ -28,6 +28,7 @@
 #include "vqkernel/script_object.h"
 #include "vqkernel/sensors.h"
 
+#include "vqcore/file_tracer.h"
 #include "vqcore/lex_auto.h"
 #include "vqcore/string_collate.h"
 #include "vqcore/update_request.h"
@@ -2483,7 +2484,30 @@ bool Data_set_spreadsheet_presenter_with_sensors::commit_entry_input(int column,
     if (m_container)
         m_container->ignore_ordering_fields_changes();
     rewrite_userinput_keyword(text);
+    struct Tracing {
+        Tracing() { file_tracer_can_trace = true; }
+        ~Tracing() { file_tracer_can_trace = false; }
+        Tracing(const Tracing&) = delete;
+        Tracing& operator=(const Tracing&) = delete;
+    } tracing;
     return run_script(item, text, &value, nullptr, true);
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::run_cell_input_script(const Data_window_row& row, int column,
+                                                                        const variant& value) {
+    const Item* e = record_of(row.position);
+    qItem* item = live_item(e);
+    return !item || commit_entry_input(column, *e, item, value);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::set_control_state(int state) noexcept {
+    m_control_state = state;
+    if (m_contract)
+        m_contract->set_frame_value(state);
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::control_state() const noexcept {
+    return m_contract ? m_contract->get_frame_value() : m_control_state;
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::commit_cell_value(int column, std::int32_t row,
@@ -2491,10 +2515,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::commit_cell_value(int column, 
     Data_window_row* r = row_record(row);
     if (!r || !m_sheet)
         return false;
-    const Item* e = record_of(r->position);
-    bool taken = true;
-    if (qItem* item = live_item(e))
-        taken = commit_entry_input(column, *e, item, value);
+    const bool taken = run_cell_input_script(*r, column, value);
     // The cell shows what the item holds now, whether or not a script ran.
     Context c(*this, 0);
     copy_cell_to_sheet(column, row);
@@ -2585,15 +2606,16 @@ int Data_set_spreadsheet_presenter_with_sensors::get_cell_state(int column, std:
 }
 
 int Data_set_spreadsheet_presenter_with_sensors::entry_cell_state(int column, const Item* e) {
-    if (m_control_state != 0 && m_control_state != -1)
-        return m_control_state;
+    if (const int state = control_state(); state != 0 && state != -1)
+        return state;
     if (qItem* item = live_item(e)) {
         const std::string text = column_expression(column, e->row_kind, expression_state);
         variant state;
         if (text.empty() || !run_script(item, text, nullptr, &state, false))
             return cell_normal;
         const std::uint32_t type = state.GetType();
-        return type == variant::vt_long || type == variant::vt_value32 ? state.GetLong() : cell_normal;
+        const bool whole = type == variant::vt_long || type == variant::vt_value32;
+        return whole && !state.IsFlagOn(variant::flag_invalid) ? state.GetLong() : cell_normal;
     }
     // A group row shows what the collector keeps for its group (its name, its sums): nothing takes an
     // edit of it, so it is not edited, as rows of kinds 8 and 16 are not.

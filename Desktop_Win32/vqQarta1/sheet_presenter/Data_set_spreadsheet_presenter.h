@@ -475,8 +475,15 @@ public:
     bool is_cell_editable(int column, std::int32_t row) override {
         return get_cell_state(column, row) == cell_normal;
     }
-    // A checkbox cell or the hosting control: 0 and -1 mean no override.
-    void set_control_state(int state) noexcept { m_control_state = state; }
+    // The hosting control's state, kept in the contract's frame value (by the presenter itself
+    // without a contract): 0 and -1 mean no override, any other value is every cell's state.
+    void set_control_state(int state) noexcept;
+    int control_state() const noexcept;
+    // The shared step of a committed value: the column's input script ("Combo new data action", else
+    // the destination, else the source expression) runs on the row's item with the value bound as
+    // "UserInput"; nothing for a row without a repository item or a column without the expressions.
+    // False when the script failed (its reason in last_error).
+    bool run_cell_input_script(const Data_window_row& row, int column, const variant& value);
 
     // ---- fill ------------------------------------------------------------------------------------
     // The columns chosen for filling (first and last, either order); while a range is chosen the sheet

@@ -995,3 +995,27 @@ TEST_F(Presenter_contract, ARowOfNoHeightLeavesTheMeasuredRows) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Presenter_contract, TheHostingControlsStateInTheContractIsEveryCellsState) {
+    presenter->set_layout(9000, 4 * 450);
+    presenter->refresh();
+    ASSERT_GT(presenter->row_count(), 0);
+    struct Case {
+        int control;
+        int cell;
+    };
+    // 0 and -1 (the control's first state) leave each cell its own state.
+    const Case cases[] = {{1, 1}, {2, 2}, {-1, 0}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        presenter->set_control_state(c.control);
+        EXPECT_EQ(contract->get_frame_value(), c.control) << "the contract keeps the control's state";
+        EXPECT_EQ(presenter->get_cell_state(0, 0), c.cell);
+        EXPECT_EQ(presenter->is_cell_editable(0, 0), c.cell == 0);
+    }
+    EXPECT_EQ(presenter->get_cell_state(0, presenter->row_count()), P::cell_hidden) << "past the rows";
+}
+
+} // namespace
