@@ -2610,9 +2610,22 @@ int Data_set_spreadsheet_presenter_with_sensors::entry_cell_state(int column, co
         return state;
     if (qItem* item = live_item(e)) {
         const std::string text = column_expression(column, e->row_kind, expression_state);
-        variant state;
-        if (text.empty() || !run_script(item, text, nullptr, &state, false))
+        if (text.empty())
             return cell_normal;
+        variant state;
+        try {
+            Qarta_vm_commander vm;
+            // A temporary expression, listed with the process's expressions while it is evaluated.
+            Qvm_expression expression(text);
+            state = kernel::binding::to_variant(
+                expression.evaluate(vm.machine(), kernel::script::Value::from_object(kernel::binding::item_object(item))));
+        } catch (const basic_exeption& failure) {
+            m_error = failure.text();
+            return cell_normal;
+        } catch (const std::exception& failure) {
+            m_error = failure.what();
+            return cell_normal;
+        }
         const std::uint32_t type = state.GetType();
         const bool whole = type == variant::vt_long || type == variant::vt_value32;
         return whole && !state.IsFlagOn(variant::flag_invalid) ? state.GetLong() : cell_normal;
