@@ -2493,8 +2493,8 @@ bool Data_set_spreadsheet_presenter_with_sensors::commit_entry_input(int column,
     return run_script(item, text, &value, nullptr, true);
 }
 
-bool Data_set_spreadsheet_presenter_with_sensors::run_cell_input_script(const Data_window_row& row, int column,
-                                                                        const variant& value) {
+bool Data_set_spreadsheet_presenter_with_sensors::run_cell_input_script(const Data_window_row& row,
+                                                                        int column, const variant& value) {
     const Item* e = record_of(row.position);
     qItem* item = live_item(e);
     return !item || commit_entry_input(column, *e, item, value);
@@ -2617,8 +2617,8 @@ int Data_set_spreadsheet_presenter_with_sensors::entry_cell_state(int column, co
             Qarta_vm_commander vm;
             // A temporary expression, listed with the process's expressions while it is evaluated.
             Qvm_expression expression(text);
-            state = kernel::binding::to_variant(
-                expression.evaluate(vm.machine(), kernel::script::Value::from_object(kernel::binding::item_object(item))));
+            state = kernel::binding::to_variant(expression.evaluate(
+                vm.machine(), kernel::script::Value::from_object(kernel::binding::item_object(item))));
         } catch (const basic_exeption& failure) {
             m_error = failure.text();
             return cell_normal;

@@ -556,9 +556,11 @@ TEST_F(Data_set_presenter, TogglesWriteAWholeNumberAndStatesComeFromTheirExpress
     preset.get_column(state_column)->add_expression_set(vq_string("self.Name"), 0, P::expression_state);
     EXPECT_EQ(presenter->get_cell_state(state_column, 2), P::cell_normal) << "a text state counts as 0";
     const std::size_t listed = registered_expressions().count();
-    preset.get_column(state_column)->add_expression_set(vq_string("self.NoSuchMember"), 0, P::expression_state);
+    preset.get_column(state_column)
+        ->add_expression_set(vq_string("self.NoSuchMember"), 0, P::expression_state);
     EXPECT_EQ(presenter->get_cell_state(state_column, 2), P::cell_normal) << "a failing state counts as 0";
-    EXPECT_EQ(registered_expressions().count(), listed) << "the state's expression is listed only while it runs";
+    EXPECT_EQ(registered_expressions().count(), listed)
+        << "the state's expression is listed only while it runs";
 }
 
 TEST_F(Data_set_presenter, ComboOffersTheCollectionAndAppliesTheChoice) {
