@@ -2,6 +2,11 @@
 // tracer to another copies nothing.
 #pragma once
 
+#include <atomic>
+
+// On while a planner's typed value runs through a cell's input script: the trace may record it.
+inline std::atomic<bool> file_tracer_can_trace{false};
+
 class CFileTracer {
 public:
     CFileTracer() = default;

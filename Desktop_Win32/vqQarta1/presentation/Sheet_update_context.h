@@ -295,8 +295,22 @@ public:
     std::uint32_t chosen_steps = 0;
     bool refreshed_at_once = false;
 
-private:
+    // What a size change recorded: the column (and its width before) or the row (and its height
+    // before) that changed.
+    enum : std::uint8_t { size_change_none = 0, size_change_column = 1, size_change_row = 2 };
+    std::uint8_t size_change = size_change_none;
+    std::int32_t size_changed_index = -1;
+    std::int32_t size_before = 0;
+    void record_size_change(std::uint8_t kind, std::int32_t index, std::int32_t before) noexcept {
+        size_change = kind;
+        size_changed_index = index;
+        size_before = before;
+    }
+
+    // The knob hears again of each filled row from first to last, moved by the inserted length.
     void update_rows(std::int32_t first, std::int32_t last, std::int32_t inserted_length);
+
+private:
     void plan_refresh();
     // The active cell's descriptor from the presenter, when the cell lies in the window and the columns.
     void refresh_active_cell_descriptor();

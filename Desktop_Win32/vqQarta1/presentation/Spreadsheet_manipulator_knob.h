@@ -112,6 +112,8 @@ public:
         return row_refreshed(entry, row, inserted_length);
     }
     void on_layout_changed() { rows_refreshed(); }
+    // A loaded row (its offset in the window) took a new height.
+    void on_row_height_changed(std::int32_t row, std::int32_t height) { row_shifted(row, height); }
     std::int32_t on_active_cell_changed(const Data_window_row* slot, std::int32_t column, std::int32_t row) {
         return current_cell_changed(slot, column, row);
     }

@@ -46,8 +46,10 @@ bool Spreadsheet_control::Rebind(std::string* error) {
             *error = last_error();
         return false;
     }
-    if (Data_set_spreadsheet_presenter_with_sensors* presenter = table_presenter())
+    if (Data_set_spreadsheet_presenter_with_sensors* presenter = table_presenter()) {
         presenter->set_action_holder(this);
+        presenter->set_control_state(GetControlState());
+    }
     // The form's double-click scripts: a row's runs on the row's item, the header's on the form's.
     Spreadsheet_table::Hooks& hooks = table().hooks();
     hooks.row_double_click = [this](Spreadsheet_table&, std::int32_t, std::int32_t) {
@@ -84,7 +86,15 @@ std::string Spreadsheet_control::event_expression(const std::string& name) {
         return m_info.row_choice_action;
     if (name == "_ppActionOnRowSelect")
         return m_info.row_select_action;
+    if (name == "_ppActionOnF4")
+        return m_info.f4_action;
     return {};
+}
+
+void Spreadsheet_control::OnStateChanged(int old_state) {
+    CFitDlgControl::OnStateChanged(old_state);
+    if (Data_set_spreadsheet_presenter_with_sensors* presenter = table_presenter())
+        presenter->set_control_state(GetControlState());
 }
 
 void Spreadsheet_control::on_data_server_changed(CFitServer* server, long a, long b) {

@@ -73,6 +73,8 @@ public:
 
 protected:
     void on_data_server_changed(CFitServer* server, long a, long b) override;
+    // The sheet's cells take the control's state: a disabled control disables every cell.
+    void OnStateChanged(int old_state) override;
 
 private:
     void OnDropFiles(HDROP drop);

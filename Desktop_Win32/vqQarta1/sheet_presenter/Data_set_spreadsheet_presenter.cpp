@@ -19,6 +19,8 @@
 #include "vqkernel/kernel_bridges.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/presentation/Component_array.h"
+#include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -27,6 +29,7 @@
 #include "vqkernel/script_object.h"
 #include "vqkernel/sensors.h"
 
+#include "vqcore/file_tracer.h"
 #include "vqcore/lex_auto.h"
 #include "vqcore/string_collate.h"
 #include "vqcore/update_request.h"
@@ -378,8 +381,11 @@ void Data_set_spreadsheet_presenter_with_sensors::detach() {
             sheet->set_slot(iData_set_spreadsheet::slot_presenter, nullptr);
         sheet->set_slot(iData_set_spreadsheet::slot_collector, nullptr);
         // A table sheet keeps the column preset it was given.
-        if (!dynamic_cast<iTable_spreadsheet*>(static_cast<iData_set*>(sheet)))
+        if (!dynamic_cast<iTable_spreadsheet*>(static_cast<iData_set*>(sheet))) {
             sheet->set_slot(iData_set_spreadsheet::slot_column_preset, nullptr);
+            if (sheet->get_column_preset() == m_preset)
+                sheet->set_column_preset(nullptr);
+        }
     }
     m_anchor.clear();
     observe_data_set(nullptr);
@@ -459,12 +465,20 @@ void Data_set_spreadsheet_presenter_with_sensors::bind_contract(Presentation_con
     qType* source_type = r.get_source_type();
     m_source_type_name = source_type ? source_type->GetName() : std::string();
     m_options_source = r.get_options_source_text().str();
+    if (const Presentation_signature* signature = r.get_signature()) {
+        if (signature->get_kind() == Presentation_signature::kind_id)
+            set_preset_signature(signature->get_id());
+        else if (signature->get_kind() == Presentation_signature::kind_string)
+            set_preset_signature(signature->get_name().str());
+    }
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::bind(Tree_data_index_set* active_set,
                                                        Column_preset_definition* preset,
                                                        Auto_data_collector* collector) {
     m_preset = preset;
+    if (m_sheet)
+        m_sheet->set_column_preset(preset);
     observe_data_set(collector ? collector->get_data_set() : nullptr);
     adopt_rows(active_set);
     if (collector != m_collector.get()) {
@@ -1229,6 +1243,82 @@ void Data_set_spreadsheet_presenter_with_sensors::follow_room(Context& c) {
     place_active_row(c);
 }
 
+Column_preset_definition*
+Data_set_spreadsheet_presenter_with_sensors::find_column_preset(Presentation_header& h) {
+    using CPD = Column_preset_definition;
+    const CPD::Key key = CPD::presentation_key();
+    h.fill_current_content_array_if_needed();
+    CPD* found = nullptr;
+    if (Component_array<CPD>(*h.get_current_content_array()).find_active(CPD::type, key, &found) >= 0)
+        return found;
+    std::unique_ptr<CPD> copy =
+        Component_array<CPD>(h.get_base_content_array()).clone_default(CPD::type, key);
+    Repository_presentations_iterator it;
+    const bool repositories =
+        !copy && presentation_library.init_iterator_for_base_repositories_iteration(it, &h) && it.is_valid();
+    if (repositories) {
+        for (Presentation_header* r = it.get_current(); r && !copy; r = it.next())
+            copy = Component_array<CPD>(r->get_base_content_array()).clone_default(CPD::type, key);
+        if (!copy) {
+            it.rewind();
+            for (Presentation_header* r = it.get_current(); r && !copy; r = it.next())
+                if (Component_content_array* current = r->get_current_content_array())
+                    if (Component_array<CPD>(*current).find_active(CPD::type, key, &found) >= 0)
+                        copy = kernel::presentation_detail::as_active_copy(*found);
+        }
+    }
+    if (!copy)
+        return nullptr;
+    CPD* filed = copy.release();
+    h.put_component(filed);
+    return filed;
+}
+
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::load_column_preset() {
+    Column_preset_definition* preset = nullptr;
+    std::optional<Presentation_signature> signature;
+    if (m_preset_signature == &m_preset_signature_name && !m_preset_signature_name.name.empty())
+        signature = Presentation_signature_string(vq_string(m_preset_signature_name.name.c_str()));
+    else if (m_preset_signature == &m_preset_signature_id)
+        signature = Presentation_signature_id(m_preset_signature_id.id);
+    if (signature) {
+        Presentation_header* h = presentation_library.get_presentation(*signature);
+        if (!h)
+            h = presentation_library.create_presentation(*signature);
+        if (h)
+            preset = find_column_preset(*h);
+    }
+    m_preset = preset;
+    if (m_sheet)
+        m_sheet->set_column_preset(preset);
+    std::uint32_t steps = 0;
+    if (m_sheet) {
+        Context c(*this, Sheet_update_context::flag_no_refresh);
+        if (preset)
+            take_column_zones(c);
+        c.ctx.synchronize();
+        steps = c.ctx.chosen_steps;
+    }
+    if (Spreadsheet_table_interface* listener = column_listener())
+        return listener->on_columns_changed();
+    return static_cast<std::int32_t>(steps);
+}
+
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::take_sheet_column_preset() {
+    if (!m_sheet)
+        return 0;
+    m_preset = m_sheet->get_column_preset();
+    if (Spreadsheet_table_interface* listener = column_listener())
+        return listener->on_columns_changed();
+    return 0;
+}
+
+Spreadsheet_table_interface* Data_set_spreadsheet_presenter_with_sensors::column_listener() const {
+    return m_sheet ? dynamic_cast<Spreadsheet_table_interface*>(
+                         m_sheet->get_slot(iData_set_spreadsheet::slot_column_listener))
+                   : nullptr;
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::set_layout(std::int32_t width, std::int32_t height,
                                                              std::int32_t header, std::int32_t footer) {
     if (!m_sheet)
@@ -1248,12 +1338,13 @@ void Data_set_spreadsheet_presenter_with_sensors::set_layout(std::int32_t width,
     }
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::set_layout(const std::array<std::int32_t, 4>& rect,
-                                                             const Contract_layout_parameters& p,
-                                                             std::int32_t word_a, std::int32_t word_b,
-                                                             std::uint32_t flags) {
+std::uint32_t Data_set_spreadsheet_presenter_with_sensors::set_layout(const std::array<std::int32_t, 4>& rect,
+                                                                      const Contract_layout_parameters& p,
+                                                                      std::int32_t word_a,
+                                                                      std::int32_t word_b,
+                                                                      std::uint32_t flags) {
     if (!m_sheet)
-        return;
+        return 0;
     const std::int32_t column_offset = Spreadsheet_layout(m_sheet->get_layout())[L::column_offset];
     Context c(*this, Sheet_update_context::flag_no_load | Sheet_update_context::flag_no_refresh);
     Spreadsheet_layout& l = c.l();
@@ -1299,6 +1390,8 @@ void Data_set_spreadsheet_presenter_with_sensors::set_layout(const std::array<st
         l[L::column_scroll_delta] -= -column_offset;
     }
     take_column_zones(c);
+    c.ctx.synchronize();
+    return c.ctx.chosen_steps;
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::set_layout_from_contract(std::int32_t width,
@@ -1329,13 +1422,31 @@ void Data_set_spreadsheet_presenter_with_sensors::set_layout_from_contract(std::
 void Data_set_spreadsheet_presenter_with_sensors::resize(std::int32_t width, std::int32_t height) {
     if (!m_sheet)
         return;
+    width = std::max(0, width);
+    height = std::max(0, height);
     {
         Context c(*this, 0);
-        c.l()[L::client_x] = std::max(0, width);
-        c.l()[L::client_y] = std::max(0, height);
-        c.l().compute_extents();
-        if (c.l()[L::floating_right_margin])
-            set_right_margin(c, c.l()[L::wanted_right_margin_width]);
+        // In the spreadsheet frame the last right-margin column takes up what the width changes by.
+        Column_definition* last = nullptr;
+        if (m_contract && m_contract->get_frame_byte() && m_preset) {
+            const int index = std::min(m_preset->get_right_margin_last(), m_preset->get_columns_count() - 1);
+            last = m_preset->get_column(index);
+            if (last && !last->is_right_margin())
+                last = nullptr;
+        }
+        if (last) {
+            const std::int32_t change = width - c.l()[L::client_x];
+            last->set_width(std::max(0, last->get_width() + change));
+            c.l()[L::client_x] = width;
+            c.l()[L::client_y] = height;
+            set_right_margin(c, c.l()[L::wanted_right_margin_width] + change);
+        } else {
+            c.l()[L::client_x] = width;
+            c.l()[L::client_y] = height;
+            c.l().compute_extents();
+            if (c.l()[L::floating_right_margin])
+                set_right_margin(c, c.l()[L::wanted_right_margin_width]);
+        }
         follow_room(c);
     }
     copy_window_to_sheet();
@@ -2003,18 +2114,12 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::change_row_height(Cont
     const std::int32_t h = std::max(0, height);
     const std::int32_t h0 = r.height;
     r.height = h;
-    // The knob hears of the row's new height, then of each filled row below, moved by the change.
-    if (Spreadsheet_manipulator_knob* k = c.ctx.knob) {
-        std::int32_t at = 0;
-        while (at < m_window->count() && m_window->get_row(at) != &r)
-            ++at;
-        k->row_shifted(at, h);
-        for (std::int32_t i = at + 1; h != h0 && i < m_window->count(); ++i)
-            if (const Data_window_row* below = m_window->get_row(i); below && below->is_filled())
-                k->row_refreshed(below->position, i, h - h0);
-    }
     if (Item* e = record_of(r.position))
         e->height = static_cast<std::uint16_t>(std::min(h / 10, 0xFFFF));
+    std::int32_t at = 0;
+    while (at < m_window->count() && m_window->get_row(at) != &r)
+        ++at;
+    c.ctx.record_size_change(Sheet_update_context::size_change_row, at, h0);
     if (h0 != 0) {
         --c.l()[L::measured_rows];
         c.l()[L::measured_height_sum] -= h0;
@@ -2023,8 +2128,12 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::change_row_height(Cont
         ++c.l()[L::measured_rows];
         c.l()[L::measured_height_sum] += h;
     }
+    if (Spreadsheet_manipulator_knob* k = c.ctx.knob)
+        k->on_row_height_changed(at, h);
     c.l()[L::content_length] = content_length();
     c.l().compute_extents();
+    // The rows below moved by the change.
+    c.ctx.update_rows(at + 1, m_window->count() - 1, h - h0);
     c.rows_changed();
     return h0;
 }
@@ -2084,25 +2193,30 @@ bool Data_set_spreadsheet_presenter_with_sensors::change_column_width(Context& c
     width = std::max(0, width);
     if (!d || d->get_width() == width)
         return false;
-    const std::int32_t change = width - d->get_width();
+    const std::int32_t before = d->get_width();
+    const std::int32_t change = width - before;
     d->set_width(width);
-    const int first_right = m_preset->get_right_margin_first();
-    const bool in_right_range =
-        first_right >= 0 && column >= first_right && column <= m_preset->get_right_margin_last();
-    if (column < m_preset->get_frozen_columns() || d->is_left_margin())
+    c.ctx.record_size_change(Sheet_update_context::size_change_column, column, before);
+    if (column < m_preset->get_frozen_columns() || d->is_left_margin()) {
         c.l()[L::frozen_width] += change;
-    else if (d->is_right_margin() || in_right_range)
+    } else if (d->is_right_margin() || column == m_preset->get_right_margin_first()) {
         set_right_margin(c, c.l()[L::wanted_right_margin_width] + change);
+    }
     c.l().compute_extents();
     c.rows_changed();
     return true;
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::set_column_width(int column, std::int32_t width) {
-    Column_definition* d = m_preset ? m_preset->get_column(column) : nullptr;
+    set_column_width(column, width, false);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::set_column_width(int column, std::int32_t width,
+                                                                   bool no_repaint_at_once) {
+    Column_definition* d = m_sheet && m_preset ? m_preset->get_column(column) : nullptr;
     if (!d || d->get_width() == std::max(0, width))
         return;
-    Context c(*this, Sheet_update_context::flag_at_once);
+    Context c(*this, no_repaint_at_once ? 0 : Sheet_update_context::flag_at_once);
     change_column_width(c, column, width);
     place_active_row(c);
 }
@@ -2373,7 +2487,30 @@ bool Data_set_spreadsheet_presenter_with_sensors::commit_entry_input(int column,
     if (m_container)
         m_container->ignore_ordering_fields_changes();
     rewrite_userinput_keyword(text);
+    struct Tracing {
+        Tracing() { file_tracer_can_trace = true; }
+        ~Tracing() { file_tracer_can_trace = false; }
+        Tracing(const Tracing&) = delete;
+        Tracing& operator=(const Tracing&) = delete;
+    } tracing;
     return run_script(item, text, &value, nullptr, true);
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::run_cell_input_script(const Data_window_row& row,
+                                                                        int column, const variant& value) {
+    const Item* e = record_of(row.position);
+    qItem* item = live_item(e);
+    return !item || commit_entry_input(column, *e, item, value);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::set_control_state(int state) noexcept {
+    m_control_state = state;
+    if (m_contract)
+        m_contract->set_frame_value(state);
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::control_state() const noexcept {
+    return m_contract ? m_contract->get_frame_value() : m_control_state;
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::commit_cell_value(int column, std::int32_t row,
@@ -2381,10 +2518,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::commit_cell_value(int column, 
     Data_window_row* r = row_record(row);
     if (!r || !m_sheet)
         return false;
-    const Item* e = record_of(r->position);
-    bool taken = true;
-    if (qItem* item = live_item(e))
-        taken = commit_entry_input(column, *e, item, value);
+    const bool taken = run_cell_input_script(*r, column, value);
     // The cell shows what the item holds now, whether or not a script ran.
     Context c(*this, 0);
     copy_cell_to_sheet(column, row);
@@ -2475,15 +2609,29 @@ int Data_set_spreadsheet_presenter_with_sensors::get_cell_state(int column, std:
 }
 
 int Data_set_spreadsheet_presenter_with_sensors::entry_cell_state(int column, const Item* e) {
-    if (m_control_state != 0 && m_control_state != -1)
-        return m_control_state;
+    if (const int state = control_state(); state != 0 && state != -1)
+        return state;
     if (qItem* item = live_item(e)) {
         const std::string text = column_expression(column, e->row_kind, expression_state);
-        variant state;
-        if (text.empty() || !run_script(item, text, nullptr, &state, false))
+        if (text.empty())
             return cell_normal;
+        variant state;
+        try {
+            Qarta_vm_commander vm;
+            // A temporary expression, listed with the process's expressions while it is evaluated.
+            Qvm_expression expression(text);
+            state = kernel::binding::to_variant(expression.evaluate(
+                vm.machine(), kernel::script::Value::from_object(kernel::binding::item_object(item))));
+        } catch (const basic_exeption& failure) {
+            m_error = failure.text();
+            return cell_normal;
+        } catch (const std::exception& failure) {
+            m_error = failure.what();
+            return cell_normal;
+        }
         const std::uint32_t type = state.GetType();
-        return type == variant::vt_long || type == variant::vt_value32 ? state.GetLong() : cell_normal;
+        const bool whole = type == variant::vt_long || type == variant::vt_value32;
+        return whole && !state.IsFlagOn(variant::flag_invalid) ? state.GetLong() : cell_normal;
     }
     // A group row shows what the collector keeps for its group (its name, its sums): nothing takes an
     // edit of it, so it is not edited, as rows of kinds 8 and 16 are not.
@@ -3443,82 +3591,167 @@ std::vector<qItem*> Data_set_spreadsheet_presenter_with_sensors::selected_items(
 // ---- keys
 // ------------------------------------------------------------------------------------------------------------------------------------
 
-bool Data_set_spreadsheet_presenter_with_sensors::handle_key(int key,
-                                                             const std::string& sub_item_expression) {
+bool Data_set_spreadsheet_presenter_with_sensors::handle_key(std::uint32_t key, std::uint32_t,
+                                                             std::uint32_t) {
+    // Control and Shift change nothing; the command's result stays with the presenter.
+    switch (key) {
+    case key_delete:
+        on_delete_key();
+        break;
+    case key_f3:
+        on_new_item_key();
+        break;
+    case key_f4:
+        on_new_sub_item_key();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+std::string Data_set_spreadsheet_presenter_with_sensors::sub_item_expression() const {
+    return m_action_holder ? m_action_holder->event_expression(event_on_f4) : std::string();
+}
+
+std::uint32_t Data_set_spreadsheet_presenter_with_sensors::on_new_item_key() {
+    m_error.clear();
+    if (!m_sheet || !m_active_set || m_switches.source_is_collector)
+        return 0;
+    // The key is the command's other road: a disabled insertion stays disabled here too.
+    if (m_switches.disable_f3)
+        return 0;
+    tIndex_entry made(false);
+    std::uint32_t result = 0;
+    {
+        tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 0);
+        guard.acquire_mode1();
+        Context c(*this, 0);
+        if (bring_selection_into_view(c, 0)) {
+            result = create_item_after_selected(c, made);
+        } else if (row_count() == 0) {
+            result = create_first_item(c, made);
+        } else {
+            return 0; // rows but nothing selected
+        }
+        if (result != 0)
+            refill_after_index_edit(c, made);
+    }
+    copy_window_to_sheet();
+    return result;
+}
+
+std::uint32_t Data_set_spreadsheet_presenter_with_sensors::on_new_sub_item_key() {
     m_error.clear();
     if (!m_sheet || !m_active_set)
-        return false;
-    if (m_switches.source_is_collector && key != key_delete)
-        return false;
-    Data_container* container = m_container;
-    qThread* thread = Qarta_server::get_current_calling_thread();
+        return 0;
+    const std::string text = sub_item_expression();
     tIndex_entry made(false);
-    switch (key) {
-    case key_f3: {
-        // The key is the command's other road: a disabled insertion stays disabled here too.
-        if (m_switches.disable_f3)
-            return false;
-        if (!container)
-            return false;
-        Data_set_manipulator m(thread, container, 1);
-        m.prepare_containers_stack(100);
-        if (container)
-            container->ignore_ordering_fields_changes();
-        const tIndex_entry& selected = m_sheet->get_selected_index_entry();
-        Entry_specification spec;
-        bool done = false;
-        if (row_count() == 0) {
-            qCollection* source = m_contract ? m_contract->get_source_collection() : nullptr;
-            done = Data_set_manipulator::get_top_entry_specification(source, spec) && spec.allows_item() &&
-                   m.create_new_item_in_empty_index(*m_active_set, spec, made);
-        } else if (selected.entry()) {
-            done = m.get_entry_specification(*m_active_set, selected, spec) && spec.allows_item() &&
-                   m.create_new_item_after_entry(*m_active_set, selected, spec, made);
+    std::uint32_t result = 0;
+    {
+        Context c(*this, 0);
+        if (text.empty() || row_count() == 0)
+            return 0;
+        {
+            tIndex_guard<Tree_data_item> lock(&Qarta_server::lock_state_of(), &m_active_set->lock_record(),
+                                              1);
+            if (!record_of(c.ctx.selected_entry))
+                return 0;
+            bring_selection_into_view(c, 0);
         }
-        m_error = done ? std::string() : m.get_last_error();
-        break;
+        result = create_sub_item(c, text, made);
+        if (result != 0)
+            refill_after_index_edit(c, made);
     }
-    case key_f4: {
-        const tIndex_entry& selected = m_sheet->get_selected_index_entry();
-        if (sub_item_expression.empty() || row_count() == 0 || !selected.entry() || !container)
-            return false;
-        Data_set_manipulator m(thread, container, 1);
-        m.prepare_containers_stack(100);
-        if (container)
-            container->ignore_ordering_fields_changes();
-        tIndex_entry parent(false);
-        parent = selected;
-        const bool done =
-            m.create_new_sub_item_from_expression(sub_item_expression, nullptr, *m_active_set, parent, made);
-        m_error = done ? std::string() : m.get_last_error();
-        break;
-    }
-    case key_delete: {
+    copy_window_to_sheet();
+    return result;
+}
+
+std::uint32_t Data_set_spreadsheet_presenter_with_sensors::on_delete_key() {
+    m_error.clear();
+    if (!m_sheet || !m_active_set || row_count() == 0)
+        return 0;
+    std::uint32_t result = 0;
+    {
+        Context c(*this, 0);
+        if (!record_of(c.ctx.selected_entry) || row_of_position(c.ctx.selected_entry) < 0)
+            return 0;
+        // A disabled deletion stays disabled on the key as on the command.
         if (m_switches.disable_delete)
-            return false;
-        const tIndex_entry& selected = m_sheet->get_selected_index_entry();
-        if (row_count() == 0 || !selected.entry() || row_of_position(selected) < 0 || !container)
-            return false;
-        if (container)
-            container->ignore_ordering_fields_changes();
+            return 0;
+        // The ordering fields the deletion changes pass unsorted, whatever is shown.
+        if (m_container)
+            m_container->ignore_ordering_fields_changes();
         if (m_switches.source_is_collector)
-            return false;
-        Data_set_manipulator m(thread, container, 1);
-        m.prepare_containers_stack(100);
-        m.set_selected_entry(selected);
-        tIndex_entry at(false);
-        at = selected;
-        const bool done = m.delete_item(*m_active_set, at);
-        m_error = done ? std::string() : m.get_last_error();
-        if (done)
+            return 0;
+        result = delete_selected_item(c);
+        if (result != 0) {
             m_sheet->clear_selected_index_entry();
-        break;
+            c.ctx.selected_entry.clear();
+            refill_after_index_edit(c, tIndex_entry(false));
+        }
     }
-    default:
-        return false;
-    }
-    refill_after_index_edit(made);
-    return false;
+    copy_window_to_sheet();
+    return result;
+}
+
+std::uint32_t Data_set_spreadsheet_presenter_with_sensors::create_item_after_selected(Context& c,
+                                                                                      tIndex_entry& made) {
+    if (!m_container)
+        return 0;
+    Data_set_manipulator m(Qarta_server::get_current_calling_thread(), m_container, 1);
+    m.prepare_containers_stack(100);
+    m_container->ignore_ordering_fields_changes();
+    Entry_specification spec;
+    const bool done = m.get_entry_specification(*m_active_set, c.ctx.selected_entry, spec) &&
+                      spec.allows_item() &&
+                      m.create_new_item_after_entry(*m_active_set, c.ctx.selected_entry, spec, made);
+    m_error = done ? std::string() : m.get_last_error();
+    return done ? 1 : 0;
+}
+
+std::uint32_t Data_set_spreadsheet_presenter_with_sensors::create_first_item(Context&, tIndex_entry& made) {
+    if (!m_container)
+        return 0;
+    Data_set_manipulator m(Qarta_server::get_current_calling_thread(), m_container, 1);
+    m.prepare_containers_stack(100);
+    m_container->ignore_ordering_fields_changes();
+    qCollection* source = m_contract ? m_contract->get_source_collection() : nullptr;
+    Entry_specification spec;
+    const bool done = Data_set_manipulator::get_top_entry_specification(source, spec) && spec.allows_item() &&
+                      m.create_new_item_in_empty_index(*m_active_set, spec, made);
+    m_error = done ? std::string() : m.get_last_error();
+    return done ? 1 : 0;
+}
+
+std::uint32_t Data_set_spreadsheet_presenter_with_sensors::create_sub_item(Context& c,
+                                                                           const std::string& text,
+                                                                           tIndex_entry& made) {
+    if (!m_container)
+        return 0;
+    Data_set_manipulator m(Qarta_server::get_current_calling_thread(), m_container, 1);
+    m.prepare_containers_stack(100);
+    m_container->ignore_ordering_fields_changes();
+    tIndex_entry parent(false);
+    parent = c.ctx.selected_entry;
+    // The expression runs on the holder's item, as the holder's other expressions do.
+    qItem* self = m_action_holder ? m_action_holder->bound_item() : nullptr;
+    const bool done = m.create_new_sub_item_from_expression(text, self, *m_active_set, parent, made);
+    m_error = done ? std::string() : m.get_last_error();
+    return done ? 1 : 0;
+}
+
+std::uint32_t Data_set_spreadsheet_presenter_with_sensors::delete_selected_item(Context& c) {
+    if (!m_container)
+        return 0;
+    Data_set_manipulator m(Qarta_server::get_current_calling_thread(), m_container, 1);
+    m.prepare_containers_stack(100);
+    m.set_selected_entry(c.ctx.selected_entry);
+    tIndex_entry at(false);
+    at = c.ctx.selected_entry;
+    const bool done = m.delete_item(*m_active_set, at);
+    m_error = done ? std::string() : m.get_last_error();
+    return done ? 1 : 0;
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::insert_item_row_after(qItem* item,
@@ -3545,21 +3778,26 @@ bool Data_set_spreadsheet_presenter_with_sensors::insert_item_row_after(qItem* i
 void Data_set_spreadsheet_presenter_with_sensors::refill_after_index_edit(const tIndex_entry& made) {
     {
         Context c(*this, 0);
-        tIndex_entry anchor(false);
-        if (row_count() > 0 && record_of(m_window->get_row(0)->position))
-            anchor = m_window->get_row(0)->position;
-        else
-            first_valid(anchor);
-        refill_from(c, anchor);
-        if (made.entry()) {
-            m_sheet->set_selected_index_entry(made);
-            anchor_on_entry(c, made);
-            select_row(c, row_of_position(made), false);
-        } else {
-            place_active_row(c);
-        }
+        refill_after_index_edit(c, made);
     }
     copy_window_to_sheet();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::refill_after_index_edit(Context& c,
+                                                                          const tIndex_entry& made) {
+    tIndex_entry anchor(false);
+    if (row_count() > 0 && record_of(m_window->get_row(0)->position))
+        anchor = m_window->get_row(0)->position;
+    else
+        first_valid(anchor);
+    refill_from(c, anchor);
+    if (made.entry()) {
+        m_sheet->set_selected_index_entry(made);
+        anchor_on_entry(c, made);
+        select_row(c, row_of_position(made), false);
+    } else {
+        place_active_row(c);
+    }
 }
 
 // ---- item changes

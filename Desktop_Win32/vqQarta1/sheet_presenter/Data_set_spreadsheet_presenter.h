@@ -47,6 +47,7 @@ struct CE_Lookup_key;
 class CE_Lookup;
 class Data_container;
 class Data_set_spreadsheet_presenter_with_sensors;
+class Presentation_header;
 class Presentation_contract;
 struct Iteration_instructions;
 class iData_set;
@@ -128,6 +129,13 @@ public:
     std::int32_t config = 3;
 };
 
+// The table that shows a sheet, as the sheet keeps it in its column-listener slot: told when the
+// sheet's column preset changed, it reads the columns again.
+class Spreadsheet_table_interface : public h_target {
+public:
+    virtual std::int32_t on_columns_changed() = 0;
+};
+
 // What the row actions ask of the frame that embeds the sheet: its control's binding and its event
 // expressions.
 class Sheet_action_holder {
@@ -204,7 +212,7 @@ public:
     // Cell states.
     enum : int { cell_normal = 0, cell_disabled = 1, cell_hidden = 2 };
     // Keys the presenter answers.
-    enum : int { key_f3 = 0x72, key_f4 = 0x73, key_delete = 0x2E };
+    enum : std::uint32_t { key_f3 = 0x72, key_f4 = 0x73, key_delete = 0x2E };
     // Expression ids of a column.
     enum : int {
         expression_source = 1,
@@ -293,6 +301,15 @@ public:
         return m_preset_signature_name;
     }
     const void* preset_signature() const noexcept { return m_preset_signature; }
+    // The presentation load_column_preset reads from: by number or by name (an empty name: none).
+    void set_preset_signature(std::int32_t id) noexcept {
+        m_preset_signature_id.id = id;
+        m_preset_signature = &m_preset_signature_id;
+    }
+    void set_preset_signature(std::string name) {
+        m_preset_signature_name.name = std::move(name);
+        m_preset_signature = m_preset_signature_name.name.empty() ? nullptr : &m_preset_signature_name;
+    }
     std::size_t pending_job_count() const noexcept { return m_pending_jobs.size(); }
     int paste_counter() const noexcept { return m_paste_counter; }
     int reconciled_paste_count() const noexcept { return m_reconciled_pastes; }
@@ -325,8 +342,20 @@ public:
     // the frozen and right-margin widths follow the column preset. With layout_keep_column_offset the
     // columns stay scrolled as the sheet's layout had them.
     enum : std::uint32_t { layout_keep_column_offset = 0x1000 };
-    void set_layout(const std::array<std::int32_t, 4>& rect, const Contract_layout_parameters& parameters,
-                    std::int32_t word_a, std::int32_t word_b, std::uint32_t flags);
+    // Answers the refresh steps its update chose.
+    std::uint32_t set_layout(const std::array<std::int32_t, 4>& rect,
+                             const Contract_layout_parameters& parameters, std::int32_t word_a,
+                             std::int32_t word_b, std::uint32_t flags);
+    // The column preset of the presentation the preset signature names (the presentation made when
+    // the library has none): its active one, else a copy of its default, else of a base repository's
+    // default, else of a base repository's active one; none without a signature or any of these. The
+    // presenter and the sheet take it, the frozen and right-margin widths follow it, and the sheet's
+    // column listener is told (also when there is none). Answers the listener's answer, or the refresh
+    // steps the update chose without a listener.
+    std::int32_t load_column_preset();
+    // The presenter takes the sheet's column preset again (after the columns moved); the listener's
+    // answer, 0 without one.
+    std::int32_t take_sheet_column_preset();
     // The layout the contract asks for over a client size: its header and footer margins, the
     // presentation's orientation and floating right margin; frozen and right-margin widths from the
     // column preset. Rows are loaded or dropped to fit.
@@ -376,6 +405,10 @@ public:
     // The scrolled columns move by d along the column axis (the layout's column offset and hidden
     // length, and its column scroll delta for the repaint); a context with the flags; answers 0.
     int scroll_columns(long unused, std::int32_t d, std::uint32_t flags);
+    // The table scrolled its columns and repaints them: only the layout follows.
+    void scroll_columns_by(std::int32_t d) override {
+        scroll_columns(0, d, Sheet_update_context::flag_no_refresh);
+    }
     // Mode 0 moves by a length (positive: down the data), mode 1 to a proportion in ten-thousandths.
     std::int32_t scroll_rows(int mode, std::int32_t amount) override;
     // Where the view stands is kept as the presentation's tree path (while the contract asks for it).
@@ -398,7 +431,11 @@ public:
     std::int32_t set_row_height(const tIndex_position& entry, std::int32_t height);
     // As set_row_height_at on the entry's row; the row, or -1 when the entry is not loaded.
     std::int32_t set_row_height_for_position(const tIndex_position& entry, std::int32_t height);
+    // The column's width (at least 0); the frozen or right-margin zone it belongs to follows. A
+    // column that has the width already changes nothing. The update repaints at once unless
+    // `no_repaint_at_once`; the two-argument form repaints at once.
     void set_column_width(int column, std::int32_t width) override;
+    void set_column_width(int column, std::int32_t width, bool no_repaint_at_once);
     // A column's width and a row's height in one update; negative sizes count as 0.
     int set_cell_size(int column, std::int32_t row, std::int32_t width, std::int32_t height) override;
     void set_window_row_height(std::int32_t row, std::int32_t height) override {
@@ -408,10 +445,25 @@ public:
     bool swap_columns(int a, int b) override;
 
     // ---- keys and cell input ---------------------------------------------------------------------
-    // F3 new item, F4 new sub-item (the frame's sub-item expression), Delete; the presentation's
-    // "Disable F3" and "Disable delete" are honoured here as on the command path. Always false, as the
-    // table expects of a key it may pass on.
-    bool handle_key(int key, const std::string& sub_item_expression = {});
+    // Delete, F3 and F4 run on_delete_key, on_new_item_key and on_new_sub_item_key; any other key
+    // does nothing. The command's result is dropped: always false, as the table expects of a key it
+    // may pass on. The two further words are not read.
+    bool handle_key(std::uint32_t key, std::uint32_t = 0, std::uint32_t = 0);
+    // F3: a new item next to the selected entry, brought into view first, or the first item of an
+    // empty sheet; nothing on a sheet with rows and no selection, or whose presentation shows a
+    // collector item itself. 1 when an item was made, else 0. The presentation's "Disable F3" is
+    // honoured here as on the command path.
+    std::uint32_t on_new_item_key();
+    // F4: a new sub-item of the selected entry from the frame's sub-item expression, the active row
+    // first made wholly visible; nothing without the expression, rows or a selected entry.
+    std::uint32_t on_new_sub_item_key();
+    // Delete: the selected item, when it has a loaded row. The container lets the ordering changes
+    // pass first, also where nothing is deleted (a presentation that shows a collector item itself).
+    // "Disable delete" is honoured here as on the command path.
+    std::uint32_t on_delete_key();
+    // The holding frame's sub-item expression ("_ppActionOnF4"); empty without a holder.
+    std::string sub_item_expression() const;
+    static constexpr const char* event_on_f4 = "_ppActionOnF4";
     // An item a command made gets its row right after the entry (a row of the active set) and the
     // rows below it; the rows are filled again and the new row selected. False (no row changed, the
     // reason in last_error) when it has no place there.
@@ -423,8 +475,15 @@ public:
     bool is_cell_editable(int column, std::int32_t row) override {
         return get_cell_state(column, row) == cell_normal;
     }
-    // A checkbox cell or the hosting control: 0 and -1 mean no override.
-    void set_control_state(int state) noexcept { m_control_state = state; }
+    // The hosting control's state, kept in the contract's frame value (by the presenter itself
+    // without a contract): 0 and -1 mean no override, any other value is every cell's state.
+    void set_control_state(int state) noexcept;
+    int control_state() const noexcept;
+    // The shared step of a committed value: the column's input script ("Combo new data action", else
+    // the destination, else the source expression) runs on the row's item with the value bound as
+    // "UserInput"; nothing for a row without a repository item or a column without the expressions.
+    // False when the script failed (its reason in last_error).
+    bool run_cell_input_script(const Data_window_row& row, int column, const variant& value);
 
     // ---- fill ------------------------------------------------------------------------------------
     // The columns chosen for filling (first and last, either order); while a range is chosen the sheet
@@ -828,6 +887,8 @@ private:
     void exchange_columns(Context& c, int a, int b);
     // The frozen and right-margin widths from the column preset.
     void take_column_zones(Context& c);
+    static Column_preset_definition* find_column_preset(Presentation_header& header);
+    Spreadsheet_table_interface* column_listener() const;
     void set_right_margin(Context& c, std::int32_t wanted);
     // Rows are loaded into new room and dropped below a smaller one.
     void follow_room(Context& c);
@@ -857,6 +918,12 @@ private:
     // The rows filled again from the first loaded one after an edit of the index; the row made (when
     // there is one) is selected, else the active row is kept in view.
     void refill_after_index_edit(const tIndex_entry& made);
+    void refill_after_index_edit(Context& c, const tIndex_entry& made);
+    // The item commands the keys run in their update context; 1 when done, the reason in m_error.
+    std::uint32_t create_item_after_selected(Context& c, tIndex_entry& made);
+    std::uint32_t create_first_item(Context& c, tIndex_entry& made);
+    std::uint32_t create_sub_item(Context& c, const std::string& text, tIndex_entry& made);
+    std::uint32_t delete_selected_item(Context& c);
     void copy_cell_to_sheet(int column, std::int32_t row);
     variant cell_value(int column, std::int32_t row);
     variant entry_cell_value(int column, const tIndex_position& entry);

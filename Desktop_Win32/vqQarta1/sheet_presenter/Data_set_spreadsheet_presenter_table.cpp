@@ -192,7 +192,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::execute_navigation_command(std
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::insert_row(std::uint32_t word) {
-    const int key = word == 0x42000000u ? P::key_f4 : P::key_f3;
+    const std::uint32_t key = word == 0x42000000u ? P::key_f4 : P::key_f3;
     handle_key(key);
     m_refusal = last_error();
     return m_refusal.empty();

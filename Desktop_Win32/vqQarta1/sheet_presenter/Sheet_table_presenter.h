@@ -133,6 +133,9 @@ public:
     // Rows: mode 0 moves by a length, mode 1 to a proportion in ten-thousandths. Answers the length
     // the rows moved by.
     virtual std::int32_t scroll_rows(int mode, std::int32_t amount) = 0;
+    // The table's scrolled columns moved by d along the column axis (positive: on to later columns);
+    // the table repaints them itself.
+    virtual void scroll_columns_by(std::int32_t) {}
     // A scroll of the rows ended: the presenter may remember where the view stands.
     virtual void note_scroll_position() {}
     virtual std::int32_t row_bar_position() const = 0;

@@ -21,6 +21,8 @@ public:
                             Column_preset_definition* preset) noexcept
         : m_sheet(sheet), m_window(window), m_preset(preset) {}
 
+    // The columns of another preset from now on (null: none).
+    void set_column_preset(Column_preset_definition* preset) noexcept { m_preset = preset; }
     std::int32_t column_count() const override;
     Column_definition* column(std::int32_t index) override;
     std::int32_t row_count() const override;

@@ -288,7 +288,8 @@ public:
     void reread_source() override { refresh(0); }
     void refresh(std::uint32_t flags) override {
         if (Data_set_spreadsheet_presenter_with_sensors* p = m_frame.table_presenter()) {
-            p->refresh(flags);
+            // The table keeps its columns scrolled over a refresh; so does the sheet's layout.
+            p->refresh(flags | Data_set_spreadsheet_presenter_with_sensors::layout_keep_column_offset);
             repaint_all();
         }
     }
@@ -627,6 +628,25 @@ bool Spreadsheet_frame::carry_out_refresh(std::vector<std::unique_ptr<Update_con
 // scroll, its active row, what it changed) over the rows the window now holds; it chooses the steps,
 // queues each step's commands for the frame and, once the context has cleared its update band, ends
 // the refresh that hands them over.
+class Spreadsheet_frame::Column_listener final : public Spreadsheet_table_interface {
+public:
+    explicit Column_listener(Spreadsheet_frame& frame) : m_frame(&frame) {}
+    std::int32_t on_columns_changed() override { return m_frame ? m_frame->columns_changed() : 0; }
+    // The frame closed the sheet: a later call changes nothing.
+    void let_go() noexcept { m_frame = nullptr; }
+
+private:
+    Spreadsheet_frame* m_frame;
+};
+
+std::int32_t Spreadsheet_frame::columns_changed() {
+    if (!m_open || !m_open->presenter || !m_open->source)
+        return 0;
+    m_open->source->set_column_preset(m_open->presenter->column_preset());
+    post_update(Frame_update_batch::code_repaint);
+    return 1;
+}
+
 class Spreadsheet_frame::Refresh_steps final : public Sheet_refresh_steps {
 public:
     explicit Refresh_steps(Spreadsheet_frame& frame) : m_frame(frame) {}
@@ -931,6 +951,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     m_open->contract = new Presentation_contract();
     m_open->contract->set_knob_parameter_text(vq_string(presentation.c_str()));
     m_open->contract->set_source_collection(source);
+    // In this frame the last right-margin column takes up the width the window gains or loses.
+    m_open->contract->set_frame_byte(1);
     // The view's margins before any drawing asks for room: the sheet's header and nothing else.
     m_open->contract->set_margins(Spreadsheet_table::default_header_depth, 0, 0, 0);
     // A presentation with a collector thread collects on the data-set worker; the sheet shows at once
@@ -954,6 +976,9 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         m_refresh_steps = std::make_unique<Refresh_steps>(*this);
     presenter->set_frame(this, m_refresh_steps.get());
     m_open->presenter = presenter;
+    m_column_listener = new Column_listener(*this);
+    m_column_listener_hold = m_column_listener;
+    sheet->set_slot(iData_set_spreadsheet::slot_column_listener, m_column_listener);
     // The table takes up the presentation: its knob goes into the sheet, where the presenter finds it.
     if (Spreadsheet_manipulator_knob* knob = m_open->resolver->get_knob()) {
         sheet->set_slot(iData_set_spreadsheet::slot_knob, knob);
@@ -1089,6 +1114,14 @@ void Spreadsheet_frame::close() {
     if (iData_set_spreadsheet* sheet = m_open->contract ? m_open->contract->get_data_sheet() : nullptr)
         if (sheet->get_slot(iData_set_spreadsheet::slot_knob) == m_open->contract->get_knob())
             sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
+    if (m_column_listener) {
+        m_column_listener->let_go();
+        if (iData_set_spreadsheet* sheet = m_open->contract ? m_open->contract->get_data_sheet() : nullptr)
+            if (sheet->get_slot(iData_set_spreadsheet::slot_column_listener) == m_column_listener)
+                sheet->set_slot(iData_set_spreadsheet::slot_column_listener, nullptr);
+        m_column_listener = nullptr;
+        m_column_listener_hold = nullptr;
+    }
     m_open->source.reset();
     m_open->presenter = nullptr;
     m_open->resolver.reset();

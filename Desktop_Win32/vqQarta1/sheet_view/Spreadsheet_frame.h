@@ -244,6 +244,9 @@ private:
     // The presenter's refresh steps for this window: a planner over the sheet as the update context
     // leaves it queues the steps' scroll and repaint commands for the frame.
     class Refresh_steps;
+    // The table as the sheet's column listener: the painted columns follow the presenter's preset.
+    class Column_listener;
+    std::int32_t columns_changed();
     // Carries out a refresh's scroll and repaint commands; false when there were none.
     bool carry_out_refresh(std::vector<std::unique_ptr<Update_content_command>>& commands);
     void lay_out(int cx, int cy);
@@ -327,6 +330,9 @@ private:
     bool m_scrolling = false; // a scroll is under way: it decides itself what to paint
     std::unique_ptr<Pixel_mover> m_pixel_mover;
     std::unique_ptr<Refresh_steps> m_refresh_steps;
+    // Held as the sheet holds it; the frame lets it go when the sheet closes.
+    Column_listener* m_column_listener = nullptr;
+    ipointer<h_target> m_column_listener_hold;
     // During a scroll: the row scroll the presenter's refresh moved the window's pixels by (sheet units),
     // none while no refresh moved them.
     std::optional<std::int32_t> m_refresh_scrolled;

@@ -423,7 +423,7 @@ void Spreadsheet_table::set_client(const RECT& client) {
     if (m_presenter)
         m_presenter->set_room(to_sheet(client.right - client.left), to_sheet(client.bottom - client.top),
                               m_header, m_footer);
-    m_column_scroll = std::clamp(m_column_scroll, 0, max_column_scroll());
+    take_column_scroll(std::clamp(m_column_scroll, 0, max_column_scroll()));
 }
 
 std::int32_t Spreadsheet_table::set_zoom(std::int32_t zoom) {
@@ -1495,7 +1495,7 @@ bool Spreadsheet_table::on_drag(Mouse_manipulator_data& d) {
         const std::int32_t width = limited_column_width(m_resize_column, s.x - m_resize_start);
         m_presenter->set_column_width(m_resize_column, width);
         m_columns_resized = true;
-        m_column_scroll = std::clamp(m_column_scroll, 0, max_column_scroll());
+        take_column_scroll(std::clamp(m_column_scroll, 0, max_column_scroll()));
         changed();
         return false;
     }
@@ -1765,7 +1765,7 @@ bool Spreadsheet_table::fit_column_to_content(std::int32_t column) {
     if (width <= 0)
         return false;
     m_presenter->set_column_width(column, limited_column_width(column, width));
-    m_column_scroll = std::clamp(m_column_scroll, 0, max_column_scroll());
+    take_column_scroll(std::clamp(m_column_scroll, 0, max_column_scroll()));
     if (m_hooks.tool_script)
         m_hooks.tool_script(*this, 1);
     changed();
@@ -2136,7 +2136,15 @@ void Spreadsheet_table::scroll_columns(int action, std::int32_t value) {
         // A proportion of the scrolling width; all of it reaches the furthest scroll, not past it.
         to = static_cast<std::int64_t>(static_cast<double>(scrolling_width()) * value * 0.0001);
     }
-    m_column_scroll = static_cast<std::int32_t>(std::clamp<std::int64_t>(to, 0, maximum));
+    take_column_scroll(static_cast<std::int32_t>(std::clamp<std::int64_t>(to, 0, maximum)));
+}
+
+void Spreadsheet_table::take_column_scroll(std::int32_t scroll) {
+    const std::int32_t d = scroll - m_column_scroll;
+    m_column_scroll = scroll;
+    // The sheet's layout keeps how far its columns stand scrolled, for the refreshes that keep it.
+    if (d != 0 && m_presenter)
+        m_presenter->scroll_columns_by(d);
 }
 
 Sheet_rect Spreadsheet_table::cell_place(std::int32_t column, std::int32_t row) const {
@@ -2250,9 +2258,10 @@ void Spreadsheet_table::ensure_column_visible(std::int32_t column) {
             start += d->get_width();
     const Column_definition* d = m_source->column(column);
     const std::int32_t end = start + (d ? d->get_width() : 0);
-    if (start < m_column_scroll)
-        m_column_scroll = start;
-    else if (end > m_column_scroll + view)
-        m_column_scroll = std::min(start, end - view);
-    m_column_scroll = std::clamp(m_column_scroll, 0, max_column_scroll());
+    std::int32_t scroll = m_column_scroll;
+    if (start < scroll)
+        scroll = start;
+    else if (end > scroll + view)
+        scroll = std::min(start, end - view);
+    take_column_scroll(std::clamp(scroll, 0, max_column_scroll()));
 }

@@ -473,6 +473,8 @@ public:
 
 private:
     void scroll_columns(int action, std::int32_t value);
+    // The columns stand scrolled so far from now on; the presenter hears by how much they moved.
+    void take_column_scroll(std::int32_t scroll);
     void scroll_columns_keeping_edit(int action, std::int32_t value);
     // The drawing whose bar has the id; null for none.
     const Graphics_cell_record* drawing_record(int bar) const;

@@ -81,5 +81,6 @@ void iData_set_spreadsheet::close_sheet() {
     m_cells.clear();
     for (auto& s : m_slots)
         s.reset();
+    m_column_preset = nullptr;
     close();
 }

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+class Column_preset_definition;
+
 class iData_set_spreadsheet : public iData_set {
 public:
     // Option bits (only bits 0 to 3 are kept).
@@ -92,6 +94,11 @@ public:
     h_target* get_viewer() const noexcept { return get_slot(slot_viewer); }
     h_target* get_presenter() const noexcept { return get_slot(slot_presenter); }
 
+    // The column preset the sheet shows, owned by its presentation (or by the table sheet); null for
+    // none.
+    Column_preset_definition* get_column_preset() const noexcept { return m_column_preset; }
+    void set_column_preset(Column_preset_definition* preset) noexcept { m_column_preset = preset; }
+
     // The sheet closes: positions, cells and links go, later collection results change nothing.
     void close_sheet();
 
@@ -106,4 +113,5 @@ private:
     std::uint32_t m_selection = 0;
     std::array<std::int32_t, layout_words> m_layout{};
     std::array<ipointer<h_target>, slot_count> m_slots;
+    Column_preset_definition* m_column_preset = nullptr;
 };

@@ -9,6 +9,9 @@
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
@@ -16,6 +19,7 @@
 #include "vqcore/update_request.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -802,6 +806,216 @@ TEST_F(Presenter_contract, TheColumnsMoveByALengthAndALayoutMayKeepThem) {
         EXPECT_EQ(l[L::column_offset], offset);
         EXPECT_EQ(l[L::hidden_column_length], -offset);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The table as the sheet keeps it: counts the columns-changed calls and answers the count.
+class Counting_column_listener : public Spreadsheet_table_interface {
+public:
+    std::int32_t on_columns_changed() override { return ++calls; }
+    int calls = 0;
+};
+
+TEST_F(Presenter_contract, TheColumnPresetComesFromThePresentationAndTheTableHearsOfIt) {
+    ipointer<Counting_column_listener> listener(new Counting_column_listener());
+    iData_set_spreadsheet* sheet = resolver->get_data_sheet();
+    sheet->set_slot(iData_set_spreadsheet::slot_column_listener, listener.get());
+    presenter->set_layout(9000, 4 * 450);
+    presenter->refresh();
+    Column_preset_definition* active = presenter->column_preset();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(sheet->get_column_preset(), active) << "the sheet takes the preset at binding";
+
+    Column_preset_definition moved;
+    sheet->set_column_preset(&moved);
+    EXPECT_EQ(presenter->take_sheet_column_preset(), 1);
+    EXPECT_EQ(presenter->column_preset(), &moved);
+    EXPECT_EQ(presenter->load_column_preset(), 2);
+    EXPECT_EQ(presenter->column_preset(), active) << "the presentation's active preset, not a copy";
+    EXPECT_EQ(sheet->get_column_preset(), active);
+
+    // A presentation that has only a default preset gives a copy of it, filed as its active one.
+    Presentation_header* h = presentation_library.create_presentation(
+        Presentation_signature_string(vq_string("Solo predefinito")));
+    ASSERT_NE(h, nullptr);
+    auto preset = std::make_unique<Column_preset_definition>();
+    preset->add_column(Column_definition(1, vq_string("Name"), 1234, 0));
+    preset->flags = static_cast<std::uint16_t>(preset->flags | Presentation_component::flag_default);
+    const Column_preset_definition* saved = preset.get();
+    h->adopt_base_component(std::move(preset));
+    presenter->set_preset_signature(std::string("Solo predefinito"));
+    EXPECT_EQ(presenter->load_column_preset(), 3);
+    Column_preset_definition* loaded = presenter->column_preset();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(loaded, saved);
+    EXPECT_EQ(loaded->get_column(0)->get_width(), 1234);
+    EXPECT_TRUE(loaded->is_active());
+    EXPECT_EQ(h->find_current<Column_preset_definition>(Column_preset_definition::type,
+                                                        Column_preset_definition::presentation_key()),
+              loaded);
+
+    // A presentation with no preset at all leaves the presenter without columns; the table hears of it.
+    presenter->set_preset_signature(std::string("Nessuna colonna"));
+    EXPECT_EQ(presenter->load_column_preset(), 4);
+    EXPECT_EQ(presenter->column_preset(), nullptr);
+    EXPECT_EQ(sheet->get_column_preset(), nullptr);
+
+    sheet->set_slot(iData_set_spreadsheet::slot_column_listener, nullptr);
+    sheet->set_column_preset(active);
+    EXPECT_EQ(presenter->take_sheet_column_preset(), 0) << "nobody to answer";
+    EXPECT_EQ(presenter->column_preset(), active);
+    EXPECT_EQ(listener->calls, 4);
+}
+
+TEST_F(Presenter_contract, AColumnsNewWidthMovesOnlyTheZoneItBelongsTo) {
+    using L = Spreadsheet_layout;
+    Column_preset_definition* preset = presenter->column_preset();
+    ASSERT_NE(preset, nullptr);
+    const int n = preset->get_columns_count();
+    ASSERT_GE(n, 4);
+    preset->set_frozen_columns(1);
+    preset->set_right_margin_range(n - 2, n - 1);
+    presenter->set_layout(40000, 4 * 450);
+    presenter->refresh();
+    struct Case {
+        const char* name;
+        int column;
+        std::int32_t frozen, right; // how the frozen and the wanted right-margin widths change
+    };
+    const Case cases[] = {
+        {"one of the frozen columns", 0, 100, 0},
+        {"a scrolled column", 1, 0, 0},
+        {"the first column of the right-margin range", n - 2, 0, 100},
+        {"a later column of the range that is no right-margin column", n - 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const L before(presenter->sheet()->get_layout());
+        presenter->set_column_width(c.column, preset->get_column(c.column)->get_width() + 100);
+        const L after(presenter->sheet()->get_layout());
+        EXPECT_EQ(after[L::frozen_width] - before[L::frozen_width], c.frozen);
+        EXPECT_EQ(after[L::wanted_right_margin_width] - before[L::wanted_right_margin_width], c.right);
+        EXPECT_EQ(after[L::right_margin_width] - before[L::right_margin_width], c.right) << "fixed margin";
+    }
+    // A right-margin column, wherever it stands in the range, moves the margin.
+    Column_definition* last = preset->get_column(n - 1);
+    last->set_flags(last->get_flags() | Column_definition::flag_right_margin);
+    const L before(presenter->sheet()->get_layout());
+    presenter->set_column_width(n - 1, last->get_width() + 50, true);
+    EXPECT_EQ(L(presenter->sheet()->get_layout())[L::right_margin_width] - before[L::right_margin_width], 50);
+
+    // The same width again builds no update.
+    const int repaints = presenter->last_repaint().count;
+    presenter->set_column_width(0, preset->get_column(0)->get_width());
+    presenter->set_column_width(0, -5);
+    EXPECT_EQ(preset->get_column(0)->get_width(), 0) << "a negative width is none";
+    presenter->set_column_width(0, -7);
+    EXPECT_EQ(presenter->last_repaint().count, repaints + 1) << "only the change to 0 updated the sheet";
+}
+
+TEST_F(Presenter_contract, AFloatingRightMarginLeavesTheScrolledColumnsTheirMinimum) {
+    using L = Spreadsheet_layout;
+    Column_preset_definition* preset = presenter->column_preset();
+    ASSERT_NE(preset, nullptr);
+    const int last = preset->get_columns_count() - 1;
+    preset->set_right_margin_range(last, last);
+    preset->get_column(last)->set_width(600);
+    resolver->get_general_settings()->set_floating_right_margin(true);
+    contract->state_flags().set(state_floating_right_margin_cached, false);
+    presenter->set_layout_from_contract(800, 4 * 450);
+    const L l(presenter->sheet()->get_layout());
+    EXPECT_EQ(l[L::wanted_right_margin_width], 600);
+    EXPECT_EQ(l[L::right_margin_position], 500) << "not 800 - 600";
+}
+
+TEST_F(Presenter_contract, InTheSpreadsheetFrameTheLastRightMarginColumnTakesUpTheWidthChange) {
+    using L = Spreadsheet_layout;
+    Column_preset_definition* preset = presenter->column_preset();
+    ASSERT_NE(preset, nullptr);
+    const int last = preset->get_columns_count() - 1;
+    preset->set_right_margin_range(last, last + 5); // the range's end is held to the last column
+    Column_definition* column = preset->get_column(last);
+    presenter->set_layout(20000, 4 * 450);
+    presenter->refresh();
+    struct Case {
+        const char* name;
+        bool frame, right_margin_column;
+        std::int32_t grows;
+    };
+    const Case cases[] = {
+        {"another view", false, true, 0},
+        {"the frame, but no right-margin column", true, false, 0},
+        {"the frame", true, true, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        contract->set_frame_byte(c.frame ? 1 : 0);
+        const std::uint32_t flags =
+            column->get_flags() & ~std::uint32_t{Column_definition::flag_right_margin};
+        column->set_flags(c.right_margin_column ? flags | Column_definition::flag_right_margin : flags);
+        presenter->resize(20000, 4 * 450);
+        const std::int32_t width = column->get_width();
+        const L before(presenter->sheet()->get_layout());
+        presenter->resize(21000, 8 * 450);
+        const L after(presenter->sheet()->get_layout());
+        EXPECT_EQ(column->get_width() - width, c.grows);
+        EXPECT_EQ(after[L::wanted_right_margin_width] - before[L::wanted_right_margin_width], c.grows);
+        EXPECT_EQ(after[L::client_x], 21000);
+        EXPECT_EQ(after[L::client_y], 8 * 450);
+        EXPECT_EQ(presenter->row_count(), 8) << "rows fill the taller room";
+        presenter->resize(20000, 4 * 450);
+    }
+    contract->set_frame_byte(0);
+}
+
+TEST_F(Presenter_contract, ARowOfNoHeightLeavesTheMeasuredRows) {
+    using L = Spreadsheet_layout;
+    // Room for more rows than there are: no row comes or goes while the heights change.
+    presenter->set_layout(9000, 30 * 450);
+    presenter->refresh();
+    ASSERT_EQ(presenter->row_count(), 20);
+    const L start(presenter->sheet()->get_layout());
+    struct Step {
+        std::int32_t height;
+        int rows;         // measured rows, from the start
+        std::int32_t sum; // measured height, from the start
+    };
+    const Step steps[] = {{0, -1, -450}, {-10, -1, -450}, {900, 0, 450}, {300, 0, -150}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.height);
+        presenter->set_row_height_at(0, s.height);
+        const L l(presenter->sheet()->get_layout());
+        EXPECT_EQ(l[L::measured_rows] - start[L::measured_rows], s.rows);
+        EXPECT_EQ(l[L::measured_height_sum] - start[L::measured_height_sum], s.sum);
+        EXPECT_EQ(presenter->row_count(), 20);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Presenter_contract, TheHostingControlsStateInTheContractIsEveryCellsState) {
+    presenter->set_layout(9000, 4 * 450);
+    presenter->refresh();
+    ASSERT_GT(presenter->row_count(), 0);
+    struct Case {
+        int control;
+        int cell;
+    };
+    // 0 and -1 (the control's first state) leave each cell its own state.
+    const Case cases[] = {{1, 1}, {2, 2}, {-1, 0}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        presenter->set_control_state(c.control);
+        EXPECT_EQ(contract->get_frame_value(), c.control) << "the contract keeps the control's state";
+        EXPECT_EQ(presenter->get_cell_state(0, 0), c.cell);
+        EXPECT_EQ(presenter->is_cell_editable(0, 0), c.cell == 0);
+    }
+    EXPECT_EQ(presenter->get_cell_state(0, presenter->row_count()), P::cell_hidden) << "past the rows";
 }
 
 } // namespace

@@ -555,6 +555,12 @@ TEST_F(Data_set_presenter, TogglesWriteAWholeNumberAndStatesComeFromTheirExpress
     presenter->set_control_state(-1);
     preset.get_column(state_column)->add_expression_set(vq_string("self.Name"), 0, P::expression_state);
     EXPECT_EQ(presenter->get_cell_state(state_column, 2), P::cell_normal) << "a text state counts as 0";
+    const std::size_t listed = registered_expressions().count();
+    preset.get_column(state_column)
+        ->add_expression_set(vq_string("self.NoSuchMember"), 0, P::expression_state);
+    EXPECT_EQ(presenter->get_cell_state(state_column, 2), P::cell_normal) << "a failing state counts as 0";
+    EXPECT_EQ(registered_expressions().count(), listed)
+        << "the state's expression is listed only while it runs";
 }
 
 TEST_F(Data_set_presenter, ComboOffersTheCollectionAndAppliesTheChoice) {
@@ -985,6 +991,95 @@ TEST_F(Data_set_presenter, KeysHonourTheDisableSettings) {
         EXPECT_FALSE(presenter->handle_key(c.key)) << "keys are never taken";
         EXPECT_EQ(source->GetElementsNo(), c.activities) << presenter->last_error();
         EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
+    }
+}
+
+TEST_F(Data_set_presenter, F3InsertsAfterTheSelectedRowBroughtBackIntoViewAndNeedsASelection) {
+    make(fruit, 4, true);
+    presenter->select_cell(name_column, 1, false);
+    const std::string chosen = cell(name_column, 1);
+    presenter->scroll_rows(0, 5 * 450);
+    ASSERT_EQ(presenter->active_row(), -1) << "the selected row is scrolled away";
+    ASSERT_EQ(presenter->on_new_item_key(), 1u) << presenter->last_error();
+    EXPECT_EQ(source->GetElementsNo(), 10);
+    int at = -1;
+    for (int r = 0; r < presenter->row_count(); ++r)
+        if (cell(name_column, r) == chosen)
+            at = r;
+    ASSERT_GE(at, 0) << "the selected row is shown again: " << rows();
+    EXPECT_EQ(presenter->active_row(), at + 1) << "the new item is selected right after it";
+    EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
+
+    sheet->clear_selected_index_entry();
+    EXPECT_EQ(presenter->on_new_item_key(), 0u) << "rows but nothing selected";
+    EXPECT_EQ(source->GetElementsNo(), 10);
+    presenter->switches().source_is_collector = true;
+    presenter->select_cell(name_column, 0, false);
+    EXPECT_FALSE(presenter->handle_key(P::key_f3));
+    EXPECT_EQ(source->GetElementsNo(), 10) << "a presentation of a collector item makes none";
+}
+
+TEST_F(Data_set_presenter, DeleteNeedsTheSelectedRowLoadedAndLetsOrderingChangesPassFirst) {
+    make(fruit, 4, true);
+    presenter->select_cell(name_column, 0, false);
+    presenter->scroll_rows(0, 5 * 450);
+    EXPECT_EQ(presenter->on_delete_key(), 0u) << "the selected entry is scrolled away";
+    EXPECT_EQ(source->GetElementsNo(), 9);
+    EXPECT_FALSE(container->ignores_ordering_fields_changes());
+
+    presenter->select_cell(name_column, 0, false);
+    presenter->switches().source_is_collector = true;
+    EXPECT_FALSE(presenter->handle_key(P::key_delete));
+    EXPECT_EQ(source->GetElementsNo(), 9) << "a presentation of a collector item deletes nothing";
+    EXPECT_TRUE(container->ignores_ordering_fields_changes()) << "the container was told all the same";
+
+    presenter->switches().source_is_collector = false;
+    EXPECT_EQ(presenter->on_delete_key(), 1u) << presenter->last_error();
+    EXPECT_EQ(source->GetElementsNo(), 8);
+    EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
+}
+
+TEST_F(Data_set_presenter, F4MakesASubItemFromTheHoldersExpressionOnly) {
+    struct Holder : Sheet_action_holder {
+        qItem* item = nullptr;
+        std::string on_f4;
+        qItem* bound_item() override { return item; }
+        bool bound_collection(std::vector<qItem*>&) override { return false; }
+        std::string event_expression(const std::string& name) override {
+            return name == "_ppActionOnF4" ? on_f4 : std::string();
+        }
+    };
+    const std::string make_step = "self.Steps.CreateNewElement(\"element.Name = \"\"S0\"\"\")";
+    struct Case {
+        const char* name;
+        bool holder;
+        const char* expression;
+        bool selected;
+        std::uint32_t made;
+    };
+    const Case cases[] = {
+        {"no holder", false, "", true, 0},
+        {"no sub-item expression", true, "", true, 0},
+        {"nothing selected", true, make_step.c_str(), false, 0},
+        {"the expression runs on the holder's item", true, make_step.c_str(), true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        make(fruit, 4);
+        Holder holder;
+        holder.item = presenter->item_at(0);
+        holder.on_f4 = c.expression;
+        if (c.holder)
+            presenter->set_action_holder(&holder);
+        if (!c.selected)
+            sheet->clear_selected_index_entry();
+        const int before = holder.item->get_collection(steps)->GetElementsNo();
+        EXPECT_EQ(presenter->on_new_sub_item_key(), c.made) << presenter->last_error();
+        EXPECT_EQ(holder.item->get_collection(steps)->GetElementsNo(), before + static_cast<int>(c.made));
+        EXPECT_FALSE(presenter->handle_key(P::key_f4)) << "the key is never taken";
+        presenter->set_action_holder(nullptr);
     }
 }
 

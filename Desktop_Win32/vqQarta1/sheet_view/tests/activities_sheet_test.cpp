@@ -601,12 +601,43 @@ TEST_F(Activities_sheet, TheGanttColumnDrawsEachActivitysBarAndTakesTheClicksOnI
     EXPECT_EQ(table.column_scroll(), across);
     shift_wheel(POINT{fifth.left + 4, (fifth.top + fifth.bottom) / 2}, -120);
     EXPECT_GT(table.column_scroll(), across);
+    // The sheet's layout holds the columns as the table scrolled them, and a refresh keeps them so.
+    using L = Spreadsheet_layout;
+    iData_set_spreadsheet* sheet = frame->table_presenter()->sheet();
+    EXPECT_EQ(L(sheet->get_layout())[L::column_offset], -table.column_scroll());
+    const std::int32_t scrolled = table.column_scroll();
+    frame->table_presenter()->refresh(Data_set_spreadsheet_presenter_with_sensors::layout_keep_column_offset);
+    EXPECT_EQ(L(sheet->get_layout())[L::column_offset], -scrolled);
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
 }
 
 // The application's side of the document as far as a sheet's menu asks it: the project it works on.
+TEST_F(Activities_sheet, TheFramePaintsTheColumnsThePresenterTakesUp) {
+    make_project(5);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    Data_set_spreadsheet_presenter_with_sensors* presenter = frame->table_presenter();
+    iData_set_spreadsheet* sheet = presenter->sheet();
+    Column_preset_definition* shown = presenter->column_preset();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown->get_columns_count(), 2);
+    EXPECT_EQ(frame->table().source()->column_count(), shown->get_columns_count());
+    Column_preset_definition two;
+    two.add_column(Column_definition(1, vq_string("Code"), 1000, 0));
+    two.add_column(Column_definition(2, vq_string("Name"), 3000, 0));
+    sheet->set_column_preset(&two);
+    EXPECT_EQ(presenter->take_sheet_column_preset(), 1) << "the frame listens to the sheet's columns";
+    EXPECT_EQ(frame->table().source()->column_count(), 2);
+    // The presentation's own preset comes back.
+    EXPECT_EQ(presenter->load_column_preset(), 1);
+    EXPECT_EQ(presenter->column_preset(), shown);
+    EXPECT_EQ(frame->table().source()->column_count(), shown->get_columns_count());
+}
+
 class Menu_document_host final : public Document_host {
 public:
     explicit Menu_document_host(CRureVevDoc* project) : m_project(project) {}
