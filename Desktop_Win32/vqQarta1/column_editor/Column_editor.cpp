@@ -2,7 +2,6 @@
 
 #include "column_editor/Column_editor_window.h"
 
-#include "vqkernel/qThread.h"
 #include "vqkernel/script_interpreter.h"
 
 #include "mfc/afx_app.h"
@@ -34,21 +33,18 @@ int Column_editor::run() {
     // The loop runs in a modal loop of the script machine: the commander puts the machine's fields back
     // when it goes, and what the calling thread changes meanwhile is committed when the loop ends with 1
     // and taken back otherwise (a window that could not be made included).
-    const Qarta_vm_commander commander;
-    qThread* thread = Qarta_server::get_current_calling_thread();
-    const std::size_t mark = thread ? thread->open_changes() : 0;
+    Qarta_vm_commander commander;
+    commander.begin_do_modal_loop(0);
     Column_editor_window window(*this);
     CWnd* main = AfxGetMainWnd();
     HWND owner = main ? main->GetSafeHwnd() : nullptr;
     const int loop = window.create(owner) ? window.run_modal_loop() : 0;
     if (window.GetSafeHwnd())
         window.DestroyWindow();
-    if (thread) {
-        if (loop != 1)
-            thread->rollback_to(mark);
-        else if (mark == 0 && thread->has_open_transaction())
-            thread->commit_transaction();
-    }
+    if (loop == 1)
+        commander.commit_do_modal_loop(0);
+    else
+        commander.rollback_do_modal_loop(0);
     if (loop != 1)
         return result_nothing;
     const int result = window.result();

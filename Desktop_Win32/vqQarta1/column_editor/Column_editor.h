@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class Presentation_contract;
 class Presentation_header;
 class iTable_spreadsheet;
 class qType;
@@ -30,6 +31,15 @@ public:
     static constexpr int source_none = 1000;
 
     Column_editor();
+    // An editor of the presentation. A resolver over the source object's contract gives the
+    // instructions in force (those the presentation has for the source when the calling view's header
+    // is given, else any it can find or build) and the column preset; without a source object the
+    // presentation's own are used, as open takes them. Never fails: a presentation, instructions (for a
+    // source other than source_none) or a column preset missing leaves the editor invalid, and run
+    // answers 0. A presentation without data source takes its expression-set count from the contract's
+    // data collector.
+    Column_editor(Presentation_header* header, const Source_descriptor* descriptor, int source_kind,
+                  Presentation_contract* source, Presentation_header* shown = nullptr);
     virtual ~Column_editor();
     Column_editor(const Column_editor&) = delete;
     Column_editor& operator=(const Column_editor&) = delete;
@@ -48,6 +58,7 @@ public:
     static int edit(Presentation_header* header, const Source_descriptor* descriptor, int source_kind,
                     Presentation_header* shown);
     bool is_valid() const noexcept { return m_pHeader != nullptr; }
+    Presentation_contract* get_source_object() const noexcept { return m_pSource; }
     int get_source_kind() const noexcept { return m_nSourceKind; }
 
     // ---- the window ----
@@ -225,12 +236,16 @@ protected:
     void set_simple(bool simple) noexcept { m_bSimple = simple; }
 
 private:
+    // Binds the editor to the presentation, the instructions and the found preset (see open).
+    bool bind(Presentation_header* header, int source_kind, Auto_collector_instructions* instructions,
+              Column_preset_definition* found);
     int level_block_end(int level) const noexcept;
     void swap_blocks(int a_first, int a_last, int b_first, int b_last);
 
     void show_message(const char* text) const;
 
     Presentation_header* m_pHeader = nullptr;
+    Presentation_contract* m_pSource = nullptr;
     int m_nSourceKind = source_none;
     int m_nLayout = 1;
     Column_preset_key m_presetKey;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class Auto_collector_instructions;
 class Column_definition;
 class Column_editor;
 class Column_preset_definition;
@@ -44,6 +45,7 @@ enum Templates_content : int {
 struct Refill_columns_command : Update_content_command {
     Refill_columns_command() noexcept : Update_content_command(code_refill_columns) {}
     Column_preset_definition* preset = nullptr;
+    Auto_collector_instructions* instructions = nullptr; // given: the tree-definition layout
     bool tree_definition = false; // the tree-definition layout is filled
     std::uint32_t flags = 0;
     std::int32_t column_delta = 0;

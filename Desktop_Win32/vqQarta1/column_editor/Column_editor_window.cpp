@@ -366,6 +366,9 @@ void Column_editor_window::OnMouseMove(UINT, CPoint point) {
 
 // The program's idle work (refreshes, repaints of other windows) goes on while the editor runs.
 LRESULT Column_editor_window::OnKickIdle(WPARAM, LPARAM count) {
+    // The panes' refresh requests are carried out first, also where no application's idle processing
+    // takes the thread's requests.
+    carry_out_pending_updates();
     CWinApp* app = AfxGetApp();
     return app && app->OnIdle(static_cast<LONG>(count)) ? 1 : 0;
 }
@@ -392,39 +395,75 @@ void Column_editor_window::refill_columns_keeping(int row_delta) {
         fill_column_pane(-1, -1);
     } else {
         // The columns pane's knob refills it, the current cell moved by the rows that moved.
-        auto refill = std::make_unique<column_knobs::Refill_columns_command>();
-        refill->preset = &m_editor.preset();
-        refill->tree_definition = m_editor.get_layout() == 2;
-        refill->row_delta = row_delta;
-        run_at_once(m_columns, std::move(refill));
+        post_update_content(m_editor.get_layout() == 2 ? m_editor.get_collector_instructions() : nullptr, 0,
+                            0, row_delta);
+        carry_out_pending_updates();
     }
     report_current_cell();
 }
 
-void Column_editor_window::run_at_once(Editor_sheet& pane, std::unique_ptr<Update_content_command> command) {
-    Update_content_commands list(&pane);
-    list.add_command(std::move(command));
-    pane.update_content(0, &list);
+namespace {
+
+void post_to(Editor_sheet& pane, std::unique_ptr<Update_content_command> command) {
+    thread_update_requests()->post_chain(&pane, command.release());
+}
+
+} // namespace
+
+void Column_editor_window::post_update_content(Auto_collector_instructions* instructions, std::uint32_t flags,
+                                               int column_delta, int row_delta) {
+    auto refill = std::make_unique<column_knobs::Refill_columns_command>();
+    refill->preset = &m_editor.preset();
+    refill->instructions = instructions;
+    // The tree layout shows the levels even of a presentation whose instructions are not at hand.
+    refill->tree_definition = instructions != nullptr || m_editor.get_layout() == 2;
+    refill->flags = flags;
+    refill->column_delta = column_delta;
+    refill->row_delta = row_delta;
+    post_to(m_columns, std::move(refill));
+}
+
+void Column_editor_window::post_template_update(qType* item_type, Column_templates_definition* templates,
+                                                std::uint32_t flags) {
+    auto list = std::make_unique<column_knobs::List_members_command>();
+    list->type = item_type;
+    list->templates = templates;
+    list->flags = flags;
+    post_to(m_templates, std::move(list));
+}
+
+void Column_editor_window::post_property_update(Tree_preview_item* level, Column_definition* column, int set,
+                                                std::uint32_t flags) {
+    auto list = std::make_unique<column_knobs::List_properties_command>();
+    list->tree_level = level;
+    list->column = column;
+    list->expression_set = set;
+    list->refresh_flags = flags;
+    post_to(m_properties, std::move(list));
+}
+
+void Column_editor_window::carry_out_pending_updates() {
+    Update_request_list* list = thread_update_requests();
+    for (Editor_sheet* pane : {&m_columns, &m_properties, &m_templates})
+        if (std::unique_ptr<Update_content_commands> pending = list->take(pane))
+            pane->update_content(0, pending.get());
 }
 
 void Column_editor_window::fill_template_pane(std::uint32_t flags) {
     m_templates_content = column_knobs::content_nothing;
     m_template_rows.clear();
-    auto list = std::make_unique<column_knobs::List_members_command>();
-    list->flags = flags;
     // The tree definition starts with an empty list of attributes.
     if (m_editor.get_layout() == 1)
-        list->templates = &m_editor.templates();
+        post_template_update(nullptr, &m_editor.templates(), flags);
     else
-        list->flags |= 2;
-    run_at_once(m_templates, std::move(list));
+        post_template_update(nullptr, nullptr, flags | 2);
+    carry_out_pending_updates();
 }
 
 void Column_editor_window::show_inserted_property_row() {
     // The rows stay as they are; the new row below the current one becomes current.
-    auto list = std::make_unique<column_knobs::List_properties_command>();
-    list->refresh_flags = 0x38;
-    run_at_once(m_properties, std::move(list));
+    post_property_update(nullptr, nullptr, -1, 0x38);
+    carry_out_pending_updates();
 }
 
 void Column_editor_window::relist_properties() {
@@ -451,14 +490,8 @@ void Column_editor_window::relist_properties() {
     }
     // The place in the list stays.
     list->refresh_flags = 16;
-    run_at_once(m_properties, std::move(list));
-}
-
-void Column_editor_window::run_posted_commands() {
-    Update_request_list* list = thread_update_requests();
-    for (Editor_sheet* pane : {&m_properties, &m_templates})
-        if (std::unique_ptr<Update_content_commands> pending = list->take(pane))
-            pane->update_content(0, pending.get());
+    post_to(m_properties, std::move(list));
+    carry_out_pending_updates();
 }
 
 qType* Column_editor_window::root_type() {
@@ -498,11 +531,9 @@ void Column_editor_window::insert_attribute_reference() {
     t.set_value(column, row, value);
     m_editor.commit_table_edits(t, m_editor.preset());
     // The property pane shows the expression set's properties of the column the reference went into.
-    auto list = std::make_unique<column_knobs::List_properties_command>();
-    list->column = m_editor.preset().get_column(m_editor.get_selected_column_index(t));
-    list->expression_set = m_editor.get_selected_property_index(t);
-    list->refresh_flags = 16;
-    run_at_once(m_properties, std::move(list));
+    post_property_update(nullptr, m_editor.preset().get_column(m_editor.get_selected_column_index(t)),
+                         m_editor.get_selected_property_index(t), 16);
+    carry_out_pending_updates();
     m_columns.repaint();
 }
 
@@ -529,10 +560,8 @@ void Column_editor_window::retarget_level() {
     m_editor.retarget_level(level, association, type_name);
     refill_columns_keeping(0);
     // The template pane lists the associations of the level's new type.
-    auto list = std::make_unique<column_knobs::List_members_command>();
-    list->type = m_editor.tree_levels()[level].item_type;
-    list->flags = 4;
-    run_at_once(m_templates, std::move(list));
+    post_template_update(m_editor.tree_levels()[level].item_type, nullptr, 4);
+    carry_out_pending_updates();
 }
 
 vq_string Column_editor_window::get_property_name_of_row(int row) const {
@@ -551,15 +580,12 @@ void Column_editor_window::on_column_selected(int column, int row) {
     // editor's knob tells no other table: the window shows the cell's column itself.
     if (m_editor.is_simple())
         list_properties_of_cell(column, row);
-    run_posted_commands();
+    carry_out_pending_updates();
 }
 
 void Column_editor_window::list_properties_of_cell(int column, int row) {
-    auto list = std::make_unique<column_knobs::List_properties_command>();
-    list->column = m_editor.preset().get_column(row);
-    list->expression_set = std::max(column - 1, -1);
-    list->refresh_flags = 16;
-    run_at_once(m_properties, std::move(list));
+    post_property_update(nullptr, m_editor.preset().get_column(row), std::max(column - 1, -1), 16);
+    carry_out_pending_updates();
 }
 
 void Column_editor_window::report_current_cell() {
@@ -570,7 +596,7 @@ void Column_editor_window::report_current_cell() {
         if (m_editor.is_simple())
             list_properties_of_cell(column, t.get_selected_row_index());
     }
-    run_posted_commands();
+    carry_out_pending_updates();
 }
 
 namespace {

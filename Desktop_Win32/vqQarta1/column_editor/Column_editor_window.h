@@ -70,6 +70,23 @@ public:
 
     // A button's command.
     void on_command(int id);
+
+    // Refresh requests for the panes. None refills a pane itself: each is queued for its pane in the
+    // calling thread's update-request list (merged with the pane's pending request, the older commands
+    // first) and the list's window is woken; the pane's knob carries it out at idle time.
+    // The column pane: the tree layout from the instructions, else the columns of the working preset;
+    // flag bit 0 selects the cell moved by the deltas again.
+    void post_update_content(Auto_collector_instructions* instructions, std::uint32_t flags, int column_delta,
+                             int row_delta);
+    // The template pane: the templates, else the attributes (flag bit 1) or associations (bit 2) of the
+    // item type; flag bit 0 keeps the selected row.
+    void post_template_update(qType* item_type, Column_templates_definition* templates, std::uint32_t flags);
+    // The property pane: the level's data options, else the column's properties for the expression set
+    // (-1: the column itself), else nothing; flag bit 3 keeps the rows, bits 4 and 5 the selected row.
+    virtual void post_property_update(Tree_preview_item* level, Column_definition* column, int set,
+                                      std::uint32_t flags);
+    // The panes' pending requests are carried out now, each by its knob.
+    void carry_out_pending_updates();
     Editor_sheet& column_pane() noexcept { return m_columns; }
     Editor_sheet& property_pane() noexcept { return m_properties; }
     Editor_sheet& template_pane() noexcept { return m_templates; }
@@ -147,10 +164,6 @@ private:
     void show_inserted_property_row();
     // The property pane lists again what it lists, keeping its place.
     void relist_properties();
-    // The commands the column pane's knob posted to the other panes are carried out at once.
-    void run_posted_commands();
-    // A command carried out by the pane's knob now.
-    static void run_at_once(Editor_sheet& pane, std::unique_ptr<Update_content_command> command);
     // The column pane's knob hears of the current cell again (after a refill) and the panes follow.
     void report_current_cell();
     void refill_columns_keeping(int row_delta);

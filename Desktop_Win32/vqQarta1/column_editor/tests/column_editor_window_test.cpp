@@ -8,6 +8,7 @@
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/tests/kernel_fixture.h"
 
+#include "presentation/Presentation_resolver.h"
 #include "sheet_view/Sheet_context_menu.h"
 
 #include "mfc/afx_app.h"
@@ -307,6 +308,39 @@ TEST_F(ColumnEditorWindow, TheColumnsGoToTheTemplatesOnceAndTheTemplateRowStaysS
     EXPECT_EQ(window->template_pane().selected_row(), 1) << "the template pane lost its current row";
 }
 
+// The panes are refreshed through the thread's update-request list: a request waits for the idle
+// processing, a second one for the same pane joins the first behind its commands, and the kick-idle
+// message of the modal loop carries them out.
+TEST_F(ColumnEditorWindow, RefreshRequestsWaitForTheIdleProcessingAndJoinPerPane) {
+    Update_request_list& list = *thread_update_requests();
+    window->carry_out_pending_updates();
+    ASSERT_EQ(list.find(&properties()), nullptr);
+    Column_definition* code = editor.preset().get_column(0);
+    window->post_property_update(nullptr, code, -1, 0);
+    window->post_property_update(nullptr, editor.preset().get_column(2), 0, 16);
+    window->post_template_update(nullptr, nullptr, 0);
+    const Update_content_commands* pending = list.find(&properties());
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending->command_count(), 2) << "the pane's second request joins its first";
+    EXPECT_EQ(static_cast<const column_knobs::List_properties_command*>(pending->first_command())->column, code)
+        << "the older command comes first";
+    EXPECT_NE(list.find(&window->template_pane()), nullptr);
+    const int rows_before = properties().data().get_table_rows_count();
+    EXPECT_EQ(rows_before, 0) << "a request was carried out before the idle processing";
+    ::SendMessageA(window->m_hWnd, WM_KICKIDLE, 0, 0);
+    EXPECT_EQ(list.find(&properties()), nullptr);
+    EXPECT_EQ(list.find(&window->template_pane()), nullptr);
+    EXPECT_GT(properties().data().get_table_rows_count(), 0) << "the last request lists the column";
+    // The column pane refills from the working preset, its selection moved by the deltas.
+    select_column(0, 0);
+    editor.preset().get_column(1)->set_caption(S("Renamed"));
+    window->post_update_content(nullptr, 1, 0, 1);
+    EXPECT_EQ(column_texts(columns(), 0)[1], "Name");
+    ::SendMessageA(window->m_hWnd, WM_KICKIDLE, 0, 0);
+    EXPECT_EQ(column_texts(columns(), 0)[1], "Renamed");
+    EXPECT_EQ(columns().selected_row(), 1);
+}
+
 TEST_F(ColumnEditorWindow, TheLayoutFollowsTheWindowSize) {
     RECT pane;
     window->relayout(1200, 700);
@@ -436,6 +470,49 @@ TEST_F(ColumnEditorLoop, WhatTheThreadChangedWhileItRanIsCommittedWhenItsLoopEnd
     ASSERT_TRUE(g_change.made) << "the editor never showed";
     EXPECT_FALSE(thread->has_open_transaction()) << "the loop left its changes open";
     EXPECT_EQ(thread->undo_steps(), steps + 1) << "the loop's changes are one undo step";
+}
+
+} // namespace
+
+namespace {
+
+// An editor built over a source object reads the presentation through the object's contract, and
+// refuses what it cannot edit.
+TEST(ColumnEditorConstruction, TheSourceObjectsContractGivesThePresetAndTheInstructions) {
+    Presentation_header header{Presentation_signature_id(4721), 0};
+    Presentation_header other{Presentation_signature_id(4722), 0};
+    auto* preset = new Column_preset_definition();
+    preset->add_column(Column_definition(1, S("Code"), 1000, 1));
+    preset->add_column(Column_definition(2, S("Name"), 1000, 1));
+    header.put_component(preset);
+    Presentation_resolver over_header(variant(), &header);
+    Presentation_resolver over_other(variant(), &other);
+    const struct {
+        const char* what;
+        Presentation_header* edited;
+        Presentation_contract* source;
+        int kind;
+        bool valid;
+    } cases[] = {
+        {"no presentation", nullptr, over_header.get_contract(), Column_editor::source_none, false},
+        {"the contract of the presentation", &header, over_header.get_contract(), Column_editor::source_none,
+         true},
+        {"another presentation's contract", &header, over_other.get_contract(), Column_editor::source_none, true},
+        {"no source object", &header, nullptr, Column_editor::source_none, true},
+        {"a data source without instructions", &header, over_header.get_contract(), 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Column_editor editor(c.edited, nullptr, c.kind, c.source);
+        EXPECT_EQ(editor.is_valid(), c.valid);
+        EXPECT_EQ(editor.get_source_object(), c.source);
+        if (!c.valid) {
+            EXPECT_EQ(editor.run(), 0) << "an invalid editor shows nothing";
+            continue;
+        }
+        EXPECT_EQ(editor.get_layout(), 1);
+        EXPECT_EQ(captions(editor.preset()), (std::vector<std::string>{"Code", "Name"}));
+    }
 }
 
 } // namespace
