@@ -8,6 +8,7 @@
 #include "forms/vcFrame.h"
 
 #include "vqkernel/dataset/table_spreadsheet.h"
+#include "vqkernel/qThread.h"
 #include "vqkernel/presentation/presentation_names.h"
 
 #include "mfc/afx_app.h"
@@ -20,7 +21,11 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -32,7 +37,6 @@ constexpr unsigned long frame_style =
 constexpr unsigned long top_button = vcButton::type_light | visible;
 constexpr unsigned long end_button = vcButton::type_outlined | visible;
 constexpr unsigned long arrow_button = vcButton::type_plain | visible;
-constexpr unsigned long combo_style = vcButton::type_drop_down | visible;
 constexpr int initial_width = 1000, initial_height = 500;
 
 constexpr UINT title_string = 63085;
@@ -41,6 +45,35 @@ constexpr std::uint32_t keep_selection = 1;
 constexpr const char* cancel_caption = "Anuluj";
 
 bool g_column_editor_class_registered = false;
+
+// The preset combo's list: the rows of the request's table, offered in a menu under the combo.
+class Preset_menu_popup : public Open_combo_popup {
+public:
+    using Picker = std::function<int(const std::vector<vq_string>& names, POINT at)>;
+    explicit Preset_menu_popup(Picker pick) : m_pick(std::move(pick)) {}
+
+    bool create_popup(HWND, LONG, LONG) override { return true; }
+    void refresh_content(Open_combo_request& request) override {
+        m_names.clear();
+        if (request.table)
+            for (int r = 0; r < request.table->get_table_rows_count(); ++r)
+                m_names.push_back(request.table->get_value(0, r).ToString());
+        request.content_width = 0;
+        request.content_height = 0;
+    }
+    SIZE frame_size_for_content(SIZE content) override { return content; }
+    int run_popup(HWND, const RECT& at, Open_combo_request& request) override {
+        const int chosen = m_pick(m_names, POINT{at.left, at.top});
+        if (chosen < 0 || chosen >= static_cast<int>(m_names.size()))
+            return 0;
+        request.result_text = m_names[static_cast<std::size_t>(chosen)];
+        return 1;
+    }
+
+private:
+    Picker m_pick;
+    std::vector<vq_string> m_names;
+};
 
 } // namespace
 
@@ -58,7 +91,7 @@ bool register_column_editor_window_class() {
     return registered;
 }
 
-BEGIN_MESSAGE_MAP(Column_editor_window, CWnd)
+BEGIN_MESSAGE_MAP(Column_editor_window, Common_wnd)
 ON_WM_CREATE()
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
@@ -110,7 +143,18 @@ bool Column_editor_window::create(HWND owner) {
                   r.right - r.left, r.bottom - r.top, owner, nullptr, nullptr))
         return false;
     ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_SHOWWINDOW);
+    update_now();
     return true;
+}
+
+void Column_editor_window::update_now() {
+    // A kernel thread paints deferred: the window's own pending request is carried out at once.
+    if (Qarta_server::get_current_calling_thread()) {
+        if (std::unique_ptr<Update_content_commands> pending = thread_update_requests()->take(this))
+            update_content(0, pending.get());
+    } else if (m_hWnd) {
+        ::UpdateWindow(m_hWnd);
+    }
 }
 
 void Column_editor_window::record_window_states(HWND owner) {
@@ -178,7 +222,12 @@ void Column_editor_window::create_controls() {
         vcFrame* f = m_controls.add(new vcFrame(id, r, frame_style));
         f->set_border_color(frame_colour);
     }
-    m_preset_combo = add_button(id_preset_combo, "", RECT{230, 7, 380, 24}, combo_style);
+    m_preset_combo = m_controls.add(new vcCombo_box(this, id_preset_combo, RECT{230, 7, 380, 24}, visible));
+    m_preset_combo->set_presenter(this);
+    m_preset_combo->set_popup_factory([this]() -> std::unique_ptr<Open_combo_popup> {
+        return std::make_unique<Preset_menu_popup>(
+            [this](const std::vector<vq_string>& names, POINT at) { return pick_preset(names, at); });
+    });
     vcFrame* bottom = m_controls.add(new vcFrame(4, RECT{9, 289, 970, 430}, frame_style));
     bottom->set_border_color(frame_colour);
     m_controls.add(new vcLabel(id_templates_label, vq_string("Column Templates"), RECT{10, 10, 210, 25},
@@ -259,8 +308,10 @@ void Column_editor_window::OnWindowPosChanged(WINDOWPOS* pos) {
         return;
     // Only a new size lays the window out again.
     const RECT was = m_editor.get_window_rect();
-    if (pos->cx != was.right - was.left || pos->cy != was.bottom - was.top)
+    if (pos->cx != was.right - was.left || pos->cy != was.bottom - was.top) {
         relayout(pos->cx, pos->cy);
+        update_now();
+    }
 }
 
 // ---- painting and the mouse -----------------------------------------------------------------------------
@@ -314,9 +365,9 @@ void Column_editor_window::OnLButtonDown(UINT flags, CPoint point) {
         }
         if (!c->hit_test(p))
             continue;
-        // The preset combo opens its list at once.
-        if (c == m_preset_combo) {
-            choose_preset();
+        // The combo box opens its list as the button goes down.
+        if (c->is_kind(Virtual_control::kind_combo)) {
+            m_preset_combo->on_left_button_down(flags, p);
             continue;
         }
         if (c->is_kind(Virtual_control::kind_button) || c->is_kind(Virtual_control::kind_push_button)) {
@@ -765,39 +816,45 @@ void Column_editor_window::on_command(int id) {
     }
 }
 
-void Column_editor_window::choose_preset() {
+bool Column_editor_window::prepare(Open_combo_request& request, LONG*) {
     const std::vector<vq_string> names = m_editor.fill_preset_list();
     if (names.empty())
-        return;
-    const RECT r = *m_preset_combo->get_rect();
-    POINT at{r.left, r.bottom};
-    ::ClientToScreen(m_hWnd, &at);
-    int chosen = -1;
-    if (m_prompts.choose_preset) {
-        chosen = m_prompts.choose_preset(names, at);
-    } else {
-        HMENU menu = ::CreatePopupMenu();
-        for (std::size_t i = 0; i < names.size(); ++i)
-            ::AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(i + 1), names[i].c_str());
-        chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, at.x, at.y, 0, m_hWnd, nullptr) - 1;
-        ::DestroyMenu(menu);
-    }
-    if (chosen < 0 || chosen >= static_cast<int>(names.size()))
-        return;
-    // The preset list's presenter hands the chosen row's name to the editor.
+        return false;
     m_preset_list->clear();
+    int current = 0;
     for (const vq_string& name : names)
-        if (m_preset_list->insert_row())
-            m_preset_list->set_value(0, m_preset_list->get_table_rows_count() - 1, variant(name));
-    m_preset_list->set_selected_cell(0, chosen);
-    m_preset_presenter->apply_combo_choice(m_preset_list->get_value(0, chosen));
+        if (m_preset_list->insert_row()) {
+            const int row = m_preset_list->get_table_rows_count() - 1;
+            m_preset_list->set_value(0, row, variant(name));
+            if (name == m_preset_name)
+                current = row;
+        }
+    m_preset_list->set_selected_cell(0, current);
+    request.table = m_preset_list.get();
+    return true;
+}
+
+bool Column_editor_window::accept(Open_combo_request& request) {
+    // The preset list's presenter hands the chosen row's name to the editor.
+    return m_preset_presenter->apply_combo_choice(variant(request.result_text));
+}
+
+int Column_editor_window::pick_preset(const std::vector<vq_string>& names, POINT at) {
+    if (m_prompts.choose_preset)
+        return m_prompts.choose_preset(names, at);
+    HMENU menu = ::CreatePopupMenu();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        ::AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(i + 1), names[i].c_str());
+    const int chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, at.x, at.y, 0, m_hWnd, nullptr) - 1;
+    ::DestroyMenu(menu);
+    return chosen;
 }
 
 void Column_editor_window::load_preset(const vq_string& name) {
     if (!m_editor.select_preset(name))
         return;
     m_preset_name = name;
-    m_preset_combo->set_caption(m_preset_name);
+    m_preset_combo->set_text(m_preset_name);
     repaint_control(m_preset_combo);
     // The tree layout shows the levels of the preset's instructions.
     fill_column_pane(0, m_editor.get_layout() == 1 && m_editor.preset().get_columns_count() > 0 ? 0 : -1);
@@ -838,7 +895,7 @@ void Column_editor_window::save_preset_as() {
         return;
     m_editor.save_preset_under(name);
     m_preset_name = name;
-    m_preset_combo->set_caption(name);
+    m_preset_combo->set_text(name);
     repaint_control(m_preset_combo);
     // The dialog had the mouse: the controls light up as the pointer stands now.
     POINT cursor{0, 0};
@@ -859,7 +916,7 @@ void Column_editor_window::delete_preset() {
         return;
     m_editor.delete_preset(m_preset_name);
     m_preset_name = vq_string();
-    m_preset_combo->set_caption(m_preset_name);
+    m_preset_combo->set_text(m_preset_name);
     repaint_control(m_preset_combo);
 }
 

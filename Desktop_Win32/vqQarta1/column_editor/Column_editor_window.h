@@ -9,7 +9,10 @@
 #include "column_editor/Column_editor_knobs.h"
 #include "column_editor/Editor_sheet.h"
 
+#include "forms/vcCombo_box.h"
 #include "forms/vcSplitter.h"
+
+#include "figura/Common_wnd.h"
 
 #include "mfc/afx_wnd.h"
 
@@ -25,7 +28,10 @@ class Column_editor_window_link;
 // Registers the window class "ColumnEditorDialog"; the program does it once at start-up.
 bool register_column_editor_window_class();
 
-class Column_editor_window : public CWnd, public vcSplitter_host, public column_knobs::Owner {
+class Column_editor_window : public Common_wnd,
+                             public vcSplitter_host,
+                             public column_knobs::Owner,
+                             private Combo_presenter {
 public:
     static constexpr const char* window_class = "ColumnEditorDialog";
     // The title when string 63085 cannot be read.
@@ -113,6 +119,9 @@ public:
     Virtual_control* virtual_control_at(int i) const override { return m_controls.at(i); }
     void splitter_layout_changed() override;
 
+    // The preset combo: a click opens the list of the saved presets, the row chosen is loaded.
+    vcCombo_box* preset_combo() const noexcept { return m_preset_combo; }
+
     // column_knobs::Owner
     Column_editor& editor() override { return m_editor; }
     Editor_sheet& columns_pane() override { return m_columns; }
@@ -142,12 +151,20 @@ protected:
 
 private:
     friend class Column_editor_window_link;
+    // Combo_presenter of the preset combo: the saved presets' names become the preset list's rows; the
+    // chosen one goes to the preset list's presenter.
+    bool prepare(Open_combo_request& request, LONG extra[2]) override;
+    bool accept(Open_combo_request& request) override;
+    // The row the user picks of the names, from a menu under the point (screen coordinates); -1 for none.
+    int pick_preset(const std::vector<vq_string>& names, POINT at);
     // The panes' presenters over the editor, their edits routed to them.
     void attach_presenters();
 
     // The enabled state of the owner and of the main window's other top-level windows, before the loop.
     void record_window_states(HWND owner);
     void create_controls();
+    // What the window has pending is painted now.
+    void update_now();
     vcButton* add_button(int id, const char* caption, const RECT& r, unsigned long style);
     void paint_background(HDC dc, const RECT& client);
     void repaint_control(Virtual_control* c);
@@ -185,7 +202,6 @@ private:
     // The column pane into the working preset and, in the tree layout, into the levels.
     void read_panes_back();
     // Commands.
-    void choose_preset();
     // Switches to the saved preset of that name and shows it (the column list only in layout 1).
     void load_preset(const vq_string& name);
     void save_preset();
@@ -199,7 +215,7 @@ private:
     Editor_sheet m_templates, m_columns, m_properties;
     Virtual_control_list m_controls;
     vcSplitter* m_splitter = nullptr;
-    vcButton* m_preset_combo = nullptr;
+    vcCombo_box* m_preset_combo = nullptr;
     Virtual_control* m_pressed = nullptr;
     Prompts m_prompts;
     vq_string m_preset_name;

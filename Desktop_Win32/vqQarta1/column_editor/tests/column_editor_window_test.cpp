@@ -281,6 +281,7 @@ TEST_F(ColumnEditorWindow, PresetsAreSavedChosenAndDeletedThroughTheButtons) {
         return names.size() == 1 ? 0 : -1;
     };
     click(W::id_preset_combo);
+    EXPECT_STREQ(window->preset_combo()->get_text().c_str(), "Short") << "the combo shows the preset chosen";
     EXPECT_EQ(captions(editor.preset()), (std::vector<std::string>{"Code", "Name"}));
     EXPECT_EQ(column_texts(columns(), 0), (std::vector<std::string>{"Code", "Name"}));
 
@@ -291,6 +292,7 @@ TEST_F(ColumnEditorWindow, PresetsAreSavedChosenAndDeletedThroughTheButtons) {
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(editor.fill_preset_list().empty());
     EXPECT_TRUE(window->preset_name().IsEmpty());
+    EXPECT_TRUE(window->preset_combo()->get_text().IsEmpty());
 }
 
 TEST_F(ColumnEditorWindow, TheColumnsGoToTheTemplatesOnceAndTheTemplateRowStaysSelected) {
