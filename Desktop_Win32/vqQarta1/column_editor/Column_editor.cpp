@@ -25,6 +25,30 @@ void Column_editor::set_window_size(int cx, int cy) noexcept {
     m_windowRect = RECT{x, y, x + w, y + h};
 }
 
+Column_editor::~Column_editor() {
+    if (m_window && m_window->GetSafeHwnd())
+        m_window->DestroyWindow();
+    m_window.reset();
+}
+
+void Column_editor::on_command(int id) {
+    if (m_window)
+        m_window->on_command(id);
+}
+
+void Column_editor::load_preset(const vq_string& name) {
+    if (m_window)
+        m_window->load_preset(name);
+    else
+        select_preset(name);
+}
+
+void Column_editor::post_property_update(Tree_preview_item* level, Column_definition* column, int set,
+                                         std::uint32_t flags) {
+    if (m_window)
+        m_window->post_property_update(level, column, set, flags);
+}
+
 int Column_editor::run() {
     if (!is_valid())
         return result_nothing;
@@ -35,18 +59,17 @@ int Column_editor::run() {
     // and taken back otherwise (a window that could not be made included).
     Qarta_vm_commander commander;
     commander.begin_do_modal_loop(0);
-    Column_editor_window window(*this);
+    // The window stays until the editor goes; the loop's end only ends the loop.
+    m_window = std::make_unique<Column_editor_window>(*this);
     CWnd* main = AfxGetMainWnd();
     HWND owner = main ? main->GetSafeHwnd() : nullptr;
-    const int loop = window.create(owner) ? window.run_modal_loop() : 0;
-    if (window.GetSafeHwnd())
-        window.DestroyWindow();
+    const int loop = m_window->create(owner) ? m_window->run_modal_loop() : 0;
     if (loop == 1)
         commander.commit_do_modal_loop(0);
     else
         commander.rollback_do_modal_loop(0);
     if (loop != 1)
         return result_nothing;
-    const int result = window.result();
+    const int result = m_window->result();
     return result == result_presentation || result == result_data ? result : result_nothing;
 }

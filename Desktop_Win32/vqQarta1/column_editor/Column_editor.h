@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class Column_editor_window;
 class Presentation_contract;
 class Presentation_header;
 class iTable_spreadsheet;
@@ -80,6 +81,21 @@ public:
     // flag 0x20 of its own); the column editor's is, whatever is asked of it.
     virtual bool get_table_option() const { return true; }
     virtual void set_table_option(bool) {}
+    // The column editor lists no rows of its own: it has no row source, writes no row and maps no
+    // visible column.
+    virtual bool has_row_source() const { return false; }
+    virtual void write_row(int, int, int) {}
+    virtual Column_definition* get_visible_column(int, int) { return nullptr; }
+    virtual int get_visible_column_index(int, int) const { return -1; }
+    // A button's command, carried out by the editor's window (nothing before run made it).
+    virtual void on_command(int id);
+    // Switches to the saved preset of that name; the window, when there is one, shows it.
+    virtual void load_preset(const vq_string& name);
+    // Queues the property pane's refresh (see Column_editor_window::post_property_update).
+    virtual void post_property_update(Tree_preview_item* level, Column_definition* column, int set,
+                                      std::uint32_t flags);
+    // The editor's window: made by run, kept until the editor goes; null before.
+    Column_editor_window* window() const noexcept { return m_window.get(); }
     // The simple editor: its "<" button deletes the selected column.
     bool is_simple() const noexcept { return m_bSimple; }
     int get_layout() const noexcept { return m_nLayout; }
@@ -269,6 +285,7 @@ private:
     bool m_bMadeSettings = false; // the settings and templates were made by opening the editor
     bool m_bMadeTemplates = false;
     RECT m_windowRect{0, 0, 0, 0}; // 1000 x 500 centred from construction
+    std::unique_ptr<Column_editor_window> m_window;
     void (*m_pMessage)(const char*) = nullptr;
 };
 

@@ -879,8 +879,11 @@ void Column_editor_window::read_panes_back() {
 
 void Column_editor_window::save_preset_as() {
     read_panes_back();
-    // The pane shows the preset as it is saved, its current cell kept.
-    refill_columns_keeping(0);
+    // The pane shows the preset as it is saved, in the sheet's column order, its current cell kept.
+    m_editor.preset().reorder_columns(0);
+    post_update_content(m_editor.get_layout() == 2 ? m_editor.get_collector_instructions() : nullptr, 1, 0, 0);
+    carry_out_pending_updates();
+    report_current_cell();
     vq_string name(presentation_names::default_preset_name);
     int answer = IDCANCEL;
     if (m_prompts.name_preset) {

@@ -93,6 +93,8 @@ public:
                                       std::uint32_t flags);
     // The panes' pending requests are carried out now, each by its knob.
     void carry_out_pending_updates();
+    // Switches to the saved preset of that name and shows it (the column list only in layout 1).
+    void load_preset(const vq_string& name);
     Editor_sheet& column_pane() noexcept { return m_columns; }
     Editor_sheet& property_pane() noexcept { return m_properties; }
     Editor_sheet& template_pane() noexcept { return m_templates; }
@@ -202,8 +204,6 @@ private:
     // The column pane into the working preset and, in the tree layout, into the levels.
     void read_panes_back();
     // Commands.
-    // Switches to the saved preset of that name and shows it (the column list only in layout 1).
-    void load_preset(const vq_string& name);
     void save_preset();
     void save_preset_as();
     void delete_preset();

@@ -1,5 +1,7 @@
 #include "column_editor/Column_editor.h"
 
+#include "column_editor/Column_editor_window.h"
+
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/presentation_names.h"
 
@@ -41,7 +43,6 @@ Column_editor::Column_editor() {
     // 1000 x 500 centred on the screen, no larger than the screen.
     set_window_size(1000, 500);
 }
-Column_editor::~Column_editor() = default;
 
 // The presentation's active instructions for the source: by its descriptor, else the first of the kind.
 static Auto_collector_instructions* active_instructions(Presentation_header& header, int kind,
@@ -363,6 +364,7 @@ int Column_editor::apply(const iTable_spreadsheet* table) {
         return result_nothing;
     if (table)
         commit_table_edits(*table, m_preset);
+    m_preset.reorder_columns(0);
     const Settings& now = *m_pSettings;
     const Settings& was = *m_startSettings;
 

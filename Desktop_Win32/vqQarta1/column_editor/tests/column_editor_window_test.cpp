@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,24 @@ TEST_F(ColumnEditorWindow, PresetsAreSavedChosenAndDeletedThroughTheButtons) {
     EXPECT_TRUE(window->preset_combo()->get_text().IsEmpty());
 }
 
+TEST_F(ColumnEditorWindow, SaveAsShowsAndSavesTheColumnsInTheSheetsOrder) {
+    Column_definition& code = *active().get_column(0);
+    code.set_flags(code.get_flags() | Column_definition::flag_right_margin);
+    ASSERT_TRUE(editor.open(&header));
+    window = std::make_unique<W>(editor);
+    ASSERT_TRUE(window->create(nullptr));
+    window->prompts().name_preset = [](vq_string& name) {
+        name = S("Ordered");
+        return IDOK;
+    };
+    window->on_command(W::id_save_as);
+    const std::vector<std::string> order{"Name", "Start", "Code"};
+    EXPECT_EQ(column_texts(columns(), 0), order) << "the right-margin column goes last";
+    EXPECT_EQ(captions(editor.preset()), order);
+    ASSERT_TRUE(editor.select_preset(S("Ordered")));
+    EXPECT_EQ(captions(editor.preset()), order) << "the preset is saved in that order";
+}
+
 TEST_F(ColumnEditorWindow, TheColumnsGoToTheTemplatesOnceAndTheTemplateRowStaysSelected) {
     active().get_column(2)->set_caption(S("Code"));
     ASSERT_TRUE(editor.open(&header));
@@ -462,16 +481,21 @@ TEST_F(ColumnEditorLoop, WhatTheThreadChangedWhileItRanIsCommittedWhenItsLoopEnd
     auto* preset = new Column_preset_definition();
     preset->add_column(Column_definition(1, S("Code"), 1000, 1));
     header.put_component(preset);
-    Column_editor editor;
-    ASSERT_TRUE(editor.open(&header));
+    auto editor = std::make_unique<Column_editor>();
+    ASSERT_TRUE(editor->open(&header));
     ASSERT_FALSE(thread->has_open_transaction());
     const std::size_t steps = thread->undo_steps();
     g_change = {this, false};
     ::SetTimer(nullptr, 0, 20, change_and_close);
-    EXPECT_EQ(editor.run(), Column_editor::result_nothing);
+    EXPECT_EQ(editor->run(), Column_editor::result_nothing);
     ASSERT_TRUE(g_change.made) << "the editor never showed";
     EXPECT_FALSE(thread->has_open_transaction()) << "the loop left its changes open";
     EXPECT_EQ(thread->undo_steps(), steps + 1) << "the loop's changes are one undo step";
+    ASSERT_NE(editor->window(), nullptr);
+    const HWND shown = editor->window()->m_hWnd;
+    EXPECT_TRUE(::IsWindow(shown)) << "the window stays until the editor goes";
+    editor.reset();
+    EXPECT_FALSE(::IsWindow(shown)) << "the editor took its window with it";
 }
 
 } // namespace
