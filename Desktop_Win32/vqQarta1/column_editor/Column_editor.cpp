@@ -32,21 +32,41 @@ Column_editor::~Column_editor() {
 }
 
 void Column_editor::on_command(int id) {
-    if (m_window)
-        m_window->on_command(id);
+    if (m_pWindow)
+        m_pWindow->on_command(id);
 }
 
 void Column_editor::load_preset(const vq_string& name) {
-    if (m_window)
-        m_window->load_preset(name);
+    if (m_pWindow)
+        m_pWindow->load_preset(name);
     else
         select_preset(name);
 }
 
+void Column_editor::commit_table_edits(Column_preset_definition& preset) {
+    if (m_pWindow)
+        commit_table_edits(m_pWindow->column_pane().data(), preset);
+}
+
+void Column_editor::move_column(int direction) {
+    if (m_pWindow)
+        m_pWindow->move_selected_column(direction);
+}
+
+void Column_editor::insert_selected_template() {
+    if (m_pWindow)
+        m_pWindow->insert_selected_template();
+}
+
+void Column_editor::insert_all_templates() {
+    if (m_pWindow)
+        m_pWindow->insert_all_templates();
+}
+
 void Column_editor::post_property_update(Tree_preview_item* level, Column_definition* column, int set,
                                          std::uint32_t flags) {
-    if (m_window)
-        m_window->post_property_update(level, column, set, flags);
+    if (m_pWindow)
+        m_pWindow->post_property_update(level, column, set, flags);
 }
 
 int Column_editor::run() {

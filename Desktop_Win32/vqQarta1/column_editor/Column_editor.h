@@ -60,6 +60,7 @@ public:
                     Presentation_header* shown);
     bool is_valid() const noexcept { return m_pHeader != nullptr; }
     Presentation_contract* get_source_object() const noexcept { return m_pSource; }
+    const Source_descriptor* get_source_descriptor() const noexcept { return m_pDescriptor; }
     int get_source_kind() const noexcept { return m_nSourceKind; }
 
     // ---- the window ----
@@ -91,11 +92,19 @@ public:
     virtual void on_command(int id);
     // Switches to the saved preset of that name; the window, when there is one, shows it.
     virtual void load_preset(const vq_string& name);
+    // The window's column pane read into the preset; "Up" (1) or "Down" (2) on its selected column; ">"
+    // and ">>" of layout 1 (the template pane's selected template, or all of them, after the selected
+    // column). Each carried out by the window, nothing before run made it.
+    virtual void commit_table_edits(Column_preset_definition& preset);
+    virtual void move_column(int direction);
+    virtual void insert_selected_template();
+    virtual void insert_all_templates();
     // Queues the property pane's refresh (see Column_editor_window::post_property_update).
     virtual void post_property_update(Tree_preview_item* level, Column_definition* column, int set,
                                       std::uint32_t flags);
-    // The editor's window: made by run, kept until the editor goes; null before.
-    Column_editor_window* window() const noexcept { return m_window.get(); }
+    // The editor's window: made by run and kept until the editor goes, or one made over the editor
+    // otherwise while it lives; null without one.
+    Column_editor_window* window() const noexcept { return m_pWindow; }
     // The simple editor: its "<" button deletes the selected column.
     bool is_simple() const noexcept { return m_bSimple; }
     int get_layout() const noexcept { return m_nLayout; }
@@ -262,6 +271,7 @@ private:
 
     Presentation_header* m_pHeader = nullptr;
     Presentation_contract* m_pSource = nullptr;
+    const Source_descriptor* m_pDescriptor = nullptr; // the caller's
     int m_nSourceKind = source_none;
     int m_nLayout = 1;
     Column_preset_key m_presetKey;
@@ -286,6 +296,8 @@ private:
     bool m_bMadeTemplates = false;
     RECT m_windowRect{0, 0, 0, 0}; // 1000 x 500 centred from construction
     std::unique_ptr<Column_editor_window> m_window;
+    Column_editor_window* m_pWindow = nullptr;
+    friend class Column_editor_window; // attaches itself while it lives
     void (*m_pMessage)(const char*) = nullptr;
 };
 

@@ -117,9 +117,12 @@ Column_editor_window::Column_editor_window(Column_editor& editor) : m_editor(edi
     m_templates.take_table(static_cast<iTable_spreadsheet*>(m_template_knob->create_data_sheet()));
     m_columns.handlers().selected = [this](int c, int r) { on_column_selected(c, r); };
     attach_presenters();
+    m_editor.m_pWindow = this;
 }
 
 Column_editor_window::~Column_editor_window() {
+    if (m_editor.m_pWindow == this)
+        m_editor.m_pWindow = nullptr;
     m_templates.destroy();
     m_columns.destroy();
     m_properties.destroy();
@@ -761,11 +764,8 @@ void Column_editor_window::on_command(int id) {
             // The selection follows the level's block.
             if (const int moved = m_editor.move_level(columns, direction); moved != 0)
                 refill_columns_keeping(moved);
-        } else if (m_editor.move_column(selected, direction)) {
-            if (layout == 1)
-                refill_columns_keeping(direction == 1 ? -1 : 1);
-            else
-                fill_column_pane(-1, -1);
+        } else {
+            m_editor.move_column(direction);
         }
         break;
     }
@@ -794,7 +794,7 @@ void Column_editor_window::on_command(int id) {
                 add_navigation_level();
             break;
         }
-        insert_selected_template();
+        m_editor.insert_selected_template();
         break;
     }
     case id_all_from_templates:
@@ -803,10 +803,7 @@ void Column_editor_window::on_command(int id) {
                 retarget_level();
             break;
         }
-        if (m_editor.templates().columns().get_count() == 0)
-            break;
-        m_editor.insert_all_templates(selected);
-        refill_columns_keeping(0);
+        m_editor.insert_all_templates();
         break;
     case id_switch:
         switch_orientation();
@@ -814,6 +811,23 @@ void Column_editor_window::on_command(int id) {
     default:
         break;
     }
+}
+
+void Column_editor_window::move_selected_column(int direction) {
+    const int selected = m_editor.get_selected_column_index(m_columns.data());
+    if (!m_editor.move_column(selected, direction))
+        return;
+    if (m_editor.get_layout() == 1)
+        refill_columns_keeping(direction == 1 ? -1 : 1);
+    else
+        fill_column_pane(-1, -1);
+}
+
+void Column_editor_window::insert_all_templates() {
+    if (m_editor.templates().columns().get_count() == 0)
+        return;
+    m_editor.insert_all_templates(m_editor.get_selected_column_index(m_columns.data()));
+    refill_columns_keeping(0);
 }
 
 bool Column_editor_window::prepare(Open_combo_request& request, LONG*) {

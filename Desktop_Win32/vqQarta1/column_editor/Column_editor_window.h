@@ -95,6 +95,11 @@ public:
     void carry_out_pending_updates();
     // Switches to the saved preset of that name and shows it (the column list only in layout 1).
     void load_preset(const vq_string& name);
+    // The selected column one place up (1) or down (2), the pane following it.
+    void move_selected_column(int direction);
+    // Layout 1, ">": the template pane's selected template after the selected column; ">>": all of them.
+    void insert_selected_template();
+    void insert_all_templates();
     Editor_sheet& column_pane() noexcept { return m_columns; }
     Editor_sheet& property_pane() noexcept { return m_properties; }
     Editor_sheet& template_pane() noexcept { return m_templates; }
@@ -194,8 +199,6 @@ private:
     vq_string get_property_name_of_row(int row) const;
     // The member and its type name in the template pane's selected row; false without one.
     bool selected_member(vq_string& name, vq_string& type_name) const;
-    // Layout 1, ">": the template pane's selected template after the selected column.
-    void insert_selected_template();
     // Layout 2: ">" with attributes listed, ">" and ">>" with associations listed.
     void insert_attribute_reference();
     void add_navigation_level();

@@ -91,6 +91,7 @@ Column_editor::Column_editor(Presentation_header* header, const Source_descripto
                              Presentation_contract* source, Presentation_header* shown)
     : Column_editor() {
     m_pSource = source;
+    m_pDescriptor = descriptor;
     if (!header)
         return;
     // A contract that presents another presentation (a chart tool's, over a presentation of its own)
@@ -119,6 +120,7 @@ Column_editor::Column_editor(Presentation_header* header, const Source_descripto
 bool Column_editor::open(Presentation_header* header, int source_kind, const Source_descriptor* descriptor,
                          Presentation_header* shown) {
     m_pHeader = nullptr;
+    m_pDescriptor = descriptor;
     if (!header)
         return false;
     // A presentation that files no instructions (a histogram's, whose rows its tool collects) is edited

@@ -362,6 +362,24 @@ TEST_F(ColumnEditorWindow, RefreshRequestsWaitForTheIdleProcessingAndJoinPerPane
     EXPECT_EQ(columns().selected_row(), 1);
 }
 
+// The editor's own operations are carried out by its window: a command, a move of the selected column,
+// a template inserted; without a window they do nothing.
+TEST_F(ColumnEditorWindow, TheEditorsOperationsReachItsWindow) {
+    ASSERT_EQ(editor.window(), window.get());
+    select_column(2);
+    editor.move_column(1);
+    EXPECT_EQ(captions(editor.preset()), (std::vector<std::string>{"Code", "Start", "Name"}));
+    EXPECT_EQ(column_texts(columns(), 0), (std::vector<std::string>{"Code", "Start", "Name"}));
+    EXPECT_EQ(columns().selected_row(), 1) << "the selection follows the column";
+    editor.on_command(W::id_to_templates);
+    editor.insert_all_templates();
+    EXPECT_EQ(captions(editor.preset()), (std::vector<std::string>{"Code", "Start", "Start", "Name"}));
+    window.reset();
+    EXPECT_EQ(editor.window(), nullptr);
+    editor.on_command(W::id_new);
+    EXPECT_EQ(editor.preset().get_columns_count(), 4) << "a command without a window changed the preset";
+}
+
 TEST_F(ColumnEditorWindow, TheLayoutFollowsTheWindowSize) {
     RECT pane;
     window->relayout(1200, 700);
