@@ -8,8 +8,8 @@
 #include "forms/vcFrame.h"
 
 #include "vqkernel/dataset/table_spreadsheet.h"
-#include "vqkernel/qThread.h"
 #include "vqkernel/presentation/presentation_names.h"
+#include "vqkernel/qThread.h"
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
@@ -859,7 +859,8 @@ int Column_editor_window::pick_preset(const std::vector<vq_string>& names, POINT
     HMENU menu = ::CreatePopupMenu();
     for (std::size_t i = 0; i < names.size(); ++i)
         ::AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(i + 1), names[i].c_str());
-    const int chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, at.x, at.y, 0, m_hWnd, nullptr) - 1;
+    const int chosen =
+        ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, at.x, at.y, 0, m_hWnd, nullptr) - 1;
     ::DestroyMenu(menu);
     return chosen;
 }
@@ -895,7 +896,8 @@ void Column_editor_window::save_preset_as() {
     read_panes_back();
     // The pane shows the preset as it is saved, in the sheet's column order, its current cell kept.
     m_editor.preset().reorder_columns(0);
-    post_update_content(m_editor.get_layout() == 2 ? m_editor.get_collector_instructions() : nullptr, 1, 0, 0);
+    post_update_content(m_editor.get_layout() == 2 ? m_editor.get_collector_instructions() : nullptr, 1, 0,
+                        0);
     carry_out_pending_updates();
     report_current_cell();
     vq_string name(presentation_names::default_preset_name);

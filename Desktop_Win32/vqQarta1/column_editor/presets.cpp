@@ -87,8 +87,8 @@ int Column_editor::edit(Presentation_header* header, const Source_descriptor* de
     return editor.run();
 }
 
-Column_editor::Column_editor(Presentation_header* header, const Source_descriptor* descriptor, int source_kind,
-                             Presentation_contract* source, Presentation_header* shown)
+Column_editor::Column_editor(Presentation_header* header, const Source_descriptor* descriptor,
+                             int source_kind, Presentation_contract* source, Presentation_header* shown)
     : Column_editor() {
     m_pSource = source;
     m_pDescriptor = descriptor;
@@ -134,8 +134,8 @@ bool Column_editor::open(Presentation_header* header, int source_kind, const Sou
     return bind(header, source_kind, instructions, active);
 }
 
-bool Column_editor::bind(Presentation_header* header, int source_kind, Auto_collector_instructions* instructions,
-                         Column_preset_definition* found) {
+bool Column_editor::bind(Presentation_header* header, int source_kind,
+                         Auto_collector_instructions* instructions, Column_preset_definition* found) {
     m_pHeader = nullptr;
     m_pInstructions = nullptr;
     m_levels.remove_all();
@@ -145,7 +145,8 @@ bool Column_editor::bind(Presentation_header* header, int source_kind, Auto_coll
     m_presetKey = Column_preset_definition::presentation_key();
     // A preset the resolver found elsewhere (a second presentation, a repository, the knob) is what the
     // presentation uses from now on when it has none of its own: "OK" writes into it.
-    Column_preset_definition* active = header->get_component<Column_preset_definition>(preset_type, m_presetKey);
+    Column_preset_definition* active =
+        header->get_component<Column_preset_definition>(preset_type, m_presetKey);
     if (!active) {
         header->put_component(kernel::presentation_detail::as_active_copy(*found).release());
         active = header->get_component<Column_preset_definition>(preset_type, m_presetKey);

@@ -134,7 +134,9 @@ bool Column_preset_definition::reorder_columns(int from, int to) {
 
 bool Column_preset_definition::reorder_columns(int) {
     const int n = m_columns.get_count();
-    auto zone = [](const Column_definition& c) { return c.is_left_margin() ? 0 : c.is_right_margin() ? 2 : 1; };
+    auto zone = [](const Column_definition& c) {
+        return c.is_left_margin() ? 0 : c.is_right_margin() ? 2 : 1;
+    };
     dynamic_array<Column_definition> ordered{3};
     bool moved = false;
     int left = 0, right = 0;

@@ -343,7 +343,8 @@ TEST_F(ColumnEditorWindow, RefreshRequestsWaitForTheIdleProcessingAndJoinPerPane
     const Update_content_commands* pending = list.find(&properties());
     ASSERT_NE(pending, nullptr);
     EXPECT_EQ(pending->command_count(), 2) << "the pane's second request joins its first";
-    EXPECT_EQ(static_cast<const column_knobs::List_properties_command*>(pending->first_command())->column, code)
+    EXPECT_EQ(static_cast<const column_knobs::List_properties_command*>(pending->first_command())->column,
+              code)
         << "the older command comes first";
     EXPECT_NE(list.find(&window->template_pane()), nullptr);
     const int rows_before = properties().data().get_table_rows_count();
@@ -541,7 +542,8 @@ TEST(ColumnEditorConstruction, TheSourceObjectsContractGivesThePresetAndTheInstr
         {"no presentation", nullptr, over_header.get_contract(), Column_editor::source_none, false},
         {"the contract of the presentation", &header, over_header.get_contract(), Column_editor::source_none,
          true},
-        {"another presentation's contract", &header, over_other.get_contract(), Column_editor::source_none, true},
+        {"another presentation's contract", &header, over_other.get_contract(), Column_editor::source_none,
+         true},
         {"no source object", &header, nullptr, Column_editor::source_none, true},
         {"a data source without instructions", &header, over_header.get_contract(), 4, false},
     };
