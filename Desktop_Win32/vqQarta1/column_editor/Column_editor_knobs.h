@@ -129,6 +129,9 @@ public:
     // F0 (F without 0x20 when 0x80 is set).
     static std::uint32_t expression_column_flags(std::uint32_t build_flags) noexcept;
     static std::uint32_t first_expression_column_flags(std::uint32_t build_flags) noexcept;
+    // The property pane lists the presentation's general settings again (as for the header's cell), with
+    // the refresh flags.
+    void post_settings_listing(std::uint32_t refresh_flags);
 
 protected:
     column_knobs::Owner& owner() noexcept { return m_owner; }

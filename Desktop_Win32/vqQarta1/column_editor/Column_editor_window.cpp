@@ -522,29 +522,31 @@ void Column_editor_window::show_inserted_property_row() {
 
 void Column_editor_window::relist_properties() {
     using L = Property_spreadsheet_knob::Listing;
-    auto list = std::make_unique<column_knobs::List_properties_command>();
+    // The place in the list stays.
+    constexpr std::uint32_t keep_place = 16;
+    Column_definition* column = nullptr;
+    Tree_preview_item* level = nullptr;
     switch (m_property_knob->listing()) {
     case L::column:
         // The column listed, while the preset still holds it.
         for (int i = 0; i < m_editor.preset().get_columns_count(); ++i)
             if (m_editor.preset().get_column(i) == m_property_knob->listed_column())
-                list->column = m_editor.preset().get_column(i);
-        list->expression_set = m_property_knob->listed_set();
+                column = m_editor.preset().get_column(i);
         break;
     case L::level:
         for (int i = 0; i < m_editor.tree_levels().get_count(); ++i)
             if (&m_editor.tree_levels()[i] == m_property_knob->listed_level())
-                list->tree_level = &m_editor.tree_levels()[i];
+                level = &m_editor.tree_levels()[i];
         break;
     case L::settings:
-        list->general_settings = &m_editor.settings();
-        break;
+        // The settings are the column pane's knob's to list, as for the header's cell.
+        m_column_knob->post_settings_listing(keep_place);
+        carry_out_pending_updates();
+        return;
     case L::nothing:
         break;
     }
-    // The place in the list stays.
-    list->refresh_flags = 16;
-    post_to(m_properties, std::move(list));
+    post_property_update(level, column, column ? m_property_knob->listed_set() : -1, keep_place);
     carry_out_pending_updates();
 }
 
