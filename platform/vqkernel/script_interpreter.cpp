@@ -1,11 +1,13 @@
 #include "vqkernel/script_interpreter.h"
 
+#include "vqkernel/qThread.h"
 #include "vqkernel/script_debugger.h"
 
 #include <map>
 #include <new>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
 
 using namespace kernel::script;
 
@@ -207,6 +209,8 @@ Qarta_vm_commander::Qarta_vm_commander(Script_machine& machine) : machine_(&mach
 }
 
 Qarta_vm_commander::~Qarta_vm_commander() {
+    if (modal_thread_)
+        rollback_do_modal_loop();
     machine_->element = std::move(saved_element_);
     auto restore = [&](const char* name, Value& saved) {
         if (Value* v = machine_->global_slot(name, false))
@@ -215,6 +219,28 @@ Qarta_vm_commander::~Qarta_vm_commander() {
     restore("choice", saved_choice_);
     restore(user_input_name, saved_user_input_);
     restore("Target", saved_target_);
+}
+
+void Qarta_vm_commander::begin_do_modal_loop(int) {
+    if (modal_thread_)
+        return;
+    modal_thread_ = Qarta_server::get_current_calling_thread();
+    if (!modal_thread_)
+        return;
+    modal_had_open_ = modal_thread_->has_open_transaction();
+    modal_mark_ = modal_thread_->open_changes();
+}
+
+void Qarta_vm_commander::commit_do_modal_loop(int) {
+    qThread* thread = std::exchange(modal_thread_, nullptr);
+    // Changes open before the loop belong to whoever opened them: they stay open with the loop's.
+    if (thread && !modal_had_open_ && thread->has_open_transaction())
+        thread->commit_transaction();
+}
+
+void Qarta_vm_commander::rollback_do_modal_loop(int) {
+    if (qThread* thread = std::exchange(modal_thread_, nullptr))
+        thread->rollback_to(modal_mark_);
 }
 
 void Qarta_vm_commander::execute_ui(Value& result, const std::string& code, const Value& self, int, int) {

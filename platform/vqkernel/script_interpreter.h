@@ -11,6 +11,8 @@
 #include <mutex>
 #include <string>
 
+class qThread;
+
 namespace kernel::script {
 // Compiled code of a text in a mode, cached per namespace generation and shared by every thread.
 std::shared_ptr<const Script_code> compile_cached(Script_namespace& ns, const std::string& text,
@@ -106,10 +108,22 @@ public:
 
     kernel::script::Script_machine& machine() const { return *machine_; }
 
+    // A modal loop of the calling thread (a modal window's): the changes the thread makes while it
+    // runs are committed when it ends well and taken back otherwise; the changes open before it began
+    // stay open. A loop begun and neither committed nor rolled back is rolled back when the commander
+    // goes. The flags are kept for the callers; the loop does not depend on them.
+    void begin_do_modal_loop(int flags = 0);
+    void commit_do_modal_loop(int flags = 0);
+    void rollback_do_modal_loop(int flags = 0);
+    bool in_do_modal_loop() const noexcept { return modal_thread_ != nullptr; }
+
 protected:
     kernel::script::Script_machine* machine_;
 
 private:
+    qThread* modal_thread_ = nullptr;
+    std::size_t modal_mark_ = 0;
+    bool modal_had_open_ = false;
     kernel::script::Value saved_element_;
     kernel::script::Value saved_choice_;
     kernel::script::Value saved_user_input_;

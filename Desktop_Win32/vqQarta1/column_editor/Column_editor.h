@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+class Column_editor_window;
+class Presentation_contract;
 class Presentation_header;
 class iTable_spreadsheet;
 class qType;
@@ -30,6 +32,15 @@ public:
     static constexpr int source_none = 1000;
 
     Column_editor();
+    // An editor of the presentation. A resolver over the source object's contract gives the
+    // instructions in force (those the presentation has for the source when the calling view's header
+    // is given, else any it can find or build) and the column preset; without a source object the
+    // presentation's own are used, as open takes them. Never fails: a presentation, instructions (for a
+    // source other than source_none) or a column preset missing leaves the editor invalid, and run
+    // answers 0. A presentation without data source takes its expression-set count from the contract's
+    // data collector.
+    Column_editor(Presentation_header* header, const Source_descriptor* descriptor, int source_kind,
+                  Presentation_contract* source, Presentation_header* shown = nullptr);
     virtual ~Column_editor();
     Column_editor(const Column_editor&) = delete;
     Column_editor& operator=(const Column_editor&) = delete;
@@ -48,6 +59,8 @@ public:
     static int edit(Presentation_header* header, const Source_descriptor* descriptor, int source_kind,
                     Presentation_header* shown);
     bool is_valid() const noexcept { return m_pHeader != nullptr; }
+    Presentation_contract* get_source_object() const noexcept { return m_pSource; }
+    const Source_descriptor* get_source_descriptor() const noexcept { return m_pDescriptor; }
     int get_source_kind() const noexcept { return m_nSourceKind; }
 
     // ---- the window ----
@@ -69,6 +82,29 @@ public:
     // flag 0x20 of its own); the column editor's is, whatever is asked of it.
     virtual bool get_table_option() const { return true; }
     virtual void set_table_option(bool) {}
+    // The column editor lists no rows of its own: it has no row source, writes no row and maps no
+    // visible column.
+    virtual bool has_row_source() const { return false; }
+    virtual void write_row(int, int, int) {}
+    virtual Column_definition* get_visible_column(int, int) { return nullptr; }
+    virtual int get_visible_column_index(int, int) const { return -1; }
+    // A button's command, carried out by the editor's window (nothing before run made it).
+    virtual void on_command(int id);
+    // Switches to the saved preset of that name; the window, when there is one, shows it.
+    virtual void load_preset(const vq_string& name);
+    // The window's column pane read into the preset; "Up" (1) or "Down" (2) on its selected column; ">"
+    // and ">>" of layout 1 (the template pane's selected template, or all of them, after the selected
+    // column). Each carried out by the window, nothing before run made it.
+    virtual void commit_table_edits(Column_preset_definition& preset);
+    virtual void move_column(int direction);
+    virtual void insert_selected_template();
+    virtual void insert_all_templates();
+    // Queues the property pane's refresh (see Column_editor_window::post_property_update).
+    virtual void post_property_update(Tree_preview_item* level, Column_definition* column, int set,
+                                      std::uint32_t flags);
+    // The editor's window: made by run and kept until the editor goes, or one made over the editor
+    // otherwise while it lives; null without one.
+    Column_editor_window* window() const noexcept { return m_pWindow; }
     // The simple editor: its "<" button deletes the selected column.
     bool is_simple() const noexcept { return m_bSimple; }
     int get_layout() const noexcept { return m_nLayout; }
@@ -225,12 +261,17 @@ protected:
     void set_simple(bool simple) noexcept { m_bSimple = simple; }
 
 private:
+    // Binds the editor to the presentation, the instructions and the found preset (see open).
+    bool bind(Presentation_header* header, int source_kind, Auto_collector_instructions* instructions,
+              Column_preset_definition* found);
     int level_block_end(int level) const noexcept;
     void swap_blocks(int a_first, int a_last, int b_first, int b_last);
 
     void show_message(const char* text) const;
 
     Presentation_header* m_pHeader = nullptr;
+    Presentation_contract* m_pSource = nullptr;
+    const Source_descriptor* m_pDescriptor = nullptr; // the caller's
     int m_nSourceKind = source_none;
     int m_nLayout = 1;
     Column_preset_key m_presetKey;
@@ -254,6 +295,9 @@ private:
     bool m_bMadeSettings = false; // the settings and templates were made by opening the editor
     bool m_bMadeTemplates = false;
     RECT m_windowRect{0, 0, 0, 0}; // 1000 x 500 centred from construction
+    std::unique_ptr<Column_editor_window> m_window;
+    Column_editor_window* m_pWindow = nullptr;
+    friend class Column_editor_window; // attaches itself while it lives
     void (*m_pMessage)(const char*) = nullptr;
 };
 

@@ -295,6 +295,13 @@ void Column_spreadsheet_knob::refill(const Refill_columns_command& c, Editor_she
     pane.reloaded();
 }
 
+void Column_spreadsheet_knob::post_settings_listing(std::uint32_t refresh_flags) {
+    auto properties = std::make_unique<List_properties_command>();
+    properties->general_settings = &m_owner.editor().settings();
+    properties->refresh_flags = refresh_flags;
+    post(m_owner.properties_pane(), std::move(properties));
+}
+
 std::int32_t Column_spreadsheet_knob::current_cell_changed(const Data_window_row*, std::int32_t column,
                                                            std::int32_t row) {
     iTable_spreadsheet& t = m_owner.columns_pane().data();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class Auto_collector_instructions;
 class Column_definition;
 class Column_editor;
 class Column_preset_definition;
@@ -44,6 +45,7 @@ enum Templates_content : int {
 struct Refill_columns_command : Update_content_command {
     Refill_columns_command() noexcept : Update_content_command(code_refill_columns) {}
     Column_preset_definition* preset = nullptr;
+    Auto_collector_instructions* instructions = nullptr; // given: the tree-definition layout
     bool tree_definition = false; // the tree-definition layout is filled
     std::uint32_t flags = 0;
     std::int32_t column_delta = 0;
@@ -127,6 +129,9 @@ public:
     // F0 (F without 0x20 when 0x80 is set).
     static std::uint32_t expression_column_flags(std::uint32_t build_flags) noexcept;
     static std::uint32_t first_expression_column_flags(std::uint32_t build_flags) noexcept;
+    // The property pane lists the presentation's general settings again (as for the header's cell), with
+    // the refresh flags.
+    void post_settings_listing(std::uint32_t refresh_flags);
 
 protected:
     column_knobs::Owner& owner() noexcept { return m_owner; }

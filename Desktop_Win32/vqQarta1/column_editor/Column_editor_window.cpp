@@ -9,6 +9,7 @@
 
 #include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/presentation/presentation_names.h"
+#include "vqkernel/qThread.h"
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
@@ -20,7 +21,11 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -32,7 +37,6 @@ constexpr unsigned long frame_style =
 constexpr unsigned long top_button = vcButton::type_light | visible;
 constexpr unsigned long end_button = vcButton::type_outlined | visible;
 constexpr unsigned long arrow_button = vcButton::type_plain | visible;
-constexpr unsigned long combo_style = vcButton::type_drop_down | visible;
 constexpr int initial_width = 1000, initial_height = 500;
 
 constexpr UINT title_string = 63085;
@@ -41,6 +45,35 @@ constexpr std::uint32_t keep_selection = 1;
 constexpr const char* cancel_caption = "Anuluj";
 
 bool g_column_editor_class_registered = false;
+
+// The preset combo's list: the rows of the request's table, offered in a menu under the combo.
+class Preset_menu_popup : public Open_combo_popup {
+public:
+    using Picker = std::function<int(const std::vector<vq_string>& names, POINT at)>;
+    explicit Preset_menu_popup(Picker pick) : m_pick(std::move(pick)) {}
+
+    bool create_popup(HWND, LONG, LONG) override { return true; }
+    void refresh_content(Open_combo_request& request) override {
+        m_names.clear();
+        if (request.table)
+            for (int r = 0; r < request.table->get_table_rows_count(); ++r)
+                m_names.push_back(request.table->get_value(0, r).ToString());
+        request.content_width = 0;
+        request.content_height = 0;
+    }
+    SIZE frame_size_for_content(SIZE content) override { return content; }
+    int run_popup(HWND, const RECT& at, Open_combo_request& request) override {
+        const int chosen = m_pick(m_names, POINT{at.left, at.top});
+        if (chosen < 0 || chosen >= static_cast<int>(m_names.size()))
+            return 0;
+        request.result_text = m_names[static_cast<std::size_t>(chosen)];
+        return 1;
+    }
+
+private:
+    Picker m_pick;
+    std::vector<vq_string> m_names;
+};
 
 } // namespace
 
@@ -58,7 +91,7 @@ bool register_column_editor_window_class() {
     return registered;
 }
 
-BEGIN_MESSAGE_MAP(Column_editor_window, CWnd)
+BEGIN_MESSAGE_MAP(Column_editor_window, Common_wnd)
 ON_WM_CREATE()
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
@@ -84,9 +117,12 @@ Column_editor_window::Column_editor_window(Column_editor& editor) : m_editor(edi
     m_templates.take_table(static_cast<iTable_spreadsheet*>(m_template_knob->create_data_sheet()));
     m_columns.handlers().selected = [this](int c, int r) { on_column_selected(c, r); };
     attach_presenters();
+    m_editor.m_pWindow = this;
 }
 
 Column_editor_window::~Column_editor_window() {
+    if (m_editor.m_pWindow == this)
+        m_editor.m_pWindow = nullptr;
     m_templates.destroy();
     m_columns.destroy();
     m_properties.destroy();
@@ -110,7 +146,18 @@ bool Column_editor_window::create(HWND owner) {
                   r.right - r.left, r.bottom - r.top, owner, nullptr, nullptr))
         return false;
     ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_SHOWWINDOW);
+    update_now();
     return true;
+}
+
+void Column_editor_window::update_now() {
+    // A kernel thread paints deferred: the window's own pending request is carried out at once.
+    if (Qarta_server::get_current_calling_thread()) {
+        if (std::unique_ptr<Update_content_commands> pending = thread_update_requests()->take(this))
+            update_content(0, pending.get());
+    } else if (m_hWnd) {
+        ::UpdateWindow(m_hWnd);
+    }
 }
 
 void Column_editor_window::record_window_states(HWND owner) {
@@ -178,7 +225,12 @@ void Column_editor_window::create_controls() {
         vcFrame* f = m_controls.add(new vcFrame(id, r, frame_style));
         f->set_border_color(frame_colour);
     }
-    m_preset_combo = add_button(id_preset_combo, "", RECT{230, 7, 380, 24}, combo_style);
+    m_preset_combo = m_controls.add(new vcCombo_box(this, id_preset_combo, RECT{230, 7, 380, 24}, visible));
+    m_preset_combo->set_presenter(this);
+    m_preset_combo->set_popup_factory([this]() -> std::unique_ptr<Open_combo_popup> {
+        return std::make_unique<Preset_menu_popup>(
+            [this](const std::vector<vq_string>& names, POINT at) { return pick_preset(names, at); });
+    });
     vcFrame* bottom = m_controls.add(new vcFrame(4, RECT{9, 289, 970, 430}, frame_style));
     bottom->set_border_color(frame_colour);
     m_controls.add(new vcLabel(id_templates_label, vq_string("Column Templates"), RECT{10, 10, 210, 25},
@@ -259,8 +311,10 @@ void Column_editor_window::OnWindowPosChanged(WINDOWPOS* pos) {
         return;
     // Only a new size lays the window out again.
     const RECT was = m_editor.get_window_rect();
-    if (pos->cx != was.right - was.left || pos->cy != was.bottom - was.top)
+    if (pos->cx != was.right - was.left || pos->cy != was.bottom - was.top) {
         relayout(pos->cx, pos->cy);
+        update_now();
+    }
 }
 
 // ---- painting and the mouse -----------------------------------------------------------------------------
@@ -314,9 +368,9 @@ void Column_editor_window::OnLButtonDown(UINT flags, CPoint point) {
         }
         if (!c->hit_test(p))
             continue;
-        // The preset combo opens its list at once.
-        if (c == m_preset_combo) {
-            choose_preset();
+        // The combo box opens its list as the button goes down.
+        if (c->is_kind(Virtual_control::kind_combo)) {
+            m_preset_combo->on_left_button_down(flags, p);
             continue;
         }
         if (c->is_kind(Virtual_control::kind_button) || c->is_kind(Virtual_control::kind_push_button)) {
@@ -366,6 +420,9 @@ void Column_editor_window::OnMouseMove(UINT, CPoint point) {
 
 // The program's idle work (refreshes, repaints of other windows) goes on while the editor runs.
 LRESULT Column_editor_window::OnKickIdle(WPARAM, LPARAM count) {
+    // The panes' refresh requests are carried out first, also where no application's idle processing
+    // takes the thread's requests.
+    carry_out_pending_updates();
     CWinApp* app = AfxGetApp();
     return app && app->OnIdle(static_cast<LONG>(count)) ? 1 : 0;
 }
@@ -392,73 +449,105 @@ void Column_editor_window::refill_columns_keeping(int row_delta) {
         fill_column_pane(-1, -1);
     } else {
         // The columns pane's knob refills it, the current cell moved by the rows that moved.
-        auto refill = std::make_unique<column_knobs::Refill_columns_command>();
-        refill->preset = &m_editor.preset();
-        refill->tree_definition = m_editor.get_layout() == 2;
-        refill->row_delta = row_delta;
-        run_at_once(m_columns, std::move(refill));
+        post_update_content(m_editor.get_layout() == 2 ? m_editor.get_collector_instructions() : nullptr, 0,
+                            0, row_delta);
+        carry_out_pending_updates();
     }
     report_current_cell();
 }
 
-void Column_editor_window::run_at_once(Editor_sheet& pane, std::unique_ptr<Update_content_command> command) {
-    Update_content_commands list(&pane);
-    list.add_command(std::move(command));
-    pane.update_content(0, &list);
+namespace {
+
+void post_to(Editor_sheet& pane, std::unique_ptr<Update_content_command> command) {
+    thread_update_requests()->post_chain(&pane, command.release());
+}
+
+} // namespace
+
+void Column_editor_window::post_update_content(Auto_collector_instructions* instructions, std::uint32_t flags,
+                                               int column_delta, int row_delta) {
+    auto refill = std::make_unique<column_knobs::Refill_columns_command>();
+    refill->preset = &m_editor.preset();
+    refill->instructions = instructions;
+    // The tree layout shows the levels even of a presentation whose instructions are not at hand.
+    refill->tree_definition = instructions != nullptr || m_editor.get_layout() == 2;
+    refill->flags = flags;
+    refill->column_delta = column_delta;
+    refill->row_delta = row_delta;
+    post_to(m_columns, std::move(refill));
+}
+
+void Column_editor_window::post_template_update(qType* item_type, Column_templates_definition* templates,
+                                                std::uint32_t flags) {
+    auto list = std::make_unique<column_knobs::List_members_command>();
+    list->type = item_type;
+    list->templates = templates;
+    list->flags = flags;
+    post_to(m_templates, std::move(list));
+}
+
+void Column_editor_window::post_property_update(Tree_preview_item* level, Column_definition* column, int set,
+                                                std::uint32_t flags) {
+    auto list = std::make_unique<column_knobs::List_properties_command>();
+    list->tree_level = level;
+    list->column = column;
+    list->expression_set = set;
+    list->refresh_flags = flags;
+    post_to(m_properties, std::move(list));
+}
+
+void Column_editor_window::carry_out_pending_updates() {
+    Update_request_list* list = thread_update_requests();
+    for (Editor_sheet* pane : {&m_columns, &m_properties, &m_templates})
+        if (std::unique_ptr<Update_content_commands> pending = list->take(pane))
+            pane->update_content(0, pending.get());
 }
 
 void Column_editor_window::fill_template_pane(std::uint32_t flags) {
     m_templates_content = column_knobs::content_nothing;
     m_template_rows.clear();
-    auto list = std::make_unique<column_knobs::List_members_command>();
-    list->flags = flags;
     // The tree definition starts with an empty list of attributes.
     if (m_editor.get_layout() == 1)
-        list->templates = &m_editor.templates();
+        post_template_update(nullptr, &m_editor.templates(), flags);
     else
-        list->flags |= 2;
-    run_at_once(m_templates, std::move(list));
+        post_template_update(nullptr, nullptr, flags | 2);
+    carry_out_pending_updates();
 }
 
 void Column_editor_window::show_inserted_property_row() {
     // The rows stay as they are; the new row below the current one becomes current.
-    auto list = std::make_unique<column_knobs::List_properties_command>();
-    list->refresh_flags = 0x38;
-    run_at_once(m_properties, std::move(list));
+    post_property_update(nullptr, nullptr, -1, 0x38);
+    carry_out_pending_updates();
 }
 
 void Column_editor_window::relist_properties() {
     using L = Property_spreadsheet_knob::Listing;
-    auto list = std::make_unique<column_knobs::List_properties_command>();
+    // The place in the list stays.
+    constexpr std::uint32_t keep_place = 16;
+    Column_definition* column = nullptr;
+    Tree_preview_item* level = nullptr;
     switch (m_property_knob->listing()) {
     case L::column:
         // The column listed, while the preset still holds it.
         for (int i = 0; i < m_editor.preset().get_columns_count(); ++i)
             if (m_editor.preset().get_column(i) == m_property_knob->listed_column())
-                list->column = m_editor.preset().get_column(i);
-        list->expression_set = m_property_knob->listed_set();
+                column = m_editor.preset().get_column(i);
         break;
     case L::level:
         for (int i = 0; i < m_editor.tree_levels().get_count(); ++i)
             if (&m_editor.tree_levels()[i] == m_property_knob->listed_level())
-                list->tree_level = &m_editor.tree_levels()[i];
+                level = &m_editor.tree_levels()[i];
         break;
     case L::settings:
-        list->general_settings = &m_editor.settings();
-        break;
+        // The settings are the column pane's knob's to list, as for the header's cell.
+        m_column_knob->post_settings_listing(keep_place);
+        carry_out_pending_updates();
+        return;
     case L::nothing:
         break;
     }
-    // The place in the list stays.
-    list->refresh_flags = 16;
-    run_at_once(m_properties, std::move(list));
-}
-
-void Column_editor_window::run_posted_commands() {
-    Update_request_list* list = thread_update_requests();
-    for (Editor_sheet* pane : {&m_properties, &m_templates})
-        if (std::unique_ptr<Update_content_commands> pending = list->take(pane))
-            pane->update_content(0, pending.get());
+    post_property_update(level, column, column ? m_property_knob->listed_set() : -1, keep_place);
+    carry_out_pending_updates();
 }
 
 qType* Column_editor_window::root_type() {
@@ -498,11 +587,9 @@ void Column_editor_window::insert_attribute_reference() {
     t.set_value(column, row, value);
     m_editor.commit_table_edits(t, m_editor.preset());
     // The property pane shows the expression set's properties of the column the reference went into.
-    auto list = std::make_unique<column_knobs::List_properties_command>();
-    list->column = m_editor.preset().get_column(m_editor.get_selected_column_index(t));
-    list->expression_set = m_editor.get_selected_property_index(t);
-    list->refresh_flags = 16;
-    run_at_once(m_properties, std::move(list));
+    post_property_update(nullptr, m_editor.preset().get_column(m_editor.get_selected_column_index(t)),
+                         m_editor.get_selected_property_index(t), 16);
+    carry_out_pending_updates();
     m_columns.repaint();
 }
 
@@ -529,10 +616,8 @@ void Column_editor_window::retarget_level() {
     m_editor.retarget_level(level, association, type_name);
     refill_columns_keeping(0);
     // The template pane lists the associations of the level's new type.
-    auto list = std::make_unique<column_knobs::List_members_command>();
-    list->type = m_editor.tree_levels()[level].item_type;
-    list->flags = 4;
-    run_at_once(m_templates, std::move(list));
+    post_template_update(m_editor.tree_levels()[level].item_type, nullptr, 4);
+    carry_out_pending_updates();
 }
 
 vq_string Column_editor_window::get_property_name_of_row(int row) const {
@@ -551,15 +636,12 @@ void Column_editor_window::on_column_selected(int column, int row) {
     // editor's knob tells no other table: the window shows the cell's column itself.
     if (m_editor.is_simple())
         list_properties_of_cell(column, row);
-    run_posted_commands();
+    carry_out_pending_updates();
 }
 
 void Column_editor_window::list_properties_of_cell(int column, int row) {
-    auto list = std::make_unique<column_knobs::List_properties_command>();
-    list->column = m_editor.preset().get_column(row);
-    list->expression_set = std::max(column - 1, -1);
-    list->refresh_flags = 16;
-    run_at_once(m_properties, std::move(list));
+    post_property_update(nullptr, m_editor.preset().get_column(row), std::max(column - 1, -1), 16);
+    carry_out_pending_updates();
 }
 
 void Column_editor_window::report_current_cell() {
@@ -570,7 +652,7 @@ void Column_editor_window::report_current_cell() {
         if (m_editor.is_simple())
             list_properties_of_cell(column, t.get_selected_row_index());
     }
-    run_posted_commands();
+    carry_out_pending_updates();
 }
 
 namespace {
@@ -684,11 +766,8 @@ void Column_editor_window::on_command(int id) {
             // The selection follows the level's block.
             if (const int moved = m_editor.move_level(columns, direction); moved != 0)
                 refill_columns_keeping(moved);
-        } else if (m_editor.move_column(selected, direction)) {
-            if (layout == 1)
-                refill_columns_keeping(direction == 1 ? -1 : 1);
-            else
-                fill_column_pane(-1, -1);
+        } else {
+            m_editor.move_column(direction);
         }
         break;
     }
@@ -717,7 +796,7 @@ void Column_editor_window::on_command(int id) {
                 add_navigation_level();
             break;
         }
-        insert_selected_template();
+        m_editor.insert_selected_template();
         break;
     }
     case id_all_from_templates:
@@ -726,10 +805,7 @@ void Column_editor_window::on_command(int id) {
                 retarget_level();
             break;
         }
-        if (m_editor.templates().columns().get_count() == 0)
-            break;
-        m_editor.insert_all_templates(selected);
-        refill_columns_keeping(0);
+        m_editor.insert_all_templates();
         break;
     case id_switch:
         switch_orientation();
@@ -739,39 +815,63 @@ void Column_editor_window::on_command(int id) {
     }
 }
 
-void Column_editor_window::choose_preset() {
+void Column_editor_window::move_selected_column(int direction) {
+    const int selected = m_editor.get_selected_column_index(m_columns.data());
+    if (!m_editor.move_column(selected, direction))
+        return;
+    if (m_editor.get_layout() == 1)
+        refill_columns_keeping(direction == 1 ? -1 : 1);
+    else
+        fill_column_pane(-1, -1);
+}
+
+void Column_editor_window::insert_all_templates() {
+    if (m_editor.templates().columns().get_count() == 0)
+        return;
+    m_editor.insert_all_templates(m_editor.get_selected_column_index(m_columns.data()));
+    refill_columns_keeping(0);
+}
+
+bool Column_editor_window::prepare(Open_combo_request& request, LONG*) {
     const std::vector<vq_string> names = m_editor.fill_preset_list();
     if (names.empty())
-        return;
-    const RECT r = *m_preset_combo->get_rect();
-    POINT at{r.left, r.bottom};
-    ::ClientToScreen(m_hWnd, &at);
-    int chosen = -1;
-    if (m_prompts.choose_preset) {
-        chosen = m_prompts.choose_preset(names, at);
-    } else {
-        HMENU menu = ::CreatePopupMenu();
-        for (std::size_t i = 0; i < names.size(); ++i)
-            ::AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(i + 1), names[i].c_str());
-        chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, at.x, at.y, 0, m_hWnd, nullptr) - 1;
-        ::DestroyMenu(menu);
-    }
-    if (chosen < 0 || chosen >= static_cast<int>(names.size()))
-        return;
-    // The preset list's presenter hands the chosen row's name to the editor.
+        return false;
     m_preset_list->clear();
+    int current = 0;
     for (const vq_string& name : names)
-        if (m_preset_list->insert_row())
-            m_preset_list->set_value(0, m_preset_list->get_table_rows_count() - 1, variant(name));
-    m_preset_list->set_selected_cell(0, chosen);
-    m_preset_presenter->apply_combo_choice(m_preset_list->get_value(0, chosen));
+        if (m_preset_list->insert_row()) {
+            const int row = m_preset_list->get_table_rows_count() - 1;
+            m_preset_list->set_value(0, row, variant(name));
+            if (name == m_preset_name)
+                current = row;
+        }
+    m_preset_list->set_selected_cell(0, current);
+    request.table = m_preset_list.get();
+    return true;
+}
+
+bool Column_editor_window::accept(Open_combo_request& request) {
+    // The preset list's presenter hands the chosen row's name to the editor.
+    return m_preset_presenter->apply_combo_choice(variant(request.result_text));
+}
+
+int Column_editor_window::pick_preset(const std::vector<vq_string>& names, POINT at) {
+    if (m_prompts.choose_preset)
+        return m_prompts.choose_preset(names, at);
+    HMENU menu = ::CreatePopupMenu();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        ::AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(i + 1), names[i].c_str());
+    const int chosen =
+        ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, at.x, at.y, 0, m_hWnd, nullptr) - 1;
+    ::DestroyMenu(menu);
+    return chosen;
 }
 
 void Column_editor_window::load_preset(const vq_string& name) {
     if (!m_editor.select_preset(name))
         return;
     m_preset_name = name;
-    m_preset_combo->set_caption(m_preset_name);
+    m_preset_combo->set_text(m_preset_name);
     repaint_control(m_preset_combo);
     // The tree layout shows the levels of the preset's instructions.
     fill_column_pane(0, m_editor.get_layout() == 1 && m_editor.preset().get_columns_count() > 0 ? 0 : -1);
@@ -796,8 +896,12 @@ void Column_editor_window::read_panes_back() {
 
 void Column_editor_window::save_preset_as() {
     read_panes_back();
-    // The pane shows the preset as it is saved, its current cell kept.
-    refill_columns_keeping(0);
+    // The pane shows the preset as it is saved, in the sheet's column order, its current cell kept.
+    m_editor.preset().reorder_columns(0);
+    post_update_content(m_editor.get_layout() == 2 ? m_editor.get_collector_instructions() : nullptr, 1, 0,
+                        0);
+    carry_out_pending_updates();
+    report_current_cell();
     vq_string name(presentation_names::default_preset_name);
     int answer = IDCANCEL;
     if (m_prompts.name_preset) {
@@ -812,7 +916,7 @@ void Column_editor_window::save_preset_as() {
         return;
     m_editor.save_preset_under(name);
     m_preset_name = name;
-    m_preset_combo->set_caption(name);
+    m_preset_combo->set_text(name);
     repaint_control(m_preset_combo);
     // The dialog had the mouse: the controls light up as the pointer stands now.
     POINT cursor{0, 0};
@@ -833,7 +937,7 @@ void Column_editor_window::delete_preset() {
         return;
     m_editor.delete_preset(m_preset_name);
     m_preset_name = vq_string();
-    m_preset_combo->set_caption(m_preset_name);
+    m_preset_combo->set_text(m_preset_name);
     repaint_control(m_preset_combo);
 }
 

@@ -9,7 +9,10 @@
 #include "column_editor/Column_editor_knobs.h"
 #include "column_editor/Editor_sheet.h"
 
+#include "forms/vcCombo_box.h"
 #include "forms/vcSplitter.h"
+
+#include "figura/Common_wnd.h"
 
 #include "mfc/afx_wnd.h"
 
@@ -25,7 +28,10 @@ class Column_editor_window_link;
 // Registers the window class "ColumnEditorDialog"; the program does it once at start-up.
 bool register_column_editor_window_class();
 
-class Column_editor_window : public CWnd, public vcSplitter_host, public column_knobs::Owner {
+class Column_editor_window : public Common_wnd,
+                             public vcSplitter_host,
+                             public column_knobs::Owner,
+                             private Combo_presenter {
 public:
     static constexpr const char* window_class = "ColumnEditorDialog";
     // The title when string 63085 cannot be read.
@@ -70,6 +76,30 @@ public:
 
     // A button's command.
     void on_command(int id);
+
+    // Refresh requests for the panes. None refills a pane itself: each is queued for its pane in the
+    // calling thread's update-request list (merged with the pane's pending request, the older commands
+    // first) and the list's window is woken; the pane's knob carries it out at idle time.
+    // The column pane: the tree layout from the instructions, else the columns of the working preset;
+    // flag bit 0 selects the cell moved by the deltas again.
+    void post_update_content(Auto_collector_instructions* instructions, std::uint32_t flags, int column_delta,
+                             int row_delta);
+    // The template pane: the templates, else the attributes (flag bit 1) or associations (bit 2) of the
+    // item type; flag bit 0 keeps the selected row.
+    void post_template_update(qType* item_type, Column_templates_definition* templates, std::uint32_t flags);
+    // The property pane: the level's data options, else the column's properties for the expression set
+    // (-1: the column itself), else nothing; flag bit 3 keeps the rows, bits 4 and 5 the selected row.
+    virtual void post_property_update(Tree_preview_item* level, Column_definition* column, int set,
+                                      std::uint32_t flags);
+    // The panes' pending requests are carried out now, each by its knob.
+    void carry_out_pending_updates();
+    // Switches to the saved preset of that name and shows it (the column list only in layout 1).
+    void load_preset(const vq_string& name);
+    // The selected column one place up (1) or down (2), the pane following it.
+    void move_selected_column(int direction);
+    // Layout 1, ">": the template pane's selected template after the selected column; ">>": all of them.
+    void insert_selected_template();
+    void insert_all_templates();
     Editor_sheet& column_pane() noexcept { return m_columns; }
     Editor_sheet& property_pane() noexcept { return m_properties; }
     Editor_sheet& template_pane() noexcept { return m_templates; }
@@ -95,6 +125,9 @@ public:
     int virtual_control_count() const override { return m_controls.count(); }
     Virtual_control* virtual_control_at(int i) const override { return m_controls.at(i); }
     void splitter_layout_changed() override;
+
+    // The preset combo: a click opens the list of the saved presets, the row chosen is loaded.
+    vcCombo_box* preset_combo() const noexcept { return m_preset_combo; }
 
     // column_knobs::Owner
     Column_editor& editor() override { return m_editor; }
@@ -125,12 +158,20 @@ protected:
 
 private:
     friend class Column_editor_window_link;
+    // Combo_presenter of the preset combo: the saved presets' names become the preset list's rows; the
+    // chosen one goes to the preset list's presenter.
+    bool prepare(Open_combo_request& request, LONG extra[2]) override;
+    bool accept(Open_combo_request& request) override;
+    // The row the user picks of the names, from a menu under the point (screen coordinates); -1 for none.
+    int pick_preset(const std::vector<vq_string>& names, POINT at);
     // The panes' presenters over the editor, their edits routed to them.
     void attach_presenters();
 
     // The enabled state of the owner and of the main window's other top-level windows, before the loop.
     void record_window_states(HWND owner);
     void create_controls();
+    // What the window has pending is painted now.
+    void update_now();
     vcButton* add_button(int id, const char* caption, const RECT& r, unsigned long style);
     void paint_background(HDC dc, const RECT& client);
     void repaint_control(Virtual_control* c);
@@ -147,10 +188,6 @@ private:
     void show_inserted_property_row();
     // The property pane lists again what it lists, keeping its place.
     void relist_properties();
-    // The commands the column pane's knob posted to the other panes are carried out at once.
-    void run_posted_commands();
-    // A command carried out by the pane's knob now.
-    static void run_at_once(Editor_sheet& pane, std::unique_ptr<Update_content_command> command);
     // The column pane's knob hears of the current cell again (after a refill) and the panes follow.
     void report_current_cell();
     void refill_columns_keeping(int row_delta);
@@ -162,8 +199,6 @@ private:
     vq_string get_property_name_of_row(int row) const;
     // The member and its type name in the template pane's selected row; false without one.
     bool selected_member(vq_string& name, vq_string& type_name) const;
-    // Layout 1, ">": the template pane's selected template after the selected column.
-    void insert_selected_template();
     // Layout 2: ">" with attributes listed, ">" and ">>" with associations listed.
     void insert_attribute_reference();
     void add_navigation_level();
@@ -172,9 +207,6 @@ private:
     // The column pane into the working preset and, in the tree layout, into the levels.
     void read_panes_back();
     // Commands.
-    void choose_preset();
-    // Switches to the saved preset of that name and shows it (the column list only in layout 1).
-    void load_preset(const vq_string& name);
     void save_preset();
     void save_preset_as();
     void delete_preset();
@@ -186,7 +218,7 @@ private:
     Editor_sheet m_templates, m_columns, m_properties;
     Virtual_control_list m_controls;
     vcSplitter* m_splitter = nullptr;
-    vcButton* m_preset_combo = nullptr;
+    vcCombo_box* m_preset_combo = nullptr;
     Virtual_control* m_pressed = nullptr;
     Prompts m_prompts;
     vq_string m_preset_name;

@@ -1,7 +1,12 @@
 #include "column_editor/Column_editor.h"
 
+#include "column_editor/Column_editor_window.h"
+
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/presentation_names.h"
+
+#include "presentation/Presentation_resolver.h"
+#include "vqkernel/dataset/collector.h"
 
 #include <algorithm>
 #include <cctype>
@@ -38,7 +43,6 @@ Column_editor::Column_editor() {
     // 1000 x 500 centred on the screen, no larger than the screen.
     set_window_size(1000, 500);
 }
-Column_editor::~Column_editor() = default;
 
 // The presentation's active instructions for the source: by its descriptor, else the first of the kind.
 static Auto_collector_instructions* active_instructions(Presentation_header& header, int kind,
@@ -79,37 +83,82 @@ static Column_preset_definition* borrow_shown_preset(Presentation_header& header
 
 int Column_editor::edit(Presentation_header* header, const Source_descriptor* descriptor, int source_kind,
                         Presentation_header* shown) {
-    Column_editor editor;
-    if (!editor.open(header, source_kind, descriptor, shown))
-        return result_nothing;
+    Column_editor editor(header, descriptor, source_kind, nullptr, shown);
     return editor.run();
+}
+
+Column_editor::Column_editor(Presentation_header* header, const Source_descriptor* descriptor,
+                             int source_kind, Presentation_contract* source, Presentation_header* shown)
+    : Column_editor() {
+    m_pSource = source;
+    m_pDescriptor = descriptor;
+    if (!header)
+        return;
+    // A contract that presents another presentation (a chart tool's, over a presentation of its own)
+    // is not read: its instructions and preset are not those "OK" is meant for.
+    if (!source || Presentation_resolver(source).get_presentation_header() != header) {
+        open(header, source_kind, descriptor, shown);
+        return;
+    }
+    Presentation_resolver resolver(source);
+    Auto_collector_instructions* instructions = nullptr;
+    if (source_kind != source_none) {
+        instructions = shown ? resolver.get_source_instructions() : resolver.get_collector_instructions();
+        if (!instructions)
+            return;
+    }
+    Column_preset_definition* found = resolver.get_column_preset();
+    if (!found && shown && shown != header)
+        found = borrow_shown_preset(*header, *shown, Column_preset_definition::presentation_key());
+    if (!bind(header, source_kind, instructions, found))
+        return;
+    if (source_kind == source_none)
+        if (const Auto_data_collector* collector = resolver.get_data_collector())
+            m_nExpressionSets = std::max(m_nExpressionSets, collector->get_expression_sets_count());
 }
 
 bool Column_editor::open(Presentation_header* header, int source_kind, const Source_descriptor* descriptor,
                          Presentation_header* shown) {
     m_pHeader = nullptr;
-    m_pInstructions = nullptr;
-    m_levels.remove_all();
-    m_bHasTree = false;
+    m_pDescriptor = descriptor;
     if (!header)
         return false;
     // A presentation that files no instructions (a histogram's, whose rows its tool collects) is edited
     // all the same, without data levels.
     Auto_collector_instructions* instructions =
         source_kind != source_none ? active_instructions(*header, source_kind, descriptor) : nullptr;
+    const Column_preset_key key = Column_preset_definition::presentation_key();
+    Column_preset_definition* active = header->get_component<Column_preset_definition>(preset_type, key);
+    if (!active && shown && shown != header)
+        active = borrow_shown_preset(*header, *shown, key);
+    return bind(header, source_kind, instructions, active);
+}
+
+bool Column_editor::bind(Presentation_header* header, int source_kind,
+                         Auto_collector_instructions* instructions, Column_preset_definition* found) {
+    m_pHeader = nullptr;
+    m_pInstructions = nullptr;
+    m_levels.remove_all();
+    m_bHasTree = false;
+    if (!header || !found)
+        return false;
     m_presetKey = Column_preset_definition::presentation_key();
+    // A preset the resolver found elsewhere (a second presentation, a repository, the knob) is what the
+    // presentation uses from now on when it has none of its own: "OK" writes into it.
     Column_preset_definition* active =
         header->get_component<Column_preset_definition>(preset_type, m_presetKey);
-    if (!active && shown && shown != header)
-        active = borrow_shown_preset(*header, *shown, m_presetKey);
-    if (!active)
-        return false;
+    if (!active) {
+        header->put_component(kernel::presentation_detail::as_active_copy(*found).release());
+        active = header->get_component<Column_preset_definition>(preset_type, m_presetKey);
+        if (!active)
+            return false;
+    }
     m_pHeader = header;
     m_nSourceKind = source_kind;
     m_pInstructions = instructions;
-    m_preset.copy_from(*active);
+    m_preset.copy_from(*found);
     m_preset.set_key(m_presetKey);
-    m_nLayout = source_kind == source_none || active->get_orientation() != 2 ? 1 : 2;
+    m_nLayout = source_kind == source_none || found->get_orientation() != 2 ? 1 : 2;
     m_nExpressionSets = expression_sets_of(m_preset);
     m_pSettings = active_or_new<Settings>(*header, settings_type, m_bMadeSettings);
     m_pTemplates = active_or_new<Column_templates_definition>(*header, templates_type, m_bMadeTemplates);
@@ -318,6 +367,7 @@ int Column_editor::apply(const iTable_spreadsheet* table) {
         return result_nothing;
     if (table)
         commit_table_edits(*table, m_preset);
+    m_preset.reorder_columns(0);
     const Settings& now = *m_pSettings;
     const Settings& was = *m_startSettings;
 

@@ -106,6 +106,15 @@ Auto_collector_instructions* Presentation_resolver::get_collector_instructions()
     return found;
 }
 
+ACI* Presentation_resolver::get_source_instructions() {
+    Presentation_header* h = get_presentation_header();
+    const std::uint16_t kind = h ? get_source_kind() : std::uint16_t{0};
+    if (kind == 0 || kind == contract_source_kind_none)
+        return nullptr;
+    const Source_descriptor* d = get_source_descriptor();
+    return h->get_component<ACI>(kind, d ? *d : Source_descriptor());
+}
+
 ACI* Presentation_resolver::find_saved_collector_instructions() {
     Presentation_contract& k = c();
     const std::uint16_t kind = get_source_kind();

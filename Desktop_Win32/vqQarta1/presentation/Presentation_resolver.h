@@ -115,6 +115,9 @@ public:
 
     // --- Collection ---
     Auto_collector_instructions* get_collector_instructions();
+    // The instructions the presentation (looked up by its signature, made when missing) has for the
+    // source, by the source's kind and descriptor; none are built. Null when it has none.
+    Auto_collector_instructions* get_source_instructions();
     Auto_collector_instructions* find_saved_collector_instructions();
     // A copy of the automatic default the named presentation keeps; the caller owns it.
     std::unique_ptr<Auto_collector_instructions> get_auto_collector_default();

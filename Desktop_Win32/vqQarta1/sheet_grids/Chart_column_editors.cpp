@@ -14,9 +14,10 @@ void install_chart_column_editors() {
         return editor.run();
     };
     // A chart's presentation without columns of its own borrows those of the header its view shows.
-    editing.edit_full = [](Presentation_header* edited, const Source_descriptor*, int source_kind,
-                           Presentation_contract*, Presentation_header* view) {
-        return Column_editor::edit(edited, nullptr, source_kind, view);
+    editing.edit_full = [](Presentation_header* edited, const Source_descriptor* descriptor, int source_kind,
+                           Presentation_contract* contract, Presentation_header* view) {
+        Column_editor editor(edited, descriptor, source_kind, contract, view);
+        return editor.run();
     };
     set_chart_column_editing(std::move(editing));
 }

@@ -797,6 +797,14 @@ void Auto_data_collector::set_auto_expand_level(int level) noexcept {
     m_expand_level = std::clamp(level, 1, 63);
 }
 
+int Auto_data_collector::get_expression_sets_count() const {
+    int sets = 1;
+    if (m_code)
+        for (const Collector_tree_level& level : m_code->get_tree_levels())
+            sets = std::max(sets, level.expression_set + 1);
+    return sets;
+}
+
 void Auto_data_collector::set_auto_code(const Auto_collector_instructions& instructions) {
     m_code = instructions.flat_copy();
     if (m_code->get_expand_level() > 0)

@@ -224,6 +224,9 @@ public:
     // The instructions (copied flat).
     void set_auto_code(const Auto_collector_instructions& instructions);
     const Auto_collector_instructions* get_auto_collector_code() const noexcept { return m_code.get(); }
+    // How many expression sets the columns need for the rows collected: one past the highest set a data
+    // level of the instructions evaluates, at least one.
+    virtual int get_expression_sets_count() const;
     // The grouping state: entry 0 the depth of the grouping tree (its group levels), entry n the last
     // group level that grouping criterion n reaches, 0 past the last criterion. Each group level of
     // the instructions is one criterion; levels past the twelfth count for the depth only.

@@ -132,6 +132,32 @@ bool Column_preset_definition::reorder_columns(int from, int to) {
     return true;
 }
 
+bool Column_preset_definition::reorder_columns(int) {
+    const int n = m_columns.get_count();
+    auto zone = [](const Column_definition& c) {
+        return c.is_left_margin() ? 0 : c.is_right_margin() ? 2 : 1;
+    };
+    dynamic_array<Column_definition> ordered{3};
+    bool moved = false;
+    int left = 0, right = 0;
+    for (int z = 0; z < 3; ++z)
+        for (int i = 0; i < n; ++i)
+            if (zone(m_columns[i]) == z) {
+                moved = moved || i != ordered.get_count();
+                ordered.insert_at(m_columns[i], -1);
+                left += z == 0;
+                right += z == 2;
+            }
+    if (moved)
+        m_columns = std::move(ordered);
+    // Margins marked on the columns decide the zones; without any the zones stay as they were set.
+    if (left > 0)
+        m_nFrozen = left;
+    if (right > 0)
+        set_right_margin_range(n - right, n - 1);
+    return moved;
+}
+
 void Column_preset_definition::invalidate_all_font_cache_indexes() noexcept {
     for (auto& c : m_columns)
         c.invalidate_font_cache_index();

@@ -89,6 +89,11 @@ public:
     void set_column_order_direction(int index, int direction) noexcept;
     // Moves the column at from so that it stands at to; false for indexes outside the preset.
     bool reorder_columns(int from, int to);
+    // Puts the columns in the order the sheet shows them: the left-margin columns first, then the
+    // others, then the right-margin columns, each group in its own order; the frozen count and the
+    // right-margin range follow the margins when the columns carry them. The option word is kept for
+    // the callers (0). True when a column moved.
+    bool reorder_columns(int options);
     void invalidate_all_font_cache_indexes() noexcept;
     // Columns and layout from another preset; the head and key stay.
     void copy_from(const Column_preset_definition& other);

@@ -1,6 +1,7 @@
 #include "kernel_fixture.h"
 
 #include "vqkernel/item_reference_reader.h"
+#include "vqkernel/script_interpreter.h"
 
 #include "vqcore/vq_exception.h"
 
@@ -757,4 +758,47 @@ TEST_F(Kernel_fixture, ItemsGivenValuesOneByOneStartWithTheRoomTheTypesLastItemH
                   c.values - 1);
     }
     thread->commit_transaction();
+}
+
+// A modal loop keeps what the thread changed while it ran as one step when it ends well, takes it back
+// otherwise (also when the commander goes without an answer), and leaves changes opened before it open.
+TEST_F(Kernel_fixture, AModalLoopCommitsOrTakesBackWhatItsThreadChanged) {
+    enum End { commit, rollback, none };
+    const struct {
+        const char* what;
+        bool open_before;
+        End end;
+        long duration_after;
+        bool open_after;
+        std::size_t steps_added;
+    } cases[] = {
+        {"commit", false, commit, 9, false, 1},
+        {"rollback", false, rollback, 4, false, 0},
+        {"no answer", false, none, 4, false, 0},
+        {"commit over open changes", true, commit, 9, true, 1},
+        {"rollback over open changes", true, rollback, 4, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qItem* a = new_activity("Looped", 4);
+        if (!c.open_before)
+            thread->commit_transaction();
+        const std::size_t steps = thread->undo_steps();
+        {
+            Qarta_vm_commander commander;
+            commander.begin_do_modal_loop(0);
+            EXPECT_TRUE(commander.in_do_modal_loop());
+            a->set_property(thread, duration, variant(9L));
+            if (c.end == commit)
+                commander.commit_do_modal_loop(0);
+            else if (c.end == rollback)
+                commander.rollback_do_modal_loop(0);
+        }
+        EXPECT_EQ(a->get_property_i32(thread, duration), c.duration_after);
+        EXPECT_EQ(thread->has_open_transaction(), c.open_after);
+        if (c.open_before)
+            thread->commit_transaction();
+        EXPECT_EQ(thread->undo_steps(), steps + c.steps_added);
+        EXPECT_FALSE(a->is_deleted());
+    }
 }

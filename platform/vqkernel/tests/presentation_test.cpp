@@ -13,6 +13,7 @@
 #include <future>
 #include <string>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -319,6 +320,31 @@ TEST(Column_model, ColumnsCopyTheirExpressionsAndKeepOnePerSetAndId) {
     EXPECT_EQ(preset.get_column(0)->get_column_id(), 3);
     EXPECT_EQ(preset.get_column(1)->get_column_id(), 1);
     EXPECT_FALSE(preset.reorder_columns(0, 3));
+    // The whole preset in the sheet's order: left margins, the others, right margins, each in its order.
+    {
+        Column_preset_definition zones;
+        const std::uint32_t L = Column_definition::flag_left_margin, R = Column_definition::flag_right_margin;
+        for (const auto& [id, flags] : {std::pair{1, R}, std::pair{2, 0u}, std::pair{3, L}, std::pair{4, R},
+                                        std::pair{5, 0u}, std::pair{6, L}}) {
+            Column_definition col(id, "C", 1000, 1);
+            col.set_flags(flags);
+            zones.add_column(col);
+        }
+        EXPECT_TRUE(zones.reorder_columns(0));
+        std::vector<int> ids;
+        for (const Column_definition& col : zones.columns())
+            ids.push_back(col.get_column_id());
+        EXPECT_EQ(ids, (std::vector<int>{3, 6, 2, 5, 1, 4}));
+        EXPECT_EQ(zones.get_frozen_columns(), 2);
+        EXPECT_EQ(zones.get_right_margin_first(), 4);
+        EXPECT_EQ(zones.get_right_margin_last(), 5);
+        EXPECT_FALSE(zones.reorder_columns(0)) << "in order already";
+        Column_preset_definition plain;
+        plain.add_column(Column_definition(1, "A", 1000, 1));
+        plain.set_frozen_columns(1);
+        EXPECT_FALSE(plain.reorder_columns(0));
+        EXPECT_EQ(plain.get_frozen_columns(), 1) << "a count set by hand stays without margin columns";
+    }
     preset.set_column_order_direction(1, -1);
     EXPECT_EQ(preset.get_column(1)->get_order_direction(), -1);
     preset.set_column_order_direction(2, 1);

@@ -8,6 +8,7 @@
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/tests/kernel_fixture.h"
 
+#include "presentation/Presentation_resolver.h"
 #include "sheet_view/Sheet_context_menu.h"
 
 #include "mfc/afx_app.h"
@@ -18,6 +19,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -280,6 +282,7 @@ TEST_F(ColumnEditorWindow, PresetsAreSavedChosenAndDeletedThroughTheButtons) {
         return names.size() == 1 ? 0 : -1;
     };
     click(W::id_preset_combo);
+    EXPECT_STREQ(window->preset_combo()->get_text().c_str(), "Short") << "the combo shows the preset chosen";
     EXPECT_EQ(captions(editor.preset()), (std::vector<std::string>{"Code", "Name"}));
     EXPECT_EQ(column_texts(columns(), 0), (std::vector<std::string>{"Code", "Name"}));
 
@@ -290,6 +293,25 @@ TEST_F(ColumnEditorWindow, PresetsAreSavedChosenAndDeletedThroughTheButtons) {
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(editor.fill_preset_list().empty());
     EXPECT_TRUE(window->preset_name().IsEmpty());
+    EXPECT_TRUE(window->preset_combo()->get_text().IsEmpty());
+}
+
+TEST_F(ColumnEditorWindow, SaveAsShowsAndSavesTheColumnsInTheSheetsOrder) {
+    Column_definition& code = *active().get_column(0);
+    code.set_flags(code.get_flags() | Column_definition::flag_right_margin);
+    ASSERT_TRUE(editor.open(&header));
+    window = std::make_unique<W>(editor);
+    ASSERT_TRUE(window->create(nullptr));
+    window->prompts().name_preset = [](vq_string& name) {
+        name = S("Ordered");
+        return IDOK;
+    };
+    window->on_command(W::id_save_as);
+    const std::vector<std::string> order{"Name", "Start", "Code"};
+    EXPECT_EQ(column_texts(columns(), 0), order) << "the right-margin column goes last";
+    EXPECT_EQ(captions(editor.preset()), order);
+    ASSERT_TRUE(editor.select_preset(S("Ordered")));
+    EXPECT_EQ(captions(editor.preset()), order) << "the preset is saved in that order";
 }
 
 TEST_F(ColumnEditorWindow, TheColumnsGoToTheTemplatesOnceAndTheTemplateRowStaysSelected) {
@@ -305,6 +327,58 @@ TEST_F(ColumnEditorWindow, TheColumnsGoToTheTemplatesOnceAndTheTemplateRowStaysS
     click(W::id_to_templates);
     EXPECT_EQ(editor.templates().columns().get_count(), 2) << "a caption listed already is not added";
     EXPECT_EQ(window->template_pane().selected_row(), 1) << "the template pane lost its current row";
+}
+
+// The panes are refreshed through the thread's update-request list: a request waits for the idle
+// processing, a second one for the same pane joins the first behind its commands, and the kick-idle
+// message of the modal loop carries them out.
+TEST_F(ColumnEditorWindow, RefreshRequestsWaitForTheIdleProcessingAndJoinPerPane) {
+    Update_request_list& list = *thread_update_requests();
+    window->carry_out_pending_updates();
+    ASSERT_EQ(list.find(&properties()), nullptr);
+    Column_definition* code = editor.preset().get_column(0);
+    window->post_property_update(nullptr, code, -1, 0);
+    window->post_property_update(nullptr, editor.preset().get_column(2), 0, 16);
+    window->post_template_update(nullptr, nullptr, 0);
+    const Update_content_commands* pending = list.find(&properties());
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending->command_count(), 2) << "the pane's second request joins its first";
+    EXPECT_EQ(static_cast<const column_knobs::List_properties_command*>(pending->first_command())->column,
+              code)
+        << "the older command comes first";
+    EXPECT_NE(list.find(&window->template_pane()), nullptr);
+    const int rows_before = properties().data().get_table_rows_count();
+    EXPECT_EQ(rows_before, 0) << "a request was carried out before the idle processing";
+    ::SendMessageA(window->m_hWnd, WM_KICKIDLE, 0, 0);
+    EXPECT_EQ(list.find(&properties()), nullptr);
+    EXPECT_EQ(list.find(&window->template_pane()), nullptr);
+    EXPECT_GT(properties().data().get_table_rows_count(), 0) << "the last request lists the column";
+    // The column pane refills from the working preset, its selection moved by the deltas.
+    select_column(0, 0);
+    editor.preset().get_column(1)->set_caption(S("Renamed"));
+    window->post_update_content(nullptr, 1, 0, 1);
+    EXPECT_EQ(column_texts(columns(), 0)[1], "Name");
+    ::SendMessageA(window->m_hWnd, WM_KICKIDLE, 0, 0);
+    EXPECT_EQ(column_texts(columns(), 0)[1], "Renamed");
+    EXPECT_EQ(columns().selected_row(), 1);
+}
+
+// The editor's own operations are carried out by its window: a command, a move of the selected column,
+// a template inserted; without a window they do nothing.
+TEST_F(ColumnEditorWindow, TheEditorsOperationsReachItsWindow) {
+    ASSERT_EQ(editor.window(), window.get());
+    select_column(2);
+    editor.move_column(1);
+    EXPECT_EQ(captions(editor.preset()), (std::vector<std::string>{"Code", "Start", "Name"}));
+    EXPECT_EQ(column_texts(columns(), 0), (std::vector<std::string>{"Code", "Start", "Name"}));
+    EXPECT_EQ(columns().selected_row(), 1) << "the selection follows the column";
+    editor.on_command(W::id_to_templates);
+    editor.insert_all_templates();
+    EXPECT_EQ(captions(editor.preset()), (std::vector<std::string>{"Code", "Start", "Start", "Name"}));
+    window.reset();
+    EXPECT_EQ(editor.window(), nullptr);
+    editor.on_command(W::id_new);
+    EXPECT_EQ(editor.preset().get_columns_count(), 4) << "a command without a window changed the preset";
 }
 
 TEST_F(ColumnEditorWindow, TheLayoutFollowsTheWindowSize) {
@@ -426,16 +500,65 @@ TEST_F(ColumnEditorLoop, WhatTheThreadChangedWhileItRanIsCommittedWhenItsLoopEnd
     auto* preset = new Column_preset_definition();
     preset->add_column(Column_definition(1, S("Code"), 1000, 1));
     header.put_component(preset);
-    Column_editor editor;
-    ASSERT_TRUE(editor.open(&header));
+    auto editor = std::make_unique<Column_editor>();
+    ASSERT_TRUE(editor->open(&header));
     ASSERT_FALSE(thread->has_open_transaction());
     const std::size_t steps = thread->undo_steps();
     g_change = {this, false};
     ::SetTimer(nullptr, 0, 20, change_and_close);
-    EXPECT_EQ(editor.run(), Column_editor::result_nothing);
+    EXPECT_EQ(editor->run(), Column_editor::result_nothing);
     ASSERT_TRUE(g_change.made) << "the editor never showed";
     EXPECT_FALSE(thread->has_open_transaction()) << "the loop left its changes open";
     EXPECT_EQ(thread->undo_steps(), steps + 1) << "the loop's changes are one undo step";
+    ASSERT_NE(editor->window(), nullptr);
+    const HWND shown = editor->window()->m_hWnd;
+    EXPECT_TRUE(::IsWindow(shown)) << "the window stays until the editor goes";
+    editor.reset();
+    EXPECT_FALSE(::IsWindow(shown)) << "the editor took its window with it";
+}
+
+} // namespace
+
+namespace {
+
+// An editor built over a source object reads the presentation through the object's contract, and
+// refuses what it cannot edit.
+TEST(ColumnEditorConstruction, TheSourceObjectsContractGivesThePresetAndTheInstructions) {
+    Presentation_header header{Presentation_signature_id(4721), 0};
+    Presentation_header other{Presentation_signature_id(4722), 0};
+    auto* preset = new Column_preset_definition();
+    preset->add_column(Column_definition(1, S("Code"), 1000, 1));
+    preset->add_column(Column_definition(2, S("Name"), 1000, 1));
+    header.put_component(preset);
+    Presentation_resolver over_header(variant(), &header);
+    Presentation_resolver over_other(variant(), &other);
+    const struct {
+        const char* what;
+        Presentation_header* edited;
+        Presentation_contract* source;
+        int kind;
+        bool valid;
+    } cases[] = {
+        {"no presentation", nullptr, over_header.get_contract(), Column_editor::source_none, false},
+        {"the contract of the presentation", &header, over_header.get_contract(), Column_editor::source_none,
+         true},
+        {"another presentation's contract", &header, over_other.get_contract(), Column_editor::source_none,
+         true},
+        {"no source object", &header, nullptr, Column_editor::source_none, true},
+        {"a data source without instructions", &header, over_header.get_contract(), 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Column_editor editor(c.edited, nullptr, c.kind, c.source);
+        EXPECT_EQ(editor.is_valid(), c.valid);
+        EXPECT_EQ(editor.get_source_object(), c.source);
+        if (!c.valid) {
+            EXPECT_EQ(editor.run(), 0) << "an invalid editor shows nothing";
+            continue;
+        }
+        EXPECT_EQ(editor.get_layout(), 1);
+        EXPECT_EQ(captions(editor.preset()), (std::vector<std::string>{"Code", "Name"}));
+    }
 }
 
 } // namespace

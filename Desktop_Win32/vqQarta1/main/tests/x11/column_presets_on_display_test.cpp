@@ -1,0 +1,98 @@
+// The column editor's saved presets on a real X server: a preset saved through "Save as..." and its
+// name dialog is offered again by the preset combo's list, and choosing it there brings its columns
+// back after they were changed; "OK" gives them to the sheet.
+#include "x_fixture.h"
+
+#include <string>
+
+namespace x11test {
+namespace {
+
+constexpr const char* editor_title = "Impostaazioni foglio elettronico";
+constexpr const char* name_dialog_title = "Nome Default";
+
+class ColumnPresetsOnDisplay : public OnDisplay {
+protected:
+    // The editor's client area: the window's own, below the caption the program draws when no window
+    // manager does.
+    static Box editor_client(const Top_window& w) {
+        const int caption = w.client.h > 390 ? w.client.h - 373 : 0;
+        return Box{w.client.x, w.client.y + caption, w.client.w, w.client.h - caption};
+    }
+};
+
+TEST_P(ColumnPresetsOnDisplay, APresetSavedUnderANameIsChosenAgainFromTheCombosList) {
+    const std::filesystem::path project =
+        make_project("presets.qvp", "dim i, a\n"
+                                    "for i = 1 to 20\n"
+                                    "  a = self.Activities.CreateNewElement()\n"
+                                    "  a.Code = \"P\" & i\n"
+                                    "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const int x = c.w * 3 / 4;
+    input().click(c.x + x, c.y + c.h / 2);
+    const int rows_top = settled_rows_top(c, x);
+    ASSERT_TRUE(rows_top > 14 && rows_top < c.h / 3) << "no header band found: rows from " << rows_top;
+    const Sheet_rows before = rows_when([](const Sheet_rows& rows) { return rows.size() >= 20; });
+    ASSERT_GE(before.size(), 20u) << "the sheet gave no rows";
+    const std::size_t cells = before[0].size();
+
+    const int header_x = (explorer_right(*main) + c.right()) / 2;
+    std::set<Window> known = known_windows();
+    ASSERT_TRUE(context_menu_at(header_x, c.y + rows_top - 8)) << "the sheet's header has no menu";
+    input().key("End");
+    input().key("Return");
+    const std::optional<Top_window> editor = wait_new_window_titled(known, editor_title);
+    ASSERT_TRUE(editor) << "the header menu's last entry opened no editor";
+    const Box e = editor_client(*editor);
+
+    // One more column ("New": 110 to 40 from the right edge of the 700 wide window, 120 to 137 down),
+    // saved under a name ("Save as...": 470 to 540 across, 7 to 24 down).
+    input().click(e.x + 200, e.y + 30 + 19 + 8);
+    input().click(e.x + 700 - 75, e.y + 128);
+    ASSERT_TRUE(wait_ready());
+    known = known_windows();
+    input().click(e.x + 505, e.y + 15);
+    const std::optional<Top_window> name = wait_new_window_titled(known, name_dialog_title);
+    shot("name-dialog");
+    ASSERT_TRUE(name) << "Save as... asked for no name";
+    input().type("mio");
+    input().key("Return");
+    ASSERT_TRUE(wait_gone(name->id)) << "the name dialog stayed";
+
+    // The new column goes again ("Delete" at the right, 145 to 162 down), then the saved preset is
+    // chosen from the combo's list (230 to 380 across, 7 to 24 down): it brings the column back.
+    input().click(e.x + 700 - 75, e.y + 153);
+    ASSERT_TRUE(wait_ready());
+    known = known_windows();
+    input().click(e.x + 300, e.y + 15);
+    const std::optional<Top_window> list = wait_new_window(known);
+    shot("preset-list");
+    ASSERT_TRUE(list) << "the preset combo opened no list";
+    // The presentation's own presets follow the repository's: the one saved last is the list's last.
+    input().key("End");
+    input().key("Return");
+    ASSERT_TRUE(wait_gone(list->id)) << "the preset list stayed open";
+    ASSERT_TRUE(wait_ready());
+    shot("preset-chosen");
+
+    input().click(e.right() - (700 - 365), e.bottom() - (373 - 340 - 8)); // "OK"
+    ASSERT_TRUE(wait_gone(editor->id)) << "OK left the editor open";
+    input().click(c.x + x, c.y + c.h / 2);
+    const Sheet_rows after =
+        rows_when([&](const Sheet_rows& rows) { return !rows.empty() && rows[0].size() == cells + 1; });
+    shot("sheet-after-ok");
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after[0].size(), cells + 1) << "the preset chosen from the list did not bring its column back";
+    EXPECT_TRUE(program_running());
+}
+
+INSTANTIATE_TEST_SUITE_P(X, ColumnPresetsOnDisplay, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "openbox" : "bare");
+                         });
+
+} // namespace
+} // namespace x11test
