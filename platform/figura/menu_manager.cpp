@@ -122,7 +122,8 @@ int CVQMenuManager::prepareTrayMenu(HMENU hPopup, const std::string& definition)
         const auto id = std::find(m_commands.begin(), m_commands.end(), i);
         if (id == m_commands.end())
             continue; // beyond the command range
-        AppendMenuA(hPopup, MF_STRING, static_cast<UINT_PTR>(id - m_commands.begin() + 1), entry.caption.c_str());
+        AppendMenuA(hPopup, MF_STRING, static_cast<UINT_PTR>(id - m_commands.begin() + 1),
+                    entry.caption.c_str());
         ++added;
     }
     return added;

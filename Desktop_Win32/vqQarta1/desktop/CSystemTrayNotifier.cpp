@@ -304,7 +304,7 @@ HICON application_icon() {
     // NOLINTNEXTLINE(performance-no-int-to-ptr): a resource is named by its number
     if (HICON icon = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCE(program_icon)))
         return icon;
-    return ::LoadIconA(nullptr, IDI_APPLICATION);
+    return ::LoadIconA(nullptr, IDI_APPLICATION); // NOLINT(performance-no-int-to-ptr): a standard icon
 }
 UINT next_icon_id() {
     static UINT next = 0x100;

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "mfc/afx_app.h"
-#include "vqkernel/qItemLivePtr.h"
 #include "mfc/afx_wnd.h"
+#include "vqkernel/qItemLivePtr.h"
 #include "win32/win32_system.h"
 
 #include <cstdint>

@@ -91,9 +91,9 @@ void install_project_messages(kernel::script::Name_table& system) {
         "RemoveTrayMessage",
         [](Script_machine&, Args args) {
             CSystemTrayNotifier* notifier = calling_notifier();
-            return Value::from_long(
-                notifier != nullptr ? static_cast<std::int32_t>(notifier->RemoveMessage(message_long_argument(args, 0)))
-                                    : 0);
+            return Value::from_long(notifier != nullptr ? static_cast<std::int32_t>(notifier->RemoveMessage(
+                                                              message_long_argument(args, 0)))
+                                                        : 0);
         },
         1, 1);
     system.set_function(

@@ -10,8 +10,8 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_value.h"
 
-#include "mfc/afx_app.h"
 #include "figura/menu_manager.h"
+#include "mfc/afx_app.h"
 #include "mfc/afx_wnd.h"
 #include "qvm_os/qvm_tss.h"
 #include "shell/Tooltip_list.h"
@@ -141,8 +141,8 @@ void install_screen_informer() {
         CWnd* main = AfxGetMainWnd();
         HMENU popup = ::CreatePopupMenu();
         menu_manager.prepareTrayMenu(popup, definition);
-        ::TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, 0, main != nullptr ? main->GetSafeHwnd() : nullptr,
-                         nullptr);
+        ::TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, 0,
+                         main != nullptr ? main->GetSafeHwnd() : nullptr, nullptr);
         ::DestroyMenu(popup);
     };
     CSystemTrayNotifier::SetHost(std::move(tray));

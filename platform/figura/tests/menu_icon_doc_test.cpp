@@ -68,7 +68,8 @@ TEST(MenuManager, TheTrayMenuTakesTheNamedPopupsCommands) {
         const char* definition;
         int added;
         std::vector<UINT> ids; // as the popup shows them; a separator reads 0
-    } cases[] = {{"File", 2, {1, 0, 2}}, {"Window", 1, {3}}, {"", 0, {}}, {"Open", 0, {}}, {"Nessuno", 0, {}}};
+    } cases[] = {
+        {"File", 2, {1, 0, 2}}, {"Window", 1, {3}}, {"", 0, {}}, {"Open", 0, {}}, {"Nessuno", 0, {}}};
     for (const auto& c : cases) {
         HMENU popup = CreatePopupMenu();
         EXPECT_EQ(manager.prepareTrayMenu(popup, c.definition), c.added) << c.definition;
