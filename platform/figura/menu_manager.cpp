@@ -4,6 +4,7 @@
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/script_value.h"
 
+#include <algorithm>
 #include <cctype>
 
 CVQMenuManager menu_manager;
@@ -91,6 +92,41 @@ HMENU CVQMenuManager::getToolbarMenu() {
     }
     m_hToolbarMenu = popup;
     return m_hToolbarMenu;
+}
+
+int CVQMenuManager::prepareTrayMenu(HMENU hPopup, const std::string& definition) const {
+    if (!hPopup || definition.empty())
+        return 0;
+    const auto bare = [](std::string text) {
+        text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+        return text;
+    };
+    std::size_t at = 0;
+    while (at < m_entries.size() &&
+           !(m_entries[at].kind == Menu_entry::popup && bare(m_entries[at].caption) == definition))
+        ++at;
+    if (at == m_entries.size())
+        return 0;
+    const int level = m_entries[at].level + 1;
+    int added = 0;
+    for (std::size_t i = at + 1; i < m_entries.size() && m_entries[i].level >= level; ++i) {
+        const Menu_entry& entry = m_entries[i];
+        if (entry.level != level)
+            continue;
+        if (entry.kind == Menu_entry::separator) {
+            AppendMenuA(hPopup, MF_SEPARATOR, 0, nullptr);
+            continue;
+        }
+        if (entry.kind != Menu_entry::command)
+            continue;
+        const auto id = std::find(m_commands.begin(), m_commands.end(), i);
+        if (id == m_commands.end())
+            continue; // beyond the command range
+        AppendMenuA(hPopup, MF_STRING, static_cast<UINT_PTR>(id - m_commands.begin() + 1),
+                    entry.caption.c_str());
+        ++added;
+    }
+    return added;
 }
 
 HMENU CVQMenuManager::GetWindowMenuPopup(HMENU hMenuBar) const {

@@ -53,6 +53,11 @@ public:
     // A popup of the commands that carry an icon (those a toolbar can show), under their menu ids, in
     // menu order; null when there are none. The manager keeps it until the menus are built again.
     HMENU getToolbarMenu();
+    // Fills the tray icon's popup from its definition: the commands and separators straight under the
+    // popup of the document's menus whose caption (without its '&') is the definition, under their menu
+    // ids, so a choice reaches the main window as the menu bar's would. Answers the commands added; an
+    // empty or unknown definition adds nothing.
+    int prepareTrayMenu(HMENU hPopup, const std::string& definition) const;
     HMENU GetDefaultMenu() const noexcept { return m_hMainMenu; }
     // The Window popup of the menu bar (the current one for null); null when it has none.
     HMENU GetWindowMenuPopup(HMENU hMenuBar = nullptr) const;

@@ -148,7 +148,7 @@ void CTrayMessageWnd::Layout() {
             RECT r{0, 0, 40, 0};
             ::DrawText(dc.get(), m.text.c_str(), static_cast<int>(m.text.size()), &r, DT_CALCRECT);
             sizes.push_back(SIZE{r.right - r.left, r.bottom - r.top});
-            icons.push_back(m.icon != 0);
+            icons.push_back(m.iconId != 0);
         }
     }
     RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
@@ -165,11 +165,12 @@ void CTrayMessageWnd::Layout() {
         ShowWindow(SW_HIDE);
 }
 
-void CTrayMessageWnd::Refresh() {
+bool CTrayMessageWnd::Refresh() {
     if (m_hWnd == nullptr)
-        return;
+        return false;
     Invalidate(TRUE);
     Layout();
+    return true;
 }
 
 void CTrayMessageWnd::SetHideTimer(long seconds) {
@@ -274,10 +275,10 @@ void CTrayMessageWnd::paint_messages(HDC dc) {
     bool icons = false;
     CMessageInfo m;
     for (int i = 0; m_owner.GetMessageAt(i, m); ++i)
-        icons = icons || m.icon != 0;
+        icons = icons || m.iconId != 0;
     for (int i = 0; m_owner.GetMessageAt(i, m) && i < static_cast<int>(m_layout.rects.size()); ++i) {
         RECT r = m_layout.rects[static_cast<std::size_t>(i)];
-        if (m.icon != 0)
+        if (m.iconId != 0)
             ::DrawIconEx(dc, r.left, r.top, ::LoadIconA(nullptr, IDI_APPLICATION), 16, 16, 0, nullptr,
                          DI_NORMAL);
         if (icons)
@@ -296,6 +297,14 @@ std::map<void*, std::unique_ptr<CSystemTrayNotifier>>& notifiers() {
 Tray_document_host& host_hooks() {
     static Tray_document_host host;
     return host;
+}
+// The program's icon (resource 128); the standard one where the resources hold none.
+HICON application_icon() {
+    constexpr int program_icon = 128;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a resource is named by its number
+    if (HICON icon = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCE(program_icon)))
+        return icon;
+    return ::LoadIconA(nullptr, IDI_APPLICATION); // NOLINT(performance-no-int-to-ptr): a standard icon
 }
 UINT next_icon_id() {
     static UINT next = 0x100;
@@ -357,7 +366,7 @@ void CSystemTrayNotifier::post_icon(DWORD command, const std::string& tip) {
     r.data.uID = m_nIconId;
     r.data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     r.data.uCallbackMessage = tray_callback;
-    r.data.hIcon = ::LoadIconA(nullptr, IDI_APPLICATION);
+    r.data.hIcon = application_icon();
     std::snprintf(r.data.szTip, sizeof r.data.szTip, "%s", tip.c_str());
     CShellIconNotifyThread::instance().Post(r);
     m_bIcon = command != NIM_DELETE;
@@ -383,19 +392,19 @@ long CSystemTrayNotifier::AddMessage(CMessageInfo message) {
         m_pWnd->SetFadeTime(200);
         m_pWnd->SetTargetAlpha(200);
         m_pWnd->Show(SW_SHOWNOACTIVATE);
-        m_pWnd->SetHideTimer(message.seconds);
+        m_pWnd->SetHideTimer(message.showSeconds);
     }
     return message.id;
 }
 
-void CSystemTrayNotifier::RemoveMessage(long id) {
+long CSystemTrayNotifier::RemoveMessage(long id) {
     const std::size_t before = m_order.size();
     m_order.erase(std::remove(m_order.begin(), m_order.end(), id), m_order.end());
     m_messages.erase(id);
-    if (m_order.empty() && m_bIcon)
+    // With no message left the icon is taken out, also when the id named none.
+    if (m_order.empty())
         post_icon(NIM_DELETE, {});
-    if (m_order.size() != before)
-        refresh();
+    return m_order.size() != before && refresh() ? 1 : 0;
 }
 
 void CSystemTrayNotifier::RemoveDocumentMessages(void* document) {
@@ -428,9 +437,8 @@ bool CSystemTrayNotifier::GetMessageAt(int index, CMessageInfo& out) const {
     return true;
 }
 
-void CSystemTrayNotifier::refresh() {
-    if (m_pWnd)
-        m_pWnd->Refresh();
+bool CSystemTrayNotifier::refresh() {
+    return m_pWnd && m_pWnd->Refresh();
 }
 
 void CSystemTrayNotifier::OnTrayNotify(UINT mouse) {

@@ -8,6 +8,7 @@
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_wnd.h"
+#include "vqkernel/qItemLivePtr.h"
 #include "win32/win32_system.h"
 
 #include <cstdint>
@@ -19,16 +20,18 @@
 #include <string>
 #include <vector>
 
+// One message. The fields are released in reverse order of declaration: the click script, then the
+// item reference, then the text.
 struct CMessageInfo {
     void* document = nullptr; // the project the message belongs to
-    std::string text;
-    long icon = 0;             // an icon of the icon manager; 0 none
-    std::uint64_t item_id = 0; // the item the expression runs on (its kernel id); 0: the project
-    std::string expression;    // run when the message is clicked
-    long seconds = 0;          // the window hides this long after the message came (0: stays)
-    long extra = 0;
-    long id = 0; // given by the notifier: 1, 2, 3 ...
-    RECT rect{}; // in the window, set by its layout
+    std::string text;         // also the icon's tip (its first 127 characters)
+    long iconId = 0;          // an icon of the icon manager; 0 none
+    qItemLivePtr item;        // the item the click script runs on; null for the project, or once it went
+    std::string clickScript;  // run when the message is clicked
+    long showSeconds = 0;     // the window hides this long after the message came (0 or less: stays)
+    long lastValue = 0;       // kept with the message
+    long id = 0;              // given by the notifier: 1, 2, 3 ...
+    RECT rect{};              // in the window, set by its layout
 };
 
 // What the notifier asks of the project layer.
@@ -94,7 +97,8 @@ public:
     explicit CTrayMessageWnd(CSystemTrayNotifier& owner) : m_owner(owner) {}
     bool CreateTrayWindow();
     void Layout();
-    void Refresh();
+    // False when the window does not exist.
+    bool Refresh();
     void SetFadeTime(int ms) { m_nFadeMs = ms; }
     void SetTargetAlpha(int alpha) {
         if (alpha >= 0 && alpha <= 255)
@@ -144,11 +148,17 @@ public:
 
     // Answers the new message's id.
     long AddMessage(CMessageInfo message);
-    void RemoveMessage(long id);
+    // Answers the refresh's result: 1 when a message went and the window was laid out again, else 0.
+    long RemoveMessage(long id);
     void RemoveDocumentMessages(void* document);
     void SetMessageText(long id, const std::string& text);
-    void SetMenuDefinition(const std::string& text) { m_strMenu = text; }
-    void SetCloseExpression(const std::string& text) { m_strClose = text; }
+    // The menu action expression, handed to the menu manager when the icon's menu is prepared.
+    void SetMenuActionExpr(const std::string& text) { m_strMenu = text; }
+    void SetMenuDefinition(const std::string& text) { SetMenuActionExpr(text); }
+    const std::string& MenuActionExpr() const noexcept { return m_strMenu; }
+    // The close action expression, run in the project when the window's close box hides it.
+    void SetCloseActionExpr(const std::string& text) { m_strClose = text; }
+    void SetCloseExpression(const std::string& text) { SetCloseActionExpr(text); }
     const std::string& CloseExpression() const noexcept { return m_strClose; }
     int GetMessageCount() const { return static_cast<int>(m_order.size()); }
     bool GetMessageAt(int index, CMessageInfo& out) const;
@@ -162,7 +172,7 @@ public:
 
 private:
     void post_icon(DWORD command, const std::string& tip);
-    void refresh();
+    bool refresh();
 
     void* m_pDocument;
     UINT m_nIconId;

@@ -65,8 +65,8 @@ Value goto_item(Script_machine&, Args args) {
                                                  message_long_argument(args, 3)));
 }
 
-// AddTrayMessage(text, icon, item, click expression, seconds shown, value kept): the message's id, or 0
-// outside a project.
+// AddTrayMessage(text, iconId, item, clickScript, showSeconds, lastValue): the message's id, or 0 outside
+// a project.
 Value add_tray_message(Script_machine&, Args args) {
     CSystemTrayNotifier* notifier = calling_notifier();
     if (notifier == nullptr)
@@ -74,12 +74,11 @@ Value add_tray_message(Script_machine&, Args args) {
     CMessageInfo message;
     message.document = notifier->GetDocument();
     message.text = message_text_argument(args, 0);
-    message.icon = message_long_argument(args, 1);
-    if (qItem* item = message_item_argument(args, 2))
-        message.item_id = item->GetId();
-    message.expression = message_text_argument(args, 3);
-    message.seconds = message_long_argument(args, 4);
-    message.extra = message_long_argument(args, 5);
+    message.iconId = message_long_argument(args, 1);
+    message.item = message_item_argument(args, 2);
+    message.clickScript = message_text_argument(args, 3);
+    message.showSeconds = message_long_argument(args, 4);
+    message.lastValue = message_long_argument(args, 5);
     return Value::from_long(static_cast<std::int32_t>(notifier->AddMessage(std::move(message))));
 }
 
@@ -91,9 +90,10 @@ void install_project_messages(kernel::script::Name_table& system) {
     system.set_function(
         "RemoveTrayMessage",
         [](Script_machine&, Args args) {
-            if (CSystemTrayNotifier* notifier = calling_notifier())
-                notifier->RemoveMessage(message_long_argument(args, 0));
-            return Value::from_long(0);
+            CSystemTrayNotifier* notifier = calling_notifier();
+            return Value::from_long(notifier != nullptr ? static_cast<std::int32_t>(notifier->RemoveMessage(
+                                                              message_long_argument(args, 0)))
+                                                        : 0);
         },
         1, 1);
     system.set_function(
@@ -116,7 +116,7 @@ void install_project_messages(kernel::script::Name_table& system) {
         "SetTrayMenuActionExpr",
         [](Script_machine&, Args args) {
             if (CSystemTrayNotifier* notifier = calling_notifier())
-                notifier->SetMenuDefinition(message_text_argument(args, 0));
+                notifier->SetMenuActionExpr(message_text_argument(args, 0));
             return Value::null();
         },
         1, 1);
@@ -124,7 +124,7 @@ void install_project_messages(kernel::script::Name_table& system) {
         "SetTrayCloseActionExpr",
         [](Script_machine&, Args args) {
             if (CSystemTrayNotifier* notifier = calling_notifier())
-                notifier->SetCloseExpression(message_text_argument(args, 0));
+                notifier->SetCloseActionExpr(message_text_argument(args, 0));
             return Value::null();
         },
         1, 1);

@@ -7,10 +7,10 @@
 #include "document/build_output.h"
 #include "shell/CMainFrame.h"
 #include "vqkernel/kernel_script_binding.h"
-#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_value.h"
 
+#include "figura/menu_manager.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_wnd.h"
 #include "qvm_os/qvm_tss.h"
@@ -21,6 +21,7 @@
 #include "vqframe/CFocusState.h"
 #include "win32/win32_dialogs.h"
 #include "win32/win32_kernel.h"
+#include "win32/win32_menus.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
@@ -115,18 +116,14 @@ void install_screen_informer() {
     // On the message's item while it lives; in the project when it has gone.
     tray.evaluate = [run](const CMessageInfo& m) -> long {
         auto* doc = static_cast<CRureVevDoc*>(m.document);
-        qItem* item =
-            m.item_id != 0
-                ? qEngine_resources::instance().get_qitem(static_cast<std::uint32_t>(m.item_id >> 32),
-                                                          static_cast<std::uint32_t>(m.item_id))
-                : nullptr;
-        if (doc == nullptr || item == nullptr || m.expression.empty())
-            return run(m.document, m.expression);
+        qItem* item = m.item.get();
+        if (doc == nullptr || item == nullptr || m.clickScript.empty())
+            return run(m.document, m.clickScript);
         Qvm_interpreter* vm = doc->GetBasicInterpreter();
         const kernel::script::Value self = vm->GetSelfRef();
         vm->SetSelfRef(kernel::script::Value::from_object(kernel::binding::item_object(item)));
         kernel::script::Value result;
-        const bool ok = vm->Evaluate(result, m.expression, VM_EVALUATE);
+        const bool ok = vm->Evaluate(result, m.clickScript, VM_EVALUATE);
         vm->SetSelfRef(self);
         return ok ? kernel::script::to_long(result) : 0;
     };
@@ -137,6 +134,16 @@ void install_screen_informer() {
     tray.show_document = [](void* document) {
         if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()); frame && document)
             frame->ShowDocumentFrame(static_cast<CRureVevDoc*>(document));
+    };
+    // The icon's menu: the menu manager fills it from the project's definition; a choice reaches the
+    // main window as an ordinary command.
+    tray.track_menu = [](void*, const std::string& definition, POINT at) {
+        CWnd* main = AfxGetMainWnd();
+        HMENU popup = ::CreatePopupMenu();
+        menu_manager.prepareTrayMenu(popup, definition);
+        ::TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, 0,
+                         main != nullptr ? main->GetSafeHwnd() : nullptr, nullptr);
+        ::DestroyMenu(popup);
     };
     CSystemTrayNotifier::SetHost(std::move(tray));
 }

@@ -59,6 +59,29 @@ TEST(MenuManager, BuildsTheBarAndNumbersCommands) {
     }
 }
 
+// The tray icon's menu takes the commands of the popup its definition names, under the bar's ids.
+TEST(MenuManager, TheTrayMenuTakesTheNamedPopupsCommands) {
+    CVQMenuManager manager;
+    manager.SetMenuEntries(sample_entries());
+    ASSERT_EQ(manager.create_menus(), 3);
+    const struct {
+        const char* definition;
+        int added;
+        std::vector<UINT> ids; // as the popup shows them; a separator reads 0
+    } cases[] = {
+        {"File", 2, {1, 0, 2}}, {"Window", 1, {3}}, {"", 0, {}}, {"Open", 0, {}}, {"Nessuno", 0, {}}};
+    for (const auto& c : cases) {
+        HMENU popup = CreatePopupMenu();
+        EXPECT_EQ(manager.prepareTrayMenu(popup, c.definition), c.added) << c.definition;
+        std::vector<UINT> ids;
+        for (int i = 0; i < GetMenuItemCount(popup); ++i)
+            ids.push_back(GetMenuItemID(popup, i));
+        EXPECT_EQ(ids, c.ids) << c.definition;
+        DestroyMenu(popup);
+    }
+    EXPECT_EQ(manager.prepareTrayMenu(nullptr, "File"), 0);
+}
+
 TEST(MenuManager, CommandsStopAtTheRouteRange) {
     CVQMenuManager manager;
     std::vector<Menu_entry> entries(1, Menu_entry{Menu_entry::popup, 0, "Many", "", 0, "", 0, false});

@@ -1,4 +1,5 @@
 #include "kernel_fixture.h"
+#include "vqkernel/qItemLivePtr.h"
 
 #include "vqkernel/item_reference_reader.h"
 #include "vqkernel/script_interpreter.h"
@@ -226,6 +227,29 @@ TEST_F(Kernel_fixture, LastReferenceFreesTheItemAndStalesItsHandle) {
     EXPECT_EQ(a->get_ref_count(), 1);
     holder = variant();
     EXPECT_EQ(qItem::from_handle(h), nullptr);
+}
+
+// A live reference never keeps its item: it reads null while the item is deleted (and again the item
+// when an undo brings it back), and once the item is freed; its copies read the same.
+TEST_F(Kernel_fixture, ALiveReferenceReadsNullOnceItsItemWent) {
+    qItem* a = new_activity("A", 1);
+    thread->commit_transaction();
+    const long refs = a->get_ref_count();
+    qItemLivePtr live(a);
+    const qItemLivePtr copy = live;
+    EXPECT_EQ(a->get_ref_count(), refs) << "a live reference holds no count";
+    EXPECT_EQ(copy.get(), a);
+    qEngine_resources::instance().delete_item(thread, a);
+    thread->commit_transaction();
+    EXPECT_EQ(live.get(), nullptr);
+    EXPECT_EQ(copy.get(), nullptr);
+    ASSERT_TRUE(thread->undo());
+    EXPECT_EQ(copy.get(), a) << "the undo brought it back";
+    qEngine_resources::instance().delete_item(thread, a);
+    thread->commit_transaction();
+    thread->clear_undo_history(); // the journal lets go: the item is freed
+    EXPECT_EQ(live.get(), nullptr);
+    EXPECT_FALSE(copy);
 }
 
 TEST_F(Kernel_fixture, UndoBudgetForgetsOldStepsAndFreesTheirItems) {

@@ -202,8 +202,8 @@ TEST(CSystemTrayNotifier, TheIconFollowsTheMessagesAndClicksRunTheirExpressions)
     std::vector<std::string> ran;
     Tray_document_host host;
     host.evaluate = [&](const CMessageInfo& m) {
-        ran.push_back(m.expression);
-        return m.expression == "done" ? 1L : 0L;
+        ran.push_back(m.clickScript);
+        return m.clickScript == "done" ? 1L : 0L;
     };
     CSystemTrayNotifier::SetHost(host);
     CSystemTrayNotifier* n = CSystemTrayNotifier::GetForDocument(&project);
@@ -213,10 +213,10 @@ TEST(CSystemTrayNotifier, TheIconFollowsTheMessagesAndClicksRunTheirExpressions)
 
     CMessageInfo a;
     a.text = "Remind me: pour the slab";
-    a.expression = "keep";
+    a.clickScript = "keep";
     CMessageInfo b;
     b.text = "Second";
-    b.expression = "done";
+    b.clickScript = "done";
     const long ida = n->AddMessage(a);
     const long idb = n->AddMessage(b);
     EXPECT_NE(ida, idb);

@@ -17,6 +17,7 @@
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
 #include "script_ide/Ascii_editor.h"
+#include "script_types/System_object.h"
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "shell/Application_document_host.h"
 #include "shell/CEntityPropertySheet.h"
@@ -876,6 +877,92 @@ TEST_F(Main_frame, TheErrorIndicatorOpensTheProjectsOutputWithTheCollectedMessag
     EXPECT_EQ(kept_text.raw_text(), "Activity::Check - Duration below zero\nBuild started\n");
     vqdoc::close_build_output_window();
     vqdoc::clear_system_notifications();
+    m_frame->SetActiveDocument(nullptr, false);
+}
+
+// A project's scripts leave messages in the notification area: each call answers as a script expects,
+// a click runs the message's script in the project and a result other than 0 takes the message away,
+// ids that name no message change nothing, and clearing takes this project's messages only.
+TEST_F(Main_frame, ScriptsLeaveTrayMessagesThatTheirClickScriptsTakeAway) {
+    CRureVevDoc* doc = open_project("/srv/Progetti/Avvisi.qvp");
+    CRureVevDoc* other = open_project("/srv/Progetti/Altro.qvp");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(other, nullptr);
+    struct Unload {
+        ~Unload() {
+            qarta_archive::instance().close_document(nullptr);
+            qarta_archive::instance().close_repositories();
+            qEngine_resources::instance().unload(0, true);
+        }
+    } unload;
+    // The system object's operations, as the program's start installs them.
+    ASSERT_TRUE(script_types::install_system_object(kernel::script::Script_machine::current().ns()));
+    ASSERT_TRUE(doc->OnNewDocument());
+    m_frame->SetActiveDocument(doc, true);
+    User_informer* const kept = informer;
+    shell::install_screen_informer();
+    const auto run = [&](const std::string& text) {
+        kernel::script::Value result;
+        Qvm_interpreter* vm = doc->GetBasicInterpreter();
+        EXPECT_TRUE(vm->Evaluate(result, text, VM_EVALUATE, 1))
+            << text << ": " << (vm->GetLastError() != nullptr ? vm->GetLastError()->text() : "");
+        return kernel::script::to_long(result);
+    };
+    CSystemTrayNotifier* tray = CSystemTrayNotifier::GetForDocument(doc);
+    ASSERT_NE(tray, nullptr);
+    // Another project's message in the same notifier stays through the clearing below.
+    CMessageInfo theirs;
+    theirs.document = other;
+    theirs.text = "Altro cantiere";
+    const long their_id = tray->AddMessage(theirs);
+
+    const long done = run("system.AddTrayMessage(\"Getto del solaio\", 0, null, \"1\", 0, 42)");
+    const long stays = run("system.AddTrayMessage(\"Ordine dei ferri\", 0, null, \"0\")");
+    EXPECT_EQ(done, their_id + 1);
+    EXPECT_EQ(stays, their_id + 2);
+    ASSERT_EQ(tray->GetMessageCount(), 3);
+    CMessageInfo m;
+    ASSERT_TRUE(tray->GetMessageAt(1, m));
+    EXPECT_EQ(m.document, doc);
+    EXPECT_EQ(m.text, "Getto del solaio");
+    EXPECT_EQ(m.clickScript, "1");
+    EXPECT_EQ(m.lastValue, 42);
+    EXPECT_FALSE(m.item);
+
+    run("system.SetTrayMessageText(" + std::to_string(stays) + ", \"Ordine dei ferri: confermato\")");
+    run("system.SetTrayMessageText(9999, \"di nessuno\")");
+    ASSERT_TRUE(tray->GetMessageAt(2, m));
+    EXPECT_EQ(m.text, "Ordine dei ferri: confermato");
+    run("system.SetTrayMenuActionExpr(\"menu\")");
+    run("system.SetTrayCloseActionExpr(\"chiudi\")");
+    EXPECT_EQ(tray->MenuActionExpr(), "menu");
+    EXPECT_EQ(tray->CloseExpression(), "chiudi");
+
+    // The clicks, on the window as the user makes them: "0" keeps its message, "1" takes its own away.
+    CTrayMessageWnd* window = tray->Window();
+    ASSERT_NE(window, nullptr);
+    for (int index : {2, 1}) {
+        const RECT r = window->layout().rects[static_cast<std::size_t>(index)];
+        ::SendMessageA(window->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.left + 3, r.top + 3));
+    }
+    ASSERT_EQ(tray->GetMessageCount(), 2);
+    ASSERT_TRUE(tray->GetMessageAt(1, m));
+    EXPECT_EQ(m.id, stays);
+
+    // Removing answers 1 when a message went and the window was laid out again, 0 for an unknown id.
+    EXPECT_EQ(run("system.RemoveTrayMessage(9999)"), 0);
+    const long again = run("system.AddTrayMessage(\"Ancora\")");
+    EXPECT_EQ(run("system.RemoveTrayMessage(" + std::to_string(again) + ")"), 1);
+    EXPECT_GT(again, stays) << "ids only grow";
+
+    run("system.ClearTrayMessages()");
+    ASSERT_EQ(tray->GetMessageCount(), 1);
+    ASSERT_TRUE(tray->GetMessageAt(0, m));
+    EXPECT_EQ(m.id, their_id);
+    EXPECT_TRUE(tray->IconShown());
+    tray->RemoveMessage(their_id);
+    EXPECT_FALSE(tray->IconShown()) << "the last message takes the icon with it";
+    set_informer(kept);
     m_frame->SetActiveDocument(nullptr, false);
 }
 
