@@ -1,6 +1,7 @@
 // Goals: allocation rebuild of 10k items <= 10 ms; bars of 50 resources over 1,826 days <= 50 ms;
 // cost scale of 8 series x 1,826 days <= 3 ms; a resource histogram painted at 1920 x 1080 <= 8 ms.
 #include "histograms/Cost_histogram.h"
+#include "histograms/Cost_histogram_values.h"
 #include "histograms/Employee_allocation_calculator.h"
 #include "histograms/Resource_histogram.h"
 #include "histograms/Resource_histogram_painter.h"
@@ -78,7 +79,7 @@ static void BM_CostScale8x1826(benchmark::State& state) {
         series.value_kind = 1;
         series.flags = s == 7 ? (shown_in_chart | summary_value) : shown_in_chart;
         for (int i = 0; i < days; ++i)
-            append_period_value(series, value(rng));
+            append_period_value(series, variant(value(rng)));
         data.series.push_back(std::move(series));
     }
     for (auto _ : state) {

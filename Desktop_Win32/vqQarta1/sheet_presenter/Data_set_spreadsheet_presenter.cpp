@@ -2216,7 +2216,7 @@ void Data_set_spreadsheet_presenter_with_sensors::set_column_width(int column, s
     Column_definition* d = m_sheet && m_preset ? m_preset->get_column(column) : nullptr;
     if (!d || d->get_width() == std::max(0, width))
         return;
-    Context c(*this, no_repaint_at_once ? 0 : Sheet_update_context::flag_at_once);
+    Context c(*this, no_repaint_at_once ? 0u : std::uint32_t{Sheet_update_context::flag_at_once});
     change_column_width(c, column, width);
     place_active_row(c);
 }
