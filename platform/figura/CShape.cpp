@@ -4,8 +4,8 @@
 #include "figura/CMLShapeManager.h"
 #include "figura/Graphics_container.h"
 #include "figura/draw_areas.h"
-#include "figura/graphics_containers.h"
 #include "figura/gdi_objects.h"
+#include "figura/graphics_containers.h"
 
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -332,7 +332,9 @@ void CShapeUpdateInfo::LockShapeUpdates(bool lock) {
         return;
     // The last hold went: what was gathered meanwhile is drawn.
     FlushHeldDrawAreaUpdates();
-    const std::vector<Graphics_container*> containers = live_graphics_containers();
+    // A copy: a container may go while the one before it paints.
+    const std::vector<Graphics_container*> containers(live_graphics_containers().begin(),
+                                                      live_graphics_containers().end());
     for (Graphics_container* container : containers)
         if (is_live_graphics_container(container))
             container->updates_released();

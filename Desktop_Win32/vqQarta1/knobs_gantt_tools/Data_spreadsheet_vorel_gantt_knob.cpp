@@ -69,12 +69,13 @@ Presentation_contract* Data_spreadsheet_vorel_gantt_knob::contract() const noexc
 }
 
 Graphics_container* Data_spreadsheet_vorel_gantt_knob::current_container() const noexcept {
-    if (!m_graphics || m_graphics->count() == 0)
+    const Graphics_container_record* records = m_graphics ? m_graphics->get_data() : nullptr;
+    if (!records)
         return nullptr;
-    const Graphics_cell_record* current = &m_graphics->at(0);
+    const Graphics_container_record* current = records;
     for (int i = 0; i < m_graphics->count(); ++i)
-        if (m_graphics->at(i).kind & Graphics_cell_record::column_container) {
-            current = &m_graphics->at(i);
+        if (records[i].kind & Graphics_container_record::column_container) {
+            current = &records[i];
             break;
         }
     return current->container.get();
@@ -427,7 +428,8 @@ std::unique_ptr<Auto_collector_instructions> Data_spreadsheet_vorel_gantt_knob::
             header->put_component(found);
         }
     if (ACI* kept = nullptr;
-        !found && Component_array<ACI>(header->get_base_content_array()).find_default(source_kind, key, &kept) >= 0) {
+        !found &&
+        Component_array<ACI>(header->get_base_content_array()).find_default(source_kind, key, &kept) >= 0) {
         found = kernel::presentation_detail::as_active_copy(*kept).release();
         header->put_component(found);
     }
@@ -436,7 +438,8 @@ std::unique_ptr<Auto_collector_instructions> Data_spreadsheet_vorel_gantt_knob::
         it.rewind();
         for (Presentation_header* h = it.get_current(); h && !found; h = it.next()) {
             ACI* active = nullptr;
-            if (Component_array<ACI>(h->get_base_content_array()).find_active(source_kind, key, &active) >= 0) {
+            if (Component_array<ACI>(h->get_base_content_array()).find_active(source_kind, key, &active) >=
+                0) {
                 found = kernel::presentation_detail::as_active_copy(*active).release();
                 header->put_component(found);
             }
@@ -534,8 +537,8 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_inserted(const tIndex_positi
     std::int64_t y = base_y;
     for (std::int32_t r = 0; window && r < index && r < window->count(); ++r) {
         const Data_window_row* row = window->get_row(r);
-        const auto* e = row && row->is_filled() ? static_cast<const Tree_data_item*>(row->position.entry())
-                                                : nullptr;
+        const auto* e =
+            row && row->is_filled() ? static_cast<const Tree_data_item*>(row->position.entry()) : nullptr;
         if (!e)
             break;
         if (!e->is_hidden())

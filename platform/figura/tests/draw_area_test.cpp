@@ -457,7 +457,8 @@ TEST_F(RefreshLock, HeldShapeUpdatesPaintWhenTheLastHoldGoesAndNotBeforeTheAreas
     struct Case {
         const char* what;
         bool area_lock, shape_hold;
-    } const cases[] = {{"its area locked", true, false}, {"shape updates held", false, true}, {"both", true, true}};
+    } const cases[] = {
+        {"its area locked", true, false}, {"shape updates held", false, true}, {"both", true, true}};
     for (const Case& c : cases) {
         ValidateRect(hwnd, nullptr);
         if (c.area_lock)

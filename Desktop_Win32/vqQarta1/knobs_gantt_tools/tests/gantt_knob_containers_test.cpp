@@ -50,7 +50,9 @@ public:
 
 constexpr const char* chart_name = "KnobContainersTestChart";
 
-CShapeManager* make_chart(CGraphicsManager* graphics) { return new Scan_chart(graphics); }
+CShapeManager* make_chart(CGraphicsManager* graphics) {
+    return new Scan_chart(graphics);
+}
 
 class Knob_containers : public Presented_sheet_fixture {
 protected:
@@ -99,7 +101,8 @@ TEST_F(Knob_containers, TheKnobWorksOnTheFirstColumnDrawingAndTellsItsChartOfSca
 
     // Without a column drawing the first drawing is the one.
     Sheet_graphics_cells footer_only;
-    ASSERT_NE(footer_only.find_or_create_footer(10, nullptr, chart_name, "", 300, *column, 0, 10000), nullptr);
+    ASSERT_NE(footer_only.find_or_create_footer(10, nullptr, chart_name, "", 300, *column, 0, 10000),
+              nullptr);
     knob.set_graphics_cells(&footer_only);
     EXPECT_EQ(knob.current_container(), footer_only.at(0).container.get());
     knob.set_graphics_cells(nullptr);
@@ -173,8 +176,11 @@ TEST_F(Knob_containers, AnInsertedRowStandsBelowTheHeightsOfTheEntriesBeforeIt) 
     struct Band : CShape {
         using CShape::CShape;
         bool OnEvent(long code, long a, long b) override {
+            // The event carries the record's address.
+            const auto* record =
+                reinterpret_cast<const Gantt_row_band_record*>(b); // NOLINT(performance-no-int-to-ptr)
             if (code == gantt_event::row_inserted)
-                ys.push_back(reinterpret_cast<const Gantt_row_band_record*>(b)->y);
+                ys.push_back(record->y);
             (void)a;
             return true;
         }

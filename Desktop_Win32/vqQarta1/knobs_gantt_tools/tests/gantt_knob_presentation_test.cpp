@@ -39,8 +39,9 @@ protected:
     // The default the presentation keeps for the source (null: none).
     static ACI* kept_default(Presentation_header& header, std::uint16_t kind, const Source_descriptor& d) {
         ACI* found = nullptr;
-        return Component_array<ACI>(header.get_base_content_array()).find_default(kind, d, &found) >= 0 ? found
-                                                                                                      : nullptr;
+        return Component_array<ACI>(header.get_base_content_array()).find_default(kind, d, &found) >= 0
+                   ? found
+                   : nullptr;
     }
 
     ipointer<Presentation_contract> contract;
@@ -64,8 +65,10 @@ TEST_F(Gantt_knob_presentation, APresentationWithoutColumnsHasTheDataObjectSetTh
         {"a presentation without columns", "GanttPrepareTest", "self", true, true},
     };
     for (const Case& c : cases) {
-        Data_spreadsheet_vorel_gantt_knob knob(nullptr, vq_string(c.presentation), vq_string(c.data_object_script));
-        EXPECT_EQ(knob.prepare_presentation(0, c.presented ? presented : nullptr, vq_string(c.presentation)), 0)
+        Data_spreadsheet_vorel_gantt_knob knob(nullptr, vq_string(c.presentation),
+                                               vq_string(c.data_object_script));
+        EXPECT_EQ(knob.prepare_presentation(0, c.presented ? presented : nullptr, vq_string(c.presentation)),
+                  0)
             << c.what;
         EXPECT_EQ(knob.last_error().find("NoSuchMember") != std::string::npos, c.ran) << c.what;
     }
