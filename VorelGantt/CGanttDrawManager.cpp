@@ -1995,12 +1995,9 @@ void CGanttDrawManager::take_container(Graphics_container& container) {
 void CGanttDrawManager::redraw() {
     if (!m_pContainer || m_painting_whole)
         return;
-    const RECT rect = m_pContainer->get_rect();
-    m_pContainer->invalidate(rect);
     // A change that reaches only the drawing (a task step moved back by an undo) changes no cell of the
-    // sheet: the window is asked to paint the drawing itself.
-    if (m_hContainerWindow)
-        ::InvalidateRect(m_hContainerWindow, &rect, FALSE);
+    // sheet: the window is asked to paint the drawing itself, once the drawing is no longer held.
+    m_pContainer->invalidate_window(m_pContainer->get_rect(), m_hContainerWindow);
 }
 
 void CGanttDrawManager::RedrawRects(const CShapeUpdateInfo& info) {

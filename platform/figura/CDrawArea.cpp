@@ -432,7 +432,7 @@ void CDrawArea::UpdateArea(long nRecalc, long nMode, const CShapeUpdateInfo* pIn
     } else {
         add_damage(shown);
     }
-    if (!IsRefreshLocked())
+    if (!IsRefreshLocked() && !CShapeUpdateInfo::AreShapeUpdatesLocked())
         flush_damage();
 }
 
@@ -454,7 +454,12 @@ void CDrawArea::add_damage(const RECT& medium) {
 }
 
 void CDrawArea::UnlockRefresh() {
-    if (m_nRefreshLock > 0 && --m_nRefreshLock == 0)
+    if (m_nRefreshLock > 0 && --m_nRefreshLock == 0 && !CShapeUpdateInfo::AreShapeUpdatesLocked())
+        flush_damage();
+}
+
+void CDrawArea::UpdatesReleased() {
+    if (!IsRefreshLocked())
         flush_damage();
 }
 

@@ -112,6 +112,9 @@ public:
     void LockRefresh() noexcept { ++m_nRefreshLock; }
     void UnlockRefresh();
     bool IsRefreshLocked() const noexcept { return m_nRefreshLock > 0; }
+    // The shape updates held program-wide were let go: the area draws what it gathered, unless its
+    // own lock still holds.
+    void UpdatesReleased();
 
     // ---- events of the host ----
     // Event 200 lays the drawing out; the base hands every event to the owner (false without one).

@@ -2,7 +2,10 @@
 
 #include "figura/CDrawArea.h"
 #include "figura/CMLShapeManager.h"
+#include "figura/Graphics_container.h"
+#include "figura/draw_areas.h"
 #include "figura/gdi_objects.h"
+#include "figura/graphics_containers.h"
 
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -314,6 +317,31 @@ CShapeUpdateInfo::CShapeUpdateInfo(const CShape* pShape) {
 void CShapeUpdateInfo::Add(const CShape* pShape) {
     if (pShape)
         m_rects.push_back(pShape->GetDrawRect());
+}
+
+namespace {
+int shape_update_locks = 0; // the user-interface thread's
+} // namespace
+
+void CShapeUpdateInfo::LockShapeUpdates(bool lock) {
+    if (lock) {
+        ++shape_update_locks;
+        return;
+    }
+    if (shape_update_locks == 0 || --shape_update_locks > 0)
+        return;
+    // The last hold went: what was gathered meanwhile is drawn.
+    FlushHeldDrawAreaUpdates();
+    // A copy: a container may go while the one before it paints.
+    const std::vector<Graphics_container*> containers(live_graphics_containers().begin(),
+                                                      live_graphics_containers().end());
+    for (Graphics_container* container : containers)
+        if (is_live_graphics_container(container))
+            container->updates_released();
+}
+
+bool CShapeUpdateInfo::AreShapeUpdatesLocked() noexcept {
+    return shape_update_locks > 0;
 }
 
 // ---- manager ---------------------------------------------------------------------------------------

@@ -249,6 +249,11 @@ public:
     void Add(const CShape* pShape);
     const std::vector<RECT>& GetRects() const noexcept { return m_rects; }
 
+    // Holds the redrawing of every drawing while many shapes change at once: the areas and containers
+    // gather what is to be drawn again and have it drawn when the last hold goes. Holds nest.
+    static void LockShapeUpdates(bool lock);
+    static bool AreShapeUpdatesLocked() noexcept;
+
 private:
     std::vector<RECT> m_rects;
 };

@@ -73,6 +73,10 @@ public:
     virtual Gantt_row_keeper* chart_row_keeper() const noexcept { return nullptr; }
     // The shape that paints the rows behind the bars (null: none yet).
     virtual CShape* chart_row_band() const noexcept { return nullptr; }
+    // The sheet ended a scan of its changed rows, and it refreshed its rows; a chart that lays its
+    // bars out at its next paint has nothing to do.
+    virtual void end_change_scan() {}
+    virtual void rows_refreshed() {}
 };
 
 // The selector of a Gantt chart's area (custom tool 113): a bar picked in the chart selects its row in

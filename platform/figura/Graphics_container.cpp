@@ -230,6 +230,35 @@ void Graphics_container::invalidate(const RECT& rect) {
         ::UnionRect(&m_pending, &m_pending, &rect);
 }
 
+void Graphics_container::invalidate_window(const RECT& rect, HWND window) {
+    invalidate(rect);
+    if (is_empty(rect) || !window)
+        return;
+    if (m_area.is_refresh_locked() || CShapeUpdateInfo::AreShapeUpdatesLocked()) {
+        if (!m_bWindowHeld || m_hHeldWindow != window)
+            m_held = rect;
+        else
+            ::UnionRect(&m_held, &m_held, &rect);
+        m_hHeldWindow = window;
+        m_bWindowHeld = true;
+        return;
+    }
+    ::InvalidateRect(window, &rect, FALSE);
+}
+
+void Graphics_container::updates_released() {
+    if (!m_bWindowHeld || m_area.is_refresh_locked() || CShapeUpdateInfo::AreShapeUpdatesLocked())
+        return;
+    m_bWindowHeld = false;
+    const RECT held = m_held;
+    ::InvalidateRect(m_hHeldWindow, &held, FALSE);
+}
+
+void CGraphItemArea::unlock_refresh() {
+    if (m_nRefreshLock > 0 && --m_nRefreshLock == 0)
+        m_container.updates_released();
+}
+
 bool Graphics_container::get_rect_to_update_at_next_redrawing(RECT& out) const {
     if (is_empty(m_pending))
         return false;

@@ -114,11 +114,9 @@ public:
     void SetOutputDC(HDC dc) noexcept { m_hOutput = dc; }
     HDC GetOutputDC() const noexcept { return m_hOutput; }
     // While the lock is above zero the area draws nothing of its own accord; nested locks count.
+    // A container's window is asked to paint it again only once the last lock goes.
     void lock_refresh() noexcept { ++m_nRefreshLock; }
-    void unlock_refresh() noexcept {
-        if (m_nRefreshLock > 0)
-            --m_nRefreshLock;
-    }
+    void unlock_refresh();
     bool is_refresh_locked() const noexcept { return m_nRefreshLock > 0; }
 
     // The keyboard goes to the drawing while its area has the focus; a press in the container gives
@@ -238,6 +236,12 @@ public:
 
     // Areas asked to be drawn again; the host joins the rectangle into its next paint of the container.
     void invalidate(const RECT& rect);
+    // The same, and the window (the container's, as its manager last saw it) is asked to paint: at
+    // once, or, while the area's refresh lock or the shape updates are held, when the last of them goes.
+    void invalidate_window(const RECT& rect, HWND window);
+    // The holds went: a window paint asked for meanwhile is asked for now.
+    void updates_released();
+    bool has_held_window_update() const noexcept { return m_bWindowHeld; }
     bool get_rect_to_update_at_next_redrawing(RECT& out) const;
 
     // Printing or a metafile: the drawing keeps to what such a device shows.
@@ -289,6 +293,9 @@ private:
     RECT m_pending{0, 0, 0, 0};
     std::vector<POINT> m_overlay;
     Graphics_pen m_overlay_pen{};
+    HWND m_hHeldWindow = nullptr; // the window to paint once the holds go, and what of it
+    RECT m_held{0, 0, 0, 0};
+    bool m_bWindowHeld = false;
     bool m_bOwnOrigin = false;
     bool m_bNonScreen = false;
     COLORREF m_background = 0xFFFFFF;

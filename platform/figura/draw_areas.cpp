@@ -33,6 +33,15 @@ void UnregisterDrawArea(CDrawArea* pArea) {
     areas.erase(std::remove(areas.begin(), areas.end(), pArea), areas.end());
 }
 
+void FlushHeldDrawAreaUpdates() {
+    const std::vector<CDrawArea*> areas = figura::detail::area_list().areas;
+    for (CDrawArea* area : areas) {
+        const auto& live = figura::detail::area_list().areas;
+        if (std::find(live.begin(), live.end(), area) != live.end())
+            area->UpdatesReleased();
+    }
+}
+
 int GetDrawAreaCount() {
     return static_cast<int>(figura::detail::area_list().areas.size());
 }

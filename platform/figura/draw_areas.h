@@ -7,6 +7,9 @@ class CDrawArea;
 void RegisterDrawArea(CDrawArea* pArea);
 void UnregisterDrawArea(CDrawArea* pArea);
 int GetDrawAreaCount();
+// Every live area draws what it gathered while shape updates were held (CShapeUpdateInfo), unless
+// its own refresh lock still holds it.
+void FlushHeldDrawAreaUpdates();
 
 // The focused drawing area: the live area whose window holds the keyboard focus (or contains the
 // window that does), else the area made last of those a click marked focused; null when none is.

@@ -1,4 +1,5 @@
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
+#include "knobs_gantt_tools/Knob_refresh_locks.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
@@ -14,7 +15,10 @@
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/collector_instructions.h"
 #include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
@@ -29,6 +33,8 @@ namespace {
 
 // The tallest row a sheet keeps (its entries hold heights in tenths, in 16 bits).
 constexpr std::int64_t max_row_height = 0xFFFF * 10;
+// A sub-entry whose display flags have this bit is skipped: it carries no graphics.
+constexpr std::uint16_t display_flag_no_graphics = 0x10;
 
 std::unique_ptr<CShape> make_bar(CShapeManager& manager, std::uint32_t item) {
     auto* chart = dynamic_cast<Gantt_row_chart*>(&manager);
@@ -53,8 +59,66 @@ Spreadsheet_manipulator_knob* Data_spreadsheet_vorel_gantt_knob::make(Presentati
 }
 
 void Data_spreadsheet_vorel_gantt_knob::attach_contract(Presentation_contract* contract) {
+    m_contract = contract;
     if (iData_set_spreadsheet* sheet = contract ? contract->get_data_sheet() : nullptr)
         m_sheet = sheet;
+}
+
+Presentation_contract* Data_spreadsheet_vorel_gantt_knob::contract() const noexcept {
+    return static_cast<Presentation_contract*>(m_contract.get());
+}
+
+Graphics_container* Data_spreadsheet_vorel_gantt_knob::current_container() const noexcept {
+    const Graphics_container_record* records = m_graphics ? m_graphics->get_data() : nullptr;
+    if (!records)
+        return nullptr;
+    const Graphics_container_record* current = records;
+    for (int i = 0; i < m_graphics->count(); ++i)
+        if (records[i].kind & Graphics_container_record::column_container) {
+            current = &records[i];
+            break;
+        }
+    return current->container.get();
+}
+
+Gantt_row_chart* Data_spreadsheet_vorel_gantt_knob::row_chart() const noexcept {
+    if (const Graphics_container* container = current_container())
+        if (auto* chart = dynamic_cast<Gantt_row_chart*>(container->get_shape_manager()))
+            return chart;
+    return m_chart ? dynamic_cast<Gantt_row_chart*>(m_chart) : nullptr;
+}
+
+void Data_spreadsheet_vorel_gantt_knob::end_change_scan() {
+    if (Gantt_row_chart* chart = row_chart())
+        chart->end_change_scan();
+}
+
+void Data_spreadsheet_vorel_gantt_knob::rows_refreshed() {
+    if (Gantt_row_chart* chart = row_chart())
+        chart->rows_refreshed();
+}
+
+void Data_spreadsheet_vorel_gantt_knob::shift_row_shapes(const tIndex_position& entry, std::int32_t delta) {
+    const auto shift = [&](const tIndex_position& at) {
+        const std::uint32_t item = item_of(at);
+        const Gantt_bar_record* record = item ? m_records.bar(item) : nullptr;
+        if (record && record->placed)
+            record->placed->OnEvent(gantt_event::shift_across_rows, delta, 0);
+    };
+    const auto* parent = static_cast<const Tree_data_item*>(entry.entry());
+    if (!parent)
+        return;
+    shift(entry);
+    // The sub-entries follow the entry in the index, deeper than it.
+    tIndex_entry at(false);
+    at = entry;
+    while (at.next_into(at)) {
+        const auto* e = static_cast<const Tree_data_item*>(at.entry());
+        if (!e || e->level <= parent->level)
+            break;
+        if (!(e->display_flags & display_flag_no_graphics))
+            shift(at);
+    }
 }
 
 void Data_spreadsheet_vorel_gantt_knob::register_maker() {
@@ -195,7 +259,9 @@ void Data_spreadsheet_vorel_gantt_knob::link_row_shown(const Tree_data_item& ent
     Link_info_pair& pair = m_records.ensure_link(link->item);
     const bool start = link->row_kind == Tree_data_item::row_kind_link;
     if (!shown) {
-        start ? pair.set_start_collapsed(true) : pair.set_end_collapsed(true);
+        // Rows that go under the refresh lock's first bit leave their links as they are.
+        if (!(m_refresh_locks & refresh_lock_keep_links))
+            start ? pair.set_start_collapsed(true) : pair.set_end_collapsed(true);
         return;
     }
     // The side takes the stamp of its task's row.
@@ -259,7 +325,7 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_gone(const tIndex_position& 
 }
 
 void Data_spreadsheet_vorel_gantt_knob::row_band_event(long code, long a, long b) {
-    auto* chart = m_chart ? dynamic_cast<Gantt_row_chart*>(m_chart) : nullptr;
+    const Gantt_row_chart* chart = row_chart();
     if (CShape* band = chart ? chart->chart_row_band() : nullptr)
         band->OnEvent(code, a, b);
 }
@@ -295,6 +361,112 @@ qItem* item_of_script_value(const kernel::script::Value& value) {
 }
 
 } // namespace
+
+namespace {
+
+// The presentation's active column preset, activated from a kept default when it has none.
+const Column_preset_definition* active_columns(Presentation_header& header) {
+    using CPD = Column_preset_definition;
+    const CPD::Key key = CPD::presentation_key();
+    if (const CPD* found = header.get_component<CPD>(CPD::type, key))
+        return found;
+    return header.activate_saved<CPD>(CPD::type, key);
+}
+
+} // namespace
+
+std::int32_t Data_spreadsheet_vorel_gantt_knob::prepare_presentation(std::int32_t, qItem* presented,
+                                                                     const vq_string& name) {
+    Presentation_header* header = presentation_library.get_presentation(Presentation_signature_string(name));
+    if (!presented || presented->is_deleted() || m_building)
+        return 0;
+    const struct Building {
+        bool& on;
+        explicit Building(bool& flag) : on(flag) { on = true; }
+        ~Building() { on = false; }
+    } building(m_building);
+    const std::string data_object_script =
+        m_data_object_script.IsEmpty() ? std::string(default_data_object_script) : m_data_object_script.str();
+    try {
+        Qarta_vm_commander vm;
+        qItem* data_object =
+            item_of_script_value(vm.evaluate_ui(data_object_script, script_value_of(presented)));
+        // A presentation that is not there, or has its columns, needs nothing.
+        if (!data_object || !header || active_columns(*header))
+            return 0;
+        (void)vm.evaluate(setup_columns_script, script_value_of(data_object), 0x21);
+        m_error.clear();
+    } catch (const basic_exeption& e) {
+        m_error = e.text();
+    } catch (const std::exception& e) {
+        m_error = e.what();
+    }
+    // Looked up once more: the columns just set up become the active ones.
+    if (header)
+        (void)active_columns(*header);
+    return 0;
+}
+
+std::unique_ptr<Auto_collector_instructions> Data_spreadsheet_vorel_gantt_knob::build_collector_instructions(
+    const variant&, std::uint16_t source_kind, const Source_descriptor* descriptor, std::int32_t) {
+    using ACI = Auto_collector_instructions;
+    Presentation_header* header =
+        presentation_library.get_presentation(Presentation_signature_string(get_text()));
+    if (!header)
+        return nullptr;
+    const Source_descriptor key = descriptor ? *descriptor : Source_descriptor();
+    header->fill_current_content_array_if_needed();
+    // A default kept by a base repository's copy of the presentation (filed into it), then its own.
+    ACI* found = nullptr;
+    Repository_presentations_iterator it;
+    const bool repositories =
+        presentation_library.init_iterator_for_base_repositories_iteration(it, header) && it.is_valid();
+    for (Presentation_header* h = repositories ? it.get_current() : nullptr; h && !found; h = it.next())
+        if (std::unique_ptr<ACI> copy =
+                Component_array<ACI>(h->get_base_content_array()).clone_default(source_kind, key)) {
+            found = copy.release();
+            header->put_component(found);
+        }
+    if (ACI* kept = nullptr;
+        !found &&
+        Component_array<ACI>(header->get_base_content_array()).find_default(source_kind, key, &kept) >= 0) {
+        found = kernel::presentation_detail::as_active_copy(*kept).release();
+        header->put_component(found);
+    }
+    // Else a repository's active ones, copied as active and no default; else its own active ones.
+    if (!found && repositories) {
+        it.rewind();
+        for (Presentation_header* h = it.get_current(); h && !found; h = it.next()) {
+            ACI* active = nullptr;
+            if (Component_array<ACI>(h->get_base_content_array()).find_active(source_kind, key, &active) >=
+                0) {
+                found = kernel::presentation_detail::as_active_copy(*active).release();
+                header->put_component(found);
+            }
+        }
+    }
+    if (Component_content_array* current = found ? nullptr : header->get_current_content_array())
+        (void)Component_array<ACI>(*current).find_active(source_kind, key, &found);
+    const vq_string name(
+        ("AUTO " + std::to_string(key.type_id) + " " + std::to_string(key.attribute_index)).c_str());
+    if (found && found->is_usable()) {
+        std::unique_ptr<ACI> copy = found->flat_copy();
+        if (found->is_used_as_stored())
+            return copy;
+        // Brought to the stored form and kept as the default of the source, so the next build finds it.
+        copy->set_code_number(ACI::code_used_as_stored);
+        if (!copy->is_current_only())
+            header->save_as_default(*copy, name);
+        return copy;
+    }
+    qType* rows = qEngine_resources::instance().get_qtype(key.type_id);
+    if (!rows)
+        return nullptr;
+    std::unique_ptr<ACI> built = build_auto_collector_instructions(rows, source_kind, key);
+    if (built && !built->is_current_only())
+        header->save_as_default(*built, name);
+    return built;
+}
 
 std::unique_ptr<Column_preset_definition>
 Data_spreadsheet_vorel_gantt_knob::build_column_preset(qItem* presented, const vq_string& parameter_text,
@@ -360,13 +532,17 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_inserted(const tIndex_positi
     const std::int32_t height = row_shown(entry, proposed);
     if (height <= 0)
         return height;
-    // It stands below the window's rows before it, up to the first slot not filled.
+    // It stands below the window's rows before it, up to the first slot not filled: each as high
+    // as its entry says (in tenths), a hidden one not at all.
     std::int64_t y = base_y;
     for (std::int32_t r = 0; window && r < index && r < window->count(); ++r) {
         const Data_window_row* row = window->get_row(r);
-        if (!row || !row->is_filled())
+        const auto* e =
+            row && row->is_filled() ? static_cast<const Tree_data_item*>(row->position.entry()) : nullptr;
+        if (!e)
             break;
-        y += row->height;
+        if (!e->is_hidden())
+            y += std::int64_t{e->height} * 10;
     }
     row_band_event(gantt_event::row_inserted,
                    static_cast<std::int32_t>(std::clamp<std::int64_t>(y, INT32_MIN, INT32_MAX)), height,
@@ -397,9 +573,13 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_refilled(const tIndex_positi
 
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_refreshed(const tIndex_position& entry, std::int32_t row,
                                                               std::int32_t delta) {
-    const std::int32_t result = Spreadsheet_manipulator_knob::row_refreshed(entry, row, delta);
+    {
+        // The chart draws nothing until the bars have all moved.
+        const Auto_lock_container_refreshing lock(current_container());
+        shift_row_shapes(entry, delta);
+    }
     row_band_event(gantt_event::row_refreshed, row, delta);
-    return result;
+    return 0;
 }
 
 void Data_spreadsheet_vorel_gantt_knob::row_shifted(std::int32_t row, std::int32_t delta) {

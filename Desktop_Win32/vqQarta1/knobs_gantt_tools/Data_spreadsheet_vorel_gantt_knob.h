@@ -9,12 +9,14 @@
 #include "knobs_gantt_tools/Gantt_graphics_records.h"
 
 #include "sheet_view/Group_attributes_cache.h"
+#include "sheet_view/Sheet_graphics_cells.h"
 
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "figura/Gantt_row_keeper.h"
 #include "vqcore/h_ptr.h"
 #include "vqcore/vq_string.h"
+#include "vqkernel/presentation/source_descriptor.h"
 
 #include <cstdint>
 #include <optional>
@@ -28,7 +30,8 @@ struct Tree_data_item;
 
 class Data_spreadsheet_vorel_gantt_knob final : public Spreadsheet_manipulator_knob,
                                                 public Gantt_row_keeper,
-                                                public Group_attributes_user {
+                                                public Group_attributes_user,
+                                                public Graphics_cells_user {
 public:
     static constexpr const char* extension_class = "VorelGantt";
     // The script that gives the Gantt data object of the presented item when the factory names none.
@@ -50,10 +53,34 @@ public:
     build_column_preset(qItem* presented, const vq_string& parameter_text,
                         const std::array<std::int32_t, 4>& view_rect,
                         Presentation_contract* contract) override;
+    // Makes sure the presentation has columns: the presented item's Gantt data object sets them up
+    // when the presentation has none (kept or default). Nothing without an item, a data object or
+    // the presentation; always 0.
+    std::int32_t prepare_presentation(std::int32_t word, qItem* presented, const vq_string& name) override;
+    // The collector instructions for the source, from the presentation named by get_text: a default
+    // kept by a base repository's copy of it or by itself, else a repository's active ones, else its
+    // own active ones; instructions still to be brought to the stored form are kept as the default
+    // under "AUTO <type> <attribute>". Without any, new ones for the source's type, kept so too. Null
+    // without the presentation, or a source of no known type and nothing kept.
+    std::unique_ptr<Auto_collector_instructions>
+    build_collector_instructions(const variant& source, std::uint16_t source_kind,
+                                 const Source_descriptor* descriptor, std::int32_t knob_parameter) override;
     // The last script error of a column setup; empty when it ran through.
     const std::string& last_error() const noexcept { return m_error; }
-    // The table taking up the presentation: its data sheet is the one the knob works with.
+    // The table taking up the presentation: the knob keeps a handle to the contract (null once it is
+    // gone), and the contract's data sheet is the one it works with.
     void attach_contract(Presentation_contract* contract) override;
+    Presentation_contract* contract() const noexcept;
+    // The source the knob was made for: cleared (a descriptor of 16 bytes, version 1).
+    const Source_descriptor& source_descriptor() const noexcept { return m_source_descriptor; }
+
+    // ---- the sheet's graphics containers ----
+    // The table hands the knob its list of drawings when it takes up the presentation, and null when
+    // it lets go.
+    void set_graphics_cells(Sheet_graphics_cells* cells) noexcept override { m_graphics = cells; }
+    // The container the knob works on: the first of the sheet's column drawings, else the first
+    // drawing; null without a list, an empty one, or a record without a container.
+    Graphics_container* current_container() const noexcept;
     const vq_string& data_object_script() const noexcept { return m_data_object_script; }
 
     // ---- rows of the presenter's data window ----
@@ -75,7 +102,12 @@ public:
     std::int32_t row_refreshed(const tIndex_position& entry, std::int32_t row, std::int32_t delta) override;
     void row_shifted(std::int32_t row, std::int32_t delta) override;
     void begin_change_scan() override { m_shapes_changed = false; }
+    // The chart of the current container is told the scan ended, and that the rows were refreshed.
+    void end_change_scan() override;
+    void rows_refreshed() override;
     bool entry_selected(const tIndex_position& entry, std::int32_t extend) override;
+    // Bit 0 of the refresh locks: rows that go leave their links' sides shown.
+    static constexpr std::uint32_t refresh_lock_keep_links = 0x1;
     void lock_refresh(std::uint32_t bits) override { m_refresh_locks |= bits; }
     void unlock_refresh(std::uint32_t bits) override { m_refresh_locks &= ~bits; }
     std::uint32_t refresh_locks() const noexcept { return m_refresh_locks; }
@@ -148,6 +180,10 @@ private:
     std::int32_t row_gone(const tIndex_position& entry);
     // A link's row shows or goes: the side of its pair it stands for shows or not.
     void link_row_shown(const Tree_data_item& entry, bool shown);
+    // The chart of the rows: that of the current container, else the one the bars were last placed in.
+    Gantt_row_chart* row_chart() const noexcept;
+    // Moves the bars of the entry and of its sub-entries that carry graphics across the rows by delta.
+    void shift_row_shapes(const tIndex_position& entry, std::int32_t delta);
     // Tells the chart's row band of a row that came, went or moved (nothing without one).
     void row_band_event(long code, long a, long b);
     // The same for a row that came, with where it stands (and its index, for one inserted).
@@ -156,6 +192,11 @@ private:
     const Sheet_group_attributes* headline_of(const tIndex_position& entry) const;
 
     h_ptr m_sheet; // the presentation's data sheet; not owned
+    // The contract attached: a handle, not a count (the contract counts its sheet, which holds the
+    // knob).
+    h_ptr m_contract;
+    Source_descriptor m_source_descriptor{};
+    Sheet_graphics_cells* m_graphics = nullptr; // the table's drawings; not owned
     vq_string m_presentation_name;
     vq_string m_data_object_script;
     Gantt_graphics_records m_records;

@@ -36,6 +36,9 @@ struct Graphics_cell_record {
     // a holder without bars).
     Scrollbar* scroll_bar = nullptr;
 };
+// The record of the table's array of graphics containers, as the knobs read it: the container first,
+// then the kind whose bit 2 marks the current (column) container.
+using Graphics_container_record = Graphics_cell_record;
 
 // The sheet's rows as its drawings lay their shapes along them: each row's item and where the row lies
 // along the row axis, in the device pixels of the last paint (start below end whatever the direction).
@@ -129,6 +132,10 @@ public:
     Graphics_cell_record* find(long id);
     int count() const noexcept { return static_cast<int>(m_records.size()); }
     const Graphics_cell_record& at(int index) const { return m_records[static_cast<std::size_t>(index)]; }
+    // The first record; null while there is none.
+    const Graphics_container_record* get_data() const noexcept {
+        return m_records.empty() ? nullptr : m_records.data();
+    }
 
     // Every container takes the zoom (ten-thousandths).
     void set_zoom(std::int32_t zoom);

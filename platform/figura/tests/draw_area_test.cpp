@@ -5,6 +5,7 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/CShape.h"
+#include "figura/Graphics_container.h"
 #include "figura/draw_areas.h"
 
 #include "win32/win32_gdi.h"
@@ -428,6 +429,55 @@ TEST_F(RefreshLock, UpdatesUnderALockWaitForTheOuterUnlock) {
     area.UpdateArea();
     ASSERT_TRUE(pending(&r));
     EXPECT_EQ(r.right, 200) << "mode 0: the whole area";
+}
+
+// Shape updates held program-wide: areas and containers paint what they gathered once the last hold
+// goes, and not before their own locks go.
+TEST_F(RefreshLock, HeldShapeUpdatesPaintWhenTheLastHoldGoesAndNotBeforeTheAreasOwnLock) {
+    CShapeUpdateInfo::LockShapeUpdates(true);
+    CShapeUpdateInfo::LockShapeUpdates(true);
+    area.InvalidateLogRect(RECT{10, 10, 20, 20});
+    EXPECT_FALSE(pending());
+    CShapeUpdateInfo::LockShapeUpdates(false);
+    EXPECT_FALSE(pending()) << "an inner hold going paints nothing";
+    area.LockRefresh();
+    CShapeUpdateInfo::LockShapeUpdates(false);
+    EXPECT_FALSE(pending()) << "the area's own lock still holds";
+    EXPECT_FALSE(CShapeUpdateInfo::AreShapeUpdatesLocked());
+    area.UnlockRefresh();
+    EXPECT_TRUE(pending());
+    CShapeUpdateInfo::LockShapeUpdates(false); // more releases than holds stay harmless
+    EXPECT_FALSE(CShapeUpdateInfo::AreShapeUpdatesLocked());
+
+    // A container's window is asked to paint at once, or once its area's lock and the holds go.
+    ValidateRect(hwnd, nullptr);
+    Graphics_container container;
+    container.invalidate_window(RECT{0, 0, 30, 30}, hwnd);
+    EXPECT_TRUE(pending());
+    struct Case {
+        const char* what;
+        bool area_lock, shape_hold;
+    } const cases[] = {
+        {"its area locked", true, false}, {"shape updates held", false, true}, {"both", true, true}};
+    for (const Case& c : cases) {
+        ValidateRect(hwnd, nullptr);
+        if (c.area_lock)
+            container.get_area().lock_refresh();
+        if (c.shape_hold)
+            CShapeUpdateInfo::LockShapeUpdates(true);
+        container.invalidate_window(RECT{0, 0, 30, 30}, hwnd);
+        container.invalidate_window(RECT{40, 0, 50, 30}, hwnd);
+        EXPECT_FALSE(pending()) << c.what;
+        EXPECT_TRUE(container.has_held_window_update()) << c.what;
+        if (c.area_lock)
+            container.get_area().unlock_refresh();
+        if (c.shape_hold)
+            CShapeUpdateInfo::LockShapeUpdates(false);
+        RECT r{};
+        ASSERT_TRUE(pending(&r)) << c.what;
+        EXPECT_EQ(r.right, 50) << c.what << ": the joined rectangles";
+        EXPECT_FALSE(container.has_held_window_update()) << c.what;
+    }
 }
 
 struct Layout_owner : IDrawAreaOwner {

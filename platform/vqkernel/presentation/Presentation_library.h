@@ -147,6 +147,14 @@ public:
     template <class T> bool put_component(T* c, std::unique_ptr<T>* old = nullptr);
     template <class T>
     T* get_component(std::uint16_t type, const typename T::Key& key, std::unique_ptr<T>* old = nullptr);
+    // The same, telling only whether an active component was replaced.
+    template <class T> T* get_component(std::uint16_t type, const typename T::Key& key, bool* replaced) {
+        std::unique_ptr<T> old;
+        T* c = get_component<T>(type, key, &old);
+        if (replaced)
+            *replaced = old != nullptr;
+        return c;
+    }
     template <class T>
     T* activate_default(std::uint16_t type, const typename T::Key& key, std::unique_ptr<T>* old = nullptr);
     template <class T>

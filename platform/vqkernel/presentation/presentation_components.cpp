@@ -67,7 +67,7 @@ Component_signature read_signature(Byte_reader& r) {
 } // namespace
 
 bool long_string_pair_equal(const Column_preset_key& a, const Column_preset_key& b) {
-    return a.number == b.number && vq_string_eq_vq_string(a.name, b.name);
+    return a.id == b.id && vq_string_eq_vq_string(a.name, b.name);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -190,7 +190,7 @@ std::unique_ptr<Presentation_component> Column_preset_definition::clone_componen
 
 void Column_preset_definition::write_payload(Byte_writer& w) const {
     w.u32(payload_format);
-    w.i32(m_key.number);
+    w.i32(m_key.id);
     w.str(m_key.name.view());
     w.i32(m_nFrozen);
     w.i32(m_nRightFirst);
@@ -202,7 +202,7 @@ void Column_preset_definition::write_payload(Byte_writer& w) const {
 void Column_preset_definition::read_payload(Byte_reader& r) {
     read_format(r, payload_format);
     Key key;
-    key.number = r.i32();
+    key.id = r.i32();
     key.name = vq_string(read_text(r, max_text_bytes));
     const std::int32_t frozen = r.i32(), first = r.i32(), last = r.i32(), orientation = r.i32();
     dynamic_array<Column_definition> columns(3);

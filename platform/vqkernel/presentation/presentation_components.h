@@ -19,11 +19,13 @@
 
 class qItem;
 
-// The key of column presets: a number and a text (texts compared by length and the collation).
-struct Column_preset_key {
-    std::int32_t number = 0;
+// The key of a component within its type (column presets): a number and a text, both cleared when
+// made (texts compared by length and the collation).
+struct Preset_key {
+    std::int32_t id = 0;
     vq_string name;
 };
+using Column_preset_key = Preset_key;
 // Equal numbers, and texts of the same length that the collation finds equal.
 bool long_string_pair_equal(const Column_preset_key& a, const Column_preset_key& b);
 inline bool key_equal(const Column_preset_key& a, const Column_preset_key& b) {

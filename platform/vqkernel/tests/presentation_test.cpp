@@ -544,7 +544,9 @@ TEST_F(Library_fixture, GetComponentLooksInCurrentBaseThenRepositories) {
     Presentation_header* fresh = presentation_library.create_presentation(sig, 7);
     add_base(fresh, templates(3, A | O, "", 71));
     add_base(fresh, templates(3, D | O, "d", 72));
-    EXPECT_EQ(marker_of(fresh->get_component<Column_templates_definition>(T, 3)), 71);
+    bool replaced = true;
+    EXPECT_EQ(marker_of(fresh->get_component<Column_templates_definition>(T, 3, &replaced)), 71);
+    EXPECT_FALSE(replaced) << "the active one in use: nothing replaced";
     std::unique_ptr<Column_templates_definition> old;
     auto* activated = fresh->activate_default<Column_templates_definition>(T, 3, &old);
     EXPECT_EQ(marker_of(activated), 72);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace gantt_lanes_test {
 
 // A bar as the Gantt plug-in's task answers the row engine: its keys along time, its place across
 // the rows (10500), and a record of the events it got.
@@ -237,4 +237,4 @@ TEST(Gantt_task_arranger, AnAreaWithoutAGanttChartIsLeftAlone) {
     EXPECT_EQ(arranger.get_header_height(&plain.get_area()), 0);
 }
 
-} // namespace
+} // namespace gantt_lanes_test
