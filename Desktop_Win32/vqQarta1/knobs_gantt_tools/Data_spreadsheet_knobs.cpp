@@ -13,6 +13,7 @@
 #include "figura/graphics_containers.h"
 #include "vqcore/string_collate.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/iSystem.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/presentation_components.h"
@@ -194,7 +195,7 @@ std::int32_t Data_spreadsheet_gantt_knob::prepare_presentation(std::int32_t, qIt
         Qarta_vm_commander vm;
         qItem* data_object = item_of_value(vm.evaluate_ui(data_object_script, value_of(presented)));
         if (data_object)
-            (void)vm.evaluate(columns_script, value_of(data_object), 0x21);
+            iSystem().compile_vorel_gantt_columns(data_object, name, 0);
         m_error.clear();
     } catch (const basic_exeption& e) {
         m_error = e.text();

@@ -111,7 +111,6 @@ class Data_spreadsheet_gantt_knob final : public Data_spreadsheet_container_knob
 public:
     static constexpr const char* extension_class = "Gantt";
     static constexpr const char* data_object_script = "self.GetGanttDAC()";
-    static constexpr const char* columns_script = "self.SetupInitialColumns()";
     static constexpr const char* activity_type = "ActivityShape";
     using Data_spreadsheet_container_knob::Data_spreadsheet_container_knob;
     static Spreadsheet_manipulator_knob* make(Presentation_contract& contract, iData_set_spreadsheet* sheet);

@@ -14,6 +14,7 @@
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/iSystem.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/collector_instructions.h"
@@ -394,7 +395,7 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::prepare_presentation(std::int32_
         // A presentation that is not there, or has its columns, needs nothing.
         if (!data_object || !header || active_columns(*header))
             return 0;
-        (void)vm.evaluate(setup_columns_script, script_value_of(data_object), 0x21);
+        iSystem().compile_vorel_gantt_columns(data_object, name, 0);
         m_error.clear();
     } catch (const basic_exeption& e) {
         m_error = e.text();
@@ -488,7 +489,7 @@ Data_spreadsheet_vorel_gantt_knob::build_column_preset(qItem* presented, const v
             item_of_script_value(vm.evaluate_ui(data_object_script, script_value_of(presented)));
         if (!data_object)
             return nullptr;
-        (void)vm.evaluate(setup_columns_script, script_value_of(data_object), 0x21);
+        iSystem().compile_vorel_gantt_columns(data_object, parameter_text, 0);
         m_error.clear();
     } catch (const basic_exeption& e) {
         m_error = e.text();

@@ -45,10 +45,9 @@ public:
     static void register_maker();
 
     vq_string get_text() override { return m_presentation_name; }
-    // The columns the presented object's Gantt data object sets up ("self.SetupInitialColumns()"): the
+    // The columns the presented object's Gantt data object sets up (the kernel's Gantt columns set-up): the
     // header's active preset, activated from a kept default when it has none. Null with an empty
     // parameter text (no script runs) or when the data-object script gives no item.
-    static constexpr const char* setup_columns_script = "self.SetupInitialColumns()";
     std::unique_ptr<Column_preset_definition>
     build_column_preset(qItem* presented, const vq_string& parameter_text,
                         const std::array<std::int32_t, 4>& view_rect,
