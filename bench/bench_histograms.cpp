@@ -7,6 +7,8 @@
 #include "histograms/Resource_histogram_painter.h"
 
 #include "mfc/afx_gdi.h"
+#include "vqcore/variant.h"
+#include "vqcore/vq_number.h"
 #include "vqkernel/CCalendarCalculator.h"
 
 #include <benchmark/benchmark.h>
@@ -79,7 +81,7 @@ static void BM_CostScale8x1826(benchmark::State& state) {
         series.value_kind = 1;
         series.flags = s == 7 ? (shown_in_chart | summary_value) : shown_in_chart;
         for (int i = 0; i < days; ++i)
-            append_period_value(series, variant(value(rng)));
+            append_period_value(series, variant(vq_number(value(rng))));
         data.series.push_back(std::move(series));
     }
     for (auto _ : state) {

@@ -4,6 +4,7 @@
 #include "figura/menu_manager.h"
 #include "win32/tests/pictures.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -74,6 +75,7 @@ TEST(MenuManager, TheTrayMenuTakesTheNamedPopupsCommands) {
         HMENU popup = CreatePopupMenu();
         EXPECT_EQ(manager.prepareTrayMenu(popup, c.definition), c.added) << c.definition;
         std::vector<UINT> ids;
+        ids.reserve(static_cast<std::size_t>(std::max(0, GetMenuItemCount(popup))));
         for (int i = 0; i < GetMenuItemCount(popup); ++i)
             ids.push_back(GetMenuItemID(popup, i));
         EXPECT_EQ(ids, c.ids) << c.definition;

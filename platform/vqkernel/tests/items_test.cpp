@@ -236,6 +236,7 @@ TEST_F(Kernel_fixture, ALiveReferenceReadsNullOnceItsItemWent) {
     thread->commit_transaction();
     const long refs = a->get_ref_count();
     qItemLivePtr live(a);
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is what is tested
     const qItemLivePtr copy = live;
     EXPECT_EQ(a->get_ref_count(), refs) << "a live reference holds no count";
     EXPECT_EQ(copy.get(), a);
