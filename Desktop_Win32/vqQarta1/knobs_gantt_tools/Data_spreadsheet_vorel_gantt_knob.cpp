@@ -376,32 +376,41 @@ const Column_preset_definition* active_columns(Presentation_header& header) {
 
 } // namespace
 
-std::int32_t Data_spreadsheet_vorel_gantt_knob::prepare_presentation(std::int32_t, qItem* presented,
-                                                                     const vq_string& name) {
-    Presentation_header* header = presentation_library.get_presentation(Presentation_signature_string(name));
-    if (!presented || presented->is_deleted() || m_building)
-        return 0;
+bool Data_spreadsheet_vorel_gantt_knob::set_up_gantt_columns(qItem* presented, const vq_string& name,
+                                                             const std::function<bool()>& needed) {
     const struct Building {
         bool& on;
         explicit Building(bool& flag) : on(flag) { on = true; }
         ~Building() { on = false; }
     } building(m_building);
+    // The scripts run with `self` bound; nothing is spliced into their texts.
     const std::string data_object_script =
         m_data_object_script.IsEmpty() ? std::string(default_data_object_script) : m_data_object_script.str();
     try {
         Qarta_vm_commander vm;
         qItem* data_object =
             item_of_script_value(vm.evaluate_ui(data_object_script, script_value_of(presented)));
-        // A presentation that is not there, or has its columns, needs nothing.
-        if (!data_object || !header || active_columns(*header))
-            return 0;
-        iSystem().compile_vorel_gantt_columns(data_object, name, 0);
+        if (!data_object)
+            return false;
+        if (needed())
+            iSystem().compile_vorel_gantt_columns(data_object, name, 0);
         m_error.clear();
     } catch (const basic_exeption& e) {
         m_error = e.text();
     } catch (const std::exception& e) {
         m_error = e.what();
     }
+    return true;
+}
+
+std::int32_t Data_spreadsheet_vorel_gantt_knob::prepare_presentation(std::int32_t, qItem* presented,
+                                                                     const vq_string& name) {
+    Presentation_header* header = presentation_library.get_presentation(Presentation_signature_string(name));
+    if (!presented || presented->is_deleted() || m_building)
+        return 0;
+    // A presentation that is not there, or has its columns, needs nothing.
+    if (!set_up_gantt_columns(presented, name, [header] { return header && !active_columns(*header); }))
+        return 0;
     // Looked up once more: the columns just set up become the active ones.
     if (header)
         (void)active_columns(*header);
@@ -475,27 +484,8 @@ Data_spreadsheet_vorel_gantt_knob::build_column_preset(qItem* presented, const v
                                                        Presentation_contract* contract) {
     if (parameter_text.IsEmpty() || !contract || m_building || !presented || presented->is_deleted())
         return nullptr;
-    const struct Building {
-        bool& on;
-        explicit Building(bool& flag) : on(flag) { on = true; }
-        ~Building() { on = false; }
-    } building(m_building);
-    // The scripts run with `self` bound; nothing is spliced into their texts.
-    const std::string data_object_script =
-        m_data_object_script.IsEmpty() ? std::string(default_data_object_script) : m_data_object_script.str();
-    try {
-        Qarta_vm_commander vm;
-        qItem* data_object =
-            item_of_script_value(vm.evaluate_ui(data_object_script, script_value_of(presented)));
-        if (!data_object)
-            return nullptr;
-        iSystem().compile_vorel_gantt_columns(data_object, parameter_text, 0);
-        m_error.clear();
-    } catch (const basic_exeption& e) {
-        m_error = e.text();
-    } catch (const std::exception& e) {
-        m_error = e.what();
-    }
+    if (!set_up_gantt_columns(presented, parameter_text, [] { return true; }))
+        return nullptr;
     Presentation_resolver resolver(contract);
     Presentation_header* header = resolver.get_presentation_header();
     if (!header)

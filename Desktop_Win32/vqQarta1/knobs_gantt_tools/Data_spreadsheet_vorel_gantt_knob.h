@@ -173,6 +173,10 @@ public:
     static bool is_link_row(const Tree_data_item& entry) noexcept;
 
 private:
+    // Runs the data-object script on the presented item and, when `needed` says so, has the kernel set
+    // up the named presentation's Gantt columns on that object; a script's error is kept for
+    // last_error. False when the script gave no data object. Not entered again while it runs.
+    bool set_up_gantt_columns(qItem* presented, const vq_string& name, const std::function<bool()>& needed);
     // The item whose bar the row shows (0: none, or a link's row).
     static std::uint32_t item_of(const tIndex_position& entry) noexcept;
     std::int32_t row_shown(const tIndex_position& entry, std::int32_t proposed);
