@@ -1,6 +1,7 @@
 // The column editor on a real X server holds the program while it is open: the sheet it was opened from
 // answers no right button until "Anuluj" closes the editor, and then answers again. Its buttons take the
 // mouse: "New" and "OK" give the sheet one more column.
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <string>
@@ -10,23 +11,10 @@ namespace {
 
 constexpr const char* editor_title = "Impostaazioni foglio elettronico";
 
-class ColumnEditorModalOnDisplay : public OnDisplay {
-protected:
-    // The editor's client area: the window's own, below the caption the program draws when no window
-    // manager does.
-    static Box editor_client(const Top_window& w) {
-        const int caption = w.client.h > 390 ? w.client.h - 373 : 0;
-        return Box{w.client.x, w.client.y + caption, w.client.w, w.client.h - caption};
-    }
-};
+class ColumnEditorModalOnDisplay : public OnDisplay {};
 
 TEST_P(ColumnEditorModalOnDisplay, TheSheetWaitsWhileTheEditorIsOpenAndAnswersAgainAfterAnuluj) {
-    const std::filesystem::path project =
-        make_project("modal.qvp", "dim i, a\n"
-                                  "for i = 1 to 20\n"
-                                  "  a = self.Activities.CreateNewElement()\n"
-                                  "  a.Code = \"M\" & i\n"
-                                  "next");
+    const std::filesystem::path project = make_project("modal.qvp", coded_activities(20, "M"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -47,7 +35,7 @@ TEST_P(ColumnEditorModalOnDisplay, TheSheetWaitsWhileTheEditorIsOpenAndAnswersAg
     const std::optional<Top_window> editor = wait_new_window_titled(known, editor_title);
     shot("editor-open");
     ASSERT_TRUE(editor) << "the header menu's last entry opened no editor titled " << editor_title;
-    const Box e = editor_client(*editor);
+    const Box e = column_editor_client(*editor);
     ASSERT_FALSE(header_x >= e.x && header_x < e.right() && header_y >= e.y && header_y < e.bottom())
         << "the editor covers the sheet's header";
 
@@ -73,12 +61,7 @@ TEST_P(ColumnEditorModalOnDisplay, TheSheetWaitsWhileTheEditorIsOpenAndAnswersAg
 }
 
 TEST_P(ColumnEditorModalOnDisplay, NewAndOkGiveTheSheetOneMoreColumn) {
-    const std::filesystem::path project =
-        make_project("new_column.qvp", "dim i, a\n"
-                                       "for i = 1 to 20\n"
-                                       "  a = self.Activities.CreateNewElement()\n"
-                                       "  a.Code = \"N\" & i\n"
-                                       "next");
+    const std::filesystem::path project = make_project("new_column.qvp", coded_activities(20, "N"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -98,7 +81,7 @@ TEST_P(ColumnEditorModalOnDisplay, NewAndOkGiveTheSheetOneMoreColumn) {
     input().key("Return");
     const std::optional<Top_window> editor = wait_new_window_titled(known, editor_title);
     ASSERT_TRUE(editor) << "the header menu's last entry opened no editor";
-    const Box e = editor_client(*editor);
+    const Box e = column_editor_client(*editor);
     // The first column's caption cell, then "New" (its window 700 wide: 110 to 40 from the right edge,
     // 120 to 137 from the top) and "OK".
     input().click(e.x + 200, e.y + 30 + 19 + 8);

@@ -1,5 +1,6 @@
 // The settings of the activities sheet on a real X server: its header menu's last entry opens the column
 // editor, a caption typed there and "OK" change the sheet's header, and "Anuluj" leaves it as it was.
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <X11/Xutil.h>
@@ -27,12 +28,6 @@ int first_white_line(const std::vector<int>& grey, int width, int height, int x)
 
 class ColumnEditorOnDisplay : public OnDisplay {
 protected:
-    // The editor's client area: the window's own, below the caption the program draws when no window
-    // manager does.
-    static Box editor_client(const Top_window& w) {
-        const int caption = w.client.h > 390 ? w.client.h - 373 : 0;
-        return Box{w.client.x, w.client.y + caption, w.client.w, w.client.h - caption};
-    }
     // Right button on the sheet's header, the menu's last entry: the editor.
     std::optional<Top_window> open_editor(const Box& header) {
         const std::set<Window> known = known_windows();
@@ -47,7 +42,7 @@ protected:
     }
     // The first row's caption cell of the editor's column pane, edited as a user does.
     void type_first_caption(const Top_window& editor, const std::string& text) {
-        const Box c = editor_client(editor);
+        const Box c = column_editor_client(editor);
         // The column pane starts at x 170, y 30 (a fifth of the width plus 30); its header band is about
         // 19 pixels deep and a row 17.
         input().click(c.x + 200, c.y + 30 + 19 + 8);
@@ -56,18 +51,13 @@ protected:
         input().key("Return");
     }
     void click_button(const Top_window& editor, int from_right, int from_bottom) {
-        const Box c = editor_client(editor);
+        const Box c = column_editor_client(editor);
         input().click(c.right() - from_right, c.bottom() - from_bottom);
     }
 };
 
 TEST_P(ColumnEditorOnDisplay, ACaptionChangedInTheEditorShowsInTheSheetAndAnulujLeavesIt) {
-    const std::filesystem::path project =
-        make_project("columns.qvp", "dim i, a\n"
-                                    "for i = 1 to 20\n"
-                                    "  a = self.Activities.CreateNewElement()\n"
-                                    "  a.Code = \"A\" & i\n"
-                                    "next");
+    const std::filesystem::path project = make_project("columns.qvp", coded_activities(20, "A"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -160,7 +150,7 @@ TEST_P(ColumnEditorOnDisplay, ThePropertyTableListsWhatTheCurrentCellOfTheColumn
     const std::optional<Top_window> editor = open_editor(
         Box{explorer_right(*main), c.y + rows_top - 14, c.right() - explorer_right(*main) - 40, 12});
     ASSERT_TRUE(editor) << "the header menu's last entry opened no editor";
-    const Box e = editor_client(*editor);
+    const Box e = column_editor_client(*editor);
     // The start of the property table's names, from the middle of the editor down past its last row; the
     // column header's caption stands further right.
     const Box names{e.x + 14, e.y + e.h / 2, 50, e.h / 2 - 40};

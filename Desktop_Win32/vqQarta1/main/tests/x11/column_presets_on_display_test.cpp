@@ -1,6 +1,7 @@
 // The column editor's saved presets on a real X server: a preset saved through "Save as..." and its
 // name dialog is offered again by the preset combo's list, and choosing it there brings its columns
 // back after they were changed; "OK" gives them to the sheet.
+#include "walk_support.h"
 #include "x_fixture.h"
 
 #include <string>
@@ -11,23 +12,10 @@ namespace {
 constexpr const char* editor_title = "Impostaazioni foglio elettronico";
 constexpr const char* name_dialog_title = "Nome Default";
 
-class ColumnPresetsOnDisplay : public OnDisplay {
-protected:
-    // The editor's client area: the window's own, below the caption the program draws when no window
-    // manager does.
-    static Box editor_client(const Top_window& w) {
-        const int caption = w.client.h > 390 ? w.client.h - 373 : 0;
-        return Box{w.client.x, w.client.y + caption, w.client.w, w.client.h - caption};
-    }
-};
+class ColumnPresetsOnDisplay : public OnDisplay {};
 
 TEST_P(ColumnPresetsOnDisplay, APresetSavedUnderANameIsChosenAgainFromTheCombosList) {
-    const std::filesystem::path project =
-        make_project("presets.qvp", "dim i, a\n"
-                                    "for i = 1 to 20\n"
-                                    "  a = self.Activities.CreateNewElement()\n"
-                                    "  a.Code = \"P\" & i\n"
-                                    "next");
+    const std::filesystem::path project = make_project("presets.qvp", coded_activities(20, "P"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -46,7 +34,7 @@ TEST_P(ColumnPresetsOnDisplay, APresetSavedUnderANameIsChosenAgainFromTheCombosL
     input().key("Return");
     const std::optional<Top_window> editor = wait_new_window_titled(known, editor_title);
     ASSERT_TRUE(editor) << "the header menu's last entry opened no editor";
-    const Box e = editor_client(*editor);
+    const Box e = column_editor_client(*editor);
 
     // One more column ("New": 110 to 40 from the right edge of the 700 wide window, 120 to 137 down),
     // saved under a name ("Save as...": 470 to 540 across, 7 to 24 down).

@@ -140,6 +140,23 @@ std::string numbered_activities(int n) {
            "next";
 }
 
+std::string coded_activities(int n, const std::string& prefix) {
+    return "dim i, a\n"
+           "for i = 1 to " +
+           std::to_string(n) +
+           "\n"
+           "  a = self.Activities.CreateNewElement()\n"
+           "  a.Code = \"" +
+           prefix +
+           "\" & i\n"
+           "next";
+}
+
+Box column_editor_client(const Top_window& editor) {
+    const int caption = editor.client.h > 390 ? editor.client.h - 373 : 0;
+    return Box{editor.client.x, editor.client.y + caption, editor.client.w, editor.client.h - caption};
+}
+
 std::string dated_activities(int n, const std::string& code) {
     return "dim i, a\n"
            "for i = 1 to " +

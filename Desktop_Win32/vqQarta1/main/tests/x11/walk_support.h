@@ -3,6 +3,7 @@
 #pragma once
 
 #include "x_session.h"
+#include "x_windows.h"
 
 #include <filesystem>
 #include <optional>
@@ -72,6 +73,13 @@ std::optional<Shown_cursor> shown_cursor(Display* d);
 
 // A project script making n activities coded "A1".."An" and named "Activity 1".."Activity n".
 std::string numbered_activities(int n);
+
+// A project script making n unnamed activities coded prefix & 1 .. prefix & n.
+std::string coded_activities(int n, const std::string& prefix);
+
+// The column editor's client area: the window's own, below the caption the program draws when no
+// window manager does.
+Box column_editor_client(const Top_window& editor);
 
 // n activities a week long each, the i-th starting i days after 1 March 2027, coded by the script
 // expression `code` (of i) and named "Activity 1".."Activity n".
