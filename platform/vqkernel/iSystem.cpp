@@ -117,6 +117,5 @@ void iSystem::compile_vorel_gantt_columns(qItem* data_object, const vq_string&, 
     // The data object knows the presentation it serves; `self` is bound, nothing is spliced into the
     // text. Script errors go on to the caller.
     Qarta_vm_commander vm;
-    (void)vm.evaluate("self.SetupInitialColumns()",
-                      kernel::script::Value::from_object(kernel::binding::item_object(data_object)), 0x21);
+    (void)vm.evaluate("self.SetupInitialColumns()", kernel::binding::item_value(data_object), 0x21);
 }

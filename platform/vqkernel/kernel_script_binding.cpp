@@ -495,6 +495,19 @@ qItem* argument_item(const kernel::script::Args& args, std::size_t at) {
     return object != nullptr ? object_item(object) : nullptr;
 }
 
+kernel::script::Value item_value(qItem* item) {
+    return item ? kernel::script::Value::from_object(item_object(item)) : kernel::script::Value();
+}
+
+qItem* answered_item(const kernel::script::Value& value) {
+    qItem* item = nullptr;
+    if (value.is_numeric())
+        item = qItem::from_handle(static_cast<kernel::handle_t>(kernel::script::to_long(value)));
+    else if (Script_object* object = value.object())
+        item = object_item(object);
+    return item && !item->is_deleted() ? item : nullptr;
+}
+
 qCollection* object_collection(Script_object* object) {
     auto* o = dynamic_cast<Collection_object*>(object);
     return o ? o->made() : nullptr;

@@ -21,6 +21,11 @@ kernel::script::Ref<kernel::script::Script_object> collection_object(qCollection
 qItem* object_item(kernel::script::Script_object* object);
 // The kernel item a script routine's argument holds; null when there is no such argument or it is no item.
 qItem* argument_item(const kernel::script::Args& args, std::size_t at);
+// The item as a script value to bind (`self`, an argument); an empty value for none.
+kernel::script::Value item_value(qItem* item);
+// A script's answer taken as an item: a number is an item's handle, an object the item it stands for;
+// null for anything else or an item that is deleted.
+qItem* answered_item(const kernel::script::Value& value);
 // The kernel collection of a script object, or null when it is none of ours. A script's read of an
 // item's collection member that was never made gives an object that stands for it: this makes it.
 qCollection* object_collection(kernel::script::Script_object* object);

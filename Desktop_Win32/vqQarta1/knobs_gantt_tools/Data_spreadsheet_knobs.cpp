@@ -28,21 +28,6 @@
 
 namespace {
 
-kernel::script::Value value_of(qItem* item) {
-    return item ? kernel::script::Value::from_object(kernel::binding::item_object(item))
-                : kernel::script::Value();
-}
-
-// A script's answer taken as an item: a number is an item's handle, an object the item it stands for.
-qItem* item_of_value(const kernel::script::Value& value) {
-    qItem* item = nullptr;
-    if (value.is_numeric())
-        item = qItem::from_handle(static_cast<kernel::handle_t>(kernel::script::to_long(value)));
-    else if (kernel::script::Script_object* object = value.object())
-        item = kernel::binding::object_item(object);
-    return item && !item->is_deleted() ? item : nullptr;
-}
-
 qItem* item_of_entry(const Tree_data_item& entry) {
     qItem* item = entry.item ? qItem::from_handle(entry.item) : nullptr;
     return item && !item->is_deleted() ? item : nullptr;
@@ -77,11 +62,11 @@ void Data_spreadsheet_manipulator_knob::run_script_for(qItem* item) {
     // The commander puts back the selection it binds, on every path.
     Qarta_vm_commander vm;
     try {
-        vm.machine().element = value_of(item);
+        vm.machine().element = kernel::binding::item_value(item);
         if (item)
             vm.set_item("choice", kernel::binding::item_object(item).get());
         kernel::script::Value result;
-        vm.execute_ui(result, m_script.str(), value_of(target));
+        vm.execute_ui(result, m_script.str(), kernel::binding::item_value(target));
         m_error.clear();
     } catch (const basic_exeption& e) {
         m_error = e.text();
@@ -193,7 +178,8 @@ std::int32_t Data_spreadsheet_gantt_knob::prepare_presentation(std::int32_t, qIt
     // nothing is spliced into the texts.
     try {
         Qarta_vm_commander vm;
-        qItem* data_object = item_of_value(vm.evaluate_ui(data_object_script, value_of(presented)));
+        qItem* data_object = kernel::binding::answered_item(
+            vm.evaluate_ui(data_object_script, kernel::binding::item_value(presented)));
         if (data_object)
             iSystem().compile_vorel_gantt_columns(data_object, name, 0);
         m_error.clear();
@@ -280,7 +266,8 @@ std::int32_t Data_spreadsheet_graphic_knob::show_row_graphics(Tree_data_item& en
         if (qItem* item = item_of_entry(entry)) {
             try {
                 Qarta_vm_commander vm;
-                caption = vq_string(kernel::script::to_text(vm.evaluate_ui(caption_script, value_of(item))));
+                caption = vq_string(kernel::script::to_text(
+                    vm.evaluate_ui(caption_script, kernel::binding::item_value(item))));
             } catch (const basic_exeption&) {
                 caption = vq_string();
             } catch (const std::exception&) {
@@ -359,7 +346,7 @@ std::unique_ptr<Column_preset_definition> Data_spreadsheet_vorel_speed_profile_k
             ~Building() { on = false; }
         } building(m_building);
         Qarta_vm_commander vm;
-        (void)vm.evaluate(setup_script, value_of(presented), 0x21);
+        (void)vm.evaluate(setup_script, kernel::binding::item_value(presented), 0x21);
         m_error.clear();
     } catch (const basic_exeption& e) {
         m_error = e.text();

@@ -346,25 +346,6 @@ void Data_spreadsheet_vorel_gantt_knob::row_band_event(long code, std::int32_t y
 
 namespace {
 
-kernel::script::Value script_value_of(qItem* item) {
-    return item ? kernel::script::Value::from_object(kernel::binding::item_object(item))
-                : kernel::script::Value();
-}
-
-// A script's answer taken as an item: a number is an item's handle, an object the item it stands for.
-qItem* item_of_script_value(const kernel::script::Value& value) {
-    qItem* item = nullptr;
-    if (value.is_numeric())
-        item = qItem::from_handle(static_cast<kernel::handle_t>(kernel::script::to_long(value)));
-    else if (kernel::script::Script_object* object = value.object())
-        item = kernel::binding::object_item(object);
-    return item && !item->is_deleted() ? item : nullptr;
-}
-
-} // namespace
-
-namespace {
-
 // The presentation's active column preset, activated from a kept default when it has none.
 const Column_preset_definition* active_columns(Presentation_header& header) {
     using CPD = Column_preset_definition;
@@ -388,8 +369,8 @@ bool Data_spreadsheet_vorel_gantt_knob::set_up_gantt_columns(qItem* presented, c
         m_data_object_script.IsEmpty() ? std::string(default_data_object_script) : m_data_object_script.str();
     try {
         Qarta_vm_commander vm;
-        qItem* data_object =
-            item_of_script_value(vm.evaluate_ui(data_object_script, script_value_of(presented)));
+        qItem* data_object = kernel::binding::answered_item(
+            vm.evaluate_ui(data_object_script, kernel::binding::item_value(presented)));
         if (!data_object)
             return false;
         if (needed())

@@ -64,6 +64,26 @@ bool shown_itself(const Item& e) noexcept {
     return !e.is_hidden() && !(e.flags2 & Item::flag2_not_shown);
 }
 
+// Walks the ancestors of the entry at `position`, nearest first, until `visit` (given each ancestor's
+// place and record) answers true.
+template <class Visit> void visit_ancestors(const tIndex_entry& position, Visit visit) {
+    const Item* e = record_of(position);
+    if (!e)
+        return;
+    std::uint16_t level = e->level;
+    tIndex_entry at(false);
+    at = position;
+    for (tIndex_entry prev(false); level > 1 && static_cast<const tIndex_entry&>(at).prev_into(prev);) {
+        at = prev;
+        const Item* p = record_of(at);
+        if (!p || p->level >= level)
+            continue;
+        level = p->level;
+        if (visit(static_cast<const tIndex_entry&>(at), *p))
+            return;
+    }
+}
+
 // The calling kernel thread is the main one: the kernel thread of the user-interface thread, else,
 // before the server knows one, the thread numbered 0.
 bool on_main_kernel_thread() {
@@ -2342,21 +2362,15 @@ void Data_set_spreadsheet_presenter_with_sensors::get_scroll_info(Sheet_update_c
     tIndex_entry first(false);
     if (top)
         first = top->position;
-    if (const Item* e = record_of(first)) {
-        std::uint16_t level = e->level;
-        tIndex_entry at(false);
-        at = first;
-        for (tIndex_entry prev(false); level > 1 && static_cast<const tIndex_entry&>(at).prev_into(prev);) {
-            at = prev;
-            const Item* p = record_of(at);
-            if (!p || p->level >= level)
-                continue;
-            level = p->level;
-            if (shown_itself(*p)) {
-                first = at;
-                break;
-            }
-        }
+    {
+        tIndex_entry from(false);
+        from = first;
+        visit_ancestors(from, [&](const tIndex_entry& at, const Item& p) {
+            if (!shown_itself(p))
+                return false;
+            first = at;
+            return true;
+        });
     }
     l[L::scroll_first_entry] = first.entry() ? std::max(0, first.get_row_number()) : 0;
     l[L::scroll_first_row] = number(0);
@@ -3826,17 +3840,10 @@ public:
             return;
         if (kind == entry_nothing)
             touched.insert(e->identity());
-        std::uint16_t level = e->level;
-        tIndex_entry at(false);
-        at = position;
-        for (tIndex_entry prev(false); level > 1 && static_cast<const tIndex_entry&>(at).prev_into(prev);) {
-            at = prev;
-            const Item* p = record_of(at);
-            if (!p || p->level >= level)
-                continue;
-            level = p->level;
-            touched.insert(p->identity());
-        }
+        visit_ancestors(position, [&](const tIndex_entry&, const Item& p) {
+            touched.insert(p.identity());
+            return false;
+        });
     }
     std::set<Row_key> touched;
 };
