@@ -2,6 +2,7 @@
 
 #include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
+#include "figura/CShape.h"
 #include "figura/gdi_objects.h"
 #include "win32/win32_gdi.h"
 
@@ -299,4 +300,18 @@ std::unique_ptr<CTimeLocShapeManager> PrepareTLShapeManager(const char* pszName,
         return std::unique_ptr<CTimeLocShapeManager>(tl);
     }
     return nullptr;
+}
+
+int CTimeLocShapeManager::ResetVisibility(int mode) {
+    int shown = 0;
+    for (int i = 0; i < GetShapeCount(); ++i) {
+        CShape* shape = GetShapeAt(i);
+        if (shape == nullptr || (shape->GetShapeFlags() & shape_flags::hidden) == 0)
+            continue;
+        shape->SetShapeFlags(shape_flags::hidden, false);
+        ++shown;
+    }
+    if (shown != 0 && (mode & reset_visibility_update) != 0)
+        UpdateAllAreas(0, 0, nullptr);
+    return shown;
 }

@@ -214,6 +214,11 @@ public:
     // A time axis: each week's line carries its Monday's date.
     void SetWeekLabels(bool on) noexcept { m_bWeekLabels = on; }
 
+    // Shows again every shape that was hidden; with bit 2 of `mode` the chart's areas repaint when one
+    // came back. Answers how many came back.
+    enum : int { reset_visibility_update = 2 };
+    int ResetVisibility(int mode);
+
     // Points between the layers: logical units of the current area and time and location.
     POINT TimeLoc2Draw(const vq_date& time, double location) const;
     CTimeLocPoint Draw2TimeLoc(POINT logical) const;

@@ -60,13 +60,12 @@ int apply_info_bar_template(CVQSuperDoc& document, long template_id) {
     return applied;
 }
 
-int show_first_explorer_page(CVQSuperDoc& document) {
-    int shown = 0;
-    for_each_forms_explorer(document, [&](CFormsExplorer& explorer) {
-        if (explorer.GetPageCount() > 0 && explorer.ShowPage(0, nullptr, true))
-            shown = 1;
-    });
-    return shown;
+int show_first_explorer_page(CView* view) {
+    CVQPropertyExplorer* explorer = view != nullptr ? property_explorer_of_window(view) : nullptr;
+    CFormsExplorer* forms = explorer != nullptr ? explorer->GetFormsExplorer() : nullptr;
+    if (forms == nullptr || forms->GetPageCount() == 0)
+        return 0;
+    return forms->ShowPage(0, nullptr, true) ? 1 : 0;
 }
 
 void install_explorer_script_members(kernel::script::Name_table& system) {
@@ -80,11 +79,13 @@ void install_explorer_script_members(kernel::script::Name_table& system) {
             return Value::null();
         },
         1, 1);
+    // The explorer of the calling project's active view: the one the planner works in.
     system.set_function(
         "ShowFirstExplorerPage",
         [](Script_machine&, Args) {
-            CVQSuperDoc* doc = calling_document();
-            return Value::from_long(doc != nullptr ? show_first_explorer_page(*doc) : 0);
+            auto* project = dynamic_cast<CRureVevDoc*>(calling_document());
+            return Value::from_long(
+                project != nullptr ? show_first_explorer_page(project->GetActiveProjectView()) : 0);
         },
         0, 0);
 }

@@ -8,6 +8,7 @@ class Name_table;
 }
 
 class CVQSuperDoc;
+class CView;
 
 namespace shell {
 
@@ -18,8 +19,8 @@ void install_explorer_script_members(kernel::script::Name_table& system);
 // (the strips stay as they are).
 int apply_info_bar_template(CVQSuperDoc& document, long template_id);
 
-// Shows the first page of the forms explorer of each view of the document; 1 when one was shown, 0
-// when no explorer lists a page.
-int show_first_explorer_page(CVQSuperDoc& document);
+// Shows the first page of the explorer of the view: 1 when it was shown, 0 when the view has no
+// explorer or its explorer lists no page (nothing is activated then).
+int show_first_explorer_page(CView* view);
 
 } // namespace shell

@@ -7,6 +7,7 @@
 #include "controls/CVQEditBoxCtrl.h"
 #include "document/goto_queue.h"
 #include "shell/Page_refresh.h"
+#include "shell/explorer_script_members.h"
 #include "shell_test_support.h"
 #include "vqgrid/CVQItemFactory.h"
 
@@ -16,6 +17,8 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/repository_source.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
 #include "vqkernel/ui_storage.h"
 
 #include <algorithm>
@@ -305,6 +308,57 @@ TEST_F(Project_frame, RefreshModesLeaveTheirRequest) {
     kernel::script::Value result;
     ASSERT_TRUE(m_doc->GetBasicInterpreter()->Evaluate(result, "system.RefreshUserInterface(1)", VM_EXECUTE));
     EXPECT_EQ(vqdoc::deferred_document_request.document, nullptr);
+}
+
+// With two windows of one project, the history members and the explorer's first page answer for the
+// window the planner works in, and follow it when another becomes active.
+TEST_F(Project_frame, TheHistoryMembersAndTheFirstPageFollowTheActiveWindow) {
+    load_model(true);
+    install_page_refresh();
+    shell::install_explorer_script_members(kernel::script::Script_machine::current().ns().system());
+    CRureVevChildFrame* first = open_window();
+    CRureVevChildFrame* second = open_window();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    qType* activity = qEngine_resources::instance().get_qtype("Activity");
+    ASSERT_NE(activity, nullptr);
+    qItem* dig = qEngine_resources::instance().create_item(m_thread, activity);
+    dig->SetProperty(m_thread, "Name", variant("Scavo"));
+    qItem* pour = qEngine_resources::instance().create_item(m_thread, activity);
+    pour->SetProperty(m_thread, "Name", variant("Getto"));
+    for (CRureVevChildFrame* frame : {first, second})
+        frame->GetExplorer()->OnInit(0, 0);
+    first->GetExplorer()->GetHistory().Clear();
+    second->GetExplorer()->GetHistory().Clear();
+    first->GetExplorer()->GetHistory().Visit(dig, 0, false);
+    second->GetExplorer()->GetHistory().Visit(dig, 0, false);
+    second->GetExplorer()->GetHistory().Visit(pour, 0, false);
+
+    m_main->MDIActivate(second);
+    ASSERT_EQ(m_doc->GetActiveProjectView(), second->GetActiveView());
+    run("if system.GetHistoryItem(0).Name <> \"Getto\" or system.GetHistoryItem(1).Name <> \"Scavo\" or "
+        "not (system.GetHistoryItem(2) is nothing) or not system.CanGoBack() or system.CanGoForward() then\n"
+        "x = self.WrongSecond\nend if");
+    run("h = system.GetHistoryId()\ne = system.GetCurrentHistoryEntryId()");
+    EXPECT_EQ(kernel::script::to_long(m_doc->GetBasicInterpreter()->GetValue("h")),
+              second->GetExplorer()->GetHistory().GetNumber());
+    EXPECT_EQ(kernel::script::to_long(m_doc->GetBasicInterpreter()->GetValue("e")),
+              static_cast<long>(second->GetExplorer()->GetHistory().GetCurrentEntryId()));
+
+    m_main->MDIActivate(first);
+    run("if system.GetHistoryItem(0).Name <> \"Scavo\" or system.CanGoBack() then\nx = self.WrongFirst\nend "
+        "if");
+    run("p = system.ShowFirstExplorerPage()\nc = system.ClearHistory()");
+    EXPECT_EQ(kernel::script::to_long(m_doc->GetBasicInterpreter()->GetValue("p")), 1);
+    EXPECT_EQ(first->GetExplorer()->GetHistory().GetCount(), 0) << "the active window's history is cleared";
+    EXPECT_EQ(second->GetExplorer()->GetHistory().GetCount(), 2) << "the other window keeps its own";
+
+    // Without an active view of the project there is nothing to answer for.
+    first->SetActiveView(nullptr);
+    ASSERT_EQ(m_doc->GetActiveProjectView(), nullptr);
+    run("p = system.ShowFirstExplorerPage()\nif not (system.GetHistoryItem(0) is nothing) or "
+        "system.GetHistoryId() <> 0 or system.CanGoBack() then\nx = self.WrongNone\nend if");
+    EXPECT_EQ(kernel::script::to_long(m_doc->GetBasicInterpreter()->GetValue("p")), 0);
 }
 
 } // namespace
