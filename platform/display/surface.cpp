@@ -173,6 +173,27 @@ bool read_png(QIODevice& device, QImage& out) {
 
 } // namespace
 
+bool Surface::decoded_size(const unsigned char* data, std::size_t size, const char* format, int& width,
+                           int& height) {
+    if (data == nullptr || size == 0 || format == nullptr ||
+        size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return false;
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    // Decoded whole: a header that promises a size is no image yet.
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return false;
+    width = image.width();
+    height = image.height();
+    return true;
+}
+
 bool Surface::load_png(const std::string& path, Surface* mask) {
     QImage loaded;
     QFile file(QString::fromStdString(path));

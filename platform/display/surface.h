@@ -52,6 +52,11 @@ public:
     // The same from the bytes of an image file held in memory.
     bool load_png(const unsigned char* data, std::size_t size, Surface* mask = nullptr);
 
+    // The pixel size of an image file held in memory, decoded as the named format only ("png", "jpeg",
+    // "ico", "ppm", ...); false when the bytes are no image of that format or no decoder reads it.
+    static bool decoded_size(const unsigned char* data, std::size_t size, const char* format, int& width,
+                             int& height);
+
     // While a page is set, what is painted on the surface is also kept there as vector marks (text as
     // text, lines as lines), to go into a PDF file as they are; null stops it. A copy records nothing.
     void set_recording(std::shared_ptr<Vector_page> page);

@@ -4,9 +4,10 @@
 
 #include "document/CRureVevDoc.h"
 
+#include "figura/CEntityClipboard.h"
+
 #include "vqcore/vq_memory.h"
 #include "vqkernel/Qarta_services.h"
-#include "vqkernel/clipboard_items.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -14,6 +15,7 @@
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
+#include "win32/CxImage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -91,7 +93,7 @@ std::int32_t placeable_side(const vq_memory& block, bool horizontal) {
     return horizontal ? le16(p + 10) - le16(p + 6) : le16(p + 12) - le16(p + 8);
 }
 
-std::int32_t picture_side(const vq_memory& block, bool horizontal) {
+std::int32_t picture_side(const vq_memory& block, bool horizontal, long image_format) {
     switch (block.GetType()) {
     case picture_bitmap: {
         std::int64_t width = 0, height = 0;
@@ -103,8 +105,16 @@ std::int32_t picture_side(const vq_memory& block, bool horizontal) {
         return metafile_side(block, horizontal);
     case picture_placeable_metafile:
         return placeable_side(block, horizontal);
-    default:
+    case picture_unmeasured:
         return 0;
+    default: {
+        // An image file, in pixels, decoded with the format the caller names.
+        if (image_format < CxImage::CXIMAGE_FORMAT_JPG)
+            return 0;
+        const CxImage image(block.GetData(), block.GetSize(), image_format);
+        return image.IsValid() ? static_cast<std::int32_t>(horizontal ? image.GetWidth() : image.GetHeight())
+                               : 0;
+    }
     }
 }
 
@@ -122,80 +132,27 @@ std::string picture_file_argument(const Args& args) {
 
 // ---- Items on the clipboard
 
-// The items a value names: an item, or the live items of a collection.
-std::vector<qItem*> items_of(const Value& v) {
-    std::vector<qItem*> items;
+// What a value names for the clipboard: an item, or a collection (whose items go).
+bool put_on_clipboard(const Value& v, bool cut) {
     kernel::script::Script_object* object = v.object();
     if (object == nullptr)
-        return items;
-    if (qItem* item = kernel::binding::object_item(object)) {
-        items.push_back(item);
-    } else if (qCollection* collection = kernel::binding::object_collection(object)) {
-        for (int i = 0; i < collection->GetElementsNo(); ++i)
-            if (qItem* element = collection->GetAt(i); element != nullptr && !element->is_deleted())
-                items.push_back(element);
-    }
-    return items;
-}
-
-// The items of the last cut, while the clipboard still holds them: their paste moves them.
-std::vector<kernel::handle_t>& cut_items() {
-    static std::vector<kernel::handle_t> cut;
-    return cut;
-}
-
-bool put_on_clipboard(const Value& v, bool cut) {
-    std::vector<kernel::handle_t> handles;
-    for (qItem* item : items_of(v))
-        handles.push_back(item->get_handle());
-    if (handles.empty() || !Clipboard_selection_tool::copy(handles))
         return false;
-    cut_items() = cut ? handles : std::vector<kernel::handle_t>();
-    return true;
+    CEntityClipboard clipboard;
+    if (qItem* item = kernel::binding::object_item(object))
+        return cut ? clipboard.CutItem({item}) : clipboard.CopyItem({item});
+    if (const qCollection* collection = kernel::binding::object_collection(object))
+        return cut ? clipboard.CutPort(*collection) : clipboard.CopyPort(*collection);
+    return false;
 }
 
-// A copy of the item's values in a new element of the collection; null when the collection cannot make one.
-qItem* paste_copy(qThread* thread, qCollection& target, qItem* item) {
-    qItem* copy = target.CreateNewElement(thread);
-    if (copy == nullptr)
-        return nullptr;
-    const qType* type = item->get_type();
-    for (int no = 0; no < type->get_members_count(); ++no)
-        if (const qMember* member = type->get_member(no); member != nullptr && member->kind == member_property)
-            copy->set_property(thread, no, item->get_property(no));
-    return copy;
-}
-
+// The one item pasted, else 0.
 Value paste_from_clipboard(Script_machine&, Args args) {
     kernel::script::Script_object* object = args.size() > 0 ? args[0].object() : nullptr;
     qCollection* target = object != nullptr ? kernel::binding::object_collection(object) : nullptr;
     CRureVevDoc* doc = calling_project_document();
-    if (target == nullptr || doc == nullptr || target->is_all_items())
+    if (target == nullptr || doc == nullptr)
         return Value::from_long(0);
-    qThread* thread = doc->GetCallingThread();
-    std::vector<qItem*> items = Clipboard_selection_tool::items();
-    // Only items of the collection's own type are pasted into it.
-    std::erase_if(items, [target](qItem* item) { return item->get_type() != target->get_element_type(); });
-    std::vector<kernel::handle_t> handles;
-    for (qItem* item : items)
-        handles.push_back(item->get_handle());
-    const bool move = !handles.empty() && handles == cut_items();
-    std::vector<qItem*> pasted;
-    for (qItem* item : items) {
-        if (move) {
-            // A cut item leaves its collection for the target; it is never lost on the way.
-            qCollection* from = item->get_owner_collection();
-            if (from == target || !target->add_element(thread, item))
-                continue;
-            if (from != nullptr)
-                from->remove_element(thread, item);
-            pasted.push_back(item);
-        } else if (qItem* copy = paste_copy(thread, *target, item)) {
-            pasted.push_back(copy);
-        }
-    }
-    if (move)
-        cut_items().clear();
+    const std::vector<qItem*> pasted = CEntityClipboard().PasteItem(doc->GetCallingThread(), *target);
     return pasted.size() == 1 ? Value::from_object(kernel::binding::item_object(pasted.front())) : Value::from_long(0);
 }
 
@@ -218,12 +175,12 @@ vq_memory enhanced_metafile_block(const unsigned char* bytes, std::size_t size) 
     return vq_memory(bytes, size, picture_enhanced_metafile);
 }
 
-std::int32_t picture_width(const vq_memory& block) {
-    return picture_side(block, true);
+std::int32_t picture_width(const vq_memory& block, long image_format) {
+    return picture_side(block, true, image_format);
 }
 
-std::int32_t picture_height(const vq_memory& block) {
-    return picture_side(block, false);
+std::int32_t picture_height(const vq_memory& block, long image_format) {
+    return picture_side(block, false, image_format);
 }
 
 void install_pictures_and_clipboard(kernel::script::Name_table& system) {
@@ -248,7 +205,9 @@ void install_pictures_and_clipboard(kernel::script::Name_table& system) {
     const auto measure = [](bool horizontal) {
         return [horizontal](Script_machine&, Args args) {
             const vq_memory* block = args.size() > 0 ? kernel::binding::value_memory(args[0]) : nullptr;
-            return Value::from_long(block != nullptr ? picture_side(*block, horizontal) : 0);
+            const long format =
+                args.size() > 1 && !args[1].is_nullish() ? kernel::script::to_long(args[1]) : -1;
+            return Value::from_long(block != nullptr ? picture_side(*block, horizontal, format) : 0);
         };
     };
     system.set_function("GetImageWidth", measure(true), 1, 2);

@@ -29,10 +29,11 @@ vq_memory bitmap_block_from_file(const unsigned char* bytes, std::size_t size);
 // A metafile's bytes as an enhanced-metafile block; a block of that kind and no bytes for anything else.
 vq_memory enhanced_metafile_block(const unsigned char* bytes, std::size_t size);
 // Width and height of a picture block: bitmaps and enhanced metafiles in hundredths of a millimetre
-// (bitmaps taken at 96 pixels an inch), placeable metafiles in their own units; 0 for a block too short
-// for its header or of a kind not measured here.
-std::int32_t picture_width(const vq_memory& block);
-std::int32_t picture_height(const vq_memory& block);
+// (bitmaps taken at 96 pixels an inch), placeable metafiles in their own units; a block of another kind
+// is an image file decoded with the image format given (3 or more) and measured in pixels. 0 for a
+// block too short for its header, one that does not decode, or of a kind not measured here.
+std::int32_t picture_width(const vq_memory& block, long image_format = -1);
+std::int32_t picture_height(const vq_memory& block, long image_format = -1);
 
 void install_pictures_and_clipboard(kernel::script::Name_table& system);
 
