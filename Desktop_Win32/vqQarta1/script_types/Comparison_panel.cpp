@@ -77,10 +77,9 @@ CRureVevDoc* comparison_document() {
     return thread != nullptr ? dynamic_cast<CRureVevDoc*>(thread->m_pDocument) : nullptr;
 }
 
+// An item, or a number naming one as scripts hold items in numbers.
 qItem* comparison_item_argument(const Value& v) {
-    if (kernel::script::Script_object* object = v.object())
-        return kernel::binding::object_item(object);
-    return nullptr;
+    return kernel::binding::answered_item(v);
 }
 
 // The property's text as the project file kept it at the last save, and its text now; nothing when
