@@ -258,7 +258,7 @@ void CIconManager::RemoveAll() {
     m_images.clear();
 }
 
-int CIconManager::GetImageCount(long nId) const {
+int CIconManager::GetIconNumbers(long nId) const {
     auto found = m_images.find(nId);
     return found == m_images.end() ? 0 : static_cast<int>(found->second.size());
 }
@@ -273,7 +273,19 @@ bool CIconManager::GetImageSize(long nId, int nIndex, SIZE& size) const {
     return true;
 }
 
-bool CIconManager::RemoveImage(long nId, int nIndex) {
+std::string CIconManager::GetIconDescription(long nId, int nIndex) const {
+    SIZE size{};
+    if (!GetImageSize(nId, nIndex, size))
+        return {};
+    return std::to_string(size.cx) + " x " + std::to_string(size.cy);
+}
+
+long CIconManager::GetIconImageRemoveFlag(long nId, int nIndex) const {
+    SIZE size{};
+    return GetImageSize(nId, nIndex, size) ? 1 : 0;
+}
+
+bool CIconManager::RemoveIconImage(long nId, int nIndex) {
     auto found = m_images.find(nId);
     if (found == m_images.end() || nIndex < 0 || nIndex >= static_cast<int>(found->second.size()))
         return false;
@@ -287,7 +299,7 @@ bool CIconManager::RemoveImage(long nId, int nIndex) {
     return true;
 }
 
-int CIconManager::RemoveImagesNotFitting(long nId, int nSide) {
+int CIconManager::RemoveNotFitIconImages(long nId, int nSide) {
     auto found = m_images.find(nId);
     if (found == m_images.end() || nSide <= 0)
         return 0;

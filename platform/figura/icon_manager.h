@@ -50,15 +50,19 @@ public:
     bool compile_icon(qItem* item);
     // Forgets every icon.
     void RemoveAll();
-    int GetImageCount(long nId) const;
+    int GetIconNumbers(long nId) const;
     // The size of the icon's image at the index (images in ascending width); false, size zero, for
     // an index the icon does not have.
     bool GetImageSize(long nId, int nIndex, SIZE& size) const;
+    // "width x height" of the image at the index; empty for an index the icon does not have.
+    std::string GetIconDescription(long nId, int nIndex) const;
+    // 1 when the image at the index may be removed (the icon has it), else 0.
+    long GetIconImageRemoveFlag(long nId, int nIndex) const;
     // Removes the image at the index; false for an index the icon does not have.
-    bool RemoveImage(long nId, int nIndex);
+    bool RemoveIconImage(long nId, int nIndex);
     // Removes the images that do not fit a square of the side (wider or higher); an icon keeps at
     // least its smallest image. Answers how many went.
-    int RemoveImagesNotFitting(long nId, int nSide);
+    int RemoveNotFitIconImages(long nId, int nSide);
 
     // ---- Icon files (one or more images, each a bitmap or a PNG, in the usual icon layout)
     // The bytes of an icon file whose header and image directory hold together; empty for anything

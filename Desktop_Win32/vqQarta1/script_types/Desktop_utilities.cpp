@@ -72,10 +72,10 @@ void set_clipboard_text(const std::string& text) {
         AfxMessageBox("Cannot open clipboard");
 }
 
+// The face of the drawing-object manager's default font.
 std::string default_face_name() {
     LOGFONT font{};
-    if (::GetObject(::GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font) == 0)
-        return {};
+    CGDIObjectManager::GetDefaultLogFont(font);
     return std::string(font.lfFaceName);
 }
 

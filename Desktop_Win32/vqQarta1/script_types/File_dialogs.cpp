@@ -156,14 +156,17 @@ int CALLBACK browse_for_folder_callback(HWND dialog, UINT message, LPARAM select
 
 // BrowseForFolder(caption, folder, relative): the chosen folder with its closing separator, empty when
 // the user cancelled; under the program's folder written from "./" when asked.
-Value browse_for_folder_operation(Script_machine&, Args a) {
+Value browse_for_folder_operation(Script_machine& m, Args a) {
     refuse_without_user("BrowseForFolder", "a folder");
     std::string initial = text_argument(a, 1);
     if (!initial.empty()) {
         std::error_code ec;
         const std::filesystem::path absolute = std::filesystem::absolute(initial, ec);
-        if (!ec)
+        if (!ec) {
             initial = absolute.lexically_normal().string();
+            // The caller's variable holds the folder as the dialog opened on it.
+            m.set_caller_argument(1, Value::from_text(initial));
+        }
     }
     std::string chosen;
     if (!browse_for_folder(dialog_owner(), initial, text_argument(a, 0), chosen))

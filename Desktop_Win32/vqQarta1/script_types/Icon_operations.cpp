@@ -65,37 +65,33 @@ void install_icon_operations(kernel::script::Name_table& system) {
         5, 5);
     system.set_function(
         "GetIconNumbers",
-        [](Script_machine&, Args a) { return Value::from_long(icon_manager.GetImageCount(icon_long(a, 0))); },
+        [](Script_machine&, Args a) {
+            return Value::from_long(icon_manager.GetIconNumbers(icon_long(a, 0)));
+        },
         1, 1);
     system.set_function(
         "RemoveNotFitIconImages",
         [](Script_machine&, Args a) {
-            return Value::from_long(
-                icon_manager.RemoveImagesNotFitting(icon_long(a, 0), icon_index(a, 1)));
+            return Value::from_long(icon_manager.RemoveNotFitIconImages(icon_long(a, 0), icon_index(a, 1)));
         },
         2, 2);
-    // "width x height" of the image at the index; empty for an image the icon does not have.
     system.set_function(
         "GetIconDescription",
         [](Script_machine&, Args a) {
-            SIZE size{};
-            if (!icon_manager.GetImageSize(icon_long(a, 0), icon_index(a, 1), size))
-                return Value::from_text("");
-            return Value::from_text(std::to_string(size.cx) + " x " + std::to_string(size.cy));
+            return Value::from_text(icon_manager.GetIconDescription(icon_long(a, 0), icon_index(a, 1)));
         },
         2, 2);
-    // 1 when RemoveIconImage would take the image at the index away (the icon has it), else 0.
     system.set_function(
         "GetIconImageRemoveFlag",
         [](Script_machine&, Args a) {
-            SIZE size{};
-            return Value::from_long(icon_manager.GetImageSize(icon_long(a, 0), icon_index(a, 1), size) ? 1 : 0);
+            return Value::from_long(static_cast<std::int32_t>(
+                icon_manager.GetIconImageRemoveFlag(icon_long(a, 0), icon_index(a, 1))));
         },
         2, 2);
     system.set_function(
         "RemoveIconImage",
         [](Script_machine&, Args a) {
-            return Value::from_bool(icon_manager.RemoveImage(icon_long(a, 0), icon_index(a, 1)));
+            return Value::from_bool(icon_manager.RemoveIconImage(icon_long(a, 0), icon_index(a, 1)));
         },
         2, 2);
 }

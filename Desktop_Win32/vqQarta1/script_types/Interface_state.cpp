@@ -11,6 +11,7 @@
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
@@ -92,14 +93,15 @@ void install_interface_state(kernel::script::Name_table& system) {
     system.set_function(
         "get_system_current_dpi",
         [](Script_machine&, Args) { return Value::from_long(get_system_current_dpi()); }, 0, 0);
-    // InvalidateUI(rebuild): the calling project's interface is refreshed by the first idle pass once
-    // the delay has passed and no script runs: with rebuild the whole interface, else the pages of its
-    // explorers.
+    // InvalidateUI(rebuild): the calling document's interface, whatever its class, is refreshed by the
+    // first idle pass once the delay has passed and no script runs: with rebuild the whole interface,
+    // else the pages of its explorers.
     system.set_function(
         "InvalidateUI",
         [](Script_machine&, Args a) {
             const bool rebuild = !a.empty() && !a[0].is_nullish() && kernel::script::to_bool(a[0]);
-            if (CRureVevDoc* document = calling_project_document())
+            qThread* thread = Qarta_server::get_current_calling_thread();
+            if (CVQSuperDoc* document = thread != nullptr ? thread->m_pDocument : nullptr)
                 CursorItem::InvalidateUI(document, rebuild, invalidation_delay_ms);
             return Value::null();
         },

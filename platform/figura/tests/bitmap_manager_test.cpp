@@ -216,7 +216,7 @@ TEST_F(Model_icons, AnIconItemsPictureIsTheIconOfItsNumberUntilTheIconsAreCompil
     add(4101, folder + "missing.png");
     add(4102, "");
     EXPECT_EQ(size_of(4100).cx, 16) << "read on the first request";
-    EXPECT_EQ(icons.GetImageCount(4100), 1);
+    EXPECT_EQ(icons.GetIconNumbers(4100), 1);
     for (long unreadable : {4101L, 4102L, 4103L})
         EXPECT_EQ(icons.GetIconHandleById(unreadable, 16, 16, CIconManager::fit_largest, nullptr, 0), nullptr)
             << unreadable;
@@ -227,7 +227,7 @@ TEST_F(Model_icons, AnIconItemsPictureIsTheIconOfItsNumberUntilTheIconsAreCompil
     EXPECT_EQ(size_of(4100).cx, 16);
     icons.CompileIcons();
     EXPECT_EQ(size_of(4100).cx, 24);
-    EXPECT_EQ(icons.GetImageCount(4100), 1) << "the item's picture replaces the earlier one";
+    EXPECT_EQ(icons.GetIconNumbers(4100), 1) << "the item's picture replaces the earlier one";
 
     // An image given by hand for an id is the manager's own: the item does not take its place.
     ASSERT_TRUE(icons.AddIconImage(4200, wtest::solid_icon(RGB(255, 0, 0), 32)));

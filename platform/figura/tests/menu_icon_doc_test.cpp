@@ -145,7 +145,7 @@ TEST(IconManager, SizeRules) {
     HICON refused = wtest::solid_icon(0, 16);
     EXPECT_FALSE(icons.AddIconImage(0, refused));
     DestroyIcon(refused);
-    EXPECT_EQ(icons.GetImageCount(50011), 3);
+    EXPECT_EQ(icons.GetIconNumbers(50011), 3);
 
     struct Case {
         int asked;
@@ -182,14 +182,14 @@ TEST(IconManager, TheSystemsIconNumbersAnswerTheSystemsIcons) {
     HICON warning = icons.GetIconHandleById(32515, 24, 24, CIconManager::scale_to_size, &size, 0);
     ASSERT_NE(warning, nullptr);
     EXPECT_EQ(size.cx, 24);
-    EXPECT_EQ(icons.GetImageCount(32515), 3);
+    EXPECT_EQ(icons.GetIconNumbers(32515), 3);
     ASSERT_NE(icons.GetIconHandleById(32515, 16, 16, CIconManager::fit_largest, &size, 0), nullptr);
     EXPECT_EQ(size.cx, 16) << "a small image for a small place";
     EXPECT_EQ(icons.GetIconHandleById(32518, 24, 24, CIconManager::scale_to_size, nullptr, 0), nullptr);
     EXPECT_EQ(icons.GetIconHandleById(32511, 24, 24, CIconManager::scale_to_size, nullptr, 0), nullptr);
     ASSERT_TRUE(icons.AddIconImage(32516, wtest::solid_icon(RGB(0, 0, 255), 16)));
     ASSERT_NE(icons.GetIconHandleById(32516, 16, 16, CIconManager::fit_largest, &size, 0), nullptr);
-    EXPECT_EQ(icons.GetImageCount(32516), 1) << "the added image, not the system's";
+    EXPECT_EQ(icons.GetIconNumbers(32516), 1) << "the added image, not the system's";
     EXPECT_EQ(size.cx, 16);
 }
 
@@ -209,16 +209,16 @@ TEST(IconManager, ImagesAreMeasuredAndRemovedByIndexOrByFit) {
     SIZE got{};
     ASSERT_NE(icons.GetIconHandleById(9, 40, 40, CIconManager::fit_largest, &got), nullptr);
     EXPECT_EQ(got.cx, 32);
-    EXPECT_EQ(icons.RemoveImagesNotFitting(9, 24), 2) << "32 and 48 go";
-    EXPECT_EQ(icons.GetImageCount(9), 2);
+    EXPECT_EQ(icons.RemoveNotFitIconImages(9, 24), 2) << "32 and 48 go";
+    EXPECT_EQ(icons.GetIconNumbers(9), 2);
     ASSERT_NE(icons.GetIconHandleById(9, 40, 40, CIconManager::fit_largest, &got), nullptr);
     EXPECT_EQ(got.cx, 24) << "the handle follows the images left";
-    EXPECT_EQ(icons.RemoveImagesNotFitting(9, 8), 1) << "the smallest stays";
-    EXPECT_EQ(icons.RemoveImagesNotFitting(9, 0), 0);
-    EXPECT_FALSE(icons.RemoveImage(9, 1));
-    EXPECT_FALSE(icons.RemoveImage(9, -1));
-    EXPECT_TRUE(icons.RemoveImage(9, 0));
-    EXPECT_EQ(icons.GetImageCount(9), 0);
+    EXPECT_EQ(icons.RemoveNotFitIconImages(9, 8), 1) << "the smallest stays";
+    EXPECT_EQ(icons.RemoveNotFitIconImages(9, 0), 0);
+    EXPECT_FALSE(icons.RemoveIconImage(9, 1));
+    EXPECT_FALSE(icons.RemoveIconImage(9, -1));
+    EXPECT_TRUE(icons.RemoveIconImage(9, 0));
+    EXPECT_EQ(icons.GetIconNumbers(9), 0);
     EXPECT_EQ(icons.GetIconHandleById(9, 16, 16, CIconManager::fit_largest, nullptr), nullptr);
 }
 

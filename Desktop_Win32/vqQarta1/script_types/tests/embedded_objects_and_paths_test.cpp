@@ -170,7 +170,7 @@ TEST_F(Embedded_and_paths, ScriptsCountDescribeAndRemoveTheImagesOfAnIcon) {
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->GetSize(), 0u);
     std::remove(file.c_str());
-    icon_manager.RemoveImage(icon, 0);
+    icon_manager.RemoveIconImage(icon, 0);
 }
 
 } // namespace

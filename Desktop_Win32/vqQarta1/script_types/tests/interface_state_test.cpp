@@ -143,7 +143,7 @@ TEST_F(Interface_operations, TheRemoveFlagFollowsTheIconsImages) {
     EXPECT_EQ(flag(-1), "0");
     EXPECT_EQ(call("RemoveIconImage", {Value::from_long(id), Value::from_long(1)}), "True");
     EXPECT_EQ(flag(1), "0") << "taken away";
-    icon_manager.RemoveImage(id, 0);
+    icon_manager.RemoveIconImage(id, 0);
 }
 
 // Hidden shapes of the time-location charts show again; other charts keep theirs.

@@ -18,6 +18,8 @@
 #include "win32/win32_dialogs.h"
 #include "win32/win32_user.h"
 
+#include "figura/gdi_objects.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -303,7 +305,10 @@ TEST(DesktopUtilities, CountingIniDatesAndTheClipboardThroughTheSystemObject) {
 
     call("SetClipboardText", {Value::from_text("Pier, span 3")});
     EXPECT_EQ(to_text(call("GetClipboardText", {})), "Pier, span 3");
-    EXPECT_EQ(to_text(call("GetAvailableFontName", {Value::from_text("No Such Face 123")})).empty(), false)
+    LOGFONT fallback{};
+    CGDIObjectManager::GetDefaultLogFont(fallback);
+    EXPECT_EQ(to_text(call("GetAvailableFontName", {Value::from_text("No Such Face 123")})),
+              fallback.lfFaceName)
         << "a missing face gives the default one";
 }
 
