@@ -286,13 +286,12 @@ Data_spreadsheet_vorel_gantt_knob::ensure_graphics_records(const tIndex_position
     return m_records.ensure(item, item);
 }
 
-const Sheet_group_attributes*
-Data_spreadsheet_vorel_gantt_knob::headline_of(const tIndex_position& entry) const {
+const Group_attributes* Data_spreadsheet_vorel_gantt_knob::headline_of(const tIndex_position& entry) const {
     const auto* e = static_cast<const Tree_data_item*>(entry.entry());
     if (!m_group_attributes || !e || !(e->flags & Tree_data_item::flag_group_own_value))
         return nullptr;
-    const Sheet_group_attributes* a = m_group_attributes->group_attributes_of(entry);
-    return a && has_headline(*a) ? a : nullptr;
+    const Group_attributes* a = m_group_attributes->group_attributes_of(entry);
+    return a && a->has_headline() ? a : nullptr;
 }
 
 // A row that shows: its item gets its records (the bar itself is placed when the chart lays the row
@@ -308,7 +307,7 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_shown(const tIndex_position&
     else
         ensure_graphics_records(entry);
     std::int32_t least = default_row_height;
-    if (const Sheet_group_attributes* a = headline_of(entry)) {
+    if (const Group_attributes* a = headline_of(entry)) {
         // Margins a script set below zero take no room.
         const std::int64_t sum = std::int64_t{std::max(a->headline_top_margin, 0)} +
                                  std::max(a->headline_height, 0) + std::max(a->headline_bottom_margin, 0);
@@ -611,7 +610,7 @@ bool Data_spreadsheet_vorel_gantt_knob::group_row(std::int32_t row, Gantt_group_
     out.key = group_key(*group);
     out.members.clear();
     out.headline_top = out.headline_height = out.headline_bottom = out.row_units = 0;
-    if (const Sheet_group_attributes* a = headline_of(at_row->position)) {
+    if (const Group_attributes* a = headline_of(at_row->position)) {
         out.headline_top = std::max(a->headline_top_margin, 0);
         out.headline_height = std::max(a->headline_height, 0);
         out.headline_bottom = std::max(a->headline_bottom_margin, 0);

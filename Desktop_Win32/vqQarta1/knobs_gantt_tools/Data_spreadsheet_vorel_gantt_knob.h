@@ -192,7 +192,7 @@ private:
     // The same for a row that came, with where it stands (and its index, for one inserted).
     void row_band_event(long code, std::int32_t y, std::int32_t height, long index);
     // The group row's attributes when they have a headline (null: none, or not a group row).
-    const Sheet_group_attributes* headline_of(const tIndex_position& entry) const;
+    const Group_attributes* headline_of(const tIndex_position& entry) const;
 
     h_ptr m_sheet; // the presentation's data sheet; not owned
     // The contract attached: a handle, not a count (the contract counts its sheet, which holds the

@@ -164,18 +164,17 @@ std::string Data_sheet_paint_source::caption_text(std::int32_t column) {
     }
 }
 
-const Sheet_group_attributes* Data_sheet_paint_source::group_attributes(std::int32_t row) {
+const Group_attributes* Data_sheet_paint_source::group_attributes(std::int32_t row) {
     const Data_window_row* window_row = m_window ? m_window->get_row(row) : nullptr;
     return window_row ? group_attributes_at(row_record(row), window_row->position) : nullptr;
 }
 
-const Sheet_group_attributes*
-Data_sheet_paint_source::group_attributes_of_entry(const tIndex_position& entry) {
+const Group_attributes* Data_sheet_paint_source::group_attributes_of_entry(const tIndex_position& entry) {
     return group_attributes_at(static_cast<const Tree_data_item*>(entry.entry()), entry);
 }
 
-const Sheet_group_attributes* Data_sheet_paint_source::group_attributes_at(const Tree_data_item* rec,
-                                                                           const tIndex_position& position) {
+const Group_attributes* Data_sheet_paint_source::group_attributes_at(const Tree_data_item* rec,
+                                                                     const tIndex_position& position) {
     if (!m_groups || !rec)
         return nullptr;
     const bool group_row = rec->is_group() || (rec->flags & Tree_data_item::flag_group_own_value);

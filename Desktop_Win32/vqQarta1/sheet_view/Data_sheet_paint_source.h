@@ -47,9 +47,9 @@ public:
     std::string caption_text(std::int32_t column) override;
     // The group's attributes from the table's cache, which keeps them from one paint to the next; null
     // without the cache.
-    const Sheet_group_attributes* group_attributes(std::int32_t row) override;
+    const Group_attributes* group_attributes(std::int32_t row) override;
     // The same for an entry of the index, loaded in a row or about to be.
-    const Sheet_group_attributes* group_attributes_of_entry(const tIndex_position& entry);
+    const Group_attributes* group_attributes_of_entry(const tIndex_position& entry);
     std::string group_text(std::int32_t row) override;
     // The accumulated value of the column for the first row of the index, as text.
     std::string summary_text(std::int32_t column) override;
@@ -86,8 +86,7 @@ public:
     static constexpr const char* accumulator_variable = "accumulator_value";
 
 private:
-    const Sheet_group_attributes* group_attributes_at(const Tree_data_item* rec,
-                                                      const tIndex_position& position);
+    const Group_attributes* group_attributes_at(const Tree_data_item* rec, const tIndex_position& position);
     bool format_accumulator_value(std::int32_t column, const Tree_data_item& rec, const variant& value,
                                   variant& out);
     // The column's expression for the row's kind (set 0 when the kind has none), evaluated for the

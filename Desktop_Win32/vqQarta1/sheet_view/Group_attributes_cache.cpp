@@ -1,5 +1,6 @@
 #include "sheet_view/Group_attributes_cache.h"
 
+#include "sheet_view/Sheet_paint_helpers.h"
 #include "sheet_view/Spreadsheet_painter.h"
 
 #include "vqkernel/script_interpreter.h"
@@ -11,8 +12,6 @@
 #include <exception>
 
 namespace {
-
-std::atomic<std::uint64_t> g_generation{1};
 
 unsigned c_random() {
     return static_cast<unsigned>(std::rand());
@@ -28,12 +27,12 @@ using kernel::script::Script_type;
 // the neutral values and changes nothing.
 class iGroup_attributes : public Script_item {
 public:
-    iGroup_attributes(Ref<Script_type> type, Sheet_group_attributes* record)
+    iGroup_attributes(Ref<Script_type> type, Group_attributes* record)
         : Script_item(std::move(type)), record(record) {}
-    Sheet_group_attributes* record;
+    Group_attributes* record;
 };
 
-Sheet_group_attributes* record_of(Script_item& item) {
+Group_attributes* record_of(Script_item& item) {
     auto* a = dynamic_cast<iGroup_attributes*>(&item);
     return a ? a->record : nullptr;
 }
@@ -44,29 +43,28 @@ std::int32_t whole(const Value& v) {
 
 // A whole-number property: read as its 32 bits, written back truncated to the field's width (colours
 // keep their 32 bits, line widths and styles one unsigned byte).
-template <class T>
-void declare_whole(Name_space_builder& b, const char* name, T Sheet_group_attributes::*field) {
+template <class T> void declare_whole(Name_space_builder& b, const char* name, T Group_attributes::*field) {
     b.iproperty(
         name, "long",
         [field](Script_item& item) {
-            const Sheet_group_attributes* r = record_of(item);
+            const Group_attributes* r = record_of(item);
             return Value::from_long(r ? static_cast<std::int32_t>(r->*field) : 0);
         },
         [field](Script_item& item, const Value& v) {
-            if (Sheet_group_attributes* r = record_of(item))
+            if (Group_attributes* r = record_of(item))
                 r->*field = static_cast<T>(static_cast<std::uint32_t>(whole(v)));
         });
 }
 
-void declare_text(Name_space_builder& b, const char* name, std::string Sheet_group_attributes::*field) {
+void declare_text(Name_space_builder& b, const char* name, std::string Group_attributes::*field) {
     b.iproperty(
         name, "string",
         [field](Script_item& item) {
-            const Sheet_group_attributes* r = record_of(item);
+            const Group_attributes* r = record_of(item);
             return Value::from_text(r ? r->*field : std::string());
         },
         [field](Script_item& item, const Value& v) {
-            if (Sheet_group_attributes* r = record_of(item))
+            if (Group_attributes* r = record_of(item))
                 r->*field = kernel::script::to_text(v);
         });
 }
@@ -75,11 +73,11 @@ void declare_margin(Name_space_builder& b, const char* name, int side) {
     b.iproperty(
         name, "long",
         [side](Script_item& item) {
-            const Sheet_group_attributes* r = record_of(item);
+            const Group_attributes* r = record_of(item);
             return Value::from_long(r ? r->picture_margins[side] : 0);
         },
         [side](Script_item& item, const Value& v) {
-            if (Sheet_group_attributes* r = record_of(item))
+            if (Group_attributes* r = record_of(item))
                 r->picture_margins[side] = whole(v);
         });
 }
@@ -89,38 +87,44 @@ constexpr int ask_for_group_attributes = 0;
 
 } // namespace
 
+std::atomic<std::uint32_t> group_attributes_generation{1};
+
+bool Group_attributes::has_border_line() const noexcept {
+    return !sheet_paint::is_transparent(border_colour) && border_style != PS_NULL;
+}
+
 Group_attributes_source::~Group_attributes_source() = default;
 Group_attributes_user::~Group_attributes_user() = default;
 
 void Group_attributes_cache::raise_generation() noexcept {
-    ++g_generation;
+    ++group_attributes_generation;
 }
 
-std::uint64_t Group_attributes_cache::generation() noexcept {
-    return g_generation.load();
+std::uint32_t Group_attributes_cache::generation() noexcept {
+    return group_attributes_generation.load();
 }
 
-const Sheet_group_attributes& Group_attributes_cache::get(const Sheet_group_row& row) {
-    Entry& e = m_groups[row.identity];
-    const std::uint64_t now = generation();
-    if (e.stamp == now)
-        return e.attributes;
-    e.stamp = now;
+const Group_attributes& Group_attributes_cache::get(const Sheet_group_row& row) {
+    Group_attributes& a = m_groups[row.identity];
+    if (a.is_current())
+        return a;
+    // Current before any handler runs: a handler that paints asks for the same record unchanged.
+    a.mark_current();
     if (m_handler && !row.keys.empty()) {
         const int index = row.groups_above ? row.groups_above() + 1 : 1;
-        if (m_handler(row.keys.back(), static_cast<int>(row.keys.size()), row.span, index, e.attributes))
-            return e.attributes;
+        if (m_handler(row.keys.back(), static_cast<int>(row.keys.size()), row.span, index, a))
+            return a;
     }
     // No handler, or it declined: a light colour of its own; the other fields stay as they were.
-    e.attributes.back_colour = random_group_colour(m_random ? m_random : c_random);
-    e.attributes.label.clear();
-    e.attributes.picture_id = 0;
-    return e.attributes;
+    a.back_colour = random_group_colour(m_random ? m_random : c_random);
+    a.label.clear();
+    a.picture_id = 0;
+    return a;
 }
 
 Group_attributes_cache::Handler Group_attributes_cache::script_handler(kernel::script::Value handler_object) {
     return [handler_object](const std::string& name, int key_count, int span, int index,
-                            Sheet_group_attributes& attributes) {
+                            Group_attributes& attributes) {
         auto* item = dynamic_cast<kernel::script::Script_item*>(handler_object.object());
         if (!item)
             return false;
@@ -164,27 +168,27 @@ void Group_attributes_cache::register_script_types(kernel::script::Script_namesp
         if (Script_type* type = b.define_internal_type("GroupAttributes")) {
             // Only the sheets hand these out, over a group's attributes.
             type->item_maker = [](Ref<Script_type>) { return Ref<Script_item>(); };
-            declare_whole(b, "BackColor", &Sheet_group_attributes::back_colour);
-            declare_whole(b, "PictureId", &Sheet_group_attributes::picture_id);
-            declare_text(b, "Label", &Sheet_group_attributes::label);
-            declare_whole(b, "Options", &Sheet_group_attributes::options);
+            declare_whole(b, "BackColor", &Group_attributes::back_colour);
+            declare_whole(b, "PictureId", &Group_attributes::picture_id);
+            declare_text(b, "Label", &Group_attributes::label);
+            declare_whole(b, "Options", &Group_attributes::options);
             declare_margin(b, "PictureMarginLeft", 0);
             declare_margin(b, "PictureMarginTop", 1);
             declare_margin(b, "PictureMarginRight", 2);
             declare_margin(b, "PictureMarginBottom", 3);
-            declare_whole(b, "HeadlineTopMargin", &Sheet_group_attributes::headline_top_margin);
-            declare_whole(b, "HeadlineHeight", &Sheet_group_attributes::headline_height);
-            declare_whole(b, "HeadlineBottomMargin", &Sheet_group_attributes::headline_bottom_margin);
-            declare_whole(b, "SeparatorLineWidth", &Sheet_group_attributes::separator_width);
-            declare_whole(b, "SeparatorLineStyle", &Sheet_group_attributes::separator_style);
-            declare_whole(b, "SeparatorLineColor", &Sheet_group_attributes::separator_colour);
-            declare_whole(b, "BorderLineWidth", &Sheet_group_attributes::border_width);
-            declare_whole(b, "BorderLineStyle", &Sheet_group_attributes::border_style);
-            declare_whole(b, "BorderLineColor", &Sheet_group_attributes::border_colour);
-            declare_text(b, "FontName", &Sheet_group_attributes::font_name);
-            declare_whole(b, "FontSize", &Sheet_group_attributes::font_size);
-            declare_whole(b, "FontColor", &Sheet_group_attributes::font_colour);
-            declare_whole(b, "PictureFixedHeight", &Sheet_group_attributes::picture_fixed_height);
+            declare_whole(b, "HeadlineTopMargin", &Group_attributes::headline_top_margin);
+            declare_whole(b, "HeadlineHeight", &Group_attributes::headline_height);
+            declare_whole(b, "HeadlineBottomMargin", &Group_attributes::headline_bottom_margin);
+            declare_whole(b, "SeparatorLineWidth", &Group_attributes::separator_width);
+            declare_whole(b, "SeparatorLineStyle", &Group_attributes::separator_style);
+            declare_whole(b, "SeparatorLineColor", &Group_attributes::separator_colour);
+            declare_whole(b, "BorderLineWidth", &Group_attributes::border_width);
+            declare_whole(b, "BorderLineStyle", &Group_attributes::border_style);
+            declare_whole(b, "BorderLineColor", &Group_attributes::border_colour);
+            declare_text(b, "FontName", &Group_attributes::font_name);
+            declare_whole(b, "FontSize", &Group_attributes::font_size);
+            declare_whole(b, "FontColor", &Group_attributes::font_colour);
+            declare_whole(b, "PictureFixedHeight", &Group_attributes::picture_fixed_height);
         }
     }
     if (!b.set_current_symbol("GanttGroupsAttributes") && b.define_internal_type("GanttGroupsAttributes")) {

@@ -10,6 +10,7 @@
 
 #include "win32/win32_types.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,7 +22,28 @@ class Script_namespace;
 }
 class tIndex_position;
 
-struct Sheet_group_attributes {
+// A per-row attribute record of a sheet's painting.
+struct Spreadsheet_row_attributes {
+    virtual ~Spreadsheet_row_attributes() = default;
+};
+
+// The group-attributes generation: raised when a script asks for every group's attributes again.
+extern std::atomic<std::uint32_t> group_attributes_generation;
+
+// What one group row is drawn with. Current while its stamp equals the generation; a new record
+// (stamp 0) never is, the generation starting at 1.
+struct Group_attributes : Spreadsheet_row_attributes {
+    bool is_current() const noexcept { return stamp == group_attributes_generation.load(); }
+    void mark_current() noexcept { stamp = group_attributes_generation.load(); }
+    // A headline: the room above the group's bar, the bar's own thickness and the room below it, in
+    // the sheet's row units (hundredths of a millimetre). A headline with any of them set replaces the
+    // group row's own triple.
+    bool has_headline() const noexcept {
+        return headline_top_margin != 0 || headline_height != 0 || headline_bottom_margin != 0;
+    }
+    // A border line: a colour that is not transparent and a style that draws (5: none).
+    bool has_border_line() const noexcept;
+
     COLORREF back_colour = 0xFFFFFF;
     std::int32_t picture_id = 0;
     std::string label;
@@ -36,6 +58,7 @@ struct Sheet_group_attributes {
     std::int32_t font_size = 0;
     COLORREF font_colour = 0;
     std::int32_t picture_fixed_height = 0;
+    std::uint32_t stamp = 0;
 };
 
 // One group row as the cache is asked about it.
@@ -63,7 +86,7 @@ private:
 class Group_attributes_source {
 public:
     virtual ~Group_attributes_source();
-    virtual const Sheet_group_attributes* group_attributes_of(const tIndex_position& entry) = 0;
+    virtual const Group_attributes* group_attributes_of(const tIndex_position& entry) = 0;
 };
 // A knob that measures group rows by their attributes; the sheet hands it the source it keeps (null
 // when the sheet closes).
@@ -73,29 +96,22 @@ public:
     virtual void set_group_attributes_source(Group_attributes_source* source) noexcept = 0;
 };
 
-// A group row's headline: the room above the group's bar, the bar's own thickness and the room
-// below it, in the sheet's row units (hundredths of a millimetre). A headline with any of them set
-// replaces the group row's own triple.
-inline bool has_headline(const Sheet_group_attributes& a) noexcept {
-    return a.headline_top_margin != 0 || a.headline_height != 0 || a.headline_bottom_margin != 0;
-}
-
 class Group_attributes_cache {
 public:
     // Fills the attributes of a group (name, key count, span, index from 1); false: the handler declines.
     using Handler = std::function<bool(const std::string& name, int key_count, int span, int index,
-                                       Sheet_group_attributes& attributes)>;
+                                       Group_attributes& attributes)>;
 
     // Asks for every group's attributes again at the next paint.
     static void raise_generation() noexcept;
-    static std::uint64_t generation() noexcept;
+    static std::uint32_t generation() noexcept;
 
     void set_handler(Handler handler) { m_handler = std::move(handler); }
     bool has_handler() const noexcept { return static_cast<bool>(m_handler); }
     // The random generator for groups without attributes (tests fix it).
     void set_random(unsigned (*next)()) noexcept { m_random = next; }
 
-    const Sheet_group_attributes& get(const Sheet_group_row& row);
+    const Group_attributes& get(const Sheet_group_row& row);
     void clear() noexcept { m_groups.clear(); }
     std::size_t size() const noexcept { return m_groups.size(); }
 
@@ -113,11 +129,7 @@ public:
     static void register_script_types(kernel::script::Script_namespace& ns);
 
 private:
-    struct Entry {
-        Sheet_group_attributes attributes;
-        std::uint64_t stamp = 0;
-    };
     Handler m_handler;
     unsigned (*m_random)() = nullptr;
-    std::map<std::string, Entry> m_groups;
+    std::map<std::string, Group_attributes> m_groups;
 };

@@ -312,7 +312,7 @@ Group_attributes_cache* Spreadsheet_frame::group_attributes() const noexcept {
     return m_open ? &m_open->groups : nullptr;
 }
 
-const Sheet_group_attributes* Spreadsheet_frame::group_attributes_of(const tIndex_position& entry) {
+const Group_attributes* Spreadsheet_frame::group_attributes_of(const tIndex_position& entry) {
     const auto* e = static_cast<const Tree_data_item*>(entry.entry());
     if (!m_open || !m_open->groups_set_up || !m_open->source || !e ||
         !(e->flags & Tree_data_item::flag_group_own_value))

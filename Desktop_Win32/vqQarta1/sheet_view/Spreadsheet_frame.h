@@ -72,7 +72,7 @@ public:
     // The group attributes the paint source colours group rows with; null while nothing is open.
     Group_attributes_cache* group_attributes() const noexcept;
     // A group row's attributes for the knob that measures it; none before the sheet set its groups up.
-    const Sheet_group_attributes* group_attributes_of(const tIndex_position& entry) override;
+    const Group_attributes* group_attributes_of(const tIndex_position& entry) override;
 
     // A queued batch of update codes: renewals, refreshes and repaints, each once.
     long update_content(long code, Update_content_commands* commands) override;

@@ -133,14 +133,14 @@ std::int32_t Sheet_paint_source::search_row() {
 std::string Sheet_paint_source::search_text() {
     return m_search_text;
 }
-const Sheet_group_attributes* Sheet_paint_source::group_attributes(std::int32_t) {
+const Group_attributes* Sheet_paint_source::group_attributes(std::int32_t) {
     return nullptr;
 }
 std::string Sheet_paint_source::group_text(std::int32_t) {
     return {};
 }
 bool Sheet_paint_source::group_back_colour(std::int32_t row, COLORREF& colour) {
-    const Sheet_group_attributes* a = group_attributes(row);
+    const Group_attributes* a = group_attributes(row);
     if (!a)
         return false;
     colour = a->back_colour;
@@ -679,7 +679,7 @@ Spreadsheet_painter::Sheet_pen Spreadsheet_painter::grid_pen() const noexcept {
     return {grid_colour(), 1, PS_SOLID};
 }
 
-Spreadsheet_painter::Sheet_pen Spreadsheet_painter::border_pen(const Sheet_group_attributes& a) noexcept {
+Spreadsheet_painter::Sheet_pen Spreadsheet_painter::border_pen(const Group_attributes& a) noexcept {
     return {a.border_colour, std::max<int>(a.border_width, 1), a.border_style};
 }
 
@@ -784,8 +784,8 @@ Spreadsheet_painter::Row_band Spreadsheet_painter::row_band(std::int32_t row) {
     Sheet_pen pen;
     if (row_attribute_pen(row, pen)) {
         band.own_line = true;
-    } else if (const Sheet_group_attributes& g = get_group_attributes(row, group_identity(*rec));
-               has_border_line(g)) {
+    } else if (const Group_attributes& g = get_group_attributes(row, group_identity(*rec));
+               g.has_border_line()) {
         band.own_line = true;
         pen = border_pen(g);
     }
@@ -821,8 +821,8 @@ void Spreadsheet_painter::paint_row_lines() {
                     line(a, b, pen);
                     continue;
                 }
-                const Sheet_group_attributes& g = get_group_attributes(r, group_identity(*rec));
-                if (has_border_line(g)) {
+                const Group_attributes& g = get_group_attributes(r, group_identity(*rec));
+                if (g.has_border_line()) {
                     line(a, b, border_pen(g));
                     continue;
                 }

@@ -115,7 +115,7 @@ public:
     }
     // The attributes of the row's group (back colour, label, picture, lines, label font) as the
     // presentation keeps them from one paint to the next; null when it keeps none. The source owns them.
-    virtual const Sheet_group_attributes* group_attributes(std::int32_t row);
+    virtual const Group_attributes* group_attributes(std::int32_t row);
     // The display text of the group a group row stands for; empty for other rows.
     virtual std::string group_text(std::int32_t row);
     // The back colour of the row's group attributes; false without them.
@@ -273,8 +273,6 @@ public:
     // -90 degrees) and alignment (1 centre, 2 far end along the text; 4 middle, 8 far side across).
     static bool ribbon_label_orientation(std::uint32_t options, bool headlines_shown, bool transposed,
                                          std::int32_t& angle, std::uint32_t& align) noexcept;
-    // A border line is drawn when its colour is not transparent and its style is not "none".
-    static bool has_border_line(const Sheet_group_attributes& a) noexcept;
 
     // Ratios of 0 take the device's own resolution. A printer or metafile device context draws as a
     // non-screen device whatever the settings say.
@@ -358,7 +356,7 @@ public:
     using Key_path = std::array<std::uint32_t, key_path_length>;
     const Key_path& key_path(std::int32_t row);
     // The group attributes of a row: the sheet's, else a light colour of the painter's own for the key.
-    const Sheet_group_attributes& get_group_attributes(std::int32_t row, std::uint32_t fallback_key);
+    const Group_attributes& get_group_attributes(std::int32_t row, std::uint32_t fallback_key);
     // The grouping level a group row's headline stands for: its criterion's origin when the grouping
     // criterions move it, else its tree level.
     std::int32_t headline_level(std::int32_t row);
@@ -406,7 +404,7 @@ private:
     // The segment of a RIBBON column at the given level that holds the row; false for none.
     bool find_ribbon(std::int32_t column, std::int32_t level, std::int32_t row, Ribbon_segment& s);
     // The group row that heads a segment and gives its attributes.
-    const Sheet_group_attributes& ribbon_attributes(const Ribbon_segment& s);
+    const Group_attributes& ribbon_attributes(const Ribbon_segment& s);
     // The outer ribbon whose group starts (previous) or ends (next) at the same row as the segment's:
     // the run of group rows of ever lower levels just before the segment (after it) names how many
     // ribbon columns out it lies. False without one.
@@ -414,11 +412,11 @@ private:
     bool find_next_ribbon(const Ribbon_segment& s, Ribbon_segment& out);
     bool find_outer_ribbon(const Ribbon_segment& s, int step, Ribbon_segment& out);
     Sheet_pen grid_pen() const noexcept;
-    static Sheet_pen border_pen(const Sheet_group_attributes& a) noexcept;
+    static Sheet_pen border_pen(const Group_attributes& a) noexcept;
     void line(Sheet_point a, Sheet_point b, const Sheet_pen& pen);
-    void place_ribbon_label(Ribbon_segment& s, const Sheet_group_attributes& a, std::int32_t label_space);
-    void place_ribbon_picture(Ribbon_segment& s, const Sheet_group_attributes& a, bool has_label);
-    void select_group_font(const Sheet_group_attributes& a, std::int32_t extra_escapement);
+    void place_ribbon_label(Ribbon_segment& s, const Group_attributes& a, std::int32_t label_space);
+    void place_ribbon_picture(Ribbon_segment& s, const Group_attributes& a, bool has_label);
+    void select_group_font(const Group_attributes& a, std::int32_t extra_escapement);
     // A text turned by the escapement (tenths of a degree, counter-clockwise), broken between words into
     // lines that fit the rectangle's length, placed by the alignment in the text's own directions and
     // clipped to `clip`.
@@ -502,7 +500,7 @@ private:
     std::int32_t m_step = 0;                    // the tree step in pixels
     std::vector<std::uint8_t> m_resolved_types; // a type-0 column's type, per cell pass only
     std::map<std::uint32_t, COLORREF> m_group_colours;
-    std::map<std::uint32_t, Sheet_group_attributes> m_own_groups; // groups the sheet keeps no attributes of
+    std::map<std::uint32_t, Group_attributes> m_own_groups; // groups the sheet keeps no attributes of
     Sheet_column_fit* m_fit = nullptr;
     std::vector<std::int32_t> m_headlines; // group rows met by the cell pass
     std::vector<Key_path> m_key_paths;     // by row, made on first use

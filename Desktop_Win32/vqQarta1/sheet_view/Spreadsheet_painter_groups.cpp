@@ -196,17 +196,13 @@ void Spreadsheet_painter::paint_band(std::uint32_t code, std::int32_t first, std
 
 // ---- group attributes -------------------------------------------------------------------------------------
 
-bool Spreadsheet_painter::has_border_line(const Sheet_group_attributes& a) noexcept {
-    return !is_transparent(a.border_colour) && a.border_style != PS_NULL;
-}
-
-const Sheet_group_attributes& Spreadsheet_painter::get_group_attributes(std::int32_t row,
-                                                                        std::uint32_t fallback_key) {
-    if (const Sheet_group_attributes* a = m_source.group_attributes(row))
+const Group_attributes& Spreadsheet_painter::get_group_attributes(std::int32_t row,
+                                                                  std::uint32_t fallback_key) {
+    if (const Group_attributes* a = m_source.group_attributes(row))
         return *a;
     auto it = m_own_groups.find(fallback_key);
     if (it == m_own_groups.end()) {
-        Sheet_group_attributes a;
+        Group_attributes a;
         a.back_colour = key_colour(fallback_key);
         it = m_own_groups.emplace(fallback_key, std::move(a)).first;
     }
@@ -218,7 +214,7 @@ COLORREF Spreadsheet_painter::group_colour(std::int32_t row) {
     return get_group_attributes(row, rec ? group_identity(*rec) : 0).back_colour;
 }
 
-void Spreadsheet_painter::select_group_font(const Sheet_group_attributes& a, std::int32_t extra_escapement) {
+void Spreadsheet_painter::select_group_font(const Group_attributes& a, std::int32_t extra_escapement) {
     Cell_font f = m_fonts.column_font(0);
     if (a.options & group_own_font) {
         if (!a.font_name.empty()) {
@@ -357,7 +353,7 @@ bool Spreadsheet_painter::find_ribbon(std::int32_t column, std::int32_t level, s
     return true;
 }
 
-const Sheet_group_attributes& Spreadsheet_painter::ribbon_attributes(const Ribbon_segment& s) {
+const Group_attributes& Spreadsheet_painter::ribbon_attributes(const Ribbon_segment& s) {
     // The group row that heads the segment gives its attributes: the first row when it is one, else
     // the nearest group row above of a lower tree level.
     std::int32_t head = s.first;
@@ -435,7 +431,7 @@ void Spreadsheet_painter::draw_ribbon_segment(Ribbon_segment& s, Column_definiti
         return; // the rows after the last one in view
     s.clipped = zone_rect_to_device({c0, std::max(start, top), c1, std::min(end, bottom)});
 
-    const Sheet_group_attributes& a = ribbon_attributes(s);
+    const Group_attributes& a = ribbon_attributes(s);
     const COLORREF back = is_transparent(a.back_colour) ? 0xFFFFFF : a.back_colour;
     fill(s.clipped, back);
     log("ribbon", s.clipped, a.label, back, c, s.first);
@@ -511,15 +507,15 @@ void Spreadsheet_painter::draw_ribbon_segment(Ribbon_segment& s, Column_definiti
         !m_settings.show_headlines && s.start_in_view && find_previous_ribbon(s, previous);
     const bool has_next = !m_settings.show_headlines && s.end_in_view && find_next_ribbon(s, next);
     Sheet_pen own = grid_pen(), start_pen, end_pen;
-    if (!has_border_line(a) && !has_previous && !has_next) {
+    if (!a.has_border_line() && !has_previous && !has_next) {
         row_attribute_pen(s.first, own);
         start_pen = end_pen = own;
     } else {
-        if (has_border_line(a))
+        if (a.has_border_line())
             own = border_pen(a);
         const auto pen_of = [this](const Ribbon_segment& n) {
-            const Sheet_group_attributes& g = ribbon_attributes(n);
-            return has_border_line(g) ? border_pen(g) : grid_pen();
+            const Group_attributes& g = ribbon_attributes(n);
+            return g.has_border_line() ? border_pen(g) : grid_pen();
         };
         start_pen = has_previous ? pen_of(previous) : own;
         const bool same_neighbour =
@@ -537,7 +533,7 @@ void Spreadsheet_painter::draw_ribbon_segment(Ribbon_segment& s, Column_definiti
     }
 }
 
-void Spreadsheet_painter::place_ribbon_label(Ribbon_segment& s, const Sheet_group_attributes& a,
+void Spreadsheet_painter::place_ribbon_label(Ribbon_segment& s, const Group_attributes& a,
                                              std::int32_t label_space) {
     const Sheet_rect base = (a.options & group_label_on_clipped) ? s.clipped : s.full;
     const bool at_side = s.side == side_left || s.side == side_right;
@@ -575,8 +571,7 @@ void Spreadsheet_painter::place_ribbon_label(Ribbon_segment& s, const Sheet_grou
     }
 }
 
-void Spreadsheet_painter::place_ribbon_picture(Ribbon_segment& s, const Sheet_group_attributes& a,
-                                               bool has_label) {
+void Spreadsheet_painter::place_ribbon_picture(Ribbon_segment& s, const Group_attributes& a, bool has_label) {
     Sheet_rect r = (a.options & group_picture_on_clipped) ? s.clipped : s.full;
     if (has_label) {
         switch (s.side) {
@@ -636,7 +631,7 @@ void Spreadsheet_painter::draw_headline(std::int32_t row, const Tree_data_item& 
         zone_first = first_scrolling_column();
         zone_last = m_layout.right_margin_column >= 0 ? m_layout.right_margin_column - 1 : column_count() - 1;
     }
-    const Sheet_group_attributes& a = get_group_attributes(row, group_identity(rec));
+    const Group_attributes& a = get_group_attributes(row, group_identity(rec));
     const std::int32_t level = headline_level(row);
 
     // Leading numbering, graphics and ribbon columns keep the band behind them; the first column that
@@ -756,7 +751,7 @@ void Spreadsheet_painter::draw_headline(std::int32_t row, const Tree_data_item& 
     if (m_settings.grid_lines) {
         // The group's border line, else the row attribute's own line, else the grid's.
         Sheet_pen pen = grid_pen();
-        if (has_border_line(a))
+        if (a.has_border_line())
             pen = border_pen(a);
         else
             row_attribute_pen(row, pen);

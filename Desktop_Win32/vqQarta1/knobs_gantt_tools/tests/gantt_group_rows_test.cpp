@@ -70,12 +70,12 @@ TEST_F(Gantt_group_rows, AKnobWithoutItsSheetKnowsNoGroups) {
 // The sheet's group attributes as a knob asks for them: every group row has the same headline.
 class Fixed_headline : public Group_attributes_source {
 public:
-    const Sheet_group_attributes* group_attributes_of(const tIndex_position& entry) override {
+    const Group_attributes* group_attributes_of(const tIndex_position& entry) override {
         ++asked;
         const auto* e = static_cast<const Tree_data_item*>(entry.entry());
         return known && e && (e->flags & Tree_data_item::flag_group_own_value) ? &attributes : nullptr;
     }
-    Sheet_group_attributes attributes;
+    Group_attributes attributes;
     bool known = true;
     int asked = 0;
 };

@@ -145,7 +145,7 @@ TEST_F(Gui_tool, AGroupsAttributesAreTheHandlersOnlyWhileItRuns) {
     row.keys = {"Site", "Pier"};
     row.span = 2;
     row.groups_above = [] { return 4; };
-    const Sheet_group_attributes& a = cache.get(row);
+    const Group_attributes& a = cache.get(row);
     EXPECT_EQ(heard, (std::vector<std::string>{"Pier 2 2 5 16777216"}));
     EXPECT_EQ(a.back_colour, 255u);
     EXPECT_EQ(a.label, "L Pier");

@@ -303,7 +303,7 @@ TEST(ActivitiesPresentation, GroupedPhasesShowTheirRibbonsOrHeadlines) {
         Activities a;
         a.sheet.columns[0]->set_width(900);
         for (const auto& p : phases) {
-            Sheet_group_attributes& g = a.sheet.attributes[p.row];
+            Group_attributes& g = a.sheet.attributes[p.row];
             g.back_colour = p.colour;
             g.label = p.label;
             g.options = Spreadsheet_painter::group_label_shown | 0x1000 | 0x4000 |

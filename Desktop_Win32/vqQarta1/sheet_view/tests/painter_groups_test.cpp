@@ -139,7 +139,7 @@ struct Ribbon_sheet : Group_sheet {
         sheet.columns[0]->add_expression_set_long(200, 0, Spreadsheet_painter::expression_ribbon_label_space);
         group(0, 5, 3);
         group(4, 9, 0);
-        Sheet_group_attributes& a = sheet.attributes[0];
+        Group_attributes& a = sheet.attributes[0];
         a.back_colour = RGB(10, 120, 200);
         a.label = "North";
         a.options = Spreadsheet_painter::group_label_shown | Spreadsheet_painter::group_horizontal_label |
@@ -194,7 +194,7 @@ TEST(RibbonColumn, LabelBreaksBetweenWordsToFitItsBand) {
     for (const auto& c : cases) {
         Ribbon_sheet s;
         s.sheet.columns[0]->set_width(250);
-        Sheet_group_attributes& a = s.sheet.attributes[0];
+        Group_attributes& a = s.sheet.attributes[0];
         a.label = "Aa Bb Cc";
         a.options = Spreadsheet_painter::group_label_shown | 0x1000 | 0x4000 | c.options;
         s.paint();
@@ -247,7 +247,7 @@ TEST(RibbonColumn, PictureBesideTheLabelBandWithItsSeparator) {
         Ribbon_sheet s;
         HBITMAP green = solid_bitmap(10, 20, RGB(0, 160, 0));
         s.sheet.bitmaps[7] = green;
-        Sheet_group_attributes& a = s.sheet.attributes[0];
+        Group_attributes& a = s.sheet.attributes[0];
         a.options = Spreadsheet_painter::group_label_shown | Spreadsheet_painter::group_horizontal_label |
                     Spreadsheet_painter::group_picture_shown | Spreadsheet_painter::group_picture_on_white |
                     c.side;
@@ -492,7 +492,7 @@ TEST(GroupHeadline, AttributesGiveLabelColourAndBorderAndCellsBoundTheLabel) {
     s.group(0, 3, 2);
     s.sheet.set(0, 0, variant("from the cell"));
     s.sheet.set(2, 0, variant("42")); // the group's total in the last column
-    Sheet_group_attributes& a = s.sheet.attributes[0];
+    Group_attributes& a = s.sheet.attributes[0];
     a.back_colour = RGB(250, 230, 160);
     a.label = "Phase one";
     a.border_colour = RGB(0, 120, 0);

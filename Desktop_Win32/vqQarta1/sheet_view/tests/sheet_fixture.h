@@ -36,7 +36,7 @@ public:
     std::int32_t search_at = -1;
     std::string search;
     std::map<int, COLORREF> intervals;                // number -> colour
-    std::map<int, Sheet_group_attributes> attributes; // by row
+    std::map<int, Group_attributes> attributes;       // by row
     std::map<std::int32_t, HBITMAP> bitmaps;          // by identifier, the test's own
     std::map<int, std::string> totals;                // summary band values by column
     const Gantt_grouping_criterions* criterions = nullptr;
@@ -85,7 +85,7 @@ public:
         }
         return false;
     }
-    const Sheet_group_attributes* group_attributes(std::int32_t r) override {
+    const Group_attributes* group_attributes(std::int32_t r) override {
         auto it = attributes.find(r);
         return it == attributes.end() ? nullptr : &it->second;
     }

@@ -342,7 +342,7 @@ TEST_F(Table_scripts, group_attributes_from_the_handler_or_a_kept_random_colour)
         };
         return r;
     };
-    const Sheet_group_attributes& a = cache.get(row("g1", {"Site A"}, 0));
+    const Group_attributes& a = cache.get(row("g1", {"Site A"}, 0));
     EXPECT_EQ(a.back_colour, 0x123456u);
     EXPECT_EQ(a.label, "L:Site A");
     cache.get(row("g10", {"Site J"}, 9));
@@ -365,6 +365,51 @@ TEST_F(Table_scripts, group_attributes_from_the_handler_or_a_kept_random_colour)
     Group_attributes_cache::raise_generation();
     cache.get(row("g1", {"Site A"}, 0));
     EXPECT_EQ(calls.size(), 4u) << "a new generation asks again";
+}
+
+// A record is stale until asked for, current until the next generation; its headline and border line
+// follow its fields; a script writes its line widths as bytes and cannot make one.
+TEST_F(Table_scripts, a_group_attributes_record_and_its_script_object) {
+    Group_attributes a;
+    EXPECT_FALSE(a.is_current()) << "a new record is asked for, even before any generation is raised";
+    a.mark_current();
+    EXPECT_TRUE(a.is_current());
+    Group_attributes_cache::raise_generation();
+    EXPECT_FALSE(a.is_current());
+
+    EXPECT_FALSE(a.has_headline());
+    a.headline_bottom_margin = 50;
+    EXPECT_TRUE(a.has_headline());
+    EXPECT_FALSE(a.has_border_line()) << "transparent when made";
+    a.border_colour = 0x000080;
+    EXPECT_TRUE(a.has_border_line());
+    a.border_style = 5;
+    EXPECT_FALSE(a.has_border_line()) << "style 5 draws no line";
+
+    Qarta_vm_commander vm;
+    Group_attributes_cache::register_script_types(vm.machine().ns());
+    Script_type* type = vm.machine().ns().find_type("GroupAttributes");
+    ASSERT_NE(type, nullptr);
+    EXPECT_FALSE(type->item_maker(Ref<Script_type>(type))) << "scripts cannot make one";
+    Name_space_builder b(vm.machine().ns());
+    Script_type* handler = b.define_internal_type("WidthsForTest");
+    b.ioperation("Fill", 5, 0x40003ul, [](Script_machine& m, Script_item&, Args args) {
+        args[4].object()->set_member(m, member_name("SeparatorLineWidth"), Value::from_long(258));
+        args[4].object()->set_member(m, member_name("FontName"), Value::from_text("Serif"));
+        return Value::from_long(1);
+    });
+    for (const char* arg : {"name", "n", "span", "index", "obj"})
+        b.arg(arg, "variant", true);
+    Group_attributes_cache cache;
+    cache.set_handler(Group_attributes_cache::script_handler(
+        Value::from_object(make_ref<Script_item>(Ref<Script_type>(handler)))));
+    Sheet_group_row row;
+    row.identity = "g";
+    row.keys = {"Lotto 1"};
+    const Group_attributes& filled = cache.get(row);
+    EXPECT_EQ(filled.separator_width, 2) << "the low byte of 258";
+    EXPECT_EQ(filled.font_name, "Serif");
+    EXPECT_TRUE(filled.is_current());
 }
 
 } // namespace
