@@ -1,5 +1,4 @@
 #include "vqcore/sync.h"
-#include "vqcore/list_links.h"
 
 #include "qvm_os/process_point.h"
 
@@ -34,15 +33,4 @@ Sync_guard::~Sync_guard() {
 
 const Sync_guard* Sync_guard::current() noexcept {
     return t_current_guard;
-}
-
-void Sync_list::push_back(Sync_list_node* node) noexcept {
-    Sync_list_lock_guard guard(m_lock);
-    vqcore::detail::link_back(m_pHead, m_pTail, node);
-}
-
-Sync_list_node* Sync_list::remove(Sync_list_node* node) noexcept {
-    Sync_list_lock_guard guard(m_lock);
-    vqcore::detail::unlink(m_pHead, m_pTail, node);
-    return node;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vqcore/list_links.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -156,18 +158,43 @@ struct Sync_list_node {
     Sync_list_node* prev = nullptr;
 };
 
-// A two-way list shared between threads, serialised by its spin lock.
-class Sync_list {
+// A two-way list shared between threads, serialised by its spin lock (free at -1; a thread waits for
+// it inside its spin-lock process point). The elements carry `next` and `prev` themselves and belong
+// to whoever made them: the list only links them.
+template <class Node = Sync_list_node> class Sync_list {
 public:
-    void push_back(Sync_list_node* node) noexcept;
-    // Unlinks the element (its links are cleared) and answers it.
-    Sync_list_node* remove(Sync_list_node* node) noexcept;
-    Sync_list_node* head() const noexcept { return m_pHead; }
-    Sync_list_node* tail() const noexcept { return m_pTail; }
+    void push_back(Node* node) noexcept {
+        Sync_list_lock_guard guard(m_lock);
+        vqcore::detail::link_back(m_pHead, m_pTail, node);
+    }
+    // Puts the chain that starts at `first`, linked through `next`, at the head of the list and
+    // answers `first`. The first element's `prev` stays as it is: one to be listed has none.
+    Node* push_front(Node* first) noexcept {
+        Node* last = first;
+        Sync_list_lock_guard guard(m_lock);
+        while (last->next != nullptr)
+            last = last->next;
+        if (m_pHead != nullptr)
+            m_pHead->prev = last;
+        last->next = m_pHead;
+        m_pHead = first;
+        if (m_pTail == nullptr)
+            m_pTail = last;
+        return first;
+    }
+    // Unlinks the element (its links are cleared) and answers it; one that is not listed leaves the
+    // list as it is.
+    Node* remove(Node* node) noexcept {
+        Sync_list_lock_guard guard(m_lock);
+        vqcore::detail::unlink(m_pHead, m_pTail, node);
+        return node;
+    }
+    Node* head() const noexcept { return m_pHead; }
+    Node* tail() const noexcept { return m_pTail; }
     Sync_long& lock() noexcept { return m_lock; }
 
 private:
-    Sync_list_node* m_pHead = nullptr;
-    Sync_list_node* m_pTail = nullptr;
+    Node* m_pHead = nullptr;
+    Node* m_pTail = nullptr;
     Spin_lock m_lock;
 };

@@ -403,57 +403,33 @@ Registered_expressions& registered_expressions() {
     return list;
 }
 
-void Registered_expressions::link(Qvm_expression* e) {
-    std::lock_guard g(lock);
-    e->prev_ = nullptr;
-    e->next_ = head;
-    if (head)
-        head->prev_ = e;
-    head = e;
-    if (!tail)
-        tail = e;
-}
-
-void Registered_expressions::unlink(Qvm_expression* e) {
-    std::lock_guard g(lock);
-    // Only a member of the list leaves it: one that is not would otherwise cut the list at its head.
-    if (!e->prev_ && head != e)
-        return;
-    if (e->prev_)
-        e->prev_->next_ = e->next_;
-    else
-        head = e->next_;
-    if (e->next_)
-        e->next_->prev_ = e->prev_;
-    else
-        tail = e->prev_;
-    e->next_ = e->prev_ = nullptr;
-}
-
 std::size_t Registered_expressions::count() {
-    std::lock_guard g(lock);
+    Sync_list_lock_guard guard(lock());
     std::size_t n = 0;
-    for (Qvm_expression* e = head; e; e = e->next_)
+    for (Qvm_expression* e = head(); e; e = e->next)
         ++n;
     return n;
 }
 
 void Registered_expressions::drop_all_code() {
-    std::lock_guard g(lock);
-    for (Qvm_expression* e = head; e; e = e->next_)
+    Sync_list_lock_guard guard(lock());
+    for (Qvm_expression* e = head(); e; e = e->next)
         e->drop_code();
 }
 
+// Listed as soon as it is made, so that it is never unlisted without having been listed.
 Qvm_expression::Qvm_expression() {
-    registered_expressions().link(this);
+    registered_expressions().push_front(this);
 }
 
 Qvm_expression::Qvm_expression(std::string text) : text_(std::move(text)) {
-    registered_expressions().link(this);
+    registered_expressions().push_front(this);
 }
 
+// The compiled code goes first, then the record leaves the list; the text goes with the record.
 Qvm_expression::~Qvm_expression() {
-    registered_expressions().unlink(this);
+    code_.reset();
+    registered_expressions().remove(this);
 }
 
 Qvm_expression::Qvm_expression(const Qvm_expression& other) : tag(other.tag), text_(other.text_) {
@@ -464,7 +440,7 @@ Qvm_expression::Qvm_expression(const Qvm_expression& other) : tag(other.tag), te
         generation_ = other.generation_;
         ns_ = other.ns_;
     }
-    registered_expressions().link(this);
+    registered_expressions().push_front(this);
 }
 
 Qvm_expression& Qvm_expression::operator=(const Qvm_expression& other) {

@@ -3,6 +3,8 @@
 // and the target commander that runs one text on every item of a collection.
 #pragma once
 
+#include "vqcore/sync.h"
+
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_parser.h"
@@ -174,26 +176,21 @@ public:
     kernel::script::Value execute(kernel::script::Script_machine& m, const kernel::script::Value& self);
 
     int tag = -1;
+    // The links of the list of expressions; a record is made with none.
+    Qvm_expression* next = nullptr;
+    Qvm_expression* prev = nullptr;
 
 private:
-    friend struct Registered_expressions;
     std::string text_;
     mutable std::mutex mutex_;
     std::shared_ptr<const kernel::script::Script_code> code_;
     kernel::script::Parse_mode mode_ = kernel::script::Parse_mode::expression;
     std::uint64_t generation_ = 0;
     const void* ns_ = nullptr;
-    Qvm_expression* next_ = nullptr;
-    Qvm_expression* prev_ = nullptr;
 };
 
-// The process-wide list of expressions.
-struct Registered_expressions {
-    std::mutex lock;
-    Qvm_expression* head = nullptr;
-    Qvm_expression* tail = nullptr;
-    void link(Qvm_expression* e);
-    void unlink(Qvm_expression* e);
+// The process-wide list of expressions, newest first: every record is on it from its making to its end.
+struct Registered_expressions : Sync_list<Qvm_expression> {
     std::size_t count();
     void drop_all_code();
 };

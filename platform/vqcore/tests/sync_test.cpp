@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -136,7 +137,7 @@ TEST(SyncList, RemoveRelinksNeighboursAndClearsLinks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Sync_list list;
+        Sync_list<> list;
         Sync_list_node nodes[3];
         for (auto& n : nodes)
             list.push_back(&n);
@@ -152,6 +153,69 @@ TEST(SyncList, RemoveRelinksNeighboursAndClearsLinks) {
         EXPECT_EQ(backward, c.remaining);
         EXPECT_EQ(list.lock().get(), -1);
     }
+}
+
+// The order the list holds, checked both ways.
+std::vector<int> listed(Sync_list<>& list, const Sync_list_node* nodes) {
+    std::vector<int> forward, backward;
+    for (auto* n = list.head(); n; n = n->next)
+        forward.push_back(int(n - nodes));
+    for (auto* n = list.tail(); n; n = n->prev)
+        backward.insert(backward.begin(), int(n - nodes));
+    EXPECT_EQ(forward, backward);
+    return forward;
+}
+
+TEST(SyncList, PushFrontPutsARecordOrAWholeChainAtTheHead) {
+    Sync_list<> list;
+    Sync_list_node nodes[5];
+    EXPECT_EQ(list.push_front(&nodes[0]), &nodes[0]);
+    EXPECT_EQ(list.tail(), &nodes[0]) << "the first record is head and tail";
+    list.push_front(&nodes[1]);
+    EXPECT_EQ(nodes[0].prev, &nodes[1]);
+    EXPECT_EQ(list.tail(), &nodes[0]) << "the tail stays";
+    EXPECT_EQ(listed(list, nodes), (std::vector<int>{1, 0}));
+    // A chain 2 -> 3 -> 4 goes in front whole.
+    nodes[2].next = &nodes[3];
+    nodes[3].prev = &nodes[2];
+    nodes[3].next = &nodes[4];
+    nodes[4].prev = &nodes[3];
+    list.push_front(&nodes[2]);
+    EXPECT_EQ(listed(list, nodes), (std::vector<int>{2, 3, 4, 1, 0}));
+    for (auto& n : nodes)
+        list.remove(&n);
+    EXPECT_EQ(list.head(), nullptr);
+    EXPECT_EQ(list.tail(), nullptr);
+
+    Sync_list<> empty;
+    nodes[0].next = &nodes[1];
+    nodes[1].prev = &nodes[0];
+    empty.push_front(&nodes[0]);
+    EXPECT_EQ(empty.head(), &nodes[0]);
+    EXPECT_EQ(empty.tail(), &nodes[1]) << "a chain into an empty list: its last record is the tail";
+}
+
+TEST(SyncList, ThreadsListingAtOnceEachEndOnTheListOnce) {
+    Sync_list<> list;
+    constexpr int per_thread = 2000;
+    std::vector<Sync_list_node> nodes(2 * per_thread);
+    std::thread a([&] {
+        for (int i = 0; i < per_thread; ++i)
+            list.push_front(&nodes[static_cast<std::size_t>(i)]);
+    });
+    std::thread b([&] {
+        for (int i = per_thread; i < 2 * per_thread; ++i)
+            list.push_front(&nodes[static_cast<std::size_t>(i)]);
+    });
+    a.join();
+    b.join();
+    std::vector<int> seen = listed(list, nodes.data());
+    std::sort(seen.begin(), seen.end());
+    std::vector<int> all(2 * per_thread);
+    for (int i = 0; i < 2 * per_thread; ++i)
+        all[static_cast<std::size_t>(i)] = i;
+    EXPECT_EQ(seen, all);
+    EXPECT_EQ(list.lock().get(), -1);
 }
 
 } // namespace
