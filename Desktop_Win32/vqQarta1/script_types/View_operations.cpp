@@ -139,7 +139,8 @@ Value refresh_grid(Script_machine&, Args args) {
     CEntityItemFactory* factory = grid != nullptr ? grid->GetEntityFactory() : nullptr;
     if (factory == nullptr)
         return Value::null();
-    grid->RereadRows(-1, 1, 1);
+    factory->RefreshGridContents(1, -1);
+    // The columns again from the grid's type definition.
     if (args.size() > 1 && kernel::script::to_bool(args[1]))
         factory->OnFactoryCommand(CEntityItemFactory::cmd_apply_settings);
     return Value::null();

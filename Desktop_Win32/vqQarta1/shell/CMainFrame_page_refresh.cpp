@@ -6,6 +6,7 @@
 #include "shell/CRureVevView.h"
 #include "shell/CVQPropertyExplorer.h"
 #include "shell/Entity_sheet_page_holder.h"
+#include "shell/explorer_script_members.h"
 
 #include "document/CRureVevDoc.h"
 #include "document/goto_queue.h"
@@ -167,14 +168,16 @@ void install_desktop_members(kernel::script::Name_table& system) {
             return Value::null();
         },
         1, 1);
-    // The model's desktop: the bare desktop's data expression and the script of its look; the desktops
-    // follow at once.
+    // The model's desktop: the information strip's template (unless -1), the bare desktop's data
+    // expression and the script of its look; the desktops follow at once.
     system.set_function(
         "InitDesktop",
         [](Script_machine&, Args a) {
             CRureVevDoc* doc = calling_project_document();
             if (doc == nullptr)
                 return Value::null();
+            if (const long template_id = kernel::script::to_long(a[2]); template_id != -1)
+                shell::apply_info_bar_template(*doc, template_id);
             desktops::set_texts(doc, {kernel::script::to_text(a[0]), kernel::script::to_text(a[1])});
             desktops::reset();
             return Value::null();
