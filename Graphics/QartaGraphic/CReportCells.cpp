@@ -67,6 +67,23 @@ void CTextCellDo::Draw(HDC dc, long nFlags, CDrawArea* pArea) {
         m_pComponent->Draw(dc, nFlags, pArea);
 }
 
+bool CTextCellDo::getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea) {
+    if (CRectFrameDo::getProperty(nId, out, pPoint, pArea))
+        return true;
+    switch (nId) {
+    case prop_text_cell:
+        // The text cell itself stays the component's: a script's value holds its text.
+        if (m_pComponent)
+            out = variant(m_pComponent->GetTextCell().text.c_str());
+        return true;
+    case prop_uniform_edge_style:
+        out = variant(false);
+        return true;
+    default:
+        return nId > prop_uniform_edge_style && nId <= prop_last_cell_property;
+    }
+}
+
 // ---- picture cell ----
 
 iSensor_class& CPictureCellDo::picture_sensor_class() {

@@ -22,6 +22,10 @@ public:
     ~CTextCellDo() override;
     static iSensor_class& text_sensor_class();
     void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
+    // The shape's own properties first; then 300 the text the cell shows, 301 whether its edges keep
+    // one style (no cell here draws them apart: false), 302 to 305 known and empty.
+    bool getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea) override;
+    enum : long { prop_text_cell = 300, prop_uniform_edge_style = 301, prop_last_cell_property = 305 };
     // The item's text or look changed: the component takes them and the cell draws again.
     void OnLookChanged();
     CTextComponent* GetComponent() const noexcept { return m_pComponent.get(); }

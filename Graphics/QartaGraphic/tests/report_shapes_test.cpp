@@ -341,4 +341,34 @@ TEST_F(ProcedureDiagram, TheDiagramShowsItsBoxesAndTheLinkBetweenThem) {
     area.SetShapeManager(nullptr, false);
 }
 
+// A text cell answers the properties of its kind after the shape's own; 302 to 305 are known and
+// leave the output alone.
+TEST(ReportCells, TheTextCellAnswersItsOwnPropertiesAfterTheShapes) {
+    CReportDrawManager manager(nullptr);
+    CTextCellDo cell(&manager);
+    ASSERT_NE(cell.GetComponent(), nullptr);
+    cell.GetComponent()->ActualizeCellText("Totale lavori");
+    const struct {
+        long id;
+        bool known;
+        const char* text; // null: the output stays as it was
+    } cases[] = {
+        {300, true, "Totale lavori"},
+        {302, true, nullptr},
+        {305, true, nullptr},
+        {306, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        variant out(42L);
+        EXPECT_EQ(cell.getProperty(c.id, out, nullptr, nullptr), c.known) << c.id;
+        if (c.text != nullptr)
+            EXPECT_EQ(out.ToString().str(), c.text) << c.id;
+        else
+            EXPECT_EQ(out.ToString().str(), "42") << c.id << " writes nothing";
+    }
+    variant edges(true);
+    EXPECT_TRUE(cell.getProperty(301, edges, nullptr, nullptr));
+    EXPECT_EQ(edges.ToString().str(), variant(false).ToString().str());
+}
+
 } // namespace
