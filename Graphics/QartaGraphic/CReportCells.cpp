@@ -95,7 +95,10 @@ iSensor_class& CPictureCellDo::picture_sensor_class() {
 
 CPictureCellDo::CPictureCellDo(CShapeManager* pManager)
     : CRectFrameDo(&picture_sensor_class(), data_layer, pManager),
-      m_pComponent(new (std::nothrow) CPictureComponent(nullptr, this)) {}
+      m_pComponent(new (std::nothrow) CPictureComponent(nullptr, this)) {
+    // Its kind names the picture's tracker; the frame's own tracker still draws the handles.
+    SetTrackerKind(tracker_kind);
+}
 
 CPictureCellDo::~CPictureCellDo() = default;
 

@@ -43,6 +43,7 @@ private:
 class CPictureCellDo : public CRectFrameDo {
 public:
     enum : long { PC_SOURCE = 6 };
+    static constexpr long tracker_kind = 160;
 
     explicit CPictureCellDo(CShapeManager* pManager);
     ~CPictureCellDo() override;

@@ -53,6 +53,7 @@ TEST(ReportRegistration, KindsAndManagerAreKnownOnlyAfterActivation) {
     ASSERT_NE(cell, nullptr);
     EXPECT_NE(cell->GetComponent(), nullptr);
     EXPECT_EQ(cell->GetShapeKind(), 9002);
+    EXPECT_EQ(cell->GetTrackerKind(), 160);
     EXPECT_NE(dynamic_cast<CReportRulerDo*>(CreateRegisteredDrawObject(9004, &manager).get()), nullptr);
     std::unique_ptr<CShapeManager> made = CreateRegisteredDOManeger("ReportEditorDrawManager", nullptr);
     EXPECT_NE(dynamic_cast<IEntity_drawing_manager*>(made.get()), nullptr);
