@@ -37,6 +37,8 @@ struct Gantt_bar_record {
     // The bar while its row is away, owned here, and the manager it was made for.
     std::unique_ptr<CShape> retired;
     CShapeManager* origin = nullptr;
+    // The retired bar is not to be placed again: the next place makes a new one.
+    bool renew = false;
     // Its place among the retired bars kept, while it has one there.
     std::list<std::uint32_t>::iterator retired_at;
 
@@ -109,6 +111,10 @@ public:
     std::size_t retire_row(std::uint32_t item);
     // Retires the bars placed in the manager whose items are not in the list.
     std::size_t retire_unshown(CShapeManager& manager, const std::vector<std::uint32_t>& shown);
+    // The item's bar is made anew at its next place: a retired one is deleted now, a placed one is
+    // retired (its chart may still hold its address until it lays its rows out again) and deleted
+    // when that place comes. Its stamps stay. Answers whether it had one.
+    bool forget_bar(std::uint32_t item);
     // The manager goes: what it holds is its own to delete, what was retired from it goes now.
     void forget_manager(CShapeManager& manager) noexcept;
     // The items whose bars are placed now.

@@ -168,6 +168,41 @@ TEST_F(GanttKnob, ARowThatLeavesRetiresItsBarsAndTheSameBarsComeBackWithIt) {
     EXPECT_EQ(knob.records().reused_count(), 2u);
 }
 
+TEST_F(GanttKnob, ARowWhoseSubRowsChangedHasItsBarMadeAnew) {
+    const int before = alive;
+    Sheet_row a(1), b(2);
+    knob.row_added_at_bottom(a.at, 0, 450);
+    knob.row_added_at_bottom(b.at, 450, 450);
+    CShape* bar_a = place(1);
+    CShape* bar_b = place(2);
+    ASSERT_TRUE(bar_a && bar_b);
+    const std::uint32_t stamp = knob.stamp_of_entry(a.at);
+    knob.begin_change_scan();
+    EXPECT_EQ(knob.sub_rows_changed(a.at, 1), 0);
+    EXPECT_TRUE(knob.shapes_changed());
+    EXPECT_FALSE(chart.HoldsShape(bar_a)) << "the row's bar leaves the chart";
+    EXPECT_TRUE(chart.HoldsShape(bar_b)) << "another row keeps its bar";
+    // The row shows again: a new bar, the old one gone, the stamp kept.
+    CShape* again = place(1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(chart.HoldsShape(again));
+    EXPECT_EQ(chart.made, 3);
+    EXPECT_EQ(alive - before, 2);
+    EXPECT_EQ(knob.stamp_of_entry(a.at), stamp);
+    // A retired bar goes at once; a row without one changes nothing.
+    knob.top_row_removed(a.at);
+    EXPECT_EQ(alive - before, 2);
+    knob.begin_change_scan();
+    knob.sub_rows_changed(a.at, 1);
+    EXPECT_EQ(alive - before, 1);
+    EXPECT_TRUE(knob.shapes_changed());
+    knob.begin_change_scan();
+    knob.sub_rows_changed(a.at, 1);
+    EXPECT_FALSE(knob.shapes_changed());
+    EXPECT_NE(place(1), nullptr);
+    EXPECT_EQ(chart.made, 4);
+}
+
 TEST_F(GanttKnob, PagingThroughManyRowsKeepsTheBarsOfTheLastPagesOnlyAndRowsKeepTheirStamps) {
     // 10k rows, 40 to a page, paged down to the end: each page's rows show, get their bars, and go.
     constexpr std::uint32_t page = 40, pages = 250;
