@@ -203,25 +203,28 @@ TEST_F(GanttKnob, ARowWhoseSubRowsChangedHasItsBarMadeAnew) {
     EXPECT_EQ(chart.made, 4);
 }
 
-TEST_F(GanttKnob, PagingThroughManyRowsKeepsTheBarsOfTheLastPagesOnlyAndRowsKeepTheirStamps) {
+TEST_F(GanttKnob, PagingThroughManyRowsKeepsEveryBarForReuseAndRowsKeepTheirStamps) {
     // 10k rows, 40 to a page, paged down to the end: each page's rows show, get their bars, and go.
     constexpr std::uint32_t page = 40, pages = 250;
     const auto show = [&](std::uint32_t p) { return show_page(p, page); };
     const auto leave = [&](const std::vector<std::unique_ptr<Sheet_row>>& rows) { leave_page(rows); };
+    const int before = alive;
     std::vector<std::uint32_t> first_stamps;
+    std::vector<CShape*> first_bars;
     for (std::uint32_t p = 0; p < pages; ++p) {
         auto rows = show(p);
         if (p == 0)
-            for (const auto& r : rows)
-                first_stamps.push_back(knob.stamp_of_entry(r->at));
+            for (std::uint32_t i = 0; i < page; ++i) {
+                first_stamps.push_back(knob.stamp_of_entry(rows[i]->at));
+                first_bars.push_back(place(i + 1));
+            }
         leave(rows);
-        ASSERT_LE(alive, static_cast<int>(Gantt_graphics_records::default_retired_limit)) << "page " << p;
     }
-    EXPECT_EQ(knob.records().retired_count(), Gantt_graphics_records::default_retired_limit);
+    EXPECT_EQ(alive - before, static_cast<int>(page * pages)) << "every retired bar is kept";
+    EXPECT_EQ(knob.records().retired_count(), page * pages);
     EXPECT_EQ(chart.made, static_cast<int>(page * pages));
-    // Every row keeps its stamps, but only the bars kept have a record of one.
     EXPECT_EQ(knob.records().size(), page * pages);
-    EXPECT_EQ(knob.records().bar_count(), Gantt_graphics_records::default_retired_limit);
+    EXPECT_EQ(knob.records().bar_count(), page * pages);
 
     // The page before comes back: its bars are the ones kept, woken.
     const std::size_t reused = knob.records().reused_count();
@@ -230,15 +233,36 @@ TEST_F(GanttKnob, PagingThroughManyRowsKeepsTheBarsOfTheLastPagesOnlyAndRowsKeep
     EXPECT_EQ(knob.records().reused_count(), reused + page);
     leave(back);
 
-    // The first page's bars went long ago: its rows get new bars, under the stamps they had.
+    // So does the first page, 250 pages later: the same bars under the stamps they had.
     auto top = show(0);
-    EXPECT_EQ(chart.made, static_cast<int>(page * (pages + 1)));
+    EXPECT_EQ(chart.made, static_cast<int>(page * pages));
+    EXPECT_EQ(knob.records().reused_count(), reused + 2 * page);
     for (std::uint32_t i = 0; i < page; ++i) {
+        EXPECT_EQ(place(i + 1), first_bars[i]) << i;
         EXPECT_EQ(knob.stamp_of_entry(top[i]->at), first_stamps[i]) << i;
         EXPECT_EQ(knob.records().item_of_stamp(first_stamps[i]), i + 1) << i;
     }
     leave(top);
-    EXPECT_LE(alive, static_cast<int>(Gantt_graphics_records::default_retired_limit));
+}
+
+TEST(GanttGraphicsRecordsLimit, WithALimitOnlyTheBarsRetiredLastAreKept) {
+    Row_holder holder;
+    Graphics_container container{&holder};
+    Row_chart chart;
+    Gantt_graphics_records records(2);
+    const auto make = [](CShapeManager& m, std::uint32_t item) -> std::unique_ptr<CShape> {
+        return std::make_unique<Kept_bar>(&m, item);
+    };
+    const int before = alive;
+    for (std::uint32_t item = 1; item <= 4; ++item) {
+        ASSERT_NE(records.place(container, chart, item, item, make), nullptr);
+        records.retire_row(item);
+    }
+    EXPECT_EQ(records.retired_count(), 2u);
+    EXPECT_EQ(alive - before, 2);
+    EXPECT_EQ(records.bar(1), nullptr) << "the oldest went";
+    EXPECT_NE(records.bar(4), nullptr);
+    EXPECT_EQ(records.find(1)->stamp, 2u) << "its stamp stays";
 }
 
 TEST_F(GanttKnob, PagingBackTwoPagesOfAFullHeightSheetReusesEveryBar) {
