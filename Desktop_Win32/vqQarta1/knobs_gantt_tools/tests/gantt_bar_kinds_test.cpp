@@ -6,6 +6,7 @@
 
 #include "figura/CShape.h"
 #include "figura/Graphics_container.h"
+#include "vqcore/counted_ptr.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/tests/kernel_fixture.h"
 
