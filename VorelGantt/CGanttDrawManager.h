@@ -364,6 +364,7 @@ public:
     void show_link_selected(std::uint32_t link) override { select_link(link); }
     Gantt_row_keeper* chart_row_keeper() const noexcept override { return row_keeper(); }
     CShape* chart_row_band() const noexcept override { return row_band(); }
+    bool are_baselines_visible() const noexcept override { return GetBaselinesVisible(); }
     void show_group_selected(std::uint64_t key) override;
     // The group whose summary bar shows selected (0: none), and the one under a point (0: none).
     std::uint64_t selected_group() const noexcept { return m_selected_group; }

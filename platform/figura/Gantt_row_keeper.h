@@ -73,6 +73,14 @@ public:
     virtual Gantt_row_keeper* chart_row_keeper() const noexcept { return nullptr; }
     // The shape that paints the rows behind the bars (null: none yet).
     virtual CShape* chart_row_band() const noexcept { return nullptr; }
+    // Whether the chart shows baselines: a row of a baseline gets no bar while it does not.
+    virtual bool are_baselines_visible() const noexcept { return true; }
+    // The chart's own template for an item's bar, where the templates kept hold none under the key
+    // the keeper chose (0: the bar's default look).
+    virtual std::uint32_t item_template_id(std::uint32_t item) const noexcept {
+        (void)item;
+        return 0;
+    }
     // The sheet ended a scan of its changed rows, and it refreshed its rows; a chart that lays its
     // bars out at its next paint has nothing to do.
     virtual void end_change_scan() {}

@@ -10,6 +10,7 @@
 #include "figura/CShape.h"
 #include "figura/gantt_codes.h"
 #include "vqcore/update_request.h"
+#include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
@@ -21,6 +22,7 @@
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
@@ -36,6 +38,21 @@ namespace {
 constexpr std::int64_t max_row_height = 0xFFFF * 10;
 // A sub-entry whose display flags have this bit is skipped: it carries no graphics.
 constexpr std::uint16_t display_flag_no_graphics = 0x10;
+
+// The template keys of the bars by what the row shows.
+constexpr std::uint32_t template_key_task = 0x0BC20002;
+constexpr std::uint32_t template_key_baseline = 0x0BC20004;
+constexpr std::uint32_t template_key_summary = 0x0BC20007;
+// Row kinds beyond items and groups: a baseline's row, a row that carries no bar, a summary's row.
+constexpr std::uint8_t row_kind_baseline = 2;
+constexpr std::uint8_t row_kind_no_bar = 3;
+constexpr std::uint8_t row_kind_summary = 6;
+
+bool is_project(std::uint32_t item) {
+    const qItem* i = qItem::from_handle(item);
+    const qType* type = i ? i->get_type() : nullptr;
+    return type && type->GetName() == "tl_Project";
+}
 
 std::unique_ptr<CShape> make_bar(CShapeManager& manager, std::uint32_t item) {
     auto* chart = dynamic_cast<Gantt_row_chart*>(&manager);
@@ -120,6 +137,27 @@ void Data_spreadsheet_vorel_gantt_knob::shift_row_shapes(const tIndex_position& 
         if (!(e->display_flags & display_flag_no_graphics))
             shift(at);
     }
+}
+
+std::int32_t Data_spreadsheet_vorel_gantt_knob::sub_rows_changed(const tIndex_position& entry, std::int32_t) {
+    const auto* parent = static_cast<const Tree_data_item*>(entry.entry());
+    if (!parent)
+        return 0;
+    const auto forget = [&](const tIndex_position& at) {
+        if (const std::uint32_t item = item_of(at); item && m_records.forget_bar(item))
+            m_shapes_changed = true;
+    };
+    // The sub-entries follow the entry in the index, deeper than it; the entry goes last.
+    tIndex_entry at(false);
+    at = entry;
+    while (at.next_into(at)) {
+        const auto* e = static_cast<const Tree_data_item*>(at.entry());
+        if (!e || e->level <= parent->level)
+            break;
+        forget(at);
+    }
+    forget(entry);
+    return 0;
 }
 
 void Data_spreadsheet_vorel_gantt_knob::register_maker() {
@@ -302,10 +340,13 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_shown(const tIndex_position&
     const auto* e = static_cast<const Tree_data_item*>(entry.entry());
     if (!e || e->is_hidden())
         return 0;
-    if (is_link_row(*e))
+    if (is_link_row(*e)) {
         link_row_shown(*e, true);
-    else
+    } else {
         ensure_graphics_records(entry);
+        if (e->item)
+            m_row_kinds[e->item] = e->row_kind;
+    }
     std::int32_t least = default_row_height;
     if (const Group_attributes* a = headline_of(entry)) {
         // Margins a script set below zero take no room.
@@ -562,11 +603,37 @@ CShape* Data_spreadsheet_vorel_gantt_knob::place_row_shape(Graphics_container& c
                                                            CShapeManager& manager, std::uint32_t item,
                                                            std::uint32_t row_item) {
     m_chart = &manager;
+    const auto* chart = dynamic_cast<const Gantt_row_chart*>(&manager);
+    const auto kind = m_row_kinds.find(item);
+    const std::uint8_t row_kind = kind == m_row_kinds.end() ? Tree_data_item::row_kind_item : kind->second;
+    // A row that carries no bar, and a baseline's row while the chart hides baselines, get none; a bar
+    // such a row had goes.
+    if (row_kind == row_kind_no_bar ||
+        (row_kind == row_kind_baseline && chart && !chart->are_baselines_visible())) {
+        if (m_records.retire_row(item) > 0)
+            m_shapes_changed = true;
+        return nullptr;
+    }
     const std::size_t made = m_records.made_count(), reused = m_records.reused_count();
     CShape* shape = m_records.place(container, manager, item, row_item, &make_bar);
+    if (m_records.made_count() != made && shape)
+        shape->SetTemplateKey(template_key(item, row_kind, chart));
     if (m_records.made_count() != made || m_records.reused_count() != reused)
         m_shapes_changed = true;
     return shape;
+}
+
+std::uint32_t Data_spreadsheet_vorel_gantt_knob::template_key(std::uint32_t item, std::uint8_t row_kind,
+                                                              const Gantt_row_chart* chart) {
+    std::uint32_t key = template_key_task;
+    if (row_kind == row_kind_summary || is_project(item))
+        key = template_key_summary;
+    else if (row_kind == row_kind_baseline)
+        key = template_key_baseline;
+    // Without a kept template under the key, the chart's own for the item.
+    if (!qEngine_resources::instance().get_templates().is_template(static_cast<long>(key)))
+        key = chart ? chart->item_template_id(item) : 0;
+    return key;
 }
 
 void Data_spreadsheet_vorel_gantt_knob::rows_laid(CShapeManager& manager,
@@ -605,7 +672,7 @@ bool Data_spreadsheet_vorel_gantt_knob::group_row(std::int32_t row, Gantt_group_
     if (!at_row || !at_row->is_filled())
         return false;
     const auto* group = static_cast<const Tree_data_item*>(at_row->position.entry());
-    if (!group || !(group->flags & Tree_data_item::flag_group_own_value))
+    if (!group || !(group->flags & Tree_data_item::flag_group_own_value) || !shows_group_bars())
         return false;
     out.key = group_key(*group);
     out.members.clear();
@@ -628,6 +695,12 @@ bool Data_spreadsheet_vorel_gantt_knob::group_row(std::int32_t row, Gantt_group_
             out.members.push_back(e->item);
     }
     return true;
+}
+
+bool Data_spreadsheet_vorel_gantt_knob::shows_group_bars() const {
+    // Only a presentation whose settings say so suppresses them; a knob without one has none to ask.
+    Presentation_contract* k = contract();
+    return !k || Presentation_resolver(k).shows_group_bars();
 }
 
 std::uint32_t Data_spreadsheet_vorel_gantt_knob::row_item_of_shape(const CShape& shape) const noexcept {

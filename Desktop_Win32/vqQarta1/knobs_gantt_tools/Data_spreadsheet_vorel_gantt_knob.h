@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Data_set_spreadsheet_presenter_with_sensors;
@@ -105,6 +106,9 @@ public:
     void end_change_scan() override;
     void rows_refreshed() override;
     bool entry_selected(const tIndex_position& entry, std::int32_t extend) override;
+    // The rows under the entry changed: the bars of the entry and of every row under it are deleted,
+    // so that they are made anew when their rows show again. Always 0.
+    std::int32_t sub_rows_changed(const tIndex_position& entry, std::int32_t flag) override;
     // Bit 0 of the refresh locks: rows that go leave their links' sides shown.
     static constexpr std::uint32_t refresh_lock_keep_links = 0x1;
     void lock_refresh(std::uint32_t bits) override { m_refresh_locks |= bits; }
@@ -114,17 +118,24 @@ public:
     bool shapes_changed() const noexcept { return m_shapes_changed; }
 
     // ---- the bars of the rows (Gantt_row_keeper) ----
+    // A bar is made for the row's item when it has none: a row of kind 3, and a baseline's (kind 2)
+    // while the chart hides baselines, get none. A new bar takes the template key of what it shows:
+    // 0x0BC20007 a project (an item of type "tl_Project") or a summary row (kind 6), 0x0BC20004 a
+    // baseline, 0x0BC20002 any other; the chart's template for the item where none is kept under it.
     CShape* place_row_shape(Graphics_container& container, CShapeManager& manager, std::uint32_t item,
                             std::uint32_t row_item) override;
     void rows_laid(CShapeManager& manager, const std::vector<std::uint32_t>& shown) override;
     void manager_going(CShapeManager& manager) noexcept override;
-    // A group row of the sheet: its group's key (the group's number in the index, at its depth), the
-    // items of every activity under it, folded away or not (filtered-out rows count not), and its
-    // headline with the row's height when its attributes have one.
+    // A group row of the sheet (none while the presentation's settings suppress group bars): its
+    // group's key (the group's number in the index, at its depth), the items of every activity under
+    // it, folded away or not (filtered-out rows count not), and its headline with the row's height
+    // when its attributes have one.
     bool group_row(std::int32_t row, Gantt_group_row& out) override;
     // The key of a group's entry (its depth and its number in the index), and the loaded row of the
     // group with that key (-1: none loaded).
     static std::uint64_t group_key(const Tree_data_item& entry) noexcept;
+    // Whether group rows get a group bar: not when the attached presentation's settings suppress them.
+    bool shows_group_bars() const;
     std::int32_t row_of_group(std::uint64_t key) const noexcept;
 
     // ---- for the Gantt tools and the selector ----
@@ -183,6 +194,8 @@ private:
     std::int32_t row_gone(const tIndex_position& entry);
     // A link's row shows or goes: the side of its pair it stands for shows or not.
     void link_row_shown(const Tree_data_item& entry, bool shown);
+    static std::uint32_t template_key(std::uint32_t item, std::uint8_t row_kind,
+                                      const Gantt_row_chart* chart);
     // The chart of the rows: that of the current container, else the one the bars were last placed in.
     Gantt_row_chart* row_chart() const noexcept;
     // Moves the bars of the entry and of its sub-entries that carry graphics across the rows by delta.
@@ -206,6 +219,7 @@ private:
     bool m_shapes_changed = false;
     std::uint32_t m_refresh_locks = 0;
     CShapeManager* m_chart = nullptr; // the chart the last bar was placed in
+    std::unordered_map<std::uint32_t, std::uint8_t> m_row_kinds; // the row kind of each item shown
     // The links made here, with the activities opened for them, and whether those were closed again
     // as the link went.
     struct Opened_for_link {

@@ -168,8 +168,9 @@ CShape* Gantt_graphics_records::place(Graphics_container& container, CShapeManag
     }
     CShape* shape = nullptr;
     // A bar made for another chart, or for an item whose handle now names another, is made anew.
-    if (record.retired && (record.origin != &manager || !shows_item(*record.retired, item)))
+    if (record.retired && (record.renew || record.origin != &manager || !shows_item(*record.retired, item)))
         take_retired(record);
+    record.renew = false;
     if (record.retired) {
         shape = manager.AddShape(take_retired(record), -1);
         if (shape) {
@@ -238,6 +239,21 @@ std::size_t Gantt_graphics_records::retire_unshown(CShapeManager& manager,
     for (const std::uint32_t i : going)
         retire(m_bars.at(i));
     return going.size();
+}
+
+bool Gantt_graphics_records::forget_bar(std::uint32_t item) {
+    const auto it = m_bars.find(item);
+    if (it == m_bars.end() || it->second.bare())
+        return false;
+    if (it->second.placed) {
+        retire(it->second);
+        if (const auto kept = m_bars.find(item); kept != m_bars.end())
+            kept->second.renew = true;
+        return true;
+    }
+    take_retired(it->second);
+    m_bars.erase(it);
+    return true;
 }
 
 void Gantt_graphics_records::forget_manager(CShapeManager& manager) noexcept {

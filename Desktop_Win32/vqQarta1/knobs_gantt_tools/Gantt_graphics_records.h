@@ -1,9 +1,9 @@
 // The graphics records of a Gantt sheet's rows: each item shown gets a stamp the first time, and its
 // bar is kept with the stamp of the row it lies in. A bar is placed in a chart while its row shows,
 // retired (taken out of the chart, kept here) when the row leaves, and placed again when it comes
-// back; the chart's tools and selector find rows by the stamps. Only the bars retired last are kept
-// (a few pages of rows: scrolling back and forth reuses them); an older one is deleted, and its row
-// gets a new bar when it shows again, made from what the data says then as a woken one is.
+// back; the chart's tools and selector find rows by the stamps. The retired bars are all kept for
+// reuse unless a limit is given: then only the bars retired last are kept, an older one is deleted,
+// and its row gets a new bar when it shows again, made from what the data says then as a woken one is.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +37,8 @@ struct Gantt_bar_record {
     // The bar while its row is away, owned here, and the manager it was made for.
     std::unique_ptr<CShape> retired;
     CShapeManager* origin = nullptr;
+    // The retired bar is not to be placed again: the next place makes a new one.
+    bool renew = false;
     // Its place among the retired bars kept, while it has one there.
     std::list<std::uint32_t>::iterator retired_at;
 
@@ -69,9 +71,9 @@ private:
 
 class Gantt_graphics_records {
 public:
-    // How many retired bars are kept at most by default: paging, the rows shown leave before the next
-    // page's come, and the bars of the page leaving and of two more pages of a tall sheet stay.
-    static constexpr std::size_t default_retired_limit = 256;
+    // How many retired bars are kept at most by default: all of them, so that a row that comes back,
+    // however far the sheet was scrolled meanwhile, places its own bar again.
+    static constexpr std::size_t default_retired_limit = static_cast<std::size_t>(-1);
 
     explicit Gantt_graphics_records(std::size_t retired_limit = default_retired_limit);
     ~Gantt_graphics_records();
@@ -109,6 +111,10 @@ public:
     std::size_t retire_row(std::uint32_t item);
     // Retires the bars placed in the manager whose items are not in the list.
     std::size_t retire_unshown(CShapeManager& manager, const std::vector<std::uint32_t>& shown);
+    // The item's bar is made anew at its next place: a retired one is deleted now, a placed one is
+    // retired (its chart may still hold its address until it lays its rows out again) and deleted
+    // when that place comes. Its stamps stay. Answers whether it had one.
+    bool forget_bar(std::uint32_t item);
     // The manager goes: what it holds is its own to delete, what was retired from it goes now.
     void forget_manager(CShapeManager& manager) noexcept;
     // The items whose bars are placed now.

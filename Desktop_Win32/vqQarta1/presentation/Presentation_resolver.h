@@ -193,6 +193,9 @@ public:
     bool hides_tree_icons();
     std::uint8_t get_summaries_background_mode();
     std::int32_t get_gantt_grouping_expressions_amount();
+    // Group rows of a Gantt sheet show a group bar: the settings exist and their switch "no summary
+    // tasks for group" is clear.
+    bool shows_group_bars();
     bool is_header_hidden();
     bool is_context_menu_locked();
     bool are_summary_lines_bold();

@@ -89,6 +89,10 @@ std::uint8_t Presentation_resolver::get_summaries_background_mode() {
 std::int32_t Presentation_resolver::get_gantt_grouping_expressions_amount() {
     return settings_long(setting_gantt_grouping_amount);
 }
+bool Presentation_resolver::shows_group_bars() {
+    S* s = get_general_settings();
+    return s && s->get_expression_long(0, S::setting_no_summary_tasks_for_group) == 0;
+}
 bool Presentation_resolver::is_header_hidden() {
     S* s = get_general_settings();
     return s && s->is_header_hidden();

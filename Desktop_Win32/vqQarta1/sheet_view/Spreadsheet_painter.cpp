@@ -199,10 +199,11 @@ bool is_non_screen_device(HDC dc) {
 }
 
 COLORREF random_group_colour(unsigned (*next)()) {
-    // The draws are taken as signed, so that the byte wrap gives the light greens and blues.
-    const int red = 100 + static_cast<int>(next() % 150u);
-    const int green = (static_cast<int>(next() % 100u) - 106) & 0xFF;
+    // Drawn blue first, then green, then red. The draws are taken as signed, so that the byte wrap
+    // gives the light greens and blues.
     const int blue = (static_cast<int>(next() % 55u) - 56) & 0xFF;
+    const int green = (static_cast<int>(next() % 100u) - 106) & 0xFF;
+    const int red = 100 + static_cast<int>(next() % 150u);
     return RGB(red, green, blue);
 }
 

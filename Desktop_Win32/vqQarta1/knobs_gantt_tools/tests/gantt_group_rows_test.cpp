@@ -6,6 +6,9 @@
 
 #include "presented_sheet_fixture.h"
 
+#include "presentation/Presentation_contract.h"
+#include "presentation/Presentation_resolver.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,6 +61,36 @@ TEST_F(Gantt_group_rows, EachGroupRowNamesItsActivitiesAndItsRowIsFoundByItsKey)
     Gantt_group_row none;
     EXPECT_FALSE(knob.group_row(-1, none));
     EXPECT_FALSE(knob.group_row(presenter->window()->count(), none));
+}
+
+TEST_F(Gantt_group_rows, GroupRowsHaveNoGroupBarWhileThePresentationSuppressesThem) {
+    make();
+    Data_spreadsheet_vorel_gantt_knob knob(sheet.get(), vq_string("Gantt"), vq_string());
+    ipointer<Presentation_contract> k(new Presentation_contract());
+    k->set_knob_parameter_text(vq_string("Gantt_group_bars"));
+    Presentation_resolver r(k.get());
+    auto* settings = r.get_general_settings();
+    ASSERT_NE(settings, nullptr);
+    knob.attach_contract(k.get());
+    const auto groups_shown = [&] {
+        int shown = 0;
+        for (std::int32_t row = 0; row < presenter->window()->count(); ++row) {
+            Gantt_group_row group;
+            shown += knob.group_row(row, group) ? 1 : 0;
+        }
+        return shown;
+    };
+    using S = General_spreadsheet_presentation_settings;
+    const struct {
+        long no_summary_tasks;
+        int shown;
+    } cases[] = {{0, 2}, {1, 0}, {0, 2}};
+    for (const auto& c : cases) {
+        settings->add_expression_def_long(c.no_summary_tasks, 0, S::setting_no_summary_tasks_for_group);
+        EXPECT_EQ(knob.shows_group_bars(), c.shown != 0) << c.no_summary_tasks;
+        EXPECT_EQ(groups_shown(), c.shown) << c.no_summary_tasks;
+    }
+    knob.attach_contract(nullptr);
 }
 
 TEST_F(Gantt_group_rows, AKnobWithoutItsSheetKnowsNoGroups) {

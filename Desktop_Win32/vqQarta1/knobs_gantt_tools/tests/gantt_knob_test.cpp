@@ -168,25 +168,63 @@ TEST_F(GanttKnob, ARowThatLeavesRetiresItsBarsAndTheSameBarsComeBackWithIt) {
     EXPECT_EQ(knob.records().reused_count(), 2u);
 }
 
-TEST_F(GanttKnob, PagingThroughManyRowsKeepsTheBarsOfTheLastPagesOnlyAndRowsKeepTheirStamps) {
+TEST_F(GanttKnob, ARowWhoseSubRowsChangedHasItsBarMadeAnew) {
+    const int before = alive;
+    Sheet_row a(1), b(2);
+    knob.row_added_at_bottom(a.at, 0, 450);
+    knob.row_added_at_bottom(b.at, 450, 450);
+    CShape* bar_a = place(1);
+    CShape* bar_b = place(2);
+    ASSERT_TRUE(bar_a && bar_b);
+    const std::uint32_t stamp = knob.stamp_of_entry(a.at);
+    knob.begin_change_scan();
+    EXPECT_EQ(knob.sub_rows_changed(a.at, 1), 0);
+    EXPECT_TRUE(knob.shapes_changed());
+    EXPECT_FALSE(chart.HoldsShape(bar_a)) << "the row's bar leaves the chart";
+    EXPECT_TRUE(chart.HoldsShape(bar_b)) << "another row keeps its bar";
+    // The row shows again: a new bar, the old one gone, the stamp kept.
+    CShape* again = place(1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(chart.HoldsShape(again));
+    EXPECT_EQ(chart.made, 3);
+    EXPECT_EQ(alive - before, 2);
+    EXPECT_EQ(knob.stamp_of_entry(a.at), stamp);
+    // A retired bar goes at once; a row without one changes nothing.
+    knob.top_row_removed(a.at);
+    EXPECT_EQ(alive - before, 2);
+    knob.begin_change_scan();
+    knob.sub_rows_changed(a.at, 1);
+    EXPECT_EQ(alive - before, 1);
+    EXPECT_TRUE(knob.shapes_changed());
+    knob.begin_change_scan();
+    knob.sub_rows_changed(a.at, 1);
+    EXPECT_FALSE(knob.shapes_changed());
+    EXPECT_NE(place(1), nullptr);
+    EXPECT_EQ(chart.made, 4);
+}
+
+TEST_F(GanttKnob, PagingThroughManyRowsKeepsEveryBarForReuseAndRowsKeepTheirStamps) {
     // 10k rows, 40 to a page, paged down to the end: each page's rows show, get their bars, and go.
     constexpr std::uint32_t page = 40, pages = 250;
     const auto show = [&](std::uint32_t p) { return show_page(p, page); };
     const auto leave = [&](const std::vector<std::unique_ptr<Sheet_row>>& rows) { leave_page(rows); };
+    const int before = alive;
     std::vector<std::uint32_t> first_stamps;
+    std::vector<CShape*> first_bars;
     for (std::uint32_t p = 0; p < pages; ++p) {
         auto rows = show(p);
         if (p == 0)
-            for (const auto& r : rows)
-                first_stamps.push_back(knob.stamp_of_entry(r->at));
+            for (std::uint32_t i = 0; i < page; ++i) {
+                first_stamps.push_back(knob.stamp_of_entry(rows[i]->at));
+                first_bars.push_back(place(i + 1));
+            }
         leave(rows);
-        ASSERT_LE(alive, static_cast<int>(Gantt_graphics_records::default_retired_limit)) << "page " << p;
     }
-    EXPECT_EQ(knob.records().retired_count(), Gantt_graphics_records::default_retired_limit);
+    EXPECT_EQ(alive - before, static_cast<int>(page * pages)) << "every retired bar is kept";
+    EXPECT_EQ(knob.records().retired_count(), page * pages);
     EXPECT_EQ(chart.made, static_cast<int>(page * pages));
-    // Every row keeps its stamps, but only the bars kept have a record of one.
     EXPECT_EQ(knob.records().size(), page * pages);
-    EXPECT_EQ(knob.records().bar_count(), Gantt_graphics_records::default_retired_limit);
+    EXPECT_EQ(knob.records().bar_count(), page * pages);
 
     // The page before comes back: its bars are the ones kept, woken.
     const std::size_t reused = knob.records().reused_count();
@@ -195,15 +233,36 @@ TEST_F(GanttKnob, PagingThroughManyRowsKeepsTheBarsOfTheLastPagesOnlyAndRowsKeep
     EXPECT_EQ(knob.records().reused_count(), reused + page);
     leave(back);
 
-    // The first page's bars went long ago: its rows get new bars, under the stamps they had.
+    // So does the first page, 250 pages later: the same bars under the stamps they had.
     auto top = show(0);
-    EXPECT_EQ(chart.made, static_cast<int>(page * (pages + 1)));
+    EXPECT_EQ(chart.made, static_cast<int>(page * pages));
+    EXPECT_EQ(knob.records().reused_count(), reused + 2 * page);
     for (std::uint32_t i = 0; i < page; ++i) {
+        EXPECT_EQ(place(i + 1), first_bars[i]) << i;
         EXPECT_EQ(knob.stamp_of_entry(top[i]->at), first_stamps[i]) << i;
         EXPECT_EQ(knob.records().item_of_stamp(first_stamps[i]), i + 1) << i;
     }
     leave(top);
-    EXPECT_LE(alive, static_cast<int>(Gantt_graphics_records::default_retired_limit));
+}
+
+TEST(GanttGraphicsRecordsLimit, WithALimitOnlyTheBarsRetiredLastAreKept) {
+    Row_holder holder;
+    Graphics_container container{&holder};
+    Row_chart chart;
+    Gantt_graphics_records records(2);
+    const auto make = [](CShapeManager& m, std::uint32_t item) -> std::unique_ptr<CShape> {
+        return std::make_unique<Kept_bar>(&m, item);
+    };
+    const int before = alive;
+    for (std::uint32_t item = 1; item <= 4; ++item) {
+        ASSERT_NE(records.place(container, chart, item, item, make), nullptr);
+        records.retire_row(item);
+    }
+    EXPECT_EQ(records.retired_count(), 2u);
+    EXPECT_EQ(alive - before, 2);
+    EXPECT_EQ(records.bar(1), nullptr) << "the oldest went";
+    EXPECT_NE(records.bar(4), nullptr);
+    EXPECT_EQ(records.find(1)->stamp, 2u) << "its stamp stays";
 }
 
 TEST_F(GanttKnob, PagingBackTwoPagesOfAFullHeightSheetReusesEveryBar) {

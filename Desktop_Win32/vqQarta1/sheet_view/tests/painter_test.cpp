@@ -453,12 +453,14 @@ TEST(SpreadsheetPainter, GroupColoursAreLightAndStableWithinAPaint) {
     static unsigned draws[3];
     static int at;
     const auto next = []() { return draws[at++ % 3]; };
+    // The three draws give blue, then green, then red.
     const struct {
-        unsigned r, g, b;
+        unsigned b, g, r;
         COLORREF colour;
-    } cases[] = {{0, 0, 0, RGB(100, 150, 200)}, {149, 99, 54, RGB(249, 249, 254)}};
+    } cases[] = {
+        {0, 0, 0, RGB(100, 150, 200)}, {54, 99, 149, RGB(249, 249, 254)}, {1, 2, 3, RGB(103, 152, 201)}};
     for (const auto& c : cases) {
-        draws[0] = c.r, draws[1] = c.g, draws[2] = c.b;
+        draws[0] = c.b, draws[1] = c.g, draws[2] = c.r;
         at = 0;
         EXPECT_EQ(random_group_colour(next), c.colour);
     }
