@@ -11,6 +11,7 @@
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_manipulator.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/dataset/tree_data_iterator.h"
 #include "vqkernel/focus/UserSelection.h"
@@ -22,6 +23,8 @@
 #include "vqkernel/presentation/Component_array.h"
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/presentation/tree_preview.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_error.h"
@@ -170,6 +173,67 @@ std::string rewrite_self_as_element(std::string_view text) {
     out.append(text.substr(copied));
     return out;
 }
+
+namespace {
+
+// The value kind of a member chain read over an item type ("self.A.B", "A.B", "element.A"): an item of a
+// known type, an association, an item of no known type; 0 for a plain value or any other expression.
+int chain_value_kind(std::string_view text, const qType* type) {
+    std::vector<std::string> names;
+    bool want_name = true;
+    Lex_auto lex(text);
+    for (int code = lex.lexem(); code != vqcore::lex::end_of_text; code = lex.lexem()) {
+        if (code != (want_name ? vqcore::lex::identifier : vqcore::lex::dot))
+            return 0;
+        if (want_name)
+            names.emplace_back(lex.lexem_string());
+        want_name = !want_name;
+    }
+    if (names.empty() || want_name)
+        return 0;
+    std::size_t first = 0;
+    if (const std::string head = upper(names[0]); head == "SELF" || head == "ELEMENT")
+        first = 1;
+    int kind = 0;
+    const qType* t = type;
+    for (std::size_t i = first; i < names.size(); ++i) {
+        const qMember* m = t ? t->get_member(t->get_member_no(names[i])) : nullptr;
+        if (!m)
+            return 0;
+        if (m->kind == member_collection) {
+            kind = VM_KIND_ASSOCIATION;
+            t = qEngine_resources::instance().get_qtype(m->value_type);
+        } else if (m->kind == member_property && m->value_type == variant::vt_item) {
+            kind = m->referenced_type ? VM_KIND_ITEM : VM_KIND_ANY_ITEM;
+            t = m->referenced_type ? qEngine_resources::instance().get_qtype(m->referenced_type) : nullptr;
+        } else {
+            kind = 0;
+            t = nullptr;
+        }
+    }
+    return first == names.size() ? VM_KIND_ITEM : kind;
+}
+
+} // namespace
+
+std::string rewrite_sort_expression(std::string_view text, const qType* element_type) {
+    std::string out(text);
+    // An item (or an association) orders by the text it shows.
+    if (element_type && !out.empty() && chain_value_kind(out, element_type) != 0)
+        out += ".GetDisplayExpr";
+    return rewrite_self_as_element(out);
+}
+
+namespace {
+
+// Collector instructions a sort took out of a presentation: a sheet still open over the presentation
+// may read them until it is renewed, so they are kept for the run of the program.
+std::vector<std::unique_ptr<Auto_collector_instructions>>& retired_sort_instructions() {
+    static std::vector<std::unique_ptr<Auto_collector_instructions>> kept;
+    return kept;
+}
+
+} // namespace
 
 // ---- factory ---------------------------------------------------------------------------------------
 
@@ -460,9 +524,20 @@ void Data_set_spreadsheet_presenter_with_sensors::bind_contract(Presentation_con
         return;
     Presentation_resolver r(contract);
     contract->set_presenter(this);
+    // The worker's jobs report to the sheet's listener, and its index changes reach this presenter.
+    contract->set_job_listener(m_sheet ? dynamic_cast<Data_set_job_listener*>(
+                                             m_sheet->get_slot(iData_set_spreadsheet::slot_job_listener))
+                                       : nullptr);
+    contract->set_index_set_observer(static_cast<Index_set_observer_interface*>(this));
     Column_preset_definition* preset = r.get_column_preset();
+    if (preset)
+        preset->reorder_columns(0);
     // A collection on the data-set worker is not waited for: its rows come when it is done.
+    r.start_collection();
     bind(r.get_active_set_so_far(), preset, r.get_data_collector());
+    // The table reads the columns it shows again.
+    if (Spreadsheet_table_interface* listener = column_listener())
+        listener->on_columns_changed();
     m_iteration_instructions = r.get_iterator_instructions();
     m_iteration_level =
         m_iteration_instructions ? static_cast<std::int32_t>(m_iteration_instructions->options) : 0;
@@ -501,11 +576,9 @@ void Data_set_spreadsheet_presenter_with_sensors::bind(Tree_data_index_set* acti
         m_sheet->set_column_preset(preset);
     observe_data_set(collector ? collector->get_data_set() : nullptr);
     adopt_rows(active_set);
-    if (collector != m_collector.get()) {
-        m_collector = collector;
-        const Auto_collector_instructions* code = collector ? collector->get_auto_collector_code() : nullptr;
-        m_unsorted_code = code ? std::make_unique<Auto_collector_instructions>(*code) : nullptr;
-    }
+    m_collector = collector;
+    if (m_sheet)
+        m_sheet->set_slot(iData_set_spreadsheet::slot_collector, collector);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::on_clear_selection() {
@@ -1294,20 +1367,28 @@ Data_set_spreadsheet_presenter_with_sensors::find_column_preset(Presentation_hea
     return filed;
 }
 
-std::int32_t Data_set_spreadsheet_presenter_with_sensors::load_column_preset() {
-    Column_preset_definition* preset = nullptr;
+Presentation_header* Data_set_spreadsheet_presenter_with_sensors::signature_presentation() const {
     std::optional<Presentation_signature> signature;
     if (m_preset_signature == &m_preset_signature_name && !m_preset_signature_name.name.empty())
         signature = Presentation_signature_string(vq_string(m_preset_signature_name.name.c_str()));
     else if (m_preset_signature == &m_preset_signature_id)
         signature = Presentation_signature_id(m_preset_signature_id.id);
-    if (signature) {
-        Presentation_header* h = presentation_library.get_presentation(*signature);
-        if (!h)
-            h = presentation_library.create_presentation(*signature);
-        if (h)
-            preset = find_column_preset(*h);
-    }
+    if (!signature)
+        return nullptr;
+    Presentation_header* h = presentation_library.get_presentation(*signature);
+    return h ? h : presentation_library.create_presentation(*signature);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::set_data_collector(Auto_data_collector* collector, long) {
+    m_collector = collector;
+    Presentation_header* h = signature_presentation();
+    m_preset = h ? find_column_preset(*h) : nullptr;
+    refresh();
+}
+
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::load_column_preset() {
+    Presentation_header* h = signature_presentation();
+    Column_preset_definition* preset = h ? find_column_preset(*h) : nullptr;
     m_preset = preset;
     if (m_sheet)
         m_sheet->set_column_preset(preset);
@@ -2911,40 +2992,78 @@ void Data_set_spreadsheet_presenter_with_sensors::show_rows_from_first(qItem* se
 // ---------------------------------------------------------------------------------------------------------------------------
 
 bool Data_set_spreadsheet_presenter_with_sensors::sort_by_column(int column, std::uint32_t flags) {
-    Column_definition* d = m_preset ? m_preset->get_column(column) : nullptr;
-    if (!m_collector || !d || (flags & 1) || m_switches.source_is_collector || m_switches.disable_sorting)
+    if (!m_collector)
         return false;
-    const int direction = d->get_order_direction();
-    Auto_collector_instructions code =
-        m_unsorted_code ? *m_unsorted_code
-                        : (m_collector->get_auto_collector_code() ? *m_collector->get_auto_collector_code()
-                                                                  : Auto_collector_instructions());
-    // Unsorted goes to ascending, ascending to descending, descending back to the collector's order.
-    const int next = direction == 0 ? 1 : direction > 0 ? -1 : 0;
-    if (next != 0) {
-        code.sort_keys().clear();
-        std::string text = column_expression(column, 0, expression_sort);
-        if (text.empty())
-            text = column_expression(column, 0, expression_source);
-        Collector_sort_key key;
-        key.expression = rewrite_self_as_element(text);
-        key.direction = next > 0 ? Collector_sort_direction::ascending : Collector_sort_direction::descending;
-        code.sort_keys().push_back(std::move(key));
+    std::optional<Presentation_resolver> resolver;
+    if (m_contract) {
+        resolver.emplace(m_contract);
+        if (resolver->get_source_kind() == contract_source_kind_none)
+            return false;
+        if (General_spreadsheet_presentation_settings* s = resolver->get_general_settings();
+            s && s->get_expression_long(0, setting_disable_sorting) != 0)
+            return false;
+    } else if (m_switches.source_is_collector || m_switches.disable_sorting) {
+        return false;
     }
+    Column_definition* d = m_preset ? m_preset->get_column(column) : nullptr;
+    const Auto_collector_instructions* own = m_collector->get_auto_collector_code();
+    if ((flags & 1) || !d || !own)
+        return false;
+    // Every level of the collector's tree orders its rows by the column's sort expression for the
+    // level's expression set, or by none once the column was sorted downwards.
+    const int direction = d->get_order_direction();
+    Tree_preview levels;
+    Tree_preview_builder::build_tree_preview(*own, levels);
+    for (Tree_preview_item& level : levels) {
+        if (direction < 0) {
+            level.order_by = vq_string();
+            level.order_direction = 0;
+            level.set_flag(Tree_preview_item::flag_descending, false);
+            continue;
+        }
+        std::string text = column_expression(column, level.expression_set, expression_sort);
+        if (text.empty())
+            text = column_expression(column, level.expression_set, expression_source);
+        level.order_by = vq_string(rewrite_sort_expression(text, level.item_type).c_str());
+        level.set_flag(Tree_preview_item::flag_descending, direction > 0);
+        level.order_direction = direction > 0 ? -1 : 1;
+    }
+    // The presentation's instructions in use (the collector's own without a presentation) take the
+    // levels; the new ones keep their type word.
+    Auto_collector_instructions* current = resolver ? resolver->get_collector_instructions() : nullptr;
+    const Auto_collector_instructions& base = current ? *current : *own;
+    Tree_preview_compiler compiler;
+    compiler.set_preview_items(&levels);
+    std::unique_ptr<Auto_collector_instructions> made = compiler.compile_tree_preview(
+        base, resolver ? resolver->get_options_source_name() : vq_string(m_options_source.c_str()));
+    if (!made)
+        return false;
+    made->type_id = base.type_id;
+    // Unsorted goes to ascending, ascending to descending, descending back to unsorted.
+    const int next = direction == 0 ? 1 : direction > 0 ? -1 : 0;
     m_preset->set_column_order_direction(column, next);
     // Nothing may point into the index the collection replaces: the rows, the selected entry and the
     // anchors let go first; the selected item is found again in the new index.
     qItem* selected_item = m_sheet ? live_item(record_of(m_sheet->get_selected_index_entry())) : nullptr;
     let_go_of_index();
-    m_collector->set_auto_code(code);
+    m_collector->set_auto_code(*made);
+    if (Presentation_header* header = resolver ? resolver->get_presentation_header() : nullptr) {
+        Auto_collector_instructions* filed = made.release();
+        std::unique_ptr<Auto_collector_instructions> old;
+        header->put_component(filed, &old);
+        m_contract->set_collector_instructions(filed);
+        // Another sheet over the same presentation may still read the instructions it resolved.
+        if (old)
+            retired_sort_instructions().push_back(std::move(old));
+    }
     // Rows follow the new key wherever it is written: the kernel reports its changes as moves.
     if (auto* container = dynamic_cast<Tree_data_container*>(m_container))
         container->set_monitored_fields(m_collector->get_monitored_fields());
     Collector_context context;
-    if (!m_collector->collect_data(Qarta_server::get_current_calling_thread(), context))
-        return false;
-    adopt_collected_rows();
-    show_rows_from_first(selected_item);
+    if (m_collector->collect_data(Qarta_server::get_current_calling_thread(), context)) {
+        adopt_collected_rows();
+        show_rows_from_first(selected_item);
+    }
     run_sort_callback(column, next);
     // The view shows the new order at its next idle time; two sorts before then ask once.
     if (User_assistance_interface* view = m_contract ? m_contract->get_view_area() : nullptr)
@@ -3155,12 +3274,13 @@ void Data_set_spreadsheet_presenter_with_sensors::run_sort_callback(int column, 
         return;
     using kernel::script::Value;
     const std::int32_t order = direction > 0 ? 1 : direction < 0 ? 2 : 0;
-    const Value args[] = {m_scriptPresentation ? m_scriptPresentation() : Value(),
-                          Value::from_text(m_signature),
-                          Value::from_text(m_source_type_name),
-                          Value(),
-                          Value::from_long(column),
-                          Value::from_long(order)};
+    const Value args[] = {
+        m_scriptPresentation ? m_scriptPresentation() : Value(),
+        Value::from_text(m_signature),
+        Value::from_text(m_source_type_name),
+        kernel::binding::item_value(m_action_holder ? m_action_holder->bound_item() : nullptr),
+        Value::from_long(column),
+        Value::from_long(order)};
     try {
         Qarta_vm_ui::ucall_vm_iitem_operation(machine, *item, sort_callback_operation,
                                               kernel::script::Args(args, std::size(args)));

@@ -75,6 +75,10 @@ public:
 // (any letter case) becomes `element`. Strings, comments and names that merely contain the word
 // (`myself`, `selfCost`) stay as they are.
 std::string rewrite_self_as_element(std::string_view text);
+// A column's sort expression as a level of the given element type orders its rows by it: an expression
+// that gives an item or an association orders by its display text (".GetDisplayExpr" appended), and
+// `self` becomes `element`.
+std::string rewrite_sort_expression(std::string_view text, const qType* element_type);
 
 // What a combo cell offers and what the user chose from it.
 struct Combo_request {
@@ -353,6 +357,10 @@ public:
     // column listener is told (also when there is none). Answers the listener's answer, or the refresh
     // steps the update chose without a listener.
     std::int32_t load_column_preset();
+    // The presenter collects through another collector (the previous one let go): its column preset
+    // becomes that of the presentation the preset signature names, found as load_column_preset finds
+    // it (none without a signature), and the rows are refreshed. The second word is not read.
+    void set_data_collector(Auto_data_collector* collector, long = 0);
     // The presenter takes the sheet's column preset again (after the columns moved); the listener's
     // answer, 0 without one.
     std::int32_t take_sheet_column_preset();
@@ -888,6 +896,9 @@ private:
     // The frozen and right-margin widths from the column preset.
     void take_column_zones(Context& c);
     static Column_preset_definition* find_column_preset(Presentation_header& header);
+    // The presentation the preset signature names, made in the project when the library has none;
+    // null without a signature.
+    Presentation_header* signature_presentation() const;
     Spreadsheet_table_interface* column_listener() const;
     void set_right_margin(Context& c, std::int32_t wanted);
     // Rows are loaded into new room and dropped below a smaller one.
@@ -1013,8 +1024,6 @@ private:
     std::shared_ptr<Data_set_index> m_rows_so_far;
     Column_preset_definition* m_preset = nullptr;
     ipointer<Auto_data_collector> m_collector;
-    // The collector's own instructions, which an unsorted column goes back to.
-    std::unique_ptr<Auto_collector_instructions> m_unsorted_code;
     Data_container* m_container = nullptr;
     User_assistance_interface* m_frame = nullptr;
     Sheet_refresh_steps* m_refresh_steps = nullptr;
