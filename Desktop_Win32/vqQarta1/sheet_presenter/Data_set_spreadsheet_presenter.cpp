@@ -1778,32 +1778,67 @@ void Data_set_spreadsheet_presenter_with_sensors::remember_path_key(Tree_path_co
         path.path().insert(path.path().begin(), key);
 }
 
-bool Data_set_spreadsheet_presenter_with_sensors::find_path_entry(const Tree_path_component& path,
-                                                                  tIndex_entry& out) const {
+bool Data_set_spreadsheet_presenter_with_sensors::find_path_entry(qThread*, const Tree_path_component& path,
+                                                                  tIndex_entry& position) const {
     const std::vector<CE_Lookup_key>& keys = path.path();
-    if (!m_active_set || keys.empty())
+    if (!m_active_set || keys.empty() || !record_of(position))
         return false;
-    // The keys match entries in index order, each inside the subtree of the one before.
+    const Index_hold hold(*this);
+    // The keys match entries in index order from the position on, each inside the subtree of the one
+    // before: a key found under another parent is no match.
     std::size_t matched = 0;
     std::uint16_t matched_level = 0;
     tIndex_entry at(false);
-    if (m_active_set->attach_position_at_row(0, at) < 0)
-        return false;
+    at = position;
     for (tIndex_entry next(false);; at = next) {
-        const Item* e = record_of(at);
-        if (e) {
+        if (const Item* e = record_of(at)) {
             if (matched > 0 && e->level <= matched_level)
                 return false; // left the subtree of the last key found
             CE_Lookup_key key;
             if (path_key(*e, key) && key == keys[matched]) {
                 matched_level = e->level;
                 if (++matched == keys.size()) {
-                    out = at;
+                    position = at;
                     return true;
                 }
             }
         }
         if (!static_cast<const tIndex_entry&>(at).next_into(next))
+            return false;
+    }
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::find_item_entry(long, qItem* item,
+                                                                  tIndex_entry& position) const {
+    if (!item || !record_of(position))
+        return false;
+    const Index_hold hold(*this);
+    tIndex_entry at(false);
+    at = position;
+    for (tIndex_entry next(false);; at = next) {
+        const Item* e = record_of(at);
+        if (e && !e->is_group() && e->item == item->get_handle()) {
+            position = at;
+            return true;
+        }
+        if (!next_valid(at, next))
+            return false;
+    }
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::find_text_entry(qThread*, const std::string& upper_text,
+                                                                  int column, tIndex_entry& position) {
+    if (!m_preset || column < 0 || column >= m_preset->get_columns_count() || !record_of(position))
+        return false;
+    const Index_hold hold(*this);
+    tIndex_entry at(false);
+    at = position;
+    for (tIndex_entry next(false);; at = next) {
+        if (entry_matches(column, at, upper_text)) {
+            position = at;
+            return true;
+        }
+        if (!next_valid(at, next))
             return false;
     }
 }
@@ -1827,12 +1862,16 @@ int Data_set_spreadsheet_presenter_with_sensors::choose_anchor_entry(tIndex_entr
         return anchor_none;
     const bool second = m_contract && m_contract->has_request_flag(request_select_second_item);
     const bool fallback = m_contract && m_contract->has_request_flag(request_select_fallback_to_sheet);
-    auto item_entry = [this](std::int32_t handle, tIndex_entry& out) {
-        return handle != 0 && find_item_entry(qItem::from_handle(static_cast<kernel::handle_t>(handle)), out);
+    // The lookups walk from the first entry, on a copy of it.
+    auto item_entry = [this, &a](std::int32_t handle, tIndex_entry& out) {
+        out = a;
+        return handle != 0 &&
+               find_item_entry(0, qItem::from_handle(static_cast<kernel::handle_t>(handle)), out);
     };
-    auto sheet_item_entry = [this](tIndex_entry& out) {
+    auto sheet_item_entry = [this, &a](tIndex_entry& out) {
         qItem* item = live_item(record_of(m_sheet->get_selected_index_entry()));
-        return item && find_item_entry(item, out);
+        out = a;
+        return item && find_item_entry(0, item, out);
     };
     int result = anchor_none;
     switch (request) {
@@ -1841,8 +1880,9 @@ int Data_set_spreadsheet_presenter_with_sensors::choose_anchor_entry(tIndex_entr
         const Tree_path_component* path =
             m_contract ? Presentation_resolver(m_contract).get_saved_tree_path() : nullptr;
         tIndex_entry found(false);
+        found = a;
         if (path && path->get_format_mark() == Tree_path_component::format_mark &&
-            find_path_entry(*path, found)) {
+            find_path_entry(Qarta_server::get_current_calling_thread(), *path, found)) {
             a = found;
             remembered[0] = path->remembered[0];
             remembered[1] = path->remembered[1];
@@ -1852,7 +1892,10 @@ int Data_set_spreadsheet_presenter_with_sensors::choose_anchor_entry(tIndex_entr
     }
     case request_refresh_select_text: {
         tIndex_entry found(false);
-        if (m_contract && find_text_entry(upper(m_contract->get_select_text().str()), found)) {
+        found = a;
+        if (m_contract && find_text_entry(Qarta_server::get_current_calling_thread(),
+                                          upper(m_contract->get_select_text().str()),
+                                          m_contract->get_select_position(), found)) {
             a = found;
             m_contract->set_text_found(true);
         }
@@ -1921,24 +1964,6 @@ bool Data_set_spreadsheet_presenter_with_sensors::first_accepted_entry(tIndex_en
         return false;
     out = it.current_position();
     return true;
-}
-
-bool Data_set_spreadsheet_presenter_with_sensors::find_text_entry(const std::string& upper_text,
-                                                                  tIndex_entry& out) {
-    const int column = m_preset && m_preset->get_columns_count() > 0 ? 0 : -1;
-    tIndex_entry at(false);
-    if (column < 0 || !first_valid(at))
-        return false;
-    for (;;) {
-        if (cell_matches(entry_cell_value(column, at), upper_text)) {
-            out = at;
-            return true;
-        }
-        tIndex_entry next(false);
-        if (!next_valid(at, next))
-            return false;
-        at = next;
-    }
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::place_window_keeping_position(
@@ -3307,148 +3332,239 @@ bool Data_set_spreadsheet_presenter_with_sensors::cell_matches(const variant& va
     return starts_with_upper(shown.ToString(), upper_text);
 }
 
+bool Data_set_spreadsheet_presenter_with_sensors::entry_matches(int column, const tIndex_position& entry,
+                                                                const std::string& upper_text) {
+    // A table's row compares its own cell of the column; a row of the sheet's items its cell expression's
+    // value; a group or a row without a live item never matches.
+    if (auto* table = dynamic_cast<iTable_spreadsheet*>(static_cast<iData_set*>(m_sheet)))
+        if (const int row = table->get_row_index(entry); row >= 0)
+            return cell_matches(table->get_value(column, row), upper_text);
+    const Item* e = record_of(entry);
+    qItem* item = e && !e->is_group() ? live_item(e) : nullptr;
+    if (!item)
+        return false;
+    variant v;
+    cell_expression(column, e->row_kind).evaluate(item, v);
+    return cell_matches(v, upper_text);
+}
+
 bool Data_set_spreadsheet_presenter_with_sensors::search_from_cursor(const std::string& text, int column,
                                                                      std::uint32_t flags) {
-    if (!m_active_set || !m_sheet || row_count() == 0)
-        return false;
-    m_sheet->clear_last_search_entry();
-    const std::string wanted = upper(text);
-    if ((flags & search_empty_matches_nothing) && wanted.empty())
-        return false;
-    bool found = false;
-    {
-        Context c(*this, 0);
-        const std::int32_t active = active_row();
-        // The loaded rows first, from the cursor down.
-        if (active >= 0)
-            for (std::int32_t r = active + ((flags & search_after_cursor) ? 1 : 0); r < row_count(); ++r)
-                if (cell_matches(cell_value(column, r), wanted)) {
-                    m_sheet->set_last_search_entry(m_window->get_row(r)->position);
-                    select_row(c, r, false);
-                    found = true;
-                    break;
-                }
-        if (!found) {
-            // Then the index after the window, wrapping to its start until the start comes round.
-            tIndex_entry start(false);
-            if (active >= 0)
-                next_valid(m_window->get_row(row_count() - 1)->position, start);
-            else
-                start = m_sheet->get_selected_index_entry();
-            tIndex_entry stop(false);
-            if (active >= 0)
-                stop = m_window->get_row(active)->position;
-            else
-                stop = start;
-            tIndex_entry at(false);
-            if (start.entry())
-                at = start;
-            else
-                first_valid(at);
-            bool wrapped = !start.entry();
-            while (at.entry()) {
-                if (wrapped && stop.entry() && at.entry() == stop.entry() && active < 0)
-                    break;
-                if (cell_matches(entry_cell_value(column, at), wanted)) {
-                    found = true;
-                    break;
-                }
-                tIndex_entry next(false);
-                if (next_valid(at, next)) {
-                    at = next;
-                    if (wrapped && stop.entry() && at.entry() == stop.entry())
-                        break;
-                    continue;
-                }
-                if (wrapped)
-                    break;
-                wrapped = true;
-                if (!first_valid(at))
-                    break;
-                if (stop.entry() && at.entry() == stop.entry() && active >= 0 &&
-                    !cell_matches(entry_cell_value(column, at), wanted))
-                    break;
-            }
-            if (found) {
-                m_sheet->set_selected_index_entry(at);
-                m_sheet->set_last_search_entry(at);
-                anchor_on_entry(c, at);
-                select_row(c, row_of_position(at), false);
-            } else if (flags & search_clear) {
-                m_sheet->clear_selected_index_entry();
-                place_active_row(c);
-            } else {
-                place_active_row(c);
-            }
-        }
-    }
-    m_interaction_level = 2;
-    copy_window_to_sheet();
-    return found;
+    return search_down(text, column, flags, false);
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::search_next(const std::string& text, int column,
                                                               std::uint32_t flags) {
-    return search_from_cursor(text, column, flags | search_after_cursor);
+    return search_down(text, column, flags | search_after_cursor, true);
 }
 
-bool Data_set_spreadsheet_presenter_with_sensors::search_previous(const std::string& text, int column,
-                                                                  std::uint32_t flags) {
-    if (!m_active_set || !m_sheet || row_count() == 0)
+void Data_set_spreadsheet_presenter_with_sensors::show_found_row(Context& c, std::int32_t row) {
+    // The found row becomes the active one, wholly in view at either end of the room.
+    m_sheet->set_last_search_entry(m_window->get_row(row)->position);
+    select_row(c, row, false);
+    c.ctx.flags |= context_selection_changed;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::show_found_entry(Context& c, const tIndex_position& entry) {
+    // An entry outside the window: the window is made again around it.
+    m_sheet->set_selected_index_entry(entry);
+    m_sheet->set_last_search_entry(entry);
+    anchor_on_entry(c, entry);
+    select_row(c, row_of_position(entry), false);
+    c.ctx.flags |= Sheet_update_context::flag_repaint_all;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::search_down(const std::string& text, int column,
+                                                              std::uint32_t flags, bool next) {
+    if (!m_active_set)
         return false;
-    m_sheet->clear_last_search_entry();
+    const Index_hold hold(*this);
+    if (m_sheet)
+        m_sheet->clear_last_search_entry();
+    if (!m_sheet || row_count() == 0)
+        return false;
     const std::string wanted = upper(text);
-    tIndex_entry start(false);
-    start = m_sheet->get_selected_index_entry();
-    if (!start.entry())
-        return false;
+    const bool matches_nothing = (flags & search_empty_matches_nothing) && wanted.empty();
+    const auto matches = [&](const tIndex_position& entry) {
+        return !matches_nothing && entry_matches(column, entry, wanted);
+    };
     bool found = false;
-    tIndex_entry at(false);
-    at = start;
-    bool wrapped = false;
-    for (;;) {
-        tIndex_entry prev(false);
-        if (!prev_valid(at, prev)) {
-            if (wrapped)
-                break;
-            wrapped = true;
-            // Up from the first entry the search goes on from the last one.
-            if (m_active_set->attach_position_at_row(m_active_set->size() - 1, prev) < 0)
-                break;
-            if (!shown_itself(*record_of(prev)) && !prev_valid(prev, prev))
-                break;
-        }
-        at = prev;
-        if (at.entry() == start.entry())
-            break;
-        if (cell_matches(entry_cell_value(column, at), wanted)) {
-            found = true;
-            break;
-        }
-    }
     {
         Context c(*this, 0);
-        if (found) {
-            m_sheet->set_selected_index_entry(at);
-            m_sheet->set_last_search_entry(at);
-            anchor_on_entry(c, at);
-            select_row(c, row_of_position(at), false);
-        } else {
-            if (flags & search_clear)
-                m_sheet->clear_selected_index_entry();
-            place_active_row(c);
+        const std::int32_t active = active_row();
+        // The loaded rows from the cursor down, by what their cells show.
+        if (active >= 0 && !matches_nothing)
+            for (std::int32_t r = active + ((flags & search_after_cursor) ? 1 : 0); r < row_count() && !found;
+                 ++r)
+                if (row_record(r) && cell_matches(cell_value(column, r), wanted)) {
+                    show_found_row(c, r);
+                    found = true;
+                }
+        if (!found) {
+            // Then the index from the last loaded row (past it for the next match), or from the selected
+            // entry when no row is the active one.
+            tIndex_entry from(false);
+            if (active >= 0) {
+                for (std::int32_t r = row_count() - 1; r >= 0 && !from.entry(); --r)
+                    if (const Data_window_row* row = row_record(r))
+                        from = row->position;
+            } else {
+                from = m_sheet->get_selected_index_entry();
+            }
+            tIndex_entry start(false);
+            if (!record_of(from))
+                start.clear();
+            else if (next)
+                next_valid(from, start);
+            else
+                start = from;
+            tIndex_entry at(false);
+            if (record_of(start)) {
+                at = start;
+                for (tIndex_entry n(false);; at = n) {
+                    if (matches(at)) {
+                        found = true;
+                        break;
+                    }
+                    if (!next_valid(at, n))
+                        break;
+                }
+            }
+            if (found) {
+                show_found_entry(c, at);
+            } else {
+                // At the end of the data the search goes on from the first entry until its start comes
+                // round.
+                bool more = first_valid(at);
+                while (more && !(start.entry() && at.entry() == start.entry())) {
+                    if (matches(at)) {
+                        found = true;
+                        break;
+                    }
+                    tIndex_entry n(false);
+                    more = next_valid(at, n);
+                    if (more)
+                        at = n;
+                }
+                if (found) {
+                    if (const std::int32_t row = row_of_position(at); row >= 0)
+                        show_found_row(c, row);
+                    else
+                        show_found_entry(c, at);
+                } else if (flags & search_clear) {
+                    m_sheet->clear_selected_index_entry();
+                    c.l()[L::selection_changed] = 1;
+                    place_active_row(c);
+                }
+            }
         }
     }
     m_interaction_level = 2;
     copy_window_to_sheet();
     return found;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::search_previous(const std::string& text, int column,
+                                                                  std::uint32_t flags) {
+    if (!m_active_set)
+        return false;
+    const Index_hold hold(*this);
+    if (m_sheet)
+        m_sheet->clear_last_search_entry();
+    if (!m_sheet || row_count() == 0)
+        return false;
+    const std::string wanted = upper(text);
+    bool found = false;
+    {
+        Context c(*this, 0);
+        const std::int32_t active = active_row();
+        // The loaded rows above the cursor, upwards; an empty text matches the first one.
+        if (active >= 0)
+            for (std::int32_t r = active - 1; r >= 0 && !found; --r)
+                if (row_record(r) && cell_matches(cell_value(column, r), wanted)) {
+                    show_found_row(c, r);
+                    found = true;
+                }
+        // An empty text that is to match nothing looks no further.
+        if (!found && !((flags & search_empty_matches_nothing) && wanted.empty())) {
+            tIndex_entry from(false);
+            if (active >= 0) {
+                for (std::int32_t r = 0; r < row_count() && !from.entry(); ++r)
+                    if (const Data_window_row* row = row_record(r))
+                        from = row->position;
+            } else {
+                from = m_sheet->get_selected_index_entry();
+            }
+            tIndex_entry start(false);
+            if (record_of(from))
+                prev_valid(from, start);
+            tIndex_entry at(false);
+            if (record_of(start)) {
+                at = start;
+                for (tIndex_entry p(false);; at = p) {
+                    if (entry_matches(column, at, wanted)) {
+                        found = true;
+                        break;
+                    }
+                    if (!prev_valid(at, p))
+                        break;
+                }
+            }
+            if (found) {
+                show_found_entry(c, at);
+            } else {
+                // At the beginning of the data the search goes on from the last entry until its start
+                // comes round.
+                bool more = last_valid(at);
+                while (more && !(start.entry() && at.entry() == start.entry())) {
+                    if (entry_matches(column, at, wanted)) {
+                        found = true;
+                        break;
+                    }
+                    tIndex_entry p(false);
+                    more = prev_valid(at, p);
+                    if (more)
+                        at = p;
+                }
+                if (found) {
+                    if (const std::int32_t row = row_of_position(at); row >= 0)
+                        show_found_row(c, row);
+                    else
+                        show_found_entry(c, at);
+                } else if (flags & search_clear) {
+                    m_sheet->clear_selected_index_entry();
+                    c.l()[L::selection_changed] = 1;
+                    place_active_row(c);
+                }
+            }
+        }
+    }
+    m_interaction_level = 2;
+    copy_window_to_sheet();
+    return found;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::last_valid(tIndex_entry& out) const {
+    tIndex_entry at(false);
+    if (!m_active_set || m_active_set->empty() ||
+        m_active_set->attach_position_at_row(m_active_set->size() - 1, at) < 0)
+        return false;
+    // The last entry shown: one inside a closed branch gives way to the branch's shown row before it.
+    const int row = at.get_row_number();
+    if (row >= 0 && data_set_rows::is_row_shown(*m_active_set, row)) {
+        out = at;
+        return true;
+    }
+    return prev_valid(at, out);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::select_item(qItem* item) {
     if (!item || !m_sheet || !m_active_set || m_active_set->empty())
         return;
+    const Index_hold hold(*this);
     tIndex_entry at(false);
-    // The whole index is looked at, entries before the loaded rows too.
+    // The whole index is looked at, entries before the loaded rows too: an item chosen in a chart or a
+    // list above the rows shown is selected all the same.
     if (!find_item_entry(item, at))
         return;
     {

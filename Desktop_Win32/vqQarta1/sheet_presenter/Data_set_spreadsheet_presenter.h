@@ -206,6 +206,8 @@ public:
     // Refresh flags.
     enum : std::uint32_t { refresh_no_active_row = Sheet_update_context::flag_no_active_row };
     // Search flags.
+    // The update context's mark of a selection the search moved.
+    enum : std::uint32_t { context_selection_changed = 0x8000000 };
     enum : std::uint32_t {
         search_after_cursor = 0x1,
         search_empty_matches_nothing = 0x2,
@@ -879,8 +881,13 @@ private:
     void anchor_on_entry(Context& c, const tIndex_position& entry);
     // The window filled again so that the entry keeps the row it had (the top row when it had none).
     void place_window_keeping_position(Context& c, const tIndex_position& entry);
-    // The first shown entry whose first column starts with the upper-cased text; false when none.
-    bool find_text_entry(const std::string& upper_text, tIndex_entry& out);
+    // The entry lookups of the refresh's anchoring. Each walks forward from the position (its own entry
+    // first) and, on success, moves the position to the entry found; otherwise it answers false and the
+    // position stays. Text: the first entry whose cell in the column matches the upper-cased text as
+    // the incremental search compares it. Item: the first entry of the item (collapsed subtrees passed
+    // over). Path: the entry a saved tree path leads to, each key inside the subtree of the one before.
+    bool find_text_entry(qThread* thread, const std::string& upper_text, int column, tIndex_entry& position);
+    bool find_item_entry(long, qItem* item, tIndex_entry& position) const;
     // The first entry of the index as the iteration mode takes it: false when the set is empty, the
     // walk stands on no entry, or the mode refuses the entry it stands on.
     bool first_accepted_entry(tIndex_entry& out);
@@ -939,6 +946,16 @@ private:
     variant cell_value(int column, std::int32_t row);
     variant entry_cell_value(int column, const tIndex_position& entry);
     bool cell_matches(const variant& value, const std::string& upper_text) const;
+    // What the incremental search compares for an entry, loaded or not: the cell of the column for a row
+    // of an item (its cell expression for the row's kind); a group or a row without an item never
+    // matches.
+    bool entry_matches(int column, const tIndex_position& entry, const std::string& upper_text);
+    // The downward search; `next` starts the index part past the last loaded row (or the selected entry).
+    bool search_down(const std::string& text, int column, std::uint32_t flags, bool next);
+    void show_found_row(Context& c, std::int32_t row);
+    void show_found_entry(Context& c, const tIndex_position& entry);
+    // The last shown entry of the index; false when none.
+    bool last_valid(tIndex_entry& out) const;
 
     // Walks over shown entries: collapsed subtrees and hidden entries are passed over.
     bool next_valid(const tIndex_position& from, tIndex_entry& out) const;
@@ -952,7 +969,7 @@ private:
     bool collect_and_show(const Collector_context& context, qItem* first_item, qItem* selected_item);
     // The key a tree path keeps for an entry; false for a group without a value of its own.
     bool path_key(const Tree_data_item& entry, CE_Lookup_key& key) const;
-    bool find_path_entry(const Tree_path_component& path, tIndex_entry& out) const;
+    bool find_path_entry(qThread* thread, const Tree_path_component& path, tIndex_entry& position) const;
     // The entry's parents, nearest first, while the visitor answers true.
     void for_each_parent(const tIndex_position& entry,
                          const std::function<bool(const Tree_data_item&)>& visit) const;
