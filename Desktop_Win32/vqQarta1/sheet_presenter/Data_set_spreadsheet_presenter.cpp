@@ -11,6 +11,7 @@
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_manipulator.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/dataset/tree_data_iterator.h"
 #include "vqkernel/focus/UserSelection.h"
@@ -22,6 +23,8 @@
 #include "vqkernel/presentation/Component_array.h"
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/presentation/tree_preview.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_error.h"
@@ -170,6 +173,67 @@ std::string rewrite_self_as_element(std::string_view text) {
     out.append(text.substr(copied));
     return out;
 }
+
+namespace {
+
+// The value kind of a member chain read over an item type ("self.A.B", "A.B", "element.A"): an item of a
+// known type, an association, an item of no known type; 0 for a plain value or any other expression.
+int chain_value_kind(std::string_view text, const qType* type) {
+    std::vector<std::string> names;
+    bool want_name = true;
+    Lex_auto lex(text);
+    for (int code = lex.lexem(); code != vqcore::lex::end_of_text; code = lex.lexem()) {
+        if (code != (want_name ? vqcore::lex::identifier : vqcore::lex::dot))
+            return 0;
+        if (want_name)
+            names.emplace_back(lex.lexem_string());
+        want_name = !want_name;
+    }
+    if (names.empty() || want_name)
+        return 0;
+    std::size_t first = 0;
+    if (const std::string head = upper(names[0]); head == "SELF" || head == "ELEMENT")
+        first = 1;
+    int kind = 0;
+    const qType* t = type;
+    for (std::size_t i = first; i < names.size(); ++i) {
+        const qMember* m = t ? t->get_member(t->get_member_no(names[i])) : nullptr;
+        if (!m)
+            return 0;
+        if (m->kind == member_collection) {
+            kind = VM_KIND_ASSOCIATION;
+            t = qEngine_resources::instance().get_qtype(m->value_type);
+        } else if (m->kind == member_property && m->value_type == variant::vt_item) {
+            kind = m->referenced_type ? VM_KIND_ITEM : VM_KIND_ANY_ITEM;
+            t = m->referenced_type ? qEngine_resources::instance().get_qtype(m->referenced_type) : nullptr;
+        } else {
+            kind = 0;
+            t = nullptr;
+        }
+    }
+    return first == names.size() ? VM_KIND_ITEM : kind;
+}
+
+} // namespace
+
+std::string rewrite_sort_expression(std::string_view text, const qType* element_type) {
+    std::string out(text);
+    // An item (or an association) orders by the text it shows.
+    if (element_type && !out.empty() && chain_value_kind(out, element_type) != 0)
+        out += ".GetDisplayExpr";
+    return rewrite_self_as_element(out);
+}
+
+namespace {
+
+// Collector instructions a sort took out of a presentation: a sheet still open over the presentation
+// may read them until it is renewed, so they are kept for the run of the program.
+std::vector<std::unique_ptr<Auto_collector_instructions>>& retired_sort_instructions() {
+    static std::vector<std::unique_ptr<Auto_collector_instructions>> kept;
+    return kept;
+}
+
+} // namespace
 
 // ---- factory ---------------------------------------------------------------------------------------
 
@@ -460,9 +524,20 @@ void Data_set_spreadsheet_presenter_with_sensors::bind_contract(Presentation_con
         return;
     Presentation_resolver r(contract);
     contract->set_presenter(this);
+    // The worker's jobs report to the sheet's listener, and its index changes reach this presenter.
+    contract->set_job_listener(m_sheet ? dynamic_cast<Data_set_job_listener*>(
+                                             m_sheet->get_slot(iData_set_spreadsheet::slot_job_listener))
+                                       : nullptr);
+    contract->set_index_set_observer(static_cast<Index_set_observer_interface*>(this));
     Column_preset_definition* preset = r.get_column_preset();
+    if (preset)
+        preset->reorder_columns(0);
     // A collection on the data-set worker is not waited for: its rows come when it is done.
+    r.start_collection();
     bind(r.get_active_set_so_far(), preset, r.get_data_collector());
+    // The table reads the columns it shows again.
+    if (Spreadsheet_table_interface* listener = column_listener())
+        listener->on_columns_changed();
     m_iteration_instructions = r.get_iterator_instructions();
     m_iteration_level =
         m_iteration_instructions ? static_cast<std::int32_t>(m_iteration_instructions->options) : 0;
@@ -501,11 +576,9 @@ void Data_set_spreadsheet_presenter_with_sensors::bind(Tree_data_index_set* acti
         m_sheet->set_column_preset(preset);
     observe_data_set(collector ? collector->get_data_set() : nullptr);
     adopt_rows(active_set);
-    if (collector != m_collector.get()) {
-        m_collector = collector;
-        const Auto_collector_instructions* code = collector ? collector->get_auto_collector_code() : nullptr;
-        m_unsorted_code = code ? std::make_unique<Auto_collector_instructions>(*code) : nullptr;
-    }
+    m_collector = collector;
+    if (m_sheet)
+        m_sheet->set_slot(iData_set_spreadsheet::slot_collector, collector);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::on_clear_selection() {
@@ -1294,20 +1367,28 @@ Data_set_spreadsheet_presenter_with_sensors::find_column_preset(Presentation_hea
     return filed;
 }
 
-std::int32_t Data_set_spreadsheet_presenter_with_sensors::load_column_preset() {
-    Column_preset_definition* preset = nullptr;
+Presentation_header* Data_set_spreadsheet_presenter_with_sensors::signature_presentation() const {
     std::optional<Presentation_signature> signature;
     if (m_preset_signature == &m_preset_signature_name && !m_preset_signature_name.name.empty())
         signature = Presentation_signature_string(vq_string(m_preset_signature_name.name.c_str()));
     else if (m_preset_signature == &m_preset_signature_id)
         signature = Presentation_signature_id(m_preset_signature_id.id);
-    if (signature) {
-        Presentation_header* h = presentation_library.get_presentation(*signature);
-        if (!h)
-            h = presentation_library.create_presentation(*signature);
-        if (h)
-            preset = find_column_preset(*h);
-    }
+    if (!signature)
+        return nullptr;
+    Presentation_header* h = presentation_library.get_presentation(*signature);
+    return h ? h : presentation_library.create_presentation(*signature);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::set_data_collector(Auto_data_collector* collector, long) {
+    m_collector = collector;
+    Presentation_header* h = signature_presentation();
+    m_preset = h ? find_column_preset(*h) : nullptr;
+    refresh();
+}
+
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::load_column_preset() {
+    Presentation_header* h = signature_presentation();
+    Column_preset_definition* preset = h ? find_column_preset(*h) : nullptr;
     m_preset = preset;
     if (m_sheet)
         m_sheet->set_column_preset(preset);
@@ -1697,32 +1778,67 @@ void Data_set_spreadsheet_presenter_with_sensors::remember_path_key(Tree_path_co
         path.path().insert(path.path().begin(), key);
 }
 
-bool Data_set_spreadsheet_presenter_with_sensors::find_path_entry(const Tree_path_component& path,
-                                                                  tIndex_entry& out) const {
+bool Data_set_spreadsheet_presenter_with_sensors::find_path_entry(qThread*, const Tree_path_component& path,
+                                                                  tIndex_entry& position) const {
     const std::vector<CE_Lookup_key>& keys = path.path();
-    if (!m_active_set || keys.empty())
+    if (!m_active_set || keys.empty() || !record_of(position))
         return false;
-    // The keys match entries in index order, each inside the subtree of the one before.
+    const Index_hold hold(*this);
+    // The keys match entries in index order from the position on, each inside the subtree of the one
+    // before: a key found under another parent is no match.
     std::size_t matched = 0;
     std::uint16_t matched_level = 0;
     tIndex_entry at(false);
-    if (m_active_set->attach_position_at_row(0, at) < 0)
-        return false;
+    at = position;
     for (tIndex_entry next(false);; at = next) {
-        const Item* e = record_of(at);
-        if (e) {
+        if (const Item* e = record_of(at)) {
             if (matched > 0 && e->level <= matched_level)
                 return false; // left the subtree of the last key found
             CE_Lookup_key key;
             if (path_key(*e, key) && key == keys[matched]) {
                 matched_level = e->level;
                 if (++matched == keys.size()) {
-                    out = at;
+                    position = at;
                     return true;
                 }
             }
         }
         if (!static_cast<const tIndex_entry&>(at).next_into(next))
+            return false;
+    }
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::find_item_entry(long, qItem* item,
+                                                                  tIndex_entry& position) const {
+    if (!item || !record_of(position))
+        return false;
+    const Index_hold hold(*this);
+    tIndex_entry at(false);
+    at = position;
+    for (tIndex_entry next(false);; at = next) {
+        const Item* e = record_of(at);
+        if (e && !e->is_group() && e->item == item->get_handle()) {
+            position = at;
+            return true;
+        }
+        if (!next_valid(at, next))
+            return false;
+    }
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::find_text_entry(qThread*, const std::string& upper_text,
+                                                                  int column, tIndex_entry& position) {
+    if (!m_preset || column < 0 || column >= m_preset->get_columns_count() || !record_of(position))
+        return false;
+    const Index_hold hold(*this);
+    tIndex_entry at(false);
+    at = position;
+    for (tIndex_entry next(false);; at = next) {
+        if (entry_matches(column, at, upper_text)) {
+            position = at;
+            return true;
+        }
+        if (!next_valid(at, next))
             return false;
     }
 }
@@ -1746,12 +1862,16 @@ int Data_set_spreadsheet_presenter_with_sensors::choose_anchor_entry(tIndex_entr
         return anchor_none;
     const bool second = m_contract && m_contract->has_request_flag(request_select_second_item);
     const bool fallback = m_contract && m_contract->has_request_flag(request_select_fallback_to_sheet);
-    auto item_entry = [this](std::int32_t handle, tIndex_entry& out) {
-        return handle != 0 && find_item_entry(qItem::from_handle(static_cast<kernel::handle_t>(handle)), out);
+    // The lookups walk from the first entry, on a copy of it.
+    auto item_entry = [this, &a](std::int32_t handle, tIndex_entry& out) {
+        out = a;
+        return handle != 0 &&
+               find_item_entry(0, qItem::from_handle(static_cast<kernel::handle_t>(handle)), out);
     };
-    auto sheet_item_entry = [this](tIndex_entry& out) {
+    auto sheet_item_entry = [this, &a](tIndex_entry& out) {
         qItem* item = live_item(record_of(m_sheet->get_selected_index_entry()));
-        return item && find_item_entry(item, out);
+        out = a;
+        return item && find_item_entry(0, item, out);
     };
     int result = anchor_none;
     switch (request) {
@@ -1760,8 +1880,9 @@ int Data_set_spreadsheet_presenter_with_sensors::choose_anchor_entry(tIndex_entr
         const Tree_path_component* path =
             m_contract ? Presentation_resolver(m_contract).get_saved_tree_path() : nullptr;
         tIndex_entry found(false);
+        found = a;
         if (path && path->get_format_mark() == Tree_path_component::format_mark &&
-            find_path_entry(*path, found)) {
+            find_path_entry(Qarta_server::get_current_calling_thread(), *path, found)) {
             a = found;
             remembered[0] = path->remembered[0];
             remembered[1] = path->remembered[1];
@@ -1771,7 +1892,10 @@ int Data_set_spreadsheet_presenter_with_sensors::choose_anchor_entry(tIndex_entr
     }
     case request_refresh_select_text: {
         tIndex_entry found(false);
-        if (m_contract && find_text_entry(upper(m_contract->get_select_text().str()), found)) {
+        found = a;
+        if (m_contract && find_text_entry(Qarta_server::get_current_calling_thread(),
+                                          upper(m_contract->get_select_text().str()),
+                                          m_contract->get_select_position(), found)) {
             a = found;
             m_contract->set_text_found(true);
         }
@@ -1840,24 +1964,6 @@ bool Data_set_spreadsheet_presenter_with_sensors::first_accepted_entry(tIndex_en
         return false;
     out = it.current_position();
     return true;
-}
-
-bool Data_set_spreadsheet_presenter_with_sensors::find_text_entry(const std::string& upper_text,
-                                                                  tIndex_entry& out) {
-    const int column = m_preset && m_preset->get_columns_count() > 0 ? 0 : -1;
-    tIndex_entry at(false);
-    if (column < 0 || !first_valid(at))
-        return false;
-    for (;;) {
-        if (cell_matches(entry_cell_value(column, at), upper_text)) {
-            out = at;
-            return true;
-        }
-        tIndex_entry next(false);
-        if (!next_valid(at, next))
-            return false;
-        at = next;
-    }
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::place_window_keeping_position(
@@ -2911,40 +3017,78 @@ void Data_set_spreadsheet_presenter_with_sensors::show_rows_from_first(qItem* se
 // ---------------------------------------------------------------------------------------------------------------------------
 
 bool Data_set_spreadsheet_presenter_with_sensors::sort_by_column(int column, std::uint32_t flags) {
-    Column_definition* d = m_preset ? m_preset->get_column(column) : nullptr;
-    if (!m_collector || !d || (flags & 1) || m_switches.source_is_collector || m_switches.disable_sorting)
+    if (!m_collector)
         return false;
-    const int direction = d->get_order_direction();
-    Auto_collector_instructions code =
-        m_unsorted_code ? *m_unsorted_code
-                        : (m_collector->get_auto_collector_code() ? *m_collector->get_auto_collector_code()
-                                                                  : Auto_collector_instructions());
-    // Unsorted goes to ascending, ascending to descending, descending back to the collector's order.
-    const int next = direction == 0 ? 1 : direction > 0 ? -1 : 0;
-    if (next != 0) {
-        code.sort_keys().clear();
-        std::string text = column_expression(column, 0, expression_sort);
-        if (text.empty())
-            text = column_expression(column, 0, expression_source);
-        Collector_sort_key key;
-        key.expression = rewrite_self_as_element(text);
-        key.direction = next > 0 ? Collector_sort_direction::ascending : Collector_sort_direction::descending;
-        code.sort_keys().push_back(std::move(key));
+    std::optional<Presentation_resolver> resolver;
+    if (m_contract) {
+        resolver.emplace(m_contract);
+        if (resolver->get_source_kind() == contract_source_kind_none)
+            return false;
+        if (General_spreadsheet_presentation_settings* s = resolver->get_general_settings();
+            s && s->get_expression_long(0, setting_disable_sorting) != 0)
+            return false;
+    } else if (m_switches.source_is_collector || m_switches.disable_sorting) {
+        return false;
     }
+    Column_definition* d = m_preset ? m_preset->get_column(column) : nullptr;
+    const Auto_collector_instructions* own = m_collector->get_auto_collector_code();
+    if ((flags & 1) || !d || !own)
+        return false;
+    // Every level of the collector's tree orders its rows by the column's sort expression for the
+    // level's expression set, or by none once the column was sorted downwards.
+    const int direction = d->get_order_direction();
+    Tree_preview levels;
+    Tree_preview_builder::build_tree_preview(*own, levels);
+    for (Tree_preview_item& level : levels) {
+        if (direction < 0) {
+            level.order_by = vq_string();
+            level.order_direction = 0;
+            level.set_flag(Tree_preview_item::flag_descending, false);
+            continue;
+        }
+        std::string text = column_expression(column, level.expression_set, expression_sort);
+        if (text.empty())
+            text = column_expression(column, level.expression_set, expression_source);
+        level.order_by = vq_string(rewrite_sort_expression(text, level.item_type).c_str());
+        level.set_flag(Tree_preview_item::flag_descending, direction > 0);
+        level.order_direction = direction > 0 ? -1 : 1;
+    }
+    // The presentation's instructions in use (the collector's own without a presentation) take the
+    // levels; the new ones keep their type word.
+    Auto_collector_instructions* current = resolver ? resolver->get_collector_instructions() : nullptr;
+    const Auto_collector_instructions& base = current ? *current : *own;
+    Tree_preview_compiler compiler;
+    compiler.set_preview_items(&levels);
+    std::unique_ptr<Auto_collector_instructions> made = compiler.compile_tree_preview(
+        base, resolver ? resolver->get_options_source_name() : vq_string(m_options_source.c_str()));
+    if (!made)
+        return false;
+    made->type_id = base.type_id;
+    // Unsorted goes to ascending, ascending to descending, descending back to unsorted.
+    const int next = direction == 0 ? 1 : direction > 0 ? -1 : 0;
     m_preset->set_column_order_direction(column, next);
     // Nothing may point into the index the collection replaces: the rows, the selected entry and the
     // anchors let go first; the selected item is found again in the new index.
     qItem* selected_item = m_sheet ? live_item(record_of(m_sheet->get_selected_index_entry())) : nullptr;
     let_go_of_index();
-    m_collector->set_auto_code(code);
+    m_collector->set_auto_code(*made);
+    if (Presentation_header* header = resolver ? resolver->get_presentation_header() : nullptr) {
+        Auto_collector_instructions* filed = made.release();
+        std::unique_ptr<Auto_collector_instructions> old;
+        header->put_component(filed, &old);
+        m_contract->set_collector_instructions(filed);
+        // Another sheet over the same presentation may still read the instructions it resolved.
+        if (old)
+            retired_sort_instructions().push_back(std::move(old));
+    }
     // Rows follow the new key wherever it is written: the kernel reports its changes as moves.
     if (auto* container = dynamic_cast<Tree_data_container*>(m_container))
         container->set_monitored_fields(m_collector->get_monitored_fields());
     Collector_context context;
-    if (!m_collector->collect_data(Qarta_server::get_current_calling_thread(), context))
-        return false;
-    adopt_collected_rows();
-    show_rows_from_first(selected_item);
+    if (m_collector->collect_data(Qarta_server::get_current_calling_thread(), context)) {
+        adopt_collected_rows();
+        show_rows_from_first(selected_item);
+    }
     run_sort_callback(column, next);
     // The view shows the new order at its next idle time; two sorts before then ask once.
     if (User_assistance_interface* view = m_contract ? m_contract->get_view_area() : nullptr)
@@ -3155,12 +3299,13 @@ void Data_set_spreadsheet_presenter_with_sensors::run_sort_callback(int column, 
         return;
     using kernel::script::Value;
     const std::int32_t order = direction > 0 ? 1 : direction < 0 ? 2 : 0;
-    const Value args[] = {m_scriptPresentation ? m_scriptPresentation() : Value(),
-                          Value::from_text(m_signature),
-                          Value::from_text(m_source_type_name),
-                          Value(),
-                          Value::from_long(column),
-                          Value::from_long(order)};
+    const Value args[] = {
+        m_scriptPresentation ? m_scriptPresentation() : Value(),
+        Value::from_text(m_signature),
+        Value::from_text(m_source_type_name),
+        kernel::binding::item_value(m_action_holder ? m_action_holder->bound_item() : nullptr),
+        Value::from_long(column),
+        Value::from_long(order)};
     try {
         Qarta_vm_ui::ucall_vm_iitem_operation(machine, *item, sort_callback_operation,
                                               kernel::script::Args(args, std::size(args)));
@@ -3187,148 +3332,239 @@ bool Data_set_spreadsheet_presenter_with_sensors::cell_matches(const variant& va
     return starts_with_upper(shown.ToString(), upper_text);
 }
 
+bool Data_set_spreadsheet_presenter_with_sensors::entry_matches(int column, const tIndex_position& entry,
+                                                                const std::string& upper_text) {
+    // A table's row compares its own cell of the column; a row of the sheet's items its cell expression's
+    // value; a group or a row without a live item never matches.
+    if (auto* table = dynamic_cast<iTable_spreadsheet*>(static_cast<iData_set*>(m_sheet)))
+        if (const int row = table->get_row_index(entry); row >= 0)
+            return cell_matches(table->get_value(column, row), upper_text);
+    const Item* e = record_of(entry);
+    qItem* item = e && !e->is_group() ? live_item(e) : nullptr;
+    if (!item)
+        return false;
+    variant v;
+    cell_expression(column, e->row_kind).evaluate(item, v);
+    return cell_matches(v, upper_text);
+}
+
 bool Data_set_spreadsheet_presenter_with_sensors::search_from_cursor(const std::string& text, int column,
                                                                      std::uint32_t flags) {
-    if (!m_active_set || !m_sheet || row_count() == 0)
-        return false;
-    m_sheet->clear_last_search_entry();
-    const std::string wanted = upper(text);
-    if ((flags & search_empty_matches_nothing) && wanted.empty())
-        return false;
-    bool found = false;
-    {
-        Context c(*this, 0);
-        const std::int32_t active = active_row();
-        // The loaded rows first, from the cursor down.
-        if (active >= 0)
-            for (std::int32_t r = active + ((flags & search_after_cursor) ? 1 : 0); r < row_count(); ++r)
-                if (cell_matches(cell_value(column, r), wanted)) {
-                    m_sheet->set_last_search_entry(m_window->get_row(r)->position);
-                    select_row(c, r, false);
-                    found = true;
-                    break;
-                }
-        if (!found) {
-            // Then the index after the window, wrapping to its start until the start comes round.
-            tIndex_entry start(false);
-            if (active >= 0)
-                next_valid(m_window->get_row(row_count() - 1)->position, start);
-            else
-                start = m_sheet->get_selected_index_entry();
-            tIndex_entry stop(false);
-            if (active >= 0)
-                stop = m_window->get_row(active)->position;
-            else
-                stop = start;
-            tIndex_entry at(false);
-            if (start.entry())
-                at = start;
-            else
-                first_valid(at);
-            bool wrapped = !start.entry();
-            while (at.entry()) {
-                if (wrapped && stop.entry() && at.entry() == stop.entry() && active < 0)
-                    break;
-                if (cell_matches(entry_cell_value(column, at), wanted)) {
-                    found = true;
-                    break;
-                }
-                tIndex_entry next(false);
-                if (next_valid(at, next)) {
-                    at = next;
-                    if (wrapped && stop.entry() && at.entry() == stop.entry())
-                        break;
-                    continue;
-                }
-                if (wrapped)
-                    break;
-                wrapped = true;
-                if (!first_valid(at))
-                    break;
-                if (stop.entry() && at.entry() == stop.entry() && active >= 0 &&
-                    !cell_matches(entry_cell_value(column, at), wanted))
-                    break;
-            }
-            if (found) {
-                m_sheet->set_selected_index_entry(at);
-                m_sheet->set_last_search_entry(at);
-                anchor_on_entry(c, at);
-                select_row(c, row_of_position(at), false);
-            } else if (flags & search_clear) {
-                m_sheet->clear_selected_index_entry();
-                place_active_row(c);
-            } else {
-                place_active_row(c);
-            }
-        }
-    }
-    m_interaction_level = 2;
-    copy_window_to_sheet();
-    return found;
+    return search_down(text, column, flags, false);
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::search_next(const std::string& text, int column,
                                                               std::uint32_t flags) {
-    return search_from_cursor(text, column, flags | search_after_cursor);
+    return search_down(text, column, flags | search_after_cursor, true);
 }
 
-bool Data_set_spreadsheet_presenter_with_sensors::search_previous(const std::string& text, int column,
-                                                                  std::uint32_t flags) {
-    if (!m_active_set || !m_sheet || row_count() == 0)
+void Data_set_spreadsheet_presenter_with_sensors::show_found_row(Context& c, std::int32_t row) {
+    // The found row becomes the active one, wholly in view at either end of the room.
+    m_sheet->set_last_search_entry(m_window->get_row(row)->position);
+    select_row(c, row, false);
+    c.ctx.flags |= context_selection_changed;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::show_found_entry(Context& c, const tIndex_position& entry) {
+    // An entry outside the window: the window is made again around it.
+    m_sheet->set_selected_index_entry(entry);
+    m_sheet->set_last_search_entry(entry);
+    anchor_on_entry(c, entry);
+    select_row(c, row_of_position(entry), false);
+    c.ctx.flags |= Sheet_update_context::flag_repaint_all;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::search_down(const std::string& text, int column,
+                                                              std::uint32_t flags, bool next) {
+    if (!m_active_set)
         return false;
-    m_sheet->clear_last_search_entry();
+    const Index_hold hold(*this);
+    if (m_sheet)
+        m_sheet->clear_last_search_entry();
+    if (!m_sheet || row_count() == 0)
+        return false;
     const std::string wanted = upper(text);
-    tIndex_entry start(false);
-    start = m_sheet->get_selected_index_entry();
-    if (!start.entry())
-        return false;
+    const bool matches_nothing = (flags & search_empty_matches_nothing) && wanted.empty();
+    const auto matches = [&](const tIndex_position& entry) {
+        return !matches_nothing && entry_matches(column, entry, wanted);
+    };
     bool found = false;
-    tIndex_entry at(false);
-    at = start;
-    bool wrapped = false;
-    for (;;) {
-        tIndex_entry prev(false);
-        if (!prev_valid(at, prev)) {
-            if (wrapped)
-                break;
-            wrapped = true;
-            // Up from the first entry the search goes on from the last one.
-            if (m_active_set->attach_position_at_row(m_active_set->size() - 1, prev) < 0)
-                break;
-            if (!shown_itself(*record_of(prev)) && !prev_valid(prev, prev))
-                break;
-        }
-        at = prev;
-        if (at.entry() == start.entry())
-            break;
-        if (cell_matches(entry_cell_value(column, at), wanted)) {
-            found = true;
-            break;
-        }
-    }
     {
         Context c(*this, 0);
-        if (found) {
-            m_sheet->set_selected_index_entry(at);
-            m_sheet->set_last_search_entry(at);
-            anchor_on_entry(c, at);
-            select_row(c, row_of_position(at), false);
-        } else {
-            if (flags & search_clear)
-                m_sheet->clear_selected_index_entry();
-            place_active_row(c);
+        const std::int32_t active = active_row();
+        // The loaded rows from the cursor down, by what their cells show.
+        if (active >= 0 && !matches_nothing)
+            for (std::int32_t r = active + ((flags & search_after_cursor) ? 1 : 0); r < row_count() && !found;
+                 ++r)
+                if (row_record(r) && cell_matches(cell_value(column, r), wanted)) {
+                    show_found_row(c, r);
+                    found = true;
+                }
+        if (!found) {
+            // Then the index from the last loaded row (past it for the next match), or from the selected
+            // entry when no row is the active one.
+            tIndex_entry from(false);
+            if (active >= 0) {
+                for (std::int32_t r = row_count() - 1; r >= 0 && !from.entry(); --r)
+                    if (const Data_window_row* row = row_record(r))
+                        from = row->position;
+            } else {
+                from = m_sheet->get_selected_index_entry();
+            }
+            tIndex_entry start(false);
+            if (!record_of(from))
+                start.clear();
+            else if (next)
+                next_valid(from, start);
+            else
+                start = from;
+            tIndex_entry at(false);
+            if (record_of(start)) {
+                at = start;
+                for (tIndex_entry n(false);; at = n) {
+                    if (matches(at)) {
+                        found = true;
+                        break;
+                    }
+                    if (!next_valid(at, n))
+                        break;
+                }
+            }
+            if (found) {
+                show_found_entry(c, at);
+            } else {
+                // At the end of the data the search goes on from the first entry until its start comes
+                // round.
+                bool more = first_valid(at);
+                while (more && !(start.entry() && at.entry() == start.entry())) {
+                    if (matches(at)) {
+                        found = true;
+                        break;
+                    }
+                    tIndex_entry n(false);
+                    more = next_valid(at, n);
+                    if (more)
+                        at = n;
+                }
+                if (found) {
+                    if (const std::int32_t row = row_of_position(at); row >= 0)
+                        show_found_row(c, row);
+                    else
+                        show_found_entry(c, at);
+                } else if (flags & search_clear) {
+                    m_sheet->clear_selected_index_entry();
+                    c.l()[L::selection_changed] = 1;
+                    place_active_row(c);
+                }
+            }
         }
     }
     m_interaction_level = 2;
     copy_window_to_sheet();
     return found;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::search_previous(const std::string& text, int column,
+                                                                  std::uint32_t flags) {
+    if (!m_active_set)
+        return false;
+    const Index_hold hold(*this);
+    if (m_sheet)
+        m_sheet->clear_last_search_entry();
+    if (!m_sheet || row_count() == 0)
+        return false;
+    const std::string wanted = upper(text);
+    bool found = false;
+    {
+        Context c(*this, 0);
+        const std::int32_t active = active_row();
+        // The loaded rows above the cursor, upwards; an empty text matches the first one.
+        if (active >= 0)
+            for (std::int32_t r = active - 1; r >= 0 && !found; --r)
+                if (row_record(r) && cell_matches(cell_value(column, r), wanted)) {
+                    show_found_row(c, r);
+                    found = true;
+                }
+        // An empty text that is to match nothing looks no further.
+        if (!found && !((flags & search_empty_matches_nothing) && wanted.empty())) {
+            tIndex_entry from(false);
+            if (active >= 0) {
+                for (std::int32_t r = 0; r < row_count() && !from.entry(); ++r)
+                    if (const Data_window_row* row = row_record(r))
+                        from = row->position;
+            } else {
+                from = m_sheet->get_selected_index_entry();
+            }
+            tIndex_entry start(false);
+            if (record_of(from))
+                prev_valid(from, start);
+            tIndex_entry at(false);
+            if (record_of(start)) {
+                at = start;
+                for (tIndex_entry p(false);; at = p) {
+                    if (entry_matches(column, at, wanted)) {
+                        found = true;
+                        break;
+                    }
+                    if (!prev_valid(at, p))
+                        break;
+                }
+            }
+            if (found) {
+                show_found_entry(c, at);
+            } else {
+                // At the beginning of the data the search goes on from the last entry until its start
+                // comes round.
+                bool more = last_valid(at);
+                while (more && !(start.entry() && at.entry() == start.entry())) {
+                    if (entry_matches(column, at, wanted)) {
+                        found = true;
+                        break;
+                    }
+                    tIndex_entry p(false);
+                    more = prev_valid(at, p);
+                    if (more)
+                        at = p;
+                }
+                if (found) {
+                    if (const std::int32_t row = row_of_position(at); row >= 0)
+                        show_found_row(c, row);
+                    else
+                        show_found_entry(c, at);
+                } else if (flags & search_clear) {
+                    m_sheet->clear_selected_index_entry();
+                    c.l()[L::selection_changed] = 1;
+                    place_active_row(c);
+                }
+            }
+        }
+    }
+    m_interaction_level = 2;
+    copy_window_to_sheet();
+    return found;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::last_valid(tIndex_entry& out) const {
+    tIndex_entry at(false);
+    if (!m_active_set || m_active_set->empty() ||
+        m_active_set->attach_position_at_row(m_active_set->size() - 1, at) < 0)
+        return false;
+    // The last entry shown: one inside a closed branch gives way to the branch's shown row before it.
+    const int row = at.get_row_number();
+    if (row >= 0 && data_set_rows::is_row_shown(*m_active_set, row)) {
+        out = at;
+        return true;
+    }
+    return prev_valid(at, out);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::select_item(qItem* item) {
     if (!item || !m_sheet || !m_active_set || m_active_set->empty())
         return;
+    const Index_hold hold(*this);
     tIndex_entry at(false);
-    // The whole index is looked at, entries before the loaded rows too.
+    // The whole index is looked at, entries before the loaded rows too: an item chosen in a chart or a
+    // list above the rows shown is selected all the same.
     if (!find_item_entry(item, at))
         return;
     {

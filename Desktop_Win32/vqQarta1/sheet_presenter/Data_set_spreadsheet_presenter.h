@@ -75,6 +75,10 @@ public:
 // (any letter case) becomes `element`. Strings, comments and names that merely contain the word
 // (`myself`, `selfCost`) stay as they are.
 std::string rewrite_self_as_element(std::string_view text);
+// A column's sort expression as a level of the given element type orders its rows by it: an expression
+// that gives an item or an association orders by its display text (".GetDisplayExpr" appended), and
+// `self` becomes `element`.
+std::string rewrite_sort_expression(std::string_view text, const qType* element_type);
 
 // What a combo cell offers and what the user chose from it.
 struct Combo_request {
@@ -202,6 +206,8 @@ public:
     // Refresh flags.
     enum : std::uint32_t { refresh_no_active_row = Sheet_update_context::flag_no_active_row };
     // Search flags.
+    // The update context's mark of a selection the search moved.
+    enum : std::uint32_t { context_selection_changed = 0x8000000 };
     enum : std::uint32_t {
         search_after_cursor = 0x1,
         search_empty_matches_nothing = 0x2,
@@ -353,6 +359,10 @@ public:
     // column listener is told (also when there is none). Answers the listener's answer, or the refresh
     // steps the update chose without a listener.
     std::int32_t load_column_preset();
+    // The presenter collects through another collector (the previous one let go): its column preset
+    // becomes that of the presentation the preset signature names, found as load_column_preset finds
+    // it (none without a signature), and the rows are refreshed. The second word is not read.
+    void set_data_collector(Auto_data_collector* collector, long = 0);
     // The presenter takes the sheet's column preset again (after the columns moved); the listener's
     // answer, 0 without one.
     std::int32_t take_sheet_column_preset();
@@ -871,8 +881,13 @@ private:
     void anchor_on_entry(Context& c, const tIndex_position& entry);
     // The window filled again so that the entry keeps the row it had (the top row when it had none).
     void place_window_keeping_position(Context& c, const tIndex_position& entry);
-    // The first shown entry whose first column starts with the upper-cased text; false when none.
-    bool find_text_entry(const std::string& upper_text, tIndex_entry& out);
+    // The entry lookups of the refresh's anchoring. Each walks forward from the position (its own entry
+    // first) and, on success, moves the position to the entry found; otherwise it answers false and the
+    // position stays. Text: the first entry whose cell in the column matches the upper-cased text as
+    // the incremental search compares it. Item: the first entry of the item (collapsed subtrees passed
+    // over). Path: the entry a saved tree path leads to, each key inside the subtree of the one before.
+    bool find_text_entry(qThread* thread, const std::string& upper_text, int column, tIndex_entry& position);
+    bool find_item_entry(long, qItem* item, tIndex_entry& position) const;
     // The first entry of the index as the iteration mode takes it: false when the set is empty, the
     // walk stands on no entry, or the mode refuses the entry it stands on.
     bool first_accepted_entry(tIndex_entry& out);
@@ -888,6 +903,9 @@ private:
     // The frozen and right-margin widths from the column preset.
     void take_column_zones(Context& c);
     static Column_preset_definition* find_column_preset(Presentation_header& header);
+    // The presentation the preset signature names, made in the project when the library has none;
+    // null without a signature.
+    Presentation_header* signature_presentation() const;
     Spreadsheet_table_interface* column_listener() const;
     void set_right_margin(Context& c, std::int32_t wanted);
     // Rows are loaded into new room and dropped below a smaller one.
@@ -928,6 +946,16 @@ private:
     variant cell_value(int column, std::int32_t row);
     variant entry_cell_value(int column, const tIndex_position& entry);
     bool cell_matches(const variant& value, const std::string& upper_text) const;
+    // What the incremental search compares for an entry, loaded or not: the cell of the column for a row
+    // of an item (its cell expression for the row's kind); a group or a row without an item never
+    // matches.
+    bool entry_matches(int column, const tIndex_position& entry, const std::string& upper_text);
+    // The downward search; `next` starts the index part past the last loaded row (or the selected entry).
+    bool search_down(const std::string& text, int column, std::uint32_t flags, bool next);
+    void show_found_row(Context& c, std::int32_t row);
+    void show_found_entry(Context& c, const tIndex_position& entry);
+    // The last shown entry of the index; false when none.
+    bool last_valid(tIndex_entry& out) const;
 
     // Walks over shown entries: collapsed subtrees and hidden entries are passed over.
     bool next_valid(const tIndex_position& from, tIndex_entry& out) const;
@@ -941,7 +969,7 @@ private:
     bool collect_and_show(const Collector_context& context, qItem* first_item, qItem* selected_item);
     // The key a tree path keeps for an entry; false for a group without a value of its own.
     bool path_key(const Tree_data_item& entry, CE_Lookup_key& key) const;
-    bool find_path_entry(const Tree_path_component& path, tIndex_entry& out) const;
+    bool find_path_entry(qThread* thread, const Tree_path_component& path, tIndex_entry& position) const;
     // The entry's parents, nearest first, while the visitor answers true.
     void for_each_parent(const tIndex_position& entry,
                          const std::function<bool(const Tree_data_item&)>& visit) const;
@@ -1013,8 +1041,6 @@ private:
     std::shared_ptr<Data_set_index> m_rows_so_far;
     Column_preset_definition* m_preset = nullptr;
     ipointer<Auto_data_collector> m_collector;
-    // The collector's own instructions, which an unsorted column goes back to.
-    std::unique_ptr<Auto_collector_instructions> m_unsorted_code;
     Data_container* m_container = nullptr;
     User_assistance_interface* m_frame = nullptr;
     Sheet_refresh_steps* m_refresh_steps = nullptr;

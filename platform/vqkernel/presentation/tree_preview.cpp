@@ -142,14 +142,17 @@ Tree_preview_compiler::compile_tree_preview(const Auto_collector_instructions& c
     // sort keys, group levels) stays while the option is the one they had.
     const Tree_preview_item& root = (*m_pLevels)[0];
     const Tree_preview_item was = root_level(current);
-    if (!(root.order_by == was.order_by) || root.order_direction != was.order_direction) {
+    if (!(root.order_by == was.order_by) || root.order_direction != was.order_direction ||
+        root.has_flag(Tree_preview_item::flag_descending)) {
         auto& keys = made->sort_keys();
         if (root.order_by.IsEmpty()) {
             if (!keys.empty())
                 keys.erase(keys.begin());
         } else {
             const Collector_sort_key key{std::string(view_of(root.order_by)),
-                                         sort_direction_of(root.order_direction)};
+                                         root.has_flag(Tree_preview_item::flag_descending)
+                                             ? Collector_sort_direction::descending
+                                             : sort_direction_of(root.order_direction)};
             if (keys.empty())
                 keys.push_back(key);
             else

@@ -14,7 +14,8 @@ class qType;
 class Auto_collector_instructions;
 
 struct Tree_preview_item {
-    enum : std::uint32_t { flag_show_summary_lines = 0x4 };
+    // Bit 0 orders the level's rows by its order-by expression downwards, whatever its order direction.
+    enum : std::uint32_t { flag_descending = 0x1, flag_show_summary_lines = 0x4 };
 
     // The row of the parent level in the editor's level table (its index plus 1); 0 for none.
     std::uint16_t reference = 0;

@@ -9,6 +9,7 @@
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/presentation_components.h"
@@ -164,6 +165,15 @@ TEST_F(Presenter_contract, BoundAgainAfterSortsTheSheetReadsTheRowsCollectedLast
 
 namespace {
 
+// A holder whose control is bound to one item.
+struct Bound_holder : Sheet_action_holder {
+    explicit Bound_holder(qItem* item) : item(item) {}
+    qItem* bound_item() override { return item; }
+    bool bound_collection(std::vector<qItem*>&) override { return false; }
+    std::string event_expression(const std::string&) override { return {}; }
+    qItem* item;
+};
+
 // Counts the content updates the view is asked for.
 struct Recording_view : User_assistance_interface {
     long update_content(long, Update_content_commands*) override { return 0; }
@@ -188,9 +198,10 @@ TEST_F(Presenter_contract, SortTellsTheToolsAndAsksTheViewOnce) {
     for (int i = 0; i < 4; ++i)
         b.ioperation(("Unused" + std::to_string(i)).c_str(), 0, 0x40001ul,
                      [](Script_machine&, Script_item&, Args) { return Value(); });
-    b.ioperation("OnSorted", 6, 0x40001ul, [&heard](Script_machine&, Script_item&, Args a) {
+    b.ioperation("OnSorted", 6, 0x40001ul, [&heard, this](Script_machine&, Script_item&, Args a) {
         heard.push_back(to_text(a[1]) + "/" + std::to_string(to_long(a[4])) + "/" +
-                        std::to_string(to_long(a[5])));
+                        std::to_string(to_long(a[5])) +
+                        (kernel::binding::argument_item(a, 3) == project ? "/bound" : "/-"));
         return Value();
     });
     for (const char* arg : {"p", "signature", "source", "bound", "column", "direction"})
@@ -202,12 +213,16 @@ TEST_F(Presenter_contract, SortTellsTheToolsAndAsksTheViewOnce) {
     ASSERT_NE(list, nullptr);
     list->take(&view);
     ASSERT_TRUE(presenter->sort_by_column(1));
+    // The tools hear of the item the sheet's holder is bound to.
+    Bound_holder holder(project);
+    presenter->set_action_holder(&holder);
     ASSERT_TRUE(presenter->sort_by_column(1));
     ASSERT_TRUE(presenter->sort_by_column(1));
+    presenter->set_action_holder(nullptr);
     ASSERT_EQ(heard.size(), 3u);
-    EXPECT_EQ(heard[0], "Activities/1/1");
-    EXPECT_EQ(heard[1], "Activities/1/2");
-    EXPECT_EQ(heard[2], "Activities/1/0") << "back to the collector's order";
+    EXPECT_EQ(heard[0], "Activities/1/1/-");
+    EXPECT_EQ(heard[1], "Activities/1/2/bound");
+    EXPECT_EQ(heard[2], "Activities/1/0/bound") << "unsorted";
     std::unique_ptr<Update_content_commands> pending = list->take(&view);
     ASSERT_NE(pending, nullptr);
     EXPECT_TRUE(pending->has_command(P::update_code_sorted));
@@ -1016,6 +1031,147 @@ TEST_F(Presenter_contract, TheHostingControlsStateInTheContractIsEveryCellsState
         EXPECT_EQ(presenter->is_cell_editable(0, 0), c.cell == 0);
     }
     EXPECT_EQ(presenter->get_cell_state(0, presenter->row_count()), P::cell_hidden) << "past the rows";
+}
+
+} // namespace
+
+namespace {
+
+// The sort expression a level orders by: an item or an association by the text it shows, self read as
+// the element the collector walks.
+TEST_F(Presenter_contract, ASortExpressionOrdersItemsByTheirDisplayText) {
+    const struct {
+        const char* text;
+        const char* rewritten;
+    } cases[] = {
+        {"self.Name", "element.Name"},
+        {"self.StartLocation", "element.StartLocation.GetDisplayExpr"},
+        {"self.Calendar", "element.Calendar.GetDisplayExpr"},
+        {"self.Assignments", "element.Assignments.GetDisplayExpr"},
+        {"Self.StartLocation.Name", "element.StartLocation.Name"},
+        {"self.Duration * 1", "element.Duration * 1"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rewrite_sort_expression(c.text, activity), c.rewritten) << c.text;
+    EXPECT_EQ(rewrite_sort_expression("self.StartLocation", nullptr), "element.StartLocation")
+        << "without the element type nothing is known of the value";
+}
+
+// Three clicks on a header: ascending, descending, unsorted. Each sort files the instructions it
+// compiled into the presentation as its active ones, which the contract and the collector take.
+TEST_F(Presenter_contract, ThreeSortsFileAscendingDescendingAndNoOrderInThePresentation) {
+    using ACI = Auto_collector_instructions;
+    presenter->set_layout(9000, 8 * 450);
+    presenter->refresh();
+    Column_preset_definition* preset = presenter->column_preset();
+    ASSERT_NE(preset, nullptr);
+    const int name = 1;
+    ASSERT_EQ(preset->get_column(name)->get_row_expression_def(0, P::expression_source).str(), "self.Name");
+    ASSERT_EQ(preset->get_column(0)->get_order_direction(), 1) << "the code column starts sorted";
+    Presentation_header* header = resolver->get_presentation_header();
+    ASSERT_NE(header, nullptr);
+    struct Step {
+        std::uint32_t flags; // the column's order bits
+        Collector_sort_direction direction;
+        const char* top; // codes of the first three rows
+    };
+    const Step steps[] = {
+        {0x1000, Collector_sort_direction::ascending, "C00 C01 C10"},
+        {0x2000, Collector_sort_direction::descending, "C09 C08 C07"},
+        {0, Collector_sort_direction::none, "C00 C01 C02"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.top);
+        ASSERT_TRUE(presenter->sort_by_column(name));
+        EXPECT_EQ(preset->get_column(name)->get_flags() & 0x3000, s.flags);
+        EXPECT_EQ(preset->get_column(0)->get_order_direction(), 0) << "one column is sorted at a time";
+        ACI* filed = resolver->get_collector_instructions();
+        ASSERT_NE(filed, nullptr);
+        EXPECT_EQ(header->find_current<ACI>(filed->type_id, filed->get_key()), filed);
+        EXPECT_TRUE(filed->is_active() && filed->is_owned());
+        const auto& keys = filed->get_sort_keys();
+        const bool by_name = !keys.empty() && keys.front().expression == "element.Name";
+        EXPECT_EQ(by_name, s.direction != Collector_sort_direction::none);
+        if (by_name)
+            EXPECT_EQ(keys.front().direction, s.direction);
+        ASSERT_NE(presenter->collector()->get_auto_collector_code(), nullptr);
+        EXPECT_TRUE(presenter->collector()->get_auto_collector_code()->same_instructions(*filed));
+        std::string top;
+        for (int r = 0; r < 3; ++r)
+            top += (r ? " " : "") + (presenter->item_at(r) ? presenter->item_at(r)->getQString("Code").str()
+                                                           : std::string("-"));
+        EXPECT_EQ(top, s.top);
+    }
+}
+
+// Every refusal leaves the column, the instructions and the view as they were.
+TEST_F(Presenter_contract, ARefusedSortChangesNothing) {
+    Recording_view view;
+    contract->set_view_area(&view, 0, {0, 0, 100, 100});
+    presenter->set_layout(9000, 8 * 450);
+    presenter->refresh();
+    General_spreadsheet_presentation_settings* settings = resolver->get_general_settings();
+    ASSERT_NE(settings, nullptr);
+    Update_request_list* list = thread_update_requests();
+    list->take(&view);
+    const struct {
+        const char* name;
+        int column;
+        std::uint32_t flags;
+        bool disable_sorting;
+    } cases[] = {
+        {"flag 1", 1, 1, false},
+        {"the presentation disables sorting", 1, 0, true},
+        {"a column outside the preset", 99, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings->add_expression_def_long(c.disable_sorting ? 1 : 0, 0, 5);
+        const Auto_collector_instructions* before = resolver->get_collector_instructions();
+        EXPECT_FALSE(presenter->sort_by_column(c.column, c.flags));
+        EXPECT_EQ(presenter->column_preset()->get_column(1)->get_order_direction(), 0);
+        EXPECT_EQ(presenter->column_preset()->get_column(0)->get_order_direction(), 1);
+        EXPECT_EQ(resolver->get_collector_instructions(), before);
+        EXPECT_EQ(list->take(&view), nullptr) << "the view is not asked to update";
+        EXPECT_EQ(presenter->row_count(), 8) << "the rows stay";
+    }
+    settings->add_expression_def_long(0, 0, 5);
+    contract->set_view_area(nullptr, 0, {});
+}
+
+// Binding: the contract reaches the presenter as its index observer; the sheet holds the collector, and
+// the table reads the columns again.
+TEST_F(Presenter_contract, BindingGivesTheContractTheListenersAndTheSheetTheCollector) {
+    iData_set_spreadsheet* sheet = resolver->get_data_sheet();
+    ipointer<Counting_column_listener> columns(new Counting_column_listener());
+    sheet->set_slot(iData_set_spreadsheet::slot_column_listener, columns.get());
+    presenter->bind_contract(contract.get());
+    EXPECT_EQ(contract->get_index_set_observer(),
+              static_cast<const Index_set_observer_interface*>(presenter));
+    EXPECT_EQ(sheet->get_slot(iData_set_spreadsheet::slot_collector), presenter->collector());
+    EXPECT_NE(presenter->collector(), nullptr);
+    EXPECT_EQ(columns->calls, 1);
+    EXPECT_EQ(sheet->get_column_preset(), presenter->column_preset());
+    sheet->set_slot(iData_set_spreadsheet::slot_column_listener, nullptr);
+}
+
+// Another collector: the presenter takes it and the column preset of the presentation its signature
+// names, and shows the rows again.
+TEST_F(Presenter_contract, AnotherCollectorBringsThePresentationsColumns) {
+    presenter->set_layout(9000, 4 * 450);
+    presenter->refresh();
+    Column_preset_definition* active = presenter->column_preset();
+    ipointer<Auto_data_collector> other(new Auto_data_collector());
+    Column_preset_definition foreign;
+    presenter->sheet()->set_column_preset(&foreign);
+    presenter->take_sheet_column_preset();
+    ASSERT_EQ(presenter->column_preset(), &foreign);
+    presenter->set_data_collector(other.get());
+    EXPECT_EQ(presenter->collector(), other.get());
+    EXPECT_EQ(presenter->column_preset(), active);
+    EXPECT_EQ(presenter->row_count(), 4) << "the rows are shown again";
+    presenter->sheet()->set_column_preset(active);
 }
 
 } // namespace

@@ -337,7 +337,7 @@ TEST_F(Data_set_presenter, SortCyclesAscendingDescendingAndBack) {
     const Step steps[] = {
         {1, "b a d c e f g"},
         {-1, "g f e c d a b"},
-        {0, "a b c d e f g"},
+        {0, "b a d c e f g"}, // unsorted: the order the items were made in
     };
     for (const Step& s : steps) {
         ASSERT_TRUE(presenter->sort_by_column(duration_column));
@@ -367,7 +367,7 @@ TEST_F(Data_set_presenter, RowsCollectedAgainFreeTheIndexTheSheetLetGoOf) {
     } cases[] = {
         {"sorted", sort, "b a c"},      {"collected again", again, "b a c"},
         {"sorted down", sort, "c a b"}, {"collected again", again, "c a b"},
-        {"unsorted", sort, "a b c"},    {"collected again", again, "a b c"},
+        {"unsorted", sort, "b a c"},    {"collected again", again, "b a c"},
     };
     for (int round = 0; round < 8; ++round)
         for (const auto& c : cases) {
@@ -681,6 +681,17 @@ TEST_F(Data_set_presenter, IncrementalSearchInTheWindowThenTheIndexWithWrap) {
         {"previous goes up", 2, "a", 0, true, "[avocado] banana blueberry"},
         {"nothing found keeps the selection", 0, "zz", 0, false, "[avocado] banana blueberry"},
         {"flag 4 clears it", 0, "zz", P::search_clear, false, "avocado banana blueberry"},
+        // Nothing selected: upwards from the end of the data.
+        {"previous wraps to the last entry", 2, "g", 0, true, "elderberry fig [grape]"},
+        {"flag 2: an empty text matches nothing", 0, "", P::search_empty_matches_nothing, false,
+         "elderberry fig [grape]"},
+        {"upwards an empty text matches the row above", 2, "", P::search_empty_matches_nothing, true,
+         "elderberry [fig] grape"},
+        {"and the next one up", 2, "", P::search_empty_matches_nothing, true, "[elderberry] fig grape"},
+        {"at the top row flag 2 ends it, the selection kept", 2, "",
+         P::search_empty_matches_nothing | P::search_clear, false, "[elderberry] fig grape"},
+        {"downwards the search wraps round to an entry above the rows", 0, "d", 0, true,
+         "[date] elderberry fig"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);

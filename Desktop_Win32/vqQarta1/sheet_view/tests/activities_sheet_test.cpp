@@ -25,10 +25,12 @@
 #include "vqgrid/CFitGrid.h"
 #include "vqgrid/CVQXYEntityFactory.h"
 
+#include "vqcore/update_request.h"
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/dataset/item_move_message.h"
+#include "win32/win32_kernel.h"
 
 #include "document/CRureVevDoc.h"
 #include "document/Document_host.h"
@@ -1958,6 +1960,42 @@ TEST_F(Activities_sheet, ARowMovesWhenItsSortKeyIsWrittenElsewhere) {
 }
 
 } // namespace
+
+// Three clicks on the name header of the shown sheet: up, down, and back to the order the activities
+// were made in, each order shown once the sheet's idle pass ran.
+TEST_F(Activities_sheet, ThreeSortsByNameGoUpDownAndBackToTheMadeOrder) {
+    Spreadsheet_frame* frame = show_new_project(3);
+    ASSERT_NE(frame, nullptr);
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    // As the program's idle pass: the views' pending updates, then the kernel's item moves.
+    const auto idle_pass = [&] {
+        thread->commit_transaction();
+        if (Update_request_list* list = thread_update_requests())
+            while (std::unique_ptr<Update_content_commands> due = list->take_due(GetTickCount()))
+                if (User_assistance_interface* target = due->target())
+                    target->update_content(0, due.get());
+        Item_move_messages::deliver(thread->get_thread_number());
+    };
+    const char* names[] = {"Beta", "Gamma", "Alfa"};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(activities->GetAt(i)->setQString("Name", vq_string(names[i])));
+    idle_pass();
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
+    const std::int32_t name = name_column(frame->table());
+    ASSERT_GE(name, 0);
+    const auto codes = [&] {
+        std::string out;
+        for (std::int32_t r = 0; r < presenter.row_count(); ++r)
+            out += (out.empty() ? "" : " ") +
+                   (presenter.item_at(r) ? presenter.item_at(r)->getQString("Code").str() : std::string("-"));
+        return out;
+    };
+    for (const char* order : {"A3 A1 A2", "A2 A1 A3", "A1 A2 A3"}) {
+        ASSERT_TRUE(presenter.sort_by_column(name));
+        idle_pass();
+        EXPECT_EQ(codes(), order);
+    }
+}
 
 // A change made elsewhere (another window, a script) reaches the sheet through the cells' sensors at the
 // next idle pass; a change left waiting when the sheet closes reaches nothing.

@@ -1,0 +1,102 @@
+// Clicks on a column header of the activities sheet on a real X server: the first sorts the rows by the
+// column upwards, the second downwards, the third leaves them in the order the project made them. The
+// order is read from the rows the sheet copies to the clipboard.
+#include "planner_journey.h"
+#include "walk_support.h"
+#include "x_fixture.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace x11test {
+namespace {
+
+class SheetHeaderSort : public OnDisplay {};
+
+INSTANTIATE_TEST_SUITE_P(X, SheetHeaderSort, ::testing::Values(false, true), manager_name);
+
+} // namespace
+
+TEST_P(SheetHeaderSort, ThreeClicksOnTheNameHeaderSortUpDownAndBack) {
+    // Made in code order, named out of it: the code order, the name order and its reverse all differ.
+    const std::filesystem::path project =
+        make_project("header-sort.qvp", "dim a\n"
+                                        "a = self.Activities.CreateNewElement()\n"
+                                        "a.Code = \"B1\"\n"
+                                        "a.Name = \"Beta\"\n"
+                                        "a = self.Activities.CreateNewElement()\n"
+                                        "a.Code = \"B2\"\n"
+                                        "a.Name = \"Gamma\"\n"
+                                        "a = self.Activities.CreateNewElement()\n"
+                                        "a.Code = \"B3\"\n"
+                                        "a.Name = \"Alfa\"");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const int x = c.w * 3 / 4;
+    const int sheet_left = explorer_right(*main) - c.x;
+    // The column lines along the first row, right of the explorer.
+    int rows_top = -1;
+    std::vector<int> edges;
+    wait_until([&] {
+        const std::vector<int> grey = grey_levels(dpy(), c);
+        if (grey.empty())
+            return false;
+        rows_top = sheet_rows_top(grey, c.w, c.h, x);
+        edges.clear();
+        for (int dy = 1; dy <= 4 && rows_top > 14; ++dy) {
+            std::vector<int> found = sheet_column_edges(grey, c.w, rows_top + dy, x);
+            std::erase_if(found, [&](int edge) { return edge < sheet_left - 3; });
+            if (found.size() > edges.size())
+                edges = std::move(found);
+        }
+        return edges.size() > 4;
+    });
+    ASSERT_GT(edges.size(), 4u) << "no sheet columns found";
+    // The codes of the rows, top down. (A click on the cursor's own cell would start an edit, which
+    // would take the next click: the sheet gets the keys by one click only.)
+    input().click(c.x + x, c.y + rows_top + 8);
+    ASSERT_TRUE(wait_ready());
+    const auto codes = [&] {
+        input().key("ctrl+a");
+        input().key("ctrl+c");
+        std::optional<std::string> text;
+        wait_until([&] { return (text = clipboard_text(dpy(), std::chrono::seconds(2))).has_value(); });
+        std::string out;
+        for (const std::vector<std::string>& row :
+             text ? rows_of(*text) : std::vector<std::vector<std::string>>{})
+            out += (out.empty() ? "" : " ") + (row.empty() ? std::string() : row[0]);
+        return out;
+    };
+    std::string order;
+    EXPECT_TRUE(wait_until([&] { return (order = codes()) == "B1 B2 B3"; })) << order;
+    // Columns: code, name, start, end, duration. The header stands at the top of the project window's
+    // view, where the program reports it.
+    constexpr int view_id = 0xE900;
+    const std::optional<Box> view = control_box(*main, "AfxFrameOrView", view_id);
+    ASSERT_TRUE(view) << "no view in the project window; the program shows:\n" << describe_reported(*main);
+    const int name_x = (edges[1] + edges[2]) / 2;
+    const struct {
+        const char* shot;
+        const char* order;
+    } clicks[] = {
+        {"names-up", "B3 B1 B2"},
+        {"names-down", "B2 B1 B3"},
+        {"unsorted", "B1 B2 B3"},
+    };
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.shot);
+        // Apart by more than the double-click time (500 ms): two clicks, not a double click.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        input().click(c.x + name_x, view->y + 8);
+        ASSERT_TRUE(wait_ready());
+        shot(click.shot);
+        EXPECT_TRUE(wait_until([&] { return (order = codes()) == click.order; })) << order;
+    }
+}
+
+} // namespace x11test
