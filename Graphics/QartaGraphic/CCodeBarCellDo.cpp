@@ -90,7 +90,9 @@ void CCodeBarComponent::Draw(HDC dc, const RECT& rect, float zoom) {
 }
 
 CCodeBarCellDo::CCodeBarCellDo(CShapeManager* pManager)
-    : CRectFrameDo(nullptr, data_layer, pManager), m_component(std::make_unique<CCodeBarComponent>(this)) {}
+    : CRectFrameDo(nullptr, data_layer, pManager), m_component(std::make_unique<CCodeBarComponent>(this)) {
+    SetTrackerKind(tracker_kind);
+}
 
 CCodeBarCellDo::~CCodeBarCellDo() {
     m_component.reset();

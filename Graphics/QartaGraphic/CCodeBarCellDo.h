@@ -48,6 +48,7 @@ private:
 class CCodeBarCellDo : public CRectFrameDo {
 public:
     static constexpr short object_kind = 9003;
+    static constexpr long tracker_kind = 160;
 
     explicit CCodeBarCellDo(CShapeManager* pManager);
     ~CCodeBarCellDo() override;

@@ -47,7 +47,9 @@ TEST(ReportRegistration, KindsAndManagerAreKnownOnlyAfterActivation) {
     ASSERT_NE(dynamic_cast<CTextCellDo*>(text2.get()), nullptr);
     EXPECT_EQ(text1->GetDrawerKind(), 123);
     EXPECT_EQ(text2->GetDrawerKind(), 123);
-    EXPECT_NE(dynamic_cast<CCodeBarCellDo*>(CreateRegisteredDrawObject(9003, &manager).get()), nullptr);
+    std::unique_ptr<CShape> code_bar = CreateRegisteredDrawObject(9003, &manager);
+    ASSERT_NE(dynamic_cast<CCodeBarCellDo*>(code_bar.get()), nullptr);
+    EXPECT_EQ(code_bar->GetTrackerKind(), 160);
     std::unique_ptr<CShape> picture = CreateRegisteredDrawObject(9002, &manager);
     auto* cell = dynamic_cast<CPictureCellDo*>(picture.get());
     ASSERT_NE(cell, nullptr);
