@@ -107,6 +107,17 @@ long CProcedureBoxDo::SensorNumber(long id) {
     return sensor_long(SensorGetValue(id));
 }
 
+bool CProcedureBoxDo::getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea) {
+    if (nId == 210 && pPoint != nullptr) {
+        const RECT r = GetRect(pArea);
+        if (pPoint->x >= r.left && pPoint->x < r.right && pPoint->y >= r.top && pPoint->y < r.bottom) {
+            out = variant(33L);
+            return true;
+        }
+    }
+    return CRectFrameDo::getProperty(nId, out, pPoint, pArea);
+}
+
 COLORREF CProcedureBoxDo::GetPenColor() const noexcept {
     return Gradient_mgr::lighten(m_border, 50);
 }
@@ -349,13 +360,14 @@ long CWorkFlowSequenceDo::HitTest(int x, int y, long nKind, long nPrecision, Hit
 }
 
 bool CWorkFlowSequenceDo::getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea) {
+    // Only the title band answers 210, not the whole box as the other boxes do.
     if (nId != 210 || pPoint == nullptr)
-        return CProcedureBoxDo::getProperty(nId, out, pPoint, pArea);
+        return CRectFrameDo::getProperty(nId, out, pPoint, pArea);
     RECT r = GetRect(pArea);
     if (SensorNumber(PB_ICON_MODE) == 0)
         r.bottom = static_cast<LONG>(r.top + FontSize(pArea));
     if (!::PtInRect(&r, *pPoint))
-        return CProcedureBoxDo::getProperty(nId, out, pPoint, pArea);
+        return CRectFrameDo::getProperty(nId, out, pPoint, pArea);
     out = variant(33L);
     return true;
 }

@@ -26,6 +26,8 @@ public:
 
     void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
     CTracker* GetTracker(CDrawArea* pArea) override;
+    // Property 210 at a point inside the box answers 33; anything else is the frame's.
+    bool getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea) override;
     // The item's caption, icon or mode changed: the box takes them anew and draws again.
     void OnLookChanged();
 

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -372,6 +373,30 @@ TEST(ReportCells, TheTextCellAnswersItsOwnPropertiesAfterTheShapes) {
     variant edges(true);
     EXPECT_TRUE(cell.getProperty(301, edges, nullptr, nullptr));
     EXPECT_EQ(edges.ToString().str(), variant(false).ToString().str());
+}
+
+// A document or responsible box answers 210 with 33 anywhere inside it; a sequence only on its title
+// band, so that a click on its body reaches the boxes drawn on it.
+TEST(ProcedureBoxes, Property210AnswersInsideTheBoxAndOnlyOnASequencesBand) {
+    CReportDrawManager manager(nullptr);
+    CProcedureDocumentBoxDo document(&manager);
+    CProcedureResponsibleBoxDo responsible(&manager);
+    CWorkFlowSequenceDo sequence(&manager);
+    for (CProcedureBoxDo* box : std::initializer_list<CProcedureBoxDo*>{&document, &responsible, &sequence})
+        box->CShape::SetRect(RECT{10, 10, 210, 410}, nullptr, 0);
+    const struct {
+        CProcedureBoxDo* box;
+        POINT at;
+        bool answers;
+    } cases[] = {
+        {&document, {20, 200}, true},  {&document, {300, 200}, false}, {&responsible, {209, 409}, true},
+        {&responsible, {5, 5}, false}, {&sequence, {20, 12}, true},    {&sequence, {20, 300}, false},
+    };
+    for (const auto& c : cases) {
+        variant out;
+        const bool answered = c.box->getProperty(210, out, &c.at, nullptr);
+        EXPECT_EQ(answered && out.ToLong() == 33, c.answers) << c.at.x << "," << c.at.y;
+    }
 }
 
 } // namespace
