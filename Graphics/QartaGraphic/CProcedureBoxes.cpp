@@ -312,16 +312,16 @@ void CWorkFlowSequenceDo::Draw(HDC dc, long, CDrawArea* pArea) {
     const variant v = SensorGetValue(PB_CAPTION);
     const std::string title = v.IsEmpty() ? std::string() : v.ToString().str();
     const LONG band_bottom = static_cast<LONG>(std::min<long>(r.bottom, r.top + 2 * margin + font_height));
+    // The frame first, whatever it shows in it.
+    ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
     ::SetBkMode(dc, TRANSPARENT);
     if (SensorNumber(PB_ICON_MODE) != 0) {
-        if (!DoDrawIcon(dc, SensorNumber(PB_ICON), r, GetBorderColor()))
-            ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
+        DoDrawIcon(dc, SensorNumber(PB_ICON), r, GetBorderColor());
         ::SetTextColor(dc, GetBorderColor());
         ::SetTextAlign(dc, TA_CENTER | TA_TOP);
         ::TextOut(dc, r.left + (r.right - r.left) / 2, static_cast<int>(r.bottom + margin), title.c_str(),
                   static_cast<int>(title.size()));
     } else {
-        ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
         ::SelectObject(dc, band.get());
         ::Rectangle(dc, r.left, r.top, r.right, band_bottom);
         // The band's icon is a signed 16-bit number.
