@@ -3,6 +3,7 @@
 
 #include "column_editor/Column_editor.h"
 #include "document/CRureVevDoc.h"
+#include "presentation/Presentation_contract.h"
 #include "presentation/Named_entry_list.h"
 #include "sheet_grids/Presentation_editors.h"
 
@@ -73,9 +74,21 @@ Value edit_presentation_columns_call(Script_machine&, Args args) {
     if (header == nullptr)
         return Value::null();
     CRureVevDoc* doc = calling_project_document();
-    if (presentation_root_item(*header, doc != nullptr ? doc->GetProjectItem() : nullptr) == nullptr)
+    qItem* root = presentation_root_item(*header, doc != nullptr ? doc->GetProjectItem() : nullptr);
+    if (root == nullptr)
         return Value::null();
-    edit_presentation_columns(header, tree_source_kind);
+    // The editor reads the presentation through a contract of its own over a tree rooted at the root
+    // item: the rows carry no type of their own.
+    ipointer<Presentation_contract> contract;
+    contract = new Presentation_contract();
+    contract->set_knob_parameter_text(vq_string(name.c_str()));
+    contract->set_source(variant(root));
+    Source_descriptor descriptor;
+    descriptor.type_id = root->get_type_code();
+    descriptor.flags = Source_descriptor::flag_untyped_rows;
+    contract->set_source_kind(tree_source_kind);
+    contract->set_source_descriptor(descriptor);
+    edit_presentation_columns(contract.get(), header, &descriptor, tree_source_kind);
     return Value::null();
 }
 
