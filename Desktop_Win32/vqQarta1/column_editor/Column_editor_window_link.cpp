@@ -153,6 +153,7 @@ void Column_editor::create_list_tables() {
     m_cell_type_presenter = Column_editor_presenter::create(m_cell_type_list.get(), nullptr);
     m_choice_list = new iTable_spreadsheet();
     m_choice_list->add_column("col_property", vq_string("Property"), 3000, 1);
+    m_choice_list->get_column_preset().reorder_columns(0);
     m_choice_presenter = Column_editor_presenter::create(m_choice_list.get(), nullptr);
 }
 
