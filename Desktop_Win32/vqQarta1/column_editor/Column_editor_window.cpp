@@ -436,8 +436,7 @@ void Column_editor::refill_columns_keeping(int row_delta) {
         fill_column_pane(-1, -1);
     } else {
         // The columns pane's knob refills it, the current cell moved by the rows that moved.
-        post_update_content(get_layout() == 2 ? get_collector_instructions() : nullptr, 0,
-                            0, row_delta);
+        post_update_content(get_layout() == 2 ? get_collector_instructions() : nullptr, 0, 0, row_delta);
         carry_out_pending_updates();
     }
     report_current_cell();
@@ -452,7 +451,7 @@ void post_to(Editor_sheet& pane, std::unique_ptr<Update_content_command> command
 } // namespace
 
 void Column_editor::post_update_content(Auto_collector_instructions* instructions, std::uint32_t flags,
-                                               int column_delta, int row_delta) {
+                                        int column_delta, int row_delta) {
     auto refill = std::make_unique<column_knobs::Refill_columns_command>();
     refill->preset = &preset();
     refill->instructions = instructions;
@@ -465,7 +464,7 @@ void Column_editor::post_update_content(Auto_collector_instructions* instruction
 }
 
 void Column_editor::post_template_update(qType* item_type, Column_templates_definition* templates,
-                                                std::uint32_t flags) {
+                                         std::uint32_t flags) {
     auto list = std::make_unique<column_knobs::List_members_command>();
     list->type = item_type;
     list->templates = templates;
@@ -893,8 +892,7 @@ void Column_editor::save_preset_as() {
     read_panes_back();
     // The pane shows the preset as it is saved, in the sheet's column order, its current cell kept.
     preset().reorder_columns(0);
-    post_update_content(get_layout() == 2 ? get_collector_instructions() : nullptr, 1, 0,
-                        0);
+    post_update_content(get_layout() == 2 ? get_collector_instructions() : nullptr, 1, 0, 0);
     carry_out_pending_updates();
     report_current_cell();
     vq_string name(presentation_names::default_preset_name);

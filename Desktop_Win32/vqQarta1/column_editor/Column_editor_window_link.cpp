@@ -34,9 +34,7 @@ public:
             return table_preset_list;
         return table_none;
     }
-    int get_selected_column_index() const override {
-        return w.get_selected_column_index(w.m_columns.data());
-    }
+    int get_selected_column_index() const override { return w.get_selected_column_index(w.m_columns.data()); }
     int get_selected_property_index() const override {
         return w.get_selected_property_index(w.m_columns.data());
     }
@@ -108,9 +106,7 @@ public:
             w.relist_properties();
     }
     bool maps_rows_to_visible_columns() const override { return false; }
-    Column_definition* get_visible_column(int index) override {
-        return w.preset().get_column(index);
-    }
+    Column_definition* get_visible_column(int index) override { return w.preset().get_column(index); }
     void read_row_into_column(int, Column_definition*) override {
         w.commit_table_edits(w.m_columns.data(), w.preset());
     }
@@ -161,7 +157,8 @@ void Column_editor::create_knobs() {
     if (!m_link)
         m_link = std::make_unique<Column_editor_link>(*this);
     // Each pane shows the table its knob makes, driven by a presenter over the editor.
-    m_column_knob = is_simple() ? new Simple_column_spreadsheet_knob(*this) : new Column_spreadsheet_knob(*this);
+    m_column_knob =
+        is_simple() ? new Simple_column_spreadsheet_knob(*this) : new Column_spreadsheet_knob(*this);
     m_columns.take_table(static_cast<iTable_spreadsheet*>(m_column_knob->create_data_sheet()));
     m_property_knob = new Property_spreadsheet_knob();
     m_properties.take_table(static_cast<iTable_spreadsheet*>(m_property_knob->create_data_sheet()));

@@ -3,14 +3,13 @@
 
 #include "column_editor/Column_editor.h"
 #include "document/CRureVevDoc.h"
-#include "presentation/Presentation_contract.h"
 #include "presentation/Named_entry_list.h"
+#include "presentation/Presentation_contract.h"
 #include "sheet_grids/Presentation_editors.h"
 
 #include "vqcore/informer.h"
 #include "vqkernel/Qarta_services.h"
 #include "vqkernel/grid_type_def.h"
-#include "vqkernel/ui_storage.h"
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/collector_instructions.h"
 #include "vqkernel/presentation/presentation_components.h"
@@ -20,6 +19,7 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
+#include "vqkernel/ui_storage.h"
 
 #include "vqcore/vq_string.h"
 

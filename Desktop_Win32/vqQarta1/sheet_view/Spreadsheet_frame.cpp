@@ -1901,7 +1901,8 @@ bool Spreadsheet_frame::run_command(int id, int column) {
         if (id == M::cmd_settings)
             result = editing.edit_settings ? editing.edit_settings(header, kind) : 0;
         else if (editing.edit_columns)
-            result = editing.edit_columns(resolver.get_contract(), header, resolver.get_source_descriptor(), kind);
+            result =
+                editing.edit_columns(resolver.get_contract(), header, resolver.get_source_descriptor(), kind);
         if (result == 0)
             return false;
         post_update(result == 2 ? Frame_update_batch::code_renew : Frame_update_batch::code_renew_columns);

@@ -66,8 +66,7 @@ TEST(SimpleColumnEditor, IsSmallAndItsLeftArrowDeletesTheSelectedColumn) {
     EXPECT_EQ(window.control(Column_editor::id_save)->get_kind(), Virtual_control::kind_push_button);
     EXPECT_EQ(window.control(Column_editor::id_up)->get_kind(), Virtual_control::kind_push_button);
     EXPECT_EQ(window.control(Column_editor::id_ok)->get_kind(), Virtual_control::kind_button);
-    EXPECT_EQ(window.control(Column_editor::id_to_templates)->get_kind(),
-              Virtual_control::kind_button);
+    EXPECT_EQ(window.control(Column_editor::id_to_templates)->get_kind(), Virtual_control::kind_button);
     window.column_pane().select_cell(0, 1, false);
     window.on_command(Column_editor::id_to_templates);
     EXPECT_EQ(captions(editor.preset()), (std::vector<std::string>{"Code", "Start"}));
