@@ -45,7 +45,14 @@ int Column_editor::run() {
     // The window stays until the editor goes; the loop's end only ends the loop.
     CWnd* main = AfxGetMainWnd();
     HWND owner = main ? main->GetSafeHwnd() : nullptr;
+    // The window that has the focus now gets it back when the editor is done; it is taken before the
+    // program's windows are disabled, which takes the focus away from them.
+    HWND focus = ::GetFocus();
+    disable_other_windows(owner);
     const int loop = create(owner) ? run_modal_loop() : 0;
+    restore_window_states();
+    if (focus && ::IsWindow(focus))
+        ::SetFocus(focus);
     if (loop == 1)
         commander.commit_do_modal_loop(0);
     else

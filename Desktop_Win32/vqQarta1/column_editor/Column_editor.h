@@ -409,6 +409,10 @@ private:
 
     // The enabled state of the owner and of the main window's other top-level windows, before the loop.
     void record_window_states(HWND owner);
+    // Before the window is made the recorded windows are disabled; after the loop they get their states
+    // back.
+    void disable_other_windows(HWND owner);
+    void restore_window_states();
     void create_controls();
     // What the window has pending is painted now.
     void update_now();

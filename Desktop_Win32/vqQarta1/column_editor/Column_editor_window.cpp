@@ -151,24 +151,26 @@ void Column_editor::record_window_states(HWND owner) {
 }
 
 int Column_editor::run_modal_loop() {
-    // The owner and the main window's other top-level windows wait while the editor runs; each gets the
-    // state it had back afterwards, a window already disabled included.
-    HWND owner = ::GetParent(m_hWnd);
+    ++g_column_editor_loops;
+    const int result = m_ended ? 1 : RunModalLoop(MLF_SHOWONIDLE);
+    --g_column_editor_loops;
+    return result;
+}
+
+void Column_editor::disable_other_windows(HWND owner) {
+    // The owner and the main window's other top-level windows wait while the editor runs.
     record_window_states(owner);
     for (const auto& [w, enabled] : m_window_states)
         if (enabled)
             ::EnableWindow(w, FALSE);
-    HWND focus = ::GetFocus();
-    ++g_column_editor_loops;
-    const int result = m_ended ? 1 : RunModalLoop(MLF_SHOWONIDLE);
-    --g_column_editor_loops;
+}
+
+void Column_editor::restore_window_states() {
+    // Each gets the state it had back, a window already disabled included; one that went is skipped.
     for (const auto& [w, enabled] : m_window_states)
         if (::IsWindow(w))
             ::EnableWindow(w, enabled ? TRUE : FALSE);
     m_window_states.clear();
-    if (focus && ::IsWindow(focus))
-        ::SetFocus(focus);
-    return result;
 }
 
 int Column_editor::on_create(LPCREATESTRUCT cs) {

@@ -459,8 +459,10 @@ TEST(ColumnEditorRun, TheProgramsWindowsWaitWhileItRunsAndGetTheirStatesBack) {
     header.put_component(preset);
     Column_editor editor;
     ASSERT_TRUE(editor.open(&header));
+    ::SetFocus(main_window);
     ::SetTimer(nullptr, 0, 20, look_and_close);
     EXPECT_EQ(editor.run(), Column_editor::result_nothing) << "the close box cancels";
+    EXPECT_EQ(::GetFocus(), main_window) << "the focus did not come back to the window that had it";
 
     ASSERT_TRUE(g_seen.closed) << "the editor never showed";
     EXPECT_FALSE(g_seen.main_enabled || g_seen.enabled_enabled || g_seen.disabled_enabled)
