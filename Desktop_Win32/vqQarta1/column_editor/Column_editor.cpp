@@ -1,7 +1,5 @@
 #include "column_editor/Column_editor.h"
 
-#include "column_editor/Column_editor_window.h"
-
 #include "vqkernel/script_interpreter.h"
 
 #include "mfc/afx_app.h"
@@ -26,47 +24,12 @@ void Column_editor::set_window_size(int cx, int cy) noexcept {
 }
 
 Column_editor::~Column_editor() {
-    if (m_window && m_window->GetSafeHwnd())
-        m_window->DestroyWindow();
-    m_window.reset();
-}
-
-void Column_editor::on_command(int id) {
-    if (m_pWindow)
-        m_pWindow->on_command(id);
-}
-
-void Column_editor::load_preset(const vq_string& name) {
-    if (m_pWindow)
-        m_pWindow->load_preset(name);
-    else
-        select_preset(name);
-}
-
-void Column_editor::commit_table_edits(Column_preset_definition& preset) {
-    if (m_pWindow)
-        commit_table_edits(m_pWindow->column_pane().data(), preset);
-}
-
-void Column_editor::move_column(int direction) {
-    if (m_pWindow)
-        m_pWindow->move_selected_column(direction);
-}
-
-void Column_editor::insert_selected_template() {
-    if (m_pWindow)
-        m_pWindow->insert_selected_template();
-}
-
-void Column_editor::insert_all_templates() {
-    if (m_pWindow)
-        m_pWindow->insert_all_templates();
-}
-
-void Column_editor::post_property_update(Tree_preview_item* level, Column_definition* column, int set,
-                                         std::uint32_t flags) {
-    if (m_pWindow)
-        m_pWindow->post_property_update(level, column, set, flags);
+    if (m_hWnd)
+        DestroyWindow();
+    m_controls.clear();
+    m_templates.destroy();
+    m_columns.destroy();
+    m_properties.destroy();
 }
 
 int Column_editor::run() {
@@ -80,16 +43,21 @@ int Column_editor::run() {
     Qarta_vm_commander commander;
     commander.begin_do_modal_loop(0);
     // The window stays until the editor goes; the loop's end only ends the loop.
-    m_window = std::make_unique<Column_editor_window>(*this);
     CWnd* main = AfxGetMainWnd();
     HWND owner = main ? main->GetSafeHwnd() : nullptr;
-    const int loop = m_window->create(owner) ? m_window->run_modal_loop() : 0;
+    // The window that has the focus now gets it back when the editor is done; it is taken before the
+    // program's windows are disabled, which takes the focus away from them.
+    HWND focus = ::GetFocus();
+    disable_other_windows(owner);
+    const int loop = create(owner) ? run_modal_loop() : 0;
+    restore_window_states();
+    if (focus && ::IsWindow(focus))
+        ::SetFocus(focus);
     if (loop == 1)
         commander.commit_do_modal_loop(0);
     else
         commander.rollback_do_modal_loop(0);
     if (loop != 1)
         return result_nothing;
-    const int result = m_window->result();
-    return result == result_presentation || result == result_data ? result : result_nothing;
+    return m_result == result_presentation || m_result == result_data ? m_result : result_nothing;
 }

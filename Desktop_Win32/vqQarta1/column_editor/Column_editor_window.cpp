@@ -1,4 +1,4 @@
-#include "column_editor/Column_editor_window.h"
+#include "column_editor/Column_editor.h"
 
 #include "column_editor/Preset_editor__name.h"
 
@@ -84,14 +84,14 @@ bool register_column_editor_window_class() {
         // The framework's procedure: the stand-in window system has no creation hook through which a
         // class of the default procedure would hand its messages to the window object from WM_CREATE on.
         wc.lpfnWndProc = AfxWndProc;
-        wc.lpszClassName = Column_editor_window::window_class;
+        wc.lpszClassName = Column_editor::window_class;
         return ::RegisterClassA(&wc) != 0;
     }();
     g_column_editor_class_registered = registered;
     return registered;
 }
 
-BEGIN_MESSAGE_MAP(Column_editor_window, Common_wnd)
+BEGIN_MESSAGE_MAP(Column_editor, Common_wnd)
 ON_WM_CREATE()
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
@@ -106,38 +106,13 @@ END_MESSAGE_MAP()
 
 // ---- the window -----------------------------------------------------------------------------------------
 
-Column_editor_window::Column_editor_window(Column_editor& editor) : m_editor(editor) {
-    // Each pane shows the table its knob makes.
-    m_column_knob =
-        editor.is_simple() ? new Simple_column_spreadsheet_knob(*this) : new Column_spreadsheet_knob(*this);
-    m_columns.take_table(static_cast<iTable_spreadsheet*>(m_column_knob->create_data_sheet()));
-    m_property_knob = new Property_spreadsheet_knob();
-    m_properties.take_table(static_cast<iTable_spreadsheet*>(m_property_knob->create_data_sheet()));
-    m_template_knob = new Template_spreadsheet_knob(*this);
-    m_templates.take_table(static_cast<iTable_spreadsheet*>(m_template_knob->create_data_sheet()));
-    m_columns.handlers().selected = [this](int c, int r) { on_column_selected(c, r); };
-    attach_presenters();
-    m_editor.m_pWindow = this;
-}
-
-Column_editor_window::~Column_editor_window() {
-    if (m_editor.m_pWindow == this)
-        m_editor.m_pWindow = nullptr;
-    m_templates.destroy();
-    m_columns.destroy();
-    m_properties.destroy();
-    if (m_hWnd)
-        DestroyWindow();
-    m_controls.clear();
-}
-
-bool Column_editor_window::create(HWND owner) {
+bool Column_editor::create(HWND owner) {
     if (!g_column_editor_class_registered && !register_column_editor_window_class())
         return false;
-    RECT r = m_editor.get_window_rect();
+    RECT r = get_window_rect();
     if (::IsRectEmpty(&r)) {
-        m_editor.set_window_size(initial_width, initial_height);
-        r = m_editor.get_window_rect();
+        set_window_size(initial_width, initial_height);
+        r = get_window_rect();
     }
     CString caption;
     if (!AfxLoadString(title_string, caption) || caption.IsEmpty())
@@ -150,7 +125,7 @@ bool Column_editor_window::create(HWND owner) {
     return true;
 }
 
-void Column_editor_window::update_now() {
+void Column_editor::update_now() {
     // A kernel thread paints deferred: the window's own pending request is carried out at once.
     if (Qarta_server::get_current_calling_thread()) {
         if (std::unique_ptr<Update_content_commands> pending = thread_update_requests()->take(this))
@@ -160,7 +135,7 @@ void Column_editor_window::update_now() {
     }
 }
 
-void Column_editor_window::record_window_states(HWND owner) {
+void Column_editor::record_window_states(HWND owner) {
     auto record = [this](HWND w) {
         if (w && w != m_hWnd)
             m_window_states.emplace(w, ::IsWindowEnabled(w) != FALSE); // the first state recorded stays
@@ -175,31 +150,35 @@ void Column_editor_window::record_window_states(HWND owner) {
             record(w);
 }
 
-int Column_editor_window::run_modal_loop() {
-    // The owner and the main window's other top-level windows wait while the editor runs; each gets the
-    // state it had back afterwards, a window already disabled included.
-    HWND owner = ::GetParent(m_hWnd);
+int Column_editor::run_modal_loop() {
+    ++g_column_editor_loops;
+    const int result = m_ended ? 1 : RunModalLoop(MLF_SHOWONIDLE);
+    --g_column_editor_loops;
+    return result;
+}
+
+void Column_editor::disable_other_windows(HWND owner) {
+    // The owner and the main window's other top-level windows wait while the editor runs.
     record_window_states(owner);
     for (const auto& [w, enabled] : m_window_states)
         if (enabled)
             ::EnableWindow(w, FALSE);
-    HWND focus = ::GetFocus();
-    ++g_column_editor_loops;
-    const int result = m_ended ? 1 : RunModalLoop(MLF_SHOWONIDLE);
-    --g_column_editor_loops;
+}
+
+void Column_editor::restore_window_states() {
+    // Each gets the state it had back, a window already disabled included; one that went is skipped.
     for (const auto& [w, enabled] : m_window_states)
         if (::IsWindow(w))
             ::EnableWindow(w, enabled ? TRUE : FALSE);
     m_window_states.clear();
-    if (focus && ::IsWindow(focus))
-        ::SetFocus(focus);
-    return result;
 }
 
-int Column_editor_window::OnCreate(LPCREATESTRUCT cs) {
+int Column_editor::on_create(LPCREATESTRUCT cs) {
     if (CWnd::OnCreate(cs) == -1)
         return -1;
     create_controls();
+    create_list_tables();
+    create_knobs();
     fill_template_pane();
     fill_column_pane(-1, -1);
     m_property_knob->list_column_properties(m_properties.data(), nullptr, -1);
@@ -210,14 +189,14 @@ int Column_editor_window::OnCreate(LPCREATESTRUCT cs) {
     return 0;
 }
 
-vcButton* Column_editor_window::add_button(int id, const char* caption, const RECT& r, unsigned long style) {
+vcButton* Column_editor::add_button(int id, const char* caption, const RECT& r, unsigned long style) {
     // The small editor draws its light buttons as push buttons: a paler face over the same highlight.
-    if (m_editor.is_simple() && (style & vcButton::type_mask) == vcButton::type_light)
+    if (is_simple() && (style & vcButton::type_mask) == vcButton::type_light)
         return m_controls.add(new vcPushButton(id, vq_string(caption), r, style));
     return m_controls.add(new vcButton(id, vq_string(caption), r, style));
 }
 
-void Column_editor_window::create_controls() {
+void Column_editor::create_controls() {
     m_templates.create(m_hWnd, RECT{10, 30, 210, 280}, id_template_pane);
     m_columns.create(m_hWnd, RECT{230, 30, 880, 280}, id_column_pane);
     m_properties.create(m_hWnd, RECT{10, 290, 970, 430}, id_property_pane);
@@ -255,11 +234,11 @@ void Column_editor_window::create_controls() {
     m_splitter = m_controls.add(splitter);
 }
 
-Virtual_control* Column_editor_window::control(int id) const {
+Virtual_control* Column_editor::control(int id) const {
     return m_controls.find(id);
 }
 
-void Column_editor_window::relayout(int width, int height, bool force) {
+void Column_editor::relayout(int width, int height, bool force) {
     if (!force && (width < min_width || height < min_height))
         return;
     const int W = width, H = height, F = W / 5;
@@ -296,21 +275,21 @@ void Column_editor_window::relayout(int width, int height, bool force) {
     place(id_new, RECT{W - 110, 120, W - 40, 137});
     place(id_delete, RECT{W - 110, 145, W - 40, 162});
     place(id_switch, RECT{W - 110, 200, W - 40, 217});
-    m_editor.set_window_extent(W, H);
+    set_window_extent(W, H);
     if (m_hWnd)
         Invalidate(FALSE);
 }
 
-void Column_editor_window::splitter_layout_changed() {
+void Column_editor::splitter_layout_changed() {
     Invalidate(FALSE);
 }
 
-void Column_editor_window::OnWindowPosChanged(WINDOWPOS* pos) {
+void Column_editor::on_window_pos_changed(WINDOWPOS* pos) {
     CWnd::OnWindowPosChanged(pos);
     if (!pos || (pos->flags & SWP_NOSIZE))
         return;
     // Only a new size lays the window out again.
-    const RECT was = m_editor.get_window_rect();
+    const RECT was = get_window_rect();
     if (pos->cx != was.right - was.left || pos->cy != was.bottom - was.top) {
         relayout(pos->cx, pos->cy);
         update_now();
@@ -319,7 +298,7 @@ void Column_editor_window::OnWindowPosChanged(WINDOWPOS* pos) {
 
 // ---- painting and the mouse -----------------------------------------------------------------------------
 
-void Column_editor_window::paint_background(HDC dc, const RECT& client) {
+void Column_editor::paint_background(HDC dc, const RECT& client) {
     // A soft shade from light grey at the top to a darker grey at the bottom.
     const int h = std::max<int>(client.bottom - client.top, 1);
     for (int y = client.top; y < client.bottom; y += 2) {
@@ -329,7 +308,7 @@ void Column_editor_window::paint_background(HDC dc, const RECT& client) {
     }
 }
 
-void Column_editor_window::OnPaint() {
+void Column_editor::on_paint() {
     CPaintDC paint(this);
     RECT client;
     GetClientRect(&client);
@@ -347,19 +326,22 @@ void Column_editor_window::OnPaint() {
     ::BitBlt(screen, 0, 0, client.right, client.bottom, back, 0, 0, SRCCOPY);
 }
 
-BOOL Column_editor_window::OnEraseBkgnd(CDC*) {
+BOOL Column_editor::on_erase_background(CDC*) {
     return FALSE; // never erased: the paint covers the whole client area
 }
 
-void Column_editor_window::repaint_control(Virtual_control* c) {
+void Column_editor::repaint_control(Virtual_control* c) {
     if (c && m_hWnd) {
         RECT r = *c->get_rect();
         InvalidateRect(&r, FALSE);
     }
 }
 
-void Column_editor_window::OnLButtonDown(UINT flags, CPoint point) {
-    const POINT p{point.x, point.y};
+void Column_editor::on_l_button_down(UINT flags, CPoint point) {
+    press_control_at(flags, POINT{point.x, point.y});
+}
+
+void Column_editor::press_control_at(UINT flags, POINT p) {
     for (Virtual_control* c : m_controls) {
         if (c->is_kind(Virtual_control::kind_splitter)) {
             if (c->hit_test(p) && c->on_left_button_down(flags, p))
@@ -381,7 +363,11 @@ void Column_editor_window::OnLButtonDown(UINT flags, CPoint point) {
     }
 }
 
-void Column_editor_window::OnLButtonUp(UINT, CPoint) {
+void Column_editor::on_l_button_up(UINT, CPoint) {
+    release_pressed_control();
+}
+
+void Column_editor::release_pressed_control() {
     Virtual_control* pressed = m_pressed;
     m_pressed = nullptr;
     if (!pressed)
@@ -391,7 +377,7 @@ void Column_editor_window::OnLButtonUp(UINT, CPoint) {
     on_command(pressed->get_id());
 }
 
-void Column_editor_window::update_hot_controls(POINT p) {
+void Column_editor::update_hot_controls(POINT p) {
     for (Virtual_control* c : m_controls) {
         const bool over = c->hit_test(p);
         if (over != c->is_highlighted()) {
@@ -401,8 +387,11 @@ void Column_editor_window::update_hot_controls(POINT p) {
     }
 }
 
-void Column_editor_window::OnMouseMove(UINT, CPoint point) {
-    const POINT p{point.x, point.y};
+void Column_editor::on_mouse_move(UINT, CPoint point) {
+    track_mouse(POINT{point.x, point.y});
+}
+
+void Column_editor::track_mouse(POINT p) {
     update_hot_controls(p);
     // Leaving the pressed button releases it: the release then runs nothing.
     if (m_pressed && !::PtInRect(m_pressed->get_rect(), p)) {
@@ -419,7 +408,7 @@ void Column_editor_window::OnMouseMove(UINT, CPoint point) {
 }
 
 // The program's idle work (refreshes, repaints of other windows) goes on while the editor runs.
-LRESULT Column_editor_window::OnKickIdle(WPARAM, LPARAM count) {
+LRESULT Column_editor::OnKickIdle(WPARAM, LPARAM count) {
     // The panes' refresh requests are carried out first, also where no application's idle processing
     // takes the thread's requests.
     carry_out_pending_updates();
@@ -427,30 +416,29 @@ LRESULT Column_editor_window::OnKickIdle(WPARAM, LPARAM count) {
     return app && app->OnIdle(static_cast<LONG>(count)) ? 1 : 0;
 }
 
-void Column_editor_window::OnClose() {
+void Column_editor::on_close() {
     cancel();
 }
 
 // ---- the panes ------------------------------------------------------------------------------------------
 
-void Column_editor_window::fill_column_pane(int select_column, int select_row) {
+void Column_editor::fill_column_pane(int select_column, int select_row) {
     iTable_spreadsheet& t = m_columns.data();
-    if (m_editor.get_layout() == 1)
-        m_column_knob->fill_columns_table(t, &m_editor.preset(), 0);
+    if (get_layout() == 1)
+        m_column_knob->fill_columns_table(t, &preset(), 0);
     else
-        m_column_knob->fill_tree_table(t, &m_editor.preset(), 0);
+        m_column_knob->fill_tree_table(t, &preset(), 0);
     if (select_row >= 0 && select_row < t.get_table_rows_count())
         t.set_selected_cell(std::max(select_column, 0), select_row);
     m_columns.reloaded();
 }
 
-void Column_editor_window::refill_columns_keeping(int row_delta) {
+void Column_editor::refill_columns_keeping(int row_delta) {
     if (m_columns.selected_row() < 0) {
         fill_column_pane(-1, -1);
     } else {
         // The columns pane's knob refills it, the current cell moved by the rows that moved.
-        post_update_content(m_editor.get_layout() == 2 ? m_editor.get_collector_instructions() : nullptr, 0,
-                            0, row_delta);
+        post_update_content(get_layout() == 2 ? get_collector_instructions() : nullptr, 0, 0, row_delta);
         carry_out_pending_updates();
     }
     report_current_cell();
@@ -464,21 +452,21 @@ void post_to(Editor_sheet& pane, std::unique_ptr<Update_content_command> command
 
 } // namespace
 
-void Column_editor_window::post_update_content(Auto_collector_instructions* instructions, std::uint32_t flags,
-                                               int column_delta, int row_delta) {
+void Column_editor::post_update_content(Auto_collector_instructions* instructions, std::uint32_t flags,
+                                        int column_delta, int row_delta) {
     auto refill = std::make_unique<column_knobs::Refill_columns_command>();
-    refill->preset = &m_editor.preset();
+    refill->preset = &preset();
     refill->instructions = instructions;
     // The tree layout shows the levels even of a presentation whose instructions are not at hand.
-    refill->tree_definition = instructions != nullptr || m_editor.get_layout() == 2;
+    refill->tree_definition = instructions != nullptr || get_layout() == 2;
     refill->flags = flags;
     refill->column_delta = column_delta;
     refill->row_delta = row_delta;
     post_to(m_columns, std::move(refill));
 }
 
-void Column_editor_window::post_template_update(qType* item_type, Column_templates_definition* templates,
-                                                std::uint32_t flags) {
+void Column_editor::post_template_update(qType* item_type, Column_templates_definition* templates,
+                                         std::uint32_t flags) {
     auto list = std::make_unique<column_knobs::List_members_command>();
     list->type = item_type;
     list->templates = templates;
@@ -486,8 +474,10 @@ void Column_editor_window::post_template_update(qType* item_type, Column_templat
     post_to(m_templates, std::move(list));
 }
 
-void Column_editor_window::post_property_update(Tree_preview_item* level, Column_definition* column, int set,
-                                                std::uint32_t flags) {
+void Column_editor::post_property_update(Tree_preview_item* level, Column_definition* column, int set,
+                                         std::uint32_t flags) {
+    if (!m_hWnd)
+        return;
     auto list = std::make_unique<column_knobs::List_properties_command>();
     list->tree_level = level;
     list->column = column;
@@ -496,31 +486,31 @@ void Column_editor_window::post_property_update(Tree_preview_item* level, Column
     post_to(m_properties, std::move(list));
 }
 
-void Column_editor_window::carry_out_pending_updates() {
+void Column_editor::carry_out_pending_updates() {
     Update_request_list* list = thread_update_requests();
     for (Editor_sheet* pane : {&m_columns, &m_properties, &m_templates})
         if (std::unique_ptr<Update_content_commands> pending = list->take(pane))
             pane->update_content(0, pending.get());
 }
 
-void Column_editor_window::fill_template_pane(std::uint32_t flags) {
+void Column_editor::fill_template_pane(std::uint32_t flags) {
     m_templates_content = column_knobs::content_nothing;
     m_template_rows.clear();
     // The tree definition starts with an empty list of attributes.
-    if (m_editor.get_layout() == 1)
-        post_template_update(nullptr, &m_editor.templates(), flags);
+    if (get_layout() == 1)
+        post_template_update(nullptr, &templates(), flags);
     else
         post_template_update(nullptr, nullptr, flags | 2);
     carry_out_pending_updates();
 }
 
-void Column_editor_window::show_inserted_property_row() {
+void Column_editor::show_inserted_property_row() {
     // The rows stay as they are; the new row below the current one becomes current.
     post_property_update(nullptr, nullptr, -1, 0x38);
     carry_out_pending_updates();
 }
 
-void Column_editor_window::relist_properties() {
+void Column_editor::relist_properties() {
     using L = Property_spreadsheet_knob::Listing;
     // The place in the list stays.
     constexpr std::uint32_t keep_place = 16;
@@ -529,14 +519,14 @@ void Column_editor_window::relist_properties() {
     switch (m_property_knob->listing()) {
     case L::column:
         // The column listed, while the preset still holds it.
-        for (int i = 0; i < m_editor.preset().get_columns_count(); ++i)
-            if (m_editor.preset().get_column(i) == m_property_knob->listed_column())
-                column = m_editor.preset().get_column(i);
+        for (int i = 0; i < preset().get_columns_count(); ++i)
+            if (preset().get_column(i) == m_property_knob->listed_column())
+                column = preset().get_column(i);
         break;
     case L::level:
-        for (int i = 0; i < m_editor.tree_levels().get_count(); ++i)
-            if (&m_editor.tree_levels()[i] == m_property_knob->listed_level())
-                level = &m_editor.tree_levels()[i];
+        for (int i = 0; i < tree_levels().get_count(); ++i)
+            if (&tree_levels()[i] == m_property_knob->listed_level())
+                level = &tree_levels()[i];
         break;
     case L::settings:
         // The settings are the column pane's knob's to list, as for the header's cell.
@@ -550,24 +540,24 @@ void Column_editor_window::relist_properties() {
     carry_out_pending_updates();
 }
 
-qType* Column_editor_window::root_type() {
-    return m_editor.get_source_item_type();
+qType* Column_editor::root_type() {
+    return get_source_item_type();
 }
 
-void Column_editor_window::insert_selected_template() {
-    const int t = selected_template_index();
+void Column_editor::insert_selected_template() {
+    const int t = m_hWnd ? selected_template_index() : -1;
     if (t < 0)
         return;
     const iTable_spreadsheet& columns = m_columns.data();
-    const int selected = m_editor.get_selected_column_index(columns);
+    const int selected = get_selected_column_index(columns);
     // After the selected column, else after the last one; the selection moves onto the new column.
-    const int position = selected >= 0 ? selected : m_editor.preset().get_columns_count() - 1;
-    m_editor.insert_template_column(position, t);
+    const int position = selected >= 0 ? selected : preset().get_columns_count() - 1;
+    insert_template_column(position, t);
     fill_column_pane(std::max(columns.get_selected_col_index(), 0), position + 1);
     report_current_cell();
 }
 
-bool Column_editor_window::selected_member(vq_string& name, vq_string& type_name) const {
+bool Column_editor::selected_member(vq_string& name, vq_string& type_name) const {
     const iTable_spreadsheet& t = m_templates.data();
     const int row = m_templates.selected_row();
     if (row < 0 || row >= t.get_table_rows_count())
@@ -577,7 +567,7 @@ bool Column_editor_window::selected_member(vq_string& name, vq_string& type_name
     return !name.IsEmpty();
 }
 
-void Column_editor_window::insert_attribute_reference() {
+void Column_editor::insert_attribute_reference() {
     vq_string member, type_name;
     iTable_spreadsheet& t = m_columns.data();
     const int column = t.get_selected_col_index(), row = t.get_selected_row_index();
@@ -585,71 +575,71 @@ void Column_editor_window::insert_attribute_reference() {
         return;
     const variant value(vq_string(("self." + std::string(member.c_str())).c_str()));
     t.set_value(column, row, value);
-    m_editor.commit_table_edits(t, m_editor.preset());
+    commit_table_edits(t, preset());
     // The property pane shows the expression set's properties of the column the reference went into.
-    post_property_update(nullptr, m_editor.preset().get_column(m_editor.get_selected_column_index(t)),
-                         m_editor.get_selected_property_index(t), 16);
+    post_property_update(nullptr, preset().get_column(get_selected_column_index(t)),
+                         get_selected_property_index(t), 16);
     carry_out_pending_updates();
     m_columns.repaint();
 }
 
-void Column_editor_window::add_navigation_level() {
+void Column_editor::add_navigation_level() {
     vq_string association, type_name;
     const iTable_spreadsheet& t = m_columns.data();
     if (!selected_member(association, type_name))
         return;
-    const int parent = m_editor.is_header_type_cell_selected(t) ? -1 : t.get_selected_row_index() - 1;
-    if (parent < -1 || (parent == -1 && !m_editor.is_header_type_cell_selected(t)))
+    const int parent = is_header_type_cell_selected(t) ? -1 : t.get_selected_row_index() - 1;
+    if (parent < -1 || (parent == -1 && !is_header_type_cell_selected(t)))
         return;
-    m_editor.read_tree_from_table(t);
-    if (m_editor.add_navigation_level(parent, association, type_name))
+    read_tree_from_table(t);
+    if (add_navigation_level(parent, association, type_name))
         refill_columns_keeping(0);
 }
 
-void Column_editor_window::retarget_level() {
+void Column_editor::retarget_level() {
     vq_string association, type_name;
     const iTable_spreadsheet& t = m_columns.data();
     const int level = t.get_selected_row_index() - 1;
     if (level < 0 || !selected_member(association, type_name))
         return;
-    m_editor.read_tree_from_table(t);
-    m_editor.retarget_level(level, association, type_name);
+    read_tree_from_table(t);
+    retarget_level(level, association, type_name);
     refill_columns_keeping(0);
     // The template pane lists the associations of the level's new type.
-    post_template_update(m_editor.tree_levels()[level].item_type, nullptr, 4);
+    post_template_update(tree_levels()[level].item_type, nullptr, 4);
     carry_out_pending_updates();
 }
 
-vq_string Column_editor_window::get_property_name_of_row(int row) const {
+vq_string Column_editor::get_property_name_of_row(int row) const {
     return m_properties.data().get_value(0, row).ToString();
 }
 
-int Column_editor_window::selected_template_index() const {
+int Column_editor::selected_template_index() const {
     const int row = m_templates.selected_row();
     return row >= 0 && row < static_cast<int>(m_template_rows.size())
                ? m_template_rows[static_cast<std::size_t>(row)]
                : -1;
 }
 
-void Column_editor_window::on_column_selected(int column, int row) {
+void Column_editor::on_column_selected(int column, int row) {
     // The column pane's knob has told the other panes what to list; they follow at once. The simple
     // editor's knob tells no other table: the window shows the cell's column itself.
-    if (m_editor.is_simple())
+    if (is_simple())
         list_properties_of_cell(column, row);
     carry_out_pending_updates();
 }
 
-void Column_editor_window::list_properties_of_cell(int column, int row) {
-    post_property_update(nullptr, m_editor.preset().get_column(row), std::max(column - 1, -1), 16);
+void Column_editor::list_properties_of_cell(int column, int row) {
+    post_property_update(nullptr, preset().get_column(row), std::max(column - 1, -1), 16);
     carry_out_pending_updates();
 }
 
-void Column_editor_window::report_current_cell() {
+void Column_editor::report_current_cell() {
     const iTable_spreadsheet& t = m_columns.data();
     if (t.get_selected_row_index() >= 0) {
         const int column = std::max(t.get_selected_col_index(), 0);
         m_column_knob->current_cell_changed(nullptr, column, t.get_selected_row_index());
-        if (m_editor.is_simple())
+        if (is_simple())
             list_properties_of_cell(column, t.get_selected_row_index());
     }
     carry_out_pending_updates();
@@ -681,15 +671,15 @@ void offer_through(iTable_spreadsheet& list, const std::vector<vq_string>& rows,
 
 } // namespace
 
-bool Column_editor_window::column_choices(int column, int row, Sheet_choice_request& request) {
-    if (m_editor.get_layout() != 1 || column != m_editor.get_expression_set_count() + 2)
+bool Column_editor::column_choices(int column, int row, Sheet_choice_request& request) {
+    if (get_layout() != 1 || column != get_expression_set_count() + 2)
         return false;
     offer_through(*m_cell_type_list.get(), Column_editor::fill_cell_type_list().rows,
                   m_columns.data().get_value(column, row), request);
     return true;
 }
 
-bool Column_editor_window::property_choices(int column, int row, Sheet_choice_request& request) {
+bool Column_editor::property_choices(int column, int row, Sheet_choice_request& request) {
     const iTable_spreadsheet& t = m_properties.data();
     using L = Property_spreadsheet_knob::Listing;
     const L listing = m_property_knob->listing();
@@ -711,14 +701,16 @@ bool Column_editor_window::property_choices(int column, int row, Sheet_choice_re
 
 // ---- commands -------------------------------------------------------------------------------------------
 
-void Column_editor_window::on_command(int id) {
+void Column_editor::on_command(int id) {
+    if (!m_hWnd)
+        return;
     // A value still being typed goes in first.
     for (Editor_sheet* pane : {&m_columns, &m_properties})
         if (pane->table().is_editing())
             pane->table().commit_edit();
-    const int layout = m_editor.get_layout();
+    const int layout = get_layout();
     const iTable_spreadsheet& columns = m_columns.data();
-    const int selected = m_editor.get_selected_column_index(columns);
+    const int selected = get_selected_column_index(columns);
     const bool level_cell = layout == 2 && columns.get_selected_col_index() == 1;
     switch (id) {
     case id_save:
@@ -731,13 +723,13 @@ void Column_editor_window::on_command(int id) {
         delete_preset();
         break;
     case id_ok:
-        apply();
+        apply_and_end();
         break;
     case id_cancel:
         cancel();
         break;
     case id_new: {
-        const int at = m_editor.new_column(selected);
+        const int at = new_column(selected);
         if (at < 0)
             break;
         if (layout == 1)
@@ -750,9 +742,9 @@ void Column_editor_window::on_command(int id) {
     case id_delete:
         if (level_cell) {
             // The level of the selected row goes with its sub-levels; the pane shows the rest.
-            if (m_editor.delete_level(columns.get_selected_row_index() - 1))
+            if (delete_level(columns.get_selected_row_index() - 1))
                 refill_columns_keeping(0);
-        } else if (m_editor.delete_column(selected)) {
+        } else if (delete_column(selected)) {
             if (layout == 1)
                 refill_columns_keeping(0);
             else
@@ -764,28 +756,28 @@ void Column_editor_window::on_command(int id) {
         const int direction = id == id_up ? 1 : 2;
         if (level_cell) {
             // The selection follows the level's block.
-            if (const int moved = m_editor.move_level(columns, direction); moved != 0)
+            if (const int moved = move_level(columns, direction); moved != 0)
                 refill_columns_keeping(moved);
         } else {
-            m_editor.move_column(direction);
+            move_column(direction);
         }
         break;
     }
     case id_to_templates:
         if (layout != 1)
             break;
-        if (m_editor.is_simple()) {
-            if (m_editor.delete_column(selected))
+        if (is_simple()) {
+            if (delete_column(selected))
                 refill_columns_keeping(0);
             break;
         }
-        m_editor.copy_column_to_templates(selected);
+        copy_column_to_templates(selected);
         fill_template_pane(keep_selection);
         break;
     case id_all_to_templates:
         if (layout != 1)
             break;
-        m_editor.copy_all_columns_to_templates();
+        copy_all_columns_to_templates();
         fill_template_pane(keep_selection);
         break;
     case id_from_template: {
@@ -796,7 +788,7 @@ void Column_editor_window::on_command(int id) {
                 add_navigation_level();
             break;
         }
-        m_editor.insert_selected_template();
+        insert_selected_template();
         break;
     }
     case id_all_from_templates:
@@ -805,7 +797,7 @@ void Column_editor_window::on_command(int id) {
                 retarget_level();
             break;
         }
-        m_editor.insert_all_templates();
+        insert_all_templates();
         break;
     case id_switch:
         switch_orientation();
@@ -815,25 +807,27 @@ void Column_editor_window::on_command(int id) {
     }
 }
 
-void Column_editor_window::move_selected_column(int direction) {
-    const int selected = m_editor.get_selected_column_index(m_columns.data());
-    if (!m_editor.move_column(selected, direction))
+void Column_editor::move_column(int direction) {
+    if (!m_hWnd)
         return;
-    if (m_editor.get_layout() == 1)
+    const int selected = get_selected_column_index(m_columns.data());
+    if (!move_column(selected, direction))
+        return;
+    if (get_layout() == 1)
         refill_columns_keeping(direction == 1 ? -1 : 1);
     else
         fill_column_pane(-1, -1);
 }
 
-void Column_editor_window::insert_all_templates() {
-    if (m_editor.templates().columns().get_count() == 0)
+void Column_editor::insert_all_templates() {
+    if (!m_hWnd || templates().columns().get_count() == 0)
         return;
-    m_editor.insert_all_templates(m_editor.get_selected_column_index(m_columns.data()));
+    insert_all_templates(get_selected_column_index(m_columns.data()));
     refill_columns_keeping(0);
 }
 
-bool Column_editor_window::prepare(Open_combo_request& request, LONG*) {
-    const std::vector<vq_string> names = m_editor.fill_preset_list();
+bool Column_editor::prepare(Open_combo_request& request, LONG*) {
+    const std::vector<vq_string> names = fill_preset_list();
     if (names.empty())
         return false;
     m_preset_list->clear();
@@ -850,12 +844,12 @@ bool Column_editor_window::prepare(Open_combo_request& request, LONG*) {
     return true;
 }
 
-bool Column_editor_window::accept(Open_combo_request& request) {
+bool Column_editor::accept(Open_combo_request& request) {
     // The preset list's presenter hands the chosen row's name to the editor.
     return m_preset_presenter->apply_combo_choice(variant(request.result_text));
 }
 
-int Column_editor_window::pick_preset(const std::vector<vq_string>& names, POINT at) {
+int Column_editor::pick_preset(const std::vector<vq_string>& names, POINT at) {
     if (m_prompts.choose_preset)
         return m_prompts.choose_preset(names, at);
     HMENU menu = ::CreatePopupMenu();
@@ -867,39 +861,40 @@ int Column_editor_window::pick_preset(const std::vector<vq_string>& names, POINT
     return chosen;
 }
 
-void Column_editor_window::load_preset(const vq_string& name) {
-    if (!m_editor.select_preset(name))
+void Column_editor::load_preset(const vq_string& name) {
+    if (!select_preset(name))
         return;
     m_preset_name = name;
+    if (!m_hWnd)
+        return;
     m_preset_combo->set_text(m_preset_name);
     repaint_control(m_preset_combo);
     // The tree layout shows the levels of the preset's instructions.
-    fill_column_pane(0, m_editor.get_layout() == 1 && m_editor.preset().get_columns_count() > 0 ? 0 : -1);
+    fill_column_pane(0, get_layout() == 1 && preset().get_columns_count() > 0 ? 0 : -1);
     report_current_cell();
 }
 
-void Column_editor_window::save_preset() {
+void Column_editor::save_preset() {
     if (m_preset_name.IsEmpty()) {
         save_preset_as();
         return;
     }
     read_panes_back();
-    m_editor.save_preset_under(m_preset_name);
+    save_preset_under(m_preset_name);
 }
 
-void Column_editor_window::read_panes_back() {
-    m_editor.ensure_tree_preview();
-    m_editor.commit_table_edits(m_columns.data(), m_editor.preset());
-    if (m_editor.get_layout() == 2 && m_editor.has_tree_preview())
-        m_editor.read_tree_from_table(m_columns.data());
+void Column_editor::read_panes_back() {
+    ensure_tree_preview();
+    commit_table_edits(m_columns.data(), preset());
+    if (get_layout() == 2 && has_tree_preview())
+        read_tree_from_table(m_columns.data());
 }
 
-void Column_editor_window::save_preset_as() {
+void Column_editor::save_preset_as() {
     read_panes_back();
     // The pane shows the preset as it is saved, in the sheet's column order, its current cell kept.
-    m_editor.preset().reorder_columns(0);
-    post_update_content(m_editor.get_layout() == 2 ? m_editor.get_collector_instructions() : nullptr, 1, 0,
-                        0);
+    preset().reorder_columns(0);
+    post_update_content(get_layout() == 2 ? get_collector_instructions() : nullptr, 1, 0, 0);
     carry_out_pending_updates();
     report_current_cell();
     vq_string name(presentation_names::default_preset_name);
@@ -914,7 +909,7 @@ void Column_editor_window::save_preset_as() {
     }
     if (answer != IDOK)
         return;
-    m_editor.save_preset_under(name);
+    save_preset_under(name);
     m_preset_name = name;
     m_preset_combo->set_text(name);
     repaint_control(m_preset_combo);
@@ -926,7 +921,7 @@ void Column_editor_window::save_preset_as() {
     }
 }
 
-void Column_editor_window::delete_preset() {
+void Column_editor::delete_preset() {
     if (m_preset_name.IsEmpty())
         return;
     static constexpr const char* text = "Are you sure to delete preset?";
@@ -935,32 +930,30 @@ void Column_editor_window::delete_preset() {
                                      : ::MessageBoxA(m_hWnd, text, caption, MB_YESNO | MB_ICONQUESTION);
     if (answer != IDYES)
         return;
-    m_editor.delete_preset(m_preset_name);
+    delete_preset(m_preset_name);
     m_preset_name = vq_string();
     m_preset_combo->set_text(m_preset_name);
     repaint_control(m_preset_combo);
 }
 
-void Column_editor_window::apply() {
-    m_result = m_editor.apply(&m_columns.data());
+void Column_editor::apply_and_end() {
+    m_result = apply(&m_columns.data());
     m_ended = true;
     EndModalLoop(1);
 }
 
-void Column_editor_window::cancel() {
-    m_editor.cancel();
-    m_result = Column_editor::result_nothing;
-    m_ended = true;
-    EndModalLoop(1);
+void Column_editor::commit_table_edits(Column_preset_definition& preset) {
+    if (m_hWnd)
+        commit_table_edits(m_columns.data(), preset);
 }
 
-void Column_editor_window::switch_orientation() {
-    if (m_editor.get_source_kind() == Column_editor::source_none)
+void Column_editor::switch_orientation() {
+    if (get_source_kind() == Column_editor::source_none)
         return;
-    m_editor.commit_table_edits(m_columns.data(), m_editor.preset());
-    if (m_editor.get_layout() == 2)
-        m_editor.read_tree_from_table(m_columns.data());
-    m_editor.set_layout(m_editor.get_layout() == 1 ? 2 : 1);
+    commit_table_edits(m_columns.data(), preset());
+    if (get_layout() == 2)
+        read_tree_from_table(m_columns.data());
+    set_layout(get_layout() == 1 ? 2 : 1);
     fill_column_pane(-1, -1);
     fill_template_pane();
     m_property_knob->list_column_properties(m_properties.data(), nullptr, -1);

@@ -1,15 +1,15 @@
 // The column editor's window as the owner its panes' presenters ask: the editor's selection is read on
 // the column pane, properties go through the editor by name, and the updates the presenters post are
 // carried out on the panes at once, as the window does with its knobs' commands.
-#include "column_editor/Column_editor_window.h"
+#include "column_editor/Column_editor.h"
 
 #include "mfc/afx_resource.h"
 
 #include <algorithm>
 
-class Column_editor_window_link : public Column_editor_interface {
+class Column_editor_link : public Column_editor_interface {
 public:
-    explicit Column_editor_window_link(Column_editor_window& window) : w(window) {}
+    explicit Column_editor_link(Column_editor& window) : w(window) {}
 
     User_assistance_interface* get_table_window(const iTable_spreadsheet* sheet) override {
         switch (table_of(sheet)) {
@@ -34,22 +34,20 @@ public:
             return table_preset_list;
         return table_none;
     }
-    int get_selected_column_index() const override {
-        return w.m_editor.get_selected_column_index(w.m_columns.data());
-    }
+    int get_selected_column_index() const override { return w.get_selected_column_index(w.m_columns.data()); }
     int get_selected_property_index() const override {
-        return w.m_editor.get_selected_property_index(w.m_columns.data());
+        return w.get_selected_property_index(w.m_columns.data());
     }
     bool is_header_type_cell_selected() const override {
-        return w.m_editor.is_header_type_cell_selected(w.m_columns.data());
+        return w.is_header_type_cell_selected(w.m_columns.data());
     }
-    int get_tree_levels_count() const override { return w.m_editor.tree_levels().get_count(); }
-    int get_layout() const override { return w.m_editor.get_layout(); }
+    int get_tree_levels_count() const override { return w.tree_levels().get_count(); }
+    int get_layout() const override { return w.get_layout(); }
     int get_list_mode() const override { return w.m_templates_content; }
     long get_layout_word() const override { return w.m_flag_word; }
-    Column_preset_definition* get_edited_preset() override { return &w.m_editor.preset(); }
+    Column_preset_definition* get_edited_preset() override { return &w.preset(); }
     std::int32_t get_column_id_of_row(int row) const override {
-        const auto& templates = w.m_editor.templates().columns();
+        const auto& templates = w.templates().columns();
         if (row < 0 || row >= static_cast<int>(w.m_template_rows.size()))
             return -1;
         const int index = w.m_template_rows[static_cast<std::size_t>(row)];
@@ -58,36 +56,36 @@ public:
 
     int get_general_setting_by_name(const vq_string& name, variant& out) override {
         int kind = 0;
-        out = w.m_editor.get_general_setting_by_name(name, &kind);
+        out = w.get_general_setting_by_name(name, &kind);
         return kind == Column_editor::value_true_false ? 1 : 0;
     }
     int get_column_property_by_name(const vq_string& name, int column, int property, variant& out) override {
         int kind = 0;
-        out = w.m_editor.get_column_property_by_name(name, column, property, &kind);
+        out = w.get_column_property_by_name(name, column, property, &kind);
         return kind == Column_editor::value_true_false ? 1 : 0;
     }
     int get_tree_level_property_by_name(const vq_string& name, int level, variant& out) override {
-        out = w.m_editor.get_column_data_option_by_name(name, level);
+        out = w.get_column_data_option_by_name(name, level);
         return 0;
     }
     bool set_general_setting_by_name(const vq_string& name, const variant& value) override {
-        w.m_editor.set_general_setting_by_name(name, value);
+        w.set_general_setting_by_name(name, value);
         return true;
     }
     bool set_column_property_by_name(const vq_string& name, const variant& value, int column,
                                      int property) override {
-        return w.m_editor.set_column_property_by_name(name, value, column, property);
+        return w.set_column_property_by_name(name, value, column, property);
     }
     bool set_column_data_option_by_name(const vq_string& name, const variant& value, int level) override {
-        w.m_editor.set_column_data_option_by_name(name, value, level);
+        w.set_column_data_option_by_name(name, value, level);
         return true;
     }
     void read_property_table() override {
-        w.m_editor.commit_table_edits(w.m_columns.data(), w.m_editor.preset());
-        if (w.m_editor.get_layout() == 2)
-            w.m_editor.read_tree_from_table(w.m_columns.data());
+        w.commit_table_edits(w.m_columns.data(), w.preset());
+        if (w.get_layout() == 2)
+            w.read_tree_from_table(w.m_columns.data());
     }
-    void refresh_tree_levels() override { w.m_editor.read_tree_from_table(w.m_columns.data()); }
+    void refresh_tree_levels() override { w.read_tree_from_table(w.m_columns.data()); }
     void refresh_tables(int, Column_preset_definition*, int) override {
         w.fill_template_pane();
         w.refill_columns_keeping(0);
@@ -108,17 +106,15 @@ public:
             w.relist_properties();
     }
     bool maps_rows_to_visible_columns() const override { return false; }
-    Column_definition* get_visible_column(int index) override {
-        return w.m_editor.preset().get_column(index);
-    }
+    Column_definition* get_visible_column(int index) override { return w.preset().get_column(index); }
     void read_row_into_column(int, Column_definition*) override {
-        w.m_editor.commit_table_edits(w.m_columns.data(), w.m_editor.preset());
+        w.commit_table_edits(w.m_columns.data(), w.preset());
     }
     void set_flag_word(long word) override { w.m_flag_word = word; }
     void select_preset(const vq_string& name) override { w.load_preset(name); }
-    void apply_edited_preset(long, long) override { w.apply(); }
-    void add_column() override { w.on_command(Column_editor_window::id_new); }
-    void delete_column_command() override { w.on_command(Column_editor_window::id_delete); }
+    void apply_edited_preset(long, long) override { w.apply_and_end(); }
+    void add_column() override { w.on_command(Column_editor::id_new); }
+    void delete_column_command() override { w.on_command(Column_editor::id_delete); }
     bool fill_type_choices(int column, int row, Sheet_choice_request& request) override {
         return w.column_choices(column, row, request);
     }
@@ -126,27 +122,22 @@ public:
         return w.property_choices(column, row, request);
     }
     bool fill_preset_choices(Sheet_choice_request& request) override {
-        for (const vq_string& name : w.m_editor.fill_preset_list())
+        for (const vq_string& name : w.fill_preset_list())
             request.choices.emplace_back(name.c_str());
         return !request.choices.empty();
     }
 
 private:
-    Column_editor_window& w;
+    Column_editor& w;
 };
 
 namespace {
 constexpr UINT preset_list_caption = 63084;
 } // namespace
 
-void Column_editor_window::attach_presenters() {
-    m_link = std::make_unique<Column_editor_window_link>(*this);
-    if (m_editor.is_simple())
-        m_column_presenter = Simple_column_editor_presenter::create(&m_columns.data(), m_link.get());
-    else
-        m_column_presenter = Column_editor_presenter::create(&m_columns.data(), m_link.get());
-    m_property_presenter = Column_editor_presenter::create(&m_properties.data(), m_link.get());
-    m_template_presenter = Column_editor_presenter::create(&m_templates.data(), m_link.get());
+void Column_editor::create_list_tables() {
+    if (!m_link)
+        m_link = std::make_unique<Column_editor_link>(*this);
     m_preset_list = new iTable_spreadsheet();
     CString preset_caption;
     if (!AfxLoadString(preset_list_caption, preset_caption) || preset_caption.IsEmpty())
@@ -158,21 +149,42 @@ void Column_editor_window::attach_presenters() {
     m_cell_type_presenter = Column_editor_presenter::create(m_cell_type_list.get(), nullptr);
     m_choice_list = new iTable_spreadsheet();
     m_choice_list->add_column("col_property", vq_string("Property"), 3000, 1);
+    m_choice_list->get_column_preset().reorder_columns(0);
     m_choice_presenter = Column_editor_presenter::create(m_choice_list.get(), nullptr);
+}
+
+void Column_editor::create_knobs() {
+    if (!m_link)
+        m_link = std::make_unique<Column_editor_link>(*this);
+    // Each pane shows the table its knob makes, driven by a presenter over the editor.
+    m_column_knob =
+        is_simple() ? new Simple_column_spreadsheet_knob(*this) : new Column_spreadsheet_knob(*this);
+    m_columns.take_table(static_cast<iTable_spreadsheet*>(m_column_knob->create_data_sheet()));
+    m_property_knob = new Property_spreadsheet_knob();
+    m_properties.take_table(static_cast<iTable_spreadsheet*>(m_property_knob->create_data_sheet()));
+    m_template_knob = new Template_spreadsheet_knob(*this);
+    m_templates.take_table(static_cast<iTable_spreadsheet*>(m_template_knob->create_data_sheet()));
+    m_columns.handlers().selected = [this](int c, int r) { on_column_selected(c, r); };
+    if (is_simple())
+        m_column_presenter = Simple_column_editor_presenter::create(&m_columns.data(), m_link.get());
+    else
+        m_column_presenter = Column_editor_presenter::create(&m_columns.data(), m_link.get());
+    m_property_presenter = Column_editor_presenter::create(&m_properties.data(), m_link.get());
+    m_template_presenter = Column_editor_presenter::create(&m_templates.data(), m_link.get());
 
     // The column pane: its own rule for the level numbers of layout 2 and the presenter's; the cell-type
     // list is a choice, every other cell a typed value.
     // The presenters work on the table's selected cell: the cell a value goes into is the current one.
     m_columns.handlers().committed = [this](int c, int r, const variant& v) {
         m_columns.data().set_selected_cell(c, r);
-        if (m_editor.get_layout() == 1 && c == m_editor.get_expression_set_count() + 2)
+        if (get_layout() == 1 && c == get_expression_set_count() + 2)
             m_column_presenter->apply_combo_choice(v);
         else
             m_column_presenter->commit_cell_value(c, r - m_columns.first_row(), v);
         return true;
     };
     m_columns.handlers().editable = [this](int c, int r) {
-        const bool own = m_editor.get_layout() == 1 || (c != 0 && c != 2 && !(r == 0 && c < 3));
+        const bool own = get_layout() == 1 || (c != 0 && c != 2 && !(r == 0 && c < 3));
         return own && m_column_presenter->is_cell_editable(c, r - m_columns.first_row());
     };
     m_columns.handlers().toggled = [this](int c, int r) {

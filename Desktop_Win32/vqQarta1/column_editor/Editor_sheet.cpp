@@ -46,7 +46,8 @@ Editor_sheet::~Editor_sheet() {
 }
 
 bool Editor_sheet::create(HWND parent, const RECT& rect, int id) {
-    m_hwnd = Spreadsheet_control_window::create(parent, rect, id, *this);
+    // Child, visible, clipping its children, a tab stop.
+    m_hwnd = Spreadsheet_control_window::create(parent, rect, id, *this, 0x52011000);
     return m_hwnd != nullptr;
 }
 

@@ -1,7 +1,5 @@
 #include "column_editor/Column_editor.h"
 
-#include "column_editor/Column_editor_window.h"
-
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/presentation_names.h"
 
@@ -94,22 +92,38 @@ Column_editor::Column_editor(Presentation_header* header, const Source_descripto
     m_pDescriptor = descriptor;
     if (!header)
         return;
-    // A contract that presents another presentation (a chart tool's, over a presentation of its own)
-    // is not read: its instructions and preset are not those "OK" is meant for.
+    // A source that cannot be resolved (kind 0: a histogram's, whose rows the histogram collects itself)
+    // is edited as a presentation without data source.
+    if (source_kind == 0)
+        source_kind = source_none;
+    // A data source is collected by instructions: without any there is nothing the editor could show
+    // its levels from, and it stays invalid.
+    const bool needs_instructions = source_kind != source_none;
+    Column_preset_definition* found = nullptr;
+    Auto_collector_instructions* instructions = nullptr;
+    const Column_preset_key key = Column_preset_definition::presentation_key();
     if (!source || Presentation_resolver(source).get_presentation_header() != header) {
-        open(header, source_kind, descriptor, shown);
+        // Without a contract of the presentation (none given, or one presenting another presentation,
+        // whose instructions and preset are not those "OK" writes into), the presentation itself is
+        // read: its instructions for the source and its column preset.
+        instructions = needs_instructions ? active_instructions(*header, source_kind, descriptor) : nullptr;
+        if (needs_instructions && !instructions)
+            return;
+        found = header->get_component<Column_preset_definition>(preset_type, key);
+        if (!found && shown && shown != header)
+            found = borrow_shown_preset(*header, *shown, key);
+        bind(header, source_kind, instructions, found);
         return;
     }
     Presentation_resolver resolver(source);
-    Auto_collector_instructions* instructions = nullptr;
-    if (source_kind != source_none) {
+    if (needs_instructions) {
         instructions = shown ? resolver.get_source_instructions() : resolver.get_collector_instructions();
         if (!instructions)
             return;
     }
-    Column_preset_definition* found = resolver.get_column_preset();
+    found = resolver.get_column_preset();
     if (!found && shown && shown != header)
-        found = borrow_shown_preset(*header, *shown, Column_preset_definition::presentation_key());
+        found = borrow_shown_preset(*header, *shown, key);
     if (!bind(header, source_kind, instructions, found))
         return;
     if (source_kind == source_none)
@@ -405,6 +419,10 @@ template <class T> static void remove_made(Presentation_header& header, T* made)
 
 // Everything goes back in place: the sheets showing the presentation keep the components they hold.
 void Column_editor::cancel() {
+    m_result = result_nothing;
+    m_ended = true;
+    if (m_hWnd)
+        EndModalLoop(1);
     if (!m_pHeader)
         return;
     if (m_bPresetReplaced) {

@@ -169,7 +169,8 @@ bool run_column_editor(Presentation_contract* contract) {
         return false;
     Presentation_resolver resolver(contract);
     Presentation_header* header = resolver.get_presentation_header();
-    return header != nullptr && column_editor(header, resolver.get_source_kind());
+    return header != nullptr &&
+           column_editor(contract, header, resolver.get_source_descriptor(), resolver.get_source_kind());
 }
 
 void Histogram_frame::open_column_editor() {

@@ -211,9 +211,10 @@ private:
     bool in_values_script_ = false;
 };
 
-// The column editor a higher folder installs: it edits the presentation's columns and settings and
-// answers whether anything was changed.
-using Histogram_column_editor = bool (*)(Presentation_header* header, int source_kind);
+// The column editor a higher folder installs: it edits the presentation's columns and settings over the
+// histogram's contract and answers whether anything was changed.
+using Histogram_column_editor = bool (*)(Presentation_contract* contract, Presentation_header* header,
+                                         const Source_descriptor* descriptor, int source_kind);
 void set_histogram_column_editor(Histogram_column_editor editor) noexcept;
 // Runs the installed column editor on the contract's presentation; false when nothing was edited.
 bool run_column_editor(Presentation_contract* contract);

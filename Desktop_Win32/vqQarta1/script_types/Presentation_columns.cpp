@@ -4,13 +4,14 @@
 #include "column_editor/Column_editor.h"
 #include "document/CRureVevDoc.h"
 #include "presentation/Named_entry_list.h"
+#include "presentation/Presentation_contract.h"
 #include "sheet_grids/Presentation_editors.h"
 
 #include "vqcore/informer.h"
 #include "vqkernel/Qarta_services.h"
 #include "vqkernel/grid_type_def.h"
-#include "vqkernel/ui_storage.h"
 #include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/collector_instructions.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -18,6 +19,7 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
+#include "vqkernel/ui_storage.h"
 
 #include "vqcore/vq_string.h"
 
@@ -62,6 +64,16 @@ qItem* presentation_root_item(Presentation_header& header, qItem* fallback) {
 
 namespace {
 
+const Auto_collector_instructions* first_active_instructions(Presentation_header& header) {
+    header.fill_current_content_array_if_needed();
+    const Component_content_array& current = *header.get_current_content_array();
+    for (int i = 0; i < current.get_count(); ++i)
+        if (const auto* found = dynamic_cast<const Auto_collector_instructions*>(current.get_at(i)))
+            if (found->is_active())
+                return found;
+    return nullptr;
+}
+
 // EditPresentationColumns(name): the column editor over the named presentation, run modally. Nothing
 // opens for a presentation the library does not have, or whose root item has gone.
 Value edit_presentation_columns_call(Script_machine&, Args args) {
@@ -73,9 +85,29 @@ Value edit_presentation_columns_call(Script_machine&, Args args) {
     if (header == nullptr)
         return Value::null();
     CRureVevDoc* doc = calling_project_document();
-    if (presentation_root_item(*header, doc != nullptr ? doc->GetProjectItem() : nullptr) == nullptr)
+    qItem* root = presentation_root_item(*header, doc != nullptr ? doc->GetProjectItem() : nullptr);
+    if (root == nullptr)
         return Value::null();
-    edit_presentation_columns(header, tree_source_kind);
+    // The editor reads the presentation through a contract of its own over a tree rooted at the root
+    // item, whose rows carry no type of their own. The presentation's rows are collected by the
+    // instructions it files: without any for such a tree, by the first active ones it has.
+    Source_descriptor descriptor;
+    descriptor.type_id = root->get_type_code();
+    descriptor.flags = Source_descriptor::flag_untyped_rows;
+    int kind = tree_source_kind;
+    if (header->get_component<Auto_collector_instructions>(static_cast<std::uint16_t>(kind), descriptor) ==
+        nullptr)
+        if (const Auto_collector_instructions* filed = first_active_instructions(*header)) {
+            kind = filed->type_id;
+            descriptor = filed->get_source_descriptor();
+        }
+    ipointer<Presentation_contract> contract;
+    contract = new Presentation_contract();
+    contract->set_knob_parameter_text(vq_string(name.c_str()));
+    contract->set_source(variant(root));
+    contract->set_source_kind(static_cast<std::uint16_t>(kind));
+    contract->set_source_descriptor(descriptor);
+    edit_presentation_columns(contract.get(), header, &descriptor, kind);
     return Value::null();
 }
 

@@ -45,8 +45,10 @@ Column_preset_key column_key(const Presentation_header&) {
 
 } // namespace
 
-int edit_presentation_columns(Presentation_header* header, int source_kind) {
-    return Column_editor::edit(header, nullptr, source_kind, nullptr);
+int edit_presentation_columns(Presentation_contract* contract, Presentation_header* header,
+                              const Source_descriptor* descriptor, int source_kind) {
+    Column_editor editor(header, descriptor, source_kind, contract);
+    return editor.run();
 }
 
 int edit_presentation_settings(Presentation_header* header, int source_kind) {

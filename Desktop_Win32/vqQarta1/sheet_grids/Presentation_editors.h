@@ -3,9 +3,13 @@
 // editor was left with "Anuluj"), 1 the presentation, 2 its data collection as well.
 #pragma once
 
+class Presentation_contract;
 class Presentation_header;
+struct Source_descriptor;
 
-int edit_presentation_columns(Presentation_header* header, int source_kind);
+// The full column editor over the presentation, read through the contract that shows it.
+int edit_presentation_columns(Presentation_contract* contract, Presentation_header* header,
+                              const Source_descriptor* descriptor, int source_kind);
 int edit_presentation_settings(Presentation_header* header, int source_kind);
 
 // Removes the presentation's saved column presets and saved settings, its own and the ones of the same

@@ -104,7 +104,8 @@ void install_sheet_grids() {
                               remove_presentation_presets, reset_presentation_defaults});
     install_chart_column_editors();
     // "Setup" of a histogram edits its presentation as a sheet's "Setup" does.
-    histograms::set_histogram_column_editor([](Presentation_header* header, int source_kind) {
-        return edit_presentation_columns(header, source_kind) != 0;
+    histograms::set_histogram_column_editor([](Presentation_contract* contract, Presentation_header* header,
+                                               const Source_descriptor* descriptor, int source_kind) {
+        return edit_presentation_columns(contract, header, descriptor, source_kind) != 0;
     });
 }

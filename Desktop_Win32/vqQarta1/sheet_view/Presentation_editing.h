@@ -5,12 +5,17 @@
 
 #include <functional>
 
+class Presentation_contract;
 class Presentation_header;
+struct Source_descriptor;
 
 struct Presentation_editing {
     // Each runs modally and answers what "OK" changed: 0 nothing, 1 the presentation, 2 its data
     // collection as well.
-    std::function<int(Presentation_header* header, int source_kind)> edit_columns;
+    // The columns are edited over the contract the sheet shows the presentation through.
+    std::function<int(Presentation_contract* contract, Presentation_header* header,
+                      const Source_descriptor* descriptor, int source_kind)>
+        edit_columns;
     std::function<int(Presentation_header* header, int source_kind)> edit_settings;
     std::function<void(Presentation_header* header)> remove_presets;
     std::function<void(Presentation_header* header)> reset_defaults;

@@ -9,6 +9,7 @@
 
 #include "win32/gdi_scoped.h"
 #include "win32/win32_types.h"
+#include "win32/win32_user.h"
 
 #include <cstdint>
 #include <functional>
@@ -51,7 +52,8 @@ public:
 
     static bool register_class();
     // A child window of the parent, showing the client's sheet; null on failure.
-    static HWND create(HWND parent, const RECT& rect, int id, Spreadsheet_control_client& client);
+    static HWND create(HWND parent, const RECT& rect, int id, Spreadsheet_control_client& client,
+                       DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP);
     // The window's object; null for other windows.
     static Spreadsheet_control_window* from_window(HWND hwnd);
 

@@ -1897,8 +1897,12 @@ bool Spreadsheet_frame::run_command(int id, int column) {
         Presentation_header* header = resolver.get_presentation_header();
         const int kind = resolver.get_source_kind();
         const Presentation_editing& editing = presentation_editing();
-        const auto& edit = id == M::cmd_settings ? editing.edit_settings : editing.edit_columns;
-        const int result = edit ? edit(header, kind) : 0;
+        int result = 0;
+        if (id == M::cmd_settings)
+            result = editing.edit_settings ? editing.edit_settings(header, kind) : 0;
+        else if (editing.edit_columns)
+            result =
+                editing.edit_columns(resolver.get_contract(), header, resolver.get_source_descriptor(), kind);
         if (result == 0)
             return false;
         post_update(result == 2 ? Frame_update_batch::code_renew : Frame_update_batch::code_renew_columns);

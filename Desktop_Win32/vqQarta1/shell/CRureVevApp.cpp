@@ -9,7 +9,7 @@
 #include "assistance/User_assistant.h"
 #include "charts/CEntityDrawingCtrl.h"
 #include "charts/chart_registrations.h"
-#include "column_editor/Column_editor_window.h"
+#include "column_editor/Column_editor.h"
 #include "controls/CFontManager.h"
 #include "controls/CVQEditBoxCtrl.h"
 #include "controls/pending_edits_hook.h"

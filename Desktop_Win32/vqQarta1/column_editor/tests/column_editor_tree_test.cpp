@@ -1,7 +1,7 @@
 // The data levels of the column editor's tree layout over a presentation that collects a project's
 // activities: the levels come from the presentation's collector instructions, the template pane offers
 // the associations to reach further levels, and "OK" compiles the edited levels into the instructions.
-#include "column_editor/Column_editor_window.h"
+#include "column_editor/Column_editor.h"
 #include "column_preset_text.h"
 
 #include "vqkernel/dataset/table_spreadsheet.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-using W = Column_editor_window;
+using W = Column_editor;
 
 std::vector<std::string> pane_texts(Editor_sheet& pane, int column) {
     std::vector<std::string> out;
@@ -62,15 +62,16 @@ protected:
         open_window();
     }
     void TearDown() override {
-        window.reset();
+        window = nullptr;
+        editor.reset();
         qEngine_resources::instance().unload(0, true);
     }
     void open_window() {
-        window.reset();
+        window = nullptr;
         editor = std::make_unique<Column_editor>();
         ASSERT_TRUE(editor->open(&header, 4));
         ASSERT_EQ(editor->get_layout(), 2);
-        window = std::make_unique<W>(*editor);
+        window = editor.get();
         ASSERT_TRUE(window->create(nullptr));
     }
     Editor_sheet& columns() { return window->column_pane(); }
@@ -94,7 +95,7 @@ protected:
     Presentation_header header{Presentation_signature_id(4712), 0};
     Auto_collector_instructions* instructions = nullptr;
     std::unique_ptr<Column_editor> editor;
-    std::unique_ptr<W> window;
+    W* window = nullptr;
     qType* project = nullptr;
     qType* activity = nullptr;
     qType* resource = nullptr;
@@ -202,7 +203,7 @@ TEST_F(ColumnEditorTree, APresetSavedKeepsTheLevelsAsEdited) {
 }
 
 TEST_F(ColumnEditorTree, TheSourceTypeIsTheOwnersWhileItsRowsAreTyped) {
-    window.reset();
+    editor->DestroyWindow();
     EXPECT_EQ(editor->get_source_item_type(), project);
     Source_descriptor d = instructions->get_source_descriptor();
     d.flags |= Source_descriptor::flag_untyped_rows;

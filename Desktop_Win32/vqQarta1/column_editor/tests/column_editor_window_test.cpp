@@ -1,7 +1,7 @@
 // The column editor's window over a real presentation: its panes are spreadsheets a user types into,
 // its buttons edit the working preset, "OK" writes it into the presentation and "Anuluj" leaves the
 // presentation as it was; the property pane lists what the column pane has selected.
-#include "column_editor/Column_editor_window.h"
+#include "column_editor/Column_editor.h"
 #include "column_preset_text.h"
 
 #include "vqkernel/dataset/table_spreadsheet.h"
@@ -26,7 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using W = Column_editor_window;
+using W = Column_editor;
 using Settings = General_spreadsheet_presentation_settings;
 
 using column_preset_test::captions;
@@ -55,12 +55,17 @@ protected:
             preset->add_column(c);
         }
         header.put_component(preset);
-        ASSERT_TRUE(editor.open(&header));
-        window = std::make_unique<W>(editor);
-        ASSERT_TRUE(window->create(nullptr));
+        open_window();
         ASSERT_NE(window->column_pane().hwnd(), nullptr);
     }
     void TearDown() override { window.reset(); }
+    // A new editor over the presentation, its window made.
+    void open_window() {
+        window.reset();
+        window = std::make_unique<W>();
+        ASSERT_TRUE(window->open(&header));
+        ASSERT_TRUE(window->create(nullptr));
+    }
 
     Column_preset_definition& active() { return *header.get_component<Column_preset_definition>(1, {}); }
     Editor_sheet& columns() { return window->column_pane(); }
@@ -76,7 +81,6 @@ protected:
     }
 
     Presentation_header header{Presentation_signature_id(4711), 0};
-    Column_editor editor;
     std::unique_ptr<W> window;
 };
 
@@ -93,7 +97,7 @@ TEST_F(ColumnEditorWindow, ACaptionTypedIntoTheColumnPaneIsWrittenByOk) {
     for (char ch : std::string(" of task"))
         ::SendMessageA(pane, WM_CHAR, static_cast<WPARAM>(ch), 0);
     ::SendMessageA(pane, WM_KEYDOWN, VK_RETURN, 0);
-    EXPECT_EQ(captions(editor.preset())[1], "Name of task");
+    EXPECT_EQ(captions(window->preset())[1], "Name of task");
     EXPECT_EQ(captions(active())[1], "Name") << "the presentation changes only with OK";
     // Enter moved on a row; back on the edited column, the property pane shows its own properties.
     EXPECT_EQ(columns().selected_row(), 2);
@@ -110,8 +114,8 @@ TEST_F(ColumnEditorWindow, AnnullaLeavesThePresentationAsItWas) {
     select_column(0);
     columns().table().commit_cell_value(0, 0, variant("Id"));
     window->on_command(W::id_new);
-    // The header cell is not offered in this layout: the settings are changed through the editor.
-    editor.set_general_setting_by_name(S("Hide grid lines"), variant(1));
+    // The header cell is not offered in this layout: the settings are changed through the window->
+    window->set_general_setting_by_name(S("Hide grid lines"), variant(1));
     click(W::id_cancel);
     EXPECT_EQ(window->result(), Column_editor::result_nothing);
     EXPECT_EQ(captions(active()), (std::vector<std::string>{"Code", "Name", "Start"}));
@@ -144,9 +148,8 @@ TEST_F(ColumnEditorWindow, ButtonsEditTheColumnsAndThePaneFollows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Column_editor e;
-        ASSERT_TRUE(e.open(&header));
-        W w(e);
+        W w;
+        ASSERT_TRUE(w.open(&header));
         ASSERT_TRUE(w.create(nullptr));
         if (c.selected_row >= 0)
             w.column_pane().select_cell(0, c.selected_row, false);
@@ -155,7 +158,7 @@ TEST_F(ColumnEditorWindow, ButtonsEditTheColumnsAndThePaneFollows) {
                 w.template_pane().select_cell(0, 0, false);
             w.on_command(id);
         }
-        EXPECT_EQ(captions(e.preset()), c.captions);
+        EXPECT_EQ(captions(w.preset()), c.captions);
         EXPECT_EQ(column_texts(w.column_pane(), 0), c.captions) << "the pane shows the working preset";
         EXPECT_EQ(w.column_pane().selected_row(), c.selected_after);
         w.on_command(W::id_cancel);
@@ -168,10 +171,10 @@ TEST_F(ColumnEditorWindow, TheLastColumnIsNotDeleted) {
         window->on_command(W::id_delete);
     }
     static std::string shown;
-    editor.set_message_sink([](const char* text) { shown = text; });
+    window->set_message_sink([](const char* text) { shown = text; });
     select_column(0);
     window->on_command(W::id_delete);
-    EXPECT_EQ(captions(editor.preset()), std::vector<std::string>{"Start"});
+    EXPECT_EQ(captions(window->preset()), std::vector<std::string>{"Start"});
     EXPECT_EQ(shown, "Preset must have at least 1 column.");
 }
 
@@ -199,8 +202,8 @@ TEST_F(ColumnEditorWindow, ThePropertyPaneListsWhatIsSetAndAddsWhatIsChosen) {
         ::SendMessageA(pane, WM_CHAR, static_cast<WPARAM>(ch), 0);
     ::SendMessageA(pane, WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_FALSE(properties().table().is_editing());
-    EXPECT_EQ(editor.preset().get_column(1)->get_width(), 2400);
-    const int width_column = editor.get_expression_set_count() + 1;
+    EXPECT_EQ(window->preset().get_column(1)->get_width(), 2400);
+    const int width_column = window->get_expression_set_count() + 1;
     EXPECT_EQ(columns().data().get_value(width_column, 1).ToLong(), 2400) << "the column pane shows it too";
     // Insert on "Width" puts an empty row below it, which becomes current; a name is chosen only there.
     // It offers the column's own properties; "Type" chosen there shows the column's type, and its value
@@ -234,7 +237,7 @@ TEST_F(ColumnEditorWindow, ALongPropertyListScrollsWithTheCurrentRow) {
                              "Font text color", "Font background color", "Combo collection",
                              "Combo select action", "Combo columns source", "Combo main column", "Combo context",
                              "Combo focus item", "Combo allow none", "Combo new data action", "Combo filter"})
-        ASSERT_TRUE(editor.set_column_property_by_name(S(name), variant(S("x")), 1, 0)) << name;
+        ASSERT_TRUE(window->set_column_property_by_name(S(name), variant(S("x")), 1, 0)) << name;
     select_column(1, 1);
     Editor_sheet& p = properties();
     const int n = p.data().get_table_rows_count();
@@ -274,7 +277,7 @@ TEST_F(ColumnEditorWindow, PresetsAreSavedChosenAndDeletedThroughTheButtons) {
     window->on_command(W::id_delete);
     window->on_command(W::id_save); // no name yet: "Save as..."
     EXPECT_STREQ(window->preset_name().c_str(), "Short");
-    EXPECT_EQ(editor.fill_preset_list(), std::vector<vq_string>{S("Short")});
+    EXPECT_EQ(window->fill_preset_list(), std::vector<vq_string>{S("Short")});
 
     // Back to three columns by hand, then the saved preset is chosen from the combo's list.
     window->on_command(W::id_new);
@@ -283,15 +286,15 @@ TEST_F(ColumnEditorWindow, PresetsAreSavedChosenAndDeletedThroughTheButtons) {
     };
     click(W::id_preset_combo);
     EXPECT_STREQ(window->preset_combo()->get_text().c_str(), "Short") << "the combo shows the preset chosen";
-    EXPECT_EQ(captions(editor.preset()), (std::vector<std::string>{"Code", "Name"}));
+    EXPECT_EQ(captions(window->preset()), (std::vector<std::string>{"Code", "Name"}));
     EXPECT_EQ(column_texts(columns(), 0), (std::vector<std::string>{"Code", "Name"}));
 
     window->on_command(W::id_delete_preset);
-    EXPECT_EQ(editor.fill_preset_list().size(), 1u) << "answered No";
+    EXPECT_EQ(window->fill_preset_list().size(), 1u) << "answered No";
     answer = IDYES;
     window->on_command(W::id_delete_preset);
     EXPECT_EQ(asked, 2);
-    EXPECT_TRUE(editor.fill_preset_list().empty());
+    EXPECT_TRUE(window->fill_preset_list().empty());
     EXPECT_TRUE(window->preset_name().IsEmpty());
     EXPECT_TRUE(window->preset_combo()->get_text().IsEmpty());
 }
@@ -299,9 +302,7 @@ TEST_F(ColumnEditorWindow, PresetsAreSavedChosenAndDeletedThroughTheButtons) {
 TEST_F(ColumnEditorWindow, SaveAsShowsAndSavesTheColumnsInTheSheetsOrder) {
     Column_definition& code = *active().get_column(0);
     code.set_flags(code.get_flags() | Column_definition::flag_right_margin);
-    ASSERT_TRUE(editor.open(&header));
-    window = std::make_unique<W>(editor);
-    ASSERT_TRUE(window->create(nullptr));
+    open_window();
     window->prompts().name_preset = [](vq_string& name) {
         name = S("Ordered");
         return IDOK;
@@ -309,23 +310,21 @@ TEST_F(ColumnEditorWindow, SaveAsShowsAndSavesTheColumnsInTheSheetsOrder) {
     window->on_command(W::id_save_as);
     const std::vector<std::string> order{"Name", "Start", "Code"};
     EXPECT_EQ(column_texts(columns(), 0), order) << "the right-margin column goes last";
-    EXPECT_EQ(captions(editor.preset()), order);
-    ASSERT_TRUE(editor.select_preset(S("Ordered")));
-    EXPECT_EQ(captions(editor.preset()), order) << "the preset is saved in that order";
+    EXPECT_EQ(captions(window->preset()), order);
+    ASSERT_TRUE(window->select_preset(S("Ordered")));
+    EXPECT_EQ(captions(window->preset()), order) << "the preset is saved in that order";
 }
 
 TEST_F(ColumnEditorWindow, TheColumnsGoToTheTemplatesOnceAndTheTemplateRowStaysSelected) {
     active().get_column(2)->set_caption(S("Code"));
-    ASSERT_TRUE(editor.open(&header));
-    window = std::make_unique<W>(editor);
-    ASSERT_TRUE(window->create(nullptr));
+    open_window();
     click(W::id_all_to_templates);
     EXPECT_EQ(column_texts(window->template_pane(), 0), (std::vector<std::string>{"Code", "Name"}))
         << "two columns of one caption make one template";
     window->template_pane().select_cell(0, 1, false);
     select_column(0);
     click(W::id_to_templates);
-    EXPECT_EQ(editor.templates().columns().get_count(), 2) << "a caption listed already is not added";
+    EXPECT_EQ(window->templates().columns().get_count(), 2) << "a caption listed already is not added";
     EXPECT_EQ(window->template_pane().selected_row(), 1) << "the template pane lost its current row";
 }
 
@@ -336,9 +335,9 @@ TEST_F(ColumnEditorWindow, RefreshRequestsWaitForTheIdleProcessingAndJoinPerPane
     Update_request_list& list = *thread_update_requests();
     window->carry_out_pending_updates();
     ASSERT_EQ(list.find(&properties()), nullptr);
-    Column_definition* code = editor.preset().get_column(0);
+    Column_definition* code = window->preset().get_column(0);
     window->post_property_update(nullptr, code, -1, 0);
-    window->post_property_update(nullptr, editor.preset().get_column(2), 0, 16);
+    window->post_property_update(nullptr, window->preset().get_column(2), 0, 16);
     window->post_template_update(nullptr, nullptr, 0);
     const Update_content_commands* pending = list.find(&properties());
     ASSERT_NE(pending, nullptr);
@@ -355,7 +354,7 @@ TEST_F(ColumnEditorWindow, RefreshRequestsWaitForTheIdleProcessingAndJoinPerPane
     EXPECT_GT(properties().data().get_table_rows_count(), 0) << "the last request lists the column";
     // The column pane refills from the working preset, its selection moved by the deltas.
     select_column(0, 0);
-    editor.preset().get_column(1)->set_caption(S("Renamed"));
+    window->preset().get_column(1)->set_caption(S("Renamed"));
     window->post_update_content(nullptr, 1, 0, 1);
     EXPECT_EQ(column_texts(columns(), 0)[1], "Name");
     ::SendMessageA(window->m_hWnd, WM_KICKIDLE, 0, 0);
@@ -363,22 +362,25 @@ TEST_F(ColumnEditorWindow, RefreshRequestsWaitForTheIdleProcessingAndJoinPerPane
     EXPECT_EQ(columns().selected_row(), 1);
 }
 
-// The editor's own operations are carried out by its window: a command, a move of the selected column,
-// a template inserted; without a window they do nothing.
-TEST_F(ColumnEditorWindow, TheEditorsOperationsReachItsWindow) {
-    ASSERT_EQ(editor.window(), window.get());
+// The editor's own operations work on its window's panes: a command, a move of the selected column, a
+// template inserted; before the window is made they do nothing.
+TEST_F(ColumnEditorWindow, TheEditorsOperationsWorkOnItsPanes) {
     select_column(2);
-    editor.move_column(1);
-    EXPECT_EQ(captions(editor.preset()), (std::vector<std::string>{"Code", "Start", "Name"}));
+    window->move_column(1);
+    EXPECT_EQ(captions(window->preset()), (std::vector<std::string>{"Code", "Start", "Name"}));
     EXPECT_EQ(column_texts(columns(), 0), (std::vector<std::string>{"Code", "Start", "Name"}));
     EXPECT_EQ(columns().selected_row(), 1) << "the selection follows the column";
-    editor.on_command(W::id_to_templates);
-    editor.insert_all_templates();
-    EXPECT_EQ(captions(editor.preset()), (std::vector<std::string>{"Code", "Start", "Start", "Name"}));
-    window.reset();
-    EXPECT_EQ(editor.window(), nullptr);
-    editor.on_command(W::id_new);
-    EXPECT_EQ(editor.preset().get_columns_count(), 4) << "a command without a window changed the preset";
+    window->on_command(W::id_to_templates);
+    window->insert_all_templates();
+    EXPECT_EQ(captions(window->preset()), (std::vector<std::string>{"Code", "Start", "Start", "Name"}));
+    W unmade;
+    ASSERT_TRUE(unmade.open(&header));
+    const int before = unmade.preset().get_columns_count();
+    for (int id : {W::id_new, W::id_delete, W::id_up, W::id_all_from_templates})
+        unmade.on_command(id);
+    unmade.move_column(2);
+    unmade.insert_all_templates();
+    EXPECT_EQ(unmade.preset().get_columns_count(), before) << "a command without a window changed the preset";
 }
 
 TEST_F(ColumnEditorWindow, TheLayoutFollowsTheWindowSize) {
@@ -419,7 +421,7 @@ struct Seen_while_running {
 } g_seen;
 
 void CALLBACK look_and_close(HWND, UINT, UINT_PTR id, DWORD) {
-    HWND editor = ::FindWindowA(Column_editor_window::window_class, nullptr);
+    HWND editor = ::FindWindowA(Column_editor::window_class, nullptr);
     if (!editor)
         return;
     ::KillTimer(nullptr, id);
@@ -457,8 +459,10 @@ TEST(ColumnEditorRun, TheProgramsWindowsWaitWhileItRunsAndGetTheirStatesBack) {
     header.put_component(preset);
     Column_editor editor;
     ASSERT_TRUE(editor.open(&header));
+    ::SetFocus(main_window);
     ::SetTimer(nullptr, 0, 20, look_and_close);
     EXPECT_EQ(editor.run(), Column_editor::result_nothing) << "the close box cancels";
+    EXPECT_EQ(::GetFocus(), main_window) << "the focus did not come back to the window that had it";
 
     ASSERT_TRUE(g_seen.closed) << "the editor never showed";
     EXPECT_FALSE(g_seen.main_enabled || g_seen.enabled_enabled || g_seen.disabled_enabled)
@@ -484,7 +488,7 @@ struct Change_while_running {
 } g_change;
 
 void CALLBACK change_and_close(HWND, UINT, UINT_PTR id, DWORD) {
-    HWND editor = ::FindWindowA(Column_editor_window::window_class, nullptr);
+    HWND editor = ::FindWindowA(Column_editor::window_class, nullptr);
     if (!editor)
         return;
     ::KillTimer(nullptr, id);
@@ -510,8 +514,7 @@ TEST_F(ColumnEditorLoop, WhatTheThreadChangedWhileItRanIsCommittedWhenItsLoopEnd
     ASSERT_TRUE(g_change.made) << "the editor never showed";
     EXPECT_FALSE(thread->has_open_transaction()) << "the loop left its changes open";
     EXPECT_EQ(thread->undo_steps(), steps + 1) << "the loop's changes are one undo step";
-    ASSERT_NE(editor->window(), nullptr);
-    const HWND shown = editor->window()->m_hWnd;
+    const HWND shown = editor->m_hWnd;
     EXPECT_TRUE(::IsWindow(shown)) << "the window stays until the editor goes";
     editor.reset();
     EXPECT_FALSE(::IsWindow(shown)) << "the editor took its window with it";
@@ -546,6 +549,10 @@ TEST(ColumnEditorConstruction, TheSourceObjectsContractGivesThePresetAndTheInstr
          true},
         {"no source object", &header, nullptr, Column_editor::source_none, true},
         {"a data source without instructions", &header, over_header.get_contract(), 4, false},
+        {"no source object, a data source without instructions", &header, nullptr, 4, false},
+        {"a source that cannot be resolved", &header, over_header.get_contract(), 0, true},
+        {"another presentation's contract, a data source without instructions", &header,
+         over_other.get_contract(), 4, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -289,16 +289,20 @@ TEST_F(HistogramFrame, TheHistogramToolIsFoundOnceActiveAndSetsUpThroughTheColum
     // Setup opens the column editor on the contract's presentation; the frame's "Setup" goes the
     // same way and takes the edited presentation anew.
     static Presentation_header* edited = nullptr;
-    set_histogram_column_editor([](Presentation_header* header, int) {
-        edited = header;
-        return true;
-    });
+    static Presentation_contract* through = nullptr;
+    set_histogram_column_editor(
+        [](Presentation_contract* contract, Presentation_header* header, const Source_descriptor*, int) {
+            edited = header;
+            through = contract;
+            return true;
+        });
     EXPECT_EQ(tool.setup(nullptr), 0);
     EXPECT_EQ(edited, nullptr);
     Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
     frame.set_presentation("Resource load", project);
     EXPECT_EQ(tool.setup(frame.contract()), 1);
     EXPECT_NE(edited, nullptr);
+    EXPECT_EQ(through, frame.contract()) << "the editor reads the histogram's contract";
     edited = nullptr;
     frame.open_column_editor();
     EXPECT_NE(edited, nullptr);

@@ -4,10 +4,14 @@
 #include "sheet_grids/Presentation_editors.h"
 #include "sheet_grids/Simple_column_editor.h"
 
-#include "column_editor/Column_editor_window.h"
+#include "column_editor/Column_editor.h"
 #include "column_editor/tests/column_preset_text.h"
 
+#include "histograms/Histogram_frame.h"
+#include "presentation/Presentation_resolver.h"
+
 #include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/tests/default_repository_fixture.h"
 
 #include "win32/win32_user.h"
 
@@ -38,7 +42,7 @@ void CALLBACK close_editor(HWND, UINT, UINT_PTR, DWORD) {
     HWND active = ::GetActiveWindow();
     char name[64] = {};
     if (active && ::GetClassNameA(active, name, sizeof name) > 0 &&
-        std::string(name) == Column_editor_window::window_class) {
+        std::string(name) == Column_editor::window_class) {
         g_closed = true;
         ::PostMessageA(active, WM_CLOSE, 0, 0);
     } else if (++g_ticks > 200) {
@@ -56,16 +60,15 @@ TEST(SimpleColumnEditor, IsSmallAndItsLeftArrowDeletesTheSelectedColumn) {
     EXPECT_EQ(r.right - r.left, Simple_column_editor::width);
     EXPECT_EQ(r.bottom - r.top, Simple_column_editor::height);
 
-    Column_editor_window window(editor);
+    Column_editor& window = editor;
     ASSERT_TRUE(window.create(nullptr));
     // Its light buttons are push buttons; the arrows and the end buttons stay plain buttons.
-    EXPECT_EQ(window.control(Column_editor_window::id_save)->get_kind(), Virtual_control::kind_push_button);
-    EXPECT_EQ(window.control(Column_editor_window::id_up)->get_kind(), Virtual_control::kind_push_button);
-    EXPECT_EQ(window.control(Column_editor_window::id_ok)->get_kind(), Virtual_control::kind_button);
-    EXPECT_EQ(window.control(Column_editor_window::id_to_templates)->get_kind(),
-              Virtual_control::kind_button);
+    EXPECT_EQ(window.control(Column_editor::id_save)->get_kind(), Virtual_control::kind_push_button);
+    EXPECT_EQ(window.control(Column_editor::id_up)->get_kind(), Virtual_control::kind_push_button);
+    EXPECT_EQ(window.control(Column_editor::id_ok)->get_kind(), Virtual_control::kind_button);
+    EXPECT_EQ(window.control(Column_editor::id_to_templates)->get_kind(), Virtual_control::kind_button);
     window.column_pane().select_cell(0, 1, false);
-    window.on_command(Column_editor_window::id_to_templates);
+    window.on_command(Column_editor::id_to_templates);
     EXPECT_EQ(captions(editor.preset()), (std::vector<std::string>{"Code", "Start"}));
     EXPECT_EQ(editor.templates().columns().get_count(), 0) << "nothing went to the templates";
     // The panes fit the small window.
@@ -81,11 +84,11 @@ TEST(SimpleColumnEditor, ItsPushButtonsTakeTheMouse) {
     Presentation_header header(Presentation_signature_id(34), 0);
     add_preset(header, {"Code", "Name"});
     Simple_column_editor editor(&header);
-    Column_editor_window window(editor);
+    Column_editor& window = editor;
     ASSERT_TRUE(window.create(nullptr));
     window.column_pane().select_cell(0, 1, false);
-    const RECT r = *window.control(Column_editor_window::id_new)->get_rect();
-    ASSERT_EQ(window.control(Column_editor_window::id_new)->get_kind(), Virtual_control::kind_push_button);
+    const RECT r = *window.control(Column_editor::id_new)->get_rect();
+    ASSERT_EQ(window.control(Column_editor::id_new)->get_kind(), Virtual_control::kind_push_button);
     const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     ::SendMessageA(window.m_hWnd, WM_MOUSEMOVE, 0, at);
     ::SendMessageA(window.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
@@ -131,6 +134,33 @@ TEST(PresentationPresets, RemovingKeepsWhatIsShownAndResettingDropsIt) {
     reset_presentation_defaults(&header);
     EXPECT_EQ(header.get_component<Column_preset_definition>(1, {}), nullptr);
     EXPECT_EQ(header.get_component<Settings>(Settings::type, 0), nullptr);
+}
+
+// A histogram's "Impostazioni" edits its presentation over the histogram's own contract. Its rows are
+// collected by the histogram, not by instructions: the source cannot be resolved, and the presentation is
+// edited as one without data source, in the flat layout and without data levels.
+class HistogramColumnEditor : public Default_repository_fixture {};
+
+TEST_F(HistogramColumnEditor, TheHistogramsContractOpensTheEditorWithoutDataLevels) {
+    qItem* project = new_project();
+    ASSERT_NE(project, nullptr);
+    for (const char* name : {"Resource load", "Costs"}) {
+        SCOPED_TRACE(name);
+        histograms::Histogram_frame frame(nullptr, histograms::Histogram_frame::loads_by_time);
+        frame.set_presentation(name, project);
+        ASSERT_NE(frame.contract(), nullptr);
+        Presentation_resolver resolver(frame.contract());
+        Presentation_header* header = resolver.get_presentation_header();
+        ASSERT_NE(header, nullptr);
+        const int kind = resolver.get_source_kind();
+        ASSERT_EQ(kind, 0) << "the histogram's source cannot be resolved";
+        Column_editor editor(header, resolver.get_source_descriptor(), kind, frame.contract());
+        ASSERT_TRUE(editor.is_valid());
+        EXPECT_EQ(editor.get_source_object(), frame.contract());
+        EXPECT_EQ(editor.get_source_kind(), Column_editor::source_none);
+        EXPECT_EQ(editor.get_layout(), 1);
+        EXPECT_EQ(editor.get_collector_instructions(), nullptr);
+    }
 }
 
 } // namespace
