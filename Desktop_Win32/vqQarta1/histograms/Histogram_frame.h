@@ -153,10 +153,14 @@ private:
     void read_resource_settings(Resource_histogram_data& data);
     void compute_resource_histogram(const Histogram_rect& rect);
     void compute_cost_histogram(const Histogram_rect& rect, CDC* dc);
-    // The series' values per week (per location period): false, the series without values and no
-    // totals, when there are no periods.
+    // The series' values per time (location) period of the presentation's accumulator.
     bool compute_time_series(Cost_histogram_data& data);
     bool compute_location_series(Cost_histogram_data& data);
+    // The series' values from the presentation's accumulated memory: false, the series without values
+    // and no totals, without an active set, rows, a data collector or an accumulator.
+    bool read_series_from_memory(Cost_histogram_data& data, bool by_time);
+    // Gives the contract the project's collection its presentation collects.
+    void bind_source();
     // The group totals, the balance series with the balance grouping, the summary scale.
     void finish_cost_series(Cost_histogram_data& data, int periods);
     // The steps of the cost computation on the frame's record (see Cost_histogram_values.h).

@@ -16,6 +16,10 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_build.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_parser.h"
 
 #include "vqkernel/tests/default_repository_fixture.h"
 
@@ -42,6 +46,18 @@ protected:
         Default_repository_fixture::SetUp();
         if (HasFatalFailure())
             return;
+        // The repository's script modules, as a project's opening builds them: the cost expressions
+        // call them.
+        kernel::script::Script_machine& machine = kernel::script::Script_machine::current();
+        ASSERT_TRUE(kernel::script::build_modules(machine.ns(), kernel::script::project_modules()).ok());
+        // Their start-up code runs once, before the first expression; here it misses the desktop
+        // the program has.
+        try {
+            (void)machine.run(*kernel::script::compile_cached(machine.ns(), "1",
+                                                              kernel::script::Parse_mode::expression),
+                              kernel::script::Value());
+        } catch (...) {
+        }
         project = new_project();
         ASSERT_NE(project, nullptr);
         qItem* crew = project->get_collection("Resources")->CreateNewElement(thread);
@@ -105,6 +121,7 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
     EXPECT_EQ(costs.currency_symbol, "EUR");
     // Two weeks of five eight-hour days at 10 an hour: the running sum ends at the whole cost.
     ASSERT_EQ(costs.series[2].values.size(), 2u);
+    EXPECT_DOUBLE_EQ(costs.series[0].value(0), 400);
     EXPECT_DOUBLE_EQ(costs.series[0].value(0), costs.series[0].value(1));
     EXPECT_DOUBLE_EQ(costs.series[2].value(1), costs.series[0].value(0) + costs.series[0].value(1));
     EXPECT_EQ(frame.change_flags(), 0u);
@@ -250,10 +267,10 @@ TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocatio
     EXPECT_EQ(bars[1].end_position, frame.resource_engine().record.geometry.plot.right);
     EXPECT_EQ(frame.text(), "Location\tCrew\t\n0\t1\t\n100\t2\t\n");
 
-    // Costs: each activity costs what its week costs; the first is split half and half, the second
-    // is all in the period that holds its place.
-    const double week = project_costs(project).planned.at(0);
-    ASSERT_GT(week, 0);
+    // Costs: each activity costs what the presentation's expression gives it (1 unit at 10 an hour,
+    // eight hours a day for its five days); the first is split half and half, the second is all in
+    // the period that holds its place.
+    const double week = 1 * 10 * 8 * 5;
     Histogram_frame costs(&holder, Histogram_frame::costs_by_time);
     costs.set_presentation("Costs", project);
     Presentation_resolver resolver(costs.contract());
