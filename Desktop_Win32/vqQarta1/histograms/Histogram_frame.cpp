@@ -724,16 +724,6 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect, CDC* dc
     change_flags_ = 0;
 }
 
-namespace {
-
-// What the presentation accumulated for the histogram: the memory of its rows' accumulator, the
-// definition the rows were accumulated by and the key of the last row, which totals them.
-struct Accumulated_memory {
-    std::shared_ptr<const iData_accumulator> memory;
-    const Data_accumulator_definition* definition = nullptr;
-    std::uint32_t key = 0;
-};
-
 std::optional<Accumulated_memory> accumulated_memory(Presentation_contract* contract) {
     if (contract == nullptr)
         return std::nullopt;
@@ -762,8 +752,6 @@ std::optional<Accumulated_memory> accumulated_memory(Presentation_contract* cont
         return std::nullopt;
     return out;
 }
-
-} // namespace
 
 bool Histogram_frame::read_series_from_memory(Cost_histogram_data& data, bool by_time) {
     boundaries_.clear();
@@ -863,25 +851,39 @@ void Histogram_frame::fill_series_from_period_index(Histogram_series& series,
     histograms::fill_series_from_period_index(series, definition, data, index);
 }
 
+bool Histogram_frame::has_accumulator() const {
+    if (!contract_)
+        return false;
+    Presentation_resolver resolver(contract_.get());
+    if (resolver.get_presentation_header() == nullptr)
+        return false;
+    Auto_data_collector* collector = resolver.get_data_collector();
+    return collector != nullptr && collector->get_accumulator() != nullptr;
+}
+
 void Histogram_frame::place_time_boundaries() {
-    if (calc_object_ == nullptr || boundaries_.size() < 2)
+    if (calc_object_ == nullptr || !has_accumulator())
         return;
     calc_object_->ResetContent();
+    CGTLPoint_cache& cache = CGTLPoint_cache::instance();
     for (std::size_t i = 0; i < boundaries_.size(); ++i) {
-        CGTLPoint p(static_cast<long>(i));
-        p.SetPoint(boundaries_[i], 0.0);
-        calc_object_->Add(p);
+        std::unique_ptr<CGTLPoint> p = cache.take(static_cast<long>(i));
+        p->SetPoint(boundaries_[i], 0.0);
+        calc_object_->Add(*p);
+        cache.give_back(std::move(p));
     }
 }
 
 void Histogram_frame::place_location_boundaries() {
-    if (calc_object_ == nullptr || periods_.count <= 0)
+    if (calc_object_ == nullptr || !has_accumulator())
         return;
     calc_object_->ResetContent();
-    for (std::int32_t i = 0; i <= periods_.count; ++i) {
-        CGTLPoint p(static_cast<long>(i));
-        p.SetPoint(vq_date(), static_cast<double>(periods_.boundary(i)));
-        calc_object_->Add(p);
+    CGTLPoint_cache& cache = CGTLPoint_cache::instance();
+    for (std::int32_t i = 0; periods_.count > 0 && i <= periods_.count; ++i) {
+        std::unique_ptr<CGTLPoint> p = cache.take(static_cast<long>(i));
+        p->SetPoint(vq_date(), static_cast<double>(periods_.boundary(i)));
+        calc_object_->Add(*p);
+        cache.give_back(std::move(p));
     }
 }
 

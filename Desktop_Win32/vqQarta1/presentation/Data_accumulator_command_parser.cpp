@@ -68,6 +68,7 @@ Data_accumulator_command_parser::build_accumulator_definition() const {
             a.kind = Data_accumulator_definition::kind_sum;
             a.expression = x.text.str();
             if (time) {
+                a.kind = Data_accumulator_definition::kind_time_phased_sum;
                 a.from_expression = "self.Start";
                 a.to_expression = "self.End";
             } else if (location) {

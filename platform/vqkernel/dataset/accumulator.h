@@ -15,7 +15,8 @@ class qThread;
 // What is accumulated, for which column, and the time periods the values are cut into.
 class Data_accumulator_definition {
 public:
-    enum Kind : std::int32_t { kind_sum = 1, kind_count = 2, kind_period_index = 74 };
+    // A time-phased sum is a sum kept per time period.
+    enum Kind : std::int32_t { kind_sum = 1, kind_count = 2, kind_time_phased_sum = 5, kind_period_index = 74 };
     // Period units.
     enum Unit : std::int32_t {
         unit_hour = 1,

@@ -12,6 +12,7 @@
 
 #include "qvm_os/thread_heap.h"
 
+#include "vqkernel/dataset/collector.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -292,6 +293,41 @@ TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocatio
         costs.text().rfind("Location\tPlanned\tEarned\tPlanned, cumulated\tAttività critiche\t\n0\t", 0), 0u)
         << costs.text();
     EXPECT_NE(costs.text().find("\n100\t"), std::string::npos) << costs.text();
+}
+
+// The tool loads a series per time-phased sum of the focused histogram's presentation, its values
+// those of the presentation's last row, and adds them again on every call; it prepares a contract for
+// the graphics library's histograms, a failing expression reaching the caller with the collector
+// switch put back.
+TEST_F(HistogramFrame, TheHistogramToolLoadsTheFocusedHistogramsSeriesAndPreparesContracts) {
+    Histogram_tool_ext& tool = histogram_tool();
+    tool.series().clear();
+    tool.load_series();
+    EXPECT_TRUE(tool.series().empty()) << "no histogram has the focus";
+    Histogram_frame frame(&holder, Histogram_frame::costs_by_time);
+    frame.set_presentation("Costs", project);
+    frame.compute(holder.get_rect());
+    tool.load_series();
+    // The presentation's four expression sets, each accumulated per week.
+    ASSERT_EQ(tool.series().size(), 4u);
+    for (const Histogram_series& s : tool.series()) {
+        EXPECT_EQ(s.value_kind, 1);
+        EXPECT_EQ(s.group, 0);
+        ASSERT_EQ(s.values.size(), 2u);
+    }
+    EXPECT_DOUBLE_EQ(tool.series()[0].value(0), 400);
+    EXPECT_DOUBLE_EQ(tool.series()[1].value(1), 0) << "nothing done";
+    tool.load_series();
+    EXPECT_EQ(tool.series().size(), 8u) << "each call appends";
+    tool.series().clear();
+
+    Presentation_contract contract;
+    const bool was = get_tree_data_collector;
+    EXPECT_ANY_THROW(tool.prepare_contract(&contract)) << "the model has no GetActivitiesList4Grid";
+    EXPECT_EQ(get_tree_data_collector, was);
+    EXPECT_STREQ(contract.get_signature_text().c_str(), "Histogram_presentation");
+    EXPECT_EQ(contract.get_knob_parameter(), 0) << "no project has the id";
+    tool.prepare_contract(nullptr);
 }
 
 TEST_F(HistogramFrame, TheHistogramToolIsFoundOnceActiveAndSetsUpThroughTheColumnEditor) {
