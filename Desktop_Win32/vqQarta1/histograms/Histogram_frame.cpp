@@ -17,10 +17,10 @@
 #include "vqkernel/dataset/accumulator.h"
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set.h"
-#include "vqkernel/presentation/Presentation_library.h"
-#include "vqkernel/presentation/collector_instructions.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/collector_instructions.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
@@ -690,7 +690,8 @@ void Histogram_frame::bind_source() {
         key.owner_flag = 1;
         key.type_id = type->get_type_code();
         key.attribute_index = static_cast<std::uint16_t>(no);
-        if (header->get_component<Auto_collector_instructions>(source_kind_owned_collection, key) != nullptr) {
+        if (header->get_component<Auto_collector_instructions>(source_kind_owned_collection, key) !=
+            nullptr) {
             contract_->set_source_collection(project_->get_collection(member->name));
             return;
         }
@@ -734,8 +735,8 @@ std::optional<Accumulated_memory> accumulated_memory(Presentation_contract* cont
     Accumulated_memory out;
     {
         // The last row, located under a shared hold of the rows; the read position goes with it.
-        tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(Qarta_server::get_current_calling_thread()),
-                                           &set->lock_record(), 1);
+        tIndex_guard<Tree_data_item> guard(
+            &Qarta_server::lock_state_of(Qarta_server::get_current_calling_thread()), &set->lock_record(), 1);
         tIndex_entry last(false);
         if (set->attach_position_at_row(set->size() - 1, last) < 0)
             return std::nullopt;
@@ -799,9 +800,9 @@ bool Histogram_frame::read_series_from_memory(Cost_histogram_data& data, bool by
         for (const std::int64_t b : bounds)
             boundaries_.push_back(vq_date::FromData(b));
     else
-        periods_ = Location_periods{static_cast<std::int32_t>(std::floor(definition.get_start_location())),
-                                    std::max(1, static_cast<std::int32_t>(definition.get_location_period_length())),
-                                    periods};
+        periods_ = Location_periods{
+            static_cast<std::int32_t>(std::floor(definition.get_start_location())),
+            std::max(1, static_cast<std::int32_t>(definition.get_location_period_length())), periods};
     // The series a script gives values take them over the same periods.
     Project_costs scripted;
     scripted.planned.assign(static_cast<std::size_t>(std::max(periods, 0)), 0.0);

@@ -53,7 +53,8 @@ void Histogram_tool_ext::prepare_contract(Presentation_contract* pContract) {
                 if (qItem* item = all->GetAt(i); item != nullptr && item->get_id_lo() == project_item_id)
                     project = item;
     // The contract names the item by its id: no address is kept as a number.
-    pContract->set_knob_parameter_value(project != nullptr ? static_cast<std::int32_t>(project->get_id_lo()) : 0);
+    pContract->set_knob_parameter_value(project != nullptr ? static_cast<std::int32_t>(project->get_id_lo())
+                                                           : 0);
     namespace script = kernel::script;
     script::Script_machine& machine = script::Script_machine::current();
     const std::shared_ptr<const script::Script_code> code =
@@ -85,7 +86,8 @@ void Histogram_tool_ext::load_series() {
         s.group = 0;
         const auto channel = [] { return static_cast<std::uint32_t>(std::rand() % 255); };
         s.color = channel() | channel() << 8 | channel() << 16;
-        if (const std::vector<variant>* memory = found->memory->get_time_loc_accumulated_memory(no, found->key))
+        if (const std::vector<variant>* memory =
+                found->memory->get_time_loc_accumulated_memory(no, found->key))
             for (int j = 0; j < periods && static_cast<std::size_t>(j) < memory->size(); ++j)
                 s.values.push_back((*memory)[static_cast<std::size_t>(j)]);
         m_series.push_back(std::move(s));

@@ -116,8 +116,8 @@ Data_accumulator_definition::for_collection(const std::shared_ptr<const Data_acc
         return copy;
     if (time) {
         (void)copy->set_time_periods(static_cast<std::int64_t>(std::floor(from)),
-                                     static_cast<std::int64_t>(std::ceil(to)), static_cast<Unit>(m_phased_unit),
-                                     m_phased_per);
+                                     static_cast<std::int64_t>(std::ceil(to)),
+                                     static_cast<Unit>(m_phased_unit), m_phased_per);
     } else {
         double length = m_phased_loc_length;
         if (length <= 0) {
@@ -234,8 +234,9 @@ std::vector<std::vector<variant>> iData_accumulator::start_values() const {
         const auto size = static_cast<std::size_t>(m_definition->get_memory_size(i));
         const std::int32_t kind = m_definition->get_kind(i);
         // A count counts whole rows; a period index starts with none (handle 0).
-        const bool whole = kind == Data_accumulator_definition::kind_count ||
-                           (kind == Data_accumulator_definition::kind_period_index && m_definition->is_phased(i));
+        const bool whole =
+            kind == Data_accumulator_definition::kind_count ||
+            (kind == Data_accumulator_definition::kind_period_index && m_definition->is_phased(i));
         row[static_cast<std::size_t>(i)].assign(size, whole ? variant(0) : variant(vq_number(0.0)));
     }
     return row;
@@ -336,7 +337,8 @@ void iData_accumulator::add_key(std::uint32_t into, std::uint32_t from) {
     const auto& b = m_rows[from - 1];
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
         const std::int32_t kind = m_definition->get_kind(static_cast<int>(i));
-        if (kind == Data_accumulator_definition::kind_period_index && m_definition->is_phased(static_cast<int>(i))) {
+        if (kind == Data_accumulator_definition::kind_period_index &&
+            m_definition->is_phased(static_cast<int>(i))) {
             const Acc_period_index* source = find_period_index(b[i][0]);
             if (source == nullptr)
                 continue;

@@ -16,7 +16,12 @@ class qThread;
 class Data_accumulator_definition {
 public:
     // A time-phased sum is a sum kept per time period.
-    enum Kind : std::int32_t { kind_sum = 1, kind_count = 2, kind_time_phased_sum = 5, kind_period_index = 74 };
+    enum Kind : std::int32_t {
+        kind_sum = 1,
+        kind_count = 2,
+        kind_time_phased_sum = 5,
+        kind_period_index = 74
+    };
     // Period units.
     enum Unit : std::int32_t {
         unit_hour = 1,

@@ -759,8 +759,8 @@ void evaluate_snapshot(Collection_snapshot& s, const std::vector<qItem*>& items,
             Item_expression from(machine, d.from_expression), to(machine, d.to_expression);
             Value w;
             for (std::size_t i = 0; i < n; ++i) {
-                if (!s.keep[i] || !from.evaluate(items[i], v) || !to.evaluate(items[i], w) || v.is_nullish() ||
-                    w.is_nullish())
+                if (!s.keep[i] || !from.evaluate(items[i], v) || !to.evaluate(items[i], w) ||
+                    v.is_nullish() || w.is_nullish())
                     continue;
                 const double x = kernel::script::to_double(v), y = kernel::script::to_double(w);
                 const std::size_t at = 2 * (static_cast<std::size_t>(a) * n + i);

@@ -725,8 +725,8 @@ TEST_F(Collector_test, ItemCollectorsAreFoundOnlyForTheirLiveItem) {
 TEST_F(Collector_test, ValuesKeptPerPeriodAreTotalledInALastRow) {
     auto definition = std::make_shared<Data_accumulator_definition>();
     definition->set_location_periods(0, 2, 3);
-    definition->add_accumulator(
-        {5, 0, 500, Data_accumulator_definition::kind_sum, "self.Cost", "self.Duration", "self.Duration + 1"});
+    definition->add_accumulator({5, 0, 500, Data_accumulator_definition::kind_sum, "self.Cost",
+                                 "self.Duration", "self.Duration + 1"});
     definition->add_accumulator({6, 0, 600, Data_accumulator_definition::kind_period_index, "self.Cost",
                                  "self.Duration", "self.Duration + 1"});
     definition->add_accumulator({7, 0, 700, Data_accumulator_definition::kind_count, "1"});
@@ -765,9 +765,9 @@ TEST_F(Collector_test, ValuesKeptPerPeriodAreTotalledInALastRow) {
     // No integer that the accumulator never gave names an index.
     variant undefined(static_cast<long>(1));
     undefined.SetFlag(variant::flag_invalid);
-    for (const variant& v : {variant(), variant(0), variant(-1),
-                             variant(static_cast<long>(acc.period_index_count() + 1)), undefined,
-                             variant("1")})
+    for (const variant& v :
+         {variant(), variant(0), variant(-1), variant(static_cast<long>(acc.period_index_count() + 1)),
+          undefined, variant("1")})
         EXPECT_EQ(acc.find_period_index(v), nullptr);
     collector->refresh_accumulators(index);
     EXPECT_EQ(periods(*index.at_row(index.size() - 1)), (std::vector<double>{20, 80, 0})) << "recounted";

@@ -54,9 +54,9 @@ protected:
         // Their start-up code runs once, before the first expression; here it misses the desktop
         // the program has.
         try {
-            (void)machine.run(*kernel::script::compile_cached(machine.ns(), "1",
-                                                              kernel::script::Parse_mode::expression),
-                              kernel::script::Value());
+            (void)machine.run(
+                *kernel::script::compile_cached(machine.ns(), "1", kernel::script::Parse_mode::expression),
+                kernel::script::Value());
         } catch (...) {
         }
         project = new_project();

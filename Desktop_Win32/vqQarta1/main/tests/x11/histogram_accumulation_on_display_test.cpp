@@ -19,8 +19,8 @@ int lowest_row_of(Display* d, const Box& box, unsigned long colour) {
     const std::vector<unsigned long> px = screen_pixels(d, box);
     for (int y = box.h - 1; y >= 0 && !px.empty(); --y)
         for (int x = 0; x < box.w; ++x)
-            if (px[static_cast<std::size_t>(y) * static_cast<std::size_t>(box.w) + static_cast<std::size_t>(x)] ==
-                colour)
+            if (px[static_cast<std::size_t>(y) * static_cast<std::size_t>(box.w) +
+                   static_cast<std::size_t>(x)] == colour)
                 return y;
     return -1;
 }
@@ -30,26 +30,27 @@ int lowest_row_of(Display* d, const Box& box, unsigned long colour) {
 TEST_P(OnDisplay, TheCostHistogramShowsWhatItsPresentationAccumulatesPerWeek) {
     // One unit of a crew at 30 an hour on an activity from Monday 4 January to Friday 15 January, half
     // done (12 days of 8 hours: 2880), and two units on one from 11 to 12 January (960).
-    const std::filesystem::path project = make_project("accumulated.qvp", "dim a, b, x, crew\n"
-                                                                          "crew = self.Resources.CreateNewElement()\n"
-                                                                          "crew.Name = \"Crew\"\n"
-                                                                          "crew.Capacity = 3\n"
-                                                                          "crew.CostPerHour = 30\n"
-                                                                          "a = self.Activities.CreateNewElement()\n"
-                                                                          "a.Name = \"Long\"\n"
-                                                                          "a.Start = #2027-01-04#\n"
-                                                                          "a.End = #2027-01-15#\n"
-                                                                          "a.Progress = 50\n"
-                                                                          "x = a.Assignments.CreateNewElement()\n"
-                                                                          "x.Resource = crew\n"
-                                                                          "x.Units = 1\n"
-                                                                          "b = self.Activities.CreateNewElement()\n"
-                                                                          "b.Name = \"Short\"\n"
-                                                                          "b.Start = #2027-01-11#\n"
-                                                                          "b.End = #2027-01-12#\n"
-                                                                          "x = b.Assignments.CreateNewElement()\n"
-                                                                          "x.Resource = crew\n"
-                                                                          "x.Units = 2\n");
+    const std::filesystem::path project =
+        make_project("accumulated.qvp", "dim a, b, x, crew\n"
+                                        "crew = self.Resources.CreateNewElement()\n"
+                                        "crew.Name = \"Crew\"\n"
+                                        "crew.Capacity = 3\n"
+                                        "crew.CostPerHour = 30\n"
+                                        "a = self.Activities.CreateNewElement()\n"
+                                        "a.Name = \"Long\"\n"
+                                        "a.Start = #2027-01-04#\n"
+                                        "a.End = #2027-01-15#\n"
+                                        "a.Progress = 50\n"
+                                        "x = a.Assignments.CreateNewElement()\n"
+                                        "x.Resource = crew\n"
+                                        "x.Units = 1\n"
+                                        "b = self.Activities.CreateNewElement()\n"
+                                        "b.Name = \"Short\"\n"
+                                        "b.Start = #2027-01-11#\n"
+                                        "b.End = #2027-01-12#\n"
+                                        "x = b.Assignments.CreateNewElement()\n"
+                                        "x.Resource = crew\n"
+                                        "x.Units = 2\n");
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -57,7 +58,8 @@ TEST_P(OnDisplay, TheCostHistogramShowsWhatItsPresentationAccumulatesPerWeek) {
     ASSERT_TRUE(tree) << "no chosen entry in the tree";
     EXPECT_TRUE(choose_page(*tree, 8)) << "the histograms' entry was not chosen";
     const Box page{page_left(*main), c.y + 40, c.right() - page_left(*main), c.h - 60};
-    ASSERT_TRUE(wait_until([&] { return lowest_row_of(dpy(), page, planned_cost) >= 0; })) << "no planned costs";
+    ASSERT_TRUE(wait_until([&] { return lowest_row_of(dpy(), page, planned_cost) >= 0; }))
+        << "no planned costs";
     ASSERT_TRUE(wait_ready());
     shot("accumulated-costs");
 
