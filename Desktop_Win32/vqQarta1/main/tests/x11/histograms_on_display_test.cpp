@@ -165,7 +165,8 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
         const std::vector<unsigned long> px = screen_pixels(dpy(), page);
         const auto has_planned = [&](int y) {
             for (int x = 0; x < page.w; ++x)
-                if (px[static_cast<std::size_t>(y * page.w + x)] == planned_cost)
+                if (px[static_cast<std::size_t>(y) * static_cast<std::size_t>(page.w) +
+                       static_cast<std::size_t>(x)] == planned_cost)
                     return true;
             return false;
         };
