@@ -65,6 +65,40 @@ CGPoint CMultiLayerCalcObject::logical_of(const Source& source) const {
     return m->Himetric2Logical(h);
 }
 
+CGTLPoint_cache& CGTLPoint_cache::instance() {
+    // Kept for the whole run: points may be given back by objects that outlive a static cache.
+    static auto* cache = new CGTLPoint_cache;
+    return *cache;
+}
+
+std::unique_ptr<CGTLPoint> CGTLPoint_cache::take(long number) {
+    std::unique_ptr<CGTLPoint> point;
+    {
+        const std::lock_guard lock(m_lock);
+        if (!m_spare.empty()) {
+            point = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+    }
+    if (!point)
+        point = std::make_unique<CGTLPoint>();
+    *point = CGTLPoint(number);
+    return point;
+}
+
+void CGTLPoint_cache::give_back(std::unique_ptr<CGTLPoint> point) {
+    if (!point)
+        return;
+    const std::lock_guard lock(m_lock);
+    if (m_spare.size() < max_spare)
+        m_spare.push_back(std::move(point));
+}
+
+std::size_t CGTLPoint_cache::spare_count() const {
+    const std::lock_guard lock(m_lock);
+    return m_spare.size();
+}
+
 void CMultiLayerCalcObject::ResetContent() {
     m_source = std::monostate{};
     m_points.clear();

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -32,6 +34,20 @@ struct CGTLPoint {
     CGTLPoint(vq_date t, double loc, long nNumber) noexcept : point{t, loc}, number(nNumber) {}
     const CTimeLocPoint& GetPoint() const noexcept { return point; }
     void SetPoint(const vq_date& t, double loc) noexcept { point = CTimeLocPoint{t, loc}; }
+};
+// The class's own cache of time-location points, shared by every thread under its lock: a point
+// taken is a fresh one with its number, and one given back is kept for the next (up to a bound).
+class CGTLPoint_cache {
+public:
+    static CGTLPoint_cache& instance();
+    std::unique_ptr<CGTLPoint> take(long number);
+    void give_back(std::unique_ptr<CGTLPoint> point);
+    std::size_t spare_count() const;
+    static constexpr std::size_t max_spare = 256;
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::unique_ptr<CGTLPoint>> m_spare;
 };
 struct CGHighPrecPoint { // 30 (and 2): two doubles in the layer's units
     double x = 0.0, y = 0.0;

@@ -23,6 +23,10 @@ public:
     virtual long tool_kind() const = 0;
     // Lets the user set the contract's presentation up; answers whether anything changed.
     virtual int setup(Presentation_contract* pContract) = 0;
+    // Points a contract at the presentation the tool's histograms show.
+    virtual void prepare_contract(Presentation_contract* pContract) = 0;
+    // Fills the tool's value series from what the program accumulated.
+    virtual void load_series() = 0;
 
     // Hatch patterns 1 to 6 (horizontal, vertical, the two diagonals, cross, diagonal cross) in a
     // colour over what is there; any other pattern draws nothing.

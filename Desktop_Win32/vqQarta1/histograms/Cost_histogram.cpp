@@ -26,8 +26,6 @@ namespace {
 
 using namespace model;
 
-constexpr int cost_day_minutes = vq_date::minutes_per_day;
-
 // Digits of the whole part of |v|, as its text has them: 0 has one. Counted, not read from a
 // formatted text, so neither a fraction nor a locale's separators count.
 int whole_digits(double v) noexcept {
@@ -401,134 +399,6 @@ std::pair<std::int32_t, std::int32_t> side_by_side_slot(std::int32_t length, int
     return {b, (slot - b) / 2};
 }
 
-namespace {
-
-// The assignments that cost something, each with its rate per hour and its resource's calendar: one
-// calendar a resource, made when first needed.
-class Assignment_rates {
-public:
-    template <class Visit> void each(qCollection* assignments, Visit visit) {
-        for (int j = 0; j < assignments->GetElementsNo(); ++j) {
-            qItem* as = assignments->GetAt(j);
-            qItem* resource = as && !as->is_deleted() ? item_property(as, "Resource") : nullptr;
-            if (!resource)
-                continue;
-            const double rate = number_property(as, "Units") * number_property(resource, "CostPerHour");
-            if (rate == 0)
-                continue;
-            std::unique_ptr<CCalendarCalculator>& made = m_calendars[resource];
-            if (!made) {
-                made = std::make_unique<CCalendarCalculator>(false);
-                init_resource_calendar(*made, resource);
-            }
-            visit(rate, *made);
-        }
-    }
-
-private:
-    std::unordered_map<const qItem*, std::unique_ptr<CCalendarCalculator>> m_calendars;
-};
-
-// The working hours of a day in a calendar.
-double day_hours(const CCalendarCalculator& calendar, std::int32_t day_number) {
-    const vq_date day = vq_date::FromData(day_number * cost_day_minutes);
-    return static_cast<double>(calendar.GetWorkTimeBetweenNew(day, day + cost_day_minutes)) / 60.0;
-}
-
-} // namespace
-
-Project_costs project_costs(qItem* project) {
-    Project_costs costs;
-    qCollection* activities = project ? project->get_collection("Activities") : nullptr;
-    std::int32_t first = INT32_MAX, last = INT32_MIN;
-    for (int i = 0; activities && i < activities->GetElementsNo(); ++i) {
-        qItem* a = activities->GetAt(i);
-        const vq_date s = a && !a->is_deleted() ? date_property(a, "Start") : vq_date();
-        const vq_date e = a && !a->is_deleted() ? date_property(a, "End") : vq_date();
-        if (s.IsNull() || e.IsNull())
-            continue;
-        first = std::min({first, CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e)});
-        last = std::max({last, CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e)});
-    }
-    if (first > last)
-        return costs;
-    // Weeks from the Monday on or before the first day.
-    const std::int32_t weekday = vq_date::FromData(first * cost_day_minutes).GetDayOfWeek();
-    const std::int32_t monday = first - (weekday + 6) % 7;
-    const int weeks = (last - monday) / 7 + 1;
-    for (int w = 0; w <= weeks; ++w)
-        costs.boundaries.push_back(vq_date::FromData((monday + 7 * w) * cost_day_minutes));
-    std::vector<double> planned(static_cast<std::size_t>(weeks)), earned(static_cast<std::size_t>(weeks));
-    Assignment_rates rates;
-    for (int i = 0; i < activities->GetElementsNo(); ++i) {
-        qItem* a = activities->GetAt(i);
-        qCollection* assignments = a && !a->is_deleted() ? a->get_collection("Assignments") : nullptr;
-        if (!assignments)
-            continue;
-        const vq_date s = date_property(a, "Start"), e = date_property(a, "End");
-        if (s.IsNull() || e.IsNull())
-            continue;
-        const double done = std::clamp(number_property(a, "Progress"), 0.0, 100.0) / 100.0;
-        const std::int32_t from = std::min(CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e));
-        const std::int32_t to = std::max(CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e));
-        rates.each(assignments, [&](double rate, const CCalendarCalculator& calendar) {
-            for (std::int32_t d = from; d <= to; ++d) {
-                const double hours = day_hours(calendar, d);
-                const auto week = static_cast<std::size_t>((d - monday) / 7);
-                planned[week] += rate * hours;
-                earned[week] += rate * hours * done;
-            }
-        });
-    }
-    costs.planned = std::move(planned);
-    costs.earned = std::move(earned);
-    return costs;
-}
-
-Project_costs project_costs_by_location(qItem* project, const Location_periods& periods) {
-    Project_costs costs;
-    const auto n = static_cast<std::size_t>(std::max(0, periods.count));
-    costs.planned.assign(n, 0.0);
-    costs.earned.assign(n, 0.0);
-    qCollection* activities = project ? project->get_collection("Activities") : nullptr;
-    Assignment_rates rates;
-    for (int i = 0; activities && n > 0 && i < activities->GetElementsNo(); ++i) {
-        qItem* a = activities->GetAt(i);
-        qCollection* assignments = a && !a->is_deleted() ? a->get_collection("Assignments") : nullptr;
-        double from = 0, to = 0;
-        if (!assignments || !activity_location_span(a, from, to))
-            continue;
-        const vq_date s = date_property(a, "Start"), e = date_property(a, "End");
-        if (s.IsNull() || e.IsNull())
-            continue;
-        const double done = std::clamp(number_property(a, "Progress"), 0.0, 100.0) / 100.0;
-        const std::int32_t first = std::min(CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e));
-        const std::int32_t last = std::max(CCalendarCalculator::day_of(s), CCalendarCalculator::day_of(e));
-        // The share of the activity in each period it lies over.
-        std::vector<std::pair<std::size_t, double>> shares;
-        if (to > from) {
-            for (std::int32_t p = 0; p < periods.count; ++p)
-                if (const double o = periods.overlap(p, from, to); o > 0)
-                    shares.emplace_back(static_cast<std::size_t>(p), o / (to - from));
-        } else if (const std::int32_t p = periods.period_of(from); p >= 0) {
-            shares.emplace_back(static_cast<std::size_t>(p), 1.0);
-        }
-        if (shares.empty())
-            continue;
-        rates.each(assignments, [&](double rate, const CCalendarCalculator& calendar) {
-            // Day by day, as the costs along time count them.
-            double hours = 0;
-            for (std::int32_t d = first; d <= last; ++d)
-                hours += day_hours(calendar, d);
-            for (const auto& [p, share] : shares) {
-                costs.planned[p] += rate * hours * share;
-                costs.earned[p] += rate * hours * share * done;
-            }
-        });
-    }
-    return costs;
-}
-
 Cost_accumulation cost_accumulation_of(std::string_view text) noexcept {
     const auto is = [&](std::string_view name) {
         return text.size() == name.size() &&
@@ -562,43 +432,6 @@ std::vector<double> values_over_periods(const std::vector<Interval_value>& entri
             if (part > 0)
                 out[i] += e.value * part / (to - from);
         }
-    }
-    return out;
-}
-
-std::vector<Histogram_series> cost_series(const std::vector<Cost_series_definition>& definitions,
-                                          const Project_costs& costs, const vq_date& report,
-                                          std::uint32_t grouping_flags) {
-    std::vector<Histogram_series> out;
-    std::vector<std::int64_t> bounds;
-    for (const vq_date& d : costs.boundaries)
-        bounds.push_back(d.GetData());
-    const auto periods = static_cast<int>(costs.periods());
-    for (std::size_t at = 0; at < definitions.size(); ++at) {
-        const Cost_series_definition& d = definitions[at];
-        Histogram_series s = d.look;
-        s.values.clear();
-        s.second_values.clear();
-        s.lengths.clear();
-        const std::vector<double>* from = nullptr;
-        if (d.accumulation == Cost_accumulation::earned)
-            from = &costs.earned;
-        else if (d.accumulation == Cost_accumulation::planned)
-            from = &costs.planned;
-        else if (d.accumulation == Cost_accumulation::script && at < costs.scripted.size())
-            from = &costs.scripted[at];
-        std::vector<variant> memory;
-        for (int w = 0; w < periods; ++w) {
-            const auto i = static_cast<std::size_t>(w);
-            memory.emplace_back(vq_number(from && i < from->size() ? (*from)[i] : 0.0, 2));
-        }
-        fill_series_from_memory(s, &memory, periods, grouping_flags);
-        // A series that stops at the report date ends with the last period starting on or before it.
-        // Cut only when it sums up, it would show nothing at all (the painters draw such a series up
-        // to its last interval), and along the site, with no dates, it is drawn whole.
-        if (s.flags & stops_at_last)
-            s.last_interval = bounds.size() > 1 ? last_interval_for(bounds, report.GetData()) : periods - 1;
-        out.push_back(std::move(s));
     }
     return out;
 }

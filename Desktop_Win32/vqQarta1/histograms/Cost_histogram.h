@@ -201,21 +201,13 @@ private:
 // Bar width b and offset g of side-by-side bars of `bars` series in an interval of length L.
 std::pair<std::int32_t, std::int32_t> side_by_side_slot(std::int32_t length, int bars, double ratio) noexcept;
 
-// The planned and earned costs of a project per week: each assignment's Units times its resource's
-// cost per hour for every working hour of its activity (by the resource's calendar); earned as far as
-// the activity's progress goes.
+// Per series (by its place among the definitions), the values the histogram's values script gave per
+// period.
 struct Project_costs {
-    std::vector<vq_date> boundaries; // one more than the weeks (none for costs by location)
-    std::vector<double> planned, earned;
-    // Per series (by its place among the definitions), the values a script gave per period.
+    std::vector<double> planned; // one per period: how many there are
     std::vector<std::vector<double>> scripted;
     std::size_t periods() const noexcept { return planned.size(); }
 };
-Project_costs project_costs(qItem* project);
-// The same costs per location period: each assignment's whole cost spread over the periods its
-// activity lies across in proportion to the length in each (an activity at one place puts it all in
-// the period holding it). Activities without both locations count nowhere.
-Project_costs project_costs_by_location(qItem* project, const Location_periods& periods);
 
 // What a cost series accumulates, by the text of its accumulator expression: "PlannedCost",
 // "EarnedCost" or "Script", the values the histogram's values script gives it (any case); nothing for
@@ -236,11 +228,4 @@ struct Interval_value {
 };
 std::vector<double> values_over_periods(const std::vector<Interval_value>& entries,
                                         const std::vector<double>& boundaries);
-// The series of the definitions filled from the costs, one value per period as an accumulator's memory
-// holds them (see fill_series_from_memory); a series that stops at the report date ends with the last
-// week starting on or before it (costs by location have no dates and are not cut).
-std::vector<Histogram_series> cost_series(const std::vector<Cost_series_definition>& definitions,
-                                          const Project_costs& costs, const vq_date& report,
-                                          std::uint32_t grouping_flags);
-
 } // namespace histograms

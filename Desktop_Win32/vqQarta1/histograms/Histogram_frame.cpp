@@ -14,8 +14,13 @@
 
 #include "vqcore/number_text.h"
 #include "vqkernel/CCalendarCalculator.h"
+#include "vqkernel/dataset/accumulator.h"
+#include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/data_set.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/collector_instructions.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
@@ -35,6 +40,8 @@ namespace {
 
 // A request code of a contract clone that keeps the source and takes the presentation anew.
 constexpr std::uint32_t refresh_clone_mask = 0x140A;
+// A contract clone that keeps the presentation and collects its rows again.
+constexpr std::uint32_t recollect_mask = 0x4;
 
 // The device positions where time (or the site) starts and ends along the plot.
 std::pair<std::int32_t, std::int32_t> time_extent(const Histogram_geometry& g) noexcept {
@@ -666,11 +673,42 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
     }
 }
 
+void Histogram_frame::bind_source() {
+    if (!contract_ || project_ == nullptr || contract_->get_source_collection() != nullptr)
+        return;
+    Presentation_resolver resolver(contract_.get());
+    Presentation_header* header = resolver.get_presentation_header();
+    const qType* type = project_->get_type();
+    if (header == nullptr || type == nullptr)
+        return;
+    // The project's collection the presentation has collector instructions for ("in" the project's
+    // member).
+    for (int no = 0; no < type->get_members_count(); ++no) {
+        const qMember* member = type->get_member(no);
+        if (member == nullptr || member->kind != member_collection)
+            continue;
+        Source_descriptor key;
+        key.owner_flag = 1;
+        key.type_id = type->get_type_code();
+        key.attribute_index = static_cast<std::uint16_t>(no);
+        if (header->get_component<Auto_collector_instructions>(source_kind_owned_collection, key) !=
+            nullptr) {
+            contract_->set_source_collection(project_->get_collection(member->name));
+            return;
+        }
+    }
+}
+
 void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect, CDC* dc) {
     Cost_histogram_data& data = costs_.record;
     data.holder = holder_;
-    if (change_flags_ & read_settings)
+    if (change_flags_ & read_settings) {
+        // The values are accumulated anew from rows collected anew.
+        if (contract_)
+            contract_ = Presentation_resolver(contract_.get()).clone(recollect_mask);
+        bind_source();
         read_cost_settings(data, cost_definitions_);
+    }
     if (!(costs_.rectangle == rect)) {
         costs_.rectangle = rect;
         change_flags_ |= rectangle_changed;
@@ -688,43 +726,113 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect, CDC* dc
     change_flags_ = 0;
 }
 
-bool Histogram_frame::compute_time_series(Cost_histogram_data& data) {
+std::optional<Accumulated_memory> accumulated_memory(Presentation_contract* contract) {
+    if (contract == nullptr)
+        return std::nullopt;
+    Presentation_resolver resolver(contract);
+    Tree_data_index_set* set = resolver.get_active_set();
+    if (set == nullptr || set->size() == 0)
+        return std::nullopt;
+    Accumulated_memory out;
+    {
+        // The last row, located under a shared hold of the rows; the read position goes with it.
+        tIndex_guard<Tree_data_item> guard(
+            &Qarta_server::lock_state_of(Qarta_server::get_current_calling_thread()), &set->lock_record(), 1);
+        tIndex_entry last(false);
+        if (set->attach_position_at_row(set->size() - 1, last) < 0)
+            return std::nullopt;
+        out.key = last.get<Tree_data_item>()->accumulator_key;
+    }
+    Auto_data_collector* collector = resolver.get_data_collector();
+    if (collector == nullptr || collector->get_accumulator() == nullptr)
+        return std::nullopt;
+    // Collections make their rows as a data set index; the rows' own accumulator holds what was
+    // accumulated for them, by the periods the collection cut.
+    out.memory = static_cast<const Data_set_index*>(set)->accumulated;
+    out.definition = out.memory ? out.memory->get_definition() : nullptr;
+    if (out.definition == nullptr)
+        return std::nullopt;
+    return out;
+}
+
+bool Histogram_frame::read_series_from_memory(Cost_histogram_data& data, bool by_time) {
     boundaries_.clear();
     periods_ = Location_periods{};
-    Project_costs pc = project_costs(project_);
-    if (pc.boundaries.size() < 2) {
-        // No periods: the series keep no values and there are no totals.
-        data.series = cost_series(cost_definitions_, pc, vq_date::Now(), data.grouping_flags);
-        return false;
+    // Every computation starts from the series the settings made, without values.
+    data.series.clear();
+    for (const Cost_series_definition& d : cost_definitions_) {
+        Histogram_series s = d.look;
+        s.values.clear();
+        s.second_values.clear();
+        s.lengths.clear();
+        data.series.push_back(std::move(s));
     }
-    std::vector<double> bounds;
-    for (const vq_date& d : pc.boundaries)
-        bounds.push_back(static_cast<double>(d.GetData()));
-    take_scripted_values(pc, bounds, true);
-    // Earned costs count up to today.
-    data.series = cost_series(cost_definitions_, pc, vq_date::Now(), data.grouping_flags);
-    boundaries_ = std::move(pc.boundaries);
-    finish_cost_series(data, static_cast<int>(boundaries_.size()) - 1);
+    const std::optional<Accumulated_memory> found = accumulated_memory(contract_.get());
+    if (!found)
+        return false;
+    const Data_accumulator_definition& definition = *found->definition;
+    const int periods = by_time ? definition.get_time_periods_no() : definition.get_loc_periods_no();
+    const std::vector<std::int64_t>& bounds = definition.get_period_boundaries();
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    for (std::size_t at = 0; at < data.series.size(); ++at) {
+        Histogram_series& s = data.series[at];
+        const int no = definition.get_acc_no(s.column, s.expression_set);
+        const std::vector<variant>* memory = found->memory->get_time_loc_accumulated_memory(no, found->key);
+        if (by_time && definition.get_kind(no) == Data_accumulator_definition::kind_period_index) {
+            const variant handle = memory != nullptr && !memory->empty() ? memory->front() : variant();
+            Acc_period_index* index = found->memory->find_period_index(handle);
+            // None (or an undefined handle): a period index of one period without load for this series.
+            Acc_period_index temporary;
+            if (index == nullptr) {
+                temporary.insert_period(thread, definition.get_start_date(), 0, definition.get_end_date());
+                index = &temporary;
+            }
+            fill_series_from_period_index(s, definition, data, index);
+        } else {
+            fill_series_from_memory(s, memory, periods, data.grouping_flags);
+        }
+        // A series with "nothing past the report date" ends with the last period starting on or
+        // before it. Cut only when it sums up, it would show nothing at all (the painters draw such
+        // a series up to its last interval); along the site, with no dates, it is drawn whole.
+        if (s.flags & stops_at_last)
+            s.last_interval = by_time ? last_interval_for(bounds, definition.get_report_date()) : periods - 1;
+    }
+    if (by_time)
+        for (const std::int64_t b : bounds)
+            boundaries_.push_back(vq_date::FromData(b));
+    else
+        periods_ = Location_periods{
+            static_cast<std::int32_t>(std::floor(definition.get_start_location())),
+            std::max(1, static_cast<std::int32_t>(definition.get_location_period_length())), periods};
+    // The series a script gives values take them over the same periods.
+    Project_costs scripted;
+    scripted.planned.assign(static_cast<std::size_t>(std::max(periods, 0)), 0.0);
+    std::vector<double> edges;
+    for (int i = 0; i <= periods; ++i)
+        edges.push_back(by_time ? static_cast<double>(bounds[static_cast<std::size_t>(i)])
+                                : definition.get_location_boundary(i));
+    take_scripted_values(scripted, edges, by_time);
+    for (std::size_t at = 0; at < scripted.scripted.size() && at < data.series.size(); ++at) {
+        if (cost_definitions_[at].accumulation != Cost_accumulation::script)
+            continue;
+        std::vector<variant> memory;
+        for (const double v : scripted.scripted[at])
+            memory.emplace_back(vq_number(v, 2));
+        Histogram_series& s = data.series[at];
+        const std::int32_t last = s.last_interval;
+        fill_series_from_memory(s, &memory, periods, data.grouping_flags);
+        s.last_interval = last;
+    }
+    finish_cost_series(data, periods);
     return true;
 }
 
+bool Histogram_frame::compute_time_series(Cost_histogram_data& data) {
+    return read_series_from_memory(data, true);
+}
+
 bool Histogram_frame::compute_location_series(Cost_histogram_data& data) {
-    boundaries_.clear();
-    periods_ = read_location_periods();
-    Project_costs pc = project_costs_by_location(project_, periods_);
-    if (periods_.count <= 0) {
-        pc.planned.clear();
-        pc.earned.clear();
-        data.series = cost_series(cost_definitions_, pc, vq_date::Now(), data.grouping_flags);
-        return false;
-    }
-    std::vector<double> bounds;
-    for (std::int32_t i = 0; i <= periods_.count; ++i)
-        bounds.push_back(periods_.boundary(i));
-    take_scripted_values(pc, bounds, false);
-    data.series = cost_series(cost_definitions_, pc, vq_date::Now(), data.grouping_flags);
-    finish_cost_series(data, periods_.count);
-    return true;
+    return read_series_from_memory(data, false);
 }
 
 void Histogram_frame::finish_cost_series(Cost_histogram_data& data, int periods) {
@@ -745,25 +853,39 @@ void Histogram_frame::fill_series_from_period_index(Histogram_series& series,
     histograms::fill_series_from_period_index(series, definition, data, index);
 }
 
+bool Histogram_frame::has_accumulator() const {
+    if (!contract_)
+        return false;
+    Presentation_resolver resolver(contract_.get());
+    if (resolver.get_presentation_header() == nullptr)
+        return false;
+    Auto_data_collector* collector = resolver.get_data_collector();
+    return collector != nullptr && collector->get_accumulator() != nullptr;
+}
+
 void Histogram_frame::place_time_boundaries() {
-    if (calc_object_ == nullptr || boundaries_.size() < 2)
+    if (calc_object_ == nullptr || !has_accumulator())
         return;
     calc_object_->ResetContent();
+    CGTLPoint_cache& cache = CGTLPoint_cache::instance();
     for (std::size_t i = 0; i < boundaries_.size(); ++i) {
-        CGTLPoint p(static_cast<long>(i));
-        p.SetPoint(boundaries_[i], 0.0);
-        calc_object_->Add(p);
+        std::unique_ptr<CGTLPoint> p = cache.take(static_cast<long>(i));
+        p->SetPoint(boundaries_[i], 0.0);
+        calc_object_->Add(*p);
+        cache.give_back(std::move(p));
     }
 }
 
 void Histogram_frame::place_location_boundaries() {
-    if (calc_object_ == nullptr || periods_.count <= 0)
+    if (calc_object_ == nullptr || !has_accumulator())
         return;
     calc_object_->ResetContent();
-    for (std::int32_t i = 0; i <= periods_.count; ++i) {
-        CGTLPoint p(static_cast<long>(i));
-        p.SetPoint(vq_date(), static_cast<double>(periods_.boundary(i)));
-        calc_object_->Add(p);
+    CGTLPoint_cache& cache = CGTLPoint_cache::instance();
+    for (std::int32_t i = 0; periods_.count > 0 && i <= periods_.count; ++i) {
+        std::unique_ptr<CGTLPoint> p = cache.take(static_cast<long>(i));
+        p->SetPoint(vq_date(), static_cast<double>(periods_.boundary(i)));
+        calc_object_->Add(*p);
+        cache.give_back(std::move(p));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "vqcore/update_request.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ class Acc_period_index;
 class CDC;
 class CDrawArea;
 class Data_accumulator_definition;
+class iData_accumulator;
 class CMultiLayerCalcObject;
 class General_spreadsheet_presentation_settings;
 class CXHistogram;
@@ -153,10 +155,16 @@ private:
     void read_resource_settings(Resource_histogram_data& data);
     void compute_resource_histogram(const Histogram_rect& rect);
     void compute_cost_histogram(const Histogram_rect& rect, CDC* dc);
-    // The series' values per week (per location period): false, the series without values and no
-    // totals, when there are no periods.
+    // The series' values per time (location) period of the presentation's accumulator.
     bool compute_time_series(Cost_histogram_data& data);
     bool compute_location_series(Cost_histogram_data& data);
+    // The series' values from the presentation's accumulated memory: false, the series without values
+    // and no totals, without an active set, rows, a data collector or an accumulator.
+    bool read_series_from_memory(Cost_histogram_data& data, bool by_time);
+    // Whether the presentation has a data collector with an accumulator.
+    bool has_accumulator() const;
+    // Gives the contract the project's collection its presentation collects.
+    void bind_source();
     // The group totals, the balance series with the balance grouping, the summary scale.
     void finish_cost_series(Cost_histogram_data& data, int periods);
     // The steps of the cost computation on the frame's record (see Cost_histogram_values.h).
@@ -170,8 +178,9 @@ private:
     // the boundaries the hosting chart's calculation object converts (placed again when the values
     // were), else along the frame's own axis.
     void measure_intervals(Cost_histogram_data& data);
-    // The calculation object's points: the boundaries of the weeks at location 0 (of the location
-    // periods at the null date), numbered from 0; without boundaries it keeps the points it had.
+    // The calculation object's points: the boundaries of the accumulator's time periods at location 0
+    // (of its location periods at the null date), numbered from 0; without a data collector with an
+    // accumulator it keeps the points it had.
     void place_time_boundaries();
     void place_location_boundaries();
     // The periods along the site: the settings' start, end and interval where given, else the span
@@ -210,6 +219,17 @@ private:
     bool show_given_values_ = false; // the next computation takes the values as the histogram has them
     bool in_values_script_ = false;
 };
+
+// What a presentation accumulated for a histogram: the memory of its rows' accumulator (the rows own
+// the memory accumulated for them), the definition they were accumulated by and the key of the last
+// row, which totals them. None without a contract, an active set, rows, a data collector or an
+// accumulator. The last row is found under a shared hold of the rows.
+struct Accumulated_memory {
+    std::shared_ptr<const iData_accumulator> memory;
+    const Data_accumulator_definition* definition = nullptr;
+    std::uint32_t key = 0;
+};
+std::optional<Accumulated_memory> accumulated_memory(Presentation_contract* contract);
 
 // The column editor a higher folder installs: it edits the presentation's columns and settings over the
 // histogram's contract and answers whether anything was changed.

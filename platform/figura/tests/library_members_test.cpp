@@ -104,6 +104,32 @@ TEST(Library_members, CalculationStepsBetweenLayers) {
     EXPECT_FALSE(point.on_before_transformation(nullptr, nullptr));
 }
 
+// A point given back to the class's cache is the next one taken, fresh, with its new number; the
+// cache keeps no more than its bound.
+TEST(Library_members, TimeLocationPointsComeFromTheClassCache) {
+    CGTLPoint_cache& cache = CGTLPoint_cache::instance();
+    std::unique_ptr<CGTLPoint> first = cache.take(4);
+    first->SetPoint(vq_date(2027, 3, 1), 12.5);
+    const CGTLPoint* kept = first.get();
+    const std::size_t spare = cache.spare_count();
+    cache.give_back(std::move(first));
+    EXPECT_EQ(cache.spare_count(), spare + 1);
+    std::unique_ptr<CGTLPoint> again = cache.take(7);
+    EXPECT_EQ(again.get(), kept);
+    EXPECT_EQ(again->number, 7);
+    EXPECT_TRUE(again->GetPoint().GetTime().IsNull());
+    EXPECT_EQ(again->GetPoint().GetLocation(), 0.0);
+    std::vector<std::unique_ptr<CGTLPoint>> many;
+    for (std::size_t i = 0; i < CGTLPoint_cache::max_spare + 4; ++i)
+        many.push_back(cache.take(static_cast<long>(i)));
+    for (auto& p : many)
+        cache.give_back(std::move(p));
+    EXPECT_EQ(cache.spare_count(), CGTLPoint_cache::max_spare);
+    cache.give_back(std::move(again));
+    cache.give_back(nullptr);
+    EXPECT_EQ(cache.spare_count(), CGTLPoint_cache::max_spare);
+}
+
 TEST(Library_members, TrackerCopiesHoldTheirOwnHandlesAndAContextReAimsTheTracker) {
     CTracker tracker(3);
     tracker.AddTrackItem(STrackItem{});

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -55,6 +56,85 @@ std::int32_t Data_accumulator_definition::get_kind(int no) const noexcept {
     if (no < 0 || no >= get_accumulators_count())
         return 0;
     return m_accumulators[static_cast<std::size_t>(no)].kind;
+}
+
+bool Data_accumulator_definition::is_phased(int no) const noexcept {
+    if (no < 0 || no >= get_accumulators_count())
+        return false;
+    const Accumulator& a = m_accumulators[static_cast<std::size_t>(no)];
+    return a.kind != kind_count && !a.from_expression.empty() && !a.to_expression.empty() &&
+           (a.kind == kind_period_index || get_time_periods_no() > 0 || m_loc_count > 0);
+}
+
+bool Data_accumulator_definition::has_phased_accumulators() const noexcept {
+    for (int i = 0; i < get_accumulators_count(); ++i)
+        if (!m_accumulators[static_cast<std::size_t>(i)].from_expression.empty())
+            return true;
+    return false;
+}
+
+int Data_accumulator_definition::get_memory_size(int no) const noexcept {
+    if (!is_phased(no) || get_kind(no) == kind_period_index)
+        return 1;
+    const int n = get_time_periods_no() > 0 ? get_time_periods_no() : m_loc_count;
+    return n > 0 ? n : 1;
+}
+
+bool Data_accumulator_definition::set_time_phasing(Unit unit, int units_per_period) noexcept {
+    switch (unit) {
+    case unit_hour:
+    case unit_day:
+    case unit_week:
+    case unit_month:
+    case unit_quarter:
+    case unit_year:
+        break;
+    default:
+        return false;
+    }
+    if (units_per_period < 1)
+        return false;
+    m_phased_unit = unit;
+    m_phased_per = units_per_period;
+    return true;
+}
+
+std::shared_ptr<const Data_accumulator_definition>
+Data_accumulator_definition::for_collection(const std::shared_ptr<const Data_accumulator_definition>& self,
+                                            double from, double to, std::int64_t today) const {
+    const bool spanned = from <= to && std::isfinite(from) && std::isfinite(to);
+    const bool time = spanned && is_time_phased() && !has_fixed_time_periods();
+    const bool location =
+        spanned && !time && is_location_phased() && m_loc_count == 0 && get_time_periods_no() == 0;
+    const bool report = m_report == 0 && has_phased_accumulators();
+    if (!time && !location && !report)
+        return self;
+    auto copy = std::make_shared<Data_accumulator_definition>(*this);
+    if (report)
+        copy->m_report = today;
+    if (!time && !location)
+        return copy;
+    if (time) {
+        (void)copy->set_time_periods(static_cast<std::int64_t>(std::floor(from)),
+                                     static_cast<std::int64_t>(std::ceil(to)),
+                                     static_cast<Unit>(m_phased_unit), m_phased_per);
+    } else {
+        double length = m_phased_loc_length;
+        if (length <= 0) {
+            // The smallest 1-2-5 step that needs no more than 20 periods.
+            const double span = std::max(1.0, to - from);
+            length = 1;
+            for (int k = 0; length * 20 < span && k < 40; ++k)
+                length *= (k % 3 == 1) ? 2.5 : 2.0;
+            length = std::ceil(length);
+        }
+        const double start = std::floor(from / length) * length;
+        const double count = std::max(1.0, std::ceil((to - start) / length));
+        // A bound on the period count keeps a hostile span from taking all memory.
+        if (count <= double(1u << 20))
+            copy->set_location_periods(start, length, static_cast<int>(count));
+    }
+    return copy;
 }
 
 std::int64_t Data_accumulator_definition::unit_start(std::int64_t date, Unit unit) {
@@ -145,13 +225,20 @@ void Data_accumulator_definition::set_location_periods(double start, double leng
 iData_accumulator::iData_accumulator(std::shared_ptr<const Data_accumulator_definition> definition)
     : m_definition(std::move(definition)) {}
 
+iData_accumulator::~iData_accumulator() = default;
+
 std::vector<std::vector<variant>> iData_accumulator::start_values() const {
     const int n = m_definition ? m_definition->get_accumulators_count() : 0;
-    std::vector<std::vector<variant>> row(static_cast<std::size_t>(n),
-                                          std::vector<variant>(1, variant(vq_number(0.0))));
-    for (int i = 0; i < n; ++i)
-        if (m_definition->get_kind(i) == Data_accumulator_definition::kind_count)
-            row[static_cast<std::size_t>(i)][0] = variant(0);
+    std::vector<std::vector<variant>> row(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const auto size = static_cast<std::size_t>(m_definition->get_memory_size(i));
+        const std::int32_t kind = m_definition->get_kind(i);
+        // A count counts whole rows; a period index starts with none (handle 0).
+        const bool whole =
+            kind == Data_accumulator_definition::kind_count ||
+            (kind == Data_accumulator_definition::kind_period_index && m_definition->is_phased(i));
+        row[static_cast<std::size_t>(i)].assign(size, whole ? variant(0) : variant(vq_number(0.0)));
+    }
     return row;
 }
 
@@ -164,6 +251,7 @@ void iData_accumulator::reset_keys() {
     const auto start = start_values();
     for (auto& row : m_rows)
         row = start;
+    m_indexes.clear();
 }
 
 void iData_accumulator::add(std::uint32_t key, const std::vector<double>& values) {
@@ -171,11 +259,74 @@ void iData_accumulator::add(std::uint32_t key, const std::vector<double>& values
         return;
     auto& row = m_rows[key - 1];
     for (std::size_t i = 0; i < row.size() && i < values.size(); ++i) {
+        if (m_definition->is_phased(static_cast<int>(i)))
+            continue;
         variant& v = row[i][0];
         if (m_definition->get_kind(static_cast<int>(i)) == Data_accumulator_definition::kind_count)
             v = variant(v.GetLong() + 1);
         else
             v = variant(vq_number(v.GetNumber()->GetDouble() + values[i]));
+    }
+}
+
+Acc_period_index& iData_accumulator::index_of(variant& handle) {
+    if (Acc_period_index* found = find_period_index(handle))
+        return *found;
+    m_indexes.push_back(std::make_unique<Acc_period_index>());
+    handle = variant(static_cast<long>(m_indexes.size()));
+    return *m_indexes.back();
+}
+
+Acc_period_index* iData_accumulator::find_period_index(const variant& handle) const noexcept {
+    if (handle.IsEmpty() || (handle.GetFlags() & variant::flag_invalid))
+        return nullptr;
+    long h = 0;
+    switch (handle.GetType()) {
+    case variant::vt_long:
+        h = handle.GetLong();
+        break;
+    case variant::vt_number:
+    case variant::vt_currency:
+        h = static_cast<long>(handle.GetNumber()->GetDouble());
+        break;
+    default:
+        return nullptr;
+    }
+    if (h <= 0 || static_cast<std::size_t>(h) > m_indexes.size())
+        return nullptr;
+    return m_indexes[static_cast<std::size_t>(h) - 1].get();
+}
+
+void iData_accumulator::add_span(std::uint32_t key, int acc_no, double from, double to, double value) {
+    if (key == 0 || key > m_rows.size() || !m_definition || !m_definition->is_phased(acc_no) || !(from <= to))
+        return;
+    std::vector<variant>& memory = m_rows[key - 1][static_cast<std::size_t>(acc_no)];
+    if (m_definition->get_kind(acc_no) == Data_accumulator_definition::kind_period_index) {
+        index_of(memory[0]).insert_period(nullptr, static_cast<std::int64_t>(from), value,
+                                          static_cast<std::int64_t>(to));
+        return;
+    }
+    const int n = static_cast<int>(memory.size());
+    const bool time = m_definition->get_time_periods_no() > 0;
+    const auto bound = [&](int i) {
+        return time ? static_cast<double>(m_definition->get_period_boundaries()[static_cast<std::size_t>(i)])
+                    : m_definition->get_location_boundary(i);
+    };
+    const auto add_to = [&](int i, double part) {
+        variant& v = memory[static_cast<std::size_t>(i)];
+        v = variant(vq_number(v.GetNumber()->GetDouble() + part));
+    };
+    for (int i = 0; i < n; ++i) {
+        const double a = bound(i), b = bound(i + 1);
+        if (to == from) {
+            // The end of the last period still belongs to it.
+            if (from >= a && (from < b || (i + 1 == n && from == b)))
+                add_to(i, value);
+            continue;
+        }
+        const double part = std::min(to, b) - std::max(from, a);
+        if (part > 0)
+            add_to(i, value * part / (to - from));
     }
 }
 
@@ -185,12 +336,26 @@ void iData_accumulator::add_key(std::uint32_t into, std::uint32_t from) {
     auto& a = m_rows[into - 1];
     const auto& b = m_rows[from - 1];
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        variant& v = a[i][0];
-        const variant& w = b[i][0];
-        if (m_definition->get_kind(static_cast<int>(i)) == Data_accumulator_definition::kind_count)
-            v = variant(v.GetLong() + w.GetLong());
-        else
-            v = variant(vq_number(v.GetNumber()->GetDouble() + w.GetNumber()->GetDouble()));
+        const std::int32_t kind = m_definition->get_kind(static_cast<int>(i));
+        if (kind == Data_accumulator_definition::kind_period_index &&
+            m_definition->is_phased(static_cast<int>(i))) {
+            const Acc_period_index* source = find_period_index(b[i][0]);
+            if (source == nullptr)
+                continue;
+            const std::vector<Acc_period_index::Period> periods = source->periods();
+            Acc_period_index& target = index_of(a[i][0]);
+            for (const Acc_period_index::Period& p : periods)
+                target.insert_period(nullptr, p.start, p.load, p.end);
+            continue;
+        }
+        for (std::size_t j = 0; j < a[i].size() && j < b[i].size(); ++j) {
+            variant& v = a[i][j];
+            const variant& w = b[i][j];
+            if (kind == Data_accumulator_definition::kind_count)
+                v = variant(v.GetLong() + w.GetLong());
+            else
+                v = variant(vq_number(v.GetNumber()->GetDouble() + w.GetNumber()->GetDouble()));
+        }
     }
 }
 

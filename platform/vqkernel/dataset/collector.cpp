@@ -10,10 +10,12 @@
 #include "vqkernel/script_machine.h"
 
 #include "vqcore/string_collate.h"
+#include "vqcore/vq_date.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <cmath>
 #include <numeric>
 #include <unordered_map>
 #include <unordered_set>
@@ -384,7 +386,7 @@ public:
         if (m_s.keep.size() != n)
             return nullptr; // never evaluated
         if (m_s.accumulators && m_s.accumulators->get_accumulators_count() > 0)
-            m_index->accumulated = std::make_shared<iData_accumulator>(m_s.accumulators);
+            m_index->accumulated = std::make_shared<iData_accumulator>(accumulated_by());
         m_rows.reserve(n + n / 8 + 2 * m_s.links.size());
         gather_link_rows(m_s.links, m_links);
         std::vector<std::uint32_t> top;
@@ -403,11 +405,19 @@ public:
             if (!emit_tree(top, m_s.base_level, chain))
                 return nullptr;
         } else {
+            // Values kept per period are totalled in a row of their own, the last one.
+            const std::uint32_t total = phased() ? new_acc_key() : 0;
+            if (total != 0) {
+                m_index->accumulated->set_total_key(total);
+                chain.push_back(total);
+            }
             for (std::size_t i = 0; i < n; ++i)
                 if (m_s.keep[i])
                     top.push_back(static_cast<std::uint32_t>(i));
             if (!emit_groups(top, 0, m_s.base_level, chain))
                 return nullptr;
+            if (total != 0)
+                emit(total_row(total));
         }
         build_index(*m_index, m_rows, m_rows.size());
         m_index->links.fill(std::move(m_link_records));
@@ -426,8 +436,47 @@ private:
         for (int a = 0; a < count; ++a)
             values[static_cast<std::size_t>(a)] =
                 m_s.accumulator_values[static_cast<std::size_t>(a) * n + node];
+        iData_accumulator& acc = *m_index->accumulated;
         for (std::uint32_t key : chain)
-            m_index->accumulated->add(key, values);
+            acc.add(key, values);
+        for (int a = 0; a < count && m_s.accumulator_spans.size() == 2 * values.size() * n; ++a) {
+            const std::size_t at = 2 * (static_cast<std::size_t>(a) * n + node);
+            const double from = m_s.accumulator_spans[at], to = m_s.accumulator_spans[at + 1];
+            if (std::isnan(from) || std::isnan(to))
+                continue;
+            for (std::uint32_t key : chain)
+                acc.add_span(key, a, from, to, values[static_cast<std::size_t>(a)]);
+        }
+    }
+
+    bool phased() const { return m_index->accumulated && m_s.accumulators->has_phased_accumulators(); }
+
+    // The definition this collection accumulates by: periods over the span of its rows.
+    std::shared_ptr<const Data_accumulator_definition> accumulated_by() const {
+        const std::size_t n = m_s.nodes.size();
+        double from = INFINITY, to = -INFINITY;
+        for (std::size_t k = 0; k + 1 < m_s.accumulator_spans.size(); k += 2) {
+            const std::size_t node = (k / 2) % std::max<std::size_t>(n, 1);
+            if (node >= m_s.keep.size() || !m_s.keep[node] || std::isnan(m_s.accumulator_spans[k]) ||
+                std::isnan(m_s.accumulator_spans[k + 1]))
+                continue;
+            from = std::min(from, m_s.accumulator_spans[k]);
+            to = std::max(to, m_s.accumulator_spans[k + 1]);
+        }
+        return m_s.accumulators->for_collection(m_s.accumulators, from, to, m_s.today);
+    }
+
+    Tree_data_item total_row(std::uint32_t key) {
+        Tree_data_item row;
+        row.level = m_s.base_level;
+        row.row_kind = row_kind_group;
+        row.row_type = m_s.row_type;
+        row.accumulator_key = key;
+        Data_set_group g;
+        g.level = m_s.base_level;
+        g.display = vq_string("Totale");
+        row.group_keys[0] = m_index->add_group(std::move(g));
+        return row;
     }
 
     std::uint32_t new_acc_key() { return m_index->accumulated ? m_index->accumulated->new_key() : 0; }
@@ -699,6 +748,27 @@ void evaluate_snapshot(Collection_snapshot& s, const std::vector<qItem*>& items,
             if (s.keep[i] && e.evaluate(items[i], v))
                 s.accumulator_values[static_cast<std::size_t>(a) * n + i] = kernel::script::to_double(v);
     }
+    // Where each row's value lies, for the accumulators that keep a value per period.
+    s.accumulator_spans.clear();
+    if (accumulators > 0 && s.accumulators->has_phased_accumulators()) {
+        s.accumulator_spans.assign(2 * static_cast<std::size_t>(accumulators) * n, NAN);
+        for (int a = 0; a < accumulators; ++a) {
+            const Data_accumulator_definition::Accumulator& d = s.accumulators->get_accumulator(a);
+            if (d.from_expression.empty() || d.to_expression.empty())
+                continue;
+            Item_expression from(machine, d.from_expression), to(machine, d.to_expression);
+            Value w;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!s.keep[i] || !from.evaluate(items[i], v) || !to.evaluate(items[i], w) ||
+                    v.is_nullish() || w.is_nullish())
+                    continue;
+                const double x = kernel::script::to_double(v), y = kernel::script::to_double(w);
+                const std::size_t at = 2 * (static_cast<std::size_t>(a) * n + i);
+                s.accumulator_spans[at] = std::min(x, y);
+                s.accumulator_spans[at + 1] = std::max(x, y);
+            }
+        }
+    }
     // Trees have no group levels.
     const std::size_t levels = is_tree_source(s.source_kind) ? 0 : s.levels.size();
     s.group_slots.assign(levels * n, Collection_snapshot::group_none);
@@ -888,6 +958,7 @@ Collection_snapshot Auto_data_collector::base_snapshot() const {
     }
     if (m_accumulator)
         s.accumulators = m_accumulator->share_definition();
+    s.today = vq_date::Now().GetData();
     return s;
 }
 
@@ -1450,16 +1521,23 @@ void Auto_data_collector::refresh_accumulators(Tree_data_index_set& index) {
     const int count = definition ? definition->get_accumulators_count() : 0;
     acc.reset_keys();
     Script_machine& machine = Script_machine::current();
-    std::vector<Item_expression> expressions;
-    for (int a = 0; a < count; ++a)
+    std::vector<Item_expression> expressions, froms, tos;
+    for (int a = 0; a < count; ++a) {
         expressions.emplace_back(machine, definition->get_accumulator(a).expression);
+        froms.emplace_back(machine, definition->get_accumulator(a).from_expression);
+        tos.emplace_back(machine, definition->get_accumulator(a).to_expression);
+    }
     std::vector<double> values(static_cast<std::size_t>(count));
     struct Open {
         std::uint16_t level;
         std::uint32_t key;
     };
     std::vector<Open> above;
-    Value v;
+    // The total row comes last and totals every row before it.
+    const std::uint32_t total = acc.total_key();
+    if (total != 0)
+        above.push_back(Open{0, total});
+    Value v, w;
     tIndex_entry at(false);
     rows->attach_position_at_row(0, at);
     do {
@@ -1474,8 +1552,17 @@ void Auto_data_collector::refresh_accumulators(Tree_data_index_set& index) {
                                                                                : 0.0;
             for (const Open& o : above)
                 acc.add(o.key, values);
+            for (int a = 0; a < count; ++a) {
+                const auto at = static_cast<std::size_t>(a);
+                if (!definition->is_phased(a) || !froms[at].evaluate(item, v) || !tos[at].evaluate(item, w) ||
+                    v.is_nullish() || w.is_nullish())
+                    continue;
+                const double x = kernel::script::to_double(v), y = kernel::script::to_double(w);
+                for (const Open& o : above)
+                    acc.add_span(o.key, a, std::min(x, y), std::max(x, y), values[at]);
+            }
         }
-        if (row.accumulator_key)
+        if (row.accumulator_key && row.accumulator_key != total)
             above.push_back(Open{row.level, row.accumulator_key});
     } while (at.next_into(at));
 }

@@ -109,6 +109,9 @@ struct Collection_snapshot {
     // A copy of the presentation's lookup: rows the user opened or closed away from the expand level.
     std::shared_ptr<const CE_Lookup> lookup;
     std::shared_ptr<const Data_accumulator_definition> accumulators;
+    // The day the snapshot was made (minutes): the report date of values kept per period, where
+    // the definition gives none.
+    std::int64_t today = 0;
     // Links between the source's items, each shown as a row under both of its ends (kind 100 under
     // its predecessor, kind 200 under its successor); empty: no link rows.
     struct Link {
@@ -126,6 +129,9 @@ struct Collection_snapshot {
     std::vector<std::vector<Collected_group>> groups;
     std::vector<std::unordered_map<std::uint32_t, vq_string>> group_displays;
     std::vector<double> accumulator_values;
+    // The span of node i for accumulator a (phased ones only) at 2 * (a * n + i) and the next: from
+    // and to, NaN where the row gives none.
+    std::vector<double> accumulator_spans;
 };
 
 // Evaluates the snapshot's expressions over its items (`items[i]` is node i) with the machine of the

@@ -11,6 +11,7 @@
 #include "vqkernel/qEngine_resources.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
@@ -716,6 +717,121 @@ TEST_F(Collector_test, ItemCollectorsAreFoundOnlyForTheirLiveItem) {
     EXPECT_EQ(find_item_collector(activity->GetQAllItemCollection()->GetAt(1)), nullptr);
     unregister_item_collector(a);
     EXPECT_EQ(find_item_collector(a), nullptr);
+}
+
+// Values kept per period: each activity's cost lies over [Duration, Duration + 1] along periods of 2
+// from 0 (A 10 at 3, B 20 at 1, C 30 at 3, D 40 at 2); a collection totals them in a last row, its
+// groups per period too, and a recount of the rows gives the same.
+TEST_F(Collector_test, ValuesKeptPerPeriodAreTotalledInALastRow) {
+    auto definition = std::make_shared<Data_accumulator_definition>();
+    definition->set_location_periods(0, 2, 3);
+    definition->add_accumulator({5, 0, 500, Data_accumulator_definition::kind_sum, "self.Cost",
+                                 "self.Duration", "self.Duration + 1"});
+    definition->add_accumulator({6, 0, 600, Data_accumulator_definition::kind_period_index, "self.Cost",
+                                 "self.Duration", "self.Duration + 1"});
+    definition->add_accumulator({7, 0, 700, Data_accumulator_definition::kind_count, "1"});
+    ipointer<Auto_data_collector> collector(new Auto_data_collector());
+    collector->set_accumulator(std::make_shared<iData_accumulator>(definition));
+    Auto_collector_instructions code = instructions();
+    code.group_levels() = {{"self.Duration > 1", Dir::descending, ""}};
+    ipointer<iData_set> set(new iData_set());
+    collector->set_auto_code(code);
+    collector->set_source_collection(activity->GetQAllItemCollection());
+    collector->attach_to_set(set.get());
+    ASSERT_TRUE(collector->collect_data(thread, Collector_context()));
+    Data_set_index& index = *set->get_active_index();
+    ASSERT_TRUE(index.accumulated);
+    const iData_accumulator& acc = *index.accumulated;
+    const Tree_data_item& last = *index.at_row(index.size() - 1);
+    EXPECT_EQ(row_text(index, last), "1G:Totale");
+    EXPECT_EQ(acc.total_key(), last.accumulator_key);
+    const auto periods = [&](const Tree_data_item& row) {
+        std::vector<double> out;
+        if (const std::vector<variant>* m = acc.get_time_loc_accumulated_memory(0, row.accumulator_key))
+            for (const variant& v : *m)
+                out.push_back(v.GetNumber()->GetDouble());
+        return out;
+    };
+    EXPECT_EQ(periods(last), (std::vector<double>{20, 80, 0}));
+    EXPECT_EQ(periods(*index.at_row(0)), (std::vector<double>{0, 80, 0})) << "the True group: A, C, D";
+    EXPECT_EQ(acc.get_accumulated_value(700, last.accumulator_key).GetLong(), 4) << "a count keeps one value";
+    // The period index of the last row, by the handle its memory holds.
+    const std::vector<variant>* handle = acc.get_time_loc_accumulated_memory(1, last.accumulator_key);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(handle->size(), 1u);
+    Acc_period_index* periods_index = acc.find_period_index(handle->front());
+    ASSERT_NE(periods_index, nullptr);
+    EXPECT_EQ(periods_index->get_periods_no(), 4);
+    // No integer that the accumulator never gave names an index.
+    variant undefined(static_cast<long>(1));
+    undefined.SetFlag(variant::flag_invalid);
+    for (const variant& v :
+         {variant(), variant(0), variant(-1), variant(static_cast<long>(acc.period_index_count() + 1)),
+          undefined, variant("1")})
+        EXPECT_EQ(acc.find_period_index(v), nullptr);
+    collector->refresh_accumulators(index);
+    EXPECT_EQ(periods(*index.at_row(index.size() - 1)), (std::vector<double>{20, 80, 0})) << "recounted";
+}
+
+// A row's value over the periods its span crosses, in proportion to the part in each.
+TEST(Accumulator_periods, AValueIsSpreadOverThePeriodsItsSpanCrosses) {
+    constexpr double day = 24 * 60;
+    struct Case {
+        const char* name;
+        double from, to, value;
+        std::vector<double> periods;
+    };
+    const Case cases[] = {
+        {"within a day", day / 4, day / 2, 8, {8, 0, 0}},
+        {"half and half", day / 2, 3 * day / 2, 8, {4, 4, 0}},
+        {"over all three and beyond", -day, 4 * day, 10, {2, 2, 2}},
+        {"an instant at a boundary goes to the later day", day, day, 5, {0, 5, 0}},
+        {"an instant at the end goes to the last day", 3 * day, 3 * day, 5, {0, 0, 5}},
+        {"outside", 5 * day, 6 * day, 5, {0, 0, 0}},
+        {"reversed", 2 * day, day, 5, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto definition = std::make_shared<Data_accumulator_definition>();
+        ASSERT_TRUE(definition->set_time_periods(0, static_cast<std::int64_t>(3 * day) - 1,
+                                                 Data_accumulator_definition::unit_day, 1));
+        definition->add_accumulator({1, 0, 1, Data_accumulator_definition::kind_sum, "x", "a", "b"});
+        definition->add_accumulator({2, 0, 2, Data_accumulator_definition::kind_sum, "x"});
+        iData_accumulator acc(definition);
+        const std::uint32_t key = acc.new_key();
+        acc.add_span(key, 0, c.from, c.to, c.value);
+        acc.add_span(key, 1, c.from, c.to, c.value); // not phased: no part
+        acc.add(key, {99, 7});                       // a phased accumulator takes no plain value
+        const std::vector<variant>& m = *acc.get_time_loc_accumulated_memory(0, key);
+        ASSERT_EQ(m.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(m[i].GetNumber()->GetDouble(), c.periods[i], 0.01) << i;
+        EXPECT_DOUBLE_EQ(acc.get_accumulated_value(2, key).GetNumber()->GetDouble(), 7);
+    }
+}
+
+// Periods cut from the rows' own span where the definition gives none, and a report date.
+TEST(Accumulator_periods, PhasedDefinitionsTakeTheirPeriodsFromTheRows) {
+    constexpr std::int64_t day = 24 * 60;
+    auto weeks = std::make_shared<Data_accumulator_definition>();
+    ASSERT_TRUE(weeks->set_time_phasing(Data_accumulator_definition::unit_week, 1));
+    EXPECT_FALSE(weeks->set_time_phasing(static_cast<Data_accumulator_definition::Unit>(3), 1));
+    weeks->add_accumulator({1, 0, 1, Data_accumulator_definition::kind_sum, "x", "a", "b"});
+    auto cut = weeks->for_collection(weeks, 3 * day, 9 * day, 42);
+    EXPECT_EQ(cut->get_period_boundaries(), (std::vector<std::int64_t>{0, 7 * day, 14 * day}));
+    EXPECT_EQ(cut->get_report_date(), 42) << "today, where none is given";
+    EXPECT_EQ(weeks->get_time_periods_no(), 0) << "the definition itself is not changed";
+    EXPECT_EQ(weeks->for_collection(weeks, NAN, NAN, 42)->get_time_periods_no(), 0) << "no row has a span";
+
+    auto site = std::make_shared<Data_accumulator_definition>();
+    site->set_location_phasing(0);
+    site->set_report_date(7);
+    site->add_accumulator({1, 0, 1, Data_accumulator_definition::kind_sum, "x", "a", "b"});
+    auto along = site->for_collection(site, 130, 870, 42);
+    EXPECT_EQ(along->get_start_location(), 100);
+    EXPECT_EQ(along->get_location_period_length(), 50) << "the 1-2-5 length for at most 20 periods";
+    EXPECT_EQ(along->get_loc_periods_no(), 16);
+    EXPECT_EQ(along->get_report_date(), 7);
 }
 
 TEST(Accumulator_periods, BoundariesFollowTheUnit) {

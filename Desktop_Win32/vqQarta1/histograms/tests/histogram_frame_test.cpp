@@ -12,10 +12,15 @@
 
 #include "qvm_os/thread_heap.h"
 
+#include "vqkernel/dataset/collector.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_build.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/script_parser.h"
 
 #include "vqkernel/tests/default_repository_fixture.h"
 
@@ -42,6 +47,18 @@ protected:
         Default_repository_fixture::SetUp();
         if (HasFatalFailure())
             return;
+        // The repository's script modules, as a project's opening builds them: the cost expressions
+        // call them.
+        kernel::script::Script_machine& machine = kernel::script::Script_machine::current();
+        ASSERT_TRUE(kernel::script::build_modules(machine.ns(), kernel::script::project_modules()).ok());
+        // Their start-up code runs once, before the first expression; here it misses the desktop
+        // the program has.
+        try {
+            (void)machine.run(
+                *kernel::script::compile_cached(machine.ns(), "1", kernel::script::Parse_mode::expression),
+                kernel::script::Value());
+        } catch (...) {
+        }
         project = new_project();
         ASSERT_NE(project, nullptr);
         qItem* crew = project->get_collection("Resources")->CreateNewElement(thread);
@@ -105,6 +122,7 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
     EXPECT_EQ(costs.currency_symbol, "EUR");
     // Two weeks of five eight-hour days at 10 an hour: the running sum ends at the whole cost.
     ASSERT_EQ(costs.series[2].values.size(), 2u);
+    EXPECT_DOUBLE_EQ(costs.series[0].value(0), 400);
     EXPECT_DOUBLE_EQ(costs.series[0].value(0), costs.series[0].value(1));
     EXPECT_DOUBLE_EQ(costs.series[2].value(1), costs.series[0].value(0) + costs.series[0].value(1));
     EXPECT_EQ(frame.change_flags(), 0u);
@@ -250,10 +268,10 @@ TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocatio
     EXPECT_EQ(bars[1].end_position, frame.resource_engine().record.geometry.plot.right);
     EXPECT_EQ(frame.text(), "Location\tCrew\t\n0\t1\t\n100\t2\t\n");
 
-    // Costs: each activity costs what its week costs; the first is split half and half, the second
-    // is all in the period that holds its place.
-    const double week = project_costs(project).planned.at(0);
-    ASSERT_GT(week, 0);
+    // Costs: each activity costs what the presentation's expression gives it (1 unit at 10 an hour,
+    // eight hours a day for its five days); the first is split half and half, the second is all in
+    // the period that holds its place.
+    const double week = 1 * 10 * 8 * 5;
     Histogram_frame costs(&holder, Histogram_frame::costs_by_time);
     costs.set_presentation("Costs", project);
     Presentation_resolver resolver(costs.contract());
@@ -275,6 +293,41 @@ TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocatio
         costs.text().rfind("Location\tPlanned\tEarned\tPlanned, cumulated\tAttività critiche\t\n0\t", 0), 0u)
         << costs.text();
     EXPECT_NE(costs.text().find("\n100\t"), std::string::npos) << costs.text();
+}
+
+// The tool loads a series per time-phased sum of the focused histogram's presentation, its values
+// those of the presentation's last row, and adds them again on every call; it prepares a contract for
+// the graphics library's histograms, a failing expression reaching the caller with the collector
+// switch put back.
+TEST_F(HistogramFrame, TheHistogramToolLoadsTheFocusedHistogramsSeriesAndPreparesContracts) {
+    Histogram_tool_ext& tool = histogram_tool();
+    tool.series().clear();
+    tool.load_series();
+    EXPECT_TRUE(tool.series().empty()) << "no histogram has the focus";
+    Histogram_frame frame(&holder, Histogram_frame::costs_by_time);
+    frame.set_presentation("Costs", project);
+    frame.compute(holder.get_rect());
+    tool.load_series();
+    // The presentation's four expression sets, each accumulated per week.
+    ASSERT_EQ(tool.series().size(), 4u);
+    for (const Histogram_series& s : tool.series()) {
+        EXPECT_EQ(s.value_kind, 1);
+        EXPECT_EQ(s.group, 0);
+        ASSERT_EQ(s.values.size(), 2u);
+    }
+    EXPECT_DOUBLE_EQ(tool.series()[0].value(0), 400);
+    EXPECT_DOUBLE_EQ(tool.series()[1].value(1), 0) << "nothing done";
+    tool.load_series();
+    EXPECT_EQ(tool.series().size(), 8u) << "each call appends";
+    tool.series().clear();
+
+    Presentation_contract contract;
+    const bool was = get_tree_data_collector;
+    EXPECT_ANY_THROW(tool.prepare_contract(&contract)) << "the model has no GetActivitiesList4Grid";
+    EXPECT_EQ(get_tree_data_collector, was);
+    EXPECT_STREQ(contract.get_signature_text().c_str(), "Histogram_presentation");
+    EXPECT_EQ(contract.get_knob_parameter(), 0) << "no project has the id";
+    tool.prepare_contract(nullptr);
 }
 
 TEST_F(HistogramFrame, TheHistogramToolIsFoundOnceActiveAndSetsUpThroughTheColumnEditor) {

@@ -158,8 +158,28 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
     ASSERT_GT(planned.count, 0) << "no planned costs";
     ASSERT_GT(cumulated.count, 0) << "no running sum";
     EXPECT_GT(planned.first, light.last) << "the costs lie below the loads";
-    const std::vector<unsigned long> base =
-        screen_pixels(dpy(), Box{page.x, page.y + planned.last, page.w, 1});
+    // The bars' foot: the last row of the longest run of rows with planned colour (the legend's swatch
+    // above and the summary strip's values below are in the series' colour too).
+    int foot = planned.last;
+    {
+        const std::vector<unsigned long> px = screen_pixels(dpy(), page);
+        const auto has_planned = [&](int y) {
+            for (int x = 0; x < page.w; ++x)
+                if (px[static_cast<std::size_t>(y) * static_cast<std::size_t>(page.w) +
+                       static_cast<std::size_t>(x)] == planned_cost)
+                    return true;
+            return false;
+        };
+        int longest = 0;
+        for (int y = planned.first, run = 0; !px.empty() && y <= planned.last; ++y) {
+            run = has_planned(y) ? run + 1 : 0;
+            if (run > longest) {
+                longest = run;
+                foot = y;
+            }
+        }
+    }
+    const std::vector<unsigned long> base = screen_pixels(dpy(), Box{page.x, page.y + foot, page.w, 1});
     int weeks = 0;
     for (std::size_t x = 0; x < base.size(); ++x)
         if (base[x] == planned_cost && (x == 0 || base[x - 1] != planned_cost))
