@@ -55,7 +55,8 @@ public:
             return POINT{0, 0};
         RECT r = GetTrackerRect(pArea);
         if (auto* statement = dynamic_cast<CWorkFlowStatementDo*>(m_pShape))
-            r.bottom += static_cast<LONG>(statement->RowCount() * (statement->FontSize(pArea) + 8));
+            // Below the rows shown, and 8 more: the lower handles stand under the whole box.
+            r.bottom += static_cast<LONG>(statement->RowCount() * statement->FontSize(pArea) + 8);
         return items[static_cast<std::size_t>(nItem)].position(r);
     }
 
