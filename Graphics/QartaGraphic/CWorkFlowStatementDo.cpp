@@ -26,6 +26,7 @@ namespace {
 
 constexpr auto statement_look = &sensor_calls<&CWorkFlowStatementDo::OnLookChanged>;
 constexpr auto statement_binding = &sensor_calls<&CWorkFlowStatementDo::OnBindingChanged>;
+constexpr auto statement_z_order = &sensor_calls<&CWorkFlowStatementDo::OnZOrderChanged>;
 constexpr auto statement_moved = &CEntityDrawObject::DefaultChangePosRoutine;
 
 LONG SL(long v) {
@@ -107,9 +108,9 @@ iSensor_class& CWorkFlowStatementDo::statement_sensor_class() {
                                   {31, nullptr, 8, statement_look},
                                   {32, nullptr, 8, statement_look},
                                   {33, nullptr, 8, statement_look},
-                                  {S::WS_Z_ORDER, nullptr, 8, statement_look},
-                                  {7401, nullptr, 8, statement_look},
-                                  {7402, nullptr, 8, statement_look},
+                                  {S::WS_Z_ORDER, nullptr, 8, statement_z_order},
+                                  {7401, nullptr, 8, statement_z_order},
+                                  {7402, nullptr, 8, statement_z_order},
                                   {S::WS_ROW1, nullptr, 8, statement_look},
                                   {S::WS_ROW2, nullptr, 8, statement_look},
                                   {S::WS_ROW3, nullptr, 8, statement_look},
@@ -151,10 +152,12 @@ void CWorkFlowStatementDo::SetGeometry(const Geometry& g) {
 }
 
 void CWorkFlowStatementDo::ReadData() {
-    bind_to_item(*this, m_server, GetDocumentItem(), GetTemplateKey());
+    const bool binding = bind_to_item(*this, m_server, GetDocumentItem(), GetTemplateKey());
     // Unbound, and while a drag holds it, the box keeps the geometry it has.
     if (!Bound() || m_drag.active)
         return;
+    if (binding)
+        OnZOrderChanged();
     Geometry g;
     g.pin_x = SensorNumber(WS_PIN_X);
     g.pin_y = SensorNumber(WS_PIN_Y);
@@ -167,8 +170,15 @@ void CWorkFlowStatementDo::ReadData() {
 
 void CWorkFlowStatementDo::OnBindingChanged() {
     const RECT before = GetDrawRect();
+    if (Bound())
+        OnZOrderChanged();
     ReadData();
     RedrawShape(before);
+}
+
+void CWorkFlowStatementDo::OnZOrderChanged() {
+    if (Bound())
+        SetZOrder(SensorNumber(WS_Z_ORDER));
 }
 
 int CWorkFlowStatementDo::RowCount() {

@@ -105,6 +105,8 @@ public:
 
     void OnLookChanged() { RedrawShape(); }
     void OnBindingChanged();
+    // The box stands at the z-order its item gives (sensor 7400), once it is bound to its data.
+    void OnZOrderChanged();
 
 private:
     long SensorNumber(long id) const;
