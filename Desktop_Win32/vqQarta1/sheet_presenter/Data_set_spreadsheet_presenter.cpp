@@ -2288,8 +2288,6 @@ void Data_set_spreadsheet_presenter_with_sensors::columns_reordered() {
         m_preset->reorder_columns(0);
         m_preset->invalidate_all_font_cache_indexes();
     }
-    if (m_frame)
-        request_content_update(m_frame, 0x1008);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::set_row_header_size(std::int32_t size) {

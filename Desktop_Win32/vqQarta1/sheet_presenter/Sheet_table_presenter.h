@@ -109,9 +109,9 @@ public:
     virtual bool sort_by_column(int, std::uint32_t = 0) { return false; }
     // The columns at two places of the preset change places; false where the sheet keeps its order.
     virtual bool swap_columns(int, int) { return false; }
-    // A column header was dragged to another place: the preset puts its margin columns back in their
-    // order and forgets where its fonts were cached, and the sheet's update target renews its columns
-    // at the next idle time.
+    // A column header was dragged to another place: the preset puts its columns in the order the
+    // sheet shows them and forgets where its fonts were cached. (No column renewal follows: a renewal
+    // opens the presentation afresh, which would drop the order just made.)
     virtual void columns_reordered() {}
     // The presentation turned copy and paste off: no rows are dragged out of it either.
     virtual bool is_clipboard_disabled() const { return false; }

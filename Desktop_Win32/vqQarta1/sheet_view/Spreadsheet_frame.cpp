@@ -1255,6 +1255,8 @@ void Spreadsheet_frame::do_single_animated_scroll(int status, int step) {
         return;
     const bool back = status == Scrollbar::scroll_up || status == Scrollbar::scroll_left;
     Scroll(m_hit_scroll_bar_id, scroll_mode::relative, (back ? -line_px : line_px) * step);
+    // The sheet notes where it stands now: a refresh the drag makes keeps the rows there.
+    end_scroll(m_hit_scroll_bar_id);
     if (GetSafeHwnd())
         UpdateWindow();
 }

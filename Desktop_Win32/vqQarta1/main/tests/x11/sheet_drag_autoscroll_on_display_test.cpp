@@ -35,12 +35,21 @@ TEST_P(OnDisplay, AColumnEdgeCarriedToTheSheetsLowerBorderScrollsTheRows) {
     const Box& c = main->client;
     const int x = c.w * 3 / 4;
     // The activity of the row at a point: clicked, then its row copied (Ctrl+C copies the current row).
+    // The clipboard still holds the last copy until the new one comes: a row like the last one shows
+    // only once the wait is over.
+    std::optional<std::string> last;
     const auto row_at = [&](int at_x, int at_y) {
         input().click(at_x, at_y);
         input().key("ctrl+c");
         std::optional<std::string> text;
-        wait_until([&] { return (text = clipboard_text(dpy(), std::chrono::seconds(2))).has_value(); });
-        return activity_of(text);
+        wait_until(
+            [&] {
+                text = activity_of(clipboard_text(dpy(), std::chrono::seconds(2)));
+                return text.has_value() && text != last;
+            },
+            std::chrono::seconds(5));
+        last = text;
+        return text;
     };
     input().click(c.x + x, c.y + c.h / 3);
     ASSERT_TRUE(wait_ready());
