@@ -407,6 +407,19 @@ TEST(SheetRefreshPlanner, ChangedRowsRepaintTheirRowsAndClearTheMarks) {
     Sheet_refresh_planner empty(&t, 0, l, three_columns(), {}, ratio, ratio);
     empty.refresh_changed_rows();
     EXPECT_TRUE(take_commands(t).empty());
+
+    // A sheet with frozen, scrolled and margin columns, scrolled across: a changed row runs over all
+    // three zones, which have no zone code together; it is still repainted from the sheet's start to
+    // the margin's end.
+    Sheet_view_layout zones = small_layout();
+    zones.rows_changed = true;
+    zones.frozen_columns = 1;
+    zones.right_margin_column = 3;
+    zones.column_scroll = 200;
+    std::vector<Sheet_view_column> four = {{1000}, {1000}, {1000}, {800}};
+    Sheet_refresh_planner z(&t, 0, zones, four, {r[0]}, ratio, ratio);
+    z.refresh_changed_rows();
+    EXPECT_EQ(take_commands(t), std::vector<std::string>{"repaint(-2,48,602,97)"});
 }
 
 TEST(SheetRefreshPlanner, CursorCellsAndWholeSheet) {
