@@ -74,8 +74,8 @@ public:
     // The window's moves and release while a press runs (client pixels). A move answers true when the
     // press loop took it; a move without the button ends the press. Each move of a drag that goes on
     // asks get_autoscroll_status at the move's screen point (through the message window) and, when it
-    // answers a status, calls do_autoscroll and then do_single_animated_scroll with one step. The release answers true when
-    // the press waited for it and was a click.
+    // answers a status, calls do_autoscroll and then do_single_animated_scroll with one step. The release
+    // answers true when the press waited for it and was a click.
     bool on_pressed_mouse_move(POINT client, UINT buttons);
     bool on_pressed_button_up(POINT client);
     bool is_pressed() const noexcept {

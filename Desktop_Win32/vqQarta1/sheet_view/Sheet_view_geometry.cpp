@@ -42,7 +42,8 @@ Sheet_view_geometry::Sheet_view_geometry(const Sheet_view_layout& layout,
     const std::int32_t column_origin = -m_layout.column_scroll;
     const std::int32_t column_ratio = t ? this->ratio_y : this->ratio_x; // the kept ones, never 0
     (t ? origin_offset_y : origin_offset_x) = sheet_mul_div(
-        static_cast<std::int32_t>(static_cast<std::int64_t>(column_origin) * 10000 / column_ratio), zoom, 10000);
+        static_cast<std::int32_t>(static_cast<std::int64_t>(column_origin) * 10000 / column_ratio), zoom,
+        10000);
     (t ? origin_y : origin_x) = column_origin;
 
     const std::int32_t sx = (flags & mirror_x) ? -1 : 1, sy = (flags & mirror_y) ? -1 : 1;

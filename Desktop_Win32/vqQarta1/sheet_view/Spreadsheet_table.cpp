@@ -829,8 +829,8 @@ Sheet_rect Spreadsheet_table::cell_rect(std::int32_t column, std::int32_t row) c
     Sheet_rect d = s;
     // A scrolled column shows only within the scrolled zone.
     if (zone == Sheet_view_geometry::zone_scrolling) {
-        d = sheet_paint::intersect(d, g.view_rect_to_device({g.frozen_end(), 0, g.scrolling_end(),
-                                                              g.layout().row_extent}));
+        d = sheet_paint::intersect(
+            d, g.view_rect_to_device({g.frozen_end(), 0, g.scrolling_end(), g.layout().row_extent}));
         if (sheet_paint::rect_empty(d))
             return {};
     }

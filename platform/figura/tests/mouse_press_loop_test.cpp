@@ -135,8 +135,8 @@ TEST(MousePressLoop, EachMoveOfADragAsksTheAutoScrollAndStepsWhileItAnswersAStat
     m.calls.clear();
     m.on_pressed_mouse_move(POINT{20, 50}, MK_LBUTTON);
     m.on_pressed_mouse_move(POINT{20, 95}, MK_LBUTTON);
-    EXPECT_EQ(m.calls, (std::vector<std::string>{"drag 20", "status 50", "drag 20", "status 95", "scroll 6 95",
-                                                 "step 6 1"}))
+    EXPECT_EQ(m.calls, (std::vector<std::string>{"drag 20", "status 50", "drag 20", "status 95",
+                                                 "scroll 6 95", "step 6 1"}))
         << "without a message window the client point stands for the screen's";
     // A drag that on_drag ended asks nothing more.
     m.calls.clear();

@@ -115,7 +115,8 @@ TEST(SheetViewGeometry, ZonesOfColumnRanges) {
     // the mapping's origin (the 200 of the scroll come back off in device units).
     const Zone_part parts[] = {
         {"frozen of all", &G::get_frozen_column_span, 0, -1, 0, G::zone_frozen, 0, 1000, 0, 1000},
-        {"scrolled of all", &G::get_scrolled_column_span, 0, -1, 2, G::zone_scrolling, 1000, 5400, 2000, 5400},
+        {"scrolled of all", &G::get_scrolled_column_span, 0, -1, 2, G::zone_scrolling, 1000, 5400, 2000,
+         5400},
         {"margin of all", &G::get_margin_column_span, 0, -1, 3, G::zone_margin, 5400, 6200, 5400, 6200},
         {"margin of the scrolled columns", &G::get_margin_column_span, 1, 2, 1, 0, 0, 0, -1, -1},
         {"frozen of the margin", &G::get_frozen_column_span, 3, 3, 9, 0, 0, 0, -1, -1},
@@ -156,7 +157,8 @@ TEST(SheetViewGeometry, ZoneRectToDeviceTakesTheColumnScrollFromTheMapping) {
         {"frozen: scaled only", 2, 0, 0, G::zone_frozen, "0,50,100,95"},
         {"scrolling: moved back by the scroll", 2, 1, 1, G::zone_scrolling, "80,50,180,95"},
         {"margin: stays at the end", 2, 3, 3, G::zone_margin, "520,50,600,95"},
-        {"frozen to scrolling: only the end moves", 2, 0, 1, G::zone_frozen | G::zone_scrolling, "0,50,180,95"},
+        {"frozen to scrolling: only the end moves", 2, 0, 1, G::zone_frozen | G::zone_scrolling,
+         "0,50,180,95"},
         {"scrolling to margin", 2, 2, 3, G::zone_scrolling | G::zone_margin, "180,50,600,95"},
         {"reversed: scrolled and mirrored", 3, 1, 1, G::zone_scrolling, "420,205,520,250"},
         {"transposed: the scroll runs down the screen", 4, 1, 1, G::zone_scrolling, "205,80,250,180"},
@@ -173,7 +175,8 @@ TEST(SheetViewGeometry, ZoneRectToDeviceTakesTheColumnScrollFromTheMapping) {
         EXPECT_EQ(str(r), k.device) << k.name;
         // What the window shows: the view frame lands on the same pixels.
         const Sheet_rect view{g.column_start(k.first), g.row_start(0),
-                              g.column_start(k.last) + g.column_width(k.last), g.row_start(0) + g.row_height(0)};
+                              g.column_start(k.last) + g.column_width(k.last),
+                              g.row_start(0) + g.row_height(0)};
         EXPECT_EQ(str(g.view_rect_to_device(view)), k.device) << k.name;
     }
     const Sheet_view_geometry g(small_layout(), c, rows(2), ratio, ratio);

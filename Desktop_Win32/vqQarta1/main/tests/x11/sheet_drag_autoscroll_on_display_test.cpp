@@ -51,7 +51,8 @@ TEST_P(OnDisplay, AColumnEdgeCarriedToTheSheetsLowerBorderScrollsTheRows) {
         last = text;
         return text;
     };
-    input().click(c.x + x, c.y + c.h / 3);
+    // The focus first, on a row other than the one read below (a click on the current cell edits it).
+    input().click(c.x + x, c.y + c.h / 2);
     ASSERT_TRUE(wait_ready());
     const std::vector<int> grey = grey_levels(dpy(), c);
     ASSERT_FALSE(grey.empty());
@@ -60,6 +61,7 @@ TEST_P(OnDisplay, AColumnEdgeCarriedToTheSheetsLowerBorderScrollsTheRows) {
     const std::vector<int> edges = sheet_column_edges(grey, c.w, rows_top + 1, x);
     ASSERT_GT(edges.size(), 2u) << "no code and name columns in the first row";
     shot("before");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800)); // no double click with the first click
     const std::optional<std::string> before = row_at(c.x + x, c.y + c.h / 3);
     ASSERT_TRUE(before) << "the clicked row copied no activity";
 
