@@ -99,6 +99,16 @@ bool Mouse_manipulator::on_pressed_mouse_move(POINT client, UINT buttons) {
     m_press.buttons = buttons;
     if (on_drag(m_press) && m_press_state == press_dragging)
         m_press_state = press_ended;
+    // Near the window's borders the drag scrolls the window: one step for each move there.
+    if (m_press_state == press_dragging) {
+        POINT screen = client;
+        if (m_hwnd != nullptr)
+            ::ClientToScreen(m_hwnd, &screen);
+        if (const int status = get_autoscroll_status(screen)) {
+            do_autoscroll(status, screen);
+            do_single_animated_scroll(status, 1);
+        }
+    }
     return true;
 }
 

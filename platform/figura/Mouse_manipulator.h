@@ -72,8 +72,10 @@ public:
     // A right press is taken for the window's own menu: the loop records it and answers 0.
     int on_r_button_down_pressed(Mouse_manipulator_data& data);
     // The window's moves and release while a press runs (client pixels). A move answers true when the
-    // press loop took it; a move without the button ends the press. The release answers true when
-    // the press waited for it and was a click.
+    // press loop took it; a move without the button ends the press. Each move of a drag that goes on
+    // asks get_autoscroll_status at the move's screen point (through the message window) and, when it
+    // answers a status, calls do_autoscroll and then do_single_animated_scroll with one step. The release
+    // answers true when the press waited for it and was a click.
     bool on_pressed_mouse_move(POINT client, UINT buttons);
     bool on_pressed_button_up(POINT client);
     bool is_pressed() const noexcept {
@@ -92,8 +94,13 @@ public:
     // with 0. clear_drag_dc runs at the end either way.
     int enter_drag_state(Mouse_manipulator_data& data);
     bool is_in_drag_state() const { return m_in_drag; }
-    // Where the pointer was at the drag's last message, on the screen.
+    // Where the pointer was at the drag's last message: on the screen in a drag loop, in the window's
+    // client pixels in the press loop.
     POINT get_current_mouse_position() const { return m_position; }
+    // The library's column-drag flag: the drag runs as a column's whatever its press hit. The library
+    // sets it; a manipulator's user only reads it.
+    bool is_column_drag() const noexcept { return m_column_drag; }
+    void set_column_drag(bool on) noexcept { m_column_drag = on; }
 
 private:
     enum : int { press_none = 0, press_waiting = 1, press_ended = 2, press_dragging = 3 };
@@ -104,5 +111,6 @@ private:
     Mouse_manipulator_data m_press;
     HWND m_hwnd = nullptr;
     bool m_in_drag = false;
+    bool m_column_drag = false;
     POINT m_position{0, 0};
 };

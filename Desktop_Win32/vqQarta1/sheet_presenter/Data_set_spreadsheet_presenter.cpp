@@ -2389,6 +2389,13 @@ bool Data_set_spreadsheet_presenter_with_sensors::swap_columns(int a, int b) {
     return true;
 }
 
+void Data_set_spreadsheet_presenter_with_sensors::columns_reordered() {
+    if (m_preset) {
+        m_preset->reorder_columns(0);
+        m_preset->invalidate_all_font_cache_indexes();
+    }
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::set_row_header_size(std::int32_t size) {
     if (!m_sheet)
         return;

@@ -453,6 +453,7 @@ public:
     }
     // The columns at two places of the preset change places.
     bool swap_columns(int a, int b) override;
+    void columns_reordered() override;
 
     // ---- keys and cell input ---------------------------------------------------------------------
     // Delete, F3 and F4 run on_delete_key, on_new_item_key and on_new_sub_item_key; any other key
@@ -727,7 +728,7 @@ public:
     // The visible columns' captions, then every shown row, tab-separated, one line each.
     std::string sheet_as_text();
     // Copy, paste and the other clipboard paths are off for this presentation.
-    bool is_clipboard_disabled() const;
+    bool is_clipboard_disabled() const override;
 
     // ---- row numbers -----------------------------------------------------------------------------------
     // A NUMBERING column shows each row's absolute number among the shown rows of the whole data set:

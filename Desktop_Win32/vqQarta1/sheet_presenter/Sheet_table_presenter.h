@@ -109,6 +109,12 @@ public:
     virtual bool sort_by_column(int, std::uint32_t = 0) { return false; }
     // The columns at two places of the preset change places; false where the sheet keeps its order.
     virtual bool swap_columns(int, int) { return false; }
+    // A column header was dragged to another place: the preset puts its columns in the order the
+    // sheet shows them and forgets where its fonts were cached. (No column renewal follows: a renewal
+    // opens the presentation afresh, which would drop the order just made.)
+    virtual void columns_reordered() {}
+    // The presentation turned copy and paste off: no rows are dragged out of it either.
+    virtual bool is_clipboard_disabled() const { return false; }
     virtual void set_column_width(int column, std::int32_t width) = 0;
     // A loaded row's height, and a column's width with a row's height in one change (a drag on the
     // row selector's edges); lengths in sheet units.

@@ -263,10 +263,12 @@ void Sheet_graphics_cells::get_rects(const Graphics_cell_record& record, const S
                                      Sheet_rect& draw, Sheet_rect& extended, HDC dc, bool non_screen) const {
     draw = {};
     extended = {};
+    // A zone code of 0 leaves the rectangle as it was.
     Sheet_rect s;
-    if (g.get_range_rect(record.first_column, record.first_row, record.last_column, record.last_row, s,
-                         record.bands) != 0)
-        draw = g.zone_rect_to_device(s);
+    const std::uint32_t zone = g.get_range_rect(record.first_column, record.first_row, record.last_column,
+                                                record.last_row, s, record.bands);
+    if (g.zone_rect_to_device(s, zone))
+        draw = s;
     // Limits are kept at 96 dpi; a printer or metafile gets them at its own resolution.
     const auto at_device = [&](LONG v, int caps) {
         return non_screen && dc ? ::MulDiv(v, ::GetDeviceCaps(dc, caps), 96) : v;
@@ -290,7 +292,7 @@ void Sheet_graphics_cells::get_rects(const Graphics_cell_record& record, const S
     g.get_band_span(start, end, Sheet_view_geometry::band_summary);
     if (end <= start)
         return;
-    const Sheet_rect band = g.zone_rect_to_device(Sheet_rect{0, start, g.layout().column_extent, end});
+    const Sheet_rect band = g.view_rect_to_device(Sheet_rect{0, start, g.layout().column_extent, end});
     RECT joined = to_rect(band);
     const RECT d = to_rect(draw);
     if (!empty(d))

@@ -84,11 +84,19 @@ void Sheet_refresh_planner::refresh_scroll(bool vertical) {
         before = to_device(0, at + m_layout.row_scroll_delta);
     } else {
         area = {frozen_end(), 0, scrolling_end(), m_layout.row_extent};
-        const std::int32_t at = frozen_end() - m_layout.column_scroll;
-        now = to_device(at, 0);
-        before = to_device(at + m_layout.column_scroll_delta, 0);
+        // The column scroll is the mapping's origin: the same point of the scrolled columns under the
+        // origin of the new scroll and under that of the old one.
+        Sheet_view_layout old = m_layout;
+        old.column_scroll -= m_layout.column_scroll_delta;
+        const Sheet_view_geometry was(old, {}, {}, ratio_x, ratio_y);
+        Sheet_rect at{frozen_end(), 0, frozen_end(), 0};
+        Sheet_rect at_before = at;
+        zone_rect_to_device(at, zone_scrolling);
+        was.zone_rect_to_device(at_before, zone_scrolling);
+        now = {at.left, at.top};
+        before = {at_before.left, at_before.top};
     }
-    const Sheet_rect a = zone_rect_to_device(area);
+    const Sheet_rect a = view_rect_to_device(area);
     const std::int32_t d = vertical ? now.y - before.y : now.x - before.x;
     if (d == 0)
         return;
@@ -121,9 +129,7 @@ void Sheet_refresh_planner::repair_ribbons(const Sheet_rect& strip) {
     for (std::int32_t c = 0; c < column_count(); ++c) {
         if (m_columns[static_cast<std::size_t>(c)].cell_type != type_ribbon || column_width(c) <= 0)
             continue;
-        Sheet_rect r;
-        get_range_rect(c, -1, c, -1, r, 0);
-        const Sheet_rect d = zone_rect_to_device(r);
+        const Sheet_rect d = range_device_rect(c, -1, c, -1, 0);
         if (intersects(d, strip))
             post_repaint(d, all_passes);
     }
@@ -146,19 +152,18 @@ void Sheet_refresh_planner::refresh_changed_rows() {
             repaint = false;
         if (!repaint)
             continue;
-        Sheet_rect r;
-        get_range_rect(0, i, -1, i, r);
-        post_repaint(inflated(zone_rect_to_device(r), 2), all_passes);
+        // A row over all three zones has no zone code: it runs from the frozen start to the margin's end.
+        post_repaint(inflated(range_device_rect(0, i, -1, i), 2), all_passes);
     }
 }
 
 void Sheet_refresh_planner::refresh_cursor_cells() {
     if (column_count() == 0)
         return;
-    Sheet_rect r;
-    get_range_rect(m_layout.cursor_first_column, m_layout.cursor_first_row, m_layout.cursor_last_column,
-                   m_layout.cursor_last_row, r, 0);
-    post_repaint(inflated(zone_rect_to_device(r), 2), all_passes);
+    post_repaint(inflated(range_device_rect(m_layout.cursor_first_column, m_layout.cursor_first_row,
+                                            m_layout.cursor_last_column, m_layout.cursor_last_row, 0),
+                          2),
+                 all_passes);
 }
 
 void Sheet_refresh_planner::refresh_whole_sheet() {

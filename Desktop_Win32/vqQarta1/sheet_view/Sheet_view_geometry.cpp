@@ -38,6 +38,13 @@ Sheet_view_geometry::Sheet_view_geometry(const Sheet_view_layout& layout,
     mirror_extent_y = dev_y(t ? m_layout.column_extent : m_layout.row_extent);
     device_offset_x = m_layout.device_x;
     device_offset_y = m_layout.device_y;
+    // The column scroll is the mapping's origin along the column axis.
+    const std::int32_t column_origin = -m_layout.column_scroll;
+    const std::int32_t column_ratio = t ? this->ratio_y : this->ratio_x; // the kept ones, never 0
+    (t ? origin_offset_y : origin_offset_x) = sheet_mul_div(
+        static_cast<std::int32_t>(static_cast<std::int64_t>(column_origin) * 10000 / column_ratio), zoom,
+        10000);
+    (t ? origin_y : origin_x) = column_origin;
 
     const std::int32_t sx = (flags & mirror_x) ? -1 : 1, sy = (flags & mirror_y) ? -1 : 1;
     m_column_step = t ? Sheet_point{0, sy} : Sheet_point{sx, 0};
@@ -100,16 +107,25 @@ std::uint32_t Sheet_view_geometry::column_zone(std::int32_t column) const noexce
     return zone_scrolling;
 }
 
-std::int32_t Sheet_view_geometry::column_start(std::int32_t column) const noexcept {
+std::int32_t Sheet_view_geometry::zone_column_start(std::int32_t column) const noexcept {
     column = std::clamp(column, 0, std::max(column_count(), 0));
     switch (column_zone(column)) {
     case zone_frozen:
         return sum_widths(0, column);
     case zone_margin:
-        return m_layout.column_extent - m_margin_width + sum_widths(m_layout.right_margin_column, column);
+        // The margin's origin is kept against the mapping's origin, which puts it back at the end.
+        return m_layout.column_extent - m_margin_width + sum_widths(m_layout.right_margin_column, column) +
+               m_layout.column_scroll;
     default:
-        return frozen_end() + sum_widths(m_layout.frozen_columns, column) - m_layout.column_scroll;
+        return frozen_end() + sum_widths(m_layout.frozen_columns, column);
     }
+}
+
+std::int32_t Sheet_view_geometry::column_start(std::int32_t column) const noexcept {
+    const std::int32_t at = zone_column_start(column);
+    return column_zone(std::clamp(column, 0, std::max(column_count(), 0))) == zone_frozen
+               ? at
+               : at - m_layout.column_scroll;
 }
 
 std::int32_t Sheet_view_geometry::column_width(std::int32_t column) const noexcept {
@@ -146,8 +162,8 @@ std::uint32_t Sheet_view_geometry::get_column_span(std::int32_t first, std::int3
         last = column_count() - 1;
     first = std::clamp(first, 0, column_count() - 1);
     last = std::clamp(last, first, column_count() - 1);
-    start = column_start(first);
-    end = column_start(last) + column_width(last);
+    start = zone_column_start(first);
+    end = zone_column_start(last) + column_width(last);
     return get_column_range_zones(first, last);
 }
 
@@ -157,7 +173,7 @@ std::uint32_t Sheet_view_geometry::get_column_span(std::uint32_t, std::int32_t f
                                                    std::int32_t& column_end_out) const noexcept {
     const std::uint32_t zones = get_column_span(first, last, start, end);
     if (column >= 0 && column < column_count()) {
-        column_start_out = column_start(column);
+        column_start_out = zone_column_start(column);
         column_end_out = column_start_out + column_width(column);
     }
     return zones;
@@ -277,16 +293,76 @@ std::uint32_t Sheet_view_geometry::get_range_rect(std::int32_t first_column, std
 
 // ---- device units -------------------------------------------------------------------------------------
 
+Sheet_point Sheet_view_geometry::convert(std::int32_t c, std::int32_t r, bool column_origin) const noexcept {
+    const bool t = is_transposed();
+    const Sheet_point p = t ? Sheet_point{r, c} : Sheet_point{c, r};
+    std::int32_t x = dev_x(p.x), y = dev_y(p.y);
+    // The row axis takes its origin always, the column axis only when asked.
+    if (t || column_origin)
+        x += origin_offset_x;
+    if (!t || column_origin)
+        y += origin_offset_y;
+    if (flags & mirror_x)
+        x = mirror_extent_x - x;
+    if (flags & mirror_y)
+        y = mirror_extent_y - y;
+    return {x + device_offset_x, y + device_offset_y};
+}
+
+std::int32_t Sheet_view_geometry::column_origin_offset() const noexcept {
+    return is_transposed() ? origin_offset_y : origin_offset_x;
+}
+
+bool Sheet_view_geometry::zone_rect_to_device(Sheet_rect& s, std::uint32_t zone) const noexcept {
+    if (zone == 0)
+        return false;
+    // A frozen start stays where the sheet starts; a start in a later zone and an end in the
+    // scrolling or margin zone move with the column scroll.
+    const bool start_moves = (zone & zone_frozen) == 0;
+    const bool end_moves = (zone & (zone_scrolling | zone_margin)) != 0;
+    const Sheet_point a = convert(s.left, s.top, start_moves);
+    const Sheet_point b = convert(s.right, s.bottom, end_moves);
+    s = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    return true;
+}
+
+Sheet_rect Sheet_view_geometry::range_device_rect(std::int32_t first_column, std::int32_t first_row,
+                                                  std::int32_t last_column, std::int32_t last_row,
+                                                  std::uint32_t bands) const noexcept {
+    Sheet_rect r{};
+    std::uint32_t zones = get_range_rect(first_column, first_row, last_column, last_row, r, bands);
+    if (zones == 0)
+        zones = column_count() > 0 ? zone_frozen | zone_margin : zone_frozen;
+    zone_rect_to_device(r, zones);
+    return r;
+}
+
 Sheet_point Sheet_view_geometry::to_device(std::int32_t c, std::int32_t r) const noexcept {
-    return is_transposed() ? logical_to_device_point({r, c}) : logical_to_device_point({c, r});
+    return convert(c, r, false);
 }
 
 Sheet_point Sheet_view_geometry::from_device(Sheet_point device) const noexcept {
-    const Sheet_point p = device_to_logical_point(device);
-    return is_transposed() ? Sheet_point{p.y, p.x} : p;
+    const bool t = is_transposed();
+    std::int32_t x = device.x - device_offset_x;
+    std::int32_t y = device.y - device_offset_y;
+    if (flags & mirror_x)
+        x = mirror_extent_x - x;
+    if (flags & mirror_y)
+        y = mirror_extent_y - y;
+    // View coordinates carry the column scroll already: only the row axis's origin is taken off.
+    if (t)
+        x -= origin_offset_x;
+    else
+        y -= origin_offset_y;
+    const auto logical = [this](std::int32_t v, std::int32_t ratio) {
+        return sheet_mul_div(static_cast<std::int32_t>(static_cast<std::int64_t>(v) * ratio / 10000), 10000,
+                             zoom);
+    };
+    const Sheet_point p{logical(x, ratio_x), logical(y, ratio_y)};
+    return t ? Sheet_point{p.y, p.x} : p;
 }
 
-Sheet_rect Sheet_view_geometry::zone_rect_to_device(const Sheet_rect& s) const noexcept {
+Sheet_rect Sheet_view_geometry::view_rect_to_device(const Sheet_rect& s) const noexcept {
     const Sheet_point a = to_device(s.left, s.top);
     const Sheet_point b = to_device(s.right, s.bottom);
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
@@ -318,5 +394,5 @@ Sheet_point Sheet_view_geometry::get_origin_corner(const Sheet_rect& d) const no
 }
 
 Sheet_rect Sheet_view_geometry::sheet_device_rect() const noexcept {
-    return zone_rect_to_device({0, 0, m_layout.column_extent, m_layout.row_extent});
+    return view_rect_to_device({0, 0, m_layout.column_extent, m_layout.row_extent});
 }

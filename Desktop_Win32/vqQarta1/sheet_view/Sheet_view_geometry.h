@@ -4,9 +4,17 @@
 // a rectangle.
 //
 // Sheet coordinates are (c, r): c along the column axis, r along the row axis, both from the sheet's
-// start corner (the start of the header band and of the frozen columns), with the scroll positions
-// already applied. A transposed sheet runs its columns down the screen; the device mapping turns and
-// mirrors the two axes as the orientation kind asks.
+// start corner (the start of the header band and of the frozen columns). A transposed sheet runs its
+// columns down the screen; the device mapping turns and mirrors the two axes as the orientation kind
+// asks.
+//
+// Two frames along the column axis. The spans (get_column_span, get_range_rect and the zone spans)
+// answer each column in its zone's own frame: frozen columns from the sheet's start, scrolling columns
+// from the end of the frozen band as if nothing were scrolled, margin columns from the margin's origin.
+// The column scroll lives in the device mapping: its origin offset along the column axis, which
+// zone_rect_to_device applies to scrolling and margin coordinates and leaves off frozen ones. The view
+// helpers (column_start, to_device, view_rect_to_device, from_device) work in the frame of what the
+// window shows, scroll applied, and convert like the frozen zone.
 #pragma once
 
 #include "sheet_presenter/Sheet_geometry.h"
@@ -96,7 +104,10 @@ public:
     // Hidden columns count 0; a column being resized the larger of its two widths; the last visible
     // scrolling column reaches at least to the end of the scrolling zone.
     std::int32_t column_width(std::int32_t column) const noexcept;
+    // Where a column starts as the window shows it (scroll applied).
     std::int32_t column_start(std::int32_t column) const noexcept;
+    // Where it starts in its zone's frame (what the spans answer).
+    std::int32_t zone_column_start(std::int32_t column) const noexcept;
     std::uint32_t column_zone(std::int32_t column) const noexcept;
     // Zone code of a range (-1 as last: the last column); 0 when the range spans all three zones.
     std::uint32_t get_column_range_zones(std::int32_t first, std::int32_t last) const noexcept;
@@ -153,11 +164,24 @@ public:
                                  std::uint32_t bands = 0) const noexcept;
 
     // ---- device units ---------------------------------------------------------------------------
+    // A rectangle of the spans to device units in place, normalised, each column-axis coordinate by
+    // its zone: the start by the first zone of the code, the end by the last. Frozen coordinates take
+    // no origin; scrolling and margin ones are moved by the mapping's origin (the column scroll). A code
+    // of 0 (no rectangle) leaves the rectangle as it was and answers false.
+    bool zone_rect_to_device(Sheet_rect& rect, std::uint32_t zone) const noexcept;
+    // get_range_rect and zone_rect_to_device in one; a block over all three zones, which has no zone
+    // code, runs from the frozen start to the margin's end.
+    Sheet_rect range_device_rect(std::int32_t first_column, std::int32_t first_row, std::int32_t last_column,
+                                 std::int32_t last_row, std::uint32_t bands = 0) const noexcept;
+    // The mapping's origin offset along the column axis in device units (the column scroll).
+    std::int32_t column_origin_offset() const noexcept;
+
+    // View frame (scroll applied).
     Sheet_point to_device(std::int32_t c, std::int32_t r) const noexcept;
     // Sheet coordinates of a device point.
     Sheet_point from_device(Sheet_point device) const noexcept;
-    // A rectangle in sheet coordinates to a normalised device rectangle.
-    Sheet_rect zone_rect_to_device(const Sheet_rect& sheet) const noexcept;
+    // A rectangle in view coordinates to a normalised device rectangle.
+    Sheet_rect view_rect_to_device(const Sheet_rect& sheet) const noexcept;
     // A device rectangle to a normalised rectangle in sheet coordinates.
     Sheet_rect device_to_sheet_rect(const Sheet_rect& device) const noexcept;
     // Device pixels of a logical length along the column axis (x when not transposed).
@@ -187,6 +211,8 @@ private:
                                    std::int32_t& start, std::int32_t& end, std::int32_t column,
                                    std::int32_t& column_start, std::int32_t& column_end) const noexcept;
     std::int32_t sum_widths(std::int32_t from, std::int32_t to) const noexcept;
+    // A sheet point to device units, with or without the mapping's origin along the column axis.
+    Sheet_point convert(std::int32_t c, std::int32_t r, bool column_origin) const noexcept;
     std::int32_t m_thin = 1, m_thick = 3;
     std::int32_t m_margin_width = 0;
     std::int32_t m_last_visible = -1;

@@ -572,9 +572,20 @@ void Spreadsheet_frame::drag_row(std::int32_t row, POINT start) {
     Drag_start_data data{};
     data.start = start;
     data.image_source = back;
-    data.image_rect = RECT{client.left, cell.top, client.right, cell.bottom};
+    // The picture is the pressed cell; a row dragged by its drawing (no cell of the row was pressed)
+    // shows the row across the table.
+    const Sheet_rect& pressed = m_table.press_cell();
+    data.image_rect = pressed.top == cell.top && pressed.right > pressed.left
+                          ? RECT{pressed.left, pressed.top, pressed.right, pressed.bottom}
+                          : RECT{client.left, cell.top, client.right, cell.bottom};
     data.source = &source;
     data.right_button = m_table.row_drag_by_right_button();
+    // The sheet supplies its own selection where its flags say so; Ctrl or the right button pastes
+    // the other way.
+    iData_set_spreadsheet* sheet = m_table.get_sheet();
+    data.contract.own_selection =
+        sheet && (sheet->get_selection_flags() & iData_set_spreadsheet::selection_own) != 0;
+    data.contract.alternative_paste = m_table.row_drag_alternative_paste();
     if (!m_drag_image)
         m_drag_image = std::make_unique<Drag_object_image>();
     Row_drop_peer_query peers;
@@ -1225,6 +1236,29 @@ void Spreadsheet_frame::scroll_by(long id, long value) {
         return;
     const Scrollbar& bar = id == m_vertical.get_id() ? m_vertical : m_horizontal;
     m_animator.scroll_by(0, bar.orientation(), value, 0);
+}
+
+int Spreadsheet_frame::get_autoscroll_status(POINT client) {
+    m_hit_scroll_bar_id = 0;
+    if (!m_open)
+        return 0;
+    const int status = Scrollbar::autoscroll_zone(m_vertical, m_horizontal, client);
+    if (status == Scrollbar::scroll_up || status == Scrollbar::scroll_down)
+        m_hit_scroll_bar_id = m_vertical.get_id();
+    else if (status != Scrollbar::scroll_none)
+        m_hit_scroll_bar_id = m_horizontal.get_id();
+    return status;
+}
+
+void Spreadsheet_frame::do_single_animated_scroll(int status, int step) {
+    if (m_hit_scroll_bar_id == 0 || status == Scrollbar::scroll_none)
+        return;
+    const bool back = status == Scrollbar::scroll_up || status == Scrollbar::scroll_left;
+    Scroll(m_hit_scroll_bar_id, scroll_mode::relative, (back ? -line_px : line_px) * step);
+    // The sheet notes where it stands now: a refresh the drag makes keeps the rows there.
+    end_scroll(m_hit_scroll_bar_id);
+    if (GetSafeHwnd())
+        UpdateWindow();
 }
 
 long Spreadsheet_frame::Scroll(long nId, long nMode, long nAmount) {

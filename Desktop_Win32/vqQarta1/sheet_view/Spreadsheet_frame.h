@@ -272,6 +272,11 @@ private:
     void remove_scroll_bar(long id) override;
     void scroll_by(long id, long value) override;
     User_assistance_interface* drawing_update_target() override { return this; }
+    HWND holder_window() const override { return m_hWnd; }
+    // A press of the sheet dragged near a bar's ends: the bar it scrolls is remembered with the status,
+    // and each step moves that bar by one line (no data sheet: no status).
+    int get_autoscroll_status(POINT client) override;
+    void do_single_animated_scroll(int status, int step) override;
     // The end of a scroll with a bar: the sheet notes where it stands, and the bar is drawn again.
     void end_scroll(long nId) override;
     // Each drawing's bar along its drawing: a horizontal one in the frame's bottom strip under the
@@ -317,6 +322,7 @@ private:
     bool m_caret_timer = false;
     std::unique_ptr<Spreadsheet_holder> m_autoscroll_holder;
     std::unique_ptr<Drawing_autoscroll> m_autoscroll;
+    long m_hit_scroll_bar_id = 0; // the bar the last auto-scroll status names
     bool m_autoscroll_timer = false;
     bool m_settle_due = false;
     int m_menu_column = -1;

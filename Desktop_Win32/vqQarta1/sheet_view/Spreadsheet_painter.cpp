@@ -462,19 +462,17 @@ Sheet_rect Spreadsheet_painter::zone_device_span(std::int32_t column, std::int32
     default:
         break;
     }
-    return zone_rect_to_device({start, from, end, to});
+    return view_rect_to_device({start, from, end, to});
 }
 
 Sheet_rect Spreadsheet_painter::cell_device_rect(std::int32_t column, std::int32_t row) const noexcept {
-    Sheet_rect r;
-    get_range_rect(column, row, column, row, r);
-    return zone_rect_to_device(r);
+    return range_device_rect(column, row, column, row);
 }
 
 Sheet_rect Spreadsheet_painter::row_device_rect(std::int32_t row) const noexcept {
     std::int32_t s = 0, e = 0;
     get_row_span(row, row, s, e);
-    return zone_rect_to_device({0, s, scrolling_end(), e});
+    return view_rect_to_device({0, s, scrolling_end(), e});
 }
 
 void Spreadsheet_painter::fill(const Sheet_rect& r, COLORREF colour) {
@@ -491,9 +489,11 @@ bool Spreadsheet_painter::redraw_cell_edges(std::int32_t column, std::int32_t ro
         return false;
     const COLORREF grid =
         m_settings.grid_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW) : m_settings.grid_colour;
-    // A scrolled column keeps its edges inside the scrolled zone.
+    // A scrolled column keeps its edges inside the scrolled zone; the edges are drawn where the window
+    // shows them.
     const bool scrolled = column_zone(column) == zone_scrolling;
-    for (const std::int32_t at : {r.left, r.right})
+    const std::int32_t shift = column_zone(column) == zone_frozen ? 0 : m_layout.column_scroll;
+    for (const std::int32_t at : {r.left - shift, r.right - shift})
         if (!scrolled || (at > frozen_end() && at <= scrolling_end()))
             line(to_device(at, r.top), to_device(at, r.bottom), grid);
     return true;
@@ -563,9 +563,7 @@ void Spreadsheet_painter::paint_selection() {
         const bool current = r == m_layout.active_row;
         if (!current && !(rec && (rec->flags & Tree_data_item::flag_selected)))
             continue;
-        Sheet_rect range;
-        get_range_rect(c0 < 0 ? 0 : c0, r, c1, r, range);
-        const Sheet_rect d = zone_rect_to_device(range);
+        const Sheet_rect d = range_device_rect(c0 < 0 ? 0 : c0, r, c1, r);
         COLORREF row_bg = 0xFFFFFF;
         if (const Cell_font* f = m_fonts.get_cell_font(Cell_font_row{rec, r, {}, false}, 1);
             f && (f->flags & Cell_font::has_background) && !is_transparent(f->background))
@@ -719,8 +717,8 @@ void Spreadsheet_painter::paint_zone_cells(std::int32_t first_column, std::int32
     get_range_rect(first_column, -1, last_column, -1, zone, band_rows);
     // Columns scrolled partly under the frozen ones (or the margin) are cut at the zone's edge: their
     // text never paints over the columns that stay.
-    const Sheet_rect own =
-        intersect(zone_rect_to_device(zone), zone_device_span(first_column, zone.top, zone.bottom));
+    const Sheet_rect own = intersect(range_device_rect(first_column, -1, last_column, -1, band_rows),
+                                     zone_device_span(first_column, zone.top, zone.bottom));
     Sheet_clip_guard guard(m_holder, own, 1);
     if (!guard.enabled() || rect_empty(m_holder.clip))
         return;
@@ -799,9 +797,7 @@ Spreadsheet_painter::Row_band Spreadsheet_painter::row_band(std::int32_t row) {
 }
 
 void Spreadsheet_painter::paint_row_lines() {
-    Sheet_rect zone;
-    get_range_rect(0, -1, -1, -1, zone, band_rows);
-    Sheet_clip_guard guard(m_holder, zone_rect_to_device(zone), 1);
+    Sheet_clip_guard guard(m_holder, range_device_rect(0, -1, -1, -1, band_rows), 1);
     if (!guard.enabled())
         return;
     const std::int32_t end_c = scrolling_end();

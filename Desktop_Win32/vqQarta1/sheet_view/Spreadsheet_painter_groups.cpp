@@ -119,7 +119,7 @@ void Spreadsheet_painter::paint_band(std::uint32_t code, std::int32_t first, std
                                                                    : zone_margin_columns;
     std::int32_t c0 = 0, c1 = 0;
     zone_span(*this, zone, c0, c1);
-    const Sheet_rect d = zone_rect_to_device({c0, from, c1, to});
+    const Sheet_rect d = view_rect_to_device({c0, from, c1, to});
     Sheet_clip_guard guard(m_holder, d, 1);
     if (!guard.enabled() || rect_empty(m_holder.clip))
         return;
@@ -130,7 +130,7 @@ void Spreadsheet_painter::paint_band(std::uint32_t code, std::int32_t first, std
     Hsl light = to_hsl(colour);
     light.l = std::min(255, light.l + (255 - light.l) * 70 / 100);
     fill(d, colour);
-    fill(zone_rect_to_device({c0, from, c1, from + (to - from) / 2}), from_hsl(light));
+    fill(view_rect_to_device({c0, from, c1, from + (to - from) / 2}), from_hsl(light));
     const bool header = (code & band_captions) != 0;
     const bool captions = header && (code & band_content);
     const bool values = (code & band_values) && (code & band_content);
@@ -151,7 +151,7 @@ void Spreadsheet_painter::paint_band(std::uint32_t code, std::int32_t first, std
             select_cell_font(0, -1, nullptr);
             font = true;
         }
-        const Sheet_rect cell = zone_rect_to_device({start, from, start + w, to});
+        const Sheet_rect cell = view_rect_to_device({start, from, start + w, to});
         m_cell_column = c;
         m_cell_row = -1; // a band's cell, not a row's
         if (values) {
@@ -317,7 +317,7 @@ void Spreadsheet_painter::paint_ribbons(std::uint32_t zone) {
     Sheet_rect rows{};
     zone_span(*this, zone, rows.left, rows.right);
     get_band_span(rows.top, rows.bottom, band_rows);
-    Sheet_clip_guard guard(m_holder, zone_rect_to_device(rows), 1);
+    Sheet_clip_guard guard(m_holder, view_rect_to_device(rows), 1);
     if (!guard.enabled() || rect_empty(m_holder.clip))
         return;
     for (std::int32_t c = first; c <= last; ++c) {
@@ -426,10 +426,10 @@ void Spreadsheet_painter::draw_ribbon_segment(Ribbon_segment& s, Column_definiti
     const std::int32_t c0 = column_start(c), c1 = c0 + column_width(c);
     s.start_in_view = start >= top;
     s.end_in_view = end <= bottom;
-    s.full = zone_rect_to_device({c0, start, c1, end});
+    s.full = view_rect_to_device({c0, start, c1, end});
     if (std::max(start, top) >= std::min(end, bottom))
         return; // the rows after the last one in view
-    s.clipped = zone_rect_to_device({c0, std::max(start, top), c1, std::min(end, bottom)});
+    s.clipped = view_rect_to_device({c0, std::max(start, top), c1, std::min(end, bottom)});
 
     const Group_attributes& a = ribbon_attributes(s);
     const COLORREF back = is_transparent(a.back_colour) ? 0xFFFFFF : a.back_colour;
@@ -524,12 +524,12 @@ void Spreadsheet_painter::draw_ribbon_segment(Ribbon_segment& s, Column_definiti
     }
     if (s.start_in_view) {
         line(to_device(c0, start), to_device(c1, start), start_pen);
-        log("ribbon start", zone_rect_to_device({c0, start, c1, start + 1}), {}, start_pen.colour, c,
+        log("ribbon start", view_rect_to_device({c0, start, c1, start + 1}), {}, start_pen.colour, c,
             s.first);
     }
     if (s.end_in_view) {
         line(to_device(c0, end), to_device(c1, end), end_pen);
-        log("ribbon end", zone_rect_to_device({c0, end, c1, end + 1}), {}, end_pen.colour, c, s.last);
+        log("ribbon end", view_rect_to_device({c0, end, c1, end + 1}), {}, end_pen.colour, c, s.last);
     }
 }
 
@@ -615,7 +615,7 @@ void Spreadsheet_painter::paint_headlines(std::uint32_t zone) {
     Sheet_rect rows{};
     zone_span(*this, zone, rows.left, rows.right);
     get_band_span(rows.top, rows.bottom, band_rows);
-    Sheet_clip_guard guard(m_holder, zone_rect_to_device(rows), 1);
+    Sheet_clip_guard guard(m_holder, view_rect_to_device(rows), 1);
     if (!guard.enabled() || rect_empty(m_holder.clip))
         return;
     for (std::int32_t r : m_headlines)
@@ -670,8 +670,9 @@ void Spreadsheet_painter::draw_headline(std::int32_t row, const Tree_data_item& 
 
     std::int32_t s0 = 0, e0 = 0, c0 = 0, c1 = 0;
     get_row_span(row, row, s0, e0);
-    get_column_span(band_first, zone_last, c0, c1);
-    Sheet_rect band = zone_rect_to_device({c0, s0, c1, e0});
+    const std::uint32_t band_zone = get_column_span(band_first, zone_last, c0, c1);
+    Sheet_rect band{c0, s0, c1, e0};
+    zone_rect_to_device(band, band_zone);
     if (overlap && band_first == start) {
         // The band reaches 5 pixels into the ribbon of its own level.
         const Sheet_point step = column_step();
@@ -721,14 +722,14 @@ void Spreadsheet_painter::draw_headline(std::int32_t row, const Tree_data_item& 
                 text = text_of(m_source.cell_value(label, row));
             const std::int32_t label_start = column_start(label);
             if (m_settings.tree_on_headlines) {
-                const Sheet_rect cell = zone_rect_to_device({label_start, s0, label_end, e0});
+                const Sheet_rect cell = view_rect_to_device({label_start, s0, label_end, e0});
                 draw_tree_cell(label, row, rec, cell, cell_headline | cell_screen_icons, &text);
                 log("headline label", cell, text, 0, label, row);
             } else {
                 const Sheet_rect room =
-                    zone_rect_to_device({label_start + 53, s0 + 53, label_end - 53, e0 - 53});
+                    view_rect_to_device({label_start + 53, s0 + 53, label_end - 53, e0 - 53});
                 const Sheet_rect text_rect =
-                    zone_rect_to_device({label_start + 53 + 500, s0 + 53, label_end - 53, e0 - 53});
+                    view_rect_to_device({label_start + 53 + 500, s0 + 53, label_end - 53, e0 - 53});
                 if (m_settings.screen && (rec.flags & Tree_data_item::flag_has_children) &&
                     !rect_empty(room)) {
                     // The expand mark sits centred in a box of 530 by 425 units placed 0.2 tree steps
@@ -736,7 +737,7 @@ void Spreadsheet_painter::draw_headline(std::int32_t row, const Tree_data_item& 
                     const std::int32_t w = to_device_length(530);
                     const std::int32_t half = std::max(m_step / 3, 3);
                     const Sheet_point corner =
-                        get_origin_corner(zone_rect_to_device({label_start, s0, label_end, e0}));
+                        get_origin_corner(view_rect_to_device({label_start, s0, label_end, e0}));
                     const Sheet_point c =
                         along(corner, to_device_length(53) + m_step / 5 + w / 2, m_step / 2);
                     draw_node_mark({c.x - half, c.y - half, c.x + half + 1, c.y + half + 1},
@@ -756,7 +757,7 @@ void Spreadsheet_painter::draw_headline(std::int32_t row, const Tree_data_item& 
         else
             row_attribute_pen(row, pen);
         line(to_device(c0, s0), to_device(c1, s0), pen);
-        log("headline line", zone_rect_to_device({c0, s0, c1, s0 + 1}), {}, pen.colour, -1, row);
+        log("headline line", view_rect_to_device({c0, s0, c1, s0 + 1}), {}, pen.colour, -1, row);
     }
 }
 

@@ -822,16 +822,18 @@ Sheet_rect Spreadsheet_table::cell_rect(std::int32_t column, std::int32_t row) c
     if (!g.columns()[static_cast<std::size_t>(column)].visible)
         return {};
     Sheet_rect s;
-    g.get_range_rect(column, row, column, row, s);
-    // A scrolled column shows only within the scrolled zone.
-    if (g.column_zone(column) == Sheet_view_geometry::zone_scrolling) {
-        s.left = std::max(s.left, g.frozen_end());
-        s.right = std::min(s.right, g.scrolling_end());
-    }
+    const std::uint32_t zone = g.get_range_rect(column, row, column, row, s);
     s.top = std::max(s.top, m_header);
-    if (s.right <= s.left || s.bottom <= s.top)
+    if (s.right <= s.left || s.bottom <= s.top || !g.zone_rect_to_device(s, zone))
         return {};
-    Sheet_rect d = g.zone_rect_to_device(s);
+    Sheet_rect d = s;
+    // A scrolled column shows only within the scrolled zone.
+    if (zone == Sheet_view_geometry::zone_scrolling) {
+        d = sheet_paint::intersect(
+            d, g.view_rect_to_device({g.frozen_end(), 0, g.scrolling_end(), g.layout().row_extent}));
+        if (sheet_paint::rect_empty(d))
+            return {};
+    }
     // Inside the grid lines.
     d = {d.left + 1, d.top + 1, d.right - 1, d.bottom};
     d.left = std::max<std::int32_t>(d.left, m_client.left);
@@ -884,7 +886,7 @@ bool Spreadsheet_table::start_cell_edit(std::int32_t column, std::int32_t row, c
             lo = g.scrolling_end();
             hi = g.layout().column_extent;
         }
-        const Sheet_rect z = g.zone_rect_to_device({lo, m_header, hi, g.layout().row_extent});
+        const Sheet_rect z = g.view_rect_to_device({lo, m_header, hi, g.layout().row_extent});
         q.clip = RECT{z.left, z.top, z.right, z.bottom};
     }
     if (const Column_definition* d = m_source->column(column)) {
@@ -1098,7 +1100,7 @@ Sheet_hit Spreadsheet_table::hit_test_cells(POINT point) const {
     if (in_header) {
         if (hit.code == sheet_hit_none)
             hit.code = sheet_hit_header;
-        hit.cell = g.zone_rect_to_device({cstart, 0, cend, m_header});
+        hit.cell = g.view_rect_to_device({cstart, 0, cend, m_header});
         return hit;
     }
     // A numbering column is the row selector: a row's lower edge in it sizes the row, and where that
@@ -1111,7 +1113,7 @@ Sheet_hit Spreadsheet_table::hit_test_cells(POINT point) const {
             if (hi <= m_header || std::abs(s.y - hi) > edge)
                 continue;
             hit.row = r;
-            hit.cell = g.zone_rect_to_device({cstart, std::max(lo, m_header), cend, hi});
+            hit.cell = g.view_rect_to_device({cstart, std::max(lo, m_header), cend, hi});
             hit.code = cend - s.x <= edge ? sheet_hit_corner_edge : sheet_hit_row_edge;
             return hit;
         }
@@ -1119,7 +1121,7 @@ Sheet_hit Spreadsheet_table::hit_test_cells(POINT point) const {
         const std::int32_t lo = g.row_start(r), hi = lo + g.row_height(r);
         if (s.y >= lo && s.y < hi) {
             hit.row = r;
-            hit.cell = g.zone_rect_to_device({cstart, std::max(lo, m_header), cend, hi});
+            hit.cell = g.view_rect_to_device({cstart, std::max(lo, m_header), cend, hi});
             break;
         }
     }
@@ -1357,6 +1359,8 @@ int Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods, co
     Mouse_manipulator_data record;
     fill_press_record(record, g, hit, code, point, mods, true);
     m_drag_partner = drag_partner;
+    // The press's moves come in the holder window's client coordinates.
+    set_message_hwnd(m_bar_holder ? m_bar_holder->holder_window() : nullptr);
     const std::shared_ptr<Spreadsheet_table*> self = m_self;
     const int result = on_l_button_down_pressed(record);
     if (!*self)
@@ -1471,7 +1475,9 @@ bool Spreadsheet_table::on_drag(Mouse_manipulator_data& d) {
     if (!m_presenter || !m_source)
         return true;
     const POINT point = d.point;
-    switch (d.hit_code) {
+    // A drag the library runs as a column's moves the header whatever the press hit.
+    const std::uint32_t code = is_column_drag() ? std::uint32_t{sheet_hit_header} : d.hit_code;
+    switch (code) {
     case sheet_hit_row_edge:
     case sheet_hit_corner_edge: {
         if (m_resize_row < 0)
@@ -1512,6 +1518,9 @@ bool Spreadsheet_table::on_drag(Mouse_manipulator_data& d) {
     case sheet_hit_header:
         if (d.keys & press_alt)
             return false;
+        // A header moves only for a holder that gave its drag partner with the press.
+        if (!m_column_drag && !m_drag_partner)
+            return false;
         if (!m_column_drag)
             m_header_press = d.column;
         drag_column_header(point);
@@ -1519,8 +1528,7 @@ bool Spreadsheet_table::on_drag(Mouse_manipulator_data& d) {
     default:
         break;
     }
-    if (!is_body_cell_hit(d.hit_code) && d.hit_code != sheet_hit_expand_closed &&
-        d.hit_code != sheet_hit_expand_open)
+    if (!is_body_cell_hit(code) && code != sheet_hit_expand_closed && code != sheet_hit_expand_open)
         return false;
     if (d.keys & press_alt) {
         // Dragged with Alt, the multiple selection sweeps to every ordinary cell the pointer reaches.
@@ -1536,17 +1544,77 @@ bool Spreadsheet_table::on_drag(Mouse_manipulator_data& d) {
         }
         return false;
     }
-    // A press on a row that moves on drags the row; the delayed edit is off then.
-    if (m_press_row >= 0 &&
+    // A press on a row that moves on drags the row; the delayed edit is off then. A presentation that
+    // turned copy and paste off lets no row out.
+    if (m_press_row >= 0 && !m_presenter->is_clipboard_disabled() &&
         (std::abs(point.x - m_press_point.x) > drag_px || std::abs(point.y - m_press_point.y) > drag_px)) {
         const std::int32_t row = m_press_row;
         m_press_row = -1;
         end_press_drag();
         Ascii_editor_delayed_runner::instance().cancel();
-        if (m_hooks.row_drag)
+        if (m_hooks.row_drag) {
+            m_row_drag_ctrl = (d.keys & press_ctrl) != 0;
+            const std::shared_ptr<Spreadsheet_table*> self = m_self;
             m_hooks.row_drag(*this, row, m_press_point);
+            // The sheet settles back to the start of its first row.
+            if (*self) {
+                m_row_drag_ctrl = false;
+                scroll_to_first_row();
+            }
+        }
     }
     return false;
+}
+
+POINT Spreadsheet_table::holder_client(POINT screen) const {
+    if (const HWND window = get_message_hwnd())
+        ::ScreenToClient(window, &screen);
+    return screen;
+}
+
+int Spreadsheet_table::get_autoscroll_status(POINT screen) {
+    return m_bar_holder ? m_bar_holder->get_autoscroll_status(holder_client(screen)) : 0;
+}
+
+void Spreadsheet_table::do_autoscroll(int status, POINT screen) {
+    if (m_bar_holder)
+        m_bar_holder->do_autoscroll(status, holder_client(screen));
+}
+
+void Spreadsheet_table::do_single_animated_scroll(int status, int step) {
+    if (m_bar_holder)
+        m_bar_holder->do_single_animated_scroll(status, step);
+}
+
+int Spreadsheet_table::on_resize_request(const Resize_request& request) {
+    if (!m_presenter || !m_source)
+        return 0;
+    const Sheet_view_geometry own = geometry();
+    const Sheet_view_geometry& g = request.geometry ? *request.geometry : own;
+    const POINT at = get_current_mouse_position();
+    const Sheet_point p = g.from_device({at.x, at.y});
+    switch (request.kind) {
+    case 1:
+        if (m_resize_row < 0 || m_resize_cell_column < 0)
+            return 0;
+        m_presenter->set_cell_size(m_resize_cell_column, m_resize_row, p.x - m_resize_start,
+                                   p.y - m_resize_row_start);
+        break;
+    case 2:
+        if (m_resize_column < 0)
+            return 0;
+        m_presenter->set_column_width(m_resize_column, p.x - m_resize_start);
+        break;
+    case 3:
+        if (m_resize_row < 0)
+            return 0;
+        m_presenter->set_window_row_height(m_resize_row, p.y - m_resize_row_start);
+        break;
+    default:
+        return 0;
+    }
+    changed();
+    return 1;
 }
 
 void Spreadsheet_table::on_capture_lost() {
@@ -1628,9 +1696,7 @@ void Spreadsheet_table::drag_column_header(POINT point) {
         std::vector<Column_animator::Header> headers;
         headers.reserve(static_cast<std::size_t>(g.column_count()));
         for (std::int32_t c = 0; c < g.column_count(); ++c) {
-            Sheet_rect band{};
-            g.get_range_rect(c, -1, c, -1, band, Sheet_view_geometry::band_header);
-            const Sheet_rect device = g.zone_rect_to_device(band);
+            const Sheet_rect device = g.range_device_rect(c, -1, c, -1, Sheet_view_geometry::band_header);
             headers.push_back({device.left, device.right - device.left});
         }
         Ascii_editor_delayed_runner::instance().cancel();
@@ -1668,8 +1734,15 @@ void Spreadsheet_table::on_left_button_up(POINT point) {
     if (m_column_drag) {
         m_column_drag->finish_drag();
         m_column_drag.reset();
-        if (m_columns_moved && m_hooks.tool_script)
+        // The preset takes the new order whole; the columns are renewed at the next idle time.
+        if (m_presenter)
+            m_presenter->columns_reordered();
+        end_press_drag();
+        m_columns_moved = true;
+        if (*self && m_hooks.tool_script)
             m_hooks.tool_script(*this, 2);
+        if (!*self)
+            return;
         m_columns_moved = false;
         changed();
         return;
@@ -2152,9 +2225,7 @@ Sheet_rect Spreadsheet_table::cell_place(std::int32_t column, std::int32_t row) 
         row >= m_source->row_count())
         return {};
     const Sheet_view_geometry g = geometry();
-    Sheet_rect s;
-    g.get_range_rect(column, row, column, row, s);
-    return g.zone_rect_to_device(s);
+    return g.range_device_rect(column, row, column, row);
 }
 
 bool Spreadsheet_table::keep_edit_over_scroll(int action, std::int32_t delta, Edit_place& place) {
@@ -2166,7 +2237,7 @@ bool Spreadsheet_table::keep_edit_over_scroll(int action, std::int32_t delta, Ed
     // The rows that stay loaded are those the room still shows after the move.
     const Sheet_view_geometry g = geometry();
     const Sheet_rect rows =
-        g.zone_rect_to_device({0, m_header, g.layout().column_extent, g.layout().row_extent});
+        g.view_rect_to_device({0, m_header, g.layout().column_extent, g.layout().row_extent});
     const std::int32_t move = action == 0 ? to_pixels(delta) : 0;
     const bool stays = rec && action == 0 && cell.top - move >= rows.top && cell.bottom - move <= rows.bottom;
     if (!stays)

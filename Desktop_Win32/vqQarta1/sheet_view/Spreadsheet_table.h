@@ -134,6 +134,23 @@ public:
     virtual void scroll_by(long id, long value) = 0;
     // Where the repaints of the drawings a bar scrolled go; none by default.
     virtual User_assistance_interface* drawing_update_target() { return nullptr; }
+    // The window that holds the table (its presses' client coordinates); none by default.
+    virtual HWND holder_window() const { return nullptr; }
+    // Auto-scroll while a press of the sheet drags near the holder's bars (client coordinates): the
+    // status at a point (0 none, 5 up, 6 down, 7 left, 8 right), a scroll for the status, and one
+    // animated step of it. Nothing scrolls by default.
+    virtual int get_autoscroll_status(POINT client) {
+        (void)client;
+        return 0;
+    }
+    virtual void do_autoscroll(int status, POINT client) {
+        (void)status;
+        (void)client;
+    }
+    virtual void do_single_animated_scroll(int status, int step) {
+        (void)status;
+        (void)step;
+    }
 };
 
 // The table is the data container of its sheet: the presentation registers it with the kernel, which
@@ -377,8 +394,21 @@ public:
     void on_right_button_drag(POINT point, bool right_button);
     // A right press on a drawing's shape waits for the gesture to be known.
     bool right_drag_pending() const noexcept { return m_right_latch && m_drag_latch; }
-    // While the row drag hook runs: whether the right button drags the row.
+    // While the row drag hook runs: whether the right button drags the row, and whether the drop
+    // pastes the other way (a press with Ctrl or a drag of the right button).
     bool row_drag_by_right_button() const noexcept { return m_row_drag_right; }
+    bool row_drag_alternative_paste() const noexcept { return m_row_drag_right || m_row_drag_ctrl; }
+    // The device rectangle of the cell the last press hit (the picture a row drag takes along).
+    const Sheet_rect& press_cell() const noexcept { return m_press_cell; }
+    // A resize asked of the table while a sizing press runs: 1 the cell's column and row, 2 the
+    // column's width, 3 the row's height, each to the pointer's last place minus the cell's start,
+    // without minimums. `geometry` converts the pointer (the table's own when null). 0 when no sizing
+    // press runs for that kind; 1 when the presenter was told.
+    struct Resize_request {
+        int kind = 0;
+        const Sheet_view_geometry* geometry = nullptr;
+    };
+    int on_resize_request(const Resize_request& request);
     // Shift and the wheel scroll the sheet across by 700 ten-thousandths of its width, towards the end
     // when the wheel turns towards the user; over a drawing the sheet stays (a zoomed drawing scrolls
     // itself, on_graphics_wheel).
@@ -550,6 +580,12 @@ private:
     bool on_select(Mouse_manipulator_data& d) override;
     bool on_click(Mouse_manipulator_data& d) override;
     bool on_drag(Mouse_manipulator_data& d) override;
+    // Auto-scroll while a press drags: the screen point in the holder's client coordinates, asked of
+    // and handed to the holder.
+    int get_autoscroll_status(POINT screen) override;
+    void do_autoscroll(int status, POINT screen) override;
+    void do_single_animated_scroll(int status, int step) override;
+    POINT holder_client(POINT screen) const;
     // The second press of a double click on an expand mark opens or closes the row again.
     bool toggle_at_expand_mark(const Sheet_hit& hit, POINT point, Sheet_key_state mods);
     void run_header_script(const std::string& script, qItem* context);
@@ -579,6 +615,7 @@ private:
     POINT m_latch_point{0, 0};
     bool m_right_latch = false; // the latch follows a right press
     bool m_row_drag_right = false;
+    bool m_row_drag_ctrl = false; // the row drag's press was made with Ctrl
     RECT m_client{0, 0, 0, 0};
     std::int32_t m_view_extent_px = 0;
     std::pair<std::int32_t, std::int32_t> m_size_pair{1, 1};

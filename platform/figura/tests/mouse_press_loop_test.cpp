@@ -114,3 +114,33 @@ TEST(MousePressLoop, ARightPressIsTheWindowsOwnMenusAndAnswersZero) {
     EXPECT_FALSE(m.on_pressed_mouse_move(POINT{30, 3}, MK_RBUTTON));
     EXPECT_TRUE(m.calls.empty());
 }
+
+TEST(MousePressLoop, EachMoveOfADragAsksTheAutoScrollAndStepsWhileItAnswersAStatus) {
+    class Scrolling : public Recording_manipulator {
+    public:
+        int get_autoscroll_status(POINT at) override {
+            calls.push_back("status " + std::to_string(at.y));
+            return at.y > 90 ? 6 : 0;
+        }
+        void do_autoscroll(int status, POINT at) override {
+            calls.push_back("scroll " + std::to_string(status) + " " + std::to_string(at.y));
+        }
+        void do_single_animated_scroll(int status, int step) override {
+            calls.push_back("step " + std::to_string(status) + " " + std::to_string(step));
+        }
+    };
+    Scrolling m;
+    Mouse_manipulator_data d = press_at(POINT{10, 10}, 0, 0);
+    m.on_l_button_down_pressed(d);
+    m.calls.clear();
+    m.on_pressed_mouse_move(POINT{20, 50}, MK_LBUTTON);
+    m.on_pressed_mouse_move(POINT{20, 95}, MK_LBUTTON);
+    EXPECT_EQ(m.calls, (std::vector<std::string>{"drag 20", "status 50", "drag 20", "status 95",
+                                                 "scroll 6 95", "step 6 1"}))
+        << "without a message window the client point stands for the screen's";
+    // A drag that on_drag ended asks nothing more.
+    m.calls.clear();
+    m.stop_drag = true;
+    m.on_pressed_mouse_move(POINT{20, 96}, MK_LBUTTON);
+    EXPECT_EQ(m.calls, (std::vector<std::string>{"drag 20"}));
+}

@@ -51,7 +51,8 @@ TEST(SheetViewGeometry, CellRectangleInEachOrientation) {
         Sheet_view_geometry g(small_layout(c.kind), three_columns(), rows(4), ratio, ratio);
         Sheet_rect r;
         EXPECT_EQ(g.get_range_rect(1, 2, 1, 2, r), Sheet_view_geometry::zone_scrolling) << c.name;
-        const Sheet_rect d = g.zone_rect_to_device(r);
+        Sheet_rect d = r;
+        ASSERT_TRUE(g.zone_rect_to_device(d, Sheet_view_geometry::zone_scrolling)) << c.name;
         EXPECT_EQ(str(d), c.cell) << c.name;
         EXPECT_EQ(g.get_origin_corner(d), c.corner) << c.name;
         EXPECT_EQ(g.get_row_axis_length(d), 45) << c.name;
@@ -110,10 +111,13 @@ TEST(SheetViewGeometry, ZonesOfColumnRanges) {
         std::int32_t start, end, column_start, column_end;
     };
     using G = Sheet_view_geometry;
+    // Each zone in its own frame: the scrolled columns as if nothing were scrolled, the margin against
+    // the mapping's origin (the 200 of the scroll come back off in device units).
     const Zone_part parts[] = {
         {"frozen of all", &G::get_frozen_column_span, 0, -1, 0, G::zone_frozen, 0, 1000, 0, 1000},
-        {"scrolled of all", &G::get_scrolled_column_span, 0, -1, 2, G::zone_scrolling, 800, 5200, 1800, 5200},
-        {"margin of all", &G::get_margin_column_span, 0, -1, 3, G::zone_margin, 5200, 6000, 5200, 6000},
+        {"scrolled of all", &G::get_scrolled_column_span, 0, -1, 2, G::zone_scrolling, 1000, 5400, 2000,
+         5400},
+        {"margin of all", &G::get_margin_column_span, 0, -1, 3, G::zone_margin, 5400, 6200, 5400, 6200},
         {"margin of the scrolled columns", &G::get_margin_column_span, 1, 2, 1, 0, 0, 0, -1, -1},
         {"frozen of the margin", &G::get_frozen_column_span, 3, 3, 9, 0, 0, 0, -1, -1},
     };
@@ -136,6 +140,49 @@ TEST(SheetViewGeometry, ZonesOfColumnRanges) {
     EXPECT_EQ(g.column_start(1), 1000 - 200);
     EXPECT_EQ(g.column_start(3), 6000 - 800);
     EXPECT_EQ(g.column_width(2), 6000 - 800 - (2000 - 200)); // stretched to the margin
+}
+
+TEST(SheetViewGeometry, ZoneRectToDeviceTakesTheColumnScrollFromTheMapping) {
+    // Frozen column 0 (0..1000), scrolling columns 1-2, margin column 3 (800 wide), scrolled by 200.
+    std::vector<Sheet_view_column> c = {{1000}, {1000}, {1000}, {800}};
+    struct Case {
+        const char* name;
+        std::uint16_t kind;
+        std::int32_t first, last; // columns of the block, over row 0
+        std::uint32_t zone;
+        const char* device;
+    };
+    using G = Sheet_view_geometry;
+    const Case cases[] = {
+        {"frozen: scaled only", 2, 0, 0, G::zone_frozen, "0,50,100,95"},
+        {"scrolling: moved back by the scroll", 2, 1, 1, G::zone_scrolling, "80,50,180,95"},
+        {"margin: stays at the end", 2, 3, 3, G::zone_margin, "520,50,600,95"},
+        {"frozen to scrolling: only the end moves", 2, 0, 1, G::zone_frozen | G::zone_scrolling,
+         "0,50,180,95"},
+        {"scrolling to margin", 2, 2, 3, G::zone_scrolling | G::zone_margin, "180,50,600,95"},
+        {"reversed: scrolled and mirrored", 3, 1, 1, G::zone_scrolling, "420,205,520,250"},
+        {"transposed: the scroll runs down the screen", 4, 1, 1, G::zone_scrolling, "205,80,250,180"},
+    };
+    for (const Case& k : cases) {
+        Sheet_view_layout l = small_layout(k.kind);
+        l.frozen_columns = 1;
+        l.right_margin_column = 3;
+        l.column_scroll = 200;
+        const Sheet_view_geometry g(l, c, rows(2), ratio, ratio);
+        Sheet_rect r;
+        EXPECT_EQ(g.get_range_rect(k.first, 0, k.last, 0, r), k.zone) << k.name;
+        ASSERT_TRUE(g.zone_rect_to_device(r, k.zone)) << k.name;
+        EXPECT_EQ(str(r), k.device) << k.name;
+        // What the window shows: the view frame lands on the same pixels.
+        const Sheet_rect view{g.column_start(k.first), g.row_start(0),
+                              g.column_start(k.last) + g.column_width(k.last),
+                              g.row_start(0) + g.row_height(0)};
+        EXPECT_EQ(str(g.view_rect_to_device(view)), k.device) << k.name;
+    }
+    const Sheet_view_geometry g(small_layout(), c, rows(2), ratio, ratio);
+    Sheet_rect untouched{1, 2, 3, 4};
+    EXPECT_FALSE(g.zone_rect_to_device(untouched, 0)) << "a block over all three zones has no rectangle";
+    EXPECT_EQ(str(untouched), "1,2,3,4");
 }
 
 TEST(SheetViewGeometry, BandsAlongTheRowAxis) {
@@ -363,6 +410,19 @@ TEST(SheetRefreshPlanner, ChangedRowsRepaintTheirRowsAndClearTheMarks) {
     Sheet_refresh_planner empty(&t, 0, l, three_columns(), {}, ratio, ratio);
     empty.refresh_changed_rows();
     EXPECT_TRUE(take_commands(t).empty());
+
+    // A sheet with frozen, scrolled and margin columns, scrolled across: a changed row runs over all
+    // three zones, which have no zone code together; it is still repainted from the sheet's start to
+    // the margin's end.
+    Sheet_view_layout zones = small_layout();
+    zones.rows_changed = true;
+    zones.frozen_columns = 1;
+    zones.right_margin_column = 3;
+    zones.column_scroll = 200;
+    std::vector<Sheet_view_column> four = {{1000}, {1000}, {1000}, {800}};
+    Sheet_refresh_planner z(&t, 0, zones, four, {r[0]}, ratio, ratio);
+    z.refresh_changed_rows();
+    EXPECT_EQ(take_commands(t), std::vector<std::string>{"repaint(-2,48,602,97)"});
 }
 
 TEST(SheetRefreshPlanner, CursorCellsAndWholeSheet) {

@@ -419,6 +419,8 @@ public:
         std::swap(sheet.columns[static_cast<std::size_t>(a)], sheet.columns[static_cast<std::size_t>(b)]);
         return true;
     }
+    void columns_reordered() override { calls.push_back("reordered"); }
+    bool is_clipboard_disabled() const override { return clipboard_off; }
     // Recorded with the command code: 0x21/0x22 the active row, 0x23/0x24 the row of a click.
     bool expand_row(std::uint32_t word) override { return open_row(true, word); }
     bool collapse_row(std::uint32_t word) override { return open_row(false, word); }
@@ -438,6 +440,7 @@ public:
     sheet_test::Memory_sheet& sheet;
     State st{0, 0, 0, 0};
     bool editable = true;
+    bool clipboard_off = false;
     std::vector<std::uint32_t> words;
     std::vector<std::string> calls;
     std::vector<std::string> selects; // column, row, extend and flags of each select_cell
@@ -719,6 +722,23 @@ TEST_F(Table, ColumnsResizeDownToTwentyPixelsAtAnyZoomAndTheFrozenBandKeepsRoom)
     }
 }
 
+// A resize asked while a sizing press runs takes the pointer's last place as it is, below the minimum
+// too; without a sizing press of its kind nothing is asked of the presenter.
+TEST_F(Table, AResizeRequestSizesToThePointerWithoutMinimums) {
+    using R = Spreadsheet_table::Resize_request;
+    sheet.columns[0]->set_width(3000);
+    EXPECT_EQ(table->on_resize_request(R{2, nullptr}), 0) << "no press";
+    table->on_left_button_down(POINT{edge(0) + 1, 2}, {});
+    ASSERT_TRUE(table->is_resizing_column());
+    table->on_mouse_move(POINT{5, 2}, true); // the drag itself keeps 20 px
+    EXPECT_NEAR(sheet.columns[0]->get_width(), table->to_sheet(20), 1);
+    EXPECT_EQ(table->on_resize_request(R{2, nullptr}), 1);
+    EXPECT_NEAR(sheet.columns[0]->get_width(), table->to_sheet(5), 1) << "no minimum";
+    EXPECT_EQ(table->on_resize_request(R{3, nullptr}), 0) << "no row is being sized";
+    EXPECT_EQ(table->on_resize_request(R{9, nullptr}), 0);
+    table->on_left_button_up(POINT{5, 2});
+}
+
 // A new zoom answers the one before and sizes every font afresh, even when the zoom stays.
 TEST_F(Table, AZoomAnswersThePreviousOneAndEmptiesTheFontCache) {
     Column_definition bold(9, vq_string("Bold"), 1000, cell_text);
@@ -990,6 +1010,12 @@ TEST_F(Table, APressThatMovesOnDragsItsRowOnce) {
     table->on_mouse_move(POINT{start.x + 20, start.y}, true);
     EXPECT_FALSE(Ascii_editor_delayed_runner::instance().is_armed());
     EXPECT_EQ(dragged.size(), 2u);
+    table->on_left_button_up(POINT{start.x + 20, start.y});
+    // A presentation with copy and paste turned off lets no row out.
+    presenter.clipboard_off = true;
+    table->on_left_button_down(centre(0, 2), {});
+    table->on_mouse_move(POINT{start.x, start.y + 30}, true);
+    EXPECT_EQ(dragged.size(), 2u);
 }
 
 TEST_F(Table, AHeaderClickSortsWhereAHeaderDragMovesTheColumn) {
@@ -1002,18 +1028,26 @@ TEST_F(Table, AHeaderClickSortsWhereAHeaderDragMovesTheColumn) {
     table->on_left_button_up(POINT{name.x + 2, name.y});
     EXPECT_EQ(presenter.calls, std::vector<std::string>{"sort 0"});
 
-    // Dragged until its middle (pressed at, so under the pointer) passes the middle of the next
-    // header, "Name" takes that place.
+    // Without the holder's drag partner a header drag does nothing at all.
     presenter.calls.clear();
     const int next_middle = (edge(0) + edge(1)) / 2;
+    const POINT past{next_middle + 5, 5};
     table->on_left_button_down(name, {});
+    table->on_mouse_move(past, true);
+    table->on_left_button_up(past);
+    EXPECT_TRUE(presenter.calls.empty());
+    EXPECT_TRUE(scripts.empty());
+
+    // Dragged until its middle (pressed at, so under the pointer) passes the middle of the next
+    // header, "Name" takes that place; at the release the preset takes the order whole.
+    const int partner = 0;
+    table->on_left_button_down(name, {}, &partner);
     table->on_mouse_move(POINT{next_middle - 5, 5}, true);
     EXPECT_TRUE(presenter.calls.empty()) << "short of the middle";
-    const POINT past{next_middle + 5, 5};
     table->on_mouse_move(past, true);
     EXPECT_EQ(presenter.calls, std::vector<std::string>{"swap 0 1"});
     table->on_left_button_up(past);
-    EXPECT_EQ(presenter.calls.size(), 1u) << "a drag does not sort";
+    EXPECT_EQ(presenter.calls, (std::vector<std::string>{"swap 0 1", "reordered"})) << "a drag does not sort";
     EXPECT_EQ(sheet.columns[1]->get_caption().str(), "Name");
     EXPECT_EQ(scripts, std::vector<int>{2}) << "the column-order script runs once";
 
