@@ -691,16 +691,20 @@ void evaluate_snapshot(Collection_snapshot& s, const std::vector<qItem*>& items,
             if (s.keep[i] && e.evaluate(items[i], v))
                 s.sort_values[k * n + i] = collected(v);
     }
+    // Trees have no group levels.
+    const bool tree = is_tree_source(s.source_kind);
+    const std::size_t levels = tree ? 0 : s.levels.size();
+    // A node's values add up only into the rows above it, its group rows or its parents in a tree: the
+    // rows of an ungrouped list and a tree's top rows have none, and run no accumulator expression.
+    const auto sums_above = [&](std::size_t i) { return levels > 0 || (tree && s.nodes[i].parent >= 0); };
     const int accumulators = s.accumulators ? s.accumulators->get_accumulators_count() : 0;
     s.accumulator_values.assign(static_cast<std::size_t>(accumulators) * n, 0.0);
     for (int a = 0; a < accumulators; ++a) {
         Item_expression e(machine, s.accumulators->get_accumulator(a).expression);
         for (std::size_t i = 0; i < n; ++i)
-            if (s.keep[i] && e.evaluate(items[i], v))
+            if (s.keep[i] && sums_above(i) && e.evaluate(items[i], v))
                 s.accumulator_values[static_cast<std::size_t>(a) * n + i] = kernel::script::to_double(v);
     }
-    // Trees have no group levels.
-    const std::size_t levels = is_tree_source(s.source_kind) ? 0 : s.levels.size();
     s.group_slots.assign(levels * n, Collection_snapshot::group_none);
     s.groups.assign(levels, {});
     s.group_displays.assign(levels, {});
