@@ -467,6 +467,11 @@ void User_assistance_center::animator_run() {
                 if (auto* jm = dynamic_cast<Asr_animation_job_message*>(m.get()); jm && jm->job)
                     jm->job->close();
                 break;
+            case asr::animator_wake:
+                // Something a job watches has moved on (a worker's collection finished, a parked job
+                // wants looks): the jobs are looked at now, not at the next pass.
+                next_pass = clock::now();
+                break;
             case asr::services_reset:
                 m.reset();
                 drain(reader);

@@ -607,15 +607,26 @@ void Data_set_spreadsheet_presenter_with_sensors::compile_cell_expressions() {
     }
     if (columns == 0)
         return;
-    int rows = 1;
-    for (int c = 0; c < columns; ++c)
-        rows = std::max(rows, m_preset->get_column(c)->get_max_expression_index() + 1);
+    // Only the kinds some column writes an expression set for: the link rows' kinds 100 and 200 would
+    // otherwise give two hundred rows of copies of the first kind's expressions.
+    std::vector<int> kinds{0};
+    for (int c = 0; c < columns; ++c) {
+        const auto& defs = m_preset->get_column(c)->get_expressions();
+        for (int i = 0; i < defs.get_count(); ++i)
+            kinds.push_back(defs[i].set);
+    }
+    std::sort(kinds.begin(), kinds.end());
+    kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+    const int rows = static_cast<int>(kinds.size());
     std::vector<kernel::Sensor_expression> expressions(static_cast<std::size_t>(rows * columns));
     for (int c = 0; c < columns; ++c)
         for (int k = 0; k < rows; ++k)
             expressions[static_cast<std::size_t>(k * columns + c)] = kernel::Sensor_expression(
-                m_preset->get_column(c)->get_row_expression_def(k, expression_source).str());
+                m_preset->get_column(c)
+                    ->get_row_expression_def(kinds[static_cast<std::size_t>(k)], expression_source)
+                    .str());
     m_expressions = std::move(expressions);
+    m_expression_kinds = std::move(kinds);
     m_expression_rows = rows;
     m_expression_columns = columns;
 }
@@ -626,7 +637,9 @@ Data_set_spreadsheet_presenter_with_sensors::cell_expression(int column, int row
     if (column < 0 || column >= m_expression_columns || m_expression_rows == 0)
         return none;
     // A row kind without expressions of its own shows the first kind's.
-    const int k = row_kind >= 0 && row_kind < m_expression_rows ? row_kind : 0;
+    const auto kind = std::lower_bound(m_expression_kinds.begin(), m_expression_kinds.end(), row_kind);
+    const auto k =
+        kind != m_expression_kinds.end() && *kind == row_kind ? kind - m_expression_kinds.begin() : 0;
     return m_expressions[static_cast<std::size_t>(k * m_expression_columns + column)];
 }
 

@@ -1047,8 +1047,11 @@ private:
     Sheet_refresh_steps* m_refresh_steps = nullptr;
     Sheet_action_holder* m_action_holder = nullptr; // not owned
     ipointer<iData_set> m_observed_set; // held, so that the presenter can always take itself out
-    // The cell expressions: row kinds x columns, row kind k of column c at k * columns + c.
+    // The cell expressions: the row kinds that have expressions of their own (the first kind first) x
+    // columns, the kind at m_expression_kinds[k] of column c at k * columns + c. Kinds of no column
+    // show the first kind's.
     std::vector<kernel::Sensor_expression> m_expressions;
+    std::vector<int> m_expression_kinds;
     int m_expression_rows = 0;
     int m_expression_columns = 0;
     Switches m_switches;

@@ -795,9 +795,12 @@ BOOL CRureVevApp::CreateMainWindow() {
     install_row_number_animation();
     install_kick_idle_waker();
     attach_update_requests(frame->GetSafeHwnd());
-    // A collection finished on the data-set worker is taken over in the next idle pass.
-    data_set_worker.set_idle_kick(
-        [main = frame->GetSafeHwnd()] { PostMessageA(main, kick_idle_message, 0, 0); });
+    // A collection finished on the data-set worker is taken over in the next idle pass; the animator,
+    // which watches the sheets' loading jobs, looks at them at once instead of at its next pass.
+    data_set_worker.set_idle_kick([main = frame->GetSafeHwnd()] {
+        PostMessageA(main, kick_idle_message, 0, 0);
+        User_assistance::post_from_this_thread(new Asr_message(asr::animator_wake, 1), asr::animator);
+    });
     // Sheets whose rows are still being collected, or that are still to be drawn afresh after a scroll,
     // keep the program from being ready.
     win32::set_pending_work_probe(

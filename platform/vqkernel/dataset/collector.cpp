@@ -740,12 +740,22 @@ void evaluate_snapshot(Collection_snapshot& s, const std::vector<qItem*>& items,
             if (s.keep[i] && e.evaluate(items[i], v))
                 s.sort_values[k * n + i] = collected(v);
     }
+    // Trees have no group levels.
+    const bool tree = is_tree_source(s.source_kind);
+    const std::size_t levels = tree ? 0 : s.levels.size();
+    // A node's values add up only into the rows above it: its group rows, its parents in a tree, or the
+    // row that totals what is kept per period. The rows of an ungrouped list without such a total and a
+    // tree's top rows have none, and run no accumulator expression.
     const int accumulators = s.accumulators ? s.accumulators->get_accumulators_count() : 0;
+    const bool totalled = accumulators > 0 && s.accumulators->has_phased_accumulators();
+    const auto sums_above = [&](std::size_t i) {
+        return levels > 0 || totalled || (tree && s.nodes[i].parent >= 0);
+    };
     s.accumulator_values.assign(static_cast<std::size_t>(accumulators) * n, 0.0);
     for (int a = 0; a < accumulators; ++a) {
         Item_expression e(machine, s.accumulators->get_accumulator(a).expression);
         for (std::size_t i = 0; i < n; ++i)
-            if (s.keep[i] && e.evaluate(items[i], v))
+            if (s.keep[i] && sums_above(i) && e.evaluate(items[i], v))
                 s.accumulator_values[static_cast<std::size_t>(a) * n + i] = kernel::script::to_double(v);
     }
     // Where each row's value lies, for the accumulators that keep a value per period.
@@ -769,8 +779,6 @@ void evaluate_snapshot(Collection_snapshot& s, const std::vector<qItem*>& items,
             }
         }
     }
-    // Trees have no group levels.
-    const std::size_t levels = is_tree_source(s.source_kind) ? 0 : s.levels.size();
     s.group_slots.assign(levels * n, Collection_snapshot::group_none);
     s.groups.assign(levels, {});
     s.group_displays.assign(levels, {});

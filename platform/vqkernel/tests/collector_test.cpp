@@ -550,6 +550,28 @@ TEST_F(Tree_collector_test, RecursiveTreeCollectsToTheExpandLevelAndLaterLevelsO
               (std::vector<std::string>{"1I:a/n", "2I:a1", "2I:a2/n", "3I:a21", "1I:b"}));
 }
 
+// A parent row counts every item below it, however deep; the top rows sum into nothing.
+TEST_F(Tree_collector_test, ParentRowsCountTheItemsBelowThem) {
+    auto definition = std::make_shared<Data_accumulator_definition>();
+    definition->add_accumulator({6, 0, 600, Data_accumulator_definition::kind_count, "1"});
+    ipointer<Auto_data_collector> collector(new Auto_data_collector());
+    ipointer<iData_set> set(new iData_set());
+    collector->set_accumulator(std::make_shared<iData_accumulator>(definition));
+    collector->set_auto_code(Auto_collector_instructions(source_kind_recursive_tree));
+    collector->set_auto_expand_level(3);
+    ASSERT_EQ(collector->set_source_tree(root, children, true), source_kind_recursive_tree);
+    collector->attach_to_set(set.get());
+    ASSERT_TRUE(collector->collect_data(thread, Collector_context()));
+    const Data_set_index& index = *set->get_active_index();
+    ASSERT_EQ(rows_of(index), (std::vector<std::string>{"1I:a/n", "2I:a1", "2I:a2/n", "3I:a21", "1I:b"}));
+    ASSERT_TRUE(index.accumulated);
+    for (const auto& [row, count] : {std::pair{0, 3L}, std::pair{2, 1L}}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(index.accumulated->get_accumulated_value(600, index.at_row(row)->accumulator_key).GetLong(),
+                  count);
+    }
+}
+
 TEST_F(Tree_collector_test, OneLevelTreeShowsTheRootElementsOnly) {
     ipointer<Auto_data_collector> collector(new Auto_data_collector());
     ipointer<iData_set> set(new iData_set());

@@ -297,6 +297,31 @@ TEST_F(Data_set_presenter, ScrollingByLengthAndToAProportion) {
     EXPECT_EQ(cell(name_column, 0), "A025");
 }
 
+// A row of a kind with expressions of its own shows them; a kind that has none in a column, or in any
+// column, shows the first kind's there.
+TEST_F(Data_set_presenter, RowKindsShowTheirOwnExpressionsElseTheFirstKinds) {
+    make_numbered(4, 4);
+    preset.get_column(name_column)
+        ->add_expression_set(vq_string("\"> \" & self.Name"), 200, P::expression_source);
+    preset.get_column(anything_column)->add_expression_set(vq_string("\"x\""), 100, P::expression_source);
+    const std::uint8_t kinds[] = {0, 200, 100, 7};
+    for (int r = 0; r < 4; ++r)
+        const_cast<Tree_data_item*>(set->get_active_index()->at_row(r))->row_kind = kinds[r];
+    presenter->refresh();
+    struct Case {
+        int row;
+        const char* name;
+        const char* anything;
+    };
+    for (const Case& c :
+         {Case{0, "A000", ""}, Case{1, "> A001", ""}, Case{2, "A002", "x"}, Case{3, "A003", ""}}) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(cell(name_column, c.row), c.name);
+        EXPECT_EQ(cell(anything_column, c.row), c.anything);
+        EXPECT_EQ(cell(duration_column, c.row), std::to_string(c.row % 7));
+    }
+}
+
 TEST_F(Data_set_presenter, RowsDeliveredLaterKeepWhatTheUserDid) {
     struct Case {
         const char* name;
