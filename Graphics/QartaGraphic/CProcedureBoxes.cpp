@@ -107,9 +107,13 @@ long CProcedureBoxDo::SensorNumber(long id) {
     return sensor_long(SensorGetValue(id));
 }
 
+RECT CProcedureBoxDo::ClickRect(CDrawArea* pArea) {
+    return GetRect(pArea);
+}
+
 bool CProcedureBoxDo::getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea) {
     if (nId == 210 && pPoint != nullptr) {
-        const RECT r = GetRect(pArea);
+        const RECT r = ClickRect(pArea);
         if (pPoint->x >= r.left && pPoint->x < r.right && pPoint->y >= r.top && pPoint->y < r.bottom) {
             out = variant(33L);
             return true;
@@ -359,17 +363,12 @@ long CWorkFlowSequenceDo::HitTest(int x, int y, long nKind, long nPrecision, Hit
     return shape_hit::none;
 }
 
-bool CWorkFlowSequenceDo::getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea) {
-    // Only the title band answers 210, not the whole box as the other boxes do.
-    if (nId != 210 || pPoint == nullptr)
-        return CRectFrameDo::getProperty(nId, out, pPoint, pArea);
+RECT CWorkFlowSequenceDo::ClickRect(CDrawArea* pArea) {
+    // Only the title band answers, not the whole box as the other boxes do; in icon mode the whole icon.
     RECT r = GetRect(pArea);
     if (SensorNumber(PB_ICON_MODE) == 0)
         r.bottom = static_cast<LONG>(r.top + FontSize(pArea));
-    if (!::PtInRect(&r, *pPoint))
-        return CRectFrameDo::getProperty(nId, out, pPoint, pArea);
-    out = variant(33L);
-    return true;
+    return r;
 }
 
 // ---- text cell ----

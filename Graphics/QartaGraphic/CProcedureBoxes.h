@@ -26,7 +26,7 @@ public:
 
     void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
     CTracker* GetTracker(CDrawArea* pArea) override;
-    // Property 210 at a point inside the box answers 33; anything else is the frame's.
+    // Property 210 at a point inside the box's click rectangle answers 33; anything else is the frame's.
     bool getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea) override;
     // The item's caption, icon or mode changed: the box takes them anew and draws again.
     void OnLookChanged();
@@ -40,6 +40,8 @@ public:
 
 protected:
     CProcedureBoxDo(iSensor_class* pSensorClass, CShapeManager* pManager, COLORREF border);
+    // Where property 210 answers: the whole box.
+    virtual RECT ClickRect(CDrawArea* pArea);
     virtual CSimpleRectTracker& tracker(bool with_handles) = 0;
     bool SavesAtDragEnd() override { return SensorNumber(PB_SAVE_AT_END) != 0; }
     void OnBound(CFitServer& server) override;
@@ -98,7 +100,6 @@ public:
     static iSensor_class& sequence_sensor_class();
     void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
     long HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo, CDrawArea* pArea) override;
-    bool getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea) override;
     CTracker* GetTracker(CDrawArea* pArea) override;
     bool ShowsLinkHandles() override;
     COLORREF GetBGColor() const noexcept { return GetBorderColor(); }
@@ -110,6 +111,7 @@ public:
 
 protected:
     CSimpleRectTracker& tracker(bool with_handles) override;
+    RECT ClickRect(CDrawArea* pArea) override;
 };
 
 // A free text of the diagram (draw object 313): the report's text cell with one link handle above it,

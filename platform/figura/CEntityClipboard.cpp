@@ -30,6 +30,7 @@ qItem* paste_copy(qThread* thread, qCollection& target, const qItem& item) {
 
 bool CEntityClipboard::put(const std::vector<qItem*>& items, bool cut) {
     std::vector<kernel::handle_t> handles;
+    handles.reserve(items.size());
     for (qItem* item : items)
         if (item != nullptr && !item->is_deleted())
             handles.push_back(item->get_handle());
@@ -71,6 +72,7 @@ std::vector<qItem*> CEntityClipboard::PasteItem(qThread* thread, qCollection& ta
     // Only items of the collection's own type go into it.
     std::erase_if(items, [&](const qItem* on) { return on->get_type() != target.get_element_type(); });
     std::vector<kernel::handle_t> handles;
+    handles.reserve(items.size());
     for (qItem* on : items)
         handles.push_back(on->get_handle());
     const bool move = !handles.empty() && handles == cut_items();
