@@ -94,7 +94,8 @@ bool get_active_page_info(CRureVevDoc* document, int kind, Value& value) {
     Document_host::Explorer_page page = host != nullptr ? host->modal_page() : Document_host::Explorer_page{};
     if (!page.shown)
         page = explorer_page_of(document);
-    if (!page.shown)
+    // Only a run-time page (or a user dialog) answers: an explorer page of another kind does not.
+    if (!page.shown || !page.run_time)
         return false;
     switch (kind) {
     case 1: {

@@ -370,6 +370,9 @@ TEST_F(Project_view_sheet, AGoToWithThePageShowsTheFirstPageAndTheWindowsTypeFol
     ASSERT_TRUE(::GetClientRect(forms->GetActivePage()->GetSafeHwnd(), &page));
     EXPECT_EQ(width.raw_long(), page.right - page.left);
     EXPECT_EQ(height.raw_long(), page.bottom - page.top);
+    kernel::script::Value shown;
+    ASSERT_TRUE(get_active_page_info(m_doc, 1, shown)) << "a run-time page answers with its item";
+    EXPECT_EQ(kernel::binding::object_item(shown.object()), forms->GetActivePage()->GetItem());
     qItem* project = qEngine_resources::instance().get_qtype("tl_Project")->GetQAllItemCollection()->GetAt(0);
     ASSERT_NE(project, nullptr);
     EXPECT_TRUE(m_doc->GotoItem(project, false, false, true));
