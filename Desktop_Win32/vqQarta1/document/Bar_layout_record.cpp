@@ -1,5 +1,7 @@
 #include "document/Bar_layout_record.h"
 
+#include "document/Word_pair_c.h"
+
 #include "vqkernel/kernel_bytes.h"
 
 #include "vqkernel/operations/SToolbarStatistics.h"

@@ -44,20 +44,6 @@ struct Layout_pair {
     friend bool operator==(const Layout_pair&, const Layout_pair&) = default;
 };
 
-// Two plain words, both zero in a new pair: the toolbar layout keeps a toolbar item's id in one as its
-// low and high halves while it brings the records in line with the repository.
-struct Word_pair_c {
-    std::uint32_t first = 0;
-    std::uint32_t second = 0;
-
-    static Word_pair_c of_id(std::uint64_t id) noexcept {
-        return Word_pair_c{static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(id >> 32)};
-    }
-    std::uint64_t id() const noexcept { return std::uint64_t(second) << 32 | first; }
-
-    friend bool operator==(const Word_pair_c&, const Word_pair_c&) = default;
-};
-
 // The platform's growable array with the few list conveniences the layout's callers use; every change
 // goes through set_size, insert_at and remove_at.
 template <class T> class Layout_array : public dynamic_array<T> {

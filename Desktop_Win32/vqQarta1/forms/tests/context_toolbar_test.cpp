@@ -13,7 +13,6 @@
 #include "forms/CInfoBarButton.h"
 
 #include "controls/control_window.h"
-#include "document/uiFocus_activator.h"
 #include "figura/icon_manager.h"
 #include "figura/ui_settings.h"
 #include "vqkernel/CVQSuperDoc.h"
@@ -120,12 +119,9 @@ public:
     void SetUp() override {
         Planning_forms::SetUp();
         UOKernel::instance().InvalidateMenus();
-        // The toolbar offers the operations of the focused item: each test says which that is.
-        focus_activator.reset();
         make_host_wnd(300, 100);
     }
     void TearDown() override {
-        focus_activator.reset();
         UOKernel::instance().InvalidateMenus();
         Planning_forms::TearDown();
     }
@@ -135,7 +131,6 @@ TEST_F(Context_toolbar, AnActivitysOperationsWithIconsBecomeButtonsThatRunThem) 
     qItem* clearing = activities->GetAt(0);
     CFitServer shown;
     shown.SetServerItem(clearing);
-    focus_activator.focus_object(clearing);
     CContextToolbarWnd bar;
     ASSERT_TRUE(bar.Create(RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
     bar.link(&shown, 0, 0);
@@ -171,7 +166,6 @@ TEST_F(Context_toolbar, ARebuildWaitsForABusyButtonOrAnInactiveToolbarAndThePare
     qItem* clearing = activities->GetAt(0);
     CFitServer shown;
     shown.SetServerItem(clearing);
-    focus_activator.focus_object(clearing);
     CContextToolbarWnd bar;
     ASSERT_TRUE(bar.Create(RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
     bar.link(&shown, 0, 0);
@@ -189,7 +183,6 @@ TEST_F(Context_toolbar, ARebuildWaitsForABusyButtonOrAnInactiveToolbarAndThePare
 
     // A button at work keeps its toolbar; the rebuild comes through the queue once it is done.
     shown.SetServerItem(nullptr);
-    focus_activator.reset();
     bar.BeginBusy();
     bar.Rebuild();
     EXPECT_TRUE(bar.IsRebuildPending());
@@ -203,7 +196,6 @@ TEST_F(Context_toolbar, ARebuildWaitsForABusyButtonOrAnInactiveToolbarAndThePare
 
     // An inactive toolbar only notes the rebuild, unless it is forced.
     shown.SetServerItem(clearing);
-    focus_activator.focus_object(clearing);
     bar.SetActive(false);
     bar.Rebuild();
     bar.RefreshIfPending();
@@ -320,7 +312,6 @@ TEST_F(Context_toolbar, ItsSensorRebuildsItWhenTheOperationsOfferedChange) {
     qItem* clearing = activities->GetAt(0);
     CFitServer shown;
     shown.SetServerItem(clearing);
-    focus_activator.focus_object(clearing);
     CContextToolbarWnd bar;
     ASSERT_TRUE(bar.Create(RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
     ASSERT_NE(bar.get_sensors_container(), nullptr);
@@ -403,7 +394,6 @@ TEST_F(Context_toolbar, AnItemsContextMenuOffersItsOperationsAndRunsTheOneChosen
 TEST_F(Context_toolbar, AButtonShowsItsIconsPictureOrIsAsWideAsItsCaption) {
     CFitServer shown;
     shown.SetServerItem(activities->GetAt(0));
-    focus_activator.focus_object(activities->GetAt(0));
     CContextToolbarWnd bar;
     ASSERT_TRUE(bar.Create(RECT{0, 0, 280, 30}, CWnd::FromHandle(host), 4));
     bar.link(&shown, 0, 0);
@@ -458,7 +448,6 @@ TEST_F(Context_toolbar, TheFactoryBuildsOneFromItsDefinition) {
     ASSERT_NE(bar, nullptr);
     CFitServer shown;
     shown.SetServerItem(activities->GetAt(1));
-    focus_activator.focus_object(activities->GetAt(1));
     bar->link(&shown, 0, 0);
     bar->RefreshContent();
     EXPECT_EQ(bar->GetButtonCount(), 4);
@@ -480,8 +469,6 @@ TEST_F(Context_toolbar, TheExplorerShowsOneUnderItsInfoBarWhileDesktopsAreOn) {
     const LONG page_top = explorer->GetPageRect().top;
 
     desktops = true;
-    // The toolbar offers what the focused item (here the activity shown) offers.
-    focus_activator.focus_object(clearing);
     ASSERT_TRUE(explorer->ShowItem(clearing));
     CContextToolbarWnd* bar = explorer->GetContextToolbar();
     ASSERT_NE(bar, nullptr);
@@ -497,13 +484,11 @@ TEST_F(Context_toolbar, TheExplorerShowsOneUnderItsInfoBarWhileDesktopsAreOn) {
     EXPECT_EQ(explorer->GetPageRect().top, page_top + CFormsExplorer::context_toolbar_etched_height);
 
     // An item without operations hides the toolbar and gives its room back to the page.
-    focus_activator.focus_object(project);
     ASSERT_TRUE(explorer->ShowItem(project));
     EXPECT_EQ(explorer->GetContextToolbar(), bar) << "made once";
     EXPECT_FALSE(::IsWindowVisible(bar->GetSafeHwnd()));
     EXPECT_EQ(explorer->GetPageRect().top, page_top);
 
-    focus_activator.focus_object(clearing);
     ASSERT_TRUE(explorer->ShowItem(clearing));
     EXPECT_TRUE(::IsWindowVisible(bar->GetSafeHwnd()));
     desktops = false;

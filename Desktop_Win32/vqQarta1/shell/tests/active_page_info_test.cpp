@@ -7,6 +7,7 @@
 #include "forms/modal_window.h"
 #include "shell/CVQPropertyExplorer.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqcore/vq_exception.h"
 #include "vqkernel/script_value.h"
 
 namespace {
@@ -41,6 +42,16 @@ TEST_F(Active_page_info, TheModalDialogComesBeforeTheExplorersPage) {
     dialog.SetServerItem(shown);
     CWnd* const before = g_pModalWnd;
     g_pModalWnd = &dialog;
+    // The answer keeps the kind the value holds: an empty one takes the item; a text cannot hold it.
+    v = Value::from_text("kept");
+    try {
+        get_active_page_info(m_doc, 1, v);
+        ADD_FAILURE() << "a text cannot hold an item";
+    } catch (const vq_exception& e) {
+        EXPECT_EQ(e.code(), 50);
+    }
+    EXPECT_EQ(v.raw_text(), "kept");
+    v = Value();
     ASSERT_TRUE(get_active_page_info(m_doc, 1, v));
     EXPECT_EQ(item_of(v), shown) << "the modal dialog's item";
     EXPECT_FALSE(get_active_page_info(m_doc, 0, v)) << "a dialog without a definition has no context number";
