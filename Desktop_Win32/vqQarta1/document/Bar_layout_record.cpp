@@ -161,7 +161,8 @@ void Toolbar_layout::refresh(qItem* toolbar, const Toolbar_property_indexes& ind
     });
     // Pages that are gone.
     for (const Layout_pair& gone : pending) {
-        const int held = record.pages.index_if([&](const Layout_pair& p) { return p.page_id == gone.page_id; });
+        const int held =
+            record.pages.index_if([&](const Layout_pair& p) { return p.page_id == gone.page_id; });
         if (held >= 0)
             record.pages.remove_at(held);
     }

@@ -98,8 +98,8 @@ struct Bar_layout_record {
 
     std::uint64_t id = 0; // the "s_Toolbar" item's; 0 for the default record
     vq_string title;
-    std::int32_t key = 0;                              // under which the main frame finds the live sheet
-    Layout_array<Layout_pair> pages{pair_growth};      // ascending by z-order
+    std::int32_t key = 0;                         // under which the main frame finds the live sheet
+    Layout_array<Layout_pair> pages{pair_growth}; // ascending by z-order
     // Filled and applied by the toolbar's property sheet; this layer only keeps and copies them.
     std::uint8_t first_flag = 0;
     std::uint8_t visible = 0;

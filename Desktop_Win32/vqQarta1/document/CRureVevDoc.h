@@ -4,9 +4,9 @@
 #pragma once
 
 #include "document/Bar_layout_record.h"
-#include "document/archives_list.h"
 #include "document/COperationStatistics.h"
 #include "document/Event_handler_set.h"
+#include "document/archives_list.h"
 #include "document/external_repository.h"
 #include "document/goto_queue.h"
 #include "document/late_idle.h"

@@ -6,6 +6,7 @@
 #include "document/uiFocus_activator.h"
 
 #include "mfc/afx_frame.h"
+#include "vqcore/vq_exception.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/Doc_item.h"
@@ -16,7 +17,6 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_value.h"
 #include "vqkernel/ui_storage.h"
-#include "vqcore/vq_exception.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>

@@ -434,7 +434,8 @@ public:
         CVQPropertyExplorer* explorer = explorer_of(view);
         // The page built from a dialog definition, where the explorer shows one, edits its item.
         if (CDynPropertyPage* dyn = explorer != nullptr ? explorer->GetActiveDynPage() : nullptr)
-            return {true, dyn->GetItem(), explorer->GetSafeHwnd(), dyn->GetDialogId(), dyn->GetSafeHwnd(), true};
+            return {true, dyn->GetItem(), explorer->GetSafeHwnd(), dyn->GetDialogId(), dyn->GetSafeHwnd(),
+                    true};
         CVQExplorerPage* page = explorer != nullptr ? explorer->GetActivePage() : nullptr;
         if (page == nullptr)
             return {};
@@ -449,8 +450,12 @@ public:
 
     Explorer_page modal_page() override {
         if (auto* dialog = dynamic_cast<CUserDialog*>(g_pModalWnd))
-            return {true, dialog->GetBoundItem(), dialog->GetSafeHwnd(),
-                    static_cast<std::int32_t>(dialog->GetDefinitionId()), dialog->GetSafeHwnd(), true};
+            return {true,
+                    dialog->GetBoundItem(),
+                    dialog->GetSafeHwnd(),
+                    static_cast<std::int32_t>(dialog->GetDefinitionId()),
+                    dialog->GetSafeHwnd(),
+                    true};
         auto* sheet = dynamic_cast<CEntityModalSheet*>(g_pModalWnd);
         CEntityModalSheet::CEntitySheetTabCtrl* tabs = sheet != nullptr ? sheet->GetEntityTabCtrl() : nullptr;
         auto* tab = tabs != nullptr ? dynamic_cast<CEntitySheetPage*>(tabs->GetActivePage()) : nullptr;

@@ -179,7 +179,8 @@ TEST(Bar_layout_record_copy, EveryFieldAndThePagesInABlockOfItsOwn) {
     Bar_layout_records held;
     for (int i = 0; i < 20; ++i) // the array moves to larger blocks meanwhile
         held.insert_at(source, -1);
-    for (const Bar_layout_record* copy : std::initializer_list<const Bar_layout_record*>{&assigned, &made, &held[0], &held[19]}) {
+    for (const Bar_layout_record* copy :
+         std::initializer_list<const Bar_layout_record*>{&assigned, &made, &held[0], &held[19]}) {
         EXPECT_EQ(*copy, source);
         EXPECT_NE(copy->pages.get_data(), source.pages.get_data()) << "a block of its own";
         EXPECT_EQ(copy->pages.growth_class(), Bar_layout_record::pair_growth);

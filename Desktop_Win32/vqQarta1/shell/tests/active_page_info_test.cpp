@@ -6,8 +6,8 @@
 #include "forms/CUserDialog.h"
 #include "forms/modal_window.h"
 #include "shell/CVQPropertyExplorer.h"
-#include "vqkernel/kernel_script_binding.h"
 #include "vqcore/vq_exception.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_value.h"
 
 namespace {
