@@ -1,5 +1,7 @@
 #include "document/Bar_layout_record.h"
 
+#include "document/Word_pair_c.h"
+
 #include "vqkernel/kernel_bytes.h"
 
 #include "vqkernel/operations/SToolbarStatistics.h"
@@ -74,83 +76,113 @@ Bar_layout_record Bar_layout_record::made_here() {
     return r;
 }
 
+Bar_layout_record& Bar_layout_record::operator=(const Bar_layout_record& other) {
+    if (this == &other)
+        return *this;
+    id = other.id;
+    title = other.title;
+    key = other.key;
+    first_flag = other.first_flag;
+    visible = other.visible;
+    sheet_server_type = other.sheet_server_type;
+    toolbar_options = other.toolbar_options;
+    tab_options = other.tab_options;
+    float_caption = other.float_caption;
+    docking_state = other.docking_state;
+    docking_style = other.docking_style;
+    activation_key = other.activation_key;
+    activation_modifiers = other.activation_modifiers;
+    std::copy_n(other.docked_sizes, 4, docked_sizes);
+    std::copy_n(other.floating_position, 2, floating_position);
+    std::copy_n(other.floating_size, 2, floating_size);
+    std::copy_n(other.docked_max_size, 2, docked_max_size);
+    std::copy_n(other.dock_placement, 8, dock_placement);
+    pages.set_size(0);
+    for (const Layout_pair& pair : other.pages)
+        pages.insert_at(pair, -1);
+    return *this;
+}
+
 void Bar_layout_record::insert_page(std::uint64_t page_id, std::int32_t z) {
-    auto after =
-        std::find_if(pages.rbegin(), pages.rend(), [z](const Layout_pair& p) { return p.z_order <= z; });
-    pages.insert(after.base(), Layout_pair{page_id, z});
+    int after = pages.get_count() - 1;
+    while (after >= 0 && pages[after].z_order > z)
+        --after;
+    pages.insert_at(Layout_pair{page_id, z}, after + 1);
 }
 
 void Bar_layout_record::read_from(qItem* toolbar, const Toolbar_property_indexes& indexes) {
     id = toolbar->GetId();
     title = property_of(toolbar, indexes.toolbar_type, indexes.title, "Title").ToString();
     key = static_cast<std::int32_t>(property_of(toolbar, indexes.toolbar_type, indexes.key, "Key").ToLong());
-    pages.clear();
+    pages.set_size(0);
     for_each_page(toolbar, indexes, [this](std::uint64_t page, std::int32_t z) { insert_page(page, z); });
 }
 
 namespace vqdoc {
 
-std::vector<Bar_layout_record>& Toolbar_layout::records() {
+Bar_layout_records& Toolbar_layout::records() {
     return m_source ? m_source() : m_records;
 }
 
-const std::vector<Bar_layout_record>& Toolbar_layout::records() const {
+const Bar_layout_records& Toolbar_layout::records() const {
     return m_source ? m_source() : m_records;
 }
 
 const Bar_layout_record* Toolbar_layout::find(std::uint64_t id) const {
-    const std::vector<Bar_layout_record>& all = records();
-    const auto it = std::find_if(all.begin(), all.end(), [id](const auto& r) { return r.id == id; });
-    return it != all.end() ? &*it : nullptr;
+    const Bar_layout_records& all = records();
+    const int at = all.index_if([id](const Bar_layout_record& r) { return r.id == id; });
+    return at >= 0 ? &all[at] : nullptr;
 }
 
 void Toolbar_layout::refresh(qItem* toolbar, const Toolbar_property_indexes& indexes) {
-    std::vector<Bar_layout_record>& all = records();
-    auto it = std::find_if(all.begin(), all.end(), [&](const auto& r) { return r.id == toolbar->GetId(); });
-    if (it == all.end())
+    Bar_layout_records& all = records();
+    const std::uint64_t id = toolbar->GetId();
+    const int at = all.index_if([id](const Bar_layout_record& r) { return r.id == id; });
+    if (at < 0)
         return;
-    Bar_layout_record& record = *it;
+    Bar_layout_record& record = all[at];
     record.title = property_of(toolbar, indexes.toolbar_type, indexes.title, "Title").ToString();
     record.key =
         static_cast<std::int32_t>(property_of(toolbar, indexes.toolbar_type, indexes.key, "Key").ToLong());
-    std::vector<Layout_pair> pending = record.pages;
+    Layout_array<Layout_pair> pending = record.pages;
     for_each_page(toolbar, indexes, [&](std::uint64_t page, std::int32_t z) {
-        const auto known = std::find_if(pending.begin(), pending.end(),
-                                        [page](const Layout_pair& p) { return p.page_id == page; });
-        if (known == pending.end()) {
+        auto same_page = [page](const Layout_pair& p) { return p.page_id == page; };
+        const int known = pending.index_if(same_page);
+        if (known < 0) {
             record.insert_page(page, z);
             return;
         }
-        pending.erase(known);
-        auto held = std::find_if(record.pages.begin(), record.pages.end(),
-                                 [page](const Layout_pair& p) { return p.page_id == page; });
-        if (held != record.pages.end() && held->z_order != z) {
-            record.pages.erase(held);
+        pending.remove_at(known);
+        const int held = record.pages.index_if(same_page);
+        if (held >= 0 && record.pages[held].z_order != z) {
+            record.pages.remove_at(held);
             record.insert_page(page, z);
         }
     });
     // Pages that are gone.
-    std::erase_if(record.pages, [&](const Layout_pair& p) {
-        return std::any_of(pending.begin(), pending.end(),
-                           [&](const Layout_pair& q) { return q.page_id == p.page_id; });
-    });
+    for (const Layout_pair& gone : pending) {
+        const int held =
+            record.pages.index_if([&](const Layout_pair& p) { return p.page_id == gone.page_id; });
+        if (held >= 0)
+            record.pages.remove_at(held);
+    }
 }
 
 void Toolbar_layout::load() {
     qCollection* toolbars = all_toolbars();
     if (toolbars == nullptr)
         return;
-    std::vector<std::uint64_t> pending;
-    for (const auto& r : records())
-        pending.push_back(r.id);
+    Layout_array<Word_pair_c> pending;
+    for (const Bar_layout_record& r : records())
+        pending.insert_at(Word_pair_c::of_id(r.id), -1);
     const Toolbar_property_indexes indexes = Toolbar_property_indexes::resolve();
     for (int i = 0; i < toolbars->GetElementsNo(); ++i) {
         qItem* toolbar = toolbars->GetAt(i);
         if (toolbar == nullptr || toolbar->is_deleted())
             continue;
-        if (const auto it = std::find(pending.begin(), pending.end(), toolbar->GetId());
-            it != pending.end()) {
-            pending.erase(it);
+        const Word_pair_c id = Word_pair_c::of_id(toolbar->GetId());
+        if (const int at = pending.index_if([id](const Word_pair_c& p) { return p == id; }); at >= 0) {
+            pending.remove_at(at);
             refresh(toolbar, indexes);
             continue;
         }
@@ -162,33 +194,33 @@ void Toolbar_layout::load() {
             if (const variant& shown = toolbar->get_property(no); !shown.IsEmpty())
                 record.visible = shown.ToLong() != 0 ? 1 : 0;
         }
-        records().push_back(std::move(record));
+        records().insert_at(record, -1);
     }
-    for (std::uint64_t gone : pending)
-        remove(gone);
-    if (records().empty()) {
+    for (const Word_pair_c& gone : pending)
+        remove(gone.id());
+    if (records().get_count() == 0) {
         Bar_layout_record fallback = Bar_layout_record::made_here();
         fallback.title = vq_string("Auto");
         fallback.key = 1;
-        records().push_back(std::move(fallback));
+        records().insert_at(fallback, -1);
     }
 }
 
 bool Toolbar_layout::update(const Bar_layout_record& record) {
-    std::vector<Bar_layout_record>& all = records();
-    auto it = std::find_if(all.begin(), all.end(), [&](const auto& r) { return r.id == record.id; });
-    if (it == all.end())
+    Bar_layout_records& all = records();
+    const int at = all.index_if([&](const Bar_layout_record& r) { return r.id == record.id; });
+    if (at < 0)
         return false;
-    *it = record;
+    all[at] = record;
     return true;
 }
 
 bool Toolbar_layout::remove(std::uint64_t id) {
-    std::vector<Bar_layout_record>& all = records();
-    auto it = std::find_if(all.begin(), all.end(), [id](const auto& r) { return r.id == id; });
-    if (it == all.end())
+    Bar_layout_records& all = records();
+    const int at = all.index_if([id](const Bar_layout_record& r) { return r.id == id; });
+    if (at < 0)
         return false;
-    all.erase(it);
+    all.remove_at(at);
     return true;
 }
 
@@ -203,7 +235,7 @@ qItem* Toolbar_layout::create_toolbar(qThread* thread) {
         return nullptr;
     Bar_layout_record record = Bar_layout_record::made_here();
     record.read_from(toolbar, Toolbar_property_indexes::resolve());
-    records().push_back(std::move(record));
+    records().insert_at(record, -1);
     return toolbar;
 }
 

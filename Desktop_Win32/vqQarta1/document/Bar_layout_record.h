@@ -3,11 +3,14 @@
 // state its property sheet keeps up to date while the user moves it.
 #pragma once
 
+#include "vqcore/dynamic_array.h"
 #include "vqcore/vq_string.h"
 #include "vqkernel/operations/SToolbarStatistics.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,19 +35,71 @@ struct Toolbar_property_indexes {
     static Toolbar_property_indexes resolve();
 };
 
-// One page of a toolbar: its item id and its place among the toolbar's pages.
+// One page of a toolbar: its item id and its place among the toolbar's pages. Both words are zero in
+// a new pair.
 struct Layout_pair {
-    std::uint64_t page_id = 0;
+    std::uint64_t page_id = 0; // a kernel item id: id_hi << 32 | id_lo
     std::int32_t z_order = 0;
 
     friend bool operator==(const Layout_pair&, const Layout_pair&) = default;
 };
 
+// The platform's growable array with the few list conveniences the layout's callers use; every change
+// goes through set_size, insert_at and remove_at.
+template <class T> class Layout_array : public dynamic_array<T> {
+public:
+    using Base = dynamic_array<T>;
+    using Base::Base;
+    Layout_array() = default;
+    Layout_array(std::initializer_list<T> values) { assign(values); }
+    Layout_array& operator=(std::initializer_list<T> values) {
+        assign(values);
+        return *this;
+    }
+
+    std::size_t size() const noexcept { return static_cast<std::size_t>(this->get_count()); }
+    bool empty() const noexcept { return this->get_count() == 0; }
+    void push_back(const T& value) { this->insert_at(value, -1); }
+    void pop_back() {
+        if (!empty())
+            this->remove_at(this->get_count() - 1);
+    }
+    void clear() { this->set_size(0); }
+    T& back() noexcept { return (*this)[this->get_count() - 1]; }
+    const T& back() const noexcept { return (*this)[this->get_count() - 1]; }
+    // The index of the first element that `pred` accepts; -1 for none.
+    template <class Pred> int index_if(Pred pred) const {
+        for (int i = 0; i < this->get_count(); ++i)
+            if (pred((*this)[i]))
+                return i;
+        return -1;
+    }
+
+    friend bool operator==(const Layout_array& a, const Layout_array& b) {
+        if (a.get_count() != b.get_count())
+            return false;
+        for (int i = 0; i < a.get_count(); ++i)
+            if (!(a[i] == b[i]))
+                return false;
+        return true;
+    }
+
+private:
+    void assign(std::initializer_list<T> values) {
+        this->set_size(0);
+        for (const T& v : values)
+            this->insert_at(v, -1);
+    }
+};
+
 struct Bar_layout_record {
+    // The pair list's growth class.
+    static constexpr std::uint8_t pair_growth = 3;
+
     std::uint64_t id = 0; // the "s_Toolbar" item's; 0 for the default record
     vq_string title;
-    std::int32_t key = 0;           // under which the main frame finds the live sheet
-    std::vector<Layout_pair> pages; // ascending by z-order
+    std::int32_t key = 0;                         // under which the main frame finds the live sheet
+    Layout_array<Layout_pair> pages{pair_growth}; // ascending by z-order
     // Filled and applied by the toolbar's property sheet; this layer only keeps and copies them.
     std::uint8_t first_flag = 0;
     std::uint8_t visible = 0;
@@ -64,6 +119,16 @@ struct Bar_layout_record {
 
     // A record of a toolbar that the layout makes itself: shown, with its options and caption on.
     static Bar_layout_record made_here();
+
+    Bar_layout_record() = default;
+    Bar_layout_record(const Bar_layout_record& other) { *this = other; }
+    Bar_layout_record(Bar_layout_record&&) noexcept = default;
+    // Every field in order (the title shared), then the pair list rebuilt pair by pair in a block of
+    // its own.
+    Bar_layout_record& operator=(const Bar_layout_record& other);
+    Bar_layout_record& operator=(Bar_layout_record&&) noexcept = default;
+    ~Bar_layout_record() = default;
+
     // After the last page whose z-order is not above `z`, so equal z-orders keep their arrival order.
     void insert_page(std::uint64_t page_id, std::int32_t z);
     // Reads id, title, key and pages from an "s_Toolbar" item.
@@ -72,16 +137,18 @@ struct Bar_layout_record {
     friend bool operator==(const Bar_layout_record&, const Bar_layout_record&) = default;
 };
 
+using Bar_layout_records = Layout_array<Bar_layout_record>;
+
 namespace vqdoc {
 
 // The layout records of a project's user toolbars, kept in line with the repository.
 class Toolbar_layout {
 public:
     // Where the records live; without a source the layout keeps its own.
-    using Source = std::function<std::vector<Bar_layout_record>&()>;
+    using Source = std::function<Bar_layout_records&()>;
     void set_source(Source source) { m_source = std::move(source); }
-    std::vector<Bar_layout_record>& records();
-    const std::vector<Bar_layout_record>& records() const;
+    Bar_layout_records& records();
+    const Bar_layout_records& records() const;
     const Bar_layout_record* find(std::uint64_t id) const;
 
     // Brings the records in line with the repository's toolbars: new ones get a record, known ones
@@ -103,7 +170,7 @@ public:
 
 private:
     Source m_source;
-    std::vector<Bar_layout_record> m_records;
+    Bar_layout_records m_records;
 };
 
 // How often the pages of each toolbar are used, by toolbar key.

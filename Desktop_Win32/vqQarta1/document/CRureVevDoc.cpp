@@ -206,7 +206,7 @@ CRureVevDoc::CRureVevDoc() {
     // The user toolbars' layout is the current toolbars preset of the project, read back with it.
     if (Document_host* host = Document_host::get())
         m_toolbarLayout.set_source(
-            [host]() -> std::vector<Bar_layout_record>& { return host->toolbar_layout_records(); });
+            [host]() -> Bar_layout_records& { return host->toolbar_layout_records(); });
     // The graphics manager works for the newest project; every new project sets the editing tools of
     // its views up again.
     if (Graph_resources* resources = Graph_resources::get_instance()) {

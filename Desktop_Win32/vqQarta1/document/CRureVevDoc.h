@@ -6,6 +6,7 @@
 #include "document/Bar_layout_record.h"
 #include "document/COperationStatistics.h"
 #include "document/Event_handler_set.h"
+#include "document/archives_list.h"
 #include "document/external_repository.h"
 #include "document/goto_queue.h"
 #include "document/late_idle.h"
@@ -369,6 +370,8 @@ public:
     // folder configured, starts the upgrade program and closes the application: 1 when copied and no
     // upgrade is configured, else 0.
     int CopyRepositoriesAndUpgrade(const vq_string& source, const vq_string& target);
+    // The project's archives as the last copy listed them (kernel records, in origin order).
+    CLoadRepositoryStruct_array& GetArchivesList() noexcept { return m_archivesList; }
     // The repository whose data the Remove command takes out: its origin number, 0 or less for none.
     virtual int SelectRepositoryToRemove();
     // A repository file chosen in an open dialog that starts at the pattern; empty when cancelled.
@@ -678,7 +681,7 @@ public:
 
     // ---- User toolbars
     // The records of the current toolbars preset of the project's "#UserSettings".
-    std::vector<Bar_layout_record>& GetBarLayoutRecords() { return m_toolbarLayout.records(); }
+    Bar_layout_records& GetBarLayoutRecords() { return m_toolbarLayout.records(); }
     Presentation_header* FetchUserToolbars();
     // The bars' present state saved as the repository's default toolbars preset.
     void ExportUserToolbars();
@@ -760,6 +763,7 @@ private:
     COperationStatistics m_operationStatistics{this};
     Event_handler_set m_eventHandlers{this};
     vqdoc::Toolbar_layout m_toolbarLayout;
+    CLoadRepositoryStruct_array m_archivesList{1, 1};
     vqdoc::Toolbar_statistics m_toolbarStatistics;
     h_ptr m_explored;
     h_ptr m_gridContext;

@@ -60,7 +60,7 @@ public:
     virtual void document_server_idle() {}
 
     // ---- The user toolbars: the layout records of the current preset, and the presets
-    virtual std::vector<Bar_layout_record>& toolbar_layout_records() = 0;
+    virtual Bar_layout_records& toolbar_layout_records() = 0;
     virtual Presentation_header* user_toolbars() = 0;
     virtual void export_user_toolbars() = 0;
     // The preset saved with the project, or the repository's base preset.
@@ -135,6 +135,8 @@ public:
         HWND explorer = nullptr;
         std::int32_t dialog_id = 0; // of the page's dialog definition; 0 for a page without one
         HWND window = nullptr;      // the run-time page's (or the user dialog's) own window, if any
+        // A run-time page built from a dialog definition, or a user dialog; not a page of another kind.
+        bool run_time = false;
     };
     virtual Explorer_page explorer_page(CView* view) = 0;
     // The page of the window that is modal now: a user dialog itself, or the page in front of a modal

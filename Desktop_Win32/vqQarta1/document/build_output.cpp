@@ -39,8 +39,10 @@ bool User_informer_entry_list::remove(User_informer_entry_list& list, Node* node
         list.m_cursor = node->next;
     node->next = node->previous = nullptr;
     node->list = nullptr;
-    if (destroy)
+    if (destroy && node->entry != nullptr) {
+        node->entry->release_text();
         delete node->entry;
+    }
     node->entry = nullptr;
     delete node;
     --list.m_count;

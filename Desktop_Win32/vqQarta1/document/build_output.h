@@ -14,6 +14,9 @@ struct User_informer_entry {
     enum : int { error = 0x1, warning = 0x2, message = 0x4 };
     int kind = message;
     std::string text;
+
+    // Gives the text's storage back (before the entry is freed).
+    void release_text() noexcept { std::string().swap(text); }
 };
 
 // The informer's list of entries: a doubly-linked list with a reading cursor. A node knows its list, so

@@ -6,6 +6,7 @@
 #include "document/uiFocus_activator.h"
 
 #include "mfc/afx_frame.h"
+#include "vqcore/vq_exception.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/Doc_item.h"
@@ -42,6 +43,37 @@ qItem* focused_item() {
     if (qItem* item = as_item(focus_activator.focused_object()))
         return item;
     return as_item(focus_activator.focus_record().object.get());
+}
+
+// The answer written in the kind the value already holds: an empty value becomes a whole number; a
+// value of a kind that cannot hold the answer (a text, say) is a conversion error, 50, and stays.
+void put_answer(Value& value, long answer) {
+    switch (value.type()) {
+    case Vt::empty:
+    case Vt::null:
+    case Vt::long_:
+        value = Value::from_long(static_cast<std::int32_t>(answer));
+        return;
+    case Vt::number:
+        value = Value::from_number(static_cast<double>(answer));
+        return;
+    case Vt::boolean:
+        value = Value::from_bool(answer != 0);
+        return;
+    case Vt::date:
+        value = Value::from_date(answer);
+        return;
+    default:
+        throw vq_exception(50, std::string("a page answer cannot be held by a value of type ") +
+                                   kernel::script::type_name(value.type()));
+    }
+}
+
+void put_answer(Value& value, qItem* answer) {
+    if (value.type() != Vt::empty && value.type() != Vt::null && value.type() != Vt::item)
+        throw vq_exception(50, std::string("an item cannot be held by a value of type ") +
+                                   kernel::script::type_name(value.type()));
+    value = Value::from_object(kernel::binding::item_object(answer));
 }
 
 Document_host::Explorer_page explorer_page_of(CRureVevDoc* document) {
@@ -94,14 +126,15 @@ bool get_active_page_info(CRureVevDoc* document, int kind, Value& value) {
     Document_host::Explorer_page page = host != nullptr ? host->modal_page() : Document_host::Explorer_page{};
     if (!page.shown)
         page = explorer_page_of(document);
-    if (!page.shown)
+    // Only a run-time page (or a user dialog) answers: an explorer page of another kind does not.
+    if (!page.shown || !page.run_time)
         return false;
     switch (kind) {
     case 1: {
         qItem* item = as_item(page.server);
         if (item == nullptr)
             return false;
-        value = Value::from_object(kernel::binding::item_object(item));
+        put_answer(value, item);
         return true;
     }
     case 2:
@@ -110,7 +143,7 @@ bool get_active_page_info(CRureVevDoc* document, int kind, Value& value) {
         RECT r{};
         if (page.window == nullptr || !::GetClientRect(page.window, &r))
             return false;
-        value = Value::from_long(kind == 2 ? r.right - r.left : r.bottom - r.top);
+        put_answer(value, static_cast<long>(kind == 2 ? r.right - r.left : r.bottom - r.top));
         return true;
     }
     case 0: {
@@ -119,7 +152,7 @@ bool get_active_page_info(CRureVevDoc* document, int kind, Value& value) {
             page.dialog_id != 0 ? CUIStorage::instance().GetDialogDef(page.dialog_id) : nullptr;
         if (def == nullptr)
             return false;
-        value = Value::from_long(def->context_number);
+        put_answer(value, static_cast<long>(def->context_number));
         return true;
     }
     default:
@@ -147,10 +180,7 @@ int gather_user_operations(CRureVevDoc* document, TOperationArray& operations, i
     qItem* explorer_item = explorer != nullptr ? explorer->GetServerItem() : nullptr;
     if (explorer_item != nullptr && explorer_item->is_deleted())
         explorer_item = nullptr;
-    Value page_value;
-    qItem* page_item = get_active_page_info(document, 1, page_value)
-                           ? kernel::binding::object_item(page_value.object())
-                           : nullptr;
+    qItem* page_item = get_active_page_item(document);
     qItem* cursor_item = get_cursor_focus_item(document);
     return UOKernel::instance().GetUserOperations(
         document, explorer_item, page_item, cursor_item, get_context_menu_context_item(document), operations,

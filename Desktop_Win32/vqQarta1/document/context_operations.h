@@ -32,8 +32,11 @@ enum : unsigned { context_ops_focused_item = 0x1, context_ops_toolbar = 0x2 };
 void build_context_operations(CRureVevDoc* document, std::vector<User_operation_info*>& operations,
                               Operation_id_to_item& ids, unsigned flags, qItem* item, qItem* context_item);
 
-// The active page of the document's explorer: kind 1 its item, 2 and 3 its width and height in
-// pixels. The answer overwrites `value`; false (value unchanged) for a question it cannot answer.
+// The active run-time page of the document's explorer (or the user dialog or modal sheet's page that
+// is modal now): kind 0 its dialog's context number, 1 its item, 2 and 3 its width and height in
+// pixels. The answer keeps the kind `value` holds (an empty value becomes a whole number, an item an
+// item reference; a kind that cannot hold it raises error 50); false (value unchanged) for a question
+// it cannot answer.
 bool get_active_page_info(CRureVevDoc* document, int kind, kernel::script::Value& value);
 // The item a script left in "g_ContextMenuContextItem"; only an item value counts.
 qItem* get_context_menu_context_item(CRureVevDoc* document);

@@ -1,6 +1,7 @@
 #include "document/focus_items.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/Document_host.h"
 #include "document/context_operations.h"
 #include "document/uiFocus_activator.h"
 
@@ -58,10 +59,18 @@ qItem* get_cursor_focus_item(CRureVevDoc* document) {
 }
 
 qItem* get_active_page_item(CRureVevDoc* document) {
-    kernel::script::Value value;
-    if (!get_active_page_info(document, 1, value))
+    // The active page of the explorer of the document's view, of whatever kind: its data server's item.
+    Document_host* host = Document_host::get();
+    CView* view = document != nullptr ? document->GetActiveProjectView() : nullptr;
+    if (host == nullptr || view == nullptr)
         return nullptr;
-    return kernel::binding::object_item(value.object());
+    const Document_host::Explorer_page page = host->explorer_page(view);
+    h_target* server = page.shown ? page.server : nullptr;
+    qItem* item = dynamic_cast<qItem*>(server);
+    if (item == nullptr)
+        if (auto* entity = dynamic_cast<CEntityDocItem*>(server))
+            item = entity->GetQItem();
+    return item != nullptr && !item->is_deleted() ? item : nullptr;
 }
 
 CEntityDocItem* entity_item_of_doc_item(Doc_item* doc_item) {

@@ -1,5 +1,7 @@
 #include "document/upgrade_copy.h"
 
+#include "document/archives_list.h"
+
 #include "document/CRureVevDoc.h"
 #include "document/doc_detail.h"
 #include "mfc/afx_app.h"
@@ -228,8 +230,13 @@ private:
 
 int CopyRepositoriesAndUpgrade(CRureVevDoc& doc, const std::string& source, const std::string& target) {
     Upgrade_environment env;
-    for (const auto& path : qarta_archive::instance().repositories())
-        env.archives.push_back(fs::path(path).filename().string());
+    // The document's list of archives, emptied and filled afresh from the repositories loaded.
+    CLoadRepositoryStruct_array& list = doc.GetArchivesList();
+    list.set_size(0);
+    Archive_origins listed;
+    prepare_archives_list(list, listed);
+    for (const CLoadRepositoryStruct& archive : list)
+        env.archives.push_back(archive.name.str());
     if (auto* app = dynamic_cast<CVQApp*>(AfxGetApp()))
         env.update_folder = app->GetUpdateExePath().str();
     const std::string exe = doc.GetExecutablePath().str();

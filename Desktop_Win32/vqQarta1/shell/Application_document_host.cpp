@@ -195,7 +195,7 @@ public:
         return std::make_unique<CPageWizardTool>(CPageWizardTool::tool_id);
     }
 
-    std::vector<Bar_layout_record>& toolbar_layout_records() override {
+    Bar_layout_records& toolbar_layout_records() override {
         return User_toolbar_presets::get_current_preset(User_toolbar_presets::get_presentation())->records();
     }
 
@@ -352,7 +352,7 @@ public:
         if (frame == nullptr)
             return;
         // Applying a record may make the document change its records: each is applied from a copy.
-        const std::vector<Bar_layout_record> records = doc.GetBarLayoutRecords();
+        const Bar_layout_records records = doc.GetBarLayoutRecords();
         clear_control_bar_class();
         // The docked bars go back into their rows together, once every record was applied.
         CDockingInfo docking;
@@ -434,7 +434,8 @@ public:
         CVQPropertyExplorer* explorer = explorer_of(view);
         // The page built from a dialog definition, where the explorer shows one, edits its item.
         if (CDynPropertyPage* dyn = explorer != nullptr ? explorer->GetActiveDynPage() : nullptr)
-            return {true, dyn->GetItem(), explorer->GetSafeHwnd(), dyn->GetDialogId(), dyn->GetSafeHwnd()};
+            return {true, dyn->GetItem(), explorer->GetSafeHwnd(), dyn->GetDialogId(), dyn->GetSafeHwnd(),
+                    true};
         CVQExplorerPage* page = explorer != nullptr ? explorer->GetActivePage() : nullptr;
         if (page == nullptr)
             return {};
@@ -449,15 +450,19 @@ public:
 
     Explorer_page modal_page() override {
         if (auto* dialog = dynamic_cast<CUserDialog*>(g_pModalWnd))
-            return {true, dialog->GetBoundItem(), dialog->GetSafeHwnd(),
-                    static_cast<std::int32_t>(dialog->GetDefinitionId()), dialog->GetSafeHwnd()};
+            return {true,
+                    dialog->GetBoundItem(),
+                    dialog->GetSafeHwnd(),
+                    static_cast<std::int32_t>(dialog->GetDefinitionId()),
+                    dialog->GetSafeHwnd(),
+                    true};
         auto* sheet = dynamic_cast<CEntityModalSheet*>(g_pModalWnd);
         CEntityModalSheet::CEntitySheetTabCtrl* tabs = sheet != nullptr ? sheet->GetEntityTabCtrl() : nullptr;
         auto* tab = tabs != nullptr ? dynamic_cast<CEntitySheetPage*>(tabs->GetActivePage()) : nullptr;
         CDynPropertyPage* page = tab != nullptr ? tab->GetRunTimePage() : nullptr;
         if (page == nullptr)
             return {};
-        return {true, page->GetItem(), page->GetSafeHwnd(), page->GetDialogId(), page->GetSafeHwnd()};
+        return {true, page->GetItem(), page->GetSafeHwnd(), page->GetDialogId(), page->GetSafeHwnd(), true};
     }
 
     // Each run-time page shows one item through its own page server.

@@ -196,7 +196,7 @@ qItem* CEntityPropertySheet::GetToolbarItem() const {
 Bar_layout_record* CEntityPropertySheet::FindRecord() const {
     if (m_pDocument == nullptr)
         return nullptr;
-    std::vector<Bar_layout_record>& records = m_pDocument->GetBarLayoutRecords();
+    Bar_layout_records& records = m_pDocument->GetBarLayoutRecords();
     const auto it = std::find_if(records.begin(), records.end(),
                                  [this](const Bar_layout_record& r) { return r.id == m_nItemId; });
     return it != records.end() ? &*it : nullptr;
@@ -318,11 +318,10 @@ void CEntityPropertySheet::RemovePage(std::uint64_t page_id) {
     if (held == nullptr)
         return;
     Bar_layout_record record = *held;
-    const auto it = std::find_if(record.pages.begin(), record.pages.end(),
-                                 [page_id](const Layout_pair& p) { return p.page_id == page_id; });
-    if (it == record.pages.end())
+    const int at = record.pages.index_if([page_id](const Layout_pair& p) { return p.page_id == page_id; });
+    if (at < 0)
         return;
-    record.pages.erase(it);
+    record.pages.remove_at(at);
     StoreRecord(record);
     ReloadPagesFromRecord();
 }
@@ -334,21 +333,19 @@ void CEntityPropertySheet::MovePage(int tab_index) {
     if (held == nullptr || moved == 0)
         return;
     Bar_layout_record record = *held;
-    const auto it = std::find_if(record.pages.begin(), record.pages.end(),
-                                 [moved](const Layout_pair& p) { return p.page_id == moved; });
-    if (it == record.pages.end())
+    const int from = record.pages.index_if([moved](const Layout_pair& p) { return p.page_id == moved; });
+    if (from < 0)
         return;
-    const Layout_pair pair = *it;
-    record.pages.erase(it);
-    auto at = record.pages.begin();
+    const Layout_pair pair = record.pages[from];
+    record.pages.remove_at(from);
+    int at = 0;
     if (tab_index > 0) {
         const std::uint64_t before = tabs->GetPageId(tab_index - 1);
-        at = std::find_if(record.pages.begin(), record.pages.end(),
-                          [before](const Layout_pair& p) { return p.page_id == before; });
-        if (at != record.pages.end())
-            ++at;
+        const int previous =
+            record.pages.index_if([before](const Layout_pair& p) { return p.page_id == before; });
+        at = previous >= 0 ? previous + 1 : record.pages.get_count();
     }
-    record.pages.insert(at, pair);
+    record.pages.insert_at(pair, at);
     StoreRecord(record);
     ReloadPagesFromRecord();
 }
@@ -696,7 +693,7 @@ void CEntityPropertySheet::ApplyLayoutRecord(const Bar_layout_record& record, CD
 void CEntityPropertySheet::SaveLayoutRecord() {
     if (m_pDocument == nullptr)
         return;
-    std::vector<Bar_layout_record>& records = m_pDocument->GetBarLayoutRecords();
+    Bar_layout_records& records = m_pDocument->GetBarLayoutRecords();
     const auto held = std::find_if(records.begin(), records.end(),
                                    [this](const Bar_layout_record& r) { return r.id == m_nItemId; });
     if (held == records.end())

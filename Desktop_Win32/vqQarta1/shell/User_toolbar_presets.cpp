@@ -83,12 +83,11 @@ Bar_layout_record read_record(Byte_reader& r) {
     rec.title = vq_string(read_text(r, max_title_bytes));
     rec.key = r.i32();
     const std::uint32_t pages = read_count(r, page_bytes, max_pages);
-    rec.pages.reserve(pages);
     for (std::uint32_t i = 0; i < pages; ++i) {
         Layout_pair p;
         p.page_id = r.u64();
         p.z_order = r.i32();
-        rec.pages.push_back(p);
+        rec.pages.insert_at(p, -1);
     }
     rec.first_flag = r.u8();
     rec.visible = r.u8();
@@ -190,10 +189,9 @@ void Toolbars_preset::read_payload(Byte_reader& r) {
     const std::uint32_t head0 = r.u32();
     const std::uint32_t head1 = r.u32();
     const std::uint32_t n = read_count(r, record_min_bytes, max_records);
-    std::vector<Bar_layout_record> records;
-    records.reserve(n);
+    Bar_layout_records records;
     for (std::uint32_t i = 0; i < n; ++i)
-        records.push_back(read_record(r));
+        records.insert_at(read_record(r), -1);
     m_nNumber = number;
     head_words[0] = head0;
     head_words[1] = head1;

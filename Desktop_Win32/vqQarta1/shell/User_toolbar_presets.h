@@ -30,8 +30,8 @@ public:
         Toolbars_preset(const Toolbars_preset&) = default;
 
         Key get_key() const noexcept { return m_nNumber; }
-        std::vector<Bar_layout_record>& records() noexcept { return m_records; }
-        const std::vector<Bar_layout_record>& records() const noexcept { return m_records; }
+        Bar_layout_records& records() noexcept { return m_records; }
+        const Bar_layout_records& records() const noexcept { return m_records; }
         int get_dpi() const noexcept { return m_nDpi; }
         // The docked sizes of every record from the units of get_dpi() into those of `dpi`.
         void scale_to(int dpi);
@@ -44,7 +44,7 @@ public:
         std::uint32_t head_words[2] = {};
 
     private:
-        std::vector<Bar_layout_record> m_records;
+        Bar_layout_records m_records;
         std::int32_t m_nNumber = preset_number;
         int m_nDpi = base_dpi; // not saved
     };

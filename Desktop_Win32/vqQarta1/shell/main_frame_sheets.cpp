@@ -91,7 +91,7 @@ void CMainFrame::UpdateDocumentSheets(CRureVevDoc* pDoc) {
 void CMainFrame::RemoveObsoleteSheets() {
     if (m_pDocument == nullptr)
         return;
-    const std::vector<Bar_layout_record>& records = m_pDocument->GetBarLayoutRecords();
+    const Bar_layout_records& records = m_pDocument->GetBarLayoutRecords();
     std::vector<UINT> obsolete;
     for (CControlBar* bar : sheet_bars(*this)) {
         auto* sheet = static_cast<CEntityPropertySheet*>(bar);

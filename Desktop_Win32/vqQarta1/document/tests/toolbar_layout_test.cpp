@@ -67,7 +67,7 @@ protected:
 
     CRureVevDoc* m_doc = nullptr;
     qCollection* m_toolbars = nullptr;
-    std::vector<Bar_layout_record> m_repository_records;
+    Bar_layout_records m_repository_records;
     std::map<std::uint64_t, std::string> m_repository_page_names;
 };
 
@@ -145,6 +145,55 @@ TEST_F(Toolbar_layout, PagesFollowTheirZOrderAndEqualOnesTheirArrival) {
     EXPECT_EQ(order(*record_of(bar), bar), (std::vector<int>{0, 2, 3, 4, 1}));
 }
 
+// A copy of a record is whole and its own: every field, and the pages in a block of its own, in the
+// pair list's growth class, whether it is made, assigned over a record with pages, or held in the
+// layout's array as that grows.
+TEST(Bar_layout_record_copy, EveryFieldAndThePagesInABlockOfItsOwn) {
+    Bar_layout_record source = Bar_layout_record::made_here();
+    source.id = 0x1234'0000'5678u;
+    source.title = vq_string("Edit");
+    source.key = 7;
+    for (int i = 0; i < 5; ++i)
+        source.insert_page(100 + static_cast<std::uint64_t>(i), 5 - i);
+    source.first_flag = 1;
+    source.sheet_server_type = 2;
+    source.tab_options = 3;
+    source.docking_state = 0xF000;
+    source.docking_style = 4;
+    source.activation_key = 'K';
+    source.activation_modifiers = 5;
+    source.docked_sizes[3] = 6;
+    source.floating_position[1] = 7;
+    source.floating_size[1] = 8;
+    source.docked_max_size[1] = 9;
+    source.dock_placement[7] = 10;
+    ASSERT_EQ(source.pages.get_count(), 5);
+    EXPECT_EQ(source.pages[0].page_id, 104u) << "ascending by z-order";
+    EXPECT_EQ(source.pages.growth_class(), Bar_layout_record::pair_growth);
+
+    Bar_layout_record assigned;
+    assigned.insert_page(1, 0);
+    assigned.insert_page(2, 0);
+    assigned = source;
+    const Bar_layout_record made(source);
+    Bar_layout_records held;
+    for (int i = 0; i < 20; ++i) // the array moves to larger blocks meanwhile
+        held.insert_at(source, -1);
+    for (const Bar_layout_record* copy :
+         std::initializer_list<const Bar_layout_record*>{&assigned, &made, &held[0], &held[19]}) {
+        EXPECT_EQ(*copy, source);
+        EXPECT_NE(copy->pages.get_data(), source.pages.get_data()) << "a block of its own";
+        EXPECT_EQ(copy->pages.growth_class(), Bar_layout_record::pair_growth);
+    }
+    assigned.pages[0].z_order = 99;
+    assigned.pages.remove_at(1);
+    EXPECT_EQ(source.pages[0].z_order, 1) << "changing the copy's pairs leaves the source alone";
+    EXPECT_EQ(source.pages.get_count(), 5);
+    held.remove_at(0, 19);
+    ASSERT_EQ(held.get_count(), 1);
+    EXPECT_EQ(held[0], source);
+}
+
 TEST_F(Toolbar_layout, ToolbarsComeAndGoWithTheirItems) {
     qItem* edit = add_toolbar("Edit", 7, {1});
     qItem* view = add_toolbar("View", 8, {});
@@ -153,7 +202,7 @@ TEST_F(Toolbar_layout, ToolbarsComeAndGoWithTheirItems) {
     Bar_layout_record moved = *record_of(view);
     moved.floating_position[0] = 120;
     m_doc->UpdateBarLayoutRecord(moved);
-    const std::vector<Bar_layout_record> before = m_doc->GetBarLayoutRecords();
+    const Bar_layout_records before = m_doc->GetBarLayoutRecords();
     m_doc->LoadToolbarLayout();
     EXPECT_EQ(m_doc->GetBarLayoutRecords(), before) << "a second load with no changes changes nothing";
 
@@ -338,7 +387,7 @@ TEST_F(Toolbar_preset_in_project, RecordsTravelWithTheSavedProjectAndExportAsksF
     m_app->answers = {IDYES};
     doc->OnCmdMsg(ID_EXPORT_TOOLBARS, CN_COMMAND, nullptr, nullptr);
     ASSERT_NE(defaults(), nullptr);
-    EXPECT_EQ(defaults()->records(), std::vector<Bar_layout_record>{docked});
+    EXPECT_EQ(defaults()->records(), Bar_layout_records{docked});
 
     const std::string file = path("projects/bars.qvp");
     ASSERT_TRUE(doc->DoSave(file.c_str())) << doc->GetLastErrorText();

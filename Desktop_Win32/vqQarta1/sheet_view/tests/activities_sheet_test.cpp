@@ -652,7 +652,7 @@ public:
     }
     void forget_document_identity(const CDocument*) override {}
     std::unique_ptr<CTool> make_page_wizard_tool() override { return nullptr; }
-    std::vector<Bar_layout_record>& toolbar_layout_records() override { return m_records; }
+    Bar_layout_records& toolbar_layout_records() override { return m_records; }
     Presentation_header* user_toolbars() override { return nullptr; }
     void export_user_toolbars() override {}
     void apply_toolbar_preset(bool, bool) override {}
@@ -680,7 +680,7 @@ public:
 
 private:
     CRureVevDoc* m_project;
-    std::vector<Bar_layout_record> m_records;
+    Bar_layout_records m_records;
 };
 
 // A Gantt row's menu gathers its activity's operations with the operation-context bit of the sheet's

@@ -115,10 +115,9 @@ TEST_F(Explorer_panes, TheTitleSensorAndThePageItemLinkFollowTheExploredItem) {
     CString title;
     explorer()->GetTitle(title);
     EXPECT_EQ(std::string(title), CVQPropertyExplorer::OneLineTitle(item->GetDisplayText().str()));
-    // The active page shows the item: the second client is linked to the item's communicator.
-    EXPECT_TRUE(explorer()->LinkActivePageItem());
-    EXPECT_EQ(static_cast<Doc_item*>(dynamic_cast<CVQDocItem*>(explorer()->GetPageItemLink().GetServer(0))),
-              CVQDocItem::GetItemCommunicator(item));
+    // Only a run-time page has an item for the second client: this page of the explorer's own is none.
+    EXPECT_FALSE(explorer()->LinkActivePageItem());
+    EXPECT_EQ(explorer()->GetPageItemLink().GetServer(0), nullptr);
     // The info bar's sensors read the explored item too.
     EXPECT_EQ(explorer()->GetInfoBar()->GetServer(0), &explorer()->GetDataServer());
     // The pages show another item of their own accord: the explorer follows them.

@@ -1408,7 +1408,7 @@ TEST_F(Main_frame, SheetLayoutRecordsRoundTrip) {
 
     a->SaveLayoutRecord();
     b->SaveLayoutRecord();
-    const std::vector<Bar_layout_record> first = doc->GetBarLayoutRecords();
+    const Bar_layout_records first = doc->GetBarLayoutRecords();
     EXPECT_EQ(first[0].title.str(), "Pianificazione");
     EXPECT_EQ(first[0].activation_key, 'P');
     EXPECT_EQ(first[0].docking_style, DWORD(CBRS_ALIGN_LEFT));
@@ -1426,7 +1426,7 @@ TEST_F(Main_frame, SheetLayoutRecordsRoundTrip) {
     b2->ApplyLayoutRecord(first[1]);
     a2->SaveLayoutRecord();
     b2->SaveLayoutRecord();
-    const std::vector<Bar_layout_record>& second = doc->GetBarLayoutRecords();
+    const Bar_layout_records& second = doc->GetBarLayoutRecords();
     for (int i : {0, 1}) {
         Bar_layout_record want = first[static_cast<std::size_t>(i)];
         Bar_layout_record got = second[static_cast<std::size_t>(i)];

@@ -13,6 +13,7 @@
 #include "sheet_view/Spreadsheet_frame.h"
 #include "shell/class_library.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_value.h"
 
@@ -370,6 +371,14 @@ TEST_F(Project_view_sheet, AGoToWithThePageShowsTheFirstPageAndTheWindowsTypeFol
     ASSERT_TRUE(::GetClientRect(forms->GetActivePage()->GetSafeHwnd(), &page));
     EXPECT_EQ(width.raw_long(), page.right - page.left);
     EXPECT_EQ(height.raw_long(), page.bottom - page.top);
+    kernel::script::Value shown;
+    ASSERT_TRUE(get_active_page_info(m_doc, 1, shown)) << "a run-time page answers with its item";
+    EXPECT_EQ(kernel::binding::object_item(shown.object()), forms->GetActivePage()->GetItem());
+    // The explorer's second client follows the item that page edits.
+    ASSERT_TRUE(frame->GetExplorer()->LinkActivePageItem());
+    EXPECT_EQ(static_cast<Doc_item*>(
+                  dynamic_cast<CVQDocItem*>(frame->GetExplorer()->GetPageItemLink().GetServer(0))),
+              CVQDocItem::GetItemCommunicator(forms->GetActivePage()->GetItem()));
     qItem* project = qEngine_resources::instance().get_qtype("tl_Project")->GetQAllItemCollection()->GetAt(0);
     ASSERT_NE(project, nullptr);
     EXPECT_TRUE(m_doc->GotoItem(project, false, false, true));
