@@ -512,7 +512,7 @@ long CDynPropertyPage::getHelpTopicId() {
     if (m_helpTopicIdExpr.empty())
         return 0;
     kernel::script::Value result;
-    return EvaluateOnItem(m_helpTopicIdExpr, VM_EVALUATE, result) ? kernel::script::to_long(result) : 0;
+    return EvaluateOnItem(m_helpTopicIdExpr, VM_EXECUTE, result) ? kernel::script::to_long(result) : 0;
 }
 
 void CDynPropertyPage::OnItemDetaching() {
