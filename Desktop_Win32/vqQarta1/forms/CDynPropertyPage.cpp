@@ -33,6 +33,8 @@ namespace {
 
 constexpr const char* page_class = "VQDynPropertyPage";
 
+CDynPropertyPage::Activated_hook activated_hook = nullptr;
+
 std::vector<CDynPropertyPage*>& page_cache() {
     static std::vector<CDynPropertyPage*> cache;
     return cache;
@@ -440,7 +442,13 @@ BOOL CDynPropertyPage::OnSetActive() {
     CFitDlgControl::ActivateAll(this);
     RunSetActiveCode();
     ApplyDisabledState();
+    if (activated_hook != nullptr)
+        activated_hook(*this);
     return TRUE;
+}
+
+void CDynPropertyPage::SetActivatedHook(Activated_hook hook) noexcept {
+    activated_hook = hook;
 }
 
 BOOL CDynPropertyPage::OnKillActive() {

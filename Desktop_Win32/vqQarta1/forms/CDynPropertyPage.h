@@ -126,6 +126,11 @@ public:
     // Errors of the last build (left-out controls, failed page code).
     const std::vector<std::string>& GetBuildErrors() const noexcept { return m_builder.GetBuildErrors(); }
 
+    // Told at the end of every showing of a page: the property explorer of the active project window
+    // links the item its active page shows. Installed by the explorer.
+    using Activated_hook = void (*)(CDynPropertyPage& page);
+    static void SetActivatedHook(Activated_hook hook) noexcept;
+
     // The program-wide cache of inactive pages, most recent first.
     static const std::vector<CDynPropertyPage*>& GetPageCache();
 
