@@ -492,8 +492,8 @@ bool CDynPropertyPage::IsDisabled() {
 
 void CDynPropertyPage::Deactualize() {
     m_builtForType = nullptr;
-    if (GetSafeHwnd() != nullptr &&
-        (vqdoc::interface_rebuild_flags() & (vqdoc::rebuild_applying_presets | vqdoc::rebuild_interface)) == 0)
+    if (GetSafeHwnd() != nullptr && (vqdoc::interface_rebuild_flags() &
+                                     (vqdoc::rebuild_applying_presets | vqdoc::rebuild_interface)) == 0)
         ::EnableWindow(m_hWnd, FALSE);
 }
 

@@ -151,8 +151,8 @@ TEST_F(Pages, ThePageStaysEnabledWhileTheInterfaceIsRebuilt) {
 // A deactualized page forgets the type it was built for: its window is disabled (not while the
 // interface is rebuilt or re-laid out) and the next showing enables it and builds it again.
 TEST_F(Pages, ADeactualizedPageIsDisabledAndBuiltAgainWhenShown) {
-    for (const std::uint32_t bits : {0U, std::uint32_t{vqdoc::rebuild_applying_presets},
-                                     std::uint32_t{vqdoc::rebuild_interface}}) {
+    for (const std::uint32_t bits :
+         {0U, std::uint32_t{vqdoc::rebuild_applying_presets}, std::uint32_t{vqdoc::rebuild_interface}}) {
         SCOPED_TRACE(bits);
         const long inits = counter("nInit");
         auto page = make_page(900);
