@@ -60,6 +60,10 @@ ON_WM_SIZE()
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_KEYDOWN()
+ON_MESSAGE(WM_MEASUREITEM, OnMeasureItem)
+ON_MESSAGE(WM_DRAWITEM, OnDrawItem)
+ON_MESSAGE(WM_EXITMENULOOP, OnExitMenuLoop)
+ON_MESSAGE(WM_NCPAINT, OnNcPaint)
 END_MESSAGE_MAP()
 
 iSensor_class& CDynPropertyPage::sensor_class() {
@@ -621,6 +625,29 @@ void CDynPropertyPage::PostNcDestroy() {
     m_builtForType = nullptr;
     m_builder.DestroyControls();
     Common_wnd::PostNcDestroy();
+}
+
+LRESULT CDynPropertyPage::OnMeasureItem(WPARAM, LPARAM lParam) {
+    auto* item = reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam);
+    if (item != nullptr && item->CtlType == ODT_MENU && menu_manager.MeasureItem(item))
+        return TRUE;
+    return Default();
+}
+
+LRESULT CDynPropertyPage::OnDrawItem(WPARAM, LPARAM lParam) {
+    auto* item = reinterpret_cast<LPDRAWITEMSTRUCT>(lParam);
+    if (item != nullptr && item->CtlType == ODT_MENU && menu_manager.DrawItem(item))
+        return TRUE;
+    return Default();
+}
+
+LRESULT CDynPropertyPage::OnExitMenuLoop(WPARAM wParam, LPARAM) {
+    menu_manager.OnExitMenuLoop(wParam == 0);
+    return 0;
+}
+
+LRESULT CDynPropertyPage::OnNcPaint(WPARAM, LPARAM) {
+    return 0;
 }
 
 void CDynPropertyPage::OnSize(UINT, int, int) {

@@ -142,6 +142,11 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     // Tab posted by a focused control that hid itself: the focus goes to the page's next control.
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    // Owner-drawn menu items go to the menu manager first; the page draws no frame of its own.
+    afx_msg LRESULT OnMeasureItem(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDrawItem(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnExitMenuLoop(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnNcPaint(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:

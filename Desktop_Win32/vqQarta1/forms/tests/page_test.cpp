@@ -12,6 +12,7 @@
 #include "controls/CVQEditBoxCtrl.h"
 #include "controls/Date_combo_ctrl.h"
 #include "document/build_commands.h"
+#include "figura/menu_manager.h"
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "vqkernel/qType.h"
@@ -186,6 +187,14 @@ TEST_F(Pages, APageWhoseWindowWentBuildsAgain) {
     page->OnSetActive();
     EXPECT_NE(page->GetBuilder().FindControlByName("EdtName"), nullptr);
     EXPECT_EQ(counter("nInit"), inits + 1);
+}
+
+// The menu loop the page's context menu started ends with the page's message.
+TEST_F(Pages, TheMenuLoopEndsWithThePagesMessage) {
+    auto page = make_page(900);
+    menu_manager.OnEnterMenuLoop(true);
+    ::SendMessage(page->GetSafeHwnd(), WM_EXITMENULOOP, 0, 0);
+    EXPECT_FALSE(menu_manager.IsInMenuLoop());
 }
 
 // The disabled expression is sensor 1 of the page's own sensor class.
