@@ -628,6 +628,7 @@ void CDynPropertyPage::PostNcDestroy() {
 }
 
 LRESULT CDynPropertyPage::OnMeasureItem(WPARAM, LPARAM lParam) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the item's structure
     auto* item = reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam);
     if (item != nullptr && item->CtlType == ODT_MENU && menu_manager.MeasureItem(item))
         return TRUE;
@@ -635,6 +636,7 @@ LRESULT CDynPropertyPage::OnMeasureItem(WPARAM, LPARAM lParam) {
 }
 
 LRESULT CDynPropertyPage::OnDrawItem(WPARAM, LPARAM lParam) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the item's structure
     auto* item = reinterpret_cast<LPDRAWITEMSTRUCT>(lParam);
     if (item != nullptr && item->CtlType == ODT_MENU && menu_manager.DrawItem(item))
         return TRUE;

@@ -12,9 +12,9 @@
 #include "controls/CVQEditBoxCtrl.h"
 #include "controls/Date_combo_ctrl.h"
 #include "document/build_commands.h"
-#include "figura/menu_manager.h"
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
+#include "figura/menu_manager.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 
