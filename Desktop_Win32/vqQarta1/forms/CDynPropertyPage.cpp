@@ -10,6 +10,10 @@
 
 #include "document/build_commands.h"
 
+#include "figura/menu_manager.h"
+#include "vqframe/CVQPropertySheet.h"
+#include "vqframe/CVQTabCtrl.h"
+
 #include "mfc/afx_gdi.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -28,6 +32,8 @@
 namespace {
 
 constexpr const char* page_class = "VQDynPropertyPage";
+
+CDynPropertyPage::Activated_hook activated_hook = nullptr;
 
 std::vector<CDynPropertyPage*>& page_cache() {
     static std::vector<CDynPropertyPage*> cache;
@@ -54,9 +60,33 @@ ON_WM_SIZE()
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_KEYDOWN()
+ON_MESSAGE(WM_MEASUREITEM, OnMeasureItem)
+ON_MESSAGE(WM_DRAWITEM, OnDrawItem)
+ON_MESSAGE(WM_EXITMENULOOP, OnExitMenuLoop)
+ON_MESSAGE(WM_NCPAINT, OnNcPaint)
 END_MESSAGE_MAP()
 
+iSensor_class& CDynPropertyPage::sensor_class() {
+    static iSensor_id id;
+    // A change of the disabled state makes every control of the page look at its state again.
+    static const auto changed = [](CFitClient* client, long, long, long, void*) {
+        if (auto* server = dynamic_cast<Page_server*>(client)) {
+            CFitDlgControlUpdater::shared().UpdateHost(&server->GetPage());
+            server->GetPage().ApplyDisabledState();
+        }
+    };
+    static iSensor_class c("CDynPropertyPage", nullptr, {{sensor_disabled, &id, 0x44A, changed}});
+    return c;
+}
+
+int CDynPropertyPage::Page_server::GetDataInfo(CFitDataInfo& info, long) {
+    info.m_bEnabled = true;
+    info.m_bReadOnly = false;
+    return 1;
+}
+
 CDynPropertyPage::CDynPropertyPage(CVQSuperDoc* document) : m_document(document), m_server(*this) {
+    m_server.sensor_set_sensor_class(&sensor_class());
     controls::register_control_class(page_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_BTNFACE + 1);
     m_builder.SetHostWindow(this);
     m_builder.SetOwnerServer(&m_server);
@@ -69,6 +99,7 @@ CDynPropertyPage::~CDynPropertyPage() {
     m_server.SetServerItem(nullptr);
     if (GetSafeHwnd() != nullptr)
         DestroyWindow();
+    m_server.sensor_set_sensor_class(nullptr);
 }
 
 void CDynPropertyPage::SetPageTemplate(const CPageTemplate& pageTemplate) {
@@ -83,6 +114,7 @@ void CDynPropertyPage::SetPageTemplate(const CPageTemplate& pageTemplate) {
         m_optimalWidth = def->width > 0 ? def->width : 200;
         m_optimalHeight = def->height >= 1 ? def->height : 100;
     }
+    m_maximizeWhenOnlyActive = pageTemplate.maximize;
 }
 
 BOOL CDynPropertyPage::Create(CWnd* parent, const RECT& rect, UINT id) {
@@ -96,6 +128,8 @@ void CDynPropertyPage::SetItem(qItem* item) {
     if (m_built && type != m_builtForType && !m_permanentActive)
         ResetPage();
     m_server.SetServerItem(item);
+    // The disabled expression reads the shown item.
+    rebind_sensors_container(m_server.get_sensors_container(), item, false);
     m_server.refresh_clients(-1, &m_server);
 }
 
@@ -139,7 +173,8 @@ void CDynPropertyPage::ReadPageProperties(const CDialogDef& def) {
     m_initCode = read_text(vm, "_ppPageInitCode");
     m_setActiveCode = read_text(vm, "_ppPageSetActive");
     m_killActiveCode = read_text(vm, "_ppPageKillActive");
-    m_disabledExpression = read_text(vm, "_ppIsPageDisabledExpr");
+    m_server.SensorSetExpression_Idx(m_server.SensorIdToIdx(sensor_disabled),
+                                     read_text(vm, "_ppIsPageDisabledExpr"), false, false);
     m_itemDetachingCode = read_text(vm, "_ppPageItemDetaching");
     m_helpTopicIdExpr = read_text(vm, "_ppHelpTopicIdExpr");
     m_popupTopicTextFile = read_text(vm, "_ppPopupHelpTextFile");
@@ -149,6 +184,9 @@ void CDynPropertyPage::ReadPageProperties(const CDialogDef& def) {
 }
 
 bool CDynPropertyPage::BuildPage() {
+    if (GetSafeHwnd() != nullptr)
+        ::EnableWindow(m_hWnd, TRUE);
+    m_generated = false;
     qItem* item = GetItem();
     qType* type = item != nullptr ? item->get_type() : nullptr;
     if (m_built && (type == m_builtForType || m_permanentActive))
@@ -157,7 +195,6 @@ bool CDynPropertyPage::BuildPage() {
         ResetPage();
     if (GetSafeHwnd() == nullptr)
         return false;
-    m_generated = false;
     if (!m_hasDialogDefinition) {
         if (type == nullptr)
             return false;
@@ -259,7 +296,7 @@ bool CDynPropertyPage::Rebuild() {
 }
 
 void CDynPropertyPage::ApplyDisabledState() {
-    if (m_disabledExpression.empty() || GetSafeHwnd() == nullptr)
+    if (!HasDisabledExpression() || GetSafeHwnd() == nullptr)
         return;
     // While the interface is rebuilt or the toolbar presets are applied the page keeps its window
     // enabled: the expression may read what is being rebuilt.
@@ -409,7 +446,13 @@ BOOL CDynPropertyPage::OnSetActive() {
     CFitDlgControl::ActivateAll(this);
     RunSetActiveCode();
     ApplyDisabledState();
+    if (activated_hook != nullptr)
+        activated_hook(*this);
     return TRUE;
+}
+
+void CDynPropertyPage::SetActivatedHook(Activated_hook hook) noexcept {
+    activated_hook = hook;
 }
 
 BOOL CDynPropertyPage::OnKillActive() {
@@ -443,18 +486,45 @@ void CDynPropertyPage::GetFitControls(std::vector<CFitDlgControl*>& controls) {
             controls.push_back(info->control);
 }
 
+bool CDynPropertyPage::HasDisabledExpression() const {
+    return m_server.SensorHasExpression(sensor_disabled);
+}
+
 bool CDynPropertyPage::IsDisabled() {
-    if (m_disabledExpression.empty())
-        return false;
-    kernel::script::Value result;
-    return EvaluateOnItem(m_disabledExpression, VM_EVALUATE, result) && kernel::script::to_long(result) != 0;
+    return HasDisabledExpression() && m_server.SensorGetValue(sensor_disabled).ToLong() != 0;
+}
+
+void CDynPropertyPage::Deactualize() {
+    m_builtForType = nullptr;
+    if (GetSafeHwnd() != nullptr && (vqdoc::interface_rebuild_flags() &
+                                     (vqdoc::rebuild_applying_presets | vqdoc::rebuild_interface)) == 0)
+        ::EnableWindow(m_hWnd, FALSE);
+}
+
+BOOL CDynPropertyPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const unsigned id = LOWORD(wParam);
+    if ((id >= 9000 && id <= 9900) || id == 8100 || id == 8101 || id == 33001 || id == 33003) {
+        auto* tab = dynamic_cast<CVQDlgTabCtrl*>(GetParent());
+        auto* bar = tab != nullptr ? dynamic_cast<CVQMultiDlgBar*>(tab->GetParent()) : nullptr;
+        if (bar == nullptr || bar->GetSafeHwnd() == nullptr)
+            return FALSE;
+        bar->SendMessage(WM_COMMAND, wParam, lParam);
+        return TRUE;
+    }
+    if (menu_manager.ExecuteAction(id, 1))
+        return FALSE;
+    return Common_wnd::OnCommand(wParam, lParam);
+}
+
+void CDynPropertyPage::resetContextMenu() {
+    menu_manager.ResetPopupContextMenus();
 }
 
 long CDynPropertyPage::getHelpTopicId() {
     if (m_helpTopicIdExpr.empty())
         return 0;
     kernel::script::Value result;
-    return EvaluateOnItem(m_helpTopicIdExpr, VM_EVALUATE, result) ? kernel::script::to_long(result) : 0;
+    return EvaluateOnItem(m_helpTopicIdExpr, VM_EXECUTE, result) ? kernel::script::to_long(result) : 0;
 }
 
 void CDynPropertyPage::OnItemDetaching() {
@@ -549,6 +619,37 @@ void CDynPropertyPage::InsertIntoCache(CDynPropertyPage* page) {
         old->ResetPage();
         cache.erase(cache.begin() + static_cast<std::ptrdiff_t>(i));
     }
+}
+
+void CDynPropertyPage::PostNcDestroy() {
+    m_builtForType = nullptr;
+    m_builder.DestroyControls();
+    Common_wnd::PostNcDestroy();
+}
+
+LRESULT CDynPropertyPage::OnMeasureItem(WPARAM, LPARAM lParam) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the item's structure
+    auto* item = reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam);
+    if (item != nullptr && item->CtlType == ODT_MENU && menu_manager.MeasureItem(item))
+        return TRUE;
+    return Default();
+}
+
+LRESULT CDynPropertyPage::OnDrawItem(WPARAM, LPARAM lParam) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the item's structure
+    auto* item = reinterpret_cast<LPDRAWITEMSTRUCT>(lParam);
+    if (item != nullptr && item->CtlType == ODT_MENU && menu_manager.DrawItem(item))
+        return TRUE;
+    return Default();
+}
+
+LRESULT CDynPropertyPage::OnExitMenuLoop(WPARAM wParam, LPARAM) {
+    menu_manager.OnExitMenuLoop(wParam == 0);
+    return 0;
+}
+
+LRESULT CDynPropertyPage::OnNcPaint(WPARAM, LPARAM) {
+    return 0;
 }
 
 void CDynPropertyPage::OnSize(UINT, int, int) {

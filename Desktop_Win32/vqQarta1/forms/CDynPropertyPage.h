@@ -33,6 +33,20 @@ public:
     const std::string& GetPageNameEx() const noexcept { return m_templateName; }
     int GetDialogId() const noexcept { return m_dialogId; }
     BOOL Create(CWnd* parent, const RECT& rect, UINT id);
+    // Whether the page fills the whole page area when it is the only one shown (the template's flag).
+    void SetMaximizeWhenOnlyActive(bool on) noexcept { m_maximizeWhenOnlyActive = on; }
+    bool MaximizeWhenOnlyActive() const noexcept { return m_maximizeWhenOnlyActive; }
+    // The shown item's type is forgotten, so the next showing builds again; the page window is disabled
+    // unless the interface is being rebuilt or re-laid out.
+    void Deactualize();
+    // Commands of the page: the bar's own ids go to the multi-dialog bar that holds the page's tab
+    // control (false when there is none); any other id is offered to the menu manager first.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // Before a context menu of the page is built.
+    static void resetContextMenu();
+    // The sensor class of the page's server part: sensor 1 carries the disabled expression.
+    enum : long { sensor_disabled = 1 };
+    static iSensor_class& sensor_class();
 
     // The item the page shows; a page built for another type is reset unless permanently active.
     void SetItem(qItem* item);
@@ -98,7 +112,7 @@ public:
 
     // The page as the host of its controls.
     void GetFitControls(std::vector<CFitDlgControl*>& controls) override;
-    bool HasDisabledExpression() const override { return !m_disabledExpression.empty(); }
+    bool HasDisabledExpression() const override;
     bool IsHostDisabled() override { return IsDisabled(); }
     HWND GetPageWindow() const override { return m_hWnd; }
 
@@ -112,15 +126,27 @@ public:
     // Errors of the last build (left-out controls, failed page code).
     const std::vector<std::string>& GetBuildErrors() const noexcept { return m_builder.GetBuildErrors(); }
 
+    // Told at the end of every showing of a page: the property explorer of the active project window
+    // links the item its active page shows. Installed by the explorer.
+    using Activated_hook = void (*)(CDynPropertyPage& page);
+    static void SetActivatedHook(Activated_hook hook) noexcept;
+
     // The program-wide cache of inactive pages, most recent first.
     static const std::vector<CDynPropertyPage*>& GetPageCache();
 
 protected:
+    // The window is gone: so are the controls, and the next showing builds them again.
+    void PostNcDestroy() override;
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     // Tab posted by a focused control that hid itself: the focus goes to the page's next control.
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    // Owner-drawn menu items go to the menu manager first; the page draws no frame of its own.
+    afx_msg LRESULT OnMeasureItem(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDrawItem(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnExitMenuLoop(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnNcPaint(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -142,6 +168,8 @@ private:
     public:
         explicit Page_server(CDynPropertyPage& page) : m_page(page) {}
         CDynPropertyPage& GetPage() const noexcept { return m_page; }
+        // The page's data is always enabled and writable.
+        int GetDataInfo(CFitDataInfo& info, long index) override;
 
     private:
         CDynPropertyPage& m_page;
@@ -160,12 +188,13 @@ private:
     std::string m_generatedPageName;
     CDialogDef m_generatedDialog; // what a generated page was built from
     qType* m_builtForType = nullptr;
-    std::string m_initCode, m_setActiveCode, m_killActiveCode, m_disabledExpression;
+    std::string m_initCode, m_setActiveCode, m_killActiveCode;
     std::string m_itemDetachingCode, m_helpTopicIdExpr, m_popupTopicTextFile;
     long m_pageSignature = 0;
     bool m_built = false;
     bool m_sensorsForgotten = false;
     bool m_active = false;
     bool m_permanentActive = false;
+    bool m_maximizeWhenOnlyActive = false;
     int m_scriptPhase = 0;
 };

@@ -3,10 +3,12 @@
 #include "forms/CDynPropertyPage.h"
 
 #include "mfc/afx_app.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/script_interpreter.h"
 
 #include <algorithm>
 #include <cctype>
@@ -92,6 +94,9 @@ std::int32_t CDynPropertyPage::GetPageTemplateId(const qType* type, int property
     CUIStorage& storage = CUIStorage::instance();
     if (const CDialogDef* def = storage.GetDialogDef(name); def != nullptr && def->id != 0)
         return def->id;
+    // The name goes into the new element's script as a quoted text.
+    if (name.find_first_of("\"\\\r\n") != std::string::npos)
+        return 0;
     qType* templates = qEngine_resources::instance().get_qtype(std::string_view(kernel::ui_source::template_type_name));
     qCollection* all = templates != nullptr ? templates->GetQAllItemCollection() : nullptr;
     if (all == nullptr)
@@ -101,9 +106,22 @@ std::int32_t CDynPropertyPage::GetPageTemplateId(const qType* type, int property
     qItem* page = all->CreateNewElement(thread);
     if (page == nullptr)
         return 0;
+    {
+        // The new page takes its template name and dynamic arrangement from its creation script.
+        Qvm_interpreter vm;
+        kernel::script::Value previous, ignored;
+        vm.SetElementRef(kernel::script::Value::from_object(kernel::binding::item_object(page)), 0x130000,
+                         &previous);
+        const std::string script = std::string("element.") + "PageTemplateName" + " = " + '"' + name + '"' +
+                                   ";  element." + "DynamicArrange" + " = 1";
+        const bool ran = vm.Evaluate(ignored, script, VM_EXECUTE);
+        vm.SetElementRef(previous);
+        if (!ran) {
+            all->DeleteElement(thread, page);
+            return 0;
+        }
+    }
     page->SetProperty(thread, "Name", variant(name.c_str()));
-    page->SetProperty(thread, "PageTemplateName", variant(name.c_str()));
-    page->SetProperty(thread, "DynamicArrange", variant(1L));
     if (type != nullptr)
         page->SetProperty(thread, "ItemType", variant(type->GetName().c_str()));
     page->SetProperty(thread, "Id", variant(static_cast<long>(id)));

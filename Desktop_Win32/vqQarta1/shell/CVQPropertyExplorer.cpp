@@ -677,6 +677,25 @@ void CVQPropertyExplorer::ExploreItem(int nMode, qItem* pItem, int nFlags) {
     }
 }
 
+namespace {
+
+// A run-time page that comes forward makes the explorer of the active project window link the item of
+// its active page.
+struct Install_page_activated_hook {
+    Install_page_activated_hook() {
+        CDynPropertyPage::SetActivatedHook([](CDynPropertyPage&) {
+            auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+            auto* child = main != nullptr && main->GetSafeHwnd() != nullptr
+                              ? dynamic_cast<CRureVevChildFrame*>(main->MDIGetActive())
+                              : nullptr;
+            if (CVQPropertyExplorer* explorer = child != nullptr ? child->GetExplorer() : nullptr)
+                explorer->LinkActivePageItem();
+        });
+    }
+} install_page_activated_hook;
+
+} // namespace
+
 void CVQPropertyExplorer::RestartHistory(qItem* pItem) {
     m_history.Clear();
     if (pItem != nullptr)

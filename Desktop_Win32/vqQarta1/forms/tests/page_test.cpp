@@ -14,6 +14,7 @@
 #include "document/build_commands.h"
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
+#include "figura/menu_manager.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 
@@ -146,6 +147,74 @@ TEST_F(Pages, ThePageStaysEnabledWhileTheInterfaceIsRebuilt) {
         page->Rebuild();
         EXPECT_FALSE(::IsWindowEnabled(page->GetSafeHwnd())) << "rebuilt afterwards, it is disabled again";
     }
+}
+
+// A deactualized page forgets the type it was built for: its window is disabled (not while the
+// interface is rebuilt or re-laid out) and the next showing enables it and builds it again.
+TEST_F(Pages, ADeactualizedPageIsDisabledAndBuiltAgainWhenShown) {
+    for (const std::uint32_t bits :
+         {0U, std::uint32_t{vqdoc::rebuild_applying_presets}, std::uint32_t{vqdoc::rebuild_interface}}) {
+        SCOPED_TRACE(bits);
+        const long inits = counter("nInit");
+        auto page = make_page(900);
+        page->SetItem(project);
+        page->OnSetActive();
+        page->OnKillActive();
+        {
+            std::optional<vqdoc::Interface_rebuild_mark> mark;
+            if (bits != 0)
+                mark.emplace(bits);
+            page->Deactualize();
+        }
+        EXPECT_EQ(::IsWindowEnabled(page->GetSafeHwnd()) != FALSE, bits != 0);
+        page->OnSetActive();
+        EXPECT_TRUE(::IsWindowEnabled(page->GetSafeHwnd()));
+        EXPECT_EQ(counter("nInit"), inits + 2) << "built once, and again after the deactualization";
+    }
+}
+
+// A page whose window goes lets its controls go with it; a new window is built again when shown.
+TEST_F(Pages, APageWhoseWindowWentBuildsAgain) {
+    auto page = make_page(900);
+    page->SetItem(project);
+    page->OnSetActive();
+    ASSERT_NE(page->GetBuilder().FindControlByName("EdtName"), nullptr);
+    const long inits = counter("nInit");
+    page->OnKillActive();
+    page->DestroyWindow();
+    EXPECT_EQ(page->GetBuilder().FindControlByName("EdtName"), nullptr);
+    ASSERT_TRUE(page->Create(CWnd::FromHandle(host), RECT{0, 0, 400, 300}, 1));
+    page->OnSetActive();
+    EXPECT_NE(page->GetBuilder().FindControlByName("EdtName"), nullptr);
+    EXPECT_EQ(counter("nInit"), inits + 1);
+}
+
+// The menu loop the page's context menu started ends with the page's message.
+TEST_F(Pages, TheMenuLoopEndsWithThePagesMessage) {
+    auto page = make_page(900);
+    menu_manager.OnEnterMenuLoop(true);
+    ::SendMessage(page->GetSafeHwnd(), WM_EXITMENULOOP, 0, 0);
+    EXPECT_FALSE(menu_manager.IsInMenuLoop());
+}
+
+// The disabled expression is sensor 1 of the page's own sensor class.
+TEST_F(Pages, TheDisabledExpressionIsThePagesSensor) {
+    auto locked = make_page(903);
+    auto plain = make_page(900);
+    for (CDynPropertyPage* page : {locked.get(), plain.get()}) {
+        page->SetItem(project);
+        page->OnSetActive();
+    }
+    iSensor_class* c = iSensor_class::find("CDynPropertyPage");
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->rows().size(), 1U);
+    EXPECT_EQ(c->rows()[0].id, 1);
+    EXPECT_EQ(c->rows()[0].flags, 0x44AU);
+    EXPECT_TRUE(locked->HasDisabledExpression());
+    EXPECT_EQ(locked->GetPageServer().SensorGetExpression(CDynPropertyPage::sensor_disabled), "1");
+    EXPECT_TRUE(locked->IsDisabled());
+    EXPECT_FALSE(plain->HasDisabledExpression());
+    EXPECT_FALSE(plain->IsDisabled());
 }
 
 // A rebuild builds the page in sight again at once; one out of sight lets its controls go and builds
