@@ -60,7 +60,7 @@ void BM_repaint_one_changed_cell(benchmark::State& state) {
                               264583, 264583);
     Sheet_rect cell;
     probe.get_range_rect(5, 20, 5, 20, cell);
-    Sheet_rect d = probe.zone_rect_to_device(cell);
+    Sheet_rect d = probe.view_rect_to_device(cell);
     d = {d.left - 2, d.top - 2, d.right + 2, d.bottom + 2};
     for (auto _ : state) {
         state.PauseTiming();

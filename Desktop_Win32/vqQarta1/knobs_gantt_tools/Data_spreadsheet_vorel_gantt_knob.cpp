@@ -605,7 +605,8 @@ CShape* Data_spreadsheet_vorel_gantt_knob::place_row_shape(Graphics_container& c
     m_chart = &manager;
     const auto* chart = dynamic_cast<const Gantt_row_chart*>(&manager);
     const auto kind = m_row_kinds.find(item);
-    const std::uint8_t row_kind = kind == m_row_kinds.end() ? Tree_data_item::row_kind_item : kind->second;
+    const std::uint8_t row_kind =
+        kind == m_row_kinds.end() ? static_cast<std::uint8_t>(Tree_data_item::row_kind_item) : kind->second;
     // A row that carries no bar, and a baseline's row while the chart hides baselines, get none; a bar
     // such a row had goes.
     if (row_kind == row_kind_no_bar ||

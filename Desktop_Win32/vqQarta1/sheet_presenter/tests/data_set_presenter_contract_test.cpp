@@ -1093,8 +1093,9 @@ TEST_F(Presenter_contract, ThreeSortsFileAscendingDescendingAndNoOrderInThePrese
         const auto& keys = filed->get_sort_keys();
         const bool by_name = !keys.empty() && keys.front().expression == "element.Name";
         EXPECT_EQ(by_name, s.direction != Collector_sort_direction::none);
-        if (by_name)
+        if (by_name) {
             EXPECT_EQ(keys.front().direction, s.direction);
+        }
         ASSERT_NE(presenter->collector()->get_auto_collector_code(), nullptr);
         EXPECT_TRUE(presenter->collector()->get_auto_collector_code()->same_instructions(*filed));
         std::string top;
