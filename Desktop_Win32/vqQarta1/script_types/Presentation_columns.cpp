@@ -107,7 +107,9 @@ Value edit_presentation_columns_call(Script_machine&, Args args) {
     contract->set_source(variant(root));
     contract->set_source_kind(static_cast<std::uint16_t>(kind));
     contract->set_source_descriptor(descriptor);
-    edit_presentation_columns(contract.get(), header, &descriptor, kind);
+    // The editor edits a tree over the root item, whatever instructions the contract finds for it: its
+    // header cell lists the root's associations.
+    edit_presentation_columns(contract.get(), header, &descriptor, tree_source_kind);
     return Value::null();
 }
 
