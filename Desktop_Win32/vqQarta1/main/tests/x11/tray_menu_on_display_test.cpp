@@ -36,8 +36,9 @@ TEST_P(OnDisplay, TheTrayIconsMenuClearsTheProjectsReminders) {
     ASSERT_TRUE(wait_until(find_icon)) << "no icon for the reminder";
     shot("reminder-icon");
 
+    // The message window stands over most of the corner icon; its right edge stays free.
     const std::optional<Top_window> menu =
-        context_menu_at(icon->client.x + icon->client.w / 2, icon->client.y + icon->client.h / 2);
+        context_menu_at(icon->client.x + icon->client.w - 4, icon->client.y + icon->client.h / 2);
     ASSERT_TRUE(menu) << "the icon's right button brought no menu";
     shot("tray-menu");
     input().key("Home");
