@@ -320,7 +320,8 @@ HICON application_icon() {
 }
 HICON animation_frame_icon() {
     // NOLINTNEXTLINE(performance-no-int-to-ptr): a resource is named by its number
-    if (HICON icon = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCE(CSystemTrayNotifier::animation_icon)))
+    const LPCSTR name = MAKEINTRESOURCE(CSystemTrayNotifier::animation_icon);
+    if (HICON icon = ::LoadIconA(AfxGetInstanceHandle(), name))
         return icon;
     return application_icon();
 }

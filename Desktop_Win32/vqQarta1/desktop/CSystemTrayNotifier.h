@@ -208,7 +208,7 @@ private:
     std::string m_strMenu;
     std::string m_strClose;
     bool m_bIcon = false;
-    std::string m_strTip; // the icon's tip, set by the first message
+    std::string m_strTip;                 // the icon's tip, set by the first message
     std::vector<HICON> m_animationFrames; // loaded with the first message
     int m_nAnimationFrame = 0;
     UINT m_nAnimationInterval = animation_interval_ms;

@@ -95,14 +95,17 @@ TEST(MenuManager, TheTrayMenuListsADefinitionsOwnEntries) {
         std::vector<UINT> ids; // a separator reads 0
         std::vector<std::string> captions;
     } cases[] = {
-        {"Cancella=system.ClearTrayMessages()\n-\nVai=system.GotoItem(self)", {254, 0, 253}, {"Cancella", "", "Vai"}},
+        {"Cancella=system.ClearTrayMessages()\n-\nVai=system.GotoItem(self)",
+         {254, 0, 253},
+         {"Cancella", "", "Vai"}},
         {"Uno=a(\"x;y\"); Due=b()", {254, 253}, {"Uno", "Due"}},
         {"-;=nessuna didascalia;senza uguale; Solo=c()", {254}, {"Solo"}},
     };
     for (const auto& c : cases) {
         HMENU popup = CreatePopupMenu();
-        EXPECT_EQ(manager.prepareTrayMenu(popup, c.definition),
-                  static_cast<int>(std::count_if(c.ids.begin(), c.ids.end(), [](UINT id) { return id != 0; })))
+        EXPECT_EQ(
+            manager.prepareTrayMenu(popup, c.definition),
+            static_cast<int>(std::count_if(c.ids.begin(), c.ids.end(), [](UINT id) { return id != 0; })))
             << c.definition;
         std::vector<UINT> ids;
         std::vector<std::string> captions;
