@@ -22,6 +22,7 @@ void CVQMenuManager::DestroyMenus() {
     m_hMainMenu = nullptr;
     m_hWindowMenu = nullptr;
     m_commands.clear();
+    m_trayCommands.clear();
     m_nWindowEntries = 0;
     m_bMoreWindows = false;
 }
@@ -94,9 +95,60 @@ HMENU CVQMenuManager::getToolbarMenu() {
     return m_hToolbarMenu;
 }
 
-int CVQMenuManager::prepareTrayMenu(HMENU hPopup, const std::string& definition) const {
+namespace {
+
+// The entries a tray definition lists of its own: split at line ends and at ';' outside quotes.
+std::vector<std::string> tray_definition_lines(const std::string& definition) {
+    std::vector<std::string> lines(1);
+    bool quoted = false;
+    for (char c : definition) {
+        if (c == '"')
+            quoted = !quoted;
+        if (c == '\n' || c == '\r' || (c == ';' && !quoted)) {
+            lines.emplace_back();
+            continue;
+        }
+        lines.back() += c;
+    }
+    for (std::string& line : lines) {
+        const auto first = line.find_first_not_of(" \t");
+        const auto last = line.find_last_not_of(" \t");
+        line = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
+    }
+    return lines;
+}
+
+} // namespace
+
+int CVQMenuManager::prepare_own_tray_menu(HMENU hPopup, const std::string& definition) {
+    int added = 0;
+    unsigned next = max_command_id;
+    for (const std::string& line : tray_definition_lines(definition)) {
+        if (line == "-") {
+            if (added > 0)
+                AppendMenuA(hPopup, MF_SEPARATOR, 0, nullptr);
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (line.empty() || eq == 0 || eq == std::string::npos)
+            continue; // not an entry
+        if (next <= m_commands.size())
+            break; // the menus use every id left
+        Menu_entry entry;
+        entry.caption = line.substr(0, eq);
+        entry.action = line.substr(eq + 1);
+        AppendMenuA(hPopup, MF_STRING, next, entry.caption.c_str());
+        m_trayCommands.emplace_back(next, std::move(entry));
+        --next;
+        ++added;
+    }
+    return added;
+}
+
+int CVQMenuManager::prepareTrayMenu(HMENU hPopup, const std::string& definition) {
     if (!hPopup || definition.empty())
         return 0;
+    m_trayCommands.clear();
     const auto bare = [](std::string text) {
         text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
         return text;
@@ -106,7 +158,7 @@ int CVQMenuManager::prepareTrayMenu(HMENU hPopup, const std::string& definition)
            !(m_entries[at].kind == Menu_entry::popup && bare(m_entries[at].caption) == definition))
         ++at;
     if (at == m_entries.size())
-        return 0;
+        return prepare_own_tray_menu(hPopup, definition);
     const int level = m_entries[at].level + 1;
     int added = 0;
     for (std::size_t i = at + 1; i < m_entries.size() && m_entries[i].level >= level; ++i) {
@@ -143,9 +195,14 @@ void CVQMenuManager::OnDocumentActivated(CVQSuperDoc* pDoc, bool bActivate) {
 }
 
 const Menu_entry* CVQMenuManager::EntryOfCommand(unsigned nId) const {
-    if (nId == 0 || nId > m_commands.size())
+    if (nId == 0)
         return nullptr;
-    return &m_entries[m_commands[nId - 1]];
+    if (nId <= m_commands.size())
+        return &m_entries[m_commands[nId - 1]];
+    for (const auto& [id, entry] : m_trayCommands)
+        if (id == nId)
+            return &entry;
+    return nullptr;
 }
 
 bool CVQMenuManager::ExecuteAction(unsigned nId, int) {

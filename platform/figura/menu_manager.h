@@ -6,6 +6,7 @@
 #include "win32/win32_menus.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class CVQSuperDoc;
@@ -55,9 +56,12 @@ public:
     HMENU getToolbarMenu();
     // Fills the tray icon's popup from its definition: the commands and separators straight under the
     // popup of the document's menus whose caption (without its '&') is the definition, under their menu
-    // ids, so a choice reaches the main window as the menu bar's would. Answers the commands added; an
-    // empty or unknown definition adds nothing.
-    int prepareTrayMenu(HMENU hPopup, const std::string& definition) const;
+    // ids, so a choice reaches the main window as the menu bar's would. A definition that names no such
+    // popup lists entries of its own, one a line or separated by ';' outside quotes: "caption=script"
+    // a command whose script runs in the document, "-" a separator. Those commands take the highest
+    // command ids the menus leave free (counting down from max_command_id) until the next call.
+    // Answers the commands added; an empty definition, or one that reads as no entry, adds nothing.
+    int prepareTrayMenu(HMENU hPopup, const std::string& definition);
     HMENU GetDefaultMenu() const noexcept { return m_hMainMenu; }
     // The Window popup of the menu bar (the current one for null); null when it has none.
     HMENU GetWindowMenuPopup(HMENU hMenuBar = nullptr) const;
@@ -108,12 +112,15 @@ public:
 
 private:
     const Menu_entry* EntryOfCommand(unsigned nId) const;
+    int prepare_own_tray_menu(HMENU hPopup, const std::string& definition);
     void DestroyMenus();
     void ClearWindowEntries(HMENU hWindowMenu);
 
     std::vector<Menu_entry> m_entries;
     // Command id (1-based) → index in m_entries.
     std::vector<std::size_t> m_commands;
+    // The tray menu's own commands: id → entry.
+    std::vector<std::pair<unsigned, Menu_entry>> m_trayCommands;
     HMENU m_hMainMenu = nullptr;
     HMENU m_hWindowMenu = nullptr;
     HMENU m_hToolbarMenu = nullptr;

@@ -1,4 +1,5 @@
 #include "vqkernel/script_machine.h"
+#include "vqkernel/script_frames.h"
 
 #include "vqkernel/browse_symbols.h"
 
@@ -419,6 +420,7 @@ namespace {
 std::atomic<std::uint64_t> g_interrupt_requests{0};
 std::atomic<unsigned> g_time_limit_ms{0};
 thread_local bool (*t_interrupt_poll)() = nullptr;
+thread_local int t_frames_on_thread = 0;
 
 std::uint64_t now_ms() {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -726,6 +728,10 @@ void Script_machine::Value_stack::build(std::size_t end) {
 
 Script_machine::~Script_machine() = default;
 
+int script_frames_on_this_thread() noexcept {
+    return t_frames_on_thread;
+}
+
 Script_machine& Script_machine::current() {
     thread_local std::unique_ptr<Script_machine> machine;
     if (!machine)
@@ -820,6 +826,7 @@ void Script_machine::push_frame(const Routine* r, int locals, const std::vector<
     top_->line = line;
     stack_top_ += static_cast<std::size_t>(locals);
     ++depth_;
+    ++t_frames_on_thread;
 }
 
 void Script_machine::pop_frame() {
@@ -832,6 +839,7 @@ void Script_machine::pop_frame() {
     frames_.pop_back();
     top_ = frames_.empty() ? nullptr : &frames_.back();
     --depth_;
+    --t_frames_on_thread;
 }
 
 template <class Body> void Script_machine::run_in_pushed_frame(Body&& body) {

@@ -1,6 +1,8 @@
 #include "desktop/CSystemTrayNotifier.h"
 
 #include "mfc/afx_gdi.h"
+#include "vqcore/informer.h"
+#include "vqkernel/script_frames.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_kernel.h"
@@ -111,7 +113,13 @@ ON_WM_TIMER()
 ON_WM_LBUTTONDOWN()
 ON_WM_KEYDOWN()
 ON_MESSAGE(CSystemTrayNotifier::tray_callback, OnTrayNotify)
+ON_MESSAGE(CTrayMessageWnd::refresh_message, OnRefreshRequest)
 END_MESSAGE_MAP()
+
+LRESULT CTrayMessageWnd::OnRefreshRequest(WPARAM, LPARAM) {
+    m_owner.RefreshNow();
+    return 0;
+}
 
 LRESULT CTrayMessageWnd::OnTrayNotify(WPARAM, LPARAM mouse) {
     m_owner.OnTrayNotify(static_cast<UINT>(mouse));
@@ -155,6 +163,8 @@ void CTrayMessageWnd::Layout() {
     RECT work{};
     ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     m_layout = Tray_window_layout::compute(sizes, icons, screen, work);
+    for (std::size_t i = 0; i < m_layout.rects.size(); ++i)
+        m_owner.SetMessageRect(static_cast<int>(i), m_layout.rects[i]);
     ::SetWindowPos(m_hWnd, nullptr, m_layout.position.x, m_layout.position.y, m_layout.width, m_layout.height,
                    SWP_NOZORDER | SWP_NOACTIVATE);
     win32::Region body{::CreateRoundRectRgn(0, 0, m_layout.width - 6, m_layout.height - 6, 15, 15)};
@@ -192,6 +202,8 @@ void CTrayMessageWnd::OnTimer(UINT_PTR id) {
     if (id == hide_timer) {
         KillTimer(hide_timer);
         ShowWindow(SW_HIDE);
+    } else if (id == animation_timer) {
+        m_owner.AnimateIcon();
     } else if (id == fade_timer) {
         const DWORD spent = ::GetTickCount() - m_nFadeStart;
         m_nAlpha = m_nFadeMs > 0
@@ -306,6 +318,13 @@ HICON application_icon() {
         return icon;
     return ::LoadIconA(nullptr, IDI_APPLICATION); // NOLINT(performance-no-int-to-ptr): a standard icon
 }
+HICON animation_frame_icon() {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a resource is named by its number
+    const LPCSTR name = MAKEINTRESOURCE(CSystemTrayNotifier::animation_icon);
+    if (HICON icon = ::LoadIconA(AfxGetInstanceHandle(), name))
+        return icon;
+    return application_icon();
+}
 UINT next_icon_id() {
     static UINT next = 0x100;
     return next++;
@@ -351,11 +370,18 @@ void CSystemTrayNotifier::SetHost(Tray_document_host host) {
     host_hooks() = std::move(host);
 }
 
+bool CSystemTrayNotifier::IsLive(const void* notifier) {
+    for (const auto& [doc, n] : notifiers())
+        if (n.get() == notifier)
+            return true;
+    return false;
+}
+
 const Tray_document_host& CSystemTrayNotifier::Host() {
     return host_hooks();
 }
 
-void CSystemTrayNotifier::post_icon(DWORD command, const std::string& tip) {
+void CSystemTrayNotifier::post_icon(DWORD command, const std::string& tip, HICON icon) {
     CShellIconNotifyThread::Request r;
     r.command = command;
     r.data.cbSize = sizeof r.data;
@@ -366,14 +392,15 @@ void CSystemTrayNotifier::post_icon(DWORD command, const std::string& tip) {
     r.data.uID = m_nIconId;
     r.data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     r.data.uCallbackMessage = tray_callback;
-    r.data.hIcon = application_icon();
+    r.data.hIcon = icon != nullptr ? icon : application_icon();
     std::snprintf(r.data.szTip, sizeof r.data.szTip, "%s", tip.c_str());
     CShellIconNotifyThread::instance().Post(r);
     m_bIcon = command != NIM_DELETE;
 }
 
 long CSystemTrayNotifier::AddMessage(CMessageInfo message) {
-    if (!m_pWnd) {
+    const bool existed = m_pWnd && m_pWnd->GetSafeHwnd() != nullptr;
+    if (!existed) {
         m_pWnd = std::make_unique<CTrayMessageWnd>(*this);
         if (!m_pWnd->CreateTrayWindow())
             m_pWnd.reset();
@@ -382,13 +409,21 @@ long CSystemTrayNotifier::AddMessage(CMessageInfo message) {
     if (message.document == nullptr)
         message.document = m_pDocument;
     const bool first = m_order.empty();
+    if (m_animationFrames.empty())
+        m_animationFrames = {application_icon(), animation_frame_icon()};
     m_messages[message.id] = message;
     m_order.push_back(message.id);
     // The first message brings the icon, its text the tip; later ones leave the tip alone.
-    if (first && !m_bIcon)
-        post_icon(NIM_ADD, message.text.substr(0, 127));
+    if (first && !m_bIcon) {
+        m_strTip = message.text.substr(0, 127);
+        post_icon(NIM_ADD, m_strTip);
+    }
     if (m_pWnd) {
-        m_pWnd->Refresh();
+        // A new window was laid out by its creation, with this message.
+        if (existed)
+            refresh();
+        else
+            m_pWnd->Layout();
         m_pWnd->SetFadeTime(200);
         m_pWnd->SetTargetAlpha(200);
         m_pWnd->Show(SW_SHOWNOACTIVATE);
@@ -437,11 +472,59 @@ bool CSystemTrayNotifier::GetMessageAt(int index, CMessageInfo& out) const {
     return true;
 }
 
+void CSystemTrayNotifier::SetMessageRect(int index, const RECT& rect) {
+    if (index < 0 || index >= static_cast<int>(m_order.size()))
+        return;
+    if (auto found = m_messages.find(m_order[static_cast<std::size_t>(index)]); found != m_messages.end())
+        found->second.rect = rect;
+}
+
 bool CSystemTrayNotifier::refresh() {
+    if (!m_pWnd || m_pWnd->GetSafeHwnd() == nullptr)
+        return false;
+    // Called from a script (which may run from this window's own click), the window is refreshed by
+    // the informer once the script is over; otherwise at once.
+    if (kernel::script::script_frames_on_this_thread() > 0) {
+        informer->PostRefreshTrayMsgBox(this);
+        return true;
+    }
+    return RefreshNow();
+}
+
+bool CSystemTrayNotifier::RefreshNow() {
     return m_pWnd && m_pWnd->Refresh();
 }
 
+void CSystemTrayNotifier::SetIconAnimation(bool on) {
+    m_bAnimate = on;
+    if (on)
+        start_animation_timer();
+    else if (m_pWnd && m_pWnd->GetSafeHwnd() != nullptr)
+        m_pWnd->KillTimer(CTrayMessageWnd::animation_timer);
+}
+
+void CSystemTrayNotifier::start_animation_timer() {
+    if (m_pWnd && m_pWnd->GetSafeHwnd() != nullptr)
+        m_pWnd->SetTimer(CTrayMessageWnd::animation_timer, m_nAnimationInterval, nullptr);
+}
+
+void CSystemTrayNotifier::AnimateIcon() {
+    if (!m_bAnimate || !m_bIcon || m_animationFrames.empty()) {
+        if (m_pWnd && m_pWnd->GetSafeHwnd() != nullptr)
+            m_pWnd->KillTimer(CTrayMessageWnd::animation_timer);
+        return;
+    }
+    m_nAnimationFrame = (m_nAnimationFrame + 1) % static_cast<int>(m_animationFrames.size());
+    post_icon(NIM_MODIFY, m_strTip, m_animationFrames[static_cast<std::size_t>(m_nAnimationFrame)]);
+}
+
 void CSystemTrayNotifier::OnTrayNotify(UINT mouse) {
+    if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN) {
+        // A click quickens the animation.
+        m_nAnimationInterval = clicked_animation_interval_ms;
+        if (m_bAnimate)
+            start_animation_timer();
+    }
     if (mouse == WM_LBUTTONDOWN) {
         if (Host().show_document)
             Host().show_document(m_pDocument);

@@ -92,7 +92,11 @@ public:
     static constexpr const char* window_class = "VQTrayMessageWnd";
     static constexpr const char* window_title = "vqQarta tray message window";
     static constexpr UINT_PTR hide_timer = 1;
-    static constexpr UINT_PTR fade_timer = 2;
+    // The notifier's icon animation steps on this window's timer.
+    static constexpr UINT_PTR animation_timer = 2;
+    static constexpr UINT_PTR fade_timer = 3;
+    // Posted by the informer: the window is refreshed once the script that changed it is over.
+    static constexpr UINT refresh_message = WM_USER + 2;
 
     explicit CTrayMessageWnd(CSystemTrayNotifier& owner) : m_owner(owner) {}
     bool CreateTrayWindow();
@@ -116,6 +120,7 @@ protected:
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
     afx_msg LRESULT OnTrayNotify(WPARAM, LPARAM);
+    afx_msg LRESULT OnRefreshRequest(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -130,6 +135,10 @@ private:
 class CSystemTrayNotifier {
 public:
     static constexpr UINT tray_callback = 0x8064;
+    // The icon animation: its frames are the program's icon and icon resource 359.
+    static constexpr int animation_icon = 359;
+    static constexpr UINT animation_interval_ms = 500;
+    static constexpr UINT clicked_animation_interval_ms = 300;
 
     explicit CSystemTrayNotifier(void* document);
     virtual ~CSystemTrayNotifier();
@@ -142,6 +151,8 @@ public:
     static CSystemTrayNotifier* FromIconId(UINT id);
     // A project that closes: its window, icon and messages go.
     static void ForgetDocument(void* document);
+    // Whether the notifier still lives (a refresh asked for later names it).
+    static bool IsLive(const void* notifier);
     // Installed by the project layer at start-up.
     static void SetHost(Tray_document_host host);
     static const Tray_document_host& Host();
@@ -162,6 +173,8 @@ public:
     const std::string& CloseExpression() const noexcept { return m_strClose; }
     int GetMessageCount() const { return static_cast<int>(m_order.size()); }
     bool GetMessageAt(int index, CMessageInfo& out) const;
+    // The window's layout gives message `index` (in order) its rectangle.
+    void SetMessageRect(int index, const RECT& rect);
     void* GetDocument() const noexcept { return m_pDocument; }
     UINT IconId() const noexcept { return m_nIconId; }
     bool IconShown() const noexcept { return m_bIcon; }
@@ -169,10 +182,22 @@ public:
     void OnTrayNotify(UINT mouse);
     void DestroyPopup();
     CTrayMessageWnd* Window() { return m_pWnd.get(); }
+    // Refreshes the window now: invalidated and laid out again. False when the window does not exist.
+    bool RefreshNow();
+
+    // The icon animation. Nothing in the program switches it on, so the icon keeps its one image; while
+    // it is on, the window's timer 2 shows the next frame every interval.
+    void SetIconAnimation(bool on);
+    bool IconAnimationOn() const noexcept { return m_bAnimate; }
+    UINT AnimationInterval() const noexcept { return m_nAnimationInterval; }
+    int AnimationFrame() const noexcept { return m_nAnimationFrame; }
+    // Timer 2: the next frame goes to the icon (NIM_MODIFY); off, the timer stops.
+    void AnimateIcon();
 
 private:
-    void post_icon(DWORD command, const std::string& tip);
+    void post_icon(DWORD command, const std::string& tip, HICON icon = nullptr);
     bool refresh();
+    void start_animation_timer();
 
     void* m_pDocument;
     UINT m_nIconId;
@@ -183,4 +208,9 @@ private:
     std::string m_strMenu;
     std::string m_strClose;
     bool m_bIcon = false;
+    std::string m_strTip;                 // the icon's tip, set by the first message
+    std::vector<HICON> m_animationFrames; // loaded with the first message
+    int m_nAnimationFrame = 0;
+    UINT m_nAnimationInterval = animation_interval_ms;
+    bool m_bAnimate = false;
 };

@@ -1,5 +1,6 @@
 #include "desktop/User_informer_win32.h"
 
+#include "desktop/CSystemTrayNotifier.h"
 #include "desktop/status_bar.h"
 
 #include "mfc/afx_app.h"
@@ -207,6 +208,14 @@ long User_informer_win32::tray(Tray_message_frame::Request r) {
     if (!m_bScreen || m_bWindowsGone.load())
         return 0;
     return m_tray.post(std::move(r));
+}
+
+void User_informer_win32::PostRefreshTrayMsgBox(void* notifier) {
+    if (!CSystemTrayNotifier::IsLive(notifier))
+        return;
+    CTrayMessageWnd* window = static_cast<CSystemTrayNotifier*>(notifier)->Window();
+    if (window != nullptr && window->GetSafeHwnd() != nullptr)
+        ::PostMessageA(window->m_hWnd, CTrayMessageWnd::refresh_message, 0, 0);
 }
 
 void User_informer_win32::show_tray_notifications(long seconds) {

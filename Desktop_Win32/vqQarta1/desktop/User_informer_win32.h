@@ -67,6 +67,9 @@ public:
 
     // Notifications go to the balloon at the notification-area icon, from any thread; without a screen
     // they go to standard error.
+    // A project's tray window changed by a script is refreshed once the script is over: the request
+    // waits in the window's queue. A notifier that is gone meanwhile is passed over.
+    void PostRefreshTrayMsgBox(void* notifier) override;
     void show_tray_notifications(long seconds) override;
     void hide_tray_notifications() override;
     long add_tray_notification(vq_string& title, vq_string& body, vq_string& expression, long number,

@@ -84,6 +84,47 @@ TEST(MenuManager, TheTrayMenuTakesTheNamedPopupsCommands) {
     EXPECT_EQ(manager.prepareTrayMenu(nullptr, "File"), 0);
 }
 
+// A definition that names no popup lists the tray menu's own entries; they take the highest ids the
+// menus leave free, and a choice of one is the manager's command until the next tray menu or rebuild.
+TEST(MenuManager, TheTrayMenuListsADefinitionsOwnEntries) {
+    CVQMenuManager manager;
+    manager.SetMenuEntries(sample_entries());
+    ASSERT_EQ(manager.create_menus(), 3);
+    const struct {
+        const char* definition;
+        std::vector<UINT> ids; // a separator reads 0
+        std::vector<std::string> captions;
+    } cases[] = {
+        {"Cancella=system.ClearTrayMessages()\n-\nVai=system.GotoItem(self)",
+         {254, 0, 253},
+         {"Cancella", "", "Vai"}},
+        {"Uno=a(\"x;y\"); Due=b()", {254, 253}, {"Uno", "Due"}},
+        {"-;=nessuna didascalia;senza uguale; Solo=c()", {254}, {"Solo"}},
+    };
+    for (const auto& c : cases) {
+        HMENU popup = CreatePopupMenu();
+        EXPECT_EQ(
+            manager.prepareTrayMenu(popup, c.definition),
+            static_cast<int>(std::count_if(c.ids.begin(), c.ids.end(), [](UINT id) { return id != 0; })))
+            << c.definition;
+        std::vector<UINT> ids;
+        std::vector<std::string> captions;
+        for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+            ids.push_back(GetMenuItemID(popup, i));
+            char text[64] = {};
+            GetMenuStringA(popup, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            captions.emplace_back(text);
+        }
+        EXPECT_EQ(ids, c.ids) << c.definition;
+        EXPECT_EQ(captions, c.captions) << c.definition;
+        DestroyMenu(popup);
+    }
+    EXPECT_TRUE(manager.ExecuteAction(254, 2)) << "the tray menu's command is the manager's";
+    EXPECT_FALSE(manager.ExecuteAction(253, 2)) << "an id of an earlier tray menu is gone";
+    manager.create_menus();
+    EXPECT_FALSE(manager.ExecuteAction(254, 2)) << "a rebuild of the menus drops the tray commands";
+}
+
 TEST(MenuManager, CommandsStopAtTheRouteRange) {
     CVQMenuManager manager;
     std::vector<Menu_entry> entries(1, Menu_entry{Menu_entry::popup, 0, "Many", "", 0, "", 0, false});

@@ -259,6 +259,50 @@ TEST(CSystemTrayNotifier, TheIconFollowsTheMessagesAndClicksRunTheirExpressions)
     CSystemTrayNotifier::SetHost({});
 }
 
+// The icon animation is off unless switched on; then its timer puts the next frame on the icon, and a
+// click on the icon quickens it from 500 to 300 ms.
+TEST(CSystemTrayNotifier, TheIconAnimatesOnlyWhenSwitchedOn) {
+    int project = 0;
+    CSystemTrayNotifier* n = CSystemTrayNotifier::GetForDocument(&project);
+    ASSERT_NE(n, nullptr);
+    CMessageInfo m;
+    m.text = "Consegna dei ferri";
+    n->AddMessage(m);
+    CTrayMessageWnd* w = n->Window();
+    ASSERT_NE(w, nullptr);
+    CMessageInfo shown;
+    ASSERT_TRUE(n->GetMessageAt(0, shown));
+    ASSERT_EQ(w->layout().rects.size(), 1u);
+    const RECT laid = w->layout().rects[0];
+    EXPECT_EQ(std::vector<LONG>({shown.rect.left, shown.rect.top, shown.rect.right, shown.rect.bottom}),
+              std::vector<LONG>({laid.left, laid.top, laid.right, laid.bottom}))
+        << "the message keeps the rectangle its layout gave it";
+    EXPECT_FALSE(n->IconAnimationOn());
+    EXPECT_EQ(n->AnimationInterval(), CSystemTrayNotifier::animation_interval_ms);
+    const auto before = CShellIconNotifyThread::instance().history();
+    ::SendMessageA(w->m_hWnd, WM_TIMER, CTrayMessageWnd::animation_timer, 0);
+    EXPECT_EQ(CShellIconNotifyThread::instance().history(), before) << "off, the timer changes no icon";
+
+    n->SetIconAnimation(true);
+    for (int frame : {1, 0, 1}) {
+        ::SendMessageA(w->m_hWnd, WM_TIMER, CTrayMessageWnd::animation_timer, 0);
+        EXPECT_EQ(n->AnimationFrame(), frame);
+        EXPECT_EQ(CShellIconNotifyThread::instance().history().back(), static_cast<DWORD>(NIM_MODIFY));
+    }
+    ::SendMessageA(w->m_hWnd, CSystemTrayNotifier::tray_callback, 0, WM_LBUTTONDOWN);
+    EXPECT_EQ(n->AnimationInterval(), CSystemTrayNotifier::clicked_animation_interval_ms);
+
+    // Without its icon the animation has nothing to change.
+    n->RemoveMessage(1);
+    CMessageInfo left;
+    while (n->GetMessageAt(0, left))
+        n->RemoveMessage(left.id);
+    const auto gone = CShellIconNotifyThread::instance().history();
+    ::SendMessageA(w->m_hWnd, WM_TIMER, CTrayMessageWnd::animation_timer, 0);
+    EXPECT_EQ(CShellIconNotifyThread::instance().history(), gone);
+    CSystemTrayNotifier::ForgetDocument(&project);
+}
+
 // Clearing one project's messages leaves those of another and keeps the rest in their order.
 TEST(CSystemTrayNotifier, ClearingAProjectsMessagesLeavesTheOthers) {
     int project = 0, other = 0;

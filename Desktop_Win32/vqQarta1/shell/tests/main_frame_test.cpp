@@ -933,14 +933,22 @@ TEST_F(Main_frame, ScriptsLeaveTrayMessagesThatTheirClickScriptsTakeAway) {
     run("system.SetTrayMessageText(9999, \"di nessuno\")");
     ASSERT_TRUE(tray->GetMessageAt(2, m));
     EXPECT_EQ(m.text, "Ordine dei ferri: confermato");
+    // Changed by a script, the window is laid out again once the script is over, from its own queue.
+    CTrayMessageWnd* window = tray->Window();
+    ASSERT_NE(window, nullptr);
+    win32::pump_messages();
+    const int narrow = window->layout().width;
+    run("system.SetTrayMessageText(" + std::to_string(stays) +
+        ", \"Ordine dei ferri: confermato dal fornitore per la consegna di lunedì mattina\")");
+    EXPECT_EQ(window->layout().width, narrow) << "laid out while the script ran";
+    win32::pump_messages();
+    EXPECT_GT(window->layout().width, narrow) << "the refresh asked for was lost";
     run("system.SetTrayMenuActionExpr(\"menu\")");
     run("system.SetTrayCloseActionExpr(\"chiudi\")");
     EXPECT_EQ(tray->MenuActionExpr(), "menu");
     EXPECT_EQ(tray->CloseExpression(), "chiudi");
 
     // The clicks, on the window as the user makes them: "0" keeps its message, "1" takes its own away.
-    CTrayMessageWnd* window = tray->Window();
-    ASSERT_NE(window, nullptr);
     for (int index : {2, 1}) {
         const RECT r = window->layout().rects[static_cast<std::size_t>(index)];
         ::SendMessageA(window->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.left + 3, r.top + 3));
