@@ -342,7 +342,8 @@ Editor_line_iterator& walker_or(Editor_line_iterator* walker, Editor_line_iterat
 }
 } // namespace
 
-int Ascii_editor::get_display_line_of_position(CDC*, int pos, Editor_line_iterator* walker, bool after_character) {
+int Ascii_editor::get_display_line_of_position(CDC*, int pos, Editor_line_iterator* walker,
+                                               bool after_character) {
     Editor_line_iterator own(this, true);
     Editor_line_iterator& it = walker_or(walker, own);
     int line = it.display_line_of_position(pos);
@@ -361,7 +362,8 @@ int Ascii_editor::get_caret_display_line(CDC* dc, Editor_line_iterator* walker, 
     return get_display_line_of_position(dc, m_caret.position, walker, after_character);
 }
 
-void Ascii_editor::get_caret_point(CDC* dc, int* x, int* y, Editor_line_iterator* walker, bool after_character) {
+void Ascii_editor::get_caret_point(CDC* dc, int* x, int* y, Editor_line_iterator* walker,
+                                   bool after_character) {
     Editor_line_iterator own(this, true);
     Editor_line_iterator& it = walker_or(walker, own);
     int line = get_display_line_of_position(dc, m_caret.position, &it, false);

@@ -159,7 +159,8 @@ public:
     virtual int get_horizontal_scroll(CDC* dc);
     virtual int get_vertical_scroll(CDC* dc);
     virtual int get_caret_display_line(CDC* dc, Editor_line_iterator* walker, bool after_character);
-    virtual int get_display_line_of_position(CDC* dc, int pos, Editor_line_iterator* walker, bool after_character);
+    virtual int get_display_line_of_position(CDC* dc, int pos, Editor_line_iterator* walker,
+                                             bool after_character);
     virtual void on_focus_lost(int) {}
     virtual void refresh(bool erase);
     virtual bool pre_translate_key(CDC*, UINT, UINT, UINT, int) { return false; }

@@ -210,7 +210,8 @@ void CBasicEditor::block_edit(CDC* dc, char c, bool adding) {
         std::free(line);
     }
     const int anchor = first_part ? m_text.line_start(first_part) : 0;
-    m_caret.set_position(dc, std::clamp(end, 0, length), get_display_line_of_position(dc, end, nullptr, false), 0);
+    m_caret.set_position(dc, std::clamp(end, 0, length),
+                         get_display_line_of_position(dc, end, nullptr, false), 0);
     m_caret.assign_anchor(std::clamp(anchor, 0, length));
     if (m_pViewer)
         m_pViewer->EnsureCaretVisible(dc);
@@ -451,7 +452,8 @@ bool CBasicEditor::run_command_line(CDC* dc) {
         const int inserted = insert_text(output.c_str(), m_caret.position);
         rebuild_wrap_map();
         m_caret.set_position(dc, m_caret.position + inserted,
-                             get_display_line_of_position(dc, m_caret.position + inserted, nullptr, false), 0);
+                             get_display_line_of_position(dc, m_caret.position + inserted, nullptr, false),
+                             0);
         insert_text("?", m_caret.position);
         rebuild_wrap_map();
         caret_end(dc, 0);
