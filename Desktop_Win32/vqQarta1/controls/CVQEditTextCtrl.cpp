@@ -246,7 +246,7 @@ void CVQEditTextCtrl::OnCaretSensor(long id) {
     if (id == 5 && n != caret.position)
         m_pEditor->set_caret_position(static_cast<int>(n));
     else if (id == 7 && n != caret.line_of(caret.position))
-        m_pEditor->show_line(static_cast<int>(n), true, false, -1);
+        m_pEditor->show_line(static_cast<int>(n), true, false, -1, 0, nullptr);
     else if (id == 6 && n != caret.selection_end() && !(m_viewer && m_viewer->IsCaretHeld())) {
         const int last = std::max(m_pEditor->get_text_buffer().get_length(true) - 1, 0);
         caret.assign_anchor(static_cast<int>(std::clamp<long>(n, -1, last - 1)));
@@ -257,7 +257,7 @@ void CVQEditTextCtrl::OnCaretSensor(long id) {
 void CVQEditTextCtrl::GoToLine(int line, bool mark) {
     if (m_pEditor == nullptr)
         return;
-    m_pEditor->show_line(line, true, false, -1);
+    m_pEditor->show_line(line, true, false, -1, 0, nullptr);
     m_bCaretRecalled = true;
     if (GetSafeHwnd() == nullptr)
         return;
@@ -487,7 +487,7 @@ void CVQEditTextCtrl::UpdateHScrollBar(CDC*, int reset) {
         si.nMax = text;
         int x = 0, y = 0;
         if (!reset)
-            m_pEditor->get_caret_point(nullptr, &x, &y, false);
+            m_pEditor->get_caret_point(nullptr, &x, &y, nullptr, false);
         si.nPos = reset ? 0 : width > 0 ? x / width * width : text;
         si.nPage = text > 0 ? static_cast<UINT>(te::horizontal_page(width, text)) : te::inert_page;
     }
@@ -694,7 +694,7 @@ int CVQEditTextCtrl::OnRun(long code, long index, CFitFace* sender, long extra) 
         break;
     case run_diff_go_to_line:
         if (m_nDiffRole == 1 && m_pEditor != nullptr) {
-            m_pEditor->show_line(static_cast<int>(index), true, false, -1);
+            m_pEditor->show_line(static_cast<int>(index), true, false, -1, 0, nullptr);
             if (GetSafeHwnd())
                 SetFocus();
             SyncPartner();
@@ -1031,7 +1031,7 @@ void CVQEditTextCtrl::SyncPartner() {
         ::SetScrollInfo(partner->m_hWnd, bar, &si, TRUE);
     }
     if (partner->m_pEditor != nullptr && m_viewer)
-        partner->m_pEditor->show_line(m_viewer->GetFirstVisibleLine(), true, true, -1);
+        partner->m_pEditor->show_line(m_viewer->GetFirstVisibleLine(), true, true, -1, 0, nullptr);
     if (partner->m_viewer && m_viewer) {
         partner->m_viewer->SetVisibleLines(m_viewer->GetFirstVisibleLine(), m_viewer->GetLastVisibleLine());
         partner->m_viewer->SetHorizontalScrollOwnDC(m_viewer->GetHorizontalScroll());

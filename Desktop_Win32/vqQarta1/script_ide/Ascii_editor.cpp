@@ -174,31 +174,16 @@ int Ascii_editor::insert_text(const char* text, int pos, int max_count) {
     if (!text || !*text)
         return 0;
     pos = std::clamp(pos, 0, std::max(m_text.get_length(true) - 1, 0));
-    // Runs between line breaks go in whole; a CR is dropped, a LF breaks the line.
+    // One character at a time, each its own step when the text records them: a CR is dropped, a LF
+    // breaks the line (or ends the insertion on a single line).
     int inserted = 0;
-    const char* p = text;
-    while (*p && (max_count == -1 || inserted < max_count)) {
-        const char* run = p;
-        while (*p && *p != '\n' && *p != '\r' && (max_count == -1 || inserted + (p - run) < max_count))
-            ++p;
-        const int n = static_cast<int>(p - run);
-        if (n > 0) {
-            m_text.insert_text(run, n, pos, 0, 0);
-            pos += n;
-            inserted += n;
-        }
-        if (max_count != -1 && inserted >= max_count)
+    for (const char* p = text; *p && (max_count == -1 || inserted < max_count); ++p) {
+        if (*p == '\r')
+            continue;
+        if (*p == '\n' && m_bSingleLine)
             break;
-        if (*p == '\r') {
-            ++p;
-        } else if (*p == '\n') {
-            if (m_bSingleLine)
-                break;
-            m_text.insert_char('\n', 1, pos, 0);
-            ++pos;
-            ++inserted;
-            ++p;
-        }
+        m_text.insert_char(*p, 1, pos + inserted, 0);
+        ++inserted;
     }
     return inserted;
 }
@@ -350,8 +335,17 @@ int Ascii_editor::get_line_y(CDC* dc, int line) {
     return line * get_line_height(dc, line) + top;
 }
 
-int Ascii_editor::get_display_line_of_position(CDC*, int pos, bool after_character) {
-    Editor_line_iterator it(this, true);
+namespace {
+// The caller's walker when it walks this editor's display lines, else the fallback.
+Editor_line_iterator& walker_or(Editor_line_iterator* walker, Editor_line_iterator& own) {
+    return walker && walker->is_display_mode() && walker->get_editor() == own.get_editor() ? *walker : own;
+}
+} // namespace
+
+int Ascii_editor::get_display_line_of_position(CDC*, int pos, Editor_line_iterator* walker,
+                                               bool after_character) {
+    Editor_line_iterator own(this, true);
+    Editor_line_iterator& it = walker_or(walker, own);
     int line = it.display_line_of_position(pos);
     if (line < 0)
         return 0;
@@ -364,15 +358,17 @@ int Ascii_editor::get_display_line_of_position(CDC*, int pos, bool after_charact
     return std::max(line, 0);
 }
 
-int Ascii_editor::get_caret_display_line(CDC* dc, bool after_character) {
-    return get_display_line_of_position(dc, m_caret.position, after_character);
+int Ascii_editor::get_caret_display_line(CDC* dc, Editor_line_iterator* walker, bool after_character) {
+    return get_display_line_of_position(dc, m_caret.position, walker, after_character);
 }
 
-void Ascii_editor::get_caret_point(CDC* dc, int* x, int* y, bool after_character) {
-    Editor_line_iterator it(this, true);
+void Ascii_editor::get_caret_point(CDC* dc, int* x, int* y, Editor_line_iterator* walker,
+                                   bool after_character) {
+    Editor_line_iterator own(this, true);
+    Editor_line_iterator& it = walker_or(walker, own);
+    int line = get_display_line_of_position(dc, m_caret.position, &it, false);
     int o = 0;
     const char* text = it.at_position(m_caret.position, &o);
-    int line = get_display_line_of_position(dc, m_caret.position, false);
     if (text && after_character && o == 0 && it.current_segment() > 0) {
         text = it.previous();
         o = it.current_length(false);
@@ -390,13 +386,13 @@ int Ascii_editor::get_vertical_scroll(CDC* dc) {
     return m_pViewer ? m_pViewer->GetFirstVisibleLine() * get_line_height(dc, 0) : 0;
 }
 
-void Ascii_editor::recalc_caret_position(CDC* dc) {
+void Ascii_editor::recalc_caret_position(CDC* dc, Editor_line_iterator* walker) {
     CDC* own = nullptr;
     if (!dc && m_pViewer && (own = m_pViewer->GetDC()) != nullptr) {
         m_pViewer->PrepareDC(own);
         dc = own;
     }
-    m_caret.update_display_line(dc, false);
+    m_caret.update_display_line(dc, walker, false);
     m_caret.update_column();
     if (own)
         m_pViewer->ReleaseDC(own);
@@ -546,7 +542,7 @@ void Ascii_editor::delete_selection_range(CDC* dc, int from, int to) {
     m_text.delete_range(from, to);
     m_text.set_joining(joining);
     wrap_lines(1, first, last);
-    m_caret.set_position(dc, from, get_display_line_of_position(dc, from, false), 0);
+    m_caret.set_position(dc, from, get_display_line_of_position(dc, from, nullptr, false), 0);
     report_lines(before, first);
 }
 
@@ -757,7 +753,7 @@ void Ascii_editor::select_word_at_caret(CDC* dc) {
     m_caret.set_position(dc, line_pos + end, m_caret.display_line, 0);
     if (!m_caret.keep_selection)
         m_caret.assign_anchor(line_pos + start);
-    m_caret.update_display_line(dc, false);
+    m_caret.update_display_line(dc, nullptr, false);
     if (m_pViewer)
         m_pViewer->EnsureCaretVisible(dc);
     refresh(false);
@@ -782,7 +778,7 @@ void Ascii_editor::delete_forward(CDC* dc, int, int) {
         const int n = m_caret.char_step(pos, true);
         m_text.delete_range(pos, n > 1 ? pos + n : pos);
         wrap_lines(1, line, last);
-        m_caret.set_position(dc, pos, get_display_line_of_position(dc, pos, false), 0);
+        m_caret.set_position(dc, pos, get_display_line_of_position(dc, pos, nullptr, false), 0);
         report_lines(before, line);
     }
     m_text.close_undo_step();
@@ -818,7 +814,7 @@ void Ascii_editor::delete_backward(CDC* dc, int) {
         const int last = text_line_of(pos);
         m_text.delete_range(pos - n, n > 1 ? pos : pos - n);
         wrap_lines(1, line, last);
-        m_caret.set_position(dc, pos - n, get_display_line_of_position(dc, pos - n, false), 0);
+        m_caret.set_position(dc, pos - n, get_display_line_of_position(dc, pos - n, nullptr, false), 0);
         report_lines(before, line);
     }
     m_text.close_undo_step();
@@ -909,7 +905,7 @@ void Ascii_editor::paste(CDC* dc) {
         const int n = paste_text(pos);
         m_text.set_joining(joining);
         wrap_lines(2, line, line + (m_text.get_line_count() - lines_before));
-        m_caret.set_position(dc, pos + n, get_display_line_of_position(dc, pos + n, false), 0);
+        m_caret.set_position(dc, pos + n, get_display_line_of_position(dc, pos + n, nullptr, false), 0);
         report_lines(before, line);
         changed = true;
     }
@@ -922,7 +918,7 @@ void Ascii_editor::undo(CDC* dc) {
     const int pos = m_text.undo();
     if (pos == -1)
         return;
-    m_caret.set_position(dc, pos, get_display_line_of_position(dc, pos, false), 0);
+    m_caret.set_position(dc, pos, get_display_line_of_position(dc, pos, nullptr, false), 0);
     if (m_pViewer)
         m_pViewer->EnsureCaretVisible(dc);
     set_modified();
@@ -933,7 +929,7 @@ void Ascii_editor::redo(CDC* dc) {
     const int pos = m_text.redo();
     if (pos == -1)
         return;
-    m_caret.set_position(dc, pos, get_display_line_of_position(dc, pos, false), 0);
+    m_caret.set_position(dc, pos, get_display_line_of_position(dc, pos, nullptr, false), 0);
     if (m_pViewer)
         m_pViewer->EnsureCaretVisible(dc);
     set_modified();
@@ -942,7 +938,8 @@ void Ascii_editor::redo(CDC* dc) {
 
 // --- showing lines and the caret
 
-void Ascii_editor::show_line(int line, bool move_caret, bool at_top, int top_line) {
+void Ascii_editor::show_line(int line, bool move_caret, bool at_top, int top_line, long,
+                             Editor_line_iterator* walker) {
     if (!m_pViewer)
         return;
     CDC* dc = m_pViewer->GetDC();
@@ -952,7 +949,8 @@ void Ascii_editor::show_line(int line, bool move_caret, bool at_top, int top_lin
     line = std::clamp(line, 0, std::max(m_nDisplayLines - 1, 0));
     m_pViewer->SetScrollMode(1);
     if (move_caret) {
-        Editor_line_iterator it(this, true);
+        Editor_line_iterator own(this, true);
+        Editor_line_iterator& it = walker_or(walker, own);
         if (it.at_display_line(line))
             m_caret.set_position(dc, it.current_position(), line, 0);
     }
@@ -980,7 +978,7 @@ void Ascii_editor::set_caret_position(int pos) {
         m_pViewer->PrepareDC(dc);
     if (m_pViewer)
         m_pViewer->SetScrollMode(1);
-    m_caret.set_position(dc, pos, get_display_line_of_position(dc, pos, false), 0);
+    m_caret.set_position(dc, pos, get_display_line_of_position(dc, pos, nullptr, false), 0);
     if (m_pViewer) {
         m_pViewer->SetHorizontalScroll(dc, 0);
         m_pViewer->EnsureCaretVisible(dc);
@@ -991,7 +989,7 @@ void Ascii_editor::set_caret_position(int pos) {
 }
 
 void Ascii_editor::go_to_line(int number) {
-    show_line(std::clamp(number - 1, 0, std::max(m_nDisplayLines - 1, 0)), true, false, -1);
+    show_line(std::clamp(number - 1, 0, std::max(m_nDisplayLines - 1, 0)), true, false, -1, 0, nullptr);
 }
 
 void Ascii_editor::go_to_line_dialog(CDC*) {
@@ -1014,7 +1012,7 @@ void Ascii_editor::go_to_line_dialog(CDC*) {
 void Ascii_editor::set_execution_line(int line, bool scroll) {
     m_nExecutionLine = line;
     if (scroll && line >= 0)
-        show_line(line, true, false, -1);
+        show_line(line, true, false, -1, 0, nullptr);
     if (m_pViewer)
         m_pViewer->SetScrollMode(line >= 0 ? 2 : 1);
 }
@@ -1113,7 +1111,7 @@ void Ascii_editor::search_step(CDC* dc, bool forward) {
     int o = 0;
     if (!it.at_position(m_caret.search_start, &o))
         return;
-    const int start_line = get_display_line_of_position(dc, m_caret.search_start, false);
+    const int start_line = get_display_line_of_position(dc, m_caret.search_start, nullptr, false);
     const int lines = std::max(it.get_line_count(), 1);
     int line = start_line;
     int match = -1, match_line = -1;
@@ -1156,12 +1154,12 @@ void Ascii_editor::search_step(CDC* dc, bool forward) {
     if (match < 0)
         return;
     const int end = match + static_cast<int>(search_text().GetLength());
-    show_line(match_line, false, false, -1);
+    show_line(match_line, false, false, -1, 0, nullptr);
     m_caret.position = std::clamp(end, 0, std::max(m_text.get_length(true) - 1, 0));
     m_caret.after_character = false;
     if (!m_caret.keep_selection)
         m_caret.assign_anchor(match);
-    m_caret.update_display_line(dc, false);
+    m_caret.update_display_line(dc, nullptr, false);
     m_caret.update_column();
     if (m_pViewer)
         m_pViewer->EnsureCaretVisible(dc);
@@ -1286,7 +1284,7 @@ void Ascii_editor::on_key_up(CDC* dc, UINT key, UINT repeat, UINT flags) {
         m_pViewer->OnKeyUp(dc, key, repeat, flags);
 }
 
-void Ascii_editor::place_caret_at_point(CDC* dc, POINT pt, int flags) {
+void Ascii_editor::place_caret_at_point(CDC* dc, POINT pt, int flags, long) {
     if (!m_pViewer)
         return;
     CDC* own = dc ? nullptr : m_pViewer->GetDC();
@@ -1339,7 +1337,7 @@ void Ascii_editor::on_left_button_down(CDC* dc, UINT flags, int x, int y) {
     end_search();
     m_text.close_undo_step();
     // Shift+click extends the selection, as on every desktop.
-    place_caret_at_point(dc, POINT{x, y}, (flags & MK_SHIFT) ? 2 : 0);
+    place_caret_at_point(dc, POINT{x, y}, (flags & MK_SHIFT) ? 2 : 0, 0);
     m_bLeftButtonDown = true;
 }
 
@@ -1360,7 +1358,7 @@ void Ascii_editor::on_mouse_move(CDC* dc, UINT flags, int x, int y) {
     if (m_pViewer)
         m_pViewer->OnMouseMove(dc, x, y, flags, drag);
     if (drag)
-        place_caret_at_point(dc, POINT{x, y}, 2);
+        place_caret_at_point(dc, POINT{x, y}, 2, 0);
 }
 
 void Ascii_editor::on_set_focus(CDC* dc, HWND other) {

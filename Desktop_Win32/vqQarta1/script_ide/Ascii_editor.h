@@ -18,6 +18,7 @@
 class CDC;
 class CEditViewer;
 class CEditWorkspace;
+class Editor_line_iterator;
 class CMenu;
 class CVQSuperDoc;
 class SDocWorkspace;
@@ -112,7 +113,8 @@ public:
     bool is_incremental_search() const { return m_bSearchMode; }
     void set_execution_line(int line, bool scroll);
     int get_execution_line() const { return m_nExecutionLine; }
-    void recalc_caret_position(CDC* dc);
+    // The walker, when given, is a display-mode walker of this editor that the caller already holds.
+    void recalc_caret_position(CDC* dc, Editor_line_iterator* walker = nullptr);
     void notify_viewer(int a, int b, int c, int d, int e);
     long get_caller_word() const { return m_nCallerWord; }
     const vq_string& get_input_code() const { return m_strInputCode; }
@@ -149,15 +151,16 @@ public:
     virtual int get_text_width(CDC*) { return m_nTextWidth; }
     virtual int reserved_query(int, int, int, int) { return 0; }
     virtual int get_line_height(CDC* dc, int line);
-    virtual void place_caret_at_point(CDC* dc, POINT pt, int flags);
+    virtual void place_caret_at_point(CDC* dc, POINT pt, int flags, long spare);
     virtual int get_display_line_height(CDC* dc, int line) { return get_line_height(dc, line); }
     virtual void select_word_at_caret(CDC* dc);
     virtual bool handle_double_click(CDC*) { return false; }
-    virtual void get_caret_point(CDC* dc, int* x, int* y, bool after_character);
+    virtual void get_caret_point(CDC* dc, int* x, int* y, Editor_line_iterator* walker, bool after_character);
     virtual int get_horizontal_scroll(CDC* dc);
     virtual int get_vertical_scroll(CDC* dc);
-    virtual int get_caret_display_line(CDC* dc, bool after_character);
-    virtual int get_display_line_of_position(CDC* dc, int pos, bool after_character);
+    virtual int get_caret_display_line(CDC* dc, Editor_line_iterator* walker, bool after_character);
+    virtual int get_display_line_of_position(CDC* dc, int pos, Editor_line_iterator* walker,
+                                             bool after_character);
     virtual void on_focus_lost(int) {}
     virtual void refresh(bool erase);
     virtual bool pre_translate_key(CDC*, UINT, UINT, UINT, int) { return false; }
@@ -179,13 +182,14 @@ public:
     virtual void on_escape(CDC*, int) {}
     virtual void browse_symbol(CDC*, int) {}
     virtual void show_token_list(CDC*) {}
-    virtual void show_symbol_list(CDC*) {}
     virtual void hook_39(long, long) {}
     virtual void hook_40(long, long) {}
     virtual void find_next(CDC* dc, bool clear_text, bool search_now, bool forward);
     virtual void go_to_line_dialog(CDC* dc);
     virtual void set_search_mode(bool on, bool clear_text, bool search_now, bool forward);
-    virtual void show_line(int line, bool move_caret, bool at_top, int top_line);
+    // The spare word is not read; a walker, when given, is used to find the line.
+    virtual void show_line(int line, bool move_caret, bool at_top, int top_line, long spare,
+                           Editor_line_iterator* walker);
     virtual void set_caret_position(int pos);
     virtual bool can_edit() { return true; }
     virtual vq_string get_tooltip_text(int, int) { return vq_string(); }

@@ -144,7 +144,7 @@ void CBasicEditor::insert_tab(CDC* dc, int modifiers) {
     m_text.close_undo_step();
     CEditSyntaxViewer* syntax = syntax_viewer(m_pViewer);
     if (m_caret.has_selection() && syntax && syntax->GetSyntaxColoring() &&
-        get_display_line_of_position(dc, m_caret.anchor, false) != m_caret.display_line) {
+        get_display_line_of_position(dc, m_caret.anchor, nullptr, false) != m_caret.display_line) {
         block_edit(dc, '\t', (modifiers & mod_shift) == 0);
         set_modified();
         return;
@@ -210,7 +210,8 @@ void CBasicEditor::block_edit(CDC* dc, char c, bool adding) {
         std::free(line);
     }
     const int anchor = first_part ? m_text.line_start(first_part) : 0;
-    m_caret.set_position(dc, std::clamp(end, 0, length), get_display_line_of_position(dc, end, false), 0);
+    m_caret.set_position(dc, std::clamp(end, 0, length),
+                         get_display_line_of_position(dc, end, nullptr, false), 0);
     m_caret.assign_anchor(std::clamp(anchor, 0, length));
     if (m_pViewer)
         m_pViewer->EnsureCaretVisible(dc);
@@ -251,7 +252,7 @@ void CBasicEditor::go_to_bookmark(bool forward) {
             target = *marks.rbegin();
     }
     if (target >= 0)
-        show_line(target, true, false, -1);
+        show_line(target, true, false, -1, 0, nullptr);
     refresh(false);
 }
 
@@ -451,12 +452,13 @@ bool CBasicEditor::run_command_line(CDC* dc) {
         const int inserted = insert_text(output.c_str(), m_caret.position);
         rebuild_wrap_map();
         m_caret.set_position(dc, m_caret.position + inserted,
-                             get_display_line_of_position(dc, m_caret.position + inserted, false), 0);
+                             get_display_line_of_position(dc, m_caret.position + inserted, nullptr, false),
+                             0);
         insert_text("?", m_caret.position);
         rebuild_wrap_map();
         caret_end(dc, 0);
     } else {
-        show_line(m_caret.display_line + 1, true, false, -1);
+        show_line(m_caret.display_line + 1, true, false, -1, 0, nullptr);
         const char* next = m_caret.caret_line_text();
         const char* next_end = next ? std::strchr(next, '\n') : nullptr;
         const int length = next ? static_cast<int>(next_end ? next_end - next : std::strlen(next)) : 0;
@@ -556,7 +558,7 @@ void CBasicEditor::replace_range(int start, int end, const vq_string& text, int)
         m_caret.anchor = -1;
     if (end > start)
         delete_selection_range(nullptr, start, end);
-    m_caret.set_position(nullptr, start, get_display_line_of_position(nullptr, start, false), 0);
+    m_caret.set_position(nullptr, start, get_display_line_of_position(nullptr, start, nullptr, false), 0);
     const std::string t = text.str();
     for (std::size_t i = 0; i < t.size(); ++i)
         insert_char(nullptr, t[i], 0, i + 1 == t.size());

@@ -101,7 +101,7 @@ public:
     // The symbol list (Ctrl+Shift+Space): the machine's names, the keywords and the members of
     // "System" that start with the name before the caret, in a popup grid beside it. The chosen name
     // takes the place of the name typed so far, as one undo step; Escape leaves the text as it was.
-    void show_symbol_list(CDC* dc) override;
+    void show_symbol_list(CDC* dc);
     Symbol_list_popup* symbol_list() const { return m_pSymbolList.get(); }
 
     // --- overridden operations

@@ -716,7 +716,7 @@ void CDebuggerWnd::show_module_line(int module, int line) {
         m_source.editor().load_text_with_item(vq_string(ns.module_source(module)), kernel::script::Value(),
                                               vq_string(), module,
                                               vq_string("Module:" + ns.module_name(module)));
-    m_source.editor().show_line(line - 1, true, false, -1);
+    m_source.editor().show_line(line - 1, true, false, -1, 0, nullptr);
     m_source.Invalidate(false);
 }
 
@@ -906,7 +906,7 @@ void CDebuggerWnd::SetExecutionLine(int line, bool show) {
 }
 
 void CDebuggerWnd::ShowLine(int a, int b, int c) {
-    m_source.editor().show_line(a, b != 0, c != 0, -1);
+    m_source.editor().show_line(a, b != 0, c != 0, -1, 0, nullptr);
 }
 
 void CDebuggerWnd::SetTitle(const vq_string& title) {

@@ -2,6 +2,7 @@
 
 #include "mfc/afx_gdi.h"
 #include "script_ide/Ascii_editor.h"
+#include "script_ide/CBasicEditor.h"
 #include "win32/gdi_scoped.h"
 
 #include <algorithm>
@@ -454,7 +455,9 @@ void CEditSyntaxViewer::OnKeyDown(CDC* dc, UINT key, UINT repeat, UINT flags, in
             symbol_help_flag = true;
             e->browse_symbol(dc, 0);
         } else if (ctrl && shift && !alt) {
-            e->show_symbol_list(dc);
+            // The symbol list is the script editor's own, not one of the text editor's operations.
+            if (auto* script = dynamic_cast<CBasicEditor*>(e))
+                script->show_symbol_list(dc);
         }
         break;
     case VK_PRIOR:

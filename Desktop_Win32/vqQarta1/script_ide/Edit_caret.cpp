@@ -346,7 +346,7 @@ void Edit_caret::anchor_rule(int flags) {
 }
 
 void Edit_caret::caret_changed(CDC* dc) {
-    update_display_line(dc, after_character);
+    update_display_line(dc, nullptr, after_character);
     if (m_pViewer)
         m_pViewer->DrawCaret(dc, 1);
     if (m_pEditor)
@@ -398,7 +398,7 @@ void Edit_caret::move_lines(CDC* dc, int count, int flags, bool redraw_each_step
         const int room = it.is_last_segment() && !(it.current_flags() & 2) ? len : std::max(len - 1, 0);
         position = char_start(std::min(it.current_position() + std::min(column, room),
                                        std::max(m_pBuffer->get_length(true) - 1, 0)));
-        update_display_line(dc, false);
+        update_display_line(dc, nullptr, false);
         if (redraw_each_step && m_pViewer)
             m_pViewer->DrawCaret(dc, 1);
     }
@@ -456,7 +456,7 @@ void Edit_caret::move_end(CDC* dc, int flags) {
     after_character = false;
     if (flags & 1) {
         position = std::max(m_pBuffer->get_length(true) - 1, 0);
-        update_display_line(dc, false);
+        update_display_line(dc, nullptr, false);
         update_column();
     } else if (m_pEditor) {
         Editor_line_iterator it(m_pEditor, true);
@@ -485,11 +485,11 @@ void Edit_caret::set_position(CDC* dc, int pos, int line, int flags) {
     caret_changed(dc);
 }
 
-void Edit_caret::update_display_line(CDC* dc, bool after) {
+void Edit_caret::update_display_line(CDC* dc, Editor_line_iterator* walker, bool after) {
     if (!m_pEditor)
         return;
-    display_line = m_pEditor->get_caret_display_line(dc, after);
-    m_pEditor->get_caret_point(dc, &x, &y, after);
+    display_line = m_pEditor->get_caret_display_line(dc, walker, after);
+    m_pEditor->get_caret_point(dc, &x, &y, walker, after);
 }
 
 void Edit_caret::update_column() {
@@ -504,7 +504,7 @@ void Edit_caret::update_column() {
 
 void Edit_caret::redraw_caret(CDC* dc, bool show) {
     if (m_pEditor)
-        m_pEditor->get_caret_point(dc, &x, &y, after_character);
+        m_pEditor->get_caret_point(dc, &x, &y, nullptr, after_character);
     if (m_pViewer)
         m_pViewer->DrawCaret(dc, show ? 1 : 2);
 }

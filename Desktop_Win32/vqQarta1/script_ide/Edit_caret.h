@@ -100,7 +100,8 @@ public:
     int char_start(int pos) const;
     int char_step(int pos, bool forward) const;
 
-    void update_display_line(CDC* dc, bool after_character);
+    // The walker, when given, is a display-mode walker of the editor that the caller already holds.
+    void update_display_line(CDC* dc, Editor_line_iterator* walker, bool after_character);
     void update_column();
     void redraw_caret(CDC* dc, bool show);
 

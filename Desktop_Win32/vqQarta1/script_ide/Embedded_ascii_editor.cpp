@@ -83,7 +83,7 @@ void Embedded_ascii_editor::start_editing(const vq_string& text, bool select, in
         m_caret.anchor = std::clamp(m_caret.anchor, -1, last);
     }
     if (m_nStartMode == start_at_point && !m_caret.keep_selection)
-        place_caret_at_point(nullptr, POINT{x, y}, 0);
+        place_caret_at_point(nullptr, POINT{x, y}, 0, 0);
     if (!m_pViewer)
         return;
     CDC* dc = m_pViewer->GetDC();
@@ -95,15 +95,15 @@ void Embedded_ascii_editor::start_editing(const vq_string& text, bool select, in
     const bool place = x != -1 || y != -1;
     switch (m_nStartMode) {
     case start_at_beginning:
-        show_line(0, false, true, -1);
+        show_line(0, false, true, -1, 0, nullptr);
         break;
     case start_at_end:
         m_pViewer->EnsureCaretVisible(dc);
-        show_line(std::max(m_pViewer->GetLastVisibleLine() + 1 - page, 0), false, true, -1);
+        show_line(std::max(m_pViewer->GetLastVisibleLine() + 1 - page, 0), false, true, -1, 0, nullptr);
         break;
     case start_at_point:
         if (!place)
-            show_line(std::max(m_caret.display_line - page + 1, 0), false, true, -1);
+            show_line(std::max(m_caret.display_line - page + 1, 0), false, true, -1, 0, nullptr);
         break;
     default:
         break;
@@ -111,7 +111,7 @@ void Embedded_ascii_editor::start_editing(const vq_string& text, bool select, in
     if (place) {
         const bool end = m_nStartMode == start_at_end;
         const POINT at{x != -1 ? x : (end ? rc.right : rc.left), y != -1 ? y : (end ? rc.bottom : rc.top)};
-        place_caret_at_point(dc, at, 0x10000);
+        place_caret_at_point(dc, at, 0x10000, 0);
     }
     m_pViewer->ReleaseDC(dc);
 }

@@ -97,6 +97,47 @@ TEST(EditorModified, OnlyTheEditorItselfLeavesTheRegister) {
     EXPECT_EQ(Ascii_editor::get_modified_editor(), nullptr);
 }
 
+TEST(EditorModified, AnEditorThatGoesLeavesNoPendingInputBehind) {
+    {
+        Rig gone("text");
+        gone.type("x");
+        ASSERT_EQ(Ascii_editor::get_modified_editor(), &gone.ed);
+    }
+    EXPECT_EQ(Ascii_editor::get_modified_editor(), nullptr);
+    Ascii_editor::commit_modified_editor(); // nothing left to commit, and no editor to reach
+}
+
+TEST(EditorCaret, ACallersWalkerGivesTheSameLinesAndPoint) {
+    Rig r;
+    r.viewer.SetWrapLines(true);
+    r.glue.client = RECT{0, 0, r.width("wrap me "), 200};
+    r.load("wrap me wrap me wrap me\nend");
+    ASSERT_GT(r.ed.get_display_line_count(), 2);
+    const int length = r.ed.get_text_buffer().get_length(false);
+    for (int pos = 0; pos <= length; ++pos) {
+        for (bool after : {false, true}) {
+            Editor_line_iterator walker(&r.ed, true);
+            walker.last(); // left anywhere by the caller
+            EXPECT_EQ(r.ed.get_display_line_of_position(nullptr, pos, &walker, after),
+                      r.ed.get_display_line_of_position(nullptr, pos, nullptr, after))
+                << pos << " " << after;
+            r.ed.get_caret().position = pos;
+            int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            walker.first();
+            r.ed.get_caret_point(nullptr, &x1, &y1, &walker, after);
+            r.ed.get_caret_point(nullptr, &x2, &y2, nullptr, after);
+            EXPECT_EQ(x1, x2) << pos << " " << after;
+            EXPECT_EQ(y1, y2) << pos << " " << after;
+            EXPECT_EQ(r.ed.get_caret_display_line(nullptr, &walker, after),
+                      r.ed.get_caret_display_line(nullptr, nullptr, after));
+        }
+    }
+    // A text-line walker is not the display lines: it is not taken.
+    Editor_line_iterator text_lines(&r.ed, false);
+    r.ed.get_caret().position = length;
+    EXPECT_EQ(r.ed.get_caret_display_line(nullptr, &text_lines, false), r.ed.get_display_line_count() - 1);
+}
+
 // Items of a small "Cell" type with one field, on the calling thread's machine.
 struct Cells {
     Cells() {
