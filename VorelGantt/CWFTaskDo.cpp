@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <string>
 
 namespace {
@@ -55,6 +56,9 @@ constexpr auto on_redraw = &on_bar<&CWFTaskDo::OnRedrawSensor>;
 constexpr auto on_auto_update = &on_bar<&CWFTaskDo::OnAutoUpdateSensor>;
 constexpr auto on_style_values = &on_bar<&CWFTaskDo::OnStyleValuesSensor>;
 
+// The bar's sensor ids, in registration order: -1 until the sensor class is built.
+iSensor_id task_bar_sensor_ids[CWFTaskDo::own_sensor_count];
+
 // A sensor's value as a date: the variant's empty date when it is none.
 vq_date bound_date(const variant& v) {
     if (v.IsEmpty())
@@ -74,6 +78,8 @@ long bound_whole_number(const variant& v) {
     try {
         if (v.GetType() == variant::vt_string)
             return std::atol(v.GetString().str().c_str());
+        if (v.GetType() == variant::vt_date || v.GetType() == variant::vt_item)
+            return 0; // no number
         return static_cast<long>(Var2Double(v));
     } catch (...) {
         return 0;
@@ -95,48 +101,48 @@ iSensor_class& CWFTaskDo::sensor_class() {
     // 129 and 1 an expression only read when wanted (the scripts, the switches of the tracker).
     static iSensor_class sensors("CWFTaskDo", &CEntityDrawObject::base_sensor_class(),
                                  {
-                                     {8000, nullptr, 4, &on_position}, {8001, nullptr, 4, &on_position},
-                                     {8002, nullptr, 4, &on_position}, {8003, nullptr, 4, &on_position},
-                                     {8004, nullptr, 8, &on_position}, {8009, nullptr, 8, &on_position},
-                                     {8010, nullptr, 8, on_progress}, {8026, nullptr, 8, on_progress},
-                                     {8027, nullptr, 8, on_progress}, {8011, nullptr, 8, on_style},
-                                     {8062, nullptr, 8, on_style},    {8028, nullptr, 8, on_style},
-                                     {8029, nullptr, 8, on_style},    {8012, nullptr, 8, &on_position},
-                                     {8014, nullptr, 8, on_progress}, {8022, nullptr, 4, &on_position},
-                                     {8023, nullptr, 4, &on_position}, {8030, nullptr, 8, on_text},
-                                     {8031, nullptr, 8, on_text},     {8033, nullptr, 8, on_text},
-                                     {8032, nullptr, 8, on_text},     {8035, nullptr, 8, on_text},
-                                     {8036, nullptr, 8, on_text},     {8037, nullptr, 8, on_style},
-                                     {8038, nullptr, 8, on_style},    {8039, nullptr, 8, on_text},
-                                     {8040, nullptr, 8, on_text},     {8041, nullptr, 8, on_text},
-                                     {8200, nullptr, 8, on_style},    {8201, nullptr, 8, on_style},
-                                     {8202, nullptr, 8, on_style},    {8203, nullptr, 8, on_style},
-                                     {8204, nullptr, 8, on_style},    {8050, nullptr, 8, on_style},
-                                     {8049, nullptr, 8, on_style},    {8051, nullptr, 8, on_float},
-                                     {8052, nullptr, 8, on_float},     {8053, nullptr, 8, on_float},
-                                     {8054, nullptr, 8, on_float},     {8008, nullptr, 8, on_style},
-                                     {8005, nullptr, 129, nullptr},    {8006, nullptr, 129, nullptr},
-                                     {8007, nullptr, 129, nullptr},    {8024, nullptr, 129, nullptr},
-                                     {8900, nullptr, 129, nullptr},    {8901, nullptr, 129, nullptr},
-                                     {8902, nullptr, 129, nullptr},    {8060, nullptr, 8, on_display},
-                                     {9201, nullptr, 8, on_display},  {9202, nullptr, 8, on_display},
-                                     {9200, nullptr, 8, on_display},  {8600, nullptr, 8, on_display},
-                                     {8601, nullptr, 8, on_display},  {8080, nullptr, 8, on_image},
-                                     {8081, nullptr, 8, on_image},    {8061, nullptr, 8, on_display},
-                                     {8020, nullptr, 8, on_display},  {8021, nullptr, 8, on_display},
-                                     {8300, nullptr, 8, on_display},  {8303, nullptr, 8, on_display},
-                                     {8301, nullptr, 8, on_display},  {8302, nullptr, 8, on_display},
-                                     {8025, nullptr, 8, on_display},  {8380, nullptr, 8, on_display},
-                                     {8400, nullptr, 8, on_display},  {8401, nullptr, 8, on_style},
-                                     {8402, nullptr, 8, on_style},    {8960, nullptr, 8, on_style},
-                                     {8964, nullptr, 8, on_icon},     {8965, nullptr, 8, on_redraw},
-                                     {8966, nullptr, 8, on_redraw},     {8970, nullptr, 8, on_redraw},
-                                     {8971, nullptr, 8, on_redraw},     {8972, nullptr, 8, on_redraw},
-                                     {8973, nullptr, 8, on_redraw},     {9001, nullptr, 8, on_auto_update},
-                                     {9100, nullptr, 8, on_display},  {9500, nullptr, 129, nullptr},
-                                     {9600, nullptr, 8, on_redraw},     {10105, nullptr, 1, nullptr},
-                                     {10106, nullptr, 1, nullptr},     {9601, nullptr, 1, nullptr},
-                                     {9602, nullptr, 1, nullptr},      {8260, nullptr, 8, on_style_values},
+                                     {8000, &task_bar_sensor_ids[0], 4, &on_position}, {8001, &task_bar_sensor_ids[1], 4, &on_position},
+                                     {8002, &task_bar_sensor_ids[2], 4, &on_position}, {8003, &task_bar_sensor_ids[3], 4, &on_position},
+                                     {8004, &task_bar_sensor_ids[4], 8, &on_position}, {8009, &task_bar_sensor_ids[5], 8, &on_position},
+                                     {8010, &task_bar_sensor_ids[6], 8, on_progress}, {8026, &task_bar_sensor_ids[7], 8, on_progress},
+                                     {8027, &task_bar_sensor_ids[8], 8, on_progress}, {8011, &task_bar_sensor_ids[9], 8, on_style},
+                                     {8062, &task_bar_sensor_ids[10], 8, on_style},    {8028, &task_bar_sensor_ids[11], 8, on_style},
+                                     {8029, &task_bar_sensor_ids[12], 8, on_style},    {8012, &task_bar_sensor_ids[13], 8, &on_position},
+                                     {8014, &task_bar_sensor_ids[14], 8, on_progress}, {8022, &task_bar_sensor_ids[15], 4, &on_position},
+                                     {8023, &task_bar_sensor_ids[16], 4, &on_position}, {8030, &task_bar_sensor_ids[17], 8, on_text},
+                                     {8031, &task_bar_sensor_ids[18], 8, on_text},     {8033, &task_bar_sensor_ids[19], 8, on_text},
+                                     {8032, &task_bar_sensor_ids[20], 8, on_text},     {8035, &task_bar_sensor_ids[21], 8, on_text},
+                                     {8036, &task_bar_sensor_ids[22], 8, on_text},     {8037, &task_bar_sensor_ids[23], 8, on_style},
+                                     {8038, &task_bar_sensor_ids[24], 8, on_style},    {8039, &task_bar_sensor_ids[25], 8, on_text},
+                                     {8040, &task_bar_sensor_ids[26], 8, on_text},     {8041, &task_bar_sensor_ids[27], 8, on_text},
+                                     {8200, &task_bar_sensor_ids[28], 8, on_style},    {8201, &task_bar_sensor_ids[29], 8, on_style},
+                                     {8202, &task_bar_sensor_ids[30], 8, on_style},    {8203, &task_bar_sensor_ids[31], 8, on_style},
+                                     {8204, &task_bar_sensor_ids[32], 8, on_style},    {8050, &task_bar_sensor_ids[33], 8, on_style},
+                                     {8049, &task_bar_sensor_ids[34], 8, on_style},    {8051, &task_bar_sensor_ids[35], 8, on_float},
+                                     {8052, &task_bar_sensor_ids[36], 8, on_float},     {8053, &task_bar_sensor_ids[37], 8, on_float},
+                                     {8054, &task_bar_sensor_ids[38], 8, on_float},     {8008, &task_bar_sensor_ids[39], 8, on_style},
+                                     {8005, &task_bar_sensor_ids[40], 129, nullptr},    {8006, &task_bar_sensor_ids[41], 129, nullptr},
+                                     {8007, &task_bar_sensor_ids[42], 129, nullptr},    {8024, &task_bar_sensor_ids[43], 129, nullptr},
+                                     {8900, &task_bar_sensor_ids[44], 129, nullptr},    {8901, &task_bar_sensor_ids[45], 129, nullptr},
+                                     {8902, &task_bar_sensor_ids[46], 129, nullptr},    {8060, &task_bar_sensor_ids[47], 8, on_display},
+                                     {9201, &task_bar_sensor_ids[48], 8, on_display},  {9202, &task_bar_sensor_ids[49], 8, on_display},
+                                     {9200, &task_bar_sensor_ids[50], 8, on_display},  {8600, &task_bar_sensor_ids[51], 8, on_display},
+                                     {8601, &task_bar_sensor_ids[52], 8, on_display},  {8080, &task_bar_sensor_ids[53], 8, on_image},
+                                     {8081, &task_bar_sensor_ids[54], 8, on_image},    {8061, &task_bar_sensor_ids[55], 8, on_display},
+                                     {8020, &task_bar_sensor_ids[56], 8, on_display},  {8021, &task_bar_sensor_ids[57], 8, on_display},
+                                     {8300, &task_bar_sensor_ids[58], 8, on_display},  {8303, &task_bar_sensor_ids[59], 8, on_display},
+                                     {8301, &task_bar_sensor_ids[60], 8, on_display},  {8302, &task_bar_sensor_ids[61], 8, on_display},
+                                     {8025, &task_bar_sensor_ids[62], 8, on_display},  {8380, &task_bar_sensor_ids[63], 8, on_display},
+                                     {8400, &task_bar_sensor_ids[64], 8, on_display},  {8401, &task_bar_sensor_ids[65], 8, on_style},
+                                     {8402, &task_bar_sensor_ids[66], 8, on_style},    {8960, &task_bar_sensor_ids[67], 8, on_style},
+                                     {8964, &task_bar_sensor_ids[68], 8, on_icon},     {8965, &task_bar_sensor_ids[69], 8, on_redraw},
+                                     {8966, &task_bar_sensor_ids[70], 8, on_redraw},     {8970, &task_bar_sensor_ids[71], 8, on_redraw},
+                                     {8971, &task_bar_sensor_ids[72], 8, on_redraw},     {8972, &task_bar_sensor_ids[73], 8, on_redraw},
+                                     {8973, &task_bar_sensor_ids[74], 8, on_redraw},     {9001, &task_bar_sensor_ids[75], 8, on_auto_update},
+                                     {9100, &task_bar_sensor_ids[76], 8, on_display},  {9500, &task_bar_sensor_ids[77], 129, nullptr},
+                                     {9600, &task_bar_sensor_ids[78], 8, on_redraw},     {10105, &task_bar_sensor_ids[79], 1, nullptr},
+                                     {10106, &task_bar_sensor_ids[80], 1, nullptr},     {9601, &task_bar_sensor_ids[81], 1, nullptr},
+                                     {9602, &task_bar_sensor_ids[82], 1, nullptr},      {8260, &task_bar_sensor_ids[83], 8, on_style_values},
                                  });
     return sensors;
 }
@@ -346,7 +352,23 @@ CWFTaskDo::Style_values CWFTaskDo::parse_style_values(const char* text) {
     v.fill_colour = ExtractLongSubValue(text, 0, ';');
     v.hatch_style = ExtractLongSubValue(text, 2, ';');
     v.hatch_colour = ExtractLongSubValue(text, 3, ';');
-    v.line_size = static_cast<double>(ExtractLongSubValue(text, 4, ';'));
+    // The line size may carry decimals, written with a point whatever the locale.
+    const std::string_view all(text);
+    std::size_t at = 0;
+    for (int field = 0; field < 4 && at != std::string_view::npos; ++field) {
+        at = all.find(';', at);
+        if (at != std::string_view::npos)
+            ++at;
+    }
+    double size = 0.0;
+    if (at != std::string_view::npos) {
+        const std::string_view field = all.substr(at, all.find(';', at) - at);
+        const auto first = field.find_first_not_of(' ');
+        if (first == std::string_view::npos || number_text::read_double(field.substr(first), size) == 0 ||
+            !std::isfinite(size))
+            size = 0.0;
+    }
+    v.line_size = size;
     v.line_colour = ExtractLongSubValue(text, 5, ';');
     return v;
 }
@@ -819,19 +841,24 @@ void CWFTaskDo::draw_constraints(HDC dc) {
     const bool along_x = IsHorizontal();
     // A flag on a staff standing at each end of the span the switch shows, above the bar.
     const auto flag = [&](LONG at, bool start) {
-        const LONG foot = along_x ? r.bottom : r.right, head = along_x ? r.top - 6 : r.left - 6;
-        const LONG side = start ? 5 : -5;
+        const LONG foot = along_x ? r.bottom : r.right, head = along_x ? r.top - 8 : r.left - 8;
+        const LONG side = start ? 8 : -8;
+        const COLORREF red = RGB(220, 30, 30);
         gdi.SetPen(dc, PS_SOLID, 1, RGB(0, 0, 0));
-        gdi.SetBrush(dc, RGB(220, 30, 30));
         if (along_x) {
             ::MoveToEx(dc, at, foot, nullptr);
             ::LineTo(dc, at, head);
-            const POINT tip[] = {{at, head}, {at + side, head + 2}, {at, head + 4}};
-            ::Polygon(dc, tip, 3);
         } else {
             ::MoveToEx(dc, foot, at, nullptr);
             ::LineTo(dc, head, at);
-            const POINT tip[] = {{head, at}, {head + 2, at + side}, {head + 4, at}};
+        }
+        gdi.SetPen(dc, PS_SOLID, 1, red);
+        gdi.SetBrush(dc, red);
+        if (along_x) {
+            const POINT tip[] = {{at, head}, {at + side, head + 3}, {at, head + 6}};
+            ::Polygon(dc, tip, 3);
+        } else {
+            const POINT tip[] = {{head, at}, {head + 3, at + side}, {head + 6, at}};
             ::Polygon(dc, tip, 3);
         }
     };

@@ -155,7 +155,8 @@ public:
     // As ChangeDates, for the chainages: the draw manager's location-change script writes them.
     bool ChangeLocations(double start, double end, std::string* error = nullptr);
     bool IsMilestone() const noexcept { return m_data.milestone; }
-    virtual bool AllowsHitCode22() const { return false; }
+    // 10106: the tracker lets its hit code 22 through.
+    bool AllowsHitCode22() { return bound_whole_number(sensor_value(10106)) != 0; }
 
     // The outline of a bar in its rectangle, the last point repeating the first; answers how many
     // points. A milestone is a diamond as high as the rectangle (one more when that is odd); a summary

@@ -97,7 +97,7 @@ void CWFTaskTracker::SetShape(CShape* pShape) {
 
 long CWFTaskTracker::CalculateHitTestValue(int x, int y, long nCandidate, HitTestInfo* pInfo,
                                            CDrawArea* pArea) {
-    const auto* task = dynamic_cast<const CWFTaskDo*>(GetCurrShape());
+    auto* task = dynamic_cast<CWFTaskDo*>(GetCurrShape());
     long raw = 0;
     if (!(nCandidate == 22 && !(task && task->AllowsHitCode22())))
         raw = CSimpleRectTracker::CalculateHitTestValue(x, y, nCandidate, pInfo, pArea);

@@ -218,4 +218,29 @@ TEST_F(Gantt_task_bar_model, TheChartsLinkTemplatesAndProgressSwitchReachTheBar)
     EXPECT_EQ(m.FindTaskShape(tasks[0]->get_handle()), nullptr);
 }
 
+// Five of the seven fields of 8260 by position: a missing field reads 0, the line size keeps its decimals
+// (written with a point in any locale).
+TEST(TaskBarStyleValues, FieldsAreReadByPosition) {
+    struct Case {
+        const char* text;
+        long fill, hatch, hatch_colour, line_colour;
+        double line_size;
+    } cases[] = {
+        {"255;0;3;65280;0", 255, 3, 65280, 0, 0.0},
+        {"1;2;3;4;1.5;6;7", 1, 3, 4, 6, 1.5},
+        {"10;;;;;20", 10, 0, 0, 20, 0.0},
+        {"", 0, 0, 0, 0, 0.0},
+        {"5;9;1;2;x;3", 5, 1, 2, 3, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const CWFTaskDo::Style_values v = CWFTaskDo::parse_style_values(c.text);
+        EXPECT_EQ(v.fill_colour, c.fill);
+        EXPECT_EQ(v.hatch_style, c.hatch);
+        EXPECT_EQ(v.hatch_colour, c.hatch_colour);
+        EXPECT_EQ(v.line_colour, c.line_colour);
+        EXPECT_DOUBLE_EQ(v.line_size, c.line_size);
+    }
+}
+
 } // namespace
