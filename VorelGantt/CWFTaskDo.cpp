@@ -7,8 +7,8 @@
 #include "figura/CGTLRect.h"
 #include "figura/Vorel_resources.h"
 #include "figura/activity_span.h"
-#include "figura/edit_tools.h"
 #include "figura/blend.h"
+#include "figura/edit_tools.h"
 #include "figura/gantt_codes.h"
 #include "figura/gdi_objects.h"
 #include "vqcore/number_text.h"
@@ -28,14 +28,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 namespace {
 
 // The handlers of the bar's bound values, by what the value changes.
-template <void (CWFTaskDo::*Handler)()>
-void on_bar(CFitClient* client, long, long, long, void*) {
+template <void (CWFTaskDo::*Handler)()> void on_bar(CFitClient* client, long, long, long, void*) {
     if (auto* task = dynamic_cast<CWFTaskDo*>(client))
         (task->*Handler)();
 }
@@ -101,48 +100,90 @@ iSensor_class& CWFTaskDo::sensor_class() {
     // 129 and 1 an expression only read when wanted (the scripts, the switches of the tracker).
     static iSensor_class sensors("CWFTaskDo", &CEntityDrawObject::base_sensor_class(),
                                  {
-                                     {8000, &task_bar_sensor_ids[0], 4, &on_position}, {8001, &task_bar_sensor_ids[1], 4, &on_position},
-                                     {8002, &task_bar_sensor_ids[2], 4, &on_position}, {8003, &task_bar_sensor_ids[3], 4, &on_position},
-                                     {8004, &task_bar_sensor_ids[4], 8, &on_position}, {8009, &task_bar_sensor_ids[5], 8, &on_position},
-                                     {8010, &task_bar_sensor_ids[6], 8, on_progress}, {8026, &task_bar_sensor_ids[7], 8, on_progress},
-                                     {8027, &task_bar_sensor_ids[8], 8, on_progress}, {8011, &task_bar_sensor_ids[9], 8, on_style},
-                                     {8062, &task_bar_sensor_ids[10], 8, on_style},    {8028, &task_bar_sensor_ids[11], 8, on_style},
-                                     {8029, &task_bar_sensor_ids[12], 8, on_style},    {8012, &task_bar_sensor_ids[13], 8, &on_position},
-                                     {8014, &task_bar_sensor_ids[14], 8, on_progress}, {8022, &task_bar_sensor_ids[15], 4, &on_position},
-                                     {8023, &task_bar_sensor_ids[16], 4, &on_position}, {8030, &task_bar_sensor_ids[17], 8, on_text},
-                                     {8031, &task_bar_sensor_ids[18], 8, on_text},     {8033, &task_bar_sensor_ids[19], 8, on_text},
-                                     {8032, &task_bar_sensor_ids[20], 8, on_text},     {8035, &task_bar_sensor_ids[21], 8, on_text},
-                                     {8036, &task_bar_sensor_ids[22], 8, on_text},     {8037, &task_bar_sensor_ids[23], 8, on_style},
-                                     {8038, &task_bar_sensor_ids[24], 8, on_style},    {8039, &task_bar_sensor_ids[25], 8, on_text},
-                                     {8040, &task_bar_sensor_ids[26], 8, on_text},     {8041, &task_bar_sensor_ids[27], 8, on_text},
-                                     {8200, &task_bar_sensor_ids[28], 8, on_style},    {8201, &task_bar_sensor_ids[29], 8, on_style},
-                                     {8202, &task_bar_sensor_ids[30], 8, on_style},    {8203, &task_bar_sensor_ids[31], 8, on_style},
-                                     {8204, &task_bar_sensor_ids[32], 8, on_style},    {8050, &task_bar_sensor_ids[33], 8, on_style},
-                                     {8049, &task_bar_sensor_ids[34], 8, on_style},    {8051, &task_bar_sensor_ids[35], 8, on_float},
-                                     {8052, &task_bar_sensor_ids[36], 8, on_float},     {8053, &task_bar_sensor_ids[37], 8, on_float},
-                                     {8054, &task_bar_sensor_ids[38], 8, on_float},     {8008, &task_bar_sensor_ids[39], 8, on_style},
-                                     {8005, &task_bar_sensor_ids[40], 129, nullptr},    {8006, &task_bar_sensor_ids[41], 129, nullptr},
-                                     {8007, &task_bar_sensor_ids[42], 129, nullptr},    {8024, &task_bar_sensor_ids[43], 129, nullptr},
-                                     {8900, &task_bar_sensor_ids[44], 129, nullptr},    {8901, &task_bar_sensor_ids[45], 129, nullptr},
-                                     {8902, &task_bar_sensor_ids[46], 129, nullptr},    {8060, &task_bar_sensor_ids[47], 8, on_display},
-                                     {9201, &task_bar_sensor_ids[48], 8, on_display},  {9202, &task_bar_sensor_ids[49], 8, on_display},
-                                     {9200, &task_bar_sensor_ids[50], 8, on_display},  {8600, &task_bar_sensor_ids[51], 8, on_display},
-                                     {8601, &task_bar_sensor_ids[52], 8, on_display},  {8080, &task_bar_sensor_ids[53], 8, on_image},
-                                     {8081, &task_bar_sensor_ids[54], 8, on_image},    {8061, &task_bar_sensor_ids[55], 8, on_display},
-                                     {8020, &task_bar_sensor_ids[56], 8, on_display},  {8021, &task_bar_sensor_ids[57], 8, on_display},
-                                     {8300, &task_bar_sensor_ids[58], 8, on_display},  {8303, &task_bar_sensor_ids[59], 8, on_display},
-                                     {8301, &task_bar_sensor_ids[60], 8, on_display},  {8302, &task_bar_sensor_ids[61], 8, on_display},
-                                     {8025, &task_bar_sensor_ids[62], 8, on_display},  {8380, &task_bar_sensor_ids[63], 8, on_display},
-                                     {8400, &task_bar_sensor_ids[64], 8, on_display},  {8401, &task_bar_sensor_ids[65], 8, on_style},
-                                     {8402, &task_bar_sensor_ids[66], 8, on_style},    {8960, &task_bar_sensor_ids[67], 8, on_style},
-                                     {8964, &task_bar_sensor_ids[68], 8, on_icon},     {8965, &task_bar_sensor_ids[69], 8, on_redraw},
-                                     {8966, &task_bar_sensor_ids[70], 8, on_redraw},     {8970, &task_bar_sensor_ids[71], 8, on_redraw},
-                                     {8971, &task_bar_sensor_ids[72], 8, on_redraw},     {8972, &task_bar_sensor_ids[73], 8, on_redraw},
-                                     {8973, &task_bar_sensor_ids[74], 8, on_redraw},     {9001, &task_bar_sensor_ids[75], 8, on_auto_update},
-                                     {9100, &task_bar_sensor_ids[76], 8, on_display},  {9500, &task_bar_sensor_ids[77], 129, nullptr},
-                                     {9600, &task_bar_sensor_ids[78], 8, on_redraw},     {10105, &task_bar_sensor_ids[79], 1, nullptr},
-                                     {10106, &task_bar_sensor_ids[80], 1, nullptr},     {9601, &task_bar_sensor_ids[81], 1, nullptr},
-                                     {9602, &task_bar_sensor_ids[82], 1, nullptr},      {8260, &task_bar_sensor_ids[83], 8, on_style_values},
+                                     {8000, &task_bar_sensor_ids[0], 4, &on_position},
+                                     {8001, &task_bar_sensor_ids[1], 4, &on_position},
+                                     {8002, &task_bar_sensor_ids[2], 4, &on_position},
+                                     {8003, &task_bar_sensor_ids[3], 4, &on_position},
+                                     {8004, &task_bar_sensor_ids[4], 8, &on_position},
+                                     {8009, &task_bar_sensor_ids[5], 8, &on_position},
+                                     {8010, &task_bar_sensor_ids[6], 8, on_progress},
+                                     {8026, &task_bar_sensor_ids[7], 8, on_progress},
+                                     {8027, &task_bar_sensor_ids[8], 8, on_progress},
+                                     {8011, &task_bar_sensor_ids[9], 8, on_style},
+                                     {8062, &task_bar_sensor_ids[10], 8, on_style},
+                                     {8028, &task_bar_sensor_ids[11], 8, on_style},
+                                     {8029, &task_bar_sensor_ids[12], 8, on_style},
+                                     {8012, &task_bar_sensor_ids[13], 8, &on_position},
+                                     {8014, &task_bar_sensor_ids[14], 8, on_progress},
+                                     {8022, &task_bar_sensor_ids[15], 4, &on_position},
+                                     {8023, &task_bar_sensor_ids[16], 4, &on_position},
+                                     {8030, &task_bar_sensor_ids[17], 8, on_text},
+                                     {8031, &task_bar_sensor_ids[18], 8, on_text},
+                                     {8033, &task_bar_sensor_ids[19], 8, on_text},
+                                     {8032, &task_bar_sensor_ids[20], 8, on_text},
+                                     {8035, &task_bar_sensor_ids[21], 8, on_text},
+                                     {8036, &task_bar_sensor_ids[22], 8, on_text},
+                                     {8037, &task_bar_sensor_ids[23], 8, on_style},
+                                     {8038, &task_bar_sensor_ids[24], 8, on_style},
+                                     {8039, &task_bar_sensor_ids[25], 8, on_text},
+                                     {8040, &task_bar_sensor_ids[26], 8, on_text},
+                                     {8041, &task_bar_sensor_ids[27], 8, on_text},
+                                     {8200, &task_bar_sensor_ids[28], 8, on_style},
+                                     {8201, &task_bar_sensor_ids[29], 8, on_style},
+                                     {8202, &task_bar_sensor_ids[30], 8, on_style},
+                                     {8203, &task_bar_sensor_ids[31], 8, on_style},
+                                     {8204, &task_bar_sensor_ids[32], 8, on_style},
+                                     {8050, &task_bar_sensor_ids[33], 8, on_style},
+                                     {8049, &task_bar_sensor_ids[34], 8, on_style},
+                                     {8051, &task_bar_sensor_ids[35], 8, on_float},
+                                     {8052, &task_bar_sensor_ids[36], 8, on_float},
+                                     {8053, &task_bar_sensor_ids[37], 8, on_float},
+                                     {8054, &task_bar_sensor_ids[38], 8, on_float},
+                                     {8008, &task_bar_sensor_ids[39], 8, on_style},
+                                     {8005, &task_bar_sensor_ids[40], 129, nullptr},
+                                     {8006, &task_bar_sensor_ids[41], 129, nullptr},
+                                     {8007, &task_bar_sensor_ids[42], 129, nullptr},
+                                     {8024, &task_bar_sensor_ids[43], 129, nullptr},
+                                     {8900, &task_bar_sensor_ids[44], 129, nullptr},
+                                     {8901, &task_bar_sensor_ids[45], 129, nullptr},
+                                     {8902, &task_bar_sensor_ids[46], 129, nullptr},
+                                     {8060, &task_bar_sensor_ids[47], 8, on_display},
+                                     {9201, &task_bar_sensor_ids[48], 8, on_display},
+                                     {9202, &task_bar_sensor_ids[49], 8, on_display},
+                                     {9200, &task_bar_sensor_ids[50], 8, on_display},
+                                     {8600, &task_bar_sensor_ids[51], 8, on_display},
+                                     {8601, &task_bar_sensor_ids[52], 8, on_display},
+                                     {8080, &task_bar_sensor_ids[53], 8, on_image},
+                                     {8081, &task_bar_sensor_ids[54], 8, on_image},
+                                     {8061, &task_bar_sensor_ids[55], 8, on_display},
+                                     {8020, &task_bar_sensor_ids[56], 8, on_display},
+                                     {8021, &task_bar_sensor_ids[57], 8, on_display},
+                                     {8300, &task_bar_sensor_ids[58], 8, on_display},
+                                     {8303, &task_bar_sensor_ids[59], 8, on_display},
+                                     {8301, &task_bar_sensor_ids[60], 8, on_display},
+                                     {8302, &task_bar_sensor_ids[61], 8, on_display},
+                                     {8025, &task_bar_sensor_ids[62], 8, on_display},
+                                     {8380, &task_bar_sensor_ids[63], 8, on_display},
+                                     {8400, &task_bar_sensor_ids[64], 8, on_display},
+                                     {8401, &task_bar_sensor_ids[65], 8, on_style},
+                                     {8402, &task_bar_sensor_ids[66], 8, on_style},
+                                     {8960, &task_bar_sensor_ids[67], 8, on_style},
+                                     {8964, &task_bar_sensor_ids[68], 8, on_icon},
+                                     {8965, &task_bar_sensor_ids[69], 8, on_redraw},
+                                     {8966, &task_bar_sensor_ids[70], 8, on_redraw},
+                                     {8970, &task_bar_sensor_ids[71], 8, on_redraw},
+                                     {8971, &task_bar_sensor_ids[72], 8, on_redraw},
+                                     {8972, &task_bar_sensor_ids[73], 8, on_redraw},
+                                     {8973, &task_bar_sensor_ids[74], 8, on_redraw},
+                                     {9001, &task_bar_sensor_ids[75], 8, on_auto_update},
+                                     {9100, &task_bar_sensor_ids[76], 8, on_display},
+                                     {9500, &task_bar_sensor_ids[77], 129, nullptr},
+                                     {9600, &task_bar_sensor_ids[78], 8, on_redraw},
+                                     {10105, &task_bar_sensor_ids[79], 1, nullptr},
+                                     {10106, &task_bar_sensor_ids[80], 1, nullptr},
+                                     {9601, &task_bar_sensor_ids[81], 1, nullptr},
+                                     {9602, &task_bar_sensor_ids[82], 1, nullptr},
+                                     {8260, &task_bar_sensor_ids[83], 8, on_style_values},
                                  });
     return sensors;
 }
@@ -268,7 +309,8 @@ void CWFTaskDo::NotifyRemoved() {
 
 void CWFTaskDo::ReadFillPattern() {
     m_fill_pattern = nullptr;
-    m_fill_pattern = Vorel_resources::instance().get_shape_fill_pattern(bound_whole_number(sensor_value(8062)));
+    m_fill_pattern =
+        Vorel_resources::instance().get_shape_fill_pattern(bound_whole_number(sensor_value(8062)));
 }
 
 void CWFTaskDo::RefreshTextAndStyle() {
@@ -453,7 +495,6 @@ void CWFTaskDo::RefreshAll() {
     if (CGanttDrawManager* m = gantt_manager())
         m->PutEvent(gantt_event::task_refreshed, this);
 }
-
 
 void CWFTaskDo::bind_template() {
     // Scripts the template no longer gives must not linger from an earlier binding.
@@ -758,7 +799,9 @@ int CWFTaskDo::GetOutline(POINT* points, CDrawArea*, long left, long top, long r
     if (!points)
         return 0;
     POINT made[8];
-    const int n = outline(RECT{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right), static_cast<LONG>(bottom)}, outline_kind(), IsHorizontal(), IsScaleForward(), made);
+    const int n = outline(RECT{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
+                               static_cast<LONG>(bottom)},
+                          outline_kind(), IsHorizontal(), IsScaleForward(), made);
     std::copy_n(made, n, points);
     return n;
 }
@@ -810,7 +853,7 @@ void CWFTaskDo::DrawText(HDC dc, CDrawArea* pArea) {
         box.bottom = box.top + 2000;
     }
     ::DrawText(dc, m_label.c_str(), static_cast<int>(m_label.size()), &box,
-                DT_SINGLELINE | DT_NOPREFIX | (IsHorizontal() ? DT_VCENTER | DT_LEFT : DT_CENTER | DT_TOP));
+               DT_SINGLELINE | DT_NOPREFIX | (IsHorizontal() ? DT_VCENTER | DT_LEFT : DT_CENTER | DT_TOP));
     ::SelectObject(dc, old);
 }
 
@@ -964,7 +1007,8 @@ void CWFTaskDo::draw_bar(HDC dc, CDrawArea* area) {
         if (HasShadow())
             DrawShadow(dc, area, points, n - 1);
         gdi.SetPen(dc, PS_SOLID, 1, colour);
-        gdi.SetBrush(dc, kind == Outline::milestone ? colour : style_colour(m_style.fill_colour, fill_colour()));
+        gdi.SetBrush(dc,
+                     kind == Outline::milestone ? colour : style_colour(m_style.fill_colour, fill_colour()));
         ::Polygon(dc, points, n - 1);
         return;
     }
@@ -995,8 +1039,8 @@ void CWFTaskDo::draw_bar(HDC dc, CDrawArea* area) {
         // A hatch of the style values (style + 1; 0 none) over the fill, and the fill pattern of 8062.
         if (styled && m_style.hatch_style > 0 && m_style.hatch_style <= 6 &&
             !IsTransparent(static_cast<COLORREF>(m_style.hatch_colour))) {
-            const win32::Brush hatch{
-                ::CreateHatchBrush(static_cast<int>(m_style.hatch_style - 1), static_cast<COLORREF>(m_style.hatch_colour))};
+            const win32::Brush hatch{::CreateHatchBrush(static_cast<int>(m_style.hatch_style - 1),
+                                                        static_cast<COLORREF>(m_style.hatch_colour))};
             ::SetBkMode(target, TRANSPARENT);
             ::FillRect(target, &r, hatch.get());
         }

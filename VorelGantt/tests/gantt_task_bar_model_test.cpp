@@ -184,7 +184,8 @@ TEST_F(Gantt_task_bar_model, TheChartsLinkTemplatesAndProgressSwitchReachTheBar)
     ASSERT_NE(graphics, nullptr);
     // Installed before anything asks for the tools of these numbers (a tool held already stays).
     for (const long id : {long{CWFTaskTracker::tool_start_link}, long{CWFTaskTracker::tool_end_link}})
-        (void)graphics->AddTool(std::make_unique<CLinkTool>(id, id == CWFTaskTracker::tool_start_link ? 1 : 2));
+        (void)graphics->AddTool(
+            std::make_unique<CLinkTool>(id, id == CWFTaskTracker::tool_start_link ? 1 : 2));
     auto* start_tool = dynamic_cast<CLinkTool*>(CWFTaskTracker::links().link_tool(true));
     auto* end_tool = dynamic_cast<CLinkTool*>(CWFTaskTracker::links().link_tool(false));
     if (!start_tool || !end_tool)
@@ -226,10 +227,8 @@ TEST(TaskBarStyleValues, FieldsAreReadByPosition) {
         long fill, hatch, hatch_colour, line_colour;
         double line_size;
     } cases[] = {
-        {"255;0;3;65280;0", 255, 3, 65280, 0, 0.0},
-        {"1;2;3;4;1.5;6;7", 1, 3, 4, 6, 1.5},
-        {"10;;;;;20", 10, 0, 0, 20, 0.0},
-        {"", 0, 0, 0, 0, 0.0},
+        {"255;0;3;65280;0", 255, 3, 65280, 0, 0.0}, {"1;2;3;4;1.5;6;7", 1, 3, 4, 6, 1.5},
+        {"10;;;;;20", 10, 0, 0, 20, 0.0},           {"", 0, 0, 0, 0, 0.0},
         {"5;9;1;2;x;3", 5, 1, 2, 3, 0.0},
     };
     for (const Case& c : cases) {

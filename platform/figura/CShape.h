@@ -252,7 +252,8 @@ public:
     ~CShapeUpdateInfo();
     CShapeUpdateInfo(const CShapeUpdateInfo& other) : m_rects(other.m_rects) {}
     CShapeUpdateInfo& operator=(const CShapeUpdateInfo& other) {
-        m_rects = other.m_rects;
+        if (this != &other)
+            m_rects = other.m_rects;
         return *this;
     }
     void Update(bool bAll);

@@ -75,9 +75,10 @@ CGPoint CMultiLayerCalcObject::logical_of(const Source& source) const {
 CMultiLayerCalcObject::~CMultiLayerCalcObject() = default;
 
 CMultiLayerCalcObject::CMultiLayerCalcObject(const CMultiLayerCalcObject& other)
-    : m_nKind(other.m_nKind), m_pManager(other.m_pManager), m_source(other.m_source), m_points(other.m_points),
-      m_logical(other.m_logical), m_bComputed(other.m_bComputed), m_nCalcFlags(other.m_nCalcFlags),
-      m_nDataLayer(other.m_nDataLayer), m_bRectsComputed(other.m_bRectsComputed) {
+    : m_nKind(other.m_nKind), m_pManager(other.m_pManager), m_source(other.m_source),
+      m_points(other.m_points), m_logical(other.m_logical), m_bComputed(other.m_bComputed),
+      m_nCalcFlags(other.m_nCalcFlags), m_nDataLayer(other.m_nDataLayer),
+      m_bRectsComputed(other.m_bRectsComputed) {
     m_rects.reserve(other.m_rects.size());
     for (const Held_rect& held : other.m_rects) {
         CGTLRect* copy = CGTLRect::TakeFromCache(held.rect->GetId());

@@ -112,7 +112,9 @@ public:
 
     // ---- rectangles of the data layer (time and location) and their logical rectangles (layer 10)
     // Bits of the object's calculation flags, set or cleared.
-    void SetCalcFlags(long nFlags, bool bOn) noexcept { m_nCalcFlags = bOn ? m_nCalcFlags | nFlags : m_nCalcFlags & ~nFlags; }
+    void SetCalcFlags(long nFlags, bool bOn) noexcept {
+        m_nCalcFlags = bOn ? m_nCalcFlags | nFlags : m_nCalcFlags & ~nFlags;
+    }
     long GetCalcFlags() const noexcept { return m_nCalcFlags; }
     void SetCalcManager(CMultiLayerCalcManager* pManager) noexcept;
     CMultiLayerCalcManager* GetCalcManager() const noexcept { return m_pManager; }

@@ -41,7 +41,8 @@ void Task_linked_files::init(qItem* item, const std::string& expression, long fl
     std::size_t at = 0;
     while (at <= text.size()) {
         const std::size_t end = text.find_first_of(";\n", at);
-        const std::string name = trimmed(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        const std::string name =
+            trimmed(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
         if (!name.empty())
             m_files.push_back(name);
         if (end == std::string::npos)
@@ -100,12 +101,13 @@ void Task_linked_files::draw(HDC dc, const RECT& bar, bool horizontal) const {
 }
 
 bool Task_linked_files::on_dbl_click(qItem* item, const std::string& action, long number) const {
-    if (number < 1 || number > static_cast<long>(m_files.size()) || action.empty() || !item || item->is_deleted())
+    if (number < 1 || number > static_cast<long>(m_files.size()) || action.empty() || !item ||
+        item->is_deleted())
         return false;
     try {
         Qarta_vm_commander vm;
-        vm.set_value("UserInput",
-                     kernel::binding::to_value(variant(m_files[static_cast<std::size_t>(number - 1)].c_str())));
+        vm.set_value("UserInput", kernel::binding::to_value(
+                                      variant(m_files[static_cast<std::size_t>(number - 1)].c_str())));
         kernel::script::Value result;
         vm.execute_ui(result, action, kernel::script::Value::from_object(kernel::binding::item_object(item)));
         return true;

@@ -21,8 +21,8 @@
 #pragma once
 
 #include "figura/CTool.h"
-#include "figura/edit_tools.h"
 #include "figura/Link_between_windows.h"
+#include "figura/edit_tools.h"
 
 #include <string>
 
@@ -45,7 +45,7 @@ public:
     // A link tool of the library (a bar's tracker gives it the chart's link template) that runs its
     // own press: none of the library's drag loop.
     explicit Gantt_link_tool(long nToolId) noexcept : CLinkTool(nToolId, nToolId) {}
-    int RunMessageLoop() override { return CTool::RunMessageLoop(); }
+    int RunMessageLoop() override { return 0; }
     ~Gantt_link_tool() override;
 
     int OnLButtonDown(int x, int y, int convert) override;

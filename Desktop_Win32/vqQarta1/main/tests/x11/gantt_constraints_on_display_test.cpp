@@ -59,7 +59,9 @@ TEST_P(OnDisplay, AConstrainedActivitysBarCarriesAFlagAtEachOfItsConstraintDays)
     EXPECT_LE(std::abs(flags.left - held.left), 2) << "the start flag is not at the bar's start";
     EXPECT_GT(flags.right, held.right + 4) << "the finish flag is not after the bar's end";
     // The free activity's row, the next one down, has no flag.
-    EXPECT_EQ(colour_extent(dpy(), Box{chart.x, flags.bottom + row_h / 2 + 2, chart.w, row_h}, flag_colour).count, 0);
+    EXPECT_EQ(
+        colour_extent(dpy(), Box{chart.x, flags.bottom + row_h / 2 + 2, chart.w, row_h}, flag_colour).count,
+        0);
     EXPECT_GT(bars.bottom, flags.bottom + row_h / 2) << "the free activity's bar is below the held one's";
     EXPECT_TRUE(program_running());
 }
