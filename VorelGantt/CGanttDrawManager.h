@@ -737,7 +737,7 @@ private:
     bool m_laying_out = false;    // the rows' shapes are being laid out, as part of a paint
     bool m_progress_visible = true;
     long m_start_link_template = 0, m_end_link_template = 0, m_crew_link_template = 0;
-    bool m_user_sheet = false;    // the user gave the sheet's size
+    bool m_user_sheet = false; // the user gave the sheet's size
     double m_sheet_cm[2] = {0.0, 0.0};
     bool m_laid_across = false; // the orientation of the last lay-out
     // The shape the type names, not yet in the manager: its registered draw object, or for a pinned
