@@ -92,7 +92,7 @@ CMultiLayerCalcObject& CMultiLayerCalcObject::operator=(const CMultiLayerCalcObj
         CMultiLayerCalcObject copy(other);
         m_nKind = copy.m_nKind;
         m_pManager = copy.m_pManager;
-        m_source = std::move(copy.m_source);
+        m_source = copy.m_source;
         m_points = std::move(copy.m_points);
         m_logical = std::move(copy.m_logical);
         m_bComputed = copy.m_bComputed;

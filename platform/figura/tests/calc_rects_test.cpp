@@ -4,6 +4,7 @@
 #include "figura/CGTLRect.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/CTimeLocShapeManager.h"
+#include "win32/win32_gdi.h"
 
 #include <gtest/gtest.h>
 
