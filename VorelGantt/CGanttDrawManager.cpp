@@ -936,7 +936,25 @@ RECT CGanttDrawManager::summary_rect(const Graphics_row& row, const Gantt_group_
     return axis_rect(across, across ? plain.top : plain.left, across ? plain.bottom : plain.right, r0, r1);
 }
 
+bool CGanttDrawManager::TimeLoc2Logical(const vq_date& time, double location, long& x, long& y) const {
+    if (m_range.empty() || time.IsNull())
+        return false;
+    const long along = m_axis.at(time), across = convHimetric2DP(location);
+    x = m_axis.across ? across : along;
+    y = m_axis.across ? along : across;
+    return true;
+}
+
 void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& container) {
+    // What the shapes ask to have drawn again while they are laid is drawn by the paint laying them.
+    struct Laying {
+        bool& flag;
+        bool was;
+        explicit Laying(bool& f) noexcept : flag(f), was(f) { flag = true; }
+        ~Laying() { flag = was; }
+        Laying(const Laying&) = delete;
+        Laying& operator=(const Laying&) = delete;
+    } laying{m_laying_out};
     m_shapes_loaded = true;
     m_laid_across = rows.across;
     invalidate_table_coordinates(); // the rows' band is laid again
@@ -1993,7 +2011,7 @@ void CGanttDrawManager::take_container(Graphics_container& container) {
 }
 
 void CGanttDrawManager::redraw() {
-    if (!m_pContainer || m_painting_whole)
+    if (!m_pContainer || m_painting_whole || m_laying_out)
         return;
     // A change that reaches only the drawing (a task step moved back by an undo) changes no cell of the
     // sheet: the window is asked to paint the drawing itself, once the drawing is no longer held.
@@ -2001,6 +2019,8 @@ void CGanttDrawManager::redraw() {
 }
 
 void CGanttDrawManager::RedrawRects(const CShapeUpdateInfo& info) {
+    if (m_laying_out)
+        return;
     CEntityShapeManager::RedrawRects(info);
     if (!m_pContainer)
         return;

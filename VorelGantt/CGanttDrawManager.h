@@ -231,6 +231,22 @@ public:
     bool IsUserSheetMode() const noexcept { return m_user_sheet; }
     // Whether the bars' baselines show: this chart draws none.
     bool GetBaselinesVisible() const noexcept { return false; }
+    // Whether the bars show their progress (on unless switched off).
+    bool GetProgressVisible() const noexcept { return m_progress_visible; }
+    void SetProgressVisible(bool on) noexcept { m_progress_visible = on; }
+    // The templates of the links drawn from a bar's start and end link handles, and of its crew link
+    // (0: none given, the link tools keep theirs).
+    long GetGanttTask_StartLinkToolId() const noexcept { return m_start_link_template; }
+    long GetGanttTask_EndLinkToolId() const noexcept { return m_end_link_template; }
+    long GetGanttTask_CrewLinkTemplate() const noexcept { return m_crew_link_template; }
+    void SetGanttTaskLinkTemplates(long start, long end, long crew) noexcept {
+        m_start_link_template = start;
+        m_end_link_template = end;
+        m_crew_link_template = crew;
+    }
+    // The bars' time-location rectangles in the chart's logical units: time along the axis, the
+    // location (HIMETRIC across the rows) in pixels. False before the chart has a range.
+    bool TimeLoc2Logical(const vq_date& time, double location, long& x, long& y) const override;
     // Around the drawing of an area: the line-width factor of report superlines for the area's device
     // (its pixels per inch), and back to 1.
     void OnAreaDrawed(const CGraphItemArea& area);
@@ -719,7 +735,10 @@ private:
     Container_info* m_description_container = nullptr;
     void watch_descriptions();
     bool m_shapes_loaded = false; // the fixed shapes were made by a lay-out
-    bool m_user_sheet = false;    // the user gave the sheet's size
+    bool m_laying_out = false;    // the rows' shapes are being laid out, as part of a paint
+    bool m_progress_visible = true;
+    long m_start_link_template = 0, m_end_link_template = 0, m_crew_link_template = 0;
+    bool m_user_sheet = false; // the user gave the sheet's size
     double m_sheet_cm[2] = {0.0, 0.0};
     bool m_laid_across = false; // the orientation of the last lay-out
     // The shape the type names, not yet in the manager: its registered draw object, or for a pinned

@@ -577,3 +577,37 @@ long CGanttTaskDo::GetRowCenterDP() const {
     const RECT r = GetRect();
     return IsHorizontal() ? r.top + (r.bottom - r.top) / 2 : r.left + (r.right - r.left) / 2;
 }
+
+bool CGanttTaskDo::IsLocationMode() const {
+    const CGanttDrawManager* m = gantt_manager();
+    return m && m->IsLocationMode();
+}
+
+bool CGanttTaskDo::HasZeroLineWidth() {
+    const variant v = sensor_value(8201);
+    try {
+        return v.IsEmpty() || Var2Double(v) == 0.0;
+    } catch (...) {
+        return true; // a value that is no number reads 0
+    }
+}
+
+long CGanttTaskDo::GetCornerRadius() const {
+    const CGanttDrawManager* m = gantt_manager();
+    return m ? m->settings().corner_radius : 0;
+}
+
+bool CGanttTaskDo::HasShadow() const {
+    const CGanttDrawManager* m = gantt_manager();
+    return m && m->settings().shadow;
+}
+
+int CGanttTaskDo::GetFadeAlpha() const {
+    const CGanttDrawManager* m = gantt_manager();
+    return m ? m->settings().fade_alpha : 0;
+}
+
+bool CGanttTaskDo::UsesGradientFill() const {
+    const CGanttDrawManager* m = gantt_manager();
+    return m && m->settings().gradient;
+}

@@ -49,6 +49,18 @@ public:
     static constexpr int own_sensor_count = 10;
 
     bool IsHorizontal() const override;
+    // The draw manager's mode.
+    bool IsLocationMode() const override;
+    bool IsGanttTask() const override { return true; }
+    // 8201 read as a number is 0.
+    bool HasZeroLineWidth() override;
+    // The look of the chart's bars (the chart template's corner radius, shadow, fade and gradient).
+    bool IsRoundedBar() const override { return GetCornerRadius() > 0; }
+    long GetCornerRadius() const override;
+    bool HasShadow() const override;
+    int GetFadeAlpha() const override;
+    bool UsesGradientFill() const override;
+    void GetTextRect(RECT& out, CDrawArea*) override { out = GetTextRect(); }
     // Forward unless a chart by location runs its chainages backward.
     bool IsScaleForward() const override;
     // False in a chart by location: no task steps, no progress over time there.

@@ -4,8 +4,11 @@
 #include "VorelGantt/CWFTaskTracker.h"
 #include "VorelGantt/gantt_axis.h"
 
+#include "figura/CGTLRect.h"
+#include "figura/Vorel_resources.h"
 #include "figura/activity_span.h"
 #include "figura/blend.h"
+#include "figura/edit_tools.h"
 #include "figura/gantt_codes.h"
 #include "figura/gdi_objects.h"
 #include "vqcore/number_text.h"
@@ -26,60 +29,43 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace {
 
-// The handlers of the bar's bound values: what moves the bar, what changes its progress (the progress
-// line follows), and what changes only its look.
-void on_position(CFitClient* client, long, long, long, void*) {
+// The handlers of the bar's bound values, by what the value changes.
+template <void (CWFTaskDo::*Handler)()> void on_bar(CFitClient* client, long, long, long, void*) {
     if (auto* task = dynamic_cast<CWFTaskDo*>(client))
-        task->OnSensorChanged(false);
+        (task->*Handler)();
 }
 
-void on_progress(CFitClient* client, long, long, long, void*) {
+void on_position(CFitClient* client, long id, long stage, long flags, void* subject) {
     if (auto* task = dynamic_cast<CWFTaskDo*>(client))
-        task->OnSensorChanged(true);
+        task->OnPositionSensor(id, stage, flags, subject);
 }
 
-void on_look(CFitClient* client, long, long, long, void*) {
-    if (auto* task = dynamic_cast<CWFTaskDo*>(client))
-        task->OnSensorChanged(false);
-}
+constexpr auto on_progress = &on_bar<&CWFTaskDo::OnProgressSensor>;
+constexpr auto on_style = &on_bar<&CWFTaskDo::OnStyleSensor>;
+constexpr auto on_text = &on_bar<&CWFTaskDo::OnTextSensor>;
+constexpr auto on_float = &on_bar<&CWFTaskDo::OnFloatSensor>;
+constexpr auto on_display = &on_bar<&CWFTaskDo::OnDisplaySensor>;
+constexpr auto on_image = &on_bar<&CWFTaskDo::OnImageSensor>;
+constexpr auto on_icon = &on_bar<&CWFTaskDo::OnIconSensor>;
+constexpr auto on_redraw = &on_bar<&CWFTaskDo::OnRedrawSensor>;
+constexpr auto on_auto_update = &on_bar<&CWFTaskDo::OnAutoUpdateSensor>;
+constexpr auto on_style_values = &on_bar<&CWFTaskDo::OnStyleValuesSensor>;
 
-// The label and its font and style come again with any of the look's values; the display switches,
-// the images and the style values with their own. Each then reads the bar again and redraws it.
-void on_style(CFitClient* client, long, long, long, void*) {
-    if (auto* task = dynamic_cast<CWFTaskDo*>(client)) {
-        task->OnTextSensor();
-        task->OnSensorChanged(false);
-    }
-}
+// The bar's sensor ids, in registration order: -1 until the sensor class is built.
+iSensor_id task_bar_sensor_ids[CWFTaskDo::own_sensor_count];
 
-void on_text(CFitClient* client, long, long, long, void*) {
-    if (auto* task = dynamic_cast<CWFTaskDo*>(client)) {
-        task->OnTextSensor();
-        task->OnSensorChanged(false);
-    }
-}
-
-void on_display(CFitClient* client, long, long, long, void*) {
-    if (auto* task = dynamic_cast<CWFTaskDo*>(client)) {
-        task->OnDisplaySensor();
-        task->OnSensorChanged(false);
-    }
-}
-
-void on_image(CFitClient* client, long, long, long, void*) {
-    if (auto* task = dynamic_cast<CWFTaskDo*>(client)) {
-        task->OnImageSensor();
-        task->OnSensorChanged(false);
-    }
-}
-
-void on_style_values(CFitClient* client, long, long, long, void*) {
-    if (auto* task = dynamic_cast<CWFTaskDo*>(client)) {
-        task->OnStyleValuesSensor();
-        task->OnSensorChanged(false);
+// A sensor's value as a date: the variant's empty date when it is none.
+vq_date bound_date(const variant& v) {
+    if (v.IsEmpty())
+        return vq_date();
+    try {
+        return Var2Date(v);
+    } catch (...) {
+        return vq_date();
     }
 }
 
@@ -91,6 +77,8 @@ long bound_whole_number(const variant& v) {
     try {
         if (v.GetType() == variant::vt_string)
             return std::atol(v.GetString().str().c_str());
+        if (v.GetType() == variant::vt_date || v.GetType() == variant::vt_item)
+            return 0; // no number
         return static_cast<long>(Var2Double(v));
     } catch (...) {
         return 0;
@@ -104,8 +92,7 @@ CWFTaskDo::CWFTaskDo(iSensor_class* pSensorClass, CShapeManager* pManager)
 
 CWFTaskDo::~CWFTaskDo() {
     link(nullptr, 0);
-    if (CGanttDrawManager* m = gantt_manager())
-        m->PutEvent(gantt_event::task_removed, this);
+    NotifyRemoved();
 }
 
 iSensor_class& CWFTaskDo::sensor_class() {
@@ -113,48 +100,90 @@ iSensor_class& CWFTaskDo::sensor_class() {
     // 129 and 1 an expression only read when wanted (the scripts, the switches of the tracker).
     static iSensor_class sensors("CWFTaskDo", &CEntityDrawObject::base_sensor_class(),
                                  {
-                                     {8000, nullptr, 4, &on_position}, {8001, nullptr, 4, &on_position},
-                                     {8002, nullptr, 4, &on_position}, {8003, nullptr, 4, &on_position},
-                                     {8004, nullptr, 8, &on_position}, {8009, nullptr, 8, &on_position},
-                                     {8010, nullptr, 8, &on_progress}, {8026, nullptr, 8, &on_progress},
-                                     {8027, nullptr, 8, &on_progress}, {8011, nullptr, 8, &on_style},
-                                     {8062, nullptr, 8, &on_style},    {8028, nullptr, 8, &on_style},
-                                     {8029, nullptr, 8, &on_style},    {8012, nullptr, 8, &on_position},
-                                     {8014, nullptr, 8, &on_progress}, {8022, nullptr, 4, &on_position},
-                                     {8023, nullptr, 4, &on_position}, {8030, nullptr, 8, &on_text},
-                                     {8031, nullptr, 8, &on_text},     {8033, nullptr, 8, &on_text},
-                                     {8032, nullptr, 8, &on_text},     {8035, nullptr, 8, &on_text},
-                                     {8036, nullptr, 8, &on_text},     {8037, nullptr, 8, &on_style},
-                                     {8038, nullptr, 8, &on_style},    {8039, nullptr, 8, &on_text},
-                                     {8040, nullptr, 8, &on_text},     {8041, nullptr, 8, &on_text},
-                                     {8200, nullptr, 8, &on_style},    {8201, nullptr, 8, &on_style},
-                                     {8202, nullptr, 8, &on_style},    {8203, nullptr, 8, &on_style},
-                                     {8204, nullptr, 8, &on_style},    {8050, nullptr, 8, &on_style},
-                                     {8049, nullptr, 8, &on_style},    {8051, nullptr, 8, &on_look},
-                                     {8052, nullptr, 8, &on_look},     {8053, nullptr, 8, &on_look},
-                                     {8054, nullptr, 8, &on_look},     {8008, nullptr, 8, &on_style},
-                                     {8005, nullptr, 129, nullptr},    {8006, nullptr, 129, nullptr},
-                                     {8007, nullptr, 129, nullptr},    {8024, nullptr, 129, nullptr},
-                                     {8900, nullptr, 129, nullptr},    {8901, nullptr, 129, nullptr},
-                                     {8902, nullptr, 129, nullptr},    {8060, nullptr, 8, &on_display},
-                                     {9201, nullptr, 8, &on_display},  {9202, nullptr, 8, &on_display},
-                                     {9200, nullptr, 8, &on_display},  {8600, nullptr, 8, &on_display},
-                                     {8601, nullptr, 8, &on_display},  {8080, nullptr, 8, &on_image},
-                                     {8081, nullptr, 8, &on_image},    {8061, nullptr, 8, &on_display},
-                                     {8020, nullptr, 8, &on_display},  {8021, nullptr, 8, &on_display},
-                                     {8300, nullptr, 8, &on_display},  {8303, nullptr, 8, &on_display},
-                                     {8301, nullptr, 8, &on_display},  {8302, nullptr, 8, &on_display},
-                                     {8025, nullptr, 8, &on_display},  {8380, nullptr, 8, &on_display},
-                                     {8400, nullptr, 8, &on_display},  {8401, nullptr, 8, &on_style},
-                                     {8402, nullptr, 8, &on_style},    {8960, nullptr, 8, &on_style},
-                                     {8964, nullptr, 8, &on_look},     {8965, nullptr, 8, &on_look},
-                                     {8966, nullptr, 8, &on_look},     {8970, nullptr, 8, &on_look},
-                                     {8971, nullptr, 8, &on_look},     {8972, nullptr, 8, &on_look},
-                                     {8973, nullptr, 8, &on_look},     {9001, nullptr, 8, &on_look},
-                                     {9100, nullptr, 8, &on_display},  {9500, nullptr, 129, nullptr},
-                                     {9600, nullptr, 8, &on_look},     {10105, nullptr, 1, nullptr},
-                                     {10106, nullptr, 1, nullptr},     {9601, nullptr, 1, nullptr},
-                                     {9602, nullptr, 1, nullptr},      {8260, nullptr, 8, &on_style_values},
+                                     {8000, &task_bar_sensor_ids[0], 4, &on_position},
+                                     {8001, &task_bar_sensor_ids[1], 4, &on_position},
+                                     {8002, &task_bar_sensor_ids[2], 4, &on_position},
+                                     {8003, &task_bar_sensor_ids[3], 4, &on_position},
+                                     {8004, &task_bar_sensor_ids[4], 8, &on_position},
+                                     {8009, &task_bar_sensor_ids[5], 8, &on_position},
+                                     {8010, &task_bar_sensor_ids[6], 8, on_progress},
+                                     {8026, &task_bar_sensor_ids[7], 8, on_progress},
+                                     {8027, &task_bar_sensor_ids[8], 8, on_progress},
+                                     {8011, &task_bar_sensor_ids[9], 8, on_style},
+                                     {8062, &task_bar_sensor_ids[10], 8, on_style},
+                                     {8028, &task_bar_sensor_ids[11], 8, on_style},
+                                     {8029, &task_bar_sensor_ids[12], 8, on_style},
+                                     {8012, &task_bar_sensor_ids[13], 8, &on_position},
+                                     {8014, &task_bar_sensor_ids[14], 8, on_progress},
+                                     {8022, &task_bar_sensor_ids[15], 4, &on_position},
+                                     {8023, &task_bar_sensor_ids[16], 4, &on_position},
+                                     {8030, &task_bar_sensor_ids[17], 8, on_text},
+                                     {8031, &task_bar_sensor_ids[18], 8, on_text},
+                                     {8033, &task_bar_sensor_ids[19], 8, on_text},
+                                     {8032, &task_bar_sensor_ids[20], 8, on_text},
+                                     {8035, &task_bar_sensor_ids[21], 8, on_text},
+                                     {8036, &task_bar_sensor_ids[22], 8, on_text},
+                                     {8037, &task_bar_sensor_ids[23], 8, on_style},
+                                     {8038, &task_bar_sensor_ids[24], 8, on_style},
+                                     {8039, &task_bar_sensor_ids[25], 8, on_text},
+                                     {8040, &task_bar_sensor_ids[26], 8, on_text},
+                                     {8041, &task_bar_sensor_ids[27], 8, on_text},
+                                     {8200, &task_bar_sensor_ids[28], 8, on_style},
+                                     {8201, &task_bar_sensor_ids[29], 8, on_style},
+                                     {8202, &task_bar_sensor_ids[30], 8, on_style},
+                                     {8203, &task_bar_sensor_ids[31], 8, on_style},
+                                     {8204, &task_bar_sensor_ids[32], 8, on_style},
+                                     {8050, &task_bar_sensor_ids[33], 8, on_style},
+                                     {8049, &task_bar_sensor_ids[34], 8, on_style},
+                                     {8051, &task_bar_sensor_ids[35], 8, on_float},
+                                     {8052, &task_bar_sensor_ids[36], 8, on_float},
+                                     {8053, &task_bar_sensor_ids[37], 8, on_float},
+                                     {8054, &task_bar_sensor_ids[38], 8, on_float},
+                                     {8008, &task_bar_sensor_ids[39], 8, on_style},
+                                     {8005, &task_bar_sensor_ids[40], 129, nullptr},
+                                     {8006, &task_bar_sensor_ids[41], 129, nullptr},
+                                     {8007, &task_bar_sensor_ids[42], 129, nullptr},
+                                     {8024, &task_bar_sensor_ids[43], 129, nullptr},
+                                     {8900, &task_bar_sensor_ids[44], 129, nullptr},
+                                     {8901, &task_bar_sensor_ids[45], 129, nullptr},
+                                     {8902, &task_bar_sensor_ids[46], 129, nullptr},
+                                     {8060, &task_bar_sensor_ids[47], 8, on_display},
+                                     {9201, &task_bar_sensor_ids[48], 8, on_display},
+                                     {9202, &task_bar_sensor_ids[49], 8, on_display},
+                                     {9200, &task_bar_sensor_ids[50], 8, on_display},
+                                     {8600, &task_bar_sensor_ids[51], 8, on_display},
+                                     {8601, &task_bar_sensor_ids[52], 8, on_display},
+                                     {8080, &task_bar_sensor_ids[53], 8, on_image},
+                                     {8081, &task_bar_sensor_ids[54], 8, on_image},
+                                     {8061, &task_bar_sensor_ids[55], 8, on_display},
+                                     {8020, &task_bar_sensor_ids[56], 8, on_display},
+                                     {8021, &task_bar_sensor_ids[57], 8, on_display},
+                                     {8300, &task_bar_sensor_ids[58], 8, on_display},
+                                     {8303, &task_bar_sensor_ids[59], 8, on_display},
+                                     {8301, &task_bar_sensor_ids[60], 8, on_display},
+                                     {8302, &task_bar_sensor_ids[61], 8, on_display},
+                                     {8025, &task_bar_sensor_ids[62], 8, on_display},
+                                     {8380, &task_bar_sensor_ids[63], 8, on_display},
+                                     {8400, &task_bar_sensor_ids[64], 8, on_display},
+                                     {8401, &task_bar_sensor_ids[65], 8, on_style},
+                                     {8402, &task_bar_sensor_ids[66], 8, on_style},
+                                     {8960, &task_bar_sensor_ids[67], 8, on_style},
+                                     {8964, &task_bar_sensor_ids[68], 8, on_icon},
+                                     {8965, &task_bar_sensor_ids[69], 8, on_redraw},
+                                     {8966, &task_bar_sensor_ids[70], 8, on_redraw},
+                                     {8970, &task_bar_sensor_ids[71], 8, on_redraw},
+                                     {8971, &task_bar_sensor_ids[72], 8, on_redraw},
+                                     {8972, &task_bar_sensor_ids[73], 8, on_redraw},
+                                     {8973, &task_bar_sensor_ids[74], 8, on_redraw},
+                                     {9001, &task_bar_sensor_ids[75], 8, on_auto_update},
+                                     {9100, &task_bar_sensor_ids[76], 8, on_display},
+                                     {9500, &task_bar_sensor_ids[77], 129, nullptr},
+                                     {9600, &task_bar_sensor_ids[78], 8, on_redraw},
+                                     {10105, &task_bar_sensor_ids[79], 1, nullptr},
+                                     {10106, &task_bar_sensor_ids[80], 1, nullptr},
+                                     {9601, &task_bar_sensor_ids[81], 1, nullptr},
+                                     {9602, &task_bar_sensor_ids[82], 1, nullptr},
+                                     {8260, &task_bar_sensor_ids[83], 8, on_style_values},
                                  });
     return sensors;
 }
@@ -168,13 +197,194 @@ void CWFTaskDo::set_item(std::uint32_t nItem) {
         return;
     link(nullptr, 0);
     m_server.SetServerItem(item);
-    SetDocumentItem(item); // what the program's tools read the activity by
+    SetDocumentItem(item);
+}
+
+void CWFTaskDo::SetDocumentItem(qItem* item) {
+    InitializePrimitives();
+    CShape::SetDocumentItem(item); // what the program's tools read the activity by
     if (!item)
         return;
     bind_template();
     link(&m_server, 0);
     // The task is there to be drawn: the chart's progress line takes it in.
     RefreshAll();
+    // The links drawn from the bar's link handles are made with the chart's link templates.
+    CGanttDrawManager* m = gantt_manager();
+    if (!m)
+        return;
+    const long start_template = m->GetGanttTask_StartLinkToolId();
+    const long end_template = m->GetGanttTask_EndLinkToolId();
+    for (CWFTaskTracker* tracker : {&CWFTaskTracker::full(), &CWFTaskTracker::links()}) {
+        if (start_template > 0)
+            if (auto* tool = dynamic_cast<CLinkTool*>(tracker->link_tool(true)))
+                tool->SetTemplateId(start_template);
+        if (end_template != 0)
+            if (auto* tool = dynamic_cast<CLinkTool*>(tracker->link_tool(false)))
+                tool->SetTemplateId(end_template);
+    }
+}
+
+void CWFTaskDo::Calculator::InvalidateLayer(long nLayer) {
+    m_owner.InvalidateLayer(nLayer);
+}
+
+void CWFTaskDo::InvalidateLayer(long nLayer) {
+    m_calc.CMultiLayerCalcObject::InvalidateLayer(nLayer);
+    // The event carries the shape, not its calculator.
+    if (CGanttDrawManager* m = gantt_manager())
+        m->PutEvent(gantt_event::task_layer_invalidated, this);
+}
+
+void CWFTaskDo::InitializePrimitives() {
+    CMultiLayerCalcManager* manager = GetShapeManager() ? GetShapeManager()->GetCalcManager() : nullptr;
+    m_calc.SetCalcManager(manager);
+    m_calc.SetDataLayer(calc_layer::time_location);
+    m_calc.SetCalcFlags(3, true);
+    m_calc.Add(CGTLRect::TakeFromCache(0));
+    m_calc.Add(CGTLRect::TakeFromCache(1));
+    m_float_calc.SetCalcManager(m_calc.GetCalcManager());
+    m_float_calc.SetDataLayer(calc_layer::time_location);
+    m_float_calc.SetCalcFlags(3, true);
+}
+
+void CWFTaskDo::UpdatePrimitive(bool invalidate) {
+    if (CGTLRect* bar = m_calc.GetGTLRect(0)) {
+        bar->SetTopLeftTime(GetStartDate());
+        bar->SetBottomRightTime(GetEndDate());
+    }
+    if (invalidate)
+        m_calc.Invalidate(false);
+}
+
+void CWFTaskDo::UpdateFloatPrimitives() {
+    if (!IsTimeMode())
+        return;
+    const auto set = [&](long id, long from, long to) {
+        CGTLRect* r = m_float_calc.GetGTLRect(id);
+        if (!r) {
+            m_float_calc.Add(CGTLRect::TakeFromCache(id));
+            r = m_float_calc.GetGTLRect(id);
+        }
+        r->SetTopLeftTime(bound_date(sensor_value(from)));
+        r->SetBottomRightTime(bound_date(sensor_value(to)));
+    };
+    set(1, 8053, 8054);
+    set(2, 8051, 8052);
+    m_float_calc.Invalidate(false);
+}
+
+vq_date CWFTaskDo::GetStartDate() {
+    if (has_sensor_expression(8000))
+        return bound_date(sensor_value(8000));
+    const qItem* item = m_nItem ? qItem::from_handle(m_nItem) : nullptr;
+    thread_local kernel::Property_reader start("Start");
+    return item && !item->is_deleted() ? bound_date(start.read(item)) : vq_date();
+}
+
+vq_date CWFTaskDo::GetEndDate() {
+    if (has_sensor_expression(8001))
+        return bound_date(sensor_value(8001));
+    const qItem* item = m_nItem ? qItem::from_handle(m_nItem) : nullptr;
+    thread_local kernel::Property_reader end("End");
+    if (!item || item->is_deleted())
+        return vq_date();
+    return activity_span::finish_of(GetStartDate(), bound_date(end.read(item)));
+}
+
+long CWFTaskDo::GetRowPosDP() {
+    const CGanttDrawManager* m = gantt_manager();
+    return m ? m->convHimetric2DP(static_cast<double>(GetRowPos())) : 0;
+}
+
+bool CWFTaskDo::IsProgressVisible() {
+    const CGanttDrawManager* m = gantt_manager();
+    return m && m->GetProgressVisible();
+}
+
+void CWFTaskDo::NotifyRemoved() {
+    if (CGanttDrawManager* m = gantt_manager())
+        m->PutEvent(gantt_event::task_removed, this);
+}
+
+void CWFTaskDo::ReadFillPattern() {
+    m_fill_pattern = nullptr;
+    m_fill_pattern =
+        Vorel_resources::instance().get_shape_fill_pattern(bound_whole_number(sensor_value(8062)));
+}
+
+void CWFTaskDo::RefreshTextAndStyle() {
+    CShapeUpdateInfo update(this, true, false);
+    ReadFont();
+    ReadFillPattern();
+    ReadText();
+    update.Update(false);
+}
+
+void CWFTaskDo::DefaultChangePosRoutine(long nId, long nStage, long nFlags, void* pSubject) {
+    // The library's routine: the shape reads its data again and draws again where it was and is.
+    CEntityDrawObject::DefaultChangePosRoutine(this, nId, nStage, nFlags, pSubject);
+}
+
+void CWFTaskDo::OnPositionSensor(long nId, long nStage, long nFlags, void* pSubject) {
+    DefaultChangePosRoutine(nId, nStage, nFlags, pSubject);
+}
+
+void CWFTaskDo::OnProgressSensor() {
+    RedrawShape();
+    if (CGanttDrawManager* m = gantt_manager())
+        m->PutEvent(gantt_event::task_progress_changed, this);
+}
+
+void CWFTaskDo::OnStyleSensor() {
+    RefreshTextAndStyle();
+    RedrawShape();
+}
+
+void CWFTaskDo::OnTextSensor() {
+    BeforeTextUpdate();
+    RefreshTextAndStyle();
+}
+
+void CWFTaskDo::OnStyleValuesSensor() {
+    ReadStyleValues();
+    RefreshTextAndStyle();
+}
+
+void CWFTaskDo::OnImageSensor() {
+    {
+        CShapeUpdateInfo update(this, true, false);
+        ReadDisplaySettings();
+        update.Update(false);
+    }
+    RefreshTextAndStyle();
+    RedrawShape();
+}
+
+void CWFTaskDo::OnDisplaySensor() {
+    CShapeUpdateInfo update(this, true, false);
+    ReadDisplaySettings();
+    update.Update(false);
+}
+
+void CWFTaskDo::OnIconSensor() {
+    CShapeUpdateInfo update(this, true, false);
+    OnIconChanged();
+    update.Update(false);
+}
+
+void CWFTaskDo::OnRedrawSensor() {
+    CShapeUpdateInfo update(this, true, false);
+    update.Update(false);
+}
+
+void CWFTaskDo::OnFloatSensor() {
+    const CShapeAutoUpdate update(this, true, true, true);
+    UpdateFloatPrimitives();
+}
+
+void CWFTaskDo::OnAutoUpdateSensor() {
+    const CShapeAutoUpdate update(this, true, true, true);
 }
 
 CWFTaskDo::Style_values CWFTaskDo::parse_style_values(const char* text) {
@@ -184,7 +394,23 @@ CWFTaskDo::Style_values CWFTaskDo::parse_style_values(const char* text) {
     v.fill_colour = ExtractLongSubValue(text, 0, ';');
     v.hatch_style = ExtractLongSubValue(text, 2, ';');
     v.hatch_colour = ExtractLongSubValue(text, 3, ';');
-    v.line_size = static_cast<double>(ExtractLongSubValue(text, 4, ';'));
+    // The line size may carry decimals, written with a point whatever the locale.
+    const std::string_view all(text);
+    std::size_t at = 0;
+    for (int field = 0; field < 4 && at != std::string_view::npos; ++field) {
+        at = all.find(';', at);
+        if (at != std::string_view::npos)
+            ++at;
+    }
+    double size = 0.0;
+    if (at != std::string_view::npos) {
+        const std::string_view field = all.substr(at, all.find(';', at) - at);
+        const auto first = field.find_first_not_of(' ');
+        if (first == std::string_view::npos || number_text::read_double(field.substr(first), size) == 0 ||
+            !std::isfinite(size))
+            size = 0.0;
+    }
+    v.line_size = size;
     v.line_colour = ExtractLongSubValue(text, 5, ';');
     return v;
 }
@@ -262,27 +488,12 @@ void CWFTaskDo::RefreshAll() {
     ReadData();
     ReadStyleValues();
     ReadText();
+    ReadFillPattern();
+    // The kernel hands a bound value's first reading to its handler at the next idle pass, not as it
+    // is bound: the floats are read once here, so that a bar drawn before that pass shows them.
+    UpdateFloatPrimitives();
     if (CGanttDrawManager* m = gantt_manager())
         m->PutEvent(gantt_event::task_refreshed, this);
-}
-
-void CWFTaskDo::OnDisplaySensor() {
-    ReadDisplaySettings();
-}
-
-void CWFTaskDo::OnImageSensor() {
-    ReadDisplaySettings();
-    OnTextSensor();
-}
-
-void CWFTaskDo::OnTextSensor() {
-    ReadFont();
-    ReadText();
-}
-
-void CWFTaskDo::OnStyleValuesSensor() {
-    ReadStyleValues();
-    OnTextSensor();
 }
 
 void CWFTaskDo::bind_template() {
@@ -316,13 +527,32 @@ variant CWFTaskDo::sensor_value(long id) {
 }
 
 void CWFTaskDo::OnSensorChanged(bool progress) {
-    ReadData();
-    if (CGanttDrawManager* m = gantt_manager())
-        m->PutEvent(progress ? gantt_event::task_progress_changed : gantt_event::task_layer_invalidated,
-                    this);
+    ReadData(); // its calculator's invalidation tells the manager (10002)
+    if (CGanttDrawManager* m = progress ? gantt_manager() : nullptr)
+        m->PutEvent(gantt_event::task_progress_changed, this);
 }
 
 void CWFTaskDo::ReadData() {
+    CShapeUpdateInfo update(this, true, false);
+    read_task_data();
+    UpdatePrimitive(false);
+    if (IsTimeMode()) {
+        // The constraint span over the bar's rows.
+        if (CGTLRect* span = m_calc.GetGTLRect(1)) {
+            const auto row = static_cast<double>(GetRowPos());
+            SetTimeLocPoint(span->TopLeft(), bound_date(sensor_value(8022)), row);
+            SetTimeLocPoint(span->BottomRight(), bound_date(sensor_value(8023)),
+                            row + static_cast<double>(GetRowExtent()) - 1.0);
+        }
+    }
+    m_calc.Invalidate(false);
+    ReadText();
+    if (qItem* item = m_server.GetServerItem(); item && !item->is_deleted())
+        m_linked_files.init(item, has_sensor_expression(9601) ? SensorGetExpression(9601) : std::string(), 0);
+    update.Update(false);
+}
+
+void CWFTaskDo::read_task_data() {
     m_data = Task_data{};
     const qItem* item = m_nItem ? qItem::from_handle(m_nItem) : nullptr;
     if (!item || item->is_deleted())
@@ -358,22 +588,6 @@ void CWFTaskDo::ReadData() {
     if (IsLocationMode())
         read_locations(item);
     m_data.critical = bound_whole_number(sensor_value(8061)) != 0;
-    if (!IsLocationMode()) {
-        const auto moment = [&](long id) {
-            const variant v = sensor_value(id);
-            return v.GetType() == variant::vt_date ? v.GetDate() : vq_date();
-        };
-        m_data.show_total_float = bound_whole_number(sensor_value(8301)) != 0;
-        m_data.show_free_float = bound_whole_number(sensor_value(8302)) != 0;
-        if (m_data.show_total_float) {
-            m_data.total_float_start = moment(8051);
-            m_data.total_float_end = moment(8052);
-        }
-        if (m_data.show_free_float) {
-            m_data.free_float_start = moment(8053);
-            m_data.free_float_end = moment(8054);
-        }
-    }
     m_data.summary = bound_whole_number(sensor_value(8050)) != 0;
     m_data.brackets = bound_whole_number(sensor_value(10101)) != 0;
     const variant code = code_of.read(item);
@@ -411,11 +625,6 @@ void CWFTaskDo::read_locations(const qItem* item) {
     m_data.milestone = has_sensor_expression(9202)
                            ? bound_whole_number(sensor_value(9202)) != 0
                            : m_data.has_locations && m_data.start_location == m_data.end_location;
-}
-
-bool CWFTaskDo::IsLocationMode() const {
-    const CGanttDrawManager* m = gantt_manager();
-    return m && m->IsLocationMode();
 }
 
 bool CWFTaskDo::IsFaded() {
@@ -576,14 +785,136 @@ CWFTaskDo::Outline CWFTaskDo::outline_kind() const noexcept {
 }
 
 void CWFTaskDo::Draw(HDC dc, long nFlags, CDrawArea* pArea) {
-    draw_bar(dc);
+    draw_bar(dc, pArea);
     draw_floats(dc);
+    draw_constraints(dc);
     DrawTaskSteps(dc, nFlags, pArea);
+    const RECT r = GetRect();
+    if (!m_linked_files.empty() && r.right > r.left)
+        m_linked_files.draw(dc, r, IsHorizontal());
+    DrawText(dc, pArea);
+}
+
+int CWFTaskDo::GetOutline(POINT* points, CDrawArea*, long left, long top, long right, long bottom) {
+    if (!points)
+        return 0;
+    POINT made[8];
+    const int n = outline(RECT{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
+                               static_cast<LONG>(bottom)},
+                          outline_kind(), IsHorizontal(), IsScaleForward(), made);
+    std::copy_n(made, n, points);
+    return n;
+}
+
+void CWFTaskDo::GetTextRect(RECT& out, CDrawArea*) {
+    out = GetRect();
+}
+
+void CWFTaskDo::DrawShadow(HDC dc, CDrawArea*, const POINT* points, int count) {
+    if (!points || count < 3)
+        return;
+    std::vector<POINT> shade(points, points + count);
+    for (POINT& p : shade) {
+        p.x += 2;
+        p.y += 2;
+    }
+    gdi.SetPen(dc, PS_NULL, 0, 0);
+    gdi.SetBrush(dc, RGB(160, 160, 160));
+    ::Polygon(dc, shade.data(), count);
+}
+
+void CWFTaskDo::DrawText(HDC dc, CDrawArea* pArea) {
+    if (m_label.empty())
+        return;
+    RECT r{};
+    GetTextRect(r, pArea);
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    LOGFONT lf{};
+    GetLogFont(lf);
+    if (lf.lfHeight == 0)
+        lf.lfHeight = -(r.bottom - r.top) * 3 / 4;
+    const win32::Font font{::CreateFontIndirect(&lf)};
+    const HGDIOBJ old = ::SelectObject(dc, font.get());
+    const auto text_colour = static_cast<COLORREF>(bound_whole_number(sensor_value(8037)));
+    const auto ground = static_cast<COLORREF>(bound_whole_number(sensor_value(8038)));
+    const bool has_ground = has_sensor_expression(8038) && !IsTransparent(ground);
+    ::SetTextColor(dc, text_colour);
+    ::SetBkMode(dc, has_ground ? OPAQUE : TRANSPARENT);
+    if (has_ground)
+        ::SetBkColor(dc, ground);
+    // After the bar's end, on its middle.
+    RECT box = r;
+    if (IsHorizontal()) {
+        box.left = r.right + 3;
+        box.right = box.left + 2000;
+    } else {
+        box.top = r.bottom + 3;
+        box.bottom = box.top + 2000;
+    }
+    ::DrawText(dc, m_label.c_str(), static_cast<int>(m_label.size()), &box,
+               DT_SINGLELINE | DT_NOPREFIX | (IsHorizontal() ? DT_VCENTER | DT_LEFT : DT_CENTER | DT_TOP));
+    ::SelectObject(dc, old);
+}
+
+bool CWFTaskDo::ChangePosition(long hit, long, long distance, CDrawArea*) {
+    const vq_date start = m_data.start, end = m_data.end;
+    if (start.IsNull() || end.IsNull())
+        return false;
+    const auto moved = [&](vq_date d) { return d + static_cast<int>(distance); };
+    switch (hit) {
+    case 1:
+        return ChangeDates(moved(start), moved(end), false);
+    case 17:
+        return ChangeDates(std::min(moved(start), end), end, true);
+    case 19:
+        return ChangeDates(start, std::max(moved(end), start), true);
+    default:
+        return false;
+    }
+}
+
+void CWFTaskDo::draw_constraints(HDC dc) {
+    if (!IsTimeMode() || (m_display.start_constraint == 0 && m_display.end_constraint == 0))
+        return;
+    RECT span{};
+    const RECT r = GetRect();
+    if (!m_calc.GetLogicalRect(1, span) || r.right <= r.left)
+        return;
+    const bool along_x = IsHorizontal();
+    // A flag on a staff standing at each end of the span the switch shows, above the bar.
+    const auto flag = [&](LONG at, bool start) {
+        const LONG foot = along_x ? r.bottom : r.right, head = along_x ? r.top - 8 : r.left - 8;
+        const LONG side = start ? 8 : -8;
+        const COLORREF red = RGB(220, 30, 30);
+        gdi.SetPen(dc, PS_SOLID, 1, RGB(0, 0, 0));
+        if (along_x) {
+            ::MoveToEx(dc, at, foot, nullptr);
+            ::LineTo(dc, at, head);
+        } else {
+            ::MoveToEx(dc, foot, at, nullptr);
+            ::LineTo(dc, head, at);
+        }
+        gdi.SetPen(dc, PS_SOLID, 1, red);
+        gdi.SetBrush(dc, red);
+        if (along_x) {
+            const POINT tip[] = {{at, head}, {at + side, head + 3}, {at, head + 6}};
+            ::Polygon(dc, tip, 3);
+        } else {
+            const POINT tip[] = {{head, at}, {head + 3, at + side}, {head + 6, at}};
+            ::Polygon(dc, tip, 3);
+        }
+    };
+    const CGTLRect* times = m_calc.GetGTLRect(1);
+    if (m_display.start_constraint != 0 && times && !times->GetTopLeft().time.IsNull())
+        flag(along_x ? span.left : span.top, true);
+    if (m_display.end_constraint != 0 && times && !times->GetBottomRight().time.IsNull())
+        flag(along_x ? span.right : span.bottom, false);
 }
 
 void CWFTaskDo::draw_floats(HDC dc) {
     const CGanttDrawManager* m = gantt_manager();
-    if (!m || !IsTimeMode() || IsLocationMode() || (!m_data.show_total_float && !m_data.show_free_float))
+    if (!m || !IsTimeMode() || IsLocationMode() || (m_display.total_float == 0 && m_display.free_float == 0))
         return;
     const RECT r = GetRect();
     if (r.right <= r.left || r.bottom <= r.top)
@@ -616,8 +947,19 @@ void CWFTaskDo::draw_floats(HDC dc) {
     gdi.SetBrush(dc, RGB(255, 255, 255));
     // Total float: from its start to the bar's start a line with a stroke across at its outer end,
     // and from the bar's end to its end the same.
-    if (m_data.show_total_float && !m_data.total_float_start.IsNull() && !m_data.total_float_end.IsNull()) {
-        const LONG t0 = axis.at(m_data.total_float_start), t1 = axis.at(m_data.total_float_end);
+    // The floats' rectangles on the layer of time: their ends along the time axis.
+    const auto float_span = [&](long id, LONG& t0, LONG& t1) {
+        const CGTLRect* f = m_float_calc.GetGTLRect(id);
+        RECT logical{};
+        if (!f || f->GetTopLeft().time.IsNull() || f->GetBottomRight().time.IsNull() ||
+            !m_float_calc.GetLogicalRect(id, logical))
+            return false;
+        t0 = along_x ? logical.left : logical.top;
+        t1 = along_x ? logical.right : logical.bottom;
+        return true;
+    };
+    LONG t0 = 0, t1 = 0;
+    if (m_display.total_float != 0 && float_span(2, t0, t1)) {
         if (along_x) {
             const LONG a0 = std::min(t0, r0), a1 = std::max(t0, r0);
             line(a0, mid - half, a0, mid + half + 1);
@@ -633,19 +975,27 @@ void CWFTaskDo::draw_floats(HDC dc) {
         }
     }
     // Free float: a thin box from its start to the bar's start and one from the bar's end to its end.
-    if (m_data.show_free_float && !m_data.free_float_start.IsNull() && !m_data.free_float_end.IsNull()) {
+    if (m_display.free_float != 0 && float_span(1, t0, t1)) {
         const LONG c = std::max<LONG>(1, ::convHimetric2DP(160) / 2);
-        box(axis.at(m_data.free_float_start), r0, c);
-        box(r1, axis.at(m_data.free_float_end), c);
+        box(t0, r0, c);
+        box(r1, t1, c);
     }
 }
 
-void CWFTaskDo::draw_bar(HDC dc) {
+void CWFTaskDo::draw_bar(HDC dc, CDrawArea* area) {
     const RECT r = GetRect();
     if (r.right <= r.left || r.bottom <= r.top)
         return;
     const Gantt_settings s = gantt_manager() ? gantt_manager()->settings() : Gantt_settings{};
     const Outline kind = outline_kind();
+    // The style values (8260), where the template gives them, colour the bar and its outline; a
+    // transparent colour leaves the bar's own.
+    const bool styled = has_sensor_expression(8260);
+    const auto style_colour = [&](long value, COLORREF own) {
+        const auto c = static_cast<COLORREF>(value);
+        return styled && !IsTransparent(c) ? c : own;
+    };
+    const COLORREF frame = style_colour(m_style.line_colour, frame_colour());
     if (kind != Outline::bar) {
         // A milestone, a summary or a bracket: its outline filled, without rounding or progress.
         POINT points[8];
@@ -653,17 +1003,20 @@ void CWFTaskDo::draw_bar(HDC dc) {
         if (kind == Outline::milestone) // the diamond stands on the rectangle's middle
             box.left = r.left + (r.right - r.left) / 2 - (r.bottom - r.top + 1) / 2;
         const int n = outline(box, kind, IsHorizontal(), IsScaleForward(), points);
-        const COLORREF colour = kind == Outline::milestone ? s.milestone_colour : frame_colour();
+        const COLORREF colour = kind == Outline::milestone ? s.milestone_colour : frame;
+        if (HasShadow())
+            DrawShadow(dc, area, points, n - 1);
         gdi.SetPen(dc, PS_SOLID, 1, colour);
-        gdi.SetBrush(dc, kind == Outline::milestone ? colour : fill_colour());
+        gdi.SetBrush(dc,
+                     kind == Outline::milestone ? colour : style_colour(m_style.fill_colour, fill_colour()));
         ::Polygon(dc, points, n - 1);
         return;
     }
-    const COLORREF fill = fill_colour();
+    const COLORREF fill = style_colour(m_style.fill_colour, fill_colour());
     // Rounded corners: an ellipse of that share of the bar's thickness.
     const LONG thickness = IsHorizontal() ? r.bottom - r.top : r.right - r.left;
-    const int round = static_cast<int>(thickness * s.corner_radius / 100);
-    if (s.shadow) {
+    const int round = static_cast<int>(thickness * GetCornerRadius() / 100);
+    if (HasShadow()) {
         RECT shade = r;
         ::OffsetRect(&shade, 2, 2);
         gdi.SetPen(dc, PS_NULL, 0, 0);
@@ -677,12 +1030,22 @@ void CWFTaskDo::draw_bar(HDC dc) {
                 ::CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, round, round)};
             ::ExtSelectClipRgn(target, clip.get(), RGN_AND);
         }
-        if (s.gradient)
+        if (UsesGradientFill())
             Gradient_mgr::instance().draw_color_gradient_shaded(target, fill, 50, r, IsHorizontal() ? 34 : 33,
                                                                 0, 1);
         else {
             win32::fill_solid(target, r, fill);
         }
+        // A hatch of the style values (style + 1; 0 none) over the fill, and the fill pattern of 8062.
+        if (styled && m_style.hatch_style > 0 && m_style.hatch_style <= 6 &&
+            !IsTransparent(static_cast<COLORREF>(m_style.hatch_colour))) {
+            const win32::Brush hatch{::CreateHatchBrush(static_cast<int>(m_style.hatch_style - 1),
+                                                        static_cast<COLORREF>(m_style.hatch_colour))};
+            ::SetBkMode(target, TRANSPARENT);
+            ::FillRect(target, &r, hatch.get());
+        }
+        if (m_fill_pattern)
+            m_fill_pattern->draw(target, r, frame);
         // The progress: a darker band through the middle of the bar, from its start.
         if (m_data.progress > 0.0) {
             RECT done = r;
@@ -703,15 +1066,15 @@ void CWFTaskDo::draw_bar(HDC dc) {
         }
         ::RestoreDC(target, saved);
         if (round > 1) {
-            gdi.SetPen(target, PS_SOLID, 1, frame_colour());
+            gdi.SetPen(target, PS_SOLID, 1, frame);
             ::SelectObject(target, ::GetStockObject(NULL_BRUSH));
             ::RoundRect(target, r.left, r.top, r.right, r.bottom, round, round);
             return;
         }
-        win32::frame_solid(target, r, frame_colour());
+        win32::frame_solid(target, r, frame);
     };
-    if (s.fade_alpha > 0) {
-        CBlendDC blend(dc, s.fade_alpha, r);
+    if (GetFadeAlpha() > 0) {
+        CBlendDC blend(dc, GetFadeAlpha(), r);
         paint(blend);
     } else
         paint(dc);

@@ -11,6 +11,8 @@
 #pragma once
 
 #include "figura/CEntityDrawObject.h"
+#include "figura/CTimeLocShapeManager.h"
+#include "figura/Task_linked_files.h"
 #include "vqcore/vq_date.h"
 #include "vqkernel/fit_binding.h"
 #include "win32/win32_gdi.h"
@@ -21,6 +23,7 @@
 
 class CGanttDrawManager;
 class qItem;
+class Shape_fill_pattern;
 class variant;
 
 // A whole number from a bound value: numbers truncated, text parsed, anything else 0.
@@ -39,11 +42,6 @@ public:
         bool critical = false; // 8061
         bool summary = false;  // 8050: the summary ends of the outline
         bool brackets = false; // 10101: the bracket ends of the outline
-        // The floats round the bar, from the earliest it may start to the latest it may end: the
-        // total float (8051, 8052, shown while 8301 is set) and the free float (8053, 8054, while
-        // 8302 is).
-        vq_date total_float_start, total_float_end, free_float_start, free_float_end;
-        bool show_total_float = false, show_free_float = false;
         // A chart by location: the chainages of the activity's start and end (in the order the
         // activity runs, which may be down the chainage), read only there.
         double start_location = 0.0, end_location = 0.0;
@@ -76,8 +74,14 @@ public:
     // What the bar's values read the activity through (its descriptions read through it too).
     CFitServer* data_server() noexcept { return &m_server; }
     const Task_data& data() const noexcept { return m_data; }
-    // Reads the activity's dates, progress, code and name again.
+    // Reads the activity's dates, progress, code and name again; within one update of the shape's
+    // place: the bar's rectangle (primitive 0) and, by time, the constraint span (primitive 1, 8022 and
+    // 8023 over the bar's rows) are set and computed again, the label read, and the linked files (9601)
+    // taken again when the bar shows an item.
     void ReadData() override;
+    // Takes one argument and writes nothing: the bar's dates change only through its scripts.
+    bool SaveData() override { return true; }
+    bool SaveData(long) { return true; }
     // Shows other dates than the activity's (a drag under way) until the next ReadData.
     void show_dates(vq_date start, vq_date end) noexcept;
 
@@ -110,12 +114,38 @@ public:
     // The bar runs along the horizontal axis; its scale runs forward.
     virtual bool IsHorizontal() const { return true; }
     virtual bool IsScaleForward() const { return true; }
-    // A chart by location lays the bar over its activity's chainages (its draw manager's mode); a
-    // chart by time over its dates.
-    bool IsLocationMode() const;
+    // The base answers true; a Gantt task answers its draw manager's mode (a chart by location lays
+    // the bar over its activity's chainages, one by time over its dates).
+    virtual bool IsLocationMode() const { return true; }
     virtual bool IsTimeMode() const { return true; }
-    // Whether a drag may move the bar (a faded bar of a chart by location stays where it is).
+    // 9100: a faded bar (a drag of a chart by location leaves it where it is).
     bool IsFaded();
+
+    // ---- the bar's primitives
+    // The calculator holds, on the time-location layer (20), rectangle 0 (the bar: from its start date
+    // to its end date) and rectangle 1 (the constraint span: 8022 to 8023 over the bar's rows); their
+    // logical rectangles (layer 10) come from the shape manager. Invalidating one of its layers tells
+    // the manager (10002, with the shape).
+    class Calculator : public CMultiLayerCalcObject {
+    public:
+        explicit Calculator(CWFTaskDo& owner) noexcept : CMultiLayerCalcObject(0, nullptr), m_owner(owner) {}
+        void InvalidateLayer(long nLayer) override;
+
+    private:
+        CWFTaskDo& m_owner;
+    };
+    CMultiLayerCalcObject& calculator() noexcept { return m_calc; }
+    // The floats: rectangle 1 the free float (8053, 8054), 2 the total float (8051, 8052).
+    CMultiLayerCalcObject& floatCalc() noexcept { return m_float_calc; }
+    // The calculator's flags, its two rectangles from the library's cache, and the float calculator
+    // on the calculator's manager.
+    virtual void InitializePrimitives();
+    // Rectangle 0 from the start date to the end date; with `invalidate` computed again.
+    virtual void UpdatePrimitive(bool invalidate);
+    // By time only: the float rectangles (made when missing) from their dates, computed again.
+    void UpdateFloatPrimitives();
+    // The calculator's layer went stale: the base's work, then 10002 to the manager.
+    virtual void InvalidateLayer(long nLayer);
 
     // The script variables a location change hands over: the new start and end chainages, to the
     // hundredth.
@@ -125,7 +155,8 @@ public:
     // As ChangeDates, for the chainages: the draw manager's location-change script writes them.
     bool ChangeLocations(double start, double end, std::string* error = nullptr);
     bool IsMilestone() const noexcept { return m_data.milestone; }
-    virtual bool AllowsHitCode22() const { return false; }
+    // 10106: the tracker lets its hit code 22 through.
+    bool AllowsHitCode22() { return bound_whole_number(sensor_value(10106)) != 0; }
 
     // The outline of a bar in its rectangle, the last point repeating the first; answers how many
     // points. A milestone is a diamond as high as the rectangle (one more when that is odd); a summary
@@ -137,6 +168,19 @@ public:
                        POINT (&points)[8]) noexcept;
     Outline outline_kind() const noexcept;
 
+    // The outline's points of the bar in that rectangle (Outline above): the point count.
+    virtual int GetOutline(POINT* points, CDrawArea* pArea, long left, long top, long right, long bottom);
+    // Where the label stands: the bar's rectangle (a Gantt task's descriptions go round it).
+    virtual void GetTextRect(RECT& out, CDrawArea* pArea);
+    // The shadow under an outline: the points one step down and right, in grey.
+    virtual void DrawShadow(HDC dc, CDrawArea* pArea, const POINT* points, int count);
+    // The label in its font and colours (8037 text, 8038 ground) after the bar.
+    virtual void DrawText(HDC dc, CDrawArea* pArea);
+    // A part of the bar moved by `distance` minutes (hit 1 the bar, 17 its start, 19 its end): the
+    // dates go to the date-change script.
+    virtual bool ChangePosition(long hit, long position, long distance, CDrawArea* pArea);
+    // Writes 0.
+    virtual void GetAuxValue(long& out, long, long, long, long, void*) { out = 0; }
     void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
     // The task's steps, where the kind of task has any (none here): whether it shows them, their
     // marks drawn, the rectangle with them, the step under a point (its hit code, 0 none), the moving
@@ -198,33 +242,73 @@ public:
     long text_placement() const noexcept { return m_text_placement; }
     const std::string& label_text() const noexcept { return m_label; }
     // The label's font with the height of 8036, turned upright on a bar that runs along y.
-    void GetLogFont(LOGFONT& font);
+    virtual void GetLogFont(LOGFONT& font);
     bool showIcon() const noexcept { return m_show_icon != 0; }
+    // The fill pattern of 8062 from the library's resources (null: none; the library's, never freed).
+    void ReadFillPattern();
+    const Shape_fill_pattern* fill_pattern() const noexcept { return m_fill_pattern; }
+    const Task_linked_files& linked_files() const noexcept { return m_linked_files; }
+    // Inside one update of the shape's place: the font, the fill pattern and the label again.
+    void RefreshTextAndStyle();
+    // The bar goes from its row (the tree rows drop it): 10001 to the manager.
+    void NotifyRemoved();
+    // The bar's item: the primitives are made, the item bound, everything read (RefreshAll), and the
+    // manager's start and end link templates go to the link tools of the trackers with link handles.
+    void SetDocumentItem(qItem* item);
     // Single values of the bar's bound values: link handles (8008), hidden (9500 non-zero), the
     // fixed range, the progress in per cent (8010), the line colour (8200), the position and extent
     // across the rows (8002, 8003, HIMETRIC); and the switches of the outline and the tracker.
-    bool ShowsLinkHandles() { return bound_whole_number(sensor_value(8008)) != 0; }
-    bool IsNotHidden() { return bound_whole_number(sensor_value(9500)) == 0; }
-    bool UsesFixedRange() const noexcept { return m_display.fixed_range != 0; }
-    long GetProgressPercent() { return bound_whole_number(sensor_value(8010)); }
-    long GetLineColor() { return bound_whole_number(sensor_value(8200)); }
-    long GetRowPos() { return bound_whole_number(sensor_value(8002)); }
-    long GetRowExtent() { return bound_whole_number(sensor_value(8003)); }
+    virtual bool ShowsLinkHandles() { return bound_whole_number(sensor_value(8008)) != 0; }
+    virtual bool IsNotHidden() { return bound_whole_number(sensor_value(9500)) == 0; }
+    virtual bool UsesFixedRange() { return m_display.fixed_range != 0; }
+    virtual long GetProgressPercent() { return bound_whole_number(sensor_value(8010)); }
+    virtual long GetLineColor() { return bound_whole_number(sensor_value(8200)); }
+    virtual bool HasZeroLineWidth() { return true; }
+    // 8000 and 8001 where the template gives them, else the activity's Start and End (the end of
+    // its last day).
+    virtual vq_date GetStartDate();
+    virtual vq_date GetEndDate();
+    virtual long GetRowPos() { return bound_whole_number(sensor_value(8002)); }
+    virtual long GetRowExtent() { return bound_whole_number(sensor_value(8003)); }
+    // GetRowPos in device units, through the manager's HIMETRIC conversion (0 without a manager).
+    virtual long GetRowPosDP();
+    virtual bool IsAllowed(long) { return true; }
+    virtual bool IsGanttTask() const { return false; }
+    // The look a Gantt task takes from its chart; the bare bar has none of it.
+    virtual bool IsRoundedBar() const { return false; }
+    virtual long GetCornerRadius() const { return 0; }
+    virtual bool HasShadow() const { return false; }
+    virtual int GetFadeAlpha() const { return 0; }
+    virtual bool UsesGradientFill() const { return false; }
+    // Before the label is read again, and after the icon (8964) changed: nothing here.
+    virtual void BeforeTextUpdate() {}
+    virtual void OnIconChanged() {}
+    // The manager's progress switch.
+    virtual bool IsProgressVisible();
     bool IsSummaryBar() { return bound_whole_number(sensor_value(8050)) != 0; }
     bool IsBandRow() { return bound_whole_number(sensor_value(8401)) != 0; }
     bool IsPillOutline() { return bound_whole_number(sensor_value(8966)) != 0; }
     bool HasBevelledEnds() { return bound_whole_number(sensor_value(8402)) != 0; }
     bool IsCritical() { return bound_whole_number(sensor_value(8061)) != 0; }
     bool HasTrackerExtraTools() { return bound_whole_number(sensor_value(10105)) != 0; }
-    // The handlers' reading: the display switches (and, for the images, the look), the label and
-    // its font, the style values.
-    void OnDisplaySensor();
-    void OnImageSensor();
+    // The handlers of the bound values, by what changed: a position (the shape's own routine), the
+    // progress (drawn again, then 10003), the look (text and style again, drawn again), the label or
+    // its font, the style values, an image, a display switch, the icon, a redraw, a float, a kick.
+    virtual void DefaultChangePosRoutine(long nId, long nStage, long nFlags, void* pSubject);
+    void OnPositionSensor(long nId, long nStage, long nFlags, void* pSubject);
+    void OnProgressSensor();
+    void OnStyleSensor();
     void OnTextSensor();
     void OnStyleValuesSensor();
+    void OnImageSensor();
+    void OnDisplaySensor();
+    void OnIconSensor();
+    void OnRedrawSensor();
+    void OnFloatSensor();
+    void OnAutoUpdateSensor();
 
-    // A watched value changed: the bar reads its activity again and the column draws again (a
-    // change of progress also tells the manager, for the progress line).
+    // A watched value of a Gantt task changed: the bar reads its activity again (a change of
+    // progress also tells the manager, for the progress line).
     void OnSensorChanged(bool progress);
 
 protected:
@@ -239,7 +323,11 @@ protected:
 
 private:
     void read_locations(const qItem* item);
-    void draw_bar(HDC dc);
+    // The activity's dates, progress, code, name and switches as the layout reads them.
+    void read_task_data();
+    void draw_bar(HDC dc, CDrawArea* area);
+    // The constraint flags at the constraint span's ends while their switches are set.
+    void draw_constraints(HDC dc);
     // The floats of a bar by time beside its rectangle: the total float lines ending in strokes
     // across it, the free float thin boxes, each from the float's start to the bar's start and from
     // the bar's end to the float's end.
@@ -251,6 +339,10 @@ private:
     long m_text_placement = 0;
     std::string m_label;
     std::uint8_t m_show_icon = 1;
+    Calculator m_calc{*this};
+    CMultiLayerCalcObject m_float_calc{0, nullptr};
+    const Shape_fill_pattern* m_fill_pattern = nullptr; // the library's
+    Task_linked_files m_linked_files{nullptr, this};
     CFitServer m_server;
     POINT m_track{0, 0}; // the way a tool's drag went so far
 };

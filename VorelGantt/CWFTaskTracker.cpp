@@ -43,14 +43,25 @@ CWFTaskTracker& CWFTaskTracker::plain() {
     return tracker;
 }
 
-void CWFTaskTracker::SetShape(CShape* pShape) {
-    CSimpleRectTracker::SetShape(pShape);
+void CWFTaskTracker::fetch_link_tools() {
     if (!m_pStartLinkTool || !m_pEndLinkTool)
         if (Graph_resources* resources = Graph_resources::get_instance();
             resources && resources->m_pGraphicsManager) {
             m_pStartLinkTool = resources->m_pGraphicsManager->GetTool(tool_start_link);
             m_pEndLinkTool = resources->m_pGraphicsManager->GetTool(tool_end_link);
         }
+}
+
+CTool* CWFTaskTracker::link_tool(bool start) {
+    if (!m_bLinkHandles)
+        return nullptr;
+    fetch_link_tools();
+    return start ? m_pStartLinkTool : m_pEndLinkTool;
+}
+
+void CWFTaskTracker::SetShape(CShape* pShape) {
+    CSimpleRectTracker::SetShape(pShape);
+    fetch_link_tools();
     for (int n = 1; n <= 4; ++n)
         SetSwitch(n, true);
     RemoveAllTrackItems(0);
@@ -86,7 +97,7 @@ void CWFTaskTracker::SetShape(CShape* pShape) {
 
 long CWFTaskTracker::CalculateHitTestValue(int x, int y, long nCandidate, HitTestInfo* pInfo,
                                            CDrawArea* pArea) {
-    const auto* task = dynamic_cast<const CWFTaskDo*>(GetCurrShape());
+    auto* task = dynamic_cast<CWFTaskDo*>(GetCurrShape());
     long raw = 0;
     if (!(nCandidate == 22 && !(task && task->AllowsHitCode22())))
         raw = CSimpleRectTracker::CalculateHitTestValue(x, y, nCandidate, pInfo, pArea);

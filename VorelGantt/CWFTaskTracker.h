@@ -19,6 +19,9 @@ public:
     CWFTaskTracker& operator=(const CWFTaskTracker&) = delete;
 
     bool has_link_handles() const noexcept { return m_bLinkHandles; }
+    // The tool of the start (or end) link handle, fetched from the graphics manager while the tracker
+    // has none yet; null without link handles or such a tool.
+    CTool* link_tool(bool start);
 
     // Rebuilds the track items for the shape's orientation. The link tools are fetched here the first
     // time they are there: the trackers are made before the tools are registered.
@@ -32,6 +35,7 @@ public:
     static CWFTaskTracker& plain();
 
 private:
+    void fetch_link_tools();
     CTool* m_pStartLinkTool = nullptr;
     CTool* m_pEndLinkTool = nullptr;
     CTool m_crewLinkTool{0};

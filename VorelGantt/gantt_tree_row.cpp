@@ -412,6 +412,7 @@ void CGanttTreeRow::DropShape(CGanttTaskDo* shape, long position) {
     auto* manager = dynamic_cast<CGanttDrawManager*>(GetShapeManager());
     if (manager != nullptr && shape->NeedsManagerRefresh())
         manager->SensorSetOnIdleInform(9003, 2, 0, nullptr);
+    shape->NotifyRemoved();
     release_shape(shape);
     vq_array<CGanttTaskDo*>& list = GetShapeList(shape->GetRowList());
     if (position >= 0 && position < static_cast<long>(list.size()) &&

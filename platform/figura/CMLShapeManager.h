@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+class vq_date;
+
 // One step of a calculation path: carries a point of one layer onto the next.
 class CCalcFunction {
 public:
@@ -137,6 +139,15 @@ public:
     CMultiLayerCalcManager& operator=(const CMultiLayerCalcManager&) = delete;
 
     virtual void OnInvalidateLayer(long nLayer);
+    // Carries a point of the time-location layer (20) to the logical layer (10) where the manager has
+    // its own way of laying time and location out; false (the base) for none.
+    virtual bool TimeLoc2Logical(const vq_date& time, double location, long& x, long& y) const {
+        (void)time;
+        (void)location;
+        (void)x;
+        (void)y;
+        return false;
+    }
     unsigned long GetLayerStamp(long nLayer) const noexcept;
     // Forgets every computed layer.
     void ResetMultiLayerData();

@@ -319,6 +319,54 @@ void CShapeUpdateInfo::Add(const CShape* pShape) {
         m_rects.push_back(pShape->GetDrawRect());
 }
 
+CShapeUpdateInfo::CShapeUpdateInfo(CShape* pShape, bool bOld, bool bHold) : m_pShape(pShape), m_bHold(bHold) {
+    if (bOld)
+        Add(pShape);
+    if (m_bHold)
+        LockShapeUpdates(true);
+}
+
+CShapeUpdateInfo::~CShapeUpdateInfo() {
+    if (m_bHold)
+        LockShapeUpdates(false);
+}
+
+void CShapeUpdateInfo::Update(bool bAll) {
+    if (!m_pShape)
+        return;
+    Add(m_pShape);
+    CShapeManager* manager = m_pShape->GetShapeManager();
+    if (!manager)
+        return;
+    if (bAll)
+        manager->UpdateAllAreas(0, 0, nullptr);
+    else
+        manager->RedrawRects(*this);
+}
+
+CShapeAutoUpdate::CShapeAutoUpdate(CShape* pShape, bool bOld, bool bNew, bool bHold)
+    : m_pShape(pShape), m_bOld(bOld), m_bNew(bNew), m_bHold(bHold) {
+    if (m_pShape && m_bOld)
+        m_old = m_pShape->GetDrawRect();
+    if (m_bHold)
+        CShapeUpdateInfo::LockShapeUpdates(true);
+}
+
+CShapeAutoUpdate::~CShapeAutoUpdate() {
+    if (m_pShape)
+        if (CShapeManager* manager = m_pShape->GetShapeManager()) {
+            CShapeUpdateInfo info;
+            if (m_bOld)
+                info.Add(m_old);
+            if (m_bNew)
+                info.Add(m_pShape);
+            if (!info.GetRects().empty())
+                manager->RedrawRects(info);
+        }
+    if (m_bHold)
+        CShapeUpdateInfo::LockShapeUpdates(false);
+}
+
 namespace {
 int shape_update_locks = 0; // the user-interface thread's
 } // namespace

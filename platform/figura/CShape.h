@@ -245,6 +245,18 @@ public:
     CShapeUpdateInfo() = default;
     // The shape's present draw rectangle; call Add again after it moved.
     explicit CShapeUpdateInfo(const CShape* pShape);
+    // A scope round a change of the shape: with `bOld` its present draw rectangle is kept as the place
+    // it leaves; with `bHold` the drawings' redrawing is held while the scope lives. Update then adds
+    // the place the shape took and has its manager draw both again (with `bAll` every area whole).
+    CShapeUpdateInfo(CShape* pShape, bool bOld, bool bHold);
+    ~CShapeUpdateInfo();
+    CShapeUpdateInfo(const CShapeUpdateInfo& other) : m_rects(other.m_rects) {}
+    CShapeUpdateInfo& operator=(const CShapeUpdateInfo& other) {
+        if (this != &other)
+            m_rects = other.m_rects;
+        return *this;
+    }
+    void Update(bool bAll);
     void Add(const RECT& rect) { m_rects.push_back(rect); }
     void Add(const CShape* pShape);
     const std::vector<RECT>& GetRects() const noexcept { return m_rects; }
@@ -256,6 +268,24 @@ public:
 
 private:
     std::vector<RECT> m_rects;
+    CShape* m_pShape = nullptr; // the shape of a scope
+    bool m_bHold = false;
+};
+
+// A scope round a change of a shape that draws it again by itself when the scope ends: the place it
+// left (with `bOld`) and the place it took (with `bNew`); with `bHold` the drawings' redrawing is held
+// meanwhile.
+class CShapeAutoUpdate {
+public:
+    CShapeAutoUpdate(CShape* pShape, bool bOld, bool bNew, bool bHold);
+    ~CShapeAutoUpdate();
+    CShapeAutoUpdate(const CShapeAutoUpdate&) = delete;
+    CShapeAutoUpdate& operator=(const CShapeAutoUpdate&) = delete;
+
+private:
+    CShape* m_pShape;
+    RECT m_old{0, 0, 0, 0};
+    bool m_bOld, m_bNew, m_bHold;
 };
 
 // Holds the shapes of one drawing. Managers shared by id are counted by the graphics manager.

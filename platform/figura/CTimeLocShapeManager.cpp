@@ -1,11 +1,14 @@
 #include "figura/CTimeLocShapeManager.h"
 
+#include "figura/CGTLRect.h"
+
 #include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
 #include "figura/gdi_objects.h"
 #include "win32/win32_gdi.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -26,6 +29,11 @@ long chart_round_long(double v) noexcept {
 
 const CTimeLocShapeManager* chart_manager(CMultiLayerCalcManager* m) noexcept {
     return dynamic_cast<const CTimeLocShapeManager*>(m);
+}
+
+// A rectangle's corner without a time lies nowhere.
+bool point_is_null(const CTimeLocPoint& p) noexcept {
+    return p.time.IsNull();
 }
 
 } // namespace
@@ -97,6 +105,105 @@ void CGTLPoint_cache::give_back(std::unique_ptr<CGTLPoint> point) {
 std::size_t CGTLPoint_cache::spare_count() const {
     const std::lock_guard lock(m_lock);
     return m_spare.size();
+CMultiLayerCalcObject::~CMultiLayerCalcObject() = default;
+
+CMultiLayerCalcObject::CMultiLayerCalcObject(const CMultiLayerCalcObject& other)
+    : m_nKind(other.m_nKind), m_pManager(other.m_pManager), m_source(other.m_source),
+      m_points(other.m_points), m_logical(other.m_logical), m_bComputed(other.m_bComputed),
+      m_nCalcFlags(other.m_nCalcFlags), m_nDataLayer(other.m_nDataLayer),
+      m_bRectsComputed(other.m_bRectsComputed) {
+    m_rects.reserve(other.m_rects.size());
+    for (const Held_rect& held : other.m_rects) {
+        CGTLRect* copy = CGTLRect::TakeFromCache(held.rect->GetId());
+        *copy = *held.rect;
+        m_rects.push_back(Held_rect{std::unique_ptr<CGTLRect, Cached_rect_return>(copy), held.logical});
+    }
+}
+
+CMultiLayerCalcObject& CMultiLayerCalcObject::operator=(const CMultiLayerCalcObject& other) {
+    if (this != &other) {
+        CMultiLayerCalcObject copy(other);
+        m_nKind = copy.m_nKind;
+        m_pManager = copy.m_pManager;
+        m_source = copy.m_source;
+        m_points = std::move(copy.m_points);
+        m_logical = std::move(copy.m_logical);
+        m_bComputed = copy.m_bComputed;
+        m_nCalcFlags = copy.m_nCalcFlags;
+        m_nDataLayer = copy.m_nDataLayer;
+        m_rects = std::move(copy.m_rects);
+        m_bRectsComputed = copy.m_bRectsComputed;
+    }
+    return *this;
+}
+
+void Cached_rect_return::operator()(CGTLRect* pRect) const noexcept {
+    CGTLRect::GiveBackToCache(pRect);
+}
+
+void CMultiLayerCalcObject::SetCalcManager(CMultiLayerCalcManager* pManager) noexcept {
+    m_pManager = pManager;
+    m_bComputed = false;
+    m_bRectsComputed = false;
+}
+
+void CMultiLayerCalcObject::Add(CGTLRect* pRect) {
+    if (!pRect)
+        return;
+    std::unique_ptr<CGTLRect, Cached_rect_return> owned(pRect);
+    for (Held_rect& held : m_rects)
+        if (held.rect->GetId() == pRect->GetId()) {
+            held.rect = std::move(owned);
+            m_bRectsComputed = false;
+            return;
+        }
+    m_rects.push_back(Held_rect{std::move(owned), RECT{0, 0, 0, 0}});
+    m_bRectsComputed = false;
+}
+
+CGTLRect* CMultiLayerCalcObject::GetGTLRect(long nId) const noexcept {
+    for (const Held_rect& held : m_rects)
+        if (held.rect->GetId() == nId)
+            return held.rect.get();
+    return nullptr;
+}
+
+bool CMultiLayerCalcObject::logical_of(const CTimeLocPoint& point, CGPoint& out) const {
+    if (const CTimeLocShapeManager* m = chart_manager(m_pManager)) {
+        out = m->Himetric2Logical(m->TimeLoc2Himetric(point));
+        return true;
+    }
+    return m_pManager && m_pManager->TimeLoc2Logical(point.time, point.location, out.x, out.y);
+}
+
+void CMultiLayerCalcObject::compute_rects() {
+    for (Held_rect& held : m_rects) {
+        CGPoint a, b;
+        if (point_is_null(held.rect->GetTopLeft()) || point_is_null(held.rect->GetBottomRight()) ||
+            !logical_of(held.rect->GetTopLeft(), a) || !logical_of(held.rect->GetBottomRight(), b)) {
+            held.logical = RECT{0, 0, 0, 0};
+            continue;
+        }
+        held.logical = RECT{static_cast<LONG>(std::min(a.x, b.x)), static_cast<LONG>(std::min(a.y, b.y)),
+                            static_cast<LONG>(std::max(a.x, b.x)), static_cast<LONG>(std::max(a.y, b.y))};
+    }
+    m_bRectsComputed = true;
+}
+
+bool CMultiLayerCalcObject::GetLogicalRect(long nId, RECT& out) {
+    if (!m_bRectsComputed)
+        compute_rects();
+    for (const Held_rect& held : m_rects)
+        if (held.rect->GetId() == nId) {
+            out = held.logical;
+            return true;
+        }
+    return false;
+}
+
+void CMultiLayerCalcObject::InvalidateLayer(long) {
+    m_bComputed = false;
+    m_bRectsComputed = false;
 }
 
 void CMultiLayerCalcObject::ResetContent() {
@@ -107,10 +214,12 @@ void CMultiLayerCalcObject::ResetContent() {
 }
 
 void CMultiLayerCalcObject::Invalidate(bool) {
+    InvalidateLayer(calc_layer::logical);
     m_logical.RemoveAll();
     for (const Source& p : m_points)
         m_logical.Add(logical_of(p));
     m_bComputed = true;
+    compute_rects();
 }
 
 const CGPContainer* CMultiLayerCalcObject::GetCorrectContainer(long nLayer, bool bCalc) {

@@ -15,6 +15,12 @@
 #include <vector>
 
 class qItem;
+class CGTLRect;
+
+// Hands a rectangle of the time-location layer back to its cache (figura/CGTLRect.h).
+struct Cached_rect_return {
+    void operator()(CGTLRect* pRect) const noexcept;
+};
 
 // Point primitives by layer.
 struct CGPoint { // 10: logical units
@@ -81,9 +87,10 @@ class CMultiLayerCalcObject {
 public:
     explicit CMultiLayerCalcObject(long nSourceKind = 0, CMultiLayerCalcManager* pManager = nullptr) noexcept
         : m_nKind(nSourceKind), m_pManager(pManager) {}
-    virtual ~CMultiLayerCalcObject() = default;
-    CMultiLayerCalcObject(const CMultiLayerCalcObject&) = default;
-    CMultiLayerCalcObject& operator=(const CMultiLayerCalcObject&) = default;
+    virtual ~CMultiLayerCalcObject();
+    // A copy holds rectangles of its own, taken from the cache.
+    CMultiLayerCalcObject(const CMultiLayerCalcObject& other);
+    CMultiLayerCalcObject& operator=(const CMultiLayerCalcObject& other);
     // Asked before the points of a container go to another layer; true takes the transformation over.
     virtual bool on_before_transformation(CGPContainer* pFrom, CGPContainer* pTo) {
         (void)pFrom;
@@ -118,8 +125,34 @@ public:
     CGHighPrecPoint GetGP30() const;
     long GetSourceKind() const noexcept { return m_nKind; }
 
+    // ---- rectangles of the data layer (time and location) and their logical rectangles (layer 10)
+    // Bits of the object's calculation flags, set or cleared.
+    void SetCalcFlags(long nFlags, bool bOn) noexcept {
+        m_nCalcFlags = bOn ? m_nCalcFlags | nFlags : m_nCalcFlags & ~nFlags;
+    }
+    long GetCalcFlags() const noexcept { return m_nCalcFlags; }
+    void SetCalcManager(CMultiLayerCalcManager* pManager) noexcept;
+    CMultiLayerCalcManager* GetCalcManager() const noexcept { return m_pManager; }
+    void SetDataLayer(long nLayer) noexcept { m_nDataLayer = nLayer; }
+    long GetDataLayer() const noexcept { return m_nDataLayer; }
+    // Takes the rectangle (one from the cache) under its id; a rectangle held under that id before goes
+    // back to the cache. Null is ignored.
+    void Add(CGTLRect* pRect);
+    // The rectangle of the data layer with that id; null for none.
+    CGTLRect* GetGTLRect(long nId) const noexcept;
+    int GetRectCount() const noexcept { return static_cast<int>(m_rects.size()); }
+    // The logical rectangle of the rectangle with that id, as the last Invalidate computed it (computed
+    // now when none did since it was added); false for no such rectangle. A manager that cannot carry
+    // the rectangle to the logical layer gives an empty one.
+    bool GetLogicalRect(long nId, RECT& out);
+    // A layer of the object's points went stale (Invalidate, or the manager's zoom or scale): the base
+    // forgets the logical points and rectangles, which are computed again when asked for.
+    virtual void InvalidateLayer(long nLayer);
+
 private:
     CGHighPrecPoint himetric() const;
+    bool logical_of(const CTimeLocPoint& point, CGPoint& out) const;
+    void compute_rects();
 
     using Source = std::variant<std::monostate, CGPoint, CGTLPoint, CGHighPrecPoint>;
     CGPoint logical_of(const Source& source) const;
@@ -130,6 +163,14 @@ private:
     std::vector<Source> m_points;
     CGPContainer m_logical;
     bool m_bComputed = false;
+    long m_nCalcFlags = 0;
+    long m_nDataLayer = calc_layer::time_location;
+    struct Held_rect {
+        std::unique_ptr<CGTLRect, Cached_rect_return> rect;
+        RECT logical{0, 0, 0, 0};
+    };
+    std::vector<Held_rect> m_rects;
+    bool m_bRectsComputed = false;
 };
 
 // A drawing of the project's entities: presentation names, the shapes source, objects the manager

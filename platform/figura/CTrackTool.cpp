@@ -405,7 +405,7 @@ void CLinkTool::NofifyObjectsOnEndTracking() {
     CShape* target = FindTarget(track.current);
     CShapeManager* manager = track.area->GetShapeManager();
     if (target && manager)
-        manager->CreateLink(track.shape, target, m_nLinkCode);
+        manager->CreateLink(track.shape, target, m_nTemplateId > 0 ? m_nTemplateId : m_nLinkCode);
 }
 
 // ---- figure insertion tool ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "vqkernel/qType.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 CVQImageBase::CVQImageBase(const std::string& path) : m_picture(nullptr, nullptr) {
@@ -109,4 +110,36 @@ CVQImageBase* Vorel_resources_library::GetImage(long id) {
 Vorel_resources_library& Vorel_resources::instance() {
     static Vorel_resources_library library;
     return library;
+}
+
+Shape_fill_pattern::Shape_fill_pattern(const unsigned char (&rows)[8]) noexcept {
+    std::copy(std::begin(rows), std::end(rows), std::begin(m_rows));
+}
+
+bool Shape_fill_pattern::IsSet(long x, long y) const noexcept {
+    const auto row = static_cast<std::size_t>(((y % 8) + 8) % 8);
+    const int bit = static_cast<int>(((x % 8) + 8) % 8);
+    return (m_rows[row] & (0x80u >> bit)) != 0;
+}
+
+void Shape_fill_pattern::draw(HDC dc, const RECT& rect, COLORREF colour) const {
+    for (LONG y = rect.top; y < rect.bottom; ++y)
+        for (LONG x = rect.left; x < rect.right; ++x)
+            if (IsSet(x, y))
+                ::SetPixel(dc, static_cast<int>(x), static_cast<int>(y), colour);
+}
+
+const Shape_fill_pattern* Vorel_resources_library::get_shape_fill_pattern(long id) const noexcept {
+    static const Shape_fill_pattern patterns[] = {
+        Shape_fill_pattern({0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}),
+        Shape_fill_pattern({0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00}),
+        Shape_fill_pattern({0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}),
+        Shape_fill_pattern({0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}),
+        Shape_fill_pattern({0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88}),
+        Shape_fill_pattern({0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00}),
+        Shape_fill_pattern({0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88}),
+        Shape_fill_pattern({0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}),
+    };
+    constexpr long count = static_cast<long>(sizeof(patterns) / sizeof(patterns[0]));
+    return id >= 1 && id <= count ? &patterns[id - 1] : nullptr;
 }

@@ -50,8 +50,26 @@ private:
     std::vector<Thumb> m_thumbs; // the most recent last
 };
 
+// A fill pattern of the library: eight rows of eight pixels, repeated over what it fills from the
+// device's origin, each set pixel painted in the colour it is drawn with.
+class Shape_fill_pattern {
+public:
+    explicit Shape_fill_pattern(const unsigned char (&rows)[8]) noexcept;
+    bool IsSet(long x, long y) const noexcept;
+    // The pattern's set pixels within the rectangle, in the colour.
+    void draw(HDC dc, const RECT& rect, COLORREF colour) const;
+
+private:
+    unsigned char m_rows[8];
+};
+
 class Vorel_resources_library {
 public:
+    // The library's fill patterns by id: 1 a fine grey (every other pixel), 2 a sparse grey, 3 lines
+    // falling to the right, 4 lines rising to the right, 5 a cross-hatch, 6 horizontal lines, 7
+    // vertical lines, 8 a diagonal cross. Null for any other id.
+    const Shape_fill_pattern* get_shape_fill_pattern(long id) const noexcept;
+
     static constexpr const char* image_type = "VorelImage";
     // The picture with that id; null when the repository has none or its file cannot be read.
     CVQImageBase* GetImage(long id);

@@ -98,6 +98,9 @@ public:
     long GetLinkCode() const noexcept { return m_nLinkCode; }
     void SetDrawLinkLineMode(long nMode) noexcept { m_nLineMode = nMode; }
     long GetDrawLinkLineMode() const noexcept { return m_nLineMode; }
+    // The template of the links the tool makes; 0 or less: its link code stands for it.
+    void SetTemplateId(long nTemplateId) noexcept { m_nTemplateId = nTemplateId; }
+    long GetTemplateId() const noexcept { return m_nTemplateId; }
 
     // The shape a release at a point (logical units) links to: another shape's body, else none.
     CShape* FindTarget(POINT logical) const;
@@ -112,6 +115,7 @@ private:
 
     long m_nLinkCode;
     long m_nLineMode = 0;
+    long m_nTemplateId = 0;
     bool m_bLineShown = false;
     POINT m_lineEnd{0, 0};
 };

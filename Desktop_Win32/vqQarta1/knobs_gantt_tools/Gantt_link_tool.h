@@ -22,6 +22,7 @@
 
 #include "figura/CTool.h"
 #include "figura/Link_between_windows.h"
+#include "figura/edit_tools.h"
 
 #include <string>
 
@@ -29,7 +30,7 @@ class CShape;
 class CShapeManager;
 class qItem;
 
-class Gantt_link_tool : public CTool {
+class Gantt_link_tool : public CLinkTool {
 public:
     enum : long {
         start_tool_id = 60501,
@@ -41,7 +42,10 @@ public:
     // The ends of a link the relink tools drag.
     enum : long { start_relink_handle = 20, end_relink_handle = 22 };
 
-    explicit Gantt_link_tool(long nToolId) noexcept : CTool(nToolId) {}
+    // A link tool of the library (a bar's tracker gives it the chart's link template) that runs its
+    // own press: none of the library's drag loop.
+    explicit Gantt_link_tool(long nToolId) noexcept : CLinkTool(nToolId, nToolId) {}
+    int RunMessageLoop() override { return 0; }
     ~Gantt_link_tool() override;
 
     int OnLButtonDown(int x, int y, int convert) override;

@@ -1,0 +1,81 @@
+// Rectangles of the time-location layer held by a calculation object: taken from the library's cache
+// and given back to it, carried to the logical layer by the object's manager, computed again after a
+// layer went stale, and copied with the object.
+#include "figura/CGTLRect.h"
+#include "figura/CMLShapeManager.h"
+#include "figura/CTimeLocShapeManager.h"
+#include "win32/win32_gdi.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Lays a day on `day` pixels from 2027-01-01 and a location on itself.
+class Day_manager : public CMultiLayerCalcManager {
+public:
+    long day = 10;
+    bool TimeLoc2Logical(const vq_date& time, double location, long& x, long& y) const override {
+        x = (time - vq_date(2027, 1, 1)) / (24 * 60) * day;
+        y = static_cast<long>(location);
+        return true;
+    }
+};
+
+CGTLRect* made(long id, int from_day, int to_day, double top, double bottom) {
+    CGTLRect* r = CGTLRect::TakeFromCache(id);
+    SetTimeLocPoint(r->TopLeft(), vq_date(2027, 1, 1) + from_day * 24 * 60, top);
+    SetTimeLocPoint(r->BottomRight(), vq_date(2027, 1, 1) + to_day * 24 * 60, bottom);
+    return r;
+}
+
+TEST(CalcRects, RectanglesReachTheLogicalLayerThroughTheirManagerAndGoBackToTheCache) {
+    Day_manager manager;
+    CMultiLayerCalcObject calc;
+    calc.SetCalcManager(&manager);
+    calc.Add(made(0, 1, 4, 5, 9));
+    calc.Add(made(1, 0, 0, 0, 0));
+    calc.GetGTLRect(1)->SetTopLeftTime(vq_date()); // a corner without a time lies nowhere
+    RECT r{};
+    ASSERT_TRUE(calc.GetLogicalRect(0, r));
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.right, 40);
+    EXPECT_EQ(r.top, 5);
+    EXPECT_EQ(r.bottom, 9);
+    ASSERT_TRUE(calc.GetLogicalRect(1, r));
+    EXPECT_TRUE(::IsRectEmpty(&r));
+    EXPECT_FALSE(calc.GetLogicalRect(2, r)) << "no rectangle 2";
+
+    // The scale changes: the rectangle keeps its old place until its layer goes stale.
+    manager.day = 20;
+    ASSERT_TRUE(calc.GetLogicalRect(0, r));
+    EXPECT_EQ(r.right, 40);
+    calc.InvalidateLayer(calc_layer::logical);
+    ASSERT_TRUE(calc.GetLogicalRect(0, r));
+    EXPECT_EQ(r.right, 80);
+
+    // A copy holds rectangles of its own.
+    CMultiLayerCalcObject copy(calc);
+    copy.GetGTLRect(0)->SetBottomRightTime(vq_date(2027, 1, 11));
+    EXPECT_EQ(calc.GetGTLRect(0)->GetBottomRight().time, vq_date(2027, 1, 5));
+
+    // A rectangle added under an id held already takes its place; the one it replaces goes back.
+    const std::size_t cached = CGTLRect::CachedCount();
+    calc.Add(made(0, 2, 3, 0, 1));
+    EXPECT_EQ(calc.GetRectCount(), 2);
+    EXPECT_EQ(CGTLRect::CachedCount(), cached + 1);
+    calc.Invalidate(false);
+    ASSERT_TRUE(calc.GetLogicalRect(0, r));
+    EXPECT_EQ(r.left, 40);
+    calc.Add(nullptr);
+    EXPECT_EQ(calc.GetRectCount(), 2);
+}
+
+TEST(CalcRects, WithoutAManagerARectangleLiesNowhere) {
+    CMultiLayerCalcObject calc;
+    calc.Add(made(0, 1, 2, 0, 1));
+    RECT r{1, 1, 2, 2};
+    ASSERT_TRUE(calc.GetLogicalRect(0, r));
+    EXPECT_TRUE(::IsRectEmpty(&r));
+}
+
+} // namespace
