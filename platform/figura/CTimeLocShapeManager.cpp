@@ -105,6 +105,8 @@ void CGTLPoint_cache::give_back(std::unique_ptr<CGTLPoint> point) {
 std::size_t CGTLPoint_cache::spare_count() const {
     const std::lock_guard lock(m_lock);
     return m_spare.size();
+}
+
 CMultiLayerCalcObject::~CMultiLayerCalcObject() = default;
 
 CMultiLayerCalcObject::CMultiLayerCalcObject(const CMultiLayerCalcObject& other)
