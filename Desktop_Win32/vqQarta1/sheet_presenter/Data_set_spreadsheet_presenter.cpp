@@ -3385,6 +3385,21 @@ void Data_set_spreadsheet_presenter_with_sensors::show_found_row(Context& c, std
     c.ctx.flags |= context_selection_changed;
 }
 
+void Data_set_spreadsheet_presenter_with_sensors::show_search_result(Context& c, const tIndex_position& at,
+                                                                     bool found, std::uint32_t flags) {
+    if (found) {
+        if (const std::int32_t row = row_of_position(at); row >= 0)
+            show_found_row(c, row);
+        else
+            show_found_entry(c, at);
+    } else if (flags & search_clear) {
+        // Nothing found: with the clearing flag no entry stays selected.
+        m_sheet->clear_selected_index_entry();
+        c.l()[L::selection_changed] = 1;
+        place_active_row(c);
+    }
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::show_found_entry(Context& c, const tIndex_position& entry) {
     // An entry outside the window: the window is made again around it.
     m_sheet->set_selected_index_entry(entry);
@@ -3466,16 +3481,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::search_down(const std::string&
                     if (more)
                         at = n;
                 }
-                if (found) {
-                    if (const std::int32_t row = row_of_position(at); row >= 0)
-                        show_found_row(c, row);
-                    else
-                        show_found_entry(c, at);
-                } else if (flags & search_clear) {
-                    m_sheet->clear_selected_index_entry();
-                    c.l()[L::selection_changed] = 1;
-                    place_active_row(c);
-                }
+                show_search_result(c, at, found, flags);
             }
         }
     }
@@ -3546,16 +3552,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::search_previous(const std::str
                     if (more)
                         at = p;
                 }
-                if (found) {
-                    if (const std::int32_t row = row_of_position(at); row >= 0)
-                        show_found_row(c, row);
-                    else
-                        show_found_entry(c, at);
-                } else if (flags & search_clear) {
-                    m_sheet->clear_selected_index_entry();
-                    c.l()[L::selection_changed] = 1;
-                    place_active_row(c);
-                }
+                show_search_result(c, at, found, flags);
             }
         }
     }

@@ -955,6 +955,8 @@ private:
     bool search_down(const std::string& text, int column, std::uint32_t flags, bool next);
     void show_found_row(Context& c, std::int32_t row);
     void show_found_entry(Context& c, const tIndex_position& entry);
+    // The row or entry found shown, or with `search_clear` the selection cleared when none was found.
+    void show_search_result(Context& c, const tIndex_position& at, bool found, std::uint32_t flags);
     // The last shown entry of the index; false when none.
     bool last_valid(tIndex_entry& out) const;
 

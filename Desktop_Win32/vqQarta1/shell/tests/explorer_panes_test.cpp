@@ -131,24 +131,6 @@ TEST_F(Explorer_panes, TheTitleSensorAndThePageItemLinkFollowTheExploredItem) {
     EXPECT_STREQ(title, "");
 }
 
-// Any run-time page that comes forward has the explorer of the active project window link the item of
-// its active page again.
-TEST_F(Explorer_panes, AShownRunTimePageLinksTheActivePagesItem) {
-    ASSERT_NE(explorer(), nullptr);
-    explorer()->AddPage("Generale");
-    qItem* item = new_item();
-    explorer()->ExploreItem(CVQPropertyExplorer::explore_step, item, 0);
-    explorer()->GetPageItemLink().link(nullptr, 0, 0);
-    ASSERT_EQ(explorer()->GetPageItemLink().GetServer(0), nullptr);
-    CDynPropertyPage page;
-    ASSERT_TRUE(page.Create(explorer(), RECT{0, 0, 200, 100}, 77));
-    page.SetItem(item);
-    page.OnSetActive();
-    EXPECT_EQ(static_cast<Doc_item*>(dynamic_cast<CVQDocItem*>(explorer()->GetPageItemLink().GetServer(0))),
-              CVQDocItem::GetItemCommunicator(item));
-    page.OnKillActive();
-}
-
 // The port's root path, set through the data server, comes before the explored item in the title.
 TEST_F(Explorer_panes, TheRootPathSetThroughTheServerLeadsTheTitle) {
     ASSERT_NE(explorer(), nullptr);

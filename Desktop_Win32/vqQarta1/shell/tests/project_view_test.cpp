@@ -379,6 +379,13 @@ TEST_F(Project_view_sheet, AGoToWithThePageShowsTheFirstPageAndTheWindowsTypeFol
     EXPECT_EQ(static_cast<Doc_item*>(
                   dynamic_cast<CVQDocItem*>(frame->GetExplorer()->GetPageItemLink().GetServer(0))),
               CVQDocItem::GetItemCommunicator(forms->GetActivePage()->GetItem()));
+    // The page coming forward again has the explorer link its item again.
+    frame->GetExplorer()->GetPageItemLink().link(nullptr, 0, 0);
+    forms->GetActivePage()->OnSetActive();
+    EXPECT_EQ(static_cast<Doc_item*>(
+                  dynamic_cast<CVQDocItem*>(frame->GetExplorer()->GetPageItemLink().GetServer(0))),
+              CVQDocItem::GetItemCommunicator(forms->GetActivePage()->GetItem()))
+        << "a run-time page that comes forward links the explorer's page item";
     qItem* project = qEngine_resources::instance().get_qtype("tl_Project")->GetQAllItemCollection()->GetAt(0);
     ASSERT_NE(project, nullptr);
     EXPECT_TRUE(m_doc->GotoItem(project, false, false, true));
