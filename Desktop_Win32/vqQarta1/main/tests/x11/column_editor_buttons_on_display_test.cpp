@@ -17,21 +17,10 @@ TEST_P(ColumnEditorButtonsOnDisplay, AButtonLeftBeforeTheReleaseDoesNothing) {
     const std::filesystem::path project = make_project("buttons.qvp", coded_activities(20, "M"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
-    const Box& c = main->client;
-    const int x = c.w * 3 / 4;
-    input().click(c.x + x, c.y + c.h / 2);
-    const int rows_top = settled_rows_top(c, x);
-    ASSERT_TRUE(rows_top > 14 && rows_top < c.h / 3) << "no header band found: rows from " << rows_top;
-    const int header_x = (explorer_right(*main) + c.right()) / 2;
-    const int header_y = c.y + rows_top - 8;
-
-    const std::set<Window> known = known_windows();
-    const std::optional<Top_window> header_menu = context_menu_at(header_x, header_y);
-    ASSERT_TRUE(header_menu) << "the sheet's header has no menu";
-    input().key("End");
-    input().key("Return");
-    const std::optional<Top_window> editor = wait_new_window_titled(known, editor_title);
-    ASSERT_TRUE(editor) << "no column editor titled " << editor_title;
+    const int rows_top = sheet_rows_below_header(*main);
+    ASSERT_GE(rows_top, 0);
+    const std::optional<Top_window> editor = column_editor_from_header(*main, rows_top, editor_title);
+    ASSERT_TRUE(editor);
     const Box e = column_editor_client(*editor);
     // "Anuluj", right of "OK" at the bottom of the editor's client area.
     const int anuluj_x = e.right() - (700 - 455), anuluj_y = e.bottom() - (373 - 340 - 8);
@@ -48,7 +37,8 @@ TEST_P(ColumnEditorButtonsOnDisplay, AButtonLeftBeforeTheReleaseDoesNothing) {
     input().click(anuluj_x, anuluj_y);
     EXPECT_TRUE(wait_gone(editor->id)) << "a click on \"Anuluj\" left the editor open";
     ASSERT_TRUE(wait_ready());
-    const std::optional<Top_window> menu = context_menu_at(header_x, header_y);
+    const std::optional<Top_window> menu =
+        context_menu_at((explorer_right(*main) + main->client.right()) / 2, main->client.y + rows_top - 8);
     EXPECT_TRUE(menu) << "the sheet did not answer again after the editor closed";
     if (menu)
         input().key("Escape");

@@ -17,30 +17,20 @@ TEST_P(ColumnEditorModalOnDisplay, TheSheetWaitsWhileTheEditorIsOpenAndAnswersAg
     const std::filesystem::path project = make_project("modal.qvp", coded_activities(20, "M"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
-    const Box& c = main->client;
-    const int x = c.w * 3 / 4;
-    // A row away from the top becomes the current one: the first row is white then, below the header.
-    input().click(c.x + x, c.y + c.h / 2);
-    const int rows_top = settled_rows_top(c, x);
-    ASSERT_TRUE(rows_top > 14 && rows_top < c.h / 3) << "no header band found: rows from " << rows_top;
+    const int rows_top = sheet_rows_below_header(*main);
+    ASSERT_GE(rows_top, 0);
     // The middle of the sheet's header band, right of the explorer.
-    const int header_x = (explorer_right(*main) + c.right()) / 2;
-    const int header_y = c.y + rows_top - 8;
-
-    std::set<Window> known = known_windows();
-    std::optional<Top_window> menu = context_menu_at(header_x, header_y);
-    ASSERT_TRUE(menu) << "the sheet's header has no menu";
-    input().key("End");
-    input().key("Return");
-    const std::optional<Top_window> editor = wait_new_window_titled(known, editor_title);
+    const int header_x = (explorer_right(*main) + main->client.right()) / 2;
+    const int header_y = main->client.y + rows_top - 8;
+    const std::optional<Top_window> editor = column_editor_from_header(*main, rows_top, editor_title);
     shot("editor-open");
-    ASSERT_TRUE(editor) << "the header menu's last entry opened no editor titled " << editor_title;
+    ASSERT_TRUE(editor);
     const Box e = column_editor_client(*editor);
     ASSERT_FALSE(header_x >= e.x && header_x < e.right() && header_y >= e.y && header_y < e.bottom())
         << "the editor covers the sheet's header";
 
     // Once the program has handled the right button, a menu it brought would show.
-    known = known_windows();
+    const std::set<Window> known = known_windows();
     input().click(header_x, header_y, 3);
     ASSERT_TRUE(wait_ready());
     EXPECT_FALSE(
@@ -52,7 +42,7 @@ TEST_P(ColumnEditorModalOnDisplay, TheSheetWaitsWhileTheEditorIsOpenAndAnswersAg
     input().click(e.right() - (700 - 455), e.bottom() - (373 - 340 - 8)); // "Anuluj"
     ASSERT_TRUE(wait_gone(editor->id)) << "Anuluj left the editor open";
     ASSERT_TRUE(wait_ready());
-    menu = context_menu_at(header_x, header_y);
+    const std::optional<Top_window> menu = context_menu_at(header_x, header_y);
     shot("sheet-after-anuluj");
     EXPECT_TRUE(menu) << "the sheet did not answer the right button again after the editor closed";
     if (menu)
@@ -64,23 +54,14 @@ TEST_P(ColumnEditorModalOnDisplay, NewAndOkGiveTheSheetOneMoreColumn) {
     const std::filesystem::path project = make_project("new_column.qvp", coded_activities(20, "N"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
-    const Box& c = main->client;
-    const int x = c.w * 3 / 4;
-    // A row away from the top becomes the current one: the first row is white then, below the header.
-    input().click(c.x + x, c.y + c.h / 2);
-    const int rows_top = settled_rows_top(c, x);
-    ASSERT_TRUE(rows_top > 14 && rows_top < c.h / 3) << "no header band found: rows from " << rows_top;
+    const int rows_top = sheet_rows_below_header(*main);
+    ASSERT_GE(rows_top, 0);
     const Sheet_rows before = rows_when([](const Sheet_rows& rows) { return rows.size() >= 20; });
     ASSERT_GE(before.size(), 20u) << "the sheet gave no rows";
     const std::size_t cells = before[0].size();
 
-    const int header_x = (explorer_right(*main) + c.right()) / 2;
-    const std::set<Window> known = known_windows();
-    ASSERT_TRUE(context_menu_at(header_x, c.y + rows_top - 8)) << "the sheet's header has no menu";
-    input().key("End");
-    input().key("Return");
-    const std::optional<Top_window> editor = wait_new_window_titled(known, editor_title);
-    ASSERT_TRUE(editor) << "the header menu's last entry opened no editor";
+    const std::optional<Top_window> editor = column_editor_from_header(*main, rows_top, editor_title);
+    ASSERT_TRUE(editor);
     const Box e = column_editor_client(*editor);
     // The first column's caption cell, then "New" (its window 700 wide: 110 to 40 from the right edge,
     // 120 to 137 from the top) and "OK".
@@ -91,7 +72,8 @@ TEST_P(ColumnEditorModalOnDisplay, NewAndOkGiveTheSheetOneMoreColumn) {
     input().click(e.right() - (700 - 365), e.bottom() - (373 - 340 - 8)); // "OK"
     ASSERT_TRUE(wait_gone(editor->id)) << "OK left the editor open";
 
-    input().click(c.x + x, c.y + c.h / 2);
+    const Box& c = main->client;
+    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
     const Sheet_rows after =
         rows_when([&](const Sheet_rows& rows) { return !rows.empty() && rows[0].size() == cells + 1; });
     shot("sheet-after-ok");

@@ -20,20 +20,15 @@ TEST_P(ColumnPresetsOnDisplay, APresetSavedUnderANameIsChosenAgainFromTheCombosL
     ASSERT_TRUE(main);
     const Box& c = main->client;
     const int x = c.w * 3 / 4;
-    input().click(c.x + x, c.y + c.h / 2);
-    const int rows_top = settled_rows_top(c, x);
-    ASSERT_TRUE(rows_top > 14 && rows_top < c.h / 3) << "no header band found: rows from " << rows_top;
+    const int rows_top = sheet_rows_below_header(*main);
+    ASSERT_GE(rows_top, 0);
     const Sheet_rows before = rows_when([](const Sheet_rows& rows) { return rows.size() >= 20; });
     ASSERT_GE(before.size(), 20u) << "the sheet gave no rows";
     const std::size_t cells = before[0].size();
 
-    const int header_x = (explorer_right(*main) + c.right()) / 2;
-    std::set<Window> known = known_windows();
-    ASSERT_TRUE(context_menu_at(header_x, c.y + rows_top - 8)) << "the sheet's header has no menu";
-    input().key("End");
-    input().key("Return");
-    const std::optional<Top_window> editor = wait_new_window_titled(known, editor_title);
-    ASSERT_TRUE(editor) << "the header menu's last entry opened no editor";
+    const std::optional<Top_window> editor = column_editor_from_header(*main, rows_top, editor_title);
+    ASSERT_TRUE(editor);
+    std::set<Window> known;
     const Box e = column_editor_client(*editor);
 
     // One more column ("New": 110 to 40 from the right edge of the 700 wide window, 120 to 137 down),

@@ -415,6 +415,34 @@ bool OnDisplay::window_titled(const std::string& part) const {
     return false;
 }
 
+int OnDisplay::sheet_rows_below_header(const Top_window& main) {
+    const Box& c = main.client;
+    const int x = c.w * 3 / 4;
+    input().click(c.x + x, c.y + c.h / 2);
+    const int rows_top = settled_rows_top(c, x);
+    if (rows_top > 14 && rows_top < c.h / 3)
+        return rows_top;
+    ADD_FAILURE() << "no header band found: rows from " << rows_top;
+    return -1;
+}
+
+std::optional<Top_window> OnDisplay::column_editor_from_header(const Top_window& main, int rows_top,
+                                                               const std::string& title) {
+    const Box& c = main.client;
+    const int header_x = (explorer_right(main) + c.right()) / 2;
+    const std::set<Window> known = known_windows();
+    if (!context_menu_at(header_x, c.y + rows_top - 8)) {
+        ADD_FAILURE() << "the sheet's header has no menu";
+        return std::nullopt;
+    }
+    input().key("End");
+    input().key("Return");
+    std::optional<Top_window> editor = wait_new_window_titled(known, title);
+    if (!editor)
+        ADD_FAILURE() << "the header menu's last entry opened no window titled " << title;
+    return editor;
+}
+
 int OnDisplay::settled_rows_top(const Box& c, int x) {
     // A page still taking its rows keeps the program from being ready: the rows' top counts when it is
     // the same on both sides of a ready answer.

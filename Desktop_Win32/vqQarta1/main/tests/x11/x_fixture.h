@@ -110,6 +110,14 @@ protected:
     // column at x (client pixels), the same on both sides of the program's ready answer, so a page still
     // taking its rows is not read; -1 when none shows in time.
     int settled_rows_top(const Box& c, int x);
+    // The project window's sheet with a row away from the top made the current one (the first row is
+    // white then, below the header): the settled top of its rows, read at three quarters of its width;
+    // -1 (and a failure of the test) when no header band stands above them.
+    int sheet_rows_below_header(const Top_window& main);
+    // The column editor the last entry of the sheet header's menu opens, at the middle of the header band
+    // right of the explorer; nullopt (and a failure of the test) when no menu or no editor comes.
+    std::optional<Top_window> column_editor_from_header(const Top_window& main, int rows_top,
+                                                        const std::string& title);
     // The first shown window of the program that pred accepts, waiting for it up to the deadline.
     std::optional<Top_window> wait_window(const std::function<bool(const Top_window&)>& pred,
                                           std::chrono::milliseconds limit = wait_limit) const;
