@@ -3409,6 +3409,38 @@ void Data_set_spreadsheet_presenter_with_sensors::show_found_entry(Context& c, c
     c.ctx.flags |= Sheet_update_context::flag_repaint_all;
 }
 
+namespace {
+
+// Where a search walk round the index found its entry.
+enum class Walk_end { none, before_the_end, after_the_wrap };
+
+// From `start` (when `from_start`) to the end of the index with `step`, then from the other end
+// (`restart`) round to `start`: `at` holds the first entry that matches, else where the walk stopped.
+template <class Step, class Restart, class Matches>
+Walk_end walk_round(const tIndex_entry& start, bool from_start, Step step, Restart restart, Matches matches,
+                    tIndex_entry& at) {
+    if (from_start) {
+        at = start;
+        for (tIndex_entry n(false);; at = n) {
+            if (matches(at))
+                return Walk_end::before_the_end;
+            if (!step(at, n))
+                break;
+        }
+    }
+    for (bool more = restart(at); more && !(start.entry() && at.entry() == start.entry());) {
+        if (matches(at))
+            return Walk_end::after_the_wrap;
+        tIndex_entry n(false);
+        more = step(at, n);
+        if (more)
+            at = n;
+    }
+    return Walk_end::none;
+}
+
+} // namespace
+
 bool Data_set_spreadsheet_presenter_with_sensors::search_down(const std::string& text, int column,
                                                               std::uint32_t flags, bool next) {
     if (!m_active_set)
@@ -3453,36 +3485,17 @@ bool Data_set_spreadsheet_presenter_with_sensors::search_down(const std::string&
                 next_valid(from, start);
             else
                 start = from;
+            // At the end of the data the search goes on from the first entry until its start comes round.
             tIndex_entry at(false);
-            if (record_of(start)) {
-                at = start;
-                for (tIndex_entry n(false);; at = n) {
-                    if (matches(at)) {
-                        found = true;
-                        break;
-                    }
-                    if (!next_valid(at, n))
-                        break;
-                }
-            }
-            if (found) {
+            const Walk_end end = walk_round(
+                start, record_of(start) != nullptr,
+                [this](const tIndex_entry& e, tIndex_entry& out) { return next_valid(e, out); },
+                [this](tIndex_entry& out) { return first_valid(out); }, matches, at);
+            found = end != Walk_end::none;
+            if (end == Walk_end::before_the_end)
                 show_found_entry(c, at);
-            } else {
-                // At the end of the data the search goes on from the first entry until its start comes
-                // round.
-                bool more = first_valid(at);
-                while (more && !(start.entry() && at.entry() == start.entry())) {
-                    if (matches(at)) {
-                        found = true;
-                        break;
-                    }
-                    tIndex_entry n(false);
-                    more = next_valid(at, n);
-                    if (more)
-                        at = n;
-                }
+            else
                 show_search_result(c, at, found, flags);
-            }
         }
     }
     m_interaction_level = 2;
@@ -3524,36 +3537,19 @@ bool Data_set_spreadsheet_presenter_with_sensors::search_previous(const std::str
             tIndex_entry start(false);
             if (record_of(from))
                 prev_valid(from, start);
+            // At the beginning of the data the search goes on from the last entry until its start comes
+            // round.
             tIndex_entry at(false);
-            if (record_of(start)) {
-                at = start;
-                for (tIndex_entry p(false);; at = p) {
-                    if (entry_matches(column, at, wanted)) {
-                        found = true;
-                        break;
-                    }
-                    if (!prev_valid(at, p))
-                        break;
-                }
-            }
-            if (found) {
+            const Walk_end end = walk_round(
+                start, record_of(start) != nullptr,
+                [this](const tIndex_entry& e, tIndex_entry& out) { return prev_valid(e, out); },
+                [this](tIndex_entry& out) { return last_valid(out); },
+                [&](const tIndex_position& e) { return entry_matches(column, e, wanted); }, at);
+            found = end != Walk_end::none;
+            if (end == Walk_end::before_the_end)
                 show_found_entry(c, at);
-            } else {
-                // At the beginning of the data the search goes on from the last entry until its start
-                // comes round.
-                bool more = last_valid(at);
-                while (more && !(start.entry() && at.entry() == start.entry())) {
-                    if (entry_matches(column, at, wanted)) {
-                        found = true;
-                        break;
-                    }
-                    tIndex_entry p(false);
-                    more = prev_valid(at, p);
-                    if (more)
-                        at = p;
-                }
+            else
                 show_search_result(c, at, found, flags);
-            }
         }
     }
     m_interaction_level = 2;
