@@ -38,24 +38,8 @@ TEST_P(SheetHeaderSort, ThreeClicksOnTheNameHeaderSortUpDownAndBack) {
     ASSERT_TRUE(main);
     const Box& c = main->client;
     const int x = c.w * 3 / 4;
-    const int sheet_left = explorer_right(*main) - c.x;
-    // The column lines along the first row, right of the explorer.
     int rows_top = -1;
-    std::vector<int> edges;
-    wait_until([&] {
-        const std::vector<int> grey = grey_levels(dpy(), c);
-        if (grey.empty())
-            return false;
-        rows_top = sheet_rows_top(grey, c.w, c.h, x);
-        edges.clear();
-        for (int dy = 1; dy <= 4 && rows_top > 14; ++dy) {
-            std::vector<int> found = sheet_column_edges(grey, c.w, rows_top + dy, x);
-            std::erase_if(found, [&](int edge) { return edge < sheet_left - 3; });
-            if (found.size() > edges.size())
-                edges = std::move(found);
-        }
-        return edges.size() > 4;
-    });
+    const std::vector<int> edges = sheet_column_lines(*main, x, rows_top);
     ASSERT_GT(edges.size(), 4u) << "no sheet columns found";
     // The codes of the rows, top down. (A click on the cursor's own cell would start an edit, which
     // would take the next click: the sheet gets the keys by one click only.)

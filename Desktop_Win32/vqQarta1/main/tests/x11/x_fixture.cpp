@@ -415,6 +415,27 @@ bool OnDisplay::window_titled(const std::string& part) const {
     return false;
 }
 
+std::vector<int> OnDisplay::sheet_column_lines(const Top_window& main, int x, int& rows_top) {
+    const Box& c = main.client;
+    const int sheet_left = explorer_right(main) - c.x;
+    std::vector<int> edges;
+    wait_until([&] {
+        const std::vector<int> grey = grey_levels(dpy(), c);
+        if (grey.empty())
+            return false;
+        rows_top = sheet_rows_top(grey, c.w, c.h, x);
+        edges.clear();
+        for (int dy = 1; dy <= 4 && rows_top > 14; ++dy) {
+            std::vector<int> found = sheet_column_edges(grey, c.w, rows_top + dy, x);
+            std::erase_if(found, [&](int edge) { return edge < sheet_left - 3; });
+            if (found.size() > edges.size())
+                edges = std::move(found);
+        }
+        return edges.size() > 4;
+    });
+    return edges;
+}
+
 int OnDisplay::sheet_rows_below_header(const Top_window& main) {
     const Box& c = main.client;
     const int x = c.w * 3 / 4;

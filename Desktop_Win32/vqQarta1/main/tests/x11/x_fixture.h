@@ -114,6 +114,10 @@ protected:
     // white then, below the header): the settled top of its rows, read at three quarters of its width;
     // -1 (and a failure of the test) when no header band stands above them.
     int sheet_rows_below_header(const Top_window& main);
+    // The column lines of the project window's sheet along its first row, right of the explorer (client
+    // pixels), read at x once more than four show; `rows_top` gets the first row's top. Fewer when the
+    // wait ran out.
+    std::vector<int> sheet_column_lines(const Top_window& main, int x, int& rows_top);
     // The column editor the last entry of the sheet header's menu opens, at the middle of the header band
     // right of the explorer; nullopt (and a failure of the test) when no menu or no editor comes.
     std::optional<Top_window> column_editor_from_header(const Top_window& main, int rows_top,
