@@ -100,7 +100,8 @@ TEST(DialogSource, ControlLinesReadEveryField) {
         "  gridtype 3 flags 0x10 server",
         "  control spreadsheet 7 \"Acts\" at 1 2 30 40 data \"self.Activities\" action \"a\" state \"1\" pp "
         "\"_ppMenuContext = 4\""
-        " style 0x1800 link 9 name \"S\" datatype 0x4080005B gridtype 3 number -2 anchor right -10 100 0",
+        " style 0x1800 link 9 parent 3 name \"S\" datatype 0x4080005B gridtype 3 number -2 anchor right -10 "
+        "100 0",
     });
     EXPECT_EQ(def.id, 42);
     EXPECT_EQ(def.name, "Sheet");
@@ -124,6 +125,9 @@ TEST(DialogSource, ControlLinesReadEveryField) {
     EXPECT_EQ(c.presentation, "_ppMenuContext = 4");
     EXPECT_EQ(c.style, 0x1800u);
     EXPECT_EQ(c.link_target, 9);
+    EXPECT_EQ(c.parent_id, 3);
+    EXPECT_EQ(def.GetControl(7), &c);
+    EXPECT_EQ(def.GetControl(3), nullptr);
     EXPECT_EQ(c.name, "S");
     EXPECT_EQ(c.data_type, 0x4080005Bu);
     EXPECT_EQ(c.presentation_number, -2);
