@@ -714,9 +714,10 @@ BOOL CRureVevApp::InstallFramework() {
     install_sheet_grids();
     register_column_editor_window_class();
     Script_outline::register_script_members();
-    install_spreadsheet_xy_cells();
+    // The script types first: the XY cells' members join the "GUI" type they declare.
     if (!script_types::install_script_types())
         return FailStartup(Startup_failure::framework, "The script object \"system\" could not be made.");
+    install_spreadsheet_xy_cells();
     histograms::install_histogram_cells();
     install_gantt_tools();
     install_page_refresh();
