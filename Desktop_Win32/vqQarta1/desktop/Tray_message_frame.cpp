@@ -8,6 +8,7 @@
 #include "figura/icon_manager.h"
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_resource.h"
+#include "mfc/afx_window_number.h"
 #include "qvm_os/qvm_tss.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
@@ -73,7 +74,7 @@ UINT next_icon_id() {
 
 Tray_message_frame::Tray_message_frame() : m_nIconId(next_icon_id()) {}
 
-BEGIN_MESSAGE_MAP(Tray_message_frame, CWnd)
+BEGIN_MESSAGE_MAP(Tray_message_frame, CFrameWnd)
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_TIMER()
@@ -89,7 +90,11 @@ LRESULT Tray_message_frame::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
     // nothing here.
     if (message == WM_NCCALCSIZE || message == WM_NCPAINT || message == WM_LBUTTONUP)
         return 0;
-    return CWnd::WindowProc(message, wParam, lParam);
+    return CFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+void Tray_message_frame::PostNcDestroy() {
+    AfxSetFrameWindowNumber(this, 0);
 }
 
 Tray_message_frame::~Tray_message_frame() {
@@ -170,10 +175,11 @@ void Tray_message_frame::carry_out(const Request& r) {
         hide_popup();
         break;
     case remove:
+        // Shown again with what is left; with nothing left the balloon hides and its icon goes.
         m_notifier.remove_message(r.number);
         if (m_notifier.empty())
             hide_popup();
-        else if (m_bVisible)
+        else
             show_popup(0);
         break;
     default:
@@ -257,7 +263,7 @@ void Tray_message_frame::show_popup(long ms) {
         ::SetWindowRgn(m_hWnd, ::PathToRegion(dc.get()), FALSE);
     }
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, at.x, at.y, Tray_balloon_layout::width, h,
-                   SWP_SHOWWINDOW | SWP_NOACTIVATE);
+                   SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
     m_bVisible = true;
     if (ms > 0)
         SetTimer(hide_timer, static_cast<UINT>(ms), nullptr);
@@ -268,7 +274,8 @@ void Tray_message_frame::hide_popup() {
     if (m_hWnd == nullptr)
         return;
     KillTimer(hide_timer);
-    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                   SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
     m_bVisible = false;
     m_notifier.drop_temporary();
     m_shown.clear();

@@ -9,6 +9,7 @@
 #include "desktop/System_tray_notifier.h"
 
 #include "mfc/afx_app.h"
+#include "mfc/afx_frame.h"
 #include "mfc/afx_wnd.h"
 
 #include <atomic>
@@ -17,7 +18,7 @@
 #include <mutex>
 #include <string>
 
-class Tray_message_frame : public CWnd {
+class Tray_message_frame : public CFrameWnd {
 public:
     static constexpr const char* window_title = "TrayMessageFrame";
     static constexpr UINT tray_callback = 0x8064;
@@ -85,6 +86,9 @@ protected:
     afx_msg LRESULT OnRequests(WPARAM, LPARAM);
     afx_msg void OnClearMessages();
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The balloon has no frame's edge, and it is the informer's: it does not delete itself.
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override { return CWnd::PreCreateWindow(cs); }
+    void PostNcDestroy() override;
     DECLARE_MESSAGE_MAP()
 
 private:
