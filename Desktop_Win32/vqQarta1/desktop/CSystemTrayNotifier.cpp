@@ -130,7 +130,7 @@ const bool g_tray_class_registered = [] {
     WNDCLASSA wc{};
     wc.style = CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS;
     wc.lpfnWndProc = ::DefWindowProcA;
-    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW); // NOLINT(performance-no-int-to-ptr): a standard cursor
     // NOLINTNEXTLINE(performance-no-int-to-ptr): a system colour's number stands for its brush
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(15));
     wc.lpszClassName = CTrayMessageWnd::window_class;
@@ -148,6 +148,7 @@ RECT work_area() {
 BEGIN_MESSAGE_MAP(CTrayMessageWnd, Common_wnd)
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
+// NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the window's handle
 ON_WM_SETCURSOR()
 ON_WM_TIMER()
 ON_WM_LBUTTONDOWN()
@@ -194,6 +195,7 @@ bool CTrayMessageWnd::CreateTrayWindow(CWnd* parent, const RECT& r) {
         !CreateEx(WS_EX_TOOLWINDOW, window_class, window_title, WS_POPUP, r.left, r.top, r.right - r.left,
                   r.bottom - r.top, parent != nullptr ? parent->GetSafeHwnd() : nullptr, nullptr))
         return false;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the system's name for the topmost place
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
     m_closeBtn.Create("", WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{}, this, close_button_id);
     Layout();
@@ -364,8 +366,8 @@ BOOL CTrayMessageWnd::OnSetCursor(CWnd* wnd, UINT hit, UINT message) {
         // NOLINTNEXTLINE(performance-no-int-to-ptr): a resource is named by its number
         const LPCSTR name = MAKEINTRESOURCE(link_cursor);
         // NOLINTNEXTLINE(performance-no-int-to-ptr): a resource type is named by its number
-        if (HCURSOR hand =
-                ::LoadCursorA(AfxFindResourceHandle(name, MAKEINTRESOURCE(mfc::rc::cursor)), name)) {
+        const LPCSTR type = MAKEINTRESOURCE(mfc::rc::cursor);
+        if (HCURSOR hand = ::LoadCursorA(AfxFindResourceHandle(name, type), name)) {
             ::SetCursor(hand);
             return TRUE;
         }

@@ -16,7 +16,7 @@ struct Class_search {
 };
 
 BOOL CALLBACK match_class(HWND w, LPARAM param) {
-    auto* s = reinterpret_cast<Class_search*>(param);
+    auto* s = reinterpret_cast<Class_search*>(param); // NOLINT(performance-no-int-to-ptr): our own search
     char name[256] = {};
     ::GetClassNameA(w, name, 255);
     if (std::strcmp(name, s->name) != 0)

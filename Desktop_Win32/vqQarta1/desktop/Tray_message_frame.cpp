@@ -105,8 +105,8 @@ bool Tray_message_frame::attach_to_this_thread() {
     if (m_bAttached)
         return GetSafeHwnd() != nullptr;
     m_bAttached = true;
-    LPCTSTR cls = AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW | CS_DROPSHADOW,
-                                      ::LoadCursorA(nullptr, IDC_ARROW));
+    HCURSOR arrow = ::LoadCursorA(nullptr, IDC_ARROW); // NOLINT(performance-no-int-to-ptr): a standard cursor
+    LPCTSTR cls = AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW | CS_DROPSHADOW, arrow);
     if (!CreateEx(WS_EX_TOOLWINDOW, cls, window_title, WS_POPUP | WS_BORDER, 0, 0, 0, 0, nullptr, nullptr))
         return false;
     m_hIcon = resource_icon(application_icon);

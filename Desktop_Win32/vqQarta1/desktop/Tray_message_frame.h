@@ -87,7 +87,9 @@ protected:
     afx_msg void OnClearMessages();
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // The balloon has no frame's edge, and it is the informer's: it does not delete itself.
-    BOOL PreCreateWindow(CREATESTRUCT& cs) override { return CWnd::PreCreateWindow(cs); }
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+        return CWnd::PreCreateWindow(cs); // NOLINT(bugprone-parent-virtual-call): without the frame's edge
+    }
     void PostNcDestroy() override;
     DECLARE_MESSAGE_MAP()
 
