@@ -23,12 +23,20 @@
 
 namespace {
 
-win32::Font make_font(HDC dc, int points, int weight) {
+// The balloon's ground without a tint: a light grey, on the picker's byte scales.
+constexpr controls::Hsl base_hsl{160, 0, 226};
+
+// "Arial" of so many points on the DC's device.
+LOGFONTA arial(HDC dc, int points, int weight) {
     LOGFONTA lf{};
     std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Arial");
     lf.lfHeight = -::MulDiv(points, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfWeight = weight;
+    return lf;
+}
+
+win32::Font make_font(const LOGFONTA& lf) {
     return win32::Font{::CreateFontIndirect(&lf)};
 }
 
@@ -75,6 +83,7 @@ UINT next_icon_id() {
 Tray_message_frame::Tray_message_frame() : m_nIconId(next_icon_id()) {}
 
 BEGIN_MESSAGE_MAP(Tray_message_frame, CFrameWnd)
+ON_WM_CREATE()
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_TIMER()
@@ -93,6 +102,21 @@ LRESULT Tray_message_frame::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
     return CFrameWnd::WindowProc(message, wParam, lParam);
 }
 
+int Tray_message_frame::OnCreate(LPCREATESTRUCT cs) {
+    if (CFrameWnd::OnCreate(cs) == -1)
+        return -1;
+    {
+        const win32::Window_dc dc(m_hWnd);
+        m_titleFont = arial(dc.get(), 9, FW_EXTRABOLD);
+        m_textFont = arial(dc.get(), 8, 0);
+    }
+    m_hIcon = resource_icon(application_icon);
+    if (m_hIcon == nullptr)
+        m_hIcon = ::LoadIconA(nullptr, IDI_APPLICATION); // NOLINT(performance-no-int-to-ptr): a standard icon
+    m_bIconAdded = false;                                // the icon comes with the first show
+    return 0;
+}
+
 void Tray_message_frame::PostNcDestroy() {
     AfxSetFrameWindowNumber(this, 0);
 }
@@ -109,9 +133,6 @@ bool Tray_message_frame::attach_to_this_thread() {
     LPCTSTR cls = AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW | CS_DROPSHADOW, arrow);
     if (!CreateEx(WS_EX_TOOLWINDOW, cls, window_title, WS_POPUP | WS_BORDER, 0, 0, 0, 0, nullptr, nullptr))
         return false;
-    m_hIcon = resource_icon(application_icon);
-    if (m_hIcon == nullptr)
-        m_hIcon = ::LoadIconA(nullptr, IDI_APPLICATION); // NOLINT(performance-no-int-to-ptr): a standard icon
     m_hFrame.store(m_hWnd);
     std::lock_guard lock(m_mutex);
     if (!m_requests.empty())
@@ -219,8 +240,8 @@ void Tray_message_frame::measure() {
     m_shown = m_notifier.shown();
     const win32::Window_dc screen(m_hWnd);
     const win32::Memory_dc dc(screen.get());
-    const win32::Font title_font = make_font(dc.get(), 9, 800);
-    const win32::Font text_font = make_font(dc.get(), 8, 0);
+    const win32::Font title_font = make_font(m_titleFont);
+    const win32::Font text_font = make_font(m_textFont);
     m_layout = Tray_balloon_layout::measure(m_shown, [&](const std::string& text, bool title, int width) {
         const win32::Selection font(dc.get(), title ? title_font.get() : text_font.get());
         RECT r{0, 0, width, 5};
@@ -358,6 +379,8 @@ void Tray_message_frame::OnPaint() {
     ::GetClientRect(m_hWnd, &client);
     {
         const win32::Memory_bitmap buffer(screen, client.right + 1, client.bottom + 1);
+        const RECT& due = ps.rcPaint;
+        ::IntersectClipRect(buffer.dc(), due.left, due.top, due.right, due.bottom);
         paint(buffer.dc());
         ::BitBlt(screen, 0, 0, client.right, client.bottom, buffer.dc(), 0, 0, SRCCOPY);
     }
@@ -368,15 +391,15 @@ void Tray_message_frame::paint(HDC dc) {
     const int h = m_layout.height;
     const RECT all{0, 0, Tray_balloon_layout::width, h};
     // The newest tinted message tints the whole balloon.
-    int hue = 160;
-    int saturation = 0;
+    int hue = base_hsl.hue;
+    int saturation = base_hsl.saturation;
     for (std::size_t i = static_cast<std::size_t>(m_layout.first_shown); i < m_shown.size(); ++i)
         if (m_shown[i]->hue != -1) {
             hue = static_cast<int>(m_shown[i]->hue);
             saturation = 90;
         }
-    Gradient_mgr::instance().draw_color_gradient_shaded(dc, controls::rgb_of_hsl({hue, saturation, 226}), 60,
-                                                        all, 258, 0, 2);
+    Gradient_mgr::instance().draw_color_gradient_shaded(
+        dc, controls::rgb_of_hsl({hue, saturation, base_hsl.lightness}), 60, all, 258, 0, 2);
 
     {
         const win32::Pen edge{::CreatePen(PS_SOLID, 1, RGB(226, 226, 226))};
@@ -404,8 +427,8 @@ HICON Tray_message_frame::message_icon(long id) const {
 }
 
 void Tray_message_frame::paint_messages(HDC dc) {
-    const win32::Font title_font = make_font(dc, 9, 800);
-    const win32::Font text_font = make_font(dc, 8, 0);
+    const win32::Font title_font = make_font(m_titleFont);
+    const win32::Font text_font = make_font(m_textFont);
     const win32::Selection font(dc, title_font.get());
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, RGB(58, 58, 58));

@@ -77,6 +77,7 @@ public:
     const std::string& icon_tip() const noexcept { return m_strTip; }
 
 protected:
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC*);
     afx_msg void OnTimer(UINT_PTR id);
@@ -121,6 +122,8 @@ private:
     bool m_bIconAdded = false;
     bool m_bVisible = false;
     UINT m_nIconId;
+    LOGFONTA m_titleFont{};
+    LOGFONTA m_textFont{};
     HICON m_hIcon = nullptr;
     std::string m_strTip = first_tip;
     std::unique_ptr<CTrayIconPosition> m_pPosition;

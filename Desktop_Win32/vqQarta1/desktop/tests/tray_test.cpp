@@ -9,6 +9,7 @@
 
 #include "desktop/tests/desktop_test_support.h"
 #include "figura/ui_settings.h"
+#include "mfc/afx_frame.h"
 #include "mfc/afx_resource.h"
 #include "vqcore/vq_string.h"
 #include "win32/win32_system.h"
@@ -525,5 +526,40 @@ TEST(CTrayIconPosition, AsksTheTrayHostAndFallsBackToTheScreenCorner) {
     EXPECT_EQ(kept.x, 0);
     EXPECT_EQ(kept.y, 0);
     frame.release_window();
+}
+// A click on a message brings the program's main window up before the message's expression runs; a
+// click beside the messages runs nothing.
+TEST(CTrayMessageWnd, AClickOnAMessageBringsTheMainWindowUpFirst) {
+    CWinApp app;
+    auto* main = new CFrameWnd; // a frame deletes itself with its window
+    ASSERT_TRUE(main->Create(nullptr, "Principale", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}));
+    app.m_pMainWnd = main;
+    ASSERT_FALSE(main->IsWindowVisible());
+    int project = 0;
+    std::vector<bool> main_up_when_run;
+    Tray_document_host host;
+    host.evaluate = [&](const CMessageInfo&) {
+        main_up_when_run.push_back(main->IsWindowVisible() != FALSE);
+        return 0L;
+    };
+    CSystemTrayNotifier::SetHost(host);
+    CSystemTrayNotifier* n = CSystemTrayNotifier::GetForDocument(&project);
+    ASSERT_NE(n, nullptr);
+    CMessageInfo m;
+    m.text = "Apri il programma";
+    m.clickScript = "1";
+    n->AddMessage(m);
+    CTrayMessageWnd* w = n->Window();
+    ASSERT_NE(w, nullptr);
+    const RECT r = w->layout().rects[0];
+    ::SendMessageA(w->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    EXPECT_TRUE(main_up_when_run.empty()) << "beside the messages nothing runs";
+    EXPECT_FALSE(main->IsWindowVisible());
+    ::SendMessageA(w->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.left + 3, r.top + 3));
+    EXPECT_EQ(main_up_when_run, std::vector<bool>{true});
+    CSystemTrayNotifier::ForgetDocument(&project);
+    CSystemTrayNotifier::SetHost({});
+    app.m_pMainWnd = nullptr;
+    main->DestroyWindow();
 }
 } // namespace
