@@ -83,6 +83,7 @@ UINT next_icon_id() {
 Tray_message_frame::Tray_message_frame() : m_nIconId(next_icon_id()) {}
 
 BEGIN_MESSAGE_MAP(Tray_message_frame, CFrameWnd)
+// NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the creation's record
 ON_WM_CREATE()
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
