@@ -311,6 +311,7 @@ struct Data_set_spreadsheet_presenter_with_sensors::Context {
         ctx.flags |= Sheet_update_context::flag_rows_changed;
         // The window's rows change at once here: its last row is the one it now ends with.
         ctx.last_row = presenter.row_count() - 1;
+        ctx.forget_row_lengths();
     }
     Sheet_update_context ctx;
     Data_set_spreadsheet_presenter_with_sensors& presenter;
@@ -1110,18 +1111,24 @@ void Data_set_spreadsheet_presenter_with_sensors::observe_data_set(iData_set* se
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::on_index_set_changed(long, long notification) {
-    if (notification == 0 || !m_active_set || !m_sheet || row_count() == 0)
+    if (notification == 0 || !m_active_set || !m_sheet)
+        return;
+    // The worker changes the index only outside this hold.
+    const Index_hold hold(*this);
+    if (row_count() == 0)
         return;
     {
         Context c(*this, 0);
-        if (c.ctx.knob)
-            c.ctx.knob->begin_change_scan();
+        Sheet_update_context& u = c.ctx;
+        if (u.knob)
+            u.knob->begin_change_scan();
         for (std::int32_t r = 0; r < row_count(); ++r) {
             Data_window_row* row = row_record(r);
             // The reference keeps the record while this row's step reads it.
             ipointer<Index_change_record> record(row ? row->position.change_record() : nullptr);
             if (!record || record->state != Index_change_record::state_complete)
                 continue;
+            u.flags |= Sheet_update_context::flag_repaint_all;
             row->position.set_change_record(nullptr);
             Item* e = record_of(row->position);
             if (!e)
@@ -1139,15 +1146,18 @@ void Data_set_spreadsheet_presenter_with_sensors::on_index_set_changed(long, lon
                     // Entries of the row's level (or above it, past an open row) that no row shows yet,
                     // while the room lasts; a deeper entry is a child the row's own expansion shows.
                     if (!n || !(n->flags & Item::flag_pending_expand) ||
-                        rows_length(offset) - c.l()[L::scroll_origin] >= c.room() ||
+                        u.length_before_row(offset) >= u.row_room() ||
                         !(n->level == level || (n->level < level && !collapsed)))
                         break;
-                    insert_row_at(c, offset, next);
+                    u.insert_new_row(offset, next);
                     n->flags &= static_cast<std::uint16_t>(~Item::flag_pending_expand);
                     at = next;
                 }
             }
             if (record->flags & Index_change_record::inserted_before) {
+                // Walking back from the row, each entry goes above the ones already put there, so they
+                // show in their order; the row moves down by each.
+                const std::int32_t top = r;
                 tIndex_entry at(false);
                 at = m_window->get_row(r)->position;
                 for (;;) {
@@ -1156,20 +1166,21 @@ void Data_set_spreadsheet_presenter_with_sensors::on_index_set_changed(long, lon
                         break;
                     Item* p = record_of(prev);
                     if (!p || !(p->flags & Item::flag_pending_expand) ||
-                        rows_length(r) - c.l()[L::scroll_origin] >= c.room())
+                        u.length_before_row(r) >= u.row_room())
                         break;
-                    insert_row_at(c, r, prev);
+                    u.insert_new_row(top, prev);
                     p->flags &= static_cast<std::uint16_t>(~Item::flag_pending_expand);
-                    ++r; // the row moved down by the one put above it
+                    ++r;
                     at = prev;
                 }
             }
             if (record->flags & Index_change_record::taken_away) {
-                if (Item* gone = record_of(m_window->get_row(r)->position))
+                Item* gone = record_of(m_window->get_row(r)->position);
+                u.remove_row(r, true);
+                if (gone)
                     gone->flags |= Item::flag_pending_consumed;
-                remove_row_at(c, r);
                 --r; // the row that moved up is visited next
-            } else if (Spreadsheet_manipulator_knob* k = c.ctx.knob) {
+            } else if (Spreadsheet_manipulator_knob* k = u.knob) {
                 // The row stays with new data: the knob may want it taller now.
                 Data_window_row& kept = *m_window->get_row(r);
                 k->entry_changed(kept.position, 0);
@@ -1184,11 +1195,22 @@ void Data_set_spreadsheet_presenter_with_sensors::on_index_set_changed(long, lon
             trim_below(c);
             fill_downward(c);
         }
-        place_active_row(c);
-        if (c.ctx.knob)
-            c.ctx.knob->end_change_scan();
+        // A cursor that the new rows pushed below the view left the window with the trimmed rows.
+        if (u.layout[L::active_row] >= 0 && u.shifted_active_row() >= row_count()) {
+            u.new_active_row = -1;
+            u.active_row_shift = 0;
+            u.layout[L::active_row] = L::active_row_outside;
+        }
+        if (u.knob)
+            u.knob->end_change_scan();
     }
     copy_window_to_sheet();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::bind_inserted_row(Sheet_update_context&,
+                                                                    std::int32_t offset,
+                                                                    const Tree_data_item& entry) {
+    bind_row_sensors(offset, entry);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::fill_downward(Context& c) {
@@ -2308,7 +2330,8 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::set_row_height(const t
     if (h == r->height)
         return h;
     {
-        Context c(*this, Sheet_update_context::flag_at_once);
+        // The Gantt tool that asks repaints its chart itself; the layout still goes back to the sheet.
+        Context c(*this, Sheet_update_context::flag_no_refresh);
         const std::int32_t h0 = change_row_height(c, *r, h);
         follow_row_height(c, h, h0);
     }
@@ -2378,28 +2401,74 @@ int Data_set_spreadsheet_presenter_with_sensors::set_cell_size(int column, std::
     return 0;
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::exchange_columns(Context& c, int a, int b) {
+void Data_set_spreadsheet_presenter_with_sensors::exchange_columns(int a, int b) {
     std::swap(*m_preset->get_column(a), *m_preset->get_column(b));
     // The cell expressions and the loaded rows' sensors follow the new order.
     compile_cell_expressions();
     for (std::int32_t r = 0; r < row_count(); ++r)
         if (Item* e = record_of(m_window->get_row(r)->position))
             bind_row_sensors(r, *e);
-    place_active_row(c);
+    copy_window_to_sheet();
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::swap_columns(int a, int b) {
     const int n = m_preset ? m_preset->get_columns_count() : 0;
     if (a < 0 || b < 0 || a >= n || b >= n)
         return false;
-    if (a == b)
-        return true;
-    {
-        Context c(*this, Sheet_update_context::flag_repaint_all);
-        exchange_columns(c, a, b);
-    }
-    copy_window_to_sheet();
+    if (a != b)
+        exchange_columns(a, b);
     return true;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::drag_column_header(Column_drag_state& state,
+                                                                     Column_drag_record& start,
+                                                                     Column_drag_record& target,
+                                                                     Column_drag_header& header, long) {
+    const std::int32_t d = target.place - start.place;
+    if (d == state.last_difference || !m_sheet)
+        return;
+    Context c(*this, Sheet_update_context::flag_repaint_all);
+    // The header passed the place it aimed at: the drag goes on from where the header stands.
+    if (d < 0 && header.place != start.place && header.place != target.place) {
+        start.place = header.place;
+        target.place -= d;
+        state.moving_back = state.moved = 0;
+    }
+    if (state.moving_back) {
+        state.moving_back = 0;
+        start = target;
+        state.last_difference = 0;
+        return;
+    }
+    if (d > 0 && header.place != start.place) {
+        target.place -= d;
+        state.moving_back = state.moved = 0;
+    }
+    start.place = header.place;
+    state.last_difference = d;
+    const int n = m_preset ? m_preset->get_columns_count() : 0;
+    const auto width_at = [&](std::int32_t place) {
+        const Column_definition* column =
+            place >= 0 && place < n ? m_preset->get_column(static_cast<int>(place)) : nullptr;
+        return column ? column->get_width() : 0;
+    };
+    // A narrower column at the start than at the target: the next step brings the header back.
+    if (d != 0)
+        state.moving_back = width_at(start.place) < width_at(target.place) ? 1 : 0;
+    header.place = target.place;
+    header.saved = header.current;
+    const Sheet_device_mapping mapping = start.geometry ? *start.geometry : Sheet_device_mapping{};
+    const std::int32_t left = mapping.logical_to_device_point({target.column.left, 0}).x;
+    const std::int32_t right = mapping.logical_to_device_point({target.column.right, 0}).x;
+    const std::int32_t w = std::abs(right - left);
+    const std::int32_t by = start.place < target.place ? w : -w;
+    header.current.left += by;
+    header.current.right += by;
+    if (start.place >= 0 && start.place < n && target.place >= 0 && target.place < n &&
+        start.place != target.place)
+        exchange_columns(static_cast<int>(start.place), static_cast<int>(target.place));
+    take_sheet_column_preset();
+    state.moved = 1;
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::columns_reordered() {
@@ -2415,8 +2484,10 @@ void Data_set_spreadsheet_presenter_with_sensors::set_row_header_size(std::int32
     {
         Context c(*this, Sheet_update_context::flag_repaint_all);
         const std::int32_t before = c.l()[L::header_size];
-        c.l()[L::header_size] = std::max(0, size);
+        c.l()[L::header_size] = size;
         c.l().compute_extents();
+        // Every row moved by the header's change.
+        c.ctx.update_rows(0, c.ctx.last_row, c.l()[L::header_size] - before);
         if (row_count() > 0) {
             if (c.l()[L::header_size] < before)
                 fill_downward(c);
@@ -2429,19 +2500,29 @@ void Data_set_spreadsheet_presenter_with_sensors::set_row_header_size(std::int32
 }
 
 int Data_set_spreadsheet_presenter_with_sensors::get_first_row_ordinal() const {
-    const Data_window_row* r = row_count() > 0 ? m_window->get_row(0) : nullptr;
-    return r && r->position.entry()
+    if (row_count() == 0)
+        return 0;
+    const Index_hold hold(*this);
+    const Data_window_row* r = nullptr;
+    for (std::int32_t i = 0; !r && i < row_count(); ++i)
+        r = row_record(i);
+    // Entries before it that no row would show count for nothing.
+    tIndex_entry prev(false);
+    return r && r->position.entry() && prev_valid(r->position, prev)
                ? std::max(0, static_cast<const tIndex_entry&>(r->position).get_row_number())
                : 0;
 }
 
 int Data_set_spreadsheet_presenter_with_sensors::get_last_row_ordinal() const {
-    const Data_window_row* r = row_count() > 0 ? m_window->get_row(row_count() - 1) : nullptr;
-    if (!r || !r->position.entry())
+    if (row_count() == 0)
         return 0;
+    const Index_hold hold(*this);
+    const Data_window_row* r = row_record(row_count() - 1);
+    Item* e = r ? record_of(r->position) : nullptr;
     tIndex_entry next(false);
-    return next_valid(r->position, next) ? static_cast<const tIndex_entry&>(r->position).get_row_number()
-                                         : get_entry_count();
+    return e && tree_data_entry_accepted(*e, m_iteration_flag) && next_valid(r->position, next)
+               ? static_cast<const tIndex_entry&>(r->position).get_row_number()
+               : get_entry_count();
 }
 
 int Data_set_spreadsheet_presenter_with_sensors::get_entry_count() const noexcept {

@@ -47,6 +47,29 @@ struct CE_Lookup_key;
 class CE_Lookup;
 class Data_container;
 class Data_set_spreadsheet_presenter_with_sensors;
+
+// One mouse step of moving a column header: what the header drag of the table keeps between steps. The
+// drag state: the last place difference and whether the header moves back or moved at all.
+struct Column_drag_state {
+    std::int32_t last_difference = 0;
+    std::uint8_t moving_back = 0;
+    std::uint8_t moved = 0;
+};
+// Where the drag started and where it aims; copied whole from one onto the other.
+struct Column_drag_record {
+    Sheet_rect header;      // the header's rectangle on the device
+    std::int32_t place = 0; // the column place
+    std::int32_t word = 0;
+    Sheet_rect column;                              // the column's rectangle in sheet units
+    const Sheet_device_mapping* geometry = nullptr; // the sheet's device mapping (the start record's is read)
+    std::array<std::int32_t, 4> further{};
+};
+// The dragged header as it shows: its rectangle now, the one it had before the last step, its place.
+struct Column_drag_header {
+    Sheet_rect current;
+    Sheet_rect saved;
+    std::int32_t place = 0;
+};
 class Presentation_header;
 class Presentation_contract;
 struct Iteration_instructions;
@@ -451,8 +474,13 @@ public:
     void set_window_row_height(std::int32_t row, std::int32_t height) override {
         set_row_height_at(row, height);
     }
-    // The columns at two places of the preset change places.
+    // The columns at two places of the preset change places; the cells follow, nothing is redrawn (the
+    // caller refreshes). False for a place outside the preset.
     bool swap_columns(int a, int b) override;
+    // One step of a header drag: the dragged header takes the target place, its rectangle moves over by
+    // the target column's width, and the two columns change places.
+    void drag_column_header(Column_drag_state& state, Column_drag_record& start, Column_drag_record& target,
+                            Column_drag_header& header, long = 0);
     void columns_reordered() override;
 
     // ---- keys and cell input ---------------------------------------------------------------------
@@ -781,6 +809,8 @@ public:
     bool post_refresh(Sheet_update_context& context, bool& at_once) override;
     Multiselection_container* get_selection_container() override { return this; }
     Column_preset_definition* get_column_preset() override { return m_preset; }
+    void bind_inserted_row(Sheet_update_context& context, std::int32_t offset,
+                           const Tree_data_item& entry) override;
     User_assistance_interface* get_frame() override { return m_frame; }
     // The focus entry leaves the selection with the rest of it: its mark goes too.
     void on_clear_selection() override;
@@ -900,7 +930,7 @@ private:
     // Rows drop below a grown row or fill in under a shrunk one.
     void follow_row_height(Context& c, std::int32_t h, std::int32_t h0);
     bool change_column_width(Context& c, int column, std::int32_t width);
-    void exchange_columns(Context& c, int a, int b);
+    void exchange_columns(int a, int b);
     // The frozen and right-margin widths from the column preset.
     void take_column_zones(Context& c);
     static Column_preset_definition* find_column_preset(Presentation_header& header);

@@ -420,6 +420,12 @@ TEST_F(Presenter_contract, TheSheetsKnobHearsOfRowsAndMayMakeThemTaller) {
     EXPECT_EQ(knob->calls.front(), "height 2 900");
     EXPECT_EQ(knob->count("moved 3 450"), 1);
     EXPECT_EQ(knob->count(("moved " + std::to_string(rows - 1) + " 450").c_str()), 1);
+    // A taller row header moves every loaded row down by the difference.
+    knob->calls.clear();
+    const int shown = presenter->row_count();
+    presenter->set_row_header_size(presenter->sheet()->get_layout()[Spreadsheet_layout::header_size] + 300);
+    EXPECT_EQ(knob->count("moved 0 300"), 1);
+    EXPECT_EQ(knob->count(("moved " + std::to_string(shown - 1) + " 300").c_str()), 1);
     resolver->get_data_sheet()->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
 }
 

@@ -1194,6 +1194,49 @@ TEST_F(Data_set_presenter, SwappedColumnsChangePlacesAndTheLoadedRowsFollow) {
     }
 }
 
+TEST_F(Data_set_presenter, ADraggedHeaderTakesItsTargetPlaceAndComesBackFromAWiderColumn) {
+    make({"apple"}, 4);
+    // Columns Name 3000, Duration 1000, Anything 1000, State 1000; one sheet unit per device unit.
+    const Sheet_device_mapping mapping;
+    const auto caption = [&](int c) { return preset.get_column(c)->get_caption().str(); };
+
+    Column_drag_state state;
+    Column_drag_record start{{0, 0, 300, 20}, 0, 0, {0, 0, 3000, 450}, &mapping, {}};
+    Column_drag_record target{{300, 0, 400, 20}, 1, 0, {3000, 0, 4000, 450}, &mapping, {}};
+    Column_drag_header header{{0, 0, 300, 20}, {}, 0};
+    presenter->drag_column_header(state, start, target, header);
+    EXPECT_EQ(caption(0), "Duration");
+    EXPECT_EQ(caption(1), "Name");
+    EXPECT_EQ(cell(duration_column, 0), "apple") << "the cells follow the columns";
+    EXPECT_EQ(header.place, 1);
+    EXPECT_EQ(header.saved, (Sheet_rect{0, 0, 300, 20}));
+    EXPECT_EQ(header.current, (Sheet_rect{1000, 0, 1300, 20})) << "over by the target column's width";
+    EXPECT_EQ(state.last_difference, 1);
+    EXPECT_EQ(state.moved, 1);
+    EXPECT_EQ(state.moving_back, 0) << "a wide column passing a narrow one";
+
+    presenter->drag_column_header(state, start, target, header);
+    EXPECT_EQ(caption(0), "Duration") << "the same difference again changes nothing";
+    EXPECT_EQ(header.current, (Sheet_rect{1000, 0, 1300, 20}));
+
+    // The narrow Duration dragged onto the wide Name: the header moves on, then comes back.
+    Column_drag_state narrow;
+    Column_drag_record from{{0, 0, 100, 20}, 0, 0, {0, 0, 1000, 450}, &mapping, {}};
+    Column_drag_record onto{{100, 0, 400, 20}, 1, 0, {1000, 0, 4000, 450}, &mapping, {}};
+    Column_drag_header dragged{{0, 0, 100, 20}, {}, 0};
+    presenter->drag_column_header(narrow, from, onto, dragged);
+    EXPECT_EQ(caption(0), "Name");
+    EXPECT_EQ(dragged.current, (Sheet_rect{3000, 0, 3100, 20}));
+    EXPECT_EQ(narrow.moving_back, 1);
+    onto.place = 2;
+    presenter->drag_column_header(narrow, from, onto, dragged);
+    EXPECT_EQ(narrow.moving_back, 0);
+    EXPECT_EQ(narrow.last_difference, 0);
+    EXPECT_EQ(from.place, 2) << "the drag starts again from where it aimed";
+    EXPECT_EQ(from.column, onto.column);
+    EXPECT_EQ(caption(0), "Name") << "coming back moves no column";
+}
+
 TEST_F(Data_set_presenter, GotoAndPopupActOnTheSelectedItemThroughTheProgram) {
     struct Navigation : Do_wyrzucenia_przelotka_qkernel_qarta {
         std::string get_page_signature(HWND) override { return {}; }
@@ -1335,20 +1378,43 @@ TEST_F(Data_set_presenter, FixedListsAndNoneModes) {
 // left on the row's position.
 class Delivered_rows : public Data_set_presenter {
 public:
-    void deliver_after(int row, int n) {
+    // n new entries "N0", "N1", ... after the row's entry, `deeper` levels below it.
+    void deliver_after(int row, int n, std::uint16_t deeper = 0) {
         const tIndex_position& position = presenter->window()->get_row(row)->position;
         tIndex_entry at(false);
         at = position;
         for (int i = 0; i < n; ++i) {
-            const std::string name = "N" + std::to_string(i);
-            Tree_data_item entry = *static_cast<const Tree_data_item*>(position.entry());
-            entry.item = new_activity(name.c_str(), 0)->get_handle();
-            entry.flags = Tree_data_item::flag_pending_expand;
+            Tree_data_item entry = fresh_entry(position, i);
+            entry.level = static_cast<std::uint16_t>(entry.level + deeper);
             tIndex_entry added(false);
             set->get_active_set()->insert_after(entry, at, &added);
             at = added;
         }
         note_index_change(position, Index_change_record::inserted_after);
+    }
+    // n new entries "N0", "N1", ... in this order before the row's entry.
+    void deliver_before(int row, int n) {
+        const tIndex_position& position = presenter->window()->get_row(row)->position;
+        for (int i = 0; i < n; ++i) {
+            tIndex_entry at(false);
+            at = position;
+            set->get_active_set()->insert_before(fresh_entry(position, i), at);
+        }
+        note_index_change(position, Index_change_record::inserted_before);
+    }
+    // The worker took the row's entry away.
+    void take_away(int row) {
+        ipointer<Index_change_record> record(new Index_change_record());
+        record->flags = Index_change_record::taken_away;
+        record->state = Index_change_record::state_complete;
+        presenter->window()->get_row(row)->position.set_change_record(record.get());
+    }
+    Tree_data_item fresh_entry(const tIndex_position& beside, int i) {
+        const std::string name = "N" + std::to_string(i);
+        Tree_data_item entry = *static_cast<const Tree_data_item*>(beside.entry());
+        entry.item = new_activity(name.c_str(), 0)->get_handle();
+        entry.flags = Tree_data_item::flag_pending_expand;
+        return entry;
     }
     int pending_entries() const {
         int n = 0;
@@ -1387,6 +1453,41 @@ TEST_F(Delivered_rows, IncompleteRecordsWaitAndTakenEntriesLeaveTheirRows) {
     set->notify_index_set_changed(1);
     EXPECT_EQ(rows(), "[A000] A002 A003") << "the row goes and the window fills again";
     EXPECT_NE(gone->flags & Tree_data_item::flag_pending_consumed, 0);
+}
+
+TEST_F(Delivered_rows, EntriesBeforeARowGoAboveItInTheirOrderAndTheCursorKeepsItsEntry) {
+    make({"A000", "A001", "A002"}, 6);
+    presenter->click_cell(name_column, 1, false);
+    ASSERT_EQ(rows(), "A000 [A001] A002");
+    deliver_before(0, 2);
+    set->notify_index_set_changed(1);
+    EXPECT_EQ(rows(), "N0 N1 A000 [A001] A002");
+    EXPECT_EQ(sheet->get_selected_index_entry().entry(), presenter->window()->get_row(3)->position.entry());
+    EXPECT_EQ(pending_entries(), 0);
+}
+
+TEST_F(Delivered_rows, ChildrenAfterARowAreLeftToItsExpansion) {
+    make({"A000", "A001", "A002"}, 6);
+    deliver_after(0, 2, 1);
+    set->notify_index_set_changed(1);
+    EXPECT_EQ(rows(), "[A000] A001 A002") << "the first entry a level deeper ends the insertion";
+    EXPECT_EQ(pending_entries(), 2);
+}
+
+TEST_F(Delivered_rows, TheCursorOnARowThatGoesMovesToTheNextAndElsewhereStaysOnItsEntry) {
+    make_numbered(6, 4);
+    presenter->click_cell(name_column, 2, false);
+    ASSERT_EQ(rows(), "A000 A001 [A002] A003");
+    take_away(0);
+    set->notify_index_set_changed(1);
+    EXPECT_EQ(rows(), "A001 [A002] A003 A004") << "a row above the cursor";
+    take_away(2);
+    set->notify_index_set_changed(1);
+    EXPECT_EQ(rows(), "A001 [A002] A004 A005") << "a row below the cursor";
+    take_away(1);
+    set->notify_index_set_changed(1);
+    EXPECT_EQ(rows(), "A001 [A004] A005") << "the cursor's own row: the next one takes its place";
+    EXPECT_EQ(sheet->get_selected_index_entry().entry(), presenter->window()->get_row(1)->position.entry());
 }
 
 TEST_F(Data_set_presenter, AClickBindsTheGroupsOfItsRowAsTheChoicePath) {
