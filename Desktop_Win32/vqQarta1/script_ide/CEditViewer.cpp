@@ -414,6 +414,7 @@ void CEditSyntaxViewer::OnSize(CDC* dc, UINT, int, int) {
     if (m_pEditor && m_bWrapLines) {
         m_pEditor->rebuild_wrap_map();
         m_pEditor->recalc_caret_position(dc);
+        ShowCaretLine();
     }
     if (m_pEditor)
         m_pEditor->refresh(false);
@@ -421,6 +422,20 @@ void CEditSyntaxViewer::OnSize(CDC* dc, UINT, int, int) {
 
 void CEditSyntaxViewer::SetWrapLines(bool on) {
     m_bWrapLines = on;
+    if (m_pEditor)
+        ShowCaretLine();
+}
+
+void CEditSyntaxViewer::ShowCaretLine() {
+    // The caret's line moves when the lines are wrapped anew; the view follows it there. A host that
+    // has not laid out its area yet shows no lines to follow.
+    RECT rc{};
+    GetClientRect(&rc);
+    if (rc.right <= rc.left || rc.bottom <= rc.top)
+        return;
+    Editor_line_iterator walker(m_pEditor, true);
+    const int line = walker.display_line_of_position(m_pEditor->get_caret().position);
+    m_pEditor->show_line(std::max(line, 0), false, false, -1, 0, &walker);
 }
 
 // --- key map

@@ -108,6 +108,8 @@ public:
     virtual int GetCharWidth(CDC*, int) { return 0; }
     virtual int GetPageLines(CDC*, const RECT&) { return 1; }
     virtual bool GetWrapLines() const { return false; }
+    // A context-menu command the editor took is offered here too.
+    virtual int OnContextCommand(UINT) { return 0; }
     virtual int GetLineHeight(CDC*) { return 0; }
     virtual int GetLineSpacing() const { return 0; }
     virtual void SetMultiLine(bool on) { m_bMultiLine = on; }
@@ -241,6 +243,8 @@ public:
     }
     bool GetSyntaxColoring() const { return m_bSyntaxColoring; }
     void SetWrapLines(bool on);
+    // Shows the display line of the editor's caret (the view scrolls to it when it is out of sight).
+    void ShowCaretLine();
     void SetSymbolLines(bool on);
     bool GetSymbolLines();
     // Whether a paint draws routine separators now: colouring and the setting on, and lines collected.

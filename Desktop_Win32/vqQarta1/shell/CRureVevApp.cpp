@@ -742,6 +742,7 @@ void CRureVevApp::InstallEditFlushers() {
     set_edit_flusher(Edit_flush_stage::window_spreadsheet,
                      [](int flag) { window_spreadsheet_flush(flag != 0); });
     set_pending_edits_committer(&flush_all_edited_data);
+    Ascii_editor::set_pending_edits_flusher(&flush_all_edited_data);
     CBaseGrid::SetPropertiesHandler([](CBaseGrid*) {
         if (CMainFrame* frame = get_main_frame())
             frame->ActivatePanelById(current_desktop_sheet());
