@@ -31,6 +31,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <iterator>
 #include <type_traits>
 #include <utility>
 
@@ -89,6 +91,11 @@ std::optional<std::int32_t> column_number(const Column_definition& c, int set, i
 Histogram_holder no_holder;
 
 Histogram_column_editor column_editor = nullptr;
+
+Histogram_presentation_maker& presentation_maker() {
+    static Histogram_presentation_maker maker;
+    return maker;
+}
 
 std::string date_text(const vq_date& d) {
     return std::string(d.GetFormattedDate("dd/MM/yyyy").c_str());
@@ -227,11 +234,58 @@ Histogram_frame::~Histogram_frame() {
         contract_->release_cached_data_set();
 }
 
-void Histogram_frame::set_presentation(const std::string& name, qItem* project) {
+void Histogram_frame::set_presentation(const std::string& name, qItem* project, qItem* context) {
     contract_ = new Presentation_contract();
     contract_->set_knob_parameter_text(vq_string(name.c_str()));
     project_ = project;
     change_flags_ |= read_settings;
+    // A presentation no view prepared yet goes to the repository's tools once; the mark on its
+    // settings keeps the other views of it from asking again.
+    Presentation_resolver resolver(contract_.get());
+    if (resolver.get_presentation_header() == nullptr)
+        return;
+    General_spreadsheet_presentation_settings* settings = resolver.peek_general_settings();
+    if (settings != nullptr && settings->get_expression_long(0, initialisation_mark_field) >= 1)
+        return;
+    if (settings != nullptr)
+        settings->set_long(initialisation_mark_field, 1);
+    run_presentation_hook(project, context != nullptr ? context : project);
+}
+
+void set_histogram_presentation_maker(Histogram_presentation_maker maker) {
+    presentation_maker() = std::move(maker);
+}
+
+void Histogram_frame::run_presentation_hook(qItem* bound, qItem* context) {
+    hook_error_.clear();
+    if (!contract_)
+        return;
+    Presentation_resolver resolver(contract_.get());
+    Presentation_header* header = resolver.get_presentation_header();
+    if (header == nullptr)
+        return;
+    Qarta_vm_commander vm;
+    kernel::script::Script_machine& machine = vm.machine();
+    const kernel::script::Value* tools = Qarta_vm_access(machine).get_variable_ptr("vorelTools");
+    auto* item = tools != nullptr ? dynamic_cast<kernel::script::Script_item*>(tools->object()) : nullptr;
+    if (item == nullptr)
+        return;
+    const Presentation_signature& signature = header->get_signature();
+    const std::string name = signature.get_kind() == Presentation_signature::kind_string
+                                 ? signature.get_name().str()
+                                 : std::to_string(signature.get_id());
+    const Histogram_presentation_maker& make = presentation_maker();
+    using kernel::script::Value;
+    const Value args[] = {kernel::binding::item_value(bound),
+                          make ? make(contract_.get(), this, alive_) : Value(),
+                          kernel::binding::item_value(context), Value::from_text(name)};
+    try {
+        Qarta_vm_ui::ucall_vm_iitem_operation(machine, *item, starting_new_presentation_event,
+                                              kernel::script::Args(args, std::size(args)));
+    } catch (const std::exception& e) {
+        // The histogram shows the presentation as the repository keeps it.
+        hook_error_ = e.what();
+    }
 }
 
 CXHistogram* Histogram_frame::values_histogram() const noexcept {
@@ -351,6 +405,8 @@ void Histogram_frame::read_kind() {
 }
 
 void Histogram_frame::compute(const Histogram_rect& rect, CDC* dc) {
+    // The histogram computed last is the one the thread's scripts see as focused.
+    thread_heap()->focused_interface_element = this;
     // Without a presentation there is nothing to compute: the engines keep their last records.
     if (!contract_ || Presentation_resolver(contract_.get()).get_presentation_header() == nullptr)
         return;
@@ -808,9 +864,13 @@ bool Histogram_frame::read_series_from_memory(Cost_histogram_data& data, bool by
     Project_costs scripted;
     scripted.planned.assign(static_cast<std::size_t>(std::max(periods, 0)), 0.0);
     std::vector<double> edges;
-    for (int i = 0; i <= periods; ++i)
+    // No periods, no edges: an accumulator that cut none has no boundaries either.
+    for (int i = 0; periods > 0 && i <= periods; ++i) {
+        if (by_time && static_cast<std::size_t>(i) >= bounds.size())
+            break;
         edges.push_back(by_time ? static_cast<double>(bounds[static_cast<std::size_t>(i)])
                                 : definition.get_location_boundary(i));
+    }
     take_scripted_values(scripted, edges, by_time);
     for (std::size_t at = 0; at < scripted.scripted.size() && at < data.series.size(); ++at) {
         if (cost_definitions_[at].accumulation != Cost_accumulation::script)
@@ -917,20 +977,28 @@ void Histogram_frame::measure_intervals(Cost_histogram_data& data) {
                 positions.push_back(data.geometry.time_position(
                     Histogram_point{static_cast<std::int32_t>(p->x), static_cast<std::int32_t>(p->y)}));
             }
-    } else if (kind_ == costs_by_location) {
-        for (std::int32_t i = 0; periods_.count > 0 && i <= periods_.count; ++i)
-            positions.push_back(location_axis_.position(periods_.boundary(i)));
     } else {
-        for (const vq_date& b : boundaries_)
-            positions.push_back(axis_.position(b));
+        if (kind_ == costs_by_location) {
+            for (std::int32_t i = 0; periods_.count > 0 && i <= periods_.count; ++i)
+                positions.push_back(location_axis_.position(periods_.boundary(i)));
+        } else {
+            for (const vq_date& b : boundaries_)
+                positions.push_back(axis_.position(b));
+        }
+        // The frame's own axis runs along the plot; its positions become those a chart would give,
+        // measured where the chart area's origin lies.
+        const Histogram_geometry& g = data.geometry;
+        const std::int32_t shift = g.time_position(Histogram_point{g.origin_x, g.origin_y}) -
+                                   g.time_position(g.far_start_corner(g.plot));
+        for (std::int32_t& p : positions)
+            p += shift;
     }
     for (std::size_t i = 0; i + 1 < positions.size(); ++i)
         data.interval_lengths.push_back(std::abs(positions[i + 1] - positions[i]));
     if (!positions.empty()) {
-        // From the start of the plot, where the painter starts its intervals.
-        const std::int32_t first = positions.front() - from;
+        // Where the first boundary lies along time, as the painters count it from the plot's start.
         const std::int32_t o = data.geometry.orientation;
-        data.first_interval_offset = o == 2 || o == 4 ? -first : first;
+        data.first_interval_offset = o == 2 || o == 4 ? -positions.front() : positions.front();
     }
 }
 
