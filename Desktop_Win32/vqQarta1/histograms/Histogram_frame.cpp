@@ -6,6 +6,7 @@
 #include "histograms/Resource_histogram_painter.h"
 #include "qvm_os/thread_heap.h"
 
+#include "presentation/Named_entry_list.h"
 #include "presentation/Presentation_resolver.h"
 
 #include "figura/CHistogramManager.h"
@@ -21,6 +22,7 @@
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/collector_instructions.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
@@ -245,11 +247,42 @@ void Histogram_frame::set_presentation(const std::string& name, qItem* project, 
     if (resolver.get_presentation_header() == nullptr)
         return;
     General_spreadsheet_presentation_settings* settings = resolver.peek_general_settings();
-    if (settings != nullptr && settings->get_expression_long(0, initialisation_mark_field) >= 1)
+    if (settings == nullptr || settings->get_expression_long(0, initialisation_mark_field) < 1) {
+        if (settings != nullptr)
+            settings->set_long(initialisation_mark_field, 1);
+        run_presentation_hook(project, context != nullptr ? context : project);
+    }
+    bind_root_item();
+}
+
+void Histogram_frame::bind_root_item() {
+    Presentation_resolver resolver(contract_.get());
+    const General_spreadsheet_presentation_settings* settings = resolver.peek_general_settings();
+    if (settings == nullptr || settings->get_root_item_id() == 0)
         return;
-    if (settings != nullptr)
-        settings->set_long(initialisation_mark_field, 1);
-    run_presentation_hook(project, context != nullptr ? context : project);
+    // The model's own types carry the class bits 0x80000 in their ids: such an id names its type as it
+    // stands, else without those bits; ids of other classes name no type.
+    auto type_id = static_cast<std::uint32_t>(settings->get_root_item_type_id());
+    const std::uint32_t type_class = type_id & 0x3C0000u;
+    qEngine_resources& engine = qEngine_resources::instance();
+    const std::vector<qType*> types = engine.get_types();
+    if (type_class == 0x80000u && find_sorted_type(types, type_id) == nullptr)
+        type_id &= 0x7FC1FFFFu;
+    else if (type_class != 0 && type_class != 0x80000u)
+        type_id = 0;
+    if (type_id == 0 || find_sorted_type(types, type_id) == nullptr)
+        return;
+    qItem* root = engine.get_qitem(Qarta_server::get_current_calling_thread(), type_id,
+                                   static_cast<std::uint32_t>(settings->get_root_item_id()));
+    if (root == nullptr || root->is_deleted())
+        return;
+    // The histogram sums the tree over the root item, whose rows carry no type of their own.
+    Source_descriptor descriptor;
+    descriptor.type_id = root->get_type_code();
+    descriptor.flags = Source_descriptor::flag_untyped_rows;
+    contract_->set_source(variant(root));
+    contract_->set_source_kind(tree_source_kind);
+    contract_->set_source_descriptor(descriptor);
 }
 
 void set_histogram_presentation_maker(Histogram_presentation_maker maker) {
@@ -730,7 +763,9 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
 }
 
 void Histogram_frame::bind_source() {
-    if (!contract_ || project_ == nullptr || contract_->get_source_collection() != nullptr)
+    // A presentation rooted at an item of its own sums the tree over it.
+    if (!contract_ || project_ == nullptr || contract_->get_source_collection() != nullptr ||
+        !contract_->get_source().IsEmpty())
         return;
     Presentation_resolver resolver(contract_.get());
     Presentation_header* header = resolver.get_presentation_header();

@@ -78,6 +78,8 @@ public:
     // The whole number of set 0 of a presentation's general settings that marks it prepared by a
     // view's start: 1 once prepared, below 1 not yet (beyond the ids of the named settings).
     static constexpr int initialisation_mark_field = 131;
+    // The source kind of a presentation shown as the tree over its root item.
+    static constexpr std::uint16_t tree_source_kind = 5;
     // The project whose activities, assignments and resources the histogram sums.
     void set_project(qItem* project);
     // Computes the kind for the rectangle, unless what it showed is still current; the device context
@@ -178,6 +180,10 @@ private:
     bool read_series_from_memory(Cost_histogram_data& data, bool by_time);
     // Whether the presentation has a data collector with an accumulator.
     bool has_accumulator() const;
+    // A presentation whose settings name a root item (its id and its type's) shows the tree over that
+    // item: the contract's source becomes the item, as a tree source (kind 5) whose rows carry no type.
+    // Nothing for an item or a type that does not exist.
+    void bind_root_item();
     // Gives the contract the project's collection its presentation collects.
     void bind_source();
     // The group totals, the balance series with the balance grouping, the summary scale.

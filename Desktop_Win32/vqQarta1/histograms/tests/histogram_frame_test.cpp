@@ -486,6 +486,37 @@ TEST_F(HistogramFrame, ANewPresentationGoesToTheRepositoryToolsOnce) {
     set_histogram_presentation_maker({});
 }
 
+// A presentation whose settings name a root item shows the tree over it: the item becomes the
+// contract's source of kind 5. The model's types carry the class bits 0x80000; an id of another
+// class, or an item that does not exist, leaves the source as it was.
+TEST_F(HistogramFrame, APresentationRootedAtAnItemSumsTheTreeOverIt) {
+    General_spreadsheet_presentation_settings* settings = nullptr;
+    {
+        Histogram_frame probe(&holder, Histogram_frame::costs_by_time);
+        probe.set_presentation("Costs", project);
+        settings = Presentation_resolver(probe.contract()).get_general_settings();
+    }
+    ASSERT_NE(settings, nullptr);
+    using S = General_spreadsheet_presentation_settings;
+    const auto type = static_cast<std::int32_t>(project->get_type_code());
+    const auto id = static_cast<std::int32_t>(project->get_id_lo());
+    const struct {
+        std::int32_t type_id, item_id;
+        bool rooted;
+    } cases[] = {{type, id, true}, {type | 0x40000, id, false}, {type, id + 100000, false}, {0, id, false}};
+    for (const auto& c : cases) {
+        settings->set_long(S::setting_root_item_type_id, c.type_id);
+        settings->set_long(S::setting_root_item_id, c.item_id);
+        Histogram_frame frame(&holder, Histogram_frame::costs_by_time);
+        frame.set_presentation("Costs", project);
+        Presentation_resolver resolver(frame.contract());
+        EXPECT_EQ(frame.contract()->get_source().GetItem() == project, c.rooted) << c.type_id;
+        EXPECT_EQ(resolver.get_source_kind() == Histogram_frame::tree_source_kind, c.rooted) << c.type_id;
+    }
+    settings->remove_expression_def(0, S::setting_root_item_type_id);
+    settings->remove_expression_def(0, S::setting_root_item_id);
+}
+
 TEST_F(HistogramFrame, ItTakesTheFocusAndLooksAfterItsContractsDataSet) {
     ipointer<Presentation_contract> kept;
     for (const bool release : {true, false}) {
