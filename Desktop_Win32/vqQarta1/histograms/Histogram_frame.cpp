@@ -223,15 +223,15 @@ Histogram_frame::Histogram_frame(Histogram_holder* holder, std::int32_t holder_k
 }
 
 Histogram_frame::~Histogram_frame() {
-    auto& frames = frame_list();
-    frames.erase(std::remove(frames.begin(), frames.end(), this), frames.end());
     // A request still queued for this frame must not outlive it.
     if (Update_request_list* list = thread_update_requests())
         (void)list->take(this);
-    release_values_histogram();
     // The thread must not keep a focused histogram that is gone.
     if (Qvm_thread_heap* heap = thread_heap(); heap->focused_interface_element == this)
         heap->focused_interface_element = nullptr;
+    auto& frames = frame_list();
+    frames.erase(std::remove(frames.begin(), frames.end(), this), frames.end());
+    release_values_histogram();
     if (release_data_set_on_destroy_ && contract_)
         contract_->release_cached_data_set();
 }
