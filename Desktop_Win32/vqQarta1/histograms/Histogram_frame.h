@@ -8,8 +8,10 @@
 
 #include "vqcore/counted_ptr.h"
 #include "vqcore/update_request.h"
+#include "vqkernel/script_value.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,8 +63,23 @@ public:
     Histogram_frame(const Histogram_frame&) = delete;
     Histogram_frame& operator=(const Histogram_frame&) = delete;
 
-    // Shows the named presentation of the repository for the project.
-    void set_presentation(const std::string& name, qItem* project);
+    // Shows the named presentation of the repository for the project. A presentation no view has
+    // prepared yet (no general settings, or their initialisation mark below 1) is marked and handed to
+    // the repository's tools first: run_presentation_hook with the project as the bound item and
+    // `context` (the project when null) as the context item.
+    void set_presentation(const std::string& name, qItem* project, qItem* context = nullptr);
+    // Raises "OnStartingNewPresentation" on the script global "vorelTools" with the bound item, a
+    // "Presentation" object of the frame's presentation, the context item and the presentation's name
+    // (its number written out for a presentation named by number). Nothing without such a global or
+    // handler; a failing handler leaves its message in hook_error() and the histogram shows all the same.
+    void run_presentation_hook(qItem* bound, qItem* context);
+    const std::string& hook_error() const noexcept { return hook_error_; }
+    static constexpr int starting_new_presentation_event = 1;
+    // The whole number of set 0 of a presentation's general settings that marks it prepared by a
+    // view's start: 1 once prepared, below 1 not yet (beyond the ids of the named settings).
+    static constexpr int initialisation_mark_field = 131;
+    // The source kind of a presentation shown as the tree over its root item.
+    static constexpr std::uint16_t tree_source_kind = 5;
     // The project whose activities, assignments and resources the histogram sums.
     void set_project(qItem* project);
     // Computes the kind for the rectangle, unless what it showed is still current; the device context
@@ -163,6 +180,10 @@ private:
     bool read_series_from_memory(Cost_histogram_data& data, bool by_time);
     // Whether the presentation has a data collector with an accumulator.
     bool has_accumulator() const;
+    // A presentation whose settings name a root item (its id and its type's) shows the tree over that
+    // item: the contract's source becomes the item, as a tree source (kind 5) whose rows carry no type.
+    // Nothing for an item or a type that does not exist.
+    void bind_root_item();
     // Gives the contract the project's collection its presentation collects.
     void bind_source();
     // The group totals, the balance series with the balance grouping, the summary scale.
@@ -216,6 +237,9 @@ private:
     CZadIvoruDoc* values_doc_ = nullptr;
     CXHistogram* values_histogram_ = nullptr;
     std::string values_error_;
+    std::string hook_error_;
+    // Expires with the frame: the "Presentation" objects scripts keep stop refreshing it then.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
     bool show_given_values_ = false; // the next computation takes the values as the histogram has them
     bool in_values_script_ = false;
 };
@@ -230,6 +254,13 @@ struct Accumulated_memory {
     std::uint32_t key = 0;
 };
 std::optional<Accumulated_memory> accumulated_memory(Presentation_contract* contract);
+
+// What makes the script "Presentation" object the presentation hook hands the repository's tools, for
+// the frame's contract and the frame as the view to refresh (alive while `alive` is): the script types
+// install it at start-up; without it the tools get no object.
+using Histogram_presentation_maker = std::function<kernel::script::Value(
+    Presentation_contract* contract, User_assistance_interface* view, const std::weak_ptr<char>& alive)>;
+void set_histogram_presentation_maker(Histogram_presentation_maker maker);
 
 // The column editor a higher folder installs: it edits the presentation's columns and settings over the
 // histogram's contract and answers whether anything was changed.

@@ -11,6 +11,7 @@
 
 #include "entity_grids/Grid_report.h"
 #include "forms/Report_helper_source.h"
+#include "histograms/Histogram_frame.h"
 #include "sheet_view/Group_attributes_cache.h"
 
 #include "vqkernel/script_machine.h"
@@ -41,6 +42,17 @@ bool install_script_types() {
             if (auto* p = dynamic_cast<iPresentation*>(&object))
                 p->suppress(delta);
         }});
+    // The histograms hand their presentation to the tools in the same object.
+    histograms::set_histogram_presentation_maker([](Presentation_contract* contract,
+                                                    User_assistance_interface* view,
+                                                    const std::weak_ptr<char>& alive) {
+        Table_tool_scripts::Call call;
+        call.contract = contract;
+        call.holder = view;
+        call.alive = alive;
+        const kernel::script::Ref<iPresentation> object = make_presentation(call);
+        return object ? kernel::script::Value::from_object(object.get()) : kernel::script::Value();
+    });
     // "system.PrintReport" prints the repository's reports too, unattended runs included.
     set_named_report_printer(&print_report_to_pdf);
     register_print_report_operation();

@@ -13,13 +13,17 @@
 #include "qvm_os/thread_heap.h"
 
 #include "vqkernel/dataset/collector.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/script_build.h"
+#include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
 #include "vqkernel/script_parser.h"
 
 #include "vqkernel/tests/default_repository_fixture.h"
@@ -204,7 +208,8 @@ TEST_F(HistogramFrame, ComputesAgainOnlyWhenTheDataOrTheRectangleChanged) {
 TEST_F(HistogramFrame, TheCostIntervalsAreTheChartsWeeksAndANewRectangleKeepsTheValues) {
     CTimeLocShapeManager chart;
     chart.SetAxeModes(CTimeLocShapeManager::axis_time, CTimeLocShapeManager::axis_location);
-    chart.SetDateRange(vq_date(2027, 1, 4), vq_date(2027, 2, 1));
+    // The chart starts three days before the first week.
+    chart.SetDateRange(vq_date(2027, 1, 1), vq_date(2027, 2, 1));
     // A week is 4445 hundredths of a millimetre: 168 logical units at 96 per inch.
     chart.SetDensities(1.0, 1.0, 7.0 * 1440 / 4445, 1.0);
     CMultiLayerCalcObject calc(calc_layer::time_location, &chart);
@@ -216,7 +221,12 @@ TEST_F(HistogramFrame, TheCostIntervalsAreTheChartsWeeksAndANewRectangleKeepsThe
     ASSERT_EQ(costs.interval_count(), 2);
     EXPECT_EQ(calc.GetPointCount(), 3) << "one more boundary than weeks";
     EXPECT_EQ(costs.interval_lengths, (std::vector<std::int32_t>{168, 168}));
-    EXPECT_EQ(costs.first_interval_offset, -costs.geometry.plot.left) << "the chart's start, from the plot's";
+    // The first boundary where the chart puts it (Monday 4 January, three days in), not counted from
+    // the plot's start.
+    ASSERT_FALSE(frame.cost_boundaries().empty());
+    EXPECT_EQ(frame.cost_boundaries().front(), vq_date(2027, 1, 4));
+    EXPECT_EQ(costs.first_interval_offset, chart.TimeLoc2Draw(vq_date(2027, 1, 4), 0.0).x);
+    EXPECT_EQ(costs.first_interval_offset, 72);
 
     // Another rectangle: the values stay as they were (marked here), only the measures are new.
     auto& kept = const_cast<Cost_histogram_data&>(costs);
@@ -406,6 +416,107 @@ TEST_F(HistogramFrame, TheHistogramToolIsFoundOnceActiveAndSetsUpThroughTheColum
 // contract's data set go with it unless told otherwise; without a presentation it computes nothing
 // and keeps what it showed; a refresh empties the data set it showed once the new contract shows
 // another one.
+// A presentation no view prepared yet goes to the repository's tools once: the second operation of
+// the type in "vorelTools" ("OnStartingNewPresentation" in the repository's GuiTool) hears of it with
+// the bound item, a presentation object over the frame's contract, the context item and the name; the
+// mark on the presentation's settings keeps the next frames from asking again. A failing handler
+// leaves its message and the histogram computes all the same.
+TEST_F(HistogramFrame, ANewPresentationGoesToTheRepositoryToolsOnce) {
+    using namespace kernel::script;
+    std::vector<std::string> heard;
+    bool fail = false;
+    Qarta_vm_commander vm;
+    Name_space_builder b(vm.machine().ns());
+    Script_type* type = b.define_internal_type("HistogramToolsForTest");
+    b.ioperation("First", 0, 0x40001ul, [](Script_machine&, Script_item&, Args) { return Value(); });
+    b.ioperation("Second", 4, 0x40001ul, [&](Script_machine&, Script_item&, Args a) {
+        if (fail)
+            throw_basic_exeption(err_type, "the tools failed");
+        const auto who = [&](std::size_t at) {
+            return kernel::binding::argument_item(a, at) == project ? std::string("project")
+                                                                    : std::string("-");
+        };
+        heard.push_back(who(0) + "/" + (a[1].object() ? "presentation" : "none") + "/" + who(2) + "/" +
+                        to_text(a[3]));
+        return Value();
+    });
+    for (const char* arg : {"RootItem", "presentation", "ContextItem", "presentationName"})
+        b.arg(arg, "variant", true);
+    *vm.machine().global_slot("vorelTools") =
+        Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
+    std::vector<Presentation_contract*> made_for;
+    set_histogram_presentation_maker([&](Presentation_contract* contract, User_assistance_interface* view,
+                                         const std::weak_ptr<char>& alive) {
+        made_for.push_back(contract);
+        EXPECT_NE(view, nullptr);
+        EXPECT_FALSE(alive.expired());
+        return Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
+    });
+
+    std::weak_ptr<char> gone;
+    {
+        Histogram_frame frame(&holder, Histogram_frame::costs_by_time);
+        frame.set_presentation("Costs", project);
+        ASSERT_EQ(heard, (std::vector<std::string>{"project/presentation/project/Costs"}));
+        ASSERT_EQ(made_for, (std::vector<Presentation_contract*>{frame.contract()}));
+        General_spreadsheet_presentation_settings* settings =
+            Presentation_resolver(frame.contract()).get_general_settings();
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(settings->get_expression_long(0, Histogram_frame::initialisation_mark_field), 1);
+        Histogram_frame other(&holder, Histogram_frame::costs_by_time);
+        other.set_presentation("Costs", project);
+        EXPECT_EQ(heard.size(), 1u) << "the presentation was prepared already";
+
+        // Not prepared again until the mark goes; then a failing handler stops nothing.
+        settings->remove_expression_def(0, Histogram_frame::initialisation_mark_field);
+        fail = true;
+        other.set_presentation("Costs", project);
+        EXPECT_NE(other.hook_error().find("the tools failed"), std::string::npos) << other.hook_error();
+        other.compute(holder.get_rect());
+        EXPECT_EQ(other.cost_engine().record.series.size(), 6u);
+        settings->remove_expression_def(0, Histogram_frame::initialisation_mark_field);
+    }
+    // Without the global nothing is asked.
+    *vm.machine().global_slot("vorelTools") = Value();
+    fail = false;
+    Histogram_frame frame(&holder, Histogram_frame::costs_by_time);
+    frame.set_presentation("Costs", project);
+    EXPECT_EQ(heard.size(), 1u);
+    EXPECT_TRUE(frame.hook_error().empty());
+    set_histogram_presentation_maker({});
+}
+
+// A presentation whose settings name a root item shows the tree over it: the item becomes the
+// contract's source of kind 5. The model's types carry the class bits 0x80000; an id of another
+// class, or an item that does not exist, leaves the source as it was.
+TEST_F(HistogramFrame, APresentationRootedAtAnItemSumsTheTreeOverIt) {
+    General_spreadsheet_presentation_settings* settings = nullptr;
+    {
+        Histogram_frame probe(&holder, Histogram_frame::costs_by_time);
+        probe.set_presentation("Costs", project);
+        settings = Presentation_resolver(probe.contract()).get_general_settings();
+    }
+    ASSERT_NE(settings, nullptr);
+    using S = General_spreadsheet_presentation_settings;
+    const auto type = static_cast<std::int32_t>(project->get_type_code());
+    const auto id = static_cast<std::int32_t>(project->get_id_lo());
+    const struct {
+        std::int32_t type_id, item_id;
+        bool rooted;
+    } cases[] = {{type, id, true}, {type | 0x40000, id, false}, {type, id + 100000, false}, {0, id, false}};
+    for (const auto& c : cases) {
+        settings->set_long(S::setting_root_item_type_id, c.type_id);
+        settings->set_long(S::setting_root_item_id, c.item_id);
+        Histogram_frame frame(&holder, Histogram_frame::costs_by_time);
+        frame.set_presentation("Costs", project);
+        Presentation_resolver resolver(frame.contract());
+        EXPECT_EQ(frame.contract()->get_source().GetItem() == project, c.rooted) << c.type_id;
+        EXPECT_EQ(resolver.get_source_kind() == Histogram_frame::tree_source_kind, c.rooted) << c.type_id;
+    }
+    settings->remove_expression_def(0, S::setting_root_item_type_id);
+    settings->remove_expression_def(0, S::setting_root_item_id);
+}
+
 TEST_F(HistogramFrame, ItTakesTheFocusAndLooksAfterItsContractsDataSet) {
     ipointer<Presentation_contract> kept;
     for (const bool release : {true, false}) {
