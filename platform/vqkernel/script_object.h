@@ -217,6 +217,10 @@ public:
     const Routine* event_handler(int id) const;
     // One above the highest event id the type raises; -1 sets no bound.
     int event_count = -1;
+    // A mark a type object gives its type for the kernel's own use (7: the members call an automation
+    // server); 0 for none.
+    void set_custom_type_info(int info) noexcept { custom_type_info_ = info; }
+    int custom_type_info() const noexcept { return custom_type_info_; }
     void clear_script_methods();
     // Makes the items that `new` creates, for types whose items carry more than field slots; none
     // makes plain items. A maker that answers null makes `new` give null: scripts cannot create such
@@ -238,6 +242,7 @@ private:
     int direct_base_ = 0;
     static std::uint32_t new_script_set_id() noexcept;
     std::atomic<std::uint32_t> member_set_id_{new_script_set_id()};
+    int custom_type_info_ = 0;
 };
 
 // An item of a script type: field slots plus the type's members.

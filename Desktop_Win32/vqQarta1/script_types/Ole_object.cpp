@@ -356,9 +356,11 @@ void ole_put(Script_item& item, const std::string& name, const Value& value) {
 
 itOle_object it_ole_object;
 
+// Its type is marked as the one whose members call an automation server.
 void itOle_object::register_type(kernel::script::Script_namespace& ns) {
     Name_space_builder b(ns);
-    b.define_internal_type(name(), this);
+    if (Script_type* type = b.define_internal_type(name(), this))
+        type->set_custom_type_info(7);
 }
 
 // Whatever type it is asked for, the item is of the type this object declared in the namespace.
