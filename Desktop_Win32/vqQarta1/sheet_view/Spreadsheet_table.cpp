@@ -117,6 +117,8 @@ void Spreadsheet_table::attach(Sheet_paint_source* source, Sheet_table_presenter
     m_source = source;
     m_presenter = presenter;
     m_column_scroll = 0;
+    if (m_presenter)
+        m_presenter->set_tree_preview(m_settings.tree_lines);
     if (m_presenter && m_client.right > m_client.left)
         set_client(m_client);
     m_graphics.set_row_items([this](std::int32_t row) -> kernel::handle_t {
@@ -1700,6 +1702,8 @@ void Spreadsheet_table::drag_column_header(POINT point) {
             headers.push_back({device.left, device.right - device.left});
         }
         Ascii_editor_delayed_runner::instance().cancel();
+        // The column's image shows the rows' tree lines as they stand.
+        m_presenter->refresh_tree_preview();
         m_column_drag = std::make_unique<Column_animator>();
         m_column_drag->begin_drag(
             column, std::move(headers), m_header_point.x,

@@ -420,6 +420,7 @@ public:
         return true;
     }
     void columns_reordered() override { calls.push_back("reordered"); }
+    void refresh_tree_preview() override { calls.push_back("tree preview"); }
     bool is_clipboard_disabled() const override { return clipboard_off; }
     // Recorded with the command code: 0x21/0x22 the active row, 0x23/0x24 the row of a click.
     bool expand_row(std::uint32_t word) override { return open_row(true, word); }
@@ -1043,11 +1044,13 @@ TEST_F(Table, AHeaderClickSortsWhereAHeaderDragMovesTheColumn) {
     const int partner = 0;
     table->on_left_button_down(name, {}, &partner);
     table->on_mouse_move(POINT{next_middle - 5, 5}, true);
-    EXPECT_TRUE(presenter.calls.empty()) << "short of the middle";
+    EXPECT_EQ(presenter.calls, std::vector<std::string>{"tree preview"})
+        << "the drag begins with the rows' tree lines drawn afresh; short of the middle nothing moves";
     table->on_mouse_move(past, true);
-    EXPECT_EQ(presenter.calls, std::vector<std::string>{"swap 0 1"});
+    EXPECT_EQ(presenter.calls, (std::vector<std::string>{"tree preview", "swap 0 1"}));
     table->on_left_button_up(past);
-    EXPECT_EQ(presenter.calls, (std::vector<std::string>{"swap 0 1", "reordered"})) << "a drag does not sort";
+    EXPECT_EQ(presenter.calls, (std::vector<std::string>{"tree preview", "swap 0 1", "reordered"}))
+        << "a drag does not sort";
     EXPECT_EQ(sheet.columns[1]->get_caption().str(), "Name");
     EXPECT_EQ(scripts, std::vector<int>{2}) << "the column-order script runs once";
 
