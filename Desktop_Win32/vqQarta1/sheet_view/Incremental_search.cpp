@@ -195,6 +195,61 @@ bool iSearch_handler::pre_translate_message(const MSG& msg) {
     }
 }
 
+// ---- the embedded search ----------------------------------------------------------------------------
+
+bool Embedded_isearch::start(iSearch_request* request) {
+    m_request = request;
+    if (!request || !request->table)
+        return false;
+    const bool found = request->table->find_first(request->initial_text, request->column, request->flags);
+    if (found && !request->initial_text.empty())
+        request->search_text += request->initial_text;
+    return found;
+}
+
+void Embedded_isearch::restart_with_text(const std::string& text) {
+    if (!m_request)
+        return;
+    m_request->initial_text = text;
+    restart();
+}
+
+void Embedded_isearch::on_char(unsigned ch) {
+    if (!m_request || !m_request->table)
+        return;
+    if (ctrl_down ? ctrl_down() : (::GetKeyState(VK_CONTROL) & 0x8000) != 0)
+        return;
+    iSearch_request& r = *m_request;
+    if (ch == 8) {
+        drop_last_character(r.search_text);
+        if (!r.search_text.empty()) {
+            r.table->repaint_focus_cell();
+            return;
+        }
+        // Emptied: the search goes back to the first row of the empty text.
+        r.initial_text.clear();
+        restart();
+        return;
+    }
+    std::string candidate = r.search_text;
+    append_character(candidate, ch);
+    r.table->find_first(candidate, r.column, r.flags);
+    r.search_text = std::move(candidate);
+}
+
+void Embedded_isearch::reset() {
+    if (!m_request)
+        return;
+    m_request->search_text.clear();
+    if (m_request->table)
+        m_request->table->repaint_focus_cell();
+}
+
+const std::string& Embedded_isearch::get_text() const noexcept {
+    static const std::string none;
+    return m_request ? m_request->search_text : none;
+}
+
 // ---- over the presenter ----------------------------------------------------------------------------
 
 bool Presenter_search_target::find_first(const std::string& text, int column, std::uint32_t flags) {
