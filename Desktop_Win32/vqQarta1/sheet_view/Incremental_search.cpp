@@ -4,8 +4,11 @@
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
+#include "desktop/status_bar.h"
+
 #include "mfc/afx_app.h"
 #include "mfc/afx_cmdtarget.h"
+#include "mfc/afx_resource.h"
 #include "win32/win32_user.h"
 
 namespace {
@@ -279,7 +282,11 @@ void Shown_presenter_search_target::show_status_text(const std::string& text) {
 }
 
 void Shown_presenter_search_target::show_idle_text() {
-    status(AFX_IDS_IDLEMESSAGE, 0);
+    // The program's own idle text, handed as text: the frame then knows no command is being tracked.
+    CString text;
+    if (!AfxLoadString(shell::kIdleTextId, text) || text.IsEmpty())
+        text = "Pronto";
+    status(0, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(text)));
 }
 
 bool Shown_presenter_search_target::moved(bool found) {

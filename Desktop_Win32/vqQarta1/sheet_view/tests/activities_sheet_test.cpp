@@ -848,7 +848,7 @@ TEST_F(Activities_sheet, ASearchMarksItsTextInTheCellAndF2DuringItEditsWithTheKe
     EXPECT_GT(with_mark, without_mark) << "the search text is not marked in the current cell";
     EXPECT_EQ(table.active_search(), nullptr) << "the search is over";
     ASSERT_FALSE(parent.texts.empty()) << "the search showed nothing in the status line";
-    EXPECT_EQ(parent.texts.back(), "#" + std::to_string(AFX_IDS_IDLEMESSAGE)) << "the idle text is back";
+    EXPECT_EQ(parent.texts.back(), "Pronto") << "the idle text is back";
     ASSERT_NE(searched, nullptr);
     EXPECT_EQ(searched->getQString("Code").str(), "A2") << "the search stopped on the wrong row";
     EXPECT_EQ(searched->getQString("Name").str(), "Nuovo") << "the editor opened by F2 took no keys";
@@ -882,7 +882,7 @@ TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
     ASSERT_FALSE(parent.texts.empty());
     EXPECT_EQ(parent.texts.front(), "iS: ");
     EXPECT_NE(std::find(parent.texts.begin(), parent.texts.end(), "iS: Activity 12"), parent.texts.end());
-    EXPECT_EQ(parent.texts.back(), "#" + std::to_string(AFX_IDS_IDLEMESSAGE)) << "the idle text is back";
+    EXPECT_EQ(parent.texts.back(), "Pronto") << "the idle text is back";
 
     // A widened column is heard by the project's tools.
     using namespace kernel::script;
