@@ -855,6 +855,21 @@ TEST_F(Activities_sheet, ASearchMarksItsTextInTheCellAndF2DuringItEditsWithTheKe
     EXPECT_FALSE(table.is_editing()) << "Enter ended the edit";
 }
 
+// A sheet without rows has nothing to search: Ctrl+I starts no search and the status line stays.
+TEST_F(Activities_sheet, ASheetWithoutRowsStartsNoSearch) {
+    Spreadsheet_frame* frame = show_new_project(0);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->table().source()->row_count(), 0);
+    // Were a search to start, the Escape would end its loop.
+    ::PostMessage(sheet->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
+    frame->table().on_key_down('I', Sheet_key_state{false, true, false});
+    EXPECT_EQ(std::find(parent.texts.begin(), parent.texts.end(), "iS: "), parent.texts.end());
+    EXPECT_EQ(frame->table().active_search(), nullptr);
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        ::DispatchMessage(&msg);
+}
+
 TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
     Spreadsheet_frame* frame = show_new_project(30);
     ASSERT_NE(frame, nullptr);
