@@ -11,6 +11,7 @@
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "sheet_view/Frame_update_batch.h"
 #include "sheet_view/Incremental_search.h"
+#include "sheet_view/Sheet_context_menu.h"
 #include "sheet_view/Sheet_print.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 #include "sheet_view/Sheet_typing_choices.h"
@@ -855,7 +856,8 @@ TEST_F(Activities_sheet, ASearchMarksItsTextInTheCellAndF2DuringItEditsWithTheKe
     EXPECT_FALSE(table.is_editing()) << "Enter ended the edit";
 }
 
-// A sheet without rows has nothing to search: Ctrl+I starts no search and the status line stays.
+// A sheet without rows has nothing to search: neither Ctrl+I nor the menu's search command starts a
+// search, and the status line stays.
 TEST_F(Activities_sheet, ASheetWithoutRowsStartsNoSearch) {
     Spreadsheet_frame* frame = show_new_project(0);
     ASSERT_NE(frame, nullptr);
@@ -863,6 +865,8 @@ TEST_F(Activities_sheet, ASheetWithoutRowsStartsNoSearch) {
     // Were a search to start, the Escape would end its loop.
     ::PostMessage(sheet->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
     frame->table().on_key_down('I', Sheet_key_state{false, true, false});
+    ::PostMessage(sheet->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(frame->run_command(Sheet_context_menu::cmd_incremental_search, 0));
     EXPECT_EQ(std::find(parent.texts.begin(), parent.texts.end(), "iS: "), parent.texts.end());
     EXPECT_EQ(frame->table().active_search(), nullptr);
     MSG msg;
