@@ -802,6 +802,9 @@ void Data_set_spreadsheet_presenter_with_sensors::copy_window_to_sheet(std::int3
     // Cells below the loaded rows show nothing.
     if (m_sheet->get_rows_count() > rows)
         m_sheet->remove_data_rows_at(rows + 1, m_sheet->get_rows_count() - rows);
+    // A tree preview, once made, follows rows that came or went since.
+    if (m_preview_rows && (m_preview_rows != m_active_set || m_preview_stamp != m_active_set->change_stamp()))
+        update_tree_preview();
 }
 
 // ---- walks
@@ -2412,9 +2415,12 @@ void Data_set_spreadsheet_presenter_with_sensors::columns_reordered() {
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::update_tree_preview() {
+    m_preview_rows = nullptr;
     if (!m_tree_preview || !m_contract || !m_contract->has_tree_preview() || !m_active_set)
         return;
     tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 2);
+    m_preview_rows = m_active_set;
+    m_preview_stamp = m_active_set->change_stamp();
     const int n = m_active_set->size();
     m_tree_preview_masks.set_size(0);
     m_tree_preview_masks.set_size(n);

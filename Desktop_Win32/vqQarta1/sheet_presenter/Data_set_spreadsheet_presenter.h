@@ -1051,6 +1051,9 @@ private:
     Tree_data_index_set* m_active_set = nullptr;
     bool m_tree_preview = false;
     Word_pair_b_array m_tree_preview_masks{3};
+    // The rows the last tree preview was made of, and their change stamp then (compared only).
+    const Tree_data_index_set* m_preview_rows = nullptr;
+    std::uint64_t m_preview_stamp = 0;
     // The data set's index that m_active_set names, held: a collection that replaces it (a sort, a
     // link drawn, another view of the same rows) frees it only once this presenter took the new rows.
     std::shared_ptr<Data_set_index> m_rows_held;

@@ -773,7 +773,12 @@ TEST_F(Presenter_contract, TheTreePreviewMarksTheLinesThatPassEachRow) {
     const Data_window_row* loaded = presenter->window()->get_row(2);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->item.continuation_masks[0], l2 | l3) << "the loaded row's copy follows";
-    for (int row = 0; row < 12; ++row)
+    // Row 4 goes: row 1 has no later sibling now, so its line no longer passes rows 2 and 3.
+    presenter->active_set()->remove_row(4);
+    presenter->set_row_header_size(0); // any change of the sheet hands the rows on
+    EXPECT_EQ(masks_of(2), (std::pair<std::uint32_t, std::uint32_t>{l3, 0}))
+        << "the preview follows the rows";
+    for (int row = 0; row < 11; ++row)
         record(row)->level = 1;
 }
 
