@@ -1404,6 +1404,34 @@ bool Spreadsheet_table::on_select(Mouse_manipulator_data& d) {
     return true;
 }
 
+bool Spreadsheet_table::choose_current_cell() {
+    if (!m_choice_list_mode || !m_presenter || !m_source || !m_hooks.choose_cell)
+        return false;
+    const Sheet_table_presenter::State s = m_presenter->state();
+    if (!m_hooks.choose_cell(*this, s.active_column, s.active_row))
+        return false;
+    m_presenter->notify_selection_changed();
+    return true;
+}
+
+bool Spreadsheet_table::on_choice_key(UINT key) {
+    return key == VK_RETURN && m_choice_list_mode && choose_current_cell();
+}
+
+bool Spreadsheet_table::press_in_choice_list(POINT point) {
+    if (!m_choice_list_mode || !m_presenter || !m_source || !m_hooks.choose_cell)
+        return false;
+    const Sheet_hit hit = hit_test(point);
+    if (hit.row < 0 || hit.beyond_rows || hit.code == sheet_hit_none ||
+        (hit.code & (sheet_hit_header | sheet_hit_column_edge)) != 0)
+        return false;
+    const std::int32_t column = std::max<std::int32_t>(hit.column, 0);
+    if (!m_hooks.choose_cell(*this, column, hit.row))
+        return false;
+    m_presenter->notify_selection_changed();
+    return true;
+}
+
 bool Spreadsheet_table::on_click(Mouse_manipulator_data& d) {
     if ((d.hit_flags & press_flag_no_action) || (d.keys & press_alt))
         return true;

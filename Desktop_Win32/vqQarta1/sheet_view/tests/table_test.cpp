@@ -823,6 +823,34 @@ TEST_F(Table, AChoiceListShowsItsCurrentRowHighlightedAsAList) {
     EXPECT_NE(plain.second, RGB(255, 255, 255));
 }
 
+// A table listing choices makes a cell the popup's choice: Enter the current cell, a press the cell
+// it hits on a row; the presenter hears of the selection each time. Outside choice-list mode, with
+// another key, on the header or when the popup takes nothing, no choice is made.
+TEST_F(Table, AChoiceListChoosesTheCurrentOrThePressedCell) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> chosen;
+    bool take = true;
+    table->hooks().choose_cell = [&](Spreadsheet_table&, std::int32_t column, std::int32_t row) {
+        chosen.emplace_back(column, row);
+        return take;
+    };
+    presenter.st.active_row = 2;
+    presenter.st.active_column = 1;
+    EXPECT_FALSE(table->on_choice_key(VK_RETURN)) << "a sheet lists no choices";
+    EXPECT_FALSE(table->press_in_choice_list(centre(0, 1)));
+    table->set_choice_list_mode(true);
+    EXPECT_FALSE(table->on_choice_key(VK_SPACE));
+    EXPECT_TRUE(chosen.empty());
+    EXPECT_TRUE(table->on_choice_key(VK_RETURN));
+    EXPECT_TRUE(table->press_in_choice_list(centre(3, 1)));
+    EXPECT_FALSE(table->press_in_choice_list(POINT{centre(0, 0).x, 5})) << "the header chooses nothing";
+    EXPECT_EQ(chosen, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 2}, {3, 1}}));
+    EXPECT_EQ(presenter.notified, 2);
+    take = false;
+    EXPECT_FALSE(table->choose_current_cell());
+    EXPECT_EQ(presenter.notified, 2) << "nothing chosen, nothing told";
+    table->set_choice_list_mode(false);
+}
+
 TEST_F(Table, HorizontalScrollPositionsInTenThousandths) {
     sheet.columns[3]->set_width(20000); // 26000 in all, 10583 in view
     table->set_client(RECT{0, 0, 400, 200});
