@@ -803,6 +803,9 @@ void Data_set_spreadsheet_presenter_with_sensors::copy_window_to_sheet(std::int3
     // Cells below the loaded rows show nothing.
     if (m_sheet->get_rows_count() > rows)
         m_sheet->remove_data_rows_at(rows + 1, m_sheet->get_rows_count() - rows);
+    // A tree preview, once made, follows rows that came or went since.
+    if (m_preview_rows && (m_preview_rows != m_active_set || m_preview_stamp != m_active_set->change_stamp()))
+        update_tree_preview();
 }
 
 // ---- walks
@@ -2474,8 +2477,78 @@ void Data_set_spreadsheet_presenter_with_sensors::drag_column_header(Column_drag
 void Data_set_spreadsheet_presenter_with_sensors::columns_reordered() {
     if (m_preset) {
         m_preset->reorder_columns(0);
+        // The group rows' sums go with their columns.
+        m_preset->update_accumulator_display_infos_after_columns_changed(m_collector.get());
         m_preset->invalidate_all_font_cache_indexes();
     }
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::update_tree_preview() {
+    m_preview_rows = nullptr;
+    if (!m_tree_preview || !m_contract || !m_contract->has_tree_preview() || !m_active_set)
+        return;
+    tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 2);
+    m_preview_rows = m_active_set;
+    m_preview_stamp = m_active_set->change_stamp();
+    const int n = m_active_set->size();
+    m_tree_preview_masks.set_size(0);
+    m_tree_preview_masks.set_size(n);
+    if (n == 0)
+        return;
+    tIndex_row_walk walk(*m_active_set);
+    const auto entry = [&walk](int row) { return reinterpret_cast<Tree_data_item*>(walk.entry_at_row(row)); };
+    // From the last entry up: whether each shown entry has a later sibling (an entry of its level
+    // before any of a lower one). `later[k]`: an entry of level k was met since the last of a lower one.
+    std::vector<std::uint8_t> sibling(static_cast<std::size_t>(n), 0);
+    std::vector<std::uint8_t> later;
+    for (int row = n - 1; row >= 0; --row) {
+        const Tree_data_item* e = entry(row);
+        if (!e || e->is_hidden())
+            continue;
+        const std::size_t level = e->level;
+        if (later.size() <= level)
+            later.resize(level + 1, 0);
+        sibling[static_cast<std::size_t>(row)] = later[level];
+        later[level] = 1;
+        std::fill(later.begin() + static_cast<std::ptrdiff_t>(level) + 1, later.end(), std::uint8_t{0});
+    }
+    // From the first entry down: the line of level k passes while the last ancestor of level k seen has
+    // a later sibling.
+    std::vector<std::uint8_t> through;
+    for (int row = 0; row < n; ++row) {
+        Tree_data_item* e = entry(row);
+        if (!e)
+            continue;
+        std::uint32_t masks[2] = {0, 0};
+        if (!e->is_hidden()) {
+            const std::size_t level = e->level;
+            if (through.size() <= level)
+                through.resize(level + 1, 0);
+            through[level] = sibling[static_cast<std::size_t>(row)];
+            std::fill(through.begin() + static_cast<std::ptrdiff_t>(level) + 1, through.end(),
+                      std::uint8_t{0});
+            for (std::size_t k = 2; k <= level && k <= 63; ++k) {
+                if (!through[k])
+                    continue;
+                if (k <= 31)
+                    masks[0] |= 1u << (32 - k);
+                else
+                    masks[1] |= 1u << (63 - k);
+            }
+        }
+        e->continuation_masks[0] = masks[0];
+        e->continuation_masks[1] = masks[1];
+        m_tree_preview_masks[row].first = static_cast<std::int32_t>(masks[0]);
+        m_tree_preview_masks[row].second = static_cast<std::int32_t>(masks[1]);
+    }
+    // The loaded rows' copies of their entries follow.
+    if (m_window)
+        for (std::int32_t r = 0; r < m_window->count(); ++r)
+            if (Data_window_row* w = m_window->get_row(r))
+                if (const auto* live = static_cast<const Tree_data_item*>(w->position.entry())) {
+                    w->item.continuation_masks[0] = live->continuation_masks[0];
+                    w->item.continuation_masks[1] = live->continuation_masks[1];
+                }
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::set_row_header_size(std::int32_t size) {

@@ -22,6 +22,7 @@
 #include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/presentation/presentation_archive.h"
 #include "vqkernel/presentation/presenter_registry.h"
+#include "vqkernel/presentation/word_pairs.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_value.h"
 #include "vqkernel/sensors.h"
@@ -482,6 +483,17 @@ public:
     void drag_column_header(Column_drag_state& state, Column_drag_record& start, Column_drag_record& target,
                             Column_drag_header& header, long = 0);
     void columns_reordered() override;
+    void refresh_tree_preview() override { update_tree_preview(); }
+    // The tree preview: for every shown entry of the rows, from the first on, the two continuation
+    // masks of its tree lines (bit 32 - k of the first for level k from 2 to 31, bit 63 - k of the
+    // second from 32 to 63: the line of level k passes the row, because its ancestor at level k, or the
+    // row itself at its own level, has a later sibling). Written into the entries and the loaded rows;
+    // only when the contract asks for a tree preview and the presenter's preview flag is on.
+    void update_tree_preview();
+    void set_tree_preview(bool on) override { m_tree_preview = on; }
+    bool has_tree_preview() const noexcept { return m_tree_preview; }
+    // The masks of the last preview, one pair per entry of the rows (hidden entries hold zeros).
+    const Word_pair_b_array& tree_preview() const noexcept { return m_tree_preview_masks; }
 
     // ---- keys and cell input ---------------------------------------------------------------------
     // Delete, F3 and F4 run on_delete_key, on_new_item_key and on_new_sub_item_key; any other key
@@ -1067,6 +1079,11 @@ private:
     // Not counted: the contract holds the sheet, which holds this presenter.
     Presentation_contract* m_contract = nullptr;
     Tree_data_index_set* m_active_set = nullptr;
+    bool m_tree_preview = false;
+    Word_pair_b_array m_tree_preview_masks{3};
+    // The rows the last tree preview was made of, and their change stamp then (compared only).
+    const Tree_data_index_set* m_preview_rows = nullptr;
+    std::uint64_t m_preview_stamp = 0;
     // The data set's index that m_active_set names, held: a collection that replaces it (a sort, a
     // link drawn, another view of the same rows) frees it only once this presenter took the new rows.
     std::shared_ptr<Data_set_index> m_rows_held;

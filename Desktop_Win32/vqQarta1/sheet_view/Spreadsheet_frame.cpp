@@ -413,7 +413,8 @@ bool Spreadsheet_frame::any_settling() {
 
 bool Spreadsheet_frame::run_incremental_search(std::int32_t column, char32_t seed) {
     Data_set_spreadsheet_presenter_with_sensors* presenter = table_presenter();
-    if (!presenter)
+    // Without a sheet or without rows to go to there is nothing to search.
+    if (!presenter || !presenter->sheet() || !presenter->window() || presenter->window()->count() == 0)
         return false;
     Frame_search_target target(*this, *presenter);
     iSearch_request request;

@@ -731,6 +731,63 @@ TEST_F(Presenter_contract, TheParentOfAnEntryIsTheNearestOfALowerLevel) {
         set_level(row, 1);
 }
 
+// The tree preview gives each shown entry the tree lines that pass it: the line of level k passes
+// while the row's ancestor at level k, or the row itself at its own level, has a later sibling. It is
+// kept only when the contract asks for it and the sheet draws tree lines; the loaded rows follow.
+TEST_F(Presenter_contract, TheTreePreviewMarksTheLinesThatPassEachRow) {
+    presenter->set_layout(9000, 8 * 450);
+    presenter->refresh();
+    auto record = [&](int row) {
+        tIndex_entry at(false);
+        EXPECT_GE(presenter->active_set()->attach_position_at_row(row, at), 0);
+        return at.get<Tree_data_item>();
+    };
+    const std::uint16_t levels[] = {1, 2, 3, 3, 2, 3, 1, 2, 1, 1, 32, 32};
+    for (int row = 0; row < 12; ++row)
+        record(row)->level = levels[row];
+    constexpr std::uint32_t l2 = 0x40000000, l3 = 0x20000000;
+    const std::uint32_t expected[][2] = {
+        {0, 0},       // a top row draws no passing line
+        {l2, 0},      // its own level goes on to row 4
+        {l2 | l3, 0}, // the parent's line and its own (row 3 follows)
+        {l2, 0},      // the last of its siblings: only the parent's line passes
+        {0, 0},       // row 1's last sibling
+        {0, 0},       // under a last sibling nothing passes
+        {0, 0},       {0, 0}, {0, 0}, {0, 0}, {0, 0x80000000}, // level 32 is the top bit of the second mask
+        {0, 0},
+    };
+    const auto masks_of = [&](int row) {
+        const Tree_data_item* e = record(row);
+        return std::pair{e->continuation_masks[0], e->continuation_masks[1]};
+    };
+    presenter->set_tree_preview(true);
+    contract->set_tree_preview(false);
+    presenter->refresh_tree_preview();
+    EXPECT_EQ(masks_of(2), (std::pair<std::uint32_t, std::uint32_t>{0, 0})) << "the contract asks for none";
+    contract->set_tree_preview(true);
+    presenter->set_tree_preview(false);
+    presenter->refresh_tree_preview();
+    EXPECT_EQ(masks_of(2), (std::pair<std::uint32_t, std::uint32_t>{0, 0})) << "the sheet draws no lines";
+    presenter->set_tree_preview(true);
+    presenter->refresh_tree_preview();
+    ASSERT_EQ(presenter->tree_preview().get_count(), presenter->active_set()->size());
+    for (int row = 0; row < 12; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(masks_of(row), (std::pair{expected[row][0], expected[row][1]}));
+        EXPECT_EQ(static_cast<std::uint32_t>(presenter->tree_preview()[row].first), expected[row][0]);
+    }
+    const Data_window_row* loaded = presenter->window()->get_row(2);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->item.continuation_masks[0], l2 | l3) << "the loaded row's copy follows";
+    // Row 4 goes: row 1 has no later sibling now, so its line no longer passes rows 2 and 3.
+    presenter->active_set()->remove_row(4);
+    presenter->set_row_header_size(0); // any change of the sheet hands the rows on
+    EXPECT_EQ(masks_of(2), (std::pair<std::uint32_t, std::uint32_t>{l3, 0}))
+        << "the preview follows the rows";
+    for (int row = 0; row < 11; ++row)
+        record(row)->level = 1;
+}
+
 } // namespace
 
 namespace {

@@ -11,6 +11,7 @@
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "sheet_view/Frame_update_batch.h"
 #include "sheet_view/Incremental_search.h"
+#include "sheet_view/Sheet_context_menu.h"
 #include "sheet_view/Sheet_print.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 #include "sheet_view/Sheet_typing_choices.h"
@@ -848,11 +849,29 @@ TEST_F(Activities_sheet, ASearchMarksItsTextInTheCellAndF2DuringItEditsWithTheKe
     EXPECT_GT(with_mark, without_mark) << "the search text is not marked in the current cell";
     EXPECT_EQ(table.active_search(), nullptr) << "the search is over";
     ASSERT_FALSE(parent.texts.empty()) << "the search showed nothing in the status line";
-    EXPECT_EQ(parent.texts.back(), "#" + std::to_string(AFX_IDS_IDLEMESSAGE)) << "the idle text is back";
+    EXPECT_EQ(parent.texts.back(), "Pronto") << "the idle text is back";
     ASSERT_NE(searched, nullptr);
     EXPECT_EQ(searched->getQString("Code").str(), "A2") << "the search stopped on the wrong row";
     EXPECT_EQ(searched->getQString("Name").str(), "Nuovo") << "the editor opened by F2 took no keys";
     EXPECT_FALSE(table.is_editing()) << "Enter ended the edit";
+}
+
+// A sheet without rows has nothing to search: neither Ctrl+I nor the menu's search command starts a
+// search, and the status line stays.
+TEST_F(Activities_sheet, ASheetWithoutRowsStartsNoSearch) {
+    Spreadsheet_frame* frame = show_new_project(0);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->table().source()->row_count(), 0);
+    // Were a search to start, the Escape would end its loop.
+    ::PostMessage(sheet->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
+    frame->table().on_key_down('I', Sheet_key_state{false, true, false});
+    ::PostMessage(sheet->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(frame->run_command(Sheet_context_menu::cmd_incremental_search, 0));
+    EXPECT_EQ(std::find(parent.texts.begin(), parent.texts.end(), "iS: "), parent.texts.end());
+    EXPECT_EQ(frame->table().active_search(), nullptr);
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        ::DispatchMessage(&msg);
 }
 
 TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
@@ -882,7 +901,7 @@ TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
     ASSERT_FALSE(parent.texts.empty());
     EXPECT_EQ(parent.texts.front(), "iS: ");
     EXPECT_NE(std::find(parent.texts.begin(), parent.texts.end(), "iS: Activity 12"), parent.texts.end());
-    EXPECT_EQ(parent.texts.back(), "#" + std::to_string(AFX_IDS_IDLEMESSAGE)) << "the idle text is back";
+    EXPECT_EQ(parent.texts.back(), "Pronto") << "the idle text is back";
 
     // A widened column is heard by the project's tools.
     using namespace kernel::script;
