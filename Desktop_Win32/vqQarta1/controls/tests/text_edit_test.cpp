@@ -526,6 +526,7 @@ protected:
         const int lh = viewer.GetLineHeight(&cdc) + viewer.GetLineSpacing();
         cdc.Detach();
         std::vector<COLORREF> seen;
+        seen.reserve(static_cast<std::size_t>(rows));
         for (int row = 0; row < rows; ++row)
             seen.push_back(::GetPixel(dc, client.right - 4, row * lh + lh / 2) & 0xFFFFFF);
         ::ReleaseDC(panel.m_hWnd, dc);
