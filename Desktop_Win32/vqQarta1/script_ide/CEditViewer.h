@@ -10,6 +10,7 @@
 #include "win32/win32_user.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class Ascii_editor;
@@ -257,6 +258,10 @@ public:
     void SetTextColor(COLORREF c) { m_crText = c; }
     COLORREF GetBackgroundColor() const { return m_crBackground; }
     void SetBackgroundColor(COLORREF c) { m_crBackground = c; }
+    // Text lines painted on a band of their own colour across the row, by text line from 0 (CLR_NONE
+    // or past the end: the plain background): how a comparison marks its changed lines.
+    void SetLineBands(std::vector<COLORREF> bands) { m_lineBands = std::move(bands); }
+    const std::vector<COLORREF>& GetLineBands() const { return m_lineBands; }
     bool GetDrawBorder() const { return m_bDrawBorder; }
     void SetDrawBorder(bool on) { m_bDrawBorder = on; }
     void SetAverageWidthMode(int mode) {
@@ -293,6 +298,7 @@ private:
     COLORREF m_crBackground;
     bool m_bSyntaxColoring = true;
     std::vector<int> m_symbolLines;
+    std::vector<COLORREF> m_lineBands;
     bool m_bSymbolLines = false;
     bool m_bWrapLines = false;
     int m_widths[256] = {};

@@ -99,6 +99,17 @@ void CEditSyntaxViewer::PaintText(CDC* dc, const RECT& client, const RECT&, Asci
         const int row = (line - m_nFirstVisible) * lh + m.top;
         const int len = it.current_length(false);
         const int line_pos = it.current_position();
+        if (const auto at = static_cast<std::size_t>(it.current_line_index());
+            at < m_lineBands.size() && m_lineBands[at] != CLR_NONE) {
+            const POINT a = map(0, row);
+            const POINT b = map(std::max(w, h), lh);
+            RECT band{origin.x + a.x, origin.y + a.y, origin.x + a.x + b.x, origin.y + a.y + b.y};
+            if (band.left > band.right)
+                std::swap(band.left, band.right);
+            if (band.top > band.bottom)
+                std::swap(band.top, band.bottom);
+            win32::fill_solid(dc->m_hDC, band, m_lineBands[at]);
+        }
         if (line == m_nMarkedLine) {
             const POINT a = map(m.left - m_nHScroll + 1, row);
             const POINT b = map(1000, lh);
