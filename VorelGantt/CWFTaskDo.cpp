@@ -999,6 +999,8 @@ int CWFTaskDo::GetOutline(POINT* points, CDrawArea*, long x1, long y1, long x2, 
 }
 
 SIZE CWFTaskDo::label_size() {
+    if (m_label.empty())
+        return SIZE{0, 0}; // nothing to measure
     LOGFONT lf{};
     GetLogFont(lf);
     SIZE s = CGraphicsManager::CalcTextSize(nullptr, m_label, lf);

@@ -8,11 +8,13 @@
 
 #include "figura/CGTLRect.h"
 #include "figura/CGraphicsManager.h"
+#include "figura/Vorel_resources.h"
 #include "figura/gantt_codes.h"
 #include "win32/input_injection.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -249,6 +251,66 @@ TEST_F(Gantt_task_bar_shape, TheBarPaintsItsPartsFromItsValues) {
         for (int y = (r.top + r.bottom) / 2 - 6; y < (r.top + r.bottom) / 2 + 6; ++y)
             ink += GetPixel(shot.dc, x, y) != RGB(255, 255, 255) ? 1 : 0;
     EXPECT_GT(ink, 20) << "the icon before the bar";
+}
+
+// A one-colour picture 4 by 2 written as a PNG in the tests' folder.
+std::string one_colour_picture(const char* name, COLORREF colour) {
+    const std::string path = (std::filesystem::path(::testing::TempDir()) / name).string();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 4, 2);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            SetPixel(dc, x, y, colour);
+    SelectObject(dc, old);
+    EXPECT_TRUE(win32::detail::save_bitmap_png(bitmap, path.c_str())) << path;
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return path;
+}
+
+// A milestone whose image switch is on and whose picture exists is drawn as that picture, and as the
+// completed picture once completed; its outline is the rectangle. Without the picture it is a diamond.
+TEST_F(Gantt_task_bar_shape, AMilestoneWithAPictureIsDrawnAsThePicture) {
+    Vorel_resources::instance().Clear();
+    qType* pictures =
+        qEngine_resources::instance().create_type(0x40400240, Vorel_resources_library::image_type);
+    pictures->add_property("File", variant::vt_string);
+    qItem* flag = qEngine_resources::instance().create_item(thread, pictures, 77);
+    flag->SetProperty(thread, "File", variant(one_colour_picture("bar_flag.png", RGB(255, 0, 0)).c_str()));
+    qItem* done = qEngine_resources::instance().create_item(thread, pictures, 78);
+    done->SetProperty(thread, "File", variant(one_colour_picture("bar_done.png", RGB(0, 0, 255)).c_str()));
+    add_field(tmpl, "9201", "1");
+    add_field(tmpl, "8600", "1");
+    qItem* image = add_field(tmpl, "8080", "77");
+    add_field(tmpl, "8081", "78");
+    add_field(tmpl, "9200", "self.Kind");
+    thread->commit_transaction();
+    CGanttTaskDo* bar = painted();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->ReplacesBarByImage());
+    const RECT r = bar->GetRect();
+    const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    EXPECT_EQ(drawn_at(*bar, middle), RGB(255, 0, 0)) << "the picture";
+    POINT points[20];
+    EXPECT_EQ(bar->GetOutline(points, nullptr, r.left, r.top, r.right, r.bottom), 5);
+    EXPECT_EQ(points[1].x, r.right);
+    EXPECT_EQ(points[1].y, r.top);
+
+    task->SetProperty(thread, "Kind", variant(std::int32_t{1}));
+    thread->commit_transaction();
+    bar->RefreshAll();
+    EXPECT_EQ(drawn_at(*bar, middle), RGB(0, 0, 255)) << "the completed picture";
+
+    image->SetProperty(thread, "Expression", variant("79")); // no such picture
+    thread->commit_transaction();
+    bar->bind_template();
+    bar->RefreshAll();
+    EXPECT_FALSE(bar->ReplacesBarByImage());
+    const COLORREF diamond = drawn_at(*bar, middle);
+    EXPECT_TRUE(diamond != RGB(255, 0, 0) && diamond != RGB(0, 0, 255) && diamond != RGB(255, 255, 255))
+        << "a diamond again";
+    Vorel_resources::instance().Clear();
 }
 
 // A label of font height -6 is not drawn, one of -7 is.
