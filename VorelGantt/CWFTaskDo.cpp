@@ -1159,9 +1159,7 @@ long CWFTaskDo::HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* 
         if (code && along && near(y, bar.bottom))
             code = 1;
     }
-    if (shift && length < 4 && code)
-        code = 1;
-    else if (code == 0 && files)
+    if ((shift && length < 4 && code) || (code == 0 && files))
         code = 1;
     if (code == 0)
         return 0;
@@ -1249,13 +1247,13 @@ bool CWFTaskDo::getProperty(long nId, variant& out, const POINT* pPoint, CDrawAr
 
 bool CWFTaskDo::OnEvent(long nCode, long a, long b) {
     switch (nCode) {
-    case 8: {
+    case 8: { // a double click at (a, b)
         const CGanttDrawManager* m = gantt_manager();
-        const auto* at = reinterpret_cast<const POINT*>(a);
-        if (m && m->can_show_file_links() && at) {
+        if (m && m->can_show_file_links()) {
             RECT bar = GetRect();
             normalise(bar);
-            if (const long hit = m_linked_files.hit_test(*at, bar, IsHorizontal()))
+            const POINT at{static_cast<LONG>(a), static_cast<LONG>(b)};
+            if (const long hit = m_linked_files.hit_test(at, bar, IsHorizontal()))
                 m_linked_files.on_dbl_click(
                     m_server.GetServerItem(),
                     has_sensor_expression(9602) ? SensorGetExpression(9602) : std::string(), hit);

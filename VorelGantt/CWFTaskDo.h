@@ -197,6 +197,8 @@ public:
     // 260 and 261 the start and end constraint flags (their tool 60004), 0 none.
     enum : long { constraint_tool = 60004, constraint_change_script = 8024 };
     long HitTestConstraintFlags(int x, int y, HitTestInfo* pInfo);
+    // 8 a double click at (a, b): a linked file's icon there runs 9602 with the file's name; 3002 the
+    // font and the label are read again.
     bool OnEvent(long nCode, long a, long b) override;
 
     // ---- drawing

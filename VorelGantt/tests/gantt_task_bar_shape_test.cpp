@@ -255,7 +255,7 @@ TEST_F(Gantt_task_bar_shape, TheBarPaintsItsPartsFromItsValues) {
 
 // A one-colour picture 4 by 2 written as a PNG in the tests' folder.
 std::string one_colour_picture(const char* name, COLORREF colour) {
-    const std::string path = (std::filesystem::path(::testing::TempDir()) / name).string();
+    std::string path = (std::filesystem::path(::testing::TempDir()) / name).string();
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, 4, 2);
     HGDIOBJ old = SelectObject(dc, bitmap);
@@ -395,6 +395,21 @@ TEST_F(Gantt_task_bar_shape, AConstraintFlagDragRunsTheConstraintScript) {
     EXPECT_GE(limit, vq_date(2027, 1, 5) + one_day / 2) << "about two days on";
     EXPECT_LE(limit, vq_date(2027, 1, 6) + one_day / 2);
     EXPECT_EQ(value("Start").GetDate(), vq_date(2027, 1, 4)) << "the bar's own dates stay";
+}
+
+// A double click on a linked file's icon runs the template's file action with the file's name.
+TEST_F(Gantt_task_bar_shape, ADoubleClickOnALinkedFileRunsItsAction) {
+    add_field(tmpl, "9601", "self.Note");
+    add_field(tmpl, "9602", "self.Name = UserInput");
+    task->SetProperty(thread, "Note", variant("plan.pdf"));
+    thread->commit_transaction();
+    CGanttTaskDo* bar = painted();
+    ASSERT_NE(bar, nullptr);
+    const RECT r = bar->GetRect();
+    const RECT icons = bar->linked_files().get_rect(r, true);
+    EXPECT_TRUE(bar->OnEvent(8, icons.left + 1, (icons.top + icons.bottom) / 2));
+    thread->commit_transaction();
+    EXPECT_EQ(value("Name").GetString().str(), "plan.pdf");
 }
 
 // With link handles shown, the tracker has them, and the crew handle with 8400.
