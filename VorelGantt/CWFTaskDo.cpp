@@ -838,7 +838,10 @@ RECT CWFTaskDo::float_rect(long id) {
     RECT r{0, 0, 0, 0};
     if (!m_float_calc.GetGTLRect(id))
         UpdateFloatPrimitives();
-    if (!m_float_calc.GetGTLRect(id) || !m_float_calc.GetLogicalRect(id, r))
+    const CGTLRect* f = m_float_calc.GetGTLRect(id);
+    // A float without both its dates (a schedule not worked out) has no place on the chart.
+    if (!f || f->GetTopLeft().time.IsNull() || f->GetBottomRight().time.IsNull() ||
+        !m_float_calc.GetLogicalRect(id, r))
         return RECT{0, 0, 0, 0};
     return r;
 }
@@ -903,25 +906,27 @@ RECT CWFTaskDo::draw_rect(CDrawArea* pArea) {
     GetTextRect(text, pArea);
     unite(r, text);
     if (IsTimeMode()) {
-        if (m_display.start_constraint || m_display.end_constraint) {
+        const CGTLRect* span = m_calc.GetGTLRect(1);
+        if ((m_display.start_constraint || m_display.end_constraint) && span &&
+            !span->GetTopLeft().time.IsNull() && !span->GetBottomRight().time.IsNull()) {
             RECT c = GetConstraintRect();
             normalise(c);
             ::InflateRect(&c, 20, 7);
             unite(r, c);
         }
-        if (m_display.free_float || m_display.total_float) {
-            const RECT f = GetFreeFloatRect();
+        // Floats without their dates take no room.
+        const auto along_bar = [&](const RECT& f) {
+            if (f.left == 0 && f.top == 0 && f.right == 0 && f.bottom == 0)
+                return;
             RECT a{f.left, bar.top, f.right, bar.bottom};
             normalise(a);
             ::InflateRect(&a, 2, 0);
             unite(r, a);
-            if (m_display.total_float) {
-                const RECT t = GetTotalFloatRect();
-                RECT b{t.left, bar.top, t.right, bar.bottom};
-                normalise(b);
-                ::InflateRect(&b, 2, 0);
-                unite(r, b);
-            }
+        };
+        if (m_display.free_float || m_display.total_float) {
+            along_bar(GetFreeFloatRect());
+            if (m_display.total_float)
+                along_bar(GetTotalFloatRect());
         }
         if (HasTaskSteps())
             r = GetTaskStepsRect(r, 0);
@@ -1067,9 +1072,10 @@ long CWFTaskDo::HitTestConstraintFlags(int x, int y, HitTestInfo* pInfo) {
     normalise(end);
     const POINT p{x, y};
     long code = 0;
-    if (m_display.start_constraint && ::PtInRect(&start, p))
+    const CGTLRect* span = m_calc.GetGTLRect(1);
+    if (m_display.start_constraint && span && !span->GetTopLeft().time.IsNull() && ::PtInRect(&start, p))
         code = 260;
-    if (m_display.end_constraint && ::PtInRect(&end, p))
+    if (m_display.end_constraint && span && !span->GetBottomRight().time.IsNull() && ::PtInRect(&end, p))
         code = 261;
     if (code && pInfo) {
         pInfo->shape = this;
@@ -1567,8 +1573,11 @@ void CWFTaskDo::draw_floats(HDC dc, const RECT& r) {
         ::LineTo(dc, x1, y1);
     };
     const bool H = IsHorizontal();
-    if (m_display.total_float && m->GetTotalFloatsVisible()) {
-        const RECT t = GetTotalFloatRect();
+    const auto missing = [](const RECT& f) {
+        return f.left == 0 && f.top == 0 && f.right == 0 && f.bottom == 0;
+    };
+    if (const RECT t = GetTotalFloatRect();
+        m_display.total_float && m->GetTotalFloatsVisible() && !missing(t)) {
         if (H) {
             const LONG half = (r.bottom - r.top) / 2, mid = (r.top + r.bottom) / 2;
             RECT a{t.left, r.top, r.left, r.bottom}, e{r.right, r.top, t.right, r.bottom};
@@ -1586,9 +1595,8 @@ void CWFTaskDo::draw_floats(HDC dc, const RECT& r) {
             line(mid, r.top, mid, t.bottom);
         }
     }
-    if (m_display.free_float && m->GetFreeFloatsVisible()) {
+    if (const RECT f = GetFreeFloatRect(); m_display.free_float && m->GetFreeFloatsVisible() && !missing(f)) {
         const LONG c = m->convHimetric2DP(160.0) / 2;
-        const RECT f = GetFreeFloatRect();
         const auto box = [&](RECT x) {
             normalise(x);
             ::Rectangle(dc, x.left, x.top, x.right, x.bottom);
@@ -1606,29 +1614,22 @@ void CWFTaskDo::draw_floats(HDC dc, const RECT& r) {
 }
 
 void CWFTaskDo::draw_progress(HDC dc, CDrawArea* pArea) {
+    // The progress runs as a band through the middle third of the bar, from its start to where the
+    // progress reaches (GetProgressX/Y), leaving the bar's edges in its own colour.
     const RECT r = GetRect(pArea);
     const long px = GetProgressX(), py = GetProgressY();
-    const CGanttDrawManager* m = gantt_manager();
-    const long least = m ? m->convHimetric2DP(90.0) : 3;
-    const long th = std::max(static_cast<long>(0.2 * static_cast<double>(GetBarThickness())), least);
-    const bool from_date = bound_whole_number(sensor_value(8049)) != 0;
     RECT p{};
     if (IsHorizontal()) {
-        const long top = from_date ? py - th : r.top;
-        p = RECT{r.left, static_cast<LONG>(top + 1), static_cast<LONG>(px), static_cast<LONG>(top + th + 1)};
+        const LONG third = (r.bottom - r.top) / 3;
+        p = RECT{r.left, r.top + third, static_cast<LONG>(px), r.bottom - third};
     } else {
-        const long left = from_date ? px - th : r.left;
-        p = RECT{static_cast<LONG>(left + 1), r.top, static_cast<LONG>(left + th + 1), static_cast<LONG>(py)};
+        const LONG third = (r.right - r.left) / 3;
+        p = RECT{r.left + third, r.top, r.right - third, static_cast<LONG>(py)};
     }
     normalise(p);
     if (p.right <= p.left || p.bottom <= p.top)
         return;
-    const COLORREF colour = progress_colour();
-    gdi.SetBrushEx(dc, colour, colour, -1);
-    if (IsHorizontal())
-        Gradient_mgr::instance().draw_color_gradient_shaded(dc, colour, 70, p, 34, 0, 1);
-    else
-        ::Rectangle(dc, p.left, p.top, p.right, p.bottom);
+    win32::fill_solid(dc, p, progress_colour());
 }
 
 void CWFTaskDo::draw_completed_mark(HDC dc, const POINT* points, int n) {
@@ -1677,10 +1678,13 @@ void CWFTaskDo::draw_constraint_flags(HDC dc) {
     const long k = bound_whole_number(sensor_value(8025));
     const int style = k == 2 || k == 5 ? 1 : k == 3 || k == 6 ? 2 : 0;
     const bool H = IsHorizontal();
-    if (m_display.start_constraint)
+    const CGTLRect* span = m_calc.GetGTLRect(1);
+    if (!span)
+        return;
+    if (m_display.start_constraint && !span->GetTopLeft().time.IsNull())
         DrawFlag(dc, H ? POINT{c.left, c.bottom} : POINT{c.right, c.top}, size, stem, RGB(0, 0xFF, 0), style,
                  H);
-    if (m_display.end_constraint)
+    if (m_display.end_constraint && !span->GetBottomRight().time.IsNull())
         DrawFlag(dc, POINT{c.right, c.bottom}, size, stem, k == 8 ? RGB(0, 0, 0xFF) : RGB(0xFF, 0, 0), style,
                  H);
 }
@@ -1817,7 +1821,12 @@ void CWFTaskDo::HighLight(HDC dc, CDrawArea* pArea) {
 CTracker* CWFTaskDo::GetTracker(CDrawArea*) {
     CWFTaskTracker* chosen = &CWFTaskTracker::plain();
     const CDrawArea* area = GetShapeManager() ? GetShapeManager()->GetArea(-1) : nullptr;
-    if (ShowsLinkHandles() && (!area || area->GetSelectionCount() <= 1))
+    // The area's selection also holds what is selected with a bar (its descriptions, pinned
+    // shapes): the bars selected are what count.
+    int bars = 0;
+    for (int i = 0; area && i < area->GetSelectionCount() && bars < 2; ++i)
+        bars += dynamic_cast<const CWFTaskDo*>(area->GetSelectedAt(i)) ? 1 : 0;
+    if (ShowsLinkHandles() && bars <= 1)
         chosen =
             bound_whole_number(sensor_value(8400)) != 0 ? &CWFTaskTracker::full() : &CWFTaskTracker::links();
     chosen->SetShape(this);

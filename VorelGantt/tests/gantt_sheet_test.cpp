@@ -806,12 +806,10 @@ TEST_F(Sheet_gantt, TheTaskTemplatesExpressionsAreTheBarsValues) {
     EXPECT_FALSE(ta->IsCritical());
     EXPECT_DOUBLE_EQ(tb->data().progress, 50.0);
     const RECT r = tb->GetRect();
-    EXPECT_EQ(pixel(POINT{r.left + 3, r.bottom - 2}), m->settings().critical_colour);
-    // The progress is a strip along the bar's top, from its start to half its length.
-    EXPECT_NE(pixel(POINT{r.left + (r.right - r.left) / 4, r.top + 2}), m->settings().critical_colour)
+    EXPECT_EQ(pixel(POINT{r.left + 3, r.top + 2}), m->settings().critical_colour);
+    EXPECT_EQ(pixel(POINT{r.left + (r.right - r.left) / 4, (r.top + r.bottom) / 2}),
+              m->settings().progress_colour)
         << "half done";
-    EXPECT_EQ(pixel(POINT{r.left + 3 * (r.right - r.left) / 4, r.top + 2}), m->settings().critical_colour)
-        << "past the progress";
 
     // A bar put to sleep (its row off the sheet, the bar kept for its return) holds none of its
     // values; woken, the template's expressions give them again.

@@ -221,11 +221,11 @@ TEST_F(Gantt_task_bar_shape, TheBarPaintsItsPartsFromItsValues) {
     const POINT middle{(r.left + r.right) / 2 + (r.right - r.left) / 4, (r.top + r.bottom) / 2};
     const COLORREF fill = manager()->settings().bar_colour;
     EXPECT_EQ(drawn_at(*bar, middle), fill) << "the fill past the progress";
-    const POINT progress{r.left + 2, r.top + 2};
+    const POINT progress{r.left + 2, (r.top + r.bottom) / 2};
     const auto reddish = [](COLORREF c) {
         return GetRValue(c) > 200 && GetGValue(c) < 200 && GetBValue(c) < 200;
     };
-    EXPECT_TRUE(reddish(drawn_at(*bar, progress))) << "the progress along the bar's top";
+    EXPECT_TRUE(reddish(drawn_at(*bar, progress))) << "the progress through the bar's middle";
 
     hidden->SetProperty(thread, "Expression", variant("1"));
     thread->commit_transaction();
