@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "controls/control_window.h"
-#include "document/CRureVevDoc.h"
-#include "document/context_operations.h"
 
 #include "figura/icon_manager.h"
 #include "figura/ui_settings.h"
@@ -338,16 +336,15 @@ void CContextToolbarWnd::Rebuild(bool force, bool notifyOwner) {
 }
 
 void CContextToolbarWnd::RebuildButtons() {
-    if (m_hWnd == nullptr)
+    qItem* item = GetEvaluatorItem();
+    if (item == nullptr || m_hWnd == nullptr)
         return;
-    // The operations offered for the focused item in the focused context, as the document collects them.
     dynamic_array<User_operation_info*> found;
-    build_context_operations(dynamic_cast<CRureVevDoc*>(GetDocument()), found, m_targets, context_ops_toolbar,
-                             nullptr, nullptr);
+    UOKernel::instance().CollectContextOperations(item, {}, nullptr, false, 0, found, m_targets);
     const std::vector<const User_operation_info*> operations(found.begin(), found.end());
-    const auto target_of = [this](const User_operation_info& op) -> qItem* {
+    const auto target_of = [this, item](const User_operation_info& op) {
         const Multicontext_evaluator* e = m_targets.look_up(op.Id);
-        return e != nullptr && e->item ? e->item.get() : nullptr;
+        return e != nullptr && e->item ? e->item.get() : item;
     };
     const auto state_of = [&](const User_operation_info& op) {
         if (op.StateExpression.empty())

@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 
 using Info_bar_template = CInfoBarCtrl::Info_bar_template;
 
@@ -453,7 +452,6 @@ ON_WM_CONTEXTMENU()
 ON_MESSAGE(CFitEntityGrid::show_row_item_message, OnShowRowItem)
 ON_MESSAGE(CFormsExplorer::types_changed_message, OnTypesChanged)
 ON_MESSAGE(CFormsExplorer::update_context_toolbar_message, OnUpdateContextToolbar)
-ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()
 
 CFormsExplorer::CFormsExplorer(CVQSuperDoc* document)
@@ -906,64 +904,34 @@ void CFormsExplorer::UpdateContextToolbar(bool relayout) {
     // A hidden toolbar only notes the rebuilds its data asks for.
     const bool open = !m_toolbarGate || m_toolbarGate();
     m_pToolbar->SetActive(CInfoBarButton::DesktopsEnabled() && open);
-    if (CInfoBarButton::DesktopsEnabled() && open) {
+    if (!CInfoBarButton::DesktopsEnabled()) {
+        ::ShowWindow(toolbar, SW_HIDE);
+    } else if (!open) {
+        ::ShowWindow(toolbar, SW_HIDE);
+        m_pToolbar->Clear();
+    } else {
         // Laid out at its width before it rebuilds, so that its rows break where they will show.
         RECT client{};
         ::GetClientRect(HasOwnerPanes() ? ::GetParent(m_hWnd) : m_hWnd, &client);
         ::SetWindowPos(toolbar, nullptr, 0, 0, std::max<LONG>(0, client.right - tree_width - 2),
                        context_toolbar_etched_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         m_pToolbar->Rebuild(true, false);
-    } else if (CInfoBarButton::DesktopsEnabled()) {
-        m_pToolbar->Clear();
+        ::ShowWindow(toolbar, m_pToolbar->GetButtonCount() > 0 ? SW_SHOW : SW_HIDE);
     }
-    if (relayout) {
-        LayOutContextToolbar();
-        return;
-    }
-    // The caller places the panes.
-    ::ShowWindow(toolbar, CInfoBarButton::DesktopsEnabled() && open && m_pToolbar->GetButtonCount() > 0
-                              ? SW_SHOW
-                              : SW_HIDE);
+    if (relayout)
+        Relayout();
 }
 
 LRESULT CFormsExplorer::OnUpdateContextToolbar(WPARAM, LPARAM) {
     // The toolbar rebuilt itself: it shows while desktops are on and it has buttons, and the pages make
     // room for it.
-    LayOutContextToolbar();
-    return 1;
-}
-
-bool CFormsExplorer::IsEditingOnPage() const {
-    const HWND page = m_active != nullptr ? m_active->GetSafeHwnd() : nullptr;
-    const HWND focus = ::GetFocus();
-    if (page == nullptr || focus == nullptr || (focus != page && !::IsChild(page, focus)))
-        return false;
-    char name[16] = {};
-    ::GetClassNameA(focus, name, sizeof name);
-    return ::strcasecmp(name, WC_EDIT) == 0;
-}
-
-void CFormsExplorer::LayOutContextToolbar() {
-    if (m_pToolbar == nullptr || m_pToolbar->GetSafeHwnd() == nullptr)
-        return;
-    if (IsEditingOnPage()) {
-        m_toolbarLayoutDeferred = true;
-        return;
-    }
-    m_toolbarLayoutDeferred = false;
     const bool open = !m_toolbarGate || m_toolbarGate();
-    ::ShowWindow(m_pToolbar->GetSafeHwnd(),
-                 open && CInfoBarButton::DesktopsEnabled() && m_pToolbar->GetButtonCount() > 0 ? SW_SHOW
-                                                                                               : SW_HIDE);
+    if (m_pToolbar != nullptr && m_pToolbar->GetSafeHwnd() != nullptr)
+        ::ShowWindow(m_pToolbar->GetSafeHwnd(),
+                     open && CInfoBarButton::DesktopsEnabled() && m_pToolbar->GetButtonCount() > 0 ? SW_SHOW
+                                                                                                   : SW_HIDE);
     Relayout();
-}
-
-LRESULT CFormsExplorer::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
-    // A toolbar change held back while the planner typed into the page is carried out once the edit
-    // has ended or the focus has left the page.
-    if (m_toolbarLayoutDeferred && !IsEditingOnPage())
-        LayOutContextToolbar();
-    return 0;
+    return 1;
 }
 
 void CFormsExplorer::Relayout() {

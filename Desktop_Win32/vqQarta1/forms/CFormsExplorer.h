@@ -203,16 +203,8 @@ public:
     CContextToolbarWnd* GetContextToolbar() const noexcept { return m_pToolbar; }
     void RefreshContextToolbar();
     // Rebuilds the toolbar for the shown item, shows it when it has buttons and hides it otherwise;
-    // while the gate answers false it is hidden and emptied instead. With `relayout` the panes are
-    // placed again, unless the planner is typing into an edit box of the page: a page must not move
-    // under the control being edited, so the toolbar keeps its place until the edit ends or the focus
-    // leaves the page (looked at in the idle pass).
+    // while the gate answers false it is hidden and emptied instead.
     void UpdateContextToolbar(bool relayout);
-    // True while the keyboard focus is in an edit box (a field, a combo's text, a grid cell's editor)
-    // of the page shown.
-    bool IsEditingOnPage() const;
-    // True while a toolbar change waits for the edit on the page to end.
-    bool IsToolbarLayoutDeferred() const noexcept { return m_toolbarLayoutDeferred; }
     void SetContextToolbarGate(std::function<bool()> gate) { m_toolbarGate = std::move(gate); }
     // Every page built so far is built again when it next shows; the active one at once.
     void InvalidateBuiltPages();
@@ -247,7 +239,6 @@ protected:
     afx_msg LRESULT OnShowRowItem(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnTypesChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnUpdateContextToolbar(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -263,9 +254,6 @@ private:
     void Place();
     // Places the panes again, the owner's too.
     void Relayout();
-    // Shows or hides the toolbar as its buttons and the gate say and places the panes again; while an
-    // edit on the page holds the focus, only notes that this is to be done.
-    void LayOutContextToolbar();
     int ContextToolbarHeight() const;
     void FillTree();
     void ListFolders();
@@ -294,5 +282,4 @@ private:
     std::unique_ptr<CContextToolbarWnd> m_contextToolbar;
     CContextToolbarWnd* m_pToolbar = nullptr;
     std::function<bool()> m_toolbarGate;
-    bool m_toolbarLayoutDeferred = false;
 };

@@ -13,14 +13,12 @@
 #include "forms/CInfoBarButton.h"
 
 #include "controls/control_window.h"
-#include "document/uiFocus_activator.h"
 #include "figura/icon_manager.h"
 #include "figura/ui_settings.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/operations/UOKernel.h"
 #include "win32/input_injection.h"
 #include "win32/tests/pictures.h"
-#include "win32/win32_controls.h"
 
 namespace {
 
@@ -121,12 +119,9 @@ public:
     void SetUp() override {
         Planning_forms::SetUp();
         UOKernel::instance().InvalidateMenus();
-        // The toolbar offers the operations of the focused item: each test says which that is.
-        focus_activator.reset();
         make_host_wnd(300, 100);
     }
     void TearDown() override {
-        focus_activator.reset();
         UOKernel::instance().InvalidateMenus();
         Planning_forms::TearDown();
     }
@@ -136,7 +131,6 @@ TEST_F(Context_toolbar, AnActivitysOperationsWithIconsBecomeButtonsThatRunThem) 
     qItem* clearing = activities->GetAt(0);
     CFitServer shown;
     shown.SetServerItem(clearing);
-    focus_activator.focus_object(clearing);
     CContextToolbarWnd bar;
     ASSERT_TRUE(bar.Create(RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
     bar.link(&shown, 0, 0);
@@ -172,7 +166,6 @@ TEST_F(Context_toolbar, ARebuildWaitsForABusyButtonOrAnInactiveToolbarAndThePare
     qItem* clearing = activities->GetAt(0);
     CFitServer shown;
     shown.SetServerItem(clearing);
-    focus_activator.focus_object(clearing);
     CContextToolbarWnd bar;
     ASSERT_TRUE(bar.Create(RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
     bar.link(&shown, 0, 0);
@@ -190,7 +183,6 @@ TEST_F(Context_toolbar, ARebuildWaitsForABusyButtonOrAnInactiveToolbarAndThePare
 
     // A button at work keeps its toolbar; the rebuild comes through the queue once it is done.
     shown.SetServerItem(nullptr);
-    focus_activator.reset();
     bar.BeginBusy();
     bar.Rebuild();
     EXPECT_TRUE(bar.IsRebuildPending());
@@ -204,7 +196,6 @@ TEST_F(Context_toolbar, ARebuildWaitsForABusyButtonOrAnInactiveToolbarAndThePare
 
     // An inactive toolbar only notes the rebuild, unless it is forced.
     shown.SetServerItem(clearing);
-    focus_activator.focus_object(clearing);
     bar.SetActive(false);
     bar.Rebuild();
     bar.RefreshIfPending();
@@ -321,7 +312,6 @@ TEST_F(Context_toolbar, ItsSensorRebuildsItWhenTheOperationsOfferedChange) {
     qItem* clearing = activities->GetAt(0);
     CFitServer shown;
     shown.SetServerItem(clearing);
-    focus_activator.focus_object(clearing);
     CContextToolbarWnd bar;
     ASSERT_TRUE(bar.Create(RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
     ASSERT_NE(bar.get_sensors_container(), nullptr);
@@ -404,7 +394,6 @@ TEST_F(Context_toolbar, AnItemsContextMenuOffersItsOperationsAndRunsTheOneChosen
 TEST_F(Context_toolbar, AButtonShowsItsIconsPictureOrIsAsWideAsItsCaption) {
     CFitServer shown;
     shown.SetServerItem(activities->GetAt(0));
-    focus_activator.focus_object(activities->GetAt(0));
     CContextToolbarWnd bar;
     ASSERT_TRUE(bar.Create(RECT{0, 0, 280, 30}, CWnd::FromHandle(host), 4));
     bar.link(&shown, 0, 0);
@@ -459,7 +448,6 @@ TEST_F(Context_toolbar, TheFactoryBuildsOneFromItsDefinition) {
     ASSERT_NE(bar, nullptr);
     CFitServer shown;
     shown.SetServerItem(activities->GetAt(1));
-    focus_activator.focus_object(activities->GetAt(1));
     bar->link(&shown, 0, 0);
     bar->RefreshContent();
     EXPECT_EQ(bar->GetButtonCount(), 4);
@@ -481,8 +469,6 @@ TEST_F(Context_toolbar, TheExplorerShowsOneUnderItsInfoBarWhileDesktopsAreOn) {
     const LONG page_top = explorer->GetPageRect().top;
 
     desktops = true;
-    // The toolbar offers what the focused item (here the activity shown) offers.
-    focus_activator.focus_object(clearing);
     ASSERT_TRUE(explorer->ShowItem(clearing));
     CContextToolbarWnd* bar = explorer->GetContextToolbar();
     ASSERT_NE(bar, nullptr);
@@ -498,13 +484,11 @@ TEST_F(Context_toolbar, TheExplorerShowsOneUnderItsInfoBarWhileDesktopsAreOn) {
     EXPECT_EQ(explorer->GetPageRect().top, page_top + CFormsExplorer::context_toolbar_etched_height);
 
     // An item without operations hides the toolbar and gives its room back to the page.
-    focus_activator.focus_object(project);
     ASSERT_TRUE(explorer->ShowItem(project));
     EXPECT_EQ(explorer->GetContextToolbar(), bar) << "made once";
     EXPECT_FALSE(::IsWindowVisible(bar->GetSafeHwnd()));
     EXPECT_EQ(explorer->GetPageRect().top, page_top);
 
-    focus_activator.focus_object(clearing);
     ASSERT_TRUE(explorer->ShowItem(clearing));
     EXPECT_TRUE(::IsWindowVisible(bar->GetSafeHwnd()));
     desktops = false;
@@ -512,88 +496,6 @@ TEST_F(Context_toolbar, TheExplorerShowsOneUnderItsInfoBarWhileDesktopsAreOn) {
     EXPECT_FALSE(::IsWindowVisible(bar->GetSafeHwnd())) << "desktops switched off hide it";
     EXPECT_EQ(explorer->GetPageRect().top, page_top);
     explorer.reset();
-    CInfoBarButton::SetDesktopActions({});
-}
-
-// A toolbar change while the planner types into a field of the page (the focused item activated, and
-// its toolbar emptied) does not move the page under the field: the toolbar keeps its place until the
-// edit ends, by a click on another control of the page or the focus leaving the page, and the idle
-// pass that follows gives its room back to the page.
-TEST_F(Context_toolbar, ThePageStaysUnderAFieldBeingEditedUntilTheEditEnds) {
-    CInfoBarButton::Desktop_actions actions;
-    actions.enabled = [] { return true; };
-    CInfoBarButton::SetDesktopActions(std::move(actions));
-    ::MoveWindow(host, 0, 0, 720, 420, TRUE);
-    struct Case {
-        const char* name;
-        bool on_page; // the edit ends by a click on a button of the page, else the focus goes to the tree
-    } const cases[] = {{"a click on another control of the page", true},
-                       {"the focus leaving the page", false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto explorer = std::make_unique<CFormsExplorer>(nullptr);
-        ASSERT_TRUE(explorer->Create(CWnd::FromHandle(host), RECT{0, 0, 720, 420}, 5));
-        explorer->SetProject(project);
-        qItem* clearing = activities->GetAt(0);
-        focus_activator.focus_object(clearing);
-        ASSERT_TRUE(explorer->ShowItem(clearing));
-        CContextToolbarWnd* bar = explorer->GetContextToolbar();
-        ASSERT_NE(bar, nullptr);
-        ASSERT_TRUE(::IsWindowVisible(bar->GetSafeHwnd()));
-        const HWND page = explorer->GetActivePage()->GetSafeHwnd();
-        const auto page_top = [&] {
-            RECT r{};
-            ::GetWindowRect(page, &r);
-            POINT p{r.left, r.top};
-            ::ScreenToClient(explorer->GetSafeHwnd(), &p);
-            return p.y;
-        };
-        const LONG top = page_top();
-        const HWND field = ::CreateWindowExA(0, WC_EDIT, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 120,
-                                             20, page, nullptr, nullptr, nullptr);
-        const HWND button = ::CreateWindowExA(0, WC_BUTTON, "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 40,
-                                              60, 20, page, nullptr, nullptr, nullptr);
-        // Above the page's own controls.
-        for (const HWND w : {field, button})
-            ::SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        const auto click = [](HWND window) {
-            POINT at{5, 5};
-            ::ClientToScreen(window, &at);
-            win32::inject_click(at.x, at.y);
-            win32::pump_messages();
-        };
-        click(field);
-        ASSERT_EQ(::GetFocus(), field);
-        EXPECT_TRUE(explorer->IsEditingOnPage());
-        win32::inject_text("06/01");
-
-        // The focused item moves to one without operations while the planner types.
-        focus_activator.focus_object(project);
-        bar->OnCursorItemChanged();
-        win32::pump_messages();
-        explorer->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
-        EXPECT_EQ(bar->GetButtonCount(), 0) << "the toolbar holds what the focused item offers";
-        EXPECT_TRUE(explorer->IsToolbarLayoutDeferred());
-        EXPECT_TRUE(::IsWindowVisible(bar->GetSafeHwnd())) << "it keeps its place";
-        EXPECT_EQ(page_top(), top) << "the page did not move under the field";
-        char typed[16] = {};
-        ::GetWindowTextA(field, typed, sizeof typed);
-        EXPECT_STREQ(typed, "06/01");
-
-        if (c.on_page)
-            click(button);
-        else
-            ::SetFocus(explorer->GetTree().GetSafeHwnd());
-        EXPECT_FALSE(explorer->IsEditingOnPage());
-        explorer->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
-        EXPECT_FALSE(explorer->IsToolbarLayoutDeferred());
-        EXPECT_FALSE(::IsWindowVisible(bar->GetSafeHwnd()));
-        EXPECT_EQ(page_top(), top - CFormsExplorer::context_toolbar_etched_height)
-            << "the page takes its room";
-        ::DestroyWindow(field);
-        ::DestroyWindow(button);
-        explorer.reset();
-    }
     CInfoBarButton::SetDesktopActions({});
 }
 
