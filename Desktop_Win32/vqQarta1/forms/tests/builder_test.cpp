@@ -992,6 +992,12 @@ TEST_F(Builder, TheRepositorysResetRunsBeforeEveryDefinitionEvenWithoutPresentat
     builder.SetDocument(&doc);
     auto& ns = doc.GetBasicInterpreter()->machine().ns();
     ns.add_module("BuilderResetProbe", "sub _ppReset()\n  _ppPasswordEdit = 1\nend sub\n");
+    {
+        // The first evaluation after a module comes runs the start-up code of every module; modules an
+        // earlier test of the program left may fail there without the program's system object.
+        kernel::script::Value ignored;
+        (void)doc.GetBasicInterpreter()->Evaluate(ignored, "0", VM_EXECUTE);
+    }
     ASSERT_TRUE(builder.Build(parse({
         "dialog 1 \"T\" type tl_Project",
         "  control edit 1 at 0 0 80 20 data \"self.Name\" name \"Reset\"",
