@@ -33,8 +33,8 @@ ON_WM_ERASEBKGND()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_MOUSEMOVE()
-ON_WM_SETCURSOR()
-ON_WM_CAPTURECHANGED()
+ON_WM_SETCURSOR()      // NOLINT(performance-no-int-to-ptr): the message carries a window handle
+ON_WM_CAPTURECHANGED() // NOLINT(performance-no-int-to-ptr): the message carries a window handle
 END_MESSAGE_MAP()
 
 CDynSplitterCtrl::CDynSplitterCtrl(iSensor_class* derived_sensors, std::uint32_t style)
@@ -203,6 +203,7 @@ void CDynSplitterCtrl::OnLButtonUp(UINT, CPoint) {
 }
 
 BOOL CDynSplitterCtrl::OnSetCursor(CWnd*, UINT, UINT) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the system cursors are named by resource numbers
     ::SetCursor(::LoadCursorA(nullptr, m_vertical ? IDC_SIZEWE : IDC_SIZENS));
     return TRUE;
 }
