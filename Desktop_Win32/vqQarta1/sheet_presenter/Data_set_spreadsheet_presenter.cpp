@@ -46,6 +46,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <set>
@@ -3814,6 +3815,8 @@ bool Data_set_spreadsheet_presenter_with_sensors::move_to_parent_row() {
 void Data_set_spreadsheet_presenter_with_sensors::click_cell(int column, std::int32_t row, bool add,
                                                              std::uint32_t flags) {
     m_interaction_level = 2;
+    // The worker changes no entry while the cursor and the selection move.
+    const Index_hold hold(*this);
     if (!m_sheet || row_count() == 0)
         return;
     row = std::clamp(row, 0, row_count() - 1);
@@ -3821,10 +3824,35 @@ void Data_set_spreadsheet_presenter_with_sensors::click_cell(int column, std::in
         return;
     {
         Context c(*this, Sheet_update_context::flag_at_once);
+        const std::int32_t previous_column = active_row() >= 0 ? c.l()[L::active_column] : -1;
         const bool adding = add && (flags & click_add) &&
                             (m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_multi);
-        select_row(c, row, adding);
-        c.l()[L::active_column] = std::max(0, column);
+        const Item* clicked = record_of(row_record(row)->position);
+        if (in_fill_mode()) {
+            // Chosen columns: a click on a selected row outside them keeps the row selected, and the
+            // columns run from the active one to the clicked one.
+            const bool inside = column >= m_fill_first && column <= m_fill_last;
+            const bool marked = clicked && (clicked->flags & Item::flag_selected);
+            const Multiselection_container* self = this;
+            if (adding && marked && !inside && iSelection_set::instance().active_container() == self) {
+                make_row_visible(c, row);
+                c.ctx.new_active_row = row_of_position(row_record(row)->position);
+                c.l()[L::selection_changed] = 1;
+            } else {
+                select_row(c, row, adding);
+            }
+            flags |= click_keep_column;
+            if (!inside)
+                flags |= click_column_range;
+        } else {
+            select_row(c, row, adding);
+        }
+        if (flags & click_column_range)
+            set_fill_columns(previous_column >= 0 ? previous_column : column, column);
+        c.l()[L::active_column] =
+            (flags & click_keep_column) && previous_column >= 0 ? previous_column : std::max(0, column);
+        if (!adding)
+            m_anchor_column = c.l()[L::active_column];
         if (adding && !m_anchor.entry())
             m_anchor = m_window->get_row(c.ctx.new_active_row)->position;
         if (const Data_window_row* r = row_record(c.ctx.new_active_row))
@@ -3872,6 +3900,8 @@ void Data_set_spreadsheet_presenter_with_sensors::bind_choice_path(const tIndex_
 
 void Data_set_spreadsheet_presenter_with_sensors::extend_selection_to_cell(int column, std::int32_t row) {
     m_interaction_level = 2;
+    // The worker changes no entry while the cursor and the selection move.
+    const Index_hold hold(*this);
     if (!m_sheet || row_count() == 0)
         return;
     row = std::clamp(row, 0, row_count() - 1);
@@ -3977,6 +4007,9 @@ void Data_set_spreadsheet_presenter_with_sensors::click_cell_for_menu(int column
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::move_cursor(int column, std::int32_t row) {
+    m_interaction_level = std::max(m_interaction_level, 2);
+    // The worker changes no entry while the cursor and the selection move.
+    const Index_hold hold(*this);
     if (!m_sheet || row < 0 || row >= row_count())
         return;
     Context c(*this, Sheet_update_context::flag_no_refresh);
@@ -3990,6 +4023,163 @@ bool Data_set_spreadsheet_presenter_with_sensors::is_in_multiple_selection(std::
     if (!e || !(e->flags & Item::flag_selected))
         return false;
     return selected_items().size() > 1;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::click_cell_keeping_focus(int column, std::int32_t row,
+                                                                           bool add, std::uint32_t flags) {
+    if (m_sheet) {
+        const tIndex_entry& selected = m_sheet->get_selected_index_entry();
+        const Item* e = record_of(selected);
+        if (e && !(e->flags & Item::flag_selected) && row_count() > 0) {
+            tIndex_entry focus(false);
+            focus = selected;
+            Context c(*this, Sheet_update_context::flag_at_once);
+            c.ctx.select_entry(focus, false, 0, 1);
+            c.l()[L::selection_changed] = 1;
+        }
+    }
+    click_cell(column, row, add, flags);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::move_cursor_to_cell(int column, std::int32_t row,
+                                                                      std::int32_t knob_flag) {
+    m_interaction_level = std::max(m_interaction_level, 2);
+    // The worker changes no entry while the cursor and the selection move.
+    const Index_hold hold(*this);
+    if (!m_sheet || row_count() == 0)
+        return;
+    row = std::clamp(row, 0, row_count() - 1);
+    const Data_window_row* r = row_record(row);
+    if (!r)
+        return;
+    {
+        Context c(*this, Sheet_update_context::flag_at_once);
+        make_row_visible(c, row);
+        row = row_of_position(r->position);
+        c.ctx.new_active_row = row;
+        c.l()[L::active_column] = std::max(0, column);
+        // The cursor's entry is the sheet's selected entry, whatever the selection holds.
+        m_sheet->set_selected_index_entry(m_window->get_row(row)->position);
+        if (c.ctx.knob)
+            c.ctx.knob->entry_selected(m_window->get_row(row)->position, knob_flag);
+    }
+    m_anchor.clear();
+    m_sheet->clear_multiselection_origin();
+    copy_window_to_sheet();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::select_range_to(const tIndex_position& entry, Context& c,
+                                                                  std::uint32_t flags, int column,
+                                                                  std::int32_t row) {
+    const std::uint32_t sheet_flags = m_sheet->get_selection_flags();
+    const bool locked = (sheet_flags & iData_set_spreadsheet::selection_own) != 0;
+    const bool multi = (sheet_flags & iData_set_spreadsheet::selection_multi) != 0;
+    tIndex_entry to(false);
+    to = entry;
+    // Without an anchor the range starts at the selected entry, in the given column.
+    if (!m_anchor.entry() || !record_of(m_anchor)) {
+        m_anchor = m_sheet->get_selected_index_entry();
+        m_anchor_column = column;
+        if (!record_of(m_anchor))
+            m_anchor = to;
+    }
+    tIndex_entry from(false);
+    from = m_anchor;
+    tIndex_entry focus(false);
+    if (from.entry() == to.entry()) {
+        if (!locked) {
+            c.ctx.read_selection(false);
+            const Multiselection_container* self = this;
+            // Adding where the sheet takes several rows and its rows hold the selection: a toggle.
+            c.ctx.select_entry(to, multi && iSelection_set::instance().active_container() == self, 0, 0);
+        }
+        focus = to;
+    } else {
+        const bool backwards = to.is_before(from);
+        c.ctx.clear_selection(false);
+        iSelection_set::instance().set_active_container(this, false);
+        tIndex_entry at(false);
+        at = from;
+        // The anchor itself is selected first unless it is to be the focus.
+        if (flags & range_anchor_last) {
+            tIndex_entry next(false);
+            if (!(backwards ? prev_valid(at, next) : next_valid(at, next)))
+                next.clear();
+            at = next;
+        }
+        while (at.entry() && at.entry() != to.entry()) {
+            c.ctx.select_entry(at, true, 0, 1);
+            tIndex_entry next(false);
+            if (!(backwards ? prev_valid(at, next) : next_valid(at, next)))
+                break;
+            at = next;
+        }
+        c.ctx.select_entry(to, true, 0, 1);
+        focus = to;
+        if (flags & range_anchor_last) {
+            c.ctx.select_entry(from, true, 0, 1);
+            focus = from;
+        }
+    }
+    c.l()[L::selection_changed] = 1;
+    if (flags & range_focus_row) {
+        const std::int32_t focus_row = row_of_position(focus);
+        if (focus_row >= 0) {
+            c.ctx.new_active_row = focus_row;
+            if (flags & range_column)
+                c.l()[L::active_column] = std::max(0, column);
+        } else {
+            m_sheet->clear_selected_index_entry();
+        }
+    } else {
+        c.ctx.new_active_row = row;
+        if (flags & range_column)
+            c.l()[L::active_column] = std::max(0, column);
+    }
+    if (flags & range_columns)
+        set_fill_columns(std::min(m_anchor_column, column), std::max(m_anchor_column, column));
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::extend_range_to_cell(int column, std::int32_t row) {
+    m_interaction_level = std::max(m_interaction_level, 2);
+    // The worker changes no entry while the cursor and the selection move.
+    const Index_hold hold(*this);
+    if (!m_sheet || row_count() == 0)
+        return;
+    row = std::clamp(row, 0, row_count() - 1);
+    const Data_window_row* target = row_record(row);
+    if (!target)
+        return;
+    {
+        Context c(*this, Sheet_update_context::flag_at_once);
+        tIndex_entry to(false);
+        to = target->position;
+        select_range_to(to, c, range_anchor_last | range_focus_row | range_columns, column, row);
+    }
+    m_sheet->set_anchor_flag(1);
+    copy_window_to_sheet();
+    note_planner_choice();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::select_range_to_cell(int column, std::int32_t row) {
+    m_interaction_level = std::max(m_interaction_level, 2);
+    // The worker changes no entry while the cursor and the selection move.
+    const Index_hold hold(*this);
+    if (!m_sheet || row_count() == 0)
+        return;
+    row = std::clamp(row, 0, row_count() - 1);
+    const Data_window_row* target = row_record(row);
+    if (!target)
+        return;
+    {
+        Context c(*this, Sheet_update_context::flag_at_once);
+        tIndex_entry to(false);
+        to = target->position;
+        select_range_to(to, c, range_focus_row, column, row);
+    }
+    m_sheet->set_anchor_flag(1);
+    copy_window_to_sheet();
+    note_planner_choice();
 }
 
 std::vector<qItem*> Data_set_spreadsheet_presenter_with_sensors::selected_items() const {
@@ -4301,15 +4491,96 @@ void Data_set_spreadsheet_presenter_with_sensors::follow_index(Context& c, const
     }
 }
 
+std::uint16_t Data_set_spreadsheet_presenter_with_sensors::change_scan_mode() {
+    if (!m_contract)
+        return 1;
+    const vq_string extension = Presentation_resolver(m_contract).get_extension_class();
+    const char* gantt = "VorelGantt";
+    const bool is_gantt = std::strlen(extension.c_str()) == std::strlen(gantt) &&
+                          string_collate_compare(extension.c_str(), gantt) == 0;
+    return is_gantt ? 5 : 1;
+}
+
+namespace {
+
+// The containers of a bookmark walk: from the first child (the container itself without children)
+// along the siblings, passing over excluded and inactive ones; the given container answers with the
+// given messages, the others with their own for the calling thread.
+kernel::handle_t bookmark_kind_value(Container_info* start, Container_info* given,
+                                     Item_move_message* messages, std::uint16_t thread_no,
+                                     std::uint8_t kind) {
+    for (Container_info* c = start->first_child ? start->first_child : start; c; c = c->next_sibling) {
+        if ((c->flags & Container_info::flag_excluded) || c->state < 0)
+            continue;
+        const Item_move_message* head =
+            c == given ? messages : Item_move_messages::has_incomming_move_messages(c, thread_no);
+        if (const kernel::handle_t v = Item_move_message::find_kind(head, kind))
+            return v;
+    }
+    return 0;
+}
+
+} // namespace
+
+void Data_set_spreadsheet_presenter_with_sensors::record_refresh_bookmark(Container_info* info,
+                                                                          Item_move_message* messages) {
+    if (!m_contract || !info)
+        return;
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    const std::uint16_t thread_no = thread ? thread->get_thread_number() : 0;
+    auto handle_of = [](const tIndex_position& entry) -> std::int32_t {
+        qItem* item = live_item(record_of(entry));
+        return item ? static_cast<std::int32_t>(item->get_handle()) : 0;
+    };
+    if (const kernel::handle_t added =
+            bookmark_kind_value(info, info, messages, thread_no, Item_move_message::kind_new_item)) {
+        m_contract->set_select_item(static_cast<std::int32_t>(added));
+        m_contract->set_request_flag(request_select_second_item, false);
+        if (row_count() > 0)
+            if (const std::int32_t first = handle_of(m_window->get_row(0)->position))
+                m_contract->set_second_select_item(first);
+        return;
+    }
+    if (!bookmark_kind_value(info->get_master_container(), info, messages, thread_no,
+                             Item_move_message::kind_monitored_field_changed))
+        return;
+    // A moved item: the entry before the selected one is where the cursor falls back to.
+    tIndex_entry at(false);
+    at = m_sheet->get_selected_index_entry();
+    tIndex_entry before(false);
+    if (record_of(at) && prev_valid(at, before))
+        at = before;
+    m_contract->set_second_select_item(handle_of(at));
+    if (row_count() > 0)
+        if (const std::int32_t first = handle_of(m_window->get_row(0)->position))
+            m_contract->set_select_item(first);
+    m_contract->set_request_flag(request_select_second_item, true);
+}
+
 bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* info,
                                                                Item_move_message* messages) {
     m_recomputed = Recomputed();
     if (!m_sheet)
         return false;
+    if (m_contract) {
+        Presentation_resolver resolver(m_contract);
+        const General_spreadsheet_presentation_settings* settings = resolver.get_general_settings();
+        if (settings && settings->is_force_refresh()) {
+            // The rows are not followed here: the table renews its source once, at the next idle
+            // pass, however many changes come before it.
+            m_contract->request_refresh(request_refresh_select_item);
+            m_contract->set_request_flag(request_select_fallback_to_sheet, true);
+            record_refresh_bookmark(info, messages);
+            if (User_assistance_interface* target = m_contract->get_view_area())
+                if (Update_request_list* requests = thread_update_requests())
+                    requests->request_content_update(target, 0x101F);
+            return true;
+        }
+    }
     if (!m_active_set)
         return true;
     qThread* thread = Qarta_server::get_current_calling_thread();
-    Noting_manipulator m(thread, m_container, 1);
+    Noting_manipulator m(thread, m_container, change_scan_mode());
     m.prepare_containers_stack(100);
     if (m_collector)
         m.set_row_placer(m_collector.get());
@@ -4326,6 +4597,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
         tIndex_entry top(false);
         at_top = first_valid(top) && top.entry() == first.entry();
     }
+    const bool had_rows = row_count() > 0;
     const int size_before = m_active_set->size();
     const int applied = m.scan_index_changes(thread, *m_active_set, info, messages);
     const bool pasted = m_paste_counter > m_reconciled_pastes;
@@ -4413,6 +4685,9 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
     }
     if (!rows_stay || !m_recomputed.rows.empty())
         copy_window_to_sheet();
+    // Rows that came or went before the first one change its number: the worker counts it again.
+    if (had_rows && row_count() > 0 && has_visible_numbering_column())
+        start_row_number_job(m_window->get_row(0)->position, first_row_number());
     return true;
 }
 

@@ -238,7 +238,9 @@ public:
         search_clear = 0x4
     };
     // Click flags.
-    enum : std::uint32_t { click_add = 0x1 };
+    // Click flags: add to the selection; choose the columns from the active one to the clicked one;
+    // leave the active column where it is.
+    enum : std::uint32_t { click_add = 0x1, click_column_range = 0x8, click_keep_column = 0x20 };
     // Cell states.
     enum : int { cell_normal = 0, cell_disabled = 1, cell_hidden = 2 };
     // Keys the presenter answers.
@@ -641,6 +643,26 @@ public:
     void click_cell_for_menu(int column, std::int32_t row);
     void move_cursor(int column, std::int32_t row);
     bool is_in_multiple_selection(std::int32_t row) const;
+    // A click that keeps the selected entry in the selection: an entry the selection lost is selected
+    // alone again before the click.
+    void click_cell_keeping_focus(int column, std::int32_t row, bool add, std::uint32_t flags = 0);
+    // The cell becomes the active one and the knob hears of its entry; the range anchor is let go and
+    // nothing is selected.
+    void move_cursor_to_cell(int column, std::int32_t row, std::int32_t knob_flag);
+    // Range flags: the active column follows too; the anchor is selected last and stays the focus; the
+    // focus entry's row becomes the active row; the columns from the anchor's to the given one are
+    // chosen.
+    enum : std::uint32_t {
+        range_column = 0x1,
+        range_anchor_last = 0x2,
+        range_focus_row = 0x4,
+        range_columns = 0x8
+    };
+    // The range from the anchor to the row's entry, the anchor staying the focus and the columns
+    // between chosen.
+    void extend_range_to_cell(int column, std::int32_t row);
+    // The range from the anchor to the row's entry, which becomes the focus.
+    void select_range_to_cell(int column, std::int32_t row);
     // The values of the groups (at most the presentation's grouping levels) the entry lies in, top
     // down, joined by ";"; a click binds it to the script variable "choicepath" when not empty.
     std::string choice_path(const tIndex_position& entry) const;
@@ -666,6 +688,11 @@ public:
     Recomputed last_recomputed() const override { return m_recomputed; }
     // A paste made these items: the next reconciliation selects them.
     void note_paste(const std::vector<qItem*>& items);
+    // The scan mode of the item changes: 5 for a "VorelGantt" presentation, 1 for any other.
+    std::uint16_t change_scan_mode();
+    // Where a forced refresh will put the cursor: a new item of the changed containers, else (after a
+    // moved item) the first row's item with the entry before the selected one to fall back on.
+    void record_refresh_bookmark(Container_info* info, Item_move_message* messages);
 
     // ---- rows the worker delivered ------------------------------------------------------------------
     // The worker changed the index behind the loaded rows: entries it put after or before a row are
@@ -969,6 +996,10 @@ private:
     // The active row follows the sheet's selected entry.
     void place_active_row(Context& c);
     void select_row(Context& c, std::int32_t row, bool add);
+    // Every entry from the anchor to the entry in index order is selected, as the range flags say.
+    void select_range_to(const tIndex_position& entry, Context& c, std::uint32_t flags, int column,
+                         std::int32_t row);
+    int m_anchor_column = 0; // the column of the range anchor
     // The row the planner just chose (a click, a cursor key) is told apart from the ones the sheet
     // activates by itself, for the views that follow the sheet.
     void note_planner_choice();

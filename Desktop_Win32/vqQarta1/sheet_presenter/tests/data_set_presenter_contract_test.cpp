@@ -9,6 +9,7 @@
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/dataset/item_move_message.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/Presentation_library.h"
@@ -480,6 +481,74 @@ TEST_F(Presenter_contract, TheAnchorFollowsTheSecondItemAndTheSheetsSelection) {
         EXPECT_EQ(selected_code(), c.selected);
         EXPECT_EQ(top_code(presenter), c.top);
     }
+}
+
+TEST_F(Presenter_contract, AForcedRefreshAsksTheViewOnceAndBookmarksWhereTheCursorGoes) {
+    General_spreadsheet_presentation_settings* settings = resolver->get_general_settings();
+    ASSERT_NE(settings, nullptr);
+    settings->set_force_refresh(true);
+    Recording_view view;
+    contract->set_view_area(&view, 0, {0, 0, 100, 100});
+    presenter->bind_contract(contract.get());
+    presenter->set_layout(9000, 8 * 450);
+    presenter->refresh();
+    presenter->click_cell(1, 3, false);
+    ASSERT_EQ(selected_code(), "C03");
+    Update_request_list* list = thread_update_requests();
+    ASSERT_NE(list, nullptr);
+    list->take(&view);
+    auto handle = [this](const char* code) { return static_cast<std::int32_t>(find(code)->get_handle()); };
+
+    Container_info info(nullptr, 77, thread->get_thread_number());
+    Item_move_message added;
+    added.kind = Item_move_message::kind_new_item;
+    added.value = find("C12")->get_handle();
+    presenter->data_changed(&info, &added);
+    presenter->data_changed(&info, &added);
+    std::unique_ptr<Update_content_commands> pending = list->take(&view);
+    ASSERT_NE(pending, nullptr);
+    EXPECT_TRUE(pending->has_command(0x101F));
+    EXPECT_EQ(pending->command_count(), 1) << "two changes before the idle pass ask once";
+    EXPECT_EQ(contract->get_refresh_request(), 0x401u);
+    EXPECT_TRUE(contract->has_request_flag(request_select_fallback_to_sheet));
+    EXPECT_EQ(contract->get_select_item(), handle("C12")) << "the new item";
+    EXPECT_EQ(contract->get_second_select_item(), handle("C00")) << "the first row's";
+    EXPECT_FALSE(contract->has_request_flag(request_select_second_item));
+    EXPECT_EQ(selected_code(), "C03") << "the rows wait for the renewal";
+    presenter->refresh();
+    EXPECT_EQ(selected_code(), "C12") << "the renewal puts the cursor on the new item";
+
+    // A moved item: the first row's item, and the entry before the selected one to fall back on.
+    presenter->click_cell(1, 3, false);
+    Item_move_message moved;
+    moved.kind = Item_move_message::kind_monitored_field_changed;
+    moved.value = find("C05")->get_handle();
+    presenter->data_changed(&info, &moved);
+    ASSERT_NE(presenter->item_at(2), nullptr);
+    EXPECT_EQ(contract->get_select_item(), static_cast<std::int32_t>(presenter->item_at(0)->get_handle()));
+    EXPECT_EQ(contract->get_second_select_item(),
+              static_cast<std::int32_t>(presenter->item_at(2)->get_handle()));
+    EXPECT_TRUE(contract->has_request_flag(request_select_second_item));
+    // A message already consumed counts for nothing: no bookmark, the request all the same.
+    contract->set_select_item(0);
+    moved.consumed = 1;
+    presenter->data_changed(&info, &moved);
+    EXPECT_EQ(contract->get_select_item(), 0);
+    EXPECT_NE(list->take(&view), nullptr);
+
+    settings->set_force_refresh(false);
+    contract->set_view_area(nullptr, 0, {});
+}
+
+TEST_F(Presenter_contract, AGanttPresentationScansItsChangesInItsOwnMode) {
+    // The repository's activities are a Gantt presentation.
+    EXPECT_EQ(presenter->change_scan_mode(), 5);
+    for (const char* other : {"Gantt", "VorelGanttX", ""}) {
+        contract->set_extension_class(vq_string(other));
+        EXPECT_EQ(presenter->change_scan_mode(), 1) << other;
+    }
+    contract->set_extension_class(vq_string("VorelGantt"));
+    EXPECT_EQ(presenter->change_scan_mode(), 5);
 }
 
 TEST_F(Presenter_contract, TheTextRequestMarksAFoundTextOnly) {

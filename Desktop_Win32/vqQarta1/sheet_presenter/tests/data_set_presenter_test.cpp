@@ -1,6 +1,7 @@
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
 #include "presentation/Data_window.h"
+#include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_container.h"
@@ -841,6 +842,100 @@ TEST_F(Data_set_presenter, ClickRangeAndMultipleSelection) {
         << "a presenter that goes leaves no container";
 }
 
+namespace {
+// Hears of every entry that the cursor or the selection moves to.
+class Selection_knob : public Spreadsheet_manipulator_knob {
+public:
+    bool entry_selected(const tIndex_position& entry, std::int32_t flag) override {
+        const auto* r = static_cast<const Tree_data_item*>(entry.entry());
+        qItem* item = r ? qItem::from_handle(r->item) : nullptr;
+        heard.push_back((item ? item->getQString("Name").str() : "?") + ":" + std::to_string(flag));
+        return false;
+    }
+    std::vector<std::string> heard;
+};
+} // namespace
+
+TEST_F(Data_set_presenter, RangesFromTheAnchorKeepTheFocusWhereTheirFlagsSay) {
+    make(fruit, 5); // apple avocado banana blueberry cherry
+    struct Case {
+        const char* what;
+        void (P::*range)(int, std::int32_t);
+        std::int32_t anchor, target;
+        const char* selected;
+        std::int32_t active_row;
+        bool columns_chosen;
+    };
+    const Case cases[] = {
+        {"select_range_to_cell forwards", &P::select_range_to_cell, 1, 3, "avocado banana blueberry", 3,
+         false},
+        {"select_range_to_cell backwards", &P::select_range_to_cell, 4, 0,
+         "apple avocado banana blueberry cherry", 0, false},
+        {"extend_range_to_cell keeps the anchor the focus", &P::extend_range_to_cell, 1, 3,
+         "avocado banana blueberry", 1, true},
+        {"extend_range_to_cell backwards", &P::extend_range_to_cell, 3, 1, "avocado banana blueberry", 3,
+         true},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        presenter->clear_fill_columns();
+        presenter->click_cell(name_column, t.anchor, false);
+        (presenter->*t.range)(duration_column, t.target);
+        EXPECT_EQ(selected(), t.selected);
+        EXPECT_EQ(presenter->active_row(), t.active_row);
+        EXPECT_EQ(presenter->in_fill_mode(), t.columns_chosen) << "the columns from the anchor's";
+        EXPECT_GE(presenter->interaction_level(), 2);
+    }
+    // The anchor's own row toggles, as a click that adds does.
+    presenter->click_cell(name_column, 2, false);
+    presenter->select_range_to_cell(name_column, 2);
+    EXPECT_EQ(selected(), "");
+    presenter->select_range_to_cell(name_column, 2);
+    EXPECT_EQ(selected(), "banana");
+    // A click below the last row acts on the last one.
+    presenter->click_cell(name_column, 3, false);
+    presenter->select_range_to_cell(name_column, 40);
+    EXPECT_EQ(selected(), "blueberry cherry");
+    EXPECT_EQ(presenter->active_row(), 4);
+}
+
+TEST_F(Data_set_presenter, MovingTheCursorToACellSelectsNothingTellsTheKnobAndDropsTheAnchor) {
+    make(fruit, 5);
+    ipointer<Selection_knob> knob(new Selection_knob());
+    sheet->set_slot(iData_set_spreadsheet::slot_knob, knob.get());
+    presenter->click_cell(name_column, 1, false);
+    knob->heard.clear();
+    presenter->move_cursor_to_cell(duration_column, 3, 7);
+    EXPECT_EQ(presenter->active_row(), 3);
+    EXPECT_EQ(presenter->state().active_column, duration_column);
+    EXPECT_EQ(knob->heard, std::vector<std::string>{"blueberry:7"});
+    EXPECT_EQ(selected(), "avocado") << "the selection stays where it was";
+    // Without its anchor a range starts at the selected entry, the active row's.
+    presenter->select_range_to_cell(name_column, 4);
+    EXPECT_EQ(selected(), "blueberry cherry");
+    // A click that keeps the focus: the selected entry the selection lost is selected alone first.
+    presenter->click_cell(name_column, 1, false);
+    presenter->clear_row_selection();
+    presenter->click_cell_keeping_focus(name_column, 2, true, P::click_add);
+    EXPECT_EQ(selected(), "avocado banana");
+    sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
+}
+
+TEST_F(Data_set_presenter, AClickOutsideTheChosenColumnsKeepsItsRowAndWidensTheColumns) {
+    make(fruit, 5);
+    presenter->click_cell(name_column, 1, false);
+    ASSERT_TRUE(presenter->choose_fill_range(duration_column, 2));
+    ASSERT_EQ(selected(), "avocado banana");
+    // Outside the chosen columns a selected row stays selected and the columns reach the click.
+    presenter->click_cell(state_column, 2, true, P::click_add);
+    EXPECT_EQ(selected(), "avocado banana");
+    EXPECT_EQ(presenter->state().active_column, name_column) << "the active column stays";
+    presenter->set_fill_columns(name_column, duration_column);
+    // Inside them a click takes a selected row out.
+    presenter->click_cell(duration_column, 2, true, P::click_add);
+    EXPECT_EQ(selected(), "avocado");
+}
+
 TEST_F(Data_set_presenter, RowsFollowAddedDeletedAndPastedItems) {
     make(fruit, 4); // apple avocado banana blueberry
     new_activity("aardvark", 1);
@@ -1672,6 +1767,24 @@ TEST_F(Row_numbers, WithoutANumberingColumnNothingIsCounted) {
     EXPECT_TRUE(posted().empty());
     EXPECT_EQ(presenter->running_row_number_jobs(), 0u);
     EXPECT_EQ(presenter->get_row_number_check_mode(3, 0x101), P::row_numbers_none);
+}
+
+TEST_F(Row_numbers, AnItemChangeHasTheFirstRowCountedAgain) {
+    make_grouped();
+    posted().clear();
+    new_activity("A000a", 1);
+    reconcile();
+    EXPECT_EQ(posted().size(), 1u);
+    complete_posted();
+    EXPECT_EQ(presenter->first_row_number(), shown_number_of_first_row());
+}
+
+TEST_F(Row_numbers, AnItemChangeCountsNothingWithoutANumberingColumn) {
+    make_grouped(false);
+    posted().clear();
+    new_activity("A000a", 1);
+    reconcile();
+    EXPECT_TRUE(posted().empty());
 }
 
 TEST_F(Row_numbers, CheckModeFollowsTheRefreshCodeAndTheTree) {
