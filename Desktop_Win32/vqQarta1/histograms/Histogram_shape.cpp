@@ -128,6 +128,9 @@ RECT Histogram_shape::GetDrawRect(const CDrawArea* pArea) const {
 }
 
 Histogram_rect Histogram_shape::get_rect() const {
+    // Nothing is measured before the shape is first drawn in an area.
+    if (m_pArea == nullptr)
+        return {};
     const RECT r = GetRect(m_pArea);
     return Histogram_rect{r.left, r.top, r.right, r.bottom};
 }
