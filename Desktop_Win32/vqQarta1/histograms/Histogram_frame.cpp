@@ -211,9 +211,8 @@ const std::vector<Histogram_frame*>& Histogram_frame::live_frames() noexcept {
     return frame_list();
 }
 
-Histogram_frame::Histogram_frame(Histogram_holder* holder, std::int32_t holder_kind)
-    : holder_(holder != nullptr ? holder : &no_holder),
-      holder_kind_(valid_kind(holder_kind) ? holder_kind : no_kind), kind_(holder_kind_) {
+Histogram_frame::Histogram_frame(Histogram_holder* holder)
+    : holder_(holder != nullptr ? holder : &no_holder) {
     resources_.record.geometry.set_orientation(0);
     costs_.record.geometry.set_orientation(0);
     costs_.record.display_flags = show_first_legend | show_second_legend;
@@ -430,11 +429,11 @@ void Histogram_frame::read_kind() {
         return;
     const General_spreadsheet_presentation_settings* settings = resolver.get_general_settings();
     const std::optional<std::int32_t> k = settings ? setting_number(*settings, kind_setting) : std::nullopt;
-    const std::int32_t wanted = k ? (valid_kind(*k) ? *k : no_kind) : holder_kind_;
-    if (wanted != kind_) {
-        change_flags_ |= kind_changed;
-        kind_ = wanted;
-    }
+    // A presentation without the setting leaves the kind as it was.
+    if (!k || *k == kind_)
+        return;
+    change_flags_ |= kind_changed;
+    kind_ = valid_kind(*k) ? *k : no_kind;
 }
 
 void Histogram_frame::compute(const Histogram_rect& rect, CDC* dc) {
@@ -507,17 +506,11 @@ long Histogram_frame::get_presentation_info(Presentation_info_record* record) {
 }
 
 long Histogram_frame::update_content(long code, Update_content_commands* commands) {
+    // Whatever was asked for, the histogram shows its presentation as it is now.
     (void)code;
-    bool refresh_views = false;
-    while (commands != nullptr) {
-        const std::unique_ptr<Update_content_command> command = commands->take_first();
-        if (!command)
-            break;
-        refresh_views = refresh_views || command->code() == refresh_all_views;
-    }
-    if (refresh_views)
-        refresh(true);
-    return 1;
+    (void)commands;
+    refresh(true);
+    return 0;
 }
 
 void Histogram_frame::refresh(bool redraw) {

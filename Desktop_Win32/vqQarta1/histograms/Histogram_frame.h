@@ -31,11 +31,10 @@ class qItem;
 namespace histograms {
 
 // The histogram an object on screen shows. The presentation it is given chooses the kind by its
-// setting "Histogram kind" (without one the holder's kind stands): costs or loads, along time or along
-// the site and, for costs, the colours, grid,
-// bars and series; the frame computes that kind for its holder's rectangle and paints its engine.
-// A histogram is computed again only when the kernel's items, the rectangle, the presentation or the
-// day changed: a plain repaint paints what was kept.
+// setting "Histogram kind" (without one the kind stays as it was, none at first): costs or loads,
+// along time or along the site and, for costs, the colours, grid, bars and series; the frame computes that
+// kind for its holder's rectangle and paints its engine. A histogram is computed again only when the kernel's
+// items, the rectangle, the presentation or the day changed: a plain repaint paints what was kept.
 class Histogram_frame : public User_assistance_interface {
 public:
     enum Kind : std::int32_t {
@@ -58,7 +57,7 @@ public:
     // Written, not read: the frame's calendar mode, for the presentation's scripts to see.
     static constexpr std::int32_t calendar_mode_setting = 90;
 
-    Histogram_frame(Histogram_holder* holder, std::int32_t holder_kind);
+    explicit Histogram_frame(Histogram_holder* holder);
     ~Histogram_frame() override;
     Histogram_frame(const Histogram_frame&) = delete;
     Histogram_frame& operator=(const Histogram_frame&) = delete;
@@ -133,12 +132,10 @@ public:
     bool is_resource_kind() const noexcept { return kind_ == loads_by_time || kind_ == loads_by_location; }
     Presentation_contract* contract() const noexcept { return contract_.get(); }
     // A view that shows a presentation: its contract and the presentation it resolved (1), or 0 before
-    // it shows one. The refresh of every view (0x101F, as scripts ask for it) takes the presentation
-    // again and repaints.
+    // it shows one. Any update request takes the presentation again, recomputes and repaints (0).
     long get_presentation_info(Presentation_info_record* record) override;
     using User_assistance_interface::update_content;
     long update_content(long code, Update_content_commands* commands) override;
-    static constexpr std::uint32_t refresh_all_views = 0x101F;
     const Resource_histogram& resource_engine() const noexcept { return resources_; }
     const Cost_histogram& cost_engine() const noexcept { return costs_; }
     // The frame's own time axis: whole days over the span of what was computed.
@@ -214,8 +211,7 @@ private:
     void release_values_histogram() noexcept;
 
     Histogram_holder* holder_;
-    std::int32_t holder_kind_;
-    std::int32_t kind_;
+    std::int32_t kind_ = no_kind;
     std::uint32_t change_flags_ = read_settings | rectangle_changed;
     std::int32_t calendar_mode_ = 0;
     bool release_data_set_on_destroy_ = true;

@@ -85,9 +85,9 @@ protected:
 } // namespace
 
 // A histogram is a view that shows a presentation: it answers the presentation query once it shows
-// one, and the refresh of every view takes the presentation again and repaints; other codes do not.
-TEST_F(HistogramFrame, ItAnswersThePresentationQueryAndTheRefreshOfEveryView) {
-    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+// one, and any update request takes the presentation again, recomputes and repaints (answering 0).
+TEST_F(HistogramFrame, ItAnswersThePresentationQueryAndAnyUpdateRefreshesIt) {
+    Histogram_frame frame(&holder);
     Presentation_info_record record;
     EXPECT_EQ(frame.get_presentation_info(&record), 0) << "before it shows a presentation";
     EXPECT_EQ(record.contract, nullptr);
@@ -96,23 +96,46 @@ TEST_F(HistogramFrame, ItAnswersThePresentationQueryAndTheRefreshOfEveryView) {
     EXPECT_EQ(record.contract, frame.contract());
     EXPECT_NE(record.header, nullptr);
 
-    const int before = holder.redraws;
-    Update_content_commands other(&frame);
-    other.add_command(0x1001);
-    frame.update_content(0, &other);
-    EXPECT_EQ(holder.redraws, before);
-    Update_content_commands refresh(&frame);
-    refresh.add_command(Histogram_frame::refresh_all_views);
-    frame.update_content(0, &refresh);
-    EXPECT_EQ(holder.redraws, before + 1);
-    EXPECT_EQ(refresh.command_count(), 0) << "the commands are taken";
+    for (const std::uint32_t code : {0x1001u, 0x101Fu}) {
+        const int before = holder.redraws;
+        Presentation_contract* shown = frame.contract();
+        Update_content_commands commands(&frame);
+        commands.add_command(code);
+        EXPECT_EQ(frame.update_content(0, &commands), 0) << code;
+        EXPECT_EQ(holder.redraws, before + 1) << code;
+        EXPECT_NE(frame.contract(), shown) << "a new contract for the presentation: " << code;
+        EXPECT_EQ(frame.kind(), Histogram_frame::loads_by_time) << code;
+    }
+}
+
+// The kind is none until a presentation names one by its setting "Histogram kind"; a presentation
+// without that setting leaves the kind as it was.
+TEST_F(HistogramFrame, TheKindIsNoneUntilAPresentationNamesOne) {
+    Histogram_frame frame(&holder);
+    EXPECT_EQ(frame.kind(), Histogram_frame::no_kind);
+    EXPECT_EQ(frame.change_flags(), 3u);
+    frame.set_presentation("Activities", project);
+    frame.compute(holder.get_rect());
+    EXPECT_EQ(frame.kind(), Histogram_frame::no_kind) << "a sheet's presentation names no kind";
+    EXPECT_EQ(frame.change_flags() & Histogram_frame::kind_changed, 0u);
+    EXPECT_TRUE(frame.resource_engine().record.rows.empty());
+    EXPECT_TRUE(frame.cost_engine().record.series.empty());
+
+    frame.set_presentation("Costs", project);
+    frame.compute(holder.get_rect());
+    ASSERT_EQ(frame.kind(), Histogram_frame::costs_by_time);
+    const std::size_t series = frame.cost_engine().record.series.size();
+    ASSERT_GT(series, 0u);
+    frame.set_presentation("Activities", project);
+    frame.compute(holder.get_rect());
+    EXPECT_EQ(frame.kind(), Histogram_frame::costs_by_time) << "the kind stays as it was";
 }
 
 TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitchesTheEngine) {
-    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+    Histogram_frame frame(&holder);
     frame.set_presentation("Costs", project);
     frame.compute(holder.get_rect());
-    ASSERT_EQ(frame.kind(), Histogram_frame::costs_by_time) << "the setting wins over the holder's kind";
+    ASSERT_EQ(frame.kind(), Histogram_frame::costs_by_time) << "the setting names the kind";
     const Cost_histogram_data& costs = frame.cost_engine().record;
     // The presentation's four series, then the add-group and the subtract-group totals.
     ASSERT_EQ(costs.series.size(), 6u);
@@ -166,7 +189,7 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
 }
 
 TEST_F(HistogramFrame, AFrameWithoutHolderComputesTheValuesForAnExport) {
-    Histogram_frame frame(nullptr, Histogram_frame::no_kind);
+    Histogram_frame frame(nullptr);
     frame.set_presentation("Resource load", project);
     frame.compute({});
     ASSERT_EQ(frame.kind(), Histogram_frame::loads_by_time);
@@ -177,7 +200,7 @@ TEST_F(HistogramFrame, AFrameWithoutHolderComputesTheValuesForAnExport) {
 }
 
 TEST_F(HistogramFrame, ComputesAgainOnlyWhenTheDataOrTheRectangleChanged) {
-    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+    Histogram_frame frame(&holder);
     frame.set_presentation("Resource load", project);
     frame.compute(holder.get_rect());
     ASSERT_EQ(frame.kind(), Histogram_frame::loads_by_time);
@@ -213,7 +236,7 @@ TEST_F(HistogramFrame, TheCostIntervalsAreTheChartsWeeksAndANewRectangleKeepsThe
     // A week is 4445 hundredths of a millimetre: 168 logical units at 96 per inch.
     chart.SetDensities(1.0, 1.0, 7.0 * 1440 / 4445, 1.0);
     CMultiLayerCalcObject calc(calc_layer::time_location, &chart);
-    Histogram_frame frame(&holder, Histogram_frame::costs_by_time);
+    Histogram_frame frame(&holder);
     frame.set_calc_object(&calc);
     frame.set_presentation("Costs", project);
     frame.compute(holder.get_rect());
@@ -256,7 +279,7 @@ TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocatio
     activities->GetAt(1)->SetProperty(thread, "StartLocation", variant(at[2]));
     activities->GetAt(1)->SetProperty(thread, "EndLocation", variant(at[2]));
 
-    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+    Histogram_frame frame(&holder);
     frame.set_presentation("Resource load", project);
     {
         Presentation_resolver loads(frame.contract());
@@ -282,7 +305,7 @@ TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocatio
     // eight hours a day for its five days); the first is split half and half, the second is all in
     // the period that holds its place.
     const double week = 1 * 10 * 8 * 5;
-    Histogram_frame costs(&holder, Histogram_frame::costs_by_time);
+    Histogram_frame costs(&holder);
     costs.set_presentation("Costs", project);
     Presentation_resolver resolver(costs.contract());
     resolver.get_general_settings()->add_expression_def_long(Histogram_frame::costs_by_location, 0,
@@ -314,7 +337,7 @@ TEST_F(HistogramFrame, TheHistogramToolLoadsTheFocusedHistogramsSeriesAndPrepare
     tool.series().clear();
     tool.load_series();
     EXPECT_TRUE(tool.series().empty()) << "no histogram has the focus";
-    Histogram_frame frame(&holder, Histogram_frame::costs_by_time);
+    Histogram_frame frame(&holder);
     frame.set_presentation("Costs", project);
     frame.compute(holder.get_rect());
     tool.load_series();
@@ -361,7 +384,7 @@ TEST_F(HistogramFrame, TheHistogramToolIsFoundOnceActiveAndSetsUpThroughTheColum
         });
     EXPECT_EQ(tool.setup(nullptr), 0);
     EXPECT_EQ(edited, nullptr);
-    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+    Histogram_frame frame(&holder);
     frame.set_presentation("Resource load", project);
     EXPECT_EQ(tool.setup(frame.contract()), 1);
     EXPECT_NE(edited, nullptr);
@@ -455,7 +478,7 @@ TEST_F(HistogramFrame, ANewPresentationGoesToTheRepositoryToolsOnce) {
 
     std::weak_ptr<char> gone;
     {
-        Histogram_frame frame(&holder, Histogram_frame::costs_by_time);
+        Histogram_frame frame(&holder);
         frame.set_presentation("Costs", project);
         ASSERT_EQ(heard, (std::vector<std::string>{"project/presentation/project/Costs"}));
         ASSERT_EQ(made_for, (std::vector<Presentation_contract*>{frame.contract()}));
@@ -463,7 +486,7 @@ TEST_F(HistogramFrame, ANewPresentationGoesToTheRepositoryToolsOnce) {
             Presentation_resolver(frame.contract()).get_general_settings();
         ASSERT_NE(settings, nullptr);
         EXPECT_EQ(settings->get_expression_long(0, Histogram_frame::initialisation_mark_field), 1);
-        Histogram_frame other(&holder, Histogram_frame::costs_by_time);
+        Histogram_frame other(&holder);
         other.set_presentation("Costs", project);
         EXPECT_EQ(heard.size(), 1u) << "the presentation was prepared already";
 
@@ -479,7 +502,7 @@ TEST_F(HistogramFrame, ANewPresentationGoesToTheRepositoryToolsOnce) {
     // Without the global nothing is asked.
     *vm.machine().global_slot("vorelTools") = Value();
     fail = false;
-    Histogram_frame frame(&holder, Histogram_frame::costs_by_time);
+    Histogram_frame frame(&holder);
     frame.set_presentation("Costs", project);
     EXPECT_EQ(heard.size(), 1u);
     EXPECT_TRUE(frame.hook_error().empty());
@@ -492,7 +515,7 @@ TEST_F(HistogramFrame, ANewPresentationGoesToTheRepositoryToolsOnce) {
 TEST_F(HistogramFrame, APresentationRootedAtAnItemSumsTheTreeOverIt) {
     General_spreadsheet_presentation_settings* settings = nullptr;
     {
-        Histogram_frame probe(&holder, Histogram_frame::costs_by_time);
+        Histogram_frame probe(&holder);
         probe.set_presentation("Costs", project);
         settings = Presentation_resolver(probe.contract()).get_general_settings();
     }
@@ -507,7 +530,7 @@ TEST_F(HistogramFrame, APresentationRootedAtAnItemSumsTheTreeOverIt) {
     for (const auto& c : cases) {
         settings->set_long(S::setting_root_item_type_id, c.type_id);
         settings->set_long(S::setting_root_item_id, c.item_id);
-        Histogram_frame frame(&holder, Histogram_frame::costs_by_time);
+        Histogram_frame frame(&holder);
         frame.set_presentation("Costs", project);
         Presentation_resolver resolver(frame.contract());
         EXPECT_EQ(frame.contract()->get_source().GetItem() == project, c.rooted) << c.type_id;
@@ -521,7 +544,7 @@ TEST_F(HistogramFrame, ItTakesTheFocusAndLooksAfterItsContractsDataSet) {
     ipointer<Presentation_contract> kept;
     for (const bool release : {true, false}) {
         {
-            Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+            Histogram_frame frame(&holder);
             EXPECT_EQ(thread_heap()->focused_interface_element, &frame);
             frame.set_presentation("Resource load", project);
             frame.set_release_data_set(release);
@@ -532,7 +555,7 @@ TEST_F(HistogramFrame, ItTakesTheFocusAndLooksAfterItsContractsDataSet) {
         EXPECT_EQ(thread_heap()->focused_interface_element, nullptr);
     }
 
-    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+    Histogram_frame frame(&holder);
     frame.compute(holder.get_rect());
     EXPECT_TRUE(frame.resource_engine().record.rows.empty()) << "no presentation, nothing computed";
     frame.set_presentation("Resource load", project);

@@ -226,7 +226,7 @@ TEST_F(Histogram_values, TheCostHistogramShowsWhatItsScriptGives) {
         "InitDesktop", [](Script_machine&, Args) { return Value::null(); }, 4, 4);
     ASSERT_TRUE(m_doc->PrecompileBasicModules()) << m_doc->GetLastErrorText();
     histograms::Histogram_holder holder;
-    histograms::Histogram_frame frame(&holder, histograms::Histogram_frame::costs_by_time);
+    histograms::Histogram_frame frame(&holder);
     frame.set_presentation("Costs", project_item());
     frame.compute({0, 0, 600, 160});
     ASSERT_EQ(frame.values_script_error(), "");
@@ -285,12 +285,12 @@ TEST_F(Histogram_values, TheModelsToolsNameTheSiteCostHistogramWhenItIsFirstShow
     Value result;
     ASSERT_TRUE(m_doc->NoncontextEvaluate(result, "1")) << m_doc->GetLastErrorText();
     histograms::Histogram_holder holder;
-    histograms::Histogram_frame frame(&holder, histograms::Histogram_frame::costs_by_location);
+    histograms::Histogram_frame frame(&holder);
     frame.set_presentation("Costs along the site", project_item());
     EXPECT_EQ(frame.hook_error(), "");
     frame.compute({0, 0, 600, 160});
     EXPECT_EQ(frame.cost_engine().record.name, "Costs along the site");
-    histograms::Histogram_frame costs(&holder, histograms::Histogram_frame::costs_by_time);
+    histograms::Histogram_frame costs(&holder);
     costs.set_presentation("Costs", project_item());
     EXPECT_EQ(costs.hook_error(), "");
     costs.compute({0, 0, 600, 160});
