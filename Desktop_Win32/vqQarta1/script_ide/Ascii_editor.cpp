@@ -15,8 +15,8 @@
 #include "win32/win32_dialogs.h"
 
 #include <algorithm>
-#include <climits>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #include "script_ide/etBuffer.h"
 
+#include "mfc/afx_app.h"
 #include "script_ide/Ascii_editor.h"
 #include "script_ide/edit_workspace.h"
-#include "mfc/afx_app.h"
 #include "win32/ctl_common.h"
 #include "win32/win32_clipboard.h"
 
