@@ -665,7 +665,8 @@ bool Edit_text_buffer::copy_to_clipboard(int from, int to) const {
     }
     if (!OpenClipboard(nullptr))
         return clipboard_failed("Cannot open clipboard!", false);
-    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(breaks + (b - a) + 1));
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT,
+                              static_cast<SIZE_T>(breaks) + static_cast<SIZE_T>(b - a) + 1);
     if (!mem)
         return clipboard_failed("Cannot alloc global memory!", true);
     if (auto* out = static_cast<char*>(GlobalLock(mem))) {
