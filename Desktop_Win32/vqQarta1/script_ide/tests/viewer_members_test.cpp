@@ -223,6 +223,28 @@ TEST(ViewerPicture, SymbolLinesAreSharedByTheModuleAndDrawnAboveRoutines) {
     EXPECT_NE(painted_pixel(r, POINT{150, lh}), RGB(0, 0, 0));
 }
 
+// Each paint of a viewer on a window reports the caret's line and column to the position pane.
+TEST(ViewerPicture, APaintReportsTheCaretPositionToThePane) {
+    std::vector<std::string> shown;
+    CEditSyntaxViewer::position_pane = [&](const std::string& text) { shown.push_back(text); };
+    edtest::Rig r("first\nsecond line");
+    r.ed.set_caret_position(9);
+    painted_pixel(r, POINT{0, 0});
+    CEditSyntaxViewer lone;
+    Ascii_editor alone;
+    lone.SetEditor(&alone);
+    alone.set_viewer(&lone);
+    HDC mem = ::CreateCompatibleDC(nullptr);
+    CDC no_window;
+    no_window.Attach(mem);
+    lone.Paint(&no_window, RECT{0, 0, 10, 10}, RECT{0, 0, 10, 10});
+    no_window.Detach();
+    ::DeleteDC(mem);
+    EXPECT_EQ(lone.position_text(), "Ln 1, Col 1");
+    CEditSyntaxViewer::position_pane = nullptr;
+    EXPECT_EQ(shown, std::vector<std::string>{"Ln 2, Col 4"}) << "only the viewer on a window reports";
+}
+
 TEST(ViewerPicture, BackgroundBitmapHalfBlendedUnderAModule) {
     CZadIvoruDoc doc;
     doc.SetBitmap(3, picture_sample::two_colour_picture(2, 2, RGB(0, 120, 255), RGB(0, 120, 255)));
