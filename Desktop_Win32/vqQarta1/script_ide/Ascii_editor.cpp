@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -422,14 +423,14 @@ void Ascii_editor::recount_display_lines() {
 
 void Ascii_editor::rebuild_wrap_map() {
     clear_wrap_map();
-    if (m_pViewer && m_pViewer->GetWrapLines() && !m_bSingleLine) {
+    if (m_pViewer && m_pViewer->GetWrapLines()) {
         wrap_lines(0, -1, -1);
         recount_display_lines();
     }
 }
 
 void Ascii_editor::wrap_lines(int mode, int first, int last) {
-    if (!m_pViewer || !m_pViewer->GetWrapLines() || m_bSingleLine) {
+    if (!m_pViewer || !m_pViewer->GetWrapLines()) {
         // Unwrapped, every text line is one display line.
         clear_wrap_map();
         return;
@@ -469,7 +470,9 @@ void Ascii_editor::wrap_lines(int mode, int first, int last) {
     RECT rc{};
     m_pViewer->GetClientRect(&rc);
     const RECT margins = m_pViewer->MarginsInPixels(dc);
-    const int available = std::max((rc.right - rc.left) - margins.left - margins.right, 1);
+    // A host without a real area may answer any rectangle: the width is taken in a wider type.
+    const long long wide = static_cast<long long>(rc.right) - rc.left - margins.left - margins.right;
+    const int available = static_cast<int>(std::clamp<long long>(wide, 1, INT_MAX));
     Editor_word_scanner scanner(editor_lexer::instance());
     SEditTextPart* part = m_text.get_part(first);
     for (int index = first; index <= to && part; ++index, part = part->next) {
@@ -885,7 +888,9 @@ void Ascii_editor::copy_range(int from, int to) {
 void Ascii_editor::cut(CDC* dc) {
     if (!may_change() || !m_caret.has_selection())
         return;
-    copy(dc);
+    // What did not reach the clipboard stays in the text.
+    if (!m_text.copy_to_clipboard(m_caret.position, m_caret.anchor))
+        return;
     delete_forward(dc, 1, 0);
 }
 

@@ -3,6 +3,7 @@
 #include "mfc/afx_gdi.h"
 #include "script_ide/Ascii_editor.h"
 #include "script_ide/CBasicEditor.h"
+#include "script_ide/edit_workspace.h"
 #include "win32/gdi_scoped.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@ vq_string& last_selection() {
 
 bool CEditViewer::symbol_help_flag = false;
 int CEditSyntaxViewer::nesting_depth = 0;
+std::function<void(const std::string& text)> CEditSyntaxViewer::position_pane;
 
 // --- window glue
 
@@ -664,12 +666,20 @@ void CEditSyntaxViewer::EnsureCaretVisible(CDC* dc) {
 
 // --- symbol lines
 
+// The setting lives in the module's record of the edit workspace, so that every view of the module
+// shares it and the workspace keeps it.
 void CEditSyntaxViewer::SetSymbolLines(bool on) {
     m_bSymbolLines = on;
+    if (m_pEditor && m_pEditor->get_edit_workspace())
+        if (SDocWorkspace* record = m_pEditor->ensure_doc_workspace())
+            record->ShowSymbolLines(on);
     Invalidate(true);
 }
 
 bool CEditSyntaxViewer::GetSymbolLines() {
+    if (m_pEditor && m_pEditor->get_edit_workspace())
+        if (SDocWorkspace* record = m_pEditor->ensure_doc_workspace())
+            m_bSymbolLines = record->symbol_lines();
     return m_bSyntaxColoring && m_bSymbolLines;
 }
 

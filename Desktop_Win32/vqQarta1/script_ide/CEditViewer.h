@@ -9,6 +9,7 @@
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -277,6 +278,9 @@ public:
     COLORREF GetTokenColor(int token, bool* emphasis, bool advance);
     // The status text of the caret position, "Ln x, Col y", as last painted.
     const std::string& position_text() const { return m_strPosition; }
+    // Where each paint reports the caret's "Ln n, Col m" text; the application points it at its
+    // status bar's position pane.
+    static std::function<void(const std::string& text)> position_pane;
 
     // Maps text directions to device directions (quarter turns).
     int m11 = 1, m12 = 0, m21 = 0, m22 = 1;

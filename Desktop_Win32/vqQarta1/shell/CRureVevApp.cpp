@@ -38,6 +38,7 @@
 #include "knobs_gantt_tools/Gantt_tools.h"
 #include "print/CMFCPrintingDevice.h"
 #include "script_ide/Ascii_editor.h"
+#include "script_ide/CEditViewer.h"
 #include "script_ide/Script_outline.h"
 #include "script_ide/Watch_frame.h"
 #include "script_types/Script_types.h"
@@ -223,6 +224,11 @@ CRureVevApp::CRureVevApp()
     install_document_host();
     // The debugger's watch sheets show the watched variables in spreadsheet pages.
     install_watch_pages();
+    // The text editors' caret position goes to the status bar's position pane.
+    CEditSyntaxViewer::position_pane = [](const std::string& text) {
+        if (CMainFrame* frame = get_main_frame())
+            frame->SetPositionPaneText(vq_string(text));
+    };
     install_views_reloader();
     SetMultiDataServers(0, 1);
     m_nDataClipboardFormat = RegisterClipboardFormatA("Nalqarta Data");

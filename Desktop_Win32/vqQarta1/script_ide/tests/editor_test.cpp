@@ -584,6 +584,67 @@ TEST(EditorEditing, AClipboardHeldElsewhereIsEmptyForPaste) {
     win32::set_standard_dialog_hook(nullptr);
 }
 
+// Ctrl+C, Ctrl+Ins and Ctrl+X while another thread holds the clipboard open: each says so in a stop box
+// and the clipboard keeps what it had; the cut keeps its selection, so that nothing is lost. Once the
+// clipboard is free, the copy goes through with CR LF line breaks.
+TEST(EditorEditing, ACopyToAClipboardHeldElsewhereSaysSoAndLosesNothing) {
+    win32::detail::clipboard_set_text("before");
+    std::vector<std::string> boxes;
+    win32::set_standard_dialog_hook([&](const char* kind, HWND dlg) {
+        char text[128] = {};
+        ::GetDlgItemTextA(dlg, 0xFFFF, text, sizeof text);
+        boxes.push_back(std::string(kind) + ": " + text);
+        ::EndDialog(dlg, IDOK);
+    });
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false, release = false;
+    std::thread holder([&] {
+        const BOOL opened = ::OpenClipboard(nullptr);
+        {
+            std::lock_guard<std::mutex> lk(m);
+            held = opened != FALSE;
+        }
+        cv.notify_all();
+        std::unique_lock<std::mutex> lk(m);
+        cv.wait(lk, [&] { return release; });
+        if (opened)
+            ::CloseClipboard();
+    });
+    {
+        std::unique_lock<std::mutex> lk(m);
+        cv.wait(lk, [&] { return held; });
+    }
+    Rig r("abc\ndef");
+    const struct {
+        UINT vk;
+        int mods;
+    } keys[] = {{'C', Ctrl}, {VK_INSERT, Ctrl}, {'X', Ctrl}, {VK_DELETE, Shift}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.vk);
+        boxes.clear();
+        r.ed.get_caret().position = 2;
+        r.ed.get_caret().anchor = 6;
+        r.key(k.vk, k.mods);
+        EXPECT_EQ(boxes, std::vector<std::string>{"message: Cannot open clipboard!"});
+        EXPECT_EQ(r.text(), "abc\ndef");
+        EXPECT_TRUE(r.ed.get_caret().has_selection());
+    }
+    {
+        std::lock_guard<std::mutex> lk(m);
+        release = true;
+    }
+    cv.notify_all();
+    holder.join();
+    EXPECT_EQ(win32::detail::clipboard_text(), "before");
+    boxes.clear();
+    r.key('X', Ctrl);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(win32::detail::clipboard_text(), "c\r\nde");
+    EXPECT_EQ(r.text(), "abf");
+    win32::set_standard_dialog_hook(nullptr);
+}
+
 // Backspace in search mode takes the search text's last character whole; Ctrl+F3 takes a selection
 // inside one line as the search text, lower-cased, and one over two lines as no text at all.
 TEST(EditorSearch, SearchTextFromBackspaceAndFromTheSelection) {
