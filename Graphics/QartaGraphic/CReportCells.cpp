@@ -255,7 +255,14 @@ void CReportRulerDo::Draw(HDC dc, long, CDrawArea* pArea) {
     RECT inner = TD;
     ::InflateRect(&inner, -2, -2);
     win32::fill_solid(dc, inner, RGB(250, 250, 250));
-    DrawRulerTicks(dc, T, L, pArea);
+    {
+        // The scales count from the layer's origin: what lies before the ruler's own start stays off the
+        // drawing around it.
+        const int saved = ::SaveDC(dc);
+        ::IntersectClipRect(dc, D.left, D.top, D.right, D.bottom);
+        DrawRulerTicks(dc, T, L, pArea);
+        ::RestoreDC(dc, saved);
+    }
 
     const std::string s1 = Var2String(SensorGetValue(RR_CAPTION_1)).str();
     const std::string s2 = Var2String(SensorGetValue(RR_CAPTION_2)).str();

@@ -1,6 +1,7 @@
 #include "figura/blend.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -169,7 +170,7 @@ Hls to_hls(COLORREF c) noexcept {
     h *= 40.0;
     if (h < 0)
         h += 240.0;
-    out.h = static_cast<int>(h + 0.5) % 240;
+    out.h = static_cast<int>(std::lround(h)) % 240;
     return out;
 }
 
@@ -182,7 +183,7 @@ int hue_channel(double m1, double m2, double h) noexcept {
                : h < 120 ? m2
                : h < 160 ? m1 + (m2 - m1) * (160 - h) / 40
                          : m1;
-    return std::clamp(static_cast<int>(v * 255 / 240 + 0.5), 0, 255);
+    return std::clamp(static_cast<int>(std::lround(v * 255 / 240)), 0, 255);
 }
 
 COLORREF from_hls(const Hls& c) noexcept {

@@ -396,7 +396,7 @@ std::int32_t Expression_type_resolver::expression_type_at_caret(Editor_line_iter
         std::string earlier(before, static_cast<std::size_t>(std::max(line.current_length(false), 0)));
         if (line.current_flags() & 2)
             earlier += '\n';
-        joined = earlier + joined;
+        joined.insert(0, earlier);
         if (!has_no_statement_keyword(joined))
             return not_an_item;
         walked = joined;

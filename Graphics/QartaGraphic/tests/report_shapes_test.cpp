@@ -444,6 +444,21 @@ TEST_F(LabelRuler, ScalesTickFromTheOriginToTheirShareOfTheBand) {
     EXPECT_GT(ink_in(RECT{column(2000) - 5, row(1412), column(2000) + 5, placed.bottom}), 3) << "2";
 }
 
+// A ruler away from the origin still ticks from it, inside its own rectangle only.
+TEST_F(LabelRuler, TicksBeforeTheRulersStartStayOffTheDrawingAroundIt) {
+    ruler(2500, 1600, 1000);
+    RECT placed{};
+    const ctltest::Picture picture = draw(placed);
+    ASSERT_TRUE(picture.ok());
+    EXPECT_EQ(placed.left, row(1000));
+    int outside = 0;
+    for (LONG y = row(700); y < placed.bottom; ++y)
+        for (LONG x = 0; x < placed.left; ++x)
+            outside += picture.at(x, y) != RGB(255, 255, 255) ? 1 : 0;
+    EXPECT_EQ(outside, 0) << "the ticks at 100 to 900 fall before the ruler";
+    EXPECT_NE(picture.at(column(1500), row(800)), RGB(250, 250, 250)) << "the tick at 1500 inside it";
+}
+
 // A negative length writes the length in its stead.
 TEST_F(LabelRuler, ANegativeLengthShowsTheNumber) {
     ruler(-1250, 1600, 3000);
