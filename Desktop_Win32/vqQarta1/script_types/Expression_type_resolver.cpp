@@ -294,9 +294,11 @@ std::int32_t Expression_type_resolver::control_expression_type(qItem* control, i
 
 // A control inside another control is typed in the context of what the outer one's expression
 // denotes. A chain of parents that comes back to a control it passed has no type.
-std::int32_t Expression_type_resolver::control_type(qItem* control, int kind, std::int32_t self_type,
-                                                    std::string* member,
-                                                    std::unordered_set<const qItem*>& visited) {
+template <class Control, class Parent_of, class Text_of>
+std::int32_t Expression_type_resolver::typed_in_context(const Control* control, std::int32_t self_type,
+                                                        std::string* member,
+                                                        std::unordered_set<const Control*>& visited,
+                                                        const Parent_of& parent_of, const Text_of& text_of) {
     if (control == nullptr) {
         empty_member(member);
         return not_an_item;
@@ -305,10 +307,9 @@ std::int32_t Expression_type_resolver::control_type(qItem* control, int kind, st
         overflow_ = true;
         return unresolved;
     }
-    const int parent_no = control->get_type()->get_property_no("ParentCtrl");
-    qItem* parent = parent_no >= 0 ? control->get_property_item(nullptr, parent_no) : nullptr;
-    if (parent != nullptr && parent != control) {
-        const std::int32_t parent_type = control_type(parent, kind, self_type, nullptr, visited);
+    if (const Control* parent = parent_of(*control); parent != nullptr && parent != control) {
+        const std::int32_t parent_type =
+            typed_in_context(parent, self_type, nullptr, visited, parent_of, text_of);
         if (overflow_)
             return unresolved;
         if (!type_known(parent_type)) {
@@ -317,13 +318,26 @@ std::int32_t Expression_type_resolver::control_type(qItem* control, int kind, st
         }
         self_type = parent_type;
     }
-    const char* property = control_expression_property(kind);
-    const std::string text = property != nullptr ? control->getQString(property).str() : std::string();
+    const std::string text = text_of(*control);
     if (text.empty()) {
         empty_member(member);
         return not_an_item;
     }
     return expression_type(text, self_type, not_an_item, member);
+}
+
+std::int32_t Expression_type_resolver::control_type(qItem* control, int kind, std::int32_t self_type,
+                                                    std::string* member,
+                                                    std::unordered_set<const qItem*>& visited) {
+    const auto parent_of = [](const qItem& c) -> const qItem* {
+        const int parent_no = c.get_type()->get_property_no("ParentCtrl");
+        return parent_no >= 0 ? c.get_property_item(nullptr, parent_no) : nullptr;
+    };
+    const auto text_of = [kind](const qItem& c) {
+        const char* property = control_expression_property(kind);
+        return property != nullptr ? c.getQString(property).str() : std::string();
+    };
+    return typed_in_context<qItem>(control, self_type, member, visited, parent_of, text_of);
 }
 
 std::int32_t Expression_type_resolver::control_definition_expression_type(const CControlDef* control,
@@ -338,37 +352,17 @@ std::int32_t Expression_type_resolver::control_definition_expression_type(const 
 std::int32_t Expression_type_resolver::definition_type(const CControlDef* control, const CDialogDef* dialog,
                                                        int kind, std::int32_t self_type, std::string* member,
                                                        std::unordered_set<const CControlDef*>& visited) {
-    if (control == nullptr) {
-        empty_member(member);
-        return not_an_item;
-    }
-    if (!visited.insert(control).second || visited.size() > static_cast<std::size_t>(max_levels)) {
-        overflow_ = true;
-        return unresolved;
-    }
-    const CControlDef* parent =
-        control->parent_id != 0 && control->parent_id != control->id && dialog != nullptr
-            ? dialog->GetControl(control->parent_id)
-            : nullptr;
-    if (parent != nullptr) {
-        const std::int32_t parent_type = definition_type(parent, dialog, kind, self_type, nullptr, visited);
-        if (overflow_)
-            return unresolved;
-        if (!type_known(parent_type)) {
-            empty_member(member);
-            return not_an_item;
-        }
-        self_type = parent_type;
-    }
-    const std::string* text = kind == source        ? &control->data_expression
-                              : kind == destination ? &control->action_code
-                              : kind == state       ? &control->state_expression
-                                                    : nullptr;
-    if (text == nullptr || text->empty()) {
-        empty_member(member);
-        return not_an_item;
-    }
-    return expression_type(*text, self_type, not_an_item, member);
+    const auto parent_of = [dialog](const CControlDef& c) -> const CControlDef* {
+        return c.parent_id != 0 && c.parent_id != c.id && dialog != nullptr ? dialog->GetControl(c.parent_id)
+                                                                            : nullptr;
+    };
+    const auto text_of = [kind](const CControlDef& c) {
+        return kind == source        ? c.data_expression
+               : kind == destination ? c.action_code
+               : kind == state       ? c.state_expression
+                                     : std::string();
+    };
+    return typed_in_context<CControlDef>(control, self_type, member, visited, parent_of, text_of);
 }
 
 std::int32_t Expression_type_resolver::expression_type_at_caret(Editor_line_iterator& line,

@@ -98,6 +98,10 @@ private:
     };
     std::int32_t control_type(qItem* control, int kind, std::int32_t self_type, std::string* member,
                               std::unordered_set<const qItem*>& visited);
+    template <class Control, class Parent_of, class Text_of>
+    std::int32_t typed_in_context(const Control* control, std::int32_t self_type, std::string* member,
+                                  std::unordered_set<const Control*>& visited, const Parent_of& parent_of,
+                                  const Text_of& text_of);
     std::int32_t definition_type(const CControlDef* control, const CDialogDef* dialog, int kind,
                                  std::int32_t self_type, std::string* member,
                                  std::unordered_set<const CControlDef*>& visited);
