@@ -270,7 +270,7 @@ void CReportRulerDo::Draw(HDC dc, long, CDrawArea* pArea) {
         return;
     CGDIState state;
     const COLORREF old_back = ::SetBkColor(dc, B);
-    gdi.SetFont(dc, m_font);
+    gdi.SetFont(dc, m_font, &state);
     const RECT CD = ToDevice(pArea, C);
     SIZE z1{0, 0}, z2{0, 0};
     ::GetTextExtentPoint32(dc, s1.c_str(), static_cast<int>(s1.size()), &z1);
@@ -319,7 +319,7 @@ void CReportRulerDo::DrawRulerTicks(HDC dc, const RECT& T, long L, CDrawArea* pA
             continue;
         const COLORREF colour =
             s.colour != 0 ? static_cast<COLORREF>(sensor_long(SensorGetValue(s.colour))) : 0;
-        gdi.SetPen(dc, PS_SOLID, 1, colour);
+        gdi.SetPen(dc, PS_SOLID, 1, colour, &state);
         const double fraction = Var2Number(SensorGetValue(s.length)).GetDouble();
         const long thickness = vertical ? T.right - T.left : T.bottom - T.top;
         double base = vertical ? T.left + 1 : T.top + 1;
@@ -328,7 +328,7 @@ void CReportRulerDo::DrawRulerTicks(HDC dc, const RECT& T, long L, CDrawArea* pA
         const long b = std::lround(base), e = std::lround(end);
         const bool major = s.step == 1000;
         if (major)
-            gdi.SetFont(dc, m_font);
+            gdi.SetFont(dc, m_font, &state);
         for (const long p : TickPositions(s.step, L, seen_from, seen_to)) {
             const long at = device(p);
             if (vertical) {

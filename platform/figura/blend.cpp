@@ -1,5 +1,7 @@
 #include "figura/blend.h"
 
+#include "win32/gdi_scoped.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -211,15 +213,10 @@ void DrawFrame(HDC dc, const RECT& rect, int style, COLORREF colour) {
     if (rect.right - rect.left < 2 || rect.bottom - rect.top < 2)
         return;
     const auto line = [dc](RECT r, COLORREF top_left, COLORREF bottom_right) {
-        const auto fill = [dc](const RECT& part, COLORREF c) {
-            const HBRUSH brush = ::CreateSolidBrush(c);
-            ::FillRect(dc, &part, brush);
-            ::DeleteObject(brush);
-        };
-        fill(RECT{r.left, r.top, r.right, r.top + 1}, top_left);
-        fill(RECT{r.left, r.top, r.left + 1, r.bottom}, top_left);
-        fill(RECT{r.left, r.bottom - 1, r.right, r.bottom}, bottom_right);
-        fill(RECT{r.right - 1, r.top, r.right, r.bottom}, bottom_right);
+        win32::fill_solid(dc, RECT{r.left, r.top, r.right, r.top + 1}, top_left);
+        win32::fill_solid(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, top_left);
+        win32::fill_solid(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, bottom_right);
+        win32::fill_solid(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, bottom_right);
     };
     if (style != 2 && style != 3) {
         line(rect, colour, colour);

@@ -4141,27 +4141,15 @@ void Data_set_spreadsheet_presenter_with_sensors::select_range_to(const tIndex_p
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::extend_range_to_cell(int column, std::int32_t row) {
-    m_interaction_level = std::max(m_interaction_level, 2);
-    // The worker changes no entry while the cursor and the selection move.
-    const Index_hold hold(*this);
-    if (!m_sheet || row_count() == 0)
-        return;
-    row = std::clamp(row, 0, row_count() - 1);
-    const Data_window_row* target = row_record(row);
-    if (!target)
-        return;
-    {
-        Context c(*this, Sheet_update_context::flag_at_once);
-        tIndex_entry to(false);
-        to = target->position;
-        select_range_to(to, c, range_anchor_last | range_focus_row | range_columns, column, row);
-    }
-    m_sheet->set_anchor_flag(1);
-    copy_window_to_sheet();
-    note_planner_choice();
+    range_to_cell(column, row, range_anchor_last | range_focus_row | range_columns);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::select_range_to_cell(int column, std::int32_t row) {
+    range_to_cell(column, row, range_focus_row);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::range_to_cell(int column, std::int32_t row,
+                                                                std::uint32_t flags) {
     m_interaction_level = std::max(m_interaction_level, 2);
     // The worker changes no entry while the cursor and the selection move.
     const Index_hold hold(*this);
@@ -4175,7 +4163,7 @@ void Data_set_spreadsheet_presenter_with_sensors::select_range_to_cell(int colum
         Context c(*this, Sheet_update_context::flag_at_once);
         tIndex_entry to(false);
         to = target->position;
-        select_range_to(to, c, range_focus_row, column, row);
+        select_range_to(to, c, flags, column, row);
     }
     m_sheet->set_anchor_flag(1);
     copy_window_to_sheet();

@@ -997,6 +997,8 @@ private:
     void place_active_row(Context& c);
     void select_row(Context& c, std::int32_t row, bool add);
     // Every entry from the anchor to the entry in index order is selected, as the range flags say.
+    // The range from the anchor to the cell's row (extend_range_to_cell, select_range_to_cell).
+    void range_to_cell(int column, std::int32_t row, std::uint32_t flags);
     void select_range_to(const tIndex_position& entry, Context& c, std::uint32_t flags, int column,
                          std::int32_t row);
     int m_anchor_column = 0; // the column of the range anchor

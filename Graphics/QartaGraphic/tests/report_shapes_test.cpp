@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -184,6 +185,28 @@ TEST(ReportRuler, TicksLabelsAndCaptions) {
 
 namespace {
 
+// What the manager's shapes draw over a white ground of that size, as a picture read back from its file;
+// `drawn` runs once they are drawn.
+ctltest::Picture draw_shapes(CReportDrawManager& manager, CDrawArea& area, int width, int height,
+                             const char* file, const std::function<void()>& drawn = {}) {
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    const RECT all{0, 0, width, height};
+    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    manager.DrawShapes(dc, area, all);
+    if (drawn)
+        drawn();
+    const std::string produced = ::testing::TempDir() + file;
+    EXPECT_TRUE(win32::detail::save_dc_png(dc, produced.c_str()));
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    return ctltest::Picture(produced);
+}
+
 // A project of the default repository with a document box and a responsible box in its procedure.
 class ProcedureDiagram : public Default_repository_fixture {
 protected:
@@ -264,20 +287,7 @@ TEST_F(ProcedureDiagram, TheDiagramShowsItsBoxesAndTheLinkBetweenThem) {
     constexpr int width = 480, height = 160;
     area.SetLogicalRect(RECT{0, 0, width, height});
 
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
-    ::ReleaseDC(nullptr, screen);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
-    const RECT all{0, 0, width, height};
-    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    manager.DrawShapes(dc, area, all);
-    const std::string produced = ::testing::TempDir() + "procedure_diagram.png";
-    ASSERT_TRUE(win32::detail::save_dc_png(dc, produced.c_str()));
-    ::SelectObject(dc, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
-    const ctltest::Picture picture(produced);
+    const ctltest::Picture picture = draw_shapes(manager, area, width, height, "procedure_diagram.png");
     ASSERT_TRUE(picture.ok());
 
     const auto near = [](COLORREF p, COLORREF c, int tolerance) {
@@ -378,22 +388,10 @@ protected:
         CDrawArea area;
         area.SetShapeManager(&manager, false);
         area.SetLogicalRect(RECT{0, 0, width, height});
-        HDC screen = ::GetDC(nullptr);
-        HDC dc = ::CreateCompatibleDC(screen);
-        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
-        ::ReleaseDC(nullptr, screen);
-        HGDIOBJ old = ::SelectObject(dc, bitmap);
-        const RECT all{0, 0, width, height};
-        ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-        manager.DrawShapes(dc, area, all);
-        placed = shape != nullptr ? shape->GetRect(&area) : RECT{};
-        const std::string produced = ::testing::TempDir() + "label_ruler.png";
-        EXPECT_TRUE(win32::detail::save_dc_png(dc, produced.c_str()));
-        ::SelectObject(dc, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(dc);
-        area.SetShapeManager(nullptr, false);
-        return ctltest::Picture(produced);
+        return draw_shapes(manager, area, width, height, "label_ruler.png", [&] {
+            placed = shape != nullptr ? shape->GetRect(&area) : RECT{};
+            area.SetShapeManager(nullptr, false);
+        });
     }
     // Device column of a data position, as the ruler places its ticks (96 dots per inch).
     static LONG column(long p) { return static_cast<LONG>(std::trunc((p - 1) * 96.0 / 2540.0 + 0.5)); }

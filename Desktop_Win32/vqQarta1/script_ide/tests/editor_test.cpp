@@ -533,6 +533,43 @@ TEST(EditorWrap, TheViewFollowsTheCaretsLineWhenTheLayoutChanges) {
     EXPECT_EQ(r.ed.get_caret().position, 49 * 8 - 10) << "the caret itself does not move";
 }
 
+// Another thread holds the clipboard open from construction until release() (or destruction).
+class Clipboard_held_elsewhere {
+public:
+    Clipboard_held_elsewhere() : m_thread([this] { hold(); }) {
+        std::unique_lock<std::mutex> lk(m_lock);
+        m_changed.wait(lk, [&] { return m_held; });
+    }
+    ~Clipboard_held_elsewhere() { release(); }
+    void release() {
+        {
+            std::lock_guard<std::mutex> lk(m_lock);
+            m_release = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void hold() {
+        const BOOL opened = ::OpenClipboard(nullptr);
+        {
+            std::lock_guard<std::mutex> lk(m_lock);
+            m_held = true;
+        }
+        m_changed.notify_all();
+        std::unique_lock<std::mutex> lk(m_lock);
+        m_changed.wait(lk, [&] { return m_release; });
+        if (opened)
+            ::CloseClipboard();
+    }
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_held = false, m_release = false;
+    std::thread m_thread;
+};
+
 // A clipboard that another thread holds open counts as empty for Ctrl+V (the selection still goes);
 // reading it for the insertion says so in a stop box and inserts nothing.
 TEST(EditorEditing, AClipboardHeldElsewhereIsEmptyForPaste) {
@@ -544,25 +581,7 @@ TEST(EditorEditing, AClipboardHeldElsewhereIsEmptyForPaste) {
         boxes.push_back(std::string(kind) + ": " + text);
         ::EndDialog(dlg, IDOK);
     });
-    std::mutex m;
-    std::condition_variable cv;
-    bool held = false, release = false;
-    std::thread holder([&] {
-        const BOOL opened = ::OpenClipboard(nullptr);
-        {
-            std::lock_guard<std::mutex> lk(m);
-            held = opened != FALSE;
-        }
-        cv.notify_all();
-        std::unique_lock<std::mutex> lk(m);
-        cv.wait(lk, [&] { return release; });
-        if (opened)
-            ::CloseClipboard();
-    });
-    {
-        std::unique_lock<std::mutex> lk(m);
-        cv.wait(lk, [&] { return held; });
-    }
+    Clipboard_held_elsewhere holder;
     Rig r("abc def");
     r.ed.get_caret().position = 0;
     r.ed.get_caret().anchor = 3;
@@ -572,12 +591,7 @@ TEST(EditorEditing, AClipboardHeldElsewhereIsEmptyForPaste) {
     EXPECT_EQ(r.ed.paste_text(0), 0);
     EXPECT_EQ(boxes, std::vector<std::string>{"message: Cannot open clipboard!"});
     EXPECT_EQ(r.text(), " def");
-    {
-        std::lock_guard<std::mutex> lk(m);
-        release = true;
-    }
-    cv.notify_all();
-    holder.join();
+    holder.release();
     r.key('V', Ctrl);
     EXPECT_EQ(r.text(), "XYZ def");
     EXPECT_EQ(boxes.size(), 1u);
@@ -596,25 +610,7 @@ TEST(EditorEditing, ACopyToAClipboardHeldElsewhereSaysSoAndLosesNothing) {
         boxes.push_back(std::string(kind) + ": " + text);
         ::EndDialog(dlg, IDOK);
     });
-    std::mutex m;
-    std::condition_variable cv;
-    bool held = false, release = false;
-    std::thread holder([&] {
-        const BOOL opened = ::OpenClipboard(nullptr);
-        {
-            std::lock_guard<std::mutex> lk(m);
-            held = opened != FALSE;
-        }
-        cv.notify_all();
-        std::unique_lock<std::mutex> lk(m);
-        cv.wait(lk, [&] { return release; });
-        if (opened)
-            ::CloseClipboard();
-    });
-    {
-        std::unique_lock<std::mutex> lk(m);
-        cv.wait(lk, [&] { return held; });
-    }
+    Clipboard_held_elsewhere holder;
     Rig r("abc\ndef");
     const struct {
         UINT vk;
@@ -630,12 +626,7 @@ TEST(EditorEditing, ACopyToAClipboardHeldElsewhereSaysSoAndLosesNothing) {
         EXPECT_EQ(r.text(), "abc\ndef");
         EXPECT_TRUE(r.ed.get_caret().has_selection());
     }
-    {
-        std::lock_guard<std::mutex> lk(m);
-        release = true;
-    }
-    cv.notify_all();
-    holder.join();
+    holder.release();
     EXPECT_EQ(win32::detail::clipboard_text(), "before");
     boxes.clear();
     r.key('X', Ctrl);
