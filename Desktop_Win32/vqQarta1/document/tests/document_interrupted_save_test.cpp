@@ -136,7 +136,8 @@ Bytes change_elsewhere(const std::string& file, const std::string& marked, const
             checked = sqlite3_column_int(s, 0) == 1;
         } else {
             refused = sqlite3_errcode(db) == SQLITE_BUSY;
-            error = std::string("cannot read the schema: ") + sqlite3_errmsg(db);
+            error = std::string("cannot read the schema: ") + sqlite3_errmsg(db) + " (" +
+                    std::to_string(sqlite3_extended_errcode(db)) + ")";
             ok = false;
         }
     }
