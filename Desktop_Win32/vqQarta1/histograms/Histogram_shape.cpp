@@ -6,8 +6,8 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CTimeLocShapeManager.h"
 #include "mfc/afx_gdi.h"
-#include "qvm_os/thread_heap.h"
 #include "vqcore/qvm_plugin.h"
+#include "vqcore/view_holders.h"
 #include "vqkernel/qItem.h"
 #include "win32/gdi_scoped.h"
 
@@ -70,14 +70,12 @@ Histogram_shape::~Histogram_shape() = default;
 
 bool Histogram_shape::OnEvent(long nCode, long a, long b) {
     const bool base = CEntityDrawObject::OnEvent(nCode, a, b);
-    Qvm_thread_heap* heap = thread_heap();
     switch (nCode) {
     case shape_event::focus_gained:
-        heap->focused_interface_element = &m_frame;
+        set_active_view_holder(&m_frame);
         return true;
     case shape_event::focus_lost:
-        if (heap->focused_interface_element == &m_frame)
-            heap->focused_interface_element = nullptr;
+        drop_active_view_holder(&m_frame);
         return true;
     case 6:
     case 8:

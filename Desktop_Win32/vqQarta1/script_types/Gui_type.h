@@ -13,7 +13,7 @@ public:
     using Script_item::Script_item;
 };
 
-// The type object of "GUI". Its items are always of the type it declared; registering its members
+// The type object of "GUI". Its items are always GUI objects, whatever type asks; registering its members
 // also binds the global "gui" to a GUI object when the global holds none.
 class itGUI final : public cType {
 public:
