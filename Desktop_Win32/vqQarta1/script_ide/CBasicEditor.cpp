@@ -8,6 +8,8 @@
 #include "script_ide/Symbol_list_popup.h"
 #include "script_ide/edit_workspace.h"
 #include "vqcore/lex_auto.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
@@ -514,17 +516,18 @@ void CBasicEditor::browse_symbol(CDC*, int mode) {
     if (!scan_to_caret(get_text().str(), m_caret.position, request, flags))
         return;
     // The request anchors the popup at the caret's point on the screen; the popup itself goes below
-    // the caret's line.
+    // the caret's line. Without a window of its own the popup belongs to the editor's window.
+    const HWND owner = popup_window();
     POINT anchor{m_caret.x, m_caret.y};
     if (m_pViewer) {
         anchor.x -= m_pViewer->GetHorizontalScroll();
         anchor.y -= m_pViewer->GetVerticalOffset();
     }
-    if (popup_owner)
-        ::ClientToScreen(popup_owner, &anchor);
+    if (owner)
+        ::ClientToScreen(owner, &anchor);
     request.caret_x = anchor.x;
     request.caret_y = anchor.y;
-    const POINT at = popup_point(popup_owner);
+    const POINT at = popup_point(owner);
     if (!m_pBrowser)
         m_pBrowser = std::make_unique<Browse_info_window>(*this);
     // A new popup starts with the keys in the editor; Down hands the arrows to its list.
@@ -535,23 +538,28 @@ void CBasicEditor::browse_symbol(CDC*, int mode) {
             return;
         const auto& ns = m_pInterpreter->machine().ns();
         m_pBrowser->open_data_view(request, std::make_shared<Browse_symbols>(ns),
-                                   browse_routine(request, ns, breakpoint_module()), at, popup_owner);
+                                   browse_routine(request, ns, breakpoint_module()), at, owner);
         return;
     }
     std::vector<std::string> rows;
     if (m_pInterpreter) {
         const auto& ns = m_pInterpreter->machine().ns();
-        rows = mode == 0 ? completion_candidates(request, ns, self_type)
+        // A console names what it runs on: the item with the user's focus, whose members complete.
+        const qType* context = self_type;
+        if (is_input_commit_suppressed())
+            if (qItem* focus = kernel::binding::answered_item(m_pInterpreter->GetSelfRef()))
+                context = focus->get_type();
+        rows = mode == 0 ? completion_candidates(request, ns, context)
                          : browse_rows(request, ns, breakpoint_module());
     }
     const bool any = !rows.empty();
-    if (!m_pBrowser->open(request, std::move(rows), at, popup_owner) && any)
+    if (!m_pBrowser->open(request, std::move(rows), at, owner) && any)
         browse_failed();
 }
 
 void CBasicEditor::browse_failed() {
     // Rows to show and no popup to show them in.
-    ::MessageBoxA(popup_owner, "OnBrowse FAILED", "Error", MB_OK | MB_ICONSTOP);
+    ::MessageBoxA(popup_window(), "OnBrowse FAILED", "Error", MB_OK | MB_ICONSTOP);
 }
 
 void CBasicEditor::place_caret_at_point(CDC* dc, POINT pt, int flags, long spare) {

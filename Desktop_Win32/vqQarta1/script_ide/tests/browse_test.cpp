@@ -9,6 +9,7 @@
 #include "script_ide/tests/program_system_stubs.h"
 #include "sheet_grids/Browse_info_frame.h"
 #include "vqcore/lex_auto.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
 
 #include "vqkernel/qEngine_resources.h"
@@ -272,6 +273,26 @@ TEST_F(DefaultRepository, TypingSelfDotCompletesTheMembersOfTheItemsType) {
     quiet.ed.self_type = r.ed.self_type;
     quiet.type_text("self.St");
     EXPECT_TRUE(quiet.ed.browser() == nullptr || !quiet.ed.browser()->is_open());
+}
+
+// A console completes the members of the item it runs on, whatever the host set for its scripts.
+TEST_F(DefaultRepository, AConsoleCompletesTheMembersOfTheItemItRunsOn) {
+    Browse_rig r(ns);
+    auto& engine = qEngine_resources::instance();
+    qItem* activity = engine.create_item(thread, engine.get_qtype("Activity"));
+    ASSERT_NE(activity, nullptr);
+    r.interpreter.SetSelfRef(kernel::binding::item_value(activity));
+    r.ed.self_type = engine.get_qtype("tl_Project");
+    r.ed.set_input_commit_suppressed(true);
+    CEditViewer::symbol_help_flag = true;
+    r.type_text("?self.St");
+    ASSERT_TRUE(r.ed.browser() && r.ed.browser()->is_open());
+    const Names rows = r.ed.browser()->rows();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "StartLocation"), rows.end())
+        << ::testing::PrintToString(rows);
+    r.ed.browse_symbol(nullptr, Browse_request::close);
+    CEditViewer::symbol_help_flag = false;
+    r.interpreter.SetSelfRef(Value());
 }
 
 // While the completion popup shows, the editor keeps it for the keys that go on with a name, hands
