@@ -96,6 +96,11 @@ public:
     // Whether the user may change the text now; asks the data once per edit.
     bool CanModify(bool* reloaded = nullptr);
     bool IsEditable() override;
+    // Caret memory: the caret line and the first visible line kept under the workspace name in the
+    // editor's edit workspace, and brought back once per load (script editor and debugger panels with
+    // notification on, and sheet cells).
+    void SavePosition();
+    void RecallPosition();
     void GoToLine(int line, bool mark);
     void ApplyFontAndColours();
     static void CommitModifiedEditor();
@@ -157,13 +162,31 @@ public:
     // Sensor handlers.
     void OnTextSensor();
     void OnCaretSensor(long id);
+    void OnFurtherDataSensor();
+
+    // The context menu at a screen point (both -1: at the caret): the data server's entries, a separator,
+    // the editor's own.
+    void ShowContextMenu(POINT at);
+    // The frame's query whether Ctrl+Enter stays in the control (the WM_COMMAND notification code).
+    enum : UINT { query_ctrl_enter = 0x2512 };
+    // The data server's menu request: it appends its entries to the menu of the record.
+    enum : long { request_fill_menu = static_cast<long>(0xB0000000) };
 
 protected:
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     bool AskChange(bool* reloaded);
+    // Not disabled, hidden or read-only (state 3), and the value neither read-only nor invalid.
+    bool IsModifiable() const;
+    // Script editor and debugger panels that notify their server keep their caret.
+    bool KeepsCaret() const {
+        return m_bNotifyEnabled && (m_nNotifyKind == kind_script_editor || m_nNotifyKind == kind_debugger);
+    }
+    // A typed change marks the document's scripts changed (script editor panels with notification on).
+    void UpdateDeveloperState();
     void CommitOnFocusLoss();
     void Notify();
     bool EvaluateOnTarget(kernel::script::Value& result, const std::string& text, int mode);
