@@ -12,9 +12,12 @@
 #include "script_ide/CBasicEditor.h"
 #include "script_ide/Edit_caret.h"
 #include "script_ide/edit_workspace.h"
+#include "vqframe/CVQDialog.h"
+#include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_debugger.h"
 #include "vqkernel/script_interpreter.h"
@@ -28,6 +31,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 namespace te = controls::text_edit;
 using kernel::script::Value;
@@ -170,6 +175,8 @@ int CVQEditTextCtrl::GetGutterWidth() const {
 
 void CVQEditTextCtrl::SetTextExpression(const std::string& expression) {
     SensorSetExpression_Idx(SensorIdToIdx(0), expression);
+    // A repository may lay the further sensors out in its template of that name.
+    qEngine_resources::instance().get_templates().SetSensorsExpression(invariants_layout_template, *this);
 }
 
 void CVQEditTextCtrl::SetSensorExpression(long id, const std::string& expression) {
@@ -501,11 +508,7 @@ BOOL CVQEditTextCtrl::PreTranslateMessage(MSG* pMsg) {
     if (key == VK_TAB) {
         const bool ctrl = key_down(VK_CONTROL), shift = key_down(VK_SHIFT);
         const UINT flags = HIWORD(pMsg->lParam);
-        auto move_focus = [this](bool forward) {
-            HWND parent = ::GetParent(m_hWnd);
-            if (HWND next = ::GetNextDlgTabItem(parent, m_hWnd, forward ? FALSE : TRUE))
-                ::SetFocus(next);
-        };
+        auto move_focus = [this](bool forward) { FocusNextActiveWnd(GetParent(), forward ? TRUE : FALSE); };
         if (ctrl && shift) {
             HandleKeyDown(VK_TAB, 1, flags);
             return TRUE;
@@ -834,6 +837,18 @@ bool CVQEditTextCtrl::ReleaseDC(CDC* dc) {
 void CVQEditTextCtrl::Invalidate(bool erase) {
     if (GetSafeHwnd() != nullptr)
         Common_wnd::Invalidate(erase ? TRUE : FALSE);
+}
+
+void CVQEditTextCtrl::NotifyWindow(int position, int selection_end, int line, int x, int y) {
+    const std::pair<long, int> values[] = {{5, position}, {7, line}, {6, selection_end}, {8, x}, {9, y}};
+    for (const auto& [id, value] : values) {
+        const std::string target = SensorGetExpression(id);
+        if (target.empty())
+            continue;
+        // The program's own numbers, in the script's notation.
+        Value ignored;
+        EvaluateOnTarget(ignored, target + " = " + std::to_string(value), VM_EXECUTE);
+    }
 }
 
 void CVQEditTextCtrl::RedrawWithFrame() {

@@ -71,7 +71,10 @@ public:
     void SetVerticalScrolling(bool on) { m_bVScroll = on; }
     void SetActionCode(const std::string& code) { m_actionCode = code; }
     const std::string& GetActionCode() const { return m_actionCode; }
+    // The data expression of the text; the repository's sensor template "InvariantsModuleLayout" then
+    // gives the further sensors it names their expressions.
     void SetTextExpression(const std::string& expression);
+    static constexpr const char* invariants_layout_template = "InvariantsModuleLayout";
     // Sensors 5 to 14: "_ppCursorPos", "_ppSelectionEnd", "_ppLineNo", "_ppCursorX", "_ppCursorY",
     // then the font name, size and attribute expressions, the text and the background colour.
     void SetSensorExpression(long id, const std::string& expression);
@@ -158,6 +161,9 @@ public:
     CDC* CreateDC() override;
     bool ReleaseDC(CDC* dc) override;
     void Invalidate(bool erase) override;
+    // The caret moved: its position, line, selection end and pixel place go to the caret expressions
+    // that are set ("_ppCursorPos", "_ppLineNo", "_ppSelectionEnd", "_ppCursorX", "_ppCursorY").
+    void NotifyWindow(int position, int selection_end, int line, int x, int y) override;
 
     // Sensor handlers.
     void OnTextSensor();

@@ -366,6 +366,22 @@ TEST_F(TextEditTest, ACaretKeepingPanelFindsItsLineAgainAfterAReload) {
     }
 }
 
+// The caret's moves go back to the caret expressions that are set, and only to those.
+TEST_F(TextEditTest, TheCaretIsWrittenToItsExpressions) {
+    CVQEditTextCtrl& c = make();
+    c.SetSensorExpression(7, "self.Duration");
+    c.SetFocus();
+    win32::pump_messages();
+    c.GoToLine(1, false);
+    EXPECT_EQ(item->get_property_i32(thread, duration), 1);
+    c.SetSensorExpression(7, "");
+    c.SetSensorExpression(5, "self.Duration");
+    c.GetAsciiEditor()->set_caret_position(3);
+    EXPECT_EQ(item->get_property_i32(thread, duration), 3);
+    EXPECT_EQ(name_of(item), "Alpha\nBeta") << "the text is no caret expression";
+    leave();
+}
+
 // The text control's context menu: the data server's entries, a separator, then the editor's own.
 class Menu_server : public CFitServer {
 public:
