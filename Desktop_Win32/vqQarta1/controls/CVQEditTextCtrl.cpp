@@ -354,6 +354,13 @@ bool CVQEditTextCtrl::IsEditable() {
            (m_valueMarks & mark_read_only) == 0;
 }
 
+bool CVQEditTextCtrl::RelayoutWindow() {
+    if (GetSafeHwnd() == nullptr)
+        return false;
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    return true;
+}
+
 bool CVQEditTextCtrl::IsModifiable() const {
     return m_nControlState != state_disabled && m_nControlState != state_hidden && m_nControlState != 3 &&
            (m_valueMarks & (mark_read_only | mark_not_valid)) == 0;

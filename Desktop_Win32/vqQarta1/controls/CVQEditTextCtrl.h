@@ -99,6 +99,12 @@ public:
     // Whether the user may change the text now; asks the data once per edit.
     bool CanModify(bool* reloaded = nullptr);
     bool IsEditable() override;
+    // A read-only value (value-state 1) keeps the editable look; an invalid one (value-state 2) shows no
+    // text.
+    bool IsDisabled() override { return (m_valueMarks & mark_read_only) != 0; }
+    bool IsVisible() override { return (m_valueMarks & mark_not_valid) == 0; }
+    // The editor changed what the gutter shows: the frame is worked out again.
+    bool RelayoutWindow() override;
     // Caret memory: the caret line and the first visible line kept under the workspace name in the
     // editor's edit workspace, and brought back once per load (script editor and debugger panels with
     // notification on, and sheet cells).
