@@ -1103,6 +1103,7 @@ LRESULT CVQEditTextCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
             }
         StopCaretTimer();
         CommitOnFocusLoss();
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the window's handle
         RememberMainViewFocus(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)));
         return r;
     }
@@ -1127,8 +1128,8 @@ LRESULT CVQEditTextCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_MENUCHAR: {
         UINT item = 0;
         // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the menu's handle
-        const int answer =
-            menu_manager.OnMenuChar(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HMENU>(lParam), 1, item);
+        const auto menu = reinterpret_cast<HMENU>(lParam);
+        const int answer = menu_manager.OnMenuChar(LOWORD(wParam), HIWORD(wParam), menu, 1, item);
         if (answer != MNC_IGNORE)
             return MAKELRESULT(item, answer);
         break;

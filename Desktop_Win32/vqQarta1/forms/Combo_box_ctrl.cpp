@@ -228,6 +228,7 @@ LRESULT Combo_box_ctrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_KILLFOCUS: {
         const LRESULT r = Common_wnd::WindowProc(message, wParam, lParam);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the window's handle
         RememberMainViewFocus(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)));
         m_combo.hide_focus();
         return r;
