@@ -11,6 +11,7 @@
 #include "script_ide/Edit_caret.h"
 #include "script_ide/edit_workspace.h"
 #include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_debugger.h"
 #include "vqkernel/script_interpreter.h"
@@ -364,6 +365,28 @@ TEST_F(TextEditTest, ACaretKeepingPanelFindsItsLineAgainAfterAReload) {
         EXPECT_EQ(caret.line_of(caret.position), keeps ? 2 : 0);
         set_text("uno\ndue\ntre\nquattro");
     }
+}
+
+// A server that is no item names the text's item through its document item (long data 200082); one that
+// names none leaves the control without a target.
+TEST_F(TextEditTest, TheTargetIsTheItemOfTheServersDocumentItem) {
+    CVQDocItem doc_item(item);
+    struct Standing_in : CFitServer {
+        explicit Standing_in(CFitFace* doc) : m_doc(doc) {}
+        int GetLongData(long& out, long id) override {
+            if (id != CVQDocItem::data_doc_item || m_doc == nullptr)
+                return CFitServer::GetLongData(out, id);
+            out = static_cast<long>(m_doc->get_fit_handle());
+            return 1;
+        }
+        CFitFace* m_doc;
+    } for_item(&doc_item), for_nothing(nullptr);
+    CVQEditTextCtrl& c = make(RECT{10, 10, 250, 150}, &for_item);
+    EXPECT_EQ(c.GetTarget(), item);
+    c.link(&for_nothing, 0, 0);
+    c.LoadFromData();
+    EXPECT_EQ(c.GetTarget(), nullptr);
+    c.link(nullptr, 0, 0);
 }
 
 // The caret's moves go back to the caret expressions that are set, and only to those.
