@@ -1115,15 +1115,19 @@ LRESULT CVQEditTextCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         return 0;
     case WM_MEASUREITEM: {
         auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam); // NOLINT(performance-no-int-to-ptr)
-        if (mi != nullptr && mi->CtlType == ODT_MENU && menu_manager.MeasureItem(mi))
-            return TRUE;
-        break;
+        if (mi == nullptr || mi->CtlType != ODT_MENU)
+            break;
+        if (!menu_manager.MeasureItem(mi) && m_trackedMenu != nullptr)
+            m_trackedMenu->MeasureItem(mi);
+        return TRUE;
     }
     case WM_DRAWITEM: {
         auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lParam); // NOLINT(performance-no-int-to-ptr)
-        if (di != nullptr && di->CtlType == ODT_MENU && menu_manager.DrawItem(di))
-            return TRUE;
-        break;
+        if (di == nullptr || di->CtlType != ODT_MENU)
+            break;
+        if (!menu_manager.DrawItem(di) && m_trackedMenu != nullptr)
+            m_trackedMenu->DrawItem(di);
+        return TRUE;
     }
     case WM_MENUCHAR: {
         UINT item = 0;
@@ -1200,8 +1204,11 @@ void CVQEditTextCtrl::ShowContextMenu(POINT at) {
                        m_pEditor->get_vertical_scroll(nullptr)};
         ::ClientToScreen(m_hWnd, &at);
     }
-    if (menu.GetMenuItemCount() > 0)
+    if (menu.GetMenuItemCount() > 0) {
+        m_trackedMenu = &menu;
         menu.TrackPopupMenu(TPM_RIGHTBUTTON, at.x, at.y, this);
+        m_trackedMenu = nullptr;
+    }
     menu.DestroyMenu();
 }
 

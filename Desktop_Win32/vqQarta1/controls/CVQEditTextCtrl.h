@@ -15,6 +15,7 @@
 #include <string>
 
 class Ascii_editor;
+class CVQMenu;
 class DeltaDiff;
 class string_merge_tool;
 
@@ -239,4 +240,6 @@ private:
     std::shared_ptr<string_merge_tool> m_mergeTool;
     qItemPtr m_diffItem;
     bool m_bInKeyScript = false;
+    // The context menu while it is up: it measures and draws the entries the menu manager does not.
+    CVQMenu* m_trackedMenu = nullptr;
 };
