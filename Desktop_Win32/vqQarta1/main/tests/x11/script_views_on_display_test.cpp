@@ -232,7 +232,7 @@ TEST_P(OnDisplay, TheActivitysNotesAreEditedInItsDetailsAndComparedWithTheSavedO
         return wait_new_window_titled(known, title);
     };
     // The notes' editor of the details dialog, and its OK button left of Cancel at the bottom right.
-    const auto edit_notes = [&](const std::string& step, const std::function<void(const Box&)> typing) {
+    const auto edit_notes = [&](const std::string& step, const std::function<void(const Box&)>& typing) {
         const std::optional<Top_window> details = choose(5, step, "Details");
         if (!details)
             return false;
