@@ -158,7 +158,7 @@ void Combo_box_ctrl::ShowContextMenu(POINT client_point) {
         return;
     CString text;
     if (!AfxLoadString(string_incremental_search, text) || text.IsEmpty())
-        text = "Incremental search";
+        text = "Ricerca incrementale";
     ::AppendMenuA(menu, MF_STRING, command_incremental_search, text);
     POINT screen = client_point;
     ::ClientToScreen(m_hWnd, &screen);
