@@ -900,6 +900,11 @@ void CDynControlsBuilder::RunPropertyInitOperation(const CControlDef& def) {
 
 CFitDlgControl* CDynControlsBuilder::CreateEditBox(const RECT& rect, const CControlDef& def) {
     auto box = std::make_unique<CVQEditBoxCtrl>();
+    // Right wins over centred, as for statics.
+    if (def.style & 0x10)
+        box->SetTextAlignment(CVQEditBoxCtrl::align_right);
+    else if (def.style & 0x08)
+        box->SetTextAlignment(CVQEditBoxCtrl::align_centre);
     // A box at least two lines of the dialog font high takes several lines.
     constexpr int dialog_font_height = 13;
     DWORD style = default_child_style | ES_AUTOHSCROLL;
