@@ -4741,9 +4741,14 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
     if (!rows_stay || !m_recomputed.rows.empty())
         copy_window_to_sheet();
     // Rows that came or went before the first one change its number: the worker counts it again.
-    if (had_rows && row_count() > 0 && has_visible_numbering_column())
-        start_row_number_job(m_window->get_row(0)->position, first_row_number());
+    if (had_rows)
+        start_row_number_verification();
     return true;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::start_row_number_verification() {
+    if (row_count() > 0 && has_visible_numbering_column())
+        start_row_number_job(m_window->get_row(0)->position, first_row_number());
 }
 
 // ---- row actions

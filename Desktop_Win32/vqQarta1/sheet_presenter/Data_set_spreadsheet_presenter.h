@@ -831,6 +831,9 @@ public:
     bool has_visible_numbering_column() const;
     // The worker counts up to the entry; the answer comes back through the poster's animation step.
     void start_row_number_job(const tIndex_position& entry, int hint);
+    // After an item change: with loaded rows and a visible numbering column, the worker counts the
+    // first row's number again from the one the layout holds.
+    void start_row_number_verification();
     // The completion: 0; the job is marked done unless it is not yet posted or counted.
     int animation_step(Row_number_job& job) override;
     // The absolute row of the first loaded row, from the job's counted entry; -1 when the job's entry no
