@@ -45,10 +45,8 @@ std::string time_active_view_update() {
     Presentation_info_record record;
     if (frame->get_presentation_info(&record) != 1)
         return "focused_interface_element is not a spreadsheet";
-    Update_content_commands commands(frame);
-    commands.add_command(0x1FF1);
     const ULONGLONG start = ::GetTickCount64();
-    frame->update_content(0, &commands);
+    send_update_command(frame, 0x1FF1);
     return std::to_string(::GetTickCount64() - start);
 }
 
