@@ -1314,14 +1314,15 @@ void Data_set_spreadsheet_presenter_with_sensors::place_active_row(Context& c) {
     c.l()[L::active_row] = row >= 0 ? row : L::active_row_outside;
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::select_row(Context& c, std::int32_t row, bool add) {
+void Data_set_spreadsheet_presenter_with_sensors::select_row(Context& c, std::int32_t row, bool add,
+                                                             bool keep) {
     Data_window_row* r = row_record(row);
     if (!r)
         return;
     make_row_visible(c, row);
     row = row_of_position(r->position);
     if (add) {
-        c.ctx.select_entry(m_window->get_row(row)->position, true, 0, 0);
+        c.ctx.select_entry(m_window->get_row(row)->position, true, 0, keep ? 1 : 0);
     } else {
         // The plain selection the update makes also empties the sheet's multiselection origin.
         c.ctx.flags |= Sheet_update_context::flag_selection_follows_focus;
@@ -3843,7 +3844,7 @@ void Data_set_spreadsheet_presenter_with_sensors::click_cell(int column, std::in
             if (!inside)
                 flags |= click_column_range;
         } else {
-            select_row(c, row, adding);
+            select_row(c, row, adding, (flags & click_keep_selected) != 0);
         }
         if (flags & click_column_range)
             set_fill_columns(previous_column >= 0 ? previous_column : column, column);

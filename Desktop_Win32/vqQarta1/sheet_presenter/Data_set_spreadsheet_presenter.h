@@ -240,7 +240,14 @@ public:
     // Click flags.
     // Click flags: add to the selection; choose the columns from the active one to the clicked one;
     // leave the active column where it is.
-    enum : std::uint32_t { click_add = 0x1, click_column_range = 0x8, click_keep_column = 0x20 };
+    // Click flags: adding; the column range from the active column; a selected row clicked while adding
+    // stays selected (the press loop's extra flag); the active column stays.
+    enum : std::uint32_t {
+        click_add = 0x1,
+        click_column_range = 0x8,
+        click_keep_selected = 0x10,
+        click_keep_column = 0x20
+    };
     // Cell states.
     enum : int { cell_normal = 0, cell_disabled = 1, cell_hidden = 2 };
     // Keys the presenter answers.
@@ -1020,7 +1027,7 @@ private:
     std::int32_t scroll_rows_to(std::int32_t p);
     // The active row follows the sheet's selected entry.
     void place_active_row(Context& c);
-    void select_row(Context& c, std::int32_t row, bool add);
+    void select_row(Context& c, std::int32_t row, bool add, bool keep = false);
     // Every entry from the anchor to the entry in index order is selected, as the range flags say.
     // The range from the anchor to the cell's row (extend_range_to_cell, select_range_to_cell).
     void range_to_cell(int column, std::int32_t row, std::uint32_t flags);

@@ -814,6 +814,13 @@ TEST_F(Data_set_presenter, ClickRangeAndMultipleSelection) {
     EXPECT_EQ(selected(), "avocado blueberry");
     EXPECT_TRUE(presenter->is_in_multiple_selection(3));
     EXPECT_FALSE(presenter->is_in_multiple_selection(2));
+    // Adding on a selected row takes it out, unless the click keeps the selection.
+    presenter->click_cell(name_column, 3, true, P::click_add | P::click_keep_selected);
+    EXPECT_EQ(selected(), "avocado blueberry");
+    presenter->click_cell(name_column, 3, true, P::click_add);
+    EXPECT_EQ(selected(), "avocado");
+    presenter->click_cell(name_column, 3, true, P::click_add);
+    ASSERT_EQ(selected(), "avocado blueberry");
     presenter->clear_row_selection();
     EXPECT_EQ(selected(), "");
     EXPECT_EQ(presenter->active_row(), 3) << "the focus stays";
