@@ -45,10 +45,8 @@ std::string time_active_view_update() {
     Presentation_info_record record;
     if (holder->get_presentation_info(&record) != 1)
         return "focused_interface_element is not a spreadsheet";
-    Update_content_commands commands(holder);
-    commands.add_command(0x1FF1);
     const ULONGLONG start = ::GetTickCount64();
-    holder->update_content(0, &commands);
+    send_update_command(holder, 0x1FF1);
     return std::to_string(::GetTickCount64() - start);
 }
 

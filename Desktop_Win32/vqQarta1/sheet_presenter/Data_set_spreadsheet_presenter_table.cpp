@@ -238,7 +238,7 @@ void Data_set_spreadsheet_presenter_with_sensors::select_for_context(std::int32_
     if (row_count() == 0)
         return;
     if (!is_in_multiple_selection(std::clamp(row, 0, row_count() - 1)))
-        select_cell(column, row, false);
+        select_cell(column, row, false, 0);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::toggle_row_selection(std::int32_t column,

@@ -559,7 +559,7 @@ TEST_F(Activities_sheet, AStartLocationTypedIntoTheSheetIsTheLocationTakenFromIt
     EXPECT_EQ(request.choices, (std::vector<std::string>{"Bridge pier", "Tunnel portal", "Tunnel shaft"}))
         << "the unnamed location is not offered";
 
-    presenter.select_cell(column, 0, false);
+    presenter.select_cell(column, 0, false, 0);
     ::SetFocus(sheet->GetSafeHwnd());
     for (char ch : std::string("sh"))
         send(WM_CHAR, static_cast<unsigned char>(ch), 0);
