@@ -1531,7 +1531,17 @@ void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, 
     std::string shown = text;
     if (is_search_row(row) &&
         (flags & (cell_current_row | cell_current_column)) == (cell_current_row | cell_current_column)) {
-        draw_search_text(shown, text_rect, 0);
+        // The searched text stays where the row's text stands, after the node and the icon's room.
+        Sheet_rect search_rect = text_rect;
+        if (column_step().x > 0)
+            search_rect.left = std::max(search_rect.left, start.x);
+        else if (column_step().x < 0)
+            search_rect.right = std::min(search_rect.right, start.x);
+        else if (column_step().y > 0)
+            search_rect.top = std::max(search_rect.top, start.y);
+        else if (column_step().y < 0)
+            search_rect.bottom = std::min(search_rect.bottom, start.y);
+        draw_search_text(shown, search_rect, 0);
         return;
     }
     const Highlight_text_color_guard highlight(m_holder.dc,
