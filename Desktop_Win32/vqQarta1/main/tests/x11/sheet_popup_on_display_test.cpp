@@ -133,7 +133,8 @@ TEST_P(OnDisplay, ALetterOnAPredecessorsCellListsTheActivitiesAndEnterTakesTheOn
         for (int lx = 14; !grey.empty() && lx < l.w - 14; ++lx) {
             bool line = true;
             for (int ly = l.h * 45 / 100; ly < l.h * 85 / 100 && line; ++ly)
-                line = grey[static_cast<std::size_t>(ly * l.w + lx)] < 240;
+                line = grey[(static_cast<std::size_t>(ly) * static_cast<std::size_t>(l.w)) +
+                            static_cast<std::size_t>(lx)] < 240;
             column_lines += line ? 1 : 0;
         }
     }
