@@ -428,7 +428,7 @@ TEST(SpreadsheetPainter, SearchMatchIsHighlightedInTheCurrentCell) {
     }
 }
 
-TEST(SpreadsheetPainter, ASearchedTreeTextStaysAfterTheNode) {
+TEST(SpreadsheetPainter, ASearchedTreeTextStaysAfterTheNodeAndShowsWithoutAMatch) {
     // Step 449 at 10 units per pixel: U = 44 pixels; a level-1 row's node sits at 66.
     Memory_sheet m;
     Cell_font_cache fonts;
@@ -456,6 +456,19 @@ TEST(SpreadsheetPainter, ASearchedTreeTextStaysAfterTheNode) {
     EXPECT_EQ(match->text, "Fr");
     // The searched text starts where the row's text does, past the node mark, not at the cell's edge.
     EXPECT_GT(match->rect.left, 66) << str(match->rect);
+
+    // A search that found nothing of its text in the cell still shows the cell's text, in its place.
+    m.search = "Q";
+    log.clear();
+    Spreadsheet_painter again(screen.dc, m, fonts, {}, l, screen.rect(), screen.rect(),
+                              Spreadsheet_painter::flag_search_active, ratio, ratio);
+    again.set_log(&log);
+    again.paint(nullptr);
+    const auto shown = std::find_if(log.begin(), log.end(), [](const auto& r) {
+        return r.op == "text" && r.row == 1 && r.text == "Frames";
+    });
+    ASSERT_NE(shown, log.end()) << "the current cell went blank";
+    EXPECT_GT(shown->rect.left, 66) << str(shown->rect);
 }
 
 TEST(SpreadsheetPainter, SelectionAndFocusFrame) {

@@ -1,8 +1,8 @@
 // Letters typed on the name column of the activities sheet on a real X server: the sheet goes to the
 // first row whose name starts with them, Down to the next one (round the end of the rows), Up to the one
 // before (round the start). The row found is read from what the sheet copies to the clipboard. While the
-// search runs, the name searched for stays where the row shows it, after the tree's indent; F2 ends the
-// search and edits the name.
+// search runs, the name searched for stays where the row shows it, after the tree's indent, and shows
+// when the search text is emptied; F2 ends the search and edits the name.
 #include "planner_journey.h"
 #include "walk_support.h"
 #include "x_fixture.h"
@@ -103,6 +103,14 @@ TEST_P(SheetIncrementalSearch, TheSearchedNameStaysInPlaceAndF2EditsIt) {
     const std::vector<int> searching = grey_levels(dpy(), indent);
     EXPECT_EQ(std::count_if(searching.begin(), searching.end(), [](int g) { return g < 200; }), 0)
         << "the searched name moved over the tree's indent";
+    // Backspace takes the "b" back: the search runs on with nothing typed, and the name still shows.
+    input().key("BackSpace");
+    ASSERT_TRUE(wait_ready());
+    shot("searching-for-nothing");
+    const Box name_text{c.x + edges[1] + 24, c.y + rows_top + 2, std::max(edges[2] - edges[1] - 28, 4), 12};
+    const std::vector<int> emptied = grey_levels(dpy(), name_text);
+    EXPECT_GT(std::count_if(emptied.begin(), emptied.end(), [](int g) { return g < 128; }), 10)
+        << "the current name went blank when the search text was emptied";
     // F2 edits the name: what is typed replaces it.
     input().key("F2");
     input().type("Bora");
