@@ -2743,7 +2743,8 @@ bool Data_set_spreadsheet_presenter_with_sensors::run_script(qItem* self, const 
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::evaluate_list(qItem* self, const std::string& text,
-                                                                std::vector<variant>& out, variant* given) {
+                                                                std::vector<variant>& out, variant* given,
+                                                                qCollection** collection) {
     out.clear();
     if (text.empty() || !self || self->is_deleted())
         return false;
@@ -2763,6 +2764,8 @@ bool Data_set_spreadsheet_presenter_with_sensors::evaluate_list(qItem* self, con
     }
     for (std::size_t i = 0; i < object->size(); ++i)
         out.push_back(kernel::binding::to_variant(object->at(i)));
+    if (collection)
+        *collection = kernel::binding::object_collection(object);
     return true;
 }
 
@@ -2990,7 +2993,8 @@ const qMember* association_of(const qType& type, std::string_view source) {
 
 bool Data_set_spreadsheet_presenter_with_sensors::association_candidates(qItem* self,
                                                                          const std::string& source,
-                                                                         std::vector<variant>& out) {
+                                                                         std::vector<variant>& out,
+                                                                         qCollection** collection) {
     out.clear();
     if (!self || self->is_deleted())
         return false;
@@ -3013,7 +3017,9 @@ bool Data_set_spreadsheet_presenter_with_sensors::association_candidates(qItem* 
     if (!element)
         return false;
     // Every live item of the type the association holds may be chosen, in creation order.
-    const qCollection* all = element->GetQAllItemCollection();
+    qCollection* all = element->GetQAllItemCollection();
+    if (collection)
+        *collection = all;
     for (int i = 0; i < all->GetElementsNo(); ++i)
         if (qItem* candidate = all->GetAt(i); candidate && !candidate->is_deleted()) {
             variant v;
@@ -3061,11 +3067,12 @@ bool Data_set_spreadsheet_presenter_with_sensors::prepare_combo(Combo_request& r
     const std::string collection = column_expression(column, kind, expression_combo_collection);
     if (!collection.empty()) {
         Tree_data_collector_switch raised;
-        if (!evaluate_list(item, collection, request.items, &request.collection))
+        if (!evaluate_list(item, collection, request.items, &request.collection, &request.list_collection))
             return false;
         request.source_key = self_type->GetName() + "__" + collection;
     } else {
-        if (!association || !association_candidates(item, request.source, request.items))
+        if (!association ||
+            !association_candidates(item, request.source, request.items, &request.list_collection))
             return false;
         request.source_key = self_type->GetName() + "::" + association->name;
     }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "presentation/Data_window.h"
+#include "presentation/Open_combo_request.h"
 #include "presentation/Sensors_matrix.h"
 #include "presentation/Sheet_update_context.h"
 #include "sheet_presenter/Row_number_job.h"
@@ -120,6 +121,8 @@ struct Combo_request {
     ipointer<iTable_spreadsheet> list_table; // a fixed list (patterns, line styles, fonts)
     bool offers_none = false;                // a "<none>" row heads the list
     variant collection; // what the collection expression gave when it was no collection to list
+    // The kernel collection the items come from, when they come from one (a drop-down list shows it).
+    qCollection* list_collection = nullptr;
 };
 
 // Fills a one-column table with the fonts a FONT cell offers; the controls install it. Without one,
@@ -193,6 +196,7 @@ class Data_set_spreadsheet_presenter_with_sensors : public h_target,
                                                     public Index_set_observer_interface,
                                                     public Sheet_table_presenter,
                                                     public Sheet_choice_presenter,
+                                                    public Combo_presenter,
                                                     public Row_number_job_actor,
                                                     public Spreadsheet_presenter_to_call_on_save {
 public:
@@ -568,7 +572,8 @@ public:
     bool get_row_choice(Combo_request& request, int column, std::int32_t row) const;
     // The items an association's source may be given: every live item of the type it holds. False
     // when the source fails or yields no collection.
-    bool association_candidates(qItem* self, const std::string& source, std::vector<variant>& out);
+    bool association_candidates(qItem* self, const std::string& source, std::vector<variant>& out,
+                                qCollection** collection = nullptr);
 
     // ---- row actions -------------------------------------------------------------------------------
     // Runs the text on the selected entry's item with "Target" bound to the target; false when nothing
@@ -804,6 +809,16 @@ public:
     // assigned through the column's source (or its select action) when the choice is applied.
     bool fill_choices(std::int32_t column, std::int32_t row, Sheet_choice_request& request) override;
     void apply_choice(std::int32_t column, std::int32_t row, const Sheet_choice_request& request) override;
+    // Combo_presenter: the drop-down list of a cell (column and row of the loaded window in `cell`). A
+    // fixed list brings its table, whose chosen row's value goes into the cell; a list of items brings
+    // their collection, the column's filter, columns, options and order texts and the current choice,
+    // and the choice is applied through the column's source (or its select action). False when the
+    // cell has no list.
+    bool prepare(Open_combo_request& request, LONG cell[2]) override;
+    // The choice made in the list prepared last; false when the model did not take it.
+    bool accept(Open_combo_request& request) override;
+    // The row of a table that a loaded row shows, when the sheet is a table; null otherwise.
+    iData_row* table_row_at(std::int32_t row) const;
     // The item a GRAPHICS column's source expression is evaluated on (the holder's target); not owned.
     void set_target(qItem* target) noexcept { m_target = target; }
     // The sheet's operations run in the item it belongs to (its holder's target).
@@ -1092,7 +1107,7 @@ private:
     // The elements of the collection the text gives; false when it gives none.
     // False when the text fails or gives no collection; `value` then holds what it gave, if anything.
     bool evaluate_list(qItem* self, const std::string& text, std::vector<variant>& out,
-                       variant* value = nullptr);
+                       variant* value = nullptr, qCollection** collection = nullptr);
     // Whether the combo's filter keeps the element for the request's row item.
     bool passes_combo_filter(const Combo_request& request, qItem* element);
     Data_window_row* row_record(std::int32_t row) const;
