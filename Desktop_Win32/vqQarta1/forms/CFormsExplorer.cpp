@@ -11,6 +11,7 @@
 #include "mfc/afx_gdi.h"
 #include "vqcore/variant.h"
 #include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
