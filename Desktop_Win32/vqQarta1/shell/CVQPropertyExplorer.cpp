@@ -360,7 +360,10 @@ void CVQPropertyExplorer::SetChildPosition(bool bNoZOrder) {
         y = compact ? compact_info_bar_height : info_bar_height;
         place(m_infoBar, left + x0, bar.top, width, y);
     }
-    if (m_pContextToolbar != nullptr && visible(*m_pContextToolbar)) {
+    // While the forms show a page the toolbar's band stays, empty when the toolbar has no buttons.
+    const CFormsExplorer* shown_forms = GetFormsExplorer();
+    if (m_pContextToolbar != nullptr &&
+        (visible(*m_pContextToolbar) || (shown_forms != nullptr && shown_forms->HasContextToolbarBand()))) {
         const int height = (m_pContextToolbar->GetStyleEx() & CContextToolbarWnd::style_etched) != 0
                                ? etched_context_toolbar_height
                                : context_toolbar_height;
