@@ -15,6 +15,7 @@
 #include <vector>
 
 class qItem;
+class CFitClient;
 class CGTLRect;
 
 // Hands a rectangle of the time-location layer back to its cache (figura/CGTLRect.h).
@@ -204,6 +205,10 @@ public:
     // Whether the vertical axis runs upward; the charts mirror their figures by it.
     virtual bool ReversedCoordinates() const { return false; }
 
+    // The drawing whose data the manager's shapes show: its data server is the drawing's object.
+    CFitClient* GetDrawAreaServer() const noexcept { return m_pDrawAreaServer; }
+    void SetDrawAreaServer(CFitClient* pServer) noexcept { m_pDrawAreaServer = pServer; }
+
     // At the zoom of the current area (1 without one).
     long convHimetric2DP(double himetric) const noexcept;
     double convDP2Himetric(long pixels) const noexcept;
@@ -214,6 +219,7 @@ private:
     std::string m_shapesSource;
     std::uint32_t m_nFlags = 0;
     std::map<const qItem*, CShape*> m_direct;
+    CFitClient* m_pDrawAreaServer = nullptr;
 };
 
 // A chart over time, location or values. Each axis shows a quantity (axis modes: 4 time, 2 location,
@@ -271,6 +277,10 @@ public:
     // A time axis: each week's line carries its Monday's date.
     void SetWeekLabels(bool on) noexcept { m_bWeekLabels = on; }
 
+    // Whether the project's dates run over its working-time calendar rather than every day.
+    bool GetProjectCalendarMode() const noexcept { return m_bCalendarMode; }
+    void SetProjectCalendarMode(bool on) noexcept { m_bCalendarMode = on; }
+
     // Shows again every shape that was hidden; with bit 2 of `mode` the chart's areas repaint when one
     // came back. Answers how many came back.
     enum : int { reset_visibility_update = 2 };
@@ -293,6 +303,7 @@ private:
 
     long m_nHorzMode = axis_time;
     long m_nVertMode = axis_location;
+    bool m_bCalendarMode = false;
     double m_dX = 1.0, m_dY = 1.0, m_mpH = 1.0, m_lpH = 1.0;
     bool m_bHorzReversed = false, m_bVertReversed = false;
     vq_date m_start, m_end;

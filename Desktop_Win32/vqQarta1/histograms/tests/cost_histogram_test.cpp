@@ -55,7 +55,8 @@ TEST(CostHistogramAxis, RoundingOnWholeGridStepsOfANiceSize) {
         Cost_histogram_data d;
         d.set_grid_lines_number(c.lines);
         d.display_flags = c.flags;
-        EXPECT_DOUBLE_EQ(d.round_axis_maximum(variant(vq_number(c.max, 2))).ToDouble(), c.rounded) << c.max << " with " << c.lines << " lines";
+        EXPECT_DOUBLE_EQ(d.round_axis_maximum(variant(vq_number(c.max, 2))).ToDouble(), c.rounded)
+            << c.max << " with " << c.lines << " lines";
     }
 }
 
@@ -113,7 +114,8 @@ TEST(CostHistogramScale, TheFourWorkedExamples) {
 TEST(CostHistogramScale, AxisBoundsFollowTheValuesAndTheCustomAxis) {
     Cost_histogram_data d = record_of_height(200);
     d.series = {bars_of({120, -30, 80}), bars_of({900, 950, 1000}, shown_in_chart | summary_value)};
-    EXPECT_DOUBLE_EQ(d.max_stacked_value(false).ToDouble(), 120) << "cumulated series count only when nothing else does";
+    EXPECT_DOUBLE_EQ(d.max_stacked_value(false).ToDouble(), 120)
+        << "cumulated series count only when nothing else does";
     EXPECT_DOUBLE_EQ(d.min_stacked_value().ToDouble(), -30);
     EXPECT_DOUBLE_EQ(d.axis_maximum().ToDouble(), 250); // 150 on the step of 50, then steps of 50
     EXPECT_DOUBLE_EQ(d.axis_minimum().ToDouble(), -50);
