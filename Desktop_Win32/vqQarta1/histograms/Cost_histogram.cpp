@@ -60,17 +60,15 @@ variant extreme_of(const std::vector<Histogram_series>& all, Pred take, bool lar
         if (!take(s))
             continue;
         for (const variant& x : values ? s.values : s.second_values) {
-            if (first) {
+            // An empty extreme gives way to any date; otherwise a value beyond it takes its place.
+            const bool replaces = first || (best.IsEmpty() && x.GetType() == variant::vt_date) ||
+                                  (!x.IsEmpty() && (largest ? value_less(best, x) : value_greater(best, x)));
+            if (replaces)
                 best = x;
-                first = false;
-            } else if (x.IsEmpty()) {
-                if (!is_text_or_date(best) && (largest ? value_less(best, x) : value_greater(best, x)))
-                    best = variant(0);
-            } else if (best.IsEmpty() && x.GetType() == variant::vt_date) {
-                best = x;
-            } else if (largest ? value_less(best, x) : value_greater(best, x)) {
-                best = x;
-            }
+            else if (x.IsEmpty() && !is_text_or_date(best) &&
+                     (largest ? value_less(best, x) : value_greater(best, x)))
+                best = variant(0);
+            first = false;
         }
     }
     return best;
@@ -289,7 +287,7 @@ variant Cost_histogram_data::min_stacked_value() const {
 }
 
 variant Cost_histogram_data::round_axis_maximum(const variant& value) const {
-    const variant up = whole_bound(value, true);
+    variant up = whole_bound(value, true);
     const double v = up.ToDouble();
     if ((display_flags & custom_y_axis) || v == 0)
         return up;
@@ -299,7 +297,7 @@ variant Cost_histogram_data::round_axis_maximum(const variant& value) const {
 }
 
 variant Cost_histogram_data::axis_minimum() const {
-    const variant down = whole_bound(min_stacked_value(), false);
+    variant down = whole_bound(min_stacked_value(), false);
     const double v = down.ToDouble();
     if ((display_flags & custom_y_axis) || v == 0)
         return down;

@@ -3,6 +3,7 @@
 #include "histograms/Histogram_rect_tracker.h"
 #include "histograms/Histogram_shape.h"
 
+#include "figura/CDrawArea.h"
 #include "figura/CTimeLocShapeManager.h"
 #include "mfc/afx_gdi.h"
 #include "qvm_os/thread_heap.h"
@@ -190,6 +191,40 @@ TEST_F(HistogramShapeOnAMultiChart, WithoutItsItemsTheShapeStaysOffTheChartAndIt
         EXPECT_EQ(s->frame().contract() != nullptr, c.server) << c.what;
         EXPECT_FALSE(s->is_visible()) << c.what;
     }
+}
+
+// A chart over the project's calendar takes the histogram anew once, at the first paint after the
+// mode changed, and the frame carries the mode into its presentation's setting.
+TEST_F(HistogramShapeOnAMultiChart, TheCalendarModeRefreshesTheFrameOnceAtTheNextPaint) {
+    auto s = shape();
+    s->SetDocumentItem(histogram_item);
+    CTLMultiChartLine* line = multichart->FindComponentTLLine(line_item);
+    ASSERT_NE(line, nullptr);
+    line->SensorSetValue(CTLMultiChartLine::MCLS_SHAPE, variant(1));
+    s->attach_to_multichart();
+    ASSERT_EQ(s->GetMultiChartLine(), line);
+
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 600, 400);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    CDrawArea area;
+    const Presentation_contract* before = s->frame().contract();
+    ASSERT_NE(before, nullptr);
+    s->Draw(dc, 0, &area);
+    EXPECT_EQ(s->frame().contract(), before) << "the mode stayed: no refresh";
+    manager.SetProjectCalendarMode(true);
+    s->Draw(dc, 0, &area);
+    const Presentation_contract* refreshed = s->frame().contract();
+    EXPECT_NE(refreshed, before) << "the frame took the presentation anew";
+    EXPECT_EQ(s->frame().calendar_mode(), 1);
+    s->Draw(dc, 0, &area);
+    EXPECT_EQ(s->frame().contract(), refreshed) << "once only";
+    EXPECT_EQ(s->get_draw_area(), &area);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }
 
 } // namespace
