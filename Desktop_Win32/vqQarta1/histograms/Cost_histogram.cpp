@@ -251,7 +251,7 @@ bool is_balance(const Histogram_series& s) {
 
 variant Cost_histogram_data::max_stacked_value(bool use_values) const {
     if (display_flags & custom_y_axis)
-        return variant(vq_number(custom_max, 2));
+        return custom_max;
     if (interval_count() == 0)
         return variant(0);
     // Grouped side by side or opposed: the largest group total.
@@ -273,7 +273,7 @@ variant Cost_histogram_data::max_stacked_value(bool use_values) const {
 
 variant Cost_histogram_data::min_stacked_value() const {
     if (display_flags & custom_y_axis)
-        return variant(vq_number(custom_min, 2));
+        return custom_min;
     if (interval_count() == 0)
         return variant(0);
     if (grouping_flags & 0x6)
@@ -339,14 +339,14 @@ double Cost_histogram_data::compute_summary_scale() {
     // The custom bounds stand where the presentation gives them.
     const variant a =
         (display_flags & custom_y_axis)
-            ? variant(vq_number(custom_max, 2))
+            ? custom_max
             : round_axis_maximum(extreme_of(
                   series,
                   [](const Histogram_series& s) { return !(s.flags & (group_total | summary_value)); },
                   true));
     const variant b =
         (display_flags & custom_summary_y_axis)
-            ? variant(vq_number(custom_summary_max, 2))
+            ? custom_summary_max
             : round_axis_maximum(extreme_of(
                   series, [](const Histogram_series& s) { return !(s.flags & group_total); }, true));
     const long whole_a = a.ToLong(), whole_b = b.ToLong();
@@ -361,8 +361,7 @@ double Cost_histogram_data::custom_summary_scale() {
     const variant a = axis_maximum();
     const long whole_a = a.ToLong();
     summary_scale = !a.IsFlagOn(variant::flag_invalid) && whole_a != 0
-                        ? static_cast<double>(static_cast<std::int64_t>(custom_summary_max)) /
-                              static_cast<double>(whole_a)
+                        ? static_cast<double>(custom_summary_max.ToLong()) / static_cast<double>(whole_a)
                         : 1.0;
     return summary_scale;
 }

@@ -81,7 +81,7 @@ struct Cost_histogram_data {
     std::uint32_t display_flags = 0;
     std::uint32_t grouping_flags = 0; // 0x1 stacking; 0x2 groups side by side, 0x4 opposed, 0x8 balance
     std::int32_t grid_lines_number = 5;
-    double custom_max = 0, custom_min = 0;
+    variant custom_max, custom_min; // the custom value-axis bounds (empty: none given)
     double summary_scale = 1.0;
     double divisor = 0;        // values are shown divided by it; 0 shows them as they are
     std::string format_string; // a number pattern for the summary cells, e.g. "#,##0.00"
@@ -104,7 +104,7 @@ struct Cost_histogram_data {
     // Side legends in hundredths of a millimetre; the top and bottom ones are kept, not used.
     std::int32_t left_legend_width = 0, right_legend_width = 0;
     std::int32_t top_legend_width = 0, bottom_legend_width = 0;
-    double custom_summary_max = 0, custom_summary_min = 0;
+    variant custom_summary_max, custom_summary_min;
     std::uint8_t group_marks[2] = {0, 0};     // value groups 1 (add) and 2 (subtract) have series
     const Histogram_holder* holder = nullptr; // the frame's holder, not owned
     double label_size = 0;                    // the thickness of one summary row, device units

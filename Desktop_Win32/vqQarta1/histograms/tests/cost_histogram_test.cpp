@@ -122,8 +122,8 @@ TEST(CostHistogramScale, AxisBoundsFollowTheValuesAndTheCustomAxis) {
     // 1000 rounds to 2500, 120 to 250: the cumulated line is drawn at a tenth.
     EXPECT_DOUBLE_EQ(d.compute_summary_scale(), 10);
     d.display_flags = custom_y_axis;
-    d.custom_max = 412.3;
-    d.custom_min = -7.5;
+    d.custom_max = variant(vq_number(412.3, 2));
+    d.custom_min = variant(vq_number(-7.5, 2));
     EXPECT_DOUBLE_EQ(d.axis_maximum().ToDouble(), 413);
     EXPECT_DOUBLE_EQ(d.axis_minimum().ToDouble(), -8);
 }
@@ -470,8 +470,8 @@ TEST(CostHistogramRecord, SummaryScalesTakeTheCustomBoundsAndTheZeroLineStartsAb
     d.series = {bars, cumulated};
     d.grid_lines_number = 4;
     d.display_flags = custom_y_axis | custom_summary_y_axis;
-    d.custom_max = 50;
-    d.custom_summary_max = 400;
+    d.custom_max = variant(50);
+    d.custom_summary_max = variant(400);
     EXPECT_DOUBLE_EQ(d.compute_summary_scale(), 8.0) << "400 over 50";
     EXPECT_DOUBLE_EQ(d.custom_summary_scale(), 8.0) << "not with a custom chart axis";
     d.display_flags = custom_summary_y_axis;
@@ -515,7 +515,7 @@ TEST(CostHistogramScale, MarksOfTheStackedExtremesReachTheAxisBound) {
     EXPECT_TRUE(m.IsFlagOn(variant::flag_invalid) && m.IsFlagOn(variant::flag_readonly));
     EXPECT_TRUE(d.axis_maximum().IsFlagOn(variant::flag_invalid));
     d.display_flags = custom_summary_y_axis;
-    d.custom_summary_max = 400;
+    d.custom_summary_max = variant(400);
     d.summary_scale = 3;
     EXPECT_DOUBLE_EQ(d.custom_summary_scale(), 1.0);
     d.display_flags = relative_s_curve;
