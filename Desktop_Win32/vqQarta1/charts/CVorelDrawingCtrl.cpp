@@ -250,6 +250,10 @@ void CVorelDrawingCtrl::DestroyDrawing() {
     Chart_followers::remove(this);
     m_pendingFocus = {};
     m_pChartTool.reset();
+    // Its shapes may outlive the drawing: they must not ask it for its object any more.
+    if (CTimeLocShapeManager* manager = GetChartManager();
+        manager != nullptr && manager->GetDrawAreaServer() == this)
+        manager->SetDrawAreaServer(nullptr);
     CEntityDrawingCtrl::DestroyDrawing();
 }
 
