@@ -64,10 +64,29 @@ namespace calc_layer {
 enum : long { himetric = 2, logical = 10, time_location = 20, high_precision = 30 };
 }
 
-// The points of one layer of a calculation object, in the order they were added.
+// A primitive a container keeps by position beside its points (a histogram's bar, say).
+class CGPrimitive {
+public:
+    virtual ~CGPrimitive() = default;
+};
+
+// The points of one layer of a calculation object, in the order they were added, and the primitives
+// kept in it by position.
 class CGPContainer {
 public:
     explicit CGPContainer(long nLayer = calc_layer::logical) noexcept : m_nLayer(nLayer) {}
+    // A copy takes the layer and the points; the primitives stay with the container they were put in.
+    CGPContainer(const CGPContainer& other) : m_nLayer(other.m_nLayer), m_points(other.m_points) {}
+    CGPContainer& operator=(const CGPContainer& other) {
+        if (this != &other) {
+            m_nLayer = other.m_nLayer;
+            m_points = other.m_points;
+        }
+        return *this;
+    }
+    CGPContainer(CGPContainer&&) noexcept = default;
+    CGPContainer& operator=(CGPContainer&&) noexcept = default;
+    ~CGPContainer() = default;
     long GetLayer() const noexcept { return m_nLayer; }
     int GetGPCount() const noexcept { return static_cast<int>(m_points.size()); }
     // Null outside 0 .. count - 1.
@@ -77,9 +96,20 @@ public:
     void Add(const CGPoint& p) { m_points.push_back(p); }
     void RemoveAll() noexcept { m_points.clear(); }
 
+    // The primitive at a position, null past the last; Add puts one at a position (-1 or past the
+    // last: at the end) and answers where it went; RemovePrimitive drops the one at a position.
+    int GetPrimitiveCount() const noexcept { return static_cast<int>(m_primitives.size()); }
+    CGPrimitive* GetGP(int nPos) const noexcept {
+        return nPos >= 0 && nPos < GetPrimitiveCount() ? m_primitives[static_cast<std::size_t>(nPos)].get()
+                                                       : nullptr;
+    }
+    int Add(std::unique_ptr<CGPrimitive> p, int nPos = -1);
+    bool RemovePrimitive(int nPos);
+
 private:
     long m_nLayer;
     std::vector<CGPoint> m_points;
+    std::vector<std::unique_ptr<CGPrimitive>> m_primitives;
 };
 
 // One point computed on every layer its manager knows, from the primitive it was given; the points
