@@ -682,10 +682,15 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
     data.top_legend_width = number(47).value_or(data.top_legend_width);
     data.bottom_legend_width = number(48).value_or(data.bottom_legend_width);
     keep_text(51, data.currency_symbol);
-    data.custom_min = decimal(30).value_or(data.custom_min);
-    data.custom_max = decimal(31).value_or(data.custom_max);
-    data.custom_summary_min = decimal(54).value_or(data.custom_summary_min);
-    data.custom_summary_max = decimal(53).value_or(data.custom_summary_max);
+    // The custom bounds are numbers of two decimals; an absent one stays as it was.
+    const auto bound = [&](int id, variant& field) {
+        if (const std::optional<double> v = decimal(id))
+            field = variant(vq_number(*v, 2));
+    };
+    bound(30, data.custom_min);
+    bound(31, data.custom_max);
+    bound(54, data.custom_summary_min);
+    bound(53, data.custom_summary_max);
     data.font_name = text(59).value_or("Arial");
     data.font_size = number(60).value_or(8);
     data.font_bold = number(61).value_or(0);
