@@ -37,11 +37,11 @@ class CDesktopManager {
 public:
     // Commands that the switch loop takes from the queue (posted by a group's popup list).
     enum : UINT {
-        msg_previous_button = 0x80FA,
-        msg_next_button = 0x80FB,
-        msg_previous_visited = 0x80FC,
-        msg_next_visited = 0x80FD,
-        msg_commit = 0x80FE
+        msg_previous_button = desktop_switch::msg_previous_button,
+        msg_next_button = desktop_switch::msg_next_button,
+        msg_previous_visited = desktop_switch::msg_previous_visited,
+        msg_next_visited = desktop_switch::msg_next_visited,
+        msg_commit = desktop_switch::msg_commit
     };
     static constexpr int max_window_menu_entries = 65;
 
@@ -104,6 +104,13 @@ private:
     long MoveHighlight(long new_id, long old_id);
     void ClearHighlight(long id);
     void MarkCurrent();
+    // A group shows its most recently visited entry first.
+    void RefreshGroup(CDesktopButton& button);
+    // The group's popup list above the button; the chosen entry's command reaches the button.
+    void TrackGroupMenu(CDesktopButton& button, long preselected);
+    // The switch loop's walk to the neighbouring button, on its first (Left) or last (Right) entry.
+    long MoveToNeighbourButton(long sel, bool right);
+    CDesktopButton::Host ButtonHost();
     void CreateSheetButton();
     void ApplySheetButton();
     void ShowStateSheet();

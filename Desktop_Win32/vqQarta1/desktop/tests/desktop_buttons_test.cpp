@@ -6,12 +6,17 @@
 #include "desktop/Expand_to_level_dialog.h"
 #include "display/paint.h"
 
+#include "mfc/afx_app.h"
+#include "mfc/afx_frame.h"
+#include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -134,6 +139,138 @@ TEST(Desktop_buttons, APaintTellsWhetherTheCaptionWasCutAndShowsTheHighlight) {
     ::DeleteDC(dc);
     ::DeleteObject(bitmap);
     ::ReleaseDC(nullptr, screen);
+}
+
+// The keys the user presses in a group's popup list, once the list stands on its preselected entry.
+struct List_keys {
+    long preselected = -1;
+    std::vector<std::pair<UINT, bool>> keys; // key, down
+    bool pressed = false;
+    std::chrono::steady_clock::time_point give_up =
+        std::chrono::steady_clock::now() + std::chrono::seconds(5);
+};
+List_keys* list_keys = nullptr;
+
+void CALLBACK press_when_preselected(HWND, UINT, UINT_PTR, DWORD) {
+    if (list_keys == nullptr || list_keys->pressed)
+        return;
+    if (desktop_switch::menu_hook().selected != list_keys->preselected) {
+        // A list that never reaches the entry is closed by the user, and the case fails.
+        if (std::chrono::steady_clock::now() > list_keys->give_up) {
+            list_keys->give_up = std::chrono::steady_clock::time_point::max();
+            win32::inject_key(VK_ESCAPE, true);
+            win32::inject_key(VK_ESCAPE, false);
+        }
+        return;
+    }
+    list_keys->pressed = true;
+    for (const auto& [key, down] : list_keys->keys)
+        win32::inject_key(key, down);
+}
+
+// The switch loop's highlight on a group opens the group's list on the highlighted entry; the
+// switching keys pressed there close it and leave the loop's command for the main window.
+TEST(Desktop_buttons, TheSwitchKeysInAGroupsListBecomeTheSwitchLoopsCommands) {
+    CWinApp app;
+    auto* main = new CFrameWnd; // a frame deletes itself with its window
+    ASSERT_TRUE(main->Create(nullptr, "Principale", WS_OVERLAPPEDWINDOW, RECT{0, 0, 500, 300}));
+    app.m_pMainWnd = main;
+    main->ShowWindow(SW_SHOW);
+    ::SetFocus(main->m_hWnd);
+    win32::pump_messages();
+
+    CDesktopButton button(5);
+    button.AddId(6);
+    button.AddId(7);
+    std::vector<long> activated;
+    CDesktopButton::Host host;
+    host.activate = [&](long id) { activated.push_back(id); };
+    host.track_group = [&](CDesktopButton& b, long preselected) {
+        HMENU menu = ::CreatePopupMenu();
+        for (int i = 0; i < b.GetCount(); ++i) {
+            if (b.GetIds()[static_cast<std::size_t>(i)] == preselected)
+                desktop_switch::menu_hook().repeat = i + 1;
+            ::AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(i + 1),
+                          ("Lavoro " + std::to_string(i)).c_str());
+        }
+        RECT r{};
+        ::GetWindowRect(b.GetSafeHwnd(), &r);
+        ::TrackPopupMenu(menu, TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, r.left, r.top, 0, b.GetSafeHwnd(), nullptr);
+        ::DestroyMenu(menu);
+    };
+    ASSERT_TRUE(button.Create(main->m_hWnd, host));
+    ::SetWindowPos(button.GetSafeHwnd(), nullptr, 300, 250, 100, 20, SWP_NOZORDER | SWP_SHOWWINDOW);
+
+    struct Case {
+        const char* what;
+        long preselected;
+        std::vector<std::pair<UINT, bool>> keys;
+        UINT command;
+        WPARAM entry;
+    };
+    const Case cases[] = {
+        {"Ctrl released: the entry the list stands on comes back",
+         6,
+         {{VK_CONTROL, false}},
+         desktop_switch::msg_commit,
+         6},
+        {"Alt released", 7, {{VK_MENU, false}}, desktop_switch::msg_commit, 7},
+        {"Left: the button before",
+         5,
+         {{VK_LEFT, true}, {VK_LEFT, false}},
+         desktop_switch::msg_previous_button,
+         0},
+        {"Right: the button after",
+         5,
+         {{VK_RIGHT, true}, {VK_RIGHT, false}},
+         desktop_switch::msg_next_button,
+         0},
+        {"Ctrl+Tab: on back through the last use",
+         6,
+         {{VK_CONTROL, true}, {VK_TAB, true}, {VK_TAB, false}},
+         desktop_switch::msg_previous_visited,
+         0},
+        {"Ctrl+Shift+Tab: the other way",
+         7,
+         {{VK_CONTROL, true}, {VK_SHIFT, true}, {VK_TAB, true}, {VK_TAB, false}},
+         desktop_switch::msg_next_visited,
+         0},
+    };
+    for (const Case& c : cases) {
+        List_keys keys{c.preselected, c.keys};
+        list_keys = &keys;
+        ::SetTimer(main->m_hWnd, 77, 10, &press_when_preselected);
+        button.SetHighlight(true, c.preselected);
+        ::KillTimer(main->m_hWnd, 77);
+        list_keys = nullptr;
+        EXPECT_TRUE(keys.pressed) << c.what << ": the list never stood on the preselected entry";
+        EXPECT_TRUE(button.IsGroupListOpen()) << c.what;
+        EXPECT_EQ(desktop_switch::menu_hook().hook, nullptr) << c.what << ": the hook outlives the list";
+        // Only the command is left for the switch loop; the Escape that closed the list is used up.
+        MSG msg{};
+        ASSERT_TRUE(::PeekMessageA(&msg, main->m_hWnd, desktop_switch::msg_previous_button,
+                                   desktop_switch::msg_commit, PM_REMOVE))
+            << c.what;
+        EXPECT_EQ(msg.message, c.command) << c.what;
+        EXPECT_EQ(msg.wParam, c.entry) << c.what;
+        EXPECT_FALSE(::PeekMessageA(&msg, main->m_hWnd, desktop_switch::msg_previous_button,
+                                    desktop_switch::msg_commit, PM_REMOVE))
+            << c.what;
+        button.SetHighlight(false, -1);
+        EXPECT_FALSE(button.IsGroupListOpen());
+        for (UINT key : {VK_CONTROL, VK_SHIFT})
+            if (::GetKeyState(static_cast<int>(key)) < 0)
+                win32::inject_key(key, false);
+        win32::pump_messages();
+    }
+    EXPECT_TRUE(activated.empty()) << "only a chosen command brings an entry back";
+    // A command of the list: n names the n-th entry; others are swallowed.
+    EXPECT_TRUE(button.OnCommand(2));
+    EXPECT_TRUE(button.OnCommand(4));
+    EXPECT_TRUE(button.OnCommand(0));
+    EXPECT_EQ(activated, std::vector<long>{6});
+    app.m_pMainWnd = nullptr;
+    main->DestroyWindow();
 }
 
 TEST(Desktop_buttons, TheExpandPromptReadsALevelOfAtMostTwoDigits) {
