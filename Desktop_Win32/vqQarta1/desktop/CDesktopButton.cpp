@@ -281,6 +281,7 @@ LRESULT CALLBACK desktop_menu_hook_proc(int code, WPARAM wp, LPARAM lp) {
     // The menu loop takes its messages out of the queue: each is looked at once, as it is taken.
     if (code < 0 || wp != PM_REMOVE || lp == 0)
         return ::CallNextHookEx(state.hook, code, wp, lp);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a message hook's lParam is the message it looks at
     MSG& msg = *reinterpret_cast<MSG*>(lp);
     CWinThread* thread = AfxGetThread();
     CWnd* main_wnd = thread != nullptr ? thread->GetMainWnd() : nullptr;

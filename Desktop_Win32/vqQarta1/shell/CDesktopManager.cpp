@@ -17,6 +17,8 @@
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
+#include "win32/gdi_scoped.h"
+#include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
 #include "win32/win32_user.h"
 
@@ -68,6 +70,17 @@ std::vector<std::pair<CFrameWnd*, CVQPropertyExplorer*>> desktop_project_frames(
 bool desktop_holds_focus(HWND frame) {
     HWND focus = ::GetFocus();
     return focus != nullptr && (focus == frame || ::IsChild(frame, focus));
+}
+
+// A frame of the zoom, drawn by inverting a 3-pixel border in a halftone pattern: drawing it again
+// puts back what was there.
+void invert_zoom_frame(HDC dc, const RECT& r) {
+    constexpr int border = 3;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    ::PatBlt(dc, r.left, r.top, w, border, PATINVERT);
+    ::PatBlt(dc, r.left, r.bottom - border, w, border, PATINVERT);
+    ::PatBlt(dc, r.left, r.top + border, border, h - 2 * border, PATINVERT);
+    ::PatBlt(dc, r.right - border, r.top + border, border, h - 2 * border, PATINVERT);
 }
 
 bool desktop_key_down(int vk) {
@@ -382,10 +395,67 @@ std::vector<std::vector<long>> CDesktopManager::GetButtonIds() const {
     return ids;
 }
 
+void CDesktopManager::AnimateTransition(int mode, long id) {
+    CMainFrame* main = desktop_main_frame();
+    CVQPropertyExplorer* explorer = GetExplorer();
+    if (main == nullptr || main->GetSafeHwnd() == nullptr || explorer == nullptr)
+        return;
+    RECT to = explorer->GetPageAreaRect();
+    if (::IsRectEmpty(&to))
+        return;
+    RECT from{};
+    if (mode == 0 || mode == 1) {
+        const CDesktopButton* button = FindButtonByEntry(id);
+        if (button == nullptr || button->GetSafeHwnd() == nullptr ||
+            !::IsWindowVisible(button->GetSafeHwnd()))
+            return;
+        ::GetWindowRect(button->GetSafeHwnd(), &from);
+    } else {
+        HWND list = m_pDesktopList != nullptr ? m_pDesktopList->GetSafeHwnd() : nullptr;
+        if (list == nullptr)
+            return;
+        RECT desk{};
+        ::GetWindowRect(list, &desk);
+        const POINT centre{(desk.left + desk.right) / 2, (desk.top + desk.bottom) / 2};
+        const LONG half = (to.bottom - to.top) / 2;
+        from = RECT{centre.x - 50, centre.y - half, centre.x + 50, centre.y + half};
+    }
+    HWND window = main->GetSafeHwnd();
+    ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&from), 2);
+    ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&to), 2);
+    HDC dc = ::GetDC(window);
+    if (dc == nullptr)
+        return;
+    static const WORD halftone[8] = {0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA};
+    const win32::Bitmap pattern{::CreateBitmap(8, 8, 1, 1, halftone)};
+    const win32::Brush brush{pattern.get() != nullptr ? ::CreatePatternBrush(pattern.get())
+                                                      : ::CreateSolidBrush(RGB(128, 128, 128))};
+    HGDIOBJ old = ::SelectObject(dc, brush.get());
+    ::SetTextColor(dc, RGB(0, 0, 0));
+    ::SetBkColor(dc, RGB(255, 255, 255));
+    const RECT* shown = nullptr;
+    const std::vector<RECT> frames = desktop_layout::transition_frames(mode, from, to);
+    for (const RECT& frame : frames) {
+        if (shown != nullptr)
+            invert_zoom_frame(dc, *shown);
+        invert_zoom_frame(dc, frame);
+        shown = &frame;
+        ::GdiFlush();
+        ::Sleep(15);
+    }
+    if (shown != nullptr)
+        invert_zoom_frame(dc, *shown);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(window, dc);
+}
+
 void CDesktopManager::ActivateHistoryEntry(long id, bool count_visit) {
     CVQPropertyExplorer* explorer = GetExplorer();
     if (explorer == nullptr)
         return;
+    if (CHistory& history = explorer->GetHistory();
+        history.FindEntryById(id) != nullptr && history.FindEntryById(id)->GetKernelItem() != nullptr)
+        AnimateTransition(1, id);
     explorer->GoToHistoryEntry(id, count_visit);
     MarkCurrent();
     UpdateChildWindows(false);
@@ -442,6 +512,7 @@ void CDesktopManager::MinimizeCurrentItem() {
     const long current = static_cast<long>(history.GetCurrentEntryId());
     if (current == 0)
         return;
+    AnimateTransition(0, current);
     const long previous = history.FindPreviousVisitedId(current);
     explorer->GoToHistoryEntry(previous, false);
     history.ForgetVisit(current);
@@ -456,6 +527,7 @@ void CDesktopManager::MinimizeAll() {
         return;
     CHistory& history = explorer->GetHistory();
     history.RemoveDeadEntries();
+    AnimateTransition(0, static_cast<long>(history.GetCurrentEntryId()));
     explorer->GoToHistoryEntry(-1, true);
     history.ForgetAllVisits();
     MarkCurrent();
@@ -479,6 +551,9 @@ void CDesktopManager::ClearHistory(unsigned) {
 void CDesktopManager::OnItemExplored() {
     if (!IsEnabled())
         return;
+    if (CHistory* history = GetHistory(); history != nullptr && history->GetCurrentEntryId() != 0 &&
+                                          history->FindEntryById(history->GetCurrentEntryId()) != nullptr)
+        AnimateTransition(2, static_cast<long>(history->GetCurrentEntryId()));
     RebuildButtons(true);
     UpdateChildWindows(false);
 }

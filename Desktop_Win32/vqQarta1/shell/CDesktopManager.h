@@ -70,6 +70,9 @@ public:
     void ClearHistory(unsigned explore_flags);
     void OnItemExplored();
     void OnHistoryChanged();
+    // The zoom between the entry's button and the page area: mode 1 from the button, 0 back to it, any
+    // other from the centre of the desktop; about 150 ms. Nothing without the button (modes 0 and 1).
+    void AnimateTransition(int mode, long id);
     // Closes every entry of the button (its context menu's "Close group").
     void CloseGroup(CDesktopButton& button);
 

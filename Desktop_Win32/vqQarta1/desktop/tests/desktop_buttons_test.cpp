@@ -84,6 +84,37 @@ TEST(Desktop_buttons, ButtonsStandRightAlignedAndTheOldestHideWhenTheyDoNotFit) 
     EXPECT_EQ(row.rects[14].right, 310);
 }
 
+TEST(Desktop_buttons, TheZoomRunsBetweenTheButtonAndThePagesAsHighAsThePages) {
+    const RECT button{700, 580, 800, 600}, pages{200, 100, 900, 500};
+    struct Case {
+        int mode;
+        std::size_t frames;
+        RECT first, last;
+    };
+    const Case cases[] = {
+        // From the button: a tenth of the way first, nine tenths last.
+        {1, 9, {650, 532, 810, 932}, {250, 148, 890, 548}},
+        // Back to the button: from the pages themselves down to two tenths of the way.
+        {0, 9, {200, 100, 900, 500}, {600, 484, 820, 884}},
+        // From the desktop's centre: the box itself first.
+        {2, 10, {700, 580, 800, 980}, {250, 148, 890, 548}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<RECT> frames = desktop_layout::transition_frames(c.mode, button, pages);
+        ASSERT_EQ(frames.size(), c.frames) << c.mode;
+        EXPECT_TRUE(::EqualRect(&frames.front(), &c.first))
+            << c.mode << ": " << frames.front().left << "," << frames.front().top << ","
+            << frames.front().right << "," << frames.front().bottom;
+        EXPECT_TRUE(::EqualRect(&frames.back(), &c.last))
+            << c.mode << ": " << frames.back().left << "," << frames.back().top << "," << frames.back().right
+            << "," << frames.back().bottom;
+    }
+    // Moving left and up, the steps truncate toward zero.
+    const std::vector<RECT> up = desktop_layout::transition_frames(1, RECT{13, 13, 23, 23}, RECT{0, 0, 5, 5});
+    EXPECT_EQ(up.front().left, 12);
+    EXPECT_EQ(up.front().bottom, 12 + 5);
+}
+
 TEST(Desktop_buttons, AltArrowsWalkTheButtonsAndWrapRound) {
     const Buttons row = {{1}, {2, 3}, {4}};
     struct Case {
@@ -190,7 +221,7 @@ TEST(Desktop_buttons, TheSwitchKeysInAGroupsListBecomeTheSwitchLoopsCommands) {
         for (int i = 0; i < b.GetCount(); ++i) {
             if (b.GetIds()[static_cast<std::size_t>(i)] == preselected)
                 desktop_switch::menu_hook().repeat = i + 1;
-            ::AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(i + 1),
+            ::AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(i) + 1,
                           ("Lavoro " + std::to_string(i)).c_str());
         }
         RECT r{};
