@@ -1,5 +1,8 @@
 #include "desktop/CDesktopButton.h"
 
+#include "vqcore/informer.h"
+#include "vqcore/vq_string.h"
+
 #include "mfc/afx_app.h"
 #include "mfc/afx_wnd.h"
 #include "win32/gdi_scoped.h"
@@ -214,6 +217,16 @@ LRESULT CALLBACK CDesktopButton::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPA
     }
     case WM_ERASEBKGND:
         return 1;
+    case WM_MOUSEMOVE: {
+        // A caption that did not fit shows whole in a tooltip at the pointer; one that fits shows none.
+        if (!self->m_truncated || informer == nullptr)
+            break;
+        POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        ::ClientToScreen(hwnd, &at);
+        vq_string text(self->m_caption);
+        informer->show_tooltip(caption_tooltip_id, caption_tooltip_delay_ms, at.x, at.y + 20, text);
+        return 0;
+    }
     case WM_LBUTTONDOWN:
         self->m_pressed = true;
         ::SetCapture(hwnd);

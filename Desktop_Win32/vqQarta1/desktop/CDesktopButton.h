@@ -13,6 +13,9 @@
 class CDesktopButton {
 public:
     static constexpr const char* window_class = "VQDesktopButton";
+    // The tooltip that shows a cut caption whole, while the mouse rests on the button.
+    static constexpr int caption_tooltip_id = 487516;
+    static constexpr int caption_tooltip_delay_ms = 500;
     // The context menu's commands as the desktop list receives them (the low 16 bits of 80000, 80001).
     enum : UINT { ID_CLOSE_GROUP = 14464, ID_CLOSE_ITEM = 14465 };
 

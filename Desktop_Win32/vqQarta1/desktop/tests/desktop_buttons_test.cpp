@@ -6,6 +6,9 @@
 #include "desktop/Expand_to_level_dialog.h"
 #include "display/paint.h"
 
+#include "vqcore/informer.h"
+#include "vqcore/vq_string.h"
+
 #include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
 #include "win32/input_injection.h"
@@ -302,6 +305,48 @@ TEST(Desktop_buttons, TheSwitchKeysInAGroupsListBecomeTheSwitchLoopsCommands) {
     EXPECT_EQ(activated, std::vector<long>{6});
     app.m_pMainWnd = nullptr;
     main->DestroyWindow();
+}
+
+// The tips asked of the informer.
+class Tip_informer : public Stderr_informer {
+public:
+    void show_tooltip(int id, int delay_ms, int, int, vq_string& text) override {
+        tips.emplace_back(id, text.str());
+        EXPECT_GT(delay_ms, 0);
+    }
+    std::vector<std::pair<int, std::string>> tips;
+};
+
+// Resting on a tab whose caption was cut shows the caption whole; a caption that fits shows no tip.
+TEST(Desktop_buttons, ACutCaptionShowsWholeInATooltip) {
+    HWND parent = ::CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 100, nullptr, nullptr,
+                                    nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    ::ShowWindow(parent, SW_SHOW);
+    Tip_informer tips;
+    User_informer* const before = informer;
+    informer = &tips;
+    const std::string caption = "Scavo delle fondazioni della sede nord";
+    CDesktopButton button(3);
+    ASSERT_TRUE(button.Create(parent, {}));
+    button.SetCaption(caption, 0);
+    struct Case {
+        int width;
+        bool cut;
+    };
+    for (const Case c : {Case{40, true}, Case{390, false}}) {
+        tips.tips.clear();
+        ::SetWindowPos(button.GetSafeHwnd(), nullptr, 0, 0, c.width, 20, SWP_NOZORDER | SWP_SHOWWINDOW);
+        button.RepaintNow(); // the paint tells whether the caption was cut
+        EXPECT_EQ(button.IsCaptionTruncated(), c.cut) << c.width;
+        ::SendMessageA(button.GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+        const std::vector<std::pair<int, std::string>> expected =
+            c.cut ? std::vector<std::pair<int, std::string>>{{CDesktopButton::caption_tooltip_id, caption}}
+                  : std::vector<std::pair<int, std::string>>{};
+        EXPECT_EQ(tips.tips, expected) << c.width;
+    }
+    informer = before;
+    ::DestroyWindow(parent);
 }
 
 TEST(Desktop_buttons, TheExpandPromptReadsALevelOfAtMostTwoDigits) {
