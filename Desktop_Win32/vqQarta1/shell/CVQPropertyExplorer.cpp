@@ -316,6 +316,16 @@ CRect CVQPropertyExplorer::GetBarClientRect() const {
     return r;
 }
 
+CRect CVQPropertyExplorer::GetPageAreaRect() const {
+    CRect area;
+    for (const CWnd* pages : {static_cast<const CWnd*>(m_forms.get()), static_cast<const CWnd*>(&m_tree)})
+        if (pages != nullptr && pages->GetSafeHwnd() != nullptr && pages->IsWindowVisible()) {
+            ::GetWindowRect(pages->GetSafeHwnd(), &area);
+            break;
+        }
+    return area;
+}
+
 CRect CVQPropertyExplorer::GetSplitterRect() const {
     if (!m_bShowItemTree || m_treeControl.GetSafeHwnd() == nullptr)
         return CRect(0, 0, 0, 0);
