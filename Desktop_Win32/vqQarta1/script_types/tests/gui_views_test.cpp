@@ -1,7 +1,7 @@
 // "gui" over the thread's views: the active one's presentation and refresh, the views found by a
 // presentation's id or name, the list of what they show, and the members in their table's order.
 #include "script_types/Presentation_script_type.h"
-#include "script_types/Script_types.h"
+#include "script_types_fixture.h"
 
 #include "presentation/Presentation_contract.h"
 
@@ -47,25 +47,12 @@ private:
     ipointer<Presentation_contract> m_contract{new Presentation_contract()};
 };
 
-class Gui_views : public Kernel_fixture {
+class Gui_views : public Script_types_fixture {
 protected:
-    void SetUp() override {
-        Kernel_fixture::SetUp();
-        ns = std::make_shared<Script_namespace>();
-        Script_machine::current().set_namespace(ns);
-        ASSERT_TRUE(script_types::install_script_types());
-    }
     void TearDown() override {
         set_active_view_holder(nullptr);
-        Script_machine::current().set_namespace(nullptr);
-        Kernel_fixture::TearDown();
+        Script_types_fixture::TearDown();
     }
-    Value run(const std::string& text) {
-        Qarta_vm_commander vm;
-        auto code = parse_script(text, Parse_mode::statements, 0);
-        return vm.machine().run(*code, Value());
-    }
-    std::shared_ptr<Script_namespace> ns;
     Presentation_header planning{Presentation_signature_string(vq_string("Planning")), 0};
     Presentation_header costs{Presentation_signature_id(42), 0};
 };
