@@ -4047,8 +4047,9 @@ void Data_set_spreadsheet_presenter_with_sensors::click_cell_keeping_focus(int c
     click_cell(column, row, add, flags);
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::move_cursor_to_cell(int column, std::int32_t row,
-                                                                      std::int32_t knob_flag) {
+template <class F>
+void Data_set_spreadsheet_presenter_with_sensors::put_cursor_on_cell(int column, std::int32_t row,
+                                                                     F&& at_entry) {
     m_interaction_level = std::max(m_interaction_level, 2);
     // The worker changes no entry while the cursor and the selection move.
     const Index_hold hold(*this);
@@ -4065,40 +4066,30 @@ void Data_set_spreadsheet_presenter_with_sensors::move_cursor_to_cell(int column
         c.ctx.new_active_row = row;
         c.l()[L::active_column] = std::max(0, column);
         // The cursor's entry is the sheet's selected entry, whatever the selection holds.
-        m_sheet->set_selected_index_entry(m_window->get_row(row)->position);
-        if (c.ctx.knob)
-            c.ctx.knob->entry_selected(m_window->get_row(row)->position, knob_flag);
+        const tIndex_position& at = m_window->get_row(row)->position;
+        m_sheet->set_selected_index_entry(at);
+        at_entry(c, at);
     }
     m_sheet->clear_multiselection_origin();
     copy_window_to_sheet();
 }
 
+void Data_set_spreadsheet_presenter_with_sensors::move_cursor_to_cell(int column, std::int32_t row,
+                                                                      std::int32_t knob_flag) {
+    put_cursor_on_cell(column, row, [&](Context& c, const tIndex_position& at) {
+        if (c.ctx.knob)
+            c.ctx.knob->entry_selected(at, knob_flag);
+    });
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::select_cell(int column, std::int32_t row, bool add) {
-    m_interaction_level = std::max(m_interaction_level, 2);
-    // The worker changes no entry while the cursor and the selection move.
-    const Index_hold hold(*this);
-    if (!m_sheet || row_count() == 0)
-        return;
-    row = std::clamp(row, 0, row_count() - 1);
-    const Data_window_row* r = row_record(row);
-    if (!r)
-        return;
-    {
-        Context c(*this, Sheet_update_context::flag_at_once);
-        make_row_visible(c, row);
-        row = row_of_position(r->position);
-        c.ctx.new_active_row = row;
-        c.l()[L::active_column] = std::max(0, column);
-        const tIndex_position& at = m_window->get_row(row)->position;
-        m_sheet->set_selected_index_entry(at);
+    put_cursor_on_cell(column, row, [&](Context& c, const tIndex_position& at) {
         const bool knob_took = c.ctx.knob && c.ctx.knob->entry_selected(at, add ? 1 : 0);
         // Chosen columns: the entry is selected for them; outside them a selected entry toggles off.
         const bool range = in_fill_mode();
         const bool outside = range && (column < m_fill_first || column > m_fill_last);
         c.ctx.select_entry(at, knob_took || add, range ? 32 : 0, outside ? 0 : 1);
-    }
-    m_sheet->clear_multiselection_origin();
-    copy_window_to_sheet();
+    });
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::take_anchor(const tIndex_position& fallback) {

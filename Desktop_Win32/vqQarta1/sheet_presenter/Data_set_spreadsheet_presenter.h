@@ -1050,6 +1050,9 @@ private:
                          std::int32_t row);
     // An empty (or stale) multiselection origin of the sheet becomes its selected entry, or the
     // fallback when the sheet has none; true when it was empty.
+    // Makes the row (clamped into the window) the cursor's and the sheet's selected entry in the column,
+    // the row shown; `at_entry` (context, entry) acts on the entry before the window goes to the sheet.
+    template <class F> void put_cursor_on_cell(int column, std::int32_t row, F&& at_entry);
     bool take_anchor(const tIndex_position& fallback);
     int m_anchor_column = 0; // the column of the range anchor
     // The row the planner just chose (a click, a cursor key) is told apart from the ones the sheet
