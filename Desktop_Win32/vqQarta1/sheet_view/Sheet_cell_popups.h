@@ -7,6 +7,8 @@
 
 #include "sheet_presenter/Sheet_table_presenter.h"
 
+#include "vqkernel/dataset/table_spreadsheet.h"
+
 #include "vqcore/counted_ptr.h"
 #include "vqcore/variant.h"
 #include "win32/win32_types.h"
@@ -23,7 +25,6 @@ class Combo_presenter;
 class Open_combo_popup;
 class Sheet_choice_list;
 class Spreadsheet_table;
-class iTable_spreadsheet;
 struct Open_combo_request;
 
 enum class Sheet_popup_kind { none, choice, date, colour };
