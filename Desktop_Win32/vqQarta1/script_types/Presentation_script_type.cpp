@@ -678,13 +678,11 @@ Ref<iPresentation> make_presentation(const Table_tool_scripts::Call& call) {
 
 namespace {
 
-// What a view hands a script for the presentation it shows; nothing when it shows none. A sheet gives
-// its own call (which also redraws its group rows); any other view its record's contract and itself to
+// What a view that shows a presentation (its record filled) hands a script for it. A sheet gives its
+// own call (which also redraws its group rows); any other view its record's contract and itself to
 // refresh, for as long as it stays among the thread's views.
-std::optional<Table_tool_scripts::Call> holder_call(User_assistance_interface* holder,
-                                                    Presentation_info_record& record) {
-    if (holder == nullptr || holder->get_presentation_info(&record) != 1)
-        return std::nullopt;
+Table_tool_scripts::Call holder_call(User_assistance_interface* holder,
+                                     const Presentation_info_record& record) {
     if (auto* frame = dynamic_cast<Spreadsheet_frame*>(holder))
         return frame->tool_call();
     Table_tool_scripts::Call call;
@@ -698,18 +696,22 @@ std::optional<Table_tool_scripts::Call> holder_call(User_assistance_interface* h
     return call;
 }
 
+// Whether the holder shows a presentation; the record is filled when it does.
+bool shows_presentation(User_assistance_interface* holder, Presentation_info_record& record) {
+    return holder != nullptr && holder->get_presentation_info(&record) == 1;
+}
+
 Ref<iPresentation> presentation_of(User_assistance_interface* holder) {
     Presentation_info_record record;
-    const std::optional<Table_tool_scripts::Call> call = holder_call(holder, record);
-    return call ? make_presentation(*call) : Ref<iPresentation>();
+    return shows_presentation(holder, record) ? make_presentation(holder_call(holder, record))
+                                              : Ref<iPresentation>();
 }
 
 // The signature of the presentation a holder shows, from its header; null when it shows none.
 const Presentation_signature* shown_signature(User_assistance_interface* holder) {
     Presentation_info_record record;
-    if (holder == nullptr || holder->get_presentation_info(&record) != 1 || record.header == nullptr)
-        return nullptr;
-    return &record.header->get_signature();
+    return shows_presentation(holder, record) && record.header != nullptr ? &record.header->get_signature()
+                                                                          : nullptr;
 }
 
 // One object over every view of the thread that shows the presentation of the signature (a whole
@@ -726,17 +728,15 @@ Ref<iPresentation> find_presentation(const Value& signature) {
         return {};
     Ref<iPresentation> found;
     for (const View_holder_node* n = holders->first; n != nullptr; n = n->next) {
-        const Presentation_signature* shown = shown_signature(n->holder);
-        if (shown == nullptr || !shown->equals(*wanted))
-            continue;
         Presentation_info_record record;
-        const std::optional<Table_tool_scripts::Call> call = holder_call(n->holder, record);
-        if (!call)
+        if (!shows_presentation(n->holder, record) || record.header == nullptr ||
+            !record.header->get_signature().equals(*wanted))
             continue;
+        const Table_tool_scripts::Call call = holder_call(n->holder, record);
         if (!found)
-            found = make_presentation(*call);
+            found = make_presentation(call);
         else
-            found->add_view(*call);
+            found->add_view(call);
         if (!found)
             return {};
     }

@@ -4047,31 +4047,36 @@ void Data_set_spreadsheet_presenter_with_sensors::click_cell_keeping_focus(int c
     click_cell(column, row, add, flags);
 }
 
-template <class F>
-void Data_set_spreadsheet_presenter_with_sensors::put_cursor_on_cell(int column, std::int32_t row,
-                                                                     F&& at_entry) {
+template <class F> void Data_set_spreadsheet_presenter_with_sensors::at_cell_row(std::int32_t row, F&& then) {
     m_interaction_level = std::max(m_interaction_level, 2);
     // The worker changes no entry while the cursor and the selection move.
     const Index_hold hold(*this);
     if (!m_sheet || row_count() == 0)
         return;
     row = std::clamp(row, 0, row_count() - 1);
-    const Data_window_row* r = row_record(row);
-    if (!r)
-        return;
-    {
-        Context c(*this, Sheet_update_context::flag_at_once);
-        make_row_visible(c, row);
-        row = row_of_position(r->position);
-        c.ctx.new_active_row = row;
-        c.l()[L::active_column] = std::max(0, column);
-        // The cursor's entry is the sheet's selected entry, whatever the selection holds.
-        const tIndex_position& at = m_window->get_row(row)->position;
-        m_sheet->set_selected_index_entry(at);
-        at_entry(c, at);
-    }
-    m_sheet->clear_multiselection_origin();
-    copy_window_to_sheet();
+    if (const Data_window_row* r = row_record(row))
+        then(row, *r);
+}
+
+template <class F>
+void Data_set_spreadsheet_presenter_with_sensors::put_cursor_on_cell(int column, std::int32_t row,
+                                                                     F&& at_entry) {
+    at_cell_row(row, [&](std::int32_t clamped, const Data_window_row& r) {
+        {
+            Context c(*this, Sheet_update_context::flag_at_once);
+            make_row_visible(c, clamped);
+            // Shown, the row may stand elsewhere in the window.
+            const std::int32_t shown = row_of_position(r.position);
+            c.ctx.new_active_row = shown;
+            c.l()[L::active_column] = std::max(0, column);
+            // The cursor's entry is the sheet's selected entry, whatever the selection holds.
+            const tIndex_position& at = m_window->get_row(shown)->position;
+            m_sheet->set_selected_index_entry(at);
+            at_entry(c, at);
+        }
+        m_sheet->clear_multiselection_origin();
+        copy_window_to_sheet();
+    });
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::move_cursor_to_cell(int column, std::int32_t row,
@@ -4180,24 +4185,17 @@ void Data_set_spreadsheet_presenter_with_sensors::select_range_to_cell(int colum
 
 void Data_set_spreadsheet_presenter_with_sensors::range_to_cell(int column, std::int32_t row,
                                                                 std::uint32_t flags) {
-    m_interaction_level = std::max(m_interaction_level, 2);
-    // The worker changes no entry while the cursor and the selection move.
-    const Index_hold hold(*this);
-    if (!m_sheet || row_count() == 0)
-        return;
-    row = std::clamp(row, 0, row_count() - 1);
-    const Data_window_row* target = row_record(row);
-    if (!target)
-        return;
-    {
-        Context c(*this, Sheet_update_context::flag_at_once);
-        tIndex_entry to(false);
-        to = target->position;
-        select_range_to(to, c, flags, column, row);
-    }
-    m_sheet->set_anchor_flag(1);
-    copy_window_to_sheet();
-    note_planner_choice();
+    at_cell_row(row, [&](std::int32_t clamped, const Data_window_row& target) {
+        {
+            Context c(*this, Sheet_update_context::flag_at_once);
+            tIndex_entry to(false);
+            to = target.position;
+            select_range_to(to, c, flags, column, clamped);
+        }
+        m_sheet->set_anchor_flag(1);
+        copy_window_to_sheet();
+        note_planner_choice();
+    });
 }
 
 std::vector<qItem*> Data_set_spreadsheet_presenter_with_sensors::selected_items() const {

@@ -1053,6 +1053,9 @@ private:
     // Makes the row (clamped into the window) the cursor's and the sheet's selected entry in the column,
     // the row shown; `at_entry` (context, entry) acts on the entry before the window goes to the sheet.
     template <class F> void put_cursor_on_cell(int column, std::int32_t row, F&& at_entry);
+    // With the worker's entries held and the row clamped into the window, `then` (row, its record) runs
+    // for a row the window has; nothing without a sheet or rows.
+    template <class F> void at_cell_row(std::int32_t row, F&& then);
     bool take_anchor(const tIndex_position& fallback);
     int m_anchor_column = 0; // the column of the range anchor
     // The row the planner just chose (a click, a cursor key) is told apart from the ones the sheet

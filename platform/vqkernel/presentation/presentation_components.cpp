@@ -459,11 +459,11 @@ int CE_Lookup::find(const CE_Lookup_key& key) const noexcept {
 
 CE_Lookup_key& CE_Lookup::record(const CE_Lookup_key& key) {
     const CE_Lookup_key* at = std::lower_bound(m_keys.begin(), m_keys.end(), key);
-    int i = static_cast<int>(at - m_keys.begin());
+    const int i = static_cast<int>(at - m_keys.begin());
     if (at == m_keys.end() || !(*at == key)) {
         CE_Lookup_key fresh = key;
         fresh.flags = 0;
-        m_keys.insert_at(fresh, i == m_keys.get_count() ? -1 : i);
+        m_keys.insert_at(fresh, i);
     }
     return m_keys[i];
 }
