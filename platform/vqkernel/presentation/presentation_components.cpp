@@ -488,8 +488,10 @@ template <class F> void CE_Lookup::for_item(std::uint32_t type_id, std::uint32_t
     const CE_Lookup_key* end = m_keys.end();
     for (const CE_Lookup_key* it = m_keys.begin(); it != end;) {
         const std::uint16_t level = it->level;
-        if (const int found = find(CE_Lookup_key::for_item(level, type_id, item_id)); found >= 0)
-            f(m_keys[found]);
+        if (const int found = find(CE_Lookup_key::for_item(level, type_id, item_id)); found >= 0) {
+            CE_Lookup_key record;
+            f(m_keys.get_at(record, found));
+        }
         if (level == 0xFFFF)
             break;
         it = std::lower_bound(it, end, CE_Lookup_key{static_cast<std::uint16_t>(level + 1), 0, 0, 0});
