@@ -2859,6 +2859,14 @@ void CGanttDrawManager::OnAreaCaptureLost(CGraphItemArea& area) {
     }
 }
 
+long CGanttDrawManager::OnAreaRequest(CGraphItemArea& area, long code, long, long) {
+    if (code != Gantt_shapes_selector::restore_selection_request)
+        return 0;
+    take_container(area.GetGraphItem());
+    Gantt_shapes_selector* s = selector();
+    return s != nullptr && s->restore_selection_after_refresh(area) ? 1 : 0;
+}
+
 long CGanttDrawManager::OnAreaKeyDown(CGraphItemArea& area, UINT key, UINT, UINT) {
     take_container(area.GetGraphItem());
     if (key == VK_ESCAPE) {

@@ -483,6 +483,9 @@ public:
     long OnAreaKeyDown(CGraphItemArea& area, UINT key, UINT repeat, UINT flags) override;
     // The mouse taken away mid-press: the tool's gesture or the bar's drag is given up.
     void OnAreaCaptureLost(CGraphItemArea& area) override;
+    // Gantt_shapes_selector::restore_selection_request: the chart's selector selects the rows selected
+    // now again once the rows were made anew.
+    long OnAreaRequest(CGraphItemArea& area, long code, long a, long b) override;
     void RedrawRects(const CShapeUpdateInfo& info) override;
 
 private:

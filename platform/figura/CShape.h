@@ -326,6 +326,9 @@ public:
     // The host lost the mouse in the middle of a press in the area (another window took it): whatever
     // the press began is given up, as with Escape.
     virtual void OnAreaCaptureLost(CGraphItemArea&) {}
+    // A request handed to a container's area by code with two values (scripts ask a chart to do
+    // something after its next refresh, say). Non-zero: the manager took it; the base takes none.
+    virtual long OnAreaRequest(CGraphItemArea&, long /*code*/, long /*a*/, long /*b*/) { return 0; }
     virtual bool can_delete_shapes() { return true; }
     // The user deletes the shape: a manager of items deletes the item it shows (the area then takes
     // the shape out). Answers whether there was one; the base shows none.

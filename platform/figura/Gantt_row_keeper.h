@@ -92,6 +92,8 @@ public:
 class Gantt_shapes_selector : public Custom_tool {
 public:
     static constexpr long tool_id = 113;
+    // The request a chart's area takes to select its rows again after its next refresh.
+    static constexpr long restore_selection_request = 3006;
     // flag_add: the row is added to those selected (Ctrl). flag_for_menu: the right button's pick, for
     // the menu that follows it: a row already among several selected keeps them all selected.
     enum : std::uint32_t { flag_add = 2, flag_for_menu = 4 };
@@ -115,4 +117,10 @@ public:
     virtual void unselect_all(CGraphItemArea& area) = 0;
     // Deletes the items of the selected rows; true when the script ran.
     virtual bool delete_selected(CGraphItemArea& area) = 0;
+    // The rows selected now are selected again once the chart's rows were made anew; false when the
+    // selector cannot do it for the area.
+    virtual bool restore_selection_after_refresh(CGraphItemArea& area) {
+        (void)area;
+        return false;
+    }
 };

@@ -259,6 +259,11 @@ void CGraphItemArea::unlock_refresh() {
         m_container.updates_released();
 }
 
+long CGraphItemArea::request(long code, long a, long b) {
+    CShapeManager* manager = m_container.get_shape_manager();
+    return manager ? manager->OnAreaRequest(*this, code, a, b) : 0;
+}
+
 bool Graphics_container::get_rect_to_update_at_next_redrawing(RECT& out) const {
     if (is_empty(m_pending))
         return false;

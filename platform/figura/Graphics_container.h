@@ -124,6 +124,10 @@ public:
     void SetFocused(bool focused) noexcept { m_bFocused = focused; }
     bool IsFocused() const noexcept { return m_bFocused; }
 
+    // Hands a request (a code and two values) to the manager of the drawing the area shows; its
+    // answer, 0 when the area shows no drawing or the manager takes no such request.
+    long request(long code, long a = 0, long b = 0);
+
     // Device pixels of the host to the drawing's logical units and back: a translation by the draw
     // origin and the logical top-left, then the zoom.
     POINT Medium2AreaLP(POINT medium) const noexcept;

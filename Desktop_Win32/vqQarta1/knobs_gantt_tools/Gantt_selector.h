@@ -36,7 +36,7 @@ public:
     // has carried out its next update. False without a Gantt sheet behind the area.
     bool keep_selection(CGraphItemArea& area);
     bool reapply_selection(CGraphItemArea& area);
-    bool restore_selection_after_refresh(CGraphItemArea& area);
+    bool restore_selection_after_refresh(CGraphItemArea& area) override;
     // The items recorded for an area (kernel handles), in sheet order.
     const std::vector<std::uint32_t>* kept_selection(const CGraphItemArea& area) const;
 

@@ -155,8 +155,11 @@ void declare_gui_selection_members(Name_space_builder& b) {
     b.ioperation(
         "RequestRestoreSelectionAfterRefresh", 1, chart_result_none,
         [](Script_machine&, Script_item&, Args a) {
-            return with_chart_selector(
-                a[0], [](Gantt_selector& s, CGraphItemArea& area) { s.restore_selection_after_refresh(area); });
+            // The chart's own area takes the request; what it does with it is the chart's.
+            const qItem* item = kernel::binding::object_item(a[0].object());
+            if (Graphics_container* container = item ? chart_container_of(item) : nullptr)
+                container->get_area().request(Gantt_shapes_selector::restore_selection_request, 0, 0);
+            return Value();
         },
         chart_flags);
     b.arg("dac", "item", true);

@@ -15,6 +15,7 @@
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/collector_instructions.h"
 #include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/presentation/tree_preview.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_error.h"
@@ -48,12 +49,15 @@ constexpr std::uint8_t cell_type_graphics = 7;
 // Levels a tree definition holds at most, as the collector takes them.
 constexpr std::size_t max_group_levels = Auto_collector_instructions::max_levels;
 
-// A tree definition handed to a script: a copy of the presentation's collector instructions, whose
-// grouping levels the script may change before it gives them back.
+// A tree definition handed to a script: the tree's levels as the presentation's collector instructions
+// give them, and a copy of those instructions whose grouping levels the script may change before it
+// gives the definition back.
 class iTree_definition_container : public Script_item {
 public:
     iTree_definition_container(Ref<Script_type> type, const Auto_collector_instructions& from)
-        : Script_item(std::move(type)), instructions(from.flat_copy()) {}
+        : Script_item(std::move(type)), instructions(from.flat_copy()) {
+        Tree_preview_builder::build_tree_preview(from, preview_items);
+    }
     // Two definitions of one source count as one when the results of a text run on several items
     // merge.
     bool is_tree_definition() const override { return true; }
@@ -63,6 +67,7 @@ public:
                instructions->get_key() != tree->instructions->get_key();
     }
     std::unique_ptr<Auto_collector_instructions> instructions;
+    Tree_preview preview_items;
 };
 
 class iGeneral_settings : public Script_item {
@@ -130,6 +135,23 @@ template <class T> void take_content(T& into, const T& from) {
     into.preset_name = name;
 }
 
+// New instructions from the definition's levels over the presentation's current instructions (the
+// definition's own without any), with the options item its settings name; the grouping levels are the
+// definition's, which the script may have changed. Null when the definition has no level.
+std::unique_ptr<Auto_collector_instructions> compile_definition(const iTree_definition_container& tree,
+                                                                Presentation_resolver& r) {
+    if (!tree.instructions)
+        return nullptr;
+    const Auto_collector_instructions* current = r.get_collector_instructions();
+    Tree_preview_compiler compiler;
+    compiler.set_preview_items(&tree.preview_items);
+    std::unique_ptr<Auto_collector_instructions> made =
+        compiler.compile_tree_preview(current ? *current : *tree.instructions, r.get_options_source_name());
+    if (made)
+        made->group_levels() = tree.instructions->get_group_levels();
+    return made;
+}
+
 // The instructions become the active ones of the presentation (and of the named presentation a sheet
 // opened afresh takes them from) for the source kind and descriptor; the contract takes them too.
 Auto_collector_instructions* install_instructions(Presentation_resolver& r, const Auto_collector_instructions& from,
@@ -190,7 +212,9 @@ Value set_tree_definition(Script_item& item, const Value& definition, unsigned g
         Presentation_resolver r(&c);
         std::uint16_t kind = 0;
         Source_descriptor key;
-        if (!instructions_key(r, kind, key) || !install_instructions(r, *tree->instructions, kind, key))
+        const std::unique_ptr<Auto_collector_instructions> made =
+            instructions_key(r, kind, key) ? compile_definition(*tree, r) : nullptr;
+        if (!made || !install_instructions(r, *made, kind, key))
             return Value::from_long(0);
         p.refresh_views(command_tree, gates);
         return Value::from_long(1);
@@ -243,7 +267,9 @@ void declare_tree_definition_members(Name_space_builder& b) {
             take_source(r, a[1]);
             std::uint16_t kind = 0;
             Source_descriptor key;
-            if (!instructions_key(r, kind, key) || !install_instructions(r, *tree->instructions, kind, key))
+            const std::unique_ptr<Auto_collector_instructions> made =
+                instructions_key(r, kind, key) ? compile_definition(*tree, r) : nullptr;
+            if (!made || !install_instructions(r, *made, kind, key))
                 return Value::from_long(0);
             p.refresh_views(command_tree, iPresentation::gate_suppression);
             return Value::from_long(1);
@@ -557,8 +583,9 @@ void declare_gui_tree_definition_members(Name_space_builder& b) {
         take_source(r, a[1]);
         std::uint16_t kind = 0;
         Source_descriptor key;
-        Auto_collector_instructions* installed =
-            instructions_key(r, kind, key) ? install_instructions(r, *tree->instructions, kind, key) : nullptr;
+        const std::unique_ptr<Auto_collector_instructions> made =
+            instructions_key(r, kind, key) ? compile_definition(*tree, r) : nullptr;
+        Auto_collector_instructions* installed = made ? install_instructions(r, *made, kind, key) : nullptr;
         User_assistance_interface* holder = installed ? active_view() : nullptr;
         Presentation_info_record record;
         if (holder == nullptr || holder->get_presentation_info(&record) != 1 || record.contract == nullptr)

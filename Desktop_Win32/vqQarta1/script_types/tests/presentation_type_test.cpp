@@ -402,6 +402,16 @@ TEST_F(Presentation_type, ATreeDefinitionComesOutChangesAndGoesBack) {
     ASSERT_NE(now, nullptr);
     ASSERT_EQ(now->get_group_levels().size(), 1u);
     EXPECT_EQ(now->get_group_levels()[0].group_expression, "self.Code");
+    // Made anew from the definition's levels (the one level of all the rows), in both of the
+    // presentation's contents.
+    ASSERT_EQ(now->get_tree_levels().size(), 1u);
+    EXPECT_EQ(now->get_tree_levels()[0].caption.rfind("allInstances : ", 0), 0u)
+        << now->get_tree_levels()[0].caption;
+    Presentation_header* header = resolver.get_presentation_header();
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->get_base_content_array().contains(now));
+    ASSERT_NE(header->get_current_content_array(), nullptr);
+    EXPECT_TRUE(header->get_current_content_array()->contains(now));
     // A sheet opened afresh on the presentation groups by the new level.
     contract = ipointer<Presentation_contract>(new Presentation_contract());
     contract->set_knob_parameter_text(vq_string("Activities"));

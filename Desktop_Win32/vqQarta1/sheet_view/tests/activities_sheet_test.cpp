@@ -4,6 +4,7 @@
 // keys arrive, saved, reopened with the change.
 #include "script_ide/Browse_info.h"
 #include "script_ide/tests/program_system_stubs.h"
+#include "script_types/Gui_chart_members.h"
 #include "script_types/Script_types.h"
 #include "sheet_fixture.h"
 #include "sheet_grids/Sheet_text_export_commands.h"
@@ -37,6 +38,8 @@
 #include "document/CRureVevDoc.h"
 #include "document/Document_host.h"
 #include "document/planning_operations.h"
+#include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
+#include "knobs_gantt_tools/Gantt_tools.h"
 #include "presentation/Gantt_grouping_criterions.h"
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
@@ -280,6 +283,16 @@ protected:
         return show_activities();
     }
     void send(UINT message, WPARAM w, LPARAM l) { ::SendMessage(sheet->GetSafeHwnd(), message, w, l); }
+    // The document's interpreter with the repository's modules loaded, as the document's opening loads
+    // them when it has its debugger; the system functions the shell gives do nothing here.
+    Qvm_interpreter* load_repository_scripts() {
+        Qvm_interpreter* vm = doc->GetBasicInterpreter();
+        stub_program_system_functions(vm->machine().ns());
+        std::vector<std::string> errors;
+        EXPECT_GT(load_repository_modules(vm->machine().ns(), &errors), 0);
+        EXPECT_TRUE(errors.empty()) << (errors.empty() ? std::string() : errors.front());
+        return vm;
+    }
     // The table's column with the caption; -1 when none has it.
     static std::int32_t column_captioned(Spreadsheet_table& table, const std::string& caption) {
         for (std::int32_t c = 0; c < table.source()->column_count(); ++c)
@@ -2189,13 +2202,8 @@ TEST_F(Activities_sheet, TheSheetOperationsGroupCollapseExpandAndKeepColumnPrese
     ASSERT_NE(frame, nullptr);
     parent.ShowWindow(SW_SHOW);
     frame->SetFocus();
-    // The repository's modules, as the document's opening loads them when it has its debugger.
-    Qvm_interpreter* vm = doc->GetBasicInterpreter();
-    // The model's set-up calls system functions the shell gives; here they do nothing.
-    stub_program_system_functions(vm->machine().ns());
-    std::vector<std::string> errors;
-    ASSERT_GT(load_repository_modules(vm->machine().ns(), &errors), 0);
-    ASSERT_TRUE(errors.empty()) << errors.front();
+    Qvm_interpreter* vm = load_repository_scripts();
+    ASSERT_FALSE(HasFailure());
     vm->SetSelfRef(kernel::script::Value::from_object(
         kernel::binding::item_object(doc->GetProjectItem()->get_collection("Activities")->GetAt(0))));
     const auto run = [&](const std::string& operation) {
@@ -2410,6 +2418,62 @@ TEST_F(Activities_sheet, AGanttBarCoversEachOfItsDaysAndOnlyAnActivityOfNoDayIsA
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
+}
+
+// Scripts keep the rows selected in a sheet's Gantt chart, give them back, and ask the chart to
+// select them again after its next refresh: all through the item the chart shows.
+TEST_F(Activities_sheet, TheGuiKeepsAGanttChartsSelectionAndSelectsItAgain) {
+    install_gantt_tools(); // the chart's selector and the sheet's knob, as the program's start makes them
+    make_project(5);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    // Rows are selected several at once, as in the project's window.
+    frame->set_multi_select(true);
+    ASSERT_TRUE(frame->open(doc->GetProjectItem()->get_collection("Activities"), "Activities"));
+    ASSERT_EQ(whole_gantt_column(frame), frame);
+    Qvm_interpreter* vm = load_repository_scripts();
+    ASSERT_FALSE(HasFailure());
+    Graphics_container* chart = frame->table().graphics_cells().at(0).container.get();
+    auto* shown = static_cast<qItem*>(chart->get_item());
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(script_types::chart_container_of(shown), chart);
+    using kernel::script::Value;
+    *vm->machine().global_slot("dac") = Value::from_object(kernel::binding::item_object(shown));
+    const auto run = [&](const std::string& call) {
+        Value result;
+        EXPECT_TRUE(vm->Evaluate(result, call, VM_EVALUATE))
+            << call << ": " << (vm->GetLastError() ? vm->GetLastError()->what() : "");
+    };
+    auto* presenter = frame->table_presenter();
+    const std::int32_t name = name_column(frame->table());
+    ASSERT_GE(name, 0);
+    const auto selected = [&] {
+        std::vector<qItem*> items = presenter->selected_items();
+        std::sort(items.begin(), items.end());
+        return items;
+    };
+    presenter->click_cell(name, 1, false);
+    presenter->click_cell(name, 3, true, Data_set_spreadsheet_presenter_with_sensors::click_add);
+    const std::vector<qItem*> kept = selected();
+    ASSERT_EQ(kept.size(), 2u);
+    run("gui.StoreSelection(dac)");
+    presenter->click_cell(name, 0, false);
+    ASSERT_EQ(selected().size(), 1u);
+    ASSERT_NE(selected(), kept);
+    run("gui.RestoreSelection(dac)");
+    EXPECT_EQ(selected(), kept);
+
+    // The request goes to the chart's area; its chart keeps the selection of now for the refresh.
+    auto* knob = dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(chart->get_host()->get_row_keeper());
+    ASSERT_NE(knob, nullptr);
+    presenter->click_cell(name, 2, false);
+    EXPECT_EQ(chart->get_area().request(3005), 0) << "a request no chart takes";
+    EXPECT_FALSE(knob->reselect_pending());
+    run("gui.RequestRestoreSelectionAfterRefresh(dac)");
+    EXPECT_TRUE(knob->reselect_pending());
+    *vm->machine().global_slot("dac") = Value();
 }
 
 TEST_F(Activities_sheet, ABarDraggedThreeDaysKeepsItsWorkingDaysOverAWeekendAndShowsWhereItGoes) {
