@@ -52,6 +52,11 @@ private:
     std::vector<Entry> m_entries;
 };
 
+// The program's one set of custom colour definitions, which scripts fill and the colour controls read.
+inline Custom_color_set& custom_color_definitions() {
+    return Custom_color_set::instance();
+}
+
 class Color_ctrl : public CFrameWnd, public Win_message_handler {
 public:
     static constexpr COLORREF transparent_color = 0xFF000000;

@@ -264,6 +264,12 @@ public:
     const vq_string& get_signature_text() const noexcept { return m_strSignature; }
     std::int32_t get_knob_parameter() const noexcept { return m_nKnobParameter; }
     const std::array<std::int32_t, 4>& get_view_rect() const noexcept { return m_viewRect; }
+    // The view's extent along its rows: the view rectangle's height when bit 0x4 of the first request
+    // word marks a view that runs down the page, else its width.
+    std::int32_t get_view_extent() const noexcept {
+        return (m_request.word(0) & 0x4u) != 0 ? m_viewRect[3] - m_viewRect[1]
+                                               : m_viewRect[2] - m_viewRect[0];
+    }
     User_assistance_interface* get_view_area() const noexcept { return m_pViewArea; }
     const std::array<std::int32_t, 4>& get_margins() const noexcept { return m_layout.margins; }
     const Contract_layout_parameters& layout_parameters() const noexcept { return m_layout; }

@@ -80,7 +80,7 @@ void declare_gui_palette_members(Name_space_builder& b) {
     using namespace gui_view_parts;
     // The palette is emptied and the tools' "OnInitColorPalette" fills it again.
     b.ioperation("SetupColorPalette", 0, result_none, [](Script_machine&, Script_item&, Args) {
-        Custom_color_set& set = Custom_color_set::instance();
+        Custom_color_set& set = custom_color_definitions();
         set.clear();
         custom_color_tools::load(set);
         return Value();

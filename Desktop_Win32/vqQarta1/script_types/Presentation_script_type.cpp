@@ -689,10 +689,8 @@ Table_tool_scripts::Call holder_call(User_assistance_interface* holder,
     call.contract = record.contract;
     call.holder = holder;
     call.alive = view_holder_alive(holder);
-    if (record.contract != nullptr) {
-        const auto& view = record.contract->get_view_rect();
-        call.view_width = view[2] - view[0];
-    }
+    if (record.contract != nullptr)
+        call.view_width = record.contract->get_view_extent();
     return call;
 }
 

@@ -500,8 +500,7 @@ Table_tool_scripts::Call Spreadsheet_frame::tool_call() {
         call.presentation_name = std::to_string(contract.get_presentation_id());
     if (qItem* owner = m_collection ? m_collection->get_owner() : nullptr)
         call.target = kernel::script::Value::from_object(kernel::binding::item_object(owner));
-    const auto& view = contract.get_view_rect();
-    call.view_width = view[2] - view[0];
+    call.view_width = contract.get_view_extent();
     call.contract = m_open->contract.get();
     call.holder = this;
     call.alive = m_open->alive;
