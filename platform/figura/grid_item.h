@@ -10,6 +10,7 @@
 #include "win32/win32_user.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <string>
 
@@ -96,6 +97,21 @@ class Spreadsheet_xy_cell : public CVQXYGridItem {
 public:
     Spreadsheet_xy_cell(CWnd* pGrid, const RECT& rect, int nFirst, int nSecond);
     const char* GetClassName() const noexcept override { return "Spreadsheet_xy_cell"; }
+
+    // What scripts ask of the sheet in the cell, in sheet units: how many rows it shows and how they
+    // lie, and a scroll or a page of them. A cell that shows no sheet answers 0 and moves nothing.
+    virtual std::int32_t get_current_rows_count() { return 0; }
+    virtual std::int32_t get_active_rows_area_height() { return 0; }
+    virtual std::int32_t get_current_vertical_shift() { return 0; }
+    virtual std::int32_t get_header_height() { return 0; }
+    virtual bool shift_rows(std::int32_t amount) {
+        (void)amount;
+        return false;
+    }
+    virtual bool goto_page(int page) {
+        (void)page;
+        return false;
+    }
 };
 
 // A histogram inside a cell; as above, the histograms have no library yet.

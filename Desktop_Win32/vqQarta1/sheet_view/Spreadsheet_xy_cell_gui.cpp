@@ -45,7 +45,7 @@ Spreadsheet_xy_sheet_cell* find_xy_sheet_cell(const qItem* item) {
 
 void declare_gui_xy_cell_members(Name_space_builder& b) {
     using Cell = Spreadsheet_xy_sheet_cell;
-    xy_gui_query(b, "GetCurrentRowsNoWithinXYCell", &Cell::get_current_rows_no);
+    xy_gui_query(b, "GetCurrentRowsNoWithinXYCell", &Cell::get_current_rows_count);
     b.ioperation(
         "ShiftRowsInXYSpreadsheetCell", 2, gui_result_none,
         [](kernel::script::Script_machine&, kernel::script::Script_item&, kernel::script::Args args) {
@@ -57,13 +57,13 @@ void declare_gui_xy_cell_members(Name_space_builder& b) {
     b.arg("cellItem", "item", true);
     b.arg("shiftHi", "integer", true);
     xy_gui_query(b, "GetXYSpreadsheetCellActiveRowsAreaHeight", &Cell::get_active_rows_area_height);
-    xy_gui_query(b, "GetXYSpreadsheetCellCurrentVerticalShift", &Cell::get_vertical_shift);
+    xy_gui_query(b, "GetXYSpreadsheetCellCurrentVerticalShift", &Cell::get_current_vertical_shift);
     xy_gui_query(b, "GetXYSpreadsheetCellHeaderHeight", &Cell::get_header_height);
     b.ioperation(
         "GotoPageOnXYSpreadsheetCell", 2, gui_result_none,
         [](kernel::script::Script_machine&, kernel::script::Script_item&, kernel::script::Args args) {
             if (Cell* cell = xy_gui_cell_of(args[0]))
-                cell->go_to_page(kernel::script::to_long(args[1]));
+                cell->goto_page(kernel::script::to_long(args[1]));
             return kernel::script::Value();
         },
         gui_operation_flags);

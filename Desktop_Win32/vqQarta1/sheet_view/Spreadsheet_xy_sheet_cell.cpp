@@ -543,7 +543,7 @@ bool Spreadsheet_xy_sheet_cell::fit_graphics_column() {
     return true;
 }
 
-std::int32_t Spreadsheet_xy_sheet_cell::get_current_rows_no() {
+std::int32_t Spreadsheet_xy_sheet_cell::get_current_rows_count() {
     return sheet_open() ? m_frame.table().geometry().row_count() : 0;
 }
 
@@ -556,7 +556,7 @@ std::int32_t Spreadsheet_xy_sheet_cell::get_active_rows_area_height() {
     return std::max(table.to_sheet(across) - table.header_depth() - table.footer_depth(), 0);
 }
 
-std::int32_t Spreadsheet_xy_sheet_cell::get_vertical_shift() {
+std::int32_t Spreadsheet_xy_sheet_cell::get_current_vertical_shift() {
     return sheet_open() ? m_frame.table().presenter()->state().row_scroll : 0;
 }
 
@@ -572,7 +572,7 @@ bool Spreadsheet_xy_sheet_cell::shift_rows(std::int32_t amount) {
     return true;
 }
 
-bool Spreadsheet_xy_sheet_cell::go_to_page(int page) {
+bool Spreadsheet_xy_sheet_cell::goto_page(int page) {
     if (!sheet_open() || page < 1)
         return false;
     Spreadsheet_table& table = m_frame.table();

@@ -138,15 +138,15 @@ public:
     const Xy_fit_result& fit_limits() const noexcept { return m_fit_limits; }
 
     // What scripts ask of the sheet in the cell (0 while no sheet is open). Lengths are sheet units.
-    std::int32_t get_current_rows_no();
-    std::int32_t get_active_rows_area_height();
-    std::int32_t get_vertical_shift();
-    std::int32_t get_header_height();
+    std::int32_t get_current_rows_count() override;
+    std::int32_t get_active_rows_area_height() override;
+    std::int32_t get_current_vertical_shift() override;
+    std::int32_t get_header_height() override;
     // Scrolls the rows by a length (negative: back); false while no sheet is open.
-    bool shift_rows(std::int32_t amount);
+    bool shift_rows(std::int32_t amount) override;
     // Shows the rows a printed page of the cell's height starts with (pages count from 1); false when
     // no sheet is open or the sheet has fewer pages.
-    bool go_to_page(int page);
+    bool goto_page(int page) override;
 
     // Printing. Sizes are sheet units (HIMETRIC). The width the sheet's columns take, graphics columns
     // left out; the header and every row laid one after the other; the pages of the given size the rows

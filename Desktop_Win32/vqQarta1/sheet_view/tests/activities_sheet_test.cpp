@@ -1699,18 +1699,18 @@ TEST_F(Activities_sheet, AGridCellShowsTheProjectsActivitiesAndScriptsPageThroug
     EXPECT_EQ(client.right, 500);
     EXPECT_EQ(client.bottom, 300);
 
-    const std::int32_t rows = cell->get_current_rows_no();
+    const std::int32_t rows = cell->get_current_rows_count();
     EXPECT_GT(rows, 5);
     EXPECT_LT(rows, 200) << "only the rows of the cell's room";
     EXPECT_GT(cell->get_header_height(), 0);
     EXPECT_GT(cell->get_active_rows_area_height(), 0);
     Data_set_spreadsheet_presenter_with_sensors& presenter = *cell->frame().table_presenter();
     const std::int32_t first = cell->frame().table().get_scroll_position(Spreadsheet_table::vertical_bar);
-    ASSERT_TRUE(cell->go_to_page(3));
+    ASSERT_TRUE(cell->goto_page(3));
     EXPECT_GT(cell->frame().table().get_scroll_position(Spreadsheet_table::vertical_bar), first);
-    ASSERT_TRUE(cell->go_to_page(1));
+    ASSERT_TRUE(cell->goto_page(1));
     EXPECT_EQ(cell->frame().table().get_scroll_position(Spreadsheet_table::vertical_bar), first);
-    EXPECT_FALSE(cell->go_to_page(1000)) << "200 activities fill fewer pages";
+    EXPECT_FALSE(cell->goto_page(1000)) << "200 activities fill fewer pages";
     EXPECT_EQ(cell->frame().table().get_scroll_position(Spreadsheet_table::vertical_bar), first)
         << "a page that does not exist leaves the sheet where it was";
     EXPECT_EQ(presenter.get_entry_count(), 200);
@@ -1742,7 +1742,7 @@ TEST_F(Activities_sheet, AGridCellOpensItsSourceAndScriptsReachItThroughTheGuiOb
     ASSERT_TRUE(cell->Init()) << cell->last_error();
     EXPECT_EQ(cell->frame().table_presenter()->get_entry_count(), 200);
     // A renewal opens the source's collection afresh, from its first row.
-    ASSERT_TRUE(cell->go_to_page(3));
+    ASSERT_TRUE(cell->goto_page(3));
     ASSERT_GT(cell->frame().table().get_scroll_position(Spreadsheet_table::vertical_bar), 0);
     cell->invalidate_graphic();
     ASSERT_TRUE(cell->Init()) << cell->last_error();
@@ -1763,10 +1763,10 @@ TEST_F(Activities_sheet, AGridCellOpensItsSourceAndScriptsReachItThroughTheGuiOb
         std::int32_t (Spreadsheet_xy_sheet_cell::*answer)();
     };
     const Query queries[] = {
-        {"GetCurrentRowsNoWithinXYCell", &Spreadsheet_xy_sheet_cell::get_current_rows_no},
+        {"GetCurrentRowsNoWithinXYCell", &Spreadsheet_xy_sheet_cell::get_current_rows_count},
         {"GetXYSpreadsheetCellActiveRowsAreaHeight", &Spreadsheet_xy_sheet_cell::get_active_rows_area_height},
         {"GetXYSpreadsheetCellHeaderHeight", &Spreadsheet_xy_sheet_cell::get_header_height},
-        {"GetXYSpreadsheetCellCurrentVerticalShift", &Spreadsheet_xy_sheet_cell::get_vertical_shift},
+        {"GetXYSpreadsheetCellCurrentVerticalShift", &Spreadsheet_xy_sheet_cell::get_current_vertical_shift},
     };
     ASSERT_TRUE(cell->shift_rows(100)); // a shift that is not a whole row
     for (const Query& q : queries) {
@@ -1781,7 +1781,7 @@ TEST_F(Activities_sheet, AGridCellOpensItsSourceAndScriptsReachItThroughTheGuiOb
     Spreadsheet_table& table = cell->frame().table();
     vm.evaluate_ui("gui.ShiftRowsInXYSpreadsheetCell(self, -100)", project);
     const std::int32_t top = table.get_scroll_position(Spreadsheet_table::vertical_bar);
-    EXPECT_EQ(cell->get_vertical_shift(), 0);
+    EXPECT_EQ(cell->get_current_vertical_shift(), 0);
     vm.evaluate_ui("gui.GotoPageOnXYSpreadsheetCell(self, 3)", project);
     const std::int32_t third = table.get_scroll_position(Spreadsheet_table::vertical_bar);
     EXPECT_GT(third, top);
@@ -1819,7 +1819,7 @@ TEST_F(Activities_sheet, AGridCellPrintsThePagesScriptsPageThroughAndKeepsItsVie
     cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::source, "self.Activities");
     ASSERT_TRUE(cell->Init()) << cell->last_error();
     Spreadsheet_table& table = cell->frame().table();
-    ASSERT_TRUE(cell->go_to_page(2));
+    ASSERT_TRUE(cell->goto_page(2));
     const std::int32_t shown = table.get_scroll_position(Spreadsheet_table::vertical_bar);
 
     const std::int32_t width = (rect.right - rect.left) * 2540 / 96,
@@ -1856,11 +1856,11 @@ TEST_F(Activities_sheet, AGridCellPrintsThePagesScriptsPageThroughAndKeepsItsVie
         << "the cell shows what it showed";
 
     // The scripts' pages are the printed ones.
-    EXPECT_TRUE(cell->go_to_page(pages));
-    EXPECT_FALSE(cell->go_to_page(pages + 1));
+    EXPECT_TRUE(cell->goto_page(pages));
+    EXPECT_FALSE(cell->goto_page(pages + 1));
 
     // As a picture: the whole scene holds every activity once; a page holds the rows of that page.
-    ASSERT_TRUE(cell->go_to_page(2));
+    ASSERT_TRUE(cell->goto_page(2));
     sheet_test::Offscreen picture(500, 300);
     win32::detail::set_dc_device(picture.dc, DT_METAFILE, 96, 96);
     const auto activities_in = [](const std::vector<Sheet_paint_record>& drawn) {
