@@ -109,6 +109,10 @@ int Tray_window_layout::hit_test(POINT p) const {
 
 // ---- the close box -------------------------------------------------------------------------------------
 
+void CCloseBtn::Create(vq_string caption, DWORD style, RECT rect, CWnd* parent, UINT id) {
+    CPushButton::Create(std::string(caption.c_str()), style, rect, parent, id);
+}
+
 void CCloseBtn::DrawContent(CDC* dc, int, int, int, int, int, int) {
     RECT c{};
     ::GetClientRect(m_hWnd, &c);
@@ -197,7 +201,7 @@ bool CTrayMessageWnd::CreateTrayWindow(CWnd* parent, const RECT& r) {
         return false;
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the system's name for the topmost place
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
-    m_closeBtn.Create("", WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{}, this, close_button_id);
+    m_closeBtn.Create(vq_string(), WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{}, this, close_button_id);
     Layout();
     // Translucent, fading in at each show, where the interface mode asks for it.
     if ((GetUIMode() & 4) != 0) {

@@ -10,6 +10,7 @@
 #include "figura/Common_wnd.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_wnd.h"
+#include "vqcore/vq_string.h"
 #include "vqkernel/qItemLivePtr.h"
 #include "win32/win32_system.h"
 
@@ -99,6 +100,8 @@ class CSystemTrayNotifier;
 class CCloseBtn : public CPushButton {
 public:
     static constexpr UINT close_message = WM_USER + 1;
+    // Makes the button's window with a copy of the caption, as any push button's.
+    void Create(vq_string caption, DWORD style, RECT rect, CWnd* parent, UINT id);
     void DrawContent(CDC* dc, int left, int top, int right, int bottom, int, int) override;
     void OnClick(int x, int y) override;
 };
