@@ -1,5 +1,6 @@
 #include "script_types/Gui_chart_members.h"
 
+#include "script_types/Gui_type.h"
 #include "script_types/Presentation_script_type.h"
 
 #include "entity_grids/CVQGridControl.h"
@@ -13,7 +14,9 @@
 #include "figura/CTimeLocShapeManager.h"
 #include "figura/Graphics_container.h"
 #include "figura/graphics_containers.h"
+#include "figura/grid_item.h"
 #include "vqgrid/CFitGrid.h"
+#include "vqgrid/CVQXYEntityFactory.h"
 #include "vqgrid/CVQXYItemFactory.h"
 #include "vqgrid/grid_items.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -35,6 +38,7 @@ using kernel::script::Script_machine;
 using kernel::script::Value;
 
 constexpr unsigned long chart_result_none = 0x40001;
+constexpr unsigned long chart_result_whole_number = 0x40003;
 constexpr unsigned chart_flags = 0x40;
 constexpr long embedded_object_kind = 40;
 constexpr long linked_object_kind = 70;
@@ -75,6 +79,34 @@ Gantt_selector* chart_selector_of(Graphics_container& container) {
     CGraphicsManager* graphics = manager ? manager->GetGraphManager() : nullptr;
     return graphics ? dynamic_cast<Gantt_selector*>(graphics->get_custom_tool(Gantt_shapes_selector::tool_id))
                     : nullptr;
+}
+
+CVQXYEntityFactory* iGUI::find_xy_factory() {
+    HWND page = active_project_page();
+    CVQXYEntityGridControl* grid = page != nullptr ? first_xy_grid_of(page) : nullptr;
+    CFitGrid* pane = grid != nullptr ? grid->GetPaneGrid(0, 0) : nullptr;
+    return pane != nullptr ? dynamic_cast<CVQXYEntityFactory*>(pane->GetFactory()) : nullptr;
+}
+
+Spreadsheet_xy_cell* iGUI::find_xy_cell(const qItem* item) {
+    return item != nullptr ? xy_cell_in(find_xy_factory(), item) : nullptr;
+}
+
+Spreadsheet_xy_cell* xy_cell_in(CVQItemFactory* factory, const qItem* item) {
+    auto* cells = dynamic_cast<CVQXYItemFactory*>(factory);
+    if (cells == nullptr || item == nullptr)
+        return nullptr;
+    int position = 0;
+    for (CVQGridItem* each = cells->GetFirstItem(position); each != nullptr;
+         each = cells->GetNextItem(position)) {
+        auto* client = dynamic_cast<CFitClient*>(each);
+        void* shown = nullptr;
+        if (client == nullptr || client->get_data_server(&shown, 0, 0) != CFitClient::server_item ||
+            shown != static_cast<const void*>(item))
+            continue;
+        return dynamic_cast<Spreadsheet_xy_cell*>(each);
+    }
+    return nullptr;
 }
 
 int relink_embedded_objects(CVQItemFactory* factory) {
@@ -170,13 +202,52 @@ void declare_gui_relink_member(Name_space_builder& b) {
     b.ioperation(
         "ForceOleObjectsRelinkOnActiveView", 0, chart_result_none,
         [](Script_machine&, Script_item&, Args) {
-            if (HWND page = active_project_page())
-                if (CVQXYEntityGridControl* grid = first_xy_grid_of(page))
-                    if (CFitGrid* pane = grid->GetPaneGrid(0, 0))
-                        relink_embedded_objects(pane->GetFactory());
+            relink_embedded_objects(iGUI::find_xy_factory());
             return Value();
         },
         chart_flags);
+}
+
+void declare_gui_xy_cell_members(Name_space_builder& b) {
+    using namespace gui_chart_parts;
+    using Cell = Spreadsheet_xy_cell;
+    const auto cell_of = [](const Value& v) {
+        return iGUI::find_xy_cell(kernel::binding::object_item(v.object()));
+    };
+    const auto query = [&b, cell_of](const char* name, std::int32_t (Cell::*read)()) {
+        b.ioperation(
+            name, 1, chart_result_whole_number,
+            [read, cell_of](Script_machine&, Script_item&, Args a) {
+                Cell* cell = cell_of(a[0]);
+                return Value::from_long(cell != nullptr ? (cell->*read)() : 0);
+            },
+            chart_flags);
+        b.arg("cellItem", "item", true);
+    };
+    query("GetCurrentRowsNoWithinXYCell", &Cell::get_current_rows_count);
+    b.ioperation(
+        "ShiftRowsInXYSpreadsheetCell", 2, chart_result_none,
+        [cell_of](Script_machine&, Script_item&, Args a) {
+            if (Cell* cell = cell_of(a[0]))
+                cell->shift_rows(kernel::script::to_long(a[1]));
+            return Value();
+        },
+        chart_flags);
+    b.arg("cellItem", "item", true);
+    b.arg("shiftHi", "integer", true);
+    query("GetXYSpreadsheetCellActiveRowsAreaHeight", &Cell::get_active_rows_area_height);
+    query("GetXYSpreadsheetCellCurrentVerticalShift", &Cell::get_current_vertical_shift);
+    query("GetXYSpreadsheetCellHeaderHeight", &Cell::get_header_height);
+    b.ioperation(
+        "GotoPageOnXYSpreadsheetCell", 2, chart_result_none,
+        [cell_of](Script_machine&, Script_item&, Args a) {
+            if (Cell* cell = cell_of(a[0]))
+                cell->goto_page(kernel::script::to_long(a[1]));
+            return Value();
+        },
+        chart_flags);
+    b.arg("cellItem", "item", true);
+    b.arg("pageNo", "integer", true);
 }
 
 } // namespace script_types

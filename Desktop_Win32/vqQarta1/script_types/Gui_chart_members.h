@@ -12,6 +12,7 @@ class Graphics_container;
 class Gantt_selector;
 class Presentation_contract;
 class qItem;
+class Spreadsheet_xy_cell;
 
 namespace kernel::script {
 class Script_namespace;
@@ -37,10 +38,17 @@ std::int32_t chart_logical_width(CShapeManager* chart);
 // The sum of that over the charts of the contract's knobs; 0 without contract or knob.
 std::int32_t presentation_charts_width(Presentation_contract* contract);
 
+// The first of the factory's items that is a spreadsheet cell whose data server stands for the item,
+// walked in the factory's order; null when none is.
+Spreadsheet_xy_cell* xy_cell_in(CVQItemFactory* factory, const qItem* item);
+
 // "gui" members over a chart's kept selection (StoreSelection, RestoreSelection,
 // RequestRestoreSelectionAfterRefresh) and over the embedded objects of the page's XY cells
 // (ForceOleObjectsRelinkOnActiveView); `b` stands at "GUI".
 void declare_gui_selection_members(Name_space_builder& b);
 void declare_gui_relink_member(Name_space_builder& b);
+// The six members over the spreadsheet cells of the page's XY grid, the cell named by the item it
+// shows: its rows, their shift, its header and its pages; a cell not found answers 0 and moves nothing.
+void declare_gui_xy_cell_members(Name_space_builder& b);
 
 } // namespace script_types

@@ -3,8 +3,6 @@
 #include "script_types/Gui_chart_members.h"
 #include "script_types/Presentation_script_type.h"
 
-#include "sheet_view/Spreadsheet_xy_cell_gui.h"
-
 #include "vqkernel/script_machine.h"
 
 namespace script_types {
@@ -43,8 +41,7 @@ void itGUI::register_type_members(kernel::script::Script_namespace& ns) {
         declare_gui_page_members(b);
         declare_gui_selection_members(b);
         declare_gui_modal_member(b);
-        if (!gui->find(kernel::script::member_name("GetCurrentRowsNoWithinXYCell").id))
-            declare_gui_xy_cell_members(b);
+        declare_gui_xy_cell_members(b);
         declare_gui_relink_member(b);
     }
     // The global holds the one GUI object; one already there stays.

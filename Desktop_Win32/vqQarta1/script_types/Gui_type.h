@@ -5,7 +5,10 @@
 #include "vqkernel/script_object.h"
 #include "vqkernel/script_type_object.h"
 
+class CVQXYEntityFactory;
 class Presentation_header;
+class Spreadsheet_xy_cell;
+class qItem;
 
 namespace script_types {
 
@@ -16,6 +19,11 @@ public:
     // What a histogram tool may ask the GUI object for its presentation, outside the scripts: the
     // object keeps none, so nothing.
     static Presentation_header* get_active_presentation() noexcept { return nullptr; }
+    // The factory of the first split grid of XY cells on the project's page the user sees (its pane at
+    // row 0, column 0); null without a page, a grid or a factory of XY entities.
+    static CVQXYEntityFactory* find_xy_factory();
+    // The spreadsheet cell of that factory whose data server stands for the item; null when none does.
+    static Spreadsheet_xy_cell* find_xy_cell(const qItem* item);
 };
 
 // The type object of "GUI". Its items are always GUI objects, whatever type asks; registering its members

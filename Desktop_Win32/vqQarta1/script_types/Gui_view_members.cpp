@@ -59,8 +59,10 @@ HWND active_project_page() {
     CView* view = doc != nullptr ? doc->GetActiveProjectView() : nullptr;
     if (host == nullptr || view == nullptr)
         return nullptr;
+    // The page's own window; a page without one fills the explorer that shows it.
     const Document_host::Explorer_page page = host->explorer_page(view);
-    return page.shown && ::IsWindow(page.explorer) ? page.explorer : nullptr;
+    const HWND shown = page.window != nullptr ? page.window : page.explorer;
+    return page.shown && ::IsWindow(shown) ? shown : nullptr;
 }
 
 // The first split grid of XY cells the page shows, searched child by child, depth first.

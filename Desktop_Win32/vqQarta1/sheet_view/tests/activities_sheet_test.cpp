@@ -1624,6 +1624,12 @@ TEST_F(Activities_sheet, AnXYGridLaysOutASheetCellOfTheProjectsActivitiesFromIts
         auto* cell = dynamic_cast<Spreadsheet_xy_sheet_cell*>(grid.GetGridItem(0, 0));
         ASSERT_NE(cell, nullptr) << "the sheet kinds make the sheet cell";
         EXPECT_EQ(factory.GetCellKind(cell), 5);
+        // Scripts find the cell by the item its data server stands for.
+        EXPECT_EQ(script_types::xy_cell_in(&factory, doc->GetProjectItem()), cell);
+        EXPECT_EQ(
+            script_types::xy_cell_in(&factory, doc->GetProjectItem()->get_collection("Activities")->GetAt(0)),
+            nullptr);
+        EXPECT_EQ(script_types::xy_cell_in(&factory, nullptr), nullptr);
         for (const long kind : {7L, 13L}) {
             std::unique_ptr<CVQGridItem> other(Grid_item_creators::instance().find(kind)(nullptr, nullptr));
             EXPECT_TRUE(other && other->IsExactly("Spreadsheet_xy_cell")) << kind;
@@ -1728,7 +1734,7 @@ TEST_F(Activities_sheet, AGridCellShowsTheProjectsActivitiesAndScriptsPageThroug
     CRureVevDoc::SetSpreadsheetXYCellCreator(nullptr);
 }
 
-TEST_F(Activities_sheet, AGridCellOpensItsSourceAndScriptsReachItThroughTheGuiObject) {
+TEST_F(Activities_sheet, AGridCellOpensItsSourceShiftsAndPagesItsRows) {
     ASSERT_NO_FATAL_FAILURE(make_project(200));
     ASSERT_TRUE(open());
     Spreadsheet_xy_sheet_cell* cell = make_project_cell(RECT{20, 30, 520, 330});
@@ -1749,48 +1755,19 @@ TEST_F(Activities_sheet, AGridCellOpensItsSourceAndScriptsReachItThroughTheGuiOb
     EXPECT_EQ(cell->frame().table().get_scroll_position(Spreadsheet_table::vertical_bar), 0);
     EXPECT_EQ(cell->frame().table_presenter()->get_entry_count(), 200);
 
-    // Scripts name the cell by the item it shows.
+    // A shift that is not a whole row, taken back; the pages follow one another.
+    ASSERT_TRUE(cell->shift_rows(100));
+    EXPECT_NE(cell->get_current_vertical_shift(), 0);
+    ASSERT_TRUE(cell->shift_rows(-100));
+    EXPECT_EQ(cell->get_current_vertical_shift(), 0);
+    Spreadsheet_table& table = cell->frame().table();
+    const std::int32_t top = table.get_scroll_position(Spreadsheet_table::vertical_bar);
+    ASSERT_TRUE(cell->goto_page(3));
+    EXPECT_GT(table.get_scroll_position(Spreadsheet_table::vertical_bar), top);
+
     using kernel::script::Value;
     Qarta_vm_commander vm;
     const Value project = Value::from_object(kernel::binding::item_object(doc->GetProjectItem()));
-    qItem* activity = doc->GetProjectItem()->get_collection("Activities")->GetAt(0);
-    const Value not_shown = Value::from_object(kernel::binding::item_object(activity));
-    auto ask = [&](const std::string& script, const Value& self) {
-        return kernel::script::to_long(vm.evaluate_ui(script, self));
-    };
-    struct Query {
-        const char* operation;
-        std::int32_t (Spreadsheet_xy_sheet_cell::*answer)();
-    };
-    const Query queries[] = {
-        {"GetCurrentRowsNoWithinXYCell", &Spreadsheet_xy_sheet_cell::get_current_rows_count},
-        {"GetXYSpreadsheetCellActiveRowsAreaHeight", &Spreadsheet_xy_sheet_cell::get_active_rows_area_height},
-        {"GetXYSpreadsheetCellHeaderHeight", &Spreadsheet_xy_sheet_cell::get_header_height},
-        {"GetXYSpreadsheetCellCurrentVerticalShift", &Spreadsheet_xy_sheet_cell::get_current_vertical_shift},
-    };
-    ASSERT_TRUE(cell->shift_rows(100)); // a shift that is not a whole row
-    for (const Query& q : queries) {
-        const std::string call = std::string("gui.") + q.operation + "(self)";
-        EXPECT_EQ(ask(call, project), (cell->*q.answer)()) << q.operation;
-        EXPECT_EQ(ask(call, not_shown), 0) << q.operation << ": no cell shows the activity";
-        EXPECT_EQ(ask(std::string("gui.") + q.operation + "(null)", project), 0) << q.operation;
-    }
-    EXPECT_GT(ask("gui.GetCurrentRowsNoWithinXYCell(self)", project), 5);
-    EXPECT_NE(ask("gui.GetXYSpreadsheetCellCurrentVerticalShift(self)", project), 0);
-
-    Spreadsheet_table& table = cell->frame().table();
-    vm.evaluate_ui("gui.ShiftRowsInXYSpreadsheetCell(self, -100)", project);
-    const std::int32_t top = table.get_scroll_position(Spreadsheet_table::vertical_bar);
-    EXPECT_EQ(cell->get_current_vertical_shift(), 0);
-    vm.evaluate_ui("gui.GotoPageOnXYSpreadsheetCell(self, 3)", project);
-    const std::int32_t third = table.get_scroll_position(Spreadsheet_table::vertical_bar);
-    EXPECT_GT(third, top);
-    vm.evaluate_ui("gui.GotoPageOnXYSpreadsheetCell(self, 3)", not_shown);
-    vm.evaluate_ui("gui.ShiftRowsInXYSpreadsheetCell(self, 900)", not_shown);
-    EXPECT_EQ(table.get_scroll_position(Spreadsheet_table::vertical_bar), third) << "another item's cell";
-    EXPECT_THROW(vm.evaluate_ui("gui.GotoPageOnXYSpreadsheetCell(self)", project), basic_exeption)
-        << "the page is not optional";
-
     // A second registration keeps the object scripts already hold.
     const Value gui = vm.evaluate_ui("gui", project);
     install_spreadsheet_xy_cells();

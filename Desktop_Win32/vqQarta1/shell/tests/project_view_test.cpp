@@ -5,15 +5,22 @@
 
 #include "document/context_operations.h"
 #include "document/uiFocus_activator.h"
+#include "figura/grid_item.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CFormsExplorer.h"
 #include "forms/CTypeFolder.h"
 #include "mfc/afx_archive.h"
 #include "mfc/afx_file.h"
+#include "script_types/Gui_type.h"
+#include "script_types/Script_types.h"
 #include "sheet_view/Spreadsheet_frame.h"
+#include "sheet_view/Spreadsheet_xy_sheet_cell.h"
+#include "shell/Application_document_host.h"
 #include "shell/class_library.h"
+#include "vqcore/tests/plugin_library.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_value.h"
 
@@ -352,6 +359,82 @@ TEST_F(Project_view_sheet, TheSheetBuiltAfterTheWindowOpenedTakesTheKeys) {
 }
 
 namespace {
+
+// Scripts reach the spreadsheet cell of the page shown (the project's overview lays its activities out
+// in one) by the item the cell shows, and the page's size.
+TEST_F(Project_view_sheet, ScriptsReachTheSheetCellOfThePageShownThroughTheGuiObject) {
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    drain();
+    CFormsExplorer* forms = frame->GetExplorer()->GetFormsExplorer();
+    ASSERT_NE(forms, nullptr);
+    int overview = -1;
+    for (int i = 0; i < forms->GetPageCount(); ++i)
+        if (forms->GetPageTemplate(i).dialog_id == 160)
+            overview = i;
+    ASSERT_GE(overview, 0) << "the repository's overview page";
+    // The chart plug-in makes the sheet cells of the page's grid, over the cell the document makes.
+    ASSERT_TRUE(load_and_activate_plugin_library("libVorelGantt.so")) << qvm_service.last_error();
+    ASSERT_TRUE(script_types::install_script_types()); // as the program's start does
+    install_spreadsheet_xy_cells();
+    qItem* project = qEngine_resources::instance().get_qtype("tl_Project")->GetQAllItemCollection()->GetAt(0);
+    ASSERT_NE(project, nullptr);
+    using kernel::script::Value;
+    Qarta_vm_commander vm;
+    const Value self = Value::from_object(kernel::binding::item_object(project));
+    {
+        Value made;
+        vm.execute_ui(made,
+                      "dim i, a\nfor i = 1 to 80\n  a = self.Activities.CreateNewElement()\n"
+                      "  a.Name = \"Activity \" & i\nnext",
+                      self);
+    }
+    ASSERT_TRUE(forms->ShowPage(overview));
+    drain();
+    // The thread's scripts work for the project's document, as when the program opened it.
+    install_document_host();
+    m_thread->m_pDocument = m_doc;
+    Spreadsheet_xy_cell* cell = script_types::iGUI::find_xy_cell(project);
+    ASSERT_NE(cell, nullptr) << "the page's grid has a sheet cell over the project";
+    const auto ask = [&](const std::string& call) {
+        return kernel::script::to_long(vm.evaluate_ui(call, self));
+    };
+    RECT client{}, window{};
+    ASSERT_TRUE(::GetClientRect(forms->GetActivePage()->GetSafeHwnd(), &client));
+    ASSERT_TRUE(::GetWindowRect(forms->GetActivePage()->GetSafeHwnd(), &window));
+    EXPECT_EQ(ask("gui.GetMainPageWidth()"), client.right - client.left);
+    EXPECT_EQ(ask("gui.GetMainPageHeight()"), window.bottom - window.top);
+
+    struct Query {
+        const char* operation;
+        std::int32_t (Spreadsheet_xy_cell::*answer)();
+    };
+    const Query queries[] = {
+        {"GetCurrentRowsNoWithinXYCell", &Spreadsheet_xy_cell::get_current_rows_count},
+        {"GetXYSpreadsheetCellActiveRowsAreaHeight", &Spreadsheet_xy_cell::get_active_rows_area_height},
+        {"GetXYSpreadsheetCellHeaderHeight", &Spreadsheet_xy_cell::get_header_height},
+        {"GetXYSpreadsheetCellCurrentVerticalShift", &Spreadsheet_xy_cell::get_current_vertical_shift},
+    };
+    ASSERT_TRUE(cell->shift_rows(100)); // a shift that is not a whole row
+    for (const Query& q : queries) {
+        const std::string call = std::string("gui.") + q.operation;
+        EXPECT_EQ(ask(call + "(self)"), (cell->*q.answer)()) << q.operation;
+        EXPECT_EQ(ask(call + "(self.Activities.first)"), 0) << q.operation << ": no cell shows an activity";
+        EXPECT_EQ(ask(call + "(null)"), 0) << q.operation;
+    }
+    EXPECT_GT(ask("gui.GetCurrentRowsNoWithinXYCell(self)"), 0);
+    EXPECT_NE(ask("gui.GetXYSpreadsheetCellCurrentVerticalShift(self)"), 0);
+    vm.evaluate_ui("gui.ShiftRowsInXYSpreadsheetCell(self, -100)", self);
+    EXPECT_EQ(cell->get_current_vertical_shift(), 0);
+    EXPECT_THROW(vm.evaluate_ui("gui.GotoPageOnXYSpreadsheetCell(self)", self), basic_exeption)
+        << "the page is not optional";
+    // Another page shown: its cells are not the scripts' to reach.
+    ASSERT_TRUE(forms->ShowPage(0));
+    drain();
+    EXPECT_EQ(script_types::iGUI::find_xy_cell(project), nullptr);
+    EXPECT_EQ(ask("gui.GetCurrentRowsNoWithinXYCell(self)"), 0);
+    m_thread->m_pDocument = nullptr;
+}
 
 // A go-to that asks for the explorer's page brings the first page of the active window's explorer to
 // the front; the type folders that explorer shows are the document's.
