@@ -65,16 +65,13 @@ HWND active_project_page() {
     return page.shown && ::IsWindow(shown) ? shown : nullptr;
 }
 
-// The first split grid of XY cells the page shows, searched child by child, depth first.
+// The first split grid of XY cells among the page's child windows: its first child, then the ones
+// that follow it.
 CVQXYEntityGridControl* first_xy_grid_of(HWND parent) {
-    for (HWND child = ::GetWindow(parent, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        if (!::IsWindowVisible(child))
-            continue;
+    for (HWND child = ::GetWindow(parent, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT))
         if (auto* grid = dynamic_cast<CVQXYEntityGridControl*>(CWnd::FromHandlePermanent(child)))
             return grid;
-        if (CVQXYEntityGridControl* inner = first_xy_grid_of(child))
-            return inner;
-    }
     return nullptr;
 }
 

@@ -91,9 +91,10 @@ void declare_gui_modal_member(Name_space_builder& b);
 void declare_gui_tree_definition_members(Name_space_builder& b);
 // The view the user worked in last (a sheet, a histogram, a chart tool); null for none.
 User_assistance_interface* active_view();
-// The window of the project's explorer page the user sees; null when the project shows none.
+// The window of the project's explorer page the user sees (the page's own, else the explorer's); null
+// when the project shows none.
 HWND active_project_page();
-// The first split grid of XY cells the window holds, searched child by child, depth first.
+// The first split grid of XY cells among the window's children, in their order; null when none is one.
 CVQXYEntityGridControl* first_xy_grid_of(HWND parent);
 
 // Declares the type (once per namespace) and hands the tool events their maker.
