@@ -224,30 +224,25 @@ void declare_gui_xy_cell_members(Name_space_builder& b) {
             chart_flags);
         b.arg("cellItem", "item", true);
     };
+    // A scroll or a page of the cell's rows, by a whole number.
+    const auto move = [&b, cell_of](const char* name, const char* by, bool (Cell::*act)(std::int32_t)) {
+        b.ioperation(
+            name, 2, chart_result_none,
+            [act, cell_of](Script_machine&, Script_item&, Args a) {
+                if (Cell* cell = cell_of(a[0]))
+                    (cell->*act)(kernel::script::to_long(a[1]));
+                return Value();
+            },
+            chart_flags);
+        b.arg("cellItem", "item", true);
+        b.arg(by, "integer", true);
+    };
     query("GetCurrentRowsNoWithinXYCell", &Cell::get_current_rows_count);
-    b.ioperation(
-        "ShiftRowsInXYSpreadsheetCell", 2, chart_result_none,
-        [cell_of](Script_machine&, Script_item&, Args a) {
-            if (Cell* cell = cell_of(a[0]))
-                cell->shift_rows(kernel::script::to_long(a[1]));
-            return Value();
-        },
-        chart_flags);
-    b.arg("cellItem", "item", true);
-    b.arg("shiftHi", "integer", true);
+    move("ShiftRowsInXYSpreadsheetCell", "shiftHi", &Cell::shift_rows);
     query("GetXYSpreadsheetCellActiveRowsAreaHeight", &Cell::get_active_rows_area_height);
     query("GetXYSpreadsheetCellCurrentVerticalShift", &Cell::get_current_vertical_shift);
     query("GetXYSpreadsheetCellHeaderHeight", &Cell::get_header_height);
-    b.ioperation(
-        "GotoPageOnXYSpreadsheetCell", 2, chart_result_none,
-        [cell_of](Script_machine&, Script_item&, Args a) {
-            if (Cell* cell = cell_of(a[0]))
-                cell->goto_page(kernel::script::to_long(a[1]));
-            return Value();
-        },
-        chart_flags);
-    b.arg("cellItem", "item", true);
-    b.arg("pageNo", "integer", true);
+    move("GotoPageOnXYSpreadsheetCell", "pageNo", &Cell::goto_page);
 }
 
 } // namespace script_types
