@@ -4890,6 +4890,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
         else if (first.entry())
             from = first;
         bool reselect = false;
+        kernel::handle_t remembered = 0; // the selected entry's item
         if (pasted) {
             // The pasted items become the selection: the old one goes, re-read first.
             m_reconciled_pastes = m_paste_counter;
@@ -4901,6 +4902,9 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
         } else if ((w & 0xFF00u) == 0) {
             // No cursor code: the selected entry's row is the cursor's wherever the re-read finds it.
             c.ctx.flags = (c.ctx.flags & ~0xFF0000u) | Context::flag_reread_active;
+            if (qItem* item = live_item(record_of(m_sheet->get_selected_index_entry()));
+                item && !item->is_deleted())
+                remembered = item->get_handle();
         }
         if (accumulator)
             accumulator->begin_reread();
@@ -4939,6 +4943,12 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
                     reselect = select_added_entry(static_cast<std::uint8_t>(w & 0xFFu), c, focus);
                 if (w & 0xFF00u)
                     apply_cursor_code(w & ~0xFFu, c, focus);
+                // A selected entry the change took away while its item stays in the rows: the
+                // item's entry is the selected one again.
+                if (tIndex_entry again(false); !record_of(m_sheet->get_selected_index_entry()) &&
+                                               remembered &&
+                                               find_item_entry(qItem::from_handle(remembered), again))
+                    m_sheet->set_selected_index_entry(again);
                 if (!record_of(m_sheet->get_selected_index_entry()))
                     m_sheet->clear_selected_index_entry();
                 if (!(w & 0xFF00u))
