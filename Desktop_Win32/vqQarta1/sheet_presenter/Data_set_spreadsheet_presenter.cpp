@@ -4663,7 +4663,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::refocus_marked_entry(Context& 
     if (!data || data->mark != qItem::Item_thread_data::mark_focus)
         return false;
     // The focus activator takes the entry into the sheet's selection (alone where it takes one row).
-    c.ctx.select_entry(entry, true, 0, 1);
+    c.ctx.select_entry(entry, true, 0, 0);
     return true;
 }
 
