@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vqkernel/kernel_handles.h"
+#include "vqkernel/qItem.h"
 #include "vqkernel/small_list.h"
 
 #include <memory>
@@ -20,6 +21,7 @@ struct Item_extra {
     Small_list<std::unique_ptr<qCollection>> collections; // those made, by rising member number
     Small_list<qCollection*> listed_in;                   // the lists that hold the item, in order
     handle_t handle = 0;
+    Small_list<qItem::Item_thread_data> thread_data; // one record per kernel thread that made one
     // From the kernel's block pools.
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;

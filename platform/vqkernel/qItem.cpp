@@ -984,3 +984,23 @@ qCollection* qCollection::from_handle(kernel::handle_t h) noexcept {
     return static_cast<qCollection*>(
         kernel::Handle_table::instance().lookup(h, kernel::Handle_kind::collection));
 }
+
+const qItem::Item_thread_data* qItem::peek_item_thread_data(const qThread* thread) const noexcept {
+    const kernel::Item_extra* e = extra_block();
+    if (!e || !thread)
+        return nullptr;
+    for (const Item_thread_data& d : e->thread_data)
+        if (d.thread_no == thread->get_thread_number())
+            return &d;
+    return nullptr;
+}
+
+qItem::Item_thread_data& qItem::get_item_thread_data(const qThread* thread) {
+    const std::uint16_t no = thread ? thread->get_thread_number() : 0;
+    kernel::Item_extra* e = extra(true);
+    for (Item_thread_data& d : e->thread_data)
+        if (d.thread_no == no)
+            return d;
+    e->thread_data.push_back(Item_thread_data{no, Item_thread_data::mark_none});
+    return *(e->thread_data.end() - 1);
+}

@@ -58,6 +58,18 @@ public:
     static void on_no_references(qItem* item);
     void last_reference_removed() override;
 
+    // What one kernel thread keeps beside an item. The mark word flags the item for the thread's
+    // next walk over a view's rows: `mark_focus` asks that the item's entries be focused.
+    struct Item_thread_data {
+        enum : std::int32_t { mark_none = 0, mark_focus = -5 };
+        std::uint16_t thread_no = 0;
+        std::int32_t mark = mark_none;
+    };
+    // The thread's data for this item; null when the thread never made any.
+    const Item_thread_data* peek_item_thread_data(const qThread* thread) const noexcept;
+    // The thread's data, made (unmarked) on first use.
+    Item_thread_data& get_item_thread_data(const qThread* thread);
+
     // The lock record the item guards (qItem_lock_guard) work on, made on first request and kept
     // until the item is freed: few items are ever locked, so the records live beside the items.
     qItem_lock_record* get_lock_record();

@@ -314,8 +314,11 @@ struct Data_set_spreadsheet_presenter_with_sensors::Context {
         ctx.last_row = presenter.row_count() - 1;
         ctx.forget_row_lengths();
     }
+    // While an item change re-reads the rows: the selected entry's row becomes the active one.
+    static constexpr std::uint32_t flag_reread_active = 0x80000;
     Sheet_update_context ctx;
     Data_set_spreadsheet_presenter_with_sensors& presenter;
+    std::int32_t rows_reread = 0; // the running row of a re-read
 };
 
 Data_set_spreadsheet_presenter_with_sensors::Index_hold::Index_hold(
@@ -877,12 +880,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::entry_at_or_after_row(int row,
 
 std::int32_t
 Data_set_spreadsheet_presenter_with_sensors::row_of_position(const tIndex_position& entry) const {
-    if (!m_window || !entry.entry())
-        return -1;
-    for (std::int32_t r = 0; r < m_window->count(); ++r)
-        if (m_window->get_row(r)->position.entry() == entry.entry())
-            return r;
-    return -1;
+    return m_window ? find_window_row(*m_window.get(), entry) : -1;
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::find_item_entry(qItem* item, tIndex_entry& out) const {
@@ -4487,52 +4485,269 @@ bool Data_set_spreadsheet_presenter_with_sensors::read_activity_shape_descriptor
     return true;
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::follow_index(Context& c, const tIndex_position& anchor) {
-    if (!record_of(anchor)) {
-        drop_all_rows(c);
+Tree_data_iterator_instructions Data_set_spreadsheet_presenter_with_sensors::iterator_instructions() const {
+    Tree_data_iterator_instructions instructions;
+    instructions.mode = static_cast<std::uint16_t>(iteration_mode());
+    if (m_iteration_instructions)
+        instructions.options = m_iteration_instructions->options;
+    return instructions;
+}
+
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::find_window_row(const tIndex_data_window& window,
+                                                                          const tIndex_position& entry) {
+    if (!entry.entry())
+        return -1;
+    for (std::int32_t r = 0; r < window.count(); ++r)
+        if (const Data_window_row* row = window.get_row(r);
+            row->is_filled() && row->position.entry() == entry.entry())
+            return r;
+    return -1;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::reread_row(Context& c, const tIndex_position& entry,
+                                                             bool pasted) {
+    const Item* e = record_of(entry);
+    if (!e)
+        return;
+    const std::int32_t r = c.rows_reread;
+    // A loaded row whose entry comes next stays with its cells as computed; the rows before it showed
+    // entries that went, were hidden or now stand later. An entry no row shows gets one.
+    const Row_key wanted = e->identity();
+    std::int32_t shown = -1;
+    for (std::int32_t k = r; k < row_count() && shown < 0; ++k)
+        if (m_window->get_row(k)->item.identity() == wanted)
+            shown = k;
+    if (shown < 0) {
+        insert_row_at(c, r, entry);
+    } else {
+        while (shown-- > r)
+            remove_row_at(c, r);
+        // The entry may have been taken out and put back: the row holds its place anew.
+        Data_window_row& kept = *m_window->get_row(r);
+        if (record_of(kept.position) != e)
+            kept.fill(entry, *e);
+    }
+    // After a paste the pasted entries are selected afresh: the old selection is not followed.
+    if (!pasted && entry.entry() == m_sheet->get_selected_index_entry().entry()) {
+        c.ctx.selection_change |= 4;
+        if (c.ctx.flags & Context::flag_reread_active) {
+            c.ctx.set_active_row(r, false);
+            c.ctx.selection_change |= 8;
+        }
+    }
+    ++c.rows_reread;
+    c.l()[L::running_extent] = rows_length(c.rows_reread);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::reread_window(Context& c, const tIndex_position& from,
+                                                                bool pasted) {
+    c.rows_reread = 0;
+    c.l()[L::running_extent] = 0;
+    const std::int32_t rows_at_start = row_count();
+    {
+        // The walk holds the index the first row's entry lies in, its position followed by the
+        // index while it stands on it.
+        const Index_hold hold(*this);
+        Tree_data_iterator_instructions instructions = iterator_instructions();
+        instructions.mode = 2;
+        Tree_data_iterator it(from, &instructions, 2, 0);
+        Tree_data_iterator_entry_protector protector(it);
+        Item* e = record_of(from) ? it.init(from, m_iteration_level) : nullptr;
+        if (e && !shown_itself(*e))
+            e = it.get_next_valid_entry();
+        while (e && c.rows_reread < rows_at_start &&
+               c.l()[L::running_extent] < c.l()[L::scroll_origin] + c.room()) {
+            reread_row(c, it.current_position(), pasted);
+            // A collapsed entry's rows below it stay hidden: the walk goes on at its level.
+            if (e->flags & Item::flag_collapsed) {
+                it.set_word(Tree_data_iterator::word_climb);
+                e = it.get_next_entry_at_the_same_level();
+                it.set_word(0);
+            } else {
+                e = it.get_next_valid_entry();
+            }
+            if (e)
+                it.set_level(e->level);
+        }
+        protector.unverify();
+    }
+    // The rows the walk did not reach show entries past the re-read ones: they go.
+    while (row_count() > c.rows_reread)
+        drop_last_row(c);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::drop_rows_while_above(Context& c, std::int32_t n) {
+    while (row_count() > n)
+        drop_first_row(c);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::reset_window(Context& c) {
+    drop_rows_while_above(c, 0);
+    c.ctx.reset_extents();
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::select_added_entry(std::uint8_t change, Context& c,
+                                                                     const tIndex_position& entry) {
+    const Item* e = record_of(entry);
+    if (!(change & (Data_set_manipulator::change_added | 0x4)) || !e || (e->flags2 & Item::flag2_not_shown))
+        return false;
+    const std::int32_t row = find_window_row(*m_window.get(), entry);
+    if (row < 0)
+        return true;
+    m_sheet->set_selected_index_entry(entry);
+    // A row at either end of the window is scrolled into view.
+    select_row(c, row, false);
+    c.ctx.flags |= Sheet_update_context::flag_change_kind_16;
+    return false;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::apply_cursor_code(std::uint32_t code, Context& c,
+                                                                    const tIndex_position& focus) {
+    if (!(code & (Data_set_manipulator::cursor_to_next | Data_set_manipulator::cursor_to_previous |
+                  Data_set_manipulator::cursor_none_left)))
+        return;
+    // The scan names the row the cursor goes to: after the row that went (past its rows below), or
+    // the one before it at the end; none when no row is left.
+    if (!record_of(focus)) {
+        m_sheet->clear_selected_index_entry();
+        c.ctx.selected_entry.clear();
+        place_active_row(c);
         return;
     }
-    // The entries from the anchor on, as far as the room reaches, against the loaded rows: a row whose
-    // entry comes next stays (its cells keep what they computed), rows whose entries went, were hidden
-    // or stand later go, and an entry no row shows gets one.
-    // The first row keeps how far it was scrolled up only while that leaves some of it in view.
-    std::int32_t first_height = get_row_height(*record_of(anchor));
-    if (const std::int32_t k = row_of_position(anchor); k >= 0)
-        first_height = m_window->get_row(k)->height;
-    if (c.l()[L::scroll_origin] != 0 &&
-        !(c.l()[L::scroll_origin] > 0 && c.l()[L::scroll_origin] < first_height))
-        set_origin(c, 0);
+    m_sheet->set_selected_index_entry(focus);
+    anchor_on_entry(c, focus);
+    select_row(c, row_of_position(focus), false);
+    c.ctx.flags |= Sheet_update_context::flag_change_kind_16;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::set_selected_reference(Context& c,
+                                                                         const tIndex_position& entry,
+                                                                         std::int32_t row) {
+    c.ctx.selected_entry = entry;
+    m_sheet->set_selected_index_entry(entry);
+    c.l()[L::active_row] = row >= 0 ? row : L::active_row_outside;
+    c.l()[L::selection_changed] = 1;
+    c.ctx.flags |= Sheet_update_context::flag_change_kind_16;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::select_window_row(Context& c, const tIndex_position& entry,
+                                                                    std::int32_t row) {
+    m_sheet->set_selected_index_entry(entry);
+    if (row != -1) {
+        c.l()[L::active_row] = row;
+        c.l()[L::selection_changed] = 1;
+    }
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::mark_items_to_select() {
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    for (kernel::handle_t handle : m_items_to_select)
+        if (qItem* item = qItem::from_handle(handle))
+            item->get_item_thread_data(thread).mark = qItem::Item_thread_data::mark_focus;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::unmark_items_to_select() {
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    for (kernel::handle_t handle : m_items_to_select)
+        if (qItem* item = qItem::from_handle(handle))
+            item->get_item_thread_data(thread).mark = qItem::Item_thread_data::mark_none;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::refocus_marked_entry(Context& c,
+                                                                       const tIndex_position& entry) {
+    qItem* item = live_item(record_of(entry));
+    if (!item || item->is_deleted())
+        return false;
+    const qItem::Item_thread_data* data =
+        item->peek_item_thread_data(Qarta_server::get_current_calling_thread());
+    if (!data || data->mark != qItem::Item_thread_data::mark_focus)
+        return false;
+    // The focus activator takes the entry into the sheet's selection (alone where it takes one row).
+    c.ctx.select_entry(entry, true, 0, 0);
+    return true;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::reconcile_empty_window(std::uint32_t change) {
+    Context c(*this, 0);
+    std::int32_t remembered[2] = {0, 0};
+    tIndex_entry anchor(false);
+    tIndex_entry unused(false);
+    if (choose_anchor_entry(anchor, remembered, 1, unused) == anchor_none || !record_of(anchor))
+        return;
+    const Tree_data_iterator_instructions instructions = iterator_instructions();
+    Tree_data_iterator it(anchor, &instructions, Tree_data_iterator::mode_from_instructions, 0);
+    if (!it.init(anchor, m_iteration_level))
+        return;
+    tIndex_entry entry(false);
+    entry = it.current_position();
+    reset_window(c);
+    append_row(c, entry);
+    fill_downward(c);
+    // An entry the kernel added, or a cursor the change moved: the first row is the cursor's.
+    if ((change & (Data_set_manipulator::change_added | 0x4)) || (change & 0xFF00u)) {
+        m_sheet->set_selected_index_entry(m_window->get_row(0)->position);
+        select_row(c, 0, false);
+        c.ctx.flags |= Sheet_update_context::flag_change_kind_16;
+    } else {
+        place_active_row(c);
+    }
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::start_from_focus(Context& c, const tIndex_position& focus) {
+    auto give_up = [&] {
+        m_sheet->clear_selected_index_entry();
+        drop_rows_while_above(c, 0);
+        place_active_row(c);
+        return false;
+    };
+    const Item* e = record_of(focus);
+    if (!e)
+        return give_up();
     tIndex_entry at(false);
-    at = anchor;
-    std::int32_t r = 0;
-    for (bool more = true; more && (r == 0 || rows_length(r) - c.l()[L::scroll_origin] < c.room()); ++r) {
-        const Row_key wanted = record_of(at)->identity();
-        std::int32_t shown = -1;
-        for (std::int32_t k = r; k < row_count() && shown < 0; ++k)
-            if (m_window->get_row(k)->item.identity() == wanted)
-                shown = k;
-        if (shown < 0) {
-            insert_row_at(c, r, at);
-        } else {
-            while (shown-- > r)
-                remove_row_at(c, r);
-            // The entry may have been taken out and put back: the row holds its place anew.
-            Data_window_row& kept = *m_window->get_row(r);
-            if (record_of(kept.position) != record_of(at))
-                kept.fill(at, *record_of(at));
+    at = focus;
+    if (!shown_itself(*e)) {
+        // An entry that shows no row itself gives way to the next one that does.
+        const Tree_data_iterator_instructions instructions = iterator_instructions();
+        Tree_data_iterator it(focus, &instructions, 3, 0);
+        Item* next = it.init(focus, m_iteration_level);
+        while (next && !shown_itself(*next))
+            next = it.next_entry();
+        if (!next)
+            return give_up();
+        at = it.current_position();
+    }
+    append_row(c, at);
+    m_sheet->set_selected_index_entry(at);
+    select_row(c, 0, false);
+    c.ctx.flags |= Sheet_update_context::flag_change_kind_16;
+    return true;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::reselect_pasted_items(Context& c) {
+    mark_items_to_select();
+    bool found = false;
+    tIndex_entry first(false);
+    if (m_active_set && !m_active_set->empty() && m_active_set->attach_position_at_row(0, first) >= 0) {
+        Tree_data_iterator_instructions instructions = iterator_instructions();
+        Tree_data_iterator it(first, &instructions, 2, 0);
+        for (Item* e = it.init(first, 0); e; e = it.next_entry()) {
+            if (!refocus_marked_entry(c, it.current_position()) || found)
+                continue;
+            // The first pasted entry in the index's order is the selected one, its row the cursor's.
+            found = true;
+            tIndex_entry at(false);
+            at = it.current_position();
+            c.ctx.selected_entry = at;
+            select_window_row(c, at, find_window_row(*m_window.get(), at));
         }
-        tIndex_entry next(false);
-        more = next_valid(at, next);
-        at = next;
     }
-    while (row_count() > r)
-        drop_last_row(c);
-    // At the data's end the view stays full: rows above the first fill what is left.
-    const std::int32_t left = c.room() - (c.l()[L::content_length] - c.l()[L::scroll_origin]);
-    if (left > 0 && row_count() > 0) {
-        set_origin(c, c.l()[L::scroll_origin] - left);
-        fill_upward(c);
+    unmark_items_to_select();
+    m_items_to_select.clear();
+    if (found) {
+        bring_selection_into_view(c);
+        place_active_row(c);
     }
+    return found;
 }
 
 std::uint16_t Data_set_spreadsheet_presenter_with_sensors::change_scan_mode() {
@@ -4629,8 +4844,6 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
     if (Activity_shape_descriptor shapes; read_activity_shape_descriptor(
             shapes, m_collector ? m_collector->get_data_set() : m_observed_set.get()))
         m.shapes = shapes;
-    if (m_collector)
-        m.set_row_placer(m_collector.get());
     const tIndex_entry& selected = m_sheet->get_selected_index_entry();
     if (selected.entry())
         m.set_selected_entry(selected);
@@ -4645,10 +4858,14 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
         at_top = first_valid(top) && top.entry() == first.entry();
     }
     const bool had_rows = row_count() > 0;
+    // The scan places the rows of new items through the collector, into an empty index too.
+    if (m_collector)
+        m.set_row_placer(m_collector.get());
     const int size_before = m_active_set->size();
-    const int applied = m.scan_index_changes(thread, *m_active_set, info, messages);
+    const int applied = had_rows ? m.scan_index_changes(thread, *m_active_set, info, messages)
+                                 : m.scan_empty_index(thread, *m_active_set, info, messages);
+    const std::uint32_t w = m.get_change_word();
     const bool pasted = m_paste_counter > m_reconciled_pastes;
-    m_reconciled_pastes = m_paste_counter;
     if (applied > 0 && m_collector && m_collector->get_data_set()) {
         const Data_set_index* rows = m_collector->get_data_set()->get_active_index();
         m_recomputed.totals = rows && rows == m_active_set && rows->accumulated;
@@ -4657,57 +4874,107 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
     std::set<Row_key> loaded;
     for (std::int32_t r = 0; r < row_count(); ++r)
         loaded.insert(m_window->get_row(r)->item.identity());
-    // Changes that leave every row where it was (an edit, an item the sheet made itself) reach the
-    // cells through their sensors: the rows stay as they are.
-    const bool rows_stay =
-        !pasted && m_active_set->size() == size_before && (m.get_change_word() & 0xFFFFu) == 0;
-    if (!rows_stay) {
+    // Changes that leave every entry where it was (an edit, an item the sheet made itself) reach the
+    // cells through their sensors: the re-read keeps every row with its cells.
+    const bool rows_stay = !pasted && m_active_set->size() == size_before && (w & 0xFFFFu) == 0;
+    if (!had_rows) {
+        reconcile_empty_window(w);
+    } else {
         Context c(*this, 0);
-        tIndex_entry anchor(false);
+        iData_accumulator* accumulator = c.ctx.accumulator;
+        tIndex_entry focus(false);
+        focus = m.get_focus_entry();
+        tIndex_entry from(false);
         if (at_top)
-            first_valid(anchor);
-        else if (first.entry() && shown_itself(*record_of(first)))
-            anchor = first;
-        else if (!(first.entry() && next_valid(first, anchor)))
-            first_valid(anchor);
-        follow_index(c, anchor);
-        if (pasted && !m_items_to_select.empty()) {
-            // The pasted items become the selection, the first of them the focus.
+            first_valid(from);
+        else if (first.entry())
+            from = first;
+        bool reselect = false;
+        kernel::handle_t remembered = 0; // the selected entry's item
+        if (pasted) {
+            // The pasted items become the selection: the old one goes, re-read first.
+            m_reconciled_pastes = m_paste_counter;
             c.ctx.clear_selection(true);
             iSelection_set::instance().set_active_container(this, false);
-            tIndex_entry focus(false);
-            for (kernel::handle_t handle : m_items_to_select) {
-                tIndex_entry at(false);
-                if (!find_item_entry(qItem::from_handle(handle), at))
-                    continue;
-                if (!focus.entry() || at.is_before(focus))
-                    focus = at;
-                c.ctx.select_entry(at, true, 0, 1);
-            }
-            m_items_to_select.clear();
-            // The first pasted row in the data's order is the cursor's.
-            if (focus.entry()) {
-                m_sheet->set_selected_index_entry(focus);
-                anchor_on_entry(c, focus);
-            }
-            place_active_row(c);
+            c.l()[L::active_row] = L::active_row_outside;
             c.l()[L::selection_changed] = 1;
-        } else if (m.get_focus_entry().entry() &&
-                   (m.get_change_word() & (Data_set_manipulator::change_added | 0xFF00))) {
-            // A new row, or the cursor's row gone: the cursor goes where the scan says.
-            tIndex_entry focus(false);
-            focus = m.get_focus_entry();
-            m_sheet->set_selected_index_entry(focus);
-            anchor_on_entry(c, focus);
-            select_row(c, row_of_position(focus), false);
-        } else if (!m_sheet->get_selected_index_entry().entry() ||
-                   !record_of(m_sheet->get_selected_index_entry())) {
-            m_sheet->clear_selected_index_entry();
-            place_active_row(c);
-        } else {
-            place_active_row(c);
+            reselect = !m_items_to_select.empty();
+        } else if ((w & 0xFF00u) == 0) {
+            // No cursor code: the selected entry's row is the cursor's wherever the re-read finds it.
+            c.ctx.flags = (c.ctx.flags & ~0xFF0000u) | Context::flag_reread_active;
+            if (qItem* item = live_item(record_of(m_sheet->get_selected_index_entry()));
+                item && !item->is_deleted())
+                remembered = item->get_handle();
+        }
+        if (accumulator)
+            accumulator->begin_reread();
+        // The first row keeps how far it was scrolled up only while that leaves some of it in view.
+        if (const Item* e = record_of(from)) {
+            std::int32_t first_height = get_row_height(*e);
+            if (const std::int32_t k = row_of_position(from); k >= 0)
+                first_height = m_window->get_row(k)->height;
+            if (c.l()[L::scroll_origin] != 0 &&
+                !(c.l()[L::scroll_origin] > 0 && c.l()[L::scroll_origin] < first_height))
+                set_origin(c, 0);
+        }
+        reread_window(c, from, pasted);
+        bool ended = false;
+        if (row_count() == 0) {
+            // No row of the window is left: the window starts again at the entry to focus.
+            std::int32_t remembered[2] = {0, 0};
+            tIndex_entry unused(false);
+            if (!(w & (Data_set_manipulator::change_added | 0x4)))
+                choose_anchor_entry(focus, remembered, 1, unused);
+            ended = !start_from_focus(c, focus);
+        }
+        if (!ended) {
+            const std::int32_t gap = c.room() - (c.l()[L::content_length] - c.l()[L::scroll_origin]);
+            fill_downward(c);
+            // At the data's end the view stays full: rows above the first fill what is left.
+            const std::int32_t left = c.room() - (c.l()[L::content_length] - c.l()[L::scroll_origin]);
+            if (gap > 0 && left > 0) {
+                set_origin(c, c.l()[L::scroll_origin] - left);
+                fill_upward(c);
+            } else {
+                trim_below(c);
+            }
+            if (!reselect) {
+                if (w & 0xFFu)
+                    reselect = select_added_entry(static_cast<std::uint8_t>(w & 0xFFu), c, focus);
+                if (w & 0xFF00u)
+                    apply_cursor_code(w & ~0xFFu, c, focus);
+                // A selected entry the change took away while its item stays in the rows: the
+                // item's entry is the selected one again.
+                if (tIndex_entry again(false); !record_of(m_sheet->get_selected_index_entry()) &&
+                                               remembered &&
+                                               find_item_entry(qItem::from_handle(remembered), again))
+                    m_sheet->set_selected_index_entry(again);
+                if (!record_of(m_sheet->get_selected_index_entry()))
+                    m_sheet->clear_selected_index_entry();
+                if (!(w & 0xFF00u))
+                    place_active_row(c);
+            }
+        }
+        // The sets the active one replaced go once the loaded rows followed the change and no reader
+        // holds them.
+        if (row_count() > 0)
+            if (iData_set* set = m_collector ? m_collector->get_data_set() : m_observed_set.get())
+                set->remove_all_except_acitve();
+        if (accumulator)
+            accumulator->end_reread();
+        if (reselect && !ended) {
+            if (pasted) {
+                reselect_pasted_items(c);
+            } else {
+                // The added entry lies outside the window: the window moves to it.
+                set_selected_reference(c, focus, -1);
+                bring_selection_into_view(c);
+                select_row(c, row_of_position(focus), false);
+            }
         }
     }
+    if (pasted)
+        m_reconciled_pastes = m_paste_counter;
     // Rows that stayed loaded through the change and show a noted entry compute their cells afresh:
     // an item changed, or a row above entries that came or went (a group's sums).
     // Group rows show their groups' sums, which any applied change may have moved.
@@ -4730,12 +4997,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
                 sensors->get_sensor(k)->clear_flag(iSensor::value_set);
         m_recomputed.rows.push_back(r);
     }
-    // The sets the active one replaced go once the loaded rows followed the change and no reader
-    // holds them.
-    if (had_rows && row_count() > 0)
-        if (iData_set* set = m_collector ? m_collector->get_data_set() : m_observed_set.get())
-            set->remove_all_except_acitve();
-    if (!rows_stay || !m_recomputed.rows.empty())
+    if (!rows_stay || !had_rows || !m_recomputed.rows.empty())
         copy_window_to_sheet();
     // Rows that came or went before the first one change its number: the worker counts it again.
     if (had_rows)

@@ -41,6 +41,8 @@
 #include <utility>
 #include <vector>
 
+struct Tree_data_iterator_instructions;
+
 class Column_definition;
 struct Contract_layout_parameters;
 class Column_preset_definition;
@@ -981,9 +983,42 @@ private:
     // names no record.
     bool start_window_with(Context& c, const tIndex_position& entry);
     void fill_from_entry(Context& c, const tIndex_position& entry);
-    // The rows follow the index from the entry on after a change: rows whose entries still come in
-    // turn stay with their cells as computed, the others go or come.
-    void follow_index(Context& c, const tIndex_position& entry);
+    // ---- the steps of an item change's reconciliation
+    // A copy of the presentation's iteration instructions for the presenter's walks.
+    Tree_data_iterator_instructions iterator_instructions() const;
+    // The running row of the re-read shows the entry: a loaded row of the entry stays with its cells
+    // as computed (the rows before it go), else the entry gets a new row. The selected entry's row is
+    // noted in the selection change, and made the active row while the context asks for it; then the
+    // running row and the running extent move on.
+    void reread_row(Context& c, const tIndex_position& entry, bool pasted);
+    // The rows re-read from the entry along the index, as many as the window held and the room shows;
+    // collapsed entries keep the rows below them hidden. The rows the walk did not reach go.
+    void reread_window(Context& c, const tIndex_position& from, bool pasted);
+    // The window of an empty sheet filled from the first entry; the cursor on its first row when the
+    // change added an entry or moved the cursor.
+    void reconcile_empty_window(std::uint32_t change);
+    // No row was left: the window starts again at the entry to focus (the next shown one after an
+    // entry that shows no row), which becomes the cursor's. False, the window empty and nothing
+    // selected, without such an entry.
+    bool start_from_focus(Context& c, const tIndex_position& focus);
+    void drop_rows_while_above(Context& c, std::int32_t n);
+    void reset_window(Context& c);
+    // An entry the change added (bit value 2 or 4 of the change byte) whose row the window holds
+    // becomes the cursor's; true when its row lies outside the window (it is selected afterwards).
+    bool select_added_entry(std::uint8_t change, Context& c, const tIndex_position& entry);
+    // The cursor after entries went (0x100, 0x200, 0x400): onto the entry the scan names, or nowhere.
+    void apply_cursor_code(std::uint32_t code, Context& c, const tIndex_position& focus);
+    void set_selected_reference(Context& c, const tIndex_position& entry, std::int32_t row);
+    void select_window_row(Context& c, const tIndex_position& entry, std::int32_t row);
+    // The focus mark of the kernel thread on every item to select after a paste, and off again.
+    void mark_items_to_select();
+    void unmark_items_to_select();
+    // A marked entry's item is focused into the selection: true; false for an entry that went or an
+    // item without the mark.
+    bool refocus_marked_entry(Context& c, const tIndex_position& entry);
+    // After a paste: the entries of the pasted items are selected, the first in index order the
+    // selected entry (the cursor's where its row is loaded); true when one was found.
+    bool reselect_pasted_items(Context& c);
     // Where the rows fill again from after the index changed under them: the first loaded row's entry
     // where it still shows; past it where that entry itself no longer shows; the row it lies folded
     // under where a row above it closed; the first shown entry where none is loaded.
@@ -1097,6 +1132,12 @@ private:
     bool first_valid(tIndex_entry& out) const;
     bool entry_at_or_after_row(int row, tIndex_entry& out) const;
     std::int32_t row_of_position(const tIndex_position& entry) const;
+
+public:
+    // The offset of the filled row that shows the entry; -1 when no loaded row does.
+    static std::int32_t find_window_row(const tIndex_data_window& window, const tIndex_position& entry);
+
+private:
     bool find_item_entry(qItem* item, tIndex_entry& out) const;
     // Collects the rows afresh and fills the window from the first item's row (else the first row),
     // the selected item's row selected again; false when the collection fails.

@@ -484,10 +484,20 @@ std::int32_t Sheet_view_geometry::get_column_axis_length(const Sheet_rect& d) co
 }
 
 Sheet_point Sheet_view_geometry::get_origin_corner(const Sheet_rect& d) const noexcept {
-    const std::int32_t sx = m_column_vector.x + m_row_vector.x;
-    const std::int32_t sy = m_column_vector.y + m_row_vector.y;
-    // A mirrored axis puts the start one pixel inside the far edge.
-    return {sx > 0 ? d.left : d.right - 1, sy > 0 ? d.top : d.bottom - 1};
+    const bool reversed = (m_layout.kind & 1) != 0;
+    if (!is_transposed())
+        return reversed ? Sheet_point{d.right, d.bottom} : Sheet_point{d.left, d.top};
+    return reversed ? Sheet_point{d.left, d.bottom} : Sheet_point{d.right, d.top};
+}
+
+Sheet_point Sheet_view_geometry::get_inner_origin_corner(const Sheet_rect& d) const noexcept {
+    Sheet_point p = get_origin_corner(d);
+    // The right and bottom edges lie past the rectangle's last pixel.
+    if (p.x == d.right && d.right > d.left)
+        --p.x;
+    if (p.y == d.bottom && d.bottom > d.top)
+        --p.y;
+    return p;
 }
 
 Sheet_rect Sheet_view_geometry::sheet_device_rect() const noexcept {

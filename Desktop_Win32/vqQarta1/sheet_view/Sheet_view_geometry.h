@@ -249,9 +249,12 @@ public:
     std::int32_t to_device_length(std::int32_t length) const noexcept;
     std::int32_t get_row_axis_length(const Sheet_rect& device) const noexcept;
     std::int32_t get_column_axis_length(const Sheet_rect& device) const noexcept;
-    // The corner of a device rectangle at which columns and rows start, and the device steps of one
-    // pixel along the column and row axes.
+    // The corner of a device rectangle at which columns and rows start: (left, top) for kind 2, (right,
+    // bottom) for kind 3, (right, top) for kind 4, (left, bottom) for kind 5; and the device steps of
+    // one pixel along the column and row axes.
     Sheet_point get_origin_corner(const Sheet_rect& device) const noexcept;
+    // The first pixel inside the rectangle at that corner: one pixel in from a right or bottom edge.
+    Sheet_point get_inner_origin_corner(const Sheet_rect& device) const noexcept;
     Sheet_point column_step() const noexcept { return {m_column_vector.x, m_column_vector.y}; }
     Sheet_point row_step() const noexcept { return {m_row_vector.x, m_row_vector.y}; }
     // The device rectangle of the whole sheet.

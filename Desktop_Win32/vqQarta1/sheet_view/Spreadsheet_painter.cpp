@@ -1029,7 +1029,7 @@ Sheet_point Spreadsheet_painter::fit_text(std::string& text, const Sheet_rect& c
     const std::int32_t len_c = get_column_axis_length(cell), len_r = get_row_axis_length(cell);
     const std::int32_t oc = (align & 1) ? (len_c - size.cx) / 2 : (align & 2) ? len_c - size.cx : 0;
     const std::int32_t orr = (align & 4) ? (len_r - size.cy) / 2 : (align & 8) ? len_r - size.cy : 0;
-    const Sheet_point at = along(get_origin_corner(cell), oc, orr);
+    const Sheet_point at = along(get_inner_origin_corner(cell), oc, orr);
     if (hash && (placed_by_width ? size.cx > len_c
                                  : win32::text_wider_than(m_holder.dc, text.c_str(),
                                                           static_cast<int>(text.size()), len_c)))
@@ -1134,7 +1134,7 @@ bool Spreadsheet_painter::draw_text_cell(const variant& value, const variant& di
     const Sheet_rect in = inset(cell, margin(), margin(), margin(), margin());
     const std::int32_t icon_size = fit_icon_size(cell);
     if (icon) {
-        const Sheet_point c = along(get_origin_corner(in), 2 + icon_size / 2, icon_size / 2);
+        const Sheet_point c = along(get_inner_origin_corner(in), 2 + icon_size / 2, icon_size / 2);
         DrawIconEx(m_holder.dc, c.x - icon_size / 2, c.y - icon_size / 2, icon, icon_size, icon_size, 0,
                    nullptr, 3);
         log("icon", {c.x - icon_size / 2, c.y - icon_size / 2, c.x + icon_size / 2, c.y + icon_size / 2}, {},
@@ -1165,7 +1165,7 @@ void Spreadsheet_painter::draw_dropdown_cell(const variant& value, const variant
     std::int32_t offset = 2;
     if (icon) {
         const std::int32_t size = fit_icon_size(cell);
-        const Sheet_point c = along(get_origin_corner(cell), 2 + size / 2, size / 2);
+        const Sheet_point c = along(get_inner_origin_corner(cell), 2 + size / 2, size / 2);
         DrawIconEx(m_holder.dc, c.x - size / 2, c.y - size / 2, icon, size, size, 0, nullptr, 3);
         offset = size + 7;
     }
@@ -1193,7 +1193,7 @@ bool Spreadsheet_painter::current_cell_button(std::uint32_t flags) const noexcep
 }
 
 void Spreadsheet_painter::draw_dropdown_button(const Sheet_rect& cell, std::uint32_t flags) {
-    const Sheet_point p = get_origin_corner(cell);
+    const Sheet_point p = get_inner_origin_corner(cell);
     std::int32_t l = get_column_axis_length(cell) - 17;
     if (flags & cell_marked_column)
         l -= 12;
@@ -1233,7 +1233,7 @@ void Spreadsheet_painter::draw_checkbox_cell(const variant& value, const Sheet_r
     if (!checked)
         return;
     const COLORREF ink = GetTextColor(m_holder.dc);
-    Sheet_point corner = get_origin_corner({cx - r, cy - r, cx + r, cy + r});
+    Sheet_point corner = get_inner_origin_corner({cx - r, cy - r, cx + r, cy + r});
     const Sheet_point a = along(corner, 0, r), b = along(corner, r, 2 * r), c = along(corner, 2 * r, 0);
     line(a, b, ink, 2);
     line(along(b, 1, 0), c, ink, 2);
@@ -1247,7 +1247,7 @@ void Spreadsheet_painter::draw_icon_cell(const variant& value, const Sheet_rect&
     if (flags & cell_not_editable)
         draw_not_editable_mark({cell.right, cell.top}, mark_right);
     const std::int32_t size = fit_icon_size(cell);
-    const Sheet_point c = along(get_origin_corner(cell), 2 + size / 2, size / 2);
+    const Sheet_point c = along(get_inner_origin_corner(cell), 2 + size / 2, size / 2);
     if (icon) {
         // A two-colour icon draws in black on white, whatever the row's colours.
         const COLORREF saved_text = SetTextColor(m_holder.dc, RGB(0, 0, 0));
@@ -1260,7 +1260,7 @@ void Spreadsheet_painter::draw_icon_cell(const variant& value, const Sheet_rect&
     }
     std::string text = text_of(value);
     // The text starts past the icon, or past the room of one.
-    const Sheet_point start = along(get_origin_corner(cell), (icon ? size : m_step) + 8, 2);
+    const Sheet_point start = along(get_inner_origin_corner(cell), (icon ? size : m_step) + 8, 2);
     if (is_search_row(m_cell_row) &&
         (flags & (cell_current_row | cell_current_column)) == (cell_current_row | cell_current_column)) {
         draw_search_text(text, cell, 0);
@@ -1474,7 +1474,7 @@ void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, 
     if (flags & cell_not_editable)
         draw_not_editable_mark({cell.right, cell.top}, mark_right);
     const std::int32_t u = m_step;
-    const Sheet_point origin = get_origin_corner(cell);
+    const Sheet_point origin = get_inner_origin_corner(cell);
     const std::int32_t h = get_row_axis_length(cell);
     const std::int32_t level = rec.level;
     const std::int32_t x_node = level * u + u / 2;

@@ -737,7 +737,7 @@ void Spreadsheet_painter::draw_headline(std::int32_t row, const Tree_data_item& 
                     const std::int32_t w = to_device_length(530);
                     const std::int32_t half = std::max(m_step / 3, 3);
                     const Sheet_point corner =
-                        get_origin_corner(view_rect_to_device({label_start, s0, label_end, e0}));
+                        get_inner_origin_corner(view_rect_to_device({label_start, s0, label_end, e0}));
                     const Sheet_point c =
                         along(corner, to_device_length(53) + m_step / 5 + w / 2, m_step / 2);
                     draw_node_mark({c.x - half, c.y - half, c.x + half + 1, c.y + half + 1},

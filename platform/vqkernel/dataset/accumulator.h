@@ -179,6 +179,20 @@ public:
     Acc_period_index* find_period_index(const variant& handle) const noexcept;
     std::size_t period_index_count() const noexcept { return m_indexes.size(); }
 
+    // A view re-reads its rows, and with them the values of their keys: begin and end bracket it
+    // (they nest), so that a reader knows the values are being shown meanwhile.
+    void begin_reread() noexcept {
+        ++m_rereads;
+        ++m_rereads_begun;
+    }
+    void end_reread() noexcept {
+        if (m_rereads > 0)
+            --m_rereads;
+    }
+    bool is_rereading() const noexcept { return m_rereads > 0; }
+    // How many re-reads began over the accumulator's life.
+    std::uint32_t rereads_begun() const noexcept { return m_rereads_begun; }
+
     // The value of the accumulator with the column id for a key; an empty variant for an unknown key
     // or column id.
     variant get_accumulated_value(std::int32_t column_id, std::uint32_t key) const;
@@ -196,6 +210,8 @@ private:
     // The period indexes of the keys; a key's memory holds position + 1.
     std::vector<std::unique_ptr<Acc_period_index>> m_indexes;
     std::uint32_t m_total_key = 0;
+    std::uint32_t m_rereads = 0;
+    std::uint32_t m_rereads_begun = 0;
 };
 
 // The loads of one row over time: entries {start, end, load}, ordered by start after merge_periods.

@@ -229,6 +229,20 @@ TEST_F(Kernel_fixture, LastReferenceFreesTheItemAndStalesItsHandle) {
     EXPECT_EQ(qItem::from_handle(h), nullptr);
 }
 
+// Each kernel thread keeps its own data beside an item: made on first use, seen by that thread only,
+// and gone with the item.
+TEST_F(Kernel_fixture, AnItemKeepsEachThreadsMarkApart) {
+    qItem* a = new_activity("A", 1);
+    qThread other("other", 2, static_cast<std::uint16_t>(thread->get_thread_number() + 1));
+    EXPECT_EQ(a->peek_item_thread_data(thread), nullptr) << "nothing before first use";
+    a->get_item_thread_data(thread).mark = qItem::Item_thread_data::mark_focus;
+    ASSERT_NE(a->peek_item_thread_data(thread), nullptr);
+    EXPECT_EQ(a->peek_item_thread_data(thread)->mark, qItem::Item_thread_data::mark_focus);
+    EXPECT_EQ(a->peek_item_thread_data(&other), nullptr) << "another thread sees none of it";
+    EXPECT_EQ(a->get_item_thread_data(&other).mark, qItem::Item_thread_data::mark_none);
+    EXPECT_EQ(&a->get_item_thread_data(thread), a->peek_item_thread_data(thread)) << "made once";
+}
+
 // A live reference never keeps its item: it reads null while the item is deleted (and again the item
 // when an undo brings it back), and once the item is freed; its copies read the same.
 TEST_F(Kernel_fixture, ALiveReferenceReadsNullOnceItsItemWent) {

@@ -1023,8 +1023,59 @@ TEST_F(Data_set_presenter, RowsFollowAddedDeletedAndPastedItems) {
     presenter->note_paste(pasted);
     reconcile();
     EXPECT_EQ(selected(), "apricot blackberry") << "the pasted items are the selection";
-    EXPECT_EQ(presenter->row_count(), 4);
-    EXPECT_EQ(cell(name_column, 0), "aardvark");
+    EXPECT_EQ(rows(), "aardvark apple [apricot] avocado") << "the first pasted in the rows' order";
+    for (qItem* item : pasted)
+        if (const auto* data = item->peek_item_thread_data(thread))
+            EXPECT_EQ(data->mark, qItem::Item_thread_data::mark_none) << "the focus marks come off";
+
+    // A later change selects the pasted items no more: an item added below the rows is the cursor's,
+    // the rows moved to it.
+    presenter->click_cell(name_column, 0, false);
+    new_activity("zebra", 1);
+    reconcile();
+    EXPECT_EQ(selected(), "zebra");
+    EXPECT_EQ(rows(), "elderberry fig grape [zebra]");
+}
+
+TEST_F(Data_set_presenter, AnEmptySheetShowsTheFirstItemAddedAsItsCursorRow) {
+    make({}, 4);
+    ASSERT_EQ(presenter->row_count(), 0);
+    new_activity("kiwi", 1);
+    new_activity("lime", 1);
+    reconcile();
+    ASSERT_NE(presenter->active_set(), nullptr);
+    EXPECT_EQ(presenter->active_set()->size(), 2);
+    EXPECT_EQ(rows(), "[kiwi] lime");
+    EXPECT_EQ(sheet->get_rows_count(), 2);
+
+    qEngine_resources::instance().delete_item(thread, find("kiwi"));
+    qEngine_resources::instance().delete_item(thread, find("lime"));
+    reconcile();
+    EXPECT_EQ(presenter->row_count(), 0);
+    EXPECT_TRUE(sheet->get_selected_index_entry().is_empty()) << "nothing left to select";
+}
+
+TEST_F(Data_set_presenter, AChangeReadsTheRowsAgainPastCollapsedGroups) {
+    group_by = "self.Duration";
+    make({"a", "b", "c"}, 10); // group 0, a, group 1, b, group 2, c
+    ASSERT_EQ(presenter->row_count(), 6);
+    presenter->click_cell(name_column, 2, false);
+    ASSERT_TRUE(presenter->collapse_row(0)) << "group 1 closes";
+    const std::int32_t shown = presenter->row_count();
+    ASSERT_EQ(shown, 5) << rows();
+    auto totals = std::make_shared<iData_accumulator>(std::make_shared<Data_accumulator_definition>());
+    collector->set_accumulator(totals);
+    new_activity("b2", 1); // into the closed group
+    new_activity("a2", 0); // into the open one
+    reconcile();
+    EXPECT_EQ(presenter->row_count(), shown + 1) << "only the open group's new row shows: " << rows();
+    EXPECT_EQ(cell(name_column, 2), "a2");
+    EXPECT_EQ(totals->rereads_begun(), 1u) << "the totals hear of the re-read";
+    EXPECT_FALSE(totals->is_rereading()) << "and of its end";
+    find("c")->set_property(thread, any, variant(9L));
+    reconcile();
+    EXPECT_EQ(totals->rereads_begun(), 2u) << "an edit in place re-reads the rows too";
+    EXPECT_EQ(cell(anything_column, presenter->row_count() - 1), "9");
 }
 
 TEST_F(Data_set_presenter, AChangedItemComputesItsRowAndItsGroupsRowAndNoOther) {

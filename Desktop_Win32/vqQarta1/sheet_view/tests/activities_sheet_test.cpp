@@ -2010,14 +2010,16 @@ TEST_F(Activities_sheet, ARowMovesWhenItsSortKeyIsWrittenElsewhere) {
     struct Step {
         qItem* item;
         const char* code;
-        bool shown_first; // the row comes first, else it leaves the loaded rows
+        bool shown_first; // the row comes first, else it goes to the end of the rows
     };
     for (const Step& step : {Step{first, "Z1", false}, Step{last, "A0", true}}) {
         SCOPED_TRACE(step.code);
         ASSERT_TRUE(step.item->setQString("Code", vq_string(step.code)));
         idle_pass();
         EXPECT_EQ(presenter.item_at(0) == step.item, step.shown_first);
-        EXPECT_EQ(row_of(step.item) >= 0, step.shown_first);
+        // The moved row is the cursor's, the rows shown around it.
+        ASSERT_GE(row_of(step.item), 0);
+        EXPECT_EQ(presenter.active_row(), row_of(step.item));
     }
 
     // Sorted by name with a click on its header, a name written elsewhere moves the row.

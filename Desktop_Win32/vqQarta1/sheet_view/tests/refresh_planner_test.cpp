@@ -39,13 +39,13 @@ TEST(SheetViewGeometry, CellRectangleInEachOrientation) {
         const char* name;
         std::uint16_t kind;
         const char* cell; // column 1, row 2
-        Sheet_point corner;
+        Sheet_point corner, inner;
     };
     const Case cases[] = {
-        {"plain", 2, "100,140,300,185", {100, 140}},
-        {"reversed: both axes mirrored", 3, "300,115,500,160", {499, 159}},
-        {"transposed: rows run right to left", 4, "115,100,160,300", {159, 100}},
-        {"transposed and reversed: columns run upwards", 5, "140,300,185,500", {140, 499}},
+        {"plain", 2, "100,140,300,185", {100, 140}, {100, 140}},
+        {"reversed: both axes mirrored", 3, "300,115,500,160", {500, 160}, {499, 159}},
+        {"transposed: rows run right to left", 4, "115,100,160,300", {160, 100}, {159, 100}},
+        {"transposed and reversed: columns run upwards", 5, "140,300,185,500", {140, 500}, {140, 499}},
     };
     for (const Case& c : cases) {
         Sheet_view_geometry g(small_layout(c.kind), three_columns(), rows(4), ratio, ratio);
@@ -55,6 +55,7 @@ TEST(SheetViewGeometry, CellRectangleInEachOrientation) {
         ASSERT_TRUE(g.zone_rect_to_device(d, Sheet_view_geometry::zone_scrolling)) << c.name;
         EXPECT_EQ(str(d), c.cell) << c.name;
         EXPECT_EQ(g.get_origin_corner(d), c.corner) << c.name;
+        EXPECT_EQ(g.get_inner_origin_corner(d), c.inner) << c.name;
         EXPECT_EQ(g.get_row_axis_length(d), 45) << c.name;
         // A device point inside the cell comes back inside the cell's sheet rectangle.
         const Sheet_point back = g.from_device({(d.left + d.right) / 2, (d.top + d.bottom) / 2});
