@@ -27,6 +27,7 @@
 #include "mfc/afx_cmdtarget.h"
 #include "mfc/afx_frame.h"
 #include "vqcore/vq_memory.h"
+#include "vqkernel/dataset/spreadsheet.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -126,8 +127,15 @@ vq_string CRureVevDoc::GetCursorReachExpression() const {
 void CRureVevDoc::OnLateIdle() {
     vqdoc::Late_idle_hooks hooks;
     hooks.post_close = [] { PostToMainWindow(WM_CLOSE); };
+    hooks.run_file_daemons = [this] { ExecuteFileDeamonHandlers(); };
     hooks.save_project = [this] { DoFileSave(); };
     hooks.commit_editor_input = [this] { CommitEditorInput(); };
+    // The grids' repaints collected since the last pass go out together.
+    hooks.invalidate_spreadsheets = [] {
+        if (spreadsheet_interface != nullptr)
+            spreadsheet_interface->flush_invalid_rects();
+    };
+    hooks.base_late_idle = [this] { CZadIvoruDoc::OnLateIdle(); };
     hooks.message_box = [this](const std::string& text, unsigned type) { return ShowMessageBox(text, type); };
     m_lateIdle.run(*this, hooks);
 }
