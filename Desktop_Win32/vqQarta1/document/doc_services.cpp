@@ -216,7 +216,15 @@ bool CRureVevDoc::GotoItem(h_target* pTarget, bool bActivatePage, bool bAppend, 
 }
 
 int CRureVevDoc::InsertOleObject(variant&) {
-    // No object server to embed from: the insertion ends as a cancelled dialog does.
+    // A run nobody watches has no one to choose an object.
+    if (nobody_to_ask)
+        return 2;
+    // New objects are offered first. No object server runs on this system: the dialog says so and
+    // ends as cancelled, and the value stays as it was.
+    COleInsertDialog dialog(2, nullptr);
+    if (dialog.DoModal() != IDOK)
+        return 2;
+    // Nothing here can create the object the dialog was closed on.
     return 2;
 }
 

@@ -36,7 +36,8 @@ protected:
     }
     void run(const std::string& text) {
         Qarta_vm_commander vm;
-        vm.evaluate_ui(text, Value());
+        Value result;
+        vm.execute_ui(result, text, Value());
     }
     bool on() const { return m_doc->GetLateIdle().lock_report().is_on(); }
 
