@@ -454,6 +454,8 @@ BOOL CRureVevDoc::OpenPlainDocument(LPCTSTR lpszPathName) {
     try {
         // Anything else would open as an empty project, and a save would then write over the file.
         require_compound_file(lpszPathName);
+        // The file is no archive: the kernel document's own open, which reads archives, is passed over.
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call): the OLE document reads the compound file
         if (!COleDocument::OnOpenDocument(lpszPathName))
             return FALSE;
     } catch (const std::exception& e) {
