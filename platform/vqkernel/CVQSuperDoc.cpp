@@ -367,6 +367,34 @@ void CVQSuperDoc::SetFlag(std::uint32_t bits, bool on) noexcept {
     m_nFlags = on ? (m_nFlags | bits) : (m_nFlags & ~bits);
 }
 
+int CVQSuperDoc::AddFileDeamonHandler(File_deamon_handler handler) {
+    if (!handler)
+        return 0;
+    const int id = m_nNextFileDeamonHandler++;
+    m_fileDeamonHandlers.emplace_back(id, std::move(handler));
+    return id;
+}
+
+void CVQSuperDoc::RemoveFileDeamonHandler(int id) noexcept {
+    std::erase_if(m_fileDeamonHandlers, [id](const auto& entry) { return entry.first == id; });
+}
+
+void CVQSuperDoc::ExecuteFileDeamonHandlers() {
+    // A handler may add or remove handlers: the pass runs over the ones there when it began.
+    std::vector<int> ids;
+    ids.reserve(m_fileDeamonHandlers.size());
+    for (const auto& entry : m_fileDeamonHandlers)
+        ids.push_back(entry.first);
+    for (int id : ids) {
+        auto it = std::find_if(m_fileDeamonHandlers.begin(), m_fileDeamonHandlers.end(),
+                               [id](const auto& entry) { return entry.first == id; });
+        if (it == m_fileDeamonHandlers.end())
+            continue;
+        const File_deamon_handler handler = it->second;
+        handler(*this);
+    }
+}
+
 bool CVQSuperDoc::NotAvailable(const char* what) {
     m_strLastError = std::string(what) + " is not available in this installation";
     return false;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -131,6 +132,22 @@ public:
     virtual int GetDeveloperState() const { return m_nDeveloperState; }
     virtual void SetDebugMode(bool on) { m_bDebugMode = on; }
     virtual bool GetDebugMode() const { return m_bDebugMode; }
+    // Work asked of the document at the next late-idle pass, one bit per action.
+    void SetIdleDeveloperAction(unsigned action, bool on = true) noexcept {
+        m_nIdleDeveloperActions =
+            on ? (m_nIdleDeveloperActions | action) : (m_nIdleDeveloperActions & ~action);
+    }
+    bool IsIdleDeveloperActionSet(unsigned action) const noexcept {
+        return (m_nIdleDeveloperActions & action) != 0;
+    }
+    // Handlers that watch files for the document: each runs once per late-idle pass, on the UI thread.
+    using File_deamon_handler = std::function<void(CVQSuperDoc&)>;
+    int AddFileDeamonHandler(File_deamon_handler handler);
+    void RemoveFileDeamonHandler(int id) noexcept;
+    void ExecuteFileDeamonHandlers();
+    // The document's late work in idle time, once nothing else is due; the kernel document has none
+    // of its own beyond what its derived documents add.
+    virtual void OnLateIdle() {}
     virtual bool IsDeveloperPanelEnabled() const { return m_nDeveloperState != 0; }
     virtual bool IsErrMsgHidden() const { return m_bErrMsgHidden; }
     void HideErrMsg(bool hide) noexcept { m_bErrMsgHidden = hide; }
@@ -266,6 +283,9 @@ private:
     Items_repository m_itemsRepository;
     int m_nDeveloperState = 0;
     bool m_bDebugMode = false;
+    unsigned m_nIdleDeveloperActions = 0;
+    std::vector<std::pair<int, File_deamon_handler>> m_fileDeamonHandlers;
+    int m_nNextFileDeamonHandler = 1;
     bool m_bErrMsgHidden = false;
     bool m_bFullBuild = false;
     bool m_bFullBuildCompanion = false;

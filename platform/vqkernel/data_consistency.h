@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct Qarta_data_consistency_info {
     std::uint32_t flags = 0;
+    // The machine a developer repository is checked for (with bit 0x200 of the flags).
+    std::string machine;
 };
 
 extern Qarta_data_consistency_info qarta_data_consistency_info;

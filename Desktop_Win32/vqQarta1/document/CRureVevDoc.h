@@ -171,6 +171,13 @@ public:
     // While the extension variant is on, the next-to-last letter of the name becomes 'o'.
     virtual void AdjustDocumentExtension(CString& name) const;
     void SetExtensionVariant(bool on) noexcept { m_bExtensionVariant = on; }
+    // Set while a new project takes in the types of its repository.
+    enum : std::uint32_t { load_in_progress = 0x1 };
+    bool IsLoadInProgress() const noexcept { return (m_nLoadState & load_in_progress) != 0; }
+    // The developer state of the repository a new project was built on.
+    int GetRepositoryDeveloperState() const noexcept { return m_nRepositoryDeveloperState; }
+    // When the last open began (GetTickCount).
+    DWORD GetOpenStartTick() const noexcept { return m_dwOpenStarted; }
     // Where the system repository is looked for: the program's folder.
     virtual std::string GetSystemRepositoryFolder() const;
     std::string PrepareRepositoryPath() const override;
@@ -429,7 +436,7 @@ public:
     // ---- Idle work and the deferred go-to
     void OnIdle() override;
     // Late in idle time: the requests scripts and other threads left in the document's flags.
-    virtual void OnLateIdle();
+    void OnLateIdle() override;
     // The idle work of the document's cursor item, unless the kernel server holds the interface still
     // (bit 0x4 of its state word).
     virtual void ProcessCursorIdle();
@@ -753,6 +760,9 @@ private:
     bool m_bBaseSwitch = false;
     long m_nDocumentTypeId = 0;
     bool m_bExtensionVariant = false;
+    std::uint32_t m_nLoadState = 0;
+    int m_nRepositoryDeveloperState = 0;
+    DWORD m_dwOpenStarted = 0;
     UINT m_nNextBarId = 60000;
     int m_nSavedTypeCount = 0;
     int m_nWorkspaceViews = 0;

@@ -23,9 +23,12 @@
 #include "qvm_os/process_point.h"
 #include "vqcore/activity_register.h"
 #include "vqcore/informer.h"
+#include "vqcore/ini_settings.h"
 #include "vqcore/process_heap.h"
+#include "vqframe/CVQBar.h"
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/Data_service.h"
+#include "vqkernel/data_consistency.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
@@ -115,7 +118,31 @@ constexpr const char* app_settings_template = "DefaultVorelAppSettings";
 // The type whose items make a model one of system entities.
 constexpr const char* system_entity_type = "sysEntityType";
 // The process point of the set-up after a load.
-enum : int { point_post_load_setup = 24 };
+enum : int { point_post_load_setup = 24, point_document_open = 25 };
+
+// Developer repositories and the machine each is checked for when "ProcessFileName" is set; none ship.
+struct Developer_repository {
+    const char* file;
+    const char* machine;
+};
+constexpr Developer_repository developer_repositories[] = {{nullptr, nullptr}};
+
+// Kernel data-consistency bit: the developer repository being opened is checked for its machine.
+constexpr std::uint32_t consistency_developer_repository = 0x200;
+
+void mark_developer_repository(const std::string& path) {
+    CAbstractIniSettings* ini = GetIniSettings();
+    int on = 0;
+    if (ini == nullptr || !ini->GetInt(vq_string(""), vq_string("ProcessFileName"), on) || on == 0)
+        return;
+    const vq_string name = file_title_of_path(path.c_str());
+    for (const Developer_repository& entry : developer_repositories)
+        if (entry.file != nullptr && name.str() == entry.file) {
+            qarta_data_consistency_info.flags |= consistency_developer_repository;
+            qarta_data_consistency_info.machine = entry.machine;
+            return;
+        }
+}
 
 constexpr long app_type_value_index = 2;
 
@@ -186,7 +213,10 @@ BOOL CRureVevDoc::OnNewDocument() {
         return FALSE;
     Wait_cursor wait(this);
     superlines::Superlines_archive::release(m_superLines);
+    m_nLoadState |= load_in_progress;
     OnRepositoryTypesLoaded(repository);
+    m_nLoadState &= ~load_in_progress;
+    m_nRepositoryDeveloperState = GetDeveloperState();
     m_bExtensionVariant = false;
     PostLoadSetup(1);
     if (!CZadIvoruDoc::OnNewDocument())
@@ -303,11 +333,14 @@ BOOL CRureVevDoc::OnOpenDocument(LPCTSTR lpszPathName) {
         Heap_for_the_open() { vq_heap::expect_heap_growth(vq_heap::Heap_growth::bulk); }
         ~Heap_for_the_open() { vq_heap::expect_heap_growth(vq_heap::Heap_growth::gradual); }
     } heap_for_the_open;
+    Process_point section(point_document_open);
+    m_dwOpenStarted = ::GetTickCount();
     qarta_archive& archive = qarta_archive::instance();
     // The loaded bit stays the archive's own: it tells a second open of the project that is loaded.
     archive.m_nDocumentState &= ~qarta_archive::doc_closed;
     const std::string path = lpszPathName != nullptr ? lpszPathName : "";
     remove_save_leftovers(path);
+    mark_developer_repository(path);
 
     // A file without super-line definitions has none: the ones held now must not survive into it, nor
     // be written into it by the next save. The project that stays loaded when the read fails keeps its
@@ -410,7 +443,10 @@ BOOL CRureVevDoc::OnOpenDocument(LPCTSTR lpszPathName) {
         return FALSE;
     if (!OpenPlainDocument(lpszPathName))
         return FALSE;
+    if (qvm_data_service != nullptr)
+        qvm_data_service->on_document_file_loaded(archive.get_stamp(), 0);
     PostLoadSetup(0);
+    CVQBar::m_bDockumentLoaded = true;
     return TRUE;
 }
 
@@ -418,7 +454,9 @@ BOOL CRureVevDoc::OpenPlainDocument(LPCTSTR lpszPathName) {
     try {
         // Anything else would open as an empty project, and a save would then write over the file.
         require_compound_file(lpszPathName);
-        if (!CDocument::OnOpenDocument(lpszPathName))
+        // The file is no archive: the kernel document's own open, which reads archives, is passed over.
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call): the OLE document reads the compound file
+        if (!COleDocument::OnOpenDocument(lpszPathName))
             return FALSE;
     } catch (const std::exception& e) {
         ReportSaveLoadException(lpszPathName, &e, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
@@ -434,6 +472,10 @@ BOOL CRureVevDoc::ConfirmConversion(LPCTSTR) {
 
 void CRureVevDoc::Serialize(CArchive& ar) {
     Wait_cursor wait(this);
+    // What the sheet bars show now is written with the document.
+    if (ar.IsStoring())
+        if (Document_host* host = Document_host::get())
+            host->update_document_sheets(*this);
     CZadIvoruDoc::Serialize(ar);
 }
 

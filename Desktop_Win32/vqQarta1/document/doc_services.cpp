@@ -27,6 +27,7 @@
 #include "mfc/afx_cmdtarget.h"
 #include "mfc/afx_frame.h"
 #include "vqcore/vq_memory.h"
+#include "vqkernel/dataset/spreadsheet.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -126,8 +127,15 @@ vq_string CRureVevDoc::GetCursorReachExpression() const {
 void CRureVevDoc::OnLateIdle() {
     vqdoc::Late_idle_hooks hooks;
     hooks.post_close = [] { PostToMainWindow(WM_CLOSE); };
+    hooks.run_file_daemons = [this] { ExecuteFileDeamonHandlers(); };
     hooks.save_project = [this] { DoFileSave(); };
     hooks.commit_editor_input = [this] { CommitEditorInput(); };
+    // The grids' repaints collected since the last pass go out together.
+    hooks.invalidate_spreadsheets = [] {
+        if (spreadsheet_interface != nullptr)
+            spreadsheet_interface->flush_invalid_rects();
+    };
+    hooks.base_late_idle = [this] { CZadIvoruDoc::OnLateIdle(); };
     hooks.message_box = [this](const std::string& text, unsigned type) { return ShowMessageBox(text, type); };
     m_lateIdle.run(*this, hooks);
 }
@@ -208,7 +216,15 @@ bool CRureVevDoc::GotoItem(h_target* pTarget, bool bActivatePage, bool bAppend, 
 }
 
 int CRureVevDoc::InsertOleObject(variant&) {
-    // No object server to embed from: the insertion ends as a cancelled dialog does.
+    // A run nobody watches has no one to choose an object.
+    if (nobody_to_ask)
+        return 2;
+    // New objects are offered first. No object server runs on this system: the dialog says so and
+    // ends as cancelled, and the value stays as it was.
+    COleInsertDialog dialog(2, nullptr);
+    if (dialog.DoModal() != IDOK)
+        return 2;
+    // Nothing here can create the object the dialog was closed on.
     return 2;
 }
 

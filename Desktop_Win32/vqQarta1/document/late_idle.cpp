@@ -32,10 +32,6 @@ void Late_idle::Lock_report::toggle(CVQSuperDoc& doc, const Message_box& message
     m_bOn = true;
 }
 
-void Late_idle::set_developer_action(unsigned action, bool on) noexcept {
-    m_nDeveloperActions = on ? (m_nDeveloperActions | action) : (m_nDeveloperActions & ~action);
-}
-
 void Late_idle::run(CVQSuperDoc& doc, const Late_idle_hooks& hooks) {
     Qvm_interpreter* vm = doc.GetBasicInterpreter();
     const bool stack_empty = vm == nullptr || vm->IsEvalStackEmpty();
@@ -63,12 +59,12 @@ void Late_idle::run(CVQSuperDoc& doc, const Late_idle_hooks& hooks) {
     doc.SetFlag(late_cleared_each_pass, false);
 
     for (unsigned action : {idle_commit_input, idle_commit_input_2})
-        if (is_developer_action_set(action)) {
+        if (doc.IsIdleDeveloperActionSet(action)) {
             if (hooks.commit_editor_input)
                 hooks.commit_editor_input();
-            set_developer_action(action, false);
+            doc.SetIdleDeveloperAction(action, false);
         }
-    set_developer_action(idle_action_4, false);
+    doc.SetIdleDeveloperAction(idle_action_4, false);
 
     if (hooks.invalidate_spreadsheets)
         hooks.invalidate_spreadsheets();

@@ -20,7 +20,7 @@ enum : std::uint32_t {
     late_toggle_lock_report = 0x10000000,
 };
 
-// Idle developer actions.
+// Idle developer actions of the kernel document.
 enum : unsigned {
     idle_commit_input = 1,
     idle_commit_input_2 = 2,
@@ -50,10 +50,6 @@ public:
         bool m_bOn = false;
     };
 
-    void set_developer_action(unsigned action, bool on = true) noexcept;
-    bool is_developer_action_set(unsigned action) const noexcept {
-        return (m_nDeveloperActions & action) != 0;
-    }
     Lock_report& lock_report() noexcept { return m_report; }
     const Lock_report& lock_report() const noexcept { return m_report; }
 
@@ -62,7 +58,6 @@ public:
     void run(CVQSuperDoc& doc, const Late_idle_hooks& hooks);
 
 private:
-    unsigned m_nDeveloperActions = 0;
     Lock_report m_report;
 };
 

@@ -5,6 +5,7 @@
 #include "document/COperationStatistics.h"
 #include "document/CRureVevDoc.h"
 #include "document/context_operations.h"
+#include "document/late_idle.h"
 
 #include "vqcore/informer.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -76,6 +77,24 @@ template <void (CRureVevDoc::*Set)(const vq_string&)> Value keep_text(Script_mac
     return Value::null();
 }
 
+// The lock report goes on at the next quiet moment, into the file named; an unwritable name is told
+// then and the report stays off.
+Value start_report_locks(Script_machine&, Args args) {
+    if (CRureVevDoc* doc = calling_project_document()) {
+        doc->SetLockReportFileName(services_text(args, 0).str());
+        if (!doc->GetLateIdle().lock_report().is_on())
+            doc->SetFlag(vqdoc::late_toggle_lock_report);
+    }
+    return Value::null();
+}
+
+Value stop_report_locks(Script_machine&, Args) {
+    if (CRureVevDoc* doc = calling_project_document();
+        doc != nullptr && doc->GetLateIdle().lock_report().is_on())
+        doc->SetFlag(vqdoc::late_toggle_lock_report);
+    return Value::null();
+}
+
 } // namespace
 
 void install_document_services(kernel::script::Name_table& system) {
@@ -128,6 +147,8 @@ void install_document_services(kernel::script::Name_table& system) {
         },
         0, 0);
     system.set_function("GetActivePageInfo", active_page_info, 1, 1);
+    system.set_function("StartReportLocks", start_report_locks, 1, 1);
+    system.set_function("StopReportLocks", stop_report_locks, 0, 0);
     system.set_function(
         "InvalidateAllSensors",
         [](Script_machine&, Args) {

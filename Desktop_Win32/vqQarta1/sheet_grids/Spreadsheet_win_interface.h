@@ -29,7 +29,7 @@ public:
     // Idle step: nothing to do until a sheet defers work.
     void on_idle() {}
     // Invalidates each window's pending rectangle (painted with the next paint) and empties it.
-    void flush_invalid_rects();
+    void flush_invalid_rects() override;
     // Repaints each window's pending rectangle at once and empties it.
     void FlushPendingInvalidations();
     // Invalidates one window's pending rectangle and empties it (a window's own idle step).

@@ -4,6 +4,10 @@
 
 #include "mfc/afx_frame.h"
 #include "qvm_os/app_state.h"
+#include "qvm_os/process_point.h"
+#include "qvm_os/thread_heap.h"
+#include "vqframe/CVQBar.h"
+#include "vqkernel/Data_service.h"
 #include "vqkernel/archive_storage.h"
 #include "vqkernel/script_interpreter.h"
 #include "win32/win32_dialogs.h"
@@ -452,7 +456,28 @@ TEST_F(Document_lifecycle, PlainDocumentIsNeverSavedOverTheFileItCameFrom) {
     const std::string compound = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "someone else's data";
     write(foreign, compound);
     CRureVevDoc* doc = new_document();
+    // The services and the docking bars hear of it as of a project that was read.
+    // The open is a section of the thread's process points of its own, left again when it is over.
+    struct Loaded : Data_service_listener {
+        void document_loaded(std::uint32_t) override {
+            ++told;
+            point = Process_point::in_section(thread_heap()->thread_index);
+        }
+        int told = 0;
+        std::int32_t point = -1;
+    } loaded;
+    const std::int32_t before = Process_point::in_section(thread_heap()->thread_index);
+    Data_service service;
+    ASSERT_NE(qvm_data_service, nullptr);
+    qvm_data_service->add_listener(&loaded);
+    CVQBar::m_bDockumentLoaded = false;
     ASSERT_TRUE(doc->OnOpenDocument(foreign.c_str()));
+    qvm_data_service->remove_listener(&loaded);
+    EXPECT_EQ(loaded.told, 1);
+    constexpr int document_open_point = 25;
+    EXPECT_EQ(loaded.point, Process_point::redirection(thread_heap()->thread_index)[document_open_point]);
+    EXPECT_EQ(Process_point::in_section(thread_heap()->thread_index), before);
+    EXPECT_TRUE(CVQBar::m_bDockumentLoaded);
     doc->SetPathName(foreign.c_str(), FALSE);
     EXPECT_TRUE(doc->IsFlagSet(0x200000));
     // The save asks for another name; refusing the dialog writes nothing.

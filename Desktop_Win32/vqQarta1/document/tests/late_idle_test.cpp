@@ -2,6 +2,8 @@
 
 #include "document_test_support.h"
 
+#include "vqkernel/dataset/spreadsheet.h"
+
 #include <sys/stat.h>
 
 namespace {
@@ -37,7 +39,7 @@ TEST_F(Late_idle_work, RequestsRunInOrderAndTheirFlagsClear) {
     ASSERT_TRUE(thread->has_open_transaction());
     doc->SetFlag(late_close_application | late_commit_transaction | late_save_project |
                  late_kept_around_save | late_cleared_each_pass);
-    m_idle.set_developer_action(idle_commit_input | idle_commit_input_2 | idle_action_4);
+    doc->SetIdleDeveloperAction(idle_commit_input | idle_commit_input_2 | idle_action_4);
 
     m_idle.run(*doc, hooks(doc));
     EXPECT_EQ(m_log, (std::vector<std::string>{"close", "daemons", "save", "editor input", "editor input",
@@ -49,7 +51,7 @@ TEST_F(Late_idle_work, RequestsRunInOrderAndTheirFlagsClear) {
     EXPECT_FALSE(doc->IsFlagSet(late_commit_transaction));
     EXPECT_FALSE(doc->IsFlagSet(late_cleared_each_pass));
     for (unsigned action : {idle_commit_input, idle_commit_input_2, idle_action_4})
-        EXPECT_FALSE(m_idle.is_developer_action_set(action));
+        EXPECT_FALSE(doc->IsIdleDeveloperActionSet(action));
     doc->SetFlag(late_close_application, false);
 
     m_log.clear();
@@ -89,6 +91,48 @@ TEST_F(Late_idle_work, LockReportTogglesTheDebugMode) {
                                  "'.\nRun system.StartReportLocks again with valid file name.";
     EXPECT_NE(std::find(m_log.begin(), m_log.end(), expected), m_log.end());
     EXPECT_FALSE(doc->GetDebugMode());
+}
+
+// The document's own pass, as the application's idle runs it: the file daemons, the grids' collected
+// repaints and the developer actions are taken every pass, whatever else is asked.
+TEST_F(Late_idle_work, TheDocumentsPassRunsTheDaemonsTheGridRepaintsAndTheDeveloperActions) {
+    struct Grids : Spreadsheet_interface {
+        void cells_changed(const iSpreadsheet&, int, int, int, int) override {}
+        void flush_invalid_rects() override { ++flushed; }
+        int flushed = 0;
+    } grids;
+    Spreadsheet_interface* const installed = spreadsheet_interface;
+    spreadsheet_interface = &grids;
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    int daemons = 0;
+    const int first = doc->AddFileDeamonHandler([&](CVQSuperDoc& d) {
+        EXPECT_EQ(&d, doc);
+        ++daemons;
+    });
+    // A handler that leaves during the pass does not stop the others.
+    int second_ran = 0;
+    int second = 0;
+    second = doc->AddFileDeamonHandler([&](CVQSuperDoc& d) {
+        ++second_ran;
+        d.RemoveFileDeamonHandler(second);
+    });
+    doc->SetIdleDeveloperAction(idle_commit_input | idle_commit_input_2 | idle_action_4);
+
+    doc->OnLateIdle();
+    EXPECT_EQ(daemons, 1);
+    EXPECT_EQ(second_ran, 1);
+    EXPECT_EQ(grids.flushed, 1);
+    for (unsigned action : {idle_commit_input, idle_commit_input_2, idle_action_4})
+        EXPECT_FALSE(doc->IsIdleDeveloperActionSet(action)) << action;
+
+    doc->OnLateIdle();
+    EXPECT_EQ(daemons, 2);
+    EXPECT_EQ(second_ran, 1) << "a handler that removed itself is gone";
+    EXPECT_EQ(grids.flushed, 2);
+    doc->RemoveFileDeamonHandler(first);
+    doc->OnLateIdle();
+    EXPECT_EQ(daemons, 2);
+    spreadsheet_interface = installed;
 }
 
 } // namespace
