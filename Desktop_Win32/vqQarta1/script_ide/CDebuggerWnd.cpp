@@ -1,11 +1,14 @@
 #include "script_ide/CDebuggerWnd.h"
 #include "script_ide/Watch_frame.h"
 
+#include "mfc/afx_app.h"
+#include "mfc/afx_frame.h"
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_menu.h"
 #include "script_ide/debugger_pages.h"
 #include "script_ide/error_reporters.h"
 #include "vqframe/CVQPage.h"
+#include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "win32/gdi_scoped.h"
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <strings.h>
 
 int debugger_loop_active = 0;
 
@@ -952,6 +956,100 @@ void CDebuggerWnd::EndBreak() {
     if (!m_bKeepVisible && is_window())
         ::ShowWindow(m_hWnd, SW_HIDE);
     LockAppWindow(false);
+    if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
+        ::SetWindowPos(main->GetSafeHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+namespace {
+
+// The dock bars of a frame: top, left, right, bottom.
+constexpr int dock_bar_ids[] = {59419, 59420, 59421, 59422};
+
+std::vector<HWND> child_windows(HWND parent) {
+    std::vector<HWND> out;
+    for (HWND c = ::GetWindow(parent, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT))
+        out.push_back(c);
+    return out;
+}
+
+bool is_frame(HWND h) {
+    return dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(h)) != nullptr;
+}
+
+} // namespace
+
+void CDebuggerWnd::LockAppWindow(bool lock) {
+    if (lock == m_bLocked)
+        return;
+    CWnd* main_wnd = AfxGetMainWnd();
+    HWND main = main_wnd != nullptr ? main_wnd->GetSafeHwnd() : nullptr;
+    // A frame's children are hidden one level down: the frame itself stays as it is.
+    std::function<void(HWND)> hide_children = [&](HWND w) {
+        if (w == nullptr)
+            return;
+        if (is_frame(w)) {
+            for (HWND c : child_windows(w))
+                hide_children(c);
+            return;
+        }
+        for (HWND c : child_windows(w)) {
+            if (m_hiddenWindows.count(c) != 0 || !::IsWindowVisible(c))
+                continue;
+            m_hiddenWindows[c] = true;
+            ::ShowWindow(c, SW_HIDE);
+        }
+    };
+    try {
+        if (lock) {
+            m_hiddenWindows.clear();
+            if (main != nullptr) {
+                for (int id : dock_bar_ids)
+                    hide_children(::GetDlgItem(main, id));
+                for (HWND c : child_windows(main)) {
+                    char name[16] = {};
+                    ::GetClassNameA(c, name, sizeof name);
+                    if (strcasecmp(name, "MDICLIENT") == 0)
+                        for (HWND child : child_windows(c))
+                            hide_children(child);
+                }
+                struct Owned {
+                    HWND main, self;
+                    std::vector<HWND> found;
+                } owned{main, m_hWnd, {}};
+                ::EnumWindows(
+                    [](HWND h, LPARAM p) -> BOOL {
+                        auto* o = reinterpret_cast<Owned*>(p);
+                        if (h != o->self &&
+                            (::GetWindow(h, GW_OWNER) == o->main || ::GetParent(h) == o->main))
+                            o->found.push_back(h);
+                        return TRUE;
+                    },
+                    reinterpret_cast<LPARAM>(&owned));
+                for (HWND h : owned.found)
+                    hide_children(h);
+                m_bMainWasEnabled = ::IsWindowEnabled(main) != FALSE;
+                ::ShowWindow(main, SW_HIDE);
+            }
+            m_bLocked = true;
+        } else {
+            for (const auto& [h, visible] : m_hiddenWindows)
+                if (visible && ::IsWindow(h))
+                    ::ShowWindow(h, SW_SHOW);
+            m_hiddenWindows.clear();
+            if (main != nullptr) {
+                ::ShowWindow(main, SW_SHOW);
+                if (auto* frame = dynamic_cast<CFrameWnd*>(main_wnd))
+                    frame->RecalcLayout(TRUE);
+            }
+            m_bLocked = false;
+        }
+    } catch (const basic_exeption&) {
+        AfxMessageBox("Internal error - basic exception on CDebuggerWnd::LockAppWindow)");
+    } catch (...) {
+        AfxMessageBox("Internal error - nonbasic exception on CDebuggerWnd::LockAppWindow)");
+    }
+    if (main != nullptr)
+        ::InvalidateRect(main, nullptr, TRUE);
 }
 
 void CDebuggerWnd::RefreshBreakpoints() {

@@ -110,8 +110,11 @@ public:
     void TakeOutput(const std::string& text) { (void)text; }
 
     void BeginBreak(int reason);
-    // The program never hides its main window for a break, so there is nothing to lock or give back.
-    void LockAppWindow(bool) { m_bLocked = false; }
+    // Hides the application's main window with what it shows (the children of its dock bars, of its
+    // MDI client's windows and of the windows it owns, this one apart), or shows again what it hid.
+    // The program never locks it for a break; unlocking after no lock does nothing.
+    void LockAppWindow(bool lock);
+    bool IsAppWindowLocked() const { return m_bLocked; }
     // Why Create failed, empty when it did not.
     const std::string& creation_error() const { return m_strError; }
     CFitBasicModuleBreakpointsServer* GetBreakpointsServer() const { return m_pBreakpointsServer.get(); }
@@ -194,6 +197,9 @@ private:
     bool m_bWasVisible = true;
     int m_nBreakReason = 0;
     bool m_bLocked = false;
+    // The windows LockAppWindow hid, with their visibility then.
+    std::map<HWND, bool> m_hiddenWindows;
+    bool m_bMainWasEnabled = true;
     bool m_bBarsLeft = true;
     int m_nPendingCommand = 0;
     HMENU m_hMenu = nullptr;

@@ -2,6 +2,8 @@
 // shows the call stack and the watches, and goes on to the end, all through the window's own command
 // loop fed with the keys a user presses; the breakpoints list shows what the machine holds.
 #include "editor_fixture.h"
+#include "mfc/afx_app.h"
+#include "mfc/afx_frame.h"
 #include "script_ide/CBasicDebugger.h"
 #include "script_ide/CDebuggerWnd.h"
 #include "script_ide/Watch_frame.h"
@@ -537,6 +539,60 @@ TEST(ModuleEditor, PictureWithColouringAndABreakpoint) {
     EXPECT_TRUE(has(8, RGB(200, 30, 30), 0, Script_source_view::gutter)) << "the breakpoint's dot";
     EXPECT_FALSE(has(7, RGB(200, 30, 30), 0, Script_source_view::gutter));
     DestroyWindow(host);
+}
+
+} // namespace
+
+namespace {
+
+// Locking the application window for a break hides the main window and what it shows (dock bars'
+// children, the windows of its MDI client, the windows it owns, the debugger apart); unlocking shows
+// again exactly what was visible. The end of a break puts the main window on top.
+TEST(DebuggerWindow, LockingTheAppWindowHidesItAndUnlockingBringsBackWhatShowed) {
+    CWinApp app{"DebuggerLockTest"};
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 640, 400)));
+    app.m_pMainWnd = frame;
+    HWND main = frame->GetSafeHwnd();
+    const auto make = [](HWND parent, int id, DWORD style) {
+        return ::CreateWindowExA(0, "STATIC", "", style, 0, 0, 50, 20, parent,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    };
+    HWND dock = make(main, 59419, WS_CHILD | WS_VISIBLE);
+    HWND docked = make(dock, 1, WS_CHILD | WS_VISIBLE);
+    HWND already_hidden = make(dock, 2, WS_CHILD);
+    HWND mdi = ::CreateWindowExA(0, "MDICLIENT", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 300, main, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(mdi, nullptr);
+    HWND document = make(mdi, 3, WS_CHILD | WS_VISIBLE);
+    HWND in_document = make(document, 4, WS_CHILD | WS_VISIBLE);
+    HWND owned = make(main, 0, WS_POPUP | WS_VISIBLE);
+    HWND in_owned = make(owned, 5, WS_CHILD | WS_VISIBLE);
+
+    auto ns = std::make_shared<Script_namespace>();
+    Script_machine machine(ns);
+    Qvm_interpreter interpreter(machine);
+    CBasicDebugger debugger(machine);
+    CDebuggerWnd w(nullptr, &debugger, &interpreter);
+    w.LockAppWindow(false);
+    EXPECT_FALSE(w.IsAppWindowLocked()) << "unlocking without a lock does nothing";
+    w.LockAppWindow(true);
+    EXPECT_TRUE(w.IsAppWindowLocked());
+    EXPECT_FALSE(::IsWindowVisible(main));
+    for (HWND h : {docked, in_document, in_owned})
+        EXPECT_FALSE(::GetWindowLongA(h, GWL_STYLE) & WS_VISIBLE);
+    EXPECT_TRUE(::GetWindowLongA(dock, GWL_STYLE) & WS_VISIBLE) << "the bar itself stays, its children go";
+    w.LockAppWindow(false);
+    EXPECT_FALSE(w.IsAppWindowLocked());
+    EXPECT_TRUE(::IsWindowVisible(main));
+    for (HWND h : {docked, in_document, in_owned})
+        EXPECT_TRUE(::IsWindowVisible(h));
+    EXPECT_FALSE(::GetWindowLongA(already_hidden, GWL_STYLE) & WS_VISIBLE) << "hidden before: stays hidden";
+
+    ::DestroyWindow(owned);
+    app.m_pMainWnd = nullptr;
+    frame->DestroyWindow();
+    win32::pump_messages();
 }
 
 } // namespace
