@@ -879,6 +879,9 @@ int CDebuggerWnd::RunCommandLoop() {
         case WM_KEYDOWN:
             if (msg.wParam == VK_F4 && ::GetFocus() == m_source.hwnd())
                 break;
+            // The application sees the key first (its accelerators); the characters follow the key.
+            if (CWinApp* app = AfxGetApp(); app != nullptr && app->PreTranslateMessage(&msg))
+                break;
             ::DispatchMessageA(&msg);
             ::TranslateMessage(&msg);
             break;

@@ -307,6 +307,33 @@ TEST(DebuggerSession, PauseStopsTheScript) {
     EXPECT_FALSE(IsWindowVisible(s.manager.window()->hwnd()));
 }
 
+// During a break the application sees a key first; a key it takes goes no further, and the loop
+// waits on for a command.
+TEST(DebuggerSession, TheApplicationTakesItsKeysFirstDuringABreak) {
+    struct Taking_app : CWinApp {
+        Taking_app() : CWinApp("DebuggerKeysTest") {}
+        BOOL PreTranslateMessage(MSG* msg) override {
+            if (msg->message == WM_KEYDOWN && msg->wParam == VK_F2) {
+                ++taken;
+                return TRUE;
+            }
+            return CWinApp::PreTranslateMessage(msg);
+        }
+        int taken = 0;
+    } app;
+    Session s;
+    s.debugger.hooks().set_breakpoint(s.module, 9);
+    s.answer({Key{0, 0}});
+    // The F2 answers no command: the loop reads the next key, F5, and the script goes on.
+    s.on_stop = [](CDebuggerWnd& w) {
+        PostMessageA(w.hwnd(), WM_KEYDOWN, VK_F2, 0);
+        PostMessageA(w.hwnd(), WM_KEYDOWN, VK_F5, 0);
+    };
+    EXPECT_EQ(to_text(s.run("Report(5)")), "11");
+    EXPECT_EQ(app.taken, 1);
+    EXPECT_EQ(s.stops.size(), 1u) << "one stop, left by the F5 after the taken key";
+}
+
 TEST(DebuggerSession, QuitDuringABreakEndsTheScriptAndReachesTheApplication) {
     Session s;
     s.debugger.hooks().set_breakpoint(s.module, 9);
