@@ -373,6 +373,7 @@ void CVQEditTextCtrl::OnModalEnd() {
 }
 
 LRESULT CVQEditTextCtrl::ForwardHook1(WPARAM source, LPARAM, LPARAM, LPARAM, LPARAM) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the editor passes its request record by address
     auto* out = reinterpret_cast<Token_list_source*>(source);
     if (out == nullptr || m_tokenCollection.empty() || !CanModify())
         return 0;

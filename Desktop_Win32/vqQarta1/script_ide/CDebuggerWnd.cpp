@@ -1021,6 +1021,7 @@ void CDebuggerWnd::LockAppWindow(bool lock) {
                 } owned{main, m_hWnd, {}};
                 ::EnumWindows(
                     [](HWND h, LPARAM p) -> BOOL {
+                        // NOLINTNEXTLINE(performance-no-int-to-ptr): the walk's record, by address
                         auto* o = reinterpret_cast<Owned*>(p);
                         if (h != o->self &&
                             (::GetWindow(h, GW_OWNER) == o->main || ::GetParent(h) == o->main))

@@ -44,6 +44,7 @@ void CBasicEditor::show_token_list(CDC*) {
         at.y -= m_pViewer->GetVerticalOffset();
         const LRESULT window = m_pViewer->ForwardHook1(reinterpret_cast<WPARAM>(&source), 0, 0, 0, 0);
         if (source.window == nullptr)
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the hook answers the host's window handle
             source.window = reinterpret_cast<HWND>(window);
     }
     if (source.window)

@@ -582,8 +582,9 @@ TEST(DebuggerWindow, LockingTheAppWindowHidesItAndUnlockingBringsBackWhatShowed)
     app.m_pMainWnd = frame;
     HWND main = frame->GetSafeHwnd();
     const auto make = [](HWND parent, int id, DWORD style) {
-        return ::CreateWindowExA(0, "STATIC", "", style, 0, 0, 50, 20, parent,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a child's id goes where its menu would
+        HMENU child_id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));
+        return ::CreateWindowExA(0, "STATIC", "", style, 0, 0, 50, 20, parent, child_id, nullptr, nullptr);
     };
     HWND dock = make(main, 59419, WS_CHILD | WS_VISIBLE);
     HWND docked = make(dock, 1, WS_CHILD | WS_VISIBLE);

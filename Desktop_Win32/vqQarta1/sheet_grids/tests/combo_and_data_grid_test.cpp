@@ -22,6 +22,7 @@
 #include "vqkernel/qSet.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
+#include "win32/input_injection.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
