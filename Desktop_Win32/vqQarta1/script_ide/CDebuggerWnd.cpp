@@ -1162,6 +1162,7 @@ bool CDbgWndManager::ActivateForBreak(int reason) {
     CAbstractDebugViewer* viewer = GetViewer();
     if (!viewer)
         return true;
+    m_pWindow->CFitServer::Run(break_request, 0, nullptr, 0);
     m_pWindow->BeginBreak(reason);
     m_pWindow->SetBreakInputWindow(m_bContextWatchShown ? context_watch_window() : nullptr);
     if (m_bContextWatchShown && m_pContextWatch)

@@ -6,6 +6,7 @@
 #include "script_ide/CBasicDebugger.h"
 #include "script_ide/CBasicEditor.h"
 #include "script_ide/CEditViewer.h"
+#include "vqkernel/fit_binding.h"
 #include "win32/gdi_scoped.h"
 
 #include <functional>
@@ -94,7 +95,8 @@ private:
     CBasicEditor m_editor;
 };
 
-class CDebuggerWnd : public CAbstractDebugViewer {
+// The window is also a data server of the kernel: a break asks it for request 1024 before it shows.
+class CDebuggerWnd : public CAbstractDebugViewer, public CFitServer {
 public:
     CDebuggerWnd(CVQSuperDoc* doc, CBasicDebugger* debugger, Qvm_interpreter* interpreter);
     ~CDebuggerWnd() override;
@@ -227,6 +229,8 @@ public:
     CDbgWndManager(CVQSuperDoc* doc, CBasicDebugger* debugger, Qvm_interpreter* interpreter);
     ~CDbgWndManager() override;
 
+    // The data-server request a break runs on the window first.
+    enum : long { break_request = 1024 };
     bool ActivateForBreak(int reason) override;
     int GetReserved() override { return 0; }
     int GetKernelNumber() override { return m_nKernelNumber; }
