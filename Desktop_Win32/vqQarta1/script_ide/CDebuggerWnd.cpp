@@ -8,6 +8,9 @@
 #include "script_ide/debugger_pages.h"
 #include "script_ide/error_reporters.h"
 #include "vqframe/CVQPage.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
@@ -1075,8 +1078,33 @@ void CDebuggerWnd::SetModuleCaption(const vq_string& name) {
         ::SetWindowTextA(m_hModuleBox, text.c_str());
 }
 
-bool CDebuggerWnd::SaveModuleSource(const vq_string&) {
-    // Writing the text back is the module editor's (compile); the window never saves.
+qItem* CDebuggerWnd::FindModuleItem(const vq_string& name) {
+    const std::string n = name.str();
+    auto& engine = qEngine_resources::instance();
+    // "#INV_<type>": the invariants module of a type lives on the type's own item.
+    if (const std::size_t at = n.find("#INV_"); at != std::string::npos) {
+        qType* type = engine.get_qtype(n.substr(5));
+        return type != nullptr ? type->GetTypeQItem() : nullptr;
+    }
+    qType* modules = engine.get_qtype(module_item_type);
+    qCollection* all = modules != nullptr ? modules->GetQAllItemCollection() : nullptr;
+    if (all == nullptr)
+        return nullptr;
+    // The name is compared as a value, never spliced into a filter text.
+    return all->find_item([&](qItem* item) {
+        variant v;
+        return item != nullptr && item->GetProperty(nullptr, "Name", v) && v.ToString().str() == n;
+    });
+}
+
+bool CDebuggerWnd::SaveModuleSource(const vq_string& name) {
+    if (!m_source.editor().is_modified())
+        return false;
+    // Writing the text back is the module editor's (compile): the window finds the module's item
+    // and leaves text and item as they are.
+    const variant text(m_source.editor().get_text());
+    (void)text;
+    (void)FindModuleItem(name);
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include "vqkernel/fit_binding.h"
 #include "win32/gdi_scoped.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@ class CVQPage;
 class CCallStackPage;
 class CBreakpointsGrid;
 class CFitBasicModuleBreakpointsServer;
+class qItem;
 
 // Set exactly while a debugger command loop runs: idle work must not run then.
 extern int debugger_loop_active;
@@ -140,6 +142,10 @@ public:
     bool IsModified() override;
     void SetModuleCaption(const vq_string& name) override;
     bool SaveModuleSource(const vq_string& name) override;
+    // The kernel item of a module by its name: "#INV_<type>" names the type's own item, any other
+    // name a script module item (type 0x404002C1) of that name; null when there is none.
+    static constexpr std::uint32_t module_item_type = 0x404002C1;
+    static qItem* FindModuleItem(const vq_string& name);
     vq_string GetModuleCaption() override { return m_strModuleCaption; }
     void FlushSheetRefreshes() override;
     void NotifyPosition(const vq_string&, int, int) override {}

@@ -13,6 +13,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_parser.h"
+#include "vqkernel/tests/kernel_fixture.h"
 #include "win32/input_injection.h"
 #include "win32/tests/png_picture.h"
 #include "win32/win32_gdi.h"
@@ -621,6 +622,46 @@ TEST(DebuggerWindow, LockingTheAppWindowHidesItAndUnlockingBringsBackWhatShowed)
     app.m_pMainWnd = nullptr;
     frame->DestroyWindow();
     win32::pump_messages();
+}
+
+} // namespace
+
+namespace {
+
+// The module a source text belongs to: a script module item by its name, or the type's own item for an
+// invariants module; a name is compared as it stands, quotes and all.
+class ModuleItemTest : public Kernel_fixture {};
+
+TEST_F(ModuleItemTest, TheDebuggerFindsTheModuleItemOfASourceByItsName) {
+    qType* modules = qEngine_resources::instance().create_type(CDebuggerWnd::module_item_type, "Module");
+    const int module_name = modules->add_property("Name", variant::vt_string);
+    std::vector<qItem*> items;
+    for (const char* n : {"Calc", "Plan"}) {
+        items.push_back(qEngine_resources::instance().create_item(thread, modules));
+        items.back()->set_property(thread, module_name, variant(n));
+    }
+    thread->commit_transaction();
+    struct Case {
+        const char* name;
+        qItem* found;
+    };
+    const Case cases[] = {
+        {"Plan", items[1]},
+        {"Calc", items[0]},
+        {"Nowhere", nullptr},
+        {"Calc\" or \"1\" = \"1", nullptr},
+        {"#INV_Activity", activity->GetTypeQItem()},
+        {"#INV_NoSuchType", nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CDebuggerWnd::FindModuleItem(vq_string(c.name)), c.found) << c.name;
+
+    auto ns = std::make_shared<Script_namespace>();
+    Script_machine machine(ns);
+    Qvm_interpreter interpreter(machine);
+    CBasicDebugger debugger(machine);
+    CDebuggerWnd w(nullptr, &debugger, &interpreter);
+    EXPECT_FALSE(w.SaveModuleSource("Calc")) << "the window never saves";
 }
 
 } // namespace
