@@ -8,6 +8,7 @@
 #include "script_ide/debugger_pages.h"
 #include "script_ide/error_reporters.h"
 #include "vqframe/CVQPage.h"
+#include "vqkernel/dataset/spreadsheet.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
@@ -925,6 +926,9 @@ void CDebuggerWnd::RefreshAfterStep() {
 }
 
 void CDebuggerWnd::FlushSheetRefreshes() {
+    // The sheets the program shows repaint what the step changed; the panes read their values again.
+    if (spreadsheet_interface != nullptr)
+        spreadsheet_interface->FlushPendingInvalidations();
     if (m_pCallStack)
         m_pCallStack->refresh();
     for (auto& sheet : m_pWatch)

@@ -77,6 +77,8 @@ public:
     virtual ~Spreadsheet_interface() = default;
     // A rectangle of grid coordinates (1-based, inclusive) changed.
     virtual void cells_changed(const iSpreadsheet& sheet, int column1, int row1, int column2, int row2) = 0;
+    // Every window that shows a sheet repaints what it has pending at once, not at the next idle pass.
+    virtual void FlushPendingInvalidations() {}
 };
 // Set by the program at start-up; null until then, and changes then reach nobody.
 extern Spreadsheet_interface* spreadsheet_interface;

@@ -10,6 +10,7 @@
 #include "script_ide/Watch_list.h"
 #include "script_ide/debugger_pages.h"
 #include "vqgrid/grid_items.h"
+#include "vqkernel/dataset/spreadsheet.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_parser.h"
@@ -662,6 +663,30 @@ TEST_F(ModuleItemTest, TheDebuggerFindsTheModuleItemOfASourceByItsName) {
     CBasicDebugger debugger(machine);
     CDebuggerWnd w(nullptr, &debugger, &interpreter);
     EXPECT_FALSE(w.SaveModuleSource("Calc")) << "the window never saves";
+}
+
+} // namespace
+
+namespace {
+
+// After a step the sheets the program shows repaint at once what they have pending, through the
+// kernel's spreadsheet interface.
+TEST(DebuggerWindow, AStepRepaintsThePendingSheetsAtOnce) {
+    struct Counting : Spreadsheet_interface {
+        void cells_changed(const iSpreadsheet&, int, int, int, int) override {}
+        void FlushPendingInvalidations() override { ++flushed; }
+        int flushed = 0;
+    } sheets;
+    Spreadsheet_interface* before = spreadsheet_interface;
+    spreadsheet_interface = &sheets;
+    auto ns = std::make_shared<Script_namespace>();
+    Script_machine machine(ns);
+    Qvm_interpreter interpreter(machine);
+    CBasicDebugger debugger(machine);
+    CDebuggerWnd w(nullptr, &debugger, &interpreter);
+    w.RefreshAfterStep();
+    EXPECT_EQ(sheets.flushed, 1);
+    spreadsheet_interface = before;
 }
 
 } // namespace
