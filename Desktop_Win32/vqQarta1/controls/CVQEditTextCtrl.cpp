@@ -120,7 +120,7 @@ iSensor_class& CVQEditTextCtrl::text_sensor_class() {
 
 CVQEditTextCtrl::CVQEditTextCtrl(iSensor_class* sensor_class)
     : CFitDlgControl(sensor_class != nullptr ? sensor_class : &text_sensor_class()),
-      m_ownEditor(std::make_unique<Ascii_editor>()), m_viewer(std::make_unique<CEditSyntaxViewer>()) {
+      m_ownEditor(std::make_unique<CBasicEditor>()), m_viewer(std::make_unique<CEditSyntaxViewer>()) {
     controls::register_control_class(text_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_WINDOW + 1);
     m_viewer->SetEditor(m_ownEditor.get());
     m_ownEditor->set_viewer(m_viewer.get());
@@ -359,6 +359,39 @@ bool CVQEditTextCtrl::RelayoutWindow() {
         return false;
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
     return true;
+}
+
+int CVQEditTextCtrl::OnModalBegin() {
+    m_bTokenPopupOpen = true;
+    return static_cast<int>(GetDlgCtrlID());
+}
+
+void CVQEditTextCtrl::OnModalEnd() {
+    if (GetSafeHwnd() != nullptr && ::IsWindow(m_hWnd))
+        ::SetFocus(m_hWnd);
+    m_bTokenPopupOpen = false;
+}
+
+LRESULT CVQEditTextCtrl::ForwardHook1(WPARAM source, LPARAM, LPARAM, LPARAM, LPARAM) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the editor passes its request record by address
+    auto* out = reinterpret_cast<Token_list_source*>(source);
+    if (out == nullptr || m_tokenCollection.empty() || !CanModify())
+        return 0;
+    out->window = m_hWnd;
+    out->select_action = m_tokenSelectAction;
+    out->combo_filter = m_tokenComboFilter;
+    out->item = m_target.get();
+    m_bTokenPopupOpen = true;
+    Value result;
+    if (EvaluateOnTarget(result, m_tokenCollection, VM_EVALUATE)) {
+        // A number names an item by its handle; an object is what it stands for.
+        if (result.object() != nullptr)
+            out->collection = result;
+        else if (qItem* item = kernel::binding::answered_item(result))
+            out->collection = kernel::binding::item_value(item);
+    }
+    // The flag stays set until the editor tells that the list closed (ForwardHook2).
+    return reinterpret_cast<LRESULT>(m_hWnd);
 }
 
 bool CVQEditTextCtrl::IsModifiable() const {

@@ -15,6 +15,7 @@
 #include <string>
 
 class Ascii_editor;
+class CBasicEditor;
 class CVQMenu;
 class DeltaDiff;
 class string_merge_tool;
@@ -84,6 +85,15 @@ public:
         m_wantKeyExpr = want_key;
         m_keyDownCode = on_key_down;
     }
+
+    // The token list (F8) of the editor: the collection offered (a script expression evaluated on the
+    // target when the list opens), the code run when a token is chosen and the filter of the list.
+    void SetTokenCollection(const std::string& text) { m_tokenCollection = text; }
+    void SetTokenSelectAction(const std::string& text) { m_tokenSelectAction = text; }
+    void SetTokenComboFilter(const std::string& text) { m_tokenComboFilter = text; }
+    bool IsTokenPopupOpen() const { return m_bTokenPopupOpen; }
+    // The control's own script editor, which the forms give the document's interpreter.
+    CBasicEditor* GetBasicEditor() const { return m_ownEditor.get(); }
 
     Ascii_editor* GetAsciiEditor() const { return m_pEditor; }
     CEditSyntaxViewer* GetSyntaxViewer() const { return m_viewer.get(); }
@@ -168,6 +178,16 @@ public:
     CDC* CreateDC() override;
     bool ReleaseDC(CDC* dc) override;
     void Invalidate(bool erase) override;
+    // The token list opened and closed: while it is open, focus loss does not commit the text.
+    int OnModalBegin() override;
+    void OnModalEnd() override;
+    // The token list's context: the window, the object the token collection names and the token texts
+    // (nothing when the text may not change now); the list counts as open from here. The next three:
+    // focus back with the flag cleared, the flag set, focus back with the flag cleared.
+    LRESULT ForwardHook1(WPARAM source, LPARAM, LPARAM, LPARAM, LPARAM) override;
+    void ForwardHook2(WPARAM, LPARAM, LPARAM, LPARAM) override { OnModalEnd(); }
+    void ForwardHook3(WPARAM, LPARAM, LPARAM, LPARAM) override { m_bTokenPopupOpen = true; }
+    void ForwardHook4(WPARAM, LPARAM, LPARAM, LPARAM) override { OnModalEnd(); }
     // The caret moved: its position, line, selection end and pixel place go to the caret expressions
     // that are set ("_ppCursorPos", "_ppLineNo", "_ppSelectionEnd", "_ppCursorX", "_ppCursorY").
     void NotifyWindow(int position, int selection_end, int line, int x, int y) override;
@@ -218,12 +238,15 @@ private:
     void MarkDiffLines();
     std::string SensorText(long id);
 
-    std::unique_ptr<Ascii_editor> m_ownEditor;
+    std::unique_ptr<CBasicEditor> m_ownEditor;
     std::unique_ptr<CEditSyntaxViewer> m_viewer;
     bool m_bNotifyEnabled = false;
     int m_nNotifyKind = 0;
     bool m_bShowHeader = false;
     bool m_bTokenPopupOpen = false;
+    std::string m_tokenCollection;
+    std::string m_tokenSelectAction;
+    std::string m_tokenComboFilter;
     qItemPtr m_target;
     bool m_bOwnsEditor = true;
     std::string m_documentName = "Document.txt";

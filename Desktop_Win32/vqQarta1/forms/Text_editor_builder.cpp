@@ -5,7 +5,9 @@
 #include "controls/CVQEditTextCtrl.h"
 
 #include "script_ide/Ascii_editor.h"
+#include "script_ide/CBasicEditor.h"
 #include "script_ide/edit_workspace.h"
+#include "vqkernel/CVQSuperDoc.h"
 
 #include <memory>
 
@@ -73,6 +75,9 @@ CFitDlgControl* CDynControlsBuilder::CreateTextEditor(const RECT& rect, const CC
     }
     editor->SetShowHeader((options & header) != 0);
     editor->SetDocument(GetDocument());
+    // The token list and the editor's lookups run in the document's interpreter.
+    if (CVQSuperDoc* document = GetDocument())
+        editor->GetBasicEditor()->SetInterpreter(document->GetBasicInterpreter());
     editor->GetSyntaxViewer()->SetSyntaxColoring((options & syntax) != 0);
     if (pair_index != 0)
         editor->SetDocumentName("ShowDifferencesPanel_" + std::to_string(pair_index));
@@ -88,6 +93,14 @@ CFitDlgControl* CDynControlsBuilder::CreateTextEditor(const RECT& rect, const CC
         Fail(def, "the text editor's window could not be made");
         return nullptr;
     }
+    // The token list (F8): the collection offered, its filter and the code a choice runs, applied
+    // together.
+    const std::string token_collection = GetPresentationText("_ppTokenCollection");
+    const std::string token_filter = GetPresentationText("_ppTokenComboFilter");
+    const std::string token_action = GetPresentationText("_ppTokenSelectAction");
+    editor->SetTokenCollection(token_collection);
+    editor->SetTokenComboFilter(token_filter);
+    editor->SetTokenSelectAction(token_action);
     // The caret, selection and font follow their expressions; the key script decides which keys the
     // form takes.
     editor->SetKeyScript(GetPresentationText("_ppWantKeyExpr"), GetPresentationText("_ppOnKeyDown"));

@@ -5,6 +5,8 @@
 
 #include "script_ide/Ascii_editor.h"
 
+#include "vqkernel/script_value.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,7 +15,9 @@
 class Ascii_editor_observer;
 class Symbol_list_popup;
 class Browse_info_window;
+class Open_combo_popup;
 class Qvm_interpreter;
+class qItem;
 class qType;
 struct Browse_request;
 
@@ -21,11 +25,16 @@ namespace kernel::script {
 class Script_namespace;
 }
 
-// What a host offers the token list (F8): the window the popup belongs to and the tokens. The editor
-// passes one to its viewer's ForwardHook1 as the first word; a host that has tokens fills it.
+// What a host offers the token list (F8). The editor passes one to its viewer's ForwardHook1 as the
+// first word; a host that has tokens fills it: the window the popup belongs to (also the hook's answer),
+// the object its token collection names, the code run when a token is chosen and the filter of the
+// list, and the item that code runs on (null: the interpreter's own self).
 struct Token_list_source {
     HWND window = nullptr;
-    std::vector<std::string> tokens;
+    kernel::script::Value collection;
+    std::string select_action;
+    std::string combo_filter;
+    qItem* item = nullptr;
 };
 
 class CBasicEditor : public Ascii_editor {
@@ -92,14 +101,17 @@ public:
     void place_caret_at_point(CDC* dc, POINT pt, int flags, long spare) override;
     void on_focus_lost(int why) override;
 
-    // The token list (F8): the host's tokens in a popup beside the caret; the chosen one goes into the
-    // script variable "g_sTokenString" and into the text between braces, as one undo step.
+    // The token list (F8): the host's token collection in an open-combo popup beside the caret; the
+    // chosen token goes into the script variable "g_sTokenString" and into the text between braces, as
+    // one undo step.
     void show_token_list(CDC* dc) override;
-    // Shows the tokens at a screen point and answers the chosen one, empty for none; by default a popup
-    // list on the owner window (Enter or a double click chooses, Escape or a click elsewhere does not).
-    static std::function<std::string(HWND owner, POINT at, const std::vector<std::string>& tokens)>
-        choose_token;
-    static std::string popup_token_list(HWND owner, POINT at, const std::vector<std::string>& tokens);
+    // The popup the token list opens in, which the program installs at start-up; without one F8 shows
+    // nothing.
+    using Token_popup_factory = std::function<std::unique_ptr<Open_combo_popup>()>;
+    static void set_token_popup_factory(Token_popup_factory factory);
+    // The popup's size as it is made.
+    static constexpr int token_popup_width = 300;
+    static constexpr int token_popup_height = 370;
 
     // The symbol list (Ctrl+Shift+Space): the machine's names, the keywords and the members of
     // "System" that start with the name before the caret, in a popup grid beside it. The chosen name

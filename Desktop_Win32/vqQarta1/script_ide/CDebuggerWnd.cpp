@@ -1,11 +1,18 @@
 #include "script_ide/CDebuggerWnd.h"
 #include "script_ide/Watch_frame.h"
 
+#include "mfc/afx_app.h"
+#include "mfc/afx_frame.h"
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_menu.h"
 #include "script_ide/debugger_pages.h"
 #include "script_ide/error_reporters.h"
 #include "vqframe/CVQPage.h"
+#include "vqkernel/dataset/spreadsheet.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "win32/gdi_scoped.h"
@@ -16,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <strings.h>
 
 int debugger_loop_active = 0;
 
@@ -875,6 +883,9 @@ int CDebuggerWnd::RunCommandLoop() {
         case WM_KEYDOWN:
             if (msg.wParam == VK_F4 && ::GetFocus() == m_source.hwnd())
                 break;
+            // The application sees the key first (its accelerators); the characters follow the key.
+            if (CWinApp* app = AfxGetApp(); app != nullptr && app->PreTranslateMessage(&msg))
+                break;
             ::DispatchMessageA(&msg);
             ::TranslateMessage(&msg);
             break;
@@ -915,6 +926,9 @@ void CDebuggerWnd::RefreshAfterStep() {
 }
 
 void CDebuggerWnd::FlushSheetRefreshes() {
+    // The sheets the program shows repaint what the step changed; the panes read their values again.
+    if (spreadsheet_interface != nullptr)
+        spreadsheet_interface->FlushPendingInvalidations();
     if (m_pCallStack)
         m_pCallStack->refresh();
     for (auto& sheet : m_pWatch)
@@ -952,6 +966,101 @@ void CDebuggerWnd::EndBreak() {
     if (!m_bKeepVisible && is_window())
         ::ShowWindow(m_hWnd, SW_HIDE);
     LockAppWindow(false);
+    if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
+        ::SetWindowPos(main->GetSafeHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+namespace {
+
+// The dock bars of a frame: top, left, right, bottom.
+constexpr int dock_bar_ids[] = {59419, 59420, 59421, 59422};
+
+std::vector<HWND> child_windows(HWND parent) {
+    std::vector<HWND> out;
+    for (HWND c = ::GetWindow(parent, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT))
+        out.push_back(c);
+    return out;
+}
+
+bool is_frame(HWND h) {
+    return dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(h)) != nullptr;
+}
+
+} // namespace
+
+void CDebuggerWnd::LockAppWindow(bool lock) {
+    if (lock == m_bLocked)
+        return;
+    CWnd* main_wnd = AfxGetMainWnd();
+    HWND main = main_wnd != nullptr ? main_wnd->GetSafeHwnd() : nullptr;
+    // A frame's children are hidden one level down: the frame itself stays as it is.
+    std::function<void(HWND)> hide_children = [&](HWND w) {
+        if (w == nullptr)
+            return;
+        if (is_frame(w)) {
+            for (HWND c : child_windows(w))
+                hide_children(c);
+            return;
+        }
+        for (HWND c : child_windows(w)) {
+            if (m_hiddenWindows.count(c) != 0 || !::IsWindowVisible(c))
+                continue;
+            m_hiddenWindows[c] = true;
+            ::ShowWindow(c, SW_HIDE);
+        }
+    };
+    try {
+        if (lock) {
+            m_hiddenWindows.clear();
+            if (main != nullptr) {
+                for (int id : dock_bar_ids)
+                    hide_children(::GetDlgItem(main, id));
+                for (HWND c : child_windows(main)) {
+                    char name[16] = {};
+                    ::GetClassNameA(c, name, sizeof name);
+                    if (strcasecmp(name, "MDICLIENT") == 0)
+                        for (HWND child : child_windows(c))
+                            hide_children(child);
+                }
+                struct Owned {
+                    HWND main, self;
+                    std::vector<HWND> found;
+                } owned{main, m_hWnd, {}};
+                ::EnumWindows(
+                    [](HWND h, LPARAM p) -> BOOL {
+                        // NOLINTNEXTLINE(performance-no-int-to-ptr): the walk's record, by address
+                        auto* o = reinterpret_cast<Owned*>(p);
+                        if (h != o->self &&
+                            (::GetWindow(h, GW_OWNER) == o->main || ::GetParent(h) == o->main))
+                            o->found.push_back(h);
+                        return TRUE;
+                    },
+                    reinterpret_cast<LPARAM>(&owned));
+                for (HWND h : owned.found)
+                    hide_children(h);
+                m_bMainWasEnabled = ::IsWindowEnabled(main) != FALSE;
+                ::ShowWindow(main, SW_HIDE);
+            }
+            m_bLocked = true;
+        } else {
+            for (const auto& [h, visible] : m_hiddenWindows)
+                if (visible && ::IsWindow(h))
+                    ::ShowWindow(h, SW_SHOW);
+            m_hiddenWindows.clear();
+            if (main != nullptr) {
+                ::ShowWindow(main, SW_SHOW);
+                if (auto* frame = dynamic_cast<CFrameWnd*>(main_wnd))
+                    frame->RecalcLayout(TRUE);
+            }
+            m_bLocked = false;
+        }
+    } catch (const basic_exeption&) {
+        AfxMessageBox("Internal error - basic exception on CDebuggerWnd::LockAppWindow)");
+    } catch (...) {
+        AfxMessageBox("Internal error - nonbasic exception on CDebuggerWnd::LockAppWindow)");
+    }
+    if (main != nullptr)
+        ::InvalidateRect(main, nullptr, TRUE);
 }
 
 void CDebuggerWnd::RefreshBreakpoints() {
@@ -973,8 +1082,33 @@ void CDebuggerWnd::SetModuleCaption(const vq_string& name) {
         ::SetWindowTextA(m_hModuleBox, text.c_str());
 }
 
-bool CDebuggerWnd::SaveModuleSource(const vq_string&) {
-    // Writing the text back is the module editor's (compile); the window never saves.
+qItem* CDebuggerWnd::FindModuleItem(const vq_string& name) {
+    const std::string n = name.str();
+    auto& engine = qEngine_resources::instance();
+    // "#INV_<type>": the invariants module of a type lives on the type's own item.
+    if (const std::size_t at = n.find("#INV_"); at != std::string::npos) {
+        qType* type = engine.get_qtype(n.substr(5));
+        return type != nullptr ? type->GetTypeQItem() : nullptr;
+    }
+    qType* modules = engine.get_qtype(module_item_type);
+    qCollection* all = modules != nullptr ? modules->GetQAllItemCollection() : nullptr;
+    if (all == nullptr)
+        return nullptr;
+    // The name is compared as a value, never spliced into a filter text.
+    return all->find_item([&](qItem* item) {
+        variant v;
+        return item != nullptr && item->GetProperty(nullptr, "Name", v) && v.ToString().str() == n;
+    });
+}
+
+bool CDebuggerWnd::SaveModuleSource(const vq_string& name) {
+    if (!m_source.editor().is_modified())
+        return false;
+    // Writing the text back is the module editor's (compile): the window finds the module's item
+    // and leaves text and item as they are.
+    const variant text(m_source.editor().get_text());
+    (void)text;
+    (void)FindModuleItem(name);
     return false;
 }
 
@@ -1060,6 +1194,7 @@ bool CDbgWndManager::ActivateForBreak(int reason) {
     CAbstractDebugViewer* viewer = GetViewer();
     if (!viewer)
         return true;
+    m_pWindow->CFitServer::Run(break_request, 0, nullptr, 0);
     m_pWindow->BeginBreak(reason);
     m_pWindow->SetBreakInputWindow(m_bContextWatchShown ? context_watch_window() : nullptr);
     if (m_bContextWatchShown && m_pContextWatch)

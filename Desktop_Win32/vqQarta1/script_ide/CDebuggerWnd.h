@@ -6,8 +6,10 @@
 #include "script_ide/CBasicDebugger.h"
 #include "script_ide/CBasicEditor.h"
 #include "script_ide/CEditViewer.h"
+#include "vqkernel/fit_binding.h"
 #include "win32/gdi_scoped.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +25,7 @@ class CVQPage;
 class CCallStackPage;
 class CBreakpointsGrid;
 class CFitBasicModuleBreakpointsServer;
+class qItem;
 
 // Set exactly while a debugger command loop runs: idle work must not run then.
 extern int debugger_loop_active;
@@ -94,7 +97,8 @@ private:
     CBasicEditor m_editor;
 };
 
-class CDebuggerWnd : public CAbstractDebugViewer {
+// The window is also a data server of the kernel: a break asks it for request 1024 before it shows.
+class CDebuggerWnd : public CAbstractDebugViewer, public CFitServer {
 public:
     CDebuggerWnd(CVQSuperDoc* doc, CBasicDebugger* debugger, Qvm_interpreter* interpreter);
     ~CDebuggerWnd() override;
@@ -110,8 +114,11 @@ public:
     void TakeOutput(const std::string& text) { (void)text; }
 
     void BeginBreak(int reason);
-    // The program never hides its main window for a break, so there is nothing to lock or give back.
-    void LockAppWindow(bool) { m_bLocked = false; }
+    // Hides the application's main window with what it shows (the children of its dock bars, of its
+    // MDI client's windows and of the windows it owns, this one apart), or shows again what it hid.
+    // The program never locks it for a break; unlocking after no lock does nothing.
+    void LockAppWindow(bool lock);
+    bool IsAppWindowLocked() const { return m_bLocked; }
     // Why Create failed, empty when it did not.
     const std::string& creation_error() const { return m_strError; }
     CFitBasicModuleBreakpointsServer* GetBreakpointsServer() const { return m_pBreakpointsServer.get(); }
@@ -135,6 +142,10 @@ public:
     bool IsModified() override;
     void SetModuleCaption(const vq_string& name) override;
     bool SaveModuleSource(const vq_string& name) override;
+    // The kernel item of a module by its name: "#INV_<type>" names the type's own item, any other
+    // name a script module item (type 0x404002C1) of that name; null when there is none.
+    static constexpr std::uint32_t module_item_type = 0x404002C1;
+    static qItem* FindModuleItem(const vq_string& name);
     vq_string GetModuleCaption() override { return m_strModuleCaption; }
     void FlushSheetRefreshes() override;
     void NotifyPosition(const vq_string&, int, int) override {}
@@ -194,6 +205,9 @@ private:
     bool m_bWasVisible = true;
     int m_nBreakReason = 0;
     bool m_bLocked = false;
+    // The windows LockAppWindow hid, with their visibility then.
+    std::map<HWND, bool> m_hiddenWindows;
+    bool m_bMainWasEnabled = true;
     bool m_bBarsLeft = true;
     int m_nPendingCommand = 0;
     HMENU m_hMenu = nullptr;
@@ -221,6 +235,8 @@ public:
     CDbgWndManager(CVQSuperDoc* doc, CBasicDebugger* debugger, Qvm_interpreter* interpreter);
     ~CDbgWndManager() override;
 
+    // The data-server request a break runs on the window first.
+    enum : long { break_request = 1024 };
     bool ActivateForBreak(int reason) override;
     int GetReserved() override { return 0; }
     int GetKernelNumber() override { return m_nKernelNumber; }

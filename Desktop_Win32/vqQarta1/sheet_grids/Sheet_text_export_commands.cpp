@@ -12,6 +12,7 @@
 #include "histograms/Histogram_frame.h"
 
 #include "presentation/Presentation_contract.h"
+#include "script_ide/CBasicEditor.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 #include "sheet_view/Presentation_editing.h"
 #include "sheet_view/Register_qarta_projectors.h"
@@ -103,6 +104,9 @@ void install_sheet_grids() {
     Sheet_cell_popups::set_choice_list_maker(
         {[]() -> std::unique_ptr<Open_combo_popup> { return std::make_unique<Open_combo_frame>(); },
          [] { return Open_combo_frame::current() != nullptr; }});
+    // The script editors' token list (F8) is an open-combo popup as well.
+    CBasicEditor::set_token_popup_factory(
+        []() -> std::unique_ptr<Open_combo_popup> { return std::make_unique<Open_combo_frame>(); });
     install_grid_control_makers();
     Symbol_list_popup::set_maker([] { return std::make_unique<Browse_info_frame>(); });
     set_presentation_editing({edit_presentation_columns, edit_presentation_settings,

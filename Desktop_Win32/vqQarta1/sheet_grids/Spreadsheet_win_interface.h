@@ -31,7 +31,7 @@ public:
     // Invalidates each window's pending rectangle (painted with the next paint) and empties it.
     void flush_invalid_rects() override;
     // Repaints each window's pending rectangle at once and empties it.
-    void FlushPendingInvalidations();
+    void FlushPendingInvalidations() override;
     // Invalidates one window's pending rectangle and empties it (a window's own idle step).
     void flush_window(HWND window);
     // The pending rectangle of a window; empty (left > right) when none.

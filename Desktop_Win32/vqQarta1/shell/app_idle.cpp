@@ -1,11 +1,12 @@
 #include "shell/app_idle.h"
 
+#include "assistance/User_assistance_center.h"
 #include "desktop/CSystemTrayNotifier.h"
 #include "document/CRureVevDoc.h"
 #include "document/uiFocus_activator.h"
+#include "script_ide/CDebuggerWnd.h"
 #include "shell/CRureVevApp.h"
 #include "shell/Tooltip_list.h"
-#include "assistance/User_assistance_center.h"
 
 #include "figura/draw_areas.h"
 #include "mfc/afx_doc.h"
@@ -144,7 +145,9 @@ bool replace_document_file(const std::string& path, const std::string& overwrite
 
 BOOL CRureVevApp::OnIdle(LONG lCount) {
     Process_point idle(point_idle);
-    if (debugger_holds_machine())
+    // No idle work while a debugger's command loop waits for the user, nor while a debugger holds
+    // the machine.
+    if (debugger_loop_active != 0 || debugger_holds_machine())
         return FALSE;
 
     BOOL result = FALSE;

@@ -79,6 +79,8 @@ public:
     virtual void cells_changed(const iSpreadsheet& sheet, int column1, int row1, int column2, int row2) = 0;
     // Invalidates on each window the rectangle collected since the last call; once per late-idle pass.
     virtual void flush_invalid_rects() {}
+    // Every window that shows a sheet repaints what it has pending at once, not at the next idle pass.
+    virtual void FlushPendingInvalidations() {}
 };
 // Set by the program at start-up; null until then, and changes then reach nobody.
 extern Spreadsheet_interface* spreadsheet_interface;

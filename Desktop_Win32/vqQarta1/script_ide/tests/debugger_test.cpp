@@ -2,15 +2,19 @@
 // shows the call stack and the watches, and goes on to the end, all through the window's own command
 // loop fed with the keys a user presses; the breakpoints list shows what the machine holds.
 #include "editor_fixture.h"
+#include "mfc/afx_app.h"
+#include "mfc/afx_frame.h"
 #include "script_ide/CBasicDebugger.h"
 #include "script_ide/CDebuggerWnd.h"
 #include "script_ide/Watch_frame.h"
 #include "script_ide/Watch_list.h"
 #include "script_ide/debugger_pages.h"
 #include "vqgrid/grid_items.h"
+#include "vqkernel/dataset/spreadsheet.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_parser.h"
+#include "vqkernel/tests/kernel_fixture.h"
 #include "win32/input_injection.h"
 #include "win32/tests/png_picture.h"
 #include "win32/win32_gdi.h"
@@ -305,6 +309,33 @@ TEST(DebuggerSession, PauseStopsTheScript) {
     EXPECT_FALSE(IsWindowVisible(s.manager.window()->hwnd()));
 }
 
+// During a break the application sees a key first; a key it takes goes no further, and the loop
+// waits on for a command.
+TEST(DebuggerSession, TheApplicationTakesItsKeysFirstDuringABreak) {
+    struct Taking_app : CWinApp {
+        Taking_app() : CWinApp("DebuggerKeysTest") {}
+        BOOL PreTranslateMessage(MSG* msg) override {
+            if (msg->message == WM_KEYDOWN && msg->wParam == VK_F2) {
+                ++taken;
+                return TRUE;
+            }
+            return CWinApp::PreTranslateMessage(msg);
+        }
+        int taken = 0;
+    } app;
+    Session s;
+    s.debugger.hooks().set_breakpoint(s.module, 9);
+    s.answer({Key{0, 0}});
+    // The F2 answers no command: the loop reads the next key, F5, and the script goes on.
+    s.on_stop = [](CDebuggerWnd& w) {
+        PostMessageA(w.hwnd(), WM_KEYDOWN, VK_F2, 0);
+        PostMessageA(w.hwnd(), WM_KEYDOWN, VK_F5, 0);
+    };
+    EXPECT_EQ(to_text(s.run("Report(5)")), "11");
+    EXPECT_EQ(app.taken, 1);
+    EXPECT_EQ(s.stops.size(), 1u) << "one stop, left by the F5 after the taken key";
+}
+
 TEST(DebuggerSession, QuitDuringABreakEndsTheScriptAndReachesTheApplication) {
     Session s;
     s.debugger.hooks().set_breakpoint(s.module, 9);
@@ -537,6 +568,125 @@ TEST(ModuleEditor, PictureWithColouringAndABreakpoint) {
     EXPECT_TRUE(has(8, RGB(200, 30, 30), 0, Script_source_view::gutter)) << "the breakpoint's dot";
     EXPECT_FALSE(has(7, RGB(200, 30, 30), 0, Script_source_view::gutter));
     DestroyWindow(host);
+}
+
+} // namespace
+
+namespace {
+
+// Locking the application window for a break hides the main window and what it shows (dock bars'
+// children, the windows of its MDI client, the windows it owns, the debugger apart); unlocking shows
+// again exactly what was visible. The end of a break puts the main window on top.
+TEST(DebuggerWindow, LockingTheAppWindowHidesItAndUnlockingBringsBackWhatShowed) {
+    CWinApp app{"DebuggerLockTest"};
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 640, 400)));
+    app.m_pMainWnd = frame;
+    HWND main = frame->GetSafeHwnd();
+    const auto make = [](HWND parent, int id, DWORD style) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a child's id goes where its menu would
+        HMENU child_id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));
+        return ::CreateWindowExA(0, "STATIC", "", style, 0, 0, 50, 20, parent, child_id, nullptr, nullptr);
+    };
+    HWND dock = make(main, 59419, WS_CHILD | WS_VISIBLE);
+    HWND docked = make(dock, 1, WS_CHILD | WS_VISIBLE);
+    HWND already_hidden = make(dock, 2, WS_CHILD);
+    HWND mdi = ::CreateWindowExA(0, "MDICLIENT", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 300, main, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(mdi, nullptr);
+    HWND document = make(mdi, 3, WS_CHILD | WS_VISIBLE);
+    HWND in_document = make(document, 4, WS_CHILD | WS_VISIBLE);
+    HWND owned = make(main, 0, WS_POPUP | WS_VISIBLE);
+    HWND in_owned = make(owned, 5, WS_CHILD | WS_VISIBLE);
+
+    auto ns = std::make_shared<Script_namespace>();
+    Script_machine machine(ns);
+    Qvm_interpreter interpreter(machine);
+    CBasicDebugger debugger(machine);
+    CDebuggerWnd w(nullptr, &debugger, &interpreter);
+    w.LockAppWindow(false);
+    EXPECT_FALSE(w.IsAppWindowLocked()) << "unlocking without a lock does nothing";
+    w.LockAppWindow(true);
+    EXPECT_TRUE(w.IsAppWindowLocked());
+    EXPECT_FALSE(::IsWindowVisible(main));
+    for (HWND h : {docked, in_document, in_owned})
+        EXPECT_FALSE(::GetWindowLongA(h, GWL_STYLE) & WS_VISIBLE);
+    EXPECT_TRUE(::GetWindowLongA(dock, GWL_STYLE) & WS_VISIBLE) << "the bar itself stays, its children go";
+    w.LockAppWindow(false);
+    EXPECT_FALSE(w.IsAppWindowLocked());
+    EXPECT_TRUE(::IsWindowVisible(main));
+    for (HWND h : {docked, in_document, in_owned})
+        EXPECT_TRUE(::IsWindowVisible(h));
+    EXPECT_FALSE(::GetWindowLongA(already_hidden, GWL_STYLE) & WS_VISIBLE) << "hidden before: stays hidden";
+
+    ::DestroyWindow(owned);
+    app.m_pMainWnd = nullptr;
+    frame->DestroyWindow();
+    win32::pump_messages();
+}
+
+} // namespace
+
+namespace {
+
+// The module a source text belongs to: a script module item by its name, or the type's own item for an
+// invariants module; a name is compared as it stands, quotes and all.
+class ModuleItemTest : public Kernel_fixture {};
+
+TEST_F(ModuleItemTest, TheDebuggerFindsTheModuleItemOfASourceByItsName) {
+    qType* modules = qEngine_resources::instance().create_type(CDebuggerWnd::module_item_type, "Module");
+    const int module_name = modules->add_property("Name", variant::vt_string);
+    std::vector<qItem*> items;
+    for (const char* n : {"Calc", "Plan"}) {
+        items.push_back(qEngine_resources::instance().create_item(thread, modules));
+        items.back()->set_property(thread, module_name, variant(n));
+    }
+    thread->commit_transaction();
+    struct Case {
+        const char* name;
+        qItem* found;
+    };
+    const Case cases[] = {
+        {"Plan", items[1]},
+        {"Calc", items[0]},
+        {"Nowhere", nullptr},
+        {"Calc\" or \"1\" = \"1", nullptr},
+        {"#INV_Activity", activity->GetTypeQItem()},
+        {"#INV_NoSuchType", nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CDebuggerWnd::FindModuleItem(vq_string(c.name)), c.found) << c.name;
+
+    auto ns = std::make_shared<Script_namespace>();
+    Script_machine machine(ns);
+    Qvm_interpreter interpreter(machine);
+    CBasicDebugger debugger(machine);
+    CDebuggerWnd w(nullptr, &debugger, &interpreter);
+    EXPECT_FALSE(w.SaveModuleSource("Calc")) << "the window never saves";
+}
+
+} // namespace
+
+namespace {
+
+// After a step the sheets the program shows repaint at once what they have pending, through the
+// kernel's spreadsheet interface.
+TEST(DebuggerWindow, AStepRepaintsThePendingSheetsAtOnce) {
+    struct Counting : Spreadsheet_interface {
+        void cells_changed(const iSpreadsheet&, int, int, int, int) override {}
+        void FlushPendingInvalidations() override { ++flushed; }
+        int flushed = 0;
+    } sheets;
+    Spreadsheet_interface* before = spreadsheet_interface;
+    spreadsheet_interface = &sheets;
+    auto ns = std::make_shared<Script_namespace>();
+    Script_machine machine(ns);
+    Qvm_interpreter interpreter(machine);
+    CBasicDebugger debugger(machine);
+    CDebuggerWnd w(nullptr, &debugger, &interpreter);
+    w.RefreshAfterStep();
+    EXPECT_EQ(sheets.flushed, 1);
+    spreadsheet_interface = before;
 }
 
 } // namespace

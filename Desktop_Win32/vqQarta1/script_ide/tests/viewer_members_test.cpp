@@ -5,10 +5,12 @@
 #include "figura/CZadIvoruDoc.h"
 #include "figura/tests/packed_picture_sample.h"
 #include "mfc/afx_gdi.h"
+#include "presentation/Open_combo_request.h"
 #include "script_ide/CBasicEditor.h"
 #include "vqcore/vq_memory.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
 #include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
 
@@ -81,22 +83,60 @@ TEST(ViewerBackground, TheDocumentsBitmapLiesUnderTheTextWithTheBackgroundBlende
     }
 }
 
-// A glue with a window of its own that offers tokens and counts the hooks.
+// A glue with a window of its own that offers a token collection and counts the hooks.
 struct Token_glue : edtest::Glue {
     HWND window = nullptr;
-    std::vector<std::string> tokens;
+    Value collection;
+    std::string select_action;
     int hooks[4] = {0, 0, 0, 0};
     HWND GetGlueWindow() const override { return window; }
     LRESULT ForwardHook1(WPARAM source, LPARAM, LPARAM, LPARAM, LPARAM) override {
         ++hooks[0];
         auto* s = reinterpret_cast<Token_list_source*>(source);
-        s->window = window;
-        s->tokens = tokens;
-        return 1;
+        s->collection = collection;
+        s->select_action = select_action;
+        s->combo_filter = "self.Name <> \"\"";
+        return reinterpret_cast<LRESULT>(window);
     }
     void ForwardHook2(WPARAM, LPARAM, LPARAM, LPARAM) override { ++hooks[1]; }
     void ForwardHook3(WPARAM, LPARAM, LPARAM, LPARAM) override { ++hooks[2]; }
     void ForwardHook4(WPARAM, LPARAM, LPARAM, LPARAM) override { ++hooks[3]; }
+};
+
+// The popup the token list opens: it records how it was made, filled and placed, and answers with the
+// row text it was given (none: it is left without a choice).
+struct Recording_popup : Open_combo_popup {
+    struct Record {
+        int made = 0;
+        SIZE size{0, 0};
+        RECT placed{0, 0, 0, 0};
+        LONG kind = 0;
+        LONG anchor = 0;
+        std::string filter;
+    };
+    Recording_popup(Record& r, std::string answer) : record(r), choice(std::move(answer)) {}
+    bool create_popup(HWND, LONG width, LONG height) override {
+        ++record.made;
+        record.size = SIZE{width, height};
+        return true;
+    }
+    void refresh_content(Open_combo_request& request) override {
+        request.popup_width = 200;
+        request.popup_height = 370;
+    }
+    SIZE frame_size_for_content(SIZE content) override { return content; }
+    int run_popup(HWND, const RECT& rect, Open_combo_request& request) override {
+        record.placed = rect;
+        record.kind = request.presentation_kind;
+        record.anchor = request.anchor_width;
+        record.filter = request.presentation_texts[1].str();
+        if (choice.empty())
+            return 0;
+        request.result_text = vq_string(choice.c_str());
+        return 1;
+    }
+    Record& record;
+    std::string choice;
 };
 
 struct Token_rig {
@@ -110,10 +150,19 @@ struct Token_rig {
         ed.load_text(text, {}, "", "Module1", false, true, true);
         glue.window = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 60, 70, 300, 120, nullptr,
                                       nullptr, nullptr, nullptr);
+        auto list = make_ref<Script_list>();
+        list->push_back(Value::from_text("Start"));
+        list->push_back(Value::from_text("End"));
+        glue.collection = Value::from_object(list);
+        answer("End");
     }
     ~Token_rig() {
         DestroyWindow(glue.window);
-        CBasicEditor::choose_token = &CBasicEditor::popup_token_list;
+        CBasicEditor::set_token_popup_factory({});
+    }
+    void answer(const std::string& choice) {
+        CBasicEditor::set_token_popup_factory(
+            [this, choice] { return std::make_unique<Recording_popup>(popup, choice); });
     }
     std::string chosen() { return to_text(interpreter.GetValue("g_sTokenString")); }
 
@@ -122,59 +171,64 @@ struct Token_rig {
     Token_glue glue;
     CEditSyntaxViewer viewer;
     CBasicEditor ed;
+    Recording_popup::Record popup;
 };
 
 TEST(TokenList, TheChosenTokenGoesIntoTheTextInBracesAsOneStep) {
     Token_rig r("ab");
-    r.glue.tokens = {"Start", "End"};
     r.ed.set_caret_position(1);
-    POINT shown{};
-    std::vector<std::string> offered;
-    CBasicEditor::choose_token = [&](HWND, POINT at, const std::vector<std::string>& tokens) {
-        shown = at;
-        offered = tokens;
-        return std::string("End");
-    };
     r.viewer.OnKeyDown(nullptr, VK_F8, 1, 0, 0);
     EXPECT_EQ(r.ed.get_text().str(), "a{End}b");
     EXPECT_EQ(r.ed.get_caret().position, 6) << "after the closing brace";
     EXPECT_EQ(r.chosen(), "End");
-    EXPECT_EQ(offered, r.glue.tokens);
-    EXPECT_GE(shown.x, 60) << "the point is on the screen, through the glue's window";
+    EXPECT_EQ(r.popup.made, 1);
+    EXPECT_EQ(r.popup.size.cx, 300);
+    EXPECT_EQ(r.popup.size.cy, 370);
+    EXPECT_EQ(r.popup.kind, 528);
+    EXPECT_EQ(r.popup.anchor, 300);
+    EXPECT_EQ(r.popup.filter, "self.Name <> \"\"") << "the host's filter reaches the list";
+    EXPECT_GE(r.popup.placed.left, 61) << "beside the caret, on the screen through the glue's window";
+    EXPECT_GE(r.popup.placed.top, 71);
+    EXPECT_EQ(r.popup.placed.right - r.popup.placed.left, 200) << "as wide as the popup chose";
     EXPECT_EQ(r.glue.hooks[0], 1);
-    EXPECT_EQ(r.glue.hooks[1], 1);
+    EXPECT_EQ(r.glue.hooks[1], 1) << "the host hears that the list closed";
     r.ed.undo(nullptr);
     EXPECT_EQ(r.ed.get_text().str(), "ab") << "one undo step";
-
-    // Nothing chosen, or nothing offered: the text stays and the variable is empty.
-    CBasicEditor::choose_token = [](HWND, POINT, const std::vector<std::string>&) { return std::string(); };
-    r.viewer.OnKeyDown(nullptr, VK_F8, 1, 0, 0);
-    r.glue.tokens.clear();
-    r.viewer.OnKeyDown(nullptr, VK_F8, 1, 0, 0);
-    EXPECT_EQ(r.ed.get_text().str(), "ab");
-    EXPECT_EQ(r.chosen(), "");
 }
 
-TEST(TokenList, ThePopupChoosesByEnterAndEscapeChoosesNothing) {
+TEST(TokenList, NothingChosenOrNothingOfferedLeavesTheTextAndTellsTheHost) {
     struct Case {
         const char* what;
-        std::vector<UINT> keys;
-        const char* chosen;
+        bool offered;
+        const char* answer;
+        int popups;
     };
     const Case cases[] = {
-        {"Enter takes the first", {VK_RETURN}, "Start"},
-        {"Down then Enter", {VK_DOWN, VK_RETURN}, "End"},
-        {"Escape", {VK_DOWN, VK_ESCAPE}, ""},
+        {"the popup left without a choice", true, "", 1},
+        {"the host offers no collection", false, "End", 0},
     };
     for (const Case& c : cases) {
-        HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 60, 70, 300, 120, nullptr,
-                                     nullptr, nullptr, nullptr);
-        for (UINT k : c.keys)
-            PostMessageA(owner, WM_KEYDOWN, k, 1);
-        EXPECT_EQ(CBasicEditor::popup_token_list(owner, POINT{70, 80}, {"Start", "End"}), c.chosen) << c.what;
-        DestroyWindow(owner);
-        win32::pump_messages();
+        Token_rig r("ab");
+        if (!c.offered)
+            r.glue.collection = Value();
+        r.answer(c.answer);
+        r.viewer.OnKeyDown(nullptr, VK_F8, 1, 0, 0);
+        EXPECT_EQ(r.ed.get_text().str(), "ab") << c.what;
+        EXPECT_EQ(r.chosen(), "") << c.what;
+        EXPECT_EQ(r.popup.made, c.popups) << c.what;
+        EXPECT_EQ(r.glue.hooks[1], 1) << c.what << ": the host's open flag would stay set";
     }
+}
+
+TEST(TokenList, TheSelectActionRunsWithTheChoiceAndMayNameAnotherToken) {
+    Token_rig r("");
+    r.glue.select_action = "g_sTokenString = g_sTokenString & \"_\" & \"Day\"";
+    r.viewer.OnKeyDown(nullptr, VK_F8, 1, 0, 0);
+    EXPECT_EQ(r.ed.get_text().str(), "{End_Day}");
+    // A failing action leaves the row's own token.
+    r.glue.select_action = "g_sTokenString = 1 / \"x\"";
+    r.viewer.OnKeyDown(nullptr, VK_F8, 1, 0, 0);
+    EXPECT_EQ(r.ed.get_text().str(), "{End_Day}{End}");
 }
 
 TEST(ViewerForwarders, TheGlueAnswersOrNothingHappens) {

@@ -5,6 +5,10 @@
 #include "sheet_grids/Data_grid.h"
 #include "sheet_grids/Open_combo_frame.h"
 
+#include "controls/CVQEditTextCtrl.h"
+#include "script_ide/Ascii_editor.h"
+#include "script_ide/CBasicEditor.h"
+
 #include "assistance/Scroll_animator.h"
 #include "controls/font_table.h"
 
@@ -18,6 +22,7 @@
 #include "vqkernel/qSet.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
+#include "win32/input_injection.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -515,6 +520,89 @@ TEST_F(ListsTest, TheWheelGlidesTheOpenComboListToItsEndAndLightsItsBar) {
     const long end = frame.GetScrollPosition(Spreadsheet_table::vertical_bar);
     EXPECT_EQ(end + frame.GetScrollPage(Spreadsheet_table::vertical_bar), 10000) << "at the end of the list";
     EXPECT_TRUE(animator.scroll_job()->is_closed()) << "at rest";
+}
+
+} // namespace
+
+namespace {
+
+// A form's text editor offers its token collection in the open-combo popup on F8: the keys choose a
+// row, the select action names the token, and it goes into the text between braces.
+class TokenListTest : public ListsTest {
+protected:
+    void SetUp() override {
+        ListsTest::SetUp();
+        ASSERT_TRUE(Open_combo_frame::register_window_class());
+        CBasicEditor::set_token_popup_factory(
+            []() -> std::unique_ptr<Open_combo_popup> { return std::make_unique<Open_combo_frame>(); });
+        ASSERT_TRUE(
+            host.CreateEx(0, nullptr, "form", WS_POPUP | WS_VISIBLE, 40, 40, 420, 260, nullptr, nullptr));
+        ASSERT_TRUE(text.CreateEditWindow(0, RECT{10, 10, 300, 150}, &host, 101));
+        text.GetBasicEditor()->SetInterpreter(&interpreter);
+        text.SetTokenCollection("listActivities");
+        text.SetTokenSelectAction("g_sTokenString = choice.Code");
+        text.GetAsciiEditor()->load_text("Due ", {}, "", "Note", false, true, true);
+        text.GetAsciiEditor()->set_caret_position(4);
+    }
+    void TearDown() override {
+        CBasicEditor::set_token_popup_factory({});
+        text.DestroyWindow();
+        host.DestroyWindow();
+        win32::pump_messages();
+        ListsTest::TearDown();
+    }
+    // F8 in the control; the keys go to the popup once it runs.
+    void press_f8_then(std::vector<UINT> keys) {
+        std::function<void()> job = [&] {
+            ASSERT_NE(Open_combo_frame::current(), nullptr) << "the token list runs in the open-combo popup";
+            shown = Open_combo_frame::current()->GetSafeHwnd();
+            ::GetWindowRect(shown, &placed);
+            open_while_shown = text.IsTokenPopupOpen();
+            for (UINT k : keys)
+                ::PostMessageA(shown, WM_KEYDOWN, k, 0);
+        };
+        loop.post(job);
+        text.SetFocus();
+        ::SendMessageA(text.GetSafeHwnd(), WM_KEYDOWN, VK_F8, 0);
+        win32::pump_messages();
+    }
+    std::string typed() const { return text.GetAsciiEditor()->get_text().str(); }
+
+    CWnd host;
+    CVQEditTextCtrl text;
+    Qvm_interpreter interpreter;
+    Loop_job loop;
+    HWND shown = nullptr;
+    RECT placed{0, 0, 0, 0};
+    bool open_while_shown = false;
+};
+
+TEST_F(TokenListTest, TheChosenRowsTokenGoesIntoTheTextBetweenBraces) {
+    press_f8_then({VK_DOWN, VK_DOWN, VK_RETURN});
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(open_while_shown) << "focus loss must not commit while the list is open";
+    EXPECT_FALSE(text.IsTokenPopupOpen()) << "closed again with the list";
+    EXPECT_EQ(placed.bottom - placed.top, 370);
+    EXPECT_GE(placed.right - placed.left, 150);
+    EXPECT_LE(placed.right - placed.left, 370);
+    EXPECT_EQ(typed(), "Due {A2}");
+    EXPECT_EQ(text.GetAsciiEditor()->get_caret().position, 8) << "after the closing brace";
+    EXPECT_EQ(kernel::script::to_text(interpreter.GetValue("g_sTokenString")), "A2");
+}
+
+TEST_F(TokenListTest, EscapeOrNoCollectionLeavesTheText) {
+    press_f8_then({VK_DOWN, VK_ESCAPE});
+    EXPECT_EQ(typed(), "Due ");
+    EXPECT_FALSE(text.IsTokenPopupOpen());
+    // A collection text that names nothing opens no popup.
+    text.SetTokenCollection("system.NoSuchList");
+    shown = nullptr;
+    text.SetFocus();
+    ::SendMessageA(text.GetSafeHwnd(), WM_KEYDOWN, VK_F8, 0);
+    win32::pump_messages();
+    EXPECT_EQ(Open_combo_frame::current(), nullptr);
+    EXPECT_EQ(typed(), "Due ");
+    EXPECT_FALSE(text.IsTokenPopupOpen());
 }
 
 } // namespace

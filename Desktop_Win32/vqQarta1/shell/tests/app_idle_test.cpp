@@ -6,6 +6,7 @@
 
 #include "document/CRureVevDoc.h"
 #include "document/uiFocus_activator.h"
+#include "script_ide/CDebuggerWnd.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
 
@@ -128,6 +129,16 @@ TEST_F(Idle_pass, NothingRunsUnderAMessageBox) {
     --in_message_box;
     EXPECT_TRUE(journal.empty());
     EXPECT_EQ(g_pDocument2Save, &doc);
+}
+
+TEST_F(Idle_pass, NothingRunsWhileADebuggerWaitsForACommand) {
+    g_pDocument2Save = &doc;
+    debugger_loop_active = 1;
+    EXPECT_FALSE(app.OnIdle(0));
+    debugger_loop_active = 0;
+    EXPECT_TRUE(journal.empty());
+    app.OnIdle(0);
+    EXPECT_EQ(journal, (std::vector<std::string>{"save"}));
 }
 
 TEST_F(Idle_pass, AWaitingImportGoesOnOnceNoModalDialogIsOpen) {

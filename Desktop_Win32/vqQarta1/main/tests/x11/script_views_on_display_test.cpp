@@ -474,4 +474,52 @@ TEST_P(OnDisplay, SubgroupByEndLocationAddsALevelUnderTheGrouping) {
     EXPECT_TRUE(program_running());
 }
 
+// F8 in an activity's notes lists the project's activities beside the caret; Down, Down and Enter pick
+// the second, whose code goes into the notes between braces.
+TEST_P(OnDisplay, F8InTheNotesPutsAnActivitysCodeInBraces) {
+    const std::filesystem::path project =
+        make_project("tokens.qvp", "dim i, a\n"
+                                   "for i = 1 to 3\n"
+                                   "  a = self.Activities.CreateNewElement()\n"
+                                   "  a.Name = \"Activity \" & i\n"
+                                   "  a.Code = \"A\" & i\n"
+                                   "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box band = sheet_name_band(main->client);
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), band) > 2; }));
+    const std::optional<Top_window> menu = operations_menu_on_second_row(band);
+    ASSERT_TRUE(menu) << "no operations menu";
+    for (int i = 0; i < 5; ++i)
+        input().key("Down");
+    std::set<Window> known = known_windows();
+    input().key("Return");
+    const std::optional<Top_window> details = wait_new_window_titled(known, "Details");
+    ASSERT_TRUE(details) << "no details dialog";
+    const Box& d = details->client;
+    input().click(d.x + d.w / 2, d.y + 100);
+    ASSERT_TRUE(wait_ready());
+    known = known_windows();
+    input().key("F8");
+    const std::optional<Top_window> list = wait_new_window_titled(known, "Open_combo_frame");
+    ASSERT_TRUE(list) << "F8 opened no token list";
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), list->client) > 2; }));
+    shot("token-list");
+    EXPECT_EQ(list->client.h, 370) << "the token list is 370 high";
+    input().key("Down");
+    input().key("Down");
+    input().key("Return");
+    EXPECT_TRUE(wait_gone(list->id)) << "Enter left the token list open";
+    ASSERT_TRUE(wait_ready());
+    input().key("ctrl+a");
+    input().key("ctrl+c");
+    EXPECT_TRUE(wait_until([&] { return clipboard_text(dpy()).value_or("") == "{A2}"; }))
+        << "the notes hold: " << clipboard_text(dpy()).value_or("(nothing)");
+    shot("token-chosen");
+    // Cancel, at the dialog's bottom right, takes the notes back.
+    input().click(d.x + d.w - 10 - 35, d.y + d.h - 20);
+    EXPECT_TRUE(wait_gone(details->id));
+    EXPECT_TRUE(program_running());
+}
+
 } // namespace x11test
