@@ -449,10 +449,11 @@ void paint_cost_histogram(CDC& dc, const Cost_histogram_data& data) {
             if (!g.first_legend_band.empty())
                 c.text(g.first_legend_band.right - 4 - size.cx, y - size.cy / 2, left);
             if (!g.second_legend_band.empty()) {
-                const bool scaled_axis = data.summary_scale != 1.0;
+                const bool scaled_axis = data.summary_scale != vq_number(1);
                 dc.SelectObject(scaled_axis ? &italic : &font);
                 c.text(g.second_legend_band.left + 4, y - size.cy / 2,
-                       CString(data.format_value(k * data.value_step.ToDouble() * data.summary_scale, false)
+                       CString(data.format_value(
+                                       k * data.value_step.ToDouble() * data.summary_scale.GetDouble(), false)
                                    .c_str()));
                 dc.SelectObject(&font);
             }

@@ -196,7 +196,7 @@ void build_balance_series(Cost_histogram_data& data, int interval_count) {
     std::array<bool, 4> used{};
     std::vector<int> order;
     // A summary scale of 0 (a custom summary axis up to 0) divides as 1 would.
-    const vq_number s(data.summary_scale_or_one(), 2);
+    const vq_number s = data.summary_scale_or_one();
     const std::string* labels[4] = {&data.balance_bar_label, &data.balance_bar_summary_label,
                                     &data.balance_line_label, &data.balance_line_summary_label};
     const std::size_t n = data.series.size();

@@ -413,7 +413,7 @@ TEST(CostHistogramSummary, ValueTextsWithDivisorCurrencyAndShare) {
     };
     for (const Case& c : cases) {
         Cost_histogram_data d;
-        d.divisor = c.divisor;
+        d.set_divisor(c.divisor);
         d.display_flags = c.flags;
         d.currency_symbol = "EUR";
         d.series = {bars_of({200, 10})};
@@ -442,9 +442,9 @@ TEST(CostHistogramRecord, CountsItsSeriesAndReadsARowsBarsByPlace) {
     EXPECT_EQ(d.count_chart_series(), 2);
     EXPECT_EQ(d.count_summary_series(), 2);
     d.summary_scale = 0;
-    EXPECT_DOUBLE_EQ(d.summary_scale_or_one(), 1.0);
-    d.summary_scale = 2.5;
-    EXPECT_DOUBLE_EQ(d.summary_scale_or_one(), 2.5);
+    EXPECT_EQ(d.summary_scale_or_one(), vq_number(1));
+    d.summary_scale = vq_number(2.5);
+    EXPECT_EQ(d.summary_scale_or_one(), vq_number(2.5));
 
     Resource_histogram_row row;
     EXPECT_EQ(row.bar_data(), nullptr);
@@ -477,8 +477,10 @@ TEST(CostHistogramRecord, SummaryScalesTakeTheCustomBoundsAndTheZeroLineStartsAb
     d.display_flags = custom_summary_y_axis;
     const double axis = d.axis_maximum().ToDouble();
     ASSERT_GT(axis, 0);
-    EXPECT_DOUBLE_EQ(d.custom_summary_scale(), 400.0 / static_cast<double>(static_cast<std::int64_t>(axis)));
-    EXPECT_DOUBLE_EQ(d.summary_scale, d.custom_summary_scale());
+    // A number of two decimals.
+    EXPECT_DOUBLE_EQ(d.custom_summary_scale(),
+                     vq_number(400.0 / static_cast<double>(static_cast<std::int64_t>(axis)), 2).GetDouble());
+    EXPECT_DOUBLE_EQ(d.summary_scale.GetDouble(), d.custom_summary_scale());
 
     d.geometry.set_orientation(0);
     d.geometry.plot = {10, 20, 110, 70};

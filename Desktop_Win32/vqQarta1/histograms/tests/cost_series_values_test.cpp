@@ -184,7 +184,7 @@ TEST(CostSeriesValues, GroupTotalsSumEachGroup) {
     d.series = {series_of(1, 1, {300}, shown_in_chart | summary_value), series_of(1, 1, {50})};
     d.mark_group(1);
     append_group_totals(d, 1);
-    EXPECT_DOUBLE_EQ(d.summary_scale, 3.0);
+    EXPECT_EQ(d.summary_scale, vq_number(3));
     ASSERT_EQ(d.series.size(), 4u);
     EXPECT_EQ(doubles(d.series[2].values), (std::vector<double>{350}));
     EXPECT_EQ(doubles(d.series[2].second_values), (std::vector<double>{150}));

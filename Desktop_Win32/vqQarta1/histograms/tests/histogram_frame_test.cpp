@@ -225,6 +225,44 @@ TEST_F(HistogramFrame, ComputesAgainOnlyWhenTheDataOrTheRectangleChanged) {
     EXPECT_EQ(holder.redraws, 1);
 }
 
+// A load histogram on a chart puts each bar where the chart's calculation object puts its dates: their
+// x on a chart whose time runs across, their y where the presentation turns the histogram's time down
+// (a chart whose time runs down).
+TEST_F(HistogramFrame, TheLoadBarsStandWhereTheChartPutsTheirDates) {
+    struct Case {
+        long horizontal, vertical;
+        std::int32_t orientation;
+    };
+    for (const Case c : {Case{CTimeLocShapeManager::axis_time, CTimeLocShapeManager::axis_location, 0},
+                         Case{CTimeLocShapeManager::axis_location, CTimeLocShapeManager::axis_time, 1}}) {
+        CTimeLocShapeManager chart;
+        chart.SetAxeModes(c.horizontal, c.vertical);
+        chart.SetDateRange(vq_date(2027, 1, 1), vq_date(2027, 2, 1));
+        chart.SetDensities(1.0, 1.0, 7.0 * 1440 / 4445, 1.0);
+        CMultiLayerCalcObject calc(0, &chart);
+        Histogram_frame frame(&holder);
+        frame.set_calc_object(&calc);
+        frame.set_presentation("Resource load", project);
+        if (c.orientation != 0)
+            Presentation_resolver(frame.contract())
+                .get_general_settings()
+                ->add_expression_def_long(c.orientation, 0, Histogram_frame::orientation_setting);
+        frame.compute(holder.get_rect());
+        const Resource_histogram_data& data = frame.resource_engine().record;
+        ASSERT_EQ(data.geometry.orientation, c.orientation);
+        ASSERT_EQ(data.rows.size(), 1u);
+        ASSERT_FALSE(data.rows[0].bars.empty());
+        for (const Resource_histogram_bar& bar : data.rows[0].bars) {
+            const POINT start = chart.TimeLoc2Draw(bar.start_date, 0.0),
+                        end = chart.TimeLoc2Draw(bar.end_date, 0.0);
+            EXPECT_EQ(bar.start_position, c.orientation == 0 ? start.x : start.y) << c.orientation;
+            EXPECT_EQ(bar.end_position, c.orientation == 0 ? end.x : end.y) << c.orientation;
+        }
+        // Monday 4 January stands three days into the chart: 72 units of a 168-unit week.
+        EXPECT_EQ(std::abs(data.rows[0].bars[0].start_position), 72) << c.orientation;
+    }
+}
+
 // A cost histogram on a chart measures its weeks where the chart's calculation object puts their
 // boundaries; a new rectangle alone measures again and keeps the values, a change of the items sums
 // them anew and places the boundaries again.
