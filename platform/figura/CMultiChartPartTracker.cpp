@@ -1,5 +1,7 @@
 #include "figura/CMultiChartPartTracker.h"
 
+#include "win32/win32_gdi.h"
+
 CMultiChartPartTracker::CMultiChartPartTracker(long nFirstCode, long nKind) noexcept
     : CSimpleRectTracker(nFirstCode, nKind) {
     for (int n = 1; n <= 6; ++n)
