@@ -617,11 +617,11 @@ void Histogram_frame::compute_resource_histogram(const Histogram_rect& rect) {
     data.layout(*holder_);
     loads_ = project_resource_loads(project_);
     axis_ = Histogram_time_axis{loads_.first, loads_.days, data.geometry.plot.left, data.geometry.plot.right};
-    compute_resource_rows(data, loads_, axis_);
+    // On a chart the bars stand where the chart's calculation object puts their dates.
+    Bar_placer place;
     if (calc_object_ != nullptr)
-        for (Resource_histogram_row& row : data.rows)
-            for (Resource_histogram_bar& bar : row.bars)
-                place_bar(data, bar);
+        place = [this, &data](Resource_histogram_bar& bar) { place_bar(data, bar); };
+    compute_resource_rows(data, loads_, axis_, place);
 }
 
 void Histogram_frame::place_bar(const Resource_histogram_data& data, Resource_histogram_bar& bar) {

@@ -127,7 +127,8 @@ double apply_load_rule(double load, std::int32_t factor) noexcept {
 }
 
 void build_bars_from_periods(Resource_histogram_row& row, const vq_date& start, std::int32_t period_days,
-                             const std::vector<double>& loads, const Histogram_time_axis& axis) {
+                             const std::vector<double>& loads, const Histogram_time_axis& axis,
+                             const Bar_placer& place) {
     row.bars.clear();
     const int n = static_cast<int>(loads.size());
     const int step = std::max(1, period_days) * day_minutes;
@@ -150,29 +151,32 @@ void build_bars_from_periods(Resource_histogram_row& row, const vq_date& start, 
         if (i == n - 1)
             at += step;
         bar.end_date = at;
-        bar.start_position = axis.position(bar.start_date);
-        bar.end_position = axis.position(bar.end_date);
+        if (place) {
+            place(bar);
+        } else {
+            bar.start_position = axis.position(bar.start_date);
+            bar.end_position = axis.position(bar.end_date);
+        }
         row.bars.push_back(std::move(bar));
     }
     join_bars(row);
 }
 
 void join_bars(Resource_histogram_row& row) {
-    std::vector<Resource_histogram_bar> joined;
-    for (Resource_histogram_bar& bar : row.bars) {
-        if (bar.end_date == bar.start_date)
-            continue;
-        if (!joined.empty()) {
-            Resource_histogram_bar& last = joined.back();
-            if (last.end_date == bar.start_date && last.value == bar.value && last.level == bar.level) {
-                last.end_date = bar.end_date;
-                last.end_position = bar.end_position;
-                continue;
-            }
+    std::vector<Resource_histogram_bar>& bars = row.bars;
+    for (std::size_t i = 1; i < bars.size();) {
+        Resource_histogram_bar& bar = bars[i];
+        Resource_histogram_bar& before = bars[i - 1];
+        if (bar.start_position == bar.end_position) {
+            bars.erase(bars.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (before.value == bar.value && before.end_position == bar.start_position) {
+            before.end_position = bar.end_position;
+            before.end_date = bar.end_date;
+            bars.erase(bars.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
         }
-        joined.push_back(std::move(bar));
     }
-    row.bars = std::move(joined);
 }
 
 void build_bars_from_location_periods(Resource_histogram_row& row, const Location_periods& periods,
@@ -335,13 +339,13 @@ Histogram_interval_set_ptr capacity_bands(double capacity) {
 }
 
 void compute_resource_rows(Resource_histogram_data& data, const Resource_load_table& table,
-                           const Histogram_time_axis& axis) {
+                           const Histogram_time_axis& axis, const Bar_placer& place) {
     data.rows.clear();
     for (const Resource_load_table::Resource& r : table.resources) {
         Resource_histogram_row row;
         row.label = r.name.empty() ? std::string("(senza nome)") : r.name;
         row.bands = capacity_bands(r.capacity);
-        build_bars_from_periods(row, table.first, 1, r.loads, axis);
+        build_bars_from_periods(row, table.first, 1, r.loads, axis, place);
         data.rows.push_back(std::move(row));
     }
 }

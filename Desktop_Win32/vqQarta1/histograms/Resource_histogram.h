@@ -122,10 +122,17 @@ bool project_location_span(qItem* project, double& from, double& to);
 // A negative load (a correction booked against the resource) shows as no load rather than as 1.
 double apply_load_rule(double load, std::int32_t factor) noexcept;
 
+// Puts a bar's start and end where a chart shows its dates.
+using Bar_placer = std::function<void(Resource_histogram_bar&)>;
+
 // One bar per run of days whose loads fall in one band, ending where the next band begins; the last
-// bar ends with the last period. Then touching bars of equal value and level are joined.
+// bar ends with the last period. Each bar is placed as it is made: by `place` when given, else along
+// the axis. Then touching bars of equal value are joined.
 void build_bars_from_periods(Resource_histogram_row& row, const vq_date& start, std::int32_t period_days,
-                             const std::vector<double>& loads, const Histogram_time_axis& axis);
+                             const std::vector<double>& loads, const Histogram_time_axis& axis,
+                             const Bar_placer& place = {});
+// From the second bar on (the first stays): a bar of no length goes; a bar of the same value whose start
+// is where the bar before it ends is joined to that one. The bar that moves up is looked at next.
 void join_bars(Resource_histogram_row& row);
 // Loads by location: one bar per run of periods whose loads round up to the same whole number; a bar
 // shows its first period's load as a whole number. These bars are not joined.
@@ -160,7 +167,7 @@ Histogram_interval_set_ptr capacity_bands(double capacity);
 
 // Fills the record's rows from the table, one row per resource.
 void compute_resource_rows(Resource_histogram_data& data, const Resource_load_table& table,
-                           const Histogram_time_axis& axis);
+                           const Histogram_time_axis& axis, const Bar_placer& place = {});
 void compute_resource_rows(Resource_histogram_data& data, const Resource_location_loads& table,
                            const Histogram_location_axis& axis);
 

@@ -206,6 +206,30 @@ TEST(ResourceHistogram, JoiningTouchingBarsOfEqualLoadAndDroppingEmptyOnes) {
     EXPECT_EQ(row.bars[2].start_date, d + 4 * one_day) << "a gap keeps bars apart";
 }
 
+// Bars are joined where they meet on the axis: a first bar of no width stays, one of no width later
+// goes, and the bars on either side of it join when their values are equal.
+TEST(ResourceHistogram, BarsJoinWhereTheyMeetOnTheAxis) {
+    const vq_date d(2025, 3, 3);
+    Resource_histogram_row row;
+    const auto bar = [&](int day, int from, int to, int value) {
+        Resource_histogram_bar b;
+        b.start_date = d + day * one_day;
+        b.end_date = d + (day + 1) * one_day;
+        b.start_position = from;
+        b.end_position = to;
+        b.value = b.level = value;
+        return b;
+    };
+    row.bars = {bar(0, 0, 0, 1), bar(1, 0, 4, 3), bar(2, 4, 4, 5), bar(3, 4, 8, 3), bar(4, 8, 9, 2)};
+    join_bars(row);
+    ASSERT_EQ(row.bars.size(), 3u);
+    EXPECT_EQ(row.bars[0].value, 1) << "the first bar is never removed";
+    EXPECT_EQ(row.bars[1].start_position, 0);
+    EXPECT_EQ(row.bars[1].end_position, 8);
+    EXPECT_EQ(row.bars[1].end_date, d + 4 * one_day) << "the later bar's end date goes with its end";
+    EXPECT_EQ(row.bars[2].value, 2);
+}
+
 TEST(ResourceHistogram, CapacityBandsShowNothingForNoLoadAndRedBeyondCapacity) {
     const Histogram_interval_set_ptr set = capacity_bands(3);
     ASSERT_EQ(set->get_elements_no(), 5);
