@@ -169,9 +169,9 @@ int Cost_histogram_data::interval_count() const noexcept {
 }
 
 std::int32_t Cost_histogram_data::interval_length(int i) const noexcept {
-    if (i < 0 || i >= interval_count() || i >= static_cast<int>(interval_lengths.size()))
+    if (i < 0 || i >= interval_count() || i >= interval_lengths.get_count())
         return 0;
-    return interval_lengths[static_cast<std::size_t>(i)];
+    return interval_lengths[i];
 }
 
 namespace {
@@ -437,12 +437,12 @@ void Cost_histogram_data::compute_series_lengths() {
     const int m = interval_count();
     const double f = summary_scale_or_one().GetDouble();
     for (Histogram_series& s : series) {
-        s.lengths.clear();
+        s.lengths.remove_all();
         const double factor = (s.flags & summary_value) ? f : 1.0;
         // A series shorter than the first has nothing in the intervals it lacks.
         for (int i = 0; i < m; ++i) {
             const double v = vq_number(s.value(static_cast<std::size_t>(i)), 2).GetDouble();
-            s.lengths.push_back(static_cast<std::int32_t>(v / units_per_device_unit / factor));
+            s.lengths.insert_at(static_cast<std::int32_t>(v / units_per_device_unit / factor));
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "histograms/Histogram_geometry.h"
 #include "histograms/Resource_histogram.h"
 
+#include "vqcore/dynamic_array.h"
 #include "vqcore/variant.h"
 #include "vqcore/vq_date.h"
 
@@ -37,7 +38,7 @@ struct Histogram_series {
     std::int32_t line_width = 1;
     std::vector<variant> values;        // one per interval
     std::vector<variant> second_values; // group sums over their factor, balance sums
-    std::vector<std::int32_t> lengths;  // device length of each value
+    dynamic_array<std::int32_t> lengths{}; // device length of each value
     std::int32_t value_kind = 0;
     std::int32_t group = 0;
     std::uint32_t flags = shown_in_chart | shown_in_summary;
@@ -76,7 +77,7 @@ struct Cost_histogram_data {
     std::int32_t value_step_length = 0; // one grid step, device units
     variant value_step;                 // one grid step, value units (a decimal)
     double units_per_device_unit = 0;
-    std::vector<std::int32_t> interval_lengths;
+    dynamic_array<std::int32_t> interval_lengths{};
     std::int32_t first_interval_offset = 0;
     std::uint32_t display_flags = 0;
     std::uint32_t grouping_flags = 0; // 0x1 stacking; 0x2 groups side by side, 0x4 opposed, 0x8 balance

@@ -167,7 +167,7 @@ void paint_summary(const Canvas& c, const Cost_histogram_data& data, const Histo
 }
 
 std::int32_t length_at(const Histogram_series& s, int i) noexcept {
-    return i < static_cast<int>(s.lengths.size()) ? s.lengths[static_cast<std::size_t>(i)] : 0;
+    return i < s.lengths.get_count() ? s.lengths[i] : 0;
 }
 
 // The bar and line layers of a cost histogram along a horizontal time axis with values upwards.

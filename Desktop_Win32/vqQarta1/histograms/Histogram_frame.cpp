@@ -880,7 +880,7 @@ bool Histogram_frame::read_series_from_memory(Cost_histogram_data& data, bool by
         Histogram_series s = d.look;
         s.values.clear();
         s.second_values.clear();
-        s.lengths.clear();
+        s.lengths.remove_all();
         data.series.push_back(std::move(s));
     }
     const std::optional<Accumulated_memory> found = accumulated_memory(contract_.get());
@@ -1010,7 +1010,7 @@ void Histogram_frame::place_location_boundaries() {
 }
 
 void Histogram_frame::measure_intervals(Cost_histogram_data& data) {
-    data.interval_lengths.clear();
+    data.interval_lengths.remove_all();
     const auto [from, to] = time_extent(data.geometry);
     axis_ = Histogram_time_axis{};
     location_axis_ = Histogram_location_axis{};
@@ -1053,7 +1053,7 @@ void Histogram_frame::measure_intervals(Cost_histogram_data& data) {
             p += shift;
     }
     for (std::size_t i = 0; i + 1 < positions.size(); ++i)
-        data.interval_lengths.push_back(std::abs(positions[i + 1] - positions[i]));
+        data.interval_lengths.insert_at(std::abs(positions[i + 1] - positions[i]));
     if (!positions.empty()) {
         // Where the first boundary lies along time, as the painters count it from the plot's start.
         const std::int32_t o = data.geometry.orientation;

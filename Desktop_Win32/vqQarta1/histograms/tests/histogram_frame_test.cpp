@@ -3,6 +3,7 @@
 // again only when what it shows changed.
 #include "histograms/Histogram_frame.h"
 #include "histograms/Histogram_tool_ext.h"
+#include "histograms/tests/series_values.h"
 
 #include "figura/CGraphicsManager.h"
 #include "figura/CTimeLocShapeManager.h"
@@ -281,7 +282,7 @@ TEST_F(HistogramFrame, TheCostIntervalsAreTheChartsWeeksAndANewRectangleKeepsThe
     const Cost_histogram_data& costs = frame.cost_engine().record;
     ASSERT_EQ(costs.interval_count(), 2);
     EXPECT_EQ(calc.GetPointCount(), 3) << "one more boundary than weeks";
-    EXPECT_EQ(costs.interval_lengths, (std::vector<std::int32_t>{168, 168}));
+    EXPECT_EQ(histograms::testing::elements(costs.interval_lengths), (std::vector<std::int32_t>{168, 168}));
     // The first boundary where the chart puts it (Monday 4 January, three days in), not counted from
     // the plot's start.
     ASSERT_FALSE(frame.cost_boundaries().empty());
@@ -295,7 +296,8 @@ TEST_F(HistogramFrame, TheCostIntervalsAreTheChartsWeeksAndANewRectangleKeepsThe
     chart.SetDensities(1.0, 1.0, 14.0 * 1440 / 4445, 1.0);
     frame.compute({0, 0, 700, 300});
     EXPECT_EQ(costs.series[0].value(0), 12345.0);
-    EXPECT_EQ(costs.interval_lengths, (std::vector<std::int32_t>{84, 84})) << "the chart zoomed out";
+    EXPECT_EQ(histograms::testing::elements(costs.interval_lengths), (std::vector<std::int32_t>{84, 84}))
+        << "the chart zoomed out";
     // A changed item sums the values anew.
     project->get_collection("Resources")->CreateNewElement(thread);
     frame.compute({0, 0, 700, 300});
@@ -359,7 +361,7 @@ TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocatio
     EXPECT_DOUBLE_EQ(series[1].value(1), 0) << "nothing done yet";
     EXPECT_EQ(series[1].last_interval, 1) << "along the site no date cuts the earned costs";
     EXPECT_DOUBLE_EQ(series[2].value(1), week * 2) << "the running sum";
-    EXPECT_EQ(costs.cost_engine().record.interval_lengths.size(), 2u);
+    EXPECT_EQ(costs.cost_engine().record.interval_lengths.get_count(), 2);
     EXPECT_EQ(
         costs.text().rfind("Location\tPlanned\tEarned\tPlanned, cumulated\tAttività critiche\t\n0\t", 0), 0u)
         << costs.text();

@@ -28,4 +28,21 @@ inline std::vector<double> doubles(const std::vector<variant>& values) {
     return out;
 }
 
+// A length array from a list, and an array's elements as a list, for comparing.
+inline dynamic_array<std::int32_t> lengths_of(std::initializer_list<std::int32_t> values) {
+    dynamic_array<std::int32_t> out;
+    for (const std::int32_t v : values)
+        out.insert_at(v);
+    return out;
+}
+inline dynamic_array<std::int32_t> lengths_of(const std::vector<std::int32_t>& values) {
+    dynamic_array<std::int32_t> out;
+    for (const std::int32_t v : values)
+        out.insert_at(v);
+    return out;
+}
+inline std::vector<std::int32_t> elements(const dynamic_array<std::int32_t>& values) {
+    return std::vector<std::int32_t>(values.begin(), values.end());
+}
+
 } // namespace histograms::testing
