@@ -83,7 +83,7 @@ double stack_extreme(const std::vector<Histogram_series>& all, int intervals, Pr
         for (const std::int32_t kind : {1, 2}) {
             double sum = 0;
             for (const Histogram_series& s : all) {
-                if (!take(s) || s.value_kind != kind || static_cast<std::size_t>(i) >= s.values.size())
+                if (!take(s) || s.value_kind != kind || i >= s.values.get_count())
                     continue;
                 const double v = s.value(static_cast<std::size_t>(i));
                 if (largest ? v > 0 : v < 0)
@@ -102,7 +102,7 @@ bool stacked_in_chart(const Histogram_series& s) {
 } // namespace
 
 double Histogram_series::value(std::size_t i) const {
-    return i < values.size() ? values[i].ToDouble() : 0.0;
+    return i < static_cast<std::size_t>(values.get_count()) ? values[static_cast<int>(i)].ToDouble() : 0.0;
 }
 
 variant Cost_histogram_data::max_value(bool include_grouped) const {
@@ -165,7 +165,7 @@ void Cost_histogram_data::layout(CDC* dc) {
 }
 
 int Cost_histogram_data::interval_count() const noexcept {
-    return series.empty() ? 0 : static_cast<int>(series.front().values.size());
+    return series.empty() ? 0 : series.front().values.get_count();
 }
 
 std::int32_t Cost_histogram_data::interval_length(int i) const noexcept {

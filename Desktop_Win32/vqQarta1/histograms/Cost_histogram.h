@@ -36,8 +36,8 @@ struct Histogram_series {
     std::uint32_t color = 0;
     std::string label;
     std::int32_t line_width = 1;
-    std::vector<variant> values;        // one per interval
-    std::vector<variant> second_values; // group sums over their factor, balance sums
+    dynamic_array<variant> values{};        // one per interval
+    dynamic_array<variant> second_values{}; // group sums over their factor, balance sums
     dynamic_array<std::int32_t> lengths{}; // device length of each value
     std::int32_t value_kind = 0;
     std::int32_t group = 0;

@@ -145,7 +145,7 @@ void paint_summary(const Canvas& c, const Cost_histogram_data& data, const Histo
                 c.move(start, row_top);
                 c.line(start, row_bottom);
             }
-            if (length <= 0 || i >= static_cast<int>(s.values.size()))
+            if (length <= 0 || i >= s.values.get_count())
                 continue;
             if ((s.flags & stops_at_last) && i > s.last_interval)
                 continue;

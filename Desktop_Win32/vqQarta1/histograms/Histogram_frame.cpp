@@ -115,7 +115,9 @@ std::string exported_number(double v) {
 
 // A series' value at an interval; nothing past its values or for a value without one.
 std::string exported_value(const Histogram_series& s, std::size_t i) {
-    return i < s.values.size() && !s.values[i].IsEmpty() ? exported_number(s.value(i)) : std::string();
+    return i < static_cast<std::size_t>(s.values.get_count()) && !s.values[static_cast<int>(i)].IsEmpty()
+               ? exported_number(s.value(i))
+               : std::string();
 }
 
 } // namespace
@@ -878,8 +880,8 @@ bool Histogram_frame::read_series_from_memory(Cost_histogram_data& data, bool by
     data.series.clear();
     for (const Cost_series_definition& d : cost_definitions_) {
         Histogram_series s = d.look;
-        s.values.clear();
-        s.second_values.clear();
+        s.values.remove_all();
+        s.second_values.remove_all();
         s.lengths.remove_all();
         data.series.push_back(std::move(s));
     }

@@ -149,7 +149,7 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
     EXPECT_TRUE(costs.series[1].flags & stops_at_last);
     EXPECT_EQ(costs.currency_symbol, "EUR");
     // Two weeks of five eight-hour days at 10 an hour: the running sum ends at the whole cost.
-    ASSERT_EQ(costs.series[2].values.size(), 2u);
+    ASSERT_EQ(costs.series[2].values.get_count(), 2);
     EXPECT_DOUBLE_EQ(costs.series[0].value(0), 400);
     EXPECT_DOUBLE_EQ(costs.series[0].value(0), costs.series[0].value(1));
     EXPECT_DOUBLE_EQ(costs.series[2].value(1), costs.series[0].value(0) + costs.series[0].value(1));
@@ -355,7 +355,7 @@ TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocatio
     ASSERT_EQ(costs.kind(), Histogram_frame::costs_by_location);
     const std::vector<Histogram_series>& series = costs.cost_engine().record.series;
     ASSERT_EQ(series.size(), 6u);
-    ASSERT_EQ(series[0].values.size(), 2u);
+    ASSERT_EQ(series[0].values.get_count(), 2);
     EXPECT_DOUBLE_EQ(series[0].value(0), week / 2);
     EXPECT_DOUBLE_EQ(series[0].value(1), week * 1.5);
     EXPECT_DOUBLE_EQ(series[1].value(1), 0) << "nothing done yet";
@@ -386,7 +386,7 @@ TEST_F(HistogramFrame, TheHistogramToolLoadsTheFocusedHistogramsSeriesAndPrepare
     for (const Histogram_series& s : tool.series()) {
         EXPECT_EQ(s.value_kind, 1);
         EXPECT_EQ(s.group, 0);
-        ASSERT_EQ(s.values.size(), 2u);
+        ASSERT_EQ(s.values.get_count(), 2);
     }
     EXPECT_DOUBLE_EQ(tool.series()[0].value(0), 400);
     EXPECT_DOUBLE_EQ(tool.series()[1].value(1), 0) << "nothing done";

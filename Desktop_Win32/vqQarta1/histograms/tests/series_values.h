@@ -11,18 +11,17 @@
 
 namespace histograms::testing {
 
-inline std::vector<variant> numbers(const std::vector<double>& values) {
-    std::vector<variant> out;
-    out.reserve(values.size());
+inline dynamic_array<variant> numbers(const std::vector<double>& values) {
+    dynamic_array<variant> out;
     for (const double v : values)
-        out.emplace_back(vq_number(v, 2));
+        out.insert_at(variant(vq_number(v, 2)));
     return out;
 }
 
 // The values as doubles; a value without one reads as NaN, so that it never passes for 0.
-inline std::vector<double> doubles(const std::vector<variant>& values) {
+inline std::vector<double> doubles(const dynamic_array<variant>& values) {
     std::vector<double> out;
-    out.reserve(values.size());
+    out.reserve(static_cast<std::size_t>(values.get_count()));
     for (const variant& v : values)
         out.push_back(v.IsEmpty() ? __builtin_nan("") : v.ToDouble());
     return out;
