@@ -598,7 +598,7 @@ void Histogram_frame::compute_resource_histogram(const Histogram_rect& rect) {
     data.owner = holder_;
     if (change_flags_ & read_settings)
         read_resource_settings(data);
-    data.rows.clear();
+    data.rows.remove_all();
     loads_ = Resource_load_table{};
     axis_ = Histogram_time_axis{};
     location_loads_ = Resource_location_loads{};

@@ -450,7 +450,7 @@ TEST(CostHistogramRecord, CountsItsSeriesAndReadsARowsBarsByPlace) {
 
     Resource_histogram_row row;
     EXPECT_EQ(row.bar_data(), nullptr);
-    row.bars.resize(2);
+    row.bars.set_size(2);
     row.bars[1].value = 7;
     EXPECT_EQ(row.bar_data(), &row.bars[0]);
     EXPECT_EQ(row.bar_at(1).value, 7);

@@ -119,7 +119,7 @@ TEST_F(HistogramFrame, TheKindIsNoneUntilAPresentationNamesOne) {
     frame.compute(holder.get_rect());
     EXPECT_EQ(frame.kind(), Histogram_frame::no_kind) << "a sheet's presentation names no kind";
     EXPECT_EQ(frame.change_flags() & Histogram_frame::kind_changed, 0u);
-    EXPECT_TRUE(frame.resource_engine().record.rows.empty());
+    EXPECT_TRUE(frame.resource_engine().record.rows.get_count() == 0);
     EXPECT_TRUE(frame.cost_engine().record.series.empty());
 
     frame.set_presentation("Costs", project);
@@ -181,7 +181,7 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
                                                              Histogram_frame::kind_setting);
     frame.compute(holder.get_rect());
     EXPECT_EQ(frame.kind(), Histogram_frame::loads_by_time);
-    ASSERT_EQ(frame.resource_engine().record.rows.size(), 1u);
+    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 1);
     EXPECT_EQ(frame.cost_engine().record.series.size(), 6u);
     // A kind outside 1, 2, 4 and 8 shows nothing.
     resolver.get_general_settings()->add_expression_def_long(3, 0, Histogram_frame::kind_setting);
@@ -205,24 +205,24 @@ TEST_F(HistogramFrame, ComputesAgainOnlyWhenTheDataOrTheRectangleChanged) {
     frame.set_presentation("Resource load", project);
     frame.compute(holder.get_rect());
     ASSERT_EQ(frame.kind(), Histogram_frame::loads_by_time);
-    ASSERT_EQ(frame.resource_engine().record.rows.size(), 1u);
-    const std::size_t bars = frame.resource_engine().record.rows[0].bars.size();
+    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 1);
+    const int bars = frame.resource_engine().record.rows[0].bars.get_count();
     // The kept record stands while nothing changed: emptied by hand, it stays empty.
-    const_cast<Resource_histogram_data&>(frame.resource_engine().record).rows.clear();
+    const_cast<Resource_histogram_data&>(frame.resource_engine().record).rows.remove_all();
     frame.compute(holder.get_rect());
-    EXPECT_TRUE(frame.resource_engine().record.rows.empty()) << "computed again without a change";
+    EXPECT_TRUE(frame.resource_engine().record.rows.get_count() == 0) << "computed again without a change";
     // A changed item makes it stale.
     project->get_collection("Resources")->CreateNewElement(thread);
     frame.compute(holder.get_rect());
-    ASSERT_EQ(frame.resource_engine().record.rows.size(), 2u);
-    EXPECT_EQ(frame.resource_engine().record.rows[0].bars.size(), bars);
+    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 2);
+    EXPECT_EQ(frame.resource_engine().record.rows[0].bars.get_count(), bars);
     // So does another rectangle, and a refresh, which redraws the holder.
-    const_cast<Resource_histogram_data&>(frame.resource_engine().record).rows.clear();
+    const_cast<Resource_histogram_data&>(frame.resource_engine().record).rows.remove_all();
     frame.compute({0, 0, 600, 300});
-    EXPECT_EQ(frame.resource_engine().record.rows.size(), 2u);
-    const_cast<Resource_histogram_data&>(frame.resource_engine().record).rows.clear();
+    EXPECT_EQ(frame.resource_engine().record.rows.get_count(), 2);
+    const_cast<Resource_histogram_data&>(frame.resource_engine().record).rows.remove_all();
     frame.refresh(true);
-    EXPECT_EQ(frame.resource_engine().record.rows.size(), 2u);
+    EXPECT_EQ(frame.resource_engine().record.rows.get_count(), 2);
     EXPECT_EQ(holder.redraws, 1);
 }
 
@@ -251,8 +251,8 @@ TEST_F(HistogramFrame, TheLoadBarsStandWhereTheChartPutsTheirDates) {
         frame.compute(holder.get_rect());
         const Resource_histogram_data& data = frame.resource_engine().record;
         ASSERT_EQ(data.geometry.orientation, c.orientation);
-        ASSERT_EQ(data.rows.size(), 1u);
-        ASSERT_FALSE(data.rows[0].bars.empty());
+        ASSERT_EQ(data.rows.get_count(), 1);
+        ASSERT_GT(data.rows[0].bars.get_count(), 0);
         for (const Resource_histogram_bar& bar : data.rows[0].bars) {
             const POINT start = chart.TimeLoc2Draw(bar.start_date, 0.0),
                         end = chart.TimeLoc2Draw(bar.end_date, 0.0);
@@ -332,9 +332,9 @@ TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocatio
     EXPECT_EQ(frame.location_periods().start, 0);
     EXPECT_EQ(frame.location_periods().count, 2);
     // The first period carries the first activity, the second both.
-    ASSERT_EQ(frame.resource_engine().record.rows.size(), 1u);
-    const std::vector<Resource_histogram_bar>& bars = frame.resource_engine().record.rows[0].bars;
-    ASSERT_EQ(bars.size(), 2u);
+    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 1);
+    const dynamic_array<Resource_histogram_bar>& bars = frame.resource_engine().record.rows[0].bars;
+    ASSERT_EQ(bars.get_count(), 2);
     EXPECT_EQ(bars[0].value, 1);
     EXPECT_EQ(bars[1].value, 2);
     EXPECT_EQ(bars[0].start_position, holder.get_area_rect().left);
@@ -597,13 +597,13 @@ TEST_F(HistogramFrame, ItTakesTheFocusAndLooksAfterItsContractsDataSet) {
 
     Histogram_frame frame(&holder);
     frame.compute(holder.get_rect());
-    EXPECT_TRUE(frame.resource_engine().record.rows.empty()) << "no presentation, nothing computed";
+    EXPECT_TRUE(frame.resource_engine().record.rows.get_count() == 0) << "no presentation, nothing computed";
     frame.set_presentation("Resource load", project);
     frame.compute(holder.get_rect());
-    ASSERT_EQ(frame.resource_engine().record.rows.size(), 1u);
+    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 1);
     frame.set_presentation("Nessuna presentazione", project);
     frame.compute(holder.get_rect());
-    EXPECT_EQ(frame.resource_engine().record.rows.size(), 1u) << "the last record stays";
+    EXPECT_EQ(frame.resource_engine().record.rows.get_count(), 1) << "the last record stays";
 
     frame.set_presentation("Resource load", project);
     ipointer<iData_set> shown(Presentation_resolver(frame.contract()).get_data_set());

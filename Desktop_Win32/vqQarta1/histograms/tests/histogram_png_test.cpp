@@ -218,7 +218,7 @@ TEST(HistogramPictures, TheResourceHistogramShowsEachRowsBarsLoadsAndLegends) {
         const std::int32_t area_from = along_x ? g.area.top : g.area.left;
         ASSERT_GT(m, 4);
         for (int k = 0; k < data.row_count(); ++k) {
-            SCOPED_TRACE(data.rows[static_cast<std::size_t>(k)].label);
+            SCOPED_TRACE(data.rows[k].label);
             const std::int32_t slot_from = rows_from + t * k + m, slot_to = rows_from + t * (k + 1) - m;
             if (k > 0) {
                 const std::int32_t line = area_from + t * k;
@@ -234,7 +234,7 @@ TEST(HistogramPictures, TheResourceHistogramShowsEachRowsBarsLoadsAndLegends) {
                 EXPECT_EQ(near(p, data.background_color), crew.loads[static_cast<std::size_t>(d)] == 0)
                     << "day " << d;
             }
-            for (const Resource_histogram_bar& bar : data.rows[static_cast<std::size_t>(k)].bars) {
+            for (const Resource_histogram_bar& bar : data.rows[k].bars) {
                 const std::int32_t a = std::min(bar.start_position, bar.end_position),
                                    b = std::max(bar.start_position, bar.end_position);
                 if (b - a < 6)

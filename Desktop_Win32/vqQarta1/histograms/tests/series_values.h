@@ -27,6 +27,17 @@ inline std::vector<double> doubles(const dynamic_array<variant>& values) {
     return out;
 }
 
+// A growable array of a list's elements.
+template <class T> dynamic_array<T> array_of(const std::vector<T>& values) {
+    dynamic_array<T> out;
+    for (const T& v : values)
+        out.insert_at(v);
+    return out;
+}
+template <class T> dynamic_array<T> array_of(std::initializer_list<T> values) {
+    return array_of(std::vector<T>(values));
+}
+
 // A length array from a list, and an array's elements as a list, for comparing.
 inline dynamic_array<std::int32_t> lengths_of(std::initializer_list<std::int32_t> values) {
     dynamic_array<std::int32_t> out;
