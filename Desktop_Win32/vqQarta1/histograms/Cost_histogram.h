@@ -38,7 +38,7 @@ struct Histogram_series {
     std::int32_t line_width = 1;
     dynamic_array<variant> values{};        // one per interval
     dynamic_array<variant> second_values{}; // group sums over their factor, balance sums
-    dynamic_array<std::int32_t> lengths{}; // device length of each value
+    dynamic_array<std::int32_t> lengths{};  // device length of each value
     std::int32_t value_kind = 0;
     std::int32_t group = 0;
     std::uint32_t flags = shown_in_chart | shown_in_summary;
