@@ -1822,7 +1822,7 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
     lay_out_descriptions(dc, *rows);
     if (CGanttTaskDo* selected = find_task(m_nSelected)) {
         if (auto* tracker = dynamic_cast<CSimpleRectTracker*>(selected->GetTracker(nullptr)))
-            tracker->Draw(dc, nullptr);
+            tracker->Draw(dc, tracker->GetCurrShape(), 0, nullptr);
     }
     if (CGanttTaskDo* moving =
             m_drag.code >= TaskStepContainer::step_code_base ? find_task(m_drag.item) : nullptr)

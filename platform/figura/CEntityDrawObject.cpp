@@ -53,7 +53,7 @@ void CEntityDrawObject::DrawTracker(HDC dc, long nFlags, CDrawArea* pArea) {
     }
     // Every shape of a kind shares its tracker: it follows this one while it draws.
     CTrackerUsageContext use(tracker, this);
-    tracker->Draw(dc, pArea);
+    tracker->Draw(dc, this, nFlags, pArea);
 }
 
 long CEntityDrawObject::HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo,

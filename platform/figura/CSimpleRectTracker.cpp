@@ -95,7 +95,7 @@ CTool* CSimpleRectTracker::GetTool(long nHitCode, long, CDrawArea* pArea) {
     return nullptr;
 }
 
-void CSimpleRectTracker::Draw(HDC dc, CDrawArea* pArea) {
+void CSimpleRectTracker::Draw(HDC dc, CShape*, long nFlags, CDrawArea* pArea) {
     if (!m_pShape)
         return;
     RECT handles[8];
@@ -104,11 +104,28 @@ void CSimpleRectTracker::Draw(HDC dc, CDrawArea* pArea) {
     for (const RECT& h : handles)
         ::FillRect(dc, &h, black);
     ::DeleteObject(black);
-    const std::vector<STrackItem>& items = GetActiveTrackItemSet(pArea);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const RECT r = GetTrackItemRect(static_cast<int>(i), pArea);
-        gdi.SetPen(dc, PS_SOLID, 1, RGB(0, 0, 0));
-        gdi.SetBrush(dc, RGB(255, 255, 255));
-        ::Ellipse(dc, r.left, r.top, r.right, r.bottom);
+    if ((nFlags & draw_no_additional_tools) == 0)
+        DrawTrackerAdditionalTools(dc, pArea);
+}
+
+void CSimpleRectTracker::DrawTrackerAdditionalTools(HDC dc, CDrawArea* pArea) {
+    if (!m_pShape || m_items.empty())
+        return;
+    // The set is the tracker's own: draw_tool may write back into an item (its icon, say).
+    const std::vector<STrackItem>& active = GetActiveTrackItemSet(pArea);
+    for (std::vector<STrackItem>& set : m_items) {
+        if (&set != &active)
+            continue;
+        for (std::size_t i = 0; i < set.size(); ++i) {
+            const POINT p = GetTrackItemPos(static_cast<int>(i), pArea);
+            draw_tool(dc, set[i], p.x, p.y);
+        }
     }
+}
+
+void CSimpleRectTracker::draw_tool(HDC dc, STrackItem&, LONG x, LONG y) {
+    const int h = CShape::handle_size / 2;
+    gdi.SetPen(dc, PS_SOLID, 1, RGB(0, 0, 0));
+    gdi.SetBrush(dc, RGB(255, 255, 255));
+    ::Ellipse(dc, x - h, y - h, x + h + 1, y + h + 1);
 }

@@ -31,8 +31,15 @@ public:
     virtual long CalculateHitTestValue(int x, int y, long nCandidate, HitTestInfo* pInfo, CDrawArea* pArea);
     // The tool that drags a part: the extra handle's own tool; none in the base for the handles.
     virtual CTool* GetTool(long nHitCode, long nFlags, CDrawArea* pArea);
-    // The handles and the extra handles around the current shape.
-    virtual void Draw(HDC dc, CDrawArea* pArea);
+    // Flag of Draw: the handles only, without the extra handles (a drag image, say).
+    static constexpr long draw_no_additional_tools = 4;
+    // The handles around the current shape (the shape drawn for; the tracker follows its current one),
+    // then, unless the flags hold draw_no_additional_tools, the extra handles.
+    virtual void Draw(HDC dc, CShape* pShape, long nFlags, CDrawArea* pArea);
+    // Each extra handle of the active set through draw_tool, at its place.
+    virtual void DrawTrackerAdditionalTools(HDC dc, CDrawArea* pArea);
+    // One extra handle whose place is (x, y): a round handle centred there.
+    virtual void draw_tool(HDC dc, STrackItem& item, LONG x, LONG y);
 
 protected:
     // A tracker of another kind than the plain rectangle's.

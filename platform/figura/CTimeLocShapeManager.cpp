@@ -126,7 +126,7 @@ CMultiLayerCalcObject::~CMultiLayerCalcObject() = default;
 CMultiLayerCalcObject::CMultiLayerCalcObject(const CMultiLayerCalcObject& other)
     : m_nKind(other.m_nKind), m_pManager(other.m_pManager), m_source(other.m_source),
       m_points(other.m_points), m_logical(other.m_logical), m_bComputed(other.m_bComputed),
-      m_nCalcFlags(other.m_nCalcFlags), m_nDataLayer(other.m_nDataLayer),
+      m_nCalcFlags(other.m_nCalcFlags), m_nDataLayer(other.m_nDataLayer), m_bIdIsPos(other.m_bIdIsPos),
       m_bRectsComputed(other.m_bRectsComputed) {
     m_rects.reserve(other.m_rects.size());
     for (const Held_rect& held : other.m_rects) {
@@ -147,6 +147,7 @@ CMultiLayerCalcObject& CMultiLayerCalcObject::operator=(const CMultiLayerCalcObj
         m_bComputed = copy.m_bComputed;
         m_nCalcFlags = copy.m_nCalcFlags;
         m_nDataLayer = copy.m_nDataLayer;
+        m_bIdIsPos = copy.m_bIdIsPos;
         m_rects = std::move(copy.m_rects);
         m_bRectsComputed = copy.m_bRectsComputed;
     }
@@ -244,6 +245,20 @@ const CGPContainer* CMultiLayerCalcObject::GetCorrectContainer(long nLayer, bool
     if (bCalc && (!m_bComputed || m_logical.GetGPCount() != GetPointCount()))
         Invalidate(false);
     return &m_logical;
+}
+
+const CGPoint* CMultiLayerCalcObject::GetGP(long nLayer, long nId) {
+    const CGPContainer* points = GetCorrectContainer(nLayer, true);
+    if (points == nullptr)
+        return nullptr;
+    if (m_bIdIsPos)
+        return points->GetGPByPos(static_cast<int>(nId));
+    for (std::size_t i = 0; i < m_points.size(); ++i) {
+        const auto* tl = std::get_if<CGTLPoint>(&m_points[i]);
+        if (tl != nullptr ? tl->number == nId : static_cast<long>(i) == nId)
+            return points->GetGPByPos(static_cast<int>(i));
+    }
+    return nullptr;
 }
 
 CGTLPoint CMultiLayerCalcObject::GetGP20() const {

@@ -166,6 +166,13 @@ public:
     CMultiLayerCalcManager* GetCalcManager() const noexcept { return m_pManager; }
     void SetDataLayer(long nLayer) noexcept { m_nDataLayer = nLayer; }
     long GetDataLayer() const noexcept { return m_nDataLayer; }
+    // How GetGP finds a point by its id: its position among the points added (on), or the number a
+    // time-location point was added with (off, the default; a point of another layer has its position).
+    void ContainersIdEqualToPos(bool bOn) noexcept { m_bIdIsPos = bOn; }
+    bool AreContainersIdEqualToPos() const noexcept { return m_bIdIsPos; }
+    // The point with that id on a layer (the logical one), computed first when points were added since;
+    // null for another layer or an id no point has.
+    const CGPoint* GetGP(long nLayer, long nId);
     // Takes the rectangle (one from the cache) under its id; a rectangle held under that id before goes
     // back to the cache. Null is ignored.
     void Add(CGTLRect* pRect);
@@ -196,6 +203,7 @@ private:
     bool m_bComputed = false;
     long m_nCalcFlags = 0;
     long m_nDataLayer = calc_layer::time_location;
+    bool m_bIdIsPos = false;
     struct Held_rect {
         std::unique_ptr<CGTLRect, Cached_rect_return> rect;
         RECT logical{0, 0, 0, 0};

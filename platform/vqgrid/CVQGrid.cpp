@@ -1681,8 +1681,7 @@ bool CVQGrid::OnCommand(UINT id) {
         auto* text = dynamic_cast<CVQTextGridItem*>(item);
         return text != nullptr && text->BeginEdit();
     }
-    if (id < grid_item_menu_first_id)
-        return false;
+    // The cell's class gave the entries of the cell's menu, whatever their ids.
     const Grid_item_menu* m = grid_item_menu_of(item);
     return m != nullptr && m->run != nullptr && m->run(*item, id);
 }

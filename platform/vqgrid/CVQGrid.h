@@ -361,8 +361,9 @@ private:
 };
 
 // Context-menu entries a class of grid cells adds when the menu opens over one of its cells, and how
-// it carries out their commands (ids from `grid_item_menu_first_id`). Folders above the grid register
-// them for their own cell classes at start-up.
+// it carries out the commands chosen in that menu (its own ids, or ids from `grid_item_menu_first_id`,
+// which the grid keeps for such entries; `run` answers false for a command it does not know). Folders
+// above the grid register them for their own cell classes at start-up.
 struct Grid_item_menu {
     void (*build)(CVQGridItem& item, CMenu& menu) = nullptr;
     bool (*run)(CVQGridItem& item, UINT id) = nullptr;

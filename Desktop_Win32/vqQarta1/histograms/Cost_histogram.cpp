@@ -83,7 +83,7 @@ double stack_extreme(const std::vector<Histogram_series>& all, int intervals, Pr
         for (const std::int32_t kind : {1, 2}) {
             double sum = 0;
             for (const Histogram_series& s : all) {
-                if (!take(s) || s.value_kind != kind || static_cast<std::size_t>(i) >= s.values.size())
+                if (!take(s) || s.value_kind != kind || i >= s.values.get_count())
                     continue;
                 const double v = s.value(static_cast<std::size_t>(i));
                 if (largest ? v > 0 : v < 0)
@@ -102,7 +102,7 @@ bool stacked_in_chart(const Histogram_series& s) {
 } // namespace
 
 double Histogram_series::value(std::size_t i) const {
-    return i < values.size() ? values[i].ToDouble() : 0.0;
+    return i < static_cast<std::size_t>(values.get_count()) ? values[static_cast<int>(i)].ToDouble() : 0.0;
 }
 
 variant Cost_histogram_data::max_value(bool include_grouped) const {
@@ -120,9 +120,9 @@ void Cost_histogram_data::layout(CDC* dc) {
         return;
     const int rows = count_summary_series();
     double hi = max_value(true).ToDouble(), lo = min_value().ToDouble();
-    if (divisor != 0) {
-        hi /= divisor;
-        lo /= divisor;
+    if (!divisor.IsZero()) {
+        hi /= divisor.GetDouble();
+        lo /= divisor.GetDouble();
     }
     const UI_formats ui = UI_formats::get_ui_formats();
     const auto label = [&](double v) {
@@ -165,13 +165,13 @@ void Cost_histogram_data::layout(CDC* dc) {
 }
 
 int Cost_histogram_data::interval_count() const noexcept {
-    return series.empty() ? 0 : static_cast<int>(series.front().values.size());
+    return series.empty() ? 0 : series.front().values.get_count();
 }
 
 std::int32_t Cost_histogram_data::interval_length(int i) const noexcept {
-    if (i < 0 || i >= interval_count() || i >= static_cast<int>(interval_lengths.size()))
+    if (i < 0 || i >= interval_count() || i >= interval_lengths.get_count())
         return 0;
-    return interval_lengths[static_cast<std::size_t>(i)];
+    return interval_lengths[i];
 }
 
 namespace {
@@ -333,9 +333,9 @@ double Cost_histogram_data::nice_axis_value(double v) const noexcept {
 }
 
 double Cost_histogram_data::compute_summary_scale() {
-    summary_scale = 1.0;
+    summary_scale = vq_number(1);
     if (interval_count() == 0)
-        return summary_scale;
+        return summary_scale.GetDouble();
     // The custom bounds stand where the presentation gives them.
     const variant a =
         (display_flags & custom_y_axis)
@@ -351,19 +351,22 @@ double Cost_histogram_data::compute_summary_scale() {
                   series, [](const Histogram_series& s) { return !(s.flags & group_total); }, true));
     const long whole_a = a.ToLong(), whole_b = b.ToLong();
     if (!a.IsFlagOn(variant::flag_invalid) && whole_a != 0)
-        summary_scale = std::max(1.0, static_cast<double>(whole_b) / static_cast<double>(whole_a));
-    return summary_scale;
+        summary_scale =
+            vq_number(std::max(1.0, static_cast<double>(whole_b) / static_cast<double>(whole_a)), 2);
+    return summary_scale.GetDouble();
 }
 
 double Cost_histogram_data::custom_summary_scale() {
     if (!(display_flags & custom_summary_y_axis) || (display_flags & custom_y_axis))
-        return summary_scale;
+        return summary_scale.GetDouble();
     const variant a = axis_maximum();
     const long whole_a = a.ToLong();
-    summary_scale = !a.IsFlagOn(variant::flag_invalid) && whole_a != 0
-                        ? static_cast<double>(custom_summary_max.ToLong()) / static_cast<double>(whole_a)
-                        : 1.0;
-    return summary_scale;
+    summary_scale =
+        vq_number(!a.IsFlagOn(variant::flag_invalid) && whole_a != 0
+                      ? static_cast<double>(custom_summary_max.ToLong()) / static_cast<double>(whole_a)
+                      : 1.0,
+                  2);
+    return summary_scale.GetDouble();
 }
 
 Histogram_point Cost_histogram_data::zero_line_start() const noexcept {
@@ -432,14 +435,14 @@ void Cost_histogram_data::compute_series_lengths() {
     if (series.empty() || geometry.value_axis_length(geometry.plot) <= 0 || units_per_device_unit == 0)
         return;
     const int m = interval_count();
-    const double f = summary_scale == 0 ? 1.0 : summary_scale;
+    const double f = summary_scale_or_one().GetDouble();
     for (Histogram_series& s : series) {
-        s.lengths.clear();
+        s.lengths.remove_all();
         const double factor = (s.flags & summary_value) ? f : 1.0;
         // A series shorter than the first has nothing in the intervals it lacks.
         for (int i = 0; i < m; ++i) {
             const double v = vq_number(s.value(static_cast<std::size_t>(i)), 2).GetDouble();
-            s.lengths.push_back(static_cast<std::int32_t>(v / units_per_device_unit / factor));
+            s.lengths.insert_at(static_cast<std::int32_t>(v / units_per_device_unit / factor));
         }
     }
 }
@@ -462,7 +465,7 @@ std::string Cost_histogram_data::format_value(double v, bool cell) const {
         const double m = maximum();
         v = m == 0 ? 0 : v / m * 100;
     }
-    const double shown = divisor != 0 ? v / divisor : v;
+    const double shown = !divisor.IsZero() ? v / divisor.GetDouble() : v;
     const UI_formats ui = UI_formats::get_ui_formats();
     const vq_number n(std::clamp(shown, -9.0e15, 9.0e15));
     std::string text(n.GetFormattedNumber(cell && !format_string.empty() ? format_string.c_str() : nullptr,

@@ -5,6 +5,7 @@
 #include "histograms/Histogram_geometry.h"
 #include "histograms/Resource_histogram.h"
 
+#include "vqcore/dynamic_array.h"
 #include "vqcore/variant.h"
 #include "vqcore/vq_date.h"
 
@@ -35,9 +36,9 @@ struct Histogram_series {
     std::uint32_t color = 0;
     std::string label;
     std::int32_t line_width = 1;
-    std::vector<variant> values;        // one per interval
-    std::vector<variant> second_values; // group sums over their factor, balance sums
-    std::vector<std::int32_t> lengths;  // device length of each value
+    dynamic_array<variant> values{};        // one per interval
+    dynamic_array<variant> second_values{}; // group sums over their factor, balance sums
+    dynamic_array<std::int32_t> lengths{};  // device length of each value
     std::int32_t value_kind = 0;
     std::int32_t group = 0;
     std::uint32_t flags = shown_in_chart | shown_in_summary;
@@ -76,14 +77,14 @@ struct Cost_histogram_data {
     std::int32_t value_step_length = 0; // one grid step, device units
     variant value_step;                 // one grid step, value units (a decimal)
     double units_per_device_unit = 0;
-    std::vector<std::int32_t> interval_lengths;
+    dynamic_array<std::int32_t> interval_lengths{};
     std::int32_t first_interval_offset = 0;
     std::uint32_t display_flags = 0;
     std::uint32_t grouping_flags = 0; // 0x1 stacking; 0x2 groups side by side, 0x4 opposed, 0x8 balance
     std::int32_t grid_lines_number = 5;
     variant custom_max, custom_min; // the custom value-axis bounds (empty: none given)
-    double summary_scale = 1.0;
-    double divisor = 0;        // values are shown divided by it; 0 shows them as they are
+    vq_number summary_scale = vq_number(1); // the summary axis's values per value of the chart's axis
+    vq_number divisor;                      // values are shown divided by it; 0 shows them as they are
     std::string format_string; // a number pattern for the summary cells, e.g. "#,##0.00"
     double bar_width_ratio = 0.8;
     std::int32_t balance_series_count = 1; // at least 1
@@ -114,7 +115,8 @@ struct Cost_histogram_data {
     void set_background_color(std::uint32_t c) noexcept { background_color = c; }
     void set_grid_line_color(std::uint32_t c) noexcept { grid_line_color = c; }
     void set_legend_text_color(std::uint32_t c) noexcept { legend_text_color = c; }
-    void set_divisor(double d) noexcept { divisor = d; }
+    // Kept with two decimals.
+    void set_divisor(double d) { divisor = vq_number(d, 2); }
     void clear_group_marks() noexcept { group_marks[0] = group_marks[1] = 0; }
     // Groups 1 and 2 only: another number marks nothing.
     void mark_group(std::int32_t g) noexcept {
@@ -142,7 +144,9 @@ struct Cost_histogram_data {
     }
     void set_balance_series_count(std::int32_t n) noexcept { balance_series_count = n; }
     // The summary scale, 1 where it is 0.
-    double summary_scale_or_one() const noexcept { return summary_scale == 0 ? 1.0 : summary_scale; }
+    vq_number summary_scale_or_one() const noexcept {
+        return summary_scale.IsZero() ? vq_number(1) : summary_scale;
+    }
     // The number of values of the first series; 0 without series.
     int interval_count() const noexcept;
     // 0 past either count.

@@ -145,7 +145,7 @@ void paint_summary(const Canvas& c, const Cost_histogram_data& data, const Histo
                 c.move(start, row_top);
                 c.line(start, row_bottom);
             }
-            if (length <= 0 || i >= static_cast<int>(s.values.size()))
+            if (length <= 0 || i >= s.values.get_count())
                 continue;
             if ((s.flags & stops_at_last) && i > s.last_interval)
                 continue;
@@ -167,7 +167,7 @@ void paint_summary(const Canvas& c, const Cost_histogram_data& data, const Histo
 }
 
 std::int32_t length_at(const Histogram_series& s, int i) noexcept {
-    return i < static_cast<int>(s.lengths.size()) ? s.lengths[static_cast<std::size_t>(i)] : 0;
+    return i < s.lengths.get_count() ? s.lengths[i] : 0;
 }
 
 // The bar and line layers of a cost histogram along a horizontal time axis with values upwards.
@@ -449,10 +449,11 @@ void paint_cost_histogram(CDC& dc, const Cost_histogram_data& data) {
             if (!g.first_legend_band.empty())
                 c.text(g.first_legend_band.right - 4 - size.cx, y - size.cy / 2, left);
             if (!g.second_legend_band.empty()) {
-                const bool scaled_axis = data.summary_scale != 1.0;
+                const bool scaled_axis = data.summary_scale != vq_number(1);
                 dc.SelectObject(scaled_axis ? &italic : &font);
                 c.text(g.second_legend_band.left + 4, y - size.cy / 2,
-                       CString(data.format_value(k * data.value_step.ToDouble() * data.summary_scale, false)
+                       CString(data.format_value(
+                                       k * data.value_step.ToDouble() * data.summary_scale.GetDouble(), false)
                                    .c_str()));
                 dc.SelectObject(&font);
             }

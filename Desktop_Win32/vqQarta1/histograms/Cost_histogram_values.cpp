@@ -80,14 +80,14 @@ void add_by_kind(variant& value, const variant& added) {
 }
 
 void append_period_value(Histogram_series& series, variant value) {
-    if ((series.flags & summary_value) && !series.values.empty())
-        add_by_kind(value, series.values.back());
-    series.values.push_back(std::move(value));
+    if ((series.flags & summary_value) && series.values.get_count() > 0)
+        add_by_kind(value, series.values[series.values.get_count() - 1]);
+    series.values.insert_at(value);
 }
 
 void fill_series_from_memory(Histogram_series& series, const std::vector<variant>* memory, int periods,
                              std::uint32_t grouping_flags) {
-    series.values.clear();
+    series.values.remove_all();
     const bool negate = (grouping_flags & 0x4) && series.group == 2;
     for (int j = 0; j < periods; ++j) {
         const auto at = static_cast<std::size_t>(j);
@@ -151,19 +151,18 @@ void append_group_totals(Cost_histogram_data& data, int periods) {
     const double s = data.compute_summary_scale();
     const std::size_t presented = data.series.size();
     for (int j = 0; j < periods; ++j) {
-        const auto at = static_cast<std::size_t>(j);
         Value_sum sums[2], scaled[2];
         for (std::size_t k = 0; k < presented; ++k) {
             const Histogram_series& series = data.series[k];
-            if ((series.group != 1 && series.group != 2) || series.values.size() <= at)
+            if ((series.group != 1 && series.group != 2) || series.values.get_count() <= j)
                 continue;
-            const variant& v = series.values[at];
+            const variant& v = series.values[j];
             sums[series.group - 1].add(v);
             scaled[series.group - 1].add(v / variant(factor_of(series, s)));
         }
         for (int g = 0; g < 2; ++g) {
-            totals[g].values.push_back(sums[g].result());
-            totals[g].second_values.push_back(scaled[g].result());
+            totals[g].values.insert_at(sums[g].result());
+            totals[g].second_values.insert_at(scaled[g].result());
         }
     }
     const bool summary = (data.display_flags & show_group_summary) && !(data.grouping_flags & 0x8);
@@ -196,17 +195,16 @@ void build_balance_series(Cost_histogram_data& data, int interval_count) {
     std::array<bool, 4> used{};
     std::vector<int> order;
     // A summary scale of 0 (a custom summary axis up to 0) divides as 1 would.
-    const vq_number s(data.summary_scale_or_one(), 2);
+    const vq_number s = data.summary_scale_or_one();
     const std::string* labels[4] = {&data.balance_bar_label, &data.balance_bar_summary_label,
                                     &data.balance_line_label, &data.balance_line_summary_label};
     const std::size_t n = data.series.size();
     for (int j = 0; j < interval_count; ++j) {
-        const auto at = static_cast<std::size_t>(j);
         std::array<Value_sum, 4> sums, seconds;
         for (std::size_t k = 0; k < n; ++k) {
             const Histogram_series& series = data.series[k];
             if ((series.flags & group_total) || (series.group != 1 && series.group != 2) ||
-                series.values.size() <= at)
+                series.values.get_count() <= j)
                 continue;
             if (series.value_kind != 1 && series.value_kind != 2)
                 continue;
@@ -217,15 +215,15 @@ void build_balance_series(Cost_histogram_data& data, int interval_count) {
                 used[u] = true;
                 order.push_back(slot);
             }
-            const variant t = long_times_value(series.group == 1 ? 1 : -1, series.values[at]);
+            const variant t = long_times_value(series.group == 1 ? 1 : -1, series.values[j]);
             sums[u].add(t);
             seconds[u].add((slot & 1) ? t / variant(s) : t);
         }
         for (std::size_t u = 0; u < slots.size(); ++u) {
             if (!used[u])
                 continue;
-            slots[u].values.push_back(sums[u].received() ? sums[u].result() : variant());
-            slots[u].second_values.push_back(seconds[u].received() ? seconds[u].result() : variant());
+            slots[u].values.insert_at(sums[u].received() ? sums[u].result() : variant());
+            slots[u].second_values.insert_at(seconds[u].received() ? seconds[u].result() : variant());
         }
     }
     for (const int slot : order)

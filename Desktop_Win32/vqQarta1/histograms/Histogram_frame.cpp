@@ -115,7 +115,9 @@ std::string exported_number(double v) {
 
 // A series' value at an interval; nothing past its values or for a value without one.
 std::string exported_value(const Histogram_series& s, std::size_t i) {
-    return i < s.values.size() && !s.values[i].IsEmpty() ? exported_number(s.value(i)) : std::string();
+    return i < static_cast<std::size_t>(s.values.get_count()) && !s.values[static_cast<int>(i)].IsEmpty()
+               ? exported_number(s.value(i))
+               : std::string();
 }
 
 } // namespace
@@ -559,9 +561,8 @@ void Histogram_frame::read_resource_settings(Resource_histogram_data& data) {
         if (const std::optional<std::int32_t> v = number(id); v && *v != 0)
             data.display_flags |= bit;
     };
-    // Time downwards only where the frame keeps its own axis: a chart's time runs to the right.
     if (const std::optional<std::int32_t> v = number(orientation_setting))
-        data.geometry.set_orientation(!date_positions_ && *v == 1 ? 1 : 0);
+        data.geometry.set_orientation(*v);
     keep(26, data.background_color);
     keep(28, data.grid_line_color);
     flag(44, show_first_legend);
@@ -597,7 +598,7 @@ void Histogram_frame::compute_resource_histogram(const Histogram_rect& rect) {
     data.owner = holder_;
     if (change_flags_ & read_settings)
         read_resource_settings(data);
-    data.rows.clear();
+    data.rows.remove_all();
     loads_ = Resource_load_table{};
     axis_ = Histogram_time_axis{};
     location_loads_ = Resource_location_loads{};
@@ -617,9 +618,36 @@ void Histogram_frame::compute_resource_histogram(const Histogram_rect& rect) {
         return;
     data.layout(*holder_);
     loads_ = project_resource_loads(project_);
-    axis_ = Histogram_time_axis{loads_.first, loads_.days, data.geometry.plot.left, data.geometry.plot.right,
-                                date_positions_};
-    compute_resource_rows(data, loads_, axis_);
+    axis_ = Histogram_time_axis{loads_.first, loads_.days, data.geometry.plot.left, data.geometry.plot.right};
+    // On a chart the bars stand where the chart's calculation object puts their dates.
+    Bar_placer place;
+    if (calc_object_ != nullptr)
+        place = [this, &data](Resource_histogram_bar& bar) { place_bar(data, bar); };
+    compute_resource_rows(data, loads_, axis_, place);
+}
+
+void Histogram_frame::place_bar(const Resource_histogram_data& data, Resource_histogram_bar& bar) {
+    calc_object_->ResetContent();
+    CGTLPoint_cache& cache = CGTLPoint_cache::instance();
+    for (const vq_date& date : {bar.start_date, bar.end_date}) {
+        std::unique_ptr<CGTLPoint> p = cache.take(calc_object_->GetPointCount());
+        p->SetPoint(date, 0.0);
+        calc_object_->Add(*p);
+        cache.give_back(std::move(p));
+    }
+    calc_object_->Invalidate(false);
+    const CGPContainer* points = calc_object_->GetCorrectContainer(calc_layer::logical, true);
+    const CGPoint* start = points != nullptr ? points->GetGPByPos(0) : nullptr;
+    const CGPoint* end = points != nullptr ? points->GetGPByPos(1) : nullptr;
+    if (start == nullptr || end == nullptr)
+        return;
+    if (data.geometry.orientation == 0) {
+        bar.start_position = static_cast<std::int32_t>(start->x);
+        bar.end_position = static_cast<std::int32_t>(end->x);
+    } else if (data.geometry.orientation == 1) {
+        bar.start_position = static_cast<std::int32_t>(start->y);
+        bar.end_position = static_cast<std::int32_t>(end->y);
+    }
 }
 
 void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
@@ -676,7 +704,7 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
         data.set_legend_text_color(static_cast<std::uint32_t>(*v));
     // Time downwards only where the frame keeps its own axis: a chart's time runs to the right.
     if (const std::optional<std::int32_t> v = number(orientation_setting))
-        data.geometry.set_orientation(!date_positions_ && *v == 1 ? 1 : 0);
+        data.geometry.set_orientation(calc_object_ == nullptr && *v == 1 ? 1 : 0);
     if (const std::optional<std::int32_t> v = number(23))
         data.set_divisor(std::round(*v) * 0.01);
     data.top_legend_width = number(47).value_or(data.top_legend_width);
@@ -852,9 +880,9 @@ bool Histogram_frame::read_series_from_memory(Cost_histogram_data& data, bool by
     data.series.clear();
     for (const Cost_series_definition& d : cost_definitions_) {
         Histogram_series s = d.look;
-        s.values.clear();
-        s.second_values.clear();
-        s.lengths.clear();
+        s.values.remove_all();
+        s.second_values.remove_all();
+        s.lengths.remove_all();
         data.series.push_back(std::move(s));
     }
     const std::optional<Accumulated_memory> found = accumulated_memory(contract_.get());
@@ -984,7 +1012,7 @@ void Histogram_frame::place_location_boundaries() {
 }
 
 void Histogram_frame::measure_intervals(Cost_histogram_data& data) {
-    data.interval_lengths.clear();
+    data.interval_lengths.remove_all();
     const auto [from, to] = time_extent(data.geometry);
     axis_ = Histogram_time_axis{};
     location_axis_ = Histogram_location_axis{};
@@ -994,7 +1022,7 @@ void Histogram_frame::measure_intervals(Cost_histogram_data& data) {
     else if (kind_ == costs_by_time && boundaries_.size() >= 2)
         axis_ = Histogram_time_axis{boundaries_.front(),
                                     (boundaries_.back() - boundaries_.front()) / vq_date::minutes_per_day,
-                                    from, to, date_positions_};
+                                    from, to};
     // The boundaries where the chart hosting the histogram puts them, else along the frame's own axis.
     std::vector<std::int32_t> positions;
     if (calc_object_ != nullptr) {
@@ -1005,12 +1033,11 @@ void Histogram_frame::measure_intervals(Cost_histogram_data& data) {
                 place_time_boundaries();
         }
         calc_object_->Invalidate(false);
-        if (const CGPContainer* points = calc_object_->GetCorrectContainer(calc_layer::logical, true))
-            for (int i = 0; i < points->GetGPCount(); ++i) {
-                const CGPoint* p = points->GetGPByPos(i);
+        // Boundary i went in as point i.
+        for (int i = 0; i < calc_object_->GetPointCount(); ++i)
+            if (const CGPoint* p = calc_object_->GetGP(calc_layer::logical, i))
                 positions.push_back(data.geometry.time_position(
                     Histogram_point{static_cast<std::int32_t>(p->x), static_cast<std::int32_t>(p->y)}));
-            }
     } else {
         if (kind_ == costs_by_location) {
             for (std::int32_t i = 0; periods_.count > 0 && i <= periods_.count; ++i)
@@ -1028,7 +1055,7 @@ void Histogram_frame::measure_intervals(Cost_histogram_data& data) {
             p += shift;
     }
     for (std::size_t i = 0; i + 1 < positions.size(); ++i)
-        data.interval_lengths.push_back(std::abs(positions[i + 1] - positions[i]));
+        data.interval_lengths.insert_at(std::abs(positions[i + 1] - positions[i]));
     if (!positions.empty()) {
         // Where the first boundary lies along time, as the painters count it from the plot's start.
         const std::int32_t o = data.geometry.orientation;

@@ -91,10 +91,6 @@ public:
     // Takes the presentation again (a clone of the contract, so changed settings are read) and
     // recomputes; with `redraw` the holder repaints.
     void refresh(bool redraw);
-    // Places dates where a chart's time axis puts them instead of along the frame's own axis.
-    void set_date_positions(std::function<std::int32_t(const vq_date&)> positions) {
-        date_positions_ = std::move(positions);
-    }
     // Names a cost histogram.
     void set_name(const std::string& name);
     // Whether the contract's data set is let go with the frame (yes unless told otherwise: an export's
@@ -167,6 +163,9 @@ private:
     // The load histogram's look from the presentation's settings: colours, grid pen, bar width, font,
     // legend widths, bar texts, the filter mark and the display flags.
     void read_resource_settings(Resource_histogram_data& data);
+    // On a chart: the bar's start and end where the chart's calculation object puts its dates (at
+    // location 0), their x along a time axis across (orientation 0), their y along one down (1).
+    void place_bar(const Resource_histogram_data& data, Resource_histogram_bar& bar);
     void compute_resource_histogram(const Histogram_rect& rect);
     void compute_cost_histogram(const Histogram_rect& rect, CDC* dc);
     // The series' values per time (location) period of the presentation's accumulator.
@@ -224,7 +223,6 @@ private:
     Resource_load_table loads_;
     std::vector<vq_date> boundaries_;
     Histogram_time_axis axis_;
-    std::function<std::int32_t(const vq_date&)> date_positions_;
     Location_periods periods_;
     Histogram_location_axis location_axis_;
     Resource_location_loads location_loads_;

@@ -6,6 +6,7 @@
 #include "histograms/Resource_histogram_painter.h"
 
 #include "figura/CGraphicsManager.h"
+#include "figura/menu_manager.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_menu.h"
@@ -15,6 +16,7 @@
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/sensors.h"
+#include "vqutil/CVQMenu.h"
 #include "win32/win32_dialogs.h"
 
 #include <algorithm>
@@ -39,10 +41,7 @@ template <long Kind> CVQGridItem* create_for_kind(void*, CVQGridItem* current) {
     return Histogram_grid_cell::create(Kind);
 }
 
-constexpr UINT cmd_setup = grid_item_menu_first_id + 1;
 constexpr UINT cmd_export_text = grid_item_menu_first_id + 2;
-constexpr UINT cmd_reset = grid_item_menu_first_id + 3;
-constexpr UINT cmd_reset_other = grid_item_menu_first_id + 4;
 
 // Where the user wants the values written.
 bool ask_export_path(std::string& path) {
@@ -54,12 +53,14 @@ bool ask_export_path(std::string& path) {
     return true;
 }
 
-void build_cell_menu(CVQGridItem&, CMenu& menu) {
-    CMenu table;
+void build_cell_menu(CVQGridItem& item, CMenu& menu) {
+    // The cell's data server adds its entries first.
+    item.CallServer(Histogram_grid_cell::context_menu_code, 1, &menu, nullptr, 0, 0, 0);
+    CVQMenu table(item.GetGrid());
     table.CreatePopupMenu();
-    table.AppendMenu(MF_STRING, cmd_setup, "Setup");
+    table.AppendMenu(MF_STRING, Histogram_grid_cell::cmd_setup, "Setup");
     table.AppendMenu(MF_SEPARATOR);
-    table.AppendMenu(MF_STRING, cmd_reset, "Reset to default");
+    table.AppendMenu(MF_STRING, Histogram_grid_cell::cmd_reset, "Reset to default");
     table.AppendMenu(MF_SEPARATOR);
     // One separator before "Table", none where the menu already ends in one.
     const int count = menu.GetMenuItemCount();
@@ -73,12 +74,15 @@ bool run_cell_command(CVQGridItem& item, UINT id) {
     auto* cell = dynamic_cast<Histogram_grid_cell*>(&item);
     if (cell == nullptr)
         return false;
-    if (id == cmd_setup) {
+    // The menu manager's own entries (those its data server added) go to it.
+    if (menu_manager.ExecuteAction(id, 1))
+        return true;
+    if (id == Histogram_grid_cell::cmd_setup) {
         cell->frame().open_column_editor();
         return true;
     }
     // A histogram cell has nothing of its own to reset: the entries are answered and do nothing.
-    if (id == cmd_reset || id == cmd_reset_other)
+    if (id == Histogram_grid_cell::cmd_reset || id == Histogram_grid_cell::cmd_reset_other)
         return true;
     if (id == cmd_export_text) {
         std::string path, error;

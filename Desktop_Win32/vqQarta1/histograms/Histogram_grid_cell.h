@@ -29,11 +29,19 @@ public:
     static constexpr const char* site_load_presentation = "Resource load along the site";
     static constexpr const char* site_costs_presentation = "Costs along the site";
 
+    // The commands of the cell's "Table" submenu: "Setup", "Reset to default", and a second reset that
+    // the cell answers too; and the code with which the cell's data server is asked for its entries of
+    // the context menu.
+    static constexpr UINT cmd_setup = 1025, cmd_reset = 1026, cmd_reset_other = 1027;
+    static constexpr long context_menu_code = static_cast<long>(0xB0000000);
+
     explicit Histogram_grid_cell(long kind = resource_load_kind);
     // What the documents and the grid call to make a histogram cell.
     static CVQGridItem* create(long kind = resource_load_kind);
 
     void Draw(CDC* pDC) override;
+    // Moving over the cell does nothing, not even what a grid item does by default.
+    bool OnMouseMove(unsigned, POINT) override { return false; }
 
     Histogram_rect get_rect() const override;
     Histogram_rect get_area_rect() const override;

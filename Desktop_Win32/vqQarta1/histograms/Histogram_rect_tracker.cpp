@@ -4,6 +4,7 @@
 
 #include "figura/blend.h"
 #include "figura/gdi_objects.h"
+#include "figura/xtrack.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
 #include "win32/gdi_scoped.h"
@@ -19,13 +20,13 @@ int Histogram_tracker_tool::OnLButtonDown(int x, int y, int convert) {
     return 0;
 }
 
-Histogram_rect_tracker::Histogram_rect_tracker() : CSimpleRectTracker(16, kind) {
+Histogram_rect_tracker::Histogram_rect_tracker() : CMultiChartPartTracker(16, kind) {
     add_button();
 }
 
 // A copy has its own button, pressing its own tool.
 Histogram_rect_tracker::Histogram_rect_tracker(const Histogram_rect_tracker& other)
-    : CSimpleRectTracker(other) {
+    : CMultiChartPartTracker(other), m_bRefreshButton(other.m_bRefreshButton) {
     m_items.clear();
     add_button();
 }
@@ -47,35 +48,13 @@ RECT Histogram_rect_tracker::GetTrackItemRect(int nItem, const CDrawArea* pArea)
     return RECT{p.x, p.y, p.x + button_width, p.y + button_height};
 }
 
-long Histogram_rect_tracker::CalculateHitTestValue(int x, int y, long nCandidate, HitTestInfo*,
-                                                   CDrawArea* pArea) {
-    const RECT r = GetTrackerRect(pArea);
-    const POINT p{x, y};
-    return ::PtInRect(&r, p) ? shape_hit::body : nCandidate;
-}
-
-void Histogram_rect_tracker::Draw(HDC dc, CDrawArea* pArea) {
-    if (!m_pShape || dc == nullptr)
+void Histogram_rect_tracker::Draw(HDC dc, CShape*, long nFlags, CDrawArea* pArea) {
+    CShape* shape = GetCurrShape();
+    if (shape == nullptr || dc == nullptr)
         return;
-    // Corner marks two pixels thick, a tenth of the shorter side long.
-    const RECT r = GetTrackerRect(pArea);
-    const LONG arm = std::max<LONG>(6, std::min(r.right - r.left, r.bottom - r.top) / 10);
-    const win32::Brush mark{::CreateSolidBrush(mark_colour)};
-    const RECT bars[] = {
-        {r.left, r.top, r.left + arm, r.top + 2},         {r.left, r.top, r.left + 2, r.top + arm},
-        {r.right - arm, r.top, r.right, r.top + 2},       {r.right - 2, r.top, r.right, r.top + arm},
-        {r.left, r.bottom - 2, r.left + arm, r.bottom},   {r.left, r.bottom - arm, r.left + 2, r.bottom},
-        {r.right - arm, r.bottom - 2, r.right, r.bottom}, {r.right - 2, r.bottom - arm, r.right, r.bottom},
-    };
-    for (const RECT& b : bars)
-        ::FillRect(dc, &b, mark.get());
-    if (m_items.empty())
-        return;
-    std::vector<STrackItem>& items = m_items.front();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const POINT p = GetTrackItemPos(static_cast<int>(i), pArea);
-        draw_tool(dc, items[i], p.x, p.y);
-    }
+    xtrack::DrawRectCorners(dc, shape->GetRect(pArea, 0), 2, mark_colour, true, false);
+    if ((nFlags & draw_no_additional_tools) == 0)
+        DrawTrackerAdditionalTools(dc, pArea);
 }
 
 void Histogram_rect_tracker::draw_tool(HDC dc, STrackItem& item, LONG x, LONG y) {

@@ -1,7 +1,7 @@
 // The tracker of a selected histogram: its corner marks and the button that refreshes it.
 #pragma once
 
-#include "figura/CSimpleRectTracker.h"
+#include "figura/CMultiChartPartTracker.h"
 
 namespace histograms {
 
@@ -16,7 +16,7 @@ public:
 
 // Follows a selected histogram: corner marks around it and the "Refresh" button. The graphics manager
 // keeps one, as tracker kind 1.
-class Histogram_rect_tracker : public CSimpleRectTracker {
+class Histogram_rect_tracker : public CMultiChartPartTracker {
 public:
     static constexpr long kind = 1;
     static constexpr LONG button_width = 80, button_height = 20;
@@ -28,19 +28,22 @@ public:
     Histogram_rect_tracker(const Histogram_rect_tracker& other);
     Histogram_rect_tracker& operator=(const Histogram_rect_tracker&) = delete;
 
-    void Draw(HDC dc, CDrawArea* pArea) override;
+    // Corner marks around the histogram, then (unless the flags hold draw_no_additional_tools) the
+    // button.
+    void Draw(HDC dc, CShape* pShape, long nFlags, CDrawArea* pArea) override;
     // The button's rectangle; an empty one for a button without an icon (id 0), which is neither
     // drawn nor pressed.
     RECT GetTrackItemRect(int nItem, const CDrawArea* pArea) const override;
-    // The band is neither moved nor resized: only its body and the button answer.
-    long CalculateHitTestValue(int x, int y, long nCandidate, HitTestInfo* pInfo, CDrawArea* pArea) override;
-
     // Draws one button at (x, y). A button without an icon is not drawn: painting must not stop for a
     // message box, so the status bar says so instead.
-    void draw_tool(HDC dc, STrackItem& item, LONG x, LONG y);
+    void draw_tool(HDC dc, STrackItem& item, LONG x, LONG y) override;
+
+    // The tracker shows its refresh button (always, for a histogram).
+    bool shows_refresh_button() const noexcept { return m_bRefreshButton; }
 
 private:
     void add_button();
+    bool m_bRefreshButton = true;
     Histogram_tracker_tool m_tool;
 };
 

@@ -87,15 +87,14 @@ iSensor_class& Histogram_shape::sensor_class() {
 
 Histogram_shape::Histogram_shape(CShapeManager* pManager, iSensor_class* pSensorClass)
     : CMultiChartPartDo(pSensorClass != nullptr ? pSensorClass : &sensor_class(), pManager, 30),
-      m_frame(this), m_calc(calc_layer::time_location, nullptr) {
+      m_frame(this), m_calc(0, nullptr) {
     sensor_set_sensor_class(GetSensorClass());
+    // The frame's points are computed as the shape's own are, addressed by their place.
+    m_calc.SetCalcFlags(CMultiLayerCalcObject::GetCalcFlags(), true);
+    m_calc.ContainersIdEqualToPos(true);
     m_calc.SetDataLayer(calc_layer::time_location);
     m_calc.SetCalcManager(pManager != nullptr ? pManager->GetCalcManager() : nullptr);
     m_frame.set_calc_object(&m_calc);
-    m_frame.set_date_positions([this](const vq_date& date) -> std::int32_t {
-        const CTimeLocShapeManager* c = chart();
-        return c != nullptr ? c->TimeLoc2Draw(date, c->GetEndLocation()).x : 0;
-    });
     // The multi-chart places it; the user selects it for its tracker, but neither drags nor deletes it.
     SetShapeFlags(shape_flags::unbound, false);
     SetShapeFlags(shape_flags::not_deletable | shape_flags::not_trackable, true);
@@ -172,7 +171,7 @@ void Histogram_shape::attach_to_multichart() {
         SetMultiChartPartData(line, line->GetMultiChartLineNo());
     else
         SetMultiChartPartData(nullptr, 0);
-    m_calc.Invalidate(false);
+    CMultiLayerCalcObject::Invalidate(false);
     if (manager != nullptr) {
         const CShapeUpdateInfo update(this, true, false);
         manager->UpdateAllAreas(false, 2, &update);

@@ -89,7 +89,7 @@ void Histogram_tool_ext::load_series() {
         if (const std::vector<variant>* memory =
                 found->memory->get_time_loc_accumulated_memory(no, found->key))
             for (int j = 0; j < periods && static_cast<std::size_t>(j) < memory->size(); ++j)
-                s.values.push_back((*memory)[static_cast<std::size_t>(j)]);
+                s.values.insert_at((*memory)[static_cast<std::size_t>(j)]);
         m_series.push_back(std::move(s));
     }
 }

@@ -33,7 +33,7 @@ std::int32_t whole(double load) noexcept {
 } // namespace
 
 std::int32_t Resource_histogram_data::row_thickness() const noexcept {
-    if (rows.empty())
+    if (rows.get_count() == 0)
         return 0;
     const Histogram_rect& a = geometry.area;
     if (geometry.orientation == 0)
@@ -127,8 +127,9 @@ double apply_load_rule(double load, std::int32_t factor) noexcept {
 }
 
 void build_bars_from_periods(Resource_histogram_row& row, const vq_date& start, std::int32_t period_days,
-                             const std::vector<double>& loads, const Histogram_time_axis& axis) {
-    row.bars.clear();
+                             const std::vector<double>& loads, const Histogram_time_axis& axis,
+                             const Bar_placer& place) {
+    row.bars.remove_all();
     const int n = static_cast<int>(loads.size());
     const int step = std::max(1, period_days) * day_minutes;
     vq_date at = start;
@@ -150,34 +151,37 @@ void build_bars_from_periods(Resource_histogram_row& row, const vq_date& start, 
         if (i == n - 1)
             at += step;
         bar.end_date = at;
-        bar.start_position = axis.position(bar.start_date);
-        bar.end_position = axis.position(bar.end_date);
-        row.bars.push_back(std::move(bar));
+        if (place) {
+            place(bar);
+        } else {
+            bar.start_position = axis.position(bar.start_date);
+            bar.end_position = axis.position(bar.end_date);
+        }
+        row.bars.insert_at(bar);
     }
     join_bars(row);
 }
 
 void join_bars(Resource_histogram_row& row) {
-    std::vector<Resource_histogram_bar> joined;
-    for (Resource_histogram_bar& bar : row.bars) {
-        if (bar.end_date == bar.start_date)
-            continue;
-        if (!joined.empty()) {
-            Resource_histogram_bar& last = joined.back();
-            if (last.end_date == bar.start_date && last.value == bar.value && last.level == bar.level) {
-                last.end_date = bar.end_date;
-                last.end_position = bar.end_position;
-                continue;
-            }
+    dynamic_array<Resource_histogram_bar>& bars = row.bars;
+    for (int i = 1; i < bars.get_count();) {
+        Resource_histogram_bar& bar = bars[i];
+        Resource_histogram_bar& before = bars[i - 1];
+        if (bar.start_position == bar.end_position) {
+            bars.remove_at(i);
+        } else if (before.value == bar.value && before.end_position == bar.start_position) {
+            before.end_position = bar.end_position;
+            before.end_date = bar.end_date;
+            bars.remove_at(i);
+        } else {
+            ++i;
         }
-        joined.push_back(std::move(bar));
     }
-    row.bars = std::move(joined);
 }
 
 void build_bars_from_location_periods(Resource_histogram_row& row, const Location_periods& periods,
                                       const std::vector<double>& loads, const Histogram_location_axis& axis) {
-    row.bars.clear();
+    row.bars.remove_all();
     const int n = std::min<int>(periods.count, static_cast<int>(loads.size()));
     const auto run_key = [&](int i) { return std::ceil(loads[static_cast<std::size_t>(i)]); };
     for (int i = 0; i < n; ++i) {
@@ -193,7 +197,7 @@ void build_bars_from_location_periods(Resource_histogram_row& row, const Locatio
         bar.end_location = periods.boundary(i + 1);
         bar.start_position = axis.position(bar.start_location);
         bar.end_position = axis.position(bar.end_location);
-        row.bars.push_back(std::move(bar));
+        row.bars.insert_at(bar);
     }
 }
 
@@ -335,26 +339,26 @@ Histogram_interval_set_ptr capacity_bands(double capacity) {
 }
 
 void compute_resource_rows(Resource_histogram_data& data, const Resource_load_table& table,
-                           const Histogram_time_axis& axis) {
-    data.rows.clear();
+                           const Histogram_time_axis& axis, const Bar_placer& place) {
+    data.rows.remove_all();
     for (const Resource_load_table::Resource& r : table.resources) {
         Resource_histogram_row row;
         row.label = r.name.empty() ? std::string("(senza nome)") : r.name;
         row.bands = capacity_bands(r.capacity);
-        build_bars_from_periods(row, table.first, 1, r.loads, axis);
-        data.rows.push_back(std::move(row));
+        build_bars_from_periods(row, table.first, 1, r.loads, axis, place);
+        data.rows.insert_at(row);
     }
 }
 
 void compute_resource_rows(Resource_histogram_data& data, const Resource_location_loads& table,
                            const Histogram_location_axis& axis) {
-    data.rows.clear();
+    data.rows.remove_all();
     for (const Resource_load_table::Resource& r : table.resources) {
         Resource_histogram_row row;
         row.label = r.name.empty() ? std::string("(senza nome)") : r.name;
         row.bands = capacity_bands(r.capacity);
         build_bars_from_location_periods(row, table.periods, r.loads, axis);
-        data.rows.push_back(std::move(row));
+        data.rows.insert_at(row);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "histograms/Histogram_bands.h"
 #include "histograms/Histogram_geometry.h"
 
+#include "vqcore/dynamic_array.h"
 #include "vqcore/vq_date.h"
 
 #include <cstdint>
@@ -30,7 +31,7 @@ struct Resource_histogram_bar {
 
 // One resource's line of bars. The row holds its bands with whoever else shares them.
 struct Resource_histogram_row {
-    std::vector<Resource_histogram_bar> bars;
+    dynamic_array<Resource_histogram_bar> bars{};
     std::string label;
     std::int32_t expression_set = 0; // the expression set the row comes from
     std::int32_t column = 1;         // the column handed to the accumulator
@@ -38,10 +39,12 @@ struct Resource_histogram_row {
     std::shared_ptr<iHistogram_interval_set> bands; // the row's colour bands; null: none yet
 
     // The first bar, null without bars; a copy of bar i (an empty bar outside the row).
-    const Resource_histogram_bar* bar_data() const noexcept { return bars.empty() ? nullptr : bars.data(); }
+    const Resource_histogram_bar* bar_data() const noexcept { return bars.get_data(); }
     Resource_histogram_bar bar_at(int i) const {
-        return i >= 0 && i < static_cast<int>(bars.size()) ? bars[static_cast<std::size_t>(i)]
-                                                           : Resource_histogram_bar{};
+        Resource_histogram_bar out;
+        if (i >= 0 && i < bars.get_count())
+            bars.get_at(out, i);
+        return out;
     }
 };
 
@@ -63,9 +66,9 @@ struct Resource_histogram_data {
     std::int32_t bar_text_placement = 0, bar_text_alignment = 0;
     bool has_filter = false; // the first legend shows the filter icon
     std::int32_t first_legend_width = 0, second_legend_width = 0;
-    std::vector<Resource_histogram_row> rows;
+    dynamic_array<Resource_histogram_row> rows{};
 
-    int row_count() const noexcept { return static_cast<int>(rows.size()); }
+    int row_count() const noexcept { return rows.get_count(); }
     // The thickness of one row across the value axis; 0 without rows or for an unknown orientation.
     std::int32_t row_thickness() const noexcept;
     void layout(const Histogram_holder& holder) {
@@ -122,10 +125,17 @@ bool project_location_span(qItem* project, double& from, double& to);
 // A negative load (a correction booked against the resource) shows as no load rather than as 1.
 double apply_load_rule(double load, std::int32_t factor) noexcept;
 
+// Puts a bar's start and end where a chart shows its dates.
+using Bar_placer = std::function<void(Resource_histogram_bar&)>;
+
 // One bar per run of days whose loads fall in one band, ending where the next band begins; the last
-// bar ends with the last period. Then touching bars of equal value and level are joined.
+// bar ends with the last period. Each bar is placed as it is made: by `place` when given, else along
+// the axis. Then touching bars of equal value are joined.
 void build_bars_from_periods(Resource_histogram_row& row, const vq_date& start, std::int32_t period_days,
-                             const std::vector<double>& loads, const Histogram_time_axis& axis);
+                             const std::vector<double>& loads, const Histogram_time_axis& axis,
+                             const Bar_placer& place = {});
+// From the second bar on (the first stays): a bar of no length goes; a bar of the same value whose start
+// is where the bar before it ends is joined to that one. The bar that moves up is looked at next.
 void join_bars(Resource_histogram_row& row);
 // Loads by location: one bar per run of periods whose loads round up to the same whole number; a bar
 // shows its first period's load as a whole number. These bars are not joined.
@@ -160,7 +170,7 @@ Histogram_interval_set_ptr capacity_bands(double capacity);
 
 // Fills the record's rows from the table, one row per resource.
 void compute_resource_rows(Resource_histogram_data& data, const Resource_load_table& table,
-                           const Histogram_time_axis& axis);
+                           const Histogram_time_axis& axis, const Bar_placer& place = {});
 void compute_resource_rows(Resource_histogram_data& data, const Resource_location_loads& table,
                            const Histogram_location_axis& axis);
 

@@ -83,9 +83,9 @@ void fill_bars(CDC& dc, const Resource_histogram_data& data, std::int32_t t) {
     const auto w = static_cast<std::int32_t>(t * data.bar_width_ratio);
     const std::int32_t m = (t - w) / 2;
     const Histogram_point first_row = times(g.far_start_corner(g.plot), fall);
-    const auto rows = static_cast<std::int32_t>(data.rows.size());
+    const std::int32_t rows = data.rows.get_count();
     // Each row's bar slot across the time axis, and where position 0 of the time axis lies.
-    std::vector<RECT> slots(data.rows.size());
+    std::vector<RECT> slots(static_cast<std::size_t>(rows));
     std::int32_t origin = 0;
     for (std::int32_t k = 0; k < rows; ++k) {
         const Histogram_point f = first_row + scaled(fall.x, fall.y, static_cast<double>(t) * k);
@@ -124,7 +124,7 @@ void fill_bars(CDC& dc, const Resource_histogram_data& data, std::int32_t t) {
     const bool gaps_shown = !is_transparent(data.background_color);
     std::vector<std::uint32_t> lines(static_cast<std::size_t>(length) * static_cast<std::size_t>(rows), gap);
     for (std::int32_t k = 0; k < rows; ++k) {
-        const Resource_histogram_row& row = data.rows[static_cast<std::size_t>(k)];
+        const Resource_histogram_row& row = data.rows[k];
         if (!row.bands)
             continue;
         std::uint32_t* line = lines.data() + static_cast<std::size_t>(k) * length;
@@ -168,7 +168,7 @@ void fill_bars(CDC& dc, const Resource_histogram_data& data, std::int32_t t) {
     CBitmap* old = memory.SelectObject(&bitmap);
     const HDC to = dc.GetSafeHdc(), from = memory.GetSafeHdc();
     for (std::int32_t k = 0; k < rows; ++k) {
-        if (!data.rows[static_cast<std::size_t>(k)].bands)
+        if (!data.rows[k].bands)
             continue;
         const RECT& across = slots[static_cast<std::size_t>(k)];
         const std::uint32_t* line = lines.data() + static_cast<std::size_t>(k) * length;

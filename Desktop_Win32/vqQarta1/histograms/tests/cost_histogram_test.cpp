@@ -11,6 +11,8 @@
 
 using namespace histograms;
 using histograms::testing::doubles;
+using histograms::testing::elements;
+using histograms::testing::lengths_of;
 using histograms::testing::numbers;
 
 namespace {
@@ -192,14 +194,14 @@ TEST(CostHistogramScale, LengthsPerSeriesAndShortSeriesReadAsZero) {
     // The value scale never ran: lengths stay as they were until it has.
     d.units_per_device_unit = 0;
     d.compute_series_lengths();
-    EXPECT_TRUE(d.series[0].lengths.empty());
+    EXPECT_EQ(d.series[0].lengths.get_count(), 0);
     d.units_per_device_unit = 5;
     d.compute_series_lengths();
-    EXPECT_EQ(d.series[0].lengths, (std::vector<std::int32_t>{50, 20, 10}));
-    EXPECT_EQ(d.series[1].lengths, (std::vector<std::int32_t>{25, 0, 0}));
-    EXPECT_EQ(d.series[2].lengths, (std::vector<std::int32_t>{0, 0, 0}));
+    EXPECT_EQ(elements(d.series[0].lengths), (std::vector<std::int32_t>{50, 20, 10}));
+    EXPECT_EQ(elements(d.series[1].lengths), (std::vector<std::int32_t>{25, 0, 0}));
+    EXPECT_EQ(elements(d.series[2].lengths), (std::vector<std::int32_t>{0, 0, 0}));
     EXPECT_EQ(d.interval_length(0), 0) << "no lengths measured";
-    d.interval_lengths = {24, 24};
+    d.interval_lengths = lengths_of({24, 24});
     EXPECT_EQ(d.interval_length(1), 24);
     EXPECT_EQ(d.interval_length(2), 0) << "past the lengths";
     EXPECT_EQ(Cost_histogram_data{}.interval_count(), 0);
@@ -259,14 +261,14 @@ TEST(CostHistogramLines, FromTheZeroLineThroughTheEndOfEachInterval) {
         d.geometry.area = d.geometry.plot = d.geometry.inner_plot = {0, 0, 100, 40};
         d.display_flags = hide_grid_lines;
         d.zero_line_offset = 10;
-        d.interval_lengths = {20, 20, 20};
+        d.interval_lengths = lengths_of({20, 20, 20});
         Histogram_series line;
         line.value_kind = 2;
         line.color = 0x2060C0;
         line.flags = c.flags;
         line.last_interval = 0;
         line.values = numbers({10, 10, 10});
-        line.lengths = {10, 10, 10};
+        line.lengths = lengths_of({10, 10, 10});
         d.series.push_back(line);
 
         HDC screen = GetDC(nullptr);
@@ -310,7 +312,7 @@ TEST(CostHistogramLayers, BarsPerGroupingAndTheBalanceFill) {
         s.group = group;
         s.flags = flags;
         s.last_interval = last;
-        s.lengths = lengths;
+        s.lengths = lengths_of(lengths);
         s.values = numbers(std::vector<double>(lengths.begin(), lengths.end()));
         return s;
     };
@@ -349,7 +351,7 @@ TEST(CostHistogramLayers, BarsPerGroupingAndTheBalanceFill) {
         d.display_flags = hide_grid_lines;
         d.grouping_flags = c.grouping;
         d.zero_line_offset = 20;
-        d.interval_lengths = c.intervals;
+        d.interval_lengths = lengths_of(c.intervals);
         d.series = c.series;
 
         HDC screen = GetDC(nullptr);
@@ -413,7 +415,7 @@ TEST(CostHistogramSummary, ValueTextsWithDivisorCurrencyAndShare) {
     };
     for (const Case& c : cases) {
         Cost_histogram_data d;
-        d.divisor = c.divisor;
+        d.set_divisor(c.divisor);
         d.display_flags = c.flags;
         d.currency_symbol = "EUR";
         d.series = {bars_of({200, 10})};
@@ -442,13 +444,13 @@ TEST(CostHistogramRecord, CountsItsSeriesAndReadsARowsBarsByPlace) {
     EXPECT_EQ(d.count_chart_series(), 2);
     EXPECT_EQ(d.count_summary_series(), 2);
     d.summary_scale = 0;
-    EXPECT_DOUBLE_EQ(d.summary_scale_or_one(), 1.0);
-    d.summary_scale = 2.5;
-    EXPECT_DOUBLE_EQ(d.summary_scale_or_one(), 2.5);
+    EXPECT_EQ(d.summary_scale_or_one(), vq_number(1));
+    d.summary_scale = vq_number(2.5);
+    EXPECT_EQ(d.summary_scale_or_one(), vq_number(2.5));
 
     Resource_histogram_row row;
     EXPECT_EQ(row.bar_data(), nullptr);
-    row.bars.resize(2);
+    row.bars.set_size(2);
     row.bars[1].value = 7;
     EXPECT_EQ(row.bar_data(), &row.bars[0]);
     EXPECT_EQ(row.bar_at(1).value, 7);
@@ -477,8 +479,10 @@ TEST(CostHistogramRecord, SummaryScalesTakeTheCustomBoundsAndTheZeroLineStartsAb
     d.display_flags = custom_summary_y_axis;
     const double axis = d.axis_maximum().ToDouble();
     ASSERT_GT(axis, 0);
-    EXPECT_DOUBLE_EQ(d.custom_summary_scale(), 400.0 / static_cast<double>(static_cast<std::int64_t>(axis)));
-    EXPECT_DOUBLE_EQ(d.summary_scale, d.custom_summary_scale());
+    // A number of two decimals.
+    EXPECT_DOUBLE_EQ(d.custom_summary_scale(),
+                     vq_number(400.0 / static_cast<double>(static_cast<std::int64_t>(axis)), 2).GetDouble());
+    EXPECT_DOUBLE_EQ(d.summary_scale.GetDouble(), d.custom_summary_scale());
 
     d.geometry.set_orientation(0);
     d.geometry.plot = {10, 20, 110, 70};

@@ -118,16 +118,16 @@ TEST(CostSeriesValues, PeriodIndexGivesTheLoadOfEachPeriod) {
 
     data.grouping_flags = 0x4;
     s.flags = summary_value;
-    s.values.clear();
+    s.values.remove_all();
     fill_series_from_period_index(s, definition, data, &index);
     EXPECT_EQ(doubles(s.values), (std::vector<double>{-5, -10, -18})) << "opposed and summed";
 
     Acc_period_index empty;
     Histogram_series none = series_of(1, 1, {});
     fill_series_from_period_index(none, definition, data, &empty);
-    EXPECT_TRUE(none.values.empty()) << "an index without periods";
+    EXPECT_TRUE(none.values.get_count() == 0) << "an index without periods";
     fill_series_from_period_index(none, definition, data, nullptr);
-    EXPECT_TRUE(none.values.empty()) << "no index";
+    EXPECT_TRUE(none.values.get_count() == 0) << "no index";
 }
 
 // The add-group and subtract-group totals: per interval the sums of their groups' values and, second,
@@ -184,11 +184,11 @@ TEST(CostSeriesValues, GroupTotalsSumEachGroup) {
     d.series = {series_of(1, 1, {300}, shown_in_chart | summary_value), series_of(1, 1, {50})};
     d.mark_group(1);
     append_group_totals(d, 1);
-    EXPECT_DOUBLE_EQ(d.summary_scale, 3.0);
+    EXPECT_EQ(d.summary_scale, vq_number(3));
     ASSERT_EQ(d.series.size(), 4u);
     EXPECT_EQ(doubles(d.series[2].values), (std::vector<double>{350}));
     EXPECT_EQ(doubles(d.series[2].second_values), (std::vector<double>{150}));
-    ASSERT_EQ(d.series[3].values.size(), 1u);
+    ASSERT_EQ(d.series[3].values.get_count(), 1);
     EXPECT_TRUE(without_value(d.series[3].values[0]));
     EXPECT_EQ(d.series[3].flags, group_total) << "an unmarked group is not in the summary";
 }
@@ -263,7 +263,7 @@ TEST(CostSeriesValues, BalanceSeriesBySlot) {
     EXPECT_EQ(d.series[5].value_kind, 2);
     EXPECT_EQ(doubles(d.series[5].values), (std::vector<double>{1, 2}));
     EXPECT_EQ(d.series[6].value_kind, 1);
-    ASSERT_EQ(d.series[6].values.size(), 2u);
+    ASSERT_EQ(d.series[6].values.get_count(), 2);
     EXPECT_EQ(d.series[6].values[0].ToLong(), 7);
     EXPECT_TRUE(without_value(d.series[6].values[1]));
     EXPECT_EQ(d.balance_series_count, 2);

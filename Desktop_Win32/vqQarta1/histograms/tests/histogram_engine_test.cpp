@@ -4,6 +4,7 @@
 #include "mfc/afx_gdi.h"
 
 #include "histograms/tests/paint_surface.h"
+#include "histograms/tests/series_values.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,8 @@ void one_row(Resource_histogram_data& d, std::vector<Resource_histogram_bar> bar
     Resource_histogram_row row;
     row.bands = make_histogram_interval_set();
     row.bands->add_element({0, 0x00C000, 2});
-    row.bars = std::move(bars);
-    d.rows.push_back(row);
+    row.bars = histograms::testing::array_of(bars);
+    d.rows.insert_at(row);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // again only when what it shows changed.
 #include "histograms/Histogram_frame.h"
 #include "histograms/Histogram_tool_ext.h"
+#include "histograms/tests/series_values.h"
 
 #include "figura/CGraphicsManager.h"
 #include "figura/CTimeLocShapeManager.h"
@@ -118,7 +119,7 @@ TEST_F(HistogramFrame, TheKindIsNoneUntilAPresentationNamesOne) {
     frame.compute(holder.get_rect());
     EXPECT_EQ(frame.kind(), Histogram_frame::no_kind) << "a sheet's presentation names no kind";
     EXPECT_EQ(frame.change_flags() & Histogram_frame::kind_changed, 0u);
-    EXPECT_TRUE(frame.resource_engine().record.rows.empty());
+    EXPECT_TRUE(frame.resource_engine().record.rows.get_count() == 0);
     EXPECT_TRUE(frame.cost_engine().record.series.empty());
 
     frame.set_presentation("Costs", project);
@@ -148,7 +149,7 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
     EXPECT_TRUE(costs.series[1].flags & stops_at_last);
     EXPECT_EQ(costs.currency_symbol, "EUR");
     // Two weeks of five eight-hour days at 10 an hour: the running sum ends at the whole cost.
-    ASSERT_EQ(costs.series[2].values.size(), 2u);
+    ASSERT_EQ(costs.series[2].values.get_count(), 2);
     EXPECT_DOUBLE_EQ(costs.series[0].value(0), 400);
     EXPECT_DOUBLE_EQ(costs.series[0].value(0), costs.series[0].value(1));
     EXPECT_DOUBLE_EQ(costs.series[2].value(1), costs.series[0].value(0) + costs.series[0].value(1));
@@ -180,7 +181,7 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
                                                              Histogram_frame::kind_setting);
     frame.compute(holder.get_rect());
     EXPECT_EQ(frame.kind(), Histogram_frame::loads_by_time);
-    ASSERT_EQ(frame.resource_engine().record.rows.size(), 1u);
+    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 1);
     EXPECT_EQ(frame.cost_engine().record.series.size(), 6u);
     // A kind outside 1, 2, 4 and 8 shows nothing.
     resolver.get_general_settings()->add_expression_def_long(3, 0, Histogram_frame::kind_setting);
@@ -204,25 +205,63 @@ TEST_F(HistogramFrame, ComputesAgainOnlyWhenTheDataOrTheRectangleChanged) {
     frame.set_presentation("Resource load", project);
     frame.compute(holder.get_rect());
     ASSERT_EQ(frame.kind(), Histogram_frame::loads_by_time);
-    ASSERT_EQ(frame.resource_engine().record.rows.size(), 1u);
-    const std::size_t bars = frame.resource_engine().record.rows[0].bars.size();
+    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 1);
+    const int bars = frame.resource_engine().record.rows[0].bars.get_count();
     // The kept record stands while nothing changed: emptied by hand, it stays empty.
-    const_cast<Resource_histogram_data&>(frame.resource_engine().record).rows.clear();
+    const_cast<Resource_histogram_data&>(frame.resource_engine().record).rows.remove_all();
     frame.compute(holder.get_rect());
-    EXPECT_TRUE(frame.resource_engine().record.rows.empty()) << "computed again without a change";
+    EXPECT_TRUE(frame.resource_engine().record.rows.get_count() == 0) << "computed again without a change";
     // A changed item makes it stale.
     project->get_collection("Resources")->CreateNewElement(thread);
     frame.compute(holder.get_rect());
-    ASSERT_EQ(frame.resource_engine().record.rows.size(), 2u);
-    EXPECT_EQ(frame.resource_engine().record.rows[0].bars.size(), bars);
+    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 2);
+    EXPECT_EQ(frame.resource_engine().record.rows[0].bars.get_count(), bars);
     // So does another rectangle, and a refresh, which redraws the holder.
-    const_cast<Resource_histogram_data&>(frame.resource_engine().record).rows.clear();
+    const_cast<Resource_histogram_data&>(frame.resource_engine().record).rows.remove_all();
     frame.compute({0, 0, 600, 300});
-    EXPECT_EQ(frame.resource_engine().record.rows.size(), 2u);
-    const_cast<Resource_histogram_data&>(frame.resource_engine().record).rows.clear();
+    EXPECT_EQ(frame.resource_engine().record.rows.get_count(), 2);
+    const_cast<Resource_histogram_data&>(frame.resource_engine().record).rows.remove_all();
     frame.refresh(true);
-    EXPECT_EQ(frame.resource_engine().record.rows.size(), 2u);
+    EXPECT_EQ(frame.resource_engine().record.rows.get_count(), 2);
     EXPECT_EQ(holder.redraws, 1);
+}
+
+// A load histogram on a chart puts each bar where the chart's calculation object puts its dates: their
+// x on a chart whose time runs across, their y where the presentation turns the histogram's time down
+// (a chart whose time runs down).
+TEST_F(HistogramFrame, TheLoadBarsStandWhereTheChartPutsTheirDates) {
+    struct Case {
+        long horizontal, vertical;
+        std::int32_t orientation;
+    };
+    for (const Case c : {Case{CTimeLocShapeManager::axis_time, CTimeLocShapeManager::axis_location, 0},
+                         Case{CTimeLocShapeManager::axis_location, CTimeLocShapeManager::axis_time, 1}}) {
+        CTimeLocShapeManager chart;
+        chart.SetAxeModes(c.horizontal, c.vertical);
+        chart.SetDateRange(vq_date(2027, 1, 1), vq_date(2027, 2, 1));
+        chart.SetDensities(1.0, 1.0, 7.0 * 1440 / 4445, 1.0);
+        CMultiLayerCalcObject calc(0, &chart);
+        Histogram_frame frame(&holder);
+        frame.set_calc_object(&calc);
+        frame.set_presentation("Resource load", project);
+        if (c.orientation != 0)
+            Presentation_resolver(frame.contract())
+                .get_general_settings()
+                ->add_expression_def_long(c.orientation, 0, Histogram_frame::orientation_setting);
+        frame.compute(holder.get_rect());
+        const Resource_histogram_data& data = frame.resource_engine().record;
+        ASSERT_EQ(data.geometry.orientation, c.orientation);
+        ASSERT_EQ(data.rows.get_count(), 1);
+        ASSERT_GT(data.rows[0].bars.get_count(), 0);
+        for (const Resource_histogram_bar& bar : data.rows[0].bars) {
+            const POINT start = chart.TimeLoc2Draw(bar.start_date, 0.0),
+                        end = chart.TimeLoc2Draw(bar.end_date, 0.0);
+            EXPECT_EQ(bar.start_position, c.orientation == 0 ? start.x : start.y) << c.orientation;
+            EXPECT_EQ(bar.end_position, c.orientation == 0 ? end.x : end.y) << c.orientation;
+        }
+        // Monday 4 January stands three days into the chart: 72 units of a 168-unit week.
+        EXPECT_EQ(std::abs(data.rows[0].bars[0].start_position), 72) << c.orientation;
+    }
 }
 
 // A cost histogram on a chart measures its weeks where the chart's calculation object puts their
@@ -243,7 +282,7 @@ TEST_F(HistogramFrame, TheCostIntervalsAreTheChartsWeeksAndANewRectangleKeepsThe
     const Cost_histogram_data& costs = frame.cost_engine().record;
     ASSERT_EQ(costs.interval_count(), 2);
     EXPECT_EQ(calc.GetPointCount(), 3) << "one more boundary than weeks";
-    EXPECT_EQ(costs.interval_lengths, (std::vector<std::int32_t>{168, 168}));
+    EXPECT_EQ(histograms::testing::elements(costs.interval_lengths), (std::vector<std::int32_t>{168, 168}));
     // The first boundary where the chart puts it (Monday 4 January, three days in), not counted from
     // the plot's start.
     ASSERT_FALSE(frame.cost_boundaries().empty());
@@ -257,7 +296,8 @@ TEST_F(HistogramFrame, TheCostIntervalsAreTheChartsWeeksAndANewRectangleKeepsThe
     chart.SetDensities(1.0, 1.0, 14.0 * 1440 / 4445, 1.0);
     frame.compute({0, 0, 700, 300});
     EXPECT_EQ(costs.series[0].value(0), 12345.0);
-    EXPECT_EQ(costs.interval_lengths, (std::vector<std::int32_t>{84, 84})) << "the chart zoomed out";
+    EXPECT_EQ(histograms::testing::elements(costs.interval_lengths), (std::vector<std::int32_t>{84, 84}))
+        << "the chart zoomed out";
     // A changed item sums the values anew.
     project->get_collection("Resources")->CreateNewElement(thread);
     frame.compute({0, 0, 700, 300});
@@ -292,9 +332,9 @@ TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocatio
     EXPECT_EQ(frame.location_periods().start, 0);
     EXPECT_EQ(frame.location_periods().count, 2);
     // The first period carries the first activity, the second both.
-    ASSERT_EQ(frame.resource_engine().record.rows.size(), 1u);
-    const std::vector<Resource_histogram_bar>& bars = frame.resource_engine().record.rows[0].bars;
-    ASSERT_EQ(bars.size(), 2u);
+    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 1);
+    const dynamic_array<Resource_histogram_bar>& bars = frame.resource_engine().record.rows[0].bars;
+    ASSERT_EQ(bars.get_count(), 2);
     EXPECT_EQ(bars[0].value, 1);
     EXPECT_EQ(bars[1].value, 2);
     EXPECT_EQ(bars[0].start_position, holder.get_area_rect().left);
@@ -315,13 +355,13 @@ TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocatio
     ASSERT_EQ(costs.kind(), Histogram_frame::costs_by_location);
     const std::vector<Histogram_series>& series = costs.cost_engine().record.series;
     ASSERT_EQ(series.size(), 6u);
-    ASSERT_EQ(series[0].values.size(), 2u);
+    ASSERT_EQ(series[0].values.get_count(), 2);
     EXPECT_DOUBLE_EQ(series[0].value(0), week / 2);
     EXPECT_DOUBLE_EQ(series[0].value(1), week * 1.5);
     EXPECT_DOUBLE_EQ(series[1].value(1), 0) << "nothing done yet";
     EXPECT_EQ(series[1].last_interval, 1) << "along the site no date cuts the earned costs";
     EXPECT_DOUBLE_EQ(series[2].value(1), week * 2) << "the running sum";
-    EXPECT_EQ(costs.cost_engine().record.interval_lengths.size(), 2u);
+    EXPECT_EQ(costs.cost_engine().record.interval_lengths.get_count(), 2);
     EXPECT_EQ(
         costs.text().rfind("Location\tPlanned\tEarned\tPlanned, cumulated\tAttività critiche\t\n0\t", 0), 0u)
         << costs.text();
@@ -346,7 +386,7 @@ TEST_F(HistogramFrame, TheHistogramToolLoadsTheFocusedHistogramsSeriesAndPrepare
     for (const Histogram_series& s : tool.series()) {
         EXPECT_EQ(s.value_kind, 1);
         EXPECT_EQ(s.group, 0);
-        ASSERT_EQ(s.values.size(), 2u);
+        ASSERT_EQ(s.values.get_count(), 2);
     }
     EXPECT_DOUBLE_EQ(tool.series()[0].value(0), 400);
     EXPECT_DOUBLE_EQ(tool.series()[1].value(1), 0) << "nothing done";
@@ -557,13 +597,13 @@ TEST_F(HistogramFrame, ItTakesTheFocusAndLooksAfterItsContractsDataSet) {
 
     Histogram_frame frame(&holder);
     frame.compute(holder.get_rect());
-    EXPECT_TRUE(frame.resource_engine().record.rows.empty()) << "no presentation, nothing computed";
+    EXPECT_TRUE(frame.resource_engine().record.rows.get_count() == 0) << "no presentation, nothing computed";
     frame.set_presentation("Resource load", project);
     frame.compute(holder.get_rect());
-    ASSERT_EQ(frame.resource_engine().record.rows.size(), 1u);
+    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 1);
     frame.set_presentation("Nessuna presentazione", project);
     frame.compute(holder.get_rect());
-    EXPECT_EQ(frame.resource_engine().record.rows.size(), 1u) << "the last record stays";
+    EXPECT_EQ(frame.resource_engine().record.rows.get_count(), 1) << "the last record stays";
 
     frame.set_presentation("Resource load", project);
     ipointer<iData_set> shown(Presentation_resolver(frame.contract()).get_data_set());

@@ -136,9 +136,9 @@ void measure(Cost_histogram_data& d, std::int32_t orientation) {
     d.geometry.layout(Picture_holder(orientation), d.summary_row_count(), d.display_flags, 15.0, 0, 0);
     const std::int32_t span = d.geometry.time_axis_length(d.geometry.plot);
     const int n = d.interval_count();
-    d.interval_lengths.clear();
+    d.interval_lengths.remove_all();
     for (int i = 0; i < n; ++i)
-        d.interval_lengths.push_back(span * (i + 1) / n - span * i / n);
+        d.interval_lengths.insert_at(span * (i + 1) / n - span * i / n);
     d.first_interval_offset = 0;
     d.compute_summary_scale();
     d.compute_value_scale();
@@ -218,7 +218,7 @@ TEST(HistogramPictures, TheResourceHistogramShowsEachRowsBarsLoadsAndLegends) {
         const std::int32_t area_from = along_x ? g.area.top : g.area.left;
         ASSERT_GT(m, 4);
         for (int k = 0; k < data.row_count(); ++k) {
-            SCOPED_TRACE(data.rows[static_cast<std::size_t>(k)].label);
+            SCOPED_TRACE(data.rows[k].label);
             const std::int32_t slot_from = rows_from + t * k + m, slot_to = rows_from + t * (k + 1) - m;
             if (k > 0) {
                 const std::int32_t line = area_from + t * k;
@@ -234,7 +234,7 @@ TEST(HistogramPictures, TheResourceHistogramShowsEachRowsBarsLoadsAndLegends) {
                 EXPECT_EQ(near(p, data.background_color), crew.loads[static_cast<std::size_t>(d)] == 0)
                     << "day " << d;
             }
-            for (const Resource_histogram_bar& bar : data.rows[static_cast<std::size_t>(k)].bars) {
+            for (const Resource_histogram_bar& bar : data.rows[k].bars) {
                 const std::int32_t a = std::min(bar.start_position, bar.end_position),
                                    b = std::max(bar.start_position, bar.end_position);
                 if (b - a < 6)
@@ -285,7 +285,7 @@ RECT bar_rect(std::int32_t x, std::int32_t w, std::int32_t base, std::int32_t le
 }
 
 std::int32_t length_at(const Histogram_series& s, int i) {
-    return i < static_cast<int>(s.lengths.size()) ? s.lengths[static_cast<std::size_t>(i)] : 0;
+    return i < s.lengths.get_count() ? s.lengths[i] : 0;
 }
 
 // The bars a measured record shows, by its grouping: side by side in each interval, stacked,

@@ -164,7 +164,7 @@ TEST_F(HistogramSettings, TheCostSettingsFillTheRecordAndTheHistogramColumnTheSe
     const Cost_histogram_data& d = frame.cost_engine().record;
     // The repository's presentation: a divisor of 100000 hundredths, bars of 80 %, five grid lines, both
     // side bands; nothing else set, so the defaults stand.
-    EXPECT_DOUBLE_EQ(d.divisor, 1000.0);
+    EXPECT_EQ(d.divisor, vq_number(1000));
     EXPECT_DOUBLE_EQ(d.bar_width_ratio, 0.8);
     EXPECT_EQ(d.grid_lines_number, 5);
     EXPECT_EQ(d.currency_symbol, "EUR");

@@ -96,6 +96,41 @@ TEST(HistogramRectTracker, AButtonWithoutIconIsNeitherDrawnNorHit) {
     DeleteDC(dc.Detach());
 }
 
+// The tracker marks the histogram's corners in its colour and draws the button at its top-left corner,
+// unless the drawing asks for the marks only.
+TEST(HistogramRectTracker, MarksTheCornersAndDrawsTheButtonUnlessAskedForTheMarksOnly) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 300, 200);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    CTimeLocShapeManager manager;
+    CTLMultiChartDo chart(&manager);
+    chart.SetRect(RECT{10, 10, 290, 190});
+    Histogram_shape shape(&manager);
+    shape.SetMultiChartPartData(chart.add_line(nullptr, 0), 0);
+    Histogram_rect_tracker tracker;
+    tracker.SetShape(&shape);
+    for (const long flags : {0L, CSimpleRectTracker::draw_no_additional_tools}) {
+        const RECT all{0, 0, 300, 200};
+        HBRUSH white = CreateSolidBrush(0xFFFFFF);
+        FillRect(dc, &all, white);
+        DeleteObject(white);
+        tracker.Draw(dc, &shape, flags, nullptr);
+        EXPECT_EQ(GetPixel(dc, 10, 10), Histogram_rect_tracker::mark_colour) << "flags " << flags;
+        EXPECT_EQ(GetPixel(dc, 289, 189), Histogram_rect_tracker::mark_colour) << "flags " << flags;
+        // The button's face, inside its frame, clear of the corner mark.
+        int face = 0;
+        for (int x = 20; x < 85; ++x)
+            for (int y = 15; y < 28; ++y)
+                face += GetPixel(dc, x, y) != 0xFFFFFFu;
+        EXPECT_EQ(face > 100, flags == 0) << "flags " << flags;
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
 // A histogram shape bound to its chart item finds its multi-chart through the item's line, "Shape" of
 // the line's multi-chart naming the multi-chart's draw object, and lies on the line for its line item
 // (a new line when the multi-chart has none) when that line lets a part lie on it.

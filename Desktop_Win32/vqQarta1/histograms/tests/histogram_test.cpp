@@ -3,6 +3,8 @@
 #include "histograms/Resource_histogram.h"
 #include "histograms/Resource_histogram_painter.h"
 
+#include "histograms/tests/series_values.h"
+
 #include "figura/CDrawArea.h"
 #include "mfc/afx_gdi.h"
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 using namespace histograms;
+using histograms::testing::array_of;
 
 namespace {
 
@@ -111,8 +114,8 @@ TEST(ResourceHistogram, BarsRunWhileTheBandStaysAndEndWithTheLastPeriod) {
         Resource_histogram_row row;
         row.bands = bands({2, 4, 6});
         build_bars_from_periods(row, start, 1, c.loads, axis);
-        ASSERT_EQ(row.bars.size(), c.levels.size()) << c.what;
-        for (std::size_t i = 0; i < row.bars.size(); ++i) {
+        ASSERT_EQ(static_cast<std::size_t>(row.bars.get_count()), c.levels.size()) << c.what;
+        for (int i = 0; i < row.bars.get_count(); ++i) {
             const Resource_histogram_bar& b = row.bars[i];
             EXPECT_EQ(b.level, c.levels[i]) << c.what;
             EXPECT_EQ(b.value, c.values[i]) << c.what;
@@ -148,8 +151,8 @@ TEST(ResourceHistogram, BarsAlongTheSiteRunWhileTheLoadRoundsUpAlikeAndAreNotJoi
         Resource_histogram_row row;
         row.bands = bands({2, 4, 6});
         build_bars_from_location_periods(row, periods, c.loads, axis);
-        ASSERT_EQ(row.bars.size(), c.values.size()) << c.what;
-        for (std::size_t i = 0; i < row.bars.size(); ++i) {
+        ASSERT_EQ(static_cast<std::size_t>(row.bars.get_count()), c.values.size()) << c.what;
+        for (int i = 0; i < row.bars.get_count(); ++i) {
             const Resource_histogram_bar& b = row.bars[i];
             EXPECT_EQ(b.value, c.values[i]) << c.what;
             EXPECT_EQ(b.start_location, c.starts[i]) << c.what;
@@ -197,13 +200,39 @@ TEST(ResourceHistogram, JoiningTouchingBarsOfEqualLoadAndDroppingEmptyOnes) {
         b.level = level;
         return b;
     };
-    row.bars = {bar(0, 1, 2, 2), bar(1, 2, 2, 2), bar(2, 2, 5, 6), bar(2, 3, 3, 4), bar(4, 5, 3, 4)};
+    row.bars =
+        array_of({bar(0, 1, 2, 2), bar(1, 2, 2, 2), bar(2, 2, 5, 6), bar(2, 3, 3, 4), bar(4, 5, 3, 4)});
     join_bars(row);
-    ASSERT_EQ(row.bars.size(), 3u);
+    ASSERT_EQ(row.bars.get_count(), 3);
     EXPECT_EQ(row.bars[0].end_date, d + 2 * one_day);
     EXPECT_EQ(row.bars[0].end_position, 2);
     EXPECT_EQ(row.bars[1].value, 3);
     EXPECT_EQ(row.bars[2].start_date, d + 4 * one_day) << "a gap keeps bars apart";
+}
+
+// Bars are joined where they meet on the axis: a first bar of no width stays, one of no width later
+// goes, and the bars on either side of it join when their values are equal.
+TEST(ResourceHistogram, BarsJoinWhereTheyMeetOnTheAxis) {
+    const vq_date d(2025, 3, 3);
+    Resource_histogram_row row;
+    const auto bar = [&](int day, int from, int to, int value) {
+        Resource_histogram_bar b;
+        b.start_date = d + day * one_day;
+        b.end_date = d + (day + 1) * one_day;
+        b.start_position = from;
+        b.end_position = to;
+        b.value = b.level = value;
+        return b;
+    };
+    row.bars =
+        array_of({bar(0, 0, 0, 1), bar(1, 0, 4, 3), bar(2, 4, 4, 5), bar(3, 4, 8, 3), bar(4, 8, 9, 2)});
+    join_bars(row);
+    ASSERT_EQ(row.bars.get_count(), 3);
+    EXPECT_EQ(row.bars[0].value, 1) << "the first bar is never removed";
+    EXPECT_EQ(row.bars[1].start_position, 0);
+    EXPECT_EQ(row.bars[1].end_position, 8);
+    EXPECT_EQ(row.bars[1].end_date, d + 4 * one_day) << "the later bar's end date goes with its end";
+    EXPECT_EQ(row.bars[2].value, 2);
 }
 
 TEST(ResourceHistogram, CapacityBandsShowNothingForNoLoadAndRedBeyondCapacity) {
@@ -475,11 +504,11 @@ TEST(ResourceHistogramPainter, FontHeightAndBarsInTheirBandColours) {
     none.colour = transparent_colour;
     none.start_position = 50;
     none.end_position = 90;
-    row.bars = {green, none};
-    data.rows.push_back(row);
+    row.bars = array_of({green, none});
+    data.rows.insert_at(row);
     Resource_histogram_row without_bands = row; // never drawn
     without_bands.bands.reset();
-    data.rows.push_back(without_bands);
+    data.rows.insert_at(without_bands);
 
     HDC screen = GetDC(nullptr);
     CDC dc;
@@ -530,9 +559,9 @@ TEST(ResourceHistogramPainter, BarsAlongEachTimeAxisAndGapsPerBackground) {
             b.end_position = to;
             return b;
         };
-        row.bars = {bar(10, 30, 0x00C000), bar(30, 40, 0x00C000), bar(40, 60, transparent_colour),
-                    bar(60, 80, 0x0000C0)};
-        data.rows.push_back(row);
+        row.bars = array_of({bar(10, 30, 0x00C000), bar(30, 40, 0x00C000), bar(40, 60, transparent_colour),
+                             bar(60, 80, 0x0000C0)});
+        data.rows.insert_at(row);
 
         HDC screen = GetDC(nullptr);
         CDC dc;

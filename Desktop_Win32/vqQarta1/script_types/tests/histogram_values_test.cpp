@@ -235,7 +235,7 @@ TEST_F(Histogram_values, TheCostHistogramShowsWhatItsScriptGives) {
     EXPECT_EQ(series[3].label, "Attività critiche");
     const auto sum_of = [](const histograms::Histogram_series& s) {
         double sum = 0;
-        for (std::size_t i = 0; i < s.values.size(); ++i)
+        for (std::size_t i = 0; i < static_cast<std::size_t>(s.values.get_count()); ++i)
             sum += s.value(i);
         return sum;
     };
