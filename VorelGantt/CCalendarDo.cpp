@@ -96,8 +96,13 @@ RECT CCalendarDo::band_rect(const RECT& within, std::int32_t a, std::int32_t b) 
 void CCalendarDo::Draw(HDC dc, long, CDrawArea*) {
     if (::IsRectEmpty(&m_visible))
         return;
-    const auto spans = m_axis.across ? days_off_between(m_visible.top, m_visible.bottom)
-                                     : days_off_between(m_visible.left, m_visible.right);
+    // Only the days off the paint reaches: the page's chart spans its whole range, its view a few weeks
+    // of it. The hatch keeps to the brush's origin, so a day cut at the clip's edge looks the same.
+    RECT reach = m_visible;
+    if (RECT clip{}; ::GetClipBox(dc, &clip) > NULLREGION && !::IntersectRect(&reach, &m_visible, &clip))
+        return;
+    const auto spans =
+        m_axis.across ? days_off_between(reach.top, reach.bottom) : days_off_between(reach.left, reach.right);
     if (spans.empty())
         return;
     const win32::Brush ground{::CreateSolidBrush(ground_colour)};

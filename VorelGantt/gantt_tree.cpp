@@ -1106,6 +1106,9 @@ void CGanttTree::draw_rows(HDC dc, const RECT& area, const Gantt_row_look& look,
     const long rows_top = RowsTop();
     const win32::Saved_dc rows_clip(dc);
     ::IntersectClipRect(dc, m_rect.left, rows_top, m_rect.right, m_rect.bottom);
+    // What the clip lets through: the cells of columns scrolled or cut out of the band are not drawn.
+    RECT reach{};
+    const bool culled = ::GetClipBox(dc, &reach) > NULLREGION;
     const long rel0 = std::max(0L, area.top - rows_top + m_vscroll);
     auto it = std::upper_bound(m_list.begin(), m_list.end(), rel0,
                                [](long v, const CGanttTreeRow* r) { return v < r->GetBottomDP(); });
@@ -1129,7 +1132,7 @@ void CGanttTree::draw_rows(HDC dc, const RECT& area, const Gantt_row_look& look,
         ::SetTextColor(dc, row->selected         ? RGB(255, 255, 255)
                            : shown_as != nullptr ? shown_as->text_colour
                                                  : look.text_colour);
-        draw_row_cells(dc, *row, presentation != nullptr, look);
+        draw_row_cells(dc, *row, presentation != nullptr, look, culled ? &reach : nullptr);
         row->DrawTree(dc);
         if (shown_as != nullptr && shown_as->has_pen) {
             const win32::Pen own{::CreatePen(shown_as->pen_style, shown_as->pen_width, shown_as->pen_colour)};
@@ -1148,12 +1151,16 @@ void CGanttTree::draw_rows(HDC dc, const RECT& area, const Gantt_row_look& look,
     }
 }
 
-void CGanttTree::draw_row_cells(HDC dc, CGanttTreeRow& row, bool styled, const Gantt_row_look& look) {
+void CGanttTree::draw_row_cells(HDC dc, CGanttTreeRow& row, bool styled, const Gantt_row_look& look,
+                                const RECT* reach) {
     for (int c = 0; c < static_cast<int>(m_columns.size()); ++c) {
         CGanttTreeColumn& column = *m_columns[static_cast<std::size_t>(c)];
         if (column.hidden)
             continue;
         RECT cell = row.GetCellRect(c);
+        if (RECT both{}; reach != nullptr && !::IntersectRect(&both, &cell, reach))
+            continue; // out of the band: nothing of it would show
+
         if (column.row_number) {
             // The row's number on the tree's background, light yellow while the row is selected.
             fill(dc, cell, row.selected ? RGB(255, 255, 206) : look.header_colour);

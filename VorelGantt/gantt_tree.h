@@ -636,7 +636,9 @@ private:
     // The steps of drawing: the rows that meet the clip (each row's cells: `styled` when the row's style
     // gives its font), then the header over them.
     void draw_rows(HDC dc, const RECT& area, const Gantt_row_look& look, HPEN grid_pen);
-    void draw_row_cells(HDC dc, CGanttTreeRow& row, bool styled, const Gantt_row_look& look);
+    // The row's cells; with `reach`, only those that meet it.
+    void draw_row_cells(HDC dc, CGanttTreeRow& row, bool styled, const Gantt_row_look& look,
+                        const RECT* reach = nullptr);
     void draw_header(HDC dc, const Gantt_row_look& look, HPEN grid_pen, HFONT font);
     CGanttTreeRow* make_row(kernel::handle_t item, CFitServer* server);
     bool expand_in_port(CGanttTreeRow* row, bool on);

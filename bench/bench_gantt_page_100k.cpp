@@ -29,9 +29,9 @@ void BM_GanttPageOfHundredThousandActivities(benchmark::State& state) {
     Display* d = open.display();
     x11test::Input& input = open.input();
     const x11test::Box& c = open.client;
+    const x11test::Box& page = open.page;
     // The page's rows and bars (the sheet beside it is left out), read small as it is read often.
-    const x11test::Box chart{c.x + 160, c.y + 80, std::min((c.w - 150) / 2 - 40, 360),
-                             std::min(c.h - 120, 240)};
+    const x11test::Box chart{page.x, c.y + 80, std::min(page.w / 2 - 80, 320), std::min(c.h - 120, 240)};
 
     // "Gantt", the thirteenth entry; timed from the press.
     input.move(open.tree.x + 30, open.entry_y(12));

@@ -229,25 +229,32 @@ public:
         const std::string title = project.stem().string();
         std::optional<x11test::Top_window> main;
         std::optional<std::pair<int, int>> first;
+        std::optional<x11test::Box> list;
         const bool shown = x11test::wait_until(
             [&] {
                 main = main_window(display(), m_screen.program, title);
                 if (!main)
                     return false;
                 const x11test::Box& c = main->client;
-                first = x11test::highlighted_run(display(), x11test::Box{c.x, c.y + 30, 140, c.h - 30}, 110);
+                // The explorer's list of pages where the program reports it, whatever stands left of it;
+                // its chosen entry is looked for right of the entries' texts.
+                list = pages_list(*main);
+                if (!list)
+                    return false;
+                first = x11test::highlighted_run(display(), *list, std::max(0, list->w - 40));
                 return first.has_value() &&
                        (!painted_page ||
-                        x11test::distinct_colours(
-                            display(), x11test::Box{c.x + 150, c.y + 40, c.w - 150, c.h - 60}) > 3);
+                        x11test::distinct_colours(display(), x11test::Box{list->right() + 10, c.y + 40,
+                                                                          c.right() - list->right() - 10,
+                                                                          c.h - 60}) > 3);
             },
             600s);
         if (!shown)
             return "the project did not show";
         shown_ms = ms(std::chrono::steady_clock::now() - started);
         client = main->client;
-        tree = {client.x, client.y + 30, 140, client.h - 30};
-        page = {client.x + 150, client.y + 40, client.w - 150, client.h - 60};
+        tree = *list;
+        page = {list->right() + 10, client.y + 40, client.right() - list->right() - 10, client.h - 60};
         m_first_entry_top = first->first;
         m_entry_h = first->second;
         return {};
@@ -255,6 +262,15 @@ public:
 
     // The middle of the tree's entry, counted from 0 at the top, in screen coordinates.
     int entry_y(int entry) const { return tree.y + m_first_entry_top + entry * m_entry_h + m_entry_h / 2; }
+    // The explorer's list of the repository's pages in the top window, as the program reports it.
+    std::optional<x11test::Box> pages_list(const x11test::Top_window& main) {
+        using namespace std::chrono_literals;
+        for (const x11test::Reported_window& r : x11test::reported_windows(display(), main.id, 2s))
+            if (r.cls == "ListBox" && r.id == page_list_id && r.box.w > 0 && r.box.h > 0)
+                return r.box;
+        return std::nullopt;
+    }
+    static constexpr int page_list_id = 0xE8F1;
     Display* display() { return m_screen.session.display(); }
     x11test::Input& input() { return *m_input; }
     x11test::Child_process& program() { return m_screen.program; }

@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -723,7 +724,9 @@ void QtWindow::put(const QRegion& region) {
     xcb_create_gc(c, gc, id, XCB_GC_FOREGROUND, &white);
     // Rows go in requests the server takes; a part narrower than the picture is gathered row by row.
     const std::size_t max_bytes = std::size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
-    std::vector<std::uint32_t> rows_of_part;
+    // Gathered rows are copied over whole: the buffer is not cleared first (a window's worth a paint).
+    std::unique_ptr<std::uint32_t[]> rows_of_part;
+    std::size_t rows_room = 0;
     const auto put_rect = [&](const QRect& area) {
         const QRect r = area.intersected(window).intersected(pixels ? image->rect() : window);
         if (r.isEmpty())
@@ -741,13 +744,17 @@ void QtWindow::put(const QRegion& region) {
             const int rows = std::min(per_request, r.bottom() + 1 - y);
             const std::uint8_t* data = image->constScanLine(y);
             if (!whole_rows) {
-                rows_of_part.resize(std::size_t(width) * std::size_t(rows));
+                const std::size_t needed = std::size_t(width) * std::size_t(rows);
+                if (needed > rows_room) {
+                    rows_of_part = std::make_unique_for_overwrite<std::uint32_t[]>(needed);
+                    rows_room = needed;
+                }
                 for (int k = 0; k < rows; ++k) {
                     const auto* from =
                         reinterpret_cast<const std::uint32_t*>(image->constScanLine(y + k)) + r.x();
-                    std::copy(from, from + width, rows_of_part.data() + std::size_t(k) * std::size_t(width));
+                    std::copy(from, from + width, rows_of_part.get() + std::size_t(k) * std::size_t(width));
                 }
-                data = reinterpret_cast<const std::uint8_t*>(rows_of_part.data());
+                data = reinterpret_cast<const std::uint8_t*>(rows_of_part.get());
             }
             xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, id, gc, std::uint16_t(width), std::uint16_t(rows),
                           std::int16_t(r.x()), std::int16_t(y), 0, depth_, std::uint32_t(width * 4 * rows),

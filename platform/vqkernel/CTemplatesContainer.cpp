@@ -5,7 +5,13 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
 
+#include "vqkernel/sensors.h"
+
 #include <charconv>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -69,20 +75,52 @@ std::string CTemplatesContainer::field_of(qItem* tmpl, std::string_view field) {
     return {};
 }
 
-int CTemplatesContainer::apply(qItem* tmpl, CFitClient& client) {
+namespace {
+
+// A template's numbered fields: each sensor id with its expression, in the fields' order.
+using Numbered_fields = std::vector<std::pair<long, std::string>>;
+
+Numbered_fields numbered_fields_of(qItem* tmpl) {
+    Numbered_fields out;
     qCollection* fields = tmpl != nullptr ? tmpl->get_collection("Fields") : nullptr;
-    if (fields == nullptr)
-        return 0;
-    int set = 0;
-    for (int i = 0; i < fields->GetElementsNo(); ++i) {
+    for (int i = 0; fields != nullptr && i < fields->GetElementsNo(); ++i) {
         qItem* f = fields->GetAt(i);
         long id = 0;
-        if (f != nullptr && templates_parse_number(text_of(f, "Key"), id) && client.SensorIdToIdx(id) >= 0 &&
-            client.SensorSetExpression(id, text_of(f, "Expression")))
-            ++set;
+        if (f != nullptr && templates_parse_number(text_of(f, "Key"), id))
+            out.emplace_back(id, text_of(f, "Expression"));
     }
+    return out;
+}
+
+int apply_fields(const Numbered_fields& fields, CFitClient& client) {
+    int set = 0;
+    for (const auto& [id, expression] : fields)
+        if (client.SensorIdToIdx(id) >= 0 && client.SensorSetExpression(id, expression))
+            ++set;
     return set;
 }
+
+// The numbered fields of the templates asked for, read again once any item changed: every bar a chart
+// makes asks for its template's, so the items are not searched and read for each. Each thread keeps its
+// own.
+template <class Key, class Find> const Numbered_fields& kept_fields(const Key& key, Find find) {
+    struct Kept {
+        std::uint64_t stamp = 0;
+        Numbered_fields fields;
+    };
+    thread_local std::unordered_map<Key, Kept> kept;
+    const std::uint64_t stamp = kernel::current_change_stamp();
+    if (kept.size() > 256)
+        kept.clear(); // names made up on the fly do not pile up
+    Kept& entry = kept[key];
+    if (entry.stamp != stamp || stamp == 0) {
+        entry.fields = numbered_fields_of(find());
+        entry.stamp = stamp;
+    }
+    return entry.fields;
+}
+
+} // namespace
 
 bool CTemplatesContainer::is_template(long key) const {
     return find(key) != nullptr;
@@ -105,9 +143,11 @@ std::string CTemplatesContainer::GetTemplateField(std::string_view name, std::st
 }
 
 int CTemplatesContainer::SetSensorsExpression(long key, CFitClient& client) const {
-    return apply(find(key), client);
+    return apply_fields(kept_fields(key, [key] { return find(key); }), client);
 }
 
 int CTemplatesContainer::SetSensorsExpression(std::string_view name, CFitClient& client) const {
-    return apply(find(name), client);
+    if (name.empty())
+        return 0;
+    return apply_fields(kept_fields(kernel::fold_name(name), [name] { return find(name); }), client);
 }

@@ -11,8 +11,9 @@
 //     Expression = "self.Name"
 //   end
 //
-// The container reads the kernel's items afresh on each request, so templates loaded or changed with a
-// repository or a project are seen at once.
+// The container reads the kernel's items afresh on each request for a field, so templates loaded or
+// changed with a repository or a project are seen at once; a template's numbered fields, which every bar
+// of a chart asks for, are kept between requests while no item changes.
 #pragma once
 
 #include <string>
@@ -44,5 +45,4 @@ private:
     static qItem* find(long key);
     static qItem* find(std::string_view name);
     static std::string field_of(qItem* tmpl, std::string_view field);
-    static int apply(qItem* tmpl, CFitClient& client);
 };

@@ -100,3 +100,42 @@ TEST_F(Templates, SensorsTakeTheExpressionsOfTheFieldsTheirClassKnows) {
     server.SetServerItem(nullptr);
     row.sensor_set_sensor_class(nullptr);
 }
+
+TEST_F(Templates, AFieldChangedAfterATemplateWasAppliedIsTakenByTheNextClient) {
+    // The fields are kept between clients while no item changes: a change of a field's expression, or
+    // of the template's name, must reach the next client all the same.
+    CFitClient first, second, third;
+    for (CFitClient* c : {&first, &second, &third})
+        c->sensor_set_sensor_class(&templates_row_class);
+    ASSERT_EQ(templates.SetSensorsExpression("ActivityList", first), 1);
+    ASSERT_EQ(first.SensorGetExpression(2), "self.Duration * 2");
+
+    qCollection* fields = nullptr;
+    qItem* tmpl = nullptr;
+    qCollection* all = qEngine_resources::instance().get_qtype("SensorTemplate")->GetQAllItemCollection();
+    for (int i = 0; all != nullptr && i < all->GetElementsNo() && tmpl == nullptr; ++i) {
+        variant id;
+        if (all->GetAt(i)->GetProperty(nullptr, "Id", id) && !id.IsEmpty() && id.ToLong() == 917504001)
+            tmpl = all->GetAt(i);
+    }
+    ASSERT_NE(tmpl, nullptr);
+    fields = tmpl->get_collection("Fields");
+    ASSERT_NE(fields, nullptr);
+    for (int i = 0; i < fields->GetElementsNo(); ++i) {
+        variant key;
+        if (fields->GetAt(i)->GetProperty(nullptr, "Key", key) && key.ToString().str() == "2")
+            ASSERT_TRUE(fields->GetAt(i)->SetProperty(thread, "Expression", variant("self.Duration * 3")));
+    }
+    thread->commit_transaction();
+    EXPECT_EQ(templates.SetSensorsExpression("ActivityList", second), 1);
+    EXPECT_EQ(second.SensorGetExpression(2), "self.Duration * 3") << "the changed field, not the kept one";
+    EXPECT_EQ(templates.SetSensorsExpression(917504001, second), 1);
+    EXPECT_EQ(second.SensorGetExpression(2), "self.Duration * 3") << "by number as by name";
+
+    ASSERT_TRUE(tmpl->SetProperty(thread, "Name", variant("Renamed")));
+    thread->commit_transaction();
+    EXPECT_EQ(templates.SetSensorsExpression("ActivityList", third), 0) << "the old name names nothing now";
+    EXPECT_EQ(templates.SetSensorsExpression("renamed", third), 1);
+    for (CFitClient* c : {&first, &second, &third})
+        c->sensor_set_sensor_class(nullptr);
+}
