@@ -4676,14 +4676,21 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
             c.ctx.clear_selection(true);
             iSelection_set::instance().set_active_container(this, false);
             tIndex_entry focus(false);
+            std::vector<tIndex_entry> found;
             for (kernel::handle_t handle : m_items_to_select) {
                 tIndex_entry at(false);
                 if (!find_item_entry(qItem::from_handle(handle), at))
                     continue;
                 if (!focus.entry() || at.is_before(focus))
                     focus = at;
-                c.ctx.select_entry(at, true, 0, 1);
+                found.push_back(at);
             }
+            // The focus is selected last: a sheet that selects one row at a time keeps it selected.
+            for (const tIndex_entry& at : found)
+                if (at.entry() != focus.entry())
+                    c.ctx.select_entry(at, true, 0, 1);
+            if (focus.entry())
+                c.ctx.select_entry(focus, true, 0, 1);
             m_items_to_select.clear();
             // The first pasted row in the data's order is the cursor's.
             if (focus.entry()) {

@@ -3,12 +3,14 @@
 #include "sheet_view/Drawing_drag_latch.h"
 #include "sheet_view/Incremental_search.h"
 #include "sheet_view/Sheet_cell_popups.h"
+#include "sheet_view/Sheet_paste_target.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 #include "sheet_view/Sheet_typing_choices.h"
 #include "sheet_view/utf8_text.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
+#include "figura/CEntityDocItem.h"
 #include "figura/Scrollbar.h"
 
 #include "presentation/Presentation_contract.h"
@@ -2367,4 +2369,85 @@ void Spreadsheet_table::ensure_column_visible(std::int32_t column) {
     else if (end > scroll + view)
         scroll = std::min(start, end - view);
     take_column_scroll(std::clamp(scroll, 0, max_column_scroll()));
+}
+
+// ---- transfers -----------------------------------------------------------------------------------------
+
+namespace {
+
+// The table and its sheet's presenter as the paste rules read them.
+class Table_paste_sheet final : public Sheet_paste_target::Sheet {
+public:
+    Table_paste_sheet(Spreadsheet_table& table, Data_set_spreadsheet_presenter_with_sensors* presenter)
+        : m_table(table), m_presenter(presenter) {}
+    bool has_presenter() override { return m_presenter != nullptr; }
+    bool is_clipboard_disabled() override { return m_presenter->is_clipboard_disabled(); }
+    bool has_column_manually_ordered() override {
+        const Column_preset_definition* preset = m_presenter->column_preset();
+        return preset != nullptr && preset->has_column_manually_ordered();
+    }
+    Sheet_paste_target::Hit hit_test_point(POINT client) override {
+        Sheet_paste_target::Hit hit;
+        std::int32_t column = -1, row = -1;
+        Sheet_rect rect{};
+        hit.code = m_table.hit_test_point(client, column, row, rect, hit.flags);
+        hit.column = column;
+        hit.row = row;
+        return hit;
+    }
+    int find_graphics_for_focused_row(std::uint32_t id, Sheet_paste_target::Destination& d) override {
+        return m_presenter->find_graphics_for_focused_row(id, d);
+    }
+    int find_graphics_for_focused_item(std::uint32_t id, Sheet_paste_target::Destination& d) override {
+        return m_presenter->find_graphics_for_focused_item(id, d);
+    }
+    int find_graphics_for_row(std::uint32_t id, int column, int row,
+                              Sheet_paste_target::Destination& d) override {
+        return m_presenter->find_graphics_for_row(id, column, row, d);
+    }
+
+private:
+    Spreadsheet_table& m_table;
+    Data_set_spreadsheet_presenter_with_sensors* m_presenter;
+};
+
+} // namespace
+
+Data_set_spreadsheet_presenter_with_sensors* Spreadsheet_table::sheet_presenter() {
+    // The data sheet is made when there is none yet; only a data set's presenter takes transfers.
+    if (get_sheet() == nullptr)
+        return nullptr;
+    return dynamic_cast<Data_set_spreadsheet_presenter_with_sensors*>(m_presenter);
+}
+
+int Spreadsheet_table::find_paste_target(std::uint32_t id, Clipboard_destination_info& destination) {
+    Table_paste_sheet sheet(*this, sheet_presenter());
+    return Sheet_paste_target::find_paste_target(sheet, id, destination);
+}
+
+CEntityDocItem* Spreadsheet_table::get_drop_target(std::int32_t x, std::int32_t y, std::uint32_t) {
+    std::int32_t column = -1, row = -1;
+    Sheet_rect rect{};
+    std::uint32_t flags = 0;
+    const std::uint32_t code = hit_test_point(POINT{x, y}, column, row, rect, flags);
+    if (!Sheet_paste_target::is_drop_target({code, flags, column, row}))
+        return nullptr;
+    Data_set_spreadsheet_presenter_with_sensors* presenter = sheet_presenter();
+    qItem* item = presenter ? presenter->item_at(row) : nullptr;
+    return item ? CEntityDocItem::CreateItemCommunicator(item) : nullptr;
+}
+
+bool Spreadsheet_table::put_custom_selection_to_clipboard(std::vector<kernel::handle_t>& drag_items) {
+    Data_set_spreadsheet_presenter_with_sensors* presenter = sheet_presenter();
+    return presenter != nullptr && presenter->put_focused_item(drag_items);
+}
+
+std::vector<kernel::handle_t>* Spreadsheet_table::on_before_drop() {
+    Data_set_spreadsheet_presenter_with_sensors* presenter = sheet_presenter();
+    return presenter ? presenter->rewind_items_to_select() : nullptr;
+}
+
+void Spreadsheet_table::on_after_drop(std::uint32_t word) {
+    if (Data_set_spreadsheet_presenter_with_sensors* presenter = sheet_presenter())
+        presenter->increment_paste_counter(word);
 }

@@ -22,6 +22,7 @@
 #include "sheet_presenter/Column_animator.h"
 #include "sheet_presenter/Sheet_table_presenter.h"
 
+#include "vqkernel/clipboard_items.h"
 #include "vqkernel/dataset/data_container.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/tree_data_item.h"
@@ -37,6 +38,8 @@
 #include <tuple>
 #include <vector>
 
+class CEntityDocItem;
+class Data_set_spreadsheet_presenter_with_sensors;
 class Drawing_drag_latch;
 class Presentation_contract;
 class Presentation_resolver;
@@ -157,7 +160,10 @@ public:
 // hands it the item changes of the sheet's items in the idle pass. It hosts the sheet's drawings: the
 // room they need above and below the rows becomes the margins of its contract and the depths of its
 // header and footer bands.
-class Spreadsheet_table : public Tree_data_container, private Graphics_cells_host, private Mouse_manipulator {
+class Spreadsheet_table : public Tree_data_container,
+                          public Clipboard_paste_destination,
+                          private Graphics_cells_host,
+                          private Mouse_manipulator {
 public:
     static constexpr std::int32_t himetric_ratio = 264583; // HIMETRIC per 10000 pixels at 96 dpi
     static constexpr std::int32_t default_header_depth = 500;
@@ -218,6 +224,21 @@ public:
     Sheet_paint_source* source() const noexcept { return m_source; }
     Sheet_table_presenter* presenter() const noexcept { return m_presenter; }
     Hooks& hooks() noexcept { return m_hooks; }
+
+    // ---- transfers -------------------------------------------------------------------------------------
+    // Where a paste lands (the kernel's clipboard asks): 1 without a sheet presenter, 2 refused (the
+    // clipboard is off, a column is ordered by hand, no place to land), else the presenter's answer for
+    // the focused row, the row under the point or, below the rows, the focused item.
+    int find_paste_target(std::uint32_t id, Clipboard_destination_info& destination) override;
+    // The communicator of the item of the row whose ordinary cell lies under the client point; null
+    // elsewhere.
+    CEntityDocItem* get_drop_target(std::int32_t x, std::int32_t y, std::uint32_t unused = 0);
+    // Around a drag and its drop, forwarded to the sheet's presenter: the focused item onto the drag's
+    // items (a sheet that keeps its own selection), the items to select emptied for what the drop
+    // brings (null without a presenter), and the paste counted so that they become the selection.
+    bool put_custom_selection_to_clipboard(std::vector<kernel::handle_t>& drag_items);
+    std::vector<kernel::handle_t>* on_before_drop();
+    void on_after_drop(std::uint32_t word);
     Sheet_paint_settings& settings() noexcept { return m_settings; }
     Cell_font_cache& fonts() noexcept { return m_fonts; }
     // The presentation contract the sheet shows (not owned; the holder clears it before the contract
@@ -514,6 +535,9 @@ public:
     std::optional<std::int32_t> rows_moved_since(const std::vector<Row_place>& before) const;
 
 private:
+    // The presenter of the data sheet (made when there is none yet) when it is a data set's; null
+    // otherwise.
+    Data_set_spreadsheet_presenter_with_sensors* sheet_presenter();
     void scroll_columns(int action, std::int32_t value);
     // The columns stand scrolled so far from now on; the presenter hears by how much they moved.
     void take_column_scroll(std::int32_t scroll);
