@@ -782,12 +782,13 @@ bool Spreadsheet_table::run_action(const Sheet_key_action& a, const Sheet_focus_
         break;
     case A::edit:
         done = start_cell_edit(s.active_column, s.active_row, a.text ? utf8_of(a.text) : std::string(),
-                               (a.flags & 1) ? 1 : 2);
+                               (a.flags & 1) ? edit_select : 0u);
         break;
     case A::popup: {
         // F2 on a dictionary box types into the cell: its text is edited, no list opens.
         if (a.flags & 4) {
-            done = start_cell_edit(s.active_column, s.active_row, std::string(), (a.flags & 1) ? 1 : 2);
+            done = start_cell_edit(s.active_column, s.active_row, std::string(),
+                                   edit_plain_text | ((a.flags & 1) ? edit_select : 0u));
             break;
         }
         // The popup runs its own loop, in which the table may be closed.
@@ -850,7 +851,8 @@ Sheet_rect Spreadsheet_table::cell_rect(std::int32_t column, std::int32_t row) c
 }
 
 bool Spreadsheet_table::start_cell_edit(std::int32_t column, std::int32_t row, const std::string& start_text,
-                                        int mode, POINT start_point) {
+                                        unsigned flags, POINT start_point,
+                                        const Sheet_choice_request* request, HWND window) {
     if (!m_presenter || !m_source || m_editor.is_active())
         return false;
     Ascii_editor_delayed_runner::instance().cancel();
@@ -876,9 +878,10 @@ bool Spreadsheet_table::start_cell_edit(std::int32_t column, std::int32_t row, c
     q.cell_type = type;
     q.cell_text = cell_text(column, row);
     q.start_text = start_text;
-    q.select = mode == 1;
+    const bool at_point = (flags & edit_at_point) != 0;
+    q.select = !at_point && (flags & edit_select) != 0;
     q.rect = RECT{r.left, r.top, r.right, r.bottom};
-    q.start_point = mode == 1 ? POINT{-1, -1} : start_point;
+    q.start_point = at_point ? start_point : POINT{-1, -1};
     {
         // The editor stays within the part of the sheet its column shows in.
         const Sheet_view_geometry g = geometry();
@@ -901,7 +904,23 @@ bool Spreadsheet_table::start_cell_edit(std::int32_t column, std::int32_t row, c
             q.text_colour = f.text_colour;
         }
     }
+    // A dictionary box is typed into with its list of choices following the word being typed.
+    Sheet_choice_request filled;
+    if (type == cell_dictionary_box && !(flags & edit_plain_text) && request == nullptr)
+        if (auto* choices = dynamic_cast<Sheet_choice_presenter*>(m_presenter);
+            choices && choices->fill_choices(column, row, filled) && !filled.choices.empty())
+            request = &filled;
+    if (type != cell_dictionary_box || (flags & edit_plain_text))
+        request = nullptr;
+    end_typing();
     const bool started = m_editor.start(q);
+    if (started && request != nullptr) {
+        if (window == nullptr)
+            window = ::GetFocus();
+        begin_typing(column, row, *request, window);
+        if (!start_text.empty() || (flags & edit_popup_at_start))
+            refilter_typing();
+    }
     changed();
     return started;
 }
@@ -920,12 +939,9 @@ bool Spreadsheet_table::open_cell_popup(std::int32_t column, std::int32_t row, c
     return popups->open(*this, ::GetFocus(), column, row, cell, seed);
 }
 
-bool Spreadsheet_table::start_choice_edit(std::int32_t column, std::int32_t row, char32_t seed,
-                                          Sheet_choice_request request, HWND window) {
-    end_typing();
-    if (!start_cell_edit(column, row, seed != 0 ? utf8_of(seed) : std::string(), 2))
-        return false;
-    m_typing = std::make_shared<Sheet_typing_choices>(std::move(request), window, cell_rect(column, row));
+void Spreadsheet_table::begin_typing(std::int32_t column, std::int32_t row,
+                                     const Sheet_choice_request& request, HWND window) {
+    m_typing = std::make_shared<Sheet_typing_choices>(request, window, cell_rect(column, row));
     const std::weak_ptr<Spreadsheet_table*> handle = m_self;
     m_typing->on_pick = [handle, window](std::int32_t index) {
         if (const std::shared_ptr<Spreadsheet_table*> t = handle.lock(); t && *t)
@@ -934,8 +950,6 @@ bool Spreadsheet_table::start_choice_edit(std::int32_t column, std::int32_t row,
         if (window != nullptr && ::IsWindow(window))
             ::SetFocus(window);
     };
-    refilter_typing();
-    return true;
 }
 
 void Spreadsheet_table::refilter_typing() {

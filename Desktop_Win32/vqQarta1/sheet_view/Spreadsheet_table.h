@@ -464,9 +464,23 @@ public:
     bool fit_column_to_content(std::int32_t column);
 
     // ---- editing ---------------------------------------------------------------------------------------
-    // start mode: 1 keyboard (text selected), 2 click (caret at the end). False when nothing started.
-    bool start_cell_edit(std::int32_t column, std::int32_t row, const std::string& start_text, int mode,
-                         POINT start_point = POINT{-1, -1});
+    // Edit flags: edit_select starts from the keyboard with the text selected; edit_popup_at_start
+    // shows a dictionary box's list at once, before anything is typed; edit_plain_text types into a
+    // dictionary box without its list; edit_at_point starts from a click with the caret at the point
+    // (and nothing selected).
+    enum : unsigned {
+        edit_select = 0x1,
+        edit_popup_at_start = 0x2,
+        edit_plain_text = 0x4,
+        edit_at_point = 0x8
+    };
+    // Starts the in-place editor on the cell. A dictionary box (without edit_plain_text) takes the
+    // given choices, else those its presenter fills, as the list that follows the typing; the list
+    // shows once a start text is given or with edit_popup_at_start. `window` is the table's (the
+    // focused window when none is given). False when nothing started.
+    bool start_cell_edit(std::int32_t column, std::int32_t row, const std::string& start_text, unsigned flags,
+                         POINT start_point = POINT{-1, -1}, const Sheet_choice_request* request = nullptr,
+                         HWND window = nullptr);
     bool is_editing() const noexcept { return m_editor.is_active(); }
     Sheet_cell_editor& editor() noexcept { return m_editor; }
     // A value picked in a popup goes in as a typed edit would: the cell is asked again whether it takes
@@ -479,10 +493,6 @@ public:
     std::uint8_t get_effective_cell_type(std::int32_t column) const { return effective_cell_type(column); }
     // Opens the popup of a cell next to it; true when one ran.
     bool open_cell_popup(std::int32_t column, std::int32_t row, char32_t seed);
-    // Starts typing into a dictionary-box cell with the seed, its list of choices (the request)
-    // following the word being typed under the cell; `window` is the table's. True when it started.
-    bool start_choice_edit(std::int32_t column, std::int32_t row, char32_t seed, Sheet_choice_request request,
-                           HWND window);
     // The list that follows the typing, while a dictionary box is typed into; null otherwise.
     Sheet_typing_choices* typing_choices() const noexcept { return m_typing.get(); }
     // Ends a running edit handing its text over (the table loses the focus, a click elsewhere).
@@ -562,6 +572,9 @@ private:
     bool run_action(const Sheet_key_action& action, const Sheet_focus_cell& focus);
     void handle_editor_outcome(const Sheet_cell_editor::Outcome& outcome);
     // The typing list shows the choices for the word at the caret again.
+    // The list of a dictionary box that follows the typing into it, hidden until refiltered.
+    void begin_typing(std::int32_t column, std::int32_t row, const Sheet_choice_request& request,
+                      HWND window);
     void refilter_typing();
     // A choice of the typing list ends the edit; the presenter applies it, the typed text goes.
     void take_typed_choice(std::int32_t index);
