@@ -1000,6 +1000,13 @@ std::vector<qItem*> Spreadsheet_frame::rows_to_take(const Row_drag_items& items,
     return out;
 }
 
+void Spreadsheet_frame::drop_files(HDROP drop, const std::string& handler, qItem* target_item) {
+    const Spreadsheet_table::Dropped_files r = m_table.on_drop_files(drop, handler, target_item);
+    // The handler's own error is the user's to see; the other files of the drop ran nonetheless.
+    if (!r.error.empty())
+        ::MessageBoxA(GetSafeHwnd(), r.error.c_str(), "Dropped files", MB_OK | MB_ICONEXCLAMATION);
+}
+
 bool Spreadsheet_frame::can_take_rows(const Row_drag_items& items, POINT client) {
     return !rows_to_take(items, client).empty();
 }

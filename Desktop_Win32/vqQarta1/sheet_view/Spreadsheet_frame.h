@@ -129,6 +129,9 @@ public:
     // Rows dropped onto the sheet: items of the shown collection's type that it does not list yet
     // join it. Both answer false when nothing would join (or the sheet takes no paste).
     bool can_take_rows(const Row_drag_items& items, POINT client);
+    // Files dropped on the sheet (WM_DROPFILES) go to the table with the holder's drop handler and
+    // target item; a handler's error is shown to the user.
+    void drop_files(HDROP drop, const std::string& handler, qItem* target_item);
     bool take_rows(const Row_drag_items& items, POINT client);
     // Queues an update code for the frame; the next batch carries it out.
     void post_update(std::uint32_t code);

@@ -10,6 +10,8 @@
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
+#include "forms/Dropped_files_handler.h"
+
 #include "figura/CEntityDocItem.h"
 #include "figura/Scrollbar.h"
 
@@ -2464,4 +2466,32 @@ std::vector<kernel::handle_t>* Spreadsheet_table::on_before_drop() {
 void Spreadsheet_table::on_after_drop(std::uint32_t word) {
     if (Data_set_spreadsheet_presenter_with_sensors* presenter = sheet_presenter())
         presenter->increment_paste_counter(word);
+}
+
+Spreadsheet_table::Dropped_files Spreadsheet_table::on_drop_files(HDROP drop, const std::string& handler,
+                                                                  qItem* target_item) {
+    POINT at{};
+    // Reading the paths finishes the drop, whatever runs after.
+    const std::vector<std::string> paths = Dropped_files_handler::take_paths(drop, at);
+    Dropped_files out;
+    if (paths.empty() || handler.empty())
+        return out;
+    // The row under the drop, when it lands on one.
+    qItem* row = nullptr;
+    if (Data_set_spreadsheet_presenter_with_sensors* presenter = sheet_presenter()) {
+        std::int32_t column = -1, at_row = -1;
+        Sheet_rect cell{};
+        std::uint32_t flags = 0;
+        const std::uint32_t code = hit_test_point(at, column, at_row, cell, flags);
+        if (Sheet_paste_target::is_landing_place(code) && !(flags & sheet_hit_flag_no_row))
+            row = presenter->item_at(at_row);
+    }
+    // The target is held for the whole drop.
+    const qItemPtr target(target_item);
+    const Dropped_files_handler::Result r = Dropped_files_handler::run(handler, paths, row, target_item);
+    out.ran = r.ran;
+    out.skipped = r.skipped;
+    out.failed = r.failed;
+    out.error = r.error;
+    return out;
 }

@@ -239,6 +239,14 @@ public:
     bool put_custom_selection_to_clipboard(std::vector<kernel::handle_t>& drag_items);
     std::vector<kernel::handle_t>* on_before_drop();
     void on_after_drop(std::uint32_t word);
+    // Files dropped from the shell: the drop handler runs once per file, with the row under the drop
+    // point (none off the rows) as "choice" and the target item as its self. The drop is finished; what
+    // the handler did is answered (its error text for the user).
+    struct Dropped_files {
+        int ran = 0, skipped = 0, failed = 0;
+        std::string error;
+    };
+    Dropped_files on_drop_files(HDROP drop, const std::string& handler, qItem* target_item);
     Sheet_paint_settings& settings() noexcept { return m_settings; }
     Cell_font_cache& fonts() noexcept { return m_fonts; }
     // The presentation contract the sheet shows (not owned; the holder clears it before the contract
