@@ -771,8 +771,9 @@ public:
     // The selected rows (else the active one) as tab-separated text, their items with it.
     bool copy() override;
     // The program's items on the clipboard go beside the focused row's item, as the sheet's paste
-    // destination finds it, and become the selection; a clipboard of text alone fills the cells
-    // instead: lines down the rows from the active cell, tabs across the columns.
+    // destination finds it, and become the selection; a clipboard of text alone (or a sheet without a
+    // paste destination) fills the cells instead: lines down the rows from the active cell, tabs
+    // across the columns.
     bool paste() override;
     // The lookups a paste destination answers with (1 answered, 2 nothing to look in, 3 not found):
     // the row's item and the item of its nearest shown parent go into the result. A sheet's drawings

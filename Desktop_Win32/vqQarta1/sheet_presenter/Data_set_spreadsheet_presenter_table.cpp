@@ -477,12 +477,11 @@ bool Data_set_spreadsheet_presenter_with_sensors::copy() {
 bool Data_set_spreadsheet_presenter_with_sensors::paste() {
     if (is_clipboard_disabled() || is_control_disabled())
         return false;
-    if (!Clipboard_selection_tool::items().empty()) {
-        // The program's items: the sheet's paste destination says where they land.
-        Spreadsheet_table_interface* viewer = column_listener();
-        Clipboard_paste_destination* destination = viewer ? viewer->get_paste_destination() : nullptr;
-        if (destination == nullptr)
-            return false;
+    Spreadsheet_table_interface* viewer = column_listener();
+    Clipboard_paste_destination* destination = viewer ? viewer->get_paste_destination() : nullptr;
+    // The program's items go where the sheet's paste destination says; a sheet without one takes
+    // their text into its cells.
+    if (destination != nullptr && !Clipboard_selection_tool::items().empty()) {
         static_cast<void>(rewind_items_to_select());
         std::vector<qItem*> pasted;
         iClipboard clipboard;
