@@ -27,6 +27,7 @@ void Clipboard_renderer::begin_content() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_promises.clear();
     m_rendered.clear();
+    m_sequence = GetClipboardSequenceNumber();
 }
 
 void Clipboard_renderer::promise(UINT format, Producer producer) {
@@ -36,6 +37,7 @@ void Clipboard_renderer::promise(UINT format, Producer producer) {
         std::lock_guard<std::mutex> lock(m_lock);
         m_rendered.erase(format);
         m_promises[format] = std::move(producer);
+        m_sequence = GetClipboardSequenceNumber();
     }
     const HWND owner = owner_window();
     if (owner && IsWindow(owner) && GetClipboardOwner() == owner && OpenClipboard(owner)) {
@@ -53,6 +55,8 @@ void Clipboard_renderer::put(UINT format, const std::string& data) {
         m_rendered[format] = data;
     }
     place(format, data);
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_sequence = GetClipboardSequenceNumber();
 }
 
 bool Clipboard_renderer::is_promised(UINT format) const {
@@ -85,8 +89,11 @@ void Clipboard_renderer::render_locked(std::unique_lock<std::mutex>& lock, UINT 
     if (!data.empty())
         place(format, data);
     lock.lock();
-    if (!data.empty())
+    if (!data.empty()) {
         m_rendered[format] = std::move(data);
+        // Placing the data is the program's own change of the clipboard.
+        m_sequence = GetClipboardSequenceNumber();
+    }
 }
 
 namespace {
@@ -154,6 +161,15 @@ std::string Clipboard_renderer::clipboard_data(UINT format) {
     if (!out.empty())
         return out;
     Clipboard_renderer& self = instance();
+    if (!self.owner_window()) {
+        // Another content came since the program's: what the program promised is gone with it.
+        std::lock_guard<std::mutex> lock(self.m_lock);
+        if (GetClipboardSequenceNumber() != self.m_sequence) {
+            self.m_promises.clear();
+            self.m_rendered.clear();
+            return out;
+        }
+    }
     render_clipboard_data(format);
     return self.rendered(format);
 }

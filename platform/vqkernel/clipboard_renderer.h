@@ -46,7 +46,7 @@ public:
 
     // What the clipboard holds in a format, as a paste reads it: from the window layer's clipboard
     // (whose owner renders a promise then), else from a promise of the program's made without an owner
-    // window. Empty when neither has it.
+    // window, as long as no other content replaced it. Empty when neither has it.
     static std::string clipboard_data(UINT format);
 
 private:
@@ -58,4 +58,7 @@ private:
     std::map<UINT, Producer> m_promises;
     std::map<UINT, std::string> m_rendered;
     HWND m_hOwner = nullptr;
+    // Without an owner window nobody hears when another content replaces the program's: the window
+    // layer's count of clipboard changes as the program's content left it tells.
+    DWORD m_sequence = 0;
 };

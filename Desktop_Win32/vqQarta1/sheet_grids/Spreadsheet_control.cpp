@@ -143,25 +143,9 @@ LRESULT Spreadsheet_control::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
 }
 
 void Spreadsheet_control::OnDropFiles(HDROP drop) {
-    POINT at{};
-    const std::vector<std::string> paths = Dropped_files_handler::take_paths(drop, at);
-    if (paths.empty() || m_info.drop_files_action.empty() || GetControlState() > state_normal)
-        return;
-    // The row under the drop, when it lands on one.
-    qItem* row = nullptr;
-    if (const Data_set_spreadsheet_presenter_with_sensors* p = table_presenter()) {
-        std::int32_t column = -1, at_row = -1;
-        Sheet_rect cell{};
-        std::uint32_t flags = 0;
-        const std::uint32_t code = table().hit_test_point(at, column, at_row, cell, flags);
-        if (Sheet_paste_target::is_landing_place(code) && !(flags & sheet_hit_flag_no_row))
-            row = p->item_at(at_row);
-    }
-    const Dropped_files_handler::Result r =
-        Dropped_files_handler::run(m_info.drop_files_action, paths, row, GetEvaluatorItem());
-    // The handler's own error is the user's to see; the other files of the drop ran nonetheless.
-    if (!r.error.empty())
-        ::MessageBoxA(GetSafeHwnd(), r.error.c_str(), "Dropped files", MB_OK | MB_ICONEXCLAMATION);
+    // A disabled or hidden control runs nothing; the drop is finished all the same.
+    const std::string handler = GetControlState() > state_normal ? std::string() : m_info.drop_files_action;
+    drop_files(drop, handler, GetEvaluatorItem());
 }
 
 namespace {

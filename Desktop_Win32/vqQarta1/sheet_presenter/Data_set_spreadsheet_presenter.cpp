@@ -4727,6 +4727,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::reselect_pasted_items(Context&
     mark_items_to_select();
     bool found = false;
     tIndex_entry first(false);
+    tIndex_entry chosen(false);
     if (m_active_set && !m_active_set->empty() && m_active_set->attach_position_at_row(0, first) >= 0) {
         Tree_data_iterator_instructions instructions = iterator_instructions();
         Tree_data_iterator it(first, &instructions, 2, 0);
@@ -4735,12 +4736,15 @@ bool Data_set_spreadsheet_presenter_with_sensors::reselect_pasted_items(Context&
                 continue;
             // The first pasted entry in the index's order is the selected one, its row the cursor's.
             found = true;
-            tIndex_entry at(false);
-            at = it.current_position();
-            c.ctx.selected_entry = at;
-            select_window_row(c, at, find_window_row(*m_window.get(), at));
+            chosen = it.current_position();
+            c.ctx.selected_entry = chosen;
+            select_window_row(c, chosen, find_window_row(*m_window.get(), chosen));
         }
     }
+    // A sheet that selects one row at a time keeps the last entry focused selected: the cursor's is
+    // focused again, so it is the one selected.
+    if (found && !(m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_multi))
+        c.ctx.select_entry(chosen, true, 0, 1);
     unmark_items_to_select();
     m_items_to_select.clear();
     if (found) {

@@ -162,11 +162,16 @@ public:
     std::int32_t config = 3;
 };
 
+class Clipboard_paste_destination;
+struct Clipboard_destination_info;
+
 // The table that shows a sheet, as the sheet keeps it in its column-listener slot: told when the
 // sheet's column preset changed, it reads the columns again.
 class Spreadsheet_table_interface : public h_target {
 public:
     virtual std::int32_t on_columns_changed() = 0;
+    // Where a paste into the sheet lands: the table's part that answers it; null for none.
+    virtual Clipboard_paste_destination* get_paste_destination() { return nullptr; }
 };
 
 // What the row actions ask of the frame that embeds the sheet: its control's binding and its event
@@ -767,8 +772,31 @@ public:
     bool delete_rows(std::uint32_t word) override;
     // The selected rows (else the active one) as tab-separated text, their items with it.
     bool copy() override;
-    // Lines of the clipboard's text go down the rows from the active cell, tabs across the columns.
+    // The program's items on the clipboard go beside the focused row's item, as the sheet's paste
+    // destination finds it, and become the selection; a clipboard of text alone (or a sheet without a
+    // paste destination) fills the cells instead: lines down the rows from the active cell, tabs
+    // across the columns.
     bool paste() override;
+    // The lookups a paste destination answers with (1 answered, 2 nothing to look in, 3 not found):
+    // the row's item and the item of its nearest shown parent go into the result. A sheet's drawings
+    // take no pastes of their own here, so no graphics entry is ever found.
+    int find_graphics_for_entry(std::uint32_t id, const tIndex_position& entry,
+                                Clipboard_destination_info& result);
+    int find_graphics_for_row(std::uint32_t id, std::int32_t column, std::int32_t row,
+                              Clipboard_destination_info& result);
+    int find_graphics_for_focused_row(std::uint32_t id, Clipboard_destination_info& result);
+    int find_graphics_for_focused_item(std::uint32_t id, Clipboard_destination_info& result);
+    // The focused item (null for none); the focused entry goes into `entry` when there is one.
+    qItem* get_focused_item(tIndex_entry* entry = nullptr) const;
+    // A drag from a sheet that keeps its own selection takes the focused item alone: it goes onto the
+    // drag's items (false, and nothing added, without one).
+    bool put_focused_item(std::vector<kernel::handle_t>& drag_items);
+    // Before a drop: the items to select are emptied for the items the drop brings, and answered.
+    std::vector<kernel::handle_t>* rewind_items_to_select();
+    // After a drop: the items it brought become the selection at the next reconciliation.
+    void increment_paste_counter(std::uint32_t) noexcept { ++m_paste_counter; }
+    // Paste, fill and the other commands are refused while the control is disabled or hidden.
+    bool is_control_disabled() const noexcept { return m_control_state != -1 && m_control_state != 0; }
     void clear_selection() override { clear_row_selection(); }
     std::string refusal() const override { return m_refusal; }
     // Whether a sort key was written since last asked: the rows are then collected again once the

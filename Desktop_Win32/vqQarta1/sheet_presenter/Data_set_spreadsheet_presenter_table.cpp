@@ -9,12 +9,14 @@
 
 #include "presentation/Data_window.h"
 
+#include "vqkernel/clipboard_items.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
 #include "vqkernel/script_interpreter.h"
 
 #include "vqkernel/clipboard_items.h"
@@ -393,6 +395,13 @@ std::vector<std::int32_t> Data_set_spreadsheet_presenter_with_sensors::visible_c
 
 namespace {
 
+// The live kernel item of an index entry; null for an empty entry, a group row or a deleted item.
+qItem* live_entry_item(const tIndex_position& at) {
+    const auto* e = static_cast<const Tree_data_item*>(at.entry());
+    qItem* item = e ? qItem::from_handle(e->item) : nullptr;
+    return item && !item->is_deleted() ? item : nullptr;
+}
+
 // A cell's text on one line of a tab-separated text: tabs and line ends become spaces.
 std::string flat(std::string text) {
     std::replace_if(
@@ -466,8 +475,21 @@ bool Data_set_spreadsheet_presenter_with_sensors::copy() {
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::paste() {
-    if (is_clipboard_disabled())
+    if (is_clipboard_disabled() || is_control_disabled())
         return false;
+    Spreadsheet_table_interface* viewer = column_listener();
+    Clipboard_paste_destination* destination = viewer ? viewer->get_paste_destination() : nullptr;
+    // The program's items go where the sheet's paste destination says; a sheet without one takes
+    // their text into its cells.
+    if (destination != nullptr && !Clipboard_selection_tool::items().empty()) {
+        static_cast<void>(rewind_items_to_select());
+        std::vector<qItem*> pasted;
+        iClipboard clipboard;
+        clipboard.set_items_to_select(&pasted);
+        const int answer = clipboard.paste(Qarta_server::get_current_calling_thread(), destination);
+        note_paste(pasted);
+        return answer == 1 && !pasted.empty();
+    }
     const State s = state();
     if (s.active_row < 0)
         return false;
@@ -497,6 +519,79 @@ bool Data_set_spreadsheet_presenter_with_sensors::paste() {
         ++row;
     }
     return any;
+}
+
+qItem* Data_set_spreadsheet_presenter_with_sensors::get_focused_item(tIndex_entry* entry) const {
+    if (!m_sheet || !m_sheet->get_selected_index_entry().entry())
+        return nullptr;
+    if (entry != nullptr)
+        *entry = m_sheet->get_selected_index_entry();
+    return live_entry_item(m_sheet->get_selected_index_entry());
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::find_graphics_for_entry(std::uint32_t,
+                                                                         const tIndex_position& entry,
+                                                                         Clipboard_destination_info& result) {
+    result.owner = nullptr;
+    result.graphics_entry = nullptr;
+    result.item = nullptr;
+    if (column_listener() == nullptr)
+        return 2;
+    if (qItem* item = live_entry_item(entry)) {
+        result.item = item;
+        // The owner is the nearest parent that shows (a hidden group passes the question on).
+        tIndex_entry parent(false);
+        if (parent_level_entry(entry, parent))
+            result.owner = live_entry_item(parent);
+        return 1;
+    }
+    // No drawing takes the paste: the answer stands without a graphics entry.
+    return 1;
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::find_graphics_for_row(std::uint32_t id, std::int32_t,
+                                                                       std::int32_t row,
+                                                                       Clipboard_destination_info& result) {
+    result.owner = nullptr;
+    result.graphics_entry = nullptr;
+    result.item = nullptr;
+    if (row_count() == 0)
+        return find_graphics_for_entry(id, tIndex_entry(false), result);
+    const Data_window_row* r = row_record(row);
+    if (r == nullptr || live_entry_item(r->position) == nullptr)
+        return 2;
+    return find_graphics_for_entry(id, r->position, result);
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::find_graphics_for_focused_row(
+    std::uint32_t id, Clipboard_destination_info& result) {
+    tIndex_entry focused(false);
+    static_cast<void>(get_focused_item(&focused));
+    return find_graphics_for_entry(id, focused, result);
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::find_graphics_for_focused_item(
+    std::uint32_t, Clipboard_destination_info& result) {
+    // Below the rows a paste lands only on a drawing of the footer, and the sheet's drawings take
+    // none here.
+    result.owner = nullptr;
+    result.graphics_entry = nullptr;
+    result.item = nullptr;
+    return 2;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::put_focused_item(
+    std::vector<kernel::handle_t>& drag_items) {
+    qItem* item = get_focused_item();
+    if (item == nullptr)
+        return false;
+    drag_items.push_back(item->get_handle());
+    return true;
+}
+
+std::vector<kernel::handle_t>* Data_set_spreadsheet_presenter_with_sensors::rewind_items_to_select() {
+    m_items_to_select.clear();
+    return &m_items_to_select;
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::fill_choices(std::int32_t column, std::int32_t row,

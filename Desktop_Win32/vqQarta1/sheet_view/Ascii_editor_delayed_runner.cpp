@@ -65,6 +65,7 @@ long Ascii_editor_delayed_runner::perform_action(long request, long active) {
     m_table.reset();
     if (!table || !*table)
         return 0;
-    const int mode = (m_flags & caret_at_point) != 0 ? 2 : 1;
-    return (*table)->start_cell_edit(m_column, m_row, m_start_text.str(), mode, m_point) ? 1 : 0;
+    const unsigned flags =
+        (m_flags & caret_at_point) != 0 ? Spreadsheet_table::edit_at_point : Spreadsheet_table::edit_select;
+    return (*table)->start_cell_edit(m_column, m_row, m_start_text.str(), flags, m_point) ? 1 : 0;
 }

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class CEntityDocItem;
+
 namespace win32::detail {
 struct PeerWindow;
 }
@@ -69,6 +71,8 @@ public:
     virtual bool paste(const Row_drag_items& items, POINT client, unsigned flags) = 0;
     virtual void on_before_drop() {}
     virtual void on_after_drop() {}
+    // The communicator of the item a drop at the client point would land on; null for none.
+    virtual CEntityDocItem* GetDropTarget(POINT) { return nullptr; }
 
     // ---- target side, rows of another instance (the items as that instance named them)
     virtual bool can_paste_remote(const std::vector<Drag_item_record>&, POINT) { return false; }

@@ -120,7 +120,9 @@ bool editable(Spreadsheet_table& table, std::int32_t column, std::int32_t row) {
 bool type_instead(Spreadsheet_table& table, std::int32_t column, std::int32_t row, char32_t seed) {
     if (table.get_effective_cell_type(column) != cell_dictionary_box)
         return false;
-    return table.start_cell_edit(column, row, seed != 0 ? utf8_of(seed) : std::string(), seed != 0 ? 2 : 1);
+    return table.start_cell_edit(column, row, seed != 0 ? utf8_of(seed) : std::string(),
+                                 Spreadsheet_table::edit_plain_text |
+                                     (seed != 0 ? 0u : Spreadsheet_table::edit_select));
 }
 
 POINT to_screen(HWND window, POINT p) {
@@ -350,7 +352,7 @@ bool Sheet_cell_popups::open_text_choice(Spreadsheet_table& table, HWND window, 
     // A letter typed on a dictionary box whose list filters begins the typing, the list following it.
     if (seed != 0 && request.filter_while_typing &&
         table.get_effective_cell_type(column) == cell_dictionary_box)
-        return table.start_choice_edit(column, row, seed, std::move(request), window);
+        return table.start_cell_edit(column, row, utf8_of(seed), 0, POINT{-1, -1}, &request, window);
     Sheet_choice_list* popup = choice_list();
     if (popup == nullptr)
         return false;

@@ -29,7 +29,7 @@ int Sheet_paste_target::find_paste_target(Sheet& sheet, std::uint32_t id, Destin
         return sheet.find_graphics_for_focused_row(id, d);
     if (!(d.flags & (destination_point | destination_drop_point)))
         return 2;
-    const Hit hit = sheet.hit_test_point(d.point);
+    const Hit hit = sheet.hit_test_point(POINT{d.x, d.y});
     if (!is_landing_place(hit.code) || (hit.flags & hit_flag_refused))
         return 2;
     if (hit.flags & hit_flag_no_row) {

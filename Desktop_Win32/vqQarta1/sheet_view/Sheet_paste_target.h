@@ -2,6 +2,7 @@
 // sheet to take it), 2 (refused) or what the presenter says for the row or focus it found.
 #pragma once
 
+#include "vqkernel/clipboard_items.h"
 #include "win32/win32_types.h"
 
 #include <cstdint>
@@ -21,11 +22,8 @@ public:
         hit_flag_refused = 0x4,
     };
 
-    struct Destination {
-        std::uint32_t flags = 0;
-        POINT point{};
-        std::uint32_t result_flags = 0;
-    };
+    // The kernel's record: the point is in the sheet window's client pixels.
+    using Destination = Clipboard_destination_info;
 
     struct Hit {
         std::uint32_t code = 0;

@@ -125,16 +125,26 @@ private:
 class Frame_row_drag_source : public IVQDragNdrop {
 public:
     using Script_runner = std::function<void(Expression)>;
-    Frame_row_drag_source(Sheet_paint_source& source, std::int32_t row, Script_runner scripts)
-        : m_source(source), m_row(row), m_scripts(std::move(scripts)) {}
+    Frame_row_drag_source(Spreadsheet_table& table, Sheet_paint_source& source, std::int32_t row,
+                          Script_runner scripts)
+        : m_table(table), m_source(source), m_row(row), m_scripts(std::move(scripts)) {}
 
     void run_drag_expression(Expression which) override {
         if (m_scripts)
             m_scripts(which);
     }
 
-    Row_drag_items put_on_drag_clipboard(const Row_drag_contract&) override {
+    Row_drag_items put_on_drag_clipboard(const Row_drag_contract& contract) override {
         Row_drag_items items;
+        if (contract.own_selection) {
+            // A sheet that keeps its own selection gives its focused item alone.
+            std::vector<kernel::handle_t> handles;
+            if (m_table.put_custom_selection_to_clipboard(handles))
+                for (kernel::handle_t h : handles)
+                    if (qItem* item = qItem::from_handle(h))
+                        items.records.push_back({h, item->get_type_code()});
+            return items;
+        }
         const Tree_data_item* pressed = m_source.row_record(m_row);
         const bool selection = pressed && (pressed->flags & Tree_data_item::flag_selected);
         for (std::int32_t r = 0; r < m_source.row_count(); ++r) {
@@ -152,6 +162,7 @@ public:
     bool paste(const Row_drag_items&, POINT, unsigned) override { return false; }
 
 private:
+    Spreadsheet_table& m_table;
     Sheet_paint_source& m_source;
     std::int32_t m_row;
     Script_runner m_scripts;
@@ -182,6 +193,14 @@ public:
     }
     bool paste(const Row_drag_items& items, POINT client, unsigned) override {
         return m_frame.take_rows(items, client);
+    }
+    void on_before_drop() override { m_frame.m_items_to_select = m_frame.table().on_before_drop(); }
+    void on_after_drop() override {
+        m_frame.m_items_to_select = nullptr;
+        m_frame.table().on_after_drop(0);
+    }
+    CEntityDocItem* GetDropTarget(POINT client) override {
+        return m_frame.table().get_drop_target(client.x, client.y);
     }
 
 private:
@@ -591,7 +610,7 @@ void Spreadsheet_frame::resort_later() {
 void Spreadsheet_frame::drag_row(std::int32_t row, POINT start) {
     if (!m_open || !GetSafeHwnd() || !can_start_row_drag())
         return;
-    Frame_row_drag_source source(*m_open->source, row,
+    Frame_row_drag_source source(m_table, *m_open->source, row,
                                  [this](IVQDragNdrop::Expression which) { run_row_drag_script(which); });
     // What the press changed before it became a row drag (a drawing that gave the press up) shows
     // before the row's picture does.
@@ -678,6 +697,9 @@ class Spreadsheet_frame::Column_listener final : public Spreadsheet_table_interf
 public:
     explicit Column_listener(Spreadsheet_frame& frame) : m_frame(&frame) {}
     std::int32_t on_columns_changed() override { return m_frame ? m_frame->columns_changed() : 0; }
+    Clipboard_paste_destination* get_paste_destination() override {
+        return m_frame ? &m_frame->table() : nullptr;
+    }
     // The frame closed the sheet: a later call changes nothing.
     void let_go() noexcept { m_frame = nullptr; }
 
@@ -952,15 +974,20 @@ BOOL Spreadsheet_frame::CreateFrame(CWnd* parent, const RECT& rect, UINT id) {
     return TRUE;
 }
 
-std::vector<qItem*> Spreadsheet_frame::rows_to_take(const Row_drag_items& items, POINT client) const {
+std::vector<qItem*> Spreadsheet_frame::rows_to_take(const Row_drag_items& items, POINT client) {
     std::vector<qItem*> out;
     const Data_set_spreadsheet_presenter_with_sensors* p = table_presenter();
     const RECT& table = m_table.client();
     if (!p || !m_collection || m_collection->is_all_items() || p->is_clipboard_disabled() ||
         client.x < table.left || client.x >= table.right || client.y < table.top || client.y >= table.bottom)
         return out;
-    // Rows land on the cells and below them, never on a header, a column's edge or a drawing.
-    if (!Sheet_paste_target::is_landing_place(m_table.hit_test(client).code))
+    // Rows land where the sheet's paste destination finds a row: never on a header, a column's edge
+    // or below the rows.
+    Clipboard_destination_info place;
+    place.flags = Clipboard_destination_info::drop_point;
+    place.x = client.x;
+    place.y = client.y;
+    if (m_table.find_paste_target(0, place) != 1)
         return out;
     for (const Drag_item_record& record : items.records) {
         // Handles are looked up: one that names no live item, or an item of another type, is passed over.
@@ -972,17 +999,29 @@ std::vector<qItem*> Spreadsheet_frame::rows_to_take(const Row_drag_items& items,
     return out;
 }
 
-bool Spreadsheet_frame::can_take_rows(const Row_drag_items& items, POINT client) const {
+void Spreadsheet_frame::drop_files(HDROP drop, const std::string& handler, qItem* target_item) {
+    const Spreadsheet_table::Dropped_files r = m_table.on_drop_files(drop, handler, target_item);
+    // The handler's own error is the user's to see; the other files of the drop ran nonetheless.
+    if (!r.error.empty())
+        ::MessageBoxA(GetSafeHwnd(), r.error.c_str(), "Dropped files", MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool Spreadsheet_frame::can_take_rows(const Row_drag_items& items, POINT client) {
     return !rows_to_take(items, client).empty();
 }
 
 bool Spreadsheet_frame::take_rows(const Row_drag_items& items, POINT client) {
     bool taken = false;
+    // The rows taken are the drop's items to select, when the drop emptied the list for them.
+    std::vector<kernel::handle_t>* to_select = m_items_to_select;
     for (qItem* item : rows_to_take(items, client))
-        taken = m_collection->add_element(nullptr, item) || taken;
-    // The sheet collects its rows again with the new ones.
-    if (taken)
-        post_update(Frame_update_batch::code_renew);
+        if (m_collection->add_element(nullptr, item)) {
+            taken = true;
+            if (to_select != nullptr)
+                to_select->push_back(item->get_handle());
+        }
+    // The rows come at the next idle pass, when the sheet reconciles the collection's changes (a
+    // renewal then would lose the selection the drop makes).
     return taken;
 }
 

@@ -128,7 +128,10 @@ public:
     bool lock_columns(int mode, int column);
     // Rows dropped onto the sheet: items of the shown collection's type that it does not list yet
     // join it. Both answer false when nothing would join (or the sheet takes no paste).
-    bool can_take_rows(const Row_drag_items& items, POINT client) const;
+    bool can_take_rows(const Row_drag_items& items, POINT client);
+    // Files dropped on the sheet (WM_DROPFILES) go to the table with the holder's drop handler and
+    // target item; a handler's error is shown to the user.
+    void drop_files(HDROP drop, const std::string& handler, qItem* target_item);
     bool take_rows(const Row_drag_items& items, POINT client);
     // Queues an update code for the frame; the next batch carries it out.
     void post_update(std::uint32_t code);
@@ -305,7 +308,10 @@ private:
     void context_menu(POINT client);
     Sheet_context_menu::Request menu_request(const Sheet_hit& hit) const;
     // The dropped items the shown collection would take.
-    std::vector<qItem*> rows_to_take(const Row_drag_items& items, POINT client) const;
+    std::vector<qItem*> rows_to_take(const Row_drag_items& items, POINT client);
+    friend class Frame_row_drop_target;
+    // While a drop runs: the presenter's items to select, which the rows taken go into.
+    std::vector<kernel::handle_t>* m_items_to_select = nullptr;
 
     // The opened presentation: contract, resolver, the table's presenter and paint source.
     struct Open_sheet;

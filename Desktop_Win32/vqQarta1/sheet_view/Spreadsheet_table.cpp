@@ -3,12 +3,16 @@
 #include "sheet_view/Drawing_drag_latch.h"
 #include "sheet_view/Incremental_search.h"
 #include "sheet_view/Sheet_cell_popups.h"
+#include "sheet_view/Sheet_paste_target.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 #include "sheet_view/Sheet_typing_choices.h"
 #include "sheet_view/utf8_text.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
+#include "forms/Dropped_files_handler.h"
+
+#include "figura/CEntityDocItem.h"
 #include "figura/Scrollbar.h"
 
 #include "presentation/Presentation_contract.h"
@@ -780,12 +784,13 @@ bool Spreadsheet_table::run_action(const Sheet_key_action& a, const Sheet_focus_
         break;
     case A::edit:
         done = start_cell_edit(s.active_column, s.active_row, a.text ? utf8_of(a.text) : std::string(),
-                               (a.flags & 1) ? 1 : 2);
+                               (a.flags & 1) ? edit_select : 0u);
         break;
     case A::popup: {
         // F2 on a dictionary box types into the cell: its text is edited, no list opens.
         if (a.flags & 4) {
-            done = start_cell_edit(s.active_column, s.active_row, std::string(), (a.flags & 1) ? 1 : 2);
+            done = start_cell_edit(s.active_column, s.active_row, std::string(),
+                                   edit_plain_text | ((a.flags & 1) ? edit_select : 0u));
             break;
         }
         // The popup runs its own loop, in which the table may be closed.
@@ -848,7 +853,8 @@ Sheet_rect Spreadsheet_table::cell_rect(std::int32_t column, std::int32_t row) c
 }
 
 bool Spreadsheet_table::start_cell_edit(std::int32_t column, std::int32_t row, const std::string& start_text,
-                                        int mode, POINT start_point) {
+                                        unsigned flags, POINT start_point,
+                                        const Sheet_choice_request* request, HWND window) {
     if (!m_presenter || !m_source || m_editor.is_active())
         return false;
     Ascii_editor_delayed_runner::instance().cancel();
@@ -874,9 +880,10 @@ bool Spreadsheet_table::start_cell_edit(std::int32_t column, std::int32_t row, c
     q.cell_type = type;
     q.cell_text = cell_text(column, row);
     q.start_text = start_text;
-    q.select = mode == 1;
+    const bool at_point = (flags & edit_at_point) != 0;
+    q.select = !at_point && (flags & edit_select) != 0;
     q.rect = RECT{r.left, r.top, r.right, r.bottom};
-    q.start_point = mode == 1 ? POINT{-1, -1} : start_point;
+    q.start_point = at_point ? start_point : POINT{-1, -1};
     {
         // The editor stays within the part of the sheet its column shows in.
         const Sheet_view_geometry g = geometry();
@@ -899,7 +906,23 @@ bool Spreadsheet_table::start_cell_edit(std::int32_t column, std::int32_t row, c
             q.text_colour = f.text_colour;
         }
     }
+    // A dictionary box is typed into with its list of choices following the word being typed.
+    Sheet_choice_request filled;
+    if (type == cell_dictionary_box && !(flags & edit_plain_text) && request == nullptr)
+        if (auto* choices = dynamic_cast<Sheet_choice_presenter*>(m_presenter);
+            choices && choices->fill_choices(column, row, filled) && !filled.choices.empty())
+            request = &filled;
+    if (type != cell_dictionary_box || (flags & edit_plain_text))
+        request = nullptr;
+    end_typing();
     const bool started = m_editor.start(q);
+    if (started && request != nullptr) {
+        if (window == nullptr)
+            window = ::GetFocus();
+        begin_typing(column, row, *request, window);
+        if (!start_text.empty() || (flags & edit_popup_at_start))
+            refilter_typing();
+    }
     changed();
     return started;
 }
@@ -918,12 +941,9 @@ bool Spreadsheet_table::open_cell_popup(std::int32_t column, std::int32_t row, c
     return popups->open(*this, ::GetFocus(), column, row, cell, seed);
 }
 
-bool Spreadsheet_table::start_choice_edit(std::int32_t column, std::int32_t row, char32_t seed,
-                                          Sheet_choice_request request, HWND window) {
-    end_typing();
-    if (!start_cell_edit(column, row, seed != 0 ? utf8_of(seed) : std::string(), 2))
-        return false;
-    m_typing = std::make_shared<Sheet_typing_choices>(std::move(request), window, cell_rect(column, row));
+void Spreadsheet_table::begin_typing(std::int32_t column, std::int32_t row,
+                                     const Sheet_choice_request& request, HWND window) {
+    m_typing = std::make_shared<Sheet_typing_choices>(request, window, cell_rect(column, row));
     const std::weak_ptr<Spreadsheet_table*> handle = m_self;
     m_typing->on_pick = [handle, window](std::int32_t index) {
         if (const std::shared_ptr<Spreadsheet_table*> t = handle.lock(); t && *t)
@@ -932,8 +952,6 @@ bool Spreadsheet_table::start_choice_edit(std::int32_t column, std::int32_t row,
         if (window != nullptr && ::IsWindow(window))
             ::SetFocus(window);
     };
-    refilter_typing();
-    return true;
 }
 
 void Spreadsheet_table::refilter_typing() {
@@ -2367,4 +2385,113 @@ void Spreadsheet_table::ensure_column_visible(std::int32_t column) {
     else if (end > scroll + view)
         scroll = std::min(start, end - view);
     take_column_scroll(std::clamp(scroll, 0, max_column_scroll()));
+}
+
+// ---- transfers -----------------------------------------------------------------------------------------
+
+namespace {
+
+// The table and its sheet's presenter as the paste rules read them.
+class Table_paste_sheet final : public Sheet_paste_target::Sheet {
+public:
+    Table_paste_sheet(Spreadsheet_table& table, Data_set_spreadsheet_presenter_with_sensors* presenter)
+        : m_table(table), m_presenter(presenter) {}
+    bool has_presenter() override { return m_presenter != nullptr; }
+    bool is_clipboard_disabled() override { return m_presenter->is_clipboard_disabled(); }
+    bool has_column_manually_ordered() override {
+        const Column_preset_definition* preset = m_presenter->column_preset();
+        return preset != nullptr && preset->has_column_manually_ordered();
+    }
+    Sheet_paste_target::Hit hit_test_point(POINT client) override {
+        Sheet_paste_target::Hit hit;
+        std::int32_t column = -1, row = -1;
+        Sheet_rect rect{};
+        hit.code = m_table.hit_test_point(client, column, row, rect, hit.flags);
+        hit.column = column;
+        hit.row = row;
+        return hit;
+    }
+    int find_graphics_for_focused_row(std::uint32_t id, Sheet_paste_target::Destination& d) override {
+        return m_presenter->find_graphics_for_focused_row(id, d);
+    }
+    int find_graphics_for_focused_item(std::uint32_t id, Sheet_paste_target::Destination& d) override {
+        return m_presenter->find_graphics_for_focused_item(id, d);
+    }
+    int find_graphics_for_row(std::uint32_t id, int column, int row,
+                              Sheet_paste_target::Destination& d) override {
+        return m_presenter->find_graphics_for_row(id, column, row, d);
+    }
+
+private:
+    Spreadsheet_table& m_table;
+    Data_set_spreadsheet_presenter_with_sensors* m_presenter;
+};
+
+} // namespace
+
+Data_set_spreadsheet_presenter_with_sensors* Spreadsheet_table::sheet_presenter() {
+    // The data sheet is made when there is none yet; only a data set's presenter takes transfers.
+    if (get_sheet() == nullptr)
+        return nullptr;
+    return dynamic_cast<Data_set_spreadsheet_presenter_with_sensors*>(m_presenter);
+}
+
+int Spreadsheet_table::find_paste_target(std::uint32_t id, Clipboard_destination_info& destination) {
+    Table_paste_sheet sheet(*this, sheet_presenter());
+    return Sheet_paste_target::find_paste_target(sheet, id, destination);
+}
+
+CEntityDocItem* Spreadsheet_table::get_drop_target(std::int32_t x, std::int32_t y, std::uint32_t) {
+    std::int32_t column = -1, row = -1;
+    Sheet_rect rect{};
+    std::uint32_t flags = 0;
+    const std::uint32_t code = hit_test_point(POINT{x, y}, column, row, rect, flags);
+    if (!Sheet_paste_target::is_drop_target({code, flags, column, row}))
+        return nullptr;
+    Data_set_spreadsheet_presenter_with_sensors* presenter = sheet_presenter();
+    qItem* item = presenter ? presenter->item_at(row) : nullptr;
+    return item ? CEntityDocItem::CreateItemCommunicator(item) : nullptr;
+}
+
+bool Spreadsheet_table::put_custom_selection_to_clipboard(std::vector<kernel::handle_t>& drag_items) {
+    Data_set_spreadsheet_presenter_with_sensors* presenter = sheet_presenter();
+    return presenter != nullptr && presenter->put_focused_item(drag_items);
+}
+
+std::vector<kernel::handle_t>* Spreadsheet_table::on_before_drop() {
+    Data_set_spreadsheet_presenter_with_sensors* presenter = sheet_presenter();
+    return presenter ? presenter->rewind_items_to_select() : nullptr;
+}
+
+void Spreadsheet_table::on_after_drop(std::uint32_t word) {
+    if (Data_set_spreadsheet_presenter_with_sensors* presenter = sheet_presenter())
+        presenter->increment_paste_counter(word);
+}
+
+Spreadsheet_table::Dropped_files Spreadsheet_table::on_drop_files(HDROP drop, const std::string& handler,
+                                                                  qItem* target_item) {
+    POINT at{};
+    // Reading the paths finishes the drop, whatever runs after.
+    const std::vector<std::string> paths = Dropped_files_handler::take_paths(drop, at);
+    Dropped_files out;
+    if (paths.empty() || handler.empty())
+        return out;
+    // The row under the drop, when it lands on one.
+    qItem* row = nullptr;
+    if (Data_set_spreadsheet_presenter_with_sensors* presenter = sheet_presenter()) {
+        std::int32_t column = -1, at_row = -1;
+        Sheet_rect cell{};
+        std::uint32_t flags = 0;
+        const std::uint32_t code = hit_test_point(at, column, at_row, cell, flags);
+        if (Sheet_paste_target::is_landing_place(code) && !(flags & sheet_hit_flag_no_row))
+            row = presenter->item_at(at_row);
+    }
+    // The target is held for the whole drop.
+    const qItemPtr target(target_item);
+    const Dropped_files_handler::Result r = Dropped_files_handler::run(handler, paths, row, target_item);
+    out.ran = r.ran;
+    out.skipped = r.skipped;
+    out.failed = r.failed;
+    out.error = r.error;
+    return out;
 }

@@ -22,6 +22,7 @@
 #include "sheet_presenter/Column_animator.h"
 #include "sheet_presenter/Sheet_table_presenter.h"
 
+#include "vqkernel/clipboard_items.h"
 #include "vqkernel/dataset/data_container.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/tree_data_item.h"
@@ -37,6 +38,8 @@
 #include <tuple>
 #include <vector>
 
+class CEntityDocItem;
+class Data_set_spreadsheet_presenter_with_sensors;
 class Drawing_drag_latch;
 class Presentation_contract;
 class Presentation_resolver;
@@ -157,7 +160,10 @@ public:
 // hands it the item changes of the sheet's items in the idle pass. It hosts the sheet's drawings: the
 // room they need above and below the rows becomes the margins of its contract and the depths of its
 // header and footer bands.
-class Spreadsheet_table : public Tree_data_container, private Graphics_cells_host, private Mouse_manipulator {
+class Spreadsheet_table : public Tree_data_container,
+                          public Clipboard_paste_destination,
+                          private Graphics_cells_host,
+                          private Mouse_manipulator {
 public:
     static constexpr std::int32_t himetric_ratio = 264583; // HIMETRIC per 10000 pixels at 96 dpi
     static constexpr std::int32_t default_header_depth = 500;
@@ -218,6 +224,29 @@ public:
     Sheet_paint_source* source() const noexcept { return m_source; }
     Sheet_table_presenter* presenter() const noexcept { return m_presenter; }
     Hooks& hooks() noexcept { return m_hooks; }
+
+    // ---- transfers -------------------------------------------------------------------------------------
+    // Where a paste lands (the kernel's clipboard asks): 1 without a sheet presenter, 2 refused (the
+    // clipboard is off, a column is ordered by hand, no place to land), else the presenter's answer for
+    // the focused row, the row under the point or, below the rows, the focused item.
+    int find_paste_target(std::uint32_t id, Clipboard_destination_info& destination) override;
+    // The communicator of the item of the row whose ordinary cell lies under the client point; null
+    // elsewhere.
+    CEntityDocItem* get_drop_target(std::int32_t x, std::int32_t y, std::uint32_t unused = 0);
+    // Around a drag and its drop, forwarded to the sheet's presenter: the focused item onto the drag's
+    // items (a sheet that keeps its own selection), the items to select emptied for what the drop
+    // brings (null without a presenter), and the paste counted so that they become the selection.
+    bool put_custom_selection_to_clipboard(std::vector<kernel::handle_t>& drag_items);
+    std::vector<kernel::handle_t>* on_before_drop();
+    void on_after_drop(std::uint32_t word);
+    // Files dropped from the shell: the drop handler runs once per file, with the row under the drop
+    // point (none off the rows) as "choice" and the target item as its self. The drop is finished; what
+    // the handler did is answered (its error text for the user).
+    struct Dropped_files {
+        int ran = 0, skipped = 0, failed = 0;
+        std::string error;
+    };
+    Dropped_files on_drop_files(HDROP drop, const std::string& handler, qItem* target_item);
     Sheet_paint_settings& settings() noexcept { return m_settings; }
     Cell_font_cache& fonts() noexcept { return m_fonts; }
     // The presentation contract the sheet shows (not owned; the holder clears it before the contract
@@ -443,9 +472,23 @@ public:
     bool fit_column_to_content(std::int32_t column);
 
     // ---- editing ---------------------------------------------------------------------------------------
-    // start mode: 1 keyboard (text selected), 2 click (caret at the end). False when nothing started.
-    bool start_cell_edit(std::int32_t column, std::int32_t row, const std::string& start_text, int mode,
-                         POINT start_point = POINT{-1, -1});
+    // Edit flags: edit_select starts from the keyboard with the text selected; edit_popup_at_start
+    // shows a dictionary box's list at once, before anything is typed; edit_plain_text types into a
+    // dictionary box without its list; edit_at_point starts from a click with the caret at the point
+    // (and nothing selected).
+    enum : unsigned {
+        edit_select = 0x1,
+        edit_popup_at_start = 0x2,
+        edit_plain_text = 0x4,
+        edit_at_point = 0x8
+    };
+    // Starts the in-place editor on the cell. A dictionary box (without edit_plain_text) takes the
+    // given choices, else those its presenter fills, as the list that follows the typing; the list
+    // shows once a start text is given or with edit_popup_at_start. `window` is the table's (the
+    // focused window when none is given). False when nothing started.
+    bool start_cell_edit(std::int32_t column, std::int32_t row, const std::string& start_text, unsigned flags,
+                         POINT start_point = POINT{-1, -1}, const Sheet_choice_request* request = nullptr,
+                         HWND window = nullptr);
     bool is_editing() const noexcept { return m_editor.is_active(); }
     Sheet_cell_editor& editor() noexcept { return m_editor; }
     // A value picked in a popup goes in as a typed edit would: the cell is asked again whether it takes
@@ -458,10 +501,6 @@ public:
     std::uint8_t get_effective_cell_type(std::int32_t column) const { return effective_cell_type(column); }
     // Opens the popup of a cell next to it; true when one ran.
     bool open_cell_popup(std::int32_t column, std::int32_t row, char32_t seed);
-    // Starts typing into a dictionary-box cell with the seed, its list of choices (the request)
-    // following the word being typed under the cell; `window` is the table's. True when it started.
-    bool start_choice_edit(std::int32_t column, std::int32_t row, char32_t seed, Sheet_choice_request request,
-                           HWND window);
     // The list that follows the typing, while a dictionary box is typed into; null otherwise.
     Sheet_typing_choices* typing_choices() const noexcept { return m_typing.get(); }
     // Ends a running edit handing its text over (the table loses the focus, a click elsewhere).
@@ -514,6 +553,9 @@ public:
     std::optional<std::int32_t> rows_moved_since(const std::vector<Row_place>& before) const;
 
 private:
+    // The presenter of the data sheet (made when there is none yet) when it is a data set's; null
+    // otherwise.
+    Data_set_spreadsheet_presenter_with_sensors* sheet_presenter();
     void scroll_columns(int action, std::int32_t value);
     // The columns stand scrolled so far from now on; the presenter hears by how much they moved.
     void take_column_scroll(std::int32_t scroll);
@@ -538,6 +580,9 @@ private:
     bool run_action(const Sheet_key_action& action, const Sheet_focus_cell& focus);
     void handle_editor_outcome(const Sheet_cell_editor::Outcome& outcome);
     // The typing list shows the choices for the word at the caret again.
+    // The list of a dictionary box that follows the typing into it, hidden until refiltered.
+    void begin_typing(std::int32_t column, std::int32_t row, const Sheet_choice_request& request,
+                      HWND window);
     void refilter_typing();
     // A choice of the typing list ends the edit; the presenter applies it, the typed text goes.
     void take_typed_choice(std::int32_t index);

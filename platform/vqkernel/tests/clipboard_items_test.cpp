@@ -146,6 +146,9 @@ TEST_F(Clipboard_items, WithoutAnOwnerWindowTheItemsStillComeBack) {
     qEngine_resources::instance().delete_item(thread, c);
     EXPECT_FALSE(Clipboard_selection_tool::copy({gone}, "Disarmo\n"));
     EXPECT_EQ(win32::detail::clipboard_text(), "Getto\r\n");
+    // Another copy of text replaces the content: the items no longer come back from the promise.
+    win32::detail::clipboard_set_text("altro");
+    EXPECT_TRUE(Clipboard_selection_tool::items().empty());
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
+#include "figura/CEntityDocItem.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/CTool.h"
 #include "vqgrid/CFitGrid.h"
@@ -29,6 +30,7 @@
 
 #include "vqcore/update_request.h"
 #include "vqcore/view_holders.h"
+#include "vqkernel/clipboard_renderer.h"
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/data_set_worker.h"
@@ -1167,9 +1169,8 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     ASSERT_TRUE(target->paste(dropped, inside, 0));
     EXPECT_EQ(activities->GetElementsNo(), 31);
     EXPECT_FALSE(target->can_paste(dropped, inside, 0)) << "listed now";
-    std::unique_ptr<Update_content_commands> renewal = requests->take(frame);
-    ASSERT_NE(renewal, nullptr);
-    EXPECT_EQ(frame->update_content(0, renewal.get()), 0);
+    // The idle pass brings the row.
+    Item_move_messages::deliver(thread->get_thread_number());
     EXPECT_EQ(frame->table_presenter()->get_entry_count(), 31);
 
     // A second view of the activities keeps its rows when the first renews its presentation.
@@ -1980,6 +1981,128 @@ TEST_F(Activities_sheet, RowsFollowActivitiesAddedAndDeletedElsewhereAtTheNextId
     EXPECT_EQ(presenter.row_count(), 5);
     idle_pass();
     EXPECT_EQ(presenter.row_count(), 5);
+}
+
+// Ctrl+C and Ctrl+V in the sheet: the copied activity comes back as a new one with its values, and at
+// the next idle pass it is the sheet's selection and focus. A disabled sheet and a drop point below
+// the rows take nothing; a text alone on the clipboard still fills the cells.
+TEST_F(Activities_sheet, AnActivityCopiedAndPastedWithTheKeysIsANewOneThatBecomesTheSelection) {
+    Spreadsheet_frame* frame = show_new_project(3);
+    ASSERT_NE(frame, nullptr);
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
+    ASSERT_EQ(presenter.row_count(), 3);
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    auto idle_pass = [&] { Item_move_messages::deliver(thread->get_thread_number()); };
+    auto with_ctrl = [&](unsigned key) {
+        win32::inject_key(VK_CONTROL, true);
+        win32::pump_messages();
+        send(WM_KEYDOWN, key, 0);
+        win32::inject_key(VK_CONTROL, false);
+        win32::pump_messages();
+    };
+    frame->SetFocus();
+    thread->commit_transaction();
+    send(WM_KEYDOWN, VK_DOWN, 0);
+    qItem* copied = presenter.get_focused_item();
+    ASSERT_NE(copied, nullptr);
+    ASSERT_EQ(copied, presenter.item_at(1));
+    with_ctrl('C');
+    with_ctrl('V');
+    ASSERT_EQ(activities->GetElementsNo(), 4);
+    qItem* made = activities->GetAt(3);
+    ASSERT_NE(made, copied);
+    EXPECT_EQ(made->getQString("Name").str(), copied->getQString("Name").str());
+    EXPECT_EQ(made->getQString("Code").str(), copied->getQString("Code").str());
+    idle_pass();
+    EXPECT_EQ(presenter.row_count(), 4);
+    EXPECT_EQ(presenter.get_focused_item(), made) << "the pasted activity is the focus";
+    std::vector<qItem*> selected;
+    for (std::int32_t r = 0; r < presenter.row_count(); ++r)
+        if (const Tree_data_item* row = frame->table().source()->row_record(r);
+            row && (row->flags & Tree_data_item::flag_selected))
+            selected.push_back(presenter.item_at(r));
+    EXPECT_EQ(selected, std::vector<qItem*>{made}) << "and the selection";
+
+    // A disabled sheet takes no paste.
+    presenter.set_control_state(1);
+    with_ctrl('V');
+    EXPECT_EQ(activities->GetElementsNo(), 4);
+    presenter.set_control_state(0);
+
+    // Below the rows there is no row to paste beside.
+    Spreadsheet_table& table = frame->table();
+    const Sheet_rect last = table.cell_rect(name_column(table), presenter.row_count() - 1);
+    Clipboard_destination_info below;
+    below.flags = Clipboard_destination_info::point;
+    below.x = (last.left + last.right) / 2;
+    below.y = last.bottom + 20;
+    EXPECT_EQ(table.find_paste_target(0, below), 2);
+    Clipboard_destination_info on_row = below;
+    on_row.result_flags = 0;
+    on_row.y = (last.top + last.bottom) / 2;
+    EXPECT_EQ(table.find_paste_target(0, on_row), 1);
+    EXPECT_EQ(on_row.item, presenter.item_at(presenter.row_count() - 1));
+
+    // A text copied in another program, alone on the clipboard, goes into the cells from the active one.
+    Clipboard_renderer::instance().begin_content();
+    win32::detail::clipboard_set_text("Pasted name");
+    const std::int32_t name = name_column(table);
+    while (presenter.state().active_column != name && presenter.state().active_column < name)
+        send(WM_KEYDOWN, VK_RIGHT, 0);
+    with_ctrl('V');
+    EXPECT_EQ(activities->GetElementsNo(), 4);
+    EXPECT_EQ(presenter.get_focused_item()->getQString("Name").str(), "Pasted name");
+}
+
+// Rows dropped on the sheet from another window: before the drop the sheet empties its items to
+// select, the rows it takes go there, and after it they are the selection at the next idle pass. The
+// row under a point is the drop's target item; a header or the space below the rows is none.
+TEST_F(Activities_sheet, RowsDroppedOnTheSheetBecomeItsSelection) {
+    Spreadsheet_frame* frame = show_new_project(3);
+    ASSERT_NE(frame, nullptr);
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    thread->commit_transaction();
+    qItem* loose = qEngine_resources::instance().create_item(thread, activities->get_element_type());
+    qItem* second = qEngine_resources::instance().create_item(thread, activities->get_element_type());
+    ASSERT_NE(loose, nullptr);
+    ASSERT_NE(second, nullptr);
+    IVQDragNdrop* target = IVQDragNdrop::from_window(frame->GetSafeHwnd());
+    ASSERT_NE(target, nullptr);
+    Spreadsheet_table& table = frame->table();
+    const Sheet_rect first = table.cell_rect(name_column(table), 0);
+    const POINT on_first{(first.left + first.right) / 2, (first.top + first.bottom) / 2};
+    const Sheet_rect last = table.cell_rect(name_column(table), presenter.row_count() - 1);
+    const POINT below{on_first.x, last.bottom + 20};
+
+    EXPECT_EQ(target->GetDropTarget(below), nullptr) << "below the rows";
+    EXPECT_EQ(target->GetDropTarget(POINT{on_first.x, table.client().top + 2}), nullptr) << "the header";
+    CEntityDocItem* under = target->GetDropTarget(on_first);
+    ASSERT_NE(under, nullptr);
+    EXPECT_EQ(under->GetQItem(), presenter.item_at(0));
+
+    Row_drag_items dropped;
+    dropped.records = {{loose->get_handle(), loose->get_type_code()},
+                       {second->get_handle(), second->get_type_code()}};
+    EXPECT_FALSE(target->can_paste(dropped, below, 0)) << "no row below the rows to land beside";
+    ASSERT_TRUE(target->can_paste(dropped, on_first, 0));
+    target->on_before_drop();
+    ASSERT_TRUE(target->paste(dropped, on_first, 0));
+    target->on_after_drop();
+    EXPECT_EQ(activities->GetElementsNo(), 5);
+    Item_move_messages::deliver(thread->get_thread_number());
+    Data_set_spreadsheet_presenter_with_sensors& now = presenter;
+    EXPECT_EQ(now.row_count(), 5);
+    std::vector<qItem*> selected = now.selected_items();
+    std::sort(selected.begin(), selected.end());
+    std::vector<qItem*> both{loose, second};
+    std::sort(both.begin(), both.end());
+    // A sheet that selects one row at a time selects the focus alone.
+    const bool several =
+        (frame->table().get_sheet()->get_selection_flags() & iData_set_spreadsheet::selection_multi) != 0;
+    EXPECT_EQ(selected, several ? both : std::vector<qItem*>{loose})
+        << "the dropped activities are the selection";
+    EXPECT_EQ(now.get_focused_item(), loose) << "the first of them the focus";
 }
 
 // A sort key written elsewhere (a script, a page, another sheet) moves the row at the next idle pass,

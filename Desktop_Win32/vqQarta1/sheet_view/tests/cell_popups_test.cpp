@@ -473,6 +473,47 @@ TEST_F(SheetPopupDropDown, ALetterOnAFilteringDictionaryBoxIsTypedWithItsListFol
     EXPECT_EQ(presenter.handed[0].ToString().str(), "East gate");
 }
 
+// The edit flags of a dictionary box's editing start: its list comes with the editor, shown at once
+// only with edit_popup_at_start (or a start text); edit_plain_text types without it, as F2 does.
+TEST_F(SheetPopupDropDown, TheEditFlagsSayWhetherADictionaryBoxsListShowsAtTheStart) {
+    presenter.without_list = -1;
+    struct Case {
+        const char* name;
+        unsigned flags;
+        const char* start_text;
+        bool listed, shown;
+    };
+    using T = Spreadsheet_table;
+    const Case cases[] = {
+        {"no flags, no text: the list waits for the typing", 0, "", true, false},
+        {"popup at start", T::edit_popup_at_start, "", true, true},
+        {"a start text shows it", 0, "s", true, true},
+        {"plain text: no list", T::edit_plain_text | T::edit_popup_at_start, "", false, false},
+        {"F2's flags 5: selected, no list", T::edit_plain_text | T::edit_select, "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        focus(keyword, 1);
+        ASSERT_TRUE(table->start_cell_edit(keyword, 1, c.start_text, c.flags));
+        ASSERT_TRUE(table->is_editing());
+        Sheet_typing_choices* list = table->typing_choices();
+        EXPECT_EQ(list != nullptr, c.listed);
+        EXPECT_EQ(list != nullptr && list->is_shown(), c.shown);
+        if (list != nullptr && list->is_shown())
+            EXPECT_EQ(list->offered().size(), c.start_text[0] ? 2u : 3u);
+        table->on_key_down(VK_ESCAPE, {});
+        EXPECT_FALSE(table->is_editing());
+    }
+    // The list that waited shows with the first letter typed.
+    focus(keyword, 1);
+    ASSERT_TRUE(table->start_cell_edit(keyword, 1, "", 0));
+    ASSERT_NE(table->typing_choices(), nullptr);
+    table->on_char('e', {});
+    EXPECT_TRUE(table->typing_choices()->is_shown());
+    EXPECT_EQ(table->typing_choices()->offered(), (std::vector<std::int32_t>{2}));
+    table->on_key_down(VK_ESCAPE, {});
+}
+
 TEST_F(SheetPopupDropDown, DownEntersTheTypingListWhereTheKeysPickAndEscapeLeavesIt) {
     presenter.without_list = -1;
     presenter.filtered = true;

@@ -168,4 +168,48 @@ TEST_P(OnDisplay, ActivityRowsDragOutOfTheSheetUnlessTheProjectLocksThem) {
     }
 }
 
+// Ctrl+C and Ctrl+V on a row of the sheet: a copy of the activity joins the project (saved with
+// Ctrl+S, it is there twice).
+TEST_P(OnDisplay, AnActivityCopiedAndPastedInTheSheetIsInTheSavedProjectTwice) {
+    const std::filesystem::path project =
+        make_project("paste.qvp", "dim i, a\n"
+                                  "for i = 1 to 6\n"
+                                  "  a = self.Activities.CreateNewElement()\n"
+                                  "  a.Name = \"Pasted\" & i & \"x\"\n"
+                                  "next");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const auto count_in_file = [&](const std::string& text) {
+        const std::string bytes = file_bytes(project);
+        int n = 0;
+        for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    const int before = count_in_file("Pasted");
+    ASSERT_GE(before, 6);
+    // The second row of the sheet, on its name.
+    const std::vector<int> grey = grey_levels(dpy(), c);
+    const int x = c.w * 3 / 4;
+    const int rows_top = sheet_rows_top(grey, c.w, c.h, x);
+    ASSERT_GT(rows_top, 14) << "no header band found";
+    input().click(c.x + x, c.y + rows_top + 30);
+    ASSERT_TRUE(wait_ready());
+    input().key("ctrl+c");
+    input().key("ctrl+v");
+    ASSERT_TRUE(wait_ready());
+    shot("activity-pasted");
+    const auto saved_before = std::filesystem::last_write_time(project);
+    input().key("ctrl+s");
+    EXPECT_TRUE(wait_until([&] {
+        std::error_code ec;
+        return std::filesystem::last_write_time(project, ec) != saved_before && !ec;
+    })) << "Ctrl+S did not write "
+        << project;
+    EXPECT_TRUE(wait_until([&] { return count_in_file("Pasted") > before; }))
+        << "no pasted activity in the saved project";
+    EXPECT_TRUE(program_running());
+}
+
 } // namespace x11test
