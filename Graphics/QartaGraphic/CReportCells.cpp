@@ -4,6 +4,8 @@
 
 #include "figura/CDrawArea.h"
 #include "figura/CMLShapeManager.h"
+#include "figura/blend.h"
+#include "figura/gdi_objects.h"
 #include "vqcore/number_text.h"
 #include "vqkernel/sensors.h"
 #include "win32/gdi_scoped.h"
@@ -13,20 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
-
-namespace {
-
-win32::Font make_font(long points, float zoom, int escapement) {
-    LOGFONTA font{};
-    font.lfHeight = -std::max(1L, std::lround((points > 0 ? points : 8) * 96.0 / 72.0 * zoom));
-    font.lfWeight = 400;
-    font.lfEscapement = escapement;
-    font.lfOrientation = escapement;
-    std::snprintf(font.lfFaceName, sizeof(font.lfFaceName), "%s", "Arial");
-    return win32::Font{::CreateFontIndirect(&font)};
-}
-
-} // namespace
+#include <utility>
 
 // ---- text cell ----
 
@@ -145,8 +134,43 @@ iSensor_class& CReportRulerDo::ruler_sensor_class() {
     return sensors;
 }
 
-CReportRulerDo::CReportRulerDo(CShapeManager* pManager)
-    : CRectFrameDo(&ruler_sensor_class(), data_layer, pManager) {}
+CReportRulerDo::CReportRulerDo(CShapeManager* pManager, iSensor_class* pSensorClass)
+    : CRectFrameDo(pSensorClass != nullptr ? pSensorClass : &ruler_sensor_class(), data_layer, pManager) {
+    SetTrackerKind(0);
+    m_font.lfWeight = 400;
+    m_font.lfCharSet = 1;        // the default character set
+    m_font.lfClipPrecision = 16; // angles clipped the way the text turns
+    std::snprintf(m_font.lfFaceName, sizeof(m_font.lfFaceName), "%s", "Arial");
+    const HDC screen = ::CreateCompatibleDC(nullptr);
+    const int dpi = screen != nullptr ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen != nullptr)
+        ::DeleteDC(screen);
+    m_font.lfHeight = -::MulDiv(8, dpi, 72);
+}
+
+void CReportRulerDo::OnBound(CFitServer&) {
+    const long direction = sensor_long(SensorGetValue(RR_VERTICAL)) != 0 ? 900 : 0;
+    m_font.lfEscapement = direction;
+    m_font.lfOrientation = direction;
+    ReadData();
+}
+
+void CReportRulerDo::ToDevice(CDrawArea* pArea, double& a, double& b) const {
+    CShapeManager* manager = GetShapeManager();
+    if (manager != nullptr && Linear2Linear(manager->GetCalcManager(), data_layer, 10, a, b))
+        return;
+    const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
+    a = static_cast<double>(convHimetric2DP(std::lround(a), zoom));
+    b = static_cast<double>(convHimetric2DP(std::lround(b), zoom));
+}
+
+RECT CReportRulerDo::ToDevice(CDrawArea* pArea, const RECT& r) const {
+    double top = r.top, left = r.left, bottom = r.bottom, right = r.right;
+    ToDevice(pArea, top, left);
+    ToDevice(pArea, bottom, right);
+    return RECT{static_cast<LONG>(std::lround(left)), static_cast<LONG>(std::lround(top)),
+                static_cast<LONG>(std::lround(right)), static_cast<LONG>(std::lround(bottom))};
+}
 
 std::vector<long> CReportRulerDo::TickPositions(long step, long length, long from, long to) {
     std::vector<long> ticks;
@@ -184,113 +208,147 @@ void CReportRulerDo::Draw(HDC dc, long, CDrawArea* pArea) {
     const bool vertical = sensor_long(SensorGetValue(RR_VERTICAL)) != 0;
     const long L = sensor_long(SensorGetValue(vertical ? RF_CY : RF_CX));
     const RECT D = GetRect(pArea);
-    const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
-    const win32::Font font = make_font(8, zoom, vertical ? 900 : 0);
-    const win32::Selection selected_font(dc, font.get());
-    const COLORREF base = static_cast<COLORREF>(sensor_long(SensorGetValue(RR_BASE_COLOR)));
+    const int Dw = D.right - D.left, Dh = D.bottom - D.top;
     if (L < 0) {
+        // The length itself, written across the ruler's longer side.
+        CGDIState state;
+        gdi.SetFont(dc, m_font, &state);
         const std::string text = FormatLength(L);
         SIZE size{0, 0};
         ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        ::ExtTextOut(dc, D.left + (D.right - D.left - size.cx) / 2, D.top + (D.bottom - D.top - size.cy) / 2,
-                     ETO_OPAQUE, &D, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+        const bool across = vertical ? Dh <= 1.3 * Dw : Dw > 1.3 * Dh;
+        const int x = across ? (Dw - size.cx) / 2 : (Dw - size.cy) / 2;
+        const int y = across ? (Dh - size.cy) / 2 : (Dh + size.cx) / 2;
+        ::ExtTextOut(dc, D.left + x, D.top + y, ETO_OPAQUE, &D, text.c_str(), static_cast<UINT>(text.size()),
+                     nullptr);
         return;
     }
-    win32::fill_solid(dc, D, base);
-    // The tick band: the 9.5 mm next to the far edge, with the captions in what is left when that is at
-    // least 4.5 mm; a thinner ruler is all tick band.
-    const RECT R = GetHimetricRect();
-    const long thickness_data = vertical ? R.right - R.left : R.bottom - R.top;
-    const long band_data = thickness_data >= 950 + 450 ? 950 : thickness_data;
-    const long band = std::max(1L, convHimetric2DP(band_data, zoom));
-    RECT T = D;
-    if (vertical)
-        T.left = static_cast<LONG>(std::max<long>(D.left, D.right - band));
-    else
-        T.top = static_cast<LONG>(std::max<long>(D.top, D.bottom - band));
-    RECT inner = T;
+    // The caption area and the tick band: on a ruler thicker than 450 the band is the 950 along its far
+    // edge and the captions keep all but the last 450; a thinner one is all band, reaching 500 beyond.
+    RECT R = GetHimetricRect();
+    if (R.left > R.right)
+        std::swap(R.left, R.right);
+    if (R.top > R.bottom)
+        std::swap(R.top, R.bottom);
+    RECT C = R, T = R;
+    if (vertical) {
+        if (R.right - R.left > 450) {
+            C.right = R.right - 450;
+            T.left = R.right - 950;
+        } else {
+            T.left = R.left - 500;
+        }
+    } else {
+        if (R.bottom - R.top > 450) {
+            C.bottom = R.bottom - 450;
+            T.top = R.bottom - 950;
+        } else {
+            T.top = R.top - 500;
+        }
+    }
+    const RECT TD = ToDevice(pArea, T);
+    --T.right;
+    --T.bottom;
+    const COLORREF B = ChangeS(static_cast<COLORREF>(sensor_long(SensorGetValue(RR_BASE_COLOR))), -40);
+    win32::fill_solid(dc, D, B);
+    DrawFrame(dc, TD, 3, B);
+    RECT inner = TD;
     ::InflateRect(&inner, -2, -2);
     win32::fill_solid(dc, inner, RGB(250, 250, 250));
-    // Only the ticks that fall inside the device clip are drawn.
+    {
+        // The scales count from the layer's origin: what lies before the ruler's own start stays off the
+        // drawing around it.
+        const int saved = ::SaveDC(dc);
+        ::IntersectClipRect(dc, D.left, D.top, D.right, D.bottom);
+        DrawRulerTicks(dc, T, L, pArea);
+        ::RestoreDC(dc, saved);
+    }
+
+    const std::string s1 = Var2String(SensorGetValue(RR_CAPTION_1)).str();
+    const std::string s2 = Var2String(SensorGetValue(RR_CAPTION_2)).str();
+    if (s1.empty() && s2.empty())
+        return;
+    CGDIState state;
+    const COLORREF old_back = ::SetBkColor(dc, B);
+    gdi.SetFont(dc, m_font, &state);
+    const RECT CD = ToDevice(pArea, C);
+    SIZE z1{0, 0}, z2{0, 0};
+    ::GetTextExtentPoint32(dc, s1.c_str(), static_cast<int>(s1.size()), &z1);
+    ::GetTextExtentPoint32(dc, s2.c_str(), static_cast<int>(s2.size()), &z2);
+    const Caption_layout layout = LayoutCaptions(CD.bottom - CD.top, z1.cy, z2.cy, !s1.empty(), !s2.empty());
+    const auto put = [&](const std::string& text, const SIZE& size, int top) {
+        const long width = CD.right - CD.left;
+        const long x = size.cx < width ? (width - size.cx) / 2 + 1 : 1;
+        RECT box{static_cast<LONG>(CD.left + x), CD.top + top,
+                 static_cast<LONG>(std::min<long>(CD.left + x + size.cx, CD.right - 2)),
+                 CD.top + top + size.cy};
+        ::ExtTextOut(dc, box.left, box.top, ETO_CLIPPED, &box, text.c_str(), static_cast<UINT>(text.size()),
+                     nullptr);
+    };
+    if (layout.lines == 2) {
+        put(s1, z1, layout.top1);
+        put(s2, z2, layout.top2);
+    } else if (layout.lines == 1) {
+        put(s1.empty() ? s2 : s1, s1.empty() ? z2 : z1, layout.top1);
+    }
+    ::SetBkColor(dc, old_back);
+}
+
+void CReportRulerDo::DrawRulerTicks(HDC dc, const RECT& T, long L, CDrawArea* pArea) {
+    CGDIState state;
+    const bool vertical = sensor_long(SensorGetValue(RR_VERTICAL)) != 0;
+    // Device units per million data units; positions are counted from the layer's origin.
+    double m = 1000000, unused = 0;
+    ToDevice(pArea, m, unused);
+    const auto device = [m](long p) {
+        return static_cast<long>(std::trunc(static_cast<double>(p - 1) * m * 0.000001 + 0.5));
+    };
+    // Only the ticks inside the device clip are drawn: a ruler of any length costs what the view shows.
     RECT clip{};
     ::GetClipBox(dc, &clip);
-    const long origin = vertical ? R.top : R.left;
-    const long device_origin = vertical ? D.top : D.left;
-    const long seen_from =
-        static_cast<long>(convDP2Himetric((vertical ? clip.top : clip.left) - device_origin, zoom)) - 1;
-    const long seen_to =
-        static_cast<long>(convDP2Himetric((vertical ? clip.bottom : clip.right) - device_origin, zoom)) + 1;
+    const double per_device = m > 0 ? 1000000.0 / m : 0.0;
+    const long seen_from = static_cast<long>((vertical ? clip.top : clip.left) * per_device) - 1;
+    const long seen_to = static_cast<long>((vertical ? clip.bottom : clip.right) * per_device) + 2;
     struct Scale {
         long on, step, colour, length;
-    } scales[] = {{RR_MINOR, 100, RR_MINOR_COLOR, RR_MINOR_LENGTH},
-                  {RR_MEDIUM, 500, RR_MEDIUM_COLOR, RR_MEDIUM_LENGTH},
-                  {RR_MAJOR, 1000, 0, RR_MAJOR_LENGTH}};
+    } const scales[] = {{RR_MINOR, 100, RR_MINOR_COLOR, RR_MINOR_LENGTH},
+                        {RR_MEDIUM, 500, RR_MEDIUM_COLOR, RR_MEDIUM_LENGTH},
+                        {RR_MAJOR, 1000, 0, RR_MAJOR_LENGTH}};
     for (const Scale& s : scales) {
         if (sensor_long(SensorGetValue(s.on)) == 0)
             continue;
         const COLORREF colour =
-            s.colour != 0 ? static_cast<COLORREF>(sensor_long(SensorGetValue(s.colour))) : RGB(0, 0, 0);
-        const variant fraction_value = SensorGetValue(s.length);
-        const double fraction = fraction_value.IsEmpty() ? 0.0 : fraction_value.ToNumber().GetDouble();
-        const win32::Pen tick_pen{::CreatePen(PS_SOLID, 1, colour)};
-        const win32::Selection pen(dc, tick_pen.get());
+            s.colour != 0 ? static_cast<COLORREF>(sensor_long(SensorGetValue(s.colour))) : 0;
+        gdi.SetPen(dc, PS_SOLID, 1, colour, &state);
+        const double fraction = Var2Number(SensorGetValue(s.length)).GetDouble();
         const long thickness = vertical ? T.right - T.left : T.bottom - T.top;
-        const long base_pos = vertical ? T.left + 1 : T.top + 1;
-        const long end_pos = base_pos + std::lround(fraction * thickness);
-        const std::vector<long> ticks = TickPositions(s.step, L, seen_from, seen_to);
-        for (const long p : ticks) {
-            const long at = device_origin + convHimetric2DP(p, zoom);
+        double base = vertical ? T.left + 1 : T.top + 1;
+        double end = std::trunc(fraction * static_cast<double>(thickness) + base);
+        ToDevice(pArea, base, end);
+        const long b = std::lround(base), e = std::lround(end);
+        const bool major = s.step == 1000;
+        if (major)
+            gdi.SetFont(dc, m_font, &state);
+        for (const long p : TickPositions(s.step, L, seen_from, seen_to)) {
+            const long at = device(p);
             if (vertical) {
-                ::MoveToEx(dc, base_pos, at, nullptr);
-                ::LineTo(dc, end_pos, at);
+                ::MoveToEx(dc, b, at, nullptr);
+                ::LineTo(dc, e, at);
             } else {
-                ::MoveToEx(dc, at, base_pos, nullptr);
-                ::LineTo(dc, at, end_pos);
+                ::MoveToEx(dc, at, b, nullptr);
+                ::LineTo(dc, at, e);
             }
-            if (s.step == 1000) {
-                const std::string label = FormatRulerLabel(p / 1000, 1000);
-                SIZE size{0, 0};
-                ::GetTextExtentPoint32(dc, label.c_str(), static_cast<int>(label.size()), &size);
-                const int old_mode = ::SetBkMode(dc, TRANSPARENT);
-                if (vertical)
-                    ::ExtTextOut(dc, end_pos, at + size.cx / 2, 0, nullptr, label.c_str(),
-                                 static_cast<UINT>(label.size()), nullptr);
-                else
-                    ::ExtTextOut(dc, at - size.cx / 2, end_pos, 0, nullptr, label.c_str(),
-                                 static_cast<UINT>(label.size()), nullptr);
-                ::SetBkMode(dc, old_mode);
-            }
+            if (!major)
+                continue;
+            const std::string label = FormatRulerLabel(p / 1000, 1000);
+            SIZE size{0, 0};
+            ::GetTextExtentPoint32(dc, label.c_str(), static_cast<int>(label.size()), &size);
+            if (vertical)
+                ::ExtTextOut(dc, e, at + size.cx / 2, 0, nullptr, label.c_str(),
+                             static_cast<UINT>(label.size()), nullptr);
+            else
+                ::ExtTextOut(dc, at - size.cx / 2, e, 0, nullptr, label.c_str(),
+                             static_cast<UINT>(label.size()), nullptr);
         }
-    }
-    (void)origin;
-    // Captions in the rest of the ruler.
-    const std::string s1 = SensorGetValue(RR_CAPTION_1).ToString().str();
-    const std::string s2 = SensorGetValue(RR_CAPTION_2).ToString().str();
-    if ((!s1.empty() || !s2.empty()) && band_data < thickness_data) {
-        RECT C = D;
-        if (vertical)
-            C.right = T.left;
-        else
-            C.bottom = T.top;
-        SIZE z1{0, 0}, z2{0, 0};
-        ::GetTextExtentPoint32(dc, s1.c_str(), static_cast<int>(s1.size()), &z1);
-        ::GetTextExtentPoint32(dc, s2.c_str(), static_cast<int>(s2.size()), &z2);
-        const Caption_layout layout =
-            LayoutCaptions(C.bottom - C.top, z1.cy, z2.cy, !s1.empty(), !s2.empty());
-        const COLORREF old_back = ::SetBkColor(dc, base);
-        auto put = [&](const std::string& text, long width, long top) {
-            const long x = width < C.right - C.left ? (C.right - C.left - width) / 2 + 1 : 1;
-            RECT box{static_cast<LONG>(C.left + x), static_cast<LONG>(C.top + top),
-                     static_cast<LONG>(std::min<long>(C.left + x + width, C.right - 2)), C.bottom};
-            ::ExtTextOut(dc, box.left, box.top, ETO_CLIPPED, &box, text.c_str(),
-                         static_cast<UINT>(text.size()), nullptr);
-        };
-        if (layout.lines == 2) {
-            put(s1, z1.cx, layout.top1);
-            put(s2, z2.cx, layout.top2);
-        } else if (layout.lines == 1) {
-            put(s1.empty() ? s2 : s1, s1.empty() ? z2.cx : z1.cx, layout.top1);
-        }
-        ::SetBkColor(dc, old_back);
     }
 }

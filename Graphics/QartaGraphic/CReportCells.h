@@ -79,10 +79,14 @@ public:
         RR_CAPTION_2 = 20,
     };
 
-    explicit CReportRulerDo(CShapeManager* pManager);
+    // With no sensor class given, the ruler's own.
+    explicit CReportRulerDo(CShapeManager* pManager, iSensor_class* pSensorClass = nullptr);
     static iSensor_class& ruler_sensor_class();
     void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
     void OnLookChanged() { RedrawShape(); }
+    // The font the labels and captions are written in: Arial of 8 points at the screen's resolution,
+    // turned upwards on a ruler that was vertical when it was bound.
+    const LOGFONTA& GetFont() const noexcept { return m_font; }
 
     // The data positions of one scale's ticks along a ruler of length L, limited to the window
     // [from, to) of data positions that can be seen (a huge length costs no more than the view).
@@ -98,4 +102,17 @@ public:
         int top1, top2;
     };
     static Caption_layout LayoutCaptions(int H, int h1, int h2, bool has1, bool has2);
+
+protected:
+    // Bound to its item: the font follows the ruler's direction, then the shape reads its place.
+    void OnBound(CFitServer& server) override;
+
+private:
+    // The three scales over the tick band `T` (data units) of a ruler of length `L`.
+    void DrawRulerTicks(HDC dc, const RECT& T, long L, CDrawArea* pArea);
+    // Data units of the report's layer to device units, a pair at a time.
+    void ToDevice(CDrawArea* pArea, double& a, double& b) const;
+    RECT ToDevice(CDrawArea* pArea, const RECT& r) const;
+
+    LOGFONTA m_font{};
 };

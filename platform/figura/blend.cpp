@@ -1,6 +1,9 @@
 #include "figura/blend.h"
 
+#include "win32/gdi_scoped.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -147,4 +150,89 @@ void Gradient_mgr::draw_color_gradient_shaded(HDC dc, COLORREF colour, int amoun
     }
     if (brush)
         ::DeleteObject(brush);
+}
+
+namespace {
+
+// Hue, lightness and saturation, each 0 to 240.
+struct Hls {
+    int h, l, s;
+};
+
+Hls to_hls(COLORREF c) noexcept {
+    const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+    const int max = std::max({r, g, b}), min = std::min({r, g, b});
+    Hls out{160, ((max + min) * 240 + 255) / 510, 0};
+    if (max == min)
+        return out;
+    const int d = max - min;
+    out.s = out.l <= 120 ? (d * 240 + (max + min) / 2) / (max + min)
+                         : (d * 240 + (510 - max - min) / 2) / (510 - max - min);
+    double h = r == max ? double(g - b) / d : g == max ? 2.0 + double(b - r) / d : 4.0 + double(r - g) / d;
+    h *= 40.0;
+    if (h < 0)
+        h += 240.0;
+    out.h = static_cast<int>(std::lround(h)) % 240;
+    return out;
+}
+
+int hue_channel(double m1, double m2, double h) noexcept {
+    if (h < 0)
+        h += 240;
+    if (h > 240)
+        h -= 240;
+    double v = h < 40    ? m1 + (m2 - m1) * h / 40
+               : h < 120 ? m2
+               : h < 160 ? m1 + (m2 - m1) * (160 - h) / 40
+                         : m1;
+    return std::clamp(static_cast<int>(std::lround(v * 255 / 240)), 0, 255);
+}
+
+COLORREF from_hls(const Hls& c) noexcept {
+    if (c.s == 0) {
+        const int v = std::clamp((c.l * 255 + 120) / 240, 0, 255);
+        return RGB(v, v, v);
+    }
+    const double l = c.l, s = c.s;
+    const double m2 = l <= 120 ? l * (240 + s) / 240 : l + s - l * s / 240;
+    const double m1 = 2 * l - m2;
+    return RGB(hue_channel(m1, m2, c.h + 80), hue_channel(m1, m2, c.h), hue_channel(m1, m2, c.h - 80));
+}
+
+} // namespace
+
+COLORREF ChangeS(COLORREF colour, int delta) noexcept {
+    Hls c = to_hls(colour & 0xFFFFFF);
+    if (c.s == 0 && delta > 0)
+        return colour & 0xFFFFFF; // a grey has no hue to move toward
+    c.s = std::clamp(c.s + delta, 0, 240);
+    return from_hls(c);
+}
+
+void DrawFrame(HDC dc, const RECT& rect, int style, COLORREF colour) {
+    if (rect.right - rect.left < 2 || rect.bottom - rect.top < 2)
+        return;
+    const auto line = [dc](RECT r, COLORREF top_left, COLORREF bottom_right) {
+        win32::fill_solid(dc, RECT{r.left, r.top, r.right, r.top + 1}, top_left);
+        win32::fill_solid(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, top_left);
+        win32::fill_solid(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, bottom_right);
+        win32::fill_solid(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, bottom_right);
+    };
+    if (style != 2 && style != 3) {
+        line(rect, colour, colour);
+        return;
+    }
+    const COLORREF light = Gradient_mgr::lighten(colour, 60);
+    const auto darken = [](COLORREF c, int percent) {
+        const auto ch = [percent](int v) { return v * (100 - percent) / 100; };
+        return RGB(ch(GetRValue(c)), ch(GetGValue(c)), ch(GetBValue(c)));
+    };
+    const COLORREF dark = darken(colour, 45);
+    const COLORREF darker = darken(colour, 70);
+    const bool raised = style == 3;
+    line(rect, raised ? light : dark, raised ? darker : light);
+    RECT inner = rect;
+    ::InflateRect(&inner, -1, -1);
+    if (inner.right - inner.left >= 2 && inner.bottom - inner.top >= 2)
+        line(inner, raised ? colour : darker, raised ? dark : colour);
 }

@@ -52,3 +52,12 @@ public:
     // The colour lightened toward white by a percentage (0 unchanged, 100 white).
     static COLORREF lighten(COLORREF colour, int percent) noexcept;
 };
+
+// The colour with its saturation moved by `delta` on the hue-lightness-saturation scale of 0 to 240
+// (negative toward grey, positive toward the pure hue), hue and lightness kept.
+COLORREF ChangeS(COLORREF colour, int delta) noexcept;
+
+// A frame along the inside of `rect` in the colour: style 1 is one flat line; 2 is sunken and 3 raised,
+// each two lines deep, the edges toward the light (top and left for raised) lightened and the others
+// darkened.
+void DrawFrame(HDC dc, const RECT& rect, int style, COLORREF colour);

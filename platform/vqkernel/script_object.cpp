@@ -1,4 +1,5 @@
 #include "vqkernel/script_object.h"
+#include "vqkernel/script_type_object.h"
 
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
@@ -295,6 +296,8 @@ Script_type::Member* Script_type::find_mutable(int name_id) {
 }
 
 const Routine* Script_type::event_handler(int id) const {
+    if (event_count >= 0 && (id < 0 || id >= event_count))
+        return nullptr;
     for (const auto& m : members_)
         if (m->kind == Member::event && m->slot == id)
             return m->script;
@@ -440,6 +443,23 @@ Script_type* Name_space_builder::define_internal_type(const std::string& name, R
     if (!type)
         type = make_ref<Script_type>(name);
     current_ = ns_.add_type(std::move(type));
+    return current_;
+}
+
+Script_type* Name_space_builder::define_internal_type(const vq_string& name, cType* type_object) {
+    if (type_object == nullptr)
+        return nullptr;
+    const std::string text(name.c_str());
+    current_ = ns_.find_type(text);
+    if (current_ == nullptr)
+        current_ = ns_.add_type(make_ref<Script_type>(text));
+    last_ = nullptr;
+    if (current_ != nullptr) {
+        current_->item_maker = [type_object](Ref<Script_type> t) {
+            return type_object->new_item(std::move(t));
+        };
+        current_->event_count = type_object->count();
+    }
     return current_;
 }
 

@@ -4,6 +4,8 @@
 
 #include "vqkernel/script_value.h"
 
+#include "vqcore/vq_string.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -210,8 +212,15 @@ public:
     const std::vector<std::unique_ptr<Member>>& members() const { return members_; }
     int field_count() const { return fields_; }
     const std::vector<Value>& field_defaults() const { return defaults_; }
-    // Event table: id -> script handler, null when the script defines none.
+    // Event table: id -> script handler, null when the script defines none or the id is not below the
+    // event count.
     const Routine* event_handler(int id) const;
+    // One above the highest event id the type raises; -1 sets no bound.
+    int event_count = -1;
+    // A mark a type object gives its type for the kernel's own use (7: the members call an automation
+    // server); 0 for none.
+    void set_custom_type_info(int info) noexcept { custom_type_info_ = info; }
+    int custom_type_info() const noexcept { return custom_type_info_; }
     void clear_script_methods();
     // Makes the items that `new` creates, for types whose items carry more than field slots; none
     // makes plain items. A maker that answers null makes `new` give null: scripts cannot create such
@@ -233,6 +242,7 @@ private:
     int direct_base_ = 0;
     static std::uint32_t new_script_set_id() noexcept;
     std::atomic<std::uint32_t> member_set_id_{new_script_set_id()};
+    int custom_type_info_ = 0;
 };
 
 // An item of a script type: field slots plus the type's members.
@@ -285,12 +295,16 @@ private:
 
 // Declares script types and their members, one builder per registration, in the order of a type's
 // member table: the member call, then one `arg` per argument.
+class cType;
 class Name_space_builder {
 public:
     explicit Name_space_builder(kernel::script::Script_namespace& ns) : ns_(ns) {}
 
     kernel::script::Script_type*
     define_internal_type(const std::string& name, kernel::script::Ref<kernel::script::Script_type> type = {});
+    // The type of a type object: its items are made by the object's `new_item`, and it raises events
+    // below the object's count. A type the namespace has already is kept and made the current one.
+    kernel::script::Script_type* define_internal_type(const vq_string& name, cType* type_object);
     // Makes `name` the type the following member calls declare; false when no such type.
     bool set_current_symbol(const std::string& name, int kind = 0x3D);
 

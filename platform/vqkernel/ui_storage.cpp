@@ -139,6 +139,8 @@ void read_control(const std::vector<Word>& w, CControlDef& c,
             c.name = text_of(next(w, i, "name"), "name");
         } else if (key == "style") {
             c.style = static_cast<std::uint32_t>(number(next(w, i, "style"), "style", 0, 0xFFFFFFFFll));
+        } else if (key == "parent") {
+            c.parent_id = static_cast<std::int32_t>(number(next(w, i, "parent"), "parent", 0, 0x7FFFFFFF));
         } else if (key == "link") {
             c.link_target = static_cast<std::int32_t>(number(next(w, i, "link"), "link", 0, 0x7FFFFFFF));
         } else if (key == "editor") {

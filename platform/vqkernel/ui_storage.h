@@ -7,7 +7,7 @@
 //     page "_ppPageInitCode = \"\""
 //     gridtype 2 [flags 0x10] [context 3] [uiserver] [server]
 //     control edit 2 "Name" at 104 8 200 22 data "self.Name" [action "..."] [state "..."] [pp "..."]
-//         [style 0x10] [link 3] [name "EdtName"] [datatype 0x4080005C] [gridtype 2] [number 1]
+//         [style 0x10] [link 3] [parent 5] [name "EdtName"] [datatype 0x4080005C] [gridtype 2] [number 1]
 //         [anchor left|right|top|bottom <offset> <percent> <reference>]
 //   end
 //   page "Project" dialog 100 [for tl_Project] [order 1] [maximize]
@@ -39,6 +39,9 @@ struct CControlDef {
     std::int16_t kind = -1;
     std::uint16_t x = 0, y = 0, width = 0, height = 0;
     std::int32_t link_target = 0;
+    // The control this one stands inside (its expressions are read in that control's context); 0 for
+    // none.
+    std::int32_t parent_id = 0;
     std::uint32_t style = 0;
     CControlAnchor left, right, top, bottom;
     std::int32_t presentation_number = 0;
@@ -79,6 +82,14 @@ struct CDialogDef {
     std::vector<CControlDef> controls;
     // Control lines that could not be read; the others stand.
     std::vector<std::string> errors;
+
+    // The control definition of that id; null when the dialog has none.
+    const CControlDef* GetControl(std::int32_t control_id) const noexcept {
+        for (const CControlDef& c : controls)
+            if (c.id == control_id)
+                return &c;
+        return nullptr;
+    }
 };
 
 struct CPageTemplate {

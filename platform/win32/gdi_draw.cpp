@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace win32::detail;
 
@@ -268,6 +269,25 @@ BOOL ArcTo(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, 
     const POINT start = on_ellipse(xr1, yr1);
     const POINT end = on_ellipse(xr2, yr2);
     LineTo(hdc, start.x, start.y);
+    if (path_recording(*d->dc)) {
+        // Recorded as a run of lines along the arc, counter-clockwise as on the screen.
+        const double ra = a > 0 ? a : 1, rb = b > 0 ? b : 1;
+        const double t0 = std::atan2(-(yr1 - cy) / rb, (xr1 - cx) / ra);
+        double t1 = std::atan2(-(yr2 - cy) / rb, (xr2 - cx) / ra);
+        if (t1 <= t0)
+            t1 += 2 * M_PI;
+        const int steps = std::max(2, static_cast<int>(std::ceil((t1 - t0) / (2 * M_PI) * 64)));
+        std::vector<POINT> pts;
+        for (int i = 1; i <= steps; ++i) {
+            const double t = t0 + (t1 - t0) * i / steps;
+            pts.push_back(POINT{static_cast<LONG>(std::lround(cx + a * std::cos(t))),
+                                static_cast<LONG>(std::lround(cy - b * std::sin(t)))});
+        }
+        pts.back() = end;
+        path_line_to(*d->dc, pts.data(), static_cast<int>(pts.size()));
+        d->dc->st.position = end;
+        return TRUE;
+    }
     Arc(hdc, left, top, right, bottom, xr1, yr1, xr2, yr2);
     d->dc->st.position = end;
     return TRUE;

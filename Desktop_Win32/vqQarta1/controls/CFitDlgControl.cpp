@@ -303,6 +303,10 @@ void CFitDlgControl::OnPageHide(int) {
     m_phase = phase_hidden;
 }
 
+void CFitDlgControl::OnPageHideAgain(int) {
+    m_phase = phase_hidden;
+}
+
 bool CFitDlgControl::WantsSensorChange(long sensor_id) const {
     return !(sensor_id == 1000 && m_nControlState == state_hidden);
 }

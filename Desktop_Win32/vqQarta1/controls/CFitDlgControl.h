@@ -142,6 +142,7 @@ public:
     virtual bool OnPageFirstShow(int reserved);
     virtual void OnPageShowAgain(int reserved);
     virtual void OnPageHide(int reserved);
+    virtual void OnPageHideAgain(int reserved);
     virtual void RefreshContent() {}
     int GetMode() const { return m_mode; }
     unsigned GetPhase() const { return m_phase; }

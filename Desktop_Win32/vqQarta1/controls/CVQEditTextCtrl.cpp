@@ -4,12 +4,19 @@
 #include "controls/string_merge_tool.h"
 #include "controls/text_edit_rules.h"
 
+#include "figura/gdi_objects.h"
+
 #include "mfc/afx_gdi.h"
 #include "script_ide/Ascii_editor.h"
+#include "script_ide/CBasicEditor.h"
+#include "script_ide/Edit_caret.h"
 #include "script_ide/edit_workspace.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/script_debugger.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
 #include "vqkernel/sensors.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_controls.h"
@@ -775,6 +782,25 @@ void CVQEditTextCtrl::PaintGutter() {
     ::ReleaseDC(m_hWnd, wdc);
 }
 
+// The module whose breakpoints the gutter shows: the editor's own, else the script module item the
+// text belongs to (found in the document's machine by its name); 0 for none.
+int CVQEditTextCtrl::GutterModule() const {
+    if (const auto* basic = dynamic_cast<const CBasicEditor*>(m_pEditor))
+        if (const int own = basic->breakpoint_module(); own != 0)
+            return own;
+    if (m_pEditor != nullptr && m_pEditor->get_caller_word() != 0)
+        return static_cast<int>(m_pEditor->get_caller_word());
+    const qType* type = m_target ? m_target->get_type() : nullptr;
+    if (type == nullptr || m_pDocument == nullptr || m_pDocument->GetBasicInterpreter() == nullptr ||
+        (type->get_type_code() != module_item_type && type->get_type_code() != form_module_item_type) ||
+        type->Lookup("Name") != member_property)
+        return 0;
+    variant name;
+    m_target->GetProperty(nullptr, "Name", name);
+    const int id = m_pDocument->GetBasicInterpreter()->machine().ns().find_module(name.ToString().c_str());
+    return std::max(id, 0);
+}
+
 void CVQEditTextCtrl::paint_gutter_picture(HDC wdc, int left, int top, int width, int height) {
     const win32::Memory_bitmap picture(wdc, width, std::max(height, 1));
     HDC mem = picture.dc();
@@ -782,31 +808,78 @@ void CVQEditTextCtrl::paint_gutter_picture(HDC wdc, int left, int top, int width
                    ::GetSysColor(IsEditable() ? COLOR_WINDOW : COLOR_BTNFACE));
     const int h = std::max(m_pEditor->get_line_height(nullptr, 0), 1);
     const int first = m_viewer->GetFirstVisibleLine(), last = m_viewer->GetLastVisibleLine();
-    const int x = m_bExtendedHeader ? 20 : 0;
-    // The execution arrow.
+    const CEditWorkspace* workspace = m_pEditor->get_edit_workspace();
+    const SDocWorkspace* entry =
+        workspace != nullptr ? workspace->GetDocWorkspace(m_pEditor->get_workspace_name().str()) : nullptr;
+    // Marks and breakpoints move right of the line numbers when these show.
+    const bool wide = m_bExtendedHeader || (entry != nullptr && entry->line_numbers());
+    const int x = wide ? 20 : 0;
+    // The objects are the cache's; the state puts the bitmap's own back before it goes.
+    CGDIState state;
+    const auto select_brush = [&](const LOGBRUSH& brush) {
+        state.Remember(mem, ::SelectObject(mem, gdi.GetBrush(brush)), OBJ_BRUSH);
+    };
+    gdi.SetPen(mem, gutter_mark_pen, &state);
+    select_brush(gutter_mark_brush);
+    // The execution arrow; its pen stays selected.
     if (const int exec = m_pEditor->get_execution_line(); exec >= first && exec <= last) {
         const int y = (exec - first + 1) * h;
-        const win32::Pen blue{::CreatePen(PS_SOLID, 2, RGB(0, 0, 255))};
-        const win32::Selection pen(mem, blue.get());
+        gdi.SetPen(mem, gutter_arrow_pen, &state);
         const POINT pts[] = {{2, y - 12}, {2, y - 4}, {9, y - 8}, {2, y - 12}};
         ::Polyline(mem, pts, 4);
     }
-    if (m_bExtendedHeader) {
-        // The numbers in the text's own font, so that they sit on its rows.
-        const LOGFONT lf = m_viewer->GetLogFont();
-        const win32::Font font{::CreateFontIndirect(&lf)};
-        const win32::Selection selected(mem, font.get());
-        ::SetBkMode(mem, TRANSPARENT);
-        ::SetTextAlign(mem, TA_RIGHT);
-        for (int line = first; line <= last; ++line) {
+    // Marks of the text's workspace entry.
+    if (entry != nullptr)
+        for (const int line : entry->bookmarks()) {
             const int row_top = (line - first) * h;
+            if (line < first || line > last || row_top > 15000)
+                continue;
+            ::RoundRect(mem, x + 2, row_top + 2, x + 17, row_top + h - 2, 3, 3);
+        }
+    // The numbers and the conditions' "?" in the text's own font, so that they sit on its rows.
+    const LOGFONT lf = m_viewer->GetLogFont();
+    const win32::Font font{::CreateFontIndirect(&lf)};
+    const win32::Selection selected(mem, font.get());
+    ::SetBkMode(mem, TRANSPARENT);
+    ::SetTextAlign(mem, TA_RIGHT);
+    // Breakpoints of the shown module; the debugger counts lines from 1, so a breakpoint's line is the
+    // bottom of its row.
+    const Qvm_interpreter* vm = m_pDocument != nullptr ? m_pDocument->GetBasicInterpreter() : nullptr;
+    const kernel::script::Script_debugger* debugger = vm != nullptr ? vm->machine().debugger : nullptr;
+    if (const int module = GutterModule(); debugger != nullptr && module != 0) {
+        gdi.SetPen(mem, gutter_breakpoint_pen, &state);
+        kernel::script::Script_debugger::Breakpoint_entry bp;
+        for (int i = 0; i < debugger->get_breakpoints_no(); ++i) {
+            if (!debugger->get_breakpoint(i, bp) || bp.module != module)
+                continue;
+            const int y = (bp.line - first) * h;
+            if (y < 0 || y - h > height)
+                continue;
+            if (bp.active)
+                select_brush(gutter_breakpoint_brush);
+            else
+                state.Remember(mem, ::SelectObject(mem, ::GetStockObject(WHITE_BRUSH)), OBJ_BRUSH);
+            ::Ellipse(mem, x + 8, y - 12, x + 16, y - 3);
+            if (!bp.condition.empty())
+                ::TextOut(mem, x + 7, y - h + 2, "?", 1);
+        }
+    }
+    // Line numbers, on the rows that start a text line (a wrapped line's further rows have none).
+    if (wide) {
+        Editor_line_iterator it(m_pEditor, true);
+        const char* text = it.at_display_line(first);
+        for (int row = first; text != nullptr && row <= last; text = it.next(), ++row) {
+            const int row_top = (row - first) * h;
             if (row_top + h > 15000)
                 break;
-            const std::string number = std::to_string(line + 1);
+            if (it.current_segment() != 0)
+                continue;
+            const std::string number = std::to_string(it.current_line_index() + 1);
             ::TextOut(mem, x + 15, row_top + 2, number.c_str(), static_cast<int>(number.size()));
         }
     }
     ::BitBlt(wdc, left, top, width, height, mem, 0, 0, SRCCOPY);
+    state.Restore();
 }
 
 // --- messages
@@ -823,6 +896,7 @@ LRESULT CVQEditTextCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         if (m_viewer && m_pEditor) {
             CDC cdc;
             cdc.Attach(dc);
+            MarkDiffLines();
             m_viewer->UpdateVisibleLines(client);
             m_viewer->Paint(&cdc, client, RECT{0, 0, 0, 0});
             cdc.Detach();
@@ -1004,6 +1078,33 @@ void CVQEditTextCtrl::ResetDiff() {
         m_mergeTool->delete_delta_diff(m_pDiff);
     m_pDiff = nullptr;
     m_pDiffPartner->m_pDiff = nullptr;
+    // The side that does not reload keeps its text but no longer marks it.
+    if (m_pDiffPartner->GetSafeHwnd() != nullptr)
+        ::InvalidateRect(m_pDiffPartner->m_hWnd, nullptr, FALSE);
+}
+
+COLORREF CVQEditTextCtrl::DiffBand(int state, bool left_panel) {
+    switch (state) {
+    case DeltaDiff::same:
+        return CLR_NONE;
+    case DeltaDiff::only_left:
+        return left_panel ? diff_band_removed : diff_band_missing;
+    case DeltaDiff::only_right:
+        return left_panel ? diff_band_missing : diff_band_added;
+    default:
+        return diff_band_changed;
+    }
+}
+
+void CVQEditTextCtrl::MarkDiffLines() {
+    std::vector<COLORREF> bands;
+    if (m_pDiff != nullptr && m_pDiffPartner != nullptr) {
+        bands.reserve(m_pDiff->line_states.size());
+        for (const int state : m_pDiff->line_states)
+            bands.push_back(DiffBand(state, m_nDiffRole == 1));
+    }
+    if (bands != m_viewer->GetLineBands())
+        m_viewer->SetLineBands(std::move(bands));
 }
 
 void CVQEditTextCtrl::ReleaseSharedDiff() {
@@ -1018,6 +1119,8 @@ void CVQEditTextCtrl::ReleaseSharedDiff() {
     if (partner->m_pDiffPartner == this)
         partner->m_pDiffPartner = nullptr;
     m_pDiffPartner = nullptr;
+    if (partner->GetSafeHwnd() != nullptr)
+        ::InvalidateRect(partner->m_hWnd, nullptr, FALSE);
 }
 
 void CVQEditTextCtrl::SyncPartner() {

@@ -56,6 +56,15 @@ public:
     void SetShowHeader(bool on);
     void SetExtendedHeader(bool on);
     int GetGutterWidth() const;
+    // The gutter's drawing objects: marks filled azure in black, active breakpoints red, the execution
+    // arrow a blue outline two pixels wide.
+    static constexpr LOGBRUSH gutter_mark_brush{BS_SOLID, 0xFFB400, 0};
+    static constexpr LOGBRUSH gutter_breakpoint_brush{BS_SOLID, 0x0000FF, 0};
+    static constexpr LOGPEN gutter_breakpoint_pen{PS_SOLID, {1, 0}, 0x0000FF};
+    static constexpr LOGPEN gutter_mark_pen{PS_SOLID, {1, 0}, 0x000000};
+    static constexpr LOGPEN gutter_arrow_pen{PS_SOLID, {2, 0}, 0xFF0000};
+    // Script module items whose text shows the breakpoints of the module of the item's name.
+    enum : unsigned { module_item_type = 0x404002C1, form_module_item_type = 0x4040020E };
     // Off: a host that commits the text itself; focus loss then leaves it uncommitted.
     void SetOwnsEditor(bool on) { m_bOwnsEditor = on; }
     void SetHorizontalScrolling(bool on) { m_bHScroll = on; }
@@ -113,6 +122,14 @@ public:
     int GetDiffCaretLine() const;
     virtual void ResetDiff();
     void SyncPartner();
+    // The band a panel paints behind a line of the given state: a line only the left text has in red
+    // on the left, one only the right text has in green on the right, the empty line facing either on
+    // the other side in grey, a line changed on both sides in yellow; CLR_NONE for an unchanged line.
+    static constexpr COLORREF diff_band_removed = RGB(255, 205, 205);
+    static constexpr COLORREF diff_band_added = RGB(205, 240, 205);
+    static constexpr COLORREF diff_band_missing = RGB(228, 228, 228);
+    static constexpr COLORREF diff_band_changed = RGB(255, 240, 170);
+    static COLORREF DiffBand(int state, bool left_panel);
     // The left panel of a pair as its item's "DiffPanel" property names it; null once it is gone.
     static CVQEditTextCtrl* FromDiffPanel(long value);
     string_merge_tool* GetMergeTool() const { return m_mergeTool.get(); }
@@ -157,9 +174,12 @@ private:
     void OnVScroll(UINT code, int pos);
     void OnHScroll(UINT code, int pos);
     void PaintGutter();
+    int GutterModule() const;
     // The gutter drawn off screen at its place in the window DC: the execution arrow and line numbers.
     void paint_gutter_picture(HDC window_dc, int left, int top, int width, int height);
     void ReleaseSharedDiff();
+    // Gives the viewer the bands of the shared difference's changed lines, none without a difference.
+    void MarkDiffLines();
     std::string SensorText(long id);
 
     std::unique_ptr<Ascii_editor> m_ownEditor;

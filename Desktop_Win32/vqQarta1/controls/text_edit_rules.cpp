@@ -3,6 +3,7 @@
 #include "controls/CFitDlgControl.h"
 
 #include "vqcore/variant.h"
+#include "vqutil/charset.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
@@ -109,7 +110,7 @@ LOGFONT default_font() {
     LOGFONT f{};
     f.lfHeight = 15;
     f.lfWeight = FW_NORMAL;
-    f.lfCharSet = DEFAULT_CHARSET;
+    f.lfCharSet = static_cast<BYTE>(vqGetDefaultCharSet());
     f.lfPitchAndFamily = FIXED_PITCH;
     std::strncpy(f.lfFaceName, "Courier New CE", sizeof f.lfFaceName - 1);
     return f;

@@ -1,15 +1,23 @@
 #include "desktop/CSystemTrayNotifier.h"
 
+#include "figura/icon_manager.h"
+#include "figura/ui_settings.h"
+#include "mfc/afx_frame.h"
 #include "mfc/afx_gdi.h"
+#include "mfc/afx_resource.h"
 #include "vqcore/informer.h"
 #include "vqkernel/script_frames.h"
+#include "vqutil/charset.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_kernel.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 
 // ---- the icon queue -----------------------------------------------------------------------------------
 
@@ -57,30 +65,36 @@ std::vector<DWORD> CShellIconNotifyThread::history() const {
 // ---- the window's layout -------------------------------------------------------------------------------
 
 Tray_window_layout Tray_window_layout::compute(const std::vector<SIZE>& sizes, const std::vector<bool>& icons,
-                                               const RECT& screen, const RECT& work) {
+                                               const RECT& desktop, const RECT& work,
+                                               const RECT* keep_clear) {
     Tray_window_layout out;
-    const int max_w = (screen.right - screen.left) / 3;
+    const int max_w = (desktop.right - desktop.left) / 3;
     int w = 0;
     int h = 11;
     const int x = margin;
     int y = margin + 11;
-    bool has_icons = false;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         w = std::min(std::max({w, static_cast<int>(sizes[i].cx), 100}), max_w);
         const int cy = static_cast<int>(sizes[i].cy);
         h += cy + 5;
-        has_icons = has_icons || (i < icons.size() && icons[i]);
+        out.has_icons = out.has_icons || (i < icons.size() && icons[i]);
         out.rects.push_back(RECT{x, y, x + w, y + cy + 5});
         y += cy + 5;
     }
-    const int wide = w + 11 + (has_icons ? 24 : 0);
+    const int wide = w + 11 + (out.has_icons ? icon_size * 3 / 2 : 0);
     for (RECT& r : out.rects)
         r.right = x + wide;
-    h = std::min(h, (screen.bottom - screen.top) / 3);
+    h = std::min(h, (desktop.bottom - desktop.top) / 3);
     out.width = wide + 2 * margin + 6;
     out.height = h + 2 * margin + 6;
-    out.position = POINT{work.right - 10 - out.width, work.bottom - 10 - out.height};
-    out.close_box = RECT{out.width - 6 - margin - 13, margin - 2, out.width - 6 - margin - 3, margin + 8};
+    // 10 pixels in from the corner of the area; an icon standing in that corner stays in sight below.
+    RECT area{work.left + 10, work.top + 10, work.right - 10, work.bottom - 10};
+    if (keep_clear != nullptr && keep_clear->bottom > work.top && keep_clear->top < work.bottom &&
+        keep_clear->right > work.left && keep_clear->left < work.right)
+        area.bottom = std::min<LONG>(area.bottom, keep_clear->top - 4);
+    out.position = POINT{area.right - out.width, area.bottom - out.height};
+    // The close box, 10 x 10, from the client's right edge less the margin and 13.
+    out.close_box = RECT{out.width - margin - 13, margin - 2, out.width - margin - 3, margin + 8};
     return out;
 }
 
@@ -93,28 +107,78 @@ int Tray_window_layout::hit_test(POINT p) const {
     return -1;
 }
 
+// ---- the close box -------------------------------------------------------------------------------------
+
+void CCloseBtn::DrawContent(CDC* dc, int, int, int, int, int, int) {
+    RECT c{};
+    ::GetClientRect(m_hWnd, &c);
+    const bool pushed = IsPressed() && (GetPressedPart() & part_content) != 0;
+    ::DrawFrameControl(dc->m_hDC, &c, DFC_CAPTION, DFCS_CAPTIONCLOSE | (pushed ? DFCS_PUSHED : 0u));
+}
+
+void CCloseBtn::OnClick(int, int) {
+    HWND parent = GetSafeHwnd() != nullptr ? ::GetParent(m_hWnd) : nullptr;
+    if (parent != nullptr && dynamic_cast<CTrayMessageWnd*>(CWnd::FromHandlePermanent(parent)) != nullptr)
+        ::PostMessageA(parent, close_message, 0, 0);
+}
+
 // ---- the window ---------------------------------------------------------------------------------------
 
 namespace {
-win32::Font link_font() {
+// The class is there from the start, for every module of the process.
+const bool g_tray_class_registered = [] {
+    WNDCLASSA wc{};
+    wc.style = CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS;
+    wc.lpfnWndProc = ::DefWindowProcA;
+    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW); // NOLINT(performance-no-int-to-ptr): a standard cursor
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a system colour's number stands for its brush
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(15));
+    wc.lpszClassName = CTrayMessageWnd::window_class;
+    return ::RegisterClassA(&wc) != 0;
+}();
+
+// The area a project's window may cover, and the icon it keeps clear of where that stands on it.
+RECT work_area() {
+    RECT work{};
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    return work;
+}
+} // namespace
+
+BEGIN_MESSAGE_MAP(CTrayMessageWnd, Common_wnd)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+// NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the window's handle
+ON_WM_SETCURSOR()
+ON_WM_TIMER()
+ON_WM_LBUTTONDOWN()
+ON_WM_KEYDOWN()
+ON_WM_SHOWWINDOW()
+ON_MESSAGE(CCloseBtn::close_message, OnCloseButton)
+ON_MESSAGE(CTrayMessageWnd::fade_step_message, OnFadeStep)
+ON_MESSAGE(CSystemTrayNotifier::tray_callback, OnTrayNotify)
+ON_MESSAGE(CTrayMessageWnd::refresh_message, OnRefreshRequest)
+END_MESSAGE_MAP()
+
+CTrayMessageWnd::CTrayMessageWnd(CSystemTrayNotifier& owner) : m_owner(owner) {
     LOGFONTA lf{};
     std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Arial");
     lf.lfHeight = -11;
     lf.lfUnderline = TRUE;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    return win32::Font{::CreateFontIndirect(&lf)};
+    lf.lfCharSet = static_cast<BYTE>(vqGetDefaultCharSet());
+    m_font.CreateFontIndirect(&lf);
 }
-} // namespace
 
-BEGIN_MESSAGE_MAP(CTrayMessageWnd, CWnd)
-ON_WM_PAINT()
-ON_WM_ERASEBKGND()
-ON_WM_TIMER()
-ON_WM_LBUTTONDOWN()
-ON_WM_KEYDOWN()
-ON_MESSAGE(CSystemTrayNotifier::tray_callback, OnTrayNotify)
-ON_MESSAGE(CTrayMessageWnd::refresh_message, OnRefreshRequest)
-END_MESSAGE_MAP()
+CTrayMessageWnd::~CTrayMessageWnd() {
+    stop_fade();
+    if (m_hUser32 != nullptr)
+        ::FreeLibrary(m_hUser32);
+    if (m_closeBtn.GetSafeHwnd() != nullptr)
+        m_closeBtn.DestroyWindow();
+    m_font.DeleteObject();
+    if (GetSafeHwnd() != nullptr)
+        DestroyWindow();
+}
 
 LRESULT CTrayMessageWnd::OnRefreshRequest(WPARAM, LPARAM) {
     m_owner.RefreshNow();
@@ -126,19 +190,28 @@ LRESULT CTrayMessageWnd::OnTrayNotify(WPARAM, LPARAM mouse) {
     return 0;
 }
 
-bool CTrayMessageWnd::CreateTrayWindow() {
-    static const bool registered = [] {
-        WNDCLASSA wc{};
-        wc.style = CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS;
-        wc.lpfnWndProc = ::DefWindowProcA;
-        wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-        wc.lpszClassName = window_class;
-        return ::RegisterClassA(&wc) != 0;
-    }();
-    if (!registered || !CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, window_class, window_title, WS_POPUP, 600,
-                                 500, 300, 200, nullptr, nullptr))
+bool CTrayMessageWnd::CreateTrayWindow(CWnd* parent, const RECT& r) {
+    if (!g_tray_class_registered ||
+        !CreateEx(WS_EX_TOOLWINDOW, window_class, window_title, WS_POPUP, r.left, r.top, r.right - r.left,
+                  r.bottom - r.top, parent != nullptr ? parent->GetSafeHwnd() : nullptr, nullptr))
         return false;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the system's name for the topmost place
+    ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+    m_closeBtn.Create("", WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{}, this, close_button_id);
     Layout();
+    // Translucent, fading in at each show, where the interface mode asks for it.
+    if ((GetUIMode() & 4) != 0) {
+        m_hUser32 = ::LoadLibraryA("user32.dll");
+        if (m_hUser32 != nullptr)
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): a looked-up function's type
+            m_pfnSetLayered =
+                reinterpret_cast<Set_layered>(::GetProcAddress(m_hUser32, "SetLayeredWindowAttributes"));
+        if (m_pfnSetLayered != nullptr) {
+            ::SetWindowLongA(m_hWnd, GWL_EXSTYLE, ::GetWindowLongA(m_hWnd, GWL_EXSTYLE) | WS_EX_LAYERED);
+            m_pfnSetLayered(m_hWnd, 0, 0, LWA_ALPHA);
+            m_fAlpha = 0;
+        }
+    }
     return true;
 }
 
@@ -149,20 +222,23 @@ void CTrayMessageWnd::Layout() {
     std::vector<bool> icons;
     {
         const win32::Window_dc dc(m_hWnd);
-        const win32::Font font = link_font();
-        const win32::Selection selected(dc.get(), font.get());
+        const win32::Selection selected(dc.get(), static_cast<HFONT>(m_font));
+        ::SetBkMode(dc.get(), TRANSPARENT);
+        ::SetTextColor(dc.get(), RGB(0, 0, 255));
         CMessageInfo m;
         for (int i = 0; m_owner.GetMessageAt(i, m); ++i) {
             RECT r{0, 0, 40, 0};
-            ::DrawText(dc.get(), m.text.c_str(), static_cast<int>(m.text.size()), &r, DT_CALCRECT);
+            ::DrawTextEx(dc.get(), m.text.data(), static_cast<int>(m.text.size()), &r, DT_CALCRECT, nullptr);
             sizes.push_back(SIZE{r.right - r.left, r.bottom - r.top});
             icons.push_back(m.iconId != 0);
         }
     }
-    RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-    RECT work{};
-    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    m_layout = Tray_window_layout::compute(sizes, icons, screen, work);
+    RECT desktop{};
+    ::GetWindowRect(::GetDesktopWindow(), &desktop);
+    RECT icon{};
+    const bool icon_on_work_area = m_owner.CornerIconRect(icon);
+    m_layout =
+        Tray_window_layout::compute(sizes, icons, desktop, work_area(), icon_on_work_area ? &icon : nullptr);
     for (std::size_t i = 0; i < m_layout.rects.size(); ++i)
         m_owner.SetMessageRect(static_cast<int>(i), m_layout.rects[i]);
     ::SetWindowPos(m_hWnd, nullptr, m_layout.position.x, m_layout.position.y, m_layout.width, m_layout.height,
@@ -171,6 +247,11 @@ void CTrayMessageWnd::Layout() {
     const win32::Region shadow{::CreateRoundRectRgn(6, 6, m_layout.width, m_layout.height, 15, 15)};
     ::CombineRgn(body.get(), body.get(), shadow.get(), RGN_OR);
     ::SetWindowRgn(m_hWnd, body.release(), TRUE); // the window owns its region
+    if (m_closeBtn.GetSafeHwnd() != nullptr) {
+        const RECT& c = m_layout.close_box;
+        m_closeBtn.SetWindowPos(nullptr, c.left, c.top, c.right - c.left, c.bottom - c.top,
+                                SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     if (sizes.empty())
         ShowWindow(SW_HIDE);
 }
@@ -189,30 +270,77 @@ void CTrayMessageWnd::SetHideTimer(long seconds) {
         SetTimer(hide_timer, static_cast<UINT>(seconds * 1000), nullptr);
 }
 
-void CTrayMessageWnd::Show(int how) {
-    // Fades in on this window's own thread, a step every 15 ms.
-    m_nAlpha = 0;
-    ::SetLayeredWindowAttributes(m_hWnd, 0, 0, LWA_ALPHA);
-    ShowWindow(how);
-    m_nFadeStart = ::GetTickCount();
-    SetTimer(fade_timer, 15, nullptr);
+void CTrayMessageWnd::OnShowWindow(BOOL show, UINT status) {
+    Common_wnd::OnShowWindow(show, status);
+    stop_fade();
+    if (!show || (GetUIMode() & 4) == 0 || m_pfnSetLayered == nullptr)
+        return;
+    m_pfnSetLayered(m_hWnd, 0, static_cast<BYTE>(static_cast<int>(m_fAlpha)), LWA_ALPHA);
+    // The worker only keeps the time: each step reaches the window as a message, which this thread
+    // carries out. It waits between steps instead of spinning, and ends exactly at the target.
+    const int target = m_nTargetAlpha;
+    const int fade_ms = m_nFadeMs;
+    const float start = m_fAlpha;
+    HWND self = m_hWnd;
+    m_fade = std::jthread([self, target, fade_ms, start](const std::stop_token& stop) {
+        using clock = std::chrono::steady_clock;
+        if (fade_ms <= 0) {
+            ::PostMessageA(self, fade_step_message, static_cast<WPARAM>(target), 0);
+            return;
+        }
+        const float rate = static_cast<float>(target) / static_cast<float>(fade_ms); // per millisecond
+        float alpha = start;
+        auto t0 = clock::now();
+        std::mutex m;
+        std::condition_variable_any wake;
+        while (static_cast<int>(alpha) < target) {
+            {
+                std::unique_lock lock(m);
+                if (wake.wait_for(lock, stop, std::chrono::milliseconds(10), [] { return false; }) ||
+                    stop.stop_requested())
+                    return;
+            }
+            const auto now = clock::now();
+            const auto d = std::chrono::duration<float, std::milli>(now - t0).count();
+            if (d <= 0)
+                continue;
+            alpha = std::min(alpha + d * rate, static_cast<float>(target));
+            t0 = now;
+            ::PostMessageA(self, fade_step_message, static_cast<WPARAM>(static_cast<int>(alpha)), 0);
+        }
+    });
+}
+
+LRESULT CTrayMessageWnd::OnFadeStep(WPARAM alpha, LPARAM) {
+    if (m_pfnSetLayered == nullptr || !IsWindowVisible())
+        return 0;
+    const int value = std::clamp(static_cast<int>(alpha), 0, 255);
+    ::SetWindowLongA(m_hWnd, GWL_EXSTYLE, ::GetWindowLongA(m_hWnd, GWL_EXSTYLE) | WS_EX_LAYERED);
+    m_pfnSetLayered(m_hWnd, 0, static_cast<BYTE>(value), LWA_ALPHA);
+    // At the target the fade is over, and the next show starts from clear again.
+    m_fAlpha = value >= m_nTargetAlpha ? 0.0F : static_cast<float>(value);
+    return 0;
+}
+
+void CTrayMessageWnd::stop_fade() {
+    if (m_fade.joinable()) {
+        m_fade.request_stop();
+        m_fade.join();
+    }
+}
+
+void CTrayMessageWnd::join_fade() {
+    if (m_fade.joinable())
+        m_fade.join();
 }
 
 void CTrayMessageWnd::OnTimer(UINT_PTR id) {
     if (id == hide_timer) {
         KillTimer(hide_timer);
+        Default();
         ShowWindow(SW_HIDE);
     } else if (id == animation_timer) {
         m_owner.AnimateIcon();
-    } else if (id == fade_timer) {
-        const DWORD spent = ::GetTickCount() - m_nFadeStart;
-        m_nAlpha = m_nFadeMs > 0
-                       ? static_cast<int>(std::min<DWORD>(spent, static_cast<DWORD>(m_nFadeMs)) *
-                                          static_cast<DWORD>(m_nTargetAlpha) / static_cast<DWORD>(m_nFadeMs))
-                       : m_nTargetAlpha;
-        ::SetLayeredWindowAttributes(m_hWnd, 0, static_cast<BYTE>(m_nAlpha), LWA_ALPHA);
-        if (m_nAlpha >= m_nTargetAlpha)
-            KillTimer(fade_timer);
     }
 }
 
@@ -221,80 +349,88 @@ void CTrayMessageWnd::OnKeyDown(UINT key, UINT, UINT) {
         ShowWindow(SW_HIDE);
 }
 
-void CTrayMessageWnd::OnLButtonDown(UINT, CPoint point) {
-    const POINT p{point.x, point.y};
-    const RECT& c = m_layout.close_box;
-    if (p.x >= c.left && p.x < c.right && p.y >= c.top && p.y < c.bottom) {
-        // The close box hides the window and runs the project's close expression.
-        ShowWindow(SW_HIDE);
-        const auto& host = CSystemTrayNotifier::Host();
-        if (m_owner.GetDocument() && !m_owner.CloseExpression().empty() && host.run_close_expression)
-            host.run_close_expression(m_owner.GetDocument(), m_owner.CloseExpression());
-        return;
-    }
-    const int index = m_layout.hit_test(p);
-    CMessageInfo m;
-    if (index < 0 || !m_owner.GetMessageAt(index, m))
-        return;
+LRESULT CTrayMessageWnd::OnCloseButton(WPARAM, LPARAM) {
+    // The close box hides the window and runs the project's close expression.
+    ShowWindow(SW_HIDE);
     const auto& host = CSystemTrayNotifier::Host();
-    if (host.show_document)
-        host.show_document(m.document);
-    const long result = host.evaluate ? host.evaluate(m) : 0;
-    // A result other than 0 says the message has done its work.
-    if (result != 0)
-        m_owner.RemoveMessage(m.id);
-    Refresh();
+    if (m_owner.GetDocument() != nullptr && !m_owner.CloseExpression().empty() && host.run_close_expression)
+        host.run_close_expression(m_owner.GetDocument(), m_owner.CloseExpression());
+    return 0;
 }
 
-BOOL CTrayMessageWnd::OnEraseBkgnd(CDC*) {
+BOOL CTrayMessageWnd::OnSetCursor(CWnd* wnd, UINT hit, UINT message) {
+    POINT p{};
+    ::GetCursorPos(&p);
+    ::ScreenToClient(m_hWnd, &p);
+    if (m_owner.GetMessageCount() > 0 && m_layout.hit_test(p) >= 0) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a resource is named by its number
+        const LPCSTR name = MAKEINTRESOURCE(link_cursor);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a resource type is named by its number
+        const LPCSTR type = MAKEINTRESOURCE(mfc::rc::cursor);
+        if (HCURSOR hand = ::LoadCursorA(AfxFindResourceHandle(name, type), name)) {
+            ::SetCursor(hand);
+            return TRUE;
+        }
+    }
+    return Common_wnd::OnSetCursor(wnd, hit, message);
+}
+
+void CTrayMessageWnd::OnLButtonDown(UINT flags, CPoint point) {
+    const int index = m_owner.GetMessageCount() > 0 ? m_layout.hit_test(POINT{point.x, point.y}) : -1;
+    CMessageInfo m; // a copy: the message may go while its expression runs
+    if (index >= 0 && m_owner.GetMessageAt(index, m)) {
+        if (CWinThread* thread = AfxGetThread())
+            if (auto* main = dynamic_cast<CFrameWnd*>(thread->m_pMainWnd); main && main->GetSafeHwnd())
+                main->ActivateFrame(-1);
+        const auto& host = CSystemTrayNotifier::Host();
+        const long result = host.evaluate ? host.evaluate(m) : 0;
+        // A result other than 0 says the message has done its work.
+        if (result != 0)
+            m_owner.RemoveMessage(m.id);
+        m_owner.RefreshNow();
+    }
+    Common_wnd::OnLButtonDown(flags, point);
+}
+
+BOOL CTrayMessageWnd::OnEraseBkgnd(CDC* dc) {
+    HDC hdc = dc->m_hDC;
+    RECT c{};
+    ::GetClientRect(m_hWnd, &c);
+    const win32::Pen edge{::CreatePen(PS_SOLID, 1, RGB(200, 200, 200))};
+    const win32::Brush face{::CreateSolidBrush(RGB(255, 255, 220))};
+    const win32::Selection pen(hdc, ::GetStockObject(BLACK_PEN));
+    const win32::Selection brush(hdc, ::GetStockObject(DKGRAY_BRUSH));
+    ::SetBkColor(hdc, RGB(200, 200, 200));
+    // The shadow, then the body over it.
+    ::RoundRect(hdc, c.left + 6, c.top + 6, c.right, c.bottom, 15, 15);
+    pen.select(edge.get());
+    brush.select(face.get());
+    ::RoundRect(hdc, c.left, c.top, c.right - 6, c.bottom - 6, 15, 15);
     return TRUE;
 }
 
 void CTrayMessageWnd::OnPaint() {
     PAINTSTRUCT ps{};
     HDC dc = ::BeginPaint(m_hWnd, &ps);
-    RECT c{};
-    ::GetClientRect(m_hWnd, &c);
-    {
-        const win32::Pen edge{::CreatePen(PS_SOLID, 1, RGB(200, 200, 200))};
-        const win32::Brush face{::CreateSolidBrush(RGB(255, 255, 220))};
-        const win32::Selection pen(dc, ::GetStockObject(BLACK_PEN));
-        const win32::Selection brush(dc, ::GetStockObject(DKGRAY_BRUSH));
-        ::RoundRect(dc, c.left + 6, c.top + 6, c.right, c.bottom, 15, 15);
-        pen.select(edge.get());
-        brush.select(face.get());
-        ::RoundRect(dc, c.left, c.top, c.right - 6, c.bottom - 6, 15, 15);
-    }
     paint_messages(dc);
-    // The close box: a small cross.
-    const RECT& x = m_layout.close_box;
-    {
-        const win32::Pen cross{::CreatePen(PS_SOLID, 1, RGB(60, 60, 60))};
-        const win32::Selection pen(dc, cross.get());
-        ::MoveToEx(dc, x.left, x.top, nullptr);
-        ::LineTo(dc, x.right, x.bottom);
-        ::MoveToEx(dc, x.right - 1, x.top, nullptr);
-        ::LineTo(dc, x.left - 1, x.bottom);
-    }
     ::EndPaint(m_hWnd, &ps);
 }
 
 void CTrayMessageWnd::paint_messages(HDC dc) {
-    const win32::Font font = link_font();
-    const win32::Selection selected(dc, font.get());
+    const win32::Selection selected(dc, static_cast<HFONT>(m_font));
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, RGB(0, 0, 255));
-    bool icons = false;
     CMessageInfo m;
-    for (int i = 0; m_owner.GetMessageAt(i, m); ++i)
-        icons = icons || m.iconId != 0;
     for (int i = 0; m_owner.GetMessageAt(i, m) && i < static_cast<int>(m_layout.rects.size()); ++i) {
         RECT r = m_layout.rects[static_cast<std::size_t>(i)];
         if (m.iconId != 0)
-            ::DrawIconEx(dc, r.left, r.top, ::LoadIconA(nullptr, IDI_APPLICATION), 16, 16, 0, nullptr,
-                         DI_NORMAL);
-        if (icons)
-            r.left += 24;
+            if (HICON icon = icon_manager.GetIconHandleById(m.iconId, Tray_window_layout::icon_size,
+                                                            Tray_window_layout::icon_size,
+                                                            CIconManager::fit_largest, nullptr, 0))
+                ::DrawState(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, r.left, r.top,
+                            Tray_window_layout::icon_size, Tray_window_layout::icon_size, DST_ICON);
+        if (m_layout.has_icons)
+            r.left += Tray_window_layout::icon_size * 3 / 2;
         ::DrawText(dc, m.text.c_str(), static_cast<int>(m.text.size()), &r, 0);
     }
 }
@@ -381,14 +517,31 @@ const Tray_document_host& CSystemTrayNotifier::Host() {
     return host_hooks();
 }
 
+HWND CSystemTrayNotifier::IconWindow() const {
+    CWnd* main = AfxGetMainWnd();
+    if (main != nullptr && main->GetSafeHwnd() != nullptr)
+        return main->m_hWnd;
+    return m_pWnd ? m_pWnd->GetSafeHwnd() : nullptr;
+}
+
+bool CSystemTrayNotifier::CornerIconRect(RECT& out) const {
+    // Only an icon of its own window (no tray host runs) stands on the work area.
+    constexpr int corner_window = 3;
+    const HWND owner = IconWindow();
+    if (!m_bIcon || owner == nullptr || win32::tray_icon_kind(owner, m_nIconId) != corner_window)
+        return false;
+    NOTIFYICONIDENTIFIER which{};
+    which.cbSize = sizeof which;
+    which.hWnd = owner;
+    which.uID = m_nIconId;
+    return ::Shell_NotifyIconGetRect(&which, &out) == S_OK;
+}
+
 void CSystemTrayNotifier::post_icon(DWORD command, const std::string& tip, HICON icon) {
     CShellIconNotifyThread::Request r;
     r.command = command;
     r.data.cbSize = sizeof r.data;
-    CWnd* main = AfxGetMainWnd();
-    r.data.hWnd = main != nullptr && main->GetSafeHwnd() != nullptr
-                      ? main->m_hWnd
-                      : (m_pWnd ? m_pWnd->GetSafeHwnd() : nullptr);
+    r.data.hWnd = IconWindow();
     r.data.uID = m_nIconId;
     r.data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     r.data.uCallbackMessage = tray_callback;
@@ -402,7 +555,7 @@ long CSystemTrayNotifier::AddMessage(CMessageInfo message) {
     const bool existed = m_pWnd && m_pWnd->GetSafeHwnd() != nullptr;
     if (!existed) {
         m_pWnd = std::make_unique<CTrayMessageWnd>(*this);
-        if (!m_pWnd->CreateTrayWindow())
+        if (!m_pWnd->CreateTrayWindow(CWnd::FromHandle(::GetDesktopWindow()), CTrayMessageWnd::first_rect))
             m_pWnd.reset();
     }
     message.id = m_nNextId++;
@@ -426,7 +579,7 @@ long CSystemTrayNotifier::AddMessage(CMessageInfo message) {
             m_pWnd->Layout();
         m_pWnd->SetFadeTime(200);
         m_pWnd->SetTargetAlpha(200);
-        m_pWnd->Show(SW_SHOWNOACTIVATE);
+        m_pWnd->ShowWindow(SW_SHOWNOACTIVATE);
         m_pWnd->SetHideTimer(message.showSeconds);
     }
     return message.id;
@@ -534,7 +687,7 @@ void CSystemTrayNotifier::OnTrayNotify(UINT mouse) {
         if (m_pWnd->IsWindowVisible())
             m_pWnd->ShowWindow(SW_HIDE);
         else
-            m_pWnd->Show(SW_SHOW);
+            m_pWnd->ShowWindow(SW_SHOW);
     } else if (mouse == WM_RBUTTONDOWN) {
         POINT at{};
         ::GetCursorPos(&at);

@@ -6,6 +6,8 @@
 // in the order they were asked.
 #pragma once
 
+#include "controls/CPushButton.h"
+#include "figura/Common_wnd.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_wnd.h"
 #include "vqkernel/qItemLivePtr.h"
@@ -18,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // One message. The fields are released in reverse order of declaration: the click script, then the
@@ -71,35 +74,58 @@ private:
 // Where the window puts its messages and how large it is.
 struct Tray_window_layout {
     static constexpr int margin = 7;
+    static constexpr int icon_size = 16;
     int width = 150;
     int height = 40;
+    bool has_icons = false;
     POINT position{};
     std::vector<RECT> rects; // one per message, in order
     RECT close_box{};
 
-    // `sizes` are the texts' sizes, `icons` whether each has one; `screen` the whole screen, `work` the
-    // area windows may cover.
+    // `sizes` are the texts' sizes, `icons` whether each has one; `desktop` the whole desktop, `work`
+    // the area windows may cover. `keep_clear`, when given, is the project's icon standing on the work
+    // area (a corner window where no tray host runs): the window sits above it.
     static Tray_window_layout compute(const std::vector<SIZE>& sizes, const std::vector<bool>& icons,
-                                      const RECT& screen, const RECT& work);
+                                      const RECT& desktop, const RECT& work,
+                                      const RECT* keep_clear = nullptr);
     // The message under a point of the window, -1 for none.
     int hit_test(POINT p) const;
 };
 
 class CSystemTrayNotifier;
 
-class CTrayMessageWnd : public CWnd {
+// The window's close box: the caption's close glyph; a click tells the window with `close_message`
+// and nothing else.
+class CCloseBtn : public CPushButton {
+public:
+    static constexpr UINT close_message = WM_USER + 1;
+    void DrawContent(CDC* dc, int left, int top, int right, int bottom, int, int) override;
+    void OnClick(int x, int y) override;
+};
+
+class CTrayMessageWnd : public Common_wnd {
 public:
     static constexpr const char* window_class = "VQTrayMessageWnd";
     static constexpr const char* window_title = "vqQarta tray message window";
     static constexpr UINT_PTR hide_timer = 1;
     // The notifier's icon animation steps on this window's timer.
     static constexpr UINT_PTR animation_timer = 2;
-    static constexpr UINT_PTR fade_timer = 3;
+    static constexpr UINT close_button_id = 1;
+    // The pointing hand over a message, found among the libraries' resources.
+    static constexpr int link_cursor = 2034;
     // Posted by the informer: the window is refreshed once the script that changed it is over.
     static constexpr UINT refresh_message = WM_USER + 2;
+    // Posted by the fade's worker: the opacity (wParam) the window takes now.
+    static constexpr UINT fade_step_message = WM_USER + 3;
+    // Where the notifier asks the window to be made.
+    static constexpr RECT first_rect{600, 500, 900, 700};
 
-    explicit CTrayMessageWnd(CSystemTrayNotifier& owner) : m_owner(owner) {}
-    bool CreateTrayWindow();
+    explicit CTrayMessageWnd(CSystemTrayNotifier& owner);
+    ~CTrayMessageWnd() override;
+    CTrayMessageWnd(const CTrayMessageWnd&) = delete;
+    CTrayMessageWnd& operator=(const CTrayMessageWnd&) = delete;
+
+    bool CreateTrayWindow(CWnd* parent, const RECT& rect);
     void Layout();
     // False when the window does not exist.
     bool Refresh();
@@ -109,27 +135,42 @@ public:
             m_nTargetAlpha = alpha;
     }
     void SetHideTimer(long seconds);
-    void Show(int how);
     const Tray_window_layout& layout() const noexcept { return m_layout; }
+    CCloseBtn& close_button() noexcept { return m_closeBtn; }
+    // Whether the window fades in: the interface mode asks for it and translucent windows are there.
+    bool fades() const noexcept { return m_pfnSetLayered != nullptr; }
+    // Waits for a running fade's worker to end (the tests' view of a fade that is over).
+    void join_fade();
 
 protected:
     afx_msg void OnPaint();
     void paint_messages(HDC dc); // the messages as links, each beside its icon
-    afx_msg BOOL OnEraseBkgnd(CDC*);
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hit, UINT message);
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg void OnShowWindow(BOOL show, UINT status);
+    afx_msg LRESULT OnCloseButton(WPARAM, LPARAM);
+    afx_msg LRESULT OnFadeStep(WPARAM, LPARAM);
     afx_msg LRESULT OnTrayNotify(WPARAM, LPARAM);
     afx_msg LRESULT OnRefreshRequest(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:
-    CSystemTrayNotifier& m_owner;
+    using Set_layered = BOOL (*)(HWND, COLORREF, BYTE, DWORD);
+    void stop_fade();
+
     Tray_window_layout m_layout;
+    CFont m_font;
+    CSystemTrayNotifier& m_owner;
+    CCloseBtn m_closeBtn;
     int m_nFadeMs = 250;
     int m_nTargetAlpha = 200;
-    int m_nAlpha = 0;
-    DWORD m_nFadeStart = 0;
+    float m_fAlpha = 0; // on the window's thread only; the worker is handed its start
+    Set_layered m_pfnSetLayered = nullptr;
+    HMODULE m_hUser32 = nullptr;
+    std::jthread m_fade;
 };
 
 class CSystemTrayNotifier {
@@ -178,6 +219,8 @@ public:
     void* GetDocument() const noexcept { return m_pDocument; }
     UINT IconId() const noexcept { return m_nIconId; }
     bool IconShown() const noexcept { return m_bIcon; }
+    // The icon's place on the screen when it is a window of its own on the work area (no tray host).
+    bool CornerIconRect(RECT& out) const;
     // A click on the icon (WM_LBUTTONDOWN, WM_RBUTTONDOWN).
     void OnTrayNotify(UINT mouse);
     void DestroyPopup();
@@ -195,6 +238,7 @@ public:
     void AnimateIcon();
 
 private:
+    HWND IconWindow() const;
     void post_icon(DWORD command, const std::string& tip, HICON icon = nullptr);
     bool refresh();
     void start_animation_timer();

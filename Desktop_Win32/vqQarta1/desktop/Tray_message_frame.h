@@ -5,22 +5,31 @@
 // a message that can be clicked closes the balloon and discards the message.
 #pragma once
 
+#include "desktop/CTrayIconPosition.h"
 #include "desktop/System_tray_notifier.h"
 
 #include "mfc/afx_app.h"
+#include "mfc/afx_frame.h"
 #include "mfc/afx_wnd.h"
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 
-class Tray_message_frame : public CWnd {
+class Tray_message_frame : public CFrameWnd {
 public:
     static constexpr const char* window_title = "TrayMessageFrame";
     static constexpr UINT tray_callback = 0x8064;
     static constexpr UINT_PTR hide_timer = 1234;
     static constexpr UINT clear_command = 32869;
+    // The icon's tip until the first message sets it.
+    static constexpr const char* first_tip = "Nalqarta";
+    // The program's icon; the close box as it is and under the mouse.
+    static constexpr int application_icon = 128;
+    static constexpr int close_icon = 385;
+    static constexpr int close_hover_icon = 386;
 
     enum Code : long {
         show = 0xff100,
@@ -43,7 +52,7 @@ public:
         long id = 0; // given by post
     };
 
-    Tray_message_frame() = default;
+    Tray_message_frame();
     ~Tray_message_frame() override;
     Tray_message_frame(const Tray_message_frame&) = delete;
     Tray_message_frame& operator=(const Tray_message_frame&) = delete;
@@ -61,8 +70,14 @@ public:
     const Tray_balloon_layout& layout() const noexcept { return m_layout; }
     bool icon_added() const noexcept { return m_bIconAdded; }
     HWND window() const noexcept { return m_hFrame.load(); }
+    // The icon's identifier, its own among the frames of the process.
+    UINT icon_id() const noexcept { return m_nIconId; }
+    // Made at the first show; null before.
+    const CTrayIconPosition* position_finder() const noexcept { return m_pPosition.get(); }
+    const std::string& icon_tip() const noexcept { return m_strTip; }
 
 protected:
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC*);
     afx_msg void OnTimer(UINT_PTR id);
@@ -70,6 +85,13 @@ protected:
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg LRESULT OnTrayNotify(WPARAM, LPARAM);
     afx_msg LRESULT OnRequests(WPARAM, LPARAM);
+    afx_msg void OnClearMessages();
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The balloon has no frame's edge, and it is the informer's: it does not delete itself.
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+        return CWnd::PreCreateWindow(cs); // NOLINT(bugprone-parent-virtual-call): without the frame's edge
+    }
+    void PostNcDestroy() override;
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -80,6 +102,8 @@ private:
     void clear_messages();
     void remove_icon();
     void set_tip();
+    NOTIFYICONDATAA icon_data(UINT flags) const;
+    HICON message_icon(long id) const;
     void measure();
     void paint(HDC dc);
     void paint_messages(HDC dc); // the titles and texts, the hovered one lit
@@ -97,4 +121,10 @@ private:
     bool m_bCloseHover = false;
     bool m_bIconAdded = false;
     bool m_bVisible = false;
+    UINT m_nIconId;
+    LOGFONTA m_titleFont{};
+    LOGFONTA m_textFont{};
+    HICON m_hIcon = nullptr;
+    std::string m_strTip = first_tip;
+    std::unique_ptr<CTrayIconPosition> m_pPosition;
 };

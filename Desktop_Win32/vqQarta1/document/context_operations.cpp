@@ -84,7 +84,7 @@ Document_host::Explorer_page explorer_page_of(CRureVevDoc* document) {
 
 } // namespace
 
-void build_context_operations(CRureVevDoc* document, std::vector<User_operation_info*>& operations,
+void build_context_operations(CRureVevDoc* document, dynamic_array<User_operation_info*>& operations,
                               Operation_id_to_item& ids, unsigned flags, qItem* item, qItem* context_item) {
     const bool given = item != nullptr;
     if (!given && (flags & (context_ops_focused_item | context_ops_toolbar)) != 0)
@@ -339,7 +339,7 @@ int Operation_menu::Fill(HMENU popup, CRureVevDoc* document, qItem* item, qItem*
     m_entries.clear();
     m_offered.clear();
 
-    std::vector<User_operation_info*> operations;
+    dynamic_array<User_operation_info*> operations;
     Operation_id_to_item ids;
     build_context_operations(document, operations, ids, context_ops_focused_item, item, context_item);
 
@@ -351,6 +351,8 @@ int Operation_menu::Fill(HMENU popup, CRureVevDoc* document, qItem* item, qItem*
     std::uint32_t origin = 0;
     const std::size_t capacity = last_command - first_command + 1;
     for (const User_operation_info* op : operations) {
+        if (op == nullptr)
+            continue;
         while (open.size() > 1 && op->level <= open.back().level)
             open.pop_back();
         HMENU target = open.back().menu;

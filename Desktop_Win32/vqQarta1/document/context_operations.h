@@ -29,7 +29,7 @@ enum : unsigned { context_ops_focused_item = 0x1, context_ops_toolbar = 0x2 };
 // with flag bit 0 or 1 the focused item (or the focus activator's selection) is taken; without a
 // context item, the focus activator's context document item (what the last go-to showed, else the
 // project).
-void build_context_operations(CRureVevDoc* document, std::vector<User_operation_info*>& operations,
+void build_context_operations(CRureVevDoc* document, dynamic_array<User_operation_info*>& operations,
                               Operation_id_to_item& ids, unsigned flags, qItem* item, qItem* context_item);
 
 // The active run-time page of the document's explorer (or the user dialog or modal sheet's page that

@@ -335,7 +335,7 @@ void list_operations_of_collection(qCollection* collection, TOperationArray& ope
 }
 
 int remove_collected_operation(const User_operation_info* record,
-                               std::vector<User_operation_info*>& operations, Operation_id_to_item& ids) {
+                               dynamic_array<User_operation_info*>& operations, Operation_id_to_item& ids) {
     if (record == nullptr)
         return -1;
     const auto at = std::find(operations.begin(), operations.end(), record);
@@ -344,7 +344,7 @@ int remove_collected_operation(const User_operation_info* record,
         return -1;
     }
     const int index = static_cast<int>(at - operations.begin());
-    operations.erase(at);
+    operations.remove_at(index);
     return index;
 }
 

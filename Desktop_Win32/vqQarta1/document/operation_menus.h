@@ -100,7 +100,7 @@ bool is_operation_separator(const SOperInfo& operation);
 // Takes the record out of the collected operations and answers its former index; when they do not hold
 // it, its id leaves the id map and the answer is -1.
 int remove_collected_operation(const User_operation_info* record,
-                               std::vector<User_operation_info*>& operations, Operation_id_to_item& ids);
+                               dynamic_array<User_operation_info*>& operations, Operation_id_to_item& ids);
 // Runs the operation through the kernel; its result.
 int execute_operation(const SOperInfo& operation);
 // The document interpreter's "uoPhase" becomes the phase (0 when none is given).

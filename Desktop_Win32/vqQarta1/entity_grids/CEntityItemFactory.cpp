@@ -2438,7 +2438,23 @@ bool CEntityItemFactory::SetColumnPresentationData(int all, const std::string& s
     if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
         return false;
     m_entityColumns[all].presentation_data = script;
+    SetColumnExpression(all, m_entityColumns[all].value_expression);
     return ApplyColumnPropertiesAt(all, script);
+}
+
+std::string CEntityItemFactory::GetColumnPresentationData(int all) const {
+    const Entity_column* c = GetColumnAt(all);
+    return c ? c->presentation_data : std::string();
+}
+
+void CEntityItemFactory::SetColumnFormat(int all, const std::string& format) {
+    if (all >= 0 && all < static_cast<int>(m_entityColumns.size()))
+        m_entityColumns[all].format = format;
+}
+
+std::string CEntityItemFactory::GetColumnFormat(int all) const {
+    const Entity_column* c = GetColumnAt(all);
+    return c ? c->format : std::string();
 }
 
 CEIFCacheObject* CEntityItemFactory::GetCacheObject(int all, long row) {

@@ -167,8 +167,11 @@ public:
     // False when the script fails (the column is left as it was).
     bool ApplyColumnProperties(Entity_column& column, const std::string& script);
     bool ApplyColumnPropertiesAt(int all, const std::string& script);
-    // Keeps the column's presentation script and applies it.
+    // Keeps the column's presentation script and applies it over the column's expression set anew.
     bool SetColumnPresentationData(int all, const std::string& script);
+    std::string GetColumnPresentationData(int all) const;
+    void SetColumnFormat(int all, const std::string& format);
+    std::string GetColumnFormat(int all) const;
     // The cell evaluator of a column for a row (null for a bad column or without pool memory).
     CEIFCacheObject* GetCacheObject(int all, long row);
     // Removes a column from the grid library and the model; with `reindex` the name index follows.

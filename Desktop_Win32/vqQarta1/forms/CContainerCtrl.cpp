@@ -59,7 +59,7 @@ bool CContainerItem::FillOperationsMenu(HMENU menu) {
     qItem* item = GetServerItem();
     if (menu == nullptr || item == nullptr || item->is_deleted())
         return false;
-    std::vector<User_operation_info*> found;
+    dynamic_array<User_operation_info*> found;
     UOKernel::instance().CollectContextOperations(item, {}, nullptr, false, 0, found, m_menuTargets);
     const int before = ::GetMenuItemCount(menu);
     // The popups open at each level: a submenu takes the deeper entries that follow it.

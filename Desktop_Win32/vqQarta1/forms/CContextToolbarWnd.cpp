@@ -339,7 +339,7 @@ void CContextToolbarWnd::RebuildButtons() {
     qItem* item = GetEvaluatorItem();
     if (item == nullptr || m_hWnd == nullptr)
         return;
-    std::vector<User_operation_info*> found;
+    dynamic_array<User_operation_info*> found;
     UOKernel::instance().CollectContextOperations(item, {}, nullptr, false, 0, found, m_targets);
     const std::vector<const User_operation_info*> operations(found.begin(), found.end());
     const auto target_of = [this, item](const User_operation_info& op) {

@@ -8,11 +8,16 @@
 #include "controls/CBasicButton.h"
 #include "controls/CColorManager.h"
 #include "controls/CVQEditBoxCtrl.h"
+#include "controls/Fit_controls_host.h"
+#include "document/CRureVevDoc.h"
+#include "document/document_data_part.h"
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "entity_grids/CVQXYEntityGridControl.h"
 
 #include "mfc/afx_wnd.h"
+#include "vqframe/CVQDialog.h"
+#include "vqframe/CVQPropertySheet.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qType.h"
@@ -167,6 +172,18 @@ bool CDynControlsBuilder::IsEntityGridDataType(std::uint32_t code) {
 
 CDynControlsBuilder::CDynControlsBuilder() = default;
 
+CVQSuperDoc* CDynControlsBuilder::GetDocument() const {
+    if (m_document != nullptr)
+        return m_document;
+    if (m_ownerServer == nullptr)
+        return nullptr;
+    // The form's server answers with the checked handle of the document's data part, never a pointer.
+    long handle = 0;
+    if (m_ownerServer->GetLongData(handle, Document_data_part::data_document) == 0 || handle == 0)
+        return nullptr;
+    return Document_data_part::document_of(handle);
+}
+
 CDynControlsBuilder::~CDynControlsBuilder() {
     DestroyControls();
 }
@@ -286,10 +303,14 @@ void CDynControlsBuilder::DestroyControls() {
 
 void CDynControlsBuilder::EvaluatePresentationData(const std::string& text, bool reset) {
     std::unique_ptr<Qvm_interpreter> local;
-    Qvm_interpreter& vm = interpreter_of(m_document, local);
-    if (reset)
+    Qvm_interpreter& vm = interpreter_of(GetDocument(), local);
+    if (reset) {
         for (const char* name : presentation_variables)
             vm.SetValue(kernel::script::Value::null(), name);
+        // Then the repository's own defaults, where it defines the routine; a failure changes nothing.
+        kernel::script::Value ignored;
+        (void)vm.Evaluate(ignored, "_ppReset", VM_EXECUTE);
+    }
     if (text.empty())
         return;
     kernel::script::Value result;
@@ -301,19 +322,19 @@ void CDynControlsBuilder::EvaluatePresentationData(const std::string& text, bool
 
 bool CDynControlsBuilder::IsPresentationDefined(const char* name) const {
     std::unique_ptr<Qvm_interpreter> local;
-    const kernel::script::Value v = interpreter_of(m_document, local).GetValue(name);
+    const kernel::script::Value v = interpreter_of(GetDocument(), local).GetValue(name);
     return !v.is_invalid() && !v.is_nullish();
 }
 
 std::string CDynControlsBuilder::GetPresentationText(const char* name) const {
     std::unique_ptr<Qvm_interpreter> local;
-    const kernel::script::Value v = interpreter_of(m_document, local).GetValue(name);
+    const kernel::script::Value v = interpreter_of(GetDocument(), local).GetValue(name);
     return v.is_invalid() || v.is_nullish() ? std::string() : kernel::script::to_text(v);
 }
 
 long CDynControlsBuilder::GetPresentationLong(const char* name) const {
     std::unique_ptr<Qvm_interpreter> local;
-    const kernel::script::Value v = interpreter_of(m_document, local).GetValue(name);
+    const kernel::script::Value v = interpreter_of(GetDocument(), local).GetValue(name);
     return v.is_invalid() || v.is_nullish() ? 0 : kernel::script::to_long(v);
 }
 
@@ -324,6 +345,7 @@ void CDynControlsBuilder::RegisterControlLayout(const CControlDef& def) {
     e.id = def.id;
     e.kind = def.kind;
     e.design = RECT{ScaleX(def.x), ScaleY(def.y), ScaleX(def.x + def.width), ScaleY(def.y + def.height)};
+    e.arranged = m_currentDialog != nullptr && m_currentDialog->arrange;
     const auto scaled = [](CControlAnchor a, bool horizontal) {
         a.offset = static_cast<std::int16_t>(horizontal ? ScaleX(a.offset) : ScaleY(a.offset));
         return a;
@@ -332,16 +354,38 @@ void CDynControlsBuilder::RegisterControlLayout(const CControlDef& def) {
     e.right = scaled(def.right, true);
     e.top = scaled(def.top, false);
     e.bottom = scaled(def.bottom, false);
-    // A bar spans the host across its direction unless its definition anchors it otherwise.
-    if (def.kind == 20 && !def.top.set && !def.bottom.set) {
-        e.top = {0, 0, 0, true};
-        e.bottom = {0, 100, 0, true};
-    }
-    if (def.kind == 21 && !def.left.set && !def.right.set) {
-        e.left = {0, 0, 0, true};
-        e.right = {0, 100, 0, true};
-    }
+    if (def.kind == 20 || def.kind == 21)
+        AnchorSplitterBar(e, def);
     m_layout.push_back(e);
+}
+
+void CDynControlsBuilder::AnchorSplitterBar(Layout_entry& e, const CControlDef& def) {
+    // The bar lies on the line its near anchor gives (the centre of its design rectangle when the
+    // definition anchors no near edge) and is 2d wide across it; along the line it spans its reference.
+    const std::int16_t d = (def.style & 0x40) ? 1 : 2;
+    const auto on_line = [](CControlAnchor a, int design_centre) {
+        if (!a.set)
+            a = CControlAnchor{static_cast<std::int16_t>(design_centre), 0, 0, true};
+        return a;
+    };
+    if (def.kind == 20) {
+        e.top = CControlAnchor{0, 0, e.top.reference, true};
+        e.bottom = CControlAnchor{0, 100, e.bottom.reference, true};
+        const CControlAnchor line = on_line(e.left, (e.design.left + e.design.right) / 2);
+        e.right =
+            CControlAnchor{static_cast<std::int16_t>(line.offset + d), line.percent, line.reference, true};
+        e.left = line;
+        e.left.offset = static_cast<std::int16_t>(line.offset - d);
+        return;
+    }
+    const CControlAnchor line = on_line(e.top, (e.design.top + e.design.bottom) / 2);
+    e.bottom = CControlAnchor{static_cast<std::int16_t>(line.offset + d), line.percent, line.reference, true};
+    e.top = line;
+    e.top.offset = static_cast<std::int16_t>(line.offset - d);
+    if (e.left.reference == 0)
+        e.left = CControlAnchor{0, 0, 0, true};
+    if (e.right.reference == 0)
+        e.right = CControlAnchor{0, 100, 0, true};
 }
 
 CDynControlsBuilder::Layout_entry* CDynControlsBuilder::GetLayoutEntry(int id) {
@@ -378,6 +422,18 @@ Calculated_positions CDynControlsBuilder::CalculatePositions(int width, int heig
         // An unset left or top edge stays where the design put it; an unset right or bottom edge keeps
         // the design size, so anchoring the far edge alone stretches a control and the near one moves it.
         RECT r = e.design;
+        if (e.arranged && m_arrangeDesign.cx > 0 && m_arrangeDesign.cy > 0) {
+            const auto share = [](long v, long extent, long design) {
+                return static_cast<int>((v * extent + design / 2) / design);
+            };
+            r = RECT{share(e.design.left, width, m_arrangeDesign.cx),
+                     share(e.design.top, height, m_arrangeDesign.cy),
+                     share(e.design.right, width, m_arrangeDesign.cx),
+                     share(e.design.bottom, height, m_arrangeDesign.cy)};
+            busy.erase(e.id);
+            done[e.id] = r;
+            return r;
+        }
         const int w = e.design.right - e.design.left, h = e.design.bottom - e.design.top;
         if (e.left.set)
             r.left = edge(e.left, true);
@@ -451,9 +507,15 @@ bool CDynControlsBuilder::Build(const CDialogDef& dialog, qType* fallbackGridTyp
     const bool was_visible = ::IsWindowVisible(host) != FALSE;
     // Controls appear together: the host stays hidden while they are made.
     ::SetWindowPos(host, nullptr, 0, 0, 0, 0,
-                   SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_HIDEWINDOW | SWP_NOZORDER);
+                   SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_HIDEWINDOW |
+                       SWP_NOSENDCHANGING | SWP_DEFERERASE);
     ::SetWindowLongPtrA(host, GWL_STYLE, ::GetWindowLongPtrA(host, GWL_STYLE) | WS_CLIPCHILDREN);
 
+    // An arranged form shares its design size out among its controls; the others follow their anchors.
+    m_arrangeDesign = SIZE{0, 0};
+    if (dialog.arrange)
+        m_arrangeDesign = SIZE{ScaleX(dialog.design_width > 0 ? dialog.design_width : dialog.width),
+                               ScaleY(dialog.design_height > 0 ? dialog.design_height : dialog.height)};
     std::vector<const CControlDef*> creation;
     for (const CControlDef& c : dialog.controls)
         creation.push_back(&c);
@@ -467,6 +529,7 @@ bool CDynControlsBuilder::Build(const CDialogDef& dialog, qType* fallbackGridTyp
     RECT client{};
     ::GetClientRect(host, &client);
     const Calculated_positions positions = CalculatePositions(client.right, client.bottom);
+    m_sheetOption = FindSheetOption(m_host);
     for (const CControlDef* c : creation) {
         if (own) {
             const auto it = std::lower_bound(positions.begin(), positions.end(), c->id,
@@ -481,16 +544,67 @@ bool CDynControlsBuilder::Build(const CDialogDef& dialog, qType* fallbackGridTyp
         CreateControl(*c, &positions, fallbackGridType);
     }
     LinkControls(creation);
-    HGDIOBJ font = ::GetStockObject(DEFAULT_GUI_FONT);
-    for (HWND child = ::GetWindow(host, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
-        ::SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    for (SCtrlInfo& c : m_controls)
-        if (c.control != nullptr)
-            c.control->UpdateState(true);
+    SetDefaultFontOnChildren();
+    // The controls evaluate their states together; a host that keeps no list of its controls has
+    // each of the builder's evaluate its own.
+    if (CFitDlgControl::GetControlsHost(m_host) != nullptr) {
+        CFitDlgControlUpdater updater;
+        updater.UpdateDialog(m_host);
+    } else {
+        for (SCtrlInfo& c : m_controls)
+            if (c.control != nullptr)
+                c.control->UpdateState(true);
+    }
     if (was_visible)
         ::ShowWindow(host, SW_SHOWNA);
     m_currentDialog = nullptr;
     return true;
+}
+
+bool CDynControlsBuilder::FindSheetOption(CWnd* host) {
+    for (CWnd* w = host; w != nullptr; w = w->GetParent())
+        if (const auto* sheet = dynamic_cast<const CVQPropertySheet*>(w))
+            return (sheet->GetTabOptions() & 1) != 0;
+    return false;
+}
+
+bool CDynControlsBuilder::BuildForItem(qItem* item, qType* fallbackGridType) {
+    return item != nullptr && Build(static_cast<long>(item->GetId()), fallbackGridType);
+}
+
+void CDynControlsBuilder::NotifyPageHideAgain() {
+    for (SCtrlInfo& c : m_controls)
+        if (c.control != nullptr)
+            c.control->OnPageHideAgain(0);
+}
+
+void CDynControlsBuilder::RegisterLayoutIfShown(const CControlDef& def) {
+    const bool bar = def.kind == 20 || def.kind == 21;
+    if (def.kind != -1 && !(bar && !(def.style & 0x20)))
+        RegisterControlLayout(def);
+}
+
+void CDynControlsBuilder::SetDefaultFontOnChildren() {
+    const HWND host = m_host != nullptr ? m_host->GetSafeHwnd() : nullptr;
+    if (host == nullptr)
+        return;
+    const CFont* font = vqGetDefaultDialogFont();
+    const HFONT handle = font != nullptr ? static_cast<HFONT>(font->m_hObject) : nullptr;
+    for (HWND child = ::GetWindow(host, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
+        ::SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(handle), TRUE);
+}
+
+SIZE CDynControlsBuilder::GetDefaultFontCellSize() {
+    const CFont* font = vqGetDefaultDialogFont();
+    LOGFONTA lf{};
+    if (font == nullptr || font->m_hObject == nullptr || ::GetObject(font->m_hObject, sizeof(lf), &lf) == 0)
+        return SIZE{1, 1};
+    return SIZE{lf.lfWidth, lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight};
+}
+
+void CDynControlsBuilder::SetGridUIMode(CVQGrid* grid, int mode) {
+    if (grid != nullptr)
+        grid->SetUIMode(mode);
 }
 
 void CDynControlsBuilder::LinkControls(const std::vector<const CControlDef*>& defs) {
@@ -715,7 +829,7 @@ void CDynControlsBuilder::ReadDragDropExpressions(Drag_drop_expressions& drag) c
 }
 
 void CDynControlsBuilder::ApplyCommonProperties(CFitDlgControl* control, const CControlDef& def) {
-    control->SetDocument(m_document);
+    control->SetDocument(GetDocument());
     control->SetControlId(def.id);
     control->SetStateExpression(def.state_expression);
     control->SetDefinitionTexts(def.action_code, def.data_expression);
@@ -748,10 +862,10 @@ CFitDlgControl* CDynControlsBuilder::CreateStatic(const RECT& rect, const CContr
 }
 
 void CDynControlsBuilder::RunPropertyInitOperation(const CControlDef& def) {
-    Qvm_interpreter* interpreter = m_document != nullptr ? m_document->GetBasicInterpreter() : nullptr;
+    Qvm_interpreter* interpreter = GetDocument() != nullptr ? GetDocument()->GetBasicInterpreter() : nullptr;
     if (interpreter == nullptr || m_currentDialog == nullptr)
         return;
-    qType* type = m_document->GetEntityType(m_currentDialog->entity_type);
+    qType* type = GetDocument()->GetEntityType(m_currentDialog->entity_type);
     if (type == nullptr)
         return;
     // The property a name path of the dialog's item names ("self.Notes" or "Notes"); anything else
@@ -795,7 +909,7 @@ CFitDlgControl* CDynControlsBuilder::CreateEditBox(const RECT& rect, const CCont
         Fail(def, "the edit box's window could not be made");
         return nullptr;
     }
-    box->SetDocument(m_document);
+    box->SetDocument(GetDocument());
     box->SetActionCode(def.action_code);
     RunPropertyInitOperation(def);
     box->SetCtrlFormat(GetPresentationText("_ppCtrlFormat"));
@@ -810,7 +924,7 @@ CFitDlgControl* CDynControlsBuilder::CreateEditBox(const RECT& rect, const CCont
 
 CFitDlgControl* CDynControlsBuilder::CreateButton(const RECT& rect, const CControlDef& def) {
     auto b = std::make_unique<CBasicButton>();
-    b->SetDocument(m_document);
+    b->SetDocument(GetDocument());
     switch (def.kind) {
     case 3:
         b->SetKind(CPushButton::kind_check);
@@ -860,7 +974,7 @@ CFitDlgControl* CDynControlsBuilder::CreateGroupFrame(const RECT& rect, const CC
 
 CFitDlgControl* CDynControlsBuilder::CreateSplitter(const RECT& rect, const CControlDef& def) {
     auto bar = std::make_unique<CDynSplitterCtrl>(def.style);
-    bar->SetDocument(m_document);
+    bar->SetDocument(GetDocument());
     bar->SetLayout(this);
     if (!def.data_expression.empty())
         bar->SetPositionExpression(def.data_expression);
@@ -892,7 +1006,7 @@ CFitDlgControl* CDynControlsBuilder::CreateEntityGrid(const RECT& rect, const CC
         Fail(def, "the grid's window could not be made");
         return nullptr;
     }
-    grid->GetFactory()->SetDocument(m_document);
+    grid->GetFactory()->SetDocument(GetDocument());
     ApplyGridType(*grid, def);
     ApplyEntityGridPresentation(*grid);
     CEntityItemFactory* factory = grid->GetFactory();
@@ -959,7 +1073,7 @@ void CDynControlsBuilder::ApplyEntityGridPresentation(CFormGridControl& grid) {
     if (!multiSelect.empty()) {
         std::unique_ptr<Qvm_interpreter> local;
         kernel::script::Value on;
-        const bool ran = interpreter_of(m_document, local).Evaluate(on, multiSelect, VM_EVALUATE);
+        const bool ran = interpreter_of(GetDocument(), local).Evaluate(on, multiSelect, VM_EVALUATE);
         entityGrid->EnableMultiFocus(ran && !on.is_invalid() && !on.is_nullish() &&
                                      kernel::script::to_long(on) != 0);
     }
@@ -998,7 +1112,7 @@ CFitDlgControl* CDynControlsBuilder::AppendGrid(const Grid_control_maker& maker,
         Fail(def, "no spreadsheet grids are installed");
         return nullptr;
     }
-    Grid_control grid = maker(m_host, rect, def, m_document, entity_type);
+    Grid_control grid = maker(m_host, rect, def, GetDocument(), entity_type);
     if (!grid.window) {
         Fail(def, grid.error);
         return nullptr;
@@ -1030,7 +1144,7 @@ CFitDlgControl* CDynControlsBuilder::CreateXYEntityGrid(const RECT& rect, const 
         Fail(def, "the XY entity grid's window could not be made");
         return nullptr;
     }
-    if (!grid->SetTemplate(m_document, def.action_code, def.data_expression))
+    if (!grid->SetTemplate(GetDocument(), def.action_code, def.data_expression))
         Fail(def, grid->GetTemplateError());
     // The cells read from the form's item, and from the next one the form is given.
     grid->FollowDataServer(m_ownerServer);
@@ -1068,7 +1182,7 @@ CFitDlgControl* CDynControlsBuilder::CreateSpreadsheet(const RECT& rect, const C
     ReadDragDropExpressions(settings.drag_drop);
     settings.grid_type_id = def.grid_type ? def.grid_type->id : 0;
     settings.on_property_sheet = m_sheetOption;
-    Grid_control sheet = spreadsheet_maker(m_host, rect, def, m_document, info, settings);
+    Grid_control sheet = spreadsheet_maker(m_host, rect, def, GetDocument(), info, settings);
     if (!sheet.window) {
         Fail(def, sheet.error);
         return nullptr;

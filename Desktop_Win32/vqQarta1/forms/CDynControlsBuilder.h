@@ -20,7 +20,9 @@ class CEntityListGridItem;
 class CFitDlgControl;
 class CFitServer;
 class CFormGridControl;
+class CVQGrid;
 class CVQSuperDoc;
+class qItem;
 class CWnd;
 class qType;
 
@@ -101,12 +103,22 @@ public:
     CDynControlsBuilder(const CDynControlsBuilder&) = delete;
     CDynControlsBuilder& operator=(const CDynControlsBuilder&) = delete;
 
+    // The external observer of the page's tab control and its channel, kept for the page; the builder
+    // itself does not use them.
+    void SetExternalObserver(CFitServer* observer, long channel) noexcept {
+        m_externalObserver = observer;
+        m_externalObserverChannel = channel;
+    }
+    CFitServer* GetExternalObserver() const noexcept { return m_externalObserver; }
+    long GetExternalObserverChannel() const noexcept { return m_externalObserverChannel; }
     void SetHostWindow(CWnd* host) noexcept { m_host = host; }
     CWnd* GetHostWindow() const noexcept { return m_host; }
     void SetOwnerServer(CFitServer* server) noexcept { m_ownerServer = server; }
     CFitServer* GetOwnerServer() const noexcept { return m_ownerServer; }
     void SetDocument(CVQSuperDoc* document) noexcept { m_document = document; }
-    CVQSuperDoc* GetDocument() const noexcept { return m_document; }
+    // The document set, else the one the owner server answers for its form (request 142200); null
+    // when there is neither.
+    CVQSuperDoc* GetDocument() const;
     // Sheet option: a copy of the first option bit of the enclosing property sheet.
     void SetSheetOption(bool on) noexcept { m_sheetOption = on; }
     bool GetSheetOption() const noexcept { return m_sheetOption; }
@@ -116,6 +128,8 @@ public:
 
     // Builds the dialog of the id from the storage; false when there is no host or no definition.
     bool Build(long dialogId, qType* fallbackGridType = nullptr);
+    // Build with the item's id as the dialog id; false for no item.
+    bool BuildForItem(qItem* item, qType* fallbackGridType = nullptr);
     // A maker of the controls a caller builds itself (a run-time page's combo grids): it answers true
     // when it took the definition, whether or not a control was made.
     using Own_control_maker = std::function<bool(const CControlDef& def, const RECT& rect)>;
@@ -144,6 +158,7 @@ public:
     void NotifyPageFirstShow();
     void NotifyPageShowAgain();
     void NotifyPageHide(int arg);
+    void NotifyPageHideAgain();
     void DestroyControls();
 
     // Runs the presentation text in the document's interpreter (reset first: every presentation
@@ -158,6 +173,16 @@ public:
     void RunPropertyInitOperation(const CControlDef& def);
     bool IsPresentationDefined(const char* name) const;
 
+    // The steps of Build on their own: a definition's layout unless it shows nothing (kind -1, a bar
+    // switched off), the dialog font on every child of the host, the font's cell (width, absolute
+    // height; 1 by 1 without a font), a grid's interface mode (nothing for no grid).
+    void RegisterLayoutIfShown(const CControlDef& def);
+    void SetDefaultFontOnChildren();
+    static SIZE GetDefaultFontCellSize();
+    static void SetGridUIMode(CVQGrid* grid, int mode);
+    // The first option bit of the nearest property sheet at or above the window; false without one.
+    static bool FindSheetOption(CWnd* host);
+
     // Lays the controls out again for the host's client size.
     void Relayout();
     // The layout record of a control (its anchors in pixels); null when it has none.
@@ -165,6 +190,8 @@ public:
         int id = 0;
         int kind = -1;
         RECT design{};                           // scaled design rectangle
+        // Arranged by the form itself: the design rectangle keeps its share of the form's design size.
+        bool arranged = false;
         CControlAnchor left, right, top, bottom; // offsets scaled
     };
     Layout_entry* GetLayoutEntry(int id);
@@ -251,6 +278,7 @@ private:
     // The five drag-and-drop scripts of the current definition's presentation.
     void ReadDragDropExpressions(Drag_drop_expressions& drag) const;
     void RegisterControlLayout(const CControlDef& def);
+    static void AnchorSplitterBar(Layout_entry& e, const CControlDef& def);
     void LinkControls(const std::vector<const CControlDef*>& defs);
     void Fail(const CControlDef& def, const std::string& message);
     qType* ResolveEntityType(const CControlDef& def, qType* fallback) const;
@@ -259,6 +287,8 @@ private:
     void ApplyGridType(CFormGridControl& grid, const CControlDef& def);
     void ApplyEntityGridPresentation(CFormGridControl& grid);
 
+    CFitServer* m_externalObserver = nullptr;
+    long m_externalObserverChannel = 0;
     CWnd* m_host = nullptr;
     CFitServer* m_ownerServer = nullptr;
     CVQSuperDoc* m_document = nullptr;
@@ -266,6 +296,8 @@ private:
     std::vector<Layout_entry> m_layout;
     std::vector<std::string> m_errors;
     const CDialogDef* m_currentDialog = nullptr;
+    // The design size (scaled) that arranged controls share out; 0 by 0 for none.
+    SIZE m_arrangeDesign{0, 0};
     bool m_sheetOption = false;
     bool m_worksWithUIServer = false;
     Sheet_create_info m_lastSheetInfo;

@@ -33,12 +33,14 @@ ON_WM_ERASEBKGND()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_MOUSEMOVE()
+ON_WM_SETCURSOR()      // NOLINT(performance-no-int-to-ptr): the message carries a window handle
+ON_WM_CAPTURECHANGED() // NOLINT(performance-no-int-to-ptr): the message carries a window handle
 END_MESSAGE_MAP()
 
-CDynSplitterCtrl::CDynSplitterCtrl(std::uint32_t style)
-    : CFitDlgControl(&splitter_sensors()), m_style(style) {
-    controls::register_control_class(splitter_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS,
-                                     COLOR_BTNFACE + 1);
+CDynSplitterCtrl::CDynSplitterCtrl(iSensor_class* derived_sensors, std::uint32_t style)
+    : CFitDlgControl(derived_sensors != nullptr ? derived_sensors : &splitter_sensors()), m_style(style) {
+    // The bar paints all of itself and erases nothing, so the class brush (value 15) never shows.
+    controls::register_control_class(splitter_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, 15);
 }
 
 CDynSplitterCtrl::~CDynSplitterCtrl() {
@@ -83,7 +85,8 @@ void CDynSplitterCtrl::SetActionCode(const std::string& code) {
 int CDynSplitterCtrl::ReadPosition() {
     if (!SensorGetExpression(position_sensor).empty()) {
         const variant v = SensorGetValue(position_sensor);
-        if (!v.IsEmpty())
+        // A value marked not valid says nothing of the position: the layout's stands.
+        if (!v.IsEmpty() && !v.IsFlagOn(variant::flag_invalid))
             return static_cast<int>(v.ToLong());
     }
     const auto* entry = m_builder != nullptr ? m_builder->GetLayoutEntry(m_managerId) : nullptr;
@@ -141,9 +144,25 @@ void CDynSplitterCtrl::RefreshContent() {
     MoveTo(ReadPosition());
 }
 
+void CDynSplitterCtrl::Activate() {
+    CFitDlgControl::Activate();
+    MoveTo(ReadPosition());
+}
+
+void CDynSplitterCtrl::Deactivate(bool keep_updating) {
+    CFitDlgControl::Deactivate(keep_updating);
+}
+
+bool CDynSplitterCtrl::WantsSensorChange(long) const {
+    return true;
+}
+
 void CDynSplitterCtrl::OnPositionChanged() {
+    if (!SensorIsValid_Idx(SensorIdToIdx(1000)))
+        RequestStateUpdate();
     if (m_positionApplied)
         MoveTo(ReadPosition());
+    (void)TakeValueFlags(SensorGetValue(position_sensor));
 }
 
 BOOL CDynSplitterCtrl::OnEraseBkgnd(CDC*) {
@@ -169,11 +188,29 @@ void CDynSplitterCtrl::OnLButtonDown(UINT, CPoint) {
 }
 
 void CDynSplitterCtrl::OnLButtonUp(UINT, CPoint) {
-    m_dragging = false;
     if (::GetCapture() == m_hWnd)
         ::ReleaseCapture();
-    if (HWND parent = ::GetParent(m_hWnd))
+    m_dragging = false;
+    // The parent repaints under its controls too, so no trace of the bar's old place stays.
+    if (HWND parent = ::GetParent(m_hWnd)) {
+        const LONG_PTR style = ::GetWindowLongPtrA(parent, GWL_STYLE);
+        if (style & WS_CLIPCHILDREN)
+            ::SetWindowLongPtrA(parent, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_CLIPCHILDREN));
         ::InvalidateRect(parent, nullptr, TRUE);
+        if (style & WS_CLIPCHILDREN)
+            ::SetWindowLongPtrA(parent, GWL_STYLE, ::GetWindowLongPtrA(parent, GWL_STYLE) | WS_CLIPCHILDREN);
+    }
+}
+
+BOOL CDynSplitterCtrl::OnSetCursor(CWnd*, UINT, UINT) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the system cursors are named by resource numbers
+    ::SetCursor(::LoadCursorA(nullptr, m_vertical ? IDC_SIZEWE : IDC_SIZENS));
+    return TRUE;
+}
+
+void CDynSplitterCtrl::OnCaptureChanged(CWnd* pWnd) {
+    if (pWnd == nullptr || pWnd->GetSafeHwnd() != m_hWnd)
+        m_dragging = false;
 }
 
 void CDynSplitterCtrl::OnMouseMove(UINT, CPoint point) {
@@ -184,7 +221,11 @@ void CDynSplitterCtrl::OnMouseMove(UINT, CPoint point) {
         MoveTo(p);
         return;
     }
-    // The position goes in as UserInput, whether the code names it or only a target.
-    RunWithUserInput(choose_user_input_statement(m_actionCode, UsesUserInput(), "", ""),
-                     kernel::script::Value::from_long(p));
+    // The bar moves when its position expression reports the value the code gave.
+    if (UsesUserInput()) {
+        RunWithUserInput(m_actionCode, kernel::script::Value::from_long(p));
+        return;
+    }
+    kernel::script::Value result;
+    (void)Evaluate(result, m_actionCode + " = " + std::to_string(p), 0x10);
 }

@@ -21,7 +21,9 @@ public:
     };
     enum : long { position_sensor = 20000 };
 
-    explicit CDynSplitterCtrl(std::uint32_t style);
+    explicit CDynSplitterCtrl(std::uint32_t style) : CDynSplitterCtrl(nullptr, style) {}
+    // A derived bar hands its own sensor class (null: the bar's own).
+    CDynSplitterCtrl(iSensor_class* derived_sensors, std::uint32_t style);
     ~CDynSplitterCtrl() override;
 
     // The rectangle is collapsed to its centre line and widened across it by the bar's half thickness.
@@ -42,6 +44,12 @@ public:
     void MoveTo(int position);
     // First showing: the bar goes where its position says.
     void RefreshContent() override;
+    // Each activation puts the bar where its position says.
+    void Activate() override;
+    void Deactivate(bool keep_updating) override;
+    // The bar follows its expression even while it is hidden or inactive.
+    bool WantsSensorChange(long sensor_id) const override;
+    bool IsDragging() const noexcept { return m_dragging; }
     HWND GetControlHwnd() const override { return m_hWnd; }
     void OnPositionChanged();
 
@@ -51,6 +59,8 @@ protected:
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+    afx_msg void OnCaptureChanged(CWnd* pWnd);
     DECLARE_MESSAGE_MAP()
 
 private:

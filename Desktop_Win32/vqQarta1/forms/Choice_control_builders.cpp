@@ -42,7 +42,7 @@ Box* make_edit_box(std::unique_ptr<Box>& box, const RECT& rect, CWnd* host, cons
 
 CFitDlgControl* CDynControlsBuilder::CreateDateCombo(const RECT& rect, const CControlDef& def) {
     auto box = std::make_unique<Date_combo_ctrl>();
-    if (make_edit_box(box, rect, m_host, def, m_document) == nullptr) {
+    if (make_edit_box(box, rect, m_host, def, GetDocument()) == nullptr) {
         Fail(def, "the date box's window could not be made");
         return nullptr;
     }
@@ -54,7 +54,7 @@ CFitDlgControl* CDynControlsBuilder::CreateDateCombo(const RECT& rect, const CCo
 
 CFitDlgControl* CDynControlsBuilder::CreateColorCombo(const RECT& rect, const CControlDef& def) {
     auto box = std::make_unique<Color_combo_ctrl>();
-    if (make_edit_box(box, rect, m_host, def, m_document) == nullptr) {
+    if (make_edit_box(box, rect, m_host, def, GetDocument()) == nullptr) {
         Fail(def, "the colour box's window could not be made");
         return nullptr;
     }
@@ -73,7 +73,7 @@ CFitDlgControl* CDynControlsBuilder::CreateColorControl(const RECT& rect, const 
     colour->SetDataExpression(def.data_expression);
     if (!def.action_code.empty())
         colour->SetDestExpression(def.action_code);
-    colour->SetDocument(m_document);
+    colour->SetDocument(GetDocument());
     CFitDlgControl* part = colour.get();
     Append(std::move(colour), part, def.id, def.name);
     return part;
@@ -95,14 +95,14 @@ CFitDlgControl* CDynControlsBuilder::CreateComboBox(const RECT& rect, const CCon
 CFitDlgControl* CDynControlsBuilder::CreatePaletteControl(const RECT& rect, const CControlDef& def) {
     if (!m_colorManager) {
         m_colorManager = std::make_unique<CColorManager>();
-        m_colorManager->Attach(m_document);
+        m_colorManager->Attach(GetDocument());
     }
     auto palette = std::make_unique<CPaletteControl>(nullptr, m_colorManager.get());
     if (!palette->Create(0x50000000, rect, m_host, static_cast<UINT>(def.id))) {
         Fail(def, "the palette's window could not be made");
         return nullptr;
     }
-    palette->SetDocument(m_document);
+    palette->SetDocument(GetDocument());
     palette->SetCellSizeFromItem(nullptr);
     palette->SetDefinition(def.data_expression, def.action_code);
     // Without presentation text the palette keeps the modes its colour manager gives it.
@@ -125,7 +125,7 @@ CFitDlgControl* CDynControlsBuilder::CreatePaletteComboGrid(const RECT& rect, co
         return nullptr;
     }
     combo->SetPaletteExpression(def.data_expression, def.action_code);
-    combo->SetColorSource(m_document);
+    combo->SetColorSource(GetDocument());
     if (User_interface_settings::instance().show_palette_combo_tooltip())
         combo->SetTooltipExpression(GetPresentationText("_ppTooltipExpr"));
     if (CEntityPaletteGridItem* cell = combo->GetPaletteItem(); cell != nullptr) {
@@ -140,7 +140,7 @@ CFitDlgControl* CDynControlsBuilder::CreatePaletteComboGrid(const RECT& rect, co
 }
 
 CFitDlgControl* CDynControlsBuilder::CreateStringCombo(const RECT& rect, const CControlDef& def) {
-    auto combo = std::make_unique<Combo_box_sys>(m_document);
+    auto combo = std::make_unique<Combo_box_sys>(GetDocument());
     if (!combo->Create(0x50000000, rect, m_host, static_cast<UINT>(def.id))) {
         Fail(def, "the combo box's window could not be made");
         return nullptr;
@@ -151,7 +151,7 @@ CFitDlgControl* CDynControlsBuilder::CreateStringCombo(const RECT& rect, const C
 }
 
 CFitDlgControl* CDynControlsBuilder::CreateItemCombo(const RECT& rect, const CControlDef& def) {
-    auto combo = std::make_unique<qCombo_box>(m_document);
+    auto combo = std::make_unique<qCombo_box>(GetDocument());
     if (!combo->Create(0x50000000, rect, m_host, static_cast<UINT>(def.id))) {
         Fail(def, "the combo box's window could not be made");
         return nullptr;
@@ -201,8 +201,8 @@ void CDynControlsBuilder::SetComboGridProperties(CEntityListGridItem* cell,
 
 CFitDlgControl* CDynControlsBuilder::CreateEntityComboGrid(const RECT& rect, const CControlDef& def) {
     auto combo = std::make_unique<CEntityComboGrid>(def.data_expression, def.action_code);
-    combo->GetOneItemFactory()->SetDocument(m_document);
-    combo->SetDocument(m_document);
+    combo->GetOneItemFactory()->SetDocument(GetDocument());
+    combo->SetDocument(GetDocument());
     // The one control whose presentation errors are reported: the combo is built all the same, with what
     // its cell received.
     const std::size_t errors_before = m_errors.size();
@@ -226,7 +226,7 @@ CFitDlgControl* CDynControlsBuilder::CreateEntityComboGrid(const RECT& rect, con
 
 CFitDlgControl* CDynControlsBuilder::CreateDateComboGrid(const RECT& rect, const CControlDef& def) {
     auto combo = std::make_unique<CDateCombo>();
-    combo->SetDocument(m_document);
+    combo->SetDocument(GetDocument());
     if (!combo->Create(nullptr, 0x50011000, rect, m_host, static_cast<UINT>(def.id))) {
         Fail(def, "the date combo's window could not be made");
         return nullptr;

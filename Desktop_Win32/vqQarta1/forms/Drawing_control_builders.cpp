@@ -33,7 +33,7 @@ CFitDlgControl* CDynControlsBuilder::AttachDrawingControl(std::unique_ptr<CEntit
         control->SetClipboardLock(true, true, true);
     if (flags & drawing_detached)
         control->SetDetached(true);
-    control->SetDocument(m_document);
+    control->SetDocument(GetDocument());
     control->SetDataExpression(def.data_expression);
     control->SetActionCode(def.action_code);
     ReadDragDropExpressions(control->GetDragDropExpressions());
@@ -78,14 +78,14 @@ CFitDlgControl* CDynControlsBuilder::CreateReportEditor(const RECT& rect, const 
         Fail(def, "a report editor needs the name of its template as its action");
         return nullptr;
     }
-    auto editor = std::make_unique<CReportEditorCtrl>(m_document);
+    auto editor = std::make_unique<CReportEditorCtrl>(GetDocument());
     // Editing with the interface server, or browsing only; the pane grids take it when they are made.
     editor->SetUIMode((def.style & 0x200) != 0 ? 2 : 3);
     if (!editor->Create(0x50810000, rect, m_host, static_cast<UINT>(def.id))) {
         Fail(def, "the report editor's window could not be made");
         return nullptr;
     }
-    if (!editor->SetTemplate(m_document, def.action_code, def.data_expression))
+    if (!editor->SetTemplate(GetDocument(), def.action_code, def.data_expression))
         Fail(def, editor->GetTemplateError());
     editor->FollowDataServer(m_ownerServer);
     Append(std::move(editor), nullptr, def.id, def.name);

@@ -72,7 +72,7 @@ CFitDlgControl* CDynControlsBuilder::CreateTextEditor(const RECT& rect, const CC
         }
     }
     editor->SetShowHeader((options & header) != 0);
-    editor->SetDocument(m_document);
+    editor->SetDocument(GetDocument());
     editor->GetSyntaxViewer()->SetSyntaxColoring((options & syntax) != 0);
     if (pair_index != 0)
         editor->SetDocumentName("ShowDifferencesPanel_" + std::to_string(pair_index));

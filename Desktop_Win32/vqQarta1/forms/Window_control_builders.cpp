@@ -12,7 +12,7 @@
 
 CFitDlgControl* CDynControlsBuilder::CreateWebView(const RECT& rect, const CControlDef& def) {
     auto view = std::make_unique<CVQWebViewCtrl>();
-    view->SetOwnerValue(m_document);
+    view->SetOwnerValue(GetDocument());
     if (!view->Create(0x50010000, rect, m_host, static_cast<UINT>(def.id))) {
         Fail(def, "the web view's window could not be made");
         return nullptr;
@@ -25,7 +25,7 @@ CFitDlgControl* CDynControlsBuilder::CreateWebView(const RECT& rect, const CCont
 
 CFitDlgControl* CDynControlsBuilder::CreateOleControl(const RECT& rect, const CControlDef& def) {
     auto ole = std::make_unique<COleControl>();
-    ole->Setup(def.data_expression, def.action_code, m_document, 0);
+    ole->Setup(def.data_expression, def.action_code, GetDocument(), 0);
     if (!ole->Create(0x50000000, rect, m_host, static_cast<UINT>(def.id))) {
         Fail(def, "the OLE control's window could not be made");
         return nullptr;
@@ -36,7 +36,7 @@ CFitDlgControl* CDynControlsBuilder::CreateOleControl(const RECT& rect, const CC
 
 CFitDlgControl* CDynControlsBuilder::CreateReportPreview(const RECT& rect, const CControlDef& def) {
     auto preview = std::make_unique<CRaportPreviewCtrl>();
-    preview->SetReport(def.data_expression, def.action_code, m_document, nullptr);
+    preview->SetReport(def.data_expression, def.action_code, GetDocument(), nullptr);
     if (!preview->Create(0x50000007, rect, m_host, static_cast<UINT>(def.id))) {
         Fail(def, "the report preview's window could not be made");
         return nullptr;
@@ -65,7 +65,7 @@ CFitDlgControl* CDynControlsBuilder::CreateIconSet(const RECT& rect, const CCont
     settings.label_change = GetPresentationText("_ppLabelChangeExpr");
     settings.item_text = GetPresentationText("_ppItemTextExpr");
     settings.item_icon = GetPresentationText("_ppItemIconExpr");
-    icons->Setup(m_document, def.data_expression, def.style, settings);
+    icons->Setup(GetDocument(), def.data_expression, def.style, settings);
     if (!icons->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, m_host, static_cast<UINT>(def.id))) {
         Fail(def, "the icon set's window could not be made");
         return nullptr;
@@ -78,7 +78,7 @@ CFitDlgControl* CDynControlsBuilder::CreateIconSet(const RECT& rect, const CCont
 CFitDlgControl* CDynControlsBuilder::CreateContextToolbar(const RECT& rect, const CControlDef& def) {
     auto toolbar = std::make_unique<CContextToolbarWnd>();
     toolbar->SetStyleEx(def.style);
-    toolbar->SetDocument(m_document);
+    toolbar->SetDocument(GetDocument());
     if (!toolbar->Create(rect, m_host, static_cast<UINT>(def.id))) {
         Fail(def, "the context toolbar's window could not be made");
         return nullptr;

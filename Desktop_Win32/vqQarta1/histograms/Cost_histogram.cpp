@@ -60,31 +60,26 @@ template <class Pred> double extreme_of(const std::vector<Histogram_series>& all
 }
 
 // The highest (or lowest) stack of an interval: per interval, the sum of the positive (negative)
-// values of the series the filter takes, bars and lines each apart, and for grouped stacks each group
-// apart. Cumulated series lie on their own scale and stack with nothing.
+// values of the series the filter takes, bars and lines each apart.
 template <class Pred>
-double stack_extreme(const std::vector<Histogram_series>& all, int intervals, bool grouped, Pred take,
-                     bool largest) {
+double stack_extreme(const std::vector<Histogram_series>& all, int intervals, Pred take, bool largest) {
     double best = 0;
     for (int i = 0; i < intervals; ++i)
-        for (const std::int32_t kind : {1, 2})
-            for (const std::int32_t group : {0, 1, 2}) {
-                if (group != 0 && !grouped)
+        for (const std::int32_t kind : {1, 2}) {
+            double sum = 0;
+            for (const Histogram_series& s : all) {
+                if (!take(s) || s.value_kind != kind || static_cast<std::size_t>(i) >= s.values.size())
                     continue;
-                double sum = 0;
-                for (const Histogram_series& s : all) {
-                    if (!take(s) || s.value_kind != kind || (grouped && s.group != group) ||
-                        static_cast<std::size_t>(i) >= s.values.size())
-                        continue;
-                    const double v = s.value(static_cast<std::size_t>(i));
-                    if (largest ? v > 0 : v < 0)
-                        sum += v;
-                }
-                best = largest ? std::max(best, sum) : std::min(best, sum);
+                const double v = s.value(static_cast<std::size_t>(i));
+                if (largest ? v > 0 : v < 0)
+                    sum += v;
             }
+            best = largest ? std::max(best, sum) : std::min(best, sum);
+        }
     return best;
 }
 
+// Cumulated series lie on their own scale and stack with nothing.
 bool stacked_in_chart(const Histogram_series& s) {
     return (s.flags & shown_in_chart) && !(s.flags & (group_total | summary_value));
 }
@@ -164,27 +159,73 @@ std::int32_t Cost_histogram_data::interval_length(int i) const noexcept {
     return interval_lengths[static_cast<std::size_t>(i)];
 }
 
-double Cost_histogram_data::max_stacked_value() const noexcept {
+namespace {
+
+// The largest (smallest) of the values, or of the second values, of the series the filter takes; 0
+// where none has any.
+template <class Pred>
+double extreme_of_read(const std::vector<Histogram_series>& all, Pred take, bool largest, bool values) {
+    double best = 0;
+    bool any = false;
+    for (const Histogram_series& s : all) {
+        if (!take(s))
+            continue;
+        const std::vector<variant>& read = values ? s.values : s.second_values;
+        for (const variant& x : read) {
+            const double v = x.ToDouble();
+            if (!any || (largest ? v > best : v < best))
+                best = v;
+            any = true;
+        }
+    }
+    return best;
+}
+
+// With stacking on: the sum over the group totals of the extreme of each. Series in no group (1 or
+// 2) add to neither total, and a stack of theirs would stand over (under) the axis: the highest
+// (lowest) stack of theirs in an interval is added, which leaves the sum as it is without them.
+double stacked_totals_extreme(const std::vector<Histogram_series>& all, int intervals, bool largest,
+                              bool values) {
+    double sum = 0;
+    for (const Histogram_series& s : all)
+        if (s.flags & group_total)
+            sum += extreme_of_read(
+                all, [&](const Histogram_series& t) { return &t == &s; }, largest, values);
+    const auto ungrouped = [](const Histogram_series& s) {
+        return stacked_in_chart(s) && s.group != 1 && s.group != 2;
+    };
+    return sum + stack_extreme(all, intervals, ungrouped, largest);
+}
+
+bool is_group_total(const Histogram_series& s) {
+    return (s.flags & group_total) != 0;
+}
+bool is_balance(const Histogram_series& s) {
+    return (s.flags & balance) != 0;
+}
+
+} // namespace
+
+double Cost_histogram_data::max_stacked_value(bool use_values) const noexcept {
     if (display_flags & custom_y_axis)
         return custom_max;
     if (interval_count() == 0)
         return 0;
+    // Grouped side by side or opposed: the largest group total.
+    if (grouping_flags & 0x6)
+        return extreme_of_read(series, is_group_total, true, use_values);
     if (grouping_flags & 0x8)
-        return extreme_of(
-            series, [](const Histogram_series& s) { return (s.flags & balance) != 0; }, true);
-    if (grouping_flags & 0x1) {
-        // Stacks, and the plain values where stacks stay lower (a line apart from them, say).
-        const double stacked =
-            stack_extreme(series, interval_count(), (grouping_flags & 0x6) != 0, stacked_in_chart, true);
+        return extreme_of_read(series, is_balance, true, use_values);
+    if (!(grouping_flags & 0x1)) {
+        // Cumulated series count only when no other series does.
         const auto plain = [](const Histogram_series& s) {
             return !(s.flags & (group_total | summary_value));
         };
-        return std::max(stacked, extreme_of(series, plain, true));
+        const auto not_total = [](const Histogram_series& s) { return !(s.flags & group_total); };
+        const bool any_plain = std::any_of(series.begin(), series.end(), plain);
+        return any_plain ? extreme_of(series, plain, true) : extreme_of(series, not_total, true);
     }
-    const auto plain = [](const Histogram_series& s) { return !(s.flags & (group_total | summary_value)); };
-    const auto not_total = [](const Histogram_series& s) { return !(s.flags & group_total); };
-    const bool any_plain = std::any_of(series.begin(), series.end(), plain);
-    return any_plain ? extreme_of(series, plain, true) : extreme_of(series, not_total, true);
+    return stacked_totals_extreme(series, interval_count(), true, use_values);
 }
 
 double Cost_histogram_data::min_stacked_value() const noexcept {
@@ -192,15 +233,14 @@ double Cost_histogram_data::min_stacked_value() const noexcept {
         return custom_min;
     if (interval_count() == 0)
         return 0;
-    const double plain = extreme_of(
-        series, [](const Histogram_series& s) { return !(s.flags & group_total); }, false);
+    if (grouping_flags & 0x6)
+        return extreme_of_read(series, is_group_total, false, false);
     if (grouping_flags & 0x8)
-        return extreme_of(
-            series, [](const Histogram_series& s) { return (s.flags & balance) != 0; }, false);
+        return extreme_of_read(series, is_balance, false, false);
     if (grouping_flags & 0x1)
-        return std::min(plain, stack_extreme(series, interval_count(), (grouping_flags & 0x6) != 0,
-                                             stacked_in_chart, false));
-    return plain;
+        return stacked_totals_extreme(series, interval_count(), false, false);
+    return extreme_of(
+        series, [](const Histogram_series& s) { return !(s.flags & group_total); }, false);
 }
 
 double Cost_histogram_data::round_axis_maximum(double v) const noexcept {
@@ -370,7 +410,7 @@ double Cost_histogram_data::summary_row_thickness() const noexcept {
 std::string Cost_histogram_data::format_value(double v, bool cell) const {
     const bool relative = display_flags & relative_s_curve;
     if (relative && cell) {
-        const double m = max_stacked_value();
+        const double m = max_stacked_value(true);
         v = m == 0 ? 0 : v / m * 100;
     }
     const double shown = divisor != 0 ? v / divisor : v;
@@ -384,7 +424,7 @@ std::string Cost_histogram_data::format_value(double v, bool cell) const {
     if (display_flags & show_currency)
         text += " " + currency_symbol;
     if (relative && !cell) {
-        const double m = max_stacked_value();
+        const double m = max_stacked_value(true);
         text += " (" + std::to_string(m == 0 ? 0L : static_cast<long>(v * 100 / m)) + " %)";
     }
     return text;

@@ -157,14 +157,17 @@ struct Cost_histogram_data {
     // thickness of a summary row, then lays the histogram out in its holder with a summary row per
     // series shown in the summary.
     void layout(CDC* dc);
-    // Extremes of the series that are no totals; cumulated series count for the maximum only when no
-    // other series does.
-    double max_stacked_value() const noexcept;
+    // The extremes the value axis covers, by the grouping: the group totals (grouped side by side or
+    // opposed), the balance series (balance), the series that are no totals (no stacking: cumulated
+    // series count for the maximum only when no other series does), the sum of the group totals'
+    // extremes (stacking). Totals and balances are read by their values, or, as the axis reads them,
+    // their second values (cumulated series over the summary scale); the minimum always reads those.
+    double max_stacked_value(bool use_values) const noexcept;
     double min_stacked_value() const noexcept;
     // Bounds of the value axis on whole grid steps of a 1-2-5 size; with a custom axis only rounded up
     // (down) to whole units.
     double round_axis_maximum(double v) const noexcept;
-    double axis_maximum() const noexcept { return round_axis_maximum(max_stacked_value()); }
+    double axis_maximum() const noexcept { return round_axis_maximum(max_stacked_value(false)); }
     double axis_minimum() const noexcept;
     double nice_axis_value(double v) const noexcept;
     // The ratio of the cumulated series' axis to the chart axis: at least 1, recorded in the record.

@@ -135,7 +135,8 @@ void paint_summary(const Canvas& c, const Cost_histogram_data& data, const Histo
             c.text(g.first_legend_band.right - 4 - c.extent(name).cx, row_top + 1, name);
         }
         Cost_clip clip(c, Histogram_rect{g.inner_plot.left, row_top, g.inner_plot.right, row_bottom});
-        std::int32_t x = g.inner_plot.left + data.first_interval_offset;
+        // The cells start where the bars above them do.
+        std::int32_t x = g.time_position(g.interval_start(g.summary_band, data.first_interval_offset));
         for (int i = 0; i < data.interval_count(); ++i) {
             const std::int32_t length = data.interval_length(i);
             const std::int32_t start = x;
@@ -465,7 +466,8 @@ void paint_cost_histogram(CDC& dc, const Cost_histogram_data& data) {
 
     {
         Cost_clip clip(c, plot);
-        const Layers layers{c, data, g, zero_y, plot.left + data.first_interval_offset};
+        const Layers layers{c, data, g, zero_y,
+                            g.time_position(g.interval_start(plot, data.first_interval_offset))};
         // Lines cross the bars unless the bars are to stay on top.
         if (data.display_flags & bars_on_top) {
             layers.paint_lines();

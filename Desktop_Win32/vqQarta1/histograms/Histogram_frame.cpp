@@ -6,6 +6,7 @@
 #include "histograms/Resource_histogram_painter.h"
 #include "qvm_os/thread_heap.h"
 
+#include "presentation/Named_entry_list.h"
 #include "presentation/Presentation_resolver.h"
 
 #include "figura/CHistogramManager.h"
@@ -21,6 +22,7 @@
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/collector_instructions.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
@@ -31,6 +33,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <iterator>
 #include <type_traits>
 #include <utility>
 
@@ -89,6 +93,11 @@ std::optional<std::int32_t> column_number(const Column_definition& c, int set, i
 Histogram_holder no_holder;
 
 Histogram_column_editor column_editor = nullptr;
+
+Histogram_presentation_maker& presentation_maker() {
+    static Histogram_presentation_maker maker;
+    return maker;
+}
 
 std::string date_text(const vq_date& d) {
     return std::string(d.GetFormattedDate("dd/MM/yyyy").c_str());
@@ -202,9 +211,8 @@ const std::vector<Histogram_frame*>& Histogram_frame::live_frames() noexcept {
     return frame_list();
 }
 
-Histogram_frame::Histogram_frame(Histogram_holder* holder, std::int32_t holder_kind)
-    : holder_(holder != nullptr ? holder : &no_holder),
-      holder_kind_(valid_kind(holder_kind) ? holder_kind : no_kind), kind_(holder_kind_) {
+Histogram_frame::Histogram_frame(Histogram_holder* holder)
+    : holder_(holder != nullptr ? holder : &no_holder) {
     resources_.record.geometry.set_orientation(0);
     costs_.record.geometry.set_orientation(0);
     costs_.record.display_flags = show_first_legend | show_second_legend;
@@ -214,24 +222,102 @@ Histogram_frame::Histogram_frame(Histogram_holder* holder, std::int32_t holder_k
 }
 
 Histogram_frame::~Histogram_frame() {
-    auto& frames = frame_list();
-    frames.erase(std::remove(frames.begin(), frames.end(), this), frames.end());
     // A request still queued for this frame must not outlive it.
     if (Update_request_list* list = thread_update_requests())
         (void)list->take(this);
-    release_values_histogram();
     // The thread must not keep a focused histogram that is gone.
     if (Qvm_thread_heap* heap = thread_heap(); heap->focused_interface_element == this)
         heap->focused_interface_element = nullptr;
+    auto& frames = frame_list();
+    frames.erase(std::remove(frames.begin(), frames.end(), this), frames.end());
+    release_values_histogram();
     if (release_data_set_on_destroy_ && contract_)
         contract_->release_cached_data_set();
 }
 
-void Histogram_frame::set_presentation(const std::string& name, qItem* project) {
+void Histogram_frame::set_presentation(const std::string& name, qItem* project, qItem* context) {
     contract_ = new Presentation_contract();
     contract_->set_knob_parameter_text(vq_string(name.c_str()));
     project_ = project;
     change_flags_ |= read_settings;
+    // A presentation no view prepared yet goes to the repository's tools once; the mark on its
+    // settings keeps the other views of it from asking again.
+    Presentation_resolver resolver(contract_.get());
+    if (resolver.get_presentation_header() == nullptr)
+        return;
+    General_spreadsheet_presentation_settings* settings = resolver.peek_general_settings();
+    if (settings == nullptr || settings->get_expression_long(0, initialisation_mark_field) < 1) {
+        if (settings != nullptr)
+            settings->set_long(initialisation_mark_field, 1);
+        run_presentation_hook(project, context != nullptr ? context : project);
+    }
+    bind_root_item();
+}
+
+void Histogram_frame::bind_root_item() {
+    Presentation_resolver resolver(contract_.get());
+    const General_spreadsheet_presentation_settings* settings = resolver.peek_general_settings();
+    if (settings == nullptr || settings->get_root_item_id() == 0)
+        return;
+    // The model's own types carry the class bits 0x80000 in their ids: such an id names its type as it
+    // stands, else without those bits; ids of other classes name no type.
+    auto type_id = static_cast<std::uint32_t>(settings->get_root_item_type_id());
+    const std::uint32_t type_class = type_id & 0x3C0000u;
+    qEngine_resources& engine = qEngine_resources::instance();
+    const std::vector<qType*> types = engine.get_types();
+    if (type_class == 0x80000u && find_sorted_type(types, type_id) == nullptr)
+        type_id &= 0x7FC1FFFFu;
+    else if (type_class != 0 && type_class != 0x80000u)
+        type_id = 0;
+    if (type_id == 0 || find_sorted_type(types, type_id) == nullptr)
+        return;
+    qItem* root = engine.get_qitem(Qarta_server::get_current_calling_thread(), type_id,
+                                   static_cast<std::uint32_t>(settings->get_root_item_id()));
+    if (root == nullptr || root->is_deleted())
+        return;
+    // The histogram sums the tree over the root item, whose rows carry no type of their own.
+    Source_descriptor descriptor;
+    descriptor.type_id = root->get_type_code();
+    descriptor.flags = Source_descriptor::flag_untyped_rows;
+    contract_->set_source(variant(root));
+    contract_->set_source_kind(tree_source_kind);
+    contract_->set_source_descriptor(descriptor);
+}
+
+void set_histogram_presentation_maker(Histogram_presentation_maker maker) {
+    presentation_maker() = std::move(maker);
+}
+
+void Histogram_frame::run_presentation_hook(qItem* bound, qItem* context) {
+    hook_error_.clear();
+    if (!contract_)
+        return;
+    Presentation_resolver resolver(contract_.get());
+    Presentation_header* header = resolver.get_presentation_header();
+    if (header == nullptr)
+        return;
+    Qarta_vm_commander vm;
+    kernel::script::Script_machine& machine = vm.machine();
+    const kernel::script::Value* tools = Qarta_vm_access(machine).get_variable_ptr("vorelTools");
+    auto* item = tools != nullptr ? dynamic_cast<kernel::script::Script_item*>(tools->object()) : nullptr;
+    if (item == nullptr)
+        return;
+    const Presentation_signature& signature = header->get_signature();
+    const std::string name = signature.get_kind() == Presentation_signature::kind_string
+                                 ? signature.get_name().str()
+                                 : std::to_string(signature.get_id());
+    const Histogram_presentation_maker& make = presentation_maker();
+    using kernel::script::Value;
+    const Value args[] = {kernel::binding::item_value(bound),
+                          make ? make(contract_.get(), this, alive_) : Value(),
+                          kernel::binding::item_value(context), Value::from_text(name)};
+    try {
+        Qarta_vm_ui::ucall_vm_iitem_operation(machine, *item, starting_new_presentation_event,
+                                              kernel::script::Args(args, std::size(args)));
+    } catch (const std::exception& e) {
+        // The histogram shows the presentation as the repository keeps it.
+        hook_error_ = e.what();
+    }
 }
 
 CXHistogram* Histogram_frame::values_histogram() const noexcept {
@@ -343,14 +429,16 @@ void Histogram_frame::read_kind() {
         return;
     const General_spreadsheet_presentation_settings* settings = resolver.get_general_settings();
     const std::optional<std::int32_t> k = settings ? setting_number(*settings, kind_setting) : std::nullopt;
-    const std::int32_t wanted = k ? (valid_kind(*k) ? *k : no_kind) : holder_kind_;
-    if (wanted != kind_) {
-        change_flags_ |= kind_changed;
-        kind_ = wanted;
-    }
+    // A presentation without the setting leaves the kind as it was.
+    if (!k || *k == kind_)
+        return;
+    change_flags_ |= kind_changed;
+    kind_ = valid_kind(*k) ? *k : no_kind;
 }
 
 void Histogram_frame::compute(const Histogram_rect& rect, CDC* dc) {
+    // The histogram computed last is the one the thread's scripts see as focused.
+    thread_heap()->focused_interface_element = this;
     // Without a presentation there is nothing to compute: the engines keep their last records.
     if (!contract_ || Presentation_resolver(contract_.get()).get_presentation_header() == nullptr)
         return;
@@ -418,17 +506,11 @@ long Histogram_frame::get_presentation_info(Presentation_info_record* record) {
 }
 
 long Histogram_frame::update_content(long code, Update_content_commands* commands) {
+    // Whatever was asked for, the histogram shows its presentation as it is now.
     (void)code;
-    bool refresh_views = false;
-    while (commands != nullptr) {
-        const std::unique_ptr<Update_content_command> command = commands->take_first();
-        if (!command)
-            break;
-        refresh_views = refresh_views || command->code() == refresh_all_views;
-    }
-    if (refresh_views)
-        refresh(true);
-    return 1;
+    (void)commands;
+    refresh(true);
+    return 0;
 }
 
 void Histogram_frame::refresh(bool redraw) {
@@ -674,7 +756,9 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
 }
 
 void Histogram_frame::bind_source() {
-    if (!contract_ || project_ == nullptr || contract_->get_source_collection() != nullptr)
+    // A presentation rooted at an item of its own sums the tree over it.
+    if (!contract_ || project_ == nullptr || contract_->get_source_collection() != nullptr ||
+        !contract_->get_source().IsEmpty())
         return;
     Presentation_resolver resolver(contract_.get());
     Presentation_header* header = resolver.get_presentation_header();
@@ -808,9 +892,13 @@ bool Histogram_frame::read_series_from_memory(Cost_histogram_data& data, bool by
     Project_costs scripted;
     scripted.planned.assign(static_cast<std::size_t>(std::max(periods, 0)), 0.0);
     std::vector<double> edges;
-    for (int i = 0; i <= periods; ++i)
+    // No periods, no edges: an accumulator that cut none has no boundaries either.
+    for (int i = 0; periods > 0 && i <= periods; ++i) {
+        if (by_time && static_cast<std::size_t>(i) >= bounds.size())
+            break;
         edges.push_back(by_time ? static_cast<double>(bounds[static_cast<std::size_t>(i)])
                                 : definition.get_location_boundary(i));
+    }
     take_scripted_values(scripted, edges, by_time);
     for (std::size_t at = 0; at < scripted.scripted.size() && at < data.series.size(); ++at) {
         if (cost_definitions_[at].accumulation != Cost_accumulation::script)
@@ -917,20 +1005,28 @@ void Histogram_frame::measure_intervals(Cost_histogram_data& data) {
                 positions.push_back(data.geometry.time_position(
                     Histogram_point{static_cast<std::int32_t>(p->x), static_cast<std::int32_t>(p->y)}));
             }
-    } else if (kind_ == costs_by_location) {
-        for (std::int32_t i = 0; periods_.count > 0 && i <= periods_.count; ++i)
-            positions.push_back(location_axis_.position(periods_.boundary(i)));
     } else {
-        for (const vq_date& b : boundaries_)
-            positions.push_back(axis_.position(b));
+        if (kind_ == costs_by_location) {
+            for (std::int32_t i = 0; periods_.count > 0 && i <= periods_.count; ++i)
+                positions.push_back(location_axis_.position(periods_.boundary(i)));
+        } else {
+            for (const vq_date& b : boundaries_)
+                positions.push_back(axis_.position(b));
+        }
+        // The frame's own axis runs along the plot; its positions become those a chart would give,
+        // measured where the chart area's origin lies.
+        const Histogram_geometry& g = data.geometry;
+        const std::int32_t shift = g.time_position(Histogram_point{g.origin_x, g.origin_y}) -
+                                   g.time_position(g.far_start_corner(g.plot));
+        for (std::int32_t& p : positions)
+            p += shift;
     }
     for (std::size_t i = 0; i + 1 < positions.size(); ++i)
         data.interval_lengths.push_back(std::abs(positions[i + 1] - positions[i]));
     if (!positions.empty()) {
-        // From the start of the plot, where the painter starts its intervals.
-        const std::int32_t first = positions.front() - from;
+        // Where the first boundary lies along time, as the painters count it from the plot's start.
         const std::int32_t o = data.geometry.orientation;
-        data.first_interval_offset = o == 2 || o == 4 ? -first : first;
+        data.first_interval_offset = o == 2 || o == 4 ? -positions.front() : positions.front();
     }
 }
 

@@ -8,8 +8,10 @@
 
 #include "vqcore/counted_ptr.h"
 #include "vqcore/update_request.h"
+#include "vqkernel/script_value.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,11 +31,10 @@ class qItem;
 namespace histograms {
 
 // The histogram an object on screen shows. The presentation it is given chooses the kind by its
-// setting "Histogram kind" (without one the holder's kind stands): costs or loads, along time or along
-// the site and, for costs, the colours, grid,
-// bars and series; the frame computes that kind for its holder's rectangle and paints its engine.
-// A histogram is computed again only when the kernel's items, the rectangle, the presentation or the
-// day changed: a plain repaint paints what was kept.
+// setting "Histogram kind" (without one the kind stays as it was, none at first): costs or loads,
+// along time or along the site and, for costs, the colours, grid, bars and series; the frame computes that
+// kind for its holder's rectangle and paints its engine. A histogram is computed again only when the kernel's
+// items, the rectangle, the presentation or the day changed: a plain repaint paints what was kept.
 class Histogram_frame : public User_assistance_interface {
 public:
     enum Kind : std::int32_t {
@@ -56,13 +57,28 @@ public:
     // Written, not read: the frame's calendar mode, for the presentation's scripts to see.
     static constexpr std::int32_t calendar_mode_setting = 90;
 
-    Histogram_frame(Histogram_holder* holder, std::int32_t holder_kind);
+    explicit Histogram_frame(Histogram_holder* holder);
     ~Histogram_frame() override;
     Histogram_frame(const Histogram_frame&) = delete;
     Histogram_frame& operator=(const Histogram_frame&) = delete;
 
-    // Shows the named presentation of the repository for the project.
-    void set_presentation(const std::string& name, qItem* project);
+    // Shows the named presentation of the repository for the project. A presentation no view has
+    // prepared yet (no general settings, or their initialisation mark below 1) is marked and handed to
+    // the repository's tools first: run_presentation_hook with the project as the bound item and
+    // `context` (the project when null) as the context item.
+    void set_presentation(const std::string& name, qItem* project, qItem* context = nullptr);
+    // Raises "OnStartingNewPresentation" on the script global "vorelTools" with the bound item, a
+    // "Presentation" object of the frame's presentation, the context item and the presentation's name
+    // (its number written out for a presentation named by number). Nothing without such a global or
+    // handler; a failing handler leaves its message in hook_error() and the histogram shows all the same.
+    void run_presentation_hook(qItem* bound, qItem* context);
+    const std::string& hook_error() const noexcept { return hook_error_; }
+    static constexpr int starting_new_presentation_event = 1;
+    // The whole number of set 0 of a presentation's general settings that marks it prepared by a
+    // view's start: 1 once prepared, below 1 not yet (beyond the ids of the named settings).
+    static constexpr int initialisation_mark_field = 131;
+    // The source kind of a presentation shown as the tree over its root item.
+    static constexpr std::uint16_t tree_source_kind = 5;
     // The project whose activities, assignments and resources the histogram sums.
     void set_project(qItem* project);
     // Computes the kind for the rectangle, unless what it showed is still current; the device context
@@ -116,12 +132,10 @@ public:
     bool is_resource_kind() const noexcept { return kind_ == loads_by_time || kind_ == loads_by_location; }
     Presentation_contract* contract() const noexcept { return contract_.get(); }
     // A view that shows a presentation: its contract and the presentation it resolved (1), or 0 before
-    // it shows one. The refresh of every view (0x101F, as scripts ask for it) takes the presentation
-    // again and repaints.
+    // it shows one. Any update request takes the presentation again, recomputes and repaints (0).
     long get_presentation_info(Presentation_info_record* record) override;
     using User_assistance_interface::update_content;
     long update_content(long code, Update_content_commands* commands) override;
-    static constexpr std::uint32_t refresh_all_views = 0x101F;
     const Resource_histogram& resource_engine() const noexcept { return resources_; }
     const Cost_histogram& cost_engine() const noexcept { return costs_; }
     // The frame's own time axis: whole days over the span of what was computed.
@@ -163,6 +177,10 @@ private:
     bool read_series_from_memory(Cost_histogram_data& data, bool by_time);
     // Whether the presentation has a data collector with an accumulator.
     bool has_accumulator() const;
+    // A presentation whose settings name a root item (its id and its type's) shows the tree over that
+    // item: the contract's source becomes the item, as a tree source (kind 5) whose rows carry no type.
+    // Nothing for an item or a type that does not exist.
+    void bind_root_item();
     // Gives the contract the project's collection its presentation collects.
     void bind_source();
     // The group totals, the balance series with the balance grouping, the summary scale.
@@ -193,8 +211,7 @@ private:
     void release_values_histogram() noexcept;
 
     Histogram_holder* holder_;
-    std::int32_t holder_kind_;
-    std::int32_t kind_;
+    std::int32_t kind_ = no_kind;
     std::uint32_t change_flags_ = read_settings | rectangle_changed;
     std::int32_t calendar_mode_ = 0;
     bool release_data_set_on_destroy_ = true;
@@ -216,6 +233,9 @@ private:
     CZadIvoruDoc* values_doc_ = nullptr;
     CXHistogram* values_histogram_ = nullptr;
     std::string values_error_;
+    std::string hook_error_;
+    // Expires with the frame: the "Presentation" objects scripts keep stop refreshing it then.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
     bool show_given_values_ = false; // the next computation takes the values as the histogram has them
     bool in_values_script_ = false;
 };
@@ -230,6 +250,13 @@ struct Accumulated_memory {
     std::uint32_t key = 0;
 };
 std::optional<Accumulated_memory> accumulated_memory(Presentation_contract* contract);
+
+// What makes the script "Presentation" object the presentation hook hands the repository's tools, for
+// the frame's contract and the frame as the view to refresh (alive while `alive` is): the script types
+// install it at start-up; without it the tools get no object.
+using Histogram_presentation_maker = std::function<kernel::script::Value(
+    Presentation_contract* contract, User_assistance_interface* view, const std::weak_ptr<char>& alive)>;
+void set_histogram_presentation_maker(Histogram_presentation_maker maker);
 
 // The column editor a higher folder installs: it edits the presentation's columns and settings over the
 // histogram's contract and answers whether anything was changed.

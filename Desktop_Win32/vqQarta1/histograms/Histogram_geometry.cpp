@@ -144,12 +144,35 @@ void Histogram_geometry::set_value_position(Histogram_point& p, std::int32_t v) 
         (time_is_horizontal() ? p.y : p.x) = v;
 }
 
+Histogram_point Histogram_geometry::interval_start(const Histogram_rect& r,
+                                                   std::int32_t first_offset) const noexcept {
+    Histogram_point p = far_start_corner(r);
+    const Histogram_point o{origin_x, origin_y};
+    set_time_position(p, time_position(p) - time_position(o));
+    const Histogram_point step = scaled(time_dx, time_dy, first_offset);
+    return Histogram_point{p.x + step.x, p.y + step.y};
+}
+
+Histogram_rect Histogram_geometry::in_area(const Histogram_rect& span) const noexcept {
+    if (!time_is_horizontal())
+        return span;
+    return Histogram_rect{span.left + origin_x, span.top, span.right + origin_x, span.bottom};
+}
+
 void Histogram_geometry::layout(const Histogram_holder& holder, int rows, std::uint32_t flags,
                                 double row_size, std::int32_t first_width, std::int32_t second_width) {
     Histogram_rect a = holder.get_rect(), b = holder.get_area_rect();
-    // A holder without a draw area has its chart area where it is; there is no origin to move by.
-    const Histogram_rect c = b;
+    // In a draw area the chart area has its origin at its far start corner (taken as the holder gives
+    // the rectangle), and the spans along time are measured from it; a holder without a draw area has
+    // its chart area where it is.
+    Histogram_rect c = b;
     origin_x = origin_y = 0;
+    if (holder.get_draw_area() != nullptr) {
+        const Histogram_point o = far_start_corner(b);
+        c = Histogram_rect{c.left - o.x, c.top - o.y, c.right - o.x, c.bottom - o.y};
+        origin_x = o.x;
+        origin_y = o.y;
+    }
     a = normalised(a);
     b = normalised(b);
     if (a.width() == 0 || a.height() == 0) {

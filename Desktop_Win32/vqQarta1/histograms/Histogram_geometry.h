@@ -76,8 +76,18 @@ struct Histogram_geometry {
     void set_time_position(Histogram_point& p, std::int32_t v) const noexcept;
     void set_value_position(Histogram_point& p, std::int32_t v) const noexcept;
 
+    // Where the first interval starts on the far side of `r`: its far start corner moved back along time
+    // by the chart area's origin, then along time by the first interval's offset. Along the values the
+    // plot and the chart area share their coordinates, so the origin moves nothing there.
+    Histogram_point interval_start(const Histogram_rect& r, std::int32_t first_offset) const noexcept;
+    // A span measured from the chart area's origin (`plot_span`, `summary_span`: their edges along a
+    // horizontal time axis) in the holder's coordinates again.
+    Histogram_rect in_area(const Histogram_rect& span) const noexcept;
+
     // Cuts the holder's rectangle: `rows` summary rows of `row_size` each at the base side, the
-    // legend bands of the flags beside the plot (legend widths in hundredths of a millimetre).
+    // legend bands of the flags beside the plot (legend widths in hundredths of a millimetre). In a
+    // draw area the chart area's far start corner becomes the origin, and along a horizontal time axis
+    // `plot_span` and `summary_span` are measured from it.
     void layout(const Histogram_holder& holder, int rows, std::uint32_t flags, double row_size,
                 std::int32_t first_width, std::int32_t second_width);
 };

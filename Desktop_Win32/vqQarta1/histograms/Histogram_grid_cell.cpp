@@ -105,11 +105,8 @@ bool write_text_file(const std::string& path, const std::string& text, std::stri
 
 Histogram_grid_cell::Histogram_grid_cell(long kind)
     : Histogram_xy_cell(nullptr, RECT{0, 0, 0, 0}, 1, 2),
-      kind_(kind >= resource_load_kind && kind <= site_costs_kind ? kind : resource_load_kind),
-      frame_(this, kind_ == costs_kind        ? Histogram_frame::costs_by_time
-                   : kind_ == site_load_kind  ? Histogram_frame::loads_by_location
-                   : kind_ == site_costs_kind ? Histogram_frame::costs_by_location
-                                              : Histogram_frame::loads_by_time) {}
+      kind_(kind >= resource_load_kind && kind <= site_costs_kind ? kind : resource_load_kind), frame_(this) {
+}
 
 const char* Histogram_grid_cell::presentation() const noexcept {
     switch (kind_) {

@@ -88,7 +88,7 @@ void Histogram_rect_tracker::draw_tool(HDC dc, STrackItem& item, LONG x, LONG y)
         return;
     }
     RECT button{x, y, x + button_width, y + button_height};
-    Gradient_mgr::instance().draw_color_gradient_shaded(dc, 0xE8E8E8, 60, button, 34, 0, 1);
+    Gradient_mgr::instance().draw_color_gradient_shaded(dc, 0xFEFEFE, 60, button, 34, 0, 1);
     gdi.SetPen(dc, PS_SOLID, 1, mark_colour);
     gdi.SetBrush(dc, vq_transparent_color);
     ::Rectangle(dc, button.left, button.top, button.right, button.bottom);

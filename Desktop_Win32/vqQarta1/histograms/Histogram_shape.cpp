@@ -59,7 +59,7 @@ void link_histogram_shape_registrations() {}
 // ---- the shape ----
 
 Histogram_shape::Histogram_shape(CShapeManager* pManager)
-    : CEntityDrawObject(nullptr, 20, pManager), m_frame(this, Histogram_frame::loads_by_time) {
+    : CEntityDrawObject(nullptr, 20, pManager), m_frame(this) {
     // The chart's axes place it; the user selects it for its tracker, but neither drags nor deletes it.
     SetShapeFlags(shape_flags::unbound, false);
     SetShapeFlags(shape_flags::not_deletable | shape_flags::not_trackable, true);
@@ -128,6 +128,9 @@ RECT Histogram_shape::GetDrawRect(const CDrawArea* pArea) const {
 }
 
 Histogram_rect Histogram_shape::get_rect() const {
+    // Nothing is measured before the shape is first drawn in an area.
+    if (m_pArea == nullptr)
+        return {};
     const RECT r = GetRect(m_pArea);
     return Histogram_rect{r.left, r.top, r.right, r.bottom};
 }
@@ -149,9 +152,13 @@ void Histogram_shape::Draw(HDC dc, long, CDrawArea* pArea) {
     CDC wrapped;
     wrapped.Attach(dc);
     m_frame.compute(get_rect(), &wrapped);
-    // What is to be repainted of the shape: its rectangle within the area's update region.
+    // What is to be repainted of the shape: its rectangle within the area's update region; a metafile
+    // keeps no clip box, so the rectangle itself, short of its right and bottom edges.
     RECT update{};
-    ::GetClipBox(dc, &update);
+    if (::GetDeviceCaps(dc, TECHNOLOGY) == DT_METAFILE)
+        update = RECT{r.left, r.top, r.right - 1, r.bottom - 1};
+    else
+        ::GetClipBox(dc, &update);
     m_frame.paint(wrapped, Histogram_rect{update.left, update.top, update.right, update.bottom}, pArea);
     wrapped.Detach();
 }

@@ -265,7 +265,9 @@ void Resource_histogram_paint_context::paint_frame() {
     dc->LineTo(a.left, a.top);
     line(*dc, g.far_start_corner(g.plot), g.base_start_corner(g.plot));
     line(*dc, g.far_end_corner(g.plot), g.base_end_corner(g.plot));
-    line(*dc, g.far_start_corner(g.summary_span), g.far_end_corner(g.summary_span));
+    // The strip's edges along time are the chart area's: back in the holder's coordinates.
+    const Histogram_rect summary = g.in_area(g.summary_span);
+    line(*dc, g.far_start_corner(summary), g.far_end_corner(summary));
 }
 
 void Resource_histogram_paint_context::paint_row_lines() {

@@ -99,6 +99,15 @@ Column_preset_definition* Presentation_resolver::get_column_preset() {
             preset = h->find_current<CPD>(CPD::type, key);
     }
     k.m_pColumnPreset = preset;
+    // A tree column (TREE 4, LTREE 6) draws the rows' tree lines: the contract keeps their preview.
+    constexpr std::uint8_t tree_cell = 4, ltree_cell = 6;
+    bool tree = false;
+    for (int i = 0; preset && !tree && i < preset->get_columns_count(); ++i) {
+        const Column_definition* column = preset->get_column(i);
+        tree = column->is_visible() &&
+               (column->get_cell_type() == tree_cell || column->get_cell_type() == ltree_cell);
+    }
+    k.set_tree_preview(tree);
     return preset;
 }
 

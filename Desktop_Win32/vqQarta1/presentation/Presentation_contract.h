@@ -74,6 +74,8 @@ enum : std::uint32_t {
     request_named_column_preset = 0x23,
     request_named_settings = 0x43,
     request_rebuild_column_preset = 0x83,
+    // The rows' tree lines are kept as a tree preview (the presentation shows a tree column).
+    request_tree_preview = 0x100,
 };
 
 // State flags.
@@ -198,6 +200,8 @@ public:
     void set_combo_preset_option(bool on) noexcept { m_request.set(request_combo_preset_option, on); }
     void set_none_row(bool on) noexcept { m_request.set(request_none_row, on); }
     bool is_fixed() const noexcept { return m_request.test(request_combo_list); }
+    void set_tree_preview(bool on) noexcept { m_request.set(request_tree_preview, on); }
+    bool has_tree_preview() const noexcept { return m_request.test(request_tree_preview); }
     bool has_combo_preset_option() const noexcept { return m_request.test(request_combo_preset_option); }
     bool has_none_row() const noexcept { return m_request.test(request_none_row); }
     // One refresh request pending at a time (0x101, 0x201, 0x401, 0x801; 0 only clears); read back

@@ -156,6 +156,7 @@ void Sheet_presenter_hooks::run_refresh_steps(Sheet_update_context&, std::uint32
 bool Sheet_presenter_hooks::post_refresh(Sheet_update_context&, bool&) {
     return false;
 }
+void Sheet_presenter_hooks::bind_inserted_row(Sheet_update_context&, std::int32_t, const Tree_data_item&) {}
 Multiselection_container* Sheet_presenter_hooks::get_selection_container() {
     return nullptr;
 }
@@ -256,6 +257,112 @@ void Sheet_update_context::note_row_inserted(std::int32_t offset, std::int32_t h
     }
     ++rows_inserted_inside;
     inserted_rows_length += height;
+}
+
+std::int32_t Sheet_update_context::length_before_row(std::int32_t n) {
+    if (n != m_length_rows) {
+        std::int32_t sum = 0;
+        for (std::int32_t r = 0; window && r < n && r < window->count(); ++r)
+            sum += window->get_row(r)->height;
+        m_length_rows = n;
+        m_length = sum;
+    }
+    return m_length - layout[Spreadsheet_layout::scroll_origin];
+}
+
+std::int32_t Sheet_update_context::row_room() const noexcept {
+    return layout.is_transposed() ? layout[Spreadsheet_layout::room_x] : layout[Spreadsheet_layout::room_y];
+}
+
+std::int32_t Sheet_update_context::shifted_active_row() const noexcept {
+    return new_active_row != -1 ? new_active_row : layout[Spreadsheet_layout::active_row] + active_row_shift;
+}
+
+void Sheet_update_context::shift_active_row(std::int32_t d) noexcept {
+    if (new_active_row != -1)
+        new_active_row += d;
+    else
+        active_row_shift += d;
+}
+
+std::int32_t Sheet_update_context::insert_new_row(std::int32_t offset, const tIndex_position& entry, long) {
+    using L = Spreadsheet_layout;
+    auto* record = static_cast<Tree_data_item*>(entry.entry());
+    if (!window || !matrix || !record || offset < 0 || offset > window->count())
+        return 0;
+    layout[L::stop_loading] = 0;
+    std::int32_t h = 0;
+    if (!record->is_hidden()) {
+        h = layout[L::fixed_row_height] >= 1 ? layout[L::fixed_row_height]
+                                             : static_cast<std::int32_t>(record->height) * 10;
+        if (h == 0)
+            h = Spreadsheet_manipulator_knob::default_row_height;
+        // The knob may want the row taller; a hidden row stays without height whatever it wants.
+        if (knob) {
+            std::int32_t above = 0;
+            for (std::int32_t r = 0; r < offset; ++r)
+                above += window->get_row(r)->height;
+            h = std::max(h, knob->get_inserted_row_height(entry, offset, window, above, h));
+        }
+    }
+    // The kept length grows by the height the row really takes, the knob's included.
+    if (offset == m_length_rows) {
+        ++m_length_rows;
+        m_length += h;
+    } else {
+        forget_row_lengths();
+    }
+    layout[L::content_length] += h;
+    layout.compute_extents();
+    ++last_row;
+    ++rows_inserted_inside;
+    if (shifted_active_row() >= offset)
+        shift_active_row(1);
+    matrix->insert_rows(offset, 1);
+    Data_window_row& row = window->insert_row(offset);
+    row.fill(entry, *record);
+    row.height = h;
+    record->height = static_cast<std::uint16_t>(std::min(h / 10, 0xFFFF));
+    if (presenter)
+        presenter->bind_inserted_row(*this, offset, *record);
+    update_row_icons(offset, offset);
+    update_rows(offset + 1, last_row, h);
+    return h;
+}
+
+void Sheet_update_context::remove_row(std::int32_t offset, bool move_active_row) {
+    using L = Spreadsheet_layout;
+    Data_window_row* row = window ? window->get_row(offset) : nullptr;
+    if (!row || !matrix)
+        return;
+    if (knob && row->is_filled())
+        knob->on_row_removed(row->position, offset, 1);
+    layout[L::content_length] -= row->height;
+    layout.compute_extents();
+    if (move_active_row) {
+        const std::int32_t active = shifted_active_row();
+        if (offset == last_row) {
+            // The last row goes: the cursor on it moves to the row before.
+            layout[L::selection_changed] = 1;
+            if (active >= offset)
+                shift_active_row(-1);
+        } else if (active == offset) {
+            // The row that takes the removed row's place becomes the active one.
+            set_active_row(offset, true);
+        } else if (active > offset) {
+            // A cursor further down stays on its entry.
+            shift_active_row(-1);
+        }
+    }
+    --last_row;
+    ++rows_removed_inside;
+    matrix->remove_at(offset, 1);
+    window->unregister_row(offset);
+    window->delete_row(offset);
+    window->remove_rows_at(offset, 1);
+    if (sheet)
+        sheet->remove_data_rows_at(offset + 1, 1);
+    forget_row_lengths();
 }
 
 std::int32_t Sheet_update_context::rows_out_of_view() const noexcept {

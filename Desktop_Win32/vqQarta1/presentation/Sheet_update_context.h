@@ -11,6 +11,7 @@
 #include <memory>
 
 struct Data_window_row;
+struct Tree_data_item;
 class Sensors_matrix;
 class Spreadsheet_manipulator_knob;
 class User_assistance_interface;
@@ -159,6 +160,10 @@ public:
     // when the frame's planner ended it (at_once: its commands were handed over at once); false leaves
     // the ending to the context.
     virtual bool post_refresh(Sheet_update_context& context, bool& at_once);
+    // Binds the sensors of a row that the context inserted inside the window (offset in the window as it
+    // now stands) as row loading binds a loaded row.
+    virtual void bind_inserted_row(Sheet_update_context& context, std::int32_t offset,
+                                   const Tree_data_item& entry);
     // The sheet as a container of the kernel's selection set; null for none.
     virtual Multiselection_container* get_selection_container();
     // The selection container's refresh switch: false while a refresh repaints the whole sheet for a
@@ -240,6 +245,24 @@ public:
     // context found it: the changed range grows to take it when it adjoins (or starts it), the next
     // insertion point moves on when the row went there, and the counts and lengths follow.
     void note_row_inserted(std::int32_t offset, std::int32_t height) noexcept;
+    // The length along the row direction from the top of the room to the end of window row n - 1: the
+    // heights of rows 0 to n - 1 less the scroll origin. The last answer is kept; a row inserted right
+    // at its end extends it, any other change of the rows drops it.
+    std::int32_t length_before_row(std::int32_t n);
+    // The room for scrolled rows along the row direction (room x when transposed).
+    std::int32_t row_room() const noexcept;
+    // Shows the entry in a new row at the window offset, pushing the rows from there down; the active
+    // entry keeps its row. Answers the row's height (0 when nothing was inserted).
+    std::int32_t insert_new_row(std::int32_t offset, const tIndex_position& entry, long = 0);
+    // Takes the row at the offset out of the window, its sensors and the sheet's cells. With
+    // move_active_row the cursor stays on a row: on the one that takes the removed row's place, or on
+    // the row before when the last row goes.
+    void remove_row(std::int32_t offset, bool move_active_row);
+    // The active row as synchronize will place it, and a move of it by d rows.
+    std::int32_t shifted_active_row() const noexcept;
+    void shift_active_row(std::int32_t d) noexcept;
+    // Rows changed behind length_before_row: its kept answer no longer holds.
+    void forget_row_lengths() noexcept { m_length_rows = -1; }
     // The projected row count once synchronized.
     std::int32_t rows_out_of_view() const noexcept;
     // No rows measured or scrolled: the content length, the scroll origin, the first-row offset and
@@ -318,6 +341,9 @@ private:
     void finish() noexcept;
 
     std::unique_ptr<Process_point> m_section;
+    // length_before_row's last answer: the row count (-1: none) and the heights of those rows.
+    std::int32_t m_length_rows = -1;
+    std::int32_t m_length = 0;
     User_assistance_interface* m_pUpdateTarget = nullptr;
     bool m_bUpdateTargetAsked = false;
     bool m_bDone = false;

@@ -112,6 +112,16 @@ public:
         return row_refreshed(entry, row, inserted_length);
     }
     void on_layout_changed() { rows_refreshed(); }
+    // A row inserted inside the window: the height the knob wants for it (room: the length of the rows
+    // above it); and a row taken out from between the others.
+    std::int32_t get_inserted_row_height(const tIndex_position& entry, std::int32_t offset,
+                                         tIndex_data_window* window, std::int32_t room,
+                                         std::int32_t proposed) {
+        return row_inserted(entry, offset, window, room, proposed);
+    }
+    std::int32_t on_row_removed(const tIndex_position& entry, std::int32_t offset, std::uint32_t flags) {
+        return row_removed(entry, offset, flags);
+    }
     // A loaded row (its offset in the window) took a new height.
     void on_row_height_changed(std::int32_t row, std::int32_t height) { row_shifted(row, height); }
     std::int32_t on_active_cell_changed(const Data_window_row* slot, std::int32_t column, std::int32_t row) {

@@ -4,16 +4,19 @@
 #include "mfc/afx_frame.h"
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_menu.h"
+#include "mfc/afx_resource.h"
 #include "script_ide/CEditViewer.h"
 #include "script_ide/CGoToLineDlg.h"
 #include "script_ide/CISearchEdit.h"
 #include "script_ide/edit_workspace.h"
 #include "vqcore/string_collate.h"
 #include "vqkernel/script_interpreter.h"
-#include "win32/ctl_common.h"
+#include "win32/win32_clipboard.h"
+#include "win32/win32_dialogs.h"
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,6 +28,7 @@ vq_string& search_text() {
     return text;
 }
 std::string s_status;
+int (*s_flusher)(int) = nullptr;
 
 } // namespace
 
@@ -419,14 +423,14 @@ void Ascii_editor::recount_display_lines() {
 
 void Ascii_editor::rebuild_wrap_map() {
     clear_wrap_map();
-    if (m_pViewer && m_pViewer->GetWrapLines() && !m_bSingleLine) {
+    if (m_pViewer && m_pViewer->GetWrapLines()) {
         wrap_lines(0, -1, -1);
         recount_display_lines();
     }
 }
 
 void Ascii_editor::wrap_lines(int mode, int first, int last) {
-    if (!m_pViewer || !m_pViewer->GetWrapLines() || m_bSingleLine) {
+    if (!m_pViewer || !m_pViewer->GetWrapLines()) {
         // Unwrapped, every text line is one display line.
         clear_wrap_map();
         return;
@@ -466,7 +470,9 @@ void Ascii_editor::wrap_lines(int mode, int first, int last) {
     RECT rc{};
     m_pViewer->GetClientRect(&rc);
     const RECT margins = m_pViewer->MarginsInPixels(dc);
-    const int available = std::max((rc.right - rc.left) - margins.left - margins.right, 1);
+    // A host without a real area may answer any rectangle: the width is taken in a wider type.
+    const long long wide = static_cast<long long>(rc.right) - rc.left - margins.left - margins.right;
+    const int available = static_cast<int>(std::clamp<long long>(wide, 1, INT_MAX));
     Editor_word_scanner scanner(editor_lexer::instance());
     SEditTextPart* part = m_text.get_part(first);
     for (int index = first; index <= to && part; ++index, part = part->next) {
@@ -535,13 +541,16 @@ void Ascii_editor::after_change(CDC* dc) {
     refresh(false);
 }
 
-void Ascii_editor::delete_selection_range(CDC* dc, int from, int to) {
+void Ascii_editor::delete_selection_range(CDC* dc, int from, int to, bool rewrap_all) {
     const int before = m_nDisplayLines;
     const int first = text_line_of(from), last = text_line_of(to);
     const bool joining = m_text.set_joining(true);
     m_text.delete_range(from, to);
     m_text.set_joining(joining);
-    wrap_lines(1, first, last);
+    if (rewrap_all)
+        rebuild_wrap_map();
+    else
+        wrap_lines(1, first, last);
     m_caret.set_position(dc, from, get_display_line_of_position(dc, from, nullptr, false), 0);
     report_lines(before, first);
 }
@@ -615,13 +624,10 @@ int Ascii_editor::word_move_count(bool right) {
                 break;
         }
         int end = static_cast<int>(lex.token_end());
-        // Blanks after the word are passed too, so the caret lands on the next word.
-        while (true) {
-            const int code = lex.lexem_ex(true);
-            if (code == vqcore::lex::end_of_text || !editor_lexer::is_blank(code))
-                break;
+        // A blank after the word is passed too, so the caret lands on the next word.
+        const int code = lex.lexem_ex(true);
+        if (code != vqcore::lex::end_of_text && editor_lexer::is_blank(code))
             end = static_cast<int>(lex.token_end());
-        }
         return std::max(end - o, 1);
     }
     int start = -1;
@@ -746,8 +752,9 @@ void Ascii_editor::select_word_at_caret(CDC* dc) {
             break;
         start = static_cast<int>(lex.token_start());
         end = static_cast<int>(lex.token_end());
-        // A double click on a word selects it, not the blank before it.
-        if (end > target || (end == target && !editor_lexer::is_blank(code)))
+        // With a selection the word after it is taken. Without one, a double click on a word
+        // selects the word, not the blank that ends where the word begins.
+        if (end > target || (end == target && !m_caret.has_selection() && !editor_lexer::is_blank(code)))
             break;
     }
     m_caret.set_position(dc, line_pos + end, m_caret.display_line, 0);
@@ -767,7 +774,7 @@ void Ascii_editor::delete_forward(CDC* dc, int, int) {
         return;
     m_text.close_undo_step();
     if (m_caret.has_selection()) {
-        delete_selection_range(dc, m_caret.selection_start(), m_caret.selection_end());
+        delete_selection_range(dc, m_caret.selection_start(), m_caret.selection_end(), true);
     } else {
         const int pos = m_caret.position;
         if (pos >= m_text.get_length(true) - 1)
@@ -789,7 +796,11 @@ void Ascii_editor::delete_backward(CDC* dc, int) {
     if (m_bSearchMode) {
         vq_string& s = search_text();
         if (!s.IsEmpty()) {
-            s = vq_string(s.c_str(), s.GetLength() - 1);
+            // The last character goes whole, not its last byte.
+            int n = static_cast<int>(s.GetLength()) - 1;
+            while (n > 0 && (static_cast<unsigned char>(s.c_str()[n]) & 0xC0) == 0x80)
+                --n;
+            s = vq_string(s.c_str(), n);
             CDC* own = m_pViewer ? m_pViewer->GetDC() : nullptr;
             if (own) {
                 m_pViewer->PrepareDC(own);
@@ -803,7 +814,7 @@ void Ascii_editor::delete_backward(CDC* dc, int) {
         return;
     m_text.close_undo_step();
     if (m_caret.has_selection()) {
-        delete_selection_range(dc, m_caret.selection_start(), m_caret.selection_end());
+        delete_selection_range(dc, m_caret.selection_start(), m_caret.selection_end(), true);
     } else {
         const int pos = m_caret.position;
         if (pos <= 0)
@@ -877,23 +888,51 @@ void Ascii_editor::copy_range(int from, int to) {
 void Ascii_editor::cut(CDC* dc) {
     if (!may_change() || !m_caret.has_selection())
         return;
-    copy(dc);
+    // What did not reach the clipboard stays in the text.
+    if (!m_text.copy_to_clipboard(m_caret.position, m_caret.anchor))
+        return;
     delete_forward(dc, 1, 0);
 }
 
+namespace {
+// The clipboard's text, read while the clipboard is open; empty when it holds none.
+std::string open_clipboard_text() {
+    std::string out;
+    if (HANDLE mem = GetClipboardData(CF_TEXT)) {
+        const SIZE_T size = GlobalSize(mem);
+        if (const auto* bytes = static_cast<const char*>(GlobalLock(mem))) {
+            out.assign(bytes, ::strnlen(bytes, size));
+            GlobalUnlock(mem);
+        }
+    }
+    return out;
+}
+} // namespace
+
 int Ascii_editor::paste_text(int pos) {
-    const std::string clip = win32::detail::clipboard_text();
-    if (clip.empty())
+    if (!OpenClipboard(nullptr)) {
+        MessageBoxA(nullptr, "Cannot open clipboard!", nullptr, MB_OK | MB_ICONSTOP);
         return 0;
-    return insert_text(clip.c_str(), pos, -1);
+    }
+    const std::string clip = open_clipboard_text();
+    const int inserted = clip.empty() ? 0 : insert_text(clip.c_str(), pos, -1);
+    if (!CloseClipboard())
+        MessageBoxA(nullptr, "Cannot close clipboard!", nullptr, MB_OK | MB_ICONSTOP);
+    return inserted;
 }
 
 void Ascii_editor::paste(CDC* dc) {
-    const bool has_text = !win32::detail::clipboard_text().empty();
+    // A clipboard that cannot be opened counts as empty.
+    bool has_text = false;
+    if (OpenClipboard(nullptr)) {
+        has_text = !open_clipboard_text().empty();
+        CloseClipboard();
+    }
     m_text.close_undo_step();
     bool changed = false;
     if (m_caret.has_selection() && may_change()) {
         delete_selection_range(dc, m_caret.selection_start(), m_caret.selection_end());
+        set_modified();
         changed = true;
     }
     if (has_text && may_change()) {
@@ -960,7 +999,8 @@ void Ascii_editor::show_line(int line, bool move_caret, bool at_top, int top_lin
     if (at_top) {
         m_pViewer->SetFirstVisibleLine(std::max(top_line == -1 ? line : top_line, 0));
         m_pViewer->UpdateVisibleLines(rc);
-    } else if (line < m_pViewer->GetFirstVisibleLine() || line >= m_pViewer->GetFirstVisibleLine() + page) {
+    } else if (line < m_pViewer->GetFirstVisibleLine() ||
+               line >= m_pViewer->GetFirstVisibleLine() + page - 1) {
         m_pViewer->SetFirstVisibleLine(std::max(line - page / 2, 0));
         m_pViewer->UpdateVisibleLines(rc);
     }
@@ -993,14 +1033,20 @@ void Ascii_editor::go_to_line(int number) {
 }
 
 void Ascii_editor::go_to_line_dialog(CDC*) {
-    if (m_pViewer)
+    // The dialog belongs to the window that hosts the editor; the host's modal hook answers a number,
+    // which cannot carry a window handle, so the glue's own window is taken.
+    CWnd* parent = nullptr;
+    if (m_pViewer) {
         m_pViewer->OnModalBegin();
+        if (CTextEditMsgInterface* glue = m_pViewer->GetMsgInterface(); glue && glue->GetGlueWindow())
+            parent = CWnd::FromHandle(glue->GetGlueWindow());
+    }
     if (go_to_line_prompt) {
         const int number = go_to_line_prompt(m_caret.display_line + 1);
         if (number != 0)
             go_to_line(number);
     } else {
-        CGoToLineDlg dlg(AfxGetMainWnd());
+        CGoToLineDlg dlg(parent ? parent : AfxGetMainWnd());
         dlg.m_nLine = m_caret.display_line + 1;
         if (dlg.DoModal() == IDOK)
             go_to_line(dlg.m_nLine);
@@ -1019,32 +1065,44 @@ void Ascii_editor::set_execution_line(int line, bool scroll) {
 
 // --- context menu
 
+void Ascii_editor::set_pending_edits_flusher(int (*flusher)(int flag)) {
+    s_flusher = flusher;
+}
+
 void Ascii_editor::add_context_menu_items(CMenu* menu) {
-    commit_modified_editor();
+    // A menu command may act on data that another in-place editor still holds as typed text.
+    if (s_flusher)
+        s_flusher(flush_before_context_menu);
+    else
+        commit_modified_editor();
     if (!menu)
         return;
-    auto* syntax = dynamic_cast<CEditSyntaxViewer*>(m_pViewer);
-    const UINT checked = syntax && syntax->GetWrapLines() ? MF_CHECKED : MF_UNCHECKED;
-    menu->AppendMenu(MF_STRING | checked, cmd_wrap_lines, "&Wrap lines");
+    CString text;
+    if (!AfxLoadString(cmd_wrap_lines, text) || text.IsEmpty())
+        text = "&Wrap lines";
+    const UINT checked = m_pViewer && m_pViewer->GetWrapLines() ? MF_CHECKED : MF_UNCHECKED;
+    menu->AppendMenu(MF_STRING | checked, cmd_wrap_lines, text);
 }
 
 int Ascii_editor::on_context_command(UINT id) {
-    if (id != cmd_wrap_lines)
-        return 0;
-    auto* syntax = dynamic_cast<CEditSyntaxViewer*>(m_pViewer);
-    if (!syntax)
-        return 0;
-    syntax->SetWrapLines(!syntax->GetWrapLines());
-    rebuild_wrap_map();
-    CDC* dc = m_pViewer->GetDC();
-    if (dc)
-        m_pViewer->PrepareDC(dc);
-    recalc_caret_position(dc);
-    m_pViewer->SetHorizontalScroll(dc, 0);
-    m_pViewer->EnsureCaretVisible(dc);
-    refresh(true);
-    m_pViewer->ReleaseDC(dc);
-    return 1;
+    int handled = 0;
+    if (id == cmd_wrap_lines && m_pViewer) {
+        if (auto* syntax = dynamic_cast<CEditSyntaxViewer*>(m_pViewer))
+            syntax->SetWrapLines(!syntax->GetWrapLines());
+        rebuild_wrap_map();
+        CDC* dc = m_pViewer->GetDC();
+        if (dc)
+            m_pViewer->PrepareDC(dc);
+        recalc_caret_position(dc);
+        m_pViewer->SetHorizontalScroll(dc, 0);
+        m_pViewer->EnsureCaretVisible(dc);
+        refresh(true);
+        m_pViewer->ReleaseDC(dc);
+        handled = 1;
+    }
+    if (m_pViewer)
+        m_pViewer->OnContextCommand(id);
+    return handled;
 }
 
 // --- incremental search
@@ -1154,15 +1212,23 @@ void Ascii_editor::search_step(CDC* dc, bool forward) {
     if (match < 0)
         return;
     const int end = match + static_cast<int>(search_text().GetLength());
-    show_line(match_line, false, false, -1, 0, nullptr);
-    m_caret.position = std::clamp(end, 0, std::max(m_text.get_length(true) - 1, 0));
+    const int last = std::max(m_text.get_length(true) - 1, 0);
+    m_caret.assign_position(end);
+    m_caret.assign_anchor(match);
+    // Showing the line puts the caret at its start and drops the selection; the match is then set
+    // again so that it stays selected.
+    show_line(match_line, true, false, -1, 0, nullptr);
+    m_caret.position = std::clamp(end, 0, last);
     m_caret.after_character = false;
     if (!m_caret.keep_selection)
-        m_caret.assign_anchor(match);
+        m_caret.anchor = match;
+    m_caret.assign_anchor(m_caret.anchor);
     m_caret.update_display_line(dc, nullptr, false);
     m_caret.update_column();
-    if (m_pViewer)
+    if (m_pViewer) {
+        m_pViewer->SetHorizontalScroll(dc, -2);
         m_pViewer->EnsureCaretVisible(dc);
+    }
     refresh(false);
 }
 
@@ -1171,7 +1237,7 @@ void Ascii_editor::take_selection_as_search_text() {
     if (m_caret.has_selection()) {
         Editor_line_iterator it(this, true);
         const int a = it.display_line_of_position(m_caret.selection_start());
-        const int b = it.display_line_of_position(std::max(m_caret.selection_end() - 1, 0));
+        const int b = it.display_line_of_position(m_caret.selection_end());
         if (a == b && a >= 0)
             text = vq_string_to_lower(get_selected_text());
     }
@@ -1310,19 +1376,14 @@ void Ascii_editor::place_caret_at_point(CDC* dc, POINT pt, int flags, long) {
     int n = 0;
     if (text) {
         const int len = it.current_length(false);
-        // Largest count whose width does not pass x; the nearer side of a character wins.
-        while (n < len) {
-            const int w = m_pViewer->GetTextWidth(dc, text, n + 1);
-            const int prev = n > 0 ? m_pViewer->GetTextWidth(dc, text, n) : 0;
-            if (x < (prev + w + 1) / 2)
-                break;
+        // The largest count whose width does not pass x.
+        while (n < len && m_pViewer->GetTextWidth(dc, text, n + 1) <= x)
             ++n;
-        }
         while (n > 0 && n < len && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
             --n;
     }
     const int pos = text ? it.current_position() + n : 0;
-    m_caret.set_position(dc, pos, line, flags & 2);
+    m_caret.set_position(dc, pos, line, flags);
     m_pViewer->SetHorizontalScroll(dc, -2);
     if (flags & (2 | 0x10000))
         m_pViewer->EnsureCaretVisible(dc);
@@ -1336,8 +1397,7 @@ void Ascii_editor::on_left_button_down(CDC* dc, UINT flags, int x, int y) {
         m_pViewer->OnLButtonDown(dc, x, y, flags);
     end_search();
     m_text.close_undo_step();
-    // Shift+click extends the selection, as on every desktop.
-    place_caret_at_point(dc, POINT{x, y}, (flags & MK_SHIFT) ? 2 : 0, 0);
+    place_caret_at_point(dc, POINT{x, y}, 0, 0);
     m_bLeftButtonDown = true;
 }
 

@@ -48,6 +48,11 @@ public:
     // Modifier bits of keys and characters.
     enum : int { mod_ctrl = 1, mod_shift = 2, mod_alt = 4 };
     enum : UINT { cmd_wrap_lines = 62786 };
+    // The flag the program's commit of all pending in-place edits is given before a context menu.
+    enum : int { flush_before_context_menu = 6 };
+    // The program's commit of every pending in-place edit, installed at start-up; until then only
+    // the editor holding uncommitted input commits.
+    static void set_pending_edits_flusher(int (*flusher)(int flag));
 
     Ascii_editor();
     ~Ascii_editor() override;
@@ -221,8 +226,9 @@ protected:
     bool may_change();
     void report_lines(int before, int line);
     void after_change(CDC* dc);
-    // Deletes [from, to) as one undo element, caret to `from`; the wrap map is rebuilt.
-    void delete_selection_range(CDC* dc, int from, int to);
+    // Deletes [from, to) as one undo element, caret to `from`; the lines it touched are rewrapped, or
+    // the whole text when asked.
+    void delete_selection_range(CDC* dc, int from, int to, bool rewrap_all = false);
     int word_move_count(bool right);
     int char_bytes(int count, bool forward) const;
     void end_search() { set_search_mode(false, true, false, true); }

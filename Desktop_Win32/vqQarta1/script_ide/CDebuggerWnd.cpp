@@ -2,6 +2,7 @@
 #include "script_ide/Watch_frame.h"
 
 #include "mfc/afx_gdi.h"
+#include "mfc/afx_menu.h"
 #include "script_ide/debugger_pages.h"
 #include "script_ide/error_reporters.h"
 #include "vqframe/CVQPage.h"
@@ -285,6 +286,9 @@ LRESULT Script_source_view::handle(UINT msg, WPARAM wp, LPARAM lp) {
             ReleaseDC(dc);
         }
         return 0;
+    case WM_CONTEXTMENU:
+        show_context_menu(POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))});
+        return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_WANTTAB;
     case WM_NCDESTROY:
@@ -293,6 +297,29 @@ LRESULT Script_source_view::handle(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     default:
         return ::DefWindowProcA(m_hWnd, msg, wp, lp);
+    }
+}
+
+void Script_source_view::show_context_menu(POINT at) {
+    // From the keyboard (no point) the menu opens at the caret.
+    if (at.x == -1 && at.y == -1) {
+        const Edit_caret& caret = m_editor.get_caret();
+        at = POINT{caret.x + gutter - m_viewer.GetHorizontalScroll(),
+                   caret.y + m_editor.get_line_height(nullptr, caret.display_line) -
+                       m_editor.get_vertical_scroll(nullptr)};
+        ::ClientToScreen(m_hWnd, &at);
+    }
+    CMenu menu;
+    if (!menu.CreatePopupMenu())
+        return;
+    m_editor.add_context_menu_items(&menu);
+    if (menu.GetMenuItemCount() <= 0)
+        return;
+    const UINT id = static_cast<UINT>(::TrackPopupMenu(menu.GetSafeHmenu(), TPM_RETURNCMD | TPM_RIGHTBUTTON,
+                                                       at.x, at.y, 0, m_hWnd, nullptr));
+    if (id != 0 && ::IsWindow(m_hWnd)) {
+        m_editor.on_context_command(id);
+        Invalidate(false);
     }
 }
 

@@ -85,6 +85,8 @@ private:
     static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
     void paint_gutter(HDC dc);
+    // The editor's context menu at a screen point, or at the caret for (-1, -1); runs the command chosen.
+    void show_context_menu(POINT at);
 
     HWND m_hWnd = nullptr;
     bool m_bSwallowChar = false;

@@ -3,6 +3,7 @@
 #include "mfc/afx_gdi.h"
 #include "script_ide/Ascii_editor.h"
 #include "script_ide/CBasicEditor.h"
+#include "script_ide/edit_workspace.h"
 #include "win32/gdi_scoped.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@ vq_string& last_selection() {
 
 bool CEditViewer::symbol_help_flag = false;
 int CEditSyntaxViewer::nesting_depth = 0;
+std::function<void(const std::string& text)> CEditSyntaxViewer::position_pane;
 
 // --- window glue
 
@@ -414,6 +416,7 @@ void CEditSyntaxViewer::OnSize(CDC* dc, UINT, int, int) {
     if (m_pEditor && m_bWrapLines) {
         m_pEditor->rebuild_wrap_map();
         m_pEditor->recalc_caret_position(dc);
+        ShowCaretLine();
     }
     if (m_pEditor)
         m_pEditor->refresh(false);
@@ -421,6 +424,20 @@ void CEditSyntaxViewer::OnSize(CDC* dc, UINT, int, int) {
 
 void CEditSyntaxViewer::SetWrapLines(bool on) {
     m_bWrapLines = on;
+    if (m_pEditor)
+        ShowCaretLine();
+}
+
+void CEditSyntaxViewer::ShowCaretLine() {
+    // The caret's line moves when the lines are wrapped anew; the view follows it there. A host that
+    // has not laid out its area yet shows no lines to follow.
+    RECT rc{};
+    GetClientRect(&rc);
+    if (rc.right <= rc.left || rc.bottom <= rc.top)
+        return;
+    Editor_line_iterator walker(m_pEditor, true);
+    const int line = walker.display_line_of_position(m_pEditor->get_caret().position);
+    m_pEditor->show_line(std::max(line, 0), false, false, -1, 0, &walker);
 }
 
 // --- key map
@@ -649,12 +666,20 @@ void CEditSyntaxViewer::EnsureCaretVisible(CDC* dc) {
 
 // --- symbol lines
 
+// The setting lives in the module's record of the edit workspace, so that every view of the module
+// shares it and the workspace keeps it.
 void CEditSyntaxViewer::SetSymbolLines(bool on) {
     m_bSymbolLines = on;
+    if (m_pEditor && m_pEditor->get_edit_workspace())
+        if (SDocWorkspace* record = m_pEditor->ensure_doc_workspace())
+            record->ShowSymbolLines(on);
     Invalidate(true);
 }
 
 bool CEditSyntaxViewer::GetSymbolLines() {
+    if (m_pEditor && m_pEditor->get_edit_workspace())
+        if (SDocWorkspace* record = m_pEditor->ensure_doc_workspace())
+            m_bSymbolLines = record->symbol_lines();
     return m_bSyntaxColoring && m_bSymbolLines;
 }
 

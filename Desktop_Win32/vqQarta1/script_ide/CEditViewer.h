@@ -9,7 +9,9 @@
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Ascii_editor;
@@ -108,6 +110,8 @@ public:
     virtual int GetCharWidth(CDC*, int) { return 0; }
     virtual int GetPageLines(CDC*, const RECT&) { return 1; }
     virtual bool GetWrapLines() const { return false; }
+    // A context-menu command the editor took is offered here too.
+    virtual int OnContextCommand(UINT) { return 0; }
     virtual int GetLineHeight(CDC*) { return 0; }
     virtual int GetLineSpacing() const { return 0; }
     virtual void SetMultiLine(bool on) { m_bMultiLine = on; }
@@ -241,6 +245,8 @@ public:
     }
     bool GetSyntaxColoring() const { return m_bSyntaxColoring; }
     void SetWrapLines(bool on);
+    // Shows the display line of the editor's caret (the view scrolls to it when it is out of sight).
+    void ShowCaretLine();
     void SetSymbolLines(bool on);
     bool GetSymbolLines();
     // Whether a paint draws routine separators now: colouring and the setting on, and lines collected.
@@ -253,6 +259,10 @@ public:
     void SetTextColor(COLORREF c) { m_crText = c; }
     COLORREF GetBackgroundColor() const { return m_crBackground; }
     void SetBackgroundColor(COLORREF c) { m_crBackground = c; }
+    // Text lines painted on a band of their own colour across the row, by text line from 0 (CLR_NONE
+    // or past the end: the plain background): how a comparison marks its changed lines.
+    void SetLineBands(std::vector<COLORREF> bands) { m_lineBands = std::move(bands); }
+    const std::vector<COLORREF>& GetLineBands() const { return m_lineBands; }
     bool GetDrawBorder() const { return m_bDrawBorder; }
     void SetDrawBorder(bool on) { m_bDrawBorder = on; }
     void SetAverageWidthMode(int mode) {
@@ -268,6 +278,9 @@ public:
     COLORREF GetTokenColor(int token, bool* emphasis, bool advance);
     // The status text of the caret position, "Ln x, Col y", as last painted.
     const std::string& position_text() const { return m_strPosition; }
+    // Where each paint reports the caret's "Ln n, Col m" text; the application points it at its
+    // status bar's position pane.
+    static std::function<void(const std::string& text)> position_pane;
 
     // Maps text directions to device directions (quarter turns).
     int m11 = 1, m12 = 0, m21 = 0, m22 = 1;
@@ -289,6 +302,7 @@ private:
     COLORREF m_crBackground;
     bool m_bSyntaxColoring = true;
     std::vector<int> m_symbolLines;
+    std::vector<COLORREF> m_lineBands;
     bool m_bSymbolLines = false;
     bool m_bWrapLines = false;
     int m_widths[256] = {};

@@ -1,8 +1,10 @@
 #include "script_ide/etBuffer.h"
 
+#include "mfc/afx_app.h"
 #include "script_ide/Ascii_editor.h"
 #include "script_ide/edit_workspace.h"
 #include "win32/ctl_common.h"
+#include "win32/win32_clipboard.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -638,13 +640,62 @@ void Edit_text_buffer::delete_range(int from, int to) {
     join_followers(p1);
 }
 
+namespace {
+bool clipboard_failed(const char* message, bool close) {
+    AfxMessageBox(message, MB_ICONHAND);
+    if (close)
+        CloseClipboard();
+    return false;
+}
+} // namespace
+
 bool Edit_text_buffer::copy_to_clipboard(int from, int to) const {
     if (from == to)
         return false;
     const int a = std::min(from, to), b = std::max(from, to);
-    char* text = get_range_text(a, b);
-    win32::detail::clipboard_set_text(text);
-    std::free(text);
+    int o = 0;
+    SEditTextPart* part = find_part(a, &o, nullptr);
+    if (!part || !find_part(b, nullptr, nullptr))
+        return false;
+    // Each line break goes out as CR LF: one byte more per break in the range.
+    int breaks = 0;
+    for (int at = a - o; part && part->has_break() && at + part->length < b; part = part->next) {
+        ++breaks;
+        at += part->size(true);
+    }
+    if (!OpenClipboard(nullptr))
+        return clipboard_failed("Cannot open clipboard!", false);
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT,
+                              static_cast<SIZE_T>(breaks) + static_cast<SIZE_T>(b - a) + 1);
+    if (!mem)
+        return clipboard_failed("Cannot alloc global memory!", true);
+    if (auto* out = static_cast<char*>(GlobalLock(mem))) {
+        part = find_part(a, &o, nullptr);
+        for (int n = b - a; n > 0 && part; --n) {
+            if (o < part->length) {
+                *out++ = part->text[o++];
+                continue;
+            }
+            if (!part->has_break())
+                break;
+            *out++ = '\r';
+            *out++ = '\n';
+            part = part->next;
+            o = 0;
+        }
+        *out = 0;
+        GlobalUnlock(mem);
+    }
+    if (!EmptyClipboard()) {
+        GlobalFree(mem);
+        return clipboard_failed("Cannot empty the clipboard!", true);
+    }
+    if (!SetClipboardData(CF_TEXT, mem)) {
+        GlobalFree(mem);
+        return clipboard_failed("Cannot set clipboard data!", true);
+    }
+    if (!CloseClipboard())
+        return clipboard_failed("Cannot close clipboard!", false);
     return true;
 }
 
@@ -731,6 +782,12 @@ void Edit_text_buffer::free_undo_queue() {
         w->FreeUndoQueue();
 }
 
+int Edit_text_buffer::replay_line(int pos) const {
+    int o = 0, index = 0;
+    find_part(pos, &o, &index);
+    return index;
+}
+
 int Edit_text_buffer::undo() {
     if (!m_bRecording)
         return -1;
@@ -744,19 +801,34 @@ int Edit_text_buffer::undo() {
         switch (e->kind) {
         case 1:
         case 2:
-        case 3:
+        case 3: {
+            // The lines are taken before the deletion, so that a removed line break moves the
+            // wrapped lines below it up.
+            const int first = replay_line(e->pos), last = replay_line(e->pos + 1);
             delete_range(e->pos, e->pos);
+            if (m_pOwner)
+                m_pOwner->wrap_lines(1, first, last);
             break;
+        }
         case 4:
-            if (e->text_length > 0)
+            if (e->text_length > 0) {
                 delete_range(e->pos, e->pos + e->text_length);
+                if (m_pOwner)
+                    m_pOwner->rebuild_wrap_map();
+            }
             break;
         case 5:
-            for (int i = 0; i < e->text_length && e->text; ++i)
-                insert_char(e->text[i], 1, e->pos + i, 0);
+            if (e->text_length > 0 && e->text) {
+                for (int i = 0; i < e->text_length; ++i)
+                    insert_char(e->text[i], 1, e->pos + i, 0);
+                if (m_pOwner)
+                    m_pOwner->wrap_lines(2, replay_line(e->pos), replay_line(e->pos + e->text_length));
+            }
             break;
         case 6:
             insert_char(e->c, 1, e->pos, 0);
+            if (m_pOwner)
+                m_pOwner->wrap_lines(2, replay_line(e->pos), replay_line(e->pos + 1));
             break;
         default:
             break;
@@ -765,8 +837,6 @@ int Edit_text_buffer::undo() {
         w->current = e->prev;
     }
     m_bRecording = true;
-    if (m_pOwner)
-        m_pOwner->rebuild_wrap_map();
     return result;
 }
 
@@ -783,34 +853,41 @@ int Edit_text_buffer::redo() {
     int caret = -1;
     const int group = e->step_no;
     for (; e && e->step_no == group; e = e->next) {
+        int inserted = -1; // positions inserted by this step, for the rewrap
         switch (e->kind) {
         case 1:
         case 2:
         case 3:
             insert_char(e->c, 1, e->pos, 0);
             caret = e->pos + 1;
+            inserted = 1;
             break;
         case 4:
             for (int i = 0; i < e->text_length && e->text; ++i)
                 insert_char(e->text[i], 1, e->pos + i, 0);
             caret = e->pos + e->text_length;
+            inserted = e->text_length;
             break;
         case 5:
             if (e->text_length > 0)
                 delete_range(e->pos, e->pos + e->text_length);
             caret = e->pos;
+            if (m_pOwner)
+                m_pOwner->rebuild_wrap_map();
             break;
         case 6:
             delete_range(e->pos, e->pos);
             caret = e->pos;
+            if (m_pOwner)
+                m_pOwner->rebuild_wrap_map();
             break;
         default:
             break;
         }
+        if (inserted >= 0 && m_pOwner)
+            m_pOwner->wrap_lines(2, replay_line(e->pos), replay_line(e->pos + inserted));
         w->current = e;
     }
     m_bRecording = true;
-    if (m_pOwner)
-        m_pOwner->rebuild_wrap_map();
     return caret;
 }

@@ -33,6 +33,9 @@ bool in(int t, int lo, int hi) {
 
 COLORREF CEditSyntaxViewer::GetTokenColor(int t, bool* emphasis, bool advance) {
     *emphasis = false;
+    // Without colouring (the spreadsheet's cells) all text, parentheses included, has the text colour.
+    if (!m_bSyntaxColoring || (m_pGlue && !m_pGlue->IsEditable()))
+        return m_crText;
     if (t == lx::paren_open) {
         const COLORREF c = nesting_colour(nesting_depth);
         if (advance)
@@ -44,8 +47,6 @@ COLORREF CEditSyntaxViewer::GetTokenColor(int t, bool* emphasis, bool advance) {
             --nesting_depth;
         return nesting_colour(nesting_depth);
     }
-    if (!m_bSyntaxColoring || (m_pGlue && !m_pGlue->IsEditable()))
-        return m_crText;
     if (t == lx::comment)
         return RGB(128, 128, 128);
     if (t == lx::string_literal)
@@ -99,6 +100,17 @@ void CEditSyntaxViewer::PaintText(CDC* dc, const RECT& client, const RECT&, Asci
         const int row = (line - m_nFirstVisible) * lh + m.top;
         const int len = it.current_length(false);
         const int line_pos = it.current_position();
+        if (const auto at = static_cast<std::size_t>(it.current_line_index());
+            at < m_lineBands.size() && m_lineBands[at] != CLR_NONE) {
+            const POINT a = map(0, row);
+            const POINT b = map(std::max(w, h), lh);
+            RECT band{origin.x + a.x, origin.y + a.y, origin.x + a.x + b.x, origin.y + a.y + b.y};
+            if (band.left > band.right)
+                std::swap(band.left, band.right);
+            if (band.top > band.bottom)
+                std::swap(band.top, band.bottom);
+            win32::fill_solid(dc->m_hDC, band, m_lineBands[at]);
+        }
         if (line == m_nMarkedLine) {
             const POINT a = map(m.left - m_nHScroll + 1, row);
             const POINT b = map(1000, lh);
@@ -110,26 +122,35 @@ void CEditSyntaxViewer::PaintText(CDC* dc, const RECT& client, const RECT&, Asci
             win32::fill_solid(dc->m_hDC, band, RGB(183, 220, 255));
         }
         const int tab_origin = m.left - m_nHScroll;
-        m_lexer.set_source(text, static_cast<std::size_t>(len));
+        // A wrapped part is lexed with the whole text line, so that a comment or a literal that runs
+        // over the break keeps its colour; the tokens before the part only set the lexer's state.
+        const SEditTextPart* whole = it.current_line();
+        const char* line_text = whole ? whole->text : text;
+        const int part_at = whole ? static_cast<int>(text - whole->text) : 0;
+        const int part_end = part_at + len;
+        m_lexer.set_source(line_text, static_cast<std::size_t>(whole ? whole->length : len));
         m_lexer.state[0] = m_lexer.state[1] = 0;
         // Where the last piece drawn ended, so that the next one starts there without measuring the
         // line again from its start.
         int known_at = 0, known_x = 0;
         int t = m_lexer.lexem_ex(true);
-        while (t != lx::end_of_text) {
-            const int run_start = static_cast<int>(m_lexer.token_start());
+        while (t != lx::end_of_text && static_cast<int>(m_lexer.token_end()) <= part_at)
+            t = m_lexer.lexem_ex(true);
+        while (t != lx::end_of_text && static_cast<int>(m_lexer.token_start()) < part_end) {
+            const int run_start = std::max(static_cast<int>(m_lexer.token_start()), part_at) - part_at;
             bool emphasis = false;
             const COLORREF colour = GetTokenColor(t, &emphasis, true);
             const bool nesting = t == lx::paren_open || t == lx::paren_close;
-            int run_end = std::max(static_cast<int>(m_lexer.token_end()), run_start + 1);
+            int run_end = std::max(static_cast<int>(m_lexer.token_end()) - part_at, run_start + 1);
             int prev = t;
             t = m_lexer.lexem_ex(true);
-            while (!nesting && t != lx::end_of_text && t != lx::paren_open && t != lx::paren_close) {
+            while (!nesting && t != lx::end_of_text && t != lx::paren_open && t != lx::paren_close &&
+                   static_cast<int>(m_lexer.token_start()) < part_end) {
                 bool e2 = false;
                 const COLORREF c2 = GetTokenColor(t, &e2, false);
                 if (t != lx::white_space && c2 != colour && !(e2 && prev == lx::dot))
                     break;
-                run_end = std::max(static_cast<int>(m_lexer.token_end()), run_end);
+                run_end = std::max(static_cast<int>(m_lexer.token_end()) - part_at, run_end);
                 prev = t;
                 t = m_lexer.lexem_ex(true);
             }
@@ -224,7 +245,11 @@ void CEditSyntaxViewer::Paint(CDC* dc, const RECT& client_in, const RECT& update
             PaintText(&mdc, client, update, m_pEditor);
             ::SelectClipRgn(mem, nullptr);
         }
-        if (m_bSyntaxColoring && m_bSymbolLines && !m_symbolLines.empty()) {
+        // The separators follow the lines in view: they are found again on every paint.
+        if (!m_pGlue || m_pGlue->IsVisible())
+            CollectSymbolLines();
+        if (m_bSyntaxColoring && m_bSymbolLines && !m_symbolLines.empty() &&
+            (!m_pGlue || m_pGlue->IsVisible())) {
             const RECT m = MarginsInPixels(&mdc);
             const int lh = GetLineHeight(&mdc) + m_nLineSpacing;
             const win32::Pen black{::CreatePen(PS_SOLID, 1, RGB(0, 0, 0))};
@@ -245,5 +270,7 @@ void CEditSyntaxViewer::Paint(CDC* dc, const RECT& client_in, const RECT& update
     const Edit_caret& caret = m_pEditor->get_caret();
     m_strPosition =
         "Ln " + std::to_string(caret.display_line + 1) + ", Col " + std::to_string(caret.column + 1);
+    if (m_pGlue && position_pane)
+        position_pane(m_strPosition);
     ::RestoreDC(dc->m_hDC, saved);
 }

@@ -6,9 +6,14 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/ui_storage.h"
+
+#include "script_ide/Ascii_editor.h"
+#include "script_ide/Edit_caret.h"
 
 #include "vqcore/lex_auto.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace script_types {
@@ -83,36 +88,34 @@ void empty_member(std::string* member) {
 
 } // namespace
 
-// The tokens of a text one at a time, blanks and comments left out.
-class Expression_type_resolver::Reader {
-public:
-    explicit Reader(std::string_view text) : lexer_(text) {}
+int Expression_type_resolver::next_token(bool keep_blanks, bool keep_quotes) {
+    previous_token_ = current_token_;
+    int code;
+    do
+        code = lexem_ex(true);
+    while (!keep_blanks ? skipped(code) : code == lex::no_token);
+    current_token_ = code;
+    lexeme_ = code == lex::string_literal && !keep_quotes ? string_value() : std::string(lexem_string());
+    if (token_end() - token_start() > max_token_length)
+        too_long_ = true;
+    return previous_token_;
+}
 
-    int next() {
-        previous = current;
-        int code;
-        do
-            code = lexer_.lexem_ex(true);
-        while (skipped(code));
-        current = code;
-        if (lexer_.token_end() - lexer_.token_start() > max_token_length)
-            too_long = true;
-        return current;
-    }
-    std::size_t position() const { return lexer_.token_end(); }
-    std::string_view word() const { return lexer_.lexem_string(); }
-    std::string string_value() const { return lexer_.string_value(); }
-    bool is_root(std::string_view upper) const {
-        return current == lex::identifier && same_word(word(), upper);
-    }
+bool Expression_type_resolver::is_root(std::string_view upper) const {
+    return current_token_ == lex::identifier && same_word(lexeme_, upper);
+}
 
-    int current = 0;
-    int previous = 0;
-    bool too_long = false;
-
-private:
-    Lex_auto lexer_;
-};
+// A name the attached browse information types at the position, when it stands for no member.
+std::int32_t Expression_type_resolver::browsed_type() const {
+    if (browse_info_ == nullptr || !is_identifier(current_token_) || previous_token_ == lex::dot)
+        return unresolved;
+    std::string upper = lexeme_;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    const std::string name = browse_info_->GetTypeName(upper, type_name_position_);
+    return name.empty() ? unresolved : type_named(name, not_an_item);
+}
 
 bool Expression_type_resolver::type_known(std::int32_t id) {
     return id >= 0 && qEngine_resources::instance().get_qtype(static_cast<std::uint32_t>(id)) != nullptr;
@@ -135,17 +138,22 @@ std::int32_t Expression_type_resolver::data_type() const {
 
 // After SYSTEM: ".ALLINSTANCES(" and a type name in quotes and ")" denote one item of that type once
 // indexed; any other argument opens a level that its closing bracket ends.
-std::int32_t Expression_type_resolver::all_instances(Reader& reader, std::int32_t current) {
-    if (reader.next() != lex::dot)
+std::int32_t Expression_type_resolver::all_instances(std::int32_t current) {
+    next_token();
+    if (current_token_ != lex::dot)
         return current;
-    if (reader.next() != lex::identifier || !same_word(reader.word(), "ALLINSTANCES"))
+    next_token();
+    if (!is_root("ALLINSTANCES"))
         return current;
-    if (reader.next() != lex::paren_open)
+    next_token();
+    if (current_token_ != lex::paren_open)
         return current;
-    if (reader.next() == lex::string_literal) {
-        const std::int32_t named = type_named(reader.string_value(), unresolved);
-        if (reader.next() == lex::paren_close) {
-            reader.next();
+    next_token();
+    if (current_token_ == lex::string_literal) {
+        const std::int32_t named = type_named(lexeme_, unresolved);
+        next_token();
+        if (current_token_ == lex::paren_close) {
+            next_token();
             item_flag_ = false;
             return named;
         }
@@ -165,49 +173,54 @@ std::int32_t Expression_type_resolver::all_instances(Reader& reader, std::int32_
 
 std::int32_t Expression_type_resolver::resolve(std::string_view range, std::int32_t self_type,
                                                std::int32_t element_type) {
+    lexeme_.clear();
     self_type_ = self_type == not_an_item ? unresolved : self_type;
     element_type_ = element_type == not_an_item ? unresolved : element_type;
     outer_type_ = unresolved;
     item_flag_ = true;
     level_ = -1;
     overflow_ = false;
+    too_long_ = false;
+    current_token_ = previous_token_ = 0;
     const auto current_type = [this]() -> std::int32_t& {
         return level_ >= 0 ? level_types_[static_cast<std::size_t>(level_)] : outer_type_;
     };
 
-    Reader reader(range);
-    int token = reader.next();
-    while (token != lex::end_of_text && reader.position() < range.size()) {
+    set_source(range);
+    next_token();
+    while (current_token_ != lex::end_of_text && token_end() < range.size()) {
         item_flag_ = true;
-        if (reader.is_root("SYSTEM")) {
-            const std::int32_t type = all_instances(reader, current_type());
+        if (is_root("SYSTEM")) {
+            const std::int32_t type = all_instances(current_type());
             current_type() = type;
-        } else if (token == lex::paren_close) {
+        } else if (current_token_ == lex::paren_close) {
             if (level_ >= 0) {
                 item_flag_ = level_item_flags_[static_cast<std::size_t>(level_)];
                 --level_;
             }
-        } else if (reader.is_root("SELF")) {
+        } else if (is_root("SELF")) {
             current_type() = self_type_;
-        } else if (reader.is_root("ELEMENT")) {
+        } else if (is_root("ELEMENT")) {
             current_type() =
                 level_ >= 0 ? level_element_types_[static_cast<std::size_t>(level_)] : element_type_;
-        } else if (reader.is_root("DATA") && reader.previous != lex::dot) {
+        } else if (is_root("DATA") && previous_token_ != lex::dot) {
             current_type() = data_type();
-        } else if (reader.is_root("SETTINGS") && reader.previous != lex::dot) {
+        } else if (is_root("SETTINGS") && previous_token_ != lex::dot) {
             current_type() = type_named("s_SystemSettings", not_an_item);
-        } else if (is_identifier(token)) {
+        } else if (const std::int32_t browsed = browsed_type(); browsed != unresolved) {
+            current_type() = browsed;
+        } else if (is_identifier(current_token_)) {
             current_type() = unresolved;
         }
-        if (overflow_ || reader.too_long)
+        if (overflow_ || too_long_)
             return unresolved;
         if (current_type() == not_an_item)
             return not_an_item;
-        if (!is_identifier(reader.current) && reader.current != lex::dot &&
-            reader.current != lex::paren_close)
+        if (!is_identifier(current_token_) && current_token_ != lex::dot &&
+            current_token_ != lex::paren_close)
             item_flag_ = false;
-        token = reader.next();
-        if (reader.too_long)
+        next_token();
+        if (too_long_)
             return unresolved;
     }
     return item_flag_ ? current_type() : not_an_item;
@@ -281,9 +294,11 @@ std::int32_t Expression_type_resolver::control_expression_type(qItem* control, i
 
 // A control inside another control is typed in the context of what the outer one's expression
 // denotes. A chain of parents that comes back to a control it passed has no type.
-std::int32_t Expression_type_resolver::control_type(qItem* control, int kind, std::int32_t self_type,
-                                                    std::string* member,
-                                                    std::unordered_set<const qItem*>& visited) {
+template <class Control, class Parent_of, class Text_of>
+std::int32_t Expression_type_resolver::typed_in_context(const Control* control, std::int32_t self_type,
+                                                        std::string* member,
+                                                        std::unordered_set<const Control*>& visited,
+                                                        const Parent_of& parent_of, const Text_of& text_of) {
     if (control == nullptr) {
         empty_member(member);
         return not_an_item;
@@ -292,10 +307,9 @@ std::int32_t Expression_type_resolver::control_type(qItem* control, int kind, st
         overflow_ = true;
         return unresolved;
     }
-    const int parent_no = control->get_type()->get_property_no("ParentCtrl");
-    qItem* parent = parent_no >= 0 ? control->get_property_item(nullptr, parent_no) : nullptr;
-    if (parent != nullptr && parent != control) {
-        const std::int32_t parent_type = control_type(parent, kind, self_type, nullptr, visited);
+    if (const Control* parent = parent_of(*control); parent != nullptr && parent != control) {
+        const std::int32_t parent_type =
+            typed_in_context(parent, self_type, nullptr, visited, parent_of, text_of);
         if (overflow_)
             return unresolved;
         if (!type_known(parent_type)) {
@@ -304,13 +318,83 @@ std::int32_t Expression_type_resolver::control_type(qItem* control, int kind, st
         }
         self_type = parent_type;
     }
-    const char* property = control_expression_property(kind);
-    const std::string text = property != nullptr ? control->getQString(property).str() : std::string();
+    const std::string text = text_of(*control);
     if (text.empty()) {
         empty_member(member);
         return not_an_item;
     }
     return expression_type(text, self_type, not_an_item, member);
+}
+
+std::int32_t Expression_type_resolver::control_type(qItem* control, int kind, std::int32_t self_type,
+                                                    std::string* member,
+                                                    std::unordered_set<const qItem*>& visited) {
+    const auto parent_of = [](const qItem& c) -> const qItem* {
+        const int parent_no = c.get_type()->get_property_no("ParentCtrl");
+        return parent_no >= 0 ? c.get_property_item(nullptr, parent_no) : nullptr;
+    };
+    const auto text_of = [kind](const qItem& c) {
+        const char* property = control_expression_property(kind);
+        return property != nullptr ? c.getQString(property).str() : std::string();
+    };
+    return typed_in_context<qItem>(control, self_type, member, visited, parent_of, text_of);
+}
+
+std::int32_t Expression_type_resolver::control_definition_expression_type(const CControlDef* control,
+                                                                          const CDialogDef* dialog, int kind,
+                                                                          std::int32_t self_type,
+                                                                          std::string* member) {
+    std::unordered_set<const CControlDef*> visited;
+    overflow_ = false;
+    return definition_type(control, dialog, kind, self_type, member, visited);
+}
+
+std::int32_t Expression_type_resolver::definition_type(const CControlDef* control, const CDialogDef* dialog,
+                                                       int kind, std::int32_t self_type, std::string* member,
+                                                       std::unordered_set<const CControlDef*>& visited) {
+    const auto parent_of = [dialog](const CControlDef& c) -> const CControlDef* {
+        return c.parent_id != 0 && c.parent_id != c.id && dialog != nullptr ? dialog->GetControl(c.parent_id)
+                                                                            : nullptr;
+    };
+    const auto text_of = [kind](const CControlDef& c) {
+        return kind == source        ? c.data_expression
+               : kind == destination ? c.action_code
+               : kind == state       ? c.state_expression
+                                     : std::string();
+    };
+    return typed_in_context<CControlDef>(control, self_type, member, visited, parent_of, text_of);
+}
+
+std::int32_t Expression_type_resolver::expression_type_at_caret(Editor_line_iterator& line,
+                                                                std::int32_t self_type,
+                                                                std::int32_t element_type, std::string*) {
+    const char* text = line.current_text();
+    Ascii_editor* editor = line.get_editor();
+    if (text == nullptr || editor == nullptr)
+        return not_an_item;
+    const std::string_view current(text, static_cast<std::size_t>(std::max(line.current_length(false), 0)));
+    // The character in front of the caret, counted from the line's start.
+    const int in_front = editor->get_caret().position - line.current_position() - 1;
+    if (in_front <= 0 || static_cast<std::size_t>(in_front) >= current.size())
+        return not_an_item;
+    const std::string cut(current.substr(0, static_cast<std::size_t>(in_front) + 1));
+    std::string walked = trailing_expression(cut);
+    std::string joined = cut;
+    for (;;) {
+        const std::int32_t result = resolve(walked, self_type, element_type);
+        if (result != unresolved)
+            return result;
+        const char* before = line.previous();
+        if (before == nullptr)
+            return not_an_item;
+        std::string earlier(before, static_cast<std::size_t>(std::max(line.current_length(false), 0)));
+        if (line.current_flags() & 2)
+            earlier += '\n';
+        joined.insert(0, earlier);
+        if (!has_no_statement_keyword(joined))
+            return not_an_item;
+        walked = joined;
+    }
 }
 
 } // namespace script_types

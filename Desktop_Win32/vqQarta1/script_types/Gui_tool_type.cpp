@@ -77,16 +77,26 @@ iGui_tool* tool_of(Script_item& item) {
 
 } // namespace
 
-void register_gui_tool_type(kernel::script::Script_namespace& ns) {
+itGui_tool it_gui_tool;
+
+void itGui_tool::register_type(kernel::script::Script_namespace& ns) {
     Name_space_builder b(ns);
-    if (b.set_current_symbol("GuiTool"))
-        return;
-    Script_type* type = b.define_internal_type("GuiTool");
+    b.define_internal_type(name(), this);
+}
+
+Ref<Script_item> itGui_tool::new_item(Ref<Script_type> type) {
     if (!type)
+        return {};
+    return Ref<Script_item>(kernel::script::make_ref<iGui_tool>(std::move(type)).get());
+}
+
+void itGui_tool::register_type_members(kernel::script::Script_namespace& ns) {
+    Name_space_builder b(ns);
+    if (!b.set_current_symbol("GuiTool", 0x3D))
         return;
-    type->item_maker = [](Ref<Script_type> t) {
-        return Ref<Script_item>(kernel::script::make_ref<iGui_tool>(std::move(t)).get());
-    };
+    // Declared once: a later registration finds the members in place.
+    if (ns.find_type("GuiTool")->find(kernel::script::member_name("PresentationCompositionTicket").id))
+        return;
     b.iproperty(
         "PresentationCompositionTicket", "integer",
         [](Script_item& item) {
@@ -102,6 +112,10 @@ void register_gui_tool_type(kernel::script::Script_namespace& ns) {
         for (const Event_argument& a : e.args)
             b.arg(a.name, a.type, a.by_value);
     }
+}
+
+void register_gui_tool_type(kernel::script::Script_namespace& ns) {
+    it_gui_tool.register_into(ns);
 }
 
 } // namespace script_types

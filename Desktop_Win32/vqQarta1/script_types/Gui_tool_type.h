@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vqkernel/script_object.h"
+#include "vqkernel/script_type_object.h"
 
 #include <cstdint>
 
@@ -32,6 +33,17 @@ enum Gui_tool_event : int {
     on_redo = 12,
     on_xy_col_row_resized = 13,
 };
+
+// The type object of "GuiTool"; its count is one above the highest event id.
+class itGui_tool final : public cType {
+public:
+    itGui_tool() : cType("GuiTool", 15, 1) {}
+    void register_type(kernel::script::Script_namespace& ns) override;
+    void register_type_members(kernel::script::Script_namespace& ns) override;
+    kernel::script::Ref<kernel::script::Script_item>
+    new_item(kernel::script::Ref<kernel::script::Script_type> type) override;
+};
+extern itGui_tool it_gui_tool;
 
 // Declares the type once per namespace.
 void register_gui_tool_type(kernel::script::Script_namespace& ns);

@@ -354,16 +354,31 @@ void ole_put(Script_item& item, const std::string& name, const Value& value) {
 
 } // namespace
 
-void register_ole_object_type(kernel::script::Script_namespace& ns) {
+itOle_object it_ole_object;
+
+// Its type is marked as the one whose members call an automation server.
+void itOle_object::register_type(kernel::script::Script_namespace& ns) {
     Name_space_builder b(ns);
-    if (b.set_current_symbol("OleObject"))
-        return;
-    Script_type* type = b.define_internal_type("OleObject");
+    if (Script_type* type = b.define_internal_type(name(), this))
+        type->set_custom_type_info(7);
+}
+
+// Whatever type it is asked for, the item is of the type this object declared in the namespace.
+Ref<Script_item> itOle_object::new_item(Ref<Script_type> type) {
     if (!type)
+        return {};
+    return Ref<Script_item>(kernel::script::make_ref<iOle_object>(std::move(type)).get());
+}
+
+void register_ole_object_type(kernel::script::Script_namespace& ns) {
+    it_ole_object.register_into(ns);
+}
+
+void itOle_object::register_type_members(kernel::script::Script_namespace& ns) {
+    Name_space_builder b(ns);
+    if (!b.set_current_symbol("OleObject", 0x3D) ||
+        ns.find_type("OleObject")->find(kernel::script::member_name("OpenSession").id))
         return;
-    type->item_maker = [](Ref<Script_type> t) -> Ref<Script_item> {
-        return Ref<Script_item>(kernel::script::make_ref<iOle_object>(std::move(t)).get());
-    };
     b.ioperation(
         "OpenSession", 1, "long",
         [](Script_machine&, Script_item& item, Args a) {

@@ -6,6 +6,7 @@
 #include "script_types/Automation.h"
 
 #include "vqkernel/script_object.h"
+#include "vqkernel/script_type_object.h"
 
 #include <cstdint>
 #include <map>
@@ -75,6 +76,17 @@ bool to_automation(const kernel::script::Value& v, automation::Value& out, std::
 // `owner` makes the child items of returned objects.
 bool from_automation(const automation::Value& a, kernel::script::Value& out, iOle_object& owner,
                      bool element = false);
+
+// The type object of "OleObject": its items are always of the type it declared.
+class itOle_object final : public cType {
+public:
+    itOle_object() : cType("OleObject", 0, 1) {}
+    void register_type(kernel::script::Script_namespace& ns) override;
+    void register_type_members(kernel::script::Script_namespace& ns) override;
+    kernel::script::Ref<kernel::script::Script_item>
+    new_item(kernel::script::Ref<kernel::script::Script_type> type) override;
+};
+extern itOle_object it_ole_object;
 
 void register_ole_object_type(kernel::script::Script_namespace& ns);
 

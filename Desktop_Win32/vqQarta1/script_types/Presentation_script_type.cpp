@@ -637,20 +637,34 @@ int iPresentation::refresh_views(std::uint32_t command, unsigned gates) {
     return queued;
 }
 
-void register_presentation_type(kernel::script::Script_namespace& ns) {
+itPresentation it_presentation;
+
+// The types the members hand out come with it: its columns sets, item paths and parts.
+void itPresentation::register_type(kernel::script::Script_namespace& ns) {
     Name_space_builder b(ns);
     if (!b.set_current_symbol("ColumnsSet"))
         b.define_internal_type("ColumnsSet");
     if (!b.set_current_symbol("ItemsPath"))
         declare_items_path(b);
     register_presentation_part_types(b);
-    if (b.set_current_symbol("Presentation"))
+    b.define_internal_type(name(), this);
+}
+
+// Only the views hand presentations out: `new Presentation` gives null.
+Ref<Script_item> itPresentation::new_item(Ref<Script_type>) {
+    return {};
+}
+
+void itPresentation::register_type_members(kernel::script::Script_namespace& ns) {
+    Name_space_builder b(ns);
+    if (!b.set_current_symbol("Presentation", 0x3D) ||
+        ns.find_type("Presentation")->find(kernel::script::member_name("GetRootType").id))
         return;
-    Script_type* type = b.define_internal_type("Presentation");
-    // Only the views hand presentations out: `new Presentation` gives null.
-    if (type)
-        type->item_maker = [](Ref<Script_type>) { return Ref<Script_item>(); };
     declare_members(b);
+}
+
+void register_presentation_type(kernel::script::Script_namespace& ns) {
+    it_presentation.register_into(ns);
 }
 
 Ref<iPresentation> make_presentation(const Table_tool_scripts::Call& call) {
@@ -840,14 +854,9 @@ Spreadsheet_frame* active_sheet_frame() {
 
 void register_gui_presentation_members(kernel::script::Script_namespace& ns) {
     Name_space_builder b(ns);
-    // The type and its global "gui" are made by whichever of the sheets' or these members comes first.
     Script_type* gui = b.set_current_symbol("GUI") ? ns.find_type("GUI") : b.define_internal_type("GUI");
     if (!gui)
         return;
-    const kernel::script::Member_name global = kernel::script::member_name("gui");
-    if (!ns.system().has_member(global))
-        ns.system().set_value(
-            global.text, Value::from_object(kernel::script::make_ref<Script_item>(Ref<Script_type>(gui))));
     if (gui->find(kernel::script::member_name("GetActivePresentation").id))
         return;
     b.ioperation(

@@ -11,6 +11,7 @@
 #include "vqkernel/presentation/Component_array.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/script_object.h"
+#include "vqkernel/script_type_object.h"
 
 #include "vqcore/counted_ptr.h"
 #include "win32/win32_types.h"
@@ -94,6 +95,18 @@ HWND active_project_page();
 CVQXYEntityGridControl* first_xy_grid_of(HWND parent);
 
 // Declares the type (once per namespace) and hands the tool events their maker.
+// The type object of "Presentation": scripts cannot make presentations, only the views hand them out.
+// The types its members hand out (columns sets, item paths, the parts) are declared with it.
+class itPresentation final : public cType {
+public:
+    itPresentation() : cType("Presentation", 0, 1) {}
+    void register_type(kernel::script::Script_namespace& ns) override;
+    void register_type_members(kernel::script::Script_namespace& ns) override;
+    kernel::script::Ref<kernel::script::Script_item>
+    new_item(kernel::script::Ref<kernel::script::Script_type> type) override;
+};
+extern itPresentation it_presentation;
+
 void register_presentation_type(kernel::script::Script_namespace& ns);
 // A new object for the call's presentation; null when the type is not registered.
 kernel::script::Ref<iPresentation> make_presentation(const Table_tool_scripts::Call& call);

@@ -50,22 +50,21 @@ Value operations_value(const Ref<Script_list>& list) {
     return Value::from_object(Ref<Script_object>(list.get()));
 }
 
-// BuildContextOperations(item, contextItem, flags): what the context menu of the item offers, in its
-// order: submenus and the operations that act on some item; group headers only divide the menu. No
-// item and flag bit 0 (the default) take the focused item; no context item the focus activator's
-// context document item.
+// BuildContextOperations(item, contextItem): what the context menu of the item offers, in its order:
+// submenus and the operations that act on some item; group headers only divide the menu. No item
+// takes the focused item (flag bit 0, always given from scripts); no context item the focus
+// activator's context document item.
 Value build_context_operations_member(Script_machine&, Args a) {
     auto list = make_ref<Script_list>("Collection");
     CRureVevDoc* document = calling_project_document();
     if (document == nullptr)
         return operations_value(list);
-    std::vector<User_operation_info*> operations;
+    dynamic_array<User_operation_info*> operations;
     Operation_id_to_item ids;
-    build_context_operations(document, operations, ids,
-                             static_cast<unsigned>(listed_long_argument(a, 2, context_ops_focused_item)),
-                             listed_item_argument(a, 0), listed_item_argument(a, 1));
+    build_context_operations(document, operations, ids, context_ops_focused_item, listed_item_argument(a, 0),
+                             listed_item_argument(a, 1));
     for (const User_operation_info* op : operations) {
-        if (op->is_group_header())
+        if (op == nullptr || op->is_group_header())
             continue;
         if (!op->is_submenu()) {
             const Multicontext_evaluator* bound = ids.look_up(op->Id);
@@ -103,7 +102,7 @@ Value collect_user_operations_member(Script_machine&, Args a) {
 } // namespace
 
 void install_user_operation_lists(kernel::script::Name_table& system) {
-    system.set_function("BuildContextOperations", build_context_operations_member, 0, 5);
+    system.set_function("BuildContextOperations", build_context_operations_member, 0, 2);
     system.set_function("CollectUserOperations", collect_user_operations_member, 0, 4);
 }
 

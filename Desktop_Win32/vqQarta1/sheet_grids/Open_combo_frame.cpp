@@ -67,15 +67,9 @@ public:
     Search_target(Open_combo_frame& frame, Data_set_spreadsheet_presenter_with_sensors& presenter)
         : Shown_presenter_search_target(presenter), m_frame(frame) {}
     bool in_popup() const override { return true; }
-    void choose_current_cell() override {
-        if (const Sheet_table_presenter* p = m_frame.m_table.presenter())
-            m_frame.choose_row(p->state().active_row);
-    }
+    void choose_current_cell() override { m_frame.m_table.choose_current_cell(); }
     void end_popup() override { m_frame.end_loop(0); }
-    bool press_in_choice_list(POINT client) override {
-        const Sheet_hit hit = m_frame.m_table.hit_test(client);
-        return on_row(hit) && m_frame.choose_row(hit.row);
-    }
+    bool press_in_choice_list(POINT client) override { return m_frame.m_table.press_in_choice_list(client); }
     HWND table_window() const override { return m_frame.GetSafeHwnd(); }
 
 private:
@@ -91,6 +85,10 @@ private:
 };
 
 Open_combo_frame::Open_combo_frame() {
+    // The popup's table lists the choices: a cell it chooses ends the popup with that row.
+    m_table.hooks().choose_cell = [this](Spreadsheet_table&, std::int32_t, std::int32_t row) {
+        return choose_row(row);
+    };
     m_table.hooks().invalidate = [this] {
         if (GetSafeHwnd() != nullptr)
             Invalidate(FALSE);
@@ -480,7 +478,7 @@ bool Open_combo_frame::pre_translate_message(MSG* msg) {
         if (key == VK_ESCAPE) {
             end_loop(0);
         } else if (key == VK_RETURN) {
-            if (!m_content || !choose_row(m_table.presenter()->state().active_row))
+            if (!m_content || !m_table.on_choice_key(key))
                 end_loop(0);
         } else if (m_content) {
             Sheet_key_state mods;
@@ -545,9 +543,8 @@ bool Open_combo_frame::pre_translate_message(MSG* msg) {
                 m_vertical.OnLButtonDown(0, p.x, p.y);
                 return true;
             }
-            const Sheet_hit hit = m_table.hit_test(p);
-            if (on_row(hit))
-                choose_row(hit.row);
+            if (m_content)
+                m_table.press_in_choice_list(p);
         }
         return true;
     }

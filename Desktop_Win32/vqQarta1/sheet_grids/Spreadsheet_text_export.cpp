@@ -132,7 +132,7 @@ bool export_presentation_to_text(const Spreadsheet_text_export& exporter, vq_str
     if (const General_spreadsheet_presentation_settings* settings = resolver.get_general_settings();
         settings != nullptr && settings->has_expression_def(0, histograms::Histogram_frame::kind_setting)) {
         qCollection* source = contract->get_source_collection();
-        histograms::Histogram_frame frame(nullptr, histograms::Histogram_frame::no_kind);
+        histograms::Histogram_frame frame(nullptr);
         frame.set_presentation(std_of(contract->get_signature_text()),
                                source ? source->get_owner() : nullptr);
         frame.compute({});

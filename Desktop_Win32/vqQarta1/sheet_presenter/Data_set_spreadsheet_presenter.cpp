@@ -46,6 +46,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <set>
@@ -311,6 +312,7 @@ struct Data_set_spreadsheet_presenter_with_sensors::Context {
         ctx.flags |= Sheet_update_context::flag_rows_changed;
         // The window's rows change at once here: its last row is the one it now ends with.
         ctx.last_row = presenter.row_count() - 1;
+        ctx.forget_row_lengths();
     }
     Sheet_update_context ctx;
     Data_set_spreadsheet_presenter_with_sensors& presenter;
@@ -802,6 +804,9 @@ void Data_set_spreadsheet_presenter_with_sensors::copy_window_to_sheet(std::int3
     // Cells below the loaded rows show nothing.
     if (m_sheet->get_rows_count() > rows)
         m_sheet->remove_data_rows_at(rows + 1, m_sheet->get_rows_count() - rows);
+    // A tree preview, once made, follows rows that came or went since.
+    if (m_preview_rows && (m_preview_rows != m_active_set || m_preview_stamp != m_active_set->change_stamp()))
+        update_tree_preview();
 }
 
 // ---- walks
@@ -1110,18 +1115,24 @@ void Data_set_spreadsheet_presenter_with_sensors::observe_data_set(iData_set* se
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::on_index_set_changed(long, long notification) {
-    if (notification == 0 || !m_active_set || !m_sheet || row_count() == 0)
+    if (notification == 0 || !m_active_set || !m_sheet)
+        return;
+    // The worker changes the index only outside this hold.
+    const Index_hold hold(*this);
+    if (row_count() == 0)
         return;
     {
         Context c(*this, 0);
-        if (c.ctx.knob)
-            c.ctx.knob->begin_change_scan();
+        Sheet_update_context& u = c.ctx;
+        if (u.knob)
+            u.knob->begin_change_scan();
         for (std::int32_t r = 0; r < row_count(); ++r) {
             Data_window_row* row = row_record(r);
             // The reference keeps the record while this row's step reads it.
             ipointer<Index_change_record> record(row ? row->position.change_record() : nullptr);
             if (!record || record->state != Index_change_record::state_complete)
                 continue;
+            u.flags |= Sheet_update_context::flag_repaint_all;
             row->position.set_change_record(nullptr);
             Item* e = record_of(row->position);
             if (!e)
@@ -1139,15 +1150,18 @@ void Data_set_spreadsheet_presenter_with_sensors::on_index_set_changed(long, lon
                     // Entries of the row's level (or above it, past an open row) that no row shows yet,
                     // while the room lasts; a deeper entry is a child the row's own expansion shows.
                     if (!n || !(n->flags & Item::flag_pending_expand) ||
-                        rows_length(offset) - c.l()[L::scroll_origin] >= c.room() ||
+                        u.length_before_row(offset) >= u.row_room() ||
                         !(n->level == level || (n->level < level && !collapsed)))
                         break;
-                    insert_row_at(c, offset, next);
+                    u.insert_new_row(offset, next);
                     n->flags &= static_cast<std::uint16_t>(~Item::flag_pending_expand);
                     at = next;
                 }
             }
             if (record->flags & Index_change_record::inserted_before) {
+                // Walking back from the row, each entry goes above the ones already put there, so they
+                // show in their order; the row moves down by each.
+                const std::int32_t top = r;
                 tIndex_entry at(false);
                 at = m_window->get_row(r)->position;
                 for (;;) {
@@ -1156,20 +1170,21 @@ void Data_set_spreadsheet_presenter_with_sensors::on_index_set_changed(long, lon
                         break;
                     Item* p = record_of(prev);
                     if (!p || !(p->flags & Item::flag_pending_expand) ||
-                        rows_length(r) - c.l()[L::scroll_origin] >= c.room())
+                        u.length_before_row(r) >= u.row_room())
                         break;
-                    insert_row_at(c, r, prev);
+                    u.insert_new_row(top, prev);
                     p->flags &= static_cast<std::uint16_t>(~Item::flag_pending_expand);
-                    ++r; // the row moved down by the one put above it
+                    ++r;
                     at = prev;
                 }
             }
             if (record->flags & Index_change_record::taken_away) {
-                if (Item* gone = record_of(m_window->get_row(r)->position))
+                Item* gone = record_of(m_window->get_row(r)->position);
+                u.remove_row(r, true);
+                if (gone)
                     gone->flags |= Item::flag_pending_consumed;
-                remove_row_at(c, r);
                 --r; // the row that moved up is visited next
-            } else if (Spreadsheet_manipulator_knob* k = c.ctx.knob) {
+            } else if (Spreadsheet_manipulator_knob* k = u.knob) {
                 // The row stays with new data: the knob may want it taller now.
                 Data_window_row& kept = *m_window->get_row(r);
                 k->entry_changed(kept.position, 0);
@@ -1184,11 +1199,22 @@ void Data_set_spreadsheet_presenter_with_sensors::on_index_set_changed(long, lon
             trim_below(c);
             fill_downward(c);
         }
-        place_active_row(c);
-        if (c.ctx.knob)
-            c.ctx.knob->end_change_scan();
+        // A cursor that the new rows pushed below the view left the window with the trimmed rows.
+        if (u.layout[L::active_row] >= 0 && u.shifted_active_row() >= row_count()) {
+            u.new_active_row = -1;
+            u.active_row_shift = 0;
+            u.layout[L::active_row] = L::active_row_outside;
+        }
+        if (u.knob)
+            u.knob->end_change_scan();
     }
     copy_window_to_sheet();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::bind_inserted_row(Sheet_update_context&,
+                                                                    std::int32_t offset,
+                                                                    const Tree_data_item& entry) {
+    bind_row_sensors(offset, entry);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::fill_downward(Context& c) {
@@ -2308,7 +2334,8 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::set_row_height(const t
     if (h == r->height)
         return h;
     {
-        Context c(*this, Sheet_update_context::flag_at_once);
+        // The Gantt tool that asks repaints its chart itself; the layout still goes back to the sheet.
+        Context c(*this, Sheet_update_context::flag_no_refresh);
         const std::int32_t h0 = change_row_height(c, *r, h);
         follow_row_height(c, h, h0);
     }
@@ -2378,35 +2405,151 @@ int Data_set_spreadsheet_presenter_with_sensors::set_cell_size(int column, std::
     return 0;
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::exchange_columns(Context& c, int a, int b) {
+void Data_set_spreadsheet_presenter_with_sensors::exchange_columns(int a, int b) {
     std::swap(*m_preset->get_column(a), *m_preset->get_column(b));
     // The cell expressions and the loaded rows' sensors follow the new order.
     compile_cell_expressions();
     for (std::int32_t r = 0; r < row_count(); ++r)
         if (Item* e = record_of(m_window->get_row(r)->position))
             bind_row_sensors(r, *e);
-    place_active_row(c);
+    copy_window_to_sheet();
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::swap_columns(int a, int b) {
     const int n = m_preset ? m_preset->get_columns_count() : 0;
     if (a < 0 || b < 0 || a >= n || b >= n)
         return false;
-    if (a == b)
-        return true;
-    {
-        Context c(*this, Sheet_update_context::flag_repaint_all);
-        exchange_columns(c, a, b);
-    }
-    copy_window_to_sheet();
+    if (a != b)
+        exchange_columns(a, b);
     return true;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::drag_column_header(Column_drag_state& state,
+                                                                     Column_drag_record& start,
+                                                                     Column_drag_record& target,
+                                                                     Column_drag_header& header, long) {
+    const std::int32_t d = target.place - start.place;
+    if (d == state.last_difference || !m_sheet)
+        return;
+    Context c(*this, Sheet_update_context::flag_repaint_all);
+    // The header passed the place it aimed at: the drag goes on from where the header stands.
+    if (d < 0 && header.place != start.place && header.place != target.place) {
+        start.place = header.place;
+        target.place -= d;
+        state.moving_back = state.moved = 0;
+    }
+    if (state.moving_back) {
+        state.moving_back = 0;
+        start = target;
+        state.last_difference = 0;
+        return;
+    }
+    if (d > 0 && header.place != start.place) {
+        target.place -= d;
+        state.moving_back = state.moved = 0;
+    }
+    start.place = header.place;
+    state.last_difference = d;
+    const int n = m_preset ? m_preset->get_columns_count() : 0;
+    const auto width_at = [&](std::int32_t place) {
+        const Column_definition* column =
+            place >= 0 && place < n ? m_preset->get_column(static_cast<int>(place)) : nullptr;
+        return column ? column->get_width() : 0;
+    };
+    // A narrower column at the start than at the target: the next step brings the header back.
+    if (d != 0)
+        state.moving_back = width_at(start.place) < width_at(target.place) ? 1 : 0;
+    header.place = target.place;
+    header.saved = header.current;
+    const Sheet_device_mapping mapping = start.geometry ? *start.geometry : Sheet_device_mapping{};
+    const std::int32_t left = mapping.logical_to_device_point({target.column.left, 0}).x;
+    const std::int32_t right = mapping.logical_to_device_point({target.column.right, 0}).x;
+    const std::int32_t w = std::abs(right - left);
+    const std::int32_t by = start.place < target.place ? w : -w;
+    header.current.left += by;
+    header.current.right += by;
+    if (start.place >= 0 && start.place < n && target.place >= 0 && target.place < n &&
+        start.place != target.place)
+        exchange_columns(static_cast<int>(start.place), static_cast<int>(target.place));
+    take_sheet_column_preset();
+    state.moved = 1;
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::columns_reordered() {
     if (m_preset) {
         m_preset->reorder_columns(0);
+        // The group rows' sums go with their columns.
+        m_preset->update_accumulator_display_infos_after_columns_changed(m_collector.get());
         m_preset->invalidate_all_font_cache_indexes();
     }
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::update_tree_preview() {
+    m_preview_rows = nullptr;
+    if (!m_tree_preview || !m_contract || !m_contract->has_tree_preview() || !m_active_set)
+        return;
+    tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 2);
+    m_preview_rows = m_active_set;
+    m_preview_stamp = m_active_set->change_stamp();
+    const int n = m_active_set->size();
+    m_tree_preview_masks.set_size(0);
+    m_tree_preview_masks.set_size(n);
+    if (n == 0)
+        return;
+    tIndex_row_walk walk(*m_active_set);
+    const auto entry = [&walk](int row) { return reinterpret_cast<Tree_data_item*>(walk.entry_at_row(row)); };
+    // From the last entry up: whether each shown entry has a later sibling (an entry of its level
+    // before any of a lower one). `later[k]`: an entry of level k was met since the last of a lower one.
+    std::vector<std::uint8_t> sibling(static_cast<std::size_t>(n), 0);
+    std::vector<std::uint8_t> later;
+    for (int row = n - 1; row >= 0; --row) {
+        const Tree_data_item* e = entry(row);
+        if (!e || e->is_hidden())
+            continue;
+        const std::size_t level = e->level;
+        if (later.size() <= level)
+            later.resize(level + 1, 0);
+        sibling[static_cast<std::size_t>(row)] = later[level];
+        later[level] = 1;
+        std::fill(later.begin() + static_cast<std::ptrdiff_t>(level) + 1, later.end(), std::uint8_t{0});
+    }
+    // From the first entry down: the line of level k passes while the last ancestor of level k seen has
+    // a later sibling.
+    std::vector<std::uint8_t> through;
+    for (int row = 0; row < n; ++row) {
+        Tree_data_item* e = entry(row);
+        if (!e)
+            continue;
+        std::uint32_t masks[2] = {0, 0};
+        if (!e->is_hidden()) {
+            const std::size_t level = e->level;
+            if (through.size() <= level)
+                through.resize(level + 1, 0);
+            through[level] = sibling[static_cast<std::size_t>(row)];
+            std::fill(through.begin() + static_cast<std::ptrdiff_t>(level) + 1, through.end(),
+                      std::uint8_t{0});
+            for (std::size_t k = 2; k <= level && k <= 63; ++k) {
+                if (!through[k])
+                    continue;
+                if (k <= 31)
+                    masks[0] |= 1u << (32 - k);
+                else
+                    masks[1] |= 1u << (63 - k);
+            }
+        }
+        e->continuation_masks[0] = masks[0];
+        e->continuation_masks[1] = masks[1];
+        m_tree_preview_masks[row].first = static_cast<std::int32_t>(masks[0]);
+        m_tree_preview_masks[row].second = static_cast<std::int32_t>(masks[1]);
+    }
+    // The loaded rows' copies of their entries follow.
+    if (m_window)
+        for (std::int32_t r = 0; r < m_window->count(); ++r)
+            if (Data_window_row* w = m_window->get_row(r))
+                if (const auto* live = static_cast<const Tree_data_item*>(w->position.entry())) {
+                    w->item.continuation_masks[0] = live->continuation_masks[0];
+                    w->item.continuation_masks[1] = live->continuation_masks[1];
+                }
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::set_row_header_size(std::int32_t size) {
@@ -2415,8 +2558,10 @@ void Data_set_spreadsheet_presenter_with_sensors::set_row_header_size(std::int32
     {
         Context c(*this, Sheet_update_context::flag_repaint_all);
         const std::int32_t before = c.l()[L::header_size];
-        c.l()[L::header_size] = std::max(0, size);
+        c.l()[L::header_size] = size;
         c.l().compute_extents();
+        // Every row moved by the header's change.
+        c.ctx.update_rows(0, c.ctx.last_row, c.l()[L::header_size] - before);
         if (row_count() > 0) {
             if (c.l()[L::header_size] < before)
                 fill_downward(c);
@@ -2429,19 +2574,29 @@ void Data_set_spreadsheet_presenter_with_sensors::set_row_header_size(std::int32
 }
 
 int Data_set_spreadsheet_presenter_with_sensors::get_first_row_ordinal() const {
-    const Data_window_row* r = row_count() > 0 ? m_window->get_row(0) : nullptr;
-    return r && r->position.entry()
+    if (row_count() == 0)
+        return 0;
+    const Index_hold hold(*this);
+    const Data_window_row* r = nullptr;
+    for (std::int32_t i = 0; !r && i < row_count(); ++i)
+        r = row_record(i);
+    // Entries before it that no row would show count for nothing.
+    tIndex_entry prev(false);
+    return r && r->position.entry() && prev_valid(r->position, prev)
                ? std::max(0, static_cast<const tIndex_entry&>(r->position).get_row_number())
                : 0;
 }
 
 int Data_set_spreadsheet_presenter_with_sensors::get_last_row_ordinal() const {
-    const Data_window_row* r = row_count() > 0 ? m_window->get_row(row_count() - 1) : nullptr;
-    if (!r || !r->position.entry())
+    if (row_count() == 0)
         return 0;
+    const Index_hold hold(*this);
+    const Data_window_row* r = row_record(row_count() - 1);
+    Item* e = r ? record_of(r->position) : nullptr;
     tIndex_entry next(false);
-    return next_valid(r->position, next) ? static_cast<const tIndex_entry&>(r->position).get_row_number()
-                                         : get_entry_count();
+    return e && tree_data_entry_accepted(*e, m_iteration_flag) && next_valid(r->position, next)
+               ? static_cast<const tIndex_entry&>(r->position).get_row_number()
+               : get_entry_count();
 }
 
 int Data_set_spreadsheet_presenter_with_sensors::get_entry_count() const noexcept {
@@ -3660,6 +3815,8 @@ bool Data_set_spreadsheet_presenter_with_sensors::move_to_parent_row() {
 void Data_set_spreadsheet_presenter_with_sensors::click_cell(int column, std::int32_t row, bool add,
                                                              std::uint32_t flags) {
     m_interaction_level = 2;
+    // The worker changes no entry while the cursor and the selection move.
+    const Index_hold hold(*this);
     if (!m_sheet || row_count() == 0)
         return;
     row = std::clamp(row, 0, row_count() - 1);
@@ -3667,10 +3824,35 @@ void Data_set_spreadsheet_presenter_with_sensors::click_cell(int column, std::in
         return;
     {
         Context c(*this, Sheet_update_context::flag_at_once);
+        const std::int32_t previous_column = active_row() >= 0 ? c.l()[L::active_column] : -1;
         const bool adding = add && (flags & click_add) &&
                             (m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_multi);
-        select_row(c, row, adding);
-        c.l()[L::active_column] = std::max(0, column);
+        const Item* clicked = record_of(row_record(row)->position);
+        if (in_fill_mode()) {
+            // Chosen columns: a click on a selected row outside them keeps the row selected, and the
+            // columns run from the active one to the clicked one.
+            const bool inside = column >= m_fill_first && column <= m_fill_last;
+            const bool marked = clicked && (clicked->flags & Item::flag_selected);
+            const Multiselection_container* self = this;
+            if (adding && marked && !inside && iSelection_set::instance().active_container() == self) {
+                make_row_visible(c, row);
+                c.ctx.new_active_row = row_of_position(row_record(row)->position);
+                c.l()[L::selection_changed] = 1;
+            } else {
+                select_row(c, row, adding);
+            }
+            flags |= click_keep_column;
+            if (!inside)
+                flags |= click_column_range;
+        } else {
+            select_row(c, row, adding);
+        }
+        if (flags & click_column_range)
+            set_fill_columns(previous_column >= 0 ? previous_column : column, column);
+        c.l()[L::active_column] =
+            (flags & click_keep_column) && previous_column >= 0 ? previous_column : std::max(0, column);
+        if (!adding)
+            m_anchor_column = c.l()[L::active_column];
         if (adding && !m_anchor.entry())
             m_anchor = m_window->get_row(c.ctx.new_active_row)->position;
         if (const Data_window_row* r = row_record(c.ctx.new_active_row))
@@ -3718,6 +3900,8 @@ void Data_set_spreadsheet_presenter_with_sensors::bind_choice_path(const tIndex_
 
 void Data_set_spreadsheet_presenter_with_sensors::extend_selection_to_cell(int column, std::int32_t row) {
     m_interaction_level = 2;
+    // The worker changes no entry while the cursor and the selection move.
+    const Index_hold hold(*this);
     if (!m_sheet || row_count() == 0)
         return;
     row = std::clamp(row, 0, row_count() - 1);
@@ -3823,6 +4007,9 @@ void Data_set_spreadsheet_presenter_with_sensors::click_cell_for_menu(int column
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::move_cursor(int column, std::int32_t row) {
+    m_interaction_level = std::max(m_interaction_level, 2);
+    // The worker changes no entry while the cursor and the selection move.
+    const Index_hold hold(*this);
     if (!m_sheet || row < 0 || row >= row_count())
         return;
     Context c(*this, Sheet_update_context::flag_no_refresh);
@@ -3836,6 +4023,151 @@ bool Data_set_spreadsheet_presenter_with_sensors::is_in_multiple_selection(std::
     if (!e || !(e->flags & Item::flag_selected))
         return false;
     return selected_items().size() > 1;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::click_cell_keeping_focus(int column, std::int32_t row,
+                                                                           bool add, std::uint32_t flags) {
+    if (m_sheet) {
+        const tIndex_entry& selected = m_sheet->get_selected_index_entry();
+        const Item* e = record_of(selected);
+        if (e && !(e->flags & Item::flag_selected) && row_count() > 0) {
+            tIndex_entry focus(false);
+            focus = selected;
+            Context c(*this, Sheet_update_context::flag_at_once);
+            c.ctx.select_entry(focus, false, 0, 1);
+            c.l()[L::selection_changed] = 1;
+        }
+    }
+    click_cell(column, row, add, flags);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::move_cursor_to_cell(int column, std::int32_t row,
+                                                                      std::int32_t knob_flag) {
+    m_interaction_level = std::max(m_interaction_level, 2);
+    // The worker changes no entry while the cursor and the selection move.
+    const Index_hold hold(*this);
+    if (!m_sheet || row_count() == 0)
+        return;
+    row = std::clamp(row, 0, row_count() - 1);
+    const Data_window_row* r = row_record(row);
+    if (!r)
+        return;
+    {
+        Context c(*this, Sheet_update_context::flag_at_once);
+        make_row_visible(c, row);
+        row = row_of_position(r->position);
+        c.ctx.new_active_row = row;
+        c.l()[L::active_column] = std::max(0, column);
+        // The cursor's entry is the sheet's selected entry, whatever the selection holds.
+        m_sheet->set_selected_index_entry(m_window->get_row(row)->position);
+        if (c.ctx.knob)
+            c.ctx.knob->entry_selected(m_window->get_row(row)->position, knob_flag);
+    }
+    m_anchor.clear();
+    m_sheet->clear_multiselection_origin();
+    copy_window_to_sheet();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::select_range_to(const tIndex_position& entry, Context& c,
+                                                                  std::uint32_t flags, int column,
+                                                                  std::int32_t row) {
+    const std::uint32_t sheet_flags = m_sheet->get_selection_flags();
+    const bool locked = (sheet_flags & iData_set_spreadsheet::selection_own) != 0;
+    const bool multi = (sheet_flags & iData_set_spreadsheet::selection_multi) != 0;
+    tIndex_entry to(false);
+    to = entry;
+    // Without an anchor the range starts at the selected entry, in the given column.
+    if (!m_anchor.entry() || !record_of(m_anchor)) {
+        m_anchor = m_sheet->get_selected_index_entry();
+        m_anchor_column = column;
+        if (!record_of(m_anchor))
+            m_anchor = to;
+    }
+    tIndex_entry from(false);
+    from = m_anchor;
+    tIndex_entry focus(false);
+    if (from.entry() == to.entry()) {
+        if (!locked) {
+            c.ctx.read_selection(false);
+            const Multiselection_container* self = this;
+            // Adding where the sheet takes several rows and its rows hold the selection: a toggle.
+            c.ctx.select_entry(to, multi && iSelection_set::instance().active_container() == self, 0, 0);
+        }
+        focus = to;
+    } else {
+        const bool backwards = to.is_before(from);
+        c.ctx.clear_selection(false);
+        iSelection_set::instance().set_active_container(this, false);
+        tIndex_entry at(false);
+        at = from;
+        // The anchor itself is selected first unless it is to be the focus.
+        if (flags & range_anchor_last) {
+            tIndex_entry next(false);
+            if (!(backwards ? prev_valid(at, next) : next_valid(at, next)))
+                next.clear();
+            at = next;
+        }
+        while (at.entry() && at.entry() != to.entry()) {
+            c.ctx.select_entry(at, true, 0, 1);
+            tIndex_entry next(false);
+            if (!(backwards ? prev_valid(at, next) : next_valid(at, next)))
+                break;
+            at = next;
+        }
+        c.ctx.select_entry(to, true, 0, 1);
+        focus = to;
+        if (flags & range_anchor_last) {
+            c.ctx.select_entry(from, true, 0, 1);
+            focus = from;
+        }
+    }
+    c.l()[L::selection_changed] = 1;
+    if (flags & range_focus_row) {
+        const std::int32_t focus_row = row_of_position(focus);
+        if (focus_row >= 0) {
+            c.ctx.new_active_row = focus_row;
+            if (flags & range_column)
+                c.l()[L::active_column] = std::max(0, column);
+        } else {
+            m_sheet->clear_selected_index_entry();
+        }
+    } else {
+        c.ctx.new_active_row = row;
+        if (flags & range_column)
+            c.l()[L::active_column] = std::max(0, column);
+    }
+    if (flags & range_columns)
+        set_fill_columns(std::min(m_anchor_column, column), std::max(m_anchor_column, column));
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::extend_range_to_cell(int column, std::int32_t row) {
+    range_to_cell(column, row, range_anchor_last | range_focus_row | range_columns);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::select_range_to_cell(int column, std::int32_t row) {
+    range_to_cell(column, row, range_focus_row);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::range_to_cell(int column, std::int32_t row,
+                                                                std::uint32_t flags) {
+    m_interaction_level = std::max(m_interaction_level, 2);
+    // The worker changes no entry while the cursor and the selection move.
+    const Index_hold hold(*this);
+    if (!m_sheet || row_count() == 0)
+        return;
+    row = std::clamp(row, 0, row_count() - 1);
+    const Data_window_row* target = row_record(row);
+    if (!target)
+        return;
+    {
+        Context c(*this, Sheet_update_context::flag_at_once);
+        tIndex_entry to(false);
+        to = target->position;
+        select_range_to(to, c, flags, column, row);
+    }
+    m_sheet->set_anchor_flag(1);
+    copy_window_to_sheet();
+    note_planner_choice();
 }
 
 std::vector<qItem*> Data_set_spreadsheet_presenter_with_sensors::selected_items() const {
@@ -4147,15 +4479,96 @@ void Data_set_spreadsheet_presenter_with_sensors::follow_index(Context& c, const
     }
 }
 
+std::uint16_t Data_set_spreadsheet_presenter_with_sensors::change_scan_mode() {
+    if (!m_contract)
+        return 1;
+    const vq_string extension = Presentation_resolver(m_contract).get_extension_class();
+    const char* gantt = "VorelGantt";
+    const bool is_gantt = std::strlen(extension.c_str()) == std::strlen(gantt) &&
+                          string_collate_compare(extension.c_str(), gantt) == 0;
+    return is_gantt ? 5 : 1;
+}
+
+namespace {
+
+// The containers of a bookmark walk: from the first child (the container itself without children)
+// along the siblings, passing over excluded and inactive ones; the given container answers with the
+// given messages, the others with their own for the calling thread.
+kernel::handle_t bookmark_kind_value(Container_info* start, Container_info* given,
+                                     Item_move_message* messages, std::uint16_t thread_no,
+                                     std::uint8_t kind) {
+    for (Container_info* c = start->first_child ? start->first_child : start; c; c = c->next_sibling) {
+        if ((c->flags & Container_info::flag_excluded) || c->state < 0)
+            continue;
+        const Item_move_message* head =
+            c == given ? messages : Item_move_messages::has_incomming_move_messages(c, thread_no);
+        if (const kernel::handle_t v = Item_move_message::find_kind(head, kind))
+            return v;
+    }
+    return 0;
+}
+
+} // namespace
+
+void Data_set_spreadsheet_presenter_with_sensors::record_refresh_bookmark(Container_info* info,
+                                                                          Item_move_message* messages) {
+    if (!m_contract || !info)
+        return;
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    const std::uint16_t thread_no = thread ? thread->get_thread_number() : 0;
+    auto handle_of = [](const tIndex_position& entry) -> std::int32_t {
+        qItem* item = live_item(record_of(entry));
+        return item ? static_cast<std::int32_t>(item->get_handle()) : 0;
+    };
+    if (const kernel::handle_t added =
+            bookmark_kind_value(info, info, messages, thread_no, Item_move_message::kind_new_item)) {
+        m_contract->set_select_item(static_cast<std::int32_t>(added));
+        m_contract->set_request_flag(request_select_second_item, false);
+        if (row_count() > 0)
+            if (const std::int32_t first = handle_of(m_window->get_row(0)->position))
+                m_contract->set_second_select_item(first);
+        return;
+    }
+    if (!bookmark_kind_value(info->get_master_container(), info, messages, thread_no,
+                             Item_move_message::kind_monitored_field_changed))
+        return;
+    // A moved item: the entry before the selected one is where the cursor falls back to.
+    tIndex_entry at(false);
+    at = m_sheet->get_selected_index_entry();
+    tIndex_entry before(false);
+    if (record_of(at) && prev_valid(at, before))
+        at = before;
+    m_contract->set_second_select_item(handle_of(at));
+    if (row_count() > 0)
+        if (const std::int32_t first = handle_of(m_window->get_row(0)->position))
+            m_contract->set_select_item(first);
+    m_contract->set_request_flag(request_select_second_item, true);
+}
+
 bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* info,
                                                                Item_move_message* messages) {
     m_recomputed = Recomputed();
     if (!m_sheet)
         return false;
+    if (m_contract) {
+        Presentation_resolver resolver(m_contract);
+        const General_spreadsheet_presentation_settings* settings = resolver.get_general_settings();
+        if (settings && settings->is_force_refresh()) {
+            // The rows are not followed here: the table renews its source once, at the next idle
+            // pass, however many changes come before it.
+            m_contract->request_refresh(request_refresh_select_item);
+            m_contract->set_request_flag(request_select_fallback_to_sheet, true);
+            record_refresh_bookmark(info, messages);
+            if (User_assistance_interface* target = m_contract->get_view_area())
+                if (Update_request_list* requests = thread_update_requests())
+                    requests->request_content_update(target, 0x101F);
+            return true;
+        }
+    }
     if (!m_active_set)
         return true;
     qThread* thread = Qarta_server::get_current_calling_thread();
-    Noting_manipulator m(thread, m_container, 1);
+    Noting_manipulator m(thread, m_container, change_scan_mode());
     m.prepare_containers_stack(100);
     if (m_collector)
         m.set_row_placer(m_collector.get());
@@ -4172,6 +4585,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
         tIndex_entry top(false);
         at_top = first_valid(top) && top.entry() == first.entry();
     }
+    const bool had_rows = row_count() > 0;
     const int size_before = m_active_set->size();
     const int applied = m.scan_index_changes(thread, *m_active_set, info, messages);
     const bool pasted = m_paste_counter > m_reconciled_pastes;
@@ -4259,6 +4673,9 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
     }
     if (!rows_stay || !m_recomputed.rows.empty())
         copy_window_to_sheet();
+    // Rows that came or went before the first one change its number: the worker counts it again.
+    if (had_rows && row_count() > 0 && has_visible_numbering_column())
+        start_row_number_job(m_window->get_row(0)->position, first_row_number());
     return true;
 }
 

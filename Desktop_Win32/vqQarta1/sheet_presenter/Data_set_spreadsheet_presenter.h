@@ -22,6 +22,7 @@
 #include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/presentation/presentation_archive.h"
 #include "vqkernel/presentation/presenter_registry.h"
+#include "vqkernel/presentation/word_pairs.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_value.h"
 #include "vqkernel/sensors.h"
@@ -47,6 +48,29 @@ struct CE_Lookup_key;
 class CE_Lookup;
 class Data_container;
 class Data_set_spreadsheet_presenter_with_sensors;
+
+// One mouse step of moving a column header: what the header drag of the table keeps between steps. The
+// drag state: the last place difference and whether the header moves back or moved at all.
+struct Column_drag_state {
+    std::int32_t last_difference = 0;
+    std::uint8_t moving_back = 0;
+    std::uint8_t moved = 0;
+};
+// Where the drag started and where it aims; copied whole from one onto the other.
+struct Column_drag_record {
+    Sheet_rect header;      // the header's rectangle on the device
+    std::int32_t place = 0; // the column place
+    std::int32_t word = 0;
+    Sheet_rect column;                              // the column's rectangle in sheet units
+    const Sheet_device_mapping* geometry = nullptr; // the sheet's device mapping (the start record's is read)
+    std::array<std::int32_t, 4> further{};
+};
+// The dragged header as it shows: its rectangle now, the one it had before the last step, its place.
+struct Column_drag_header {
+    Sheet_rect current;
+    Sheet_rect saved;
+    std::int32_t place = 0;
+};
 class Presentation_header;
 class Presentation_contract;
 struct Iteration_instructions;
@@ -214,7 +238,9 @@ public:
         search_clear = 0x4
     };
     // Click flags.
-    enum : std::uint32_t { click_add = 0x1 };
+    // Click flags: add to the selection; choose the columns from the active one to the clicked one;
+    // leave the active column where it is.
+    enum : std::uint32_t { click_add = 0x1, click_column_range = 0x8, click_keep_column = 0x20 };
     // Cell states.
     enum : int { cell_normal = 0, cell_disabled = 1, cell_hidden = 2 };
     // Keys the presenter answers.
@@ -451,9 +477,25 @@ public:
     void set_window_row_height(std::int32_t row, std::int32_t height) override {
         set_row_height_at(row, height);
     }
-    // The columns at two places of the preset change places.
+    // The columns at two places of the preset change places; the cells follow, nothing is redrawn (the
+    // caller refreshes). False for a place outside the preset.
     bool swap_columns(int a, int b) override;
+    // One step of a header drag: the dragged header takes the target place, its rectangle moves over by
+    // the target column's width, and the two columns change places.
+    void drag_column_header(Column_drag_state& state, Column_drag_record& start, Column_drag_record& target,
+                            Column_drag_header& header, long = 0);
     void columns_reordered() override;
+    void refresh_tree_preview() override { update_tree_preview(); }
+    // The tree preview: for every shown entry of the rows, from the first on, the two continuation
+    // masks of its tree lines (bit 32 - k of the first for level k from 2 to 31, bit 63 - k of the
+    // second from 32 to 63: the line of level k passes the row, because its ancestor at level k, or the
+    // row itself at its own level, has a later sibling). Written into the entries and the loaded rows;
+    // only when the contract asks for a tree preview and the presenter's preview flag is on.
+    void update_tree_preview();
+    void set_tree_preview(bool on) override { m_tree_preview = on; }
+    bool has_tree_preview() const noexcept { return m_tree_preview; }
+    // The masks of the last preview, one pair per entry of the rows (hidden entries hold zeros).
+    const Word_pair_b_array& tree_preview() const noexcept { return m_tree_preview_masks; }
 
     // ---- keys and cell input ---------------------------------------------------------------------
     // Delete, F3 and F4 run on_delete_key, on_new_item_key and on_new_sub_item_key; any other key
@@ -601,6 +643,26 @@ public:
     void click_cell_for_menu(int column, std::int32_t row);
     void move_cursor(int column, std::int32_t row);
     bool is_in_multiple_selection(std::int32_t row) const;
+    // A click that keeps the selected entry in the selection: an entry the selection lost is selected
+    // alone again before the click.
+    void click_cell_keeping_focus(int column, std::int32_t row, bool add, std::uint32_t flags = 0);
+    // The cell becomes the active one and the knob hears of its entry; the range anchor is let go and
+    // nothing is selected.
+    void move_cursor_to_cell(int column, std::int32_t row, std::int32_t knob_flag);
+    // Range flags: the active column follows too; the anchor is selected last and stays the focus; the
+    // focus entry's row becomes the active row; the columns from the anchor's to the given one are
+    // chosen.
+    enum : std::uint32_t {
+        range_column = 0x1,
+        range_anchor_last = 0x2,
+        range_focus_row = 0x4,
+        range_columns = 0x8
+    };
+    // The range from the anchor to the row's entry, the anchor staying the focus and the columns
+    // between chosen.
+    void extend_range_to_cell(int column, std::int32_t row);
+    // The range from the anchor to the row's entry, which becomes the focus.
+    void select_range_to_cell(int column, std::int32_t row);
     // The values of the groups (at most the presentation's grouping levels) the entry lies in, top
     // down, joined by ";"; a click binds it to the script variable "choicepath" when not empty.
     std::string choice_path(const tIndex_position& entry) const;
@@ -626,6 +688,11 @@ public:
     Recomputed last_recomputed() const override { return m_recomputed; }
     // A paste made these items: the next reconciliation selects them.
     void note_paste(const std::vector<qItem*>& items);
+    // The scan mode of the item changes: 5 for a "VorelGantt" presentation, 1 for any other.
+    std::uint16_t change_scan_mode();
+    // Where a forced refresh will put the cursor: a new item of the changed containers, else (after a
+    // moved item) the first row's item with the entry before the selected one to fall back on.
+    void record_refresh_bookmark(Container_info* info, Item_move_message* messages);
 
     // ---- rows the worker delivered ------------------------------------------------------------------
     // The worker changed the index behind the loaded rows: entries it put after or before a row are
@@ -781,6 +848,8 @@ public:
     bool post_refresh(Sheet_update_context& context, bool& at_once) override;
     Multiselection_container* get_selection_container() override { return this; }
     Column_preset_definition* get_column_preset() override { return m_preset; }
+    void bind_inserted_row(Sheet_update_context& context, std::int32_t offset,
+                           const Tree_data_item& entry) override;
     User_assistance_interface* get_frame() override { return m_frame; }
     // The focus entry leaves the selection with the rest of it: its mark goes too.
     void on_clear_selection() override;
@@ -900,7 +969,7 @@ private:
     // Rows drop below a grown row or fill in under a shrunk one.
     void follow_row_height(Context& c, std::int32_t h, std::int32_t h0);
     bool change_column_width(Context& c, int column, std::int32_t width);
-    void exchange_columns(Context& c, int a, int b);
+    void exchange_columns(int a, int b);
     // The frozen and right-margin widths from the column preset.
     void take_column_zones(Context& c);
     static Column_preset_definition* find_column_preset(Presentation_header& header);
@@ -927,6 +996,12 @@ private:
     // The active row follows the sheet's selected entry.
     void place_active_row(Context& c);
     void select_row(Context& c, std::int32_t row, bool add);
+    // Every entry from the anchor to the entry in index order is selected, as the range flags say.
+    // The range from the anchor to the cell's row (extend_range_to_cell, select_range_to_cell).
+    void range_to_cell(int column, std::int32_t row, std::uint32_t flags);
+    void select_range_to(const tIndex_position& entry, Context& c, std::uint32_t flags, int column,
+                         std::int32_t row);
+    int m_anchor_column = 0; // the column of the range anchor
     // The row the planner just chose (a click, a cursor key) is told apart from the ones the sheet
     // activates by itself, for the views that follow the sheet.
     void note_planner_choice();
@@ -1037,6 +1112,11 @@ private:
     // Not counted: the contract holds the sheet, which holds this presenter.
     Presentation_contract* m_contract = nullptr;
     Tree_data_index_set* m_active_set = nullptr;
+    bool m_tree_preview = false;
+    Word_pair_b_array m_tree_preview_masks{3};
+    // The rows the last tree preview was made of, and their change stamp then (compared only).
+    const Tree_data_index_set* m_preview_rows = nullptr;
+    std::uint64_t m_preview_stamp = 0;
     // The data set's index that m_active_set names, held: a collection that replaces it (a sort, a
     // link drawn, another view of the same rows) frees it only once this presenter took the new rows.
     std::shared_ptr<Data_set_index> m_rows_held;

@@ -113,6 +113,11 @@ public:
     // sheet shows them and forgets where its fonts were cached. (No column renewal follows: a renewal
     // opens the presentation afresh, which would drop the order just made.)
     virtual void columns_reordered() {}
+    // The tree lines' picture of the rows is drawn afresh before a column is dragged (its image shows
+    // the rows as they are).
+    virtual void refresh_tree_preview() {}
+    // Whether the sheet draws tree lines, so that the presenter keeps their preview.
+    virtual void set_tree_preview(bool) {}
     // The presentation turned copy and paste off: no rows are dragged out of it either.
     virtual bool is_clipboard_disabled() const { return false; }
     virtual void set_column_width(int column, std::int32_t width) = 0;

@@ -162,41 +162,68 @@ Group_attributes_cache::Handler Group_attributes_cache::handler_of(h_target* pre
     return {};
 }
 
-void Group_attributes_cache::register_script_types(kernel::script::Script_namespace& ns) {
+itGroup_attributes it_group_attributes;
+itGantt_groups_attributes it_gantt_groups_attributes;
+
+void itGroup_attributes::register_type(kernel::script::Script_namespace& ns) {
     Name_space_builder b(ns);
-    if (!b.set_current_symbol("GroupAttributes")) {
-        if (Script_type* type = b.define_internal_type("GroupAttributes")) {
-            // Only the sheets hand these out, over a group's attributes.
-            type->item_maker = [](Ref<Script_type>) { return Ref<Script_item>(); };
-            declare_whole(b, "BackColor", &Group_attributes::back_colour);
-            declare_whole(b, "PictureId", &Group_attributes::picture_id);
-            declare_text(b, "Label", &Group_attributes::label);
-            declare_whole(b, "Options", &Group_attributes::options);
-            declare_margin(b, "PictureMarginLeft", 0);
-            declare_margin(b, "PictureMarginTop", 1);
-            declare_margin(b, "PictureMarginRight", 2);
-            declare_margin(b, "PictureMarginBottom", 3);
-            declare_whole(b, "HeadlineTopMargin", &Group_attributes::headline_top_margin);
-            declare_whole(b, "HeadlineHeight", &Group_attributes::headline_height);
-            declare_whole(b, "HeadlineBottomMargin", &Group_attributes::headline_bottom_margin);
-            declare_whole(b, "SeparatorLineWidth", &Group_attributes::separator_width);
-            declare_whole(b, "SeparatorLineStyle", &Group_attributes::separator_style);
-            declare_whole(b, "SeparatorLineColor", &Group_attributes::separator_colour);
-            declare_whole(b, "BorderLineWidth", &Group_attributes::border_width);
-            declare_whole(b, "BorderLineStyle", &Group_attributes::border_style);
-            declare_whole(b, "BorderLineColor", &Group_attributes::border_colour);
-            declare_text(b, "FontName", &Group_attributes::font_name);
-            declare_whole(b, "FontSize", &Group_attributes::font_size);
-            declare_whole(b, "FontColor", &Group_attributes::font_colour);
-            declare_whole(b, "PictureFixedHeight", &Group_attributes::picture_fixed_height);
-        }
-    }
-    if (!b.set_current_symbol("GanttGroupsAttributes") && b.define_internal_type("GanttGroupsAttributes")) {
-        b.ocl_callback(ask_for_group_attributes, "AskForGroupAttributes", 5, "long");
-        b.arg("GroupName", "string", false);
-        b.arg("GroupCriterionNo", "integer", true);
-        b.arg("Level", "integer", true);
-        b.arg("GroupOrdinal", "integer", true);
-        b.arg("Attributes", "GroupAttributes", true);
-    }
+    b.define_internal_type(name(), this);
+}
+
+// Only the sheets hand these out, over a group's attributes: `new GroupAttributes` gives null.
+Ref<Script_item> itGroup_attributes::new_item(Ref<Script_type>) {
+    return {};
+}
+
+void itGroup_attributes::register_type_members(kernel::script::Script_namespace& ns) {
+    Name_space_builder b(ns);
+    if (!b.set_current_symbol("GroupAttributes", 0x3D) ||
+        ns.find_type("GroupAttributes")->find(kernel::script::member_name("BackColor").id))
+        return;
+    declare_whole(b, "BackColor", &Group_attributes::back_colour);
+    declare_whole(b, "PictureId", &Group_attributes::picture_id);
+    declare_text(b, "Label", &Group_attributes::label);
+    declare_whole(b, "Options", &Group_attributes::options);
+    declare_margin(b, "PictureMarginLeft", 0);
+    declare_margin(b, "PictureMarginTop", 1);
+    declare_margin(b, "PictureMarginRight", 2);
+    declare_margin(b, "PictureMarginBottom", 3);
+    declare_whole(b, "HeadlineTopMargin", &Group_attributes::headline_top_margin);
+    declare_whole(b, "HeadlineHeight", &Group_attributes::headline_height);
+    declare_whole(b, "HeadlineBottomMargin", &Group_attributes::headline_bottom_margin);
+    declare_whole(b, "SeparatorLineWidth", &Group_attributes::separator_width);
+    declare_whole(b, "SeparatorLineStyle", &Group_attributes::separator_style);
+    declare_whole(b, "SeparatorLineColor", &Group_attributes::separator_colour);
+    declare_whole(b, "BorderLineWidth", &Group_attributes::border_width);
+    declare_whole(b, "BorderLineStyle", &Group_attributes::border_style);
+    declare_whole(b, "BorderLineColor", &Group_attributes::border_colour);
+    declare_text(b, "FontName", &Group_attributes::font_name);
+    declare_whole(b, "FontSize", &Group_attributes::font_size);
+    declare_whole(b, "FontColor", &Group_attributes::font_colour);
+    declare_whole(b, "PictureFixedHeight", &Group_attributes::picture_fixed_height);
+}
+
+void itGantt_groups_attributes::register_type(kernel::script::Script_namespace& ns) {
+    Name_space_builder b(ns);
+    b.define_internal_type(name(), this);
+}
+
+void itGantt_groups_attributes::register_type_members(kernel::script::Script_namespace& ns) {
+    Name_space_builder b(ns);
+    if (!b.set_current_symbol("GanttGroupsAttributes", 0x3D) ||
+        ns.find_type("GanttGroupsAttributes")->find(kernel::script::member_name("AskForGroupAttributes").id))
+        return;
+    b.ocl_callback(ask_for_group_attributes, "AskForGroupAttributes", 5, "long");
+    b.arg("GroupName", "string", false);
+    b.arg("GroupCriterionNo", "integer", true);
+    b.arg("Level", "integer", true);
+    b.arg("GroupOrdinal", "integer", true);
+    b.arg("Attributes", "GroupAttributes", true);
+}
+
+void Group_attributes_cache::register_script_types(kernel::script::Script_namespace& ns) {
+    it_group_attributes.register_type(ns);
+    it_gantt_groups_attributes.register_type(ns);
+    it_group_attributes.register_type_members(ns);
+    it_gantt_groups_attributes.register_type_members(ns);
 }

@@ -4,6 +4,7 @@
 // until the generation is raised (a script asked for new attributes).
 #pragma once
 
+#include "vqkernel/script_type_object.h"
 #include "vqkernel/script_value.h"
 
 #include "vqcore/h_ptr.h"
@@ -21,6 +22,25 @@ namespace kernel::script {
 class Script_namespace;
 }
 class tIndex_position;
+
+// The type objects of "GroupAttributes" (a group's attributes handed to a script) and of
+// "GanttGroupsAttributes" (the handler whose event asks for them, id 0).
+class itGroup_attributes final : public cType {
+public:
+    itGroup_attributes() : cType("GroupAttributes", 0, 1) {}
+    void register_type(kernel::script::Script_namespace& ns) override;
+    void register_type_members(kernel::script::Script_namespace& ns) override;
+    kernel::script::Ref<kernel::script::Script_item>
+    new_item(kernel::script::Ref<kernel::script::Script_type> type) override;
+};
+class itGantt_groups_attributes final : public cType {
+public:
+    itGantt_groups_attributes() : cType("GanttGroupsAttributes", 1, 1) {}
+    void register_type(kernel::script::Script_namespace& ns) override;
+    void register_type_members(kernel::script::Script_namespace& ns) override;
+};
+extern itGroup_attributes it_group_attributes;
+extern itGantt_groups_attributes it_gantt_groups_attributes;
 
 // A per-row attribute record of a sheet's painting.
 struct Spreadsheet_row_attributes {

@@ -4,8 +4,11 @@
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
+#include "desktop/status_bar.h"
+
 #include "mfc/afx_app.h"
 #include "mfc/afx_cmdtarget.h"
+#include "mfc/afx_resource.h"
 #include "win32/win32_user.h"
 
 namespace {
@@ -195,6 +198,61 @@ bool iSearch_handler::pre_translate_message(const MSG& msg) {
     }
 }
 
+// ---- the embedded search ----------------------------------------------------------------------------
+
+bool Embedded_isearch::start(iSearch_request* request) {
+    m_request = request;
+    if (!request || !request->table)
+        return false;
+    const bool found = request->table->find_first(request->initial_text, request->column, request->flags);
+    if (found && !request->initial_text.empty())
+        request->search_text += request->initial_text;
+    return found;
+}
+
+void Embedded_isearch::restart_with_text(const std::string& text) {
+    if (!m_request)
+        return;
+    m_request->initial_text = text;
+    restart();
+}
+
+void Embedded_isearch::on_char(unsigned ch) {
+    if (!m_request || !m_request->table)
+        return;
+    if (ctrl_down ? ctrl_down() : (::GetKeyState(VK_CONTROL) & 0x8000) != 0)
+        return;
+    iSearch_request& r = *m_request;
+    if (ch == 8) {
+        drop_last_character(r.search_text);
+        if (!r.search_text.empty()) {
+            r.table->repaint_focus_cell();
+            return;
+        }
+        // Emptied: the search goes back to the first row of the empty text.
+        r.initial_text.clear();
+        restart();
+        return;
+    }
+    std::string candidate = r.search_text;
+    append_character(candidate, ch);
+    r.table->find_first(candidate, r.column, r.flags);
+    r.search_text = std::move(candidate);
+}
+
+void Embedded_isearch::reset() {
+    if (!m_request)
+        return;
+    m_request->search_text.clear();
+    if (m_request->table)
+        m_request->table->repaint_focus_cell();
+}
+
+const std::string& Embedded_isearch::get_text() const noexcept {
+    static const std::string none;
+    return m_request ? m_request->search_text : none;
+}
+
 // ---- over the presenter ----------------------------------------------------------------------------
 
 bool Presenter_search_target::find_first(const std::string& text, int column, std::uint32_t flags) {
@@ -224,7 +282,11 @@ void Shown_presenter_search_target::show_status_text(const std::string& text) {
 }
 
 void Shown_presenter_search_target::show_idle_text() {
-    status(AFX_IDS_IDLEMESSAGE, 0);
+    // The program's own idle text, handed as text: the frame then knows no command is being tracked.
+    CString text;
+    if (!AfxLoadString(shell::kIdleTextId, text) || text.IsEmpty())
+        text = "Pronto";
+    status(0, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(text)));
 }
 
 bool Shown_presenter_search_target::moved(bool found) {

@@ -87,6 +87,33 @@ private:
     bool m_done = false;
 };
 
+// The search of a list that follows an editor's typing: the request and the matching of the modal
+// search, driven by its owner (the list opening, the editor's text changing, the list closing), without
+// a loop of its own. Unlike the modal search, a character that finds nothing still joins the text.
+class Embedded_isearch {
+public:
+    // Remembers the request and finds the first row of its initial text (with the request's flags); a
+    // found, non-empty initial text joins the search text. Whether a row was found.
+    bool start(iSearch_request* request);
+    void restart() { start(m_request); }
+    void restart_with_text(const std::string& text);
+    // Backspace drops the last character (an emptied text searches again from the empty text); any
+    // other character is searched for with the text and joins it whatever the answer; with Ctrl held
+    // nothing happens.
+    void on_char(unsigned ch);
+    // Empties the search text and repaints the current cell.
+    void reset();
+    // The search text; empty before a start.
+    const std::string& get_text() const noexcept;
+    iSearch_request* request() const noexcept { return m_request; }
+
+    // Injected state of the Ctrl key (tests); without it the keyboard is read.
+    std::function<bool()> ctrl_down;
+
+private:
+    iSearch_request* m_request = nullptr;
+};
+
 class Data_set_spreadsheet_presenter_with_sensors;
 
 // The presenter's matching for a table that searches its rows.

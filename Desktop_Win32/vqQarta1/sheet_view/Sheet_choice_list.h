@@ -31,6 +31,11 @@ public:
     void set_choices(std::vector<std::string> choices, std::int32_t selected);
     const std::vector<std::string>& choices() const { return m_choices; }
     std::int32_t selected() const { return m_selected; }
+    // Lights a choice (kept in view) as the arrows would.
+    void highlight(std::int32_t index) {
+        select(index);
+        repaint();
+    }
     std::int32_t top() const { return m_top; }
     bool is_chosen() const { return m_chosen; }
 

@@ -7,6 +7,8 @@
 #include "vqcore/string_collate.h"
 #include "win32/win32_user.h"
 
+#include <algorithm>
+
 namespace {
 
 std::string folded(const std::string& s) {
@@ -16,7 +18,29 @@ std::string folded(const std::string& s) {
 } // namespace
 
 Sheet_typing_choices::Sheet_typing_choices(Sheet_choice_request request, HWND window, const Sheet_rect& cell)
-    : m_request(std::move(request)), m_window(window), m_cell(cell) {}
+    : m_request(std::move(request)), m_window(window), m_cell(cell) {
+    // The list's search follows the editor's word, not the keyboard of its own.
+    m_search.ctrl_down = [] { return false; };
+}
+
+bool Sheet_typing_choices::Offered_rows::walk(const std::string& text, int first, int step) {
+    const Sheet_typing_choices& o = m_owner;
+    const auto n = static_cast<int>(o.m_offered.size());
+    if (n == 0 || !o.m_list)
+        return false;
+    const std::string want = folded(text);
+    const int from = std::max(o.m_list->selected(), 0) + first;
+    for (int k = 0; k < n; ++k) {
+        const int i = ((from + step * k) % n + n) % n;
+        const std::string& choice =
+            o.m_request.choices[static_cast<std::size_t>(o.m_offered[static_cast<std::size_t>(i)])];
+        if (folded(choice).compare(0, want.size(), want) == 0) {
+            m_owner.m_list->highlight(i);
+            return true;
+        }
+    }
+    return false;
+}
 
 Sheet_typing_choices::~Sheet_typing_choices() {
     hide();
@@ -53,6 +77,16 @@ bool Sheet_typing_choices::show(const std::string& word) {
             selected = static_cast<std::int32_t>(i);
     }
     m_list->set_choices(std::move(texts), selected);
+    // The typed word lights the first choice that begins with it (else the first that holds it stays
+    // lit); each new word is searched for afresh.
+    if (m_search.request() == nullptr) {
+        m_search_request.init(&m_rows, 0, word, 0);
+        if (!word.empty())
+            m_search.start(&m_search_request);
+    } else {
+        m_search.reset();
+        m_search.restart_with_text(word);
+    }
     m_list->on_pick = [this](std::int32_t index) {
         if (index >= 0 && index < static_cast<std::int32_t>(m_offered.size()) && on_pick)
             on_pick(m_offered[static_cast<std::size_t>(index)]);
@@ -76,6 +110,7 @@ bool Sheet_typing_choices::show(const std::string& word) {
 }
 
 void Sheet_typing_choices::hide() {
+    m_search.reset();
     if (m_list && m_list->GetSafeHwnd() != nullptr && m_shown)
         ::SetWindowPos(m_list->GetSafeHwnd(), nullptr, 0, 0, 0, 0,
                        SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

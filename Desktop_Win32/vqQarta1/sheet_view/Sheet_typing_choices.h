@@ -5,6 +5,7 @@
 #pragma once
 
 #include "sheet_presenter/Sheet_table_presenter.h"
+#include "sheet_view/Incremental_search.h"
 #include "sheet_view/Spreadsheet_painter.h"
 
 #include "win32/win32_types.h"
@@ -44,12 +45,32 @@ public:
     const Sheet_choice_request& request() const noexcept { return m_request; }
     // The choices shown, as request indices.
     const std::vector<std::int32_t>& offered() const noexcept { return m_offered; }
+    // What the list's search has of the typed word (empty while no word is typed or the list is hidden).
+    const std::string& search_text() const noexcept { return m_search.get_text(); }
 
 private:
+    // The shown choices as the search walks them: a choice beginning with the text lights.
+    class Offered_rows final : public Incremental_search_target {
+    public:
+        explicit Offered_rows(Sheet_typing_choices& owner) : m_owner(owner) {}
+        bool find_first(const std::string& text, int, std::uint32_t) override { return walk(text, 0, 1); }
+        bool find_next(const std::string& text, int, std::uint32_t) override { return walk(text, 1, 1); }
+        bool find_previous(const std::string& text, int, std::uint32_t) override {
+            return walk(text, -1, -1);
+        }
+
+    private:
+        bool walk(const std::string& text, int first, int step);
+        Sheet_typing_choices& m_owner;
+    };
+
     Sheet_choice_request m_request;
     HWND m_window = nullptr;
     Sheet_rect m_cell{};
     std::vector<std::int32_t> m_offered;
     std::unique_ptr<Sheet_choice_list> m_list;
     bool m_shown = false;
+    Offered_rows m_rows{*this};
+    iSearch_request m_search_request;
+    Embedded_isearch m_search;
 };

@@ -376,17 +376,50 @@ long Spreadsheet_frame::update_content(long code, long value1, long, h_target* t
     if (!job || (running && running != job))
         return 0;
     if (job->is_completed() && m_open->presenter) {
-        m_open->presenter->take_collected_rows();
-        set_up_group_attributes();
-    } else if (m_open->presenter) {
+        show_collected_rows();
+        return 1;
+    }
+    if (m_open->presenter) {
         // The rows collected so far show while the rest are collected.
         m_open->presenter->show_rows_so_far(job->take_rows_so_far());
+        carry_out_queued_refresh();
     }
     if (GetSafeHwnd()) {
         update_bars();
         Invalidate(FALSE);
     }
     return 1;
+}
+
+void Spreadsheet_frame::show_collected_rows() {
+    m_rows_awaited = false;
+    m_open->presenter->take_collected_rows();
+    set_up_group_attributes();
+    carry_out_queued_refresh();
+    if (GetSafeHwnd()) {
+        update_bars();
+        Invalidate(FALSE);
+    }
+}
+
+void Spreadsheet_frame::carry_out_queued_refresh() {
+    // New rows queue the presenter's refresh for the next idle pass, which comes after the paint: the
+    // rows would be drawn twice. Carried out now, its repaints join the paint that follows.
+    if (Update_request_list* list = thread_update_requests())
+        if (const std::unique_ptr<Update_content_commands> due = list->take(this))
+            (void)update_content(0, due.get());
+}
+
+void Spreadsheet_frame::take_rows_before_first_paint() {
+    m_rows_awaited = false;
+    Data_set_worker_job* job =
+        m_open && m_open->presenter ? m_open->resolver->get_running_collection() : nullptr;
+    // Rows still far from collected show as they come, after a first picture without them.
+    if (!job || !is_loading() || !job->wait_completed_for(first_paint_wait))
+        return;
+    // The loading refresh would only show them again.
+    m_animator.take_loading_job(nullptr, 0);
+    show_collected_rows();
 }
 
 int Spreadsheet_frame::rows_being_collected() const {
@@ -413,7 +446,8 @@ bool Spreadsheet_frame::any_settling() {
 
 bool Spreadsheet_frame::run_incremental_search(std::int32_t column, char32_t seed) {
     Data_set_spreadsheet_presenter_with_sensors* presenter = table_presenter();
-    if (!presenter)
+    // Without a sheet or without rows to go to there is nothing to search.
+    if (!presenter || !presenter->sheet() || !presenter->window() || presenter->window()->count() == 0)
         return false;
     Frame_search_target target(*this, *presenter);
     iSearch_request request;
@@ -1061,6 +1095,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
             job = nullptr;
         }
     }
+    m_rows_awaited = job != nullptr;
     // The group attributes want the collected grouping: they are set up when the rows are there.
     if (!job)
         set_up_group_attributes();
@@ -1110,6 +1145,7 @@ void Spreadsheet_frame::close() {
     m_collection = nullptr;
     m_presentation.clear();
     m_animator.take_loading_job(nullptr, 0);
+    m_rows_awaited = false;
     if (!m_open)
         return;
     // Rows nobody will show are not collected on.
@@ -1460,6 +1496,10 @@ RECT invalid_part(HWND window, const RECT& box) {
 } // namespace
 
 void Spreadsheet_frame::OnPaint() {
+    // A sheet's first picture waits a moment for rows the worker has nearly collected: drawn without
+    // them, the sheet would be drawn again at once.
+    if (m_rows_awaited)
+        take_rows_before_first_paint();
     // The bars lie along the right and bottom edges: invalid together, their box is the whole client.
     // The table is painted only where the update region itself meets it, so that a bar's highlight
     // step does not paint every row again.

@@ -21,6 +21,7 @@
 #include "vqcore/variant.h"
 #include "win32/gdi_scoped.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -85,6 +86,8 @@ public:
     static constexpr long code_sensor_update = 8195;
     long report_sensor_value(const variant& value);
     static constexpr int loading_report_ms = 2000;
+    // How long the first paint of an opened sheet waits for the worker to finish its rows.
+    static constexpr std::chrono::milliseconds first_paint_wait{50};
     // Rows the data-set worker has collected for the sheet so far; -1 while no collection runs.
     int rows_being_collected() const;
     // The sheet waits for rows collected on the data-set worker (until the loading refresh shows them).
@@ -333,6 +336,11 @@ private:
     // The presentation's settings ask for the tools' undo and redo callbacks.
     bool runs_undo_redo_callback() const;
     bool m_resort = false;    // a sort key changed since the last idle pass
+    bool m_rows_awaited = false; // opened while its rows are collected, and not painted since
+    // The finished collection's rows shown, their refresh carried out, the window to be painted.
+    void show_collected_rows();
+    void carry_out_queued_refresh();
+    void take_rows_before_first_paint();
     bool m_scrolling = false; // a scroll is under way: it decides itself what to paint
     std::unique_ptr<Pixel_mover> m_pixel_mover;
     std::unique_ptr<Refresh_steps> m_refresh_steps;

@@ -117,6 +117,8 @@ void Spreadsheet_table::attach(Sheet_paint_source* source, Sheet_table_presenter
     m_source = source;
     m_presenter = presenter;
     m_column_scroll = 0;
+    if (m_presenter)
+        m_presenter->set_tree_preview(m_settings.tree_lines);
     if (m_presenter && m_client.right > m_client.left)
         set_client(m_client);
     m_graphics.set_row_items([this](std::int32_t row) -> kernel::handle_t {
@@ -1402,6 +1404,34 @@ bool Spreadsheet_table::on_select(Mouse_manipulator_data& d) {
     return true;
 }
 
+bool Spreadsheet_table::choose_current_cell() {
+    if (!m_choice_list_mode || !m_presenter || !m_source || !m_hooks.choose_cell)
+        return false;
+    const Sheet_table_presenter::State s = m_presenter->state();
+    if (!m_hooks.choose_cell(*this, s.active_column, s.active_row))
+        return false;
+    m_presenter->notify_selection_changed();
+    return true;
+}
+
+bool Spreadsheet_table::on_choice_key(UINT key) {
+    return key == VK_RETURN && m_choice_list_mode && choose_current_cell();
+}
+
+bool Spreadsheet_table::press_in_choice_list(POINT point) {
+    if (!m_choice_list_mode || !m_presenter || !m_source || !m_hooks.choose_cell)
+        return false;
+    const Sheet_hit hit = hit_test(point);
+    if (hit.row < 0 || hit.beyond_rows || hit.code == sheet_hit_none ||
+        (hit.code & (sheet_hit_header | sheet_hit_column_edge)) != 0)
+        return false;
+    const std::int32_t column = std::max<std::int32_t>(hit.column, 0);
+    if (!m_hooks.choose_cell(*this, column, hit.row))
+        return false;
+    m_presenter->notify_selection_changed();
+    return true;
+}
+
 bool Spreadsheet_table::on_click(Mouse_manipulator_data& d) {
     if ((d.hit_flags & press_flag_no_action) || (d.keys & press_alt))
         return true;
@@ -1700,6 +1730,8 @@ void Spreadsheet_table::drag_column_header(POINT point) {
             headers.push_back({device.left, device.right - device.left});
         }
         Ascii_editor_delayed_runner::instance().cancel();
+        // The column's image shows the rows' tree lines as they stand.
+        m_presenter->refresh_tree_preview();
         m_column_drag = std::make_unique<Column_animator>();
         m_column_drag->begin_drag(
             column, std::move(headers), m_header_point.x,

@@ -182,6 +182,9 @@ public:
         std::function<void(Spreadsheet_table&, std::int32_t row, POINT start)> row_drag;
         // The double click on a row, when the holder has an action for it.
         std::function<bool(Spreadsheet_table&, std::int32_t column, std::int32_t row)> row_double_click;
+        // In choice-list mode: the cell becomes the popup's choice (the popup's loop ends); true when
+        // the popup took it.
+        std::function<bool(Spreadsheet_table&, std::int32_t column, std::int32_t row)> choose_cell;
         // The double click on a column's header, when the holder has a script for it.
         std::function<void(Spreadsheet_table&, std::int32_t column)> header_double_click;
         // A message for the user.
@@ -282,6 +285,15 @@ public:
     // A table shown inside a combo popup lists choices: its current row shows as a list's highlight.
     void set_choice_list_mode(bool on) noexcept { m_choice_list_mode = on; }
     bool is_choice_list_mode() const noexcept { return m_choice_list_mode; }
+    // Choice-list mode: the current cell becomes the popup's choice and the presenter hears of the
+    // selection; false outside choice-list mode, without a presenter or when the popup takes nothing.
+    bool choose_current_cell();
+    // Choice-list mode: Enter chooses the current cell; any other key, or a table not listing
+    // choices, is not taken.
+    bool on_choice_key(UINT key);
+    // Choice-list mode: a left press at a client point chooses the row's cell it hits (headers and
+    // the room below the rows choose nothing).
+    bool press_in_choice_list(POINT point);
     // Set by the combo popup around its own painting: the current row shows in its row colour.
     void set_row_colour_focus(bool on) noexcept { m_row_colour_focus = on; }
     // The text of the incremental search that runs, empty when none does; the out text is the answer.

@@ -76,7 +76,11 @@ void register_gui_script_type(kernel::script::Script_namespace& ns) {
     // Unknown names fall back to the members of `system`, which every thread's machine shares: "gui"
     // is found there from any machine.
     const kernel::script::Member_name gui = kernel::script::member_name("gui");
-    if (type != nullptr && !ns.system().has_member(gui))
-        ns.system().set_value(gui.text, kernel::script::Value::from_object(
-                                            kernel::script::make_ref<kernel::script::Script_item>(type)));
+    // The GUI object comes from the type's own maker where the type object declared the type.
+    if (type != nullptr && !ns.system().has_member(gui)) {
+        kernel::script::Ref<kernel::script::Script_item> object =
+            type->item_maker ? type->item_maker(kernel::script::Ref<kernel::script::Script_type>(type))
+                             : kernel::script::make_ref<kernel::script::Script_item>(type);
+        ns.system().set_value(gui.text, kernel::script::Value::from_object(object));
+    }
 }

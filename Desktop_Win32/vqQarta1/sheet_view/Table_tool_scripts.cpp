@@ -68,18 +68,31 @@ template <class F> kernel::script::Script_type::Operation over_criterions(F f) {
 
 } // namespace
 
-void Table_tool_scripts::register_grouping_criterions_type(kernel::script::Script_namespace& ns) {
+itGantt_grouping_criterions it_gantt_grouping_criterions;
+
+void itGantt_grouping_criterions::register_type(kernel::script::Script_namespace& ns) {
     Name_space_builder b(ns);
-    if (b.set_current_symbol("GanttGroupingCriterions"))
-        return;
-    kernel::script::Script_type* type = b.define_internal_type("GanttGroupingCriterions");
+    b.define_internal_type(name(), this);
+}
+
+// A script's own object holds criterions of its own.
+Ref<Script_item> itGantt_grouping_criterions::new_item(Ref<kernel::script::Script_type> type) {
     if (!type)
+        return {};
+    auto item = kernel::script::make_ref<iGantt_grouping_criterions>(std::move(type));
+    item->criterions = ipointer<Gantt_grouping_criterions>(new Gantt_grouping_criterions());
+    return Ref<Script_item>(item.get());
+}
+
+void Table_tool_scripts::register_grouping_criterions_type(kernel::script::Script_namespace& ns) {
+    it_gantt_grouping_criterions.register_into(ns);
+}
+
+void itGantt_grouping_criterions::register_type_members(kernel::script::Script_namespace& ns) {
+    Name_space_builder b(ns);
+    if (!b.set_current_symbol("GanttGroupingCriterions", 0x3D) ||
+        ns.find_type("GanttGroupingCriterions")->find(kernel::script::member_name("ClearAllExceptions").id))
         return;
-    type->item_maker = [](Ref<kernel::script::Script_type> t) {
-        auto item = kernel::script::make_ref<iGantt_grouping_criterions>(std::move(t));
-        item->criterions = ipointer<Gantt_grouping_criterions>(new Gantt_grouping_criterions());
-        return Ref<Script_item>(item.get());
-    };
     b.ioperation("ClearAllExceptions", 0, 0x40001ul, over_criterions([](Gantt_grouping_criterions& c, Args) {
                      c.clear_all_exceptions();
                      return Value();

@@ -5,6 +5,7 @@
 // results are not used.
 #pragma once
 
+#include "vqkernel/script_type_object.h"
 #include "vqkernel/script_value.h"
 
 #include <cstdint>
@@ -18,6 +19,17 @@ class User_assistance_interface;
 namespace kernel::script {
 class Script_namespace;
 }
+
+// The type object of "GanttGroupingCriterions".
+class itGantt_grouping_criterions final : public cType {
+public:
+    itGantt_grouping_criterions() : cType("GanttGroupingCriterions", 0, 1) {}
+    void register_type(kernel::script::Script_namespace& ns) override;
+    void register_type_members(kernel::script::Script_namespace& ns) override;
+    kernel::script::Ref<kernel::script::Script_item>
+    new_item(kernel::script::Ref<kernel::script::Script_type> type) override;
+};
+extern itGantt_grouping_criterions it_gantt_grouping_criterions;
 
 class Table_tool_scripts {
 public:

@@ -38,6 +38,7 @@
 #include "knobs_gantt_tools/Gantt_tools.h"
 #include "print/CMFCPrintingDevice.h"
 #include "script_ide/Ascii_editor.h"
+#include "script_ide/CEditViewer.h"
 #include "script_ide/Script_outline.h"
 #include "script_ide/Watch_frame.h"
 #include "script_types/Script_types.h"
@@ -223,6 +224,11 @@ CRureVevApp::CRureVevApp()
     install_document_host();
     // The debugger's watch sheets show the watched variables in spreadsheet pages.
     install_watch_pages();
+    // The text editors' caret position goes to the status bar's position pane.
+    CEditSyntaxViewer::position_pane = [](const std::string& text) {
+        if (CMainFrame* frame = get_main_frame())
+            frame->SetPositionPaneText(vq_string(text));
+    };
     install_views_reloader();
     SetMultiDataServers(0, 1);
     m_nDataClipboardFormat = RegisterClipboardFormatA("Nalqarta Data");
@@ -714,9 +720,10 @@ BOOL CRureVevApp::InstallFramework() {
     install_sheet_grids();
     register_column_editor_window_class();
     Script_outline::register_script_members();
-    install_spreadsheet_xy_cells();
+    // The script types first: the XY cells' members join the "GUI" type they declare.
     if (!script_types::install_script_types())
         return FailStartup(Startup_failure::framework, "The script object \"system\" could not be made.");
+    install_spreadsheet_xy_cells();
     histograms::install_histogram_cells();
     install_gantt_tools();
     install_page_refresh();
@@ -741,6 +748,7 @@ void CRureVevApp::InstallEditFlushers() {
     set_edit_flusher(Edit_flush_stage::window_spreadsheet,
                      [](int flag) { window_spreadsheet_flush(flag != 0); });
     set_pending_edits_committer(&flush_all_edited_data);
+    Ascii_editor::set_pending_edits_flusher(&flush_all_edited_data);
     CBaseGrid::SetPropertiesHandler([](CBaseGrid*) {
         if (CMainFrame* frame = get_main_frame())
             frame->ActivatePanelById(current_desktop_sheet());

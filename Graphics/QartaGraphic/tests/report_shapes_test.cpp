@@ -10,6 +10,7 @@
 
 #include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
+#include "figura/blend.h"
 #include "vqcore/qvm_plugin.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -183,6 +185,28 @@ TEST(ReportRuler, TicksLabelsAndCaptions) {
 
 namespace {
 
+// What the manager's shapes draw over a white ground of that size, as a picture read back from its file;
+// `drawn` runs once they are drawn.
+ctltest::Picture draw_shapes(CReportDrawManager& manager, CDrawArea& area, int width, int height,
+                             const char* file, const std::function<void()>& drawn = {}) {
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    const RECT all{0, 0, width, height};
+    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    manager.DrawShapes(dc, area, all);
+    if (drawn)
+        drawn();
+    const std::string produced = ::testing::TempDir() + file;
+    EXPECT_TRUE(win32::detail::save_dc_png(dc, produced.c_str()));
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    return ctltest::Picture(produced);
+}
+
 // A project of the default repository with a document box and a responsible box in its procedure.
 class ProcedureDiagram : public Default_repository_fixture {
 protected:
@@ -263,20 +287,7 @@ TEST_F(ProcedureDiagram, TheDiagramShowsItsBoxesAndTheLinkBetweenThem) {
     constexpr int width = 480, height = 160;
     area.SetLogicalRect(RECT{0, 0, width, height});
 
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
-    ::ReleaseDC(nullptr, screen);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
-    const RECT all{0, 0, width, height};
-    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    manager.DrawShapes(dc, area, all);
-    const std::string produced = ::testing::TempDir() + "procedure_diagram.png";
-    ASSERT_TRUE(win32::detail::save_dc_png(dc, produced.c_str()));
-    ::SelectObject(dc, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
-    const ctltest::Picture picture(produced);
+    const ctltest::Picture picture = draw_shapes(manager, area, width, height, "procedure_diagram.png");
     ASSERT_TRUE(picture.ok());
 
     const auto near = [](COLORREF p, COLORREF c, int tolerance) {
@@ -343,6 +354,121 @@ TEST_F(ProcedureDiagram, TheDiagramShowsItsBoxesAndTheLinkBetweenThem) {
     EXPECT_GT(count(RECT{to - 8, y + 2, to - 5, y + 4}, dark).first, 0);
     EXPECT_EQ(count(RECT{from + 3, y - 3, from + 6, y}, dark).first, 0) << "no head at the start";
     area.SetShapeManager(nullptr, false);
+}
+
+// A ruler of the project's label layout, drawn at zoom 1 from the layer's origin.
+class LabelRuler : public Default_repository_fixture {
+protected:
+    void SetUp() override {
+        Default_repository_fixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        project = new_project();
+        ASSERT_NE(project, nullptr);
+        qvm_service.activate_plugins(0);
+    }
+    void ruler(long length, long thickness, long x = 0) {
+        qItem* o = project->get_collection("Labels")->CreateNewElement(thread);
+        o->SetProperty(thread, "ShapeKind", variant(9004L));
+        o->SetProperty(thread, "X", variant(x));
+        o->SetProperty(thread, "Y", variant(0L));
+        o->SetProperty(thread, "CX", variant(length));
+        o->SetProperty(thread, "CY", variant(thickness));
+        thread->commit_transaction();
+    }
+    // The picture the layout draws, and the ruler's device rectangle.
+    ctltest::Picture draw(RECT& placed) {
+        CReportDrawManager manager(nullptr);
+        manager.SetProjectTemplate("LabelsLayout", project, 0);
+        manager.LoadShapes(true);
+        EXPECT_EQ(manager.GetShapeCount(), 1);
+        auto* shape =
+            dynamic_cast<CReportRulerDo*>(manager.GetShapeCount() > 0 ? manager.GetShapeAt(0) : nullptr);
+        EXPECT_NE(shape, nullptr);
+        CDrawArea area;
+        area.SetShapeManager(&manager, false);
+        area.SetLogicalRect(RECT{0, 0, width, height});
+        return draw_shapes(manager, area, width, height, "label_ruler.png", [&] {
+            placed = shape != nullptr ? shape->GetRect(&area) : RECT{};
+            area.SetShapeManager(nullptr, false);
+        });
+    }
+    // Device column of a data position, as the ruler places its ticks (96 dots per inch).
+    static LONG column(long p) { return static_cast<LONG>(std::trunc((p - 1) * 96.0 / 2540.0 + 0.5)); }
+    static LONG row(long p) { return static_cast<LONG>(std::lround(p * 96.0 / 2540.0)); }
+    static constexpr int width = 200, height = 80;
+    qItem* project = nullptr;
+};
+
+// 2500 long and 1600 thick: the tick band is the 950 along the far edge; the minor scale ticks every 100,
+// the medium every 500 and the major every 1000, each reaching its share of the band, and the major
+// ticks are numbered.
+TEST_F(LabelRuler, ScalesTickFromTheOriginToTheirShareOfTheBand) {
+    ruler(2500, 1600);
+    RECT placed{};
+    const ctltest::Picture picture = draw(placed);
+    ASSERT_TRUE(picture.ok());
+    EXPECT_EQ(placed.right, row(2500));
+    EXPECT_EQ(placed.bottom, row(1600));
+    const auto grey = [](COLORREF c) { return c == RGB(250, 250, 250); };
+    // Band from 650 to 1599; its base 651, the ticks' ends at 30 %, 55 % and 80 % of its 949.
+    const auto ticks_on_row = [&](long y_data) {
+        std::vector<long> found;
+        const LONG y = row(y_data);
+        for (long p = 100; p < 2500; p += 100)
+            if (!grey(picture.at(column(p), y)) && grey(picture.at(column(p) - 2, y)))
+                found.push_back(p);
+        return found;
+    };
+    EXPECT_EQ(ticks_on_row(800).size(), 24u) << "every scale near the base: minor ticks everywhere";
+    EXPECT_EQ(ticks_on_row(1030), (std::vector<long>{500, 1000, 1500, 2000})) << "past the minor ticks";
+    EXPECT_EQ(ticks_on_row(1300), (std::vector<long>{1000, 2000})) << "past the medium ticks";
+    EXPECT_TRUE(ticks_on_row(1500).empty()) << "past the major ticks, below their numbers' tops";
+    // The band's inside is the light grey, the caption area above it the base colour made greyer.
+    EXPECT_TRUE(grey(picture.at(column(150), row(800))));
+    const COLORREF ground = picture.at(column(150), row(300));
+    EXPECT_FALSE(grey(ground));
+    EXPECT_EQ(ground, ChangeS(16770760, -40)) << "the template's base colour, 40 less saturated";
+    // The caption "cm" in the caption area, and the numbers 1 and 2 under their ticks.
+    const auto ink_in = [&](RECT r) {
+        int n = 0;
+        for (LONG y = r.top; y < r.bottom; ++y)
+            for (LONG x = r.left; x < r.right; ++x)
+                n += picture.at(x, y) != ground && !grey(picture.at(x, y)) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(ink_in(RECT{0, 0, placed.right, row(1150) - 1}), 5) << "the caption";
+    EXPECT_GT(ink_in(RECT{column(1000) - 5, row(1412), column(1000) + 5, placed.bottom}), 3) << "1";
+    EXPECT_GT(ink_in(RECT{column(2000) - 5, row(1412), column(2000) + 5, placed.bottom}), 3) << "2";
+}
+
+// A ruler away from the origin still ticks from it, inside its own rectangle only.
+TEST_F(LabelRuler, TicksBeforeTheRulersStartStayOffTheDrawingAroundIt) {
+    ruler(2500, 1600, 1000);
+    RECT placed{};
+    const ctltest::Picture picture = draw(placed);
+    ASSERT_TRUE(picture.ok());
+    EXPECT_EQ(placed.left, row(1000));
+    int outside = 0;
+    for (LONG y = row(700); y < placed.bottom; ++y)
+        for (LONG x = 0; x < placed.left; ++x)
+            outside += picture.at(x, y) != RGB(255, 255, 255) ? 1 : 0;
+    EXPECT_EQ(outside, 0) << "the ticks at 100 to 900 fall before the ruler";
+    EXPECT_NE(picture.at(column(1500), row(800)), RGB(250, 250, 250)) << "the tick at 1500 inside it";
+}
+
+// A negative length writes the length in its stead.
+TEST_F(LabelRuler, ANegativeLengthShowsTheNumber) {
+    ruler(-1250, 1600, 3000);
+    RECT placed{};
+    const ctltest::Picture picture = draw(placed);
+    ASSERT_TRUE(picture.ok());
+    int ink = 0;
+    for (LONG y = 0; y < height; ++y)
+        for (LONG x = 0; x < width; ++x)
+            ink += GetRValue(picture.at(x, y)) < 128 ? 1 : 0;
+    EXPECT_GT(ink, 10) << "-1.25 written";
+    EXPECT_EQ(CReportRulerDo::FormatLength(-1250), "-1.25");
 }
 
 // A text cell answers the properties of its kind after the shape's own; 302 to 305 are known and

@@ -156,6 +156,51 @@ TEST_F(BlendSurface, GradientLightensFromItsLightestPlace) {
     EXPECT_EQ(Gradient_mgr::lighten(RGB(0, 100, 255), 100), RGB(255, 255, 255));
 }
 
+// Saturation moves toward grey or the pure hue; hue and lightness stay.
+TEST(Blend, ChangeSMovesTheSaturationOnly) {
+    const struct {
+        COLORREF colour;
+        int delta;
+        COLORREF want;
+    } cases[] = {
+        {RGB(255, 0, 0), 0, RGB(255, 0, 0)},
+        {RGB(255, 0, 0), -240, RGB(128, 128, 128)},     // all grey, lightness kept
+        {RGB(255, 0, 0), -120, RGB(191, 64, 64)},       // half way
+        {RGB(191, 64, 64), 120, RGB(255, 0, 0)},        // and back
+        {RGB(128, 128, 128), 60, RGB(128, 128, 128)},   // a grey has no hue to move toward
+        {RGB(255, 255, 255), -40, RGB(255, 255, 255)},  // white stays white
+        {RGB(200, 230, 255), -240, RGB(227, 227, 227)}, // a light colour stays light
+    };
+    for (const auto& c : cases) {
+        const COLORREF got = ChangeS(c.colour, c.delta);
+        EXPECT_NEAR(GetRValue(got), GetRValue(c.want), 1)
+            << std::hex << c.colour << " by " << std::dec << c.delta;
+        EXPECT_NEAR(GetGValue(got), GetGValue(c.want), 1);
+        EXPECT_NEAR(GetBValue(got), GetBValue(c.want), 1);
+    }
+}
+
+TEST_F(BlendSurface, ARaisedFrameIsLightAboveAndDarkBelow) {
+    RECT all{0, 0, 40, 40};
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &all, white);
+    DeleteObject(white);
+    const COLORREF colour = RGB(100, 150, 200);
+    DrawFrame(dc, RECT{5, 5, 35, 35}, 3, colour);
+    const auto brightness = [this](int x, int y) {
+        const COLORREF c = GetPixel(dc, x, y);
+        return GetRValue(c) + GetGValue(c) + GetBValue(c);
+    };
+    EXPECT_GT(brightness(20, 5), brightness(20, 34)) << "the top edge lighter than the bottom";
+    EXPECT_GT(brightness(5, 20), brightness(34, 20)) << "the left edge lighter than the right";
+    EXPECT_EQ(GetPixel(dc, 20, 6), colour) << "the inner line's light side is the colour itself";
+    EXPECT_EQ(GetPixel(dc, 20, 20), RGB(255, 255, 255)) << "the inside is left as it was";
+    EXPECT_EQ(GetPixel(dc, 4, 20), RGB(255, 255, 255)) << "nothing outside the rectangle";
+    DrawFrame(dc, RECT{0, 0, 3, 3}, 1, RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 255, 255)) << "a flat frame is one line";
+    EXPECT_EQ(GetPixel(dc, 0, 1), RGB(0, 0, 0));
+}
+
 // Shapes of a kind share one tracker: a usage context aims it at its shape for a scope and again when
 // the scope ends, so a nested use for another shape leaves it on the outer one. The module whose
 // resources the tracker shows goes with its copies.

@@ -45,6 +45,14 @@ int Data_accumulator_definition::get_acc_no(std::int32_t column, std::int32_t ex
     return -1;
 }
 
+void Data_accumulator_definition::set_display_column(int no, std::int32_t column) noexcept {
+    if (no < 0 || no >= get_accumulators_count())
+        return;
+    std::int32_t& word = m_accumulators[static_cast<std::size_t>(no)].column;
+    word = static_cast<std::int32_t>((static_cast<std::uint32_t>(word) & 0xFFFF0000u) |
+                                     (static_cast<std::uint32_t>(column) & 0xFFFFu));
+}
+
 int Data_accumulator_definition::find_column_id(std::int32_t column_id) const noexcept {
     for (std::size_t i = 0; i < m_accumulators.size(); ++i)
         if (m_accumulators[i].column_id == column_id)
@@ -226,6 +234,28 @@ iData_accumulator::iData_accumulator(std::shared_ptr<const Data_accumulator_defi
     : m_definition(std::move(definition)) {}
 
 iData_accumulator::~iData_accumulator() = default;
+
+bool iData_accumulator::update_display_columns(const std::function<int(std::int32_t)>& column_of) {
+    if (!m_definition || !column_of)
+        return false;
+    std::shared_ptr<Data_accumulator_definition> changed;
+    for (int no = 0; no < m_definition->get_accumulators_count(); ++no) {
+        const Data_accumulator_definition::Accumulator& a = m_definition->get_accumulator(no);
+        const int column = column_of(a.column_id);
+        if (column < -1)
+            continue;
+        const std::int32_t shown = column >= 0 && column < 0xFFFF ? column : 0xFFFF;
+        if ((a.column & 0xFFFF) == shown)
+            continue;
+        if (!changed)
+            changed = std::make_shared<Data_accumulator_definition>(*m_definition);
+        changed->set_display_column(no, shown);
+    }
+    if (!changed)
+        return false;
+    m_definition = std::move(changed);
+    return true;
+}
 
 std::vector<std::vector<variant>> iData_accumulator::start_values() const {
     const int n = m_definition ? m_definition->get_accumulators_count() : 0;

@@ -6,6 +6,7 @@
 #include "vqcore/variant.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ public:
     // The number of the accumulator of a column (low 16 bits of the column word) and expression set;
     // -1 when there is none.
     int get_acc_no(std::int32_t column, std::int32_t expression_set) const noexcept;
+    // Where an accumulator's values show: the low 16 bits of its column word become the column, the
+    // flags above them stay. Nothing for a number outside the definition.
+    void set_display_column(int no, std::int32_t column) noexcept;
     // The number of the accumulator readers know by its column id; -1 when there is none.
     int find_column_id(std::int32_t column_id) const noexcept;
     std::int32_t get_kind(int no) const noexcept;
@@ -142,6 +146,12 @@ public:
     iData_accumulator& operator=(const iData_accumulator&) = delete;
 
     const Data_accumulator_definition* get_definition() const noexcept { return m_definition.get(); }
+    // After the columns moved: every accumulator shows in the column that now carries its column id
+    // (`column_of` answers the column for an id; -1 when no column carries it: the accumulator shows
+    // nowhere, 0xFFFF; -2 when the id names no single column: it stays). The values stay; the definition is
+    // replaced by a changed copy, so a collection that holds the old one goes on with it. True when a column
+    // changed.
+    bool update_display_columns(const std::function<int(std::int32_t column_id)>& column_of);
     std::shared_ptr<const Data_accumulator_definition> share_definition() const noexcept {
         return m_definition;
     }

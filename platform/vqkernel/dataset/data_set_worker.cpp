@@ -45,6 +45,11 @@ void Data_set_worker_job::wait_completed() const {
     m_done.wait(lock, [this] { return is_completed(); });
 }
 
+bool Data_set_worker_job::wait_completed_for(std::chrono::milliseconds most) const {
+    std::unique_lock lock(m_done_mutex);
+    return m_done.wait_for(lock, most, [this] { return is_completed(); });
+}
+
 void Data_set_worker_job::finish() {
     {
         std::lock_guard lock(m_done_mutex);

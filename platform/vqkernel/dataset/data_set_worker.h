@@ -11,6 +11,7 @@
 #include "vqcore/h_ptr.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -61,6 +62,8 @@ public:
     void cancel();
     // Blocks until the worker is done with the job.
     void wait_completed() const;
+    // Blocks until the worker is done with the job, or for `most` at most; true when it is done.
+    bool wait_completed_for(std::chrono::milliseconds most) const;
 
     void set_job_listener(Data_set_job_listener* listener) { m_listener = listener; }
     Data_set_job_listener* get_job_listener() const noexcept { return m_listener.get(); }

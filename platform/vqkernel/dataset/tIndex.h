@@ -119,6 +119,8 @@ public:
     bool empty() const noexcept { return m_nCount == 0; }
     tIndex_node_base* root() const noexcept { return m_pRoot; }
     std::size_t entry_size() const noexcept { return m_nEntrySize; }
+    // Moves on at every insertion, removal and clearing.
+    std::uint64_t change_stamp() const noexcept { return m_nChangeStamp; }
     std::uint8_t flags() const noexcept { return m_nFlags; }
     void set_flags(std::uint8_t flags) noexcept { m_nFlags = flags; }
     bool skips_hidden() const noexcept { return (m_nFlags & flag_hidden_entries) != 0; }

@@ -51,15 +51,17 @@ std::size_t skip_menu_subtree(const User_operation_menu& menu, std::size_t next,
     return next;
 }
 
-void drop(User_operation_info* rec, std::vector<User_operation_info*>& operations,
+void drop(User_operation_info* rec, dynamic_array<User_operation_info*>& operations,
           Operation_id_to_item& ids) {
     ids.remove(rec->Id);
-    std::erase(operations, rec);
+    for (int i = operations.get_count() - 1; i >= 0; --i)
+        if (operations[i] == rec)
+            operations.remove_at(i);
 }
 
 // Drops the record and the records of its group or submenu from the result; the index after them.
 std::size_t remove_menu_subtree(User_operation_menu& menu, std::size_t next, User_operation_info& rec,
-                                std::vector<User_operation_info*>& operations, Operation_id_to_item& ids) {
+                                dynamic_array<User_operation_info*>& operations, Operation_id_to_item& ids) {
     drop(&rec, operations, ids);
     const std::size_t end = skip_menu_subtree(menu, next, rec);
     for (std::size_t j = next; j < end; ++j)
@@ -259,14 +261,14 @@ User_operation_menu* UOKernel::GetTypeMenu(const qType* type) {
 
 void UOKernel::collect_type_menu_operations(qItem* item, qItem* context_item, User_operation_menu& menu,
                                             std::uint32_t origin, long page, long subject,
-                                            std::vector<User_operation_info*>& operations,
+                                            dynamic_array<User_operation_info*>& operations,
                                             Operation_id_to_item& ids, long insert_mode, long anchor_id,
                                             bool intersect) {
     std::ptrdiff_t anchor = -1;
     if (anchor_id != 0)
-        for (std::size_t i = 0; i < operations.size(); ++i)
-            if (operations[i]->Id == anchor_id) {
-                anchor = static_cast<std::ptrdiff_t>(i);
+        for (int i = 0; i < operations.get_count(); ++i)
+            if (operations[i] != nullptr && operations[i]->Id == anchor_id) {
+                anchor = i;
                 break;
             }
     auto& records = menu.records;
@@ -281,12 +283,11 @@ void UOKernel::collect_type_menu_operations(qItem* item, qItem* context_item, Us
             if (mark == 1) {
                 rec.origin = origin;
                 if (insert_mode == 1 || anchor < 0) {
-                    operations.push_back(&rec);
+                    operations.insert_at(&rec);
                 } else {
+                    // Records after one anchor keep their menu order; past the end the list grows.
                     ++anchor;
-                    const auto at =
-                        std::min<std::size_t>(static_cast<std::size_t>(anchor), operations.size());
-                    operations.insert(operations.begin() + static_cast<std::ptrdiff_t>(at), &rec);
+                    operations.insert_at(&rec, static_cast<int>(anchor));
                 }
                 ids.insert(rec.Id, item);
             } else {
@@ -304,7 +305,7 @@ void UOKernel::collect_type_menu_operations(qItem* item, qItem* context_item, Us
 }
 
 void UOKernel::collect_item_operations(qItem* item, qItem* context_item, std::uint32_t origin, long page,
-                                       long subject, std::vector<User_operation_info*>& operations,
+                                       long subject, dynamic_array<User_operation_info*>& operations,
                                        Operation_id_to_item& ids, long insert_mode, long anchor_id,
                                        bool follow_associations, bool intersect) {
     User_operation_menu* menu = item ? GetTypeMenu(item->get_type()) : nullptr;
@@ -333,7 +334,7 @@ void UOKernel::collect_item_operations(qItem* item, qItem* context_item, std::ui
 
 void UOKernel::CollectContextOperations(qItem* item, const std::vector<qItem*>& selection,
                                         qItem* context_item, bool context_activated, long page,
-                                        std::vector<User_operation_info*>& operations,
+                                        dynamic_array<User_operation_info*>& operations,
                                         Operation_id_to_item& ids) {
     qItem* subject_item = !selection.empty() ? selection.front() : item;
     set_operation_context(context_item);
@@ -342,7 +343,7 @@ void UOKernel::CollectContextOperations(qItem* item, const std::vector<qItem*>& 
         subject = User_operation_info::subject_context;
     else if (subject_item == context_item)
         subject = User_operation_info::subject_context_itself;
-    operations.clear();
+    operations.set_size(0);
     ids.clear();
     if (subject_item && subject_item != context_item) {
         if (!selection.empty()) {
@@ -353,7 +354,7 @@ void UOKernel::CollectContextOperations(qItem* item, const std::vector<qItem*>& 
                 const bool first = first_type == nullptr;
                 if (!first && selected->get_type() != first_type) {
                     // Items of different types have no operations in common.
-                    operations.clear();
+                    operations.set_size(0);
                     ids.clear();
                 }
                 if (first)

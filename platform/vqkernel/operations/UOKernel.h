@@ -7,6 +7,7 @@
 #include "vqkernel/operations/User_operation_info.h"
 #include "vqkernel/qItem.h"
 
+#include "vqcore/dynamic_array.h"
 #include "vqcore/vq_string.h"
 
 #include <cstdint>
@@ -71,7 +72,7 @@ public:
     // per id, what they act on.
     void CollectContextOperations(qItem* item, const std::vector<qItem*>& selection, qItem* context_item,
                                   bool context_activated, long page,
-                                  std::vector<User_operation_info*>& operations, Operation_id_to_item& ids);
+                                  dynamic_array<User_operation_info*>& operations, Operation_id_to_item& ids);
 
     // The operations of the item the user works on: the context-menu item, else the cursor-focus
     // item, else the page's item, else the explorer's item, else the extra item; then those of the page
@@ -94,12 +95,12 @@ private:
     UOKernel() = default;
     void build_menus();
     void collect_item_operations(qItem* item, qItem* context_item, std::uint32_t origin, long page,
-                                 long subject, std::vector<User_operation_info*>& operations,
+                                 long subject, dynamic_array<User_operation_info*>& operations,
                                  Operation_id_to_item& ids, long insert_mode, long anchor_id,
                                  bool follow_associations, bool intersect);
     void collect_type_menu_operations(qItem* item, qItem* context_item, User_operation_menu& menu,
                                       std::uint32_t origin, long page, long subject,
-                                      std::vector<User_operation_info*>& operations,
+                                      dynamic_array<User_operation_info*>& operations,
                                       Operation_id_to_item& ids, long insert_mode, long anchor_id,
                                       bool intersect);
     int add_item_operations(qItem* item, qItem* context_item, std::uint32_t origin, long page, int mode,

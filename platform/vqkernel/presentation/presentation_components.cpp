@@ -1,5 +1,7 @@
 #include "vqkernel/presentation/presentation_components.h"
 
+#include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/data_set.h"
 #include "vqkernel/presentation/component_codec.h"
 #include "vqkernel/qEngine_resources.h"
 
@@ -161,6 +163,31 @@ bool Column_preset_definition::reorder_columns(int) {
 void Column_preset_definition::invalidate_all_font_cache_indexes() noexcept {
     for (auto& c : m_columns)
         c.invalidate_font_cache_index();
+}
+
+bool Column_preset_definition::update_accumulator_display_infos_after_columns_changed(
+    iTree_data_collector* collector) const {
+    if (!collector)
+        return false;
+    // Columns that share an id (presets built before ids were given) cannot be told apart: theirs stay.
+    const auto column_of = [this](std::int32_t id) {
+        int found = -1;
+        for (int i = 0; i < m_columns.get_count(); ++i)
+            if (m_columns[i].get_column_id() == id) {
+                if (found >= 0)
+                    return -2;
+                found = i;
+            }
+        return found;
+    };
+    bool changed = false;
+    if (iData_accumulator* own = collector->get_accumulator())
+        changed = own->update_display_columns(column_of);
+    if (const auto* auto_collector = dynamic_cast<const Auto_data_collector*>(collector))
+        if (iData_set* set = auto_collector->get_data_set())
+            if (Data_set_index* rows = set->get_active_index(); rows && rows->accumulated)
+                changed = rows->accumulated->update_display_columns(column_of) || changed;
+    return changed;
 }
 
 void Column_preset_definition::copy_from(const Column_preset_definition& other) {

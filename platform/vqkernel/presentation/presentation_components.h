@@ -18,6 +18,7 @@
 #include <vector>
 
 class qItem;
+class iTree_data_collector;
 
 // The key of a component within its type (column presets): a number and a text, both cleared when
 // made (texts compared by length and the collation).
@@ -97,6 +98,10 @@ public:
     // the callers (0). True when a column moved.
     bool reorder_columns(int options);
     void invalidate_all_font_cache_indexes() noexcept;
+    // After the columns moved: the collector's accumulated values (those it hands to the next collection
+    // and those its data set's rows show now) go with their columns, by column id. A null collector
+    // changes nothing. True when an accumulator shows in another column now.
+    bool update_accumulator_display_infos_after_columns_changed(iTree_data_collector* collector) const;
     // Columns and layout from another preset; the head and key stay.
     void copy_from(const Column_preset_definition& other);
     // Equal columns and layout (head and key aside).

@@ -4,6 +4,9 @@
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/word_pairs.h"
 
+#include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/data_set.h"
+
 #include "vqkernel/kernel_bytes.h"
 
 #include <gtest/gtest.h>
@@ -353,6 +356,49 @@ TEST(Column_model, ColumnsCopyTheirExpressionsAndKeepOnePerSetAndId) {
     EXPECT_EQ(preset.get_visible_columns_count(), 2);
     EXPECT_EQ(preset.get_next_visible_column_starting_from(0), 1);
     EXPECT_EQ(preset.get_column(3), nullptr);
+}
+
+// The sums of a group row go with their columns when the columns move: the collector's accumulator
+// and the one the data set's rows show now, matched by column id; a column that went away shows no
+// sum, columns that share an id keep theirs.
+TEST(Column_model, AccumulatorsFollowTheirColumnsAfterAReorder) {
+    Column_preset_definition preset;
+    for (const int id : {1, 2, 3, 7, 7})
+        preset.add_column(Column_definition(id, "C", 1000, 1));
+    const auto definition_over = [](const std::vector<std::pair<int, int>>& column_ids) {
+        auto d = std::make_shared<Data_accumulator_definition>();
+        for (const auto& [column, id] : column_ids) {
+            Data_accumulator_definition::Accumulator a;
+            a.column = column | 0x10000; // a flag above the column stays
+            a.column_id = id;
+            d->add_accumulator(a);
+        }
+        return d;
+    };
+    // Column 0 (id 1) sums, column 2 (id 3) sums, id 9 names a column that is gone, id 7 two columns.
+    const std::vector<std::pair<int, int>> before{{0, 1}, {2, 3}, {1, 9}, {3, 7}};
+    ipointer<Auto_data_collector> collector(new Auto_data_collector());
+    ipointer<iData_set> set(new iData_set());
+    collector->attach_to_set(set.get());
+    const std::shared_ptr<Data_accumulator_definition> held = definition_over(before);
+    collector->set_accumulator(std::make_shared<iData_accumulator>(held));
+    set->get_active_index()->accumulated = std::make_shared<iData_accumulator>(definition_over(before));
+
+    EXPECT_FALSE(preset.update_accumulator_display_infos_after_columns_changed(nullptr));
+    ASSERT_TRUE(preset.reorder_columns(2, 0)); // ids 3, 1, 2, 7, 7
+    EXPECT_TRUE(preset.update_accumulator_display_infos_after_columns_changed(collector.get()));
+    for (const iData_accumulator* acc :
+         {collector->get_accumulator(), set->get_active_index()->accumulated.get()}) {
+        const Data_accumulator_definition* d = acc->get_definition();
+        ASSERT_EQ(d->get_accumulators_count(), 4);
+        EXPECT_EQ(d->get_accumulator(0).column, 1 | 0x10000) << "id 1 moved to column 1";
+        EXPECT_EQ(d->get_accumulator(1).column, 0 | 0x10000) << "id 3 moved to column 0";
+        EXPECT_EQ(d->get_accumulator(2).column, 0xFFFF | 0x10000) << "no column has id 9";
+        EXPECT_EQ(d->get_accumulator(3).column, 3 | 0x10000) << "id 7 names two columns";
+    }
+    EXPECT_EQ(held->get_accumulator(0).column, 0 | 0x10000) << "a collection holding the old one keeps it";
+    EXPECT_FALSE(preset.update_accumulator_display_infos_after_columns_changed(collector.get()))
+        << "in step already";
 }
 
 // ---------------------------------------------------------------------------------------------------

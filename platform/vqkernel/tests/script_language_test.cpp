@@ -1,7 +1,9 @@
 #include "script_test_model.h"
 
 #include "vqkernel/script_parser.h"
+#include "vqkernel/script_type_object.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -735,6 +737,80 @@ TEST(ScriptModules, EventsRaisedByIndexCallOnlyDefinedHandlers) {
     EXPECT_FALSE(m.machine.raise_event(*tool, 7, {}, &r)) << "id past the table";
     EXPECT_TRUE(Qarta_vm_ui::ucall_vm_iitem_operation(m.machine, *tool, 0, Args(&arg, 1), &r));
     EXPECT_FALSE(Qarta_vm_ui::ucall_vm_iitem_operation(m.machine, *tool, 1, {}, &r));
+}
+
+// A type object declares its type in every namespace filled with the activated objects: all types
+// first, then their members, so a member may name a type declared after its own.
+class Counter_tools final : public cType {
+public:
+    Counter_tools(const char* name, int events, const char* other) : cType(name, events, 1), other_(other) {}
+    void register_type(Script_namespace& ns) override {
+        ++types;
+        Name_space_builder b(ns);
+        b.define_internal_type(this->name(), this);
+    }
+    void register_type_members(Script_namespace& ns) override {
+        ++members;
+        Name_space_builder b(ns);
+        if (!b.set_current_symbol(this->name().c_str(), 0x3D))
+            return;
+        seen_other = ns.find_type(other_) != nullptr;
+        b.ocl_callback(0, "OnFirst", 0, "long");
+        b.ocl_callback(2, "OnThird", 0, "long");
+    }
+    Ref<Script_item> new_item(Ref<Script_type> type) override {
+        return refuse ? Ref<Script_item>() : cType::new_item(type);
+    }
+    int types = 0, members = 0;
+    bool seen_other = false;
+    bool refuse = false;
+
+private:
+    const char* other_;
+};
+
+TEST(ScriptTypeObjects, TypesComeBeforeMembersAndEventsStayBelowTheCount) {
+    Counter_tools first("FirstTools", 2, "SecondTools");
+    Counter_tools second("SecondTools", 0, "FirstTools");
+    first.enlist();
+    second.activate();
+    Model m;
+    cType::register_all(*m.ns);
+    EXPECT_EQ(first.types, 1);
+    EXPECT_EQ(first.members, 1);
+    EXPECT_TRUE(first.seen_other) << "the second type stood before the first's members";
+    Script_type* type = m.ns->find_type("FirstTools");
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->event_count, 2);
+    m.ns->add_module("Tools", "method FirstTools::OnFirst()\nbegin\n  return 1\nend method\n"
+                              "method FirstTools::OnThird()\nbegin\n  return 3\nend method\n");
+    const Value made = m.run("new FirstTools", E);
+    auto* tool = dynamic_cast<Script_item*>(made.object());
+    ASSERT_NE(tool, nullptr) << "the type object makes the items of `new`";
+    Value r;
+    EXPECT_TRUE(m.machine.raise_event(*tool, 0, {}, &r));
+    EXPECT_FALSE(m.machine.raise_event(*tool, 2, {}, &r)) << "an id not below the count calls nothing";
+    first.refuse = true;
+    EXPECT_EQ(m.run("new FirstTools", E).object(), nullptr) << "a type object that makes none: null";
+    // A second registration keeps the type and its items.
+    first.register_into(*m.ns);
+    EXPECT_EQ(m.ns->find_type("FirstTools"), type);
+    EXPECT_EQ(&tool->type(), type);
+    std::vector<cType*> listed = cType::activated();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), &second), listed.end());
+}
+
+TEST(ScriptTypeObjects, AGoneTypeObjectLeavesTheList) {
+    {
+        Counter_tools brief("BriefTools", 0, "None");
+        brief.enlist();
+        brief.enlist();
+        const std::vector<cType*> listed = cType::activated();
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), &brief), 1) << "listed once";
+    }
+    Model m;
+    cType::register_all(*m.ns);
+    EXPECT_EQ(m.ns->find_type("BriefTools"), nullptr);
 }
 
 } // namespace

@@ -514,6 +514,31 @@ TEST(Paths, RecordedShapesFillClipAndBecomeRegions) {
     EXPECT_EQ(f.at(6, 6), RGB(255, 255, 255)) << "corner outside the ellipse";
 }
 
+// An arc recorded in a path follows the ellipse, counter-clockwise from its start to its end, and
+// draws nothing while recording: a rounded corner cuts the square's corner off the region.
+TEST(Paths, ArcsAreRecordedAlongTheirEllipse) {
+    Canvas c(40, 40);
+    ASSERT_TRUE(BeginPath(c.dc));
+    MoveToEx(c.dc, 10, 0, nullptr);
+    ArcTo(c.dc, 0, 0, 21, 21, 10, 0, 0, 10); // the top-left quarter
+    LineTo(c.dc, 0, 30);
+    LineTo(c.dc, 30, 30);
+    LineTo(c.dc, 30, 0);
+    LineTo(c.dc, 10, 0);
+    EXPECT_EQ(c.ink().right, 0) << "recording draws nothing";
+    ASSERT_TRUE(EndPath(c.dc));
+    HRGN r = PathToRegion(c.dc);
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(PtInRegion(r, 1, 1)) << "outside the rounded corner";
+    EXPECT_TRUE(PtInRegion(r, 6, 6));
+    EXPECT_TRUE(PtInRegion(r, 20, 20));
+    POINT at{};
+    GetCurrentPositionEx(c.dc, &at);
+    EXPECT_EQ(at.x, 10);
+    EXPECT_EQ(at.y, 0);
+    DeleteObject(r);
+}
+
 TEST(Paths, StrokeFollowsTheRecordedLines) {
     Canvas c(30, 30);
     BeginPath(c.dc);

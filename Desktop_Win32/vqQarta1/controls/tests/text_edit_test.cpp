@@ -8,6 +8,12 @@
 
 #include "mfc/afx_controls.h"
 #include "script_ide/Ascii_editor.h"
+#include "script_ide/edit_workspace.h"
+#include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/script_debugger.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
 #include "vqkernel/sensors.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/ctl_common.h"
@@ -349,6 +355,102 @@ TEST_F(TextEditTest, GutterMovesTheClientAreaRight) {
     }
 }
 
+// A script module's text in the gutter: its workspace's marks, the module's breakpoints (active ones
+// red, others white) and, in the wide layout, line numbers in front of them.
+TEST_F(TextEditTest, GutterShowsMarksAndTheModulesBreakpoints) {
+    CVQSuperDoc doc;
+    kernel::script::Script_machine& machine = doc.GetBasicInterpreter()->machine();
+    kernel::script::Script_debugger own_debugger;
+    kernel::script::Script_debugger* const was = machine.debugger;
+    if (machine.debugger == nullptr)
+        machine.debugger = &own_debugger;
+    kernel::script::Script_debugger& debugger = *machine.debugger;
+    const int module = machine.ns().add_module("Cantiere", "");
+    ASSERT_GT(module, 0);
+    auto& engine = qEngine_resources::instance();
+    qType* modules = engine.create_type(CVQEditTextCtrl::module_item_type, "s_Module");
+    const int module_name = modules->add_property("Name", variant::vt_string);
+    const int source = modules->add_property("Source", variant::vt_string);
+    qItem* script = engine.create_item(thread, modules);
+    script->set_property(thread, module_name, variant("Cantiere"));
+    script->set_property(thread, source, variant("a = 1\nb = 2\nc = 3\nd = 4\ne = 5"));
+    thread->commit_transaction();
+    CFitServer module_server;
+    module_server.SetServerItem(script);
+    // The debugger counts lines from 1: text lines 2 and 3.
+    debugger.set_breakpoint(module, 3, "", true);
+    debugger.set_breakpoint(module, 4, "a > 0", false);
+    debugger.set_breakpoint(module + 1, 5, "", true); // another module's
+
+    const COLORREF back = ::GetSysColor(COLOR_WINDOW) & 0xFFFFFF, mark = 0xFFB400, red = 0x0000FF;
+    // Rows 0, 1, 2 and 4 read down the left end of the marks (clear of the line numbers, which are
+    // drawn over the marks' right ends in the wide layout); row 3 carries the "?" of a condition.
+    struct Case {
+        const char* name;
+        bool show, extended, numbers_flag;
+        int x; // the marks' left end
+        std::vector<COLORREF> rows;
+    } const cases[] = {
+        {"narrow", true, false, false, 2, {back, mark, back, back}},
+        {"wide: numbers first", false, true, false, 22, {back, mark, back, back}},
+        {"the workspace's numbers move them out of a narrow gutter",
+         true,
+         false,
+         true,
+         2,
+         {back, back, back, back}},
+    };
+    for (const Case& c : cases) {
+        CVQEditTextCtrl ctrl;
+        ctrl.SetDocument(&doc);
+        ctrl.link(&module_server, 0, 0);
+        ctrl.SetTextExpression("self.Source");
+        ctrl.SetShowHeader(c.show);
+        ctrl.SetExtendedHeader(c.extended);
+        ASSERT_TRUE(ctrl.CreateEditWindow(0, RECT{10, 10, 250, 150}, &host, 301));
+        ctrl.LoadFromData();
+        SDocWorkspace* entry = ctrl.GetAsciiEditor()->ensure_doc_workspace();
+        ASSERT_NE(entry, nullptr);
+        entry->SetBookmark(1, 0);
+        entry->ShowLineNumbers(c.numbers_flag);
+        ::RedrawWindow(ctrl.m_hWnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+        win32::pump_messages();
+        const int h = ctrl.GetAsciiEditor()->get_line_height(nullptr, 0);
+        ASSERT_GT(h, 14);
+        HDC dc = ::GetWindowDC(ctrl.m_hWnd);
+        std::vector<COLORREF> marks;
+        for (const int row : {0, 1, 2, 4})
+            marks.push_back(::GetPixel(dc, c.x + 2, row * h + h / 2) & 0xFFFFFF);
+        EXPECT_EQ(marks, c.rows) << c.name;
+        int question = 0;
+        for (int y = 3 * h; y < 4 * h; ++y)
+            for (int x = c.x - 2; x < c.x + 5; ++x)
+                question += (::GetPixel(dc, x, y) & 0xFFFFFF) != back ? 1 : 0;
+        EXPECT_EQ(question > 0, !c.numbers_flag) << c.name << ": the condition's \"?\"";
+        if (c.show && !c.numbers_flag) {
+            // A breakpoint's circle stands in its row's lower part, 3 pixels clear of the bottom.
+            const auto circle = [&](int bottom, COLORREF inside) {
+                int reds = 0;
+                for (int y = bottom - 12; y < bottom - 3; ++y)
+                    for (int x = 8; x < 16; ++x)
+                        reds += (::GetPixel(dc, x, y) & 0xFFFFFF) == red ? 1 : 0;
+                return reds > 0 && (::GetPixel(dc, 12, bottom - 7) & 0xFFFFFF) == inside &&
+                       (::GetPixel(dc, 12, bottom - 1) & 0xFFFFFF) == back;
+            };
+            EXPECT_TRUE(circle(3 * h, red)) << "active: filled red";
+            EXPECT_TRUE(circle(4 * h, RGB(255, 255, 255))) << "inactive: outlined in red, white inside";
+            EXPECT_FALSE(circle(5 * h, back)) << "another module's";
+        }
+        ::ReleaseDC(ctrl.m_hWnd, dc);
+        if (c.extended)
+            EXPECT_TRUE(
+                win32::save_window_png(ctrl.m_hWnd, ctltest::png_out_path("text_edit_gutter.png").c_str()));
+        ctrl.DestroyWindow();
+    }
+    module_server.SetServerItem(nullptr);
+    machine.debugger = was;
+}
+
 TEST_F(TextEditTest, WheelNotchScrollsThreeLines) {
     std::string lines;
     for (int i = 1; i <= 60; ++i)
@@ -412,6 +514,24 @@ protected:
         right_server.SetServerItem(nullptr);
         TextEditTest::TearDown();
     }
+    // The colour a panel shows at the right end of each of its first `rows` text rows, as painted.
+    static std::vector<COLORREF> row_colours(CVQEditTextCtrl& panel, int rows) {
+        win32::pump_messages();
+        CEditSyntaxViewer& viewer = *panel.GetSyntaxViewer();
+        RECT client{};
+        ::GetClientRect(panel.m_hWnd, &client);
+        HDC dc = ::GetDC(panel.m_hWnd);
+        CDC cdc;
+        cdc.Attach(dc);
+        const int lh = viewer.GetLineHeight(&cdc) + viewer.GetLineSpacing();
+        cdc.Detach();
+        std::vector<COLORREF> seen;
+        seen.reserve(static_cast<std::size_t>(rows));
+        for (int row = 0; row < rows; ++row)
+            seen.push_back(::GetPixel(dc, client.right - 4, row * lh + lh / 2) & 0xFFFFFF);
+        ::ReleaseDC(panel.m_hWnd, dc);
+        return seen;
+    }
     qItem *left_item = nullptr, *right_item = nullptr;
     CFitServer left_server, right_server;
     CVQEditTextCtrl *left = nullptr, *right = nullptr;
@@ -445,6 +565,29 @@ TEST_F(DiffPanelsTest, ADataChangeDropsTheDifferenceAndTheToolComputesANewOne) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->line_states, (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(right->GetDiffLineStates(), second);
+}
+
+TEST_F(DiffPanelsTest, ChangedLinesShowOnBandsUntilTheDifferenceGoes) {
+    pair();
+    const COLORREF plain = ::GetSysColor(COLOR_WINDOW) & 0xFFFFFF;
+    EXPECT_EQ(row_colours(*left, 3), (std::vector<COLORREF>(3, plain))) << "no difference yet";
+    ASSERT_NE(left->GetDiffLineStates(), nullptr); // {same, changed, same, only on the right}
+    EXPECT_EQ(row_colours(*left, 4), (std::vector<COLORREF>{plain, CVQEditTextCtrl::diff_band_changed, plain,
+                                                            CVQEditTextCtrl::diff_band_missing}));
+    EXPECT_EQ(row_colours(*right, 4), (std::vector<COLORREF>{plain, CVQEditTextCtrl::diff_band_changed, plain,
+                                                             CVQEditTextCtrl::diff_band_added}));
+    EXPECT_TRUE(
+        win32::save_window_png(host.m_hWnd, ctltest::png_out_path("text_edit_diff_bands.png").c_str()));
+    // The right text changes from the data side: the left panel keeps its text but marks nothing.
+    set_name(right_item, "one\ntwo");
+    EXPECT_EQ(text_of(*left), "one\ntwo\nthree\n");
+    EXPECT_EQ(row_colours(*left, 4), (std::vector<COLORREF>(4, plain)));
+    EXPECT_EQ(row_colours(*right, 2), (std::vector<COLORREF>(2, plain)));
+    ASSERT_NE(right->GetDiffLineStates(), nullptr); // {same, same, only on the left}
+    EXPECT_EQ(row_colours(*left, 3),
+              (std::vector<COLORREF>{plain, plain, CVQEditTextCtrl::diff_band_removed}));
+    EXPECT_EQ(row_colours(*right, 3),
+              (std::vector<COLORREF>{plain, plain, CVQEditTextCtrl::diff_band_missing}));
 }
 
 TEST_F(DiffPanelsTest, UnpairedPanelsAnswerNothing) {

@@ -2,11 +2,15 @@
 // answered, the balloon shows the newest messages that fit and knows what lies under the mouse; and the
 // balloon's frame carries out requests of any thread on its own, with its icon in the notification area.
 #include "desktop/CSystemTrayNotifier.h"
+#include "desktop/CTrayIconPosition.h"
 #include "desktop/System_tray_notifier.h"
 #include "desktop/Tray_message_frame.h"
 #include "desktop/User_informer_win32.h"
 
 #include "desktop/tests/desktop_test_support.h"
+#include "figura/ui_settings.h"
+#include "mfc/afx_frame.h"
+#include "mfc/afx_resource.h"
 #include "vqcore/vq_string.h"
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"
@@ -144,7 +148,16 @@ TEST(Tray_message_frame, WorkersNotifyAndTheIconFollowsTheMessages) {
     EXPECT_TRUE(::IsWindowVisible(w));
     EXPECT_TRUE(frame.icon_added());
     // No tray host offscreen: the icon is the corner window.
-    EXPECT_EQ(win32::tray_icon_kind(w, 1), 3);
+    EXPECT_EQ(win32::tray_icon_kind(w, frame.icon_id()), 3);
+    // The tail points at that window: its top-left plus (4, 6) is the tip, at the balloon's x 235.
+    ASSERT_NE(frame.position_finder(), nullptr);
+    NOTIFYICONIDENTIFIER who{sizeof(NOTIFYICONIDENTIFIER), w, frame.icon_id()};
+    RECT icon{};
+    ASSERT_EQ(::Shell_NotifyIconGetRect(&who, &icon), S_OK);
+    RECT balloon{};
+    ::GetWindowRect(w, &balloon);
+    EXPECT_EQ(balloon.left + 235, icon.left + 4);
+    EXPECT_EQ(balloon.bottom, icon.top + 6);
 
     Tray_message_frame::Request remove;
     remove.code = Tray_message_frame::remove;
@@ -160,7 +173,21 @@ TEST(Tray_message_frame, WorkersNotifyAndTheIconFollowsTheMessages) {
     EXPECT_TRUE(frame.notifier().empty());
     EXPECT_FALSE(::IsWindowVisible(w));
     EXPECT_FALSE(frame.icon_added());
-    EXPECT_EQ(win32::tray_icon_kind(w, 1), 0);
+    EXPECT_EQ(win32::tray_icon_kind(w, frame.icon_id()), 0);
+
+    // "Clear messages" empties the history, hides the balloon and takes the icon away.
+    for (const char* body : {"Uno", "Due"}) {
+        Tray_message_frame::Request r;
+        r.code = Tray_message_frame::add;
+        r.body = body;
+        frame.post(r);
+    }
+    ASSERT_TRUE(pump_until([&] { return frame.notifier().history().size() == 2; }));
+    EXPECT_TRUE(frame.icon_added());
+    ::SendMessageA(w, WM_COMMAND, Tray_message_frame::clear_command, 0);
+    EXPECT_TRUE(frame.notifier().empty());
+    EXPECT_FALSE(::IsWindowVisible(w));
+    EXPECT_FALSE(frame.icon_added());
     frame.release_window();
 }
 
@@ -191,7 +218,18 @@ TEST(Tray_window_layout, SizesFromTheTextsAndSitsAtTheCorner) {
             EXPECT_EQ(l.hit_test(POINT{l.rects[0].left + 1, l.rects[0].top + 2}), 0);
             EXPECT_EQ(l.hit_test(POINT{l.rects[0].left + 1, l.rects[0].bottom - 1}), -1); // the gap below
         }
+        EXPECT_EQ(l.close_box.left, l.width - 20);
+        EXPECT_EQ(l.close_box.top, 5);
     }
+    // An icon standing in the work area's corner (no tray host) stays in sight below the window; an
+    // icon off the work area (in a panel) changes nothing.
+    const RECT corner{1174, 842, 1198, 866};
+    const auto lifted = Tray_window_layout::compute({{40, 13}}, {false}, screen, work, &corner);
+    EXPECT_LE(lifted.position.y + lifted.height, corner.top);
+    EXPECT_EQ(lifted.position.x, 1190 - lifted.width);
+    const RECT panel{1174, 872, 1198, 896};
+    EXPECT_EQ(Tray_window_layout::compute({{40, 13}}, {false}, screen, work, &panel).position.y,
+              860 - lifted.height);
 }
 
 // Icon changes are carried out in the order asked, also an add followed at once by a delete; the icon
@@ -331,4 +369,197 @@ TEST(CSystemTrayNotifier, ClearingAProjectsMessagesLeavesTheOthers) {
     CSystemTrayNotifier::ForgetDocument(&project);
 }
 
+// The close box is the window's child 1: a click on it hides the window and runs the project's close
+// expression, and tells the window nothing else; Esc hides it without running the expression.
+TEST(CTrayMessageWnd, TheCloseBoxRunsTheCloseExpressionAndEscDoesNot) {
+    int project = 0;
+    std::vector<std::string> closed;
+    int clicks_seen = 0;
+    Tray_document_host host;
+    host.run_close_expression = [&](void* document, const std::string& expression) {
+        EXPECT_EQ(document, &project);
+        closed.push_back(expression);
+    };
+    CSystemTrayNotifier::SetHost(host);
+    CSystemTrayNotifier* n = CSystemTrayNotifier::GetForDocument(&project);
+    ASSERT_NE(n, nullptr);
+    n->SetCloseActionExpr("Chiudi()");
+    CMessageInfo m;
+    m.text = "Getto del solaio";
+    n->AddMessage(m);
+    CTrayMessageWnd* w = n->Window();
+    ASSERT_NE(w, nullptr);
+    HWND box = ::GetDlgItem(w->m_hWnd, CTrayMessageWnd::close_button_id);
+    ASSERT_EQ(box, w->close_button().m_hWnd);
+    RECT r{};
+    ::GetWindowRect(box, &r);
+    RECT frame{};
+    ::GetWindowRect(w->m_hWnd, &frame);
+    EXPECT_EQ(r.left - frame.left, w->layout().width - 20);
+    EXPECT_EQ(r.top - frame.top, 5);
+    EXPECT_EQ(r.right - r.left, 10);
+    EXPECT_EQ(r.bottom - r.top, 10);
+
+    ::SendMessageA(w->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(w->IsWindowVisible());
+    EXPECT_TRUE(closed.empty());
+
+    w->ShowWindow(SW_SHOWNOACTIVATE);
+    ::SendMessageA(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    ::SendMessageA(box, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_TRUE(pump_until([&] { return !closed.empty(); }));
+    EXPECT_EQ(closed, (std::vector<std::string>{"Chiudi()"}));
+    EXPECT_FALSE(w->IsWindowVisible());
+    MSG left{};
+    while (::PeekMessageA(&left, w->m_hWnd, 0, 0, PM_REMOVE))
+        clicks_seen += left.message == WM_COMMAND ? 1 : 0;
+    EXPECT_EQ(clicks_seen, 0) << "the box sends no command";
+    EXPECT_EQ(n->GetMessageCount(), 1) << "closing keeps the messages";
+    CSystemTrayNotifier::ForgetDocument(&project);
+    CSystemTrayNotifier::SetHost({});
+}
+
+// Over a message the pointer is the libraries' pointing hand; elsewhere the class's arrow.
+TEST(CTrayMessageWnd, ThePointerIsAHandOverAMessage) {
+    int project = 0;
+    CSystemTrayNotifier* n = CSystemTrayNotifier::GetForDocument(&project);
+    ASSERT_NE(n, nullptr);
+    CMessageInfo m;
+    m.text = "Ritardo della gru";
+    n->AddMessage(m);
+    CTrayMessageWnd* w = n->Window();
+    ASSERT_NE(w, nullptr);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a resource is named by its number
+    const LPCSTR name = MAKEINTRESOURCE(CTrayMessageWnd::link_cursor);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a resource type is named by its number
+    const HCURSOR hand = ::LoadCursorA(AfxFindResourceHandle(name, MAKEINTRESOURCE(mfc::rc::cursor)), name);
+    ASSERT_NE(hand, nullptr) << "the libraries hold the pointing hand";
+    const RECT message = w->layout().rects[0];
+    POINT over{message.left + 3, message.top + 3};
+    ::ClientToScreen(w->m_hWnd, &over);
+    ::SetCursorPos(over.x, over.y);
+    ::SetCursor(nullptr);
+    EXPECT_EQ(::SendMessageA(w->m_hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(w->m_hWnd),
+                             MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+              TRUE);
+    EXPECT_EQ(::GetCursor(), hand);
+    POINT away{2, 2};
+    ::ClientToScreen(w->m_hWnd, &away);
+    ::SetCursorPos(away.x, away.y);
+    ::SendMessageA(w->m_hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(w->m_hWnd),
+                   MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_NE(::GetCursor(), hand);
+    CSystemTrayNotifier::ForgetDocument(&project);
+}
+
+// With the interface mode's bit 4 the window is translucent and fades in at each show up to exactly
+// its target; without it the window shows at once, opaque.
+TEST(CTrayMessageWnd, FadesInOnlyInTheTranslucentModeAndReachesItsTarget) {
+    const int mode = GetUIMode();
+    for (const bool translucent : {true, false}) {
+        SetUIMode(translucent ? (mode | 4) : (mode & ~4));
+        int project = 0;
+        CSystemTrayNotifier* n = CSystemTrayNotifier::GetForDocument(&project);
+        ASSERT_NE(n, nullptr);
+        CMessageInfo m;
+        m.text = "Collaudo";
+        n->AddMessage(m);
+        CTrayMessageWnd* w = n->Window();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->fades(), translucent);
+        const auto layered = (::GetWindowLongA(w->m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+        EXPECT_EQ(layered, translucent);
+        if (translucent) {
+            BYTE alpha = 0;
+            const auto opacity = [&] {
+                ::GetLayeredWindowAttributes(w->m_hWnd, nullptr, &alpha, nullptr);
+                return static_cast<int>(alpha);
+            };
+            EXPECT_TRUE(pump_until([&] { return opacity() == 200; })) << opacity();
+            // Hidden and shown again, the fade starts from clear.
+            w->ShowWindow(SW_HIDE);
+            w->SetFadeTime(60000);
+            w->ShowWindow(SW_SHOW);
+            EXPECT_LT(opacity(), 200);
+        }
+        CSystemTrayNotifier::ForgetDocument(&project);
+    }
+    SetUIMode(mode);
+}
+// The icon's place: nothing before an icon is named; the tray host's rectangle where it tells; else the
+// screen's corner, as without a taskbar; the screen scan's point is kept for the precision's time.
+TEST(CTrayIconPosition, AsksTheTrayHostAndFallsBackToTheScreenCorner) {
+    CTrayIconPosition finder;
+    POINT p{-7, -7};
+    EXPECT_EQ(finder.get_icon_point(p, CTrayIconPosition::tray_host), -1);
+    const int cx = ::GetSystemMetrics(SM_CXSCREEN);
+    const int cy = ::GetSystemMetrics(SM_CYSCREEN);
+    const RECT tray = finder.find_tray_rect();
+    EXPECT_EQ(std::vector<LONG>({tray.left, tray.top, tray.right, tray.bottom}),
+              std::vector<LONG>({cx - 40, cy - 20, cx, cy}));
+    EXPECT_EQ(finder.interval(1), 60);
+    EXPECT_EQ(finder.interval(3), 10);
+
+    Tray_message_frame frame;
+    ASSERT_TRUE(frame.attach_to_this_thread());
+    finder.set_icon(frame.window(), frame.icon_id());
+    EXPECT_EQ(finder.get_icon_point(p, CTrayIconPosition::tray_host), 0) << "no such icon yet";
+    EXPECT_EQ(p.x, cx - 36);
+    EXPECT_EQ(p.y, cy - 14);
+    EXPECT_EQ(finder.get_icon_point(p, 4), 0);
+
+    Tray_message_frame::Request r;
+    r.code = Tray_message_frame::add;
+    r.body = "Posizione";
+    frame.post(r);
+    ASSERT_TRUE(pump_until([&] { return frame.icon_added(); }));
+    NOTIFYICONIDENTIFIER who{sizeof(NOTIFYICONIDENTIFIER), frame.window(), frame.icon_id()};
+    RECT icon{};
+    ASSERT_EQ(::Shell_NotifyIconGetRect(&who, &icon), S_OK);
+    EXPECT_EQ(finder.get_icon_point(p, CTrayIconPosition::tray_host), 1);
+    EXPECT_EQ(p.x, icon.left + 4);
+    EXPECT_EQ(p.y, icon.top + 6);
+    EXPECT_EQ(finder.get_icon_point(p, CTrayIconPosition::toolbar_then_scan), 1);
+    // A precision outside 1..3 answers the kept point without looking.
+    POINT kept{-7, -7};
+    EXPECT_EQ(finder.get_icon_point(kept, CTrayIconPosition::scan_only, 5), 1);
+    EXPECT_EQ(kept.x, 0);
+    EXPECT_EQ(kept.y, 0);
+    frame.release_window();
+}
+// A click on a message brings the program's main window up before the message's expression runs; a
+// click beside the messages runs nothing.
+TEST(CTrayMessageWnd, AClickOnAMessageBringsTheMainWindowUpFirst) {
+    CWinApp app;
+    auto* main = new CFrameWnd; // a frame deletes itself with its window
+    ASSERT_TRUE(main->Create(nullptr, "Principale", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}));
+    app.m_pMainWnd = main;
+    ASSERT_FALSE(main->IsWindowVisible());
+    int project = 0;
+    std::vector<bool> main_up_when_run;
+    Tray_document_host host;
+    host.evaluate = [&](const CMessageInfo&) {
+        main_up_when_run.push_back(main->IsWindowVisible() != FALSE);
+        return 0L;
+    };
+    CSystemTrayNotifier::SetHost(host);
+    CSystemTrayNotifier* n = CSystemTrayNotifier::GetForDocument(&project);
+    ASSERT_NE(n, nullptr);
+    CMessageInfo m;
+    m.text = "Apri il programma";
+    m.clickScript = "1";
+    n->AddMessage(m);
+    CTrayMessageWnd* w = n->Window();
+    ASSERT_NE(w, nullptr);
+    const RECT r = w->layout().rects[0];
+    ::SendMessageA(w->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    EXPECT_TRUE(main_up_when_run.empty()) << "beside the messages nothing runs";
+    EXPECT_FALSE(main->IsWindowVisible());
+    ::SendMessageA(w->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.left + 3, r.top + 3));
+    EXPECT_EQ(main_up_when_run, std::vector<bool>{true});
+    CSystemTrayNotifier::ForgetDocument(&project);
+    CSystemTrayNotifier::SetHost({});
+    app.m_pMainWnd = nullptr;
+    main->DestroyWindow();
+}
 } // namespace

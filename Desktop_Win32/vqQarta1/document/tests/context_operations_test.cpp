@@ -40,7 +40,7 @@ protected:
         Document_fixture::TearDown();
     }
     Ids collect(qItem* item, qItem* context, unsigned flags = 0) {
-        m_ops.clear();
+        m_ops.set_size(0);
         build_context_operations(m_doc, m_ops, m_ids, flags, item, context);
         Ids ids;
         for (const auto* op : m_ops)
@@ -70,7 +70,7 @@ protected:
     qItem* m_dig = nullptr;
     qItem* m_pour = nullptr;
     qItem* m_project = nullptr;
-    std::vector<User_operation_info*> m_ops;
+    dynamic_array<User_operation_info*> m_ops;
     Operation_id_to_item m_ids;
 };
 
@@ -79,7 +79,7 @@ TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
               (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034,
                    1220, 9274, 9275, 2001, 2003, 2002, 9162, 9173, 9174, 9400, 9401,
                    1020, 1025, 9165, 1026, 1021, 9164, 1022, 1023, 1024, 2004, 2005}));
-    EXPECT_EQ(m_ops.back()->origin, User_operation_info::origin_context);
+    EXPECT_EQ(m_ops[m_ops.get_count() - 1]->origin, User_operation_info::origin_context);
     EXPECT_EQ(collect(m_pour, m_project),
               (Ids{1000, 1002, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034,
                    1220, 9274, 9275, 2001, 2003, 2002, 9162, 9173, 9174, 9400, 9401,

@@ -81,6 +81,15 @@ Bytes row_in_file(const std::string& file, Row_id id) {
     return out;
 }
 
+// Refused, not failed: the file was busy or moved, or the hot journal SQLite found was gone when it
+// came to delete it (the saving program, killed or not, took it first), whether the other program was
+// writing or still reading the schema.
+bool refused_by_the_saver(sqlite3* db) {
+    const int extended = sqlite3_extended_errcode(db);
+    return extended == SQLITE_READONLY_DBMOVED || extended == SQLITE_IOERR_DELETE_NOENT ||
+           sqlite3_errcode(db) == SQLITE_BUSY;
+}
+
 // Another program's change to the project file, through SQLite as the sqlite3 tool's: the row of
 // `renamed` takes its bytes and check from `marked`, where that activity has another name, either in
 // the file itself or in a page copy of it that is then renamed over it. Answers the row of `kept` as
@@ -109,11 +118,7 @@ Bytes change_elsewhere(const std::string& file, const std::string& marked, const
     sqlite3_busy_timeout(db, 300);
     const auto run = [&](const std::string& sql) {
         if (ok && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-            // Refused, not failed: the file was busy or moved, or the hot journal SQLite found was gone
-            // when it came to delete it (the saving program, killed or not, took it first).
-            const int extended = sqlite3_extended_errcode(db);
-            refused = extended == SQLITE_READONLY_DBMOVED || extended == SQLITE_IOERR_DELETE_NOENT ||
-                      sqlite3_errcode(db) == SQLITE_BUSY;
+            refused = refused_by_the_saver(db);
             error =
                 sql + ": " + sqlite3_errmsg(db) + " (" + std::to_string(sqlite3_extended_errcode(db)) + ")";
             ok = false;
@@ -135,8 +140,9 @@ Bytes change_elsewhere(const std::string& file, const std::string& marked, const
         if (asked) {
             checked = sqlite3_column_int(s, 0) == 1;
         } else {
-            refused = sqlite3_errcode(db) == SQLITE_BUSY;
-            error = std::string("cannot read the schema: ") + sqlite3_errmsg(db);
+            refused = refused_by_the_saver(db);
+            error = std::string("cannot read the schema: ") + sqlite3_errmsg(db) + " (" +
+                    std::to_string(sqlite3_extended_errcode(db)) + ")";
             ok = false;
         }
     }

@@ -182,10 +182,10 @@ TEST_F(Operation_menus, TheTypeMenuFollowsOrderNestingAssociationsAndBaseTypes) 
     EXPECT_EQ(menu.associations[0].InsertModeKey, 3);
 
     // The menu built is the one the item's context operations walk.
-    std::vector<User_operation_info*> offered;
+    dynamic_array<User_operation_info*> offered;
     Operation_id_to_item offered_ids;
     build_context_operations(m_doc, offered, offered_ids, 0, m_dig, project_item());
-    ASSERT_GE(offered.size(), 4u);
+    ASSERT_GE(offered.get_count(), 4);
     EXPECT_EQ((Ids{offered[0]->Id, offered[1]->Id, offered[2]->Id, offered[3]->Id}), (Ids{1, 11, 2, 50}));
 
     // Built again, the menu is the same, and the cache holds a copy per build in type order.
@@ -268,12 +268,15 @@ TEST_F(Operation_menus, CollectedRecordsAreRemovedByPlaceOrForgottenById) {
     a.Id = 1;
     b.Id = 2;
     c.Id = 3;
-    std::vector<User_operation_info*> operations{&a, &b};
+    dynamic_array<User_operation_info*> operations;
+    operations.insert_at(&a);
+    operations.insert_at(&b);
     Operation_id_to_item ids;
     ids.insert(2, m_dig);
     ids.insert(3, m_dig);
     EXPECT_EQ(remove_collected_operation(&b, operations, ids), 1);
-    EXPECT_EQ(operations, (std::vector<User_operation_info*>{&a}));
+    EXPECT_EQ(std::vector<User_operation_info*>(operations.begin(), operations.end()),
+              (std::vector<User_operation_info*>{&a}));
     EXPECT_NE(ids.look_up(2), nullptr) << "a record removed by place keeps its id";
     EXPECT_EQ(remove_collected_operation(&c, operations, ids), -1);
     EXPECT_EQ(ids.look_up(3), nullptr);

@@ -218,6 +218,12 @@ TEST_F(Cell_cache, AnObjectKeepsItsValueUntilItsEvaluatorOrExpressionChanges) {
     EXPECT_EQ(f.GetColumnAt(1)->cache.size(), 0u);
     EXPECT_EQ(f.GetCacheObject(1, 0)->GetValue(&second.client).ToString().str(), "A20");
     EXPECT_EQ(f.GetCacheObject(-1, 0), nullptr);
+    // New presentation data re-applies the column's expression: the evaluators made before go.
+    ASSERT_TRUE(f.SetColumnPresentationData(1, "_ppAlignRight = 1"));
+    EXPECT_EQ(f.GetColumnAt(1)->cache.size(), 0u);
+    EXPECT_EQ(f.GetColumnPresentationData(1), "_ppAlignRight = 1");
+    EXPECT_TRUE(f.GetColumnAt(1)->align_right);
+    ASSERT_NE(f.GetCacheObject(1, 0), nullptr);
 
     // A copied record starts empty; the original keeps its objects (and deletes them once).
     const Entity_column copy = *f.GetColumnAt(1);

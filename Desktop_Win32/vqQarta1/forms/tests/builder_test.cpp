@@ -36,7 +36,11 @@
 #include "script_ide/Ascii_editor.h"
 #include "sheet_grids/CSpreadsheetGrid.h"
 #include "sheet_grids/Data_grid.h"
+#include "vqframe/CVQPropertySheet.h"
 #include "vqgrid/CVQXYEntityFactory.h"
+#include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
 
 #include <typeinfo>
 
@@ -100,7 +104,8 @@ TEST(DialogSource, ControlLinesReadEveryField) {
         "  gridtype 3 flags 0x10 server",
         "  control spreadsheet 7 \"Acts\" at 1 2 30 40 data \"self.Activities\" action \"a\" state \"1\" pp "
         "\"_ppMenuContext = 4\""
-        " style 0x1800 link 9 name \"S\" datatype 0x4080005B gridtype 3 number -2 anchor right -10 100 0",
+        " style 0x1800 link 9 parent 3 name \"S\" datatype 0x4080005B gridtype 3 number -2 anchor right -10 "
+        "100 0",
     });
     EXPECT_EQ(def.id, 42);
     EXPECT_EQ(def.name, "Sheet");
@@ -124,6 +129,9 @@ TEST(DialogSource, ControlLinesReadEveryField) {
     EXPECT_EQ(c.presentation, "_ppMenuContext = 4");
     EXPECT_EQ(c.style, 0x1800u);
     EXPECT_EQ(c.link_target, 9);
+    EXPECT_EQ(c.parent_id, 3);
+    EXPECT_EQ(def.GetControl(7), &c);
+    EXPECT_EQ(def.GetControl(3), nullptr);
     EXPECT_EQ(c.name, "S");
     EXPECT_EQ(c.data_type, 0x4080005Bu);
     EXPECT_EQ(c.presentation_number, -2);
@@ -135,6 +143,36 @@ TEST(DialogSource, ControlLinesReadEveryField) {
     EXPECT_EQ(c.right.percent, 100);
     EXPECT_FALSE(c.left.set);
 }
+
+// The builder's host put inside a property sheet for as long as this lives; the sheet's first option bit
+// is the one the builder copies to its controls.
+class Sheet_above {
+public:
+    Sheet_above(CWnd* host, bool option)
+        : m_host(host->GetSafeHwnd()), m_sheet(Multi_tab_ctrl_info{}, FALSE, FALSE) {
+        m_frame = make_host(800, 600);
+        EXPECT_TRUE(m_sheet.Create(CWnd::FromHandle(m_frame), "Pagine", 0x7001, WS_CHILD | WS_VISIBLE));
+        m_style = ::GetWindowLongPtrA(m_host, GWL_STYLE);
+        ::SetWindowLongPtrA(m_host, GWL_STYLE, (m_style & ~static_cast<LONG_PTR>(WS_POPUP)) | WS_CHILD);
+        ::SetParent(m_host, m_sheet.GetSafeHwnd());
+        SetOption(option);
+    }
+    ~Sheet_above() {
+        ::SetParent(m_host, nullptr);
+        ::SetWindowLongPtrA(m_host, GWL_STYLE, m_style);
+        m_sheet.DestroyWindow();
+        ::DestroyWindow(m_frame);
+    }
+    Sheet_above(const Sheet_above&) = delete;
+    Sheet_above& operator=(const Sheet_above&) = delete;
+    void SetOption(bool on) { m_sheet.SetTabOptions(1, on ? 1 : 0); }
+
+private:
+    HWND m_host;
+    HWND m_frame = nullptr;
+    LONG_PTR m_style = 0;
+    CVQPropertySheet m_sheet;
+};
 
 class Builder : public Planning_forms {
 protected:
@@ -247,7 +285,7 @@ TEST_F(Builder, AnXYGridTakesItsTemplateModeAndDragExpressionsButIsNoDataBoundCo
 }
 
 TEST_F(Builder, TheCommonStepAppliesEachDefinitionsOwnSettings) {
-    builder.SetSheetOption(true);
+    const Sheet_above sheet(builder.GetHostWindow(), true);
     ASSERT_TRUE(builder.Build(parse({
         "dialog 1 \"T\" type tl_Project",
         "  control edit 71 at 0 0 80 20 data \"self.Name\" name \"Hiding\" pp "
@@ -611,9 +649,10 @@ TEST_F(Builder, TheSpreadsheetControlGetsItsDragScriptsGridTypeAndAction) {
         bool sheet_option;
         std::uint32_t option_bits;
     };
+    Sheet_above sheet(builder.GetHostWindow(), false);
     for (const Case c : {Case{false, Spreadsheet_control::option_outside_property_sheet}, Case{true, 0u}}) {
         builder.DestroyControls();
-        builder.SetSheetOption(c.sheet_option);
+        sheet.SetOption(c.sheet_option);
         ASSERT_TRUE(builder.Build(def));
         auto* typed = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Typed"));
         auto* plain = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Plain"));
@@ -632,7 +671,6 @@ TEST_F(Builder, TheSpreadsheetControlGetsItsDragScriptsGridTypeAndAction) {
         EXPECT_TRUE(plain->GetActionText().empty());
         EXPECT_TRUE(plain->GetDragDropExpressions().can_drag.empty()) << "the scripts do not carry over";
     }
-    builder.SetSheetOption(false);
 
     // The scripts run for the page's item: a locked project's rows stay, the start and cancel scripts act.
     auto* typed = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Typed"));
@@ -837,6 +875,221 @@ TEST_F(Builder, ASplitterMovesTheControlsAnchoredToIt) {
         ::ScreenToClient(host_wnd->GetSafeHwnd(), &p);
         EXPECT_EQ(p.x, c.right_left) << c.position;
     }
+}
+
+RECT rect_in_host(CWnd* control, HWND host) {
+    RECT r{};
+    ::GetWindowRect(control->GetSafeHwnd(), &r);
+    ::MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+TEST_F(Builder, ASplitterBarLiesOnItsAnchorLineAndSpansItsHostAlongIt) {
+    CDynControlsBuilder::SetScreenDpiForTesting(96, 96);
+    const HWND host = builder.GetHostWindow()->GetSafeHwnd();
+    ::MoveWindow(host, 0, 0, 400, 200, FALSE);
+    struct Case {
+        const char* line;
+        RECT bar;
+    } const cases[] = {
+        {"control vsplit 9 at 190 0 20 50 style 0x20 anchor left 0 50 0", {198, 0, 202, 200}},
+        {"control vsplit 9 at 190 0 20 50 style 0x60 anchor left 0 50 0", {199, 0, 201, 200}},
+        // No near anchor: the bar stands on its design rectangle's centre line.
+        {"control vsplit 9 at 10 20 20 50 style 0x20", {18, 0, 22, 200}},
+        // A horizontal bar's ends without a reference go to the host's sides, whatever their offsets.
+        {"control hsplit 9 at 30 40 100 20 style 0x20 anchor left 10 0 0", {0, 48, 400, 52}},
+        {"control hsplit 9 at 0 0 100 4 style 0x1A0 anchor top -22 100 0", {0, 176, 400, 180}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        builder.DestroyControls();
+        ASSERT_TRUE(builder.Build(parse({"dialog 1 \"T\"", std::string("  ") + c.line})));
+        CWnd* bar = builder.FindControlById(9);
+        ASSERT_NE(bar, nullptr);
+        const RECT r = rect_in_host(bar, host);
+        EXPECT_EQ(r.left, c.bar.left);
+        EXPECT_EQ(r.top, c.bar.top);
+        EXPECT_EQ(r.right, c.bar.right);
+        EXPECT_EQ(r.bottom, c.bar.bottom);
+    }
+    builder.DestroyControls();
+    EXPECT_TRUE(builder.Build(parse({"dialog 1 \"T\"", "  control vsplit 9 at 190 0 20 50"})));
+    EXPECT_EQ(builder.GetControlCount(), 0) << "a bar without style bit 0x20 builds nothing";
+    EXPECT_EQ(builder.GetLayoutEntry(9), nullptr) << "nor does it enter the layout";
+}
+
+TEST_F(Builder, DraggingASplitterMovesItOrRunsItsActionWithThePosition) {
+    CDynControlsBuilder::SetScreenDpiForTesting(96, 96);
+    CVQSuperDoc doc;
+    builder.SetDocument(&doc);
+    const HWND host = builder.GetHostWindow()->GetSafeHwnd();
+    ::MoveWindow(host, 0, 0, 400, 200, FALSE);
+    struct Case {
+        const char* action;   // empty: none
+        int bar_left;         // where the bar stands after the drag
+        const char* property; // what the project holds after it
+        const char* value;
+    } const cases[] = {
+        {"", 300, "Name", "Ring road"},
+        {" action \"self.ProjectDirectionKey\"", 198, "ProjectDirectionKey", "75"},
+        {" action \"self.Name = \\\"at \\\" & userInput\"", 198, "Name", "at 75"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        project->SetProperty(thread, "Name", variant("Ring road"));
+        project->SetProperty(thread, "ProjectDirectionKey", variant(0L));
+        builder.DestroyControls();
+        ASSERT_TRUE(builder.Build(parse(
+            {"dialog 1 \"T\" type tl_Project",
+             std::string("  control vsplit 9 at 190 0 20 200 style 0x20 anchor left 0 50 0") + c.action})));
+        auto* bar = dynamic_cast<CDynSplitterCtrl*>(builder.FindControlById(9));
+        ASSERT_NE(bar, nullptr);
+        const HWND w = bar->GetSafeHwnd();
+        EXPECT_EQ(::SendMessageA(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), HTCLIENT), TRUE);
+        ::SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 5));
+        EXPECT_TRUE(bar->IsDragging());
+        // Three quarters across the host.
+        ::SendMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(300 - 198, 5));
+        ::SendMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(300 - 198, 5));
+        EXPECT_FALSE(bar->IsDragging());
+        EXPECT_EQ(rect_in_host(bar, host).left, c.bar_left);
+        EXPECT_EQ(formstest::text_of(project, c.property), c.value);
+    }
+    // The capture going elsewhere ends the drag: the mouse moves nothing afterwards.
+    auto* bar = dynamic_cast<CDynSplitterCtrl*>(builder.FindControlById(9));
+    const HWND w = bar->GetSafeHwnd();
+    ::SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 5));
+    ::SendMessageA(w, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(host));
+    EXPECT_FALSE(bar->IsDragging());
+    project->SetProperty(thread, "Name", variant("Ring road"));
+    ::SendMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, 5));
+    EXPECT_EQ(formstest::text_of(project, "Name"), "Ring road");
+}
+
+TEST_F(Builder, ASplitterFollowsItsPositionExpressionOnceShown) {
+    CDynControlsBuilder::SetScreenDpiForTesting(96, 96);
+    CVQSuperDoc doc;
+    builder.SetDocument(&doc);
+    const HWND host = builder.GetHostWindow()->GetSafeHwnd();
+    ::MoveWindow(host, 0, 0, 400, 200, FALSE);
+    project->SetProperty(thread, "LengthUnit", variant("25"));
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        "  control vsplit 9 at 190 0 20 200 style 0x20 data \"self.LengthUnit\" anchor left 0 50 0",
+        "  control edit 1 at 0 0 100 20 anchor right 0 0 9",
+    })));
+    auto* bar = dynamic_cast<CDynSplitterCtrl*>(builder.FindControlById(9));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(rect_in_host(bar, host).left, 198) << "before its first showing the layout places it";
+    builder.NotifyPageFirstShow();
+    EXPECT_EQ(bar->ReadPosition(), 25);
+    EXPECT_EQ(rect_in_host(bar, host).left, 100);
+    EXPECT_EQ(rect_in_host(builder.FindControlById(1), host).right, 100) << "what is anchored to it follows";
+}
+
+TEST_F(Builder, TheRepositorysResetRunsBeforeEveryDefinitionEvenWithoutPresentationText) {
+    CVQSuperDoc doc;
+    builder.SetDocument(&doc);
+    auto& ns = doc.GetBasicInterpreter()->machine().ns();
+    ns.add_module("BuilderResetProbe", "sub _ppReset()\n  _ppPasswordEdit = 1\nend sub\n");
+    {
+        // The first evaluation after a module comes runs the start-up code of every module; modules an
+        // earlier test of the program left may fail there without the program's system object.
+        kernel::script::Value ignored;
+        (void)doc.GetBasicInterpreter()->Evaluate(ignored, "0", VM_EXECUTE);
+    }
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        "  control edit 1 at 0 0 80 20 data \"self.Name\" name \"Reset\"",
+        "  control edit 2 at 0 20 80 20 data \"self.Name\" name \"Own\" pp \"_ppPasswordEdit = 0\"",
+        "  control edit 3 at 0 40 80 20 data \"self.Name\" name \"Again\"",
+    })));
+    ns.add_module("BuilderResetProbe", "");
+    EXPECT_TRUE(dynamic_cast<CVQEditBoxCtrl*>(builder.FindControlByName("Reset"))->IsPasswordEdit());
+    EXPECT_FALSE(dynamic_cast<CVQEditBoxCtrl*>(builder.FindControlByName("Own"))->IsPasswordEdit());
+    EXPECT_TRUE(dynamic_cast<CVQEditBoxCtrl*>(builder.FindControlByName("Again"))->IsPasswordEdit())
+        << "the reset runs again after a definition that set its own value";
+    EXPECT_TRUE(builder.GetBuildErrors().empty()) << builder.GetBuildErrors().front();
+}
+
+TEST_F(Builder, AFormsDocumentComesFromItsServerOnlyAsADocumentsHandle) {
+    // A server that answers the document request with a number that is no document's handle.
+    class Answering : public CFitServer {
+    public:
+        int GetLongData(long& out, long id) override {
+            if (id != 142200)
+                return CFitServer::GetLongData(out, id);
+            out = answer;
+            return 1;
+        }
+        long answer = 0;
+    } answering;
+    builder.SetOwnerServer(&answering);
+    for (const long answer : {0L, 12345L, static_cast<long>(server.get_fit_handle())}) {
+        answering.answer = answer;
+        EXPECT_EQ(builder.GetDocument(), nullptr) << answer;
+    }
+    CVQSuperDoc doc;
+    builder.SetDocument(&doc);
+    EXPECT_EQ(builder.GetDocument(), &doc) << "a document set wins";
+    builder.SetOwnerServer(&server);
+}
+
+TEST_F(Builder, AnArrangedFormSharesItsDesignSizeOutAndIgnoresAnchors) {
+    CDynControlsBuilder::SetScreenDpiForTesting(96, 96);
+    const HWND host = builder.GetHostWindow()->GetSafeHwnd();
+    ::MoveWindow(host, 0, 0, 400, 200, FALSE);
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" design 200 100 arrange",
+        "  control edit 1 at 20 10 60 20 anchor right -5 100 0",
+    })));
+    const RECT r = rect_in_host(builder.FindControlById(1), host);
+    EXPECT_EQ(r.left, 40);
+    EXPECT_EQ(r.top, 20);
+    EXPECT_EQ(r.right, 160);
+    EXPECT_EQ(r.bottom, 60);
+    ::MoveWindow(host, 0, 0, 200, 100, FALSE);
+    builder.Relayout();
+    EXPECT_EQ(rect_in_host(builder.FindControlById(1), host).right, 80) << "and again as the form is resized";
+}
+
+TEST_F(Builder, TheMagnifierPagesBarLiesBetweenTheChartAndTheMagnifierAtAnyHeight) {
+    CDynControlsBuilder::SetScreenDpiForTesting(96, 96);
+    const CDialogDef* page = CUIStorage::instance().GetDialogDef(9140);
+    ASSERT_NE(page, nullptr);
+    for (const CControlDef& c : page->controls)
+        builder.RegisterLayoutIfShown(c);
+    for (const int height : {320, 420}) {
+        const Calculated_positions p = builder.CalculatePositions(600, height);
+        ASSERT_EQ(p.size(), 4u);
+        EXPECT_EQ(p[1].rect.bottom, height - 164) << "the chart ends where the bar begins";
+        EXPECT_EQ(p[3].rect.top, height - 164) << "the bar";
+        EXPECT_EQ(p[3].rect.bottom, height - 160);
+        EXPECT_EQ(p[3].rect.right, 600);
+        EXPECT_EQ(p[2].rect.top, height - 160) << "the magnifier begins where the bar ends";
+        EXPECT_EQ(p[2].rect.bottom, height);
+    }
+}
+
+TEST_F(Builder, PageEventsReachEveryControl) {
+    ASSERT_FALSE(builder.BuildForItem(nullptr));
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        "  control edit 1 at 0 0 80 20 data \"self.Name\"",
+        "  control static 2 \"Nome\" at 0 20 80 20",
+    })));
+    builder.NotifyPageFirstShow();
+    builder.NotifyPageHide(0);
+    builder.NotifyPageHideAgain();
+    for (int i = 0; i < builder.GetControlCount(); ++i)
+        EXPECT_EQ(builder.GetControlInfo(i)->control->GetPhase(),
+                  static_cast<unsigned>(CFitDlgControl::phase_hidden));
+    builder.NotifyPageShowAgain();
+    for (int i = 0; i < builder.GetControlCount(); ++i)
+        EXPECT_EQ(builder.GetControlInfo(i)->control->GetPhase(),
+                  static_cast<unsigned>(CFitDlgControl::phase_shown));
+    const SIZE cell = CDynControlsBuilder::GetDefaultFontCellSize();
+    EXPECT_GT(cell.cy, 0);
 }
 
 } // namespace

@@ -113,7 +113,7 @@ TEST(CostHistogramScale, TheFourWorkedExamples) {
 TEST(CostHistogramScale, AxisBoundsFollowTheValuesAndTheCustomAxis) {
     Cost_histogram_data d = record_of_height(200);
     d.series = {bars_of({120, -30, 80}), bars_of({900, 950, 1000}, shown_in_chart | summary_value)};
-    EXPECT_DOUBLE_EQ(d.max_stacked_value(), 120) << "cumulated series count only when nothing else does";
+    EXPECT_DOUBLE_EQ(d.max_stacked_value(false), 120) << "cumulated series count only when nothing else does";
     EXPECT_DOUBLE_EQ(d.min_stacked_value(), -30);
     EXPECT_DOUBLE_EQ(d.axis_maximum(), 250); // 150 on the step of 50, then steps of 50
     EXPECT_DOUBLE_EQ(d.axis_minimum(), -50);
@@ -126,48 +126,58 @@ TEST(CostHistogramScale, AxisBoundsFollowTheValuesAndTheCustomAxis) {
     EXPECT_DOUBLE_EQ(d.axis_minimum(), -8);
 }
 
-// Stacked series reach as high (low) as their stacks, per kind and, grouped, per group; balance
-// groupings go by their balance series alone.
-TEST(CostHistogramScale, TheAxisCoversStacksGroupsAndBalances) {
-    const auto of = [](std::int32_t kind, std::int32_t group, std::vector<double> values,
+// The axis covers, by the grouping, the group totals, the balance series, the plain series or the
+// sum of the group totals' extremes; the totals as the computation appends them. The axis reads the
+// second values (cumulated series over the summary scale), the legends the values.
+TEST(CostHistogramScale, TheAxisCoversGroupTotalsStacksAndBalances) {
+    const auto of = [](std::int32_t group, std::vector<double> values,
                        std::uint32_t flags = shown_in_chart | shown_in_summary) {
         Histogram_series s = bars_of(std::move(values), flags);
-        s.value_kind = kind;
         s.group = group;
         return s;
     };
+    constexpr std::uint32_t cumulated = shown_in_chart | summary_value;
     struct Case {
         const char* what;
         std::uint32_t grouping;
         std::vector<Histogram_series> series;
-        double max, min;
+        double axis_max, legend_max, min;
     };
     const Case cases[] = {
-        {"side by side", 0, {of(1, 0, {40, 70}), of(1, 0, {50, -20})}, 70, -20},
-        {"stacked bars", 0x1, {of(1, 0, {40, 70}), of(1, 0, {50, -20}), of(1, 0, {-5, -5})}, 90, -25},
-        {"bars and lines stack apart",
+        {"side by side", 0, {of(0, {40, 70}), of(0, {50, -20})}, 70, 70, -20},
+        {"stacked: the group totals' extremes added", 0x1, {of(1, {40, 70}), of(2, {50, -20})}, 120, 120, 20},
+        // The summary scale is 1000 / 100: the cumulated series adds a tenth to the second values.
+        {"stacked with a cumulated series",
          0x1,
-         {of(1, 0, {40, 70}), of(2, 0, {50, 10}), of(2, 0, {50, 10})},
+         {of(1, {40, 70}), of(1, {300, 600}, cumulated)},
+         130,
+         670,
+         70},
+        {"stacked: series in no group stack over the totals",
+         0x1,
+         {of(0, {40, 70}), of(0, {50, -20}), of(1, {10, 10})},
          100,
-         0},
-        {"hidden and cumulated series stack with nothing",
-         0x1,
-         {of(1, 0, {40, 70}), of(1, 0, {50, 50}, 0), of(1, 0, {500, 900}, shown_in_chart | summary_value)},
-         70,
-         0},
-        {"groups stack apart", 0x1 | 0x2, {of(1, 1, {40, 70}), of(1, 1, {10, 0}), of(1, 2, {60, 60})}, 70, 0},
-        {"opposed groups",
-         0x1 | 0x4,
-         {of(1, 1, {40, 70}), of(1, 2, {-60, -30}), of(1, 2, {-10, -10})},
-         70,
-         -70},
-        {"balance", 0x1 | 0x8, {of(1, 1, {40, 70}), of(1, 0, {-30, 20}, shown_in_chart | balance)}, 20, -30},
+         100,
+         -10},
+        {"groups side by side: the largest total",
+         0x1 | 0x2,
+         {of(1, {40, 10}), of(1, {40, 10}), of(2, {60, 60})},
+         80,
+         80,
+         20},
+        {"opposed groups", 0x1 | 0x4, {of(1, {40, 70}), of(2, {-60, -30}), of(2, {-10, -10})}, 70, 70, -70},
+        {"grouped without stacking", 0x2, {of(1, {40, 10}), of(2, {5, 5})}, 40, 40, 5},
+        {"balance", 0x1 | 0x8, {of(1, {40, 70}), of(2, {10, 90})}, 30, 30, -20},
     };
     for (const Case& c : cases) {
         Cost_histogram_data d = record_of_height(200);
         d.grouping_flags = c.grouping;
         d.series = c.series;
-        EXPECT_DOUBLE_EQ(d.max_stacked_value(), c.max) << c.what;
+        append_group_totals(d, 2);
+        if (c.grouping & 0x8)
+            build_balance_series(d, 2);
+        EXPECT_DOUBLE_EQ(d.max_stacked_value(false), c.axis_max) << c.what;
+        EXPECT_DOUBLE_EQ(d.max_stacked_value(true), c.legend_max) << c.what;
         EXPECT_DOUBLE_EQ(d.min_stacked_value(), c.min) << c.what;
     }
 }

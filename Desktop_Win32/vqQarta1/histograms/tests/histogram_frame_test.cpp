@@ -13,13 +13,17 @@
 #include "qvm_os/thread_heap.h"
 
 #include "vqkernel/dataset/collector.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/script_build.h"
+#include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
+#include "vqkernel/script_object.h"
 #include "vqkernel/script_parser.h"
 
 #include "vqkernel/tests/default_repository_fixture.h"
@@ -81,9 +85,9 @@ protected:
 } // namespace
 
 // A histogram is a view that shows a presentation: it answers the presentation query once it shows
-// one, and the refresh of every view takes the presentation again and repaints; other codes do not.
-TEST_F(HistogramFrame, ItAnswersThePresentationQueryAndTheRefreshOfEveryView) {
-    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+// one, and any update request takes the presentation again, recomputes and repaints (answering 0).
+TEST_F(HistogramFrame, ItAnswersThePresentationQueryAndAnyUpdateRefreshesIt) {
+    Histogram_frame frame(&holder);
     Presentation_info_record record;
     EXPECT_EQ(frame.get_presentation_info(&record), 0) << "before it shows a presentation";
     EXPECT_EQ(record.contract, nullptr);
@@ -92,23 +96,46 @@ TEST_F(HistogramFrame, ItAnswersThePresentationQueryAndTheRefreshOfEveryView) {
     EXPECT_EQ(record.contract, frame.contract());
     EXPECT_NE(record.header, nullptr);
 
-    const int before = holder.redraws;
-    Update_content_commands other(&frame);
-    other.add_command(0x1001);
-    frame.update_content(0, &other);
-    EXPECT_EQ(holder.redraws, before);
-    Update_content_commands refresh(&frame);
-    refresh.add_command(Histogram_frame::refresh_all_views);
-    frame.update_content(0, &refresh);
-    EXPECT_EQ(holder.redraws, before + 1);
-    EXPECT_EQ(refresh.command_count(), 0) << "the commands are taken";
+    for (const std::uint32_t code : {0x1001u, 0x101Fu}) {
+        const int before = holder.redraws;
+        Presentation_contract* shown = frame.contract();
+        Update_content_commands commands(&frame);
+        commands.add_command(code);
+        EXPECT_EQ(frame.update_content(0, &commands), 0) << code;
+        EXPECT_EQ(holder.redraws, before + 1) << code;
+        EXPECT_NE(frame.contract(), shown) << "a new contract for the presentation: " << code;
+        EXPECT_EQ(frame.kind(), Histogram_frame::loads_by_time) << code;
+    }
+}
+
+// The kind is none until a presentation names one by its setting "Histogram kind"; a presentation
+// without that setting leaves the kind as it was.
+TEST_F(HistogramFrame, TheKindIsNoneUntilAPresentationNamesOne) {
+    Histogram_frame frame(&holder);
+    EXPECT_EQ(frame.kind(), Histogram_frame::no_kind);
+    EXPECT_EQ(frame.change_flags(), 3u);
+    frame.set_presentation("Activities", project);
+    frame.compute(holder.get_rect());
+    EXPECT_EQ(frame.kind(), Histogram_frame::no_kind) << "a sheet's presentation names no kind";
+    EXPECT_EQ(frame.change_flags() & Histogram_frame::kind_changed, 0u);
+    EXPECT_TRUE(frame.resource_engine().record.rows.empty());
+    EXPECT_TRUE(frame.cost_engine().record.series.empty());
+
+    frame.set_presentation("Costs", project);
+    frame.compute(holder.get_rect());
+    ASSERT_EQ(frame.kind(), Histogram_frame::costs_by_time);
+    const std::size_t series = frame.cost_engine().record.series.size();
+    ASSERT_GT(series, 0u);
+    frame.set_presentation("Activities", project);
+    frame.compute(holder.get_rect());
+    EXPECT_EQ(frame.kind(), Histogram_frame::costs_by_time) << "the kind stays as it was";
 }
 
 TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitchesTheEngine) {
-    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+    Histogram_frame frame(&holder);
     frame.set_presentation("Costs", project);
     frame.compute(holder.get_rect());
-    ASSERT_EQ(frame.kind(), Histogram_frame::costs_by_time) << "the setting wins over the holder's kind";
+    ASSERT_EQ(frame.kind(), Histogram_frame::costs_by_time) << "the setting names the kind";
     const Cost_histogram_data& costs = frame.cost_engine().record;
     // The presentation's four series, then the add-group and the subtract-group totals.
     ASSERT_EQ(costs.series.size(), 6u);
@@ -162,7 +189,7 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
 }
 
 TEST_F(HistogramFrame, AFrameWithoutHolderComputesTheValuesForAnExport) {
-    Histogram_frame frame(nullptr, Histogram_frame::no_kind);
+    Histogram_frame frame(nullptr);
     frame.set_presentation("Resource load", project);
     frame.compute({});
     ASSERT_EQ(frame.kind(), Histogram_frame::loads_by_time);
@@ -173,7 +200,7 @@ TEST_F(HistogramFrame, AFrameWithoutHolderComputesTheValuesForAnExport) {
 }
 
 TEST_F(HistogramFrame, ComputesAgainOnlyWhenTheDataOrTheRectangleChanged) {
-    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+    Histogram_frame frame(&holder);
     frame.set_presentation("Resource load", project);
     frame.compute(holder.get_rect());
     ASSERT_EQ(frame.kind(), Histogram_frame::loads_by_time);
@@ -204,11 +231,12 @@ TEST_F(HistogramFrame, ComputesAgainOnlyWhenTheDataOrTheRectangleChanged) {
 TEST_F(HistogramFrame, TheCostIntervalsAreTheChartsWeeksAndANewRectangleKeepsTheValues) {
     CTimeLocShapeManager chart;
     chart.SetAxeModes(CTimeLocShapeManager::axis_time, CTimeLocShapeManager::axis_location);
-    chart.SetDateRange(vq_date(2027, 1, 4), vq_date(2027, 2, 1));
+    // The chart starts three days before the first week.
+    chart.SetDateRange(vq_date(2027, 1, 1), vq_date(2027, 2, 1));
     // A week is 4445 hundredths of a millimetre: 168 logical units at 96 per inch.
     chart.SetDensities(1.0, 1.0, 7.0 * 1440 / 4445, 1.0);
     CMultiLayerCalcObject calc(calc_layer::time_location, &chart);
-    Histogram_frame frame(&holder, Histogram_frame::costs_by_time);
+    Histogram_frame frame(&holder);
     frame.set_calc_object(&calc);
     frame.set_presentation("Costs", project);
     frame.compute(holder.get_rect());
@@ -216,7 +244,12 @@ TEST_F(HistogramFrame, TheCostIntervalsAreTheChartsWeeksAndANewRectangleKeepsThe
     ASSERT_EQ(costs.interval_count(), 2);
     EXPECT_EQ(calc.GetPointCount(), 3) << "one more boundary than weeks";
     EXPECT_EQ(costs.interval_lengths, (std::vector<std::int32_t>{168, 168}));
-    EXPECT_EQ(costs.first_interval_offset, -costs.geometry.plot.left) << "the chart's start, from the plot's";
+    // The first boundary where the chart puts it (Monday 4 January, three days in), not counted from
+    // the plot's start.
+    ASSERT_FALSE(frame.cost_boundaries().empty());
+    EXPECT_EQ(frame.cost_boundaries().front(), vq_date(2027, 1, 4));
+    EXPECT_EQ(costs.first_interval_offset, chart.TimeLoc2Draw(vq_date(2027, 1, 4), 0.0).x);
+    EXPECT_EQ(costs.first_interval_offset, 72);
 
     // Another rectangle: the values stay as they were (marked here), only the measures are new.
     auto& kept = const_cast<Cost_histogram_data&>(costs);
@@ -246,7 +279,7 @@ TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocatio
     activities->GetAt(1)->SetProperty(thread, "StartLocation", variant(at[2]));
     activities->GetAt(1)->SetProperty(thread, "EndLocation", variant(at[2]));
 
-    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+    Histogram_frame frame(&holder);
     frame.set_presentation("Resource load", project);
     {
         Presentation_resolver loads(frame.contract());
@@ -272,7 +305,7 @@ TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocatio
     // eight hours a day for its five days); the first is split half and half, the second is all in
     // the period that holds its place.
     const double week = 1 * 10 * 8 * 5;
-    Histogram_frame costs(&holder, Histogram_frame::costs_by_time);
+    Histogram_frame costs(&holder);
     costs.set_presentation("Costs", project);
     Presentation_resolver resolver(costs.contract());
     resolver.get_general_settings()->add_expression_def_long(Histogram_frame::costs_by_location, 0,
@@ -304,7 +337,7 @@ TEST_F(HistogramFrame, TheHistogramToolLoadsTheFocusedHistogramsSeriesAndPrepare
     tool.series().clear();
     tool.load_series();
     EXPECT_TRUE(tool.series().empty()) << "no histogram has the focus";
-    Histogram_frame frame(&holder, Histogram_frame::costs_by_time);
+    Histogram_frame frame(&holder);
     frame.set_presentation("Costs", project);
     frame.compute(holder.get_rect());
     tool.load_series();
@@ -351,7 +384,7 @@ TEST_F(HistogramFrame, TheHistogramToolIsFoundOnceActiveAndSetsUpThroughTheColum
         });
     EXPECT_EQ(tool.setup(nullptr), 0);
     EXPECT_EQ(edited, nullptr);
-    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+    Histogram_frame frame(&holder);
     frame.set_presentation("Resource load", project);
     EXPECT_EQ(tool.setup(frame.contract()), 1);
     EXPECT_NE(edited, nullptr);
@@ -406,11 +439,112 @@ TEST_F(HistogramFrame, TheHistogramToolIsFoundOnceActiveAndSetsUpThroughTheColum
 // contract's data set go with it unless told otherwise; without a presentation it computes nothing
 // and keeps what it showed; a refresh empties the data set it showed once the new contract shows
 // another one.
+// A presentation no view prepared yet goes to the repository's tools once: the second operation of
+// the type in "vorelTools" ("OnStartingNewPresentation" in the repository's GuiTool) hears of it with
+// the bound item, a presentation object over the frame's contract, the context item and the name; the
+// mark on the presentation's settings keeps the next frames from asking again. A failing handler
+// leaves its message and the histogram computes all the same.
+TEST_F(HistogramFrame, ANewPresentationGoesToTheRepositoryToolsOnce) {
+    using namespace kernel::script;
+    std::vector<std::string> heard;
+    bool fail = false;
+    Qarta_vm_commander vm;
+    Name_space_builder b(vm.machine().ns());
+    Script_type* type = b.define_internal_type("HistogramToolsForTest");
+    b.ioperation("First", 0, 0x40001ul, [](Script_machine&, Script_item&, Args) { return Value(); });
+    b.ioperation("Second", 4, 0x40001ul, [&](Script_machine&, Script_item&, Args a) {
+        if (fail)
+            throw_basic_exeption(err_type, "the tools failed");
+        const auto who = [&](std::size_t at) {
+            return kernel::binding::argument_item(a, at) == project ? std::string("project")
+                                                                    : std::string("-");
+        };
+        heard.push_back(who(0) + "/" + (a[1].object() ? "presentation" : "none") + "/" + who(2) + "/" +
+                        to_text(a[3]));
+        return Value();
+    });
+    for (const char* arg : {"RootItem", "presentation", "ContextItem", "presentationName"})
+        b.arg(arg, "variant", true);
+    *vm.machine().global_slot("vorelTools") =
+        Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
+    std::vector<Presentation_contract*> made_for;
+    set_histogram_presentation_maker([&](Presentation_contract* contract, User_assistance_interface* view,
+                                         const std::weak_ptr<char>& alive) {
+        made_for.push_back(contract);
+        EXPECT_NE(view, nullptr);
+        EXPECT_FALSE(alive.expired());
+        return Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
+    });
+
+    std::weak_ptr<char> gone;
+    {
+        Histogram_frame frame(&holder);
+        frame.set_presentation("Costs", project);
+        ASSERT_EQ(heard, (std::vector<std::string>{"project/presentation/project/Costs"}));
+        ASSERT_EQ(made_for, (std::vector<Presentation_contract*>{frame.contract()}));
+        General_spreadsheet_presentation_settings* settings =
+            Presentation_resolver(frame.contract()).get_general_settings();
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(settings->get_expression_long(0, Histogram_frame::initialisation_mark_field), 1);
+        Histogram_frame other(&holder);
+        other.set_presentation("Costs", project);
+        EXPECT_EQ(heard.size(), 1u) << "the presentation was prepared already";
+
+        // Not prepared again until the mark goes; then a failing handler stops nothing.
+        settings->remove_expression_def(0, Histogram_frame::initialisation_mark_field);
+        fail = true;
+        other.set_presentation("Costs", project);
+        EXPECT_NE(other.hook_error().find("the tools failed"), std::string::npos) << other.hook_error();
+        other.compute(holder.get_rect());
+        EXPECT_EQ(other.cost_engine().record.series.size(), 6u);
+        settings->remove_expression_def(0, Histogram_frame::initialisation_mark_field);
+    }
+    // Without the global nothing is asked.
+    *vm.machine().global_slot("vorelTools") = Value();
+    fail = false;
+    Histogram_frame frame(&holder);
+    frame.set_presentation("Costs", project);
+    EXPECT_EQ(heard.size(), 1u);
+    EXPECT_TRUE(frame.hook_error().empty());
+    set_histogram_presentation_maker({});
+}
+
+// A presentation whose settings name a root item shows the tree over it: the item becomes the
+// contract's source of kind 5. The model's types carry the class bits 0x80000; an id of another
+// class, or an item that does not exist, leaves the source as it was.
+TEST_F(HistogramFrame, APresentationRootedAtAnItemSumsTheTreeOverIt) {
+    General_spreadsheet_presentation_settings* settings = nullptr;
+    {
+        Histogram_frame probe(&holder);
+        probe.set_presentation("Costs", project);
+        settings = Presentation_resolver(probe.contract()).get_general_settings();
+    }
+    ASSERT_NE(settings, nullptr);
+    using S = General_spreadsheet_presentation_settings;
+    const auto type = static_cast<std::int32_t>(project->get_type_code());
+    const auto id = static_cast<std::int32_t>(project->get_id_lo());
+    const struct {
+        std::int32_t type_id, item_id;
+        bool rooted;
+    } cases[] = {{type, id, true}, {type | 0x40000, id, false}, {type, id + 100000, false}, {0, id, false}};
+    for (const auto& c : cases) {
+        settings->set_long(S::setting_root_item_type_id, c.type_id);
+        settings->set_long(S::setting_root_item_id, c.item_id);
+        Histogram_frame frame(&holder);
+        frame.set_presentation("Costs", project);
+        Presentation_resolver resolver(frame.contract());
+        EXPECT_EQ(frame.contract()->get_source().GetItem() == project, c.rooted) << c.type_id;
+        EXPECT_EQ(resolver.get_source_kind() == Histogram_frame::tree_source_kind, c.rooted) << c.type_id;
+    }
+    settings->remove_expression_def(0, S::setting_root_item_type_id);
+    settings->remove_expression_def(0, S::setting_root_item_id);
+}
+
 TEST_F(HistogramFrame, ItTakesTheFocusAndLooksAfterItsContractsDataSet) {
     ipointer<Presentation_contract> kept;
     for (const bool release : {true, false}) {
         {
-            Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+            Histogram_frame frame(&holder);
             EXPECT_EQ(thread_heap()->focused_interface_element, &frame);
             frame.set_presentation("Resource load", project);
             frame.set_release_data_set(release);
@@ -421,7 +555,7 @@ TEST_F(HistogramFrame, ItTakesTheFocusAndLooksAfterItsContractsDataSet) {
         EXPECT_EQ(thread_heap()->focused_interface_element, nullptr);
     }
 
-    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+    Histogram_frame frame(&holder);
     frame.compute(holder.get_rect());
     EXPECT_TRUE(frame.resource_engine().record.rows.empty()) << "no presentation, nothing computed";
     frame.set_presentation("Resource load", project);

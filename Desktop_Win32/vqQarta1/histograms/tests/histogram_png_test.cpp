@@ -422,6 +422,8 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
         for (const Histogram_series& s : d.series)
             if (s.flags & fill_under_line)
                 d.display_flags |= some_line_filled;
+        // The totals of the add and subtract groups, then the balances, as the computation appends them.
+        append_group_totals(d, d.interval_count());
         if (c.grouping & 0x8)
             build_balance_series(d, d.interval_count());
         measure(d, c.orientation);

@@ -63,7 +63,7 @@ protected:
 } // namespace
 
 TEST_F(HistogramSettings, TheSettingsFillTheRecordAndAbsentOnesKeepOrFallBack) {
-    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+    Histogram_frame frame(&holder);
     frame.set_presentation("Resource load", project);
     frame.set_calendar_mode(1);
     General_spreadsheet_presentation_settings& s = settings(frame);
@@ -130,7 +130,7 @@ TEST_F(HistogramSettings, TheSettingsFillTheRecordAndAbsentOnesKeepOrFallBack) {
 // What the settings choose is what the painter draws: the background, the line between the rows in
 // the grid colour, and no such line once the grid lines are hidden.
 TEST_F(HistogramSettings, ThePainterDrawsTheBackgroundAndTheGridLinesTheSettingsChoose) {
-    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+    Histogram_frame frame(&holder);
     frame.set_presentation("Resource load", project);
     General_spreadsheet_presentation_settings& s = settings(frame);
     s.add_expression_def_long(0x00FFFF, 0, 26); // yellow
@@ -156,7 +156,7 @@ TEST_F(HistogramSettings, ThePainterDrawsTheBackgroundAndTheGridLinesTheSettings
 }
 
 TEST_F(HistogramSettings, TheCostSettingsFillTheRecordAndTheHistogramColumnTheSeries) {
-    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+    Histogram_frame frame(&holder);
     frame.set_presentation("Costs", project);
     frame.set_calendar_mode(1);
     frame.compute(holder.get_rect());
@@ -231,7 +231,7 @@ TEST_F(HistogramSettings, TheCostSettingsFillTheRecordAndTheHistogramColumnTheSe
 // value labels in the presentation's font measure on the device, plus a twelfth of an inch; without
 // a device a row is 16 units.
 TEST_F(HistogramSettings, TheCostSummaryRowsAreAsThickAsTheLabelsInTheFont) {
-    Histogram_frame frame(&holder, Histogram_frame::loads_by_time);
+    Histogram_frame frame(&holder);
     frame.set_presentation("Costs", project);
     frame.compute(holder.get_rect());
     const Cost_histogram_data& d = frame.cost_engine().record;

@@ -3,6 +3,7 @@
 #include "histograms/Resource_histogram.h"
 #include "histograms/Resource_histogram_painter.h"
 
+#include "figura/CDrawArea.h"
 #include "mfc/afx_gdi.h"
 
 #include <gtest/gtest.h>
@@ -320,6 +321,92 @@ TEST(HistogramGeometry, LayoutPerOrientation) {
         EXPECT_EQ(g.second_legend_band, c.second_legend) << c.what;
         EXPECT_EQ(g.summary_span, c.summary_span) << c.what;
     }
+}
+
+// In a draw area the chart area's far start corner is the origin: the spans along a horizontal time
+// axis are measured from it, and the first interval starts where the chart puts the first boundary.
+TEST(HistogramGeometry, InADrawAreaTheChartAreaHasItsOrigin) {
+    class Drawn_holder : public Fixed_holder {
+    public:
+        using Fixed_holder::Fixed_holder;
+        CDrawArea* get_draw_area() const override { return &area; }
+        mutable CDrawArea area;
+    };
+    struct Case {
+        const char* what;
+        std::int32_t orientation;
+        Histogram_rect whole, chart;
+        Histogram_point origin;
+        Histogram_rect plot, plot_span, summary_span, summary_in_area;
+        // The first boundary where the chart puts it, as the frame keeps it, and where it is drawn.
+        std::int32_t first_offset;
+        Histogram_point first_start;
+    };
+    const Case cases[] = {
+        {"time rightwards",
+         0,
+         {0, 0, 400, 100},
+         {50, 0, 350, 100},
+         {50, 0},
+         {50, 0, 350, 80},
+         {0, 0, 300, 80},
+         {0, 80, 300, 100},
+         {50, 80, 350, 100},
+         120,
+         {120, 0}},
+        {"time leftwards",
+         4,
+         {0, 0, 400, 100},
+         {50, 0, 350, 100},
+         {350, 0},
+         {50, 0, 350, 80},
+         {-300, 0, 0, 80},
+         {-300, 80, 0, 100},
+         {50, 80, 350, 100},
+         -120,
+         {120, 0}},
+        {"time downwards: the spans keep the holder's coordinates",
+         1,
+         {0, 0, 100, 400},
+         {0, 50, 100, 350},
+         {0, 50},
+         {0, 50, 80, 350},
+         {0, 50, 80, 350},
+         {80, 50, 100, 350},
+         {80, 50, 100, 350},
+         120,
+         {0, 120}},
+        {"time upwards",
+         2,
+         {0, 0, 100, 400},
+         {0, 50, 100, 350},
+         {0, 350},
+         {0, 50, 80, 350},
+         {0, 50, 80, 350},
+         {80, 50, 100, 350},
+         {80, 50, 100, 350},
+         -120,
+         {0, 120}},
+    };
+    for (const Case& c : cases) {
+        Histogram_geometry g;
+        g.orientation = c.orientation;
+        g.layout(Drawn_holder(c.whole, c.chart), 2, 0, 10.0, 0, 0);
+        EXPECT_EQ((Histogram_point{g.origin_x, g.origin_y}), c.origin) << c.what;
+        EXPECT_EQ(g.plot, c.plot) << c.what;
+        EXPECT_EQ(g.plot_span, c.plot_span) << c.what;
+        EXPECT_EQ(g.summary_span, c.summary_span) << c.what;
+        EXPECT_EQ(g.in_area(g.summary_span), c.summary_in_area) << c.what;
+        EXPECT_EQ(g.interval_start(g.plot, c.first_offset), c.first_start) << c.what;
+    }
+    // Without a draw area there is no origin: the first interval starts at the plot's start plus its
+    // offset.
+    Histogram_geometry g;
+    g.orientation = 0;
+    g.layout(Fixed_holder({0, 0, 400, 100}, {50, 0, 350, 100}), 0, 0, 0.0, 0, 0);
+    EXPECT_EQ((Histogram_point{g.origin_x, g.origin_y}), (Histogram_point{0, 0}));
+    EXPECT_EQ(g.plot_span, (Histogram_rect{50, 0, 350, 100}));
+    EXPECT_EQ(g.interval_start(g.plot, 20), (Histogram_point{70, 0}));
 }
 
 TEST(HistogramGeometry, CornersVectorsAndUnknownOrientations) {

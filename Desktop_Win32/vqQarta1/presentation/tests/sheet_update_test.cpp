@@ -4,6 +4,7 @@
 #include "presentation/Row_page_ring.h"
 #include "presentation/Sensors_matrix.h"
 #include "presentation/Sheet_update_context.h"
+#include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
@@ -645,6 +646,149 @@ TEST(Sheet_selection, TheActiveRowIsSelectedAndItsActivationIsDueAcrossTheWrap) 
     focus_activator.set_tick_source(nullptr);
     focus_activator.reset();
     thread_update_requests()->take(&hooks.frame);
+}
+
+// A knob that wants the rows put inside the window taller, and hears of the rows taken out.
+class Tall_rows_knob : public Spreadsheet_manipulator_knob {
+public:
+    std::int32_t row_inserted(const tIndex_position&, std::int32_t, tIndex_data_window*, std::int32_t above,
+                              std::int32_t) override {
+        aboves.push_back(above);
+        return wanted;
+    }
+    std::int32_t row_removed(const tIndex_position&, std::int32_t row, std::uint32_t flags) override {
+        removed.push_back({row, static_cast<std::int32_t>(flags)});
+        return 0;
+    }
+    std::int32_t wanted = 900;
+    std::vector<std::int32_t> aboves;
+    std::vector<std::pair<std::int32_t, std::int32_t>> removed;
+};
+
+// Six index entries, the first three loaded in rows 450 high, the cursor on row 1, room for 4000.
+class Inside_rows_test : public ::testing::Test {
+public:
+    void SetUp() override { load(); }
+    // A fresh sheet, window and index each time.
+    void load() {
+        window = new tIndex_data_window();
+        matrix = new Sensors_matrix(nullptr);
+        sheet = new iData_set_spreadsheet();
+        index = std::make_unique<Data_set_index>();
+        for (int i = 0; i < 6; ++i)
+            index->insert_row(i, Tree_data_item{});
+        for (int i = 0; i < 3; ++i) {
+            Data_window_row& row = window->append_row();
+            row.fill(entry_at(i), *index->at_row(i));
+            row.height = 450;
+            matrix->append_rows(1);
+            sheet->set_data_cell_value(1, i + 1, variant(static_cast<long>(i)));
+        }
+        sheet->get_layout()[L::client_y] = 4000;
+        sheet->get_layout()[L::content_length] = 1350;
+        sheet->get_layout()[L::active_row] = 1;
+    }
+    tIndex_entry entry_at(int i) {
+        tIndex_entry entry;
+        index->attach_position_at_row(i, entry);
+        return entry;
+    }
+
+    std::unique_ptr<Data_set_index> index;
+    ipointer<iData_set_spreadsheet> sheet;
+    ipointer<tIndex_data_window> window;
+    ipointer<Sensors_matrix> matrix;
+    Frame_hooks hooks;
+};
+
+TEST_F(Inside_rows_test, AnInsertedRowTakesItsHeightAndTheCursorKeepsItsEntry) {
+    struct Case {
+        const char* name;
+        std::int32_t offset;
+        std::int32_t fixed_height;
+        std::uint16_t entry_height; // tenths
+        bool hidden;
+        bool with_knob;
+        std::int32_t height;
+        std::int32_t active_row; // row 1 before
+    } cases[] = {
+        {"a row without height of its own", 3, 0, 0, false, false, 450, 1},
+        {"the entry's own height", 1, 0, 60, false, false, 600, 2},
+        {"the presentation's fixed height", 0, 700, 60, false, false, 700, 2},
+        {"a knob that wants more", 2, 0, 0, false, true, 900, 1},
+        {"a hidden entry, whatever the knob wants", 2, 0, 60, true, true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load();
+        ipointer<Tall_rows_knob> knob(new Tall_rows_knob());
+        sheet->set_slot(iData_set_spreadsheet::slot_knob, c.with_knob ? knob.get() : nullptr);
+        Tree_data_item* record = index->at_row(4);
+        record->height = c.entry_height;
+        record->flags = c.hidden ? Tree_data_item::flag_hidden : 0;
+        Sheet_update_context context(&hooks, sheet.get(), matrix.get(), window.get(), nullptr,
+                                     Sheet_update_context::flag_no_refresh);
+        context.layout[L::fixed_row_height] = c.fixed_height;
+        context.layout[L::stop_loading] = 1;
+        EXPECT_EQ(context.row_room(), 4000);
+        EXPECT_EQ(context.length_before_row(c.offset), 450 * c.offset);
+        EXPECT_EQ(context.insert_new_row(c.offset, entry_at(4)), c.height);
+        EXPECT_EQ(context.layout[L::stop_loading], 0);
+        EXPECT_EQ(context.length_before_row(c.offset + 1), 450 * c.offset + c.height)
+            << "the kept length grows by the row put at its end";
+        EXPECT_EQ(context.length_before_row(4), 1350 + c.height);
+        ASSERT_EQ(window->count(), 4);
+        EXPECT_EQ(matrix->count(), 4);
+        EXPECT_EQ(window->get_row(c.offset)->position.entry(), record);
+        EXPECT_EQ(window->get_row(c.offset)->height, c.height);
+        EXPECT_EQ(record->height, c.height / 10);
+        EXPECT_EQ(context.layout[L::content_length], 1350 + c.height);
+        if (c.with_knob && !c.hidden)
+            EXPECT_EQ(knob->aboves, std::vector<std::int32_t>{450 * c.offset});
+        context.synchronize();
+        EXPECT_EQ(context.layout[L::active_row], c.active_row);
+        EXPECT_EQ(context.last_row, 3);
+        sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
+    }
+}
+
+TEST_F(Inside_rows_test, ARemovedRowLeavesWindowSensorsAndCellsAndTheCursorStaysOnARow) {
+    struct Case {
+        const char* name;
+        std::int32_t active_row;
+        std::int32_t offset;
+        std::int32_t active_after;
+        bool selection_changed;
+    } cases[] = {
+        {"the cursor's row: the next takes its place", 1, 1, 1, true},
+        {"a row above the cursor", 2, 0, 1, false},
+        {"a row below the cursor", 0, 1, 0, false},
+        {"the last row with the cursor on it: the row before", 2, 2, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load();
+        ipointer<Tall_rows_knob> knob(new Tall_rows_knob());
+        sheet->set_slot(iData_set_spreadsheet::slot_knob, knob.get());
+        sheet->get_layout()[L::active_row] = c.active_row;
+        const void* next = c.offset + 1 < 3 ? window->get_row(c.offset + 1)->position.entry() : nullptr;
+        Sheet_update_context context(&hooks, sheet.get(), matrix.get(), window.get(), nullptr,
+                                     Sheet_update_context::flag_no_refresh);
+        EXPECT_EQ(context.length_before_row(3), 1350);
+        context.remove_row(c.offset, true);
+        EXPECT_EQ(context.length_before_row(3), 900) << "the kept length goes with the row";
+        ASSERT_EQ(window->count(), 2);
+        EXPECT_EQ(matrix->count(), 2);
+        if (next)
+            EXPECT_EQ(window->get_row(c.offset)->position.entry(), next);
+        EXPECT_EQ(sheet->get_rows_count(), 2);
+        EXPECT_EQ(sheet->get_data_cell_value(1, c.offset + 1).ToLong(), c.offset + 1 < 3 ? c.offset + 1 : 0);
+        EXPECT_EQ(context.layout[L::content_length], 900);
+        EXPECT_EQ(knob->removed, (std::vector<std::pair<std::int32_t, std::int32_t>>{{c.offset, 1}}));
+        EXPECT_EQ(context.layout[L::selection_changed] != 0, c.selection_changed);
+        EXPECT_EQ(context.shifted_active_row(), c.active_after);
+        sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
+    }
 }
 
 TEST(Row_page_ring, LocatesAcrossPagesAndMovesItsStart) {

@@ -252,9 +252,17 @@ TEST(TextBuffer, ClipboardGetsCrLf) {
     b.insert_text("ab", 2, 0, 0, 0);
     b.insert_char('\n', 1, 2, 0);
     b.insert_text("cd", 2, 3, 0, 0);
+    win32::detail::clipboard_set_text("kept");
     EXPECT_FALSE(b.copy_to_clipboard(2, 2));
-    EXPECT_TRUE(b.copy_to_clipboard(5, 1));
-    EXPECT_EQ(win32::detail::clipboard_text(), "b\r\ncd");
+    EXPECT_EQ(win32::detail::clipboard_text(), "kept") << "equal bounds put nothing";
+    const struct {
+        int from, to;
+        const char* text;
+    } cases[] = {{5, 1, "b\r\ncd"}, {1, 5, "b\r\ncd"}, {0, 6, "ab\r\ncd\r\n"}, {2, 3, "\r\n"}, {0, 2, "ab"}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(b.copy_to_clipboard(c.from, c.to)) << c.from << ".." << c.to;
+        EXPECT_EQ(win32::detail::clipboard_text(), c.text) << c.from << ".." << c.to;
+    }
 }
 
 } // namespace

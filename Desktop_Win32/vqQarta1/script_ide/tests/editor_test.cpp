@@ -1,8 +1,11 @@
 #include "editor_fixture.h"
 
+#include "mfc/afx_menu.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 #include "win32/ctl_common.h"
+#include "win32/win32_clipboard.h"
+#include "win32/win32_dialogs.h"
 
 #include "vqcore/string_collate.h"
 
@@ -10,7 +13,11 @@
 
 #include <strings.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -425,6 +432,236 @@ TEST(EditorLines, GoToLineAndLineCountReports) {
     EXPECT_EQ(r.ws->last_lines_report().delta, 1);
     r.key(VK_BACK);
     EXPECT_EQ(r.ws->last_lines_report().delta, -1);
+}
+
+// Clicking puts the caret before the character under the pointer: the count of characters whose width
+// does not pass the point.
+TEST(EditorCaret, AClickGoesBeforeTheCharacterUnderThePointer) {
+    Rig r("abc\nxyz");
+    const int a = r.width("a"), ab = r.width("ab");
+    const int lh = r.ed.get_line_height(nullptr, 0);
+    const struct {
+        const char* name;
+        int x, y, position;
+    } cases[] = {
+        {"left edge", 0, 1, 0},
+        {"inside the first character", a - 1, 1, 0},
+        {"right half of the second character", ab - 1, 1, 1},
+        {"on the border after it", ab, 1, 2},
+        {"past the line's end", 500, 1, 3},
+        {"second line", a, lh + 1, 5},
+        {"below the text: the last line", 0, 40 * lh, 4},
+    };
+    for (const auto& c : cases) {
+        r.ed.on_left_button_down(nullptr, 0, c.x, c.y);
+        r.ed.on_left_button_up(nullptr, 0, c.x, c.y);
+        EXPECT_EQ(r.ed.get_caret().position, c.position) << c.name;
+        EXPECT_FALSE(r.ed.get_caret().has_selection()) << c.name;
+    }
+}
+
+// The context menu's "&Wrap lines": checked exactly while the viewer wraps, every pending edit of the
+// program committed before the menu is built, and choosing it twice gives the first layout back.
+TEST(EditorContextMenu, WrapLinesSwitchesTheLayoutAndBack) {
+    static std::vector<int> flushed;
+    Ascii_editor::set_pending_edits_flusher([](int flag) {
+        flushed.push_back(flag);
+        return flag;
+    });
+    std::string long_line;
+    for (int i = 0; i < 40; ++i)
+        long_line += "word" + std::to_string(i) + " ";
+    Rig r(("first\n" + long_line + "\nlast").c_str());
+    r.ed.set_caret_position(6 + 100);
+    const int caret = r.ed.get_caret().position;
+    const auto menu_state = [&] {
+        CMenu menu;
+        EXPECT_TRUE(menu.CreatePopupMenu());
+        r.ed.add_context_menu_items(&menu);
+        CString text;
+        menu.GetMenuString(Ascii_editor::cmd_wrap_lines, text, MF_BYCOMMAND);
+        EXPECT_STREQ(static_cast<const char*>(text), "&Wrap lines");
+        return (menu.GetMenuState(Ascii_editor::cmd_wrap_lines, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    };
+    EXPECT_FALSE(menu_state());
+    EXPECT_EQ(flushed, std::vector<int>{6}) << "pending edits are committed first";
+    EXPECT_EQ(r.ed.get_display_line_count(), 3);
+
+    EXPECT_EQ(r.ed.on_context_command(Ascii_editor::cmd_wrap_lines), 1);
+    EXPECT_TRUE(r.viewer.GetWrapLines());
+    EXPECT_TRUE(menu_state());
+    const int wrapped = r.ed.get_display_line_count();
+    EXPECT_GT(wrapped, 3) << "the long line takes several display lines";
+    EXPECT_GT(r.ed.get_caret().display_line, 1) << "the caret is on a lower part of the long line";
+    EXPECT_EQ(r.ed.get_caret().position, caret);
+
+    EXPECT_EQ(r.ed.on_context_command(Ascii_editor::cmd_wrap_lines), 1);
+    EXPECT_FALSE(menu_state());
+    EXPECT_EQ(r.ed.get_display_line_count(), 3);
+    EXPECT_EQ(r.ed.get_caret().display_line, 1);
+    EXPECT_EQ(r.ed.get_caret().position, caret);
+    EXPECT_EQ(r.ed.on_context_command(1234), 0) << "not an editor command";
+    Ascii_editor::set_pending_edits_flusher(nullptr);
+}
+
+// Switching wrapping, or a new size while wrapping, brings the caret's line into the view.
+TEST(EditorWrap, TheViewFollowsTheCaretsLineWhenTheLayoutChanges) {
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    Rig r(text.c_str());
+    r.ed.go_to_line(50);
+    RECT rc{};
+    r.viewer.GetClientRect(&rc);
+    const int page = r.viewer.GetPageLines(nullptr, rc);
+    ASSERT_GT(page, 2);
+    ASSERT_LT(page, 40);
+    const auto caret_in_view = [&] {
+        const int first = r.viewer.GetFirstVisibleLine(), line = r.ed.get_caret().display_line;
+        return first <= line && line < first + page;
+    };
+    ASSERT_TRUE(caret_in_view());
+    r.viewer.SetFirstVisibleLine(0);
+    r.viewer.SetWrapLines(true);
+    EXPECT_TRUE(caret_in_view()) << "switched on";
+    r.viewer.SetFirstVisibleLine(0);
+    r.viewer.OnSize(nullptr, 0, rc.right, rc.bottom);
+    EXPECT_TRUE(caret_in_view()) << "new size";
+    r.viewer.SetFirstVisibleLine(0);
+    r.viewer.SetWrapLines(false);
+    EXPECT_TRUE(caret_in_view()) << "switched off";
+    EXPECT_EQ(r.ed.get_caret().position, 49 * 8 - 10) << "the caret itself does not move";
+}
+
+// Another thread holds the clipboard open from construction until release() (or destruction).
+class Clipboard_held_elsewhere {
+public:
+    Clipboard_held_elsewhere() : m_thread([this] { hold(); }) {
+        std::unique_lock<std::mutex> lk(m_lock);
+        m_changed.wait(lk, [&] { return m_held; });
+    }
+    ~Clipboard_held_elsewhere() { release(); }
+    void release() {
+        {
+            std::lock_guard<std::mutex> lk(m_lock);
+            m_release = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void hold() {
+        const BOOL opened = ::OpenClipboard(nullptr);
+        {
+            std::lock_guard<std::mutex> lk(m_lock);
+            m_held = true;
+        }
+        m_changed.notify_all();
+        std::unique_lock<std::mutex> lk(m_lock);
+        m_changed.wait(lk, [&] { return m_release; });
+        if (opened)
+            ::CloseClipboard();
+    }
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_held = false, m_release = false;
+    std::thread m_thread;
+};
+
+// A clipboard that another thread holds open counts as empty for Ctrl+V (the selection still goes);
+// reading it for the insertion says so in a stop box and inserts nothing.
+TEST(EditorEditing, AClipboardHeldElsewhereIsEmptyForPaste) {
+    win32::detail::clipboard_set_text("XYZ");
+    std::vector<std::string> boxes;
+    win32::set_standard_dialog_hook([&](const char* kind, HWND dlg) {
+        char text[128] = {};
+        ::GetDlgItemTextA(dlg, 0xFFFF, text, sizeof text);
+        boxes.push_back(std::string(kind) + ": " + text);
+        ::EndDialog(dlg, IDOK);
+    });
+    Clipboard_held_elsewhere holder;
+    Rig r("abc def");
+    r.ed.get_caret().position = 0;
+    r.ed.get_caret().anchor = 3;
+    r.key('V', Ctrl);
+    EXPECT_EQ(r.text(), " def");
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(r.ed.paste_text(0), 0);
+    EXPECT_EQ(boxes, std::vector<std::string>{"message: Cannot open clipboard!"});
+    EXPECT_EQ(r.text(), " def");
+    holder.release();
+    r.key('V', Ctrl);
+    EXPECT_EQ(r.text(), "XYZ def");
+    EXPECT_EQ(boxes.size(), 1u);
+    win32::set_standard_dialog_hook(nullptr);
+}
+
+// Ctrl+C, Ctrl+Ins and Ctrl+X while another thread holds the clipboard open: each says so in a stop box
+// and the clipboard keeps what it had; the cut keeps its selection, so that nothing is lost. Once the
+// clipboard is free, the copy goes through with CR LF line breaks.
+TEST(EditorEditing, ACopyToAClipboardHeldElsewhereSaysSoAndLosesNothing) {
+    win32::detail::clipboard_set_text("before");
+    std::vector<std::string> boxes;
+    win32::set_standard_dialog_hook([&](const char* kind, HWND dlg) {
+        char text[128] = {};
+        ::GetDlgItemTextA(dlg, 0xFFFF, text, sizeof text);
+        boxes.push_back(std::string(kind) + ": " + text);
+        ::EndDialog(dlg, IDOK);
+    });
+    Clipboard_held_elsewhere holder;
+    Rig r("abc\ndef");
+    const struct {
+        UINT vk;
+        int mods;
+    } keys[] = {{'C', Ctrl}, {VK_INSERT, Ctrl}, {'X', Ctrl}, {VK_DELETE, Shift}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.vk);
+        boxes.clear();
+        r.ed.get_caret().position = 2;
+        r.ed.get_caret().anchor = 6;
+        r.key(k.vk, k.mods);
+        EXPECT_EQ(boxes, std::vector<std::string>{"message: Cannot open clipboard!"});
+        EXPECT_EQ(r.text(), "abc\ndef");
+        EXPECT_TRUE(r.ed.get_caret().has_selection());
+    }
+    holder.release();
+    EXPECT_EQ(win32::detail::clipboard_text(), "before");
+    boxes.clear();
+    r.key('X', Ctrl);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(win32::detail::clipboard_text(), "c\r\nde");
+    EXPECT_EQ(r.text(), "abf");
+    win32::set_standard_dialog_hook(nullptr);
+}
+
+// Backspace in search mode takes the search text's last character whole; Ctrl+F3 takes a selection
+// inside one line as the search text, lower-cased, and one over two lines as no text at all.
+TEST(EditorSearch, SearchTextFromBackspaceAndFromTheSelection) {
+    Rig r("Città città\nPer Città");
+    r.key('I', Ctrl);
+    r.ed.on_char(nullptr, 'c', 1, 0);
+    r.ed.on_char(nullptr, 'i', 1, 0);
+    r.ed.on_char(nullptr, 't', 1, 0);
+    r.ed.on_char(nullptr, 't', 1, 0);
+    r.ed.on_char(nullptr, 0xE0, 1, 0);
+    EXPECT_EQ(r.ed.get_selected_text().str(), "Città");
+    r.key(VK_BACK);
+    EXPECT_EQ(Ascii_editor::get_search_text().str(), "citt");
+    EXPECT_EQ(r.text(), "Città città\nPer Città");
+    r.key(VK_ESCAPE);
+    r.ed.on_char(nullptr, 27, 1, 0);
+    EXPECT_FALSE(r.ed.is_incremental_search());
+
+    r.ed.get_caret().position = 7;
+    r.ed.get_caret().anchor = 13;
+    r.key(VK_F3, Ctrl);
+    EXPECT_EQ(Ascii_editor::get_search_text().str(), "città") << "the selection, lower-cased";
+    r.ed.get_caret().position = 7;
+    r.ed.get_caret().anchor = 15;
+    r.key(VK_F3, Ctrl);
+    EXPECT_EQ(Ascii_editor::get_search_text().str(), "") << "a selection over two lines";
 }
 
 } // namespace

@@ -310,6 +310,37 @@ TEST_F(ModuleWindow, EnterKeepsTheIndentationOfTheLineAboveLineAfterLine) {
     }
 }
 
+// A right click in the module's editor opens its context menu; "&Wrap lines" there cuts a line wider than
+// the window into several display lines, and choosing it again gives the first layout back.
+TEST_F(ModuleWindow, TheContextMenuWrapsLongLinesAndUnwrapsThem) {
+    Script_module_window* w = open_planning();
+    ASSERT_NE(w, nullptr);
+    Ascii_editor& editor = w->source().editor();
+    std::string line = "x = 1";
+    while (line.size() < 400)
+        line += " + 1";
+    editor.load_text_with_item(("sub Long()\n\t" + line + "\nend sub").c_str(), kernel::script::Value(), "",
+                               0, "Planning");
+    ASSERT_EQ(editor.get_display_line_count(), 3);
+    const auto choose_wrap_lines = [&] {
+        win32::inject_key(VK_DOWN, true);
+        win32::inject_key(VK_DOWN, false);
+        win32::inject_key(VK_RETURN, true);
+        win32::inject_key(VK_RETURN, false);
+        POINT at{40, 10};
+        ::ClientToScreen(w->source().hwnd(), &at);
+        ::SendMessageA(w->source().hwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w->source().hwnd()),
+                       MAKELPARAM(at.x, at.y));
+        pump();
+    };
+    choose_wrap_lines();
+    EXPECT_TRUE(editor.get_viewer()->GetWrapLines());
+    EXPECT_GT(editor.get_display_line_count(), 3) << "the long line takes several display lines";
+    choose_wrap_lines();
+    EXPECT_FALSE(editor.get_viewer()->GetWrapLines());
+    EXPECT_EQ(editor.get_display_line_count(), 3);
+}
+
 TEST_F(ModuleWindow, ClosingWithChangesAsksFirst) {
     Script_module_window* w = open_planning();
     ASSERT_NE(w, nullptr);

@@ -202,6 +202,49 @@ TEST(ViewerForwarders, TheGlueAnswersOrNothingHappens) {
     EXPECT_FALSE(lone.AreSymbolLinesDrawn()) << "no lines collected";
 }
 
+// The symbol-lines setting is kept in the module's record of the edit workspace, so a second view of the
+// module shows it too; a paint draws a black separator at the top of each line that starts a routine.
+TEST(ViewerPicture, SymbolLinesAreSharedByTheModuleAndDrawnAboveRoutines) {
+    edtest::Rig r("dim a\nfunction Half(n)\n  return n / 2\nend function\n");
+    r.ed.set_workspace_name("Module1");
+    r.viewer.SetSymbolLines(true);
+    ASSERT_NE(r.ws->GetDocWorkspace("Module1"), nullptr);
+    EXPECT_TRUE(r.ws->GetDocWorkspace("Module1")->symbol_lines());
+    edtest::Rig other("x");
+    other.ed.set_edit_workspace(r.ws);
+    other.ed.set_workspace_name("Module1");
+    EXPECT_TRUE(other.viewer.GetSymbolLines()) << "the record's flag";
+    const int lh = r.viewer.GetLineHeight(nullptr) + r.viewer.GetLineSpacing();
+    EXPECT_EQ(painted_pixel(r, POINT{150, lh}), RGB(0, 0, 0)) << "above the function line";
+    EXPECT_NE(painted_pixel(r, POINT{150, 2 * lh}), RGB(0, 0, 0)) << "not above its body";
+    EXPECT_TRUE(r.viewer.AreSymbolLinesDrawn());
+    r.viewer.SetSymbolLines(false);
+    EXPECT_FALSE(r.ws->GetDocWorkspace("Module1")->symbol_lines());
+    EXPECT_NE(painted_pixel(r, POINT{150, lh}), RGB(0, 0, 0));
+}
+
+// Each paint of a viewer on a window reports the caret's line and column to the position pane.
+TEST(ViewerPicture, APaintReportsTheCaretPositionToThePane) {
+    std::vector<std::string> shown;
+    CEditSyntaxViewer::position_pane = [&](const std::string& text) { shown.push_back(text); };
+    edtest::Rig r("first\nsecond line");
+    r.ed.set_caret_position(9);
+    painted_pixel(r, POINT{0, 0});
+    CEditSyntaxViewer lone;
+    Ascii_editor alone;
+    lone.SetEditor(&alone);
+    alone.set_viewer(&lone);
+    HDC mem = ::CreateCompatibleDC(nullptr);
+    CDC no_window;
+    no_window.Attach(mem);
+    lone.Paint(&no_window, RECT{0, 0, 10, 10}, RECT{0, 0, 10, 10});
+    no_window.Detach();
+    ::DeleteDC(mem);
+    EXPECT_EQ(lone.position_text(), "Ln 1, Col 1");
+    CEditSyntaxViewer::position_pane = nullptr;
+    EXPECT_EQ(shown, std::vector<std::string>{"Ln 2, Col 4"}) << "only the viewer on a window reports";
+}
+
 TEST(ViewerPicture, BackgroundBitmapHalfBlendedUnderAModule) {
     CZadIvoruDoc doc;
     doc.SetBitmap(3, picture_sample::two_colour_picture(2, 2, RGB(0, 120, 255), RGB(0, 120, 255)));

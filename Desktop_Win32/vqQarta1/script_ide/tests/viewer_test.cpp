@@ -30,6 +30,15 @@ struct Wrapped : Rig {
     }
 };
 
+// Whether some pixel of the rectangle has the colour.
+bool has_colour(HDC dc, const RECT& r, COLORREF c) {
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (GetPixel(dc, x, y) == c)
+                return true;
+    return false;
+}
+
 TEST(Wrapping, ExactFitStaysOneLineAndOnePixelLessWraps) {
     const std::string text = "alpha beta gamma";
     Rig probe;
@@ -41,6 +50,11 @@ TEST(Wrapping, ExactFitStaysOneLineAndOnePixelLessWraps) {
     EXPECT_EQ(narrow.segments(0), 2);
     EXPECT_EQ(narrow.ed.get_wrap_map().at(0)[1], 11) << "gamma moves whole to the next line";
     EXPECT_EQ(narrow.ed.get_display_line_count(), 2);
+    // A single-line editor (the in-place editing tool's) wraps its one line as well.
+    Wrapped single(w - 1);
+    single.ed.set_single_line(true);
+    single.load(text.c_str());
+    EXPECT_EQ(single.segments(0), 2);
 }
 
 TEST(Wrapping, ALongWordIsCutIntoPiecesNarrowerThanTheArea) {
@@ -67,9 +81,15 @@ TEST(Wrapping, EditsKeepTheMapEqualToAFullRebuild) {
         for (int step = 0; step < 400; ++step) {
             const int len = r.ed.get_text_buffer().get_length(true);
             r.ed.set_caret_position(static_cast<int>(rng() % static_cast<unsigned>(len)));
-            switch (rng() % 5) {
+            switch (rng() % 7) {
             case 0:
                 r.key(VK_RETURN);
+                break;
+            case 5:
+                r.key('Z', Ascii_editor::mod_ctrl);
+                break;
+            case 6:
+                r.key('Y', Ascii_editor::mod_ctrl);
                 break;
             case 1:
                 r.key(VK_BACK);
@@ -176,6 +196,44 @@ TEST(Colouring, TokensTakeTheColoursOfTheirClasses) {
         EXPECT_EQ(r.viewer.GetTokenColor(tokens[i], &e, true), expect[i]) << i;
     r.viewer.SetSyntaxColoring(false);
     EXPECT_EQ(r.viewer.GetTokenColor(lx::kw_if, &e, false), RGB(0, 0, 0));
+    CEditSyntaxViewer::nesting_depth = 1;
+    EXPECT_EQ(r.viewer.GetTokenColor(lx::paren_open, &e, true), RGB(0, 0, 0)) << "no nesting colours either";
+}
+
+// Each wrapped part keeps the colour of the text line it belongs to: every display line of a long
+// comment is grey, and the continuation of a code line keeps the code's colours.
+TEST(Colouring, WrappedPartsKeepTheColourOfTheirLine) {
+    Rig probe;
+    const int area = probe.width("' alpha beta gamma");
+    Wrapped r(area, "' alpha beta gamma delta epsilon zeta eta theta\nvalue = alpha + beta + gamma + delta");
+    const int comment_lines = r.segments(0), code_lines = r.segments(1);
+    ASSERT_GE(comment_lines, 2);
+    ASSERT_GE(code_lines, 2);
+    const int w = area + 20, h = 300;
+    HDC screen = ::GetDC(nullptr);
+    HDC mem = ::CreateCompatibleDC(screen);
+    HBITMAP bm = ::CreateCompatibleBitmap(screen, w, h);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ old = ::SelectObject(mem, bm);
+    CDC dc;
+    dc.Attach(mem);
+    const RECT client{0, 0, w, h};
+    r.ed.set_caret_position(r.ed.get_text_buffer().get_length(false));
+    r.viewer.Paint(&dc, client, client);
+    const int lh = r.viewer.GetLineHeight(nullptr) + r.viewer.GetLineSpacing();
+    auto row = [&](int line) { return RECT{0, line * lh, w, (line + 1) * lh}; };
+    const COLORREF grey = RGB(128, 128, 128), code = RGB(0, 0, 0);
+    for (int line = 0; line < comment_lines; ++line) {
+        EXPECT_TRUE(has_colour(mem, row(line), grey)) << "comment part " << line;
+        EXPECT_FALSE(has_colour(mem, row(line), code)) << "comment part " << line;
+    }
+    for (int line = comment_lines; line < comment_lines + code_lines - 1; ++line) {
+        EXPECT_TRUE(has_colour(mem, row(line), code)) << "code part " << line;
+    }
+    dc.Detach();
+    ::SelectObject(mem, old);
+    ::DeleteObject(bm);
+    ::DeleteDC(mem);
 }
 
 TEST(Scrolling, TheExecutionLineIsKeptInView) {
@@ -249,15 +307,6 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_ERASEBKGND)
         return 1;
     return DefWindowProcA(hwnd, msg, wp, lp);
-}
-
-// Whether some pixel of the rectangle has the colour.
-bool has_colour(HDC dc, const RECT& r, COLORREF c) {
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-            if (GetPixel(dc, x, y) == c)
-                return true;
-    return false;
 }
 
 TEST(ViewerPicture, ColouredModuleWithSelectionAndCaret) {

@@ -5,6 +5,10 @@
 #include "script_types/Type_operations.h"
 
 #include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/ui_storage.h"
+
+#include "script_ide/Ascii_editor.h"
+#include "script_ide/Edit_caret.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
@@ -105,6 +109,60 @@ TEST_F(Expression_types, TheMemberIsKeptOnlyWhenTheTypeHasThatProperty) {
     }
 }
 
+// A module's browse information that knows the variables of a table at one place of the module.
+class Known_variables : public script_types::CModuleBrowseInfo {
+public:
+    std::string GetTypeName(std::string_view upper_name, std::int32_t position) const override {
+        if (position != 40)
+            return {};
+        if (upper_name.compare("ACT") == 0)
+            return "Activity";
+        if (upper_name.compare("GHOST") == 0)
+            return "No such type";
+        return {};
+    }
+};
+
+TEST_F(Expression_types, NamesTheModuleTypesAreRootsWhereItIsAttached) {
+    const std::int32_t act = activity_id();
+    const Known_variables known;
+    const struct {
+        const char* text;
+        bool attached;
+        std::int32_t position;
+        std::int32_t expected;
+    } cases[] = {
+        {"act", true, 40, act},
+        {"Act", true, 40, act},
+        {"act", false, 40, unresolved},
+        {"act", true, 41, unresolved},
+        {"act", true, Expression_type_resolver::no_type_name_position, unresolved},
+        {"x.act", true, 40, unresolved},
+        {"ghost", true, 40, none},
+        {"other", true, 40, unresolved},
+    };
+    for (const auto& c : cases) {
+        Expression_type_resolver resolver(nullptr);
+        if (c.attached)
+            resolver.set_module_browse_info(&known);
+        if (c.position != Expression_type_resolver::no_type_name_position)
+            resolver.set_type_name_position(c.position);
+        EXPECT_EQ(resolver.expression_type(c.text, 12, none), c.expected) << c.text << " at " << c.position;
+    }
+}
+
+// A walk stops in front of its range's last token, which it has read but not taken.
+TEST_F(Expression_types, TheWalkStopsOnTheLastTokenUnread) {
+    Expression_type_resolver resolver(nullptr);
+    EXPECT_EQ(resolver.resolve("f(\"a\"\"b\").", 12, none), unresolved);
+    EXPECT_EQ(resolver.current_token(), vqcore::lex::dot);
+    EXPECT_EQ(resolver.previous_token(), vqcore::lex::paren_close);
+    EXPECT_EQ(resolver.lexeme(), ".");
+    EXPECT_EQ(resolver.resolve("SELF \"a\"\"b\".", 12, none), none) << "ends on a text, no item";
+    EXPECT_EQ(resolver.previous_token(), vqcore::lex::string_literal);
+    EXPECT_EQ(resolver.resolve("SELF.", 12, none), 12) << "a resolver serves one walk after another";
+}
+
 TEST(ExpressionTypeText, TheTrailingExpressionAndTheStatementTest) {
     const struct {
         const char* range;
@@ -188,6 +246,89 @@ TEST_F(Control_expression_types, AParentCycleIsUnresolved) {
     Expression_type_resolver resolver(nullptr);
     EXPECT_EQ(resolver.control_expression_type(a, 1, 12), unresolved);
     EXPECT_EQ(resolver.control_expression_type(b, 1, 12), unresolved);
+}
+
+// The same questions over a dialog definition's control records instead of control items.
+TEST_F(Control_expression_types, ControlDefinitionsAreTypedInTheirParentsContext) {
+    const std::int32_t act = activity_id();
+    const auto record = [](std::int32_t id, std::int32_t parent, const char* data, const char* action = "",
+                           const char* state = "") {
+        CControlDef c;
+        c.id = id;
+        c.parent_id = parent;
+        c.data_expression = data;
+        c.action_code = action;
+        c.state_expression = state;
+        return c;
+    };
+    CDialogDef dialog;
+    dialog.controls = {record(1, 0, "SYSTEM.ALLINSTANCES(\"Activity\")(1)", "", "SELF.Enabled"),
+                       record(2, 1, "SELF", "SELF", "SELF"),
+                       record(3, 3, "SELF"),
+                       record(4, 9, "SELF"),
+                       record(5, 0, ""),
+                       record(6, 5, "SELF"),
+                       record(7, 8, "SELF"),
+                       record(8, 7, "SELF")};
+    const struct {
+        std::int32_t id;
+        int kind;
+        std::int32_t expected;
+        const char* what;
+    } cases[] = {
+        {1, 1, act, "the data expression"},
+        {2, 1, act, "SELF is what the parent's data denotes"},
+        {2, 2, none, "the parent has no action code"},
+        {2, 3, none, "the parent's state denotes no type"},
+        {3, 1, 12, "its own id as parent counts as none"},
+        {4, 1, 12, "a parent id the dialog lacks counts as none"},
+        {5, 1, none, "no data expression"},
+        {6, 1, none, "the parent denotes nothing"},
+        {7, 1, unresolved, "parents that come back round"},
+        {1, 4, none, "no such kind"},
+    };
+    Expression_type_resolver resolver(nullptr);
+    for (const auto& c : cases)
+        EXPECT_EQ(resolver.control_definition_expression_type(dialog.GetControl(c.id), &dialog, c.kind, 12),
+                  c.expected)
+            << c.what;
+    std::string member = "Name";
+    EXPECT_EQ(resolver.control_definition_expression_type(dialog.GetControl(5), &dialog, 1, 12, &member),
+              none);
+    EXPECT_EQ(member, "");
+    EXPECT_EQ(resolver.control_definition_expression_type(nullptr, &dialog, 1, 12), none);
+}
+
+// The expression in front of a script editor's caret, with the lines above taken in while they hold
+// no statement.
+TEST_F(Expression_types, TheExpressionInFrontOfTheCaret) {
+    const std::int32_t act = activity_id();
+    const struct {
+        const char* text;
+        const char* caret_after; // the caret stands behind the last occurrence of this
+        std::int32_t expected;
+    } cases[] = {
+        {"x = SELF.", "SELF.", 12},
+        {"x = SYSTEM.ALLINSTANCES(\"Activity\")(1).", "(1).", act},
+        {"x = Other.", "Other.", none}, // unresolved, and no line above
+        {"S", "S", none},
+        {"y = f(a,\n  SELF.", "SELF.", 12},
+        {"x = SYSTEM.ALLINSTANCES(\"Activity\")\n(1).", "(1).", act},
+        {"Sub Run() SYSTEM.ALLINSTANCES(\"Activity\")\n(1).", "(1).", none},
+        {"q.\n  Other.", "Other.", none},
+    };
+    for (const auto& c : cases) {
+        Ascii_editor editor;
+        editor.insert_text(c.text, 0);
+        const std::string text = c.text;
+        editor.get_caret().assign_position(
+            static_cast<int>(text.rfind(c.caret_after) + std::string(c.caret_after).size()));
+        Editor_line_iterator line(&editor, false);
+        int offset = 0;
+        ASSERT_NE(line.at_caret(&offset), nullptr) << c.text;
+        Expression_type_resolver resolver(nullptr);
+        EXPECT_EQ(resolver.expression_type_at_caret(line, 12, none), c.expected) << c.text;
+    }
 }
 
 // The members as scripts call them.

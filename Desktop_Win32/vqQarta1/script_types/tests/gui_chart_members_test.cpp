@@ -242,11 +242,10 @@ TEST_F(Gui_members, TheProjectsHistogramChartsAreRefreshed) {
     for (const auto& c : cases) {
         holders.push_back(std::make_unique<Counting_holder>());
         holders.back()->visible = c.visible;
-        frames.push_back(std::make_unique<histograms::Histogram_frame>(holders.back().get(),
-                                                                       histograms::Histogram_frame::loads_by_time));
+        frames.push_back(std::make_unique<histograms::Histogram_frame>(holders.back().get()));
         frames.back()->set_project(c.project);
     }
-    auto gone = std::make_unique<histograms::Histogram_frame>(nullptr, histograms::Histogram_frame::loads_by_time);
+    auto gone = std::make_unique<histograms::Histogram_frame>(nullptr);
     gone->set_project(project);
     gone.reset();
     EXPECT_EQ(script_types::refresh_histogram_charts(project), 3);

@@ -2,6 +2,7 @@
 // wrote, by their fixed ids, on the object in "vorelTools"; a group row's attributes are the script's to
 // set while its handler runs, and only then.
 #include "script_types/Gui_tool_type.h"
+#include "script_types/Gui_type.h"
 #include "script_types/Script_types.h"
 
 #include "sheet_view/Group_attributes_cache.h"
@@ -60,6 +61,37 @@ protected:
     std::shared_ptr<Script_namespace> ns;
     std::vector<std::string> heard;
 };
+
+// The program's script types come from their type objects: each type's items, event bound and mark.
+TEST_F(Gui_tool, TheTypeObjectsMakeTheirTypesItemsAndBounds) {
+    const struct {
+        const char* type;
+        int event_count;
+        bool scripts_make_items;
+    } cases[] = {
+        {"GuiTool", 15, true},
+        {"GanttGroupsAttributes", 1, true},
+        {"GanttGroupingCriterions", 0, true},
+        {"OleObject", 0, true},
+        {"GUI", 0, true},
+        {"Presentation", 0, false},
+        {"GroupAttributes", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Script_type* type = ns->find_type(c.type);
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(type->event_count, c.event_count);
+        EXPECT_EQ(run(std::string("return new ") + c.type).object() != nullptr, c.scripts_make_items);
+    }
+    EXPECT_NE(dynamic_cast<script_types::iGui_tool*>(run("return new GuiTool").object()), nullptr);
+    EXPECT_NE(dynamic_cast<script_types::iGUI*>(run("return gui").object()), nullptr) << "the one GUI object";
+    EXPECT_EQ(ns->find_type("OleObject")->custom_type_info(), 7);
+    // Registering again keeps the GUI object scripts hold.
+    Script_object* gui = run("return gui").object();
+    ASSERT_TRUE(script_types::install_script_types());
+    EXPECT_EQ(run("return gui").object(), gui);
+}
 
 TEST_F(Gui_tool, EventsReachTheHandlersOfTheToolsObjectByTheirIds) {
     Table_tool_scripts::Call call;

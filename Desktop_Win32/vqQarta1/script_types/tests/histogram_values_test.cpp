@@ -1,6 +1,7 @@
 // Scripts give values to the current histogram of the project's histogram manager through its
 // handle, take them away, clear it and redraw the charts they marked; the histograms page's cost
 // histogram shows the values its script gives.
+#include "script_types/Script_types.h"
 #include "script_types/System_object.h"
 
 #include "document_test_support.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -224,7 +226,7 @@ TEST_F(Histogram_values, TheCostHistogramShowsWhatItsScriptGives) {
         "InitDesktop", [](Script_machine&, Args) { return Value::null(); }, 4, 4);
     ASSERT_TRUE(m_doc->PrecompileBasicModules()) << m_doc->GetLastErrorText();
     histograms::Histogram_holder holder;
-    histograms::Histogram_frame frame(&holder, histograms::Histogram_frame::costs_by_time);
+    histograms::Histogram_frame frame(&holder);
     frame.set_presentation("Costs", project_item());
     frame.compute({0, 0, 600, 160});
     ASSERT_EQ(frame.values_script_error(), "");
@@ -260,6 +262,39 @@ TEST_F(Histogram_values, TheCostHistogramShowsWhatItsScriptGives) {
         << m_doc->GetStatusText();
     critical = sum_of(series[3]);
     EXPECT_EQ(critical, 0);
+}
+
+// The site's cost histogram gives itself no name: the model's tools ("OnStartingNewPresentation" of
+// its GuiTool) name it after its presentation when the first histogram shows it, through the
+// "Presentation" object the histogram hands them; the time histogram keeps the name it gives itself.
+TEST_F(Histogram_values, TheModelsToolsNameTheSiteCostHistogramWhenItIsFirstShown) {
+    // A namespace of its own with the program's types, as the program starts.
+    struct Own_namespace {
+        Own_namespace() { Script_machine::current().set_namespace(std::make_shared<Script_namespace>()); }
+        ~Own_namespace() {
+            if (Value* v = Script_machine::current().global_slot("vorelTools", false))
+                *v = Value();
+            Script_machine::current().set_namespace(nullptr);
+        }
+    } own;
+    ASSERT_TRUE(script_types::install_script_types());
+    Script_machine::current().ns().system().set_function(
+        "InitDesktop", [](Script_machine&, Args) { return Value::null(); }, 4, 4);
+    ASSERT_TRUE(m_doc->PrecompileBasicModules()) << m_doc->GetLastErrorText();
+    // The modules' start-up code makes the tools before the first expression runs.
+    Value result;
+    ASSERT_TRUE(m_doc->NoncontextEvaluate(result, "1")) << m_doc->GetLastErrorText();
+    histograms::Histogram_holder holder;
+    histograms::Histogram_frame frame(&holder);
+    frame.set_presentation("Costs along the site", project_item());
+    EXPECT_EQ(frame.hook_error(), "");
+    frame.compute({0, 0, 600, 160});
+    EXPECT_EQ(frame.cost_engine().record.name, "Costs along the site");
+    histograms::Histogram_frame costs(&holder);
+    costs.set_presentation("Costs", project_item());
+    EXPECT_EQ(costs.hook_error(), "");
+    costs.compute({0, 0, 600, 160});
+    EXPECT_EQ(costs.cost_engine().record.name, "Costi (migliaia)");
 }
 
 } // namespace

@@ -238,6 +238,10 @@ TEST_F(Project_interface, ScriptsListTheOperationsTheContextMenuOffers) {
     EXPECT_GT(member(dig.object()->at(2), "Level"), member(dig.object()->at(1), "Level")) << "inside the submenu";
     EXPECT_EQ(ids(call("BuildContextOperations", {item(m_pour), item(project_item())})).front(), 1002)
         << "a finished activity can only be reset";
+    // Without an item a script is offered the focused item's operations: it always asks with flag bit 0.
+    focus_activator.focus_object(m_pour);
+    EXPECT_EQ(ids(call("BuildContextOperations", {})).front(), 1002) << "the focused activity's";
+    focus_activator.reset();
 
     // The same operations, in the same order, as the menu the planner right-clicks.
     HMENU popup = ::CreatePopupMenu();

@@ -146,7 +146,7 @@ TEST_F(HistogramColumnEditor, TheHistogramsContractOpensTheEditorWithoutDataLeve
     ASSERT_NE(project, nullptr);
     for (const char* name : {"Resource load", "Costs"}) {
         SCOPED_TRACE(name);
-        histograms::Histogram_frame frame(nullptr, histograms::Histogram_frame::loads_by_time);
+        histograms::Histogram_frame frame(nullptr);
         frame.set_presentation(name, project);
         ASSERT_NE(frame.contract(), nullptr);
         Presentation_resolver resolver(frame.contract());

@@ -9,6 +9,7 @@
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/dataset/item_move_message.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/Presentation_library.h"
@@ -420,6 +421,12 @@ TEST_F(Presenter_contract, TheSheetsKnobHearsOfRowsAndMayMakeThemTaller) {
     EXPECT_EQ(knob->calls.front(), "height 2 900");
     EXPECT_EQ(knob->count("moved 3 450"), 1);
     EXPECT_EQ(knob->count(("moved " + std::to_string(rows - 1) + " 450").c_str()), 1);
+    // A taller row header moves every loaded row down by the difference.
+    knob->calls.clear();
+    const int shown = presenter->row_count();
+    presenter->set_row_header_size(presenter->sheet()->get_layout()[Spreadsheet_layout::header_size] + 300);
+    EXPECT_EQ(knob->count("moved 0 300"), 1);
+    EXPECT_EQ(knob->count(("moved " + std::to_string(shown - 1) + " 300").c_str()), 1);
     resolver->get_data_sheet()->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
 }
 
@@ -474,6 +481,74 @@ TEST_F(Presenter_contract, TheAnchorFollowsTheSecondItemAndTheSheetsSelection) {
         EXPECT_EQ(selected_code(), c.selected);
         EXPECT_EQ(top_code(presenter), c.top);
     }
+}
+
+TEST_F(Presenter_contract, AForcedRefreshAsksTheViewOnceAndBookmarksWhereTheCursorGoes) {
+    General_spreadsheet_presentation_settings* settings = resolver->get_general_settings();
+    ASSERT_NE(settings, nullptr);
+    settings->set_force_refresh(true);
+    Recording_view view;
+    contract->set_view_area(&view, 0, {0, 0, 100, 100});
+    presenter->bind_contract(contract.get());
+    presenter->set_layout(9000, 8 * 450);
+    presenter->refresh();
+    presenter->click_cell(1, 3, false);
+    ASSERT_EQ(selected_code(), "C03");
+    Update_request_list* list = thread_update_requests();
+    ASSERT_NE(list, nullptr);
+    list->take(&view);
+    auto handle = [this](const char* code) { return static_cast<std::int32_t>(find(code)->get_handle()); };
+
+    Container_info info(nullptr, 77, thread->get_thread_number());
+    Item_move_message added;
+    added.kind = Item_move_message::kind_new_item;
+    added.value = find("C12")->get_handle();
+    presenter->data_changed(&info, &added);
+    presenter->data_changed(&info, &added);
+    std::unique_ptr<Update_content_commands> pending = list->take(&view);
+    ASSERT_NE(pending, nullptr);
+    EXPECT_TRUE(pending->has_command(0x101F));
+    EXPECT_EQ(pending->command_count(), 1) << "two changes before the idle pass ask once";
+    EXPECT_EQ(contract->get_refresh_request(), 0x401u);
+    EXPECT_TRUE(contract->has_request_flag(request_select_fallback_to_sheet));
+    EXPECT_EQ(contract->get_select_item(), handle("C12")) << "the new item";
+    EXPECT_EQ(contract->get_second_select_item(), handle("C00")) << "the first row's";
+    EXPECT_FALSE(contract->has_request_flag(request_select_second_item));
+    EXPECT_EQ(selected_code(), "C03") << "the rows wait for the renewal";
+    presenter->refresh();
+    EXPECT_EQ(selected_code(), "C12") << "the renewal puts the cursor on the new item";
+
+    // A moved item: the first row's item, and the entry before the selected one to fall back on.
+    presenter->click_cell(1, 3, false);
+    Item_move_message moved;
+    moved.kind = Item_move_message::kind_monitored_field_changed;
+    moved.value = find("C05")->get_handle();
+    presenter->data_changed(&info, &moved);
+    ASSERT_NE(presenter->item_at(2), nullptr);
+    EXPECT_EQ(contract->get_select_item(), static_cast<std::int32_t>(presenter->item_at(0)->get_handle()));
+    EXPECT_EQ(contract->get_second_select_item(),
+              static_cast<std::int32_t>(presenter->item_at(2)->get_handle()));
+    EXPECT_TRUE(contract->has_request_flag(request_select_second_item));
+    // A message already consumed counts for nothing: no bookmark, the request all the same.
+    contract->set_select_item(0);
+    moved.consumed = 1;
+    presenter->data_changed(&info, &moved);
+    EXPECT_EQ(contract->get_select_item(), 0);
+    EXPECT_NE(list->take(&view), nullptr);
+
+    settings->set_force_refresh(false);
+    contract->set_view_area(nullptr, 0, {});
+}
+
+TEST_F(Presenter_contract, AGanttPresentationScansItsChangesInItsOwnMode) {
+    // The repository's activities are a Gantt presentation.
+    EXPECT_EQ(presenter->change_scan_mode(), 5);
+    for (const char* other : {"Gantt", "VorelGanttX", ""}) {
+        contract->set_extension_class(vq_string(other));
+        EXPECT_EQ(presenter->change_scan_mode(), 1) << other;
+    }
+    contract->set_extension_class(vq_string("VorelGantt"));
+    EXPECT_EQ(presenter->change_scan_mode(), 5);
 }
 
 TEST_F(Presenter_contract, TheTextRequestMarksAFoundTextOnly) {
@@ -723,6 +798,63 @@ TEST_F(Presenter_contract, TheParentOfAnEntryIsTheNearestOfALowerLevel) {
     instructions.options = 0;
     for (int row : {3, 4, 5})
         set_level(row, 1);
+}
+
+// The tree preview gives each shown entry the tree lines that pass it: the line of level k passes
+// while the row's ancestor at level k, or the row itself at its own level, has a later sibling. It is
+// kept only when the contract asks for it and the sheet draws tree lines; the loaded rows follow.
+TEST_F(Presenter_contract, TheTreePreviewMarksTheLinesThatPassEachRow) {
+    presenter->set_layout(9000, 8 * 450);
+    presenter->refresh();
+    auto record = [&](int row) {
+        tIndex_entry at(false);
+        EXPECT_GE(presenter->active_set()->attach_position_at_row(row, at), 0);
+        return at.get<Tree_data_item>();
+    };
+    const std::uint16_t levels[] = {1, 2, 3, 3, 2, 3, 1, 2, 1, 1, 32, 32};
+    for (int row = 0; row < 12; ++row)
+        record(row)->level = levels[row];
+    constexpr std::uint32_t l2 = 0x40000000, l3 = 0x20000000;
+    const std::uint32_t expected[][2] = {
+        {0, 0},       // a top row draws no passing line
+        {l2, 0},      // its own level goes on to row 4
+        {l2 | l3, 0}, // the parent's line and its own (row 3 follows)
+        {l2, 0},      // the last of its siblings: only the parent's line passes
+        {0, 0},       // row 1's last sibling
+        {0, 0},       // under a last sibling nothing passes
+        {0, 0},       {0, 0}, {0, 0}, {0, 0}, {0, 0x80000000}, // level 32 is the top bit of the second mask
+        {0, 0},
+    };
+    const auto masks_of = [&](int row) {
+        const Tree_data_item* e = record(row);
+        return std::pair{e->continuation_masks[0], e->continuation_masks[1]};
+    };
+    presenter->set_tree_preview(true);
+    contract->set_tree_preview(false);
+    presenter->refresh_tree_preview();
+    EXPECT_EQ(masks_of(2), (std::pair<std::uint32_t, std::uint32_t>{0, 0})) << "the contract asks for none";
+    contract->set_tree_preview(true);
+    presenter->set_tree_preview(false);
+    presenter->refresh_tree_preview();
+    EXPECT_EQ(masks_of(2), (std::pair<std::uint32_t, std::uint32_t>{0, 0})) << "the sheet draws no lines";
+    presenter->set_tree_preview(true);
+    presenter->refresh_tree_preview();
+    ASSERT_EQ(presenter->tree_preview().get_count(), presenter->active_set()->size());
+    for (int row = 0; row < 12; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(masks_of(row), (std::pair{expected[row][0], expected[row][1]}));
+        EXPECT_EQ(static_cast<std::uint32_t>(presenter->tree_preview()[row].first), expected[row][0]);
+    }
+    const Data_window_row* loaded = presenter->window()->get_row(2);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->item.continuation_masks[0], l2 | l3) << "the loaded row's copy follows";
+    // Row 4 goes: row 1 has no later sibling now, so its line no longer passes rows 2 and 3.
+    presenter->active_set()->remove_row(4);
+    presenter->set_row_header_size(0); // any change of the sheet hands the rows on
+    EXPECT_EQ(masks_of(2), (std::pair<std::uint32_t, std::uint32_t>{l3, 0}))
+        << "the preview follows the rows";
+    for (int row = 0; row < 11; ++row)
+        record(row)->level = 1;
 }
 
 } // namespace

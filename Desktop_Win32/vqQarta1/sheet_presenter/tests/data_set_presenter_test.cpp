@@ -1,6 +1,7 @@
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
 #include "presentation/Data_window.h"
+#include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_container.h"
@@ -841,6 +842,100 @@ TEST_F(Data_set_presenter, ClickRangeAndMultipleSelection) {
         << "a presenter that goes leaves no container";
 }
 
+namespace {
+// Hears of every entry that the cursor or the selection moves to.
+class Selection_knob : public Spreadsheet_manipulator_knob {
+public:
+    bool entry_selected(const tIndex_position& entry, std::int32_t flag) override {
+        const auto* r = static_cast<const Tree_data_item*>(entry.entry());
+        qItem* item = r ? qItem::from_handle(r->item) : nullptr;
+        heard.push_back((item ? item->getQString("Name").str() : "?") + ":" + std::to_string(flag));
+        return false;
+    }
+    std::vector<std::string> heard;
+};
+} // namespace
+
+TEST_F(Data_set_presenter, RangesFromTheAnchorKeepTheFocusWhereTheirFlagsSay) {
+    make(fruit, 5); // apple avocado banana blueberry cherry
+    struct Case {
+        const char* what;
+        void (P::*range)(int, std::int32_t);
+        std::int32_t anchor, target;
+        const char* selected;
+        std::int32_t active_row;
+        bool columns_chosen;
+    };
+    const Case cases[] = {
+        {"select_range_to_cell forwards", &P::select_range_to_cell, 1, 3, "avocado banana blueberry", 3,
+         false},
+        {"select_range_to_cell backwards", &P::select_range_to_cell, 4, 0,
+         "apple avocado banana blueberry cherry", 0, false},
+        {"extend_range_to_cell keeps the anchor the focus", &P::extend_range_to_cell, 1, 3,
+         "avocado banana blueberry", 1, true},
+        {"extend_range_to_cell backwards", &P::extend_range_to_cell, 3, 1, "avocado banana blueberry", 3,
+         true},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        presenter->clear_fill_columns();
+        presenter->click_cell(name_column, t.anchor, false);
+        (presenter->*t.range)(duration_column, t.target);
+        EXPECT_EQ(selected(), t.selected);
+        EXPECT_EQ(presenter->active_row(), t.active_row);
+        EXPECT_EQ(presenter->in_fill_mode(), t.columns_chosen) << "the columns from the anchor's";
+        EXPECT_GE(presenter->interaction_level(), 2);
+    }
+    // The anchor's own row toggles, as a click that adds does.
+    presenter->click_cell(name_column, 2, false);
+    presenter->select_range_to_cell(name_column, 2);
+    EXPECT_EQ(selected(), "");
+    presenter->select_range_to_cell(name_column, 2);
+    EXPECT_EQ(selected(), "banana");
+    // A click below the last row acts on the last one.
+    presenter->click_cell(name_column, 3, false);
+    presenter->select_range_to_cell(name_column, 40);
+    EXPECT_EQ(selected(), "blueberry cherry");
+    EXPECT_EQ(presenter->active_row(), 4);
+}
+
+TEST_F(Data_set_presenter, MovingTheCursorToACellSelectsNothingTellsTheKnobAndDropsTheAnchor) {
+    make(fruit, 5);
+    ipointer<Selection_knob> knob(new Selection_knob());
+    sheet->set_slot(iData_set_spreadsheet::slot_knob, knob.get());
+    presenter->click_cell(name_column, 1, false);
+    knob->heard.clear();
+    presenter->move_cursor_to_cell(duration_column, 3, 7);
+    EXPECT_EQ(presenter->active_row(), 3);
+    EXPECT_EQ(presenter->state().active_column, duration_column);
+    EXPECT_EQ(knob->heard, std::vector<std::string>{"blueberry:7"});
+    EXPECT_EQ(selected(), "avocado") << "the selection stays where it was";
+    // Without its anchor a range starts at the selected entry, the active row's.
+    presenter->select_range_to_cell(name_column, 4);
+    EXPECT_EQ(selected(), "blueberry cherry");
+    // A click that keeps the focus: the selected entry the selection lost is selected alone first.
+    presenter->click_cell(name_column, 1, false);
+    presenter->clear_row_selection();
+    presenter->click_cell_keeping_focus(name_column, 2, true, P::click_add);
+    EXPECT_EQ(selected(), "avocado banana");
+    sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
+}
+
+TEST_F(Data_set_presenter, AClickOutsideTheChosenColumnsKeepsItsRowAndWidensTheColumns) {
+    make(fruit, 5);
+    presenter->click_cell(name_column, 1, false);
+    ASSERT_TRUE(presenter->choose_fill_range(duration_column, 2));
+    ASSERT_EQ(selected(), "avocado banana");
+    // Outside the chosen columns a selected row stays selected and the columns reach the click.
+    presenter->click_cell(state_column, 2, true, P::click_add);
+    EXPECT_EQ(selected(), "avocado banana");
+    EXPECT_EQ(presenter->state().active_column, name_column) << "the active column stays";
+    presenter->set_fill_columns(name_column, duration_column);
+    // Inside them a click takes a selected row out.
+    presenter->click_cell(duration_column, 2, true, P::click_add);
+    EXPECT_EQ(selected(), "avocado");
+}
+
 TEST_F(Data_set_presenter, RowsFollowAddedDeletedAndPastedItems) {
     make(fruit, 4); // apple avocado banana blueberry
     new_activity("aardvark", 1);
@@ -1194,6 +1289,49 @@ TEST_F(Data_set_presenter, SwappedColumnsChangePlacesAndTheLoadedRowsFollow) {
     }
 }
 
+TEST_F(Data_set_presenter, ADraggedHeaderTakesItsTargetPlaceAndComesBackFromAWiderColumn) {
+    make({"apple"}, 4);
+    // Columns Name 3000, Duration 1000, Anything 1000, State 1000; one sheet unit per device unit.
+    const Sheet_device_mapping mapping;
+    const auto caption = [&](int c) { return preset.get_column(c)->get_caption().str(); };
+
+    Column_drag_state state;
+    Column_drag_record start{{0, 0, 300, 20}, 0, 0, {0, 0, 3000, 450}, &mapping, {}};
+    Column_drag_record target{{300, 0, 400, 20}, 1, 0, {3000, 0, 4000, 450}, &mapping, {}};
+    Column_drag_header header{{0, 0, 300, 20}, {}, 0};
+    presenter->drag_column_header(state, start, target, header);
+    EXPECT_EQ(caption(0), "Duration");
+    EXPECT_EQ(caption(1), "Name");
+    EXPECT_EQ(cell(duration_column, 0), "apple") << "the cells follow the columns";
+    EXPECT_EQ(header.place, 1);
+    EXPECT_EQ(header.saved, (Sheet_rect{0, 0, 300, 20}));
+    EXPECT_EQ(header.current, (Sheet_rect{1000, 0, 1300, 20})) << "over by the target column's width";
+    EXPECT_EQ(state.last_difference, 1);
+    EXPECT_EQ(state.moved, 1);
+    EXPECT_EQ(state.moving_back, 0) << "a wide column passing a narrow one";
+
+    presenter->drag_column_header(state, start, target, header);
+    EXPECT_EQ(caption(0), "Duration") << "the same difference again changes nothing";
+    EXPECT_EQ(header.current, (Sheet_rect{1000, 0, 1300, 20}));
+
+    // The narrow Duration dragged onto the wide Name: the header moves on, then comes back.
+    Column_drag_state narrow;
+    Column_drag_record from{{0, 0, 100, 20}, 0, 0, {0, 0, 1000, 450}, &mapping, {}};
+    Column_drag_record onto{{100, 0, 400, 20}, 1, 0, {1000, 0, 4000, 450}, &mapping, {}};
+    Column_drag_header dragged{{0, 0, 100, 20}, {}, 0};
+    presenter->drag_column_header(narrow, from, onto, dragged);
+    EXPECT_EQ(caption(0), "Name");
+    EXPECT_EQ(dragged.current, (Sheet_rect{3000, 0, 3100, 20}));
+    EXPECT_EQ(narrow.moving_back, 1);
+    onto.place = 2;
+    presenter->drag_column_header(narrow, from, onto, dragged);
+    EXPECT_EQ(narrow.moving_back, 0);
+    EXPECT_EQ(narrow.last_difference, 0);
+    EXPECT_EQ(from.place, 2) << "the drag starts again from where it aimed";
+    EXPECT_EQ(from.column, onto.column);
+    EXPECT_EQ(caption(0), "Name") << "coming back moves no column";
+}
+
 TEST_F(Data_set_presenter, GotoAndPopupActOnTheSelectedItemThroughTheProgram) {
     struct Navigation : Do_wyrzucenia_przelotka_qkernel_qarta {
         std::string get_page_signature(HWND) override { return {}; }
@@ -1335,20 +1473,43 @@ TEST_F(Data_set_presenter, FixedListsAndNoneModes) {
 // left on the row's position.
 class Delivered_rows : public Data_set_presenter {
 public:
-    void deliver_after(int row, int n) {
+    // n new entries "N0", "N1", ... after the row's entry, `deeper` levels below it.
+    void deliver_after(int row, int n, std::uint16_t deeper = 0) {
         const tIndex_position& position = presenter->window()->get_row(row)->position;
         tIndex_entry at(false);
         at = position;
         for (int i = 0; i < n; ++i) {
-            const std::string name = "N" + std::to_string(i);
-            Tree_data_item entry = *static_cast<const Tree_data_item*>(position.entry());
-            entry.item = new_activity(name.c_str(), 0)->get_handle();
-            entry.flags = Tree_data_item::flag_pending_expand;
+            Tree_data_item entry = fresh_entry(position, i);
+            entry.level = static_cast<std::uint16_t>(entry.level + deeper);
             tIndex_entry added(false);
             set->get_active_set()->insert_after(entry, at, &added);
             at = added;
         }
         note_index_change(position, Index_change_record::inserted_after);
+    }
+    // n new entries "N0", "N1", ... in this order before the row's entry.
+    void deliver_before(int row, int n) {
+        const tIndex_position& position = presenter->window()->get_row(row)->position;
+        for (int i = 0; i < n; ++i) {
+            tIndex_entry at(false);
+            at = position;
+            set->get_active_set()->insert_before(fresh_entry(position, i), at);
+        }
+        note_index_change(position, Index_change_record::inserted_before);
+    }
+    // The worker took the row's entry away.
+    void take_away(int row) {
+        ipointer<Index_change_record> record(new Index_change_record());
+        record->flags = Index_change_record::taken_away;
+        record->state = Index_change_record::state_complete;
+        presenter->window()->get_row(row)->position.set_change_record(record.get());
+    }
+    Tree_data_item fresh_entry(const tIndex_position& beside, int i) {
+        const std::string name = "N" + std::to_string(i);
+        Tree_data_item entry = *static_cast<const Tree_data_item*>(beside.entry());
+        entry.item = new_activity(name.c_str(), 0)->get_handle();
+        entry.flags = Tree_data_item::flag_pending_expand;
+        return entry;
     }
     int pending_entries() const {
         int n = 0;
@@ -1387,6 +1548,41 @@ TEST_F(Delivered_rows, IncompleteRecordsWaitAndTakenEntriesLeaveTheirRows) {
     set->notify_index_set_changed(1);
     EXPECT_EQ(rows(), "[A000] A002 A003") << "the row goes and the window fills again";
     EXPECT_NE(gone->flags & Tree_data_item::flag_pending_consumed, 0);
+}
+
+TEST_F(Delivered_rows, EntriesBeforeARowGoAboveItInTheirOrderAndTheCursorKeepsItsEntry) {
+    make({"A000", "A001", "A002"}, 6);
+    presenter->click_cell(name_column, 1, false);
+    ASSERT_EQ(rows(), "A000 [A001] A002");
+    deliver_before(0, 2);
+    set->notify_index_set_changed(1);
+    EXPECT_EQ(rows(), "N0 N1 A000 [A001] A002");
+    EXPECT_EQ(sheet->get_selected_index_entry().entry(), presenter->window()->get_row(3)->position.entry());
+    EXPECT_EQ(pending_entries(), 0);
+}
+
+TEST_F(Delivered_rows, ChildrenAfterARowAreLeftToItsExpansion) {
+    make({"A000", "A001", "A002"}, 6);
+    deliver_after(0, 2, 1);
+    set->notify_index_set_changed(1);
+    EXPECT_EQ(rows(), "[A000] A001 A002") << "the first entry a level deeper ends the insertion";
+    EXPECT_EQ(pending_entries(), 2);
+}
+
+TEST_F(Delivered_rows, TheCursorOnARowThatGoesMovesToTheNextAndElsewhereStaysOnItsEntry) {
+    make_numbered(6, 4);
+    presenter->click_cell(name_column, 2, false);
+    ASSERT_EQ(rows(), "A000 A001 [A002] A003");
+    take_away(0);
+    set->notify_index_set_changed(1);
+    EXPECT_EQ(rows(), "A001 [A002] A003 A004") << "a row above the cursor";
+    take_away(2);
+    set->notify_index_set_changed(1);
+    EXPECT_EQ(rows(), "A001 [A002] A004 A005") << "a row below the cursor";
+    take_away(1);
+    set->notify_index_set_changed(1);
+    EXPECT_EQ(rows(), "A001 [A004] A005") << "the cursor's own row: the next one takes its place";
+    EXPECT_EQ(sheet->get_selected_index_entry().entry(), presenter->window()->get_row(1)->position.entry());
 }
 
 TEST_F(Data_set_presenter, AClickBindsTheGroupsOfItsRowAsTheChoicePath) {
@@ -1571,6 +1767,24 @@ TEST_F(Row_numbers, WithoutANumberingColumnNothingIsCounted) {
     EXPECT_TRUE(posted().empty());
     EXPECT_EQ(presenter->running_row_number_jobs(), 0u);
     EXPECT_EQ(presenter->get_row_number_check_mode(3, 0x101), P::row_numbers_none);
+}
+
+TEST_F(Row_numbers, AnItemChangeHasTheFirstRowCountedAgain) {
+    make_grouped();
+    posted().clear();
+    new_activity("A000a", 1);
+    reconcile();
+    EXPECT_EQ(posted().size(), 1u);
+    complete_posted();
+    EXPECT_EQ(presenter->first_row_number(), shown_number_of_first_row());
+}
+
+TEST_F(Row_numbers, AnItemChangeCountsNothingWithoutANumberingColumn) {
+    make_grouped(false);
+    posted().clear();
+    new_activity("A000a", 1);
+    reconcile();
+    EXPECT_TRUE(posted().empty());
 }
 
 TEST_F(Row_numbers, CheckModeFollowsTheRefreshCodeAndTheTree) {

@@ -11,6 +11,7 @@
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "sheet_view/Frame_update_batch.h"
 #include "sheet_view/Incremental_search.h"
+#include "sheet_view/Sheet_context_menu.h"
 #include "sheet_view/Sheet_print.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 #include "sheet_view/Sheet_typing_choices.h"
@@ -388,6 +389,75 @@ TEST_F(Activities_sheet, TheSheetShowsAtOnceAndTakesItsRowsFromTheLoadingRefresh
     Spreadsheet_frame* frame = show_activities();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->table_presenter()->get_entry_count(), 20000);
+}
+
+// The first paint of a sheet opened while its rows are collected takes rows the worker has finished
+// meanwhile and draws them once: no refresh of theirs is left queued for a second picture. Rows the
+// worker is still far from finishing come by the loading refresh after a first picture without them,
+// and its refresh too leaves nothing queued for a paint after the one it asks for.
+TEST_F(Activities_sheet, TheFirstPaintTakesRowsTheWorkerHasFinished) {
+    make_project(2000);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_NE(open(), nullptr);
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    ASSERT_NE(activities, nullptr);
+    parent.CreateEx(0, AfxRegisterWndClass(0), "Activities", WS_OVERLAPPEDWINDOW, 0, 0, width + 40,
+                    height + 60, nullptr, nullptr);
+    ::ShowWindow(parent.GetSafeHwnd(), SW_SHOW);
+    ::UpdateWindow(parent.GetSafeHwnd());
+    Update_request_list* requests = thread_update_requests();
+    ASSERT_NE(requests, nullptr);
+    struct Case {
+        const char* what;
+        bool finished_before_paint;
+    };
+    for (const Case c : {Case{"the worker is done before the first paint", true},
+                         Case{"the worker is held past the first paint", false}}) {
+        SCOPED_TRACE(c.what);
+        sheet = std::make_unique<Spreadsheet_frame>();
+        sheet->scroll_animator().set_job_sink([](const User_assistance::Job_ptr&) { return true; });
+        ASSERT_TRUE(sheet->CreateFrame(&parent, RECT{0, 0, width, height}, 1));
+        std::promise<void> go;
+        std::shared_future<void> gate = go.get_future().share();
+        ipointer<Gate_job> gate_job(new Gate_job(gate));
+        data_set_worker.add_job(gate_job.get());
+        ASSERT_TRUE(sheet->open(activities, "Activities")) << sheet->last_error();
+        Data_set_spreadsheet_presenter_with_sensors* presenter = sheet->table_presenter();
+        ASSERT_NE(presenter, nullptr);
+        const std::shared_ptr<User_assistance::Data_set_worker_actor_job> loading =
+            sheet->scroll_animator().loading_job();
+        ASSERT_NE(loading, nullptr);
+        ASSERT_NE(loading->worker_job(), nullptr);
+        EXPECT_EQ(presenter->get_entry_count(), 0);
+        if (c.finished_before_paint) {
+            go.set_value();
+            loading->worker_job()->wait_completed();
+        }
+        const HWND window = sheet->GetSafeHwnd();
+        ::UpdateWindow(window);
+        if (c.finished_before_paint) {
+            EXPECT_EQ(presenter->get_entry_count(), 2000) << "painted with its rows";
+            EXPECT_TRUE(loading->is_closed()) << "no loading refresh brings them again";
+            EXPECT_FALSE(sheet->is_loading());
+        } else {
+            EXPECT_EQ(presenter->get_entry_count(), 0) << "painted without rows, not kept waiting";
+            EXPECT_TRUE(sheet->is_loading());
+            go.set_value();
+            loading->worker_job()->wait_completed();
+            data_set_worker.process_main_thread_idle_actions();
+            ASSERT_TRUE(loading->is_animation_reasonable());
+            sheet->scroll_animator().animation_step(*loading);
+            EXPECT_EQ(presenter->get_entry_count(), 2000) << "the loading refresh brought them";
+            EXPECT_TRUE(loading->is_closed());
+            ::UpdateWindow(window);
+        }
+        EXPECT_EQ(requests->take(sheet.get()), nullptr) << "no refresh queued for a second paint";
+        sheet->DestroyWindow();
+        sheet.reset();
+        data_set_worker.process_main_thread_idle_actions();
+    }
+    close();
 }
 
 TEST_F(Activities_sheet, AnEditTypedIntoTheSheetIsSavedAndReopened) {
@@ -848,11 +918,29 @@ TEST_F(Activities_sheet, ASearchMarksItsTextInTheCellAndF2DuringItEditsWithTheKe
     EXPECT_GT(with_mark, without_mark) << "the search text is not marked in the current cell";
     EXPECT_EQ(table.active_search(), nullptr) << "the search is over";
     ASSERT_FALSE(parent.texts.empty()) << "the search showed nothing in the status line";
-    EXPECT_EQ(parent.texts.back(), "#" + std::to_string(AFX_IDS_IDLEMESSAGE)) << "the idle text is back";
+    EXPECT_EQ(parent.texts.back(), "Pronto") << "the idle text is back";
     ASSERT_NE(searched, nullptr);
     EXPECT_EQ(searched->getQString("Code").str(), "A2") << "the search stopped on the wrong row";
     EXPECT_EQ(searched->getQString("Name").str(), "Nuovo") << "the editor opened by F2 took no keys";
     EXPECT_FALSE(table.is_editing()) << "Enter ended the edit";
+}
+
+// A sheet without rows has nothing to search: neither Ctrl+I nor the menu's search command starts a
+// search, and the status line stays.
+TEST_F(Activities_sheet, ASheetWithoutRowsStartsNoSearch) {
+    Spreadsheet_frame* frame = show_new_project(0);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->table().source()->row_count(), 0);
+    // Were a search to start, the Escape would end its loop.
+    ::PostMessage(sheet->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
+    frame->table().on_key_down('I', Sheet_key_state{false, true, false});
+    ::PostMessage(sheet->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(frame->run_command(Sheet_context_menu::cmd_incremental_search, 0));
+    EXPECT_EQ(std::find(parent.texts.begin(), parent.texts.end(), "iS: "), parent.texts.end());
+    EXPECT_EQ(frame->table().active_search(), nullptr);
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        ::DispatchMessage(&msg);
 }
 
 TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
@@ -882,7 +970,7 @@ TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
     ASSERT_FALSE(parent.texts.empty());
     EXPECT_EQ(parent.texts.front(), "iS: ");
     EXPECT_NE(std::find(parent.texts.begin(), parent.texts.end(), "iS: Activity 12"), parent.texts.end());
-    EXPECT_EQ(parent.texts.back(), "#" + std::to_string(AFX_IDS_IDLEMESSAGE)) << "the idle text is back";
+    EXPECT_EQ(parent.texts.back(), "Pronto") << "the idle text is back";
 
     // A widened column is heard by the project's tools.
     using namespace kernel::script;

@@ -422,6 +422,25 @@ TEST(SheetTypingChoices, AChoiceIsOfferedWhenItHoldsTheWordInAnyCase) {
         EXPECT_EQ(Sheet_typing_choices::matching(choices, c.word), c.offered) << '"' << c.word << '"';
 }
 
+// Of the choices that hold the typed word, the first that begins with it lights; each new word is
+// searched for afresh, and the search forgets the word when the list hides.
+TEST(SheetTypingChoices, TheTypedWordLightsTheFirstChoiceBeginningWithIt) {
+    Sheet_choice_request request;
+    request.choices = {"North yard", "Yardley", "South yard", "yard gate"};
+    Sheet_typing_choices list(request, nullptr, Sheet_rect{0, 0, 100, 20});
+    ASSERT_TRUE(list.show("YARD"));
+    EXPECT_EQ(list.offered(), (std::vector<std::int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(list.highlighted(), 1) << "the first that begins with the word, in any case";
+    EXPECT_EQ(list.search_text(), "YARD");
+    ASSERT_TRUE(list.show("yard g"));
+    EXPECT_EQ(list.highlighted(), 3);
+    EXPECT_EQ(list.search_text(), "yard g") << "a new word, not the old one grown";
+    ASSERT_TRUE(list.show("th"));
+    EXPECT_EQ(list.highlighted(), 0) << "none begins with it: the first that holds it stays lit";
+    list.hide();
+    EXPECT_EQ(list.search_text(), "");
+}
+
 } // namespace
 
 TEST_F(SheetPopupDropDown, ALetterOnAFilteringDictionaryBoxIsTypedWithItsListFollowingTheWord) {

@@ -128,6 +128,62 @@ TEST(Incremental_search, modal_rules) {
     }
 }
 
+// The embedded search keeps a character that finds nothing (the modal one drops it), and an emptied
+// text starts again from the first row of the empty text; the request's flags reach the matching.
+TEST(Incremental_search, embedded_rules) {
+    struct Step {
+        unsigned ch;
+        const char* text; // the search text after it
+        int row;
+    };
+    struct Case {
+        const char* name;
+        std::string initial;
+        int start_row;
+        bool found, ctrl;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a found start text joins the search text", "br", 0, true, false, {{'a', "bra", 2}}},
+        {"a character that finds nothing still joins", "", 0, true, false, {{'b', "b", 1}, {'x', "bx", 1}}},
+        {"a start text that finds nothing stays out", "zz", 3, false, false, {{'c', "c", 3}}},
+        {"Backspace drops the last character", "cha", 0, true, false, {{8, "ch", 3}}},
+        {"an emptied text searches again from the empty text", "d", 0, true, false, {{8, "", 5}, {8, "", 5}}},
+        {"Ctrl characters are ignored", "b", 0, true, true, {{'r', "b", 1}, {8, "b", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rows rows;
+        rows.current = c.start_row;
+        iSearch_request request;
+        request.init(&rows, 0, c.initial, 0);
+        Embedded_isearch search;
+        search.ctrl_down = [&] { return c.ctrl; };
+        EXPECT_EQ(search.start(&request), c.found);
+        for (const Step& s : c.steps) {
+            search.on_char(s.ch);
+            EXPECT_EQ(search.get_text(), s.text);
+            EXPECT_EQ(rows.current, s.row);
+        }
+        EXPECT_TRUE(rows.status.empty()) << "the embedded search shows nothing in the status line";
+    }
+    // A new text (the editor's word changed) after a reset searches from scratch; a reset repaints.
+    Rows rows;
+    iSearch_request request;
+    request.init(&rows, 0, "b", 0);
+    Embedded_isearch search;
+    search.ctrl_down = [] { return false; };
+    EXPECT_EQ(search.get_text(), "") << "nothing before a start";
+    search.start(&request);
+    search.reset();
+    EXPECT_EQ(search.get_text(), "");
+    EXPECT_EQ(rows.repaints, 1);
+    search.restart_with_text("ch");
+    EXPECT_EQ(search.get_text(), "ch");
+    EXPECT_EQ(rows.current, 3);
+    EXPECT_EQ(request.initial_text, "ch");
+}
+
 TEST(Incremental_search, status_line_and_the_ends_of_a_search) {
     Rows rows;
     iSearch_request request;

@@ -420,6 +420,7 @@ public:
         return true;
     }
     void columns_reordered() override { calls.push_back("reordered"); }
+    void refresh_tree_preview() override { calls.push_back("tree preview"); }
     bool is_clipboard_disabled() const override { return clipboard_off; }
     // Recorded with the command code: 0x21/0x22 the active row, 0x23/0x24 the row of a click.
     bool expand_row(std::uint32_t word) override { return open_row(true, word); }
@@ -822,6 +823,34 @@ TEST_F(Table, AChoiceListShowsItsCurrentRowHighlightedAsAList) {
     EXPECT_NE(plain.second, RGB(255, 255, 255));
 }
 
+// A table listing choices makes a cell the popup's choice: Enter the current cell, a press the cell
+// it hits on a row; the presenter hears of the selection each time. Outside choice-list mode, with
+// another key, on the header or when the popup takes nothing, no choice is made.
+TEST_F(Table, AChoiceListChoosesTheCurrentOrThePressedCell) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> chosen;
+    bool take = true;
+    table->hooks().choose_cell = [&](Spreadsheet_table&, std::int32_t column, std::int32_t row) {
+        chosen.emplace_back(column, row);
+        return take;
+    };
+    presenter.st.active_row = 2;
+    presenter.st.active_column = 1;
+    EXPECT_FALSE(table->on_choice_key(VK_RETURN)) << "a sheet lists no choices";
+    EXPECT_FALSE(table->press_in_choice_list(centre(0, 1)));
+    table->set_choice_list_mode(true);
+    EXPECT_FALSE(table->on_choice_key(VK_SPACE));
+    EXPECT_TRUE(chosen.empty());
+    EXPECT_TRUE(table->on_choice_key(VK_RETURN));
+    EXPECT_TRUE(table->press_in_choice_list(centre(3, 1)));
+    EXPECT_FALSE(table->press_in_choice_list(POINT{centre(0, 0).x, 5})) << "the header chooses nothing";
+    EXPECT_EQ(chosen, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 2}, {3, 1}}));
+    EXPECT_EQ(presenter.notified, 2);
+    take = false;
+    EXPECT_FALSE(table->choose_current_cell());
+    EXPECT_EQ(presenter.notified, 2) << "nothing chosen, nothing told";
+    table->set_choice_list_mode(false);
+}
+
 TEST_F(Table, HorizontalScrollPositionsInTenThousandths) {
     sheet.columns[3]->set_width(20000); // 26000 in all, 10583 in view
     table->set_client(RECT{0, 0, 400, 200});
@@ -1043,11 +1072,13 @@ TEST_F(Table, AHeaderClickSortsWhereAHeaderDragMovesTheColumn) {
     const int partner = 0;
     table->on_left_button_down(name, {}, &partner);
     table->on_mouse_move(POINT{next_middle - 5, 5}, true);
-    EXPECT_TRUE(presenter.calls.empty()) << "short of the middle";
+    EXPECT_EQ(presenter.calls, std::vector<std::string>{"tree preview"})
+        << "the drag begins with the rows' tree lines drawn afresh; short of the middle nothing moves";
     table->on_mouse_move(past, true);
-    EXPECT_EQ(presenter.calls, std::vector<std::string>{"swap 0 1"});
+    EXPECT_EQ(presenter.calls, (std::vector<std::string>{"tree preview", "swap 0 1"}));
     table->on_left_button_up(past);
-    EXPECT_EQ(presenter.calls, (std::vector<std::string>{"swap 0 1", "reordered"})) << "a drag does not sort";
+    EXPECT_EQ(presenter.calls, (std::vector<std::string>{"tree preview", "swap 0 1", "reordered"}))
+        << "a drag does not sort";
     EXPECT_EQ(sheet.columns[1]->get_caption().str(), "Name");
     EXPECT_EQ(scripts, std::vector<int>{2}) << "the column-order script runs once";
 

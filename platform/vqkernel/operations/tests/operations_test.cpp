@@ -83,13 +83,13 @@ public:
         std::vector<Got> got;
         for (const auto* op : ops)
             got.emplace_back(op->Id, op->origin);
-        EXPECT_EQ(ids.size(), ops.size());
+        EXPECT_EQ(ids.size(), static_cast<std::size_t>(ops.get_count()));
         return got;
     }
 
     qType* op_type = nullptr;
     qItem *a = nullptr, *b = nullptr, *c = nullptr, *s = nullptr;
-    std::vector<User_operation_info*> ops;
+    dynamic_array<User_operation_info*> ops;
     Operation_id_to_item ids;
 };
 

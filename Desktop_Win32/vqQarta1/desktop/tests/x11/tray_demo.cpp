@@ -22,8 +22,8 @@ std::string point_text(POINT p) {
 
 void update_title(HWND host) {
     HWND w = g_frame->window();
-    std::string title = "tray | icon " + std::to_string(win32::tray_icon_kind(w, 1)) + " | visible " +
-                        std::to_string(::IsWindowVisible(w) ? 1 : 0) + " | count " +
+    std::string title = "tray | icon " + std::to_string(win32::tray_icon_kind(w, g_frame->icon_id())) +
+                        " | visible " + std::to_string(::IsWindowVisible(w) ? 1 : 0) + " | count " +
                         std::to_string(g_frame->notifier().history().size());
     if (!g_frame->layout().items.empty()) {
         const auto& item = g_frame->layout().items.back();
@@ -31,7 +31,7 @@ void update_title(HWND host) {
         ::ClientToScreen(w, &p);
         title += " | newest " + point_text(p);
     }
-    NOTIFYICONIDENTIFIER who{sizeof(NOTIFYICONIDENTIFIER), w, 1};
+    NOTIFYICONIDENTIFIER who{sizeof(NOTIFYICONIDENTIFIER), w, g_frame->icon_id()};
     RECT icon{};
     if (::Shell_NotifyIconGetRect(&who, &icon) == S_OK)
         title += " | at " + point_text(POINT{(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2});

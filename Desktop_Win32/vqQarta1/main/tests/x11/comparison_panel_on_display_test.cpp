@@ -55,6 +55,15 @@ TEST_P(ComparisonPanel, DifferentVersionsOpenSideBySideAndF8WalksTheChanges) {
 
     const std::optional<Box> left_panel = control_box(*panel, "", 1);
     ASSERT_TRUE(left_panel);
+    // The one line differs: both panels show it on the changed lines' yellow band, across the row.
+    for (int id : {1, 2}) {
+        const std::optional<Box> box = control_box(*panel, "", id);
+        ASSERT_TRUE(box);
+        int yellow = 0;
+        for (unsigned long p : screen_pixels(dpy(), Box{box->x, box->y + 8, box->w, 1}))
+            yellow += (p & 0xFFFFFF) == 0xFFF0AA ? 1 : 0;
+        EXPECT_GT(yellow, box->w / 2) << "panel " << id << " does not mark its changed line";
+    }
     input().click(left_panel->x + 20, left_panel->y + 10);
     input().key("F8");
     input().key("shift+F8");

@@ -34,8 +34,8 @@ std::string output_of(const std::string& command) {
     return out;
 }
 
-// The ruler is light blue (no other part of the window is), the bars black.
-constexpr unsigned long ruler_colour = 0xC8E6FF, black = 0x000000;
+// The ruler is its base colour (200, 230, 255) made 40 less saturated.
+constexpr unsigned long ruler_colour = 0xCCE6FA, black = 0x000000;
 // The base band of the new project's label picture.
 constexpr unsigned long picture_base_colour = 0xE6781E;
 // The grounds of a procedure's document and responsible boxes.
@@ -87,8 +87,9 @@ TEST_P(OnDisplay, TheLabelsPageMovesResizesAndPrintsItsBarCodesToAPdfAScannerRea
     })) << "no ruler on the page";
     // The ruler's corner is the layout's (10 mm, 3 mm), 100 x 16 mm; the EAN-13 bar code lies at
     // (10 mm, 30 mm), 60 x 25 mm.
-    // Its bottom edge places the layout's top: the pointer's position mark may sit over its top.
-    const int x0 = ruler.left - px(1000), y0 = ruler.bottom + 1 - px(1900);
+    // Its base colour's left and top edges place the layout's corner (its lower part is the tick band,
+    // framed and light grey; a position mark of the pointer covers no whole row).
+    const int x0 = ruler.left - px(1000), y0 = ruler.top - px(300);
     const Box code{x0 + px(1000) - 2, y0 + px(3000), px(8000), px(4500)};
     Extent bars;
     ASSERT_TRUE(wait_until([&] {

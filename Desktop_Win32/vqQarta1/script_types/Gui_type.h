@@ -1,0 +1,28 @@
+// The script type "GUI" and its one object, bound to the script global "gui": the way scripts reach
+// the program's open views (their presentations, refreshes, selections, XY cells and the palette).
+#pragma once
+
+#include "vqkernel/script_object.h"
+#include "vqkernel/script_type_object.h"
+
+namespace script_types {
+
+// The GUI object: all it does, its type's members do; it holds nothing of its own.
+class iGUI : public kernel::script::Script_item {
+public:
+    using Script_item::Script_item;
+};
+
+// The type object of "GUI". Its items are always of the type it declared; registering its members
+// also binds the global "gui" to a GUI object when the global holds none.
+class itGUI final : public cType {
+public:
+    itGUI() : cType("GUI", 0, 1) {}
+    void register_type(kernel::script::Script_namespace& ns) override;
+    void register_type_members(kernel::script::Script_namespace& ns) override;
+    kernel::script::Ref<kernel::script::Script_item>
+    new_item(kernel::script::Ref<kernel::script::Script_type> type) override;
+};
+extern itGUI it_gui;
+
+} // namespace script_types
