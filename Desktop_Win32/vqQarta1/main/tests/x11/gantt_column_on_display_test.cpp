@@ -513,8 +513,10 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     {
         const int down_x = bar.first + (bar.second - bar.first) / 4;
         const std::vector<unsigned long> down = screen_pixels(dpy(), Box{c.x + down_x, c.y + y, 1, 30});
+        // RGB(30, 50, 90), the frame; a completed activity's bar is faded (its template's 9100), its
+        // frame the faded grey RGB(200, 200, 200).
         for (int j = 1; j < static_cast<int>(down.size()) && !link_handle; ++j)
-            if (down[static_cast<std::size_t>(j)] == 0x1E325Au) // RGB(30, 50, 90), the frame
+            if (const unsigned long p = down[static_cast<std::size_t>(j)]; p == 0x1E325Au || p == 0xC8C8C8u)
                 link_handle = std::pair{bar.second + 14, (y - 1 + y + j) / 2};
     }
     ASSERT_TRUE(link_handle) << "no link handle beside the selected bar's finish";
