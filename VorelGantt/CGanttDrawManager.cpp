@@ -2452,10 +2452,9 @@ long CGanttDrawManager::replacement_tool(long requested, long requested_template
 }
 
 CTool* CGanttDrawManager::tool_for(CGanttTaskDo& task, long code) {
-    if (code >= TaskStepContainer::step_code_base)
-        return nullptr; // a step is dragged by the manager itself
     CGraphicsManager* graphics = GetGraphManager();
-    if (code == 1)
+    // A step's mark goes to the mover as the body does: the mover finds the step under the press.
+    if (code == 1 || code >= TaskStepContainer::step_code_base)
         return graphics ? graphics->GetTool(gantt_tool::mover) : nullptr;
     auto* tracker = dynamic_cast<CSimpleRectTracker*>(task.GetTracker(nullptr));
     return tracker && code ? tracker->GetTool(code, 0, nullptr) : nullptr;

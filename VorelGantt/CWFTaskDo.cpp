@@ -1614,22 +1614,31 @@ void CWFTaskDo::draw_floats(HDC dc, const RECT& r) {
 }
 
 void CWFTaskDo::draw_progress(HDC dc, CDrawArea* pArea) {
-    // The progress runs as a band through the middle third of the bar, from its start to where the
-    // progress reaches (GetProgressX/Y), leaving the bar's edges in its own colour.
+    // The progress is a strip along the bar's side, from its start to where the progress reaches
+    // (GetProgressX/Y): a fifth of the bar's thickness, never under 90 HIMETRIC. Sensor 8049 puts it
+    // before the progress position across the bar instead of along the bar's top (or left) side.
     const RECT r = GetRect(pArea);
     const long px = GetProgressX(), py = GetProgressY();
+    const CGanttDrawManager* m = gantt_manager();
+    const long least = m ? m->convHimetric2DP(90.0) : convHimetric2DP(90);
+    const long th = std::max(static_cast<long>(0.2 * static_cast<double>(GetBarThickness())), least);
+    const bool beside = bound_whole_number(sensor_value(8049)) != 0;
+    const bool H = IsHorizontal();
     RECT p{};
-    if (IsHorizontal()) {
-        const LONG third = (r.bottom - r.top) / 3;
-        p = RECT{r.left, r.top + third, static_cast<LONG>(px), r.bottom - third};
+    if (H) {
+        const long top = beside ? py - th : r.top;
+        p = RECT{r.left, static_cast<LONG>(top + 1), static_cast<LONG>(px), static_cast<LONG>(top + th + 1)};
     } else {
-        const LONG third = (r.right - r.left) / 3;
-        p = RECT{r.left + third, r.top, r.right - third, static_cast<LONG>(py)};
+        const long left = beside ? px - th : r.left;
+        p = RECT{static_cast<LONG>(left + 1), r.top, static_cast<LONG>(left + th + 1), static_cast<LONG>(py)};
     }
     normalise(p);
-    if (p.right <= p.left || p.bottom <= p.top)
-        return;
-    win32::fill_solid(dc, p, progress_colour());
+    const COLORREF colour = progress_colour();
+    gdi.SetBrushEx(dc, colour, colour, -1);
+    if (H)
+        Gradient_mgr::instance().draw_color_gradient_shaded(dc, colour, 70, p, 34, 0, 1);
+    else
+        ::Rectangle(dc, p.left, p.top, p.right, p.bottom);
 }
 
 void CWFTaskDo::draw_completed_mark(HDC dc, const POINT* points, int n) {

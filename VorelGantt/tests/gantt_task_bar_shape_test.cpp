@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -221,11 +222,11 @@ TEST_F(Gantt_task_bar_shape, TheBarPaintsItsPartsFromItsValues) {
     const POINT middle{(r.left + r.right) / 2 + (r.right - r.left) / 4, (r.top + r.bottom) / 2};
     const COLORREF fill = manager()->settings().bar_colour;
     EXPECT_EQ(drawn_at(*bar, middle), fill) << "the fill past the progress";
-    const POINT progress{r.left + 2, (r.top + r.bottom) / 2};
+    const POINT progress{r.left + 2, r.top + 1};
     const auto reddish = [](COLORREF c) {
         return GetRValue(c) > 200 && GetGValue(c) < 200 && GetBValue(c) < 200;
     };
-    EXPECT_TRUE(reddish(drawn_at(*bar, progress))) << "the progress through the bar's middle";
+    EXPECT_TRUE(reddish(drawn_at(*bar, progress))) << "the progress along the bar's top";
 
     hidden->SetProperty(thread, "Expression", variant("1"));
     thread->commit_transaction();
@@ -251,6 +252,56 @@ TEST_F(Gantt_task_bar_shape, TheBarPaintsItsPartsFromItsValues) {
         for (int y = (r.top + r.bottom) / 2 - 6; y < (r.top + r.bottom) / 2 + 6; ++y)
             ink += GetPixel(shot.dc, x, y) != RGB(255, 255, 255) ? 1 : 0;
     EXPECT_GT(ink, 20) << "the icon before the bar";
+}
+
+// The progress is a strip from the bar's start to where the work stands: along the bar's top, a fifth
+// of its thickness but never under 90 HIMETRIC, shaded lighter towards its middle row; with 8049 it
+// ends at the progress position across the bar instead. Under the strip the bar keeps its fill.
+TEST_F(Gantt_task_bar_shape, TheProgressIsAShadedStripAlongTheBar) {
+    add_field(tmpl, "8010", "50");
+    add_field(tmpl, "8011", "255"); // red progress
+    qItem* beside = add_field(tmpl, "8049", "0");
+    thread->commit_transaction();
+    CGanttTaskDo* bar = painted();
+    ASSERT_NE(bar, nullptr);
+    const RECT r = bar->GetRect();
+    const long thickness = bar->GetBarThickness();
+    ASSERT_GT(thickness, 6);
+    const long th =
+        std::max(static_cast<long>(0.2 * static_cast<double>(thickness)), manager()->convHimetric2DP(90.0));
+    const long px = bar->GetProgressX();
+    ASSERT_GT(px - r.left, 10) << "half the bar has its work done";
+    const COLORREF fill = manager()->settings().bar_colour;
+    const COLORREF red = RGB(255, 0, 0);
+    struct Case {
+        const char* what;
+        long beside; // 8049
+        long top;    // the row above the strip's first
+    };
+    const Case cases[] = {
+        {"along the bar's top", 0, r.top},
+        {"ending at the progress position across the bar", 1, bar->GetProgressY() - th},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        beside->SetProperty(thread, "Expression", variant(std::to_string(k.beside)));
+        thread->commit_transaction();
+        bar->bind_template();
+        drawn_at(*bar, POINT{0, 0});
+        const LONG x = (r.left + static_cast<LONG>(px)) / 2;
+        const auto at = [&](LONG px_x, long y) { return GetPixel(shot.dc, px_x, static_cast<int>(y)); };
+        EXPECT_EQ(at(x, k.top + 1), red) << "the strip's first row in the progress colour";
+        EXPECT_EQ(at(x, k.top + th), red) << "and its last";
+        if (th >= 3) {
+            const COLORREF lighter = at(x, k.top + 1 + th / 2);
+            EXPECT_EQ(GetRValue(lighter), 255);
+            EXPECT_GT(GetGValue(lighter), 100) << "the strip is lighter in its middle";
+        }
+        if (k.top + th + 1 < r.bottom - 1)
+            EXPECT_EQ(at(x, k.top + th + 1), fill) << "the fill under the strip";
+        EXPECT_EQ(at(static_cast<LONG>(px) + 2, k.top + 1), fill) << "no strip past the progress";
+        EXPECT_EQ(at(r.left + 2, k.top + 1), red) << "the strip from the bar's start";
+    }
 }
 
 // A one-colour picture 4 by 2 written as a PNG in the tests' folder.
