@@ -7,6 +7,7 @@
 #include "VorelGantt/tests/gantt_sheet_fixture.h"
 
 #include "figura/TaskStepContainer.h"
+#include "figura/gantt_codes.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
@@ -326,17 +327,22 @@ TEST_F(Task_steps, DraggingAMarkMovesTheStepsDateThroughTheScript) {
         const auto dx = static_cast<LONG>(k.days * px_per_day);
         table.on_left_button_down(p, {});
         EXPECT_TRUE(m->is_dragging()) << k.what;
+        // The press on a mark is the mover's, as a press on the bar's body is: it tracks the step.
+        EXPECT_TRUE(m->active_tool() && m->active_tool()->GetToolId() == gantt_tool::mover) << k.what;
         table.on_mouse_move(POINT{p.x + dx / 2, p.y}, true);
         table.on_mouse_move(POINT{p.x + dx, p.y}, true);
         paint();
         if (k.escape) {
             EXPECT_EQ(day_of(made_steps[k.step]->get_property(step_date)), 15) << k.what << ": written as the mouse goes";
-            m->end_drag(false);
+            table.on_key_down(VK_ESCAPE, {});
+            table.on_left_button_up(POINT{p.x + dx, p.y});
         } else
             table.on_left_button_up(POINT{p.x + dx, p.y});
         EXPECT_FALSE(m->is_dragging()) << k.what;
         EXPECT_EQ(task()->task_steps()->moving(), -1) << k.what << ": no step moves after the drag";
         EXPECT_EQ(day_of(made_steps[k.step]->get_property(step_date)), k.want) << k.what;
+        EXPECT_EQ(day_of(variant(task()->task_steps()->steps()[k.step].date)), k.want)
+            << k.what << ": the mark shows it";
         EXPECT_EQ(thread->undo_steps(), undo + (k.escape ? 0 : 1)) << k.what << ": one undo step";
         EXPECT_FALSE(thread->has_open_transaction()) << k.what;
         if (!k.escape && thread->undo_steps() == undo + 1) {

@@ -53,13 +53,13 @@ Gantt_look look_at_gantt(Display* d, const Box& box) {
     return look;
 }
 
-// The run of bar colour on row y of the box through the point nearest x that has it: its left and
-// right ends; {-1, -1} when the row has none near.
+// The run of a bar's face (its fill and its progress strip) on row y of the box through the point
+// nearest x that has it: its left and right ends; {-1, -1} when the row has none near.
 std::pair<int, int> bar_run(Display* d, const Box& box, int x, int y) {
     const std::vector<unsigned long> px = screen_pixels(d, box);
     const auto bar = [&](int at) {
         return at >= 0 && at < box.w && !px.empty() &&
-               px[static_cast<std::size_t>(y * box.w + at)] == gantt_bar_pixel;
+               is_bar_face_pixel(px[static_cast<std::size_t>(y * box.w + at)]);
     };
     int at = -1;
     for (int dx = 0; dx < box.w && at < 0; ++dx)
