@@ -62,7 +62,8 @@ inline std::vector<std::pair<int, int>> bar_tops(Display* d, const Box& box) {
     std::vector<std::pair<int, int>> tops;
     const auto bar = [&](int x, int y) {
         return x >= 0 && y >= 0 && x < box.w && y < box.h &&
-               is_bar_face_pixel(px[static_cast<std::size_t>(y * box.w + x)]);
+               is_bar_face_pixel(px[static_cast<std::size_t>(y) * static_cast<std::size_t>(box.w) +
+                                    static_cast<std::size_t>(x)]);
     };
     for (int y = 1; y + 1 < box.h && !px.empty(); ++y)
         for (int x = 1; x + 1 < box.w; ++x)

@@ -59,7 +59,8 @@ std::pair<int, int> bar_run(Display* d, const Box& box, int x, int y) {
     const std::vector<unsigned long> px = screen_pixels(d, box);
     const auto bar = [&](int at) {
         return at >= 0 && at < box.w && !px.empty() &&
-               is_bar_face_pixel(px[static_cast<std::size_t>(y * box.w + at)]);
+               is_bar_face_pixel(px[static_cast<std::size_t>(y) * static_cast<std::size_t>(box.w) +
+                                    static_cast<std::size_t>(at)]);
     };
     int at = -1;
     for (int dx = 0; dx < box.w && at < 0; ++dx)
