@@ -2,6 +2,7 @@
 // only when its registration objects are activated, each kind and name once.
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
+#include "figura/CTimeLocShapeManager.h"
 #include "figura/grid_item.h"
 #include "vqcore/qvm_plugin.h"
 
@@ -98,4 +99,28 @@ TEST(GanttModule, ItExportsItsApplicationAndChartSensorIds) {
         EXPECT_EQ(*cell, id.id) << id.name;
     }
     ::dlclose(module);
+}
+
+// The program hands the module over at start-up without loading it: the first chart that asks for one
+// of its creators loads and activates it, and a name the platform knows itself loads nothing.
+TEST(GanttModule, ADeferredModuleLoadsAtTheFirstNeedOfItsCreators) {
+    const std::string path = Qvm_service::program_folder() + "libVorelGantt.so";
+    if (::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD) != nullptr)
+        GTEST_SKIP() << "the module was loaded by a test before this one in the same process";
+    qvm_service.defer_plugin_library(path);
+    EXPECT_EQ(qvm_service.deferred_plugin_count(), 1);
+    // The platform's own time-location manager is there without the module.
+    EXPECT_TRUE(IsDOManagerCreatorRegistered(time_location_manager_name));
+    EXPECT_EQ(::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "loaded before it was needed";
+
+    std::unique_ptr<CShapeManager> manager = CreateRegisteredDOManeger("VorelGanttShapeManager", nullptr);
+    ASSERT_NE(manager, nullptr) << "the first need loads the module";
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(module, nullptr);
+    ::dlclose(module);
+    EXPECT_EQ(qvm_service.deferred_plugin_count(), 0);
+    // Everything it registers came with that one load: the Gantt page's grid item too.
+    ASSERT_NE(Grid_item_creators::instance().find(40), nullptr);
+    EXPECT_FALSE(qvm_service.need_plugins()) << "nothing is left to load";
+    EXPECT_EQ(Grid_item_creators::instance().find_for_making(6), nullptr) << "an unknown kind stays unknown";
 }

@@ -182,6 +182,11 @@ def main():
             ("open 100k activities and quit", lambda p: p.run([files[100000], "-q"]),
              files[100000], "4x floor, 300 MB"),
             ("open 1k and quit", lambda p: p.run([files[1000], "-q"]), files[1000], "0.1 s"),
+            # Started without a project: the start sheet and the empty main window drawn (two PNGs).
+            ("start to the painted empty window (PNG)", lambda p: p.run([], VQ_SHOT_DIR=shots), files[1000],
+             "0.05 s, 40 MB"),
+            ("open 1k to the activities sheet painted (PNG)",
+             lambda p: p.run([files[1000]], VQ_SHOT_DIR=shots), files[1000], "0.05 s"),
             ("open 10k to the activities sheet painted (PNG)",
              lambda p: p.run([files[10000]], VQ_SHOT_DIR=shots), files[10000], "0.2 s"),
             ("open 100k to the activities sheet painted (PNG)",

@@ -9,6 +9,7 @@
 #include "figura/Printer_commander.h"
 
 #include "figura/gdi_objects.h"
+#include "vqcore/qvm_plugin.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
@@ -236,6 +237,29 @@ Creator_registries& registries() {
     return *instance;
 }
 
+Draw_object_creator find_draw_object(long nId) {
+    auto& r = registries();
+    std::lock_guard guard(r.lock);
+    const auto it = r.drawObjects.find(nId);
+    return it != r.drawObjects.end() ? it->second : nullptr;
+}
+
+Draw_manager_creator find_draw_manager(const char* pszName) {
+    auto& r = registries();
+    std::lock_guard guard(r.lock);
+    const auto it = r.drawManagers.find(pszName);
+    return it != r.drawManagers.end() ? it->second : nullptr;
+}
+
+// The creator registered under the key; while there is none, the next plug-in library waiting for a
+// first need is loaded. Looked up outside the registries' lock: the plug-ins register as they load.
+template <class Key, class Find> auto find_or_load(Key key, Find find) {
+    auto creator = find(key);
+    while (creator == nullptr && qvm_service.need_plugins())
+        creator = find(key);
+    return creator;
+}
+
 } // namespace
 } // namespace figura::detail
 
@@ -256,27 +280,16 @@ bool RegisterDOManagerCreator(Draw_manager_creator pCreator, const char* pszName
 }
 
 bool IsDrawObjectCreatorRegistered(long nId) {
-    auto& r = figura::detail::registries();
-    std::lock_guard guard(r.lock);
-    return r.drawObjects.count(nId) != 0;
+    return figura::detail::find_or_load(nId, figura::detail::find_draw_object) != nullptr;
 }
 
 bool IsDOManagerCreatorRegistered(const char* pszName) {
-    if (!pszName)
-        return false;
-    auto& r = figura::detail::registries();
-    std::lock_guard guard(r.lock);
-    return r.drawManagers.count(pszName) != 0;
+    return pszName != nullptr &&
+           figura::detail::find_or_load(pszName, figura::detail::find_draw_manager) != nullptr;
 }
 
 std::unique_ptr<CShape> CreateRegisteredDrawObject(long nId, CShapeManager* pManager) {
-    Draw_object_creator creator = nullptr;
-    {
-        auto& r = figura::detail::registries();
-        std::lock_guard guard(r.lock);
-        if (auto it = r.drawObjects.find(nId); it != r.drawObjects.end())
-            creator = it->second;
-    }
+    const Draw_object_creator creator = figura::detail::find_or_load(nId, figura::detail::find_draw_object);
     // Called outside the lock: a creator may register further creators.
     return std::unique_ptr<CShape>(creator ? creator(pManager) : nullptr);
 }
@@ -285,13 +298,8 @@ std::unique_ptr<CShapeManager> CreateRegisteredDOManeger(const char* pszName,
                                                          CGraphicsManager* pGraphicsManager, long) {
     if (!pszName)
         return nullptr;
-    Draw_manager_creator creator = nullptr;
-    {
-        auto& r = figura::detail::registries();
-        std::lock_guard guard(r.lock);
-        if (auto it = r.drawManagers.find(pszName); it != r.drawManagers.end())
-            creator = it->second;
-    }
+    const Draw_manager_creator creator =
+        figura::detail::find_or_load(pszName, figura::detail::find_draw_manager);
     return std::unique_ptr<CShapeManager>(creator ? creator(pGraphicsManager) : nullptr);
 }
 
@@ -327,6 +335,10 @@ void Grid_item_creators::register_creator(long nKind, Grid_item_creator pCreator
     else
         at = m_entries[found].kind < nKind ? found + 1 : found;
     m_entries.insert_at(Entry{pCreator, nKind}, at);
+}
+
+Grid_item_creator Grid_item_creators::find_for_making(long nKind) const {
+    return figura::detail::find_or_load(nKind, [this](long kind) { return find(kind); });
 }
 
 Grid_item_creator Grid_item_creators::find(long nKind) const {

@@ -132,7 +132,8 @@ private:
 };
 
 // Draw-object creators by number and draw-manager creators by exact name (case and spelling count).
-// Registering answers true; a repeated key replaces the creator.
+// Registering answers true; a repeated key replaces the creator. A number or name not registered yet
+// loads the plug-in libraries still waiting for a first need, one after the other, until one brings it.
 bool RegisterDrawObjectCreator(Draw_object_creator pCreator, long nId);
 bool RegisterDOManagerCreator(Draw_manager_creator pCreator, const char* pszName);
 // A new object of the registered creator, owned by the caller; null when the id or name is unknown
@@ -160,6 +161,9 @@ public:
     void register_creator(long nKind, Grid_item_creator pCreator);
     // Binary search; null for an unknown kind.
     Grid_item_creator find(long nKind) const;
+    // The creator an item of the kind is made with: for an unknown kind the plug-in libraries still
+    // waiting for a first need are loaded, one after the other, until one brings it.
+    Grid_item_creator find_for_making(long nKind) const;
     int get_count() const noexcept { return m_entries.get_count(); }
     const Entry& get_at(int nIndex) const noexcept { return m_entries[nIndex]; }
     void remove_all() noexcept { m_entries.remove_all(); }

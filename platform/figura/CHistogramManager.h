@@ -49,6 +49,14 @@ public:
     void Clear() noexcept { m_data.clear(); }
     // The entries, in the order their intervals were first given.
     const std::vector<SHistDataChange>& GetData() const noexcept { return m_data; }
+    // The histogram's values in the order of its intervals: over every day (calendar mode 0) or over
+    // the working time of the project's calendar (any other mode).
+    std::vector<double>& GetValueSeries(int nCalendarMode) noexcept {
+        return m_series[nCalendarMode != 0 ? 1 : 0];
+    }
+    const std::vector<double>& GetValueSeries(int nCalendarMode) const noexcept {
+        return m_series[nCalendarMode != 0 ? 1 : 0];
+    }
 
     // What redraws the chart that shows the histogram.
     void SetRedraw(std::function<void()> redraw) { m_redraw = std::move(redraw); }
@@ -63,6 +71,7 @@ private:
     bool m_bTime;
     dynamic_array<long> m_valueIds;
     std::vector<SHistDataChange> m_data;
+    std::vector<double> m_series[2];
     std::function<void()> m_redraw;
 };
 

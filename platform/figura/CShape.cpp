@@ -545,6 +545,15 @@ CShape* CShapeManager::get_first() const noexcept {
     return m_shapes.empty() ? nullptr : m_shapes.front().get();
 }
 
+CShape* CShapeManager::GetDrawObjectById(std::uint64_t nId) const noexcept {
+    if (nId == 0)
+        return nullptr;
+    for (const auto& shape : m_shapes)
+        if (const qItem* item = shape->GetDocumentItem(); item != nullptr && item->GetId() == nId)
+            return shape.get();
+    return nullptr;
+}
+
 CShape* CShapeManager::get_last() const noexcept {
     return m_shapes.empty() ? nullptr : m_shapes.back().get();
 }

@@ -369,6 +369,8 @@ public:
     CShape* get_last() const noexcept;
     CShape* get_next(const CShape* pShape) const noexcept;
     CShape* get_prev(const CShape* pShape) const noexcept;
+    // The draw object that shows the item of this id (qItem::GetId); null when none does.
+    CShape* GetDrawObjectById(std::uint64_t nId) const noexcept;
     // The next (or previous) shape in drawing order after `pFrom` that passes the filter (shape_filter
     // bits); from null the first (or last) one. Null at the end.
     CShape* GetNextDrawObject(const CShape* pFrom, bool bForward, long nFilter) const noexcept;

@@ -107,6 +107,20 @@ std::size_t CGTLPoint_cache::spare_count() const {
     return m_spare.size();
 }
 
+int CGPContainer::Add(std::unique_ptr<CGPrimitive> p, int nPos) {
+    if (nPos < 0 || nPos > GetPrimitiveCount())
+        nPos = GetPrimitiveCount();
+    m_primitives.insert(m_primitives.begin() + nPos, std::move(p));
+    return nPos;
+}
+
+bool CGPContainer::RemovePrimitive(int nPos) {
+    if (nPos < 0 || nPos >= GetPrimitiveCount())
+        return false;
+    m_primitives.erase(m_primitives.begin() + nPos);
+    return true;
+}
+
 CMultiLayerCalcObject::~CMultiLayerCalcObject() = default;
 
 CMultiLayerCalcObject::CMultiLayerCalcObject(const CMultiLayerCalcObject& other)

@@ -15,6 +15,7 @@
 #include <vector>
 
 class qItem;
+class CFitClient;
 class CGTLRect;
 
 // Hands a rectangle of the time-location layer back to its cache (figura/CGTLRect.h).
@@ -63,10 +64,29 @@ namespace calc_layer {
 enum : long { himetric = 2, logical = 10, time_location = 20, high_precision = 30 };
 }
 
-// The points of one layer of a calculation object, in the order they were added.
+// A primitive a container keeps by position beside its points (a histogram's bar, say).
+class CGPrimitive {
+public:
+    virtual ~CGPrimitive() = default;
+};
+
+// The points of one layer of a calculation object, in the order they were added, and the primitives
+// kept in it by position.
 class CGPContainer {
 public:
     explicit CGPContainer(long nLayer = calc_layer::logical) noexcept : m_nLayer(nLayer) {}
+    // A copy takes the layer and the points; the primitives stay with the container they were put in.
+    CGPContainer(const CGPContainer& other) : m_nLayer(other.m_nLayer), m_points(other.m_points) {}
+    CGPContainer& operator=(const CGPContainer& other) {
+        if (this != &other) {
+            m_nLayer = other.m_nLayer;
+            m_points = other.m_points;
+        }
+        return *this;
+    }
+    CGPContainer(CGPContainer&&) noexcept = default;
+    CGPContainer& operator=(CGPContainer&&) noexcept = default;
+    ~CGPContainer() = default;
     long GetLayer() const noexcept { return m_nLayer; }
     int GetGPCount() const noexcept { return static_cast<int>(m_points.size()); }
     // Null outside 0 .. count - 1.
@@ -76,9 +96,20 @@ public:
     void Add(const CGPoint& p) { m_points.push_back(p); }
     void RemoveAll() noexcept { m_points.clear(); }
 
+    // The primitive at a position, null past the last; Add puts one at a position (-1 or past the
+    // last: at the end) and answers where it went; RemovePrimitive drops the one at a position.
+    int GetPrimitiveCount() const noexcept { return static_cast<int>(m_primitives.size()); }
+    CGPrimitive* GetGP(int nPos) const noexcept {
+        return nPos >= 0 && nPos < GetPrimitiveCount() ? m_primitives[static_cast<std::size_t>(nPos)].get()
+                                                       : nullptr;
+    }
+    int Add(std::unique_ptr<CGPrimitive> p, int nPos = -1);
+    bool RemovePrimitive(int nPos);
+
 private:
     long m_nLayer;
     std::vector<CGPoint> m_points;
+    std::vector<std::unique_ptr<CGPrimitive>> m_primitives;
 };
 
 // One point computed on every layer its manager knows, from the primitive it was given; the points
@@ -204,6 +235,10 @@ public:
     // Whether the vertical axis runs upward; the charts mirror their figures by it.
     virtual bool ReversedCoordinates() const { return false; }
 
+    // The drawing whose data the manager's shapes show: its data server is the drawing's object.
+    CFitClient* GetDrawAreaServer() const noexcept { return m_pDrawAreaServer; }
+    void SetDrawAreaServer(CFitClient* pServer) noexcept { m_pDrawAreaServer = pServer; }
+
     // At the zoom of the current area (1 without one).
     long convHimetric2DP(double himetric) const noexcept;
     double convDP2Himetric(long pixels) const noexcept;
@@ -214,6 +249,7 @@ private:
     std::string m_shapesSource;
     std::uint32_t m_nFlags = 0;
     std::map<const qItem*, CShape*> m_direct;
+    CFitClient* m_pDrawAreaServer = nullptr;
 };
 
 // A chart over time, location or values. Each axis shows a quantity (axis modes: 4 time, 2 location,
@@ -271,6 +307,10 @@ public:
     // A time axis: each week's line carries its Monday's date.
     void SetWeekLabels(bool on) noexcept { m_bWeekLabels = on; }
 
+    // Whether the project's dates run over its working-time calendar rather than every day.
+    bool GetProjectCalendarMode() const noexcept { return m_bCalendarMode; }
+    void SetProjectCalendarMode(bool on) noexcept { m_bCalendarMode = on; }
+
     // Shows again every shape that was hidden; with bit 2 of `mode` the chart's areas repaint when one
     // came back. Answers how many came back.
     enum : int { reset_visibility_update = 2 };
@@ -293,6 +333,7 @@ private:
 
     long m_nHorzMode = axis_time;
     long m_nVertMode = axis_location;
+    bool m_bCalendarMode = false;
     double m_dX = 1.0, m_dY = 1.0, m_mpH = 1.0, m_lpH = 1.0;
     bool m_bHorzReversed = false, m_bVertReversed = false;
     vq_date m_start, m_end;

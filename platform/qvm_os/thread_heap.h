@@ -21,10 +21,8 @@ struct Qvm_thread_heap {
     void* kernel_thread = nullptr;   // the thread's current kernel thread
     void* current_vm = nullptr;
     bool edit_step = false;
-    void* holder_list = nullptr;
-    void* active_holder = nullptr;
-    void* interface_element_list = nullptr;
-    void* focused_interface_element = nullptr;
+    void* interface_element_list = nullptr;    // the views that show something (vqcore's holder list)
+    void* focused_interface_element = nullptr; // the view that became active last
     qWaiter_record waiter; // the thread's record for condition variables
     char name[64] = {};
 };

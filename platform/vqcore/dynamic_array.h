@@ -92,6 +92,11 @@ public:
 
     T* get_data() noexcept { return has_storage() ? elements(m_pHeader) : nullptr; }
     const T* get_data() const noexcept { return has_storage() ? elements(m_pHeader) : nullptr; }
+    // Copies the element at i into out and answers out.
+    T& get_at(T& out, int i) const {
+        out = elements(m_pHeader)[i];
+        return out;
+    }
     T& operator[](int i) noexcept { return elements(m_pHeader)[i]; }
     const T& operator[](int i) const noexcept { return elements(m_pHeader)[i]; }
     T* begin() noexcept { return elements(m_pHeader); }

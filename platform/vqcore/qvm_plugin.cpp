@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 // Constant-initialised, so registration objects of any unit may link themselves in before main.
 constinit Qvm_service qvm_service;
@@ -15,6 +18,13 @@ constinit Qvm_service qvm_service;
 namespace {
 std::mutex g_error_mutex;
 std::string g_last_error;
+
+// The libraries waiting for a first need. The lock is recursive: what a library registers while it
+// loads may look itself up, and that look finds the load under way instead of waiting for it.
+std::recursive_mutex g_deferred_mutex;
+std::vector<std::string> g_deferred;
+std::atomic<bool> g_deferred_waiting{false};
+bool g_deferred_loading = false;
 } // namespace
 
 Qvm_plugin::Qvm_plugin() noexcept {
@@ -145,6 +155,40 @@ bool Qvm_service::load_plugin_library(const std::string& file_name) {
     std::lock_guard<std::mutex> lock(g_error_mutex);
     g_last_error = "Qvm_service::load_plugin_library - " + path + ": " + (why ? why : "cannot load");
     return false;
+}
+
+void Qvm_service::defer_plugin_library(const std::string& file_name) {
+    std::lock_guard<std::recursive_mutex> lock(g_deferred_mutex);
+    if (std::find(g_deferred.begin(), g_deferred.end(), file_name) == g_deferred.end())
+        g_deferred.push_back(file_name);
+    g_deferred_waiting.store(true, std::memory_order_release);
+}
+
+bool Qvm_service::need_plugins() {
+    if (!g_deferred_waiting.load(std::memory_order_acquire))
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(g_deferred_mutex);
+    if (g_deferred_loading)
+        return false;
+    g_deferred_loading = true;
+    bool loaded = false;
+    while (!loaded && !g_deferred.empty()) {
+        const std::string library = g_deferred.front();
+        g_deferred.erase(g_deferred.begin());
+        loaded = load_plugin_library(library);
+        if (loaded)
+            activate_plugins(0);
+        else
+            std::fprintf(stderr, "%s\n", last_error().c_str());
+    }
+    g_deferred_loading = false;
+    g_deferred_waiting.store(!g_deferred.empty(), std::memory_order_release);
+    return loaded;
+}
+
+int Qvm_service::deferred_plugin_count() const {
+    std::lock_guard<std::recursive_mutex> lock(g_deferred_mutex);
+    return static_cast<int>(g_deferred.size());
 }
 
 std::string Qvm_service::last_error() const {

@@ -45,6 +45,15 @@ public:
     // in the program's folder. Answers false (see last_error) when the library cannot be loaded.
     bool load_plugin_library(const std::string& file_name);
     std::string last_error() const;
+    // A library loaded when something first needs it rather than at start-up. A registry asked for a
+    // creator it does not hold calls need_plugins(), which loads the next library deferred (in the order
+    // given, each once), activates what it registered and answers true; the registry then looks again,
+    // and asks for the next library while the creator is still missing. False when none is left. A
+    // library that cannot be loaded is reported on stderr and passed over.
+    void defer_plugin_library(const std::string& file_name);
+    bool need_plugins();
+    // How many deferred libraries wait for a first need.
+    int deferred_plugin_count() const;
     // The folder of the running program, ending with '/'.
     static std::string program_folder();
     // The folder of the program's data (repositories, templates, help, default settings), ending with

@@ -84,8 +84,49 @@ void User_assistance_interface::redo() {}
 
 Update_content_command::~Update_content_command() = default;
 
+void Update_command_list::append_chain(Update_content_command* chain) noexcept {
+    if (!chain)
+        return;
+    if (last) {
+        chain->prev = last;
+        last->next = chain;
+    } else {
+        first = chain;
+    }
+    Update_content_command* end = chain;
+    while (end->next)
+        end = end->next;
+    last = end;
+}
+
+Update_content_command* Update_command_list::prepend_chain(Update_content_command* chain) noexcept {
+    if (!chain)
+        return nullptr;
+    Update_content_command* end = chain;
+    while (end->next)
+        end = end->next;
+    if (first) {
+        end->next = first;
+        first->prev = end;
+    } else {
+        last = end;
+    }
+    first = chain;
+    return end;
+}
+
+void Update_command_list::unlink_all() noexcept {
+    while (Update_content_command* c = first) {
+        first = c->next;
+        if (first)
+            first->prev = nullptr;
+        c->next = c->prev = nullptr;
+    }
+    last = nullptr;
+}
+
 Update_content_commands::~Update_content_commands() {
-    for (Update_content_command* c = m_pFirst; c;) {
+    for (Update_content_command* c = m_commands.first; c;) {
         Update_content_command* next = c->next;
         delete c;
         c = next;
@@ -96,7 +137,8 @@ void Update_content_commands::add_command(std::unique_ptr<Update_content_command
     if (!command)
         return;
     Update_content_command* c = command.release();
-    vqcore::detail::link_back(m_pFirst, m_pLast, c);
+    c->next = c->prev = nullptr;
+    m_commands.append_chain(c);
     m_nFlags |= c->code() & flag_mask;
 }
 
@@ -113,44 +155,45 @@ void Update_content_commands::add_chain(Update_content_command* first) {
 }
 
 bool Update_content_commands::has_command(std::uint32_t code) const noexcept {
-    for (const Update_content_command* c = m_pFirst; c; c = c->next)
+    for (const Update_content_command* c = m_commands.first; c; c = c->next)
         if (c->code() == code)
             return true;
     return false;
 }
 
 std::unique_ptr<Update_content_command> Update_content_commands::take_first() noexcept {
-    Update_content_command* c = m_pFirst;
+    Update_content_command* c = m_commands.first;
     if (!c)
         return nullptr;
-    m_pFirst = c->next;
-    if (m_pFirst)
-        m_pFirst->prev = nullptr;
+    m_commands.first = c->next;
+    if (m_commands.first)
+        m_commands.first->prev = nullptr;
     else
-        m_pLast = nullptr;
+        m_commands.last = nullptr;
     c->next = c->prev = nullptr;
     return std::unique_ptr<Update_content_command>(c);
 }
 
 int Update_content_commands::command_count() const noexcept {
     int n = 0;
-    for (const Update_content_command* c = m_pFirst; c; c = c->next)
+    for (const Update_content_command* c = m_commands.first; c; c = c->next)
         ++n;
     return n;
 }
 
 void Update_content_commands::absorb_older(Update_content_commands& older) noexcept {
-    if (older.m_pFirst) {
-        if (m_pFirst) {
-            older.m_pLast->next = m_pFirst;
-            m_pFirst->prev = older.m_pLast;
-        } else {
-            m_pLast = older.m_pLast;
-        }
-        m_pFirst = older.m_pFirst;
-    }
+    // The older request's commands come first; it keeps none.
+    m_commands.prepend_chain(older.m_commands.first);
     m_nFlags |= older.m_nFlags;
-    older.m_pFirst = older.m_pLast = nullptr;
+    older.m_commands = {};
+}
+
+void send_update_command(User_assistance_interface* target, std::uint32_t code) {
+    if (!target)
+        return;
+    Update_content_commands entry(target);
+    entry.add_command(code);
+    target->update_content(0, &entry);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -94,6 +94,19 @@ private:
     std::uint32_t m_nCode;
 };
 
+// A two-ended list of commands linked through next and prev: a request's command chain, or any list of
+// the same shape. It owns nothing.
+struct Update_command_list {
+    Update_content_command* first = nullptr;
+    Update_content_command* last = nullptr;
+    // Appends the chain that starts at the node (linked through next).
+    void append_chain(Update_content_command* chain) noexcept;
+    // Puts the chain in front of the list; answers the chain's last node.
+    Update_content_command* prepend_chain(Update_content_command* chain) noexcept;
+    // Takes every node out of the list, joining its neighbours' links, and frees none.
+    void unlink_all() noexcept;
+};
+
 // A pending update request: its target, when it is due and the commands it carries (owned).
 class Update_content_commands {
 public:
@@ -121,8 +134,8 @@ public:
     std::uint32_t due_tick() const noexcept { return m_nDueTick; }
     void set_due_tick(std::uint32_t tick) noexcept { m_nDueTick = tick; }
     std::uint32_t flags() const noexcept { return m_nFlags; }
-    const Update_content_command* first_command() const noexcept { return m_pFirst; }
-    const Update_content_command* last_command() const noexcept { return m_pLast; }
+    const Update_content_command* first_command() const noexcept { return m_commands.first; }
+    const Update_content_command* last_command() const noexcept { return m_commands.last; }
     const Update_content_commands* next_entry() const noexcept { return m_pNext; }
 
 private:
@@ -134,9 +147,12 @@ private:
     User_assistance_interface* m_pTarget;
     std::uint32_t m_nDueTick;
     std::uint32_t m_nFlags = 0;
-    Update_content_command* m_pFirst = nullptr;
-    Update_content_command* m_pLast = nullptr;
+    Update_command_list m_commands;
 };
+
+// A request for the target with one command of the code, handed at once to the target's update_content
+// (code 0) past the request list, so that it is carried out before the call returns.
+void send_update_command(User_assistance_interface* target, std::uint32_t code);
 
 // Wakes the user-interface thread for the list's window (the kick-idle message); installed by the
 // window layer at start-up. Without one, requests are queued all the same.

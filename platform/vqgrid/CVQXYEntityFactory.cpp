@@ -126,7 +126,7 @@ bool CVQXYEntityFactory::SetTemplate(CDocument* document, const std::string& nam
     SetRaster(tmpl.col_widths, tmpl.row_heights);
     for (const Xy_cell_template& cell : tmpl.cells) {
         CVQGridItem* made = nullptr;
-        if (Grid_item_creator creator = Grid_item_creators::instance().find(cell.kind))
+        if (Grid_item_creator creator = Grid_item_creators::instance().find_for_making(cell.kind))
             made = creator(nullptr, nullptr);
         // A kind without a creator still holds its place in the layout.
         std::unique_ptr<CVQGridItem> item(made ? made : new CVQColorGridItem(nullptr, RECT{}));

@@ -27,6 +27,10 @@ CVQSuperDoc::CVQSuperDoc() {
     kernel::storage::register_on_open_programs_content();
 }
 
+CUIStorage& CVQSuperDoc::getUIStorage() const {
+    return CUIStorage::instance();
+}
+
 CVQSuperDoc::~CVQSuperDoc() {
     // Nothing deferred may name a document that is gone.
     ForgetDeferred();

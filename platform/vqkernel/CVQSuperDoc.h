@@ -23,6 +23,7 @@ class Qvm_interpreter;
 class qThread;
 class qItem;
 class qType;
+class CUIStorage;
 namespace kernel::script {
 class Value;
 }
@@ -41,6 +42,9 @@ public:
     // Modified when flagged, or when the kernel holds changes made since the last open or save.
     BOOL IsModified() override;
     void SetModifiedFlag(BOOL bModified = TRUE) override;
+    // The user-interface storage where the document's dialog definitions are looked up by id: the
+    // compiled repository's, one for the run.
+    CUIStorage& getUIStorage() const;
 
     // The archive's answers to the last open and save (result codes of qarta_archive), and its text.
     int GetLastOpenResult() const noexcept { return m_nLastOpenResult; }

@@ -156,8 +156,16 @@ iSensor_class::~iSensor_class() {
 }
 
 iSensor_class* iSensor_class::find(std::string_view name) {
-    const auto it = class_registry().find(std::string(name));
-    return it == class_registry().end() ? nullptr : it->second;
+    const std::string key(name);
+    // A class a plug-in library brings is known once the library is loaded: the waiting libraries are
+    // loaded one after the other until one brings it.
+    for (;;) {
+        const auto it = class_registry().find(key);
+        if (it != class_registry().end())
+            return it->second;
+        if (!qvm_service.need_plugins())
+            return nullptr;
+    }
 }
 
 int iSensor_class::activate() {

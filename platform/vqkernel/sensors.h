@@ -68,6 +68,7 @@ public:
     iSensor_class(const iSensor_class&) = delete;
     iSensor_class& operator=(const iSensor_class&) = delete;
 
+    // The class of that name; a name not known yet loads the plug-in libraries waiting for a first need.
     static iSensor_class* find(std::string_view name);
 
     int activate() override;

@@ -7,6 +7,7 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/CShape.h"
+#include "figura/CTLMultiChartDo.h"
 #include "figura/CTimeLocShapeManager.h"
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/focus/uiFocus_activator.h"
@@ -28,6 +29,29 @@ constexpr iSensor_handler vorel_on_view_sensor = &sensor_calls<&CVorelDrawingCtr
 // one.
 using Chart_followers =
     kernel::focus::Activation_followers<CVorelDrawingCtrl, &CVorelDrawingCtrl::FollowFocus>;
+
+// The multi-chart of the histogram line: a band beneath the chart's last location, as wide as its dates,
+// this far from it and this high (hundredths of a millimetre). Off a time axis it has no band.
+class Locations_band_multichart : public CTLMultiChartDo {
+public:
+    static constexpr long band_gap = 300, band_height = 2000;
+    explicit Locations_band_multichart(CTimeLocShapeManager* manager) : CTLMultiChartDo(manager) {}
+
+    RECT GetRect(const CDrawArea* pArea = nullptr, long = 0) const override {
+        const auto* c = dynamic_cast<const CTimeLocShapeManager*>(GetShapeManager());
+        if (c == nullptr || c->GetHorzAxeMode() != CTimeLocShapeManager::axis_time)
+            return RECT{0, 0, 0, 0};
+        const POINT first = c->TimeLoc2Draw(c->GetStartDate(), c->GetStartLocation());
+        const POINT last = c->TimeLoc2Draw(c->GetEndDate(), c->GetEndLocation());
+        const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
+        const LONG gap = convHimetric2DP(band_gap, zoom), height = convHimetric2DP(band_height, zoom);
+        // Beyond the last location, on the side away from the first.
+        const bool down = last.y >= first.y;
+        const LONG top = down ? last.y + gap : last.y - gap - height;
+        return RECT{std::min(first.x, last.x), top, std::max(first.x, last.x), top + height};
+    }
+    RECT GetDrawRect(const CDrawArea* pArea = nullptr) const override { return GetRect(pArea); }
+};
 
 } // namespace
 
@@ -199,11 +223,26 @@ void CVorelDrawingCtrl::AddHistogramLine() {
         return;
     // The histogram's draw object comes from whoever registered it; without one the chart has no line.
     std::unique_ptr<CShape> shape = CreateRegisteredDrawObject(histogram_draw_object, manager);
-    auto* line = dynamic_cast<CEntityDrawObject*>(shape.get());
-    if (line == nullptr)
+    auto* part = dynamic_cast<CMultiChartPartDo*>(shape.get());
+    auto* sensors = dynamic_cast<CFitClient*>(shape.get());
+    if (part == nullptr || sensors == nullptr)
         return;
-    line->SetBasicVar("HistogramPresentation", variant(vq_string(presentation.c_str())));
-    line->SetDocumentItem(SensorItem(EDC_DATA_OBJECT));
+    // The chart's own multi-chart, of one line for the chart's object, on which a part may lie.
+    qItem* data = SensorItem(EDC_DATA_OBJECT);
+    auto multichart = std::make_unique<Locations_band_multichart>(manager);
+    CTLMultiChartLine* line = multichart->add_line(data, 0);
+    line->SensorSetValue(CTLMultiChartLine::MCLS_SHAPE, variant(1));
+    manager->SetDrawAreaServer(this);
+    std::string quoted = "\"";
+    for (const char c : presentation)
+        quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+    sensors->SensorSetExpression(3, quoted + "\"");
+    part->SetDocumentItem(data);
+    // The multi-chart is the chart's, not an item's: the part goes on its line here.
+    part->SetMultiChartPartData(line, line->GetMultiChartLineNo());
+    CTLMultiChartDo* held = multichart.get();
+    manager->AddShape(std::move(multichart));
+    held->update_z_order(part);
     manager->AddShape(std::move(shape));
 }
 
@@ -211,6 +250,10 @@ void CVorelDrawingCtrl::DestroyDrawing() {
     Chart_followers::remove(this);
     m_pendingFocus = {};
     m_pChartTool.reset();
+    // Its shapes may outlive the drawing: they must not ask it for its object any more.
+    if (CTimeLocShapeManager* manager = GetChartManager();
+        manager != nullptr && manager->GetDrawAreaServer() == this)
+        manager->SetDrawAreaServer(nullptr);
     CEntityDrawingCtrl::DestroyDrawing();
 }
 

@@ -15,6 +15,8 @@
 #include "vqkernel/script_interpreter.h"
 #include "win32/win32_gdi.h"
 
+#include "vqcore/view_holders.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <new>
@@ -96,12 +98,16 @@ std::vector<User_assistance_interface*>& chart_assistance_targets() {
 
 // ---- life ----------------------------------------------------------------------------------------------
 
-XY_chart_tool_base::XY_chart_tool_base() = default;
+XY_chart_tool_base::XY_chart_tool_base() {
+    // The scripts' "gui" lists the chart tools among the thread's views.
+    join_view_holders(this);
+}
 
 XY_chart_tool_base::~XY_chart_tool_base() {
     // No pending update may reach the tool, and the area keeps no index, converter or tool of it.
     if (Update_request_list* list = thread_update_requests())
         list->take(this);
+    leave_view_holders(this);
     detach_from_ui_thread();
     // The kernel reports no more changes here, and the contracts that keep the knob find no tool.
     Tree_data_container::unregister_container();

@@ -87,10 +87,14 @@ bool CFindDlg::FindNext() {
             AfxMessageBox(m_lastMessage.c_str());
         return false;
     }
-    // The match becomes the selection, the caret just after it.
+    // The match becomes the selection, the caret just after it; the caret keeps it while the dialog
+    // has the focus, until the editor gets the focus back.
     const int start = position_of(lines, match->line, match->column);
+    Edit_caret& placed = m_editor->get_caret();
+    placed.keep_selection = false;
     m_editor->set_caret_position(start + static_cast<int>(m_searchText.size()));
-    m_editor->get_caret().assign_anchor(start);
+    placed.assign_anchor(start);
+    placed.keep_selection = true;
     m_editor->refresh(false);
     return true;
 }

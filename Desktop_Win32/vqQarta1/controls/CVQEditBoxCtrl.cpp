@@ -4,11 +4,13 @@
 
 #include "mfc/afx_gdi.h"
 #include "vqframe/CFocusState.h"
+#include "vqgrid/CVQTextObject.h"
 #include "vqkernel/sensors.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
+#include <algorithm>
 #include <utility>
 
 using CVQEdtTextEdit = CVQEditBoxCtrl::CVQEdtTextEdit;
@@ -52,6 +54,10 @@ std::string window_text(HWND hwnd) {
 
 CVQEditBoxCtrl* active_edit_box = nullptr;
 
+bool key_held(int vk) {
+    return ::GetKeyState(vk) < 0;
+}
+
 } // namespace
 
 CVQEditBoxCtrl* CVQEdtTextObject::GetActiveEdit() noexcept {
@@ -75,7 +81,17 @@ void CVQEdtTextObject::Forget(const CVQEditBoxCtrl* box) noexcept {
 BEGIN_MESSAGE_MAP(CVQEdtTextEdit, CEdit)
 ON_WM_KILLFOCUS()
 ON_WM_KEYDOWN()
+ON_WM_CHAR()
+ON_WM_KEYUP()
 END_MESSAGE_MAP()
+
+bool CVQEditBoxCtrl::IsTypingKey(UINT vk, bool ctrl, bool shift) {
+    if ((vk >= VK_TAB && vk <= VK_CAPITAL) || (vk >= VK_PRIOR && vk <= VK_DOWN))
+        return false;
+    if (ctrl && vk == 'C')
+        return false;
+    return !(shift && vk == VK_INSERT);
+}
 
 void CVQEdtTextEdit::OnKillFocus(CWnd* pNewWnd) {
     CEdit::OnKillFocus(pNewWnd);
@@ -87,11 +103,34 @@ void CVQEdtTextEdit::OnKillFocus(CWnd* pNewWnd) {
 }
 
 void CVQEdtTextEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    m_bSwallowChar = false;
     if (nChar == VK_ESCAPE) {
         m_owner.OnEditEscape();
         return;
     }
+    // A refused change swallows the key and the character it makes; the text stays as it was.
+    if (IsTypingKey(nChar, key_held(VK_CONTROL), key_held(VK_SHIFT)) && !m_owner.CanChangeValue()) {
+        m_bSwallowChar = true;
+        return;
+    }
     CEdit::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+void CVQEdtTextEdit::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    // The character of a refused key came before its release, if it makes one.
+    m_bSwallowChar = false;
+    CEdit::OnKeyUp(nChar, nRepCnt, nFlags);
+}
+
+void CVQEdtTextEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    if (std::exchange(m_bSwallowChar, false))
+        return;
+    // Characters that come without their key (an input method, a paste of typed text) ask as their key
+    // would; Ctrl+C, Tab, Enter and Escape change nothing.
+    const bool changes = nChar != 3 && nChar != '\t' && nChar != '\r' && nChar != '\n' && nChar != 27;
+    if (changes && !m_owner.CanChangeValue())
+        return;
+    CEdit::OnChar(nChar, nRepCnt, nFlags);
 }
 
 BEGIN_MESSAGE_MAP(CVQEditBoxCtrl, Common_wnd)
@@ -122,7 +161,13 @@ CVQEditBoxCtrl::~CVQEditBoxCtrl() {
 BOOL CVQEditBoxCtrl::CreateEditWindow(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     if (!CWnd::Create(box_class, nullptr, style | 0x52010100, rect, parent, id))
         return FALSE;
-    m_nControlState = state_normal;
+    // A box hidden before it had a window starts shown and evaluates its state again.
+    if (m_nControlState == state_hidden) {
+        SetControlState(state_normal);
+        UpdateState(true);
+    } else if (m_nControlState == state_unknown) {
+        m_nControlState = state_normal;
+    }
     RefreshValue();
     return TRUE;
 }
@@ -182,9 +227,11 @@ bool CVQEditBoxCtrl::RequestEdit() {
 bool CVQEditBoxCtrl::BeginEdit() {
     if (GetSafeHwnd() == nullptr || !IsWindowEnabled() || !IsWindowVisible())
         return false;
-    // Only one in-place edit is open at a time: another box's edit hands over its text first.
+    // Only one in-place edit is open at a time: another box's edit, and a grid cell's, hand over
+    // their text first.
     if (CVQEditBoxCtrl* other = CVQEdtTextObject::GetActiveEdit(); other != nullptr && other != this)
         other->CommitIfEditing();
+    CVQTextObject::FlushEditedData();
     if (m_nControlState != state_hidden)
         RefreshValue();
     RECT r{};
@@ -205,6 +252,7 @@ bool CVQEditBoxCtrl::BeginEdit() {
                    0);
     m_bCancelled = false;
     m_bEditing = true;
+    m_bChangeAllowed = false;
     CVQEdtTextObject::SetActiveEdit(this);
     m_edit->SetWindowText(m_text.c_str());
     m_edit->SetSel(0, -1);
@@ -235,7 +283,19 @@ void CVQEditBoxCtrl::CommitEdit() {
         ApplyUserInput();
     m_bCommitting = false;
     m_bCancelled = false;
+    m_bChangeAllowed = false;
     Invalidate(TRUE);
+}
+
+bool CVQEditBoxCtrl::CanChangeValue() {
+    if (m_bChangeAllowed || m_nControlState != state_normal)
+        return true;
+    void* answer = nullptr;
+    CallServer(call_may_change, 0, nullptr, &answer, 0, 0, 0);
+    if (answer != nullptr)
+        return false;
+    m_bChangeAllowed = true;
+    return true;
 }
 
 void CVQEditBoxCtrl::ApplyUserInput() {
@@ -263,6 +323,9 @@ bool CVQEditBoxCtrl::UpdateState(bool force) {
     const bool was_editing = m_bEditing;
     if (!CFitDlgControl::UpdateState(force))
         return false;
+    // A state the box does not know keeps it a Tab stop.
+    if (m_nControlState > state_hidden && GetSafeHwnd() != nullptr)
+        ::SetWindowLongPtrA(m_hWnd, GWL_STYLE, ::GetWindowLongPtrA(m_hWnd, GWL_STYLE) | WS_TABSTOP);
     if (was_editing) {
         m_bCancelled = true;
         CommitEdit();
@@ -289,15 +352,65 @@ void CVQEditBoxCtrl::OnEditEscape() {
     RefreshValue();
 }
 
+void CVQEditBoxCtrl::UpdateStateIfStale() {
+    if (const int idx = SensorIdToIdx(1000); idx >= 0 && !SensorIsValid_Idx(idx))
+        RequestStateUpdate();
+}
+
 void CVQEditBoxCtrl::on_data_server_changed(CFitServer* server, long a, long b) {
     CFitDlgControl::on_data_server_changed(server, a, b);
+    UpdateStateIfStale();
     if (GetSafeHwnd() != nullptr)
         RefreshValue();
 }
 
 void CVQEditBoxCtrl::OnDataChanged() {
+    UpdateStateIfStale();
     if (GetSafeHwnd() != nullptr && GetControlState() != state_hidden)
         RefreshValue();
+}
+
+void CVQEditBoxCtrl::RefreshContent() {
+    if (EvaluateState() != state_hidden)
+        RefreshValue();
+    // The state is evaluated again at its next request.
+    if (const int idx = SensorIdToIdx(1000); idx >= 0)
+        SensorInvalidate_Idx(idx);
+}
+
+void CVQEditBoxCtrl::Activate() {
+    CFitDlgControl::Activate();
+    if (GetSafeHwnd() != nullptr)
+        Invalidate(TRUE);
+}
+
+int CVQEditBoxCtrl::OnRun(long code, long index, CFitFace* sender, long extra) {
+    if ((code & ~1L) == run_take_focus && (index != 0 || sender != nullptr)) {
+        if (GetSafeHwnd() != nullptr)
+            SetFocus();
+        return 1;
+    }
+    return CFitDlgControl::OnRun(code, index, sender, extra);
+}
+
+BOOL CVQEditBoxCtrl::OnCommand(WPARAM wParam, LPARAM) {
+    // The in-place edit's notifications stop here: they are neither reflected nor passed on.
+    if (HIWORD(wParam) != query_ctrl_enter || !key_held(VK_CONTROL))
+        return FALSE;
+    const HWND focus = ::GetFocus();
+    const CEdit* edit = GetInPlaceEdit();
+    if (focus != m_hWnd && (edit == nullptr || focus != edit->GetSafeHwnd()))
+        return FALSE;
+    return IsMultiLineEdit() ? TRUE : FALSE;
+}
+
+BOOL CVQEditBoxCtrl::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg->message == WM_USER + 64 && pMsg->lParam == reinterpret_cast<LPARAM>(this))
+        return TRUE;
+    // Escape on the box with no edit open shows the data value again.
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE && pMsg->hwnd == m_hWnd && !m_bEditing)
+        RefreshValue();
+    return Common_wnd::PreTranslateMessage(pMsg);
 }
 
 LRESULT CVQEditBoxCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -305,6 +418,11 @@ LRESULT CVQEditBoxCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0x1002085;
     if (message == WM_USER + 64)
         return 1;
+    if (message == WM_ENABLE) {
+        const LRESULT r = Common_wnd::WindowProc(message, wParam, lParam);
+        Invalidate(TRUE);
+        return r;
+    }
     return Common_wnd::WindowProc(message, wParam, lParam);
 }
 
@@ -325,6 +443,7 @@ void CVQEditBoxCtrl::OnKillFocus(CWnd* pNewWnd) {
     if (m_edit && pNewWnd != nullptr && pNewWnd->GetSafeHwnd() == m_edit->GetSafeHwnd())
         return;
     CommitIfEditing();
+    RememberMainViewFocus(pNewWnd);
 }
 
 BOOL CVQEditBoxCtrl::OnEraseBkgnd(CDC*) {
@@ -360,7 +479,17 @@ void CVQEditBoxCtrl::OnPaint() {
                                : ::GetStockObject(DEFAULT_GUI_FONT));
     const int old_mode = ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
-    ::TextOut(dc, 2, 2, text.c_str(), static_cast<int>(text.size()));
+    // The text sits two pixels inside the box, left, right or centred.
+    constexpr int margin = 2;
+    int x = margin;
+    if ((m_alignment & (align_right | align_centre)) != 0) {
+        SIZE extent{};
+        ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        x = (m_alignment & align_right) != 0 ? client.right - margin - extent.cx
+                                             : (client.right - extent.cx) / 2;
+        x = std::max(x, margin);
+    }
+    ::TextOut(dc, x, margin, text.c_str(), static_cast<int>(text.size()));
     ::SetBkMode(dc, old_mode);
     ::SelectObject(dc, old_font);
 }

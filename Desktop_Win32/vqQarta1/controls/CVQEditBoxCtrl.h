@@ -39,13 +39,28 @@ public:
     protected:
         afx_msg void OnKillFocus(CWnd* pNewWnd);
         afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+        afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+        afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
         DECLARE_MESSAGE_MAP()
 
     private:
         CVQEditBoxCtrl& m_owner;
+        // The key that made this character was refused: the character goes too, unasked.
+        bool m_bSwallowChar = false;
     };
 
     static constexpr UINT edit_id = 101;
+    // The data server is asked before the first change of an edit; a non-zero answer refuses it.
+    enum : long { call_may_change = 0x6000 };
+    // The request that gives the box the keyboard focus (bit 0 aside), with a non-zero argument.
+    enum : long { run_take_focus = 0x2000 };
+    // The frame's query whether Ctrl+Enter stays in the box: the notification code of WM_COMMAND.
+    enum : UINT { query_ctrl_enter = 0x2512 };
+    // Alignment bits of the text: right, centred.
+    enum : int { align_right = 0x10, align_centre = 0x20 };
+    // Whether a key pressed in the in-place edit changes the text and so needs the data's leave: all but
+    // Tab to Caps Lock, Page Up to the arrows, Ctrl+C and Shift+Insert.
+    static bool IsTypingKey(UINT vk, bool ctrl, bool shift);
 
     explicit CVQEditBoxCtrl(iSensor_class* sensor_class = nullptr);
     ~CVQEditBoxCtrl() override;
@@ -61,6 +76,9 @@ public:
     void SetCtrlFormat(const std::string& format) { m_format = format; }
     void SetPasswordEdit(bool on) { m_bPassword = on; }
     bool IsPasswordEdit() const { return m_bPassword; }
+    // Adds the alignment bits (align_right, align_centre); nothing clears them.
+    void SetTextAlignment(int bits) { m_alignment |= bits & (align_right | align_centre); }
+    int GetTextAlignment() const { return m_alignment; }
 
     // The formatted data value; empty while the window is hidden.
     std::string GetDisplayText();
@@ -74,6 +92,10 @@ public:
     CEdit* GetInPlaceEdit() { return m_edit && m_edit->GetSafeHwnd() ? m_edit.get() : nullptr; }
     // Ends an open edit; a changed text runs the statement.
     void CommitIfEditing();
+    // Asked by the in-place edit for each key that changes the text: the data server's leave, asked
+    // once per edit of a normal box.
+    bool CanChangeValue();
+    bool IsChangeAllowed() const { return m_bChangeAllowed; }
     // Typing is not lost when the page is left.
     void OnPageHide(int reserved) override {
         CommitIfEditing();
@@ -88,6 +110,9 @@ public:
 
     // The data sensor fired: show the new value.
     void OnDataChanged();
+    void RefreshContent() override;
+    void Activate() override;
+    int OnRun(long code, long index, CFitFace* sender, long extra) override;
 
     // Called by the in-place edit.
     void OnEditKillFocus();
@@ -111,6 +136,8 @@ protected:
     afx_msg void OnSetFocus(CWnd* pOldWnd);
     afx_msg void OnKillFocus(CWnd* pNewWnd);
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
     DECLARE_MESSAGE_MAP()
 
 protected:
@@ -121,6 +148,8 @@ private:
     bool BeginEdit();
     void CommitEdit();
     bool IsMultiLineEdit() const;
+    // A state update when the state sensor went stale, before a data change is shown.
+    void UpdateStateIfStale();
 
     std::string m_actionCode;
     std::string m_defaultAction;
@@ -130,5 +159,7 @@ private:
     bool m_bEditing = false;
     bool m_bCommitting = false;
     bool m_bCancelled = false;
+    bool m_bChangeAllowed = false; // the data server let the open edit change the text
+    int m_alignment = 0;
     std::unique_ptr<CVQEdtTextEdit> m_edit;
 };

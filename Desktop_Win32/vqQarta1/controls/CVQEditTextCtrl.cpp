@@ -6,24 +6,33 @@
 
 #include "figura/gdi_objects.h"
 
+#include "figura/menu_manager.h"
 #include "mfc/afx_gdi.h"
 #include "script_ide/Ascii_editor.h"
 #include "script_ide/CBasicEditor.h"
 #include "script_ide/Edit_caret.h"
 #include "script_ide/edit_workspace.h"
+#include "vqframe/CVQDialog.h"
+#include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_debugger.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/sensors.h"
+#include "vqutil/CVQMenu.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
 
 namespace te = controls::text_edit;
 using kernel::script::Value;
@@ -46,8 +55,8 @@ void on_text(CFitClient* client, long, long, long, void*) {
 }
 
 void on_further_data(CFitClient* client, long, long, long, void*) {
-    if (auto* c = control_of(client); c && c->GetControlState() != CFitDlgControl::state_hidden)
-        c->UpdateState(false);
+    if (auto* c = control_of(client))
+        c->OnFurtherDataSensor();
 }
 
 void on_caret(CFitClient* client, long id, long, long, void*) {
@@ -166,6 +175,8 @@ int CVQEditTextCtrl::GetGutterWidth() const {
 
 void CVQEditTextCtrl::SetTextExpression(const std::string& expression) {
     SensorSetExpression_Idx(SensorIdToIdx(0), expression);
+    // A repository may lay the further sensors out in its template of that name.
+    qEngine_resources::instance().get_templates().SetSensorsExpression(invariants_layout_template, *this);
 }
 
 void CVQEditTextCtrl::SetSensorExpression(long id, const std::string& expression) {
@@ -221,24 +232,81 @@ void CVQEditTextCtrl::LoadFromData() {
     if (m_nControlState == state_hidden || GetSafeHwnd() == nullptr || m_pEditor == nullptr ||
         m_pEditor->is_input_commit_suppressed())
         return;
+    // The item the text belongs to: the server itself, or the item of the document item serving it.
     void* server = nullptr;
-    qItem* target = get_data_server(&server, 0, 0) == server_item ? static_cast<qItem*>(server) : nullptr;
+    qItem* target = nullptr;
+    switch (get_data_server(&server, 0, 0)) {
+    case server_item:
+        target = static_cast<qItem*>(server);
+        break;
+    case server_multi: {
+        long handle = 0;
+        if (GetLongData(handle, CVQDocItem::data_doc_item) != 0)
+            if (Doc_item* doc_item = CVQDocItem::FromHandle(handle))
+                target = doc_item->GetQItem();
+        break;
+    }
+    default:
+        break;
+    }
     if (Ascii_editor::get_modified_editor() == m_pEditor) {
         // What the user is typing survives a change of the same data; another target takes it first.
         if (target == m_target.get())
             return;
         m_pEditor->commit_user_input();
+        if (::GetFocus() == m_hWnd && KeepsCaret())
+            SavePosition();
     }
     if (target != m_target.get())
         SensorInvalidate_Idx(SensorIdToIdx(0));
     m_target = target;
-    const std::string text = SensorGetValue(0).ToString().c_str();
+    const variant value = SensorGetValue(0);
+    TakeValueFlags(value);
+    if (m_nControlState == state_hidden || GetSafeHwnd() == nullptr)
+        return;
+    const std::string text = value.ToString().c_str();
     // Ready once, kept for later loads.
     m_actionCode = GetInputCode();
     LoadEditorText(text);
     ResetDiff();
     m_bCaretRecalled = false;
+    RecallPosition();
     Invalidate(true);
+}
+
+void CVQEditTextCtrl::OnFurtherDataSensor() {
+    if (const int idx = SensorIdToIdx(1000); idx >= 0 && !SensorIsValid_Idx(idx))
+        RequestStateUpdate();
+    if (m_nControlState != state_hidden)
+        RecallPosition();
+}
+
+void CVQEditTextCtrl::SavePosition() {
+    if (m_pEditor == nullptr)
+        return;
+    CEditWorkspace* workspace = m_pEditor->get_edit_workspace();
+    if (workspace == nullptr)
+        return;
+    const std::string name = GetWorkspaceName();
+    const Edit_caret& caret = m_pEditor->get_caret();
+    workspace->SetCursorLineNo(name, caret.line_of(caret.position));
+    workspace->SetDocumentLineNo(name, m_viewer ? m_viewer->GetFirstVisibleLine() : 0);
+}
+
+void CVQEditTextCtrl::RecallPosition() {
+    if (m_bCaretRecalled || m_pEditor == nullptr || (!KeepsCaret() && m_nNotifyKind != kind_sheet_cell))
+        return;
+    const CEditWorkspace* workspace = m_pEditor->get_edit_workspace();
+    if (workspace == nullptr)
+        return;
+    m_bCaretRecalled = true;
+    const std::string name = GetWorkspaceName();
+    const int line = workspace->GetCursorLineNo(name);
+    if (line < 0)
+        return;
+    const int top = workspace->GetDocumentLineNo(name);
+    m_pEditor->show_line(line, true, true, top < 0 ? line : top, 0, nullptr);
+    RedrawWithFrame();
 }
 
 void CVQEditTextCtrl::OnTextSensor() {
@@ -282,7 +350,20 @@ void CVQEditTextCtrl::CommitModifiedEditor() {
 // --- asking before the first change
 
 bool CVQEditTextCtrl::IsEditable() {
-    return m_nControlState != state_disabled && m_nControlState != state_hidden && m_nControlState != 3;
+    return m_nControlState != state_disabled && m_nControlState != state_hidden && m_nControlState != 3 &&
+           (m_valueMarks & mark_read_only) == 0;
+}
+
+bool CVQEditTextCtrl::RelayoutWindow() {
+    if (GetSafeHwnd() == nullptr)
+        return false;
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    return true;
+}
+
+bool CVQEditTextCtrl::IsModifiable() const {
+    return m_nControlState != state_disabled && m_nControlState != state_hidden && m_nControlState != 3 &&
+           (m_valueMarks & (mark_read_only | mark_not_valid)) == 0;
 }
 
 bool CVQEditTextCtrl::CanModify(bool* reloaded) {
@@ -292,7 +373,7 @@ bool CVQEditTextCtrl::CanModify(bool* reloaded) {
         return false;
     if (m_pEditor->is_input_commit_suppressed() || Ascii_editor::get_modified_editor() == m_pEditor)
         return true;
-    if (!IsEditable())
+    if (!IsModifiable())
         return false;
     return AskChange(reloaded);
 }
@@ -332,6 +413,8 @@ void CVQEditTextCtrl::Notify() {
 }
 
 void CVQEditTextCtrl::CommitOnFocusLoss() {
+    if (KeepsCaret())
+        SavePosition();
     if (m_pEditor == nullptr || !m_pEditor->is_modified() || !m_bOwnsEditor ||
         m_pEditor->is_input_commit_suppressed() || m_bTokenPopupOpen)
         return;
@@ -393,7 +476,19 @@ void CVQEditTextCtrl::HandleKeyDown(UINT key, UINT repeat, UINT flags) {
     CTextEditMsgInterface::OnKeyDown(key, repeat, flags);
     if (key == VK_PRIOR || key == VK_NEXT || (key >= VK_LEFT && key <= VK_DOWN))
         StartCaretTimer();
+    UpdateDeveloperState();
     SyncPartner();
+}
+
+void CVQEditTextCtrl::UpdateDeveloperState() {
+    if (!m_bNotifyEnabled || m_nNotifyKind != kind_script_editor || m_pDocument == nullptr ||
+        m_pEditor == nullptr || !m_pEditor->is_modified() || m_pEditor->is_input_commit_suppressed())
+        return;
+    const int state = m_pDocument->GetDeveloperState();
+    if ((state & 2) != 0)
+        m_pDocument->SetDeveloperState(state & ~2);
+    if ((m_pDocument->GetDeveloperState() & 1) == 0)
+        m_pDocument->SetDeveloperState(m_pDocument->GetDeveloperState() | 1);
 }
 
 void CVQEditTextCtrl::HandleChar(UINT ch, UINT repeat, UINT flags) {
@@ -406,6 +501,7 @@ void CVQEditTextCtrl::HandleChar(UINT ch, UINT repeat, UINT flags) {
             return;
     }
     CTextEditMsgInterface::OnChar(ch, repeat, flags);
+    UpdateDeveloperState();
 }
 
 BOOL CVQEditTextCtrl::PreTranslateMessage(MSG* pMsg) {
@@ -419,11 +515,7 @@ BOOL CVQEditTextCtrl::PreTranslateMessage(MSG* pMsg) {
     if (key == VK_TAB) {
         const bool ctrl = key_down(VK_CONTROL), shift = key_down(VK_SHIFT);
         const UINT flags = HIWORD(pMsg->lParam);
-        auto move_focus = [this](bool forward) {
-            HWND parent = ::GetParent(m_hWnd);
-            if (HWND next = ::GetNextDlgTabItem(parent, m_hWnd, forward ? FALSE : TRUE))
-                ::SetFocus(next);
-        };
+        auto move_focus = [this](bool forward) { FocusNextActiveWnd(GetParent(), forward ? TRUE : FALSE); };
         if (ctrl && shift) {
             HandleKeyDown(VK_TAB, 1, flags);
             return TRUE;
@@ -660,7 +752,7 @@ bool CVQEditTextCtrl::UpdateState(bool force) {
     const bool changed = CFitDlgControl::UpdateState(force);
     if (GetSafeHwnd() != nullptr) {
         LONG_PTR style = ::GetWindowLongPtrA(m_hWnd, GWL_STYLE);
-        style = IsEditable() ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+        style = IsModifiable() ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
         ::SetWindowLongPtrA(m_hWnd, GWL_STYLE, style);
         if (m_nControlState == 3)
             ::ShowWindow(m_hWnd, SW_SHOW);
@@ -676,7 +768,9 @@ void CVQEditTextCtrl::RefreshContent() {
 }
 
 void CVQEditTextCtrl::Activate() {
+    CFitDlgControl::Activate();
     LoadFromData();
+    RecallPosition();
 }
 
 int CVQEditTextCtrl::OnRun(long code, long index, CFitFace* sender, long extra) {
@@ -694,10 +788,16 @@ int CVQEditTextCtrl::OnRun(long code, long index, CFitFace* sender, long extra) 
     case run_commit:
         if (m_pEditor != nullptr && m_pEditor->is_modified())
             m_pEditor->commit_user_input();
+        if (GetSafeHwnd() != nullptr && ::GetFocus() == m_hWnd && KeepsCaret())
+            SavePosition();
         RedrawWithFrame();
+        break;
+    case run_recall_position:
+        RecallPosition();
         break;
     case run_reload:
         LoadFromData();
+        RecallPosition();
         break;
     case run_diff_go_to_line:
         if (m_nDiffRole == 1 && m_pEditor != nullptr) {
@@ -717,6 +817,10 @@ void CVQEditTextCtrl::on_data_server_changed(CFitServer* server, long a, long b)
     CFitDlgControl::on_data_server_changed(server, a, b);
     if (m_pEditor != nullptr && m_pEditor->is_modified())
         m_pEditor->commit_user_input();
+    if (GetSafeHwnd() != nullptr && ::GetFocus() == m_hWnd && KeepsCaret())
+        SavePosition();
+    if (const int idx = SensorIdToIdx(1000); idx >= 0 && !SensorIsValid_Idx(idx))
+        RequestStateUpdate();
     if (GetSafeHwnd() != nullptr) {
         LoadFromData();
         RedrawWithFrame();
@@ -740,6 +844,18 @@ bool CVQEditTextCtrl::ReleaseDC(CDC* dc) {
 void CVQEditTextCtrl::Invalidate(bool erase) {
     if (GetSafeHwnd() != nullptr)
         Common_wnd::Invalidate(erase ? TRUE : FALSE);
+}
+
+void CVQEditTextCtrl::NotifyWindow(int position, int selection_end, int line, int x, int y) {
+    const std::pair<long, int> values[] = {{5, position}, {7, line}, {6, selection_end}, {8, x}, {9, y}};
+    for (const auto& [id, value] : values) {
+        const std::string target = SensorGetExpression(id);
+        if (target.empty())
+            continue;
+        // The program's own numbers, in the script's notation.
+        Value ignored;
+        EvaluateOnTarget(ignored, target + " = " + std::to_string(value), VM_EXECUTE);
+    }
 }
 
 void CVQEditTextCtrl::RedrawWithFrame() {
@@ -987,10 +1103,43 @@ LRESULT CVQEditTextCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
             }
         StopCaretTimer();
         CommitOnFocusLoss();
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the window's handle
+        RememberMainViewFocus(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)));
         return r;
     }
     case WM_DESTROY:
         StopCaretTimer();
+        break;
+    case WM_CONTEXTMENU:
+        ShowContextMenu(POINT{x, y});
+        return 0;
+    case WM_MEASUREITEM: {
+        auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam); // NOLINT(performance-no-int-to-ptr)
+        if (mi == nullptr || mi->CtlType != ODT_MENU)
+            break;
+        if (!menu_manager.MeasureItem(mi) && m_trackedMenu != nullptr)
+            m_trackedMenu->MeasureItem(mi);
+        return TRUE;
+    }
+    case WM_DRAWITEM: {
+        auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lParam); // NOLINT(performance-no-int-to-ptr)
+        if (di == nullptr || di->CtlType != ODT_MENU)
+            break;
+        if (!menu_manager.DrawItem(di) && m_trackedMenu != nullptr)
+            m_trackedMenu->DrawItem(di);
+        return TRUE;
+    }
+    case WM_MENUCHAR: {
+        UINT item = 0;
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the menu's handle
+        const auto menu = reinterpret_cast<HMENU>(lParam);
+        const int answer = menu_manager.OnMenuChar(LOWORD(wParam), HIWORD(wParam), menu, 1, item);
+        if (answer != MNC_IGNORE)
+            return MAKELRESULT(item, answer);
+        break;
+    }
+    case WM_EXITMENULOOP:
+        menu_manager.OnExitMenuLoop(wParam == FALSE);
         break;
     case WM_GETDLGCODE:
         return 0x1002085 | (m_pEditor != nullptr && m_pEditor->accepts_tab() ? DLGC_WANTTAB : 0);
@@ -1023,6 +1172,58 @@ LRESULT CVQEditTextCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         break;
     }
     return Common_wnd::WindowProc(message, wParam, lParam);
+}
+
+// --- context menu and commands
+
+namespace {
+// The record of the menu request: the menu the server appends its entries to.
+struct Context_menu_record {
+    std::uint32_t flags = 0;
+    HMENU menu = nullptr;
+};
+} // namespace
+
+void CVQEditTextCtrl::ShowContextMenu(POINT at) {
+    CVQMenu menu(this);
+    if (!menu.CreatePopupMenu())
+        return;
+    menu_manager.ResetPopupContextMenus();
+    Context_menu_record record{1, menu.GetSafeHmenu()};
+    CallServer(request_fill_menu, 1, &record, nullptr, 0, 0, 0);
+    if (const int count = menu.GetMenuItemCount();
+        count > 0 && ::GetMenuItemID(menu.GetSafeHmenu(), count - 1) != 0)
+        menu.AppendMenu(MF_SEPARATOR, 0, nullptr);
+    if (m_pEditor != nullptr)
+        m_pEditor->add_context_menu_items(&menu);
+    // From the keyboard's menu key the menu opens at the caret.
+    if (at.x < 0 && at.y < 0 && m_pEditor != nullptr) {
+        const Edit_caret& caret = m_pEditor->get_caret();
+        at = POINT{caret.x - (m_viewer ? m_viewer->GetHorizontalScroll() : 0),
+                   caret.y + m_pEditor->get_line_height(nullptr, caret.display_line) -
+                       m_pEditor->get_vertical_scroll(nullptr)};
+        ::ClientToScreen(m_hWnd, &at);
+    }
+    if (menu.GetMenuItemCount() > 0) {
+        m_trackedMenu = &menu;
+        menu.TrackPopupMenu(TPM_RIGHTBUTTON, at.x, at.y, this);
+        m_trackedMenu = nullptr;
+    }
+    menu.DestroyMenu();
+}
+
+BOOL CVQEditTextCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (HIWORD(wParam) == query_ctrl_enter)
+        return !key_down(VK_CONTROL) && ::GetFocus() == m_hWnd ? TRUE : FALSE;
+    const UINT id = LOWORD(wParam);
+    if (menu_manager.ExecuteAction(id, 1))
+        return TRUE;
+    if (m_pEditor != nullptr) {
+        m_pEditor->on_context_command(id);
+        RedrawWithFrame();
+        return TRUE;
+    }
+    return Common_wnd::OnCommand(wParam, lParam);
 }
 
 // --- difference panels

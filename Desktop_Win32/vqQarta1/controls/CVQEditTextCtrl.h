@@ -15,6 +15,7 @@
 #include <string>
 
 class Ascii_editor;
+class CVQMenu;
 class DeltaDiff;
 class string_merge_tool;
 
@@ -71,7 +72,10 @@ public:
     void SetVerticalScrolling(bool on) { m_bVScroll = on; }
     void SetActionCode(const std::string& code) { m_actionCode = code; }
     const std::string& GetActionCode() const { return m_actionCode; }
+    // The data expression of the text; the repository's sensor template "InvariantsModuleLayout" then
+    // gives the further sensors it names their expressions.
     void SetTextExpression(const std::string& expression);
+    static constexpr const char* invariants_layout_template = "InvariantsModuleLayout";
     // Sensors 5 to 14: "_ppCursorPos", "_ppSelectionEnd", "_ppLineNo", "_ppCursorX", "_ppCursorY",
     // then the font name, size and attribute expressions, the text and the background colour.
     void SetSensorExpression(long id, const std::string& expression);
@@ -96,6 +100,17 @@ public:
     // Whether the user may change the text now; asks the data once per edit.
     bool CanModify(bool* reloaded = nullptr);
     bool IsEditable() override;
+    // A read-only value (value-state 1) keeps the editable look; an invalid one (value-state 2) shows no
+    // text.
+    bool IsDisabled() override { return (m_valueMarks & mark_read_only) != 0; }
+    bool IsVisible() override { return (m_valueMarks & mark_not_valid) == 0; }
+    // The editor changed what the gutter shows: the frame is worked out again.
+    bool RelayoutWindow() override;
+    // Caret memory: the caret line and the first visible line kept under the workspace name in the
+    // editor's edit workspace, and brought back once per load (script editor and debugger panels with
+    // notification on, and sheet cells).
+    void SavePosition();
+    void RecallPosition();
     void GoToLine(int line, bool mark);
     void ApplyFontAndColours();
     static void CommitModifiedEditor();
@@ -153,17 +168,38 @@ public:
     CDC* CreateDC() override;
     bool ReleaseDC(CDC* dc) override;
     void Invalidate(bool erase) override;
+    // The caret moved: its position, line, selection end and pixel place go to the caret expressions
+    // that are set ("_ppCursorPos", "_ppLineNo", "_ppSelectionEnd", "_ppCursorX", "_ppCursorY").
+    void NotifyWindow(int position, int selection_end, int line, int x, int y) override;
 
     // Sensor handlers.
     void OnTextSensor();
     void OnCaretSensor(long id);
+    void OnFurtherDataSensor();
+
+    // The context menu at a screen point (both -1: at the caret): the data server's entries, a separator,
+    // the editor's own.
+    void ShowContextMenu(POINT at);
+    // The frame's query whether Ctrl+Enter stays in the control (the WM_COMMAND notification code).
+    enum : UINT { query_ctrl_enter = 0x2512 };
+    // The data server's menu request: it appends its entries to the menu of the record.
+    enum : long { request_fill_menu = static_cast<long>(0xB0000000) };
 
 protected:
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     bool AskChange(bool* reloaded);
+    // Not disabled, hidden or read-only (state 3), and the value neither read-only nor invalid.
+    bool IsModifiable() const;
+    // Script editor and debugger panels that notify their server keep their caret.
+    bool KeepsCaret() const {
+        return m_bNotifyEnabled && (m_nNotifyKind == kind_script_editor || m_nNotifyKind == kind_debugger);
+    }
+    // A typed change marks the document's scripts changed (script editor panels with notification on).
+    void UpdateDeveloperState();
     void CommitOnFocusLoss();
     void Notify();
     bool EvaluateOnTarget(kernel::script::Value& result, const std::string& text, int mode);
@@ -204,4 +240,6 @@ private:
     std::shared_ptr<string_merge_tool> m_mergeTool;
     qItemPtr m_diffItem;
     bool m_bInKeyScript = false;
+    // The context menu while it is up: it measures and draws the entries the menu manager does not.
+    CVQMenu* m_trackedMenu = nullptr;
 };

@@ -107,7 +107,13 @@ void Combo_box_list::on_l_button_down(POINT client_point) {
     if (index == -2)
         return;
     m_result = index;
-    end_loop();
+    // The combo takes the pick and closes the list.
+    ::SendMessageA(m_owner.GetSafeHwnd(), Combo_box_base::message_close_up, 0, index);
+}
+
+int Combo_box_list::focus_row() const {
+    const int cur = m_owner.GetCurSel();
+    return m_owner.HasNoneEntry() ? cur + 1 : cur;
 }
 
 void Combo_box_list::OnMouseMove(UINT, CPoint point) {
@@ -137,6 +143,9 @@ void Combo_box_list::OnPaint() {
         if (row == m_hover)
             fill(paint.m_hDC, r, hover_color);
         text_at(paint.m_hDC, r.left + 2, r.top + 2, m_owner.GetRowText(row));
+        // The list opens with the current entry focused.
+        if (row == focus_row())
+            ::DrawFocusRect(paint.m_hDC, &r);
     }
     ::SelectObject(paint.m_hDC, old_font);
 }
@@ -146,6 +155,7 @@ void Combo_box_list::OnPaint() {
 BEGIN_MESSAGE_MAP(Combo_box_base, Common_wnd)
 ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()
+ON_MESSAGE(Combo_box_base::message_close_up, OnCloseUpMessage)
 END_MESSAGE_MAP()
 
 Combo_box_base::Combo_box_base(CVQSuperDoc* document) {
@@ -194,7 +204,7 @@ std::string Combo_box_base::GetRowText(int row) const {
 
 void Combo_box_base::NotifySelChange(int index) {
     if (CWnd* parent = GetParent())
-        ::PostMessageA(parent->GetSafeHwnd(), WM_USER + 3, 0, index);
+        ::PostMessageA(parent->GetSafeHwnd(), message_sel_change, 0, index);
 }
 
 int Combo_box_base::DropDown() {
@@ -203,14 +213,26 @@ int Combo_box_base::DropDown() {
     m_bDroppedDown = true;
     Invalidate(FALSE);
     const int index = m_list.run(POINT{face.left, face.bottom});
-    OnCloseUp(index);
+    // However the list ended (a pick closed it up, a press elsewhere or Escape left it), the combo is
+    // closed again.
+    if (m_bDroppedDown) {
+        m_bDroppedDown = false;
+        if (GetSafeHwnd() != nullptr)
+            Invalidate(TRUE);
+    }
     return index;
+}
+
+LRESULT Combo_box_base::OnCloseUpMessage(WPARAM, LPARAM lParam) {
+    OnCloseUp(static_cast<int>(lParam));
+    return 0;
 }
 
 void Combo_box_base::OnCloseUp(int index) {
     m_bDroppedDown = false;
     if (index != -2)
         m_nCurSel = index;
+    m_list.close();
     if (GetSafeHwnd() != nullptr) {
         SetFocus();
         Invalidate(TRUE);
@@ -234,7 +256,8 @@ void Combo_box_base::OnPaint() {
     fill(paint.m_hDC, client, RGB(255, 255, 255));
     HGDIOBJ old_font = ::SelectObject(paint.m_hDC, face_font());
     ::SetBkMode(paint.m_hDC, TRANSPARENT);
-    text_at(paint.m_hDC, client.left + 2, client.top + 1, GetItemText(m_nCurSel));
+    if (m_nDisplayMode == display_text)
+        text_at(paint.m_hDC, client.left + 2, client.top + 1, GetItemText(m_nCurSel));
     ::SelectObject(paint.m_hDC, old_font);
     RECT button{client.right - 20, client.top, client.right, client.bottom};
     ::DrawFrameControl(paint.m_hDC, &button, DFC_SCROLL,

@@ -31,6 +31,10 @@ public:
         // The entry index of a client point: row - 1 below a "<none>" row, -2 below the last row.
         int index_at(POINT client) const;
         int hover_row() const { return m_hover; }
+        // The row of the current entry, which the list shows focused while open.
+        int focus_row() const;
+        // Ends the open list (the combo took the pick).
+        void close() { end_loop(); }
 
     protected:
         bool pre_translate_message(MSG* msg) override;
@@ -53,6 +57,12 @@ public:
     // The face is always 20 pixels high and at least 50 wide.
     virtual BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
+    // How the entries show: 1 as text (the only mode anything sets); in another mode the face shows no
+    // text.
+    enum : int { display_text = 1 };
+    void SetDisplayMode(int mode) { m_nDisplayMode = mode; }
+    int GetDisplayMode() const { return m_nDisplayMode; }
+
     bool HasNoneEntry() const { return m_bHasNoneEntry; }
     void SetNoneEntry(bool on);
     int GetCurSel() const { return m_nCurSel; }
@@ -62,6 +72,8 @@ public:
     bool IsDroppedDown() const { return m_bDroppedDown; }
     // Opens the list below the face; answers the picked index or -2.
     int DropDown();
+    // The list tells its combo of a pick: wParam 0, lParam the entry index (-1 "<none>").
+    enum : UINT { message_close_up = WM_USER + 1, message_sel_change = WM_USER + 3 };
 
     // The entries, as the list shows them.
     virtual int GetItemCount() const = 0;
@@ -79,19 +91,24 @@ protected:
 
     afx_msg void OnPaint();
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg LRESULT OnCloseUpMessage(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
     int m_nCurSel = -1;
     bool m_bDroppedDown = false;
     bool m_bHasNoneEntry = true;
+    int m_nDisplayMode = display_text;
     Combo_box_list m_list{*this};
 };
 
 // The combo over plain values.
 class Combo_box_sys : public Combo_box_base {
 public:
-    using Combo_box_base::Combo_box_base;
+    // The extra word is kept and serves nothing yet (the form builder gives 0).
+    explicit Combo_box_sys(CVQSuperDoc* document = nullptr, long extra = 0)
+        : Combo_box_base(document), m_extra(extra) {}
+    long GetExtra() const { return m_extra; }
 
     // Inserts a copy at `position` (appended when out of range).
     void InsertItem(const variant& value, int position = -1);
@@ -108,5 +125,6 @@ protected:
     void NotifySelChange(int) override {}
 
 private:
+    long m_extra = 0;
     std::vector<variant> m_entries;
 };

@@ -5,13 +5,6 @@
 
 #include <algorithm>
 
-LONG Open_combo_request::popup_width_for(LONG anchor, LONG columns_width, bool ctrl_held) {
-    if (ctrl_held || columns_width <= 0)
-        return std::clamp(anchor, static_cast<LONG>(narrowest), static_cast<LONG>(widest));
-    const LONG w = std::max(anchor, std::min(columns_width, static_cast<LONG>(widest)));
-    return w < narrowest + 1 ? narrowest : w;
-}
-
 namespace forms {
 
 LONG screen_pixels_to_himetric_ratio() {

@@ -1,5 +1,10 @@
 #include "desktop/CDesktopButton.h"
 
+#include "vqcore/informer.h"
+#include "vqcore/vq_string.h"
+
+#include "mfc/afx_app.h"
+#include "mfc/afx_wnd.h"
 #include "win32/gdi_scoped.h"
 #include "win32/text_measure.h"
 #include "win32/win32_gdi.h"
@@ -90,6 +95,39 @@ void CDesktopButton::SetHighlight(bool on, long id) {
     m_highlighted = on;
     m_highlightedId = on ? id : -1;
     RepaintNow();
+    if (!IsGroup())
+        return;
+    if (!on) {
+        m_groupList = false;
+        return;
+    }
+    if (m_groupList || !m_host.track_group)
+        return;
+    m_groupList = true;
+    desktop_switch::Menu_hook_state& state = desktop_switch::menu_hook();
+    state.selected = GetFirstId();
+    state.pending_key = VK_DOWN;
+    state.repeat = 0;
+    state.hook = ::SetWindowsHookExA(WH_GETMESSAGE, &desktop_switch::desktop_menu_hook_proc, nullptr,
+                                     ::GetCurrentThreadId());
+    // The list's loop serves every message: what it runs may delete this button, so nothing of it is
+    // touched once the list is closed.
+    const auto track = m_host.track_group;
+    track(*this, id);
+    if (state.hook != nullptr)
+        ::UnhookWindowsHookEx(state.hook);
+    state.hook = nullptr;
+    state.pending_key = 0;
+}
+
+bool CDesktopButton::OnCommand(UINT id) {
+    // Command n + 1 names the n-th entry: a menu never sends command 0.
+    if (id >= 1 && id <= m_ids.size() && m_host.activate) {
+        const long entry = m_ids[id - 1];
+        const auto activate = m_host.activate;
+        activate(entry);
+    }
+    return true;
 }
 
 void CDesktopButton::RepaintNow() {
@@ -179,6 +217,16 @@ LRESULT CALLBACK CDesktopButton::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPA
     }
     case WM_ERASEBKGND:
         return 1;
+    case WM_MOUSEMOVE: {
+        // A caption that did not fit shows whole in a tooltip at the pointer; one that fits shows none.
+        if (!self->m_truncated || informer == nullptr)
+            break;
+        POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        ::ClientToScreen(hwnd, &at);
+        vq_string text(self->m_caption);
+        informer->show_tooltip(caption_tooltip_id, caption_tooltip_delay_ms, at.x, at.y + 20, text);
+        return 0;
+    }
     case WM_LBUTTONDOWN:
         self->m_pressed = true;
         ::SetCapture(hwnd);
@@ -214,6 +262,16 @@ LRESULT CALLBACK CDesktopButton::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPA
         ::SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(at.x, at.y));
         return 0;
     }
+    case WM_COMMAND:
+        self->OnCommand(LOWORD(wp));
+        return 0;
+    case WM_MENUSELECT: {
+        // The list's selection, which releasing Ctrl or Alt brings back (not the list closing).
+        const UINT item = LOWORD(wp);
+        if (HIWORD(wp) != 0xFFFF && item >= 1 && item <= self->m_ids.size())
+            desktop_switch::menu_hook().selected = self->m_ids[item - 1];
+        return 0;
+    }
     case WM_NCDESTROY:
         ::RemovePropA(hwnd, object_property);
         self->m_hWnd = nullptr;
@@ -223,3 +281,60 @@ LRESULT CALLBACK CDesktopButton::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPA
     }
     return ::DefWindowProcA(hwnd, msg, wp, lp);
 }
+
+namespace desktop_switch {
+
+Menu_hook_state& menu_hook() {
+    static Menu_hook_state state;
+    return state;
+}
+
+LRESULT CALLBACK desktop_menu_hook_proc(int code, WPARAM wp, LPARAM lp) {
+    Menu_hook_state& state = menu_hook();
+    // The menu loop takes its messages out of the queue: each is looked at once, as it is taken.
+    if (code < 0 || wp != PM_REMOVE || lp == 0)
+        return ::CallNextHookEx(state.hook, code, wp, lp);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a message hook's lParam is the message it looks at
+    MSG& msg = *reinterpret_cast<MSG*>(lp);
+    CWinThread* thread = AfxGetThread();
+    CWnd* main_wnd = thread != nullptr ? thread->GetMainWnd() : nullptr;
+    HWND main = main_wnd != nullptr ? main_wnd->GetSafeHwnd() : nullptr;
+    // The list closes on an Escape that no user pressed (lParam 0: the switch loop does not take it as
+    // a cancel), then the loop reads the command; the key itself is used up here.
+    const auto hand_over = [&](UINT command, WPARAM entry) {
+        ::PostMessageA(msg.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+        if (main != nullptr)
+            ::PostMessageA(main, command, entry, 0);
+        msg.message = WM_NULL;
+        return LRESULT{1};
+    };
+    switch (msg.message) {
+    case WM_PAINT:
+        // The list first shows: its selection goes down to the preselected entry.
+        if (state.pending_key != 0) {
+            for (int i = 0; i < state.repeat; ++i)
+                ::PostMessageA(msg.hwnd, WM_KEYDOWN, state.pending_key, 1);
+            state.pending_key = 0;
+        }
+        break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (msg.wParam == VK_TAB && ::GetKeyState(VK_CONTROL) < 0)
+            return hand_over(::GetKeyState(VK_SHIFT) < 0 ? msg_next_visited : msg_previous_visited, 0);
+        if (msg.wParam == VK_LEFT)
+            return hand_over(msg_previous_button, 0);
+        if (msg.wParam == VK_RIGHT)
+            return hand_over(msg_next_button, 0);
+        break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        if (msg.wParam == VK_MENU || msg.wParam == VK_CONTROL)
+            return hand_over(msg_commit, static_cast<WPARAM>(state.selected));
+        break;
+    default:
+        break;
+    }
+    return ::CallNextHookEx(state.hook, code, wp, lp);
+}
+
+} // namespace desktop_switch

@@ -135,4 +135,26 @@ long next_in_button_order(const std::vector<std::vector<long>>& buttons, long id
     return after.empty() ? -1 : after.back();
 }
 
+std::vector<RECT> transition_frames(int mode, const RECT& from, const RECT& to) {
+    int first = 0, last = 9, step = 1;
+    if (mode == 1) {
+        first = 1;
+    } else if (mode == 0) {
+        first = 10;
+        last = 2;
+        step = -1;
+    }
+    const auto towards = [](LONG a, LONG b, int k) { return static_cast<LONG>(a + (b - a) * k / 10); };
+    std::vector<RECT> frames;
+    for (int k = first; step > 0 ? k <= last : k >= last; k += step) {
+        RECT f;
+        f.left = towards(from.left, to.left, k);
+        f.top = towards(from.top, to.top, k);
+        f.right = towards(from.right, to.right, k);
+        f.bottom = f.top + (to.bottom - to.top);
+        frames.push_back(f);
+    }
+    return frames;
+}
+
 } // namespace desktop_layout

@@ -41,4 +41,9 @@ long next_in_button_order(const std::vector<std::vector<long>>& buttons, long id
 // The button holding the id, -1 when none.
 int button_of(const std::vector<std::vector<long>>& buttons, long id);
 
+// The zoom between a button and the page area, frame by frame: mode 1 from the button to the pages
+// (steps 1 to 9 of 10), mode 0 from the pages back to the button (10 down to 2), any other from a box at
+// the desktop's centre to the pages (0 to 9). Each frame is as high as the pages.
+std::vector<RECT> transition_frames(int mode, const RECT& from, const RECT& to);
+
 } // namespace desktop_layout

@@ -1,6 +1,7 @@
 #include "document/COperationStatistics.h"
 
-#include "vqkernel/kernel_bytes.h"
+#include "mfc/afx_archive.h"
+#include "mfc/afx_file.h"
 
 #include "vqkernel/operations/User_operation_info.h"
 #include "vqkernel/qEngine_resources.h"
@@ -187,66 +188,90 @@ void COperationStatistics::AddRecentOperation(std::uint32_t owner_type, long id)
 
 namespace {
 
-using kernel::storage::get_word;
-using kernel::storage::put_word;
-
-constexpr std::size_t header_words = 7; // version, five settings, record count
-constexpr std::size_t record_words = 4; // id, uses, life, state
-
-bool refuse(std::string* error, const char* text) {
-    if (error != nullptr)
-        *error = std::string("COperationStatistics::Load - ") + text;
-    return false;
-}
+constexpr std::size_t header_bytes = 28; // version, five settings, record count
 
 } // namespace
 
-std::vector<std::uint8_t> COperationStatistics::Save() const {
-    std::vector<std::uint8_t> out;
-    out.reserve((header_words + record_words * m_stats.size()) * 4);
-    put_word(out, blob_version);
-    put_word(out, m_nEnabled);
-    put_word(out, m_nOptionFlag);
-    put_word(out, m_nLife);
-    put_word(out, m_nThreshold);
-    put_word(out, m_nOptionNumber);
-    put_word(out, static_cast<std::int32_t>(m_stats.size()));
-    for (const auto& [id, stat] : m_stats) {
-        put_word(out, static_cast<std::int32_t>(id));
-        put_word(out, stat.uses);
-        put_word(out, stat.life);
-        put_word(out, stat.state);
+void COperationStatistics::Store(CArchive& ar) const {
+    ar << m_nEnabled << m_nOptionFlag << m_nLife << m_nThreshold << m_nOptionNumber
+       << static_cast<std::int32_t>(m_stats.size());
+    for (const auto& [id, stat] : m_stats)
+        ar << static_cast<std::int32_t>(id) << stat.uses << stat.life << stat.state;
+}
+
+void COperationStatistics::Serialize(CArchive& ar, int) {
+    if (ar.IsStoring()) {
+        Store(ar);
+        return;
     }
+    std::int32_t enabled = 0, option_flag = 0, life = 0, threshold = 0, option_number = 0, count = 0;
+    ar >> enabled >> option_flag >> life >> threshold >> option_number >> count;
+    if (count < 0)
+        AfxThrowArchiveException(CArchiveException::badIndex);
+    // Read whole into fresh records (a count larger than the blob ends the read at its end); only a
+    // complete read replaces what is held.
+    std::map<long, SOperationStat> stats;
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::int32_t id = 0;
+        SOperationStat s;
+        ar >> id >> s.uses >> s.life >> s.state;
+        stats[id] = s;
+    }
+    m_nEnabled = enabled;
+    m_nOptionFlag = option_flag != 0 ? 1 : 0;
+    m_nLife = life;
+    m_nThreshold = threshold;
+    m_nOptionNumber = option_number;
+    m_stats = std::move(stats);
+}
+
+std::vector<std::uint8_t> COperationStatistics::Save() const {
+    CMemFile file(1024);
+    {
+        CArchive ar(&file, CArchive::store, 4096);
+        ar << blob_version;
+        Store(ar);
+        ar.Close();
+    }
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(file.GetLength()));
+    file.SeekToBegin();
+    if (!out.empty())
+        file.Read(out.data(), static_cast<UINT>(out.size()));
     return out;
 }
 
 bool COperationStatistics::Load(const std::uint8_t* data, std::size_t size, std::string* error) {
     if (size == 0)
         return true;
-    if (data == nullptr || size < header_words * 4)
-        return refuse(error, "the statistics are cut short");
-    if (get_word(data) != blob_version)
-        return refuse(error, "unknown statistics version");
-    const std::int32_t count = get_word(data + 24);
-    const std::size_t rest = size - header_words * 4;
-    if (count < 0 || rest % (record_words * 4) != 0 || rest / (record_words * 4) != std::size_t(count))
-        return refuse(error, "the record count does not match the statistics' length");
-    // Read whole into a fresh map; only a complete read replaces what is held.
-    std::map<long, SOperationStat> stats;
-    const std::uint8_t* p = data + header_words * 4;
-    for (std::int32_t i = 0; i < count; ++i, p += record_words * 4) {
-        SOperationStat s;
-        s.uses = get_word(p + 4);
-        s.life = get_word(p + 8);
-        s.state = get_word(p + 12);
-        stats[get_word(p)] = s;
+    const auto refuse = [error](const char* text) {
+        if (error != nullptr)
+            *error = std::string("COperationStatistics::Load - ") + text;
+        return false;
+    };
+    if (data == nullptr || size > 0x7FFFFFFF)
+        return refuse("the statistics are cut short");
+    std::vector<BYTE> bytes(data, data + size);
+    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+    try {
+        CArchive ar(&file, CArchive::load, 4096);
+        std::int32_t version = 0;
+        ar >> version; // written as 1 and not looked at
+        // The records are emptied and read again; the settings come with them. A blob that ends too
+        // soon changes nothing.
+        COperationStatistics read(m_pDocument);
+        read.Serialize(ar, version);
+        if (!ar.IsBufferEmpty() || file.GetPosition() != file.GetLength())
+            return refuse("the record count does not match the statistics' length");
+        Clear();
+        m_nEnabled = read.m_nEnabled;
+        m_nOptionFlag = read.m_nOptionFlag;
+        m_nLife = read.m_nLife;
+        m_nThreshold = read.m_nThreshold;
+        m_nOptionNumber = read.m_nOptionNumber;
+        m_stats = std::move(read.m_stats);
+        return true;
+    } catch (const CException&) {
+        return refuse(size < header_bytes ? "the statistics are cut short"
+                                          : "the record count does not match the statistics' length");
     }
-    m_nEnabled = get_word(data + 4);
-    m_nOptionFlag = get_word(data + 8) != 0 ? 1 : 0;
-    m_nLife = get_word(data + 12);
-    m_nThreshold = get_word(data + 16);
-    m_nOptionNumber = get_word(data + 20);
-    m_stats = std::move(stats);
-    m_recent.clear();
-    return true;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class CArchive;
 class CVQSuperDoc;
 
 struct SOperationStat {
@@ -89,14 +90,22 @@ public:
     void AddRecentOperation(std::uint32_t owner_type, long id);
 
     // ---- Blob
+    // Writes or reads the statistics from the blob's word 1 on (the version word is the caller's):
+    // enabled, option flag, life, threshold, option number, the record count and each record's id,
+    // uses, life and state. A load sets the settings and replaces the records only once all were
+    // read; an archive that ends too soon throws and changes nothing. The version is not used.
+    void Serialize(CArchive& ar, int version);
+    // A memory file under a storing archive: the version word 1, then Serialize.
     std::vector<std::uint8_t> Save() const;
-    // An empty blob loads nothing and leaves everything as it is. Otherwise the blob must be whole:
-    // version, settings, a record count that matches its length. A damaged blob changes nothing and
-    // answers false with the reason.
+    // An empty blob loads nothing and leaves everything as it is. Otherwise the version word (not
+    // looked at), then the records emptied and read again with the settings; the blob must be whole,
+    // with a record count that matches its length. A damaged blob changes nothing and answers false
+    // with the reason.
     bool Load(const std::uint8_t* data, std::size_t size, std::string* error = nullptr);
 
 private:
     std::uint32_t owner_type_of(long id) const;
+    void Store(CArchive& ar) const;
 
     CVQSuperDoc* m_pDocument;
     std::int32_t m_nEnabled = 0;

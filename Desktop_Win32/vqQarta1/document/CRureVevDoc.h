@@ -570,6 +570,9 @@ public:
     void EndProgress();
     // The active view of the document's frames (null when none).
     virtual CView* GetActiveProjectView() const;
+    // The document's view whose window the focus and page questions start from: the active project
+    // view (null when none).
+    virtual CView* GetDocumentView() const { return GetActiveProjectView(); }
     // The data server of the active project view's property explorer (null without one).
     CFitServer* GetExplorerDataServer() const;
     // The data server of the active view's frame: what the frame shows (null without view or frame).
@@ -659,7 +662,8 @@ public:
     superlines::Superline_array& GetSuperLines() noexcept { return m_superLines; }
 
     // ---- Adaptive toolbars and script event handlers
-    COperationStatistics& GetOperationStatistics() noexcept { return m_operationStatistics; }
+    // The flag is not looked at.
+    COperationStatistics& GetOperationStatistics(int = 0) noexcept { return m_operationStatistics; }
     // The statistics into, and out of, the memory property of an item. Loading refuses a damaged value
     // whole and keeps the statistics as they were; false with the reason in `error`.
     void SaveOperationStatistics(vq_memory& out) const;

@@ -78,7 +78,7 @@ void put_answer(Value& value, qItem* answer) {
 
 Document_host::Explorer_page explorer_page_of(CRureVevDoc* document) {
     Document_host* host = Document_host::get();
-    CView* view = document != nullptr ? document->GetActiveProjectView() : nullptr;
+    CView* view = document != nullptr ? document->GetDocumentView() : nullptr;
     return host != nullptr && view != nullptr ? host->explorer_page(view) : Document_host::Explorer_page{};
 }
 
@@ -119,7 +119,7 @@ void build_context_operations(CRureVevDoc* document, dynamic_array<User_operatio
 }
 
 bool get_active_page_info(CRureVevDoc* document, int kind, Value& value) {
-    if (document == nullptr || document->GetActiveProjectView() == nullptr)
+    if (document == nullptr || document->GetDocumentView() == nullptr)
         return false;
     // A modal user dialog, or the page in front of a modal sheet, comes before the explorer's page.
     Document_host* host = Document_host::get();
@@ -149,7 +149,7 @@ bool get_active_page_info(CRureVevDoc* document, int kind, Value& value) {
     case 0: {
         // The context number of the page's dialog definition.
         const CDialogDef* def =
-            page.dialog_id != 0 ? CUIStorage::instance().GetDialogDef(page.dialog_id) : nullptr;
+            page.dialog_id != 0 ? document->getUIStorage().GetDialogDef(page.dialog_id) : nullptr;
         if (def == nullptr)
             return false;
         put_answer(value, static_cast<long>(def->context_number));

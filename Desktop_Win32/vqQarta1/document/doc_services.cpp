@@ -87,7 +87,10 @@ void CRureVevDoc::OnIdle() {
             resources != nullptr && resources->m_pGraphicsManager != nullptr)
             resources->m_pGraphicsManager->OnIdle();
     };
-    hooks.event_handlers_idle = [this] { m_eventHandlers.Dispatch(); };
+    hooks.event_handlers_idle = [this] {
+        m_eventHandlers.Dispatch();
+        m_operationStatistics.OnIdle();
+    };
     hooks.deferred.forms_request = [this] {
         if (vqdoc::forms_request_handler)
             vqdoc::forms_request_handler(*this);

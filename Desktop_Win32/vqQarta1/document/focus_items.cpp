@@ -61,7 +61,7 @@ qItem* get_cursor_focus_item(CRureVevDoc* document) {
 qItem* get_active_page_item(CRureVevDoc* document) {
     // The active page of the explorer of the document's view, of whatever kind: its data server's item.
     Document_host* host = Document_host::get();
-    CView* view = document != nullptr ? document->GetActiveProjectView() : nullptr;
+    CView* view = document != nullptr ? document->GetDocumentView() : nullptr;
     if (host == nullptr || view == nullptr)
         return nullptr;
     const Document_host::Explorer_page page = host->explorer_page(view);

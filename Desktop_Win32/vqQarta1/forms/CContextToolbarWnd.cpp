@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "controls/control_window.h"
+#include "document/CRureVevDoc.h"
+#include "document/context_operations.h"
 
 #include "figura/icon_manager.h"
 #include "figura/ui_settings.h"
@@ -335,16 +337,41 @@ void CContextToolbarWnd::Rebuild(bool force, bool notifyOwner) {
             ::PostMessageA(parent, owner_notify_message, 0, 0);
 }
 
-void CContextToolbarWnd::RebuildButtons() {
-    qItem* item = GetEvaluatorItem();
-    if (item == nullptr || m_hWnd == nullptr)
+void CContextToolbarWnd::OnCursorItemChanged() {
+    // A popup that a control opened (a combo's list, a date popup) is part of that control: the item
+    // it focuses is not one the toolbar offers operations for, and the buttons stay as they are.
+    if (IsFocusInControlPopup())
         return;
+    Rebuild(false, true);
+}
+
+bool CContextToolbarWnd::IsFocusInControlPopup() const {
+    const HWND focus = ::GetFocus();
+    if (focus == nullptr || m_hWnd == nullptr)
+        return false;
+    const HWND root = ::GetAncestor(focus, GA_ROOT);
+    const HWND own_root = ::GetAncestor(m_hWnd, GA_ROOT);
+    if (root == nullptr || root == own_root)
+        return false;
+    // A drop-down has no caption, unlike a dialog or a floating bar, and belongs to the window of the
+    // control that opened it.
+    const auto style = static_cast<DWORD>(::GetWindowLongPtrA(root, GWL_STYLE));
+    if ((style & WS_POPUP) == 0 || (style & WS_CAPTION) == WS_CAPTION)
+        return false;
+    return ::GetAncestor(root, GA_ROOTOWNER) == ::GetAncestor(own_root, GA_ROOTOWNER);
+}
+
+void CContextToolbarWnd::RebuildButtons() {
+    if (m_hWnd == nullptr)
+        return;
+    // The operations offered for the focused item in the focused context, as the document collects them.
     dynamic_array<User_operation_info*> found;
-    UOKernel::instance().CollectContextOperations(item, {}, nullptr, false, 0, found, m_targets);
+    build_context_operations(dynamic_cast<CRureVevDoc*>(GetDocument()), found, m_targets, context_ops_toolbar,
+                             nullptr, nullptr);
     const std::vector<const User_operation_info*> operations(found.begin(), found.end());
-    const auto target_of = [this, item](const User_operation_info& op) {
+    const auto target_of = [this](const User_operation_info& op) -> qItem* {
         const Multicontext_evaluator* e = m_targets.look_up(op.Id);
-        return e != nullptr && e->item ? e->item.get() : item;
+        return e != nullptr && e->item ? e->item.get() : nullptr;
     };
     const auto state_of = [&](const User_operation_info& op) {
         if (op.StateExpression.empty())

@@ -1,5 +1,5 @@
-// The context toolbar: the user operations the model offers for the item shown, as rows of small
-// buttons with etched separators between their groups. A hidden group header hides what it heads; an
+// The context toolbar: the user operations the model offers for the focused item and its context, as rows of
+// small buttons with etched separators between their groups. A hidden group header hides what it heads; an
 // operation without an icon, or not offered for the item, takes no room. A button shows its icon's
 // picture; one whose icon has no picture shows its caption and is made as wide as the caption.
 #pragma once
@@ -120,8 +120,12 @@ public:
 
     // Follows the cursor item of the control's document from now on, and builds the buttons.
     void RefreshContent() override;
-    // The cursor item moved: the buttons are built for it.
-    void OnCursorItemChanged() override { Rebuild(false, true); }
+    // The cursor item moved: the buttons are built for what the focused item and its context offer
+    // now, unless the keyboard focus is in a drop-down that a control opened (a combo's list, a date
+    // popup), whose items are no new focused item for the toolbar.
+    void OnCursorItemChanged() override;
+    // The keyboard focus is in a captionless popup of this toolbar's window (a drop-down of a control).
+    bool IsFocusInControlPopup() const;
     // The document's interface was invalidated: a rebuild left pending is carried out.
     void OnCursorItemRefresh() override { RefreshIfPending(); }
     // The operations of the "more" section show; the section is always offered in full, so this is

@@ -297,6 +297,8 @@ void CDynControlsBuilder::DestroyControls() {
     m_controls.clear();
     m_controls.shrink_to_fit();
     m_layout.clear();
+    m_arrangeDesign = SIZE{0, 0};
+    m_constArea = SIZE{0, 0};
 }
 
 // ---- Presentation data
@@ -396,6 +398,8 @@ CDynControlsBuilder::Layout_entry* CDynControlsBuilder::GetLayoutEntry(int id) {
 }
 
 Calculated_positions CDynControlsBuilder::CalculatePositions(int width, int height) const {
+    width = std::max(width, static_cast<int>(m_constArea.cx));
+    height = std::max(height, static_cast<int>(m_constArea.cy));
     std::map<int, RECT> done;
     std::set<int> busy;
     std::map<int, const Layout_entry*> by_id;
@@ -512,10 +516,14 @@ bool CDynControlsBuilder::Build(const CDialogDef& dialog, qType* fallbackGridTyp
     ::SetWindowLongPtrA(host, GWL_STYLE, ::GetWindowLongPtrA(host, GWL_STYLE) | WS_CLIPCHILDREN);
 
     // An arranged form shares its design size out among its controls; the others follow their anchors.
+    // The others keep at least the form's constant area.
     m_arrangeDesign = SIZE{0, 0};
+    m_constArea = SIZE{0, 0};
     if (dialog.arrange)
         m_arrangeDesign = SIZE{ScaleX(dialog.design_width > 0 ? dialog.design_width : dialog.width),
                                ScaleY(dialog.design_height > 0 ? dialog.design_height : dialog.height)};
+    else
+        SetConstArea(0, ScaleY(dialog.const_area_height));
     std::vector<const CControlDef*> creation;
     for (const CControlDef& c : dialog.controls)
         creation.push_back(&c);
@@ -900,6 +908,11 @@ void CDynControlsBuilder::RunPropertyInitOperation(const CControlDef& def) {
 
 CFitDlgControl* CDynControlsBuilder::CreateEditBox(const RECT& rect, const CControlDef& def) {
     auto box = std::make_unique<CVQEditBoxCtrl>();
+    // Right wins over centred, as for statics.
+    if (def.style & 0x10)
+        box->SetTextAlignment(CVQEditBoxCtrl::align_right);
+    else if (def.style & 0x08)
+        box->SetTextAlignment(CVQEditBoxCtrl::align_centre);
     // A box at least two lines of the dialog font high takes several lines.
     constexpr int dialog_font_height = 13;
     DWORD style = default_child_style | ES_AUTOHSCROLL;

@@ -196,8 +196,13 @@ public:
     };
     Layout_entry* GetLayoutEntry(int id);
     const std::vector<Layout_entry>& GetLayout() const noexcept { return m_layout; }
-    // Rectangles of every laid-out control for a host of the size.
+    // Rectangles of every laid-out control for a host of the size. The layout never measures a host
+    // smaller than the constant area: a window below it clips the controls rather than squeezing them.
     Calculated_positions CalculatePositions(int width, int height) const;
+    // The constant area (scaled) of the form being laid out by its anchors; 0 by 0 for none and for a
+    // form arranged by itself.
+    void SetConstArea(int width, int height) noexcept { m_constArea = SIZE{width, height}; }
+    SIZE GetConstArea() const noexcept { return m_constArea; }
 
     // Messages of definitions that were left out or failed in part ("control 7: ...").
     const std::vector<std::string>& GetBuildErrors() const noexcept { return m_errors; }
@@ -298,6 +303,7 @@ private:
     const CDialogDef* m_currentDialog = nullptr;
     // The design size (scaled) that arranged controls share out; 0 by 0 for none.
     SIZE m_arrangeDesign{0, 0};
+    SIZE m_constArea{0, 0};
     bool m_sheetOption = false;
     bool m_worksWithUIServer = false;
     Sheet_create_info m_lastSheetInfo;

@@ -442,9 +442,11 @@ BOOL CDynPropertyPage::OnSetActive() {
         m_sensorsForgotten = false;
         m_builder.NotifyPageShowAgain();
     }
-    // Activation carries out the state updates owed since the page was last shown.
-    CFitDlgControl::ActivateAll(this);
+    // The set-active code runs first; activation then carries out the state updates owed since the
+    // page was last shown, and what the code changed shows at once rather than at the next timer.
     RunSetActiveCode();
+    CFitDlgControl::ActivateAll(this);
+    CFitDlgControl::ProcessQueuedSensorsAll(this);
     ApplyDisabledState();
     if (activated_hook != nullptr)
         activated_hook(*this);

@@ -7,9 +7,11 @@
 #include "forms/CTypeFolder.h"
 #include "forms/page_templates.h"
 
+#include "figura/CursorItem.h"
 #include "mfc/afx_gdi.h"
 #include "vqcore/variant.h"
 #include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
@@ -781,7 +783,10 @@ bool CFormsExplorer::Activate(CDynPropertyPage* page, int treeIndex, const std::
         m_history.Visit(name, item);
     m_pInfoBar->SetInfo(name, item);
     m_toolbarTarget.SetServerItem(item);
+    // The page shown anew holds a band for the toolbar when the toolbar has buttons now.
+    m_choosingBand = true;
     RefreshContextToolbar();
+    m_choosingBand = false;
     if (m_tree.GetSafeHwnd() != nullptr && m_tree.GetCurSel() != treeIndex)
         m_tree.SetCurSel(treeIndex);
     if (addToHistory && m_onShown)
@@ -866,9 +871,30 @@ void CFormsExplorer::Place() {
     }
 }
 
+bool CFormsExplorer::HasContextToolbarBand() const {
+    return m_bandHeld && m_active != nullptr && m_pToolbar != nullptr &&
+           m_pToolbar->GetSafeHwnd() != nullptr && CInfoBarButton::DesktopsEnabled() &&
+           (!m_toolbarGate || m_toolbarGate());
+}
+
+void CFormsExplorer::ShowContextToolbarInBand() {
+    const HWND toolbar = m_pToolbar != nullptr ? m_pToolbar->GetSafeHwnd() : nullptr;
+    if (toolbar == nullptr)
+        return;
+    const bool on = CInfoBarButton::DesktopsEnabled() && (!m_toolbarGate || m_toolbarGate());
+    const bool buttons = m_pToolbar->GetButtonCount() > 0;
+    // The band is chosen when a page is shown and when the toolbar comes on (desktops or its gate).
+    if (m_choosingBand || m_active == nullptr || !on || !m_toolbarWasOn)
+        m_bandHeld = on && buttons;
+    m_toolbarWasOn = on;
+    // Without a band the buttons wait for the next page shown: they never push the page down.
+    ::ShowWindow(toolbar, on && buttons && m_bandHeld ? SW_SHOW : SW_HIDE);
+}
+
 int CFormsExplorer::ContextToolbarHeight() const {
     const HWND toolbar = m_pToolbar != nullptr ? m_pToolbar->GetSafeHwnd() : nullptr;
-    if (toolbar == nullptr || (::GetWindowLongPtrA(toolbar, GWL_STYLE) & WS_VISIBLE) == 0)
+    if (toolbar == nullptr ||
+        (!HasContextToolbarBand() && (::GetWindowLongPtrA(toolbar, GWL_STYLE) & WS_VISIBLE) == 0))
         return 0;
     return m_pToolbar->GetStyleEx() & CContextToolbarWnd::style_etched ? context_toolbar_etched_height
                                                                        : context_toolbar_height;
@@ -893,6 +919,8 @@ void CFormsExplorer::RefreshContextToolbar() {
         ::ShowWindow(toolbar->GetSafeHwnd(), SW_HIDE);
         m_contextToolbar = std::move(toolbar);
         SetContextToolbar(m_contextToolbar.get());
+        // It offers what the focused item offers, and follows it as the kernel activates another.
+        CursorItem::AddObserver(m_document, m_contextToolbar.get());
     }
     UpdateContextToolbar(true);
 }
@@ -916,20 +944,17 @@ void CFormsExplorer::UpdateContextToolbar(bool relayout) {
         ::SetWindowPos(toolbar, nullptr, 0, 0, std::max<LONG>(0, client.right - tree_width - 2),
                        context_toolbar_etched_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         m_pToolbar->Rebuild(true, false);
-        ::ShowWindow(toolbar, m_pToolbar->GetButtonCount() > 0 ? SW_SHOW : SW_HIDE);
+        ShowContextToolbarInBand();
     }
+    // The band keeps its height while the page is shown: placed again, the page stays where it is.
     if (relayout)
         Relayout();
 }
 
 LRESULT CFormsExplorer::OnUpdateContextToolbar(WPARAM, LPARAM) {
-    // The toolbar rebuilt itself: it shows while desktops are on and it has buttons, and the pages make
-    // room for it.
-    const bool open = !m_toolbarGate || m_toolbarGate();
-    if (m_pToolbar != nullptr && m_pToolbar->GetSafeHwnd() != nullptr)
-        ::ShowWindow(m_pToolbar->GetSafeHwnd(),
-                     open && CInfoBarButton::DesktopsEnabled() && m_pToolbar->GetButtonCount() > 0 ? SW_SHOW
-                                                                                                   : SW_HIDE);
+    // The toolbar rebuilt itself for a newly focused item: it shows in the band of the page shown while
+    // desktops are on and it has buttons; the page keeps its place under the planner.
+    ShowContextToolbarInBand();
     Relayout();
     return 1;
 }

@@ -202,9 +202,14 @@ public:
     // bar; it is made on the first refresh that finds desktops on. Null without one.
     CContextToolbarWnd* GetContextToolbar() const noexcept { return m_pToolbar; }
     void RefreshContextToolbar();
-    // Rebuilds the toolbar for the shown item, shows it when it has buttons and hides it otherwise;
-    // while the gate answers false it is hidden and emptied instead.
+    // Rebuilds the toolbar, shows it when it has buttons and hides it otherwise; while the gate answers
+    // false it is hidden and emptied instead. With `relayout` the panes are placed again.
     void UpdateContextToolbar(bool relayout);
+    // A page shown while the toolbar has buttons (desktops on, the gate open) holds the toolbar's band
+    // under the info bar until another page is shown: a toolbar rebuilt for a newly focused item
+    // shows in it or leaves it empty, and never moves the page under the planner. A page shown
+    // without buttons holds no band; buttons made meanwhile wait for the next page.
+    bool HasContextToolbarBand() const;
     void SetContextToolbarGate(std::function<bool()> gate) { m_toolbarGate = std::move(gate); }
     // Every page built so far is built again when it next shows; the active one at once.
     void InvalidateBuiltPages();
@@ -255,6 +260,8 @@ private:
     // Places the panes again, the owner's too.
     void Relayout();
     int ContextToolbarHeight() const;
+    // Shows the toolbar when it has buttons and the page shown holds its band, else hides it.
+    void ShowContextToolbarInBand();
     void FillTree();
     void ListFolders();
     int CallFolders(int entry, unsigned long code, long id, HMENU menu);
@@ -282,4 +289,7 @@ private:
     std::unique_ptr<CContextToolbarWnd> m_contextToolbar;
     CContextToolbarWnd* m_pToolbar = nullptr;
     std::function<bool()> m_toolbarGate;
+    bool m_bandHeld = false;     // the page shown holds the toolbar's band
+    bool m_choosingBand = false; // a page is being shown: the band follows the toolbar's buttons
+    bool m_toolbarWasOn = false; // desktops on and the gate open when the toolbar was last shown
 };

@@ -4,6 +4,8 @@
 #include "forms/Modal_counter_guard.h"
 
 #include "mfc/afx_gdi.h"
+#include "mfc/afx_resource.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_dialogs.h"
@@ -98,6 +100,15 @@ void Combo_box_ctrl::ApplyComboType() {
 }
 
 void Combo_box_ctrl::RefreshFace() {
+    // An item the data names shows its icon beside the text.
+    LONG icon = 0;
+    {
+        const kernel::script::Value current = m_presenter.current_value();
+        const variant item = kernel::binding::to_variant(current);
+        if (item.GetType() == variant::vt_item && !item.IsFlagOn(variant::flag_invalid) &&
+            item.GetItem() != nullptr)
+            icon = item.GetItem()->get_display_icon(1);
+    }
     const variant value = SensorGetValue(sensor_data);
     if (m_combo.get_mode() == vcCombo_box::mode_line && value.GetType() == variant::vt_long)
         m_combo.set_text_image(value.GetLong());
@@ -106,6 +117,7 @@ void Combo_box_ctrl::RefreshFace() {
         m_combo.set_text(value.GetItem()->GetDisplayText()); // an item shows by its name
     else
         m_combo.set_text(value.ToString());
+    m_combo.set_icon(icon);
 }
 
 void Combo_box_ctrl::execute(const vq_string& text) {
@@ -144,7 +156,10 @@ void Combo_box_ctrl::ShowContextMenu(POINT client_point) {
     HMENU menu = ::CreatePopupMenu();
     if (menu == nullptr)
         return;
-    ::AppendMenuA(menu, MF_STRING, command_incremental_search, "Incremental search");
+    CString text;
+    if (!AfxLoadString(string_incremental_search, text) || text.IsEmpty())
+        text = "Ricerca incrementale";
+    ::AppendMenuA(menu, MF_STRING, command_incremental_search, text);
     POINT screen = client_point;
     ::ClientToScreen(m_hWnd, &screen);
     ::TrackPopupMenu(menu, TPM_RIGHTBUTTON, screen.x, screen.y, 0, m_hWnd, nullptr);
@@ -213,6 +228,8 @@ LRESULT Combo_box_ctrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_KILLFOCUS: {
         const LRESULT r = Common_wnd::WindowProc(message, wParam, lParam);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the window's handle
+        RememberMainViewFocus(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)));
         m_combo.hide_focus();
         return r;
     }

@@ -14,6 +14,8 @@ class Combo_box_ctrl : public Common_wnd, public CFitDlgControl, public Ascii_ed
 public:
     enum : long { sensor_data = 1 };
     enum : UINT { command_incremental_search = 1048 };
+    // The text of the context menu's one entry.
+    enum : UINT { string_incremental_search = 37 };
     static constexpr const char* window_class = "ComboBoxWndClass";
 
     // A null sensor class gives the control's own ("Combo_box_ctrl").

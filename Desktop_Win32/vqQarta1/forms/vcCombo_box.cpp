@@ -47,6 +47,10 @@ void vcCombo_box::set_icon(LONG icon) {
     m_bLaidOut = false;
 }
 
+LONG vcCombo_box::get_icon() const {
+    return icon_part()->get_image();
+}
+
 void vcCombo_box::set_text_image(LONG image) {
     text_part()->set_image(image);
 }

@@ -57,6 +57,7 @@ public:
     vq_string get_text() const;
     void set_text(const vq_string& text);
     void set_icon(LONG icon);
+    LONG get_icon() const;
     void set_text_image(LONG image);
     LONG get_text_image() const;
     void set_mode(LONG mode);

@@ -8,6 +8,7 @@
 
 #include "vqkernel/CCalendarCalculator.h"
 
+#include "vqcore/vq_exception.h"
 #include "vqcore/vq_number.h"
 
 #include "mfc/afx_gdi.h"
@@ -43,17 +44,31 @@ std::int64_t axis_step(double v, std::int32_t lines) noexcept {
     return std::max<std::int64_t>(t, 1);
 }
 
-template <class Pred> double extreme_of(const std::vector<Histogram_series>& all, Pred take, bool largest) {
-    double best = 0;
-    bool any = false;
+bool is_text_or_date(const variant& v) noexcept {
+    return v.GetType() == variant::vt_string || v.GetType() == variant::vt_date;
+}
+
+// The running extreme of the values (or second values) of the series the filter takes, by the
+// type-aware comparisons: it starts as the whole number 0 and takes the first value as it is, flags
+// and all. An empty value stands for 0 against numbers and is passed over by a text or a date; an
+// empty extreme gives way to any date.
+template <class Pred>
+variant extreme_of(const std::vector<Histogram_series>& all, Pred take, bool largest, bool values = true) {
+    variant best(0);
+    bool first = true;
     for (const Histogram_series& s : all) {
         if (!take(s))
             continue;
-        for (std::size_t i = 0; i < s.values.size(); ++i) {
-            const double v = s.value(i);
-            if (!any || (largest ? v > best : v < best))
-                best = v;
-            any = true;
+        for (const variant& x : values ? s.values : s.second_values) {
+            // An empty extreme gives way to any date; otherwise a value beyond it takes its place.
+            const bool replaces = first || (best.IsEmpty() && x.GetType() == variant::vt_date) ||
+                                  (!x.IsEmpty() && (largest ? value_less(best, x) : value_greater(best, x)));
+            if (replaces)
+                best = x;
+            else if (x.IsEmpty() && !is_text_or_date(best) &&
+                     (largest ? value_less(best, x) : value_greater(best, x)))
+                best = variant(0);
+            first = false;
         }
     }
     return best;
@@ -90,12 +105,12 @@ double Histogram_series::value(std::size_t i) const {
     return i < values.size() ? values[i].ToDouble() : 0.0;
 }
 
-double Cost_histogram_data::max_value(bool include_grouped) const noexcept {
+variant Cost_histogram_data::max_value(bool include_grouped) const {
     return extreme_of(
         series, [&](const Histogram_series& s) { return include_grouped || !(s.flags & group_total); }, true);
 }
 
-double Cost_histogram_data::min_value() const noexcept {
+variant Cost_histogram_data::min_value() const {
     return extreme_of(
         series, [](const Histogram_series& s) { return !(s.flags & group_total); }, false);
 }
@@ -104,7 +119,7 @@ void Cost_histogram_data::layout(CDC* dc) {
     if (holder == nullptr)
         return;
     const int rows = count_summary_series();
-    double hi = max_value(true), lo = min_value();
+    double hi = max_value(true).ToDouble(), lo = min_value().ToDouble();
     if (divisor != 0) {
         hi /= divisor;
         lo /= divisor;
@@ -161,40 +176,68 @@ std::int32_t Cost_histogram_data::interval_length(int i) const noexcept {
 
 namespace {
 
-// The largest (smallest) of the values, or of the second values, of the series the filter takes; 0
-// where none has any.
-template <class Pred>
-double extreme_of_read(const std::vector<Histogram_series>& all, Pred take, bool largest, bool values) {
-    double best = 0;
-    bool any = false;
+// With stacking on: the sum over the group totals of the extreme of each, by the variant addition,
+// so that the undefined and read-only marks of an extreme reach the sum. Series in no group (1 or 2)
+// add to neither total, and a stack of theirs would stand over (under) the axis: the highest (lowest)
+// stack of theirs in an interval is added, which leaves the sum as it is without them.
+variant stacked_totals_extreme(const std::vector<Histogram_series>& all, int intervals, bool largest,
+                               bool values) {
+    variant sum(0);
     for (const Histogram_series& s : all) {
-        if (!take(s))
+        if (!(s.flags & group_total))
             continue;
-        const std::vector<variant>& read = values ? s.values : s.second_values;
-        for (const variant& x : read) {
-            const double v = x.ToDouble();
-            if (!any || (largest ? v > best : v < best))
-                best = v;
-            any = true;
-        }
+        const variant e = extreme_of(
+            all, [&](const Histogram_series& t) { return &t == &s; }, largest, values);
+        if (e.IsEmpty())
+            sum.SetFlag(e.GetFlags());
+        else
+            sum += e;
     }
-    return best;
-}
-
-// With stacking on: the sum over the group totals of the extreme of each. Series in no group (1 or
-// 2) add to neither total, and a stack of theirs would stand over (under) the axis: the highest
-// (lowest) stack of theirs in an interval is added, which leaves the sum as it is without them.
-double stacked_totals_extreme(const std::vector<Histogram_series>& all, int intervals, bool largest,
-                              bool values) {
-    double sum = 0;
-    for (const Histogram_series& s : all)
-        if (s.flags & group_total)
-            sum += extreme_of_read(
-                all, [&](const Histogram_series& t) { return &t == &s; }, largest, values);
     const auto ungrouped = [](const Histogram_series& s) {
         return stacked_in_chart(s) && s.group != 1 && s.group != 2;
     };
-    return sum + stack_extreme(all, intervals, ungrouped, largest);
+    const double loose = stack_extreme(all, intervals, ungrouped, largest);
+    if (loose != 0)
+        sum += variant(vq_number(loose, 2));
+    return sum;
+}
+
+// x in the kind `like` has, with its flags: a whole number (a number where it outgrows 32 bits), a
+// boolean, a time span of whole units or a number of two decimals; empty makes a number, another
+// kind raises variant error 50.
+variant bound_like(const variant& like, double x) {
+    variant out;
+    switch (like.GetType()) {
+    case variant::vt_long:
+    case variant::vt_value32:
+        out.SetLong(static_cast<long>(std::clamp(x, -9.0e15, 9.0e15)));
+        break;
+    case variant::vt_bool:
+        out.SetBool(x != 0);
+        break;
+    case variant::vt_span:
+        out.SetSpan(date_time_span(static_cast<std::int32_t>(std::clamp(x, -2.0e9, 2.0e9))));
+        break;
+    case variant::vt_number:
+    case variant::vt_currency:
+        out.SetNumber(vq_number(std::clamp(x, -9.0e15, 9.0e15), 2), like.GetType());
+        break;
+    case variant::vt_empty:
+    case variant::vt_null:
+        out.SetNumber(vq_number(std::clamp(x, -9.0e15, 9.0e15), 2));
+        break;
+    default:
+        like._Throw(variant_error::type_mismatch);
+    }
+    out.SetFlag(like.GetFlags());
+    return out;
+}
+
+// v rounded (up or down) to a whole unit in the kind it has, its flags kept; the kinds a bound can
+// have, and empty as a number, else variant error 50.
+variant whole_bound(const variant& v, bool up) {
+    const double x = vq_number(v.ToDouble(), 2).GetDouble();
+    return bound_like(v, up ? std::ceil(x) : std::floor(x));
 }
 
 bool is_group_total(const Histogram_series& s) {
@@ -206,16 +249,16 @@ bool is_balance(const Histogram_series& s) {
 
 } // namespace
 
-double Cost_histogram_data::max_stacked_value(bool use_values) const noexcept {
+variant Cost_histogram_data::max_stacked_value(bool use_values) const {
     if (display_flags & custom_y_axis)
         return custom_max;
     if (interval_count() == 0)
-        return 0;
+        return variant(0);
     // Grouped side by side or opposed: the largest group total.
     if (grouping_flags & 0x6)
-        return extreme_of_read(series, is_group_total, true, use_values);
+        return extreme_of(series, is_group_total, true, use_values);
     if (grouping_flags & 0x8)
-        return extreme_of_read(series, is_balance, true, use_values);
+        return extreme_of(series, is_balance, true, use_values);
     if (!(grouping_flags & 0x1)) {
         // Cumulated series count only when no other series does.
         const auto plain = [](const Histogram_series& s) {
@@ -228,39 +271,39 @@ double Cost_histogram_data::max_stacked_value(bool use_values) const noexcept {
     return stacked_totals_extreme(series, interval_count(), true, use_values);
 }
 
-double Cost_histogram_data::min_stacked_value() const noexcept {
+variant Cost_histogram_data::min_stacked_value() const {
     if (display_flags & custom_y_axis)
         return custom_min;
     if (interval_count() == 0)
-        return 0;
+        return variant(0);
     if (grouping_flags & 0x6)
-        return extreme_of_read(series, is_group_total, false, false);
+        return extreme_of(series, is_group_total, false, false);
     if (grouping_flags & 0x8)
-        return extreme_of_read(series, is_balance, false, false);
+        return extreme_of(series, is_balance, false, false);
     if (grouping_flags & 0x1)
         return stacked_totals_extreme(series, interval_count(), false, false);
     return extreme_of(
         series, [](const Histogram_series& s) { return !(s.flags & group_total); }, false);
 }
 
-double Cost_histogram_data::round_axis_maximum(double v) const noexcept {
-    v = std::ceil(v);
+variant Cost_histogram_data::round_axis_maximum(const variant& value) const {
+    variant up = whole_bound(value, true);
+    const double v = up.ToDouble();
     if ((display_flags & custom_y_axis) || v == 0)
-        return v;
+        return up;
     const std::int64_t t = axis_step(v, grid_lines_number);
     const auto q = static_cast<std::int64_t>(std::trunc(v));
-    v += static_cast<double>(t - q % t);
-    return nice_axis_value(v);
+    return bound_like(value, nice_axis_value(v + static_cast<double>(t - q % t)));
 }
 
-double Cost_histogram_data::axis_minimum() const noexcept {
-    double v = std::floor(min_stacked_value());
+variant Cost_histogram_data::axis_minimum() const {
+    variant down = whole_bound(min_stacked_value(), false);
+    const double v = down.ToDouble();
     if ((display_flags & custom_y_axis) || v == 0)
-        return v;
+        return down;
     const std::int64_t t = axis_step(v, grid_lines_number);
     const auto q = static_cast<std::int64_t>(std::trunc(v));
-    v -= static_cast<double>(q % t + t);
-    return nice_axis_value(v);
+    return bound_like(down, nice_axis_value(v - static_cast<double>(q % t + t)));
 }
 
 double Cost_histogram_data::nice_axis_value(double v) const noexcept {
@@ -289,36 +332,37 @@ double Cost_histogram_data::nice_axis_value(double v) const noexcept {
     return step * n * sign;
 }
 
-double Cost_histogram_data::compute_summary_scale() noexcept {
+double Cost_histogram_data::compute_summary_scale() {
     summary_scale = 1.0;
     if (interval_count() == 0)
         return summary_scale;
     // The custom bounds stand where the presentation gives them.
-    const double a =
+    const variant a =
         (display_flags & custom_y_axis)
             ? custom_max
             : round_axis_maximum(extreme_of(
                   series,
                   [](const Histogram_series& s) { return !(s.flags & (group_total | summary_value)); },
                   true));
-    const double b =
+    const variant b =
         (display_flags & custom_summary_y_axis)
             ? custom_summary_max
             : round_axis_maximum(extreme_of(
                   series, [](const Histogram_series& s) { return !(s.flags & group_total); }, true));
-    const auto whole_a = static_cast<std::int64_t>(a), whole_b = static_cast<std::int64_t>(b);
-    if (whole_a != 0)
+    const long whole_a = a.ToLong(), whole_b = b.ToLong();
+    if (!a.IsFlagOn(variant::flag_invalid) && whole_a != 0)
         summary_scale = std::max(1.0, static_cast<double>(whole_b) / static_cast<double>(whole_a));
     return summary_scale;
 }
 
-double Cost_histogram_data::custom_summary_scale() noexcept {
+double Cost_histogram_data::custom_summary_scale() {
     if (!(display_flags & custom_summary_y_axis) || (display_flags & custom_y_axis))
         return summary_scale;
-    const auto a = static_cast<std::int64_t>(axis_maximum());
-    summary_scale =
-        a != 0 ? static_cast<double>(static_cast<std::int64_t>(custom_summary_max)) / static_cast<double>(a)
-               : 1.0;
+    const variant a = axis_maximum();
+    const long whole_a = a.ToLong();
+    summary_scale = !a.IsFlagOn(variant::flag_invalid) && whole_a != 0
+                        ? static_cast<double>(custom_summary_max.ToLong()) / static_cast<double>(whole_a)
+                        : 1.0;
     return summary_scale;
 }
 
@@ -409,8 +453,13 @@ double Cost_histogram_data::summary_row_thickness() const noexcept {
 
 std::string Cost_histogram_data::format_value(double v, bool cell) const {
     const bool relative = display_flags & relative_s_curve;
+    // A maximum marked undefined counts as none.
+    const auto maximum = [&] {
+        const variant m = max_stacked_value(true);
+        return m.IsFlagOn(variant::flag_invalid) ? 0.0 : m.ToDouble();
+    };
     if (relative && cell) {
-        const double m = max_stacked_value(true);
+        const double m = maximum();
         v = m == 0 ? 0 : v / m * 100;
     }
     const double shown = divisor != 0 ? v / divisor : v;
@@ -424,7 +473,7 @@ std::string Cost_histogram_data::format_value(double v, bool cell) const {
     if (display_flags & show_currency)
         text += " " + currency_symbol;
     if (relative && !cell) {
-        const double m = max_stacked_value(true);
+        const double m = maximum();
         text += " (" + std::to_string(m == 0 ? 0L : static_cast<long>(v * 100 / m)) + " %)";
     }
     return text;

@@ -81,7 +81,7 @@ struct Cost_histogram_data {
     std::uint32_t display_flags = 0;
     std::uint32_t grouping_flags = 0; // 0x1 stacking; 0x2 groups side by side, 0x4 opposed, 0x8 balance
     std::int32_t grid_lines_number = 5;
-    double custom_max = 0, custom_min = 0;
+    variant custom_max, custom_min; // the custom value-axis bounds (empty: none given)
     double summary_scale = 1.0;
     double divisor = 0;        // values are shown divided by it; 0 shows them as they are
     std::string format_string; // a number pattern for the summary cells, e.g. "#,##0.00"
@@ -104,7 +104,7 @@ struct Cost_histogram_data {
     // Side legends in hundredths of a millimetre; the top and bottom ones are kept, not used.
     std::int32_t left_legend_width = 0, right_legend_width = 0;
     std::int32_t top_legend_width = 0, bottom_legend_width = 0;
-    double custom_summary_max = 0, custom_summary_min = 0;
+    variant custom_summary_max, custom_summary_min;
     std::uint8_t group_marks[2] = {0, 0};     // value groups 1 (add) and 2 (subtract) have series
     const Histogram_holder* holder = nullptr; // the frame's holder, not owned
     double label_size = 0;                    // the thickness of one summary row, device units
@@ -151,8 +151,9 @@ struct Cost_histogram_data {
 
     // The largest value of the series (the group totals only when asked) and the smallest value of
     // those that are no group totals; 0 without values.
-    double max_value(bool include_grouped) const noexcept;
-    double min_value() const noexcept;
+    // Values of a kind the comparisons have no rule for raise variant error 50.
+    variant max_value(bool include_grouped) const;
+    variant min_value() const;
     // Measures the value labels in the record's font on `dc` (16 without one) into `label_size`, the
     // thickness of a summary row, then lays the histogram out in its holder with a summary row per
     // series shown in the summary.
@@ -162,25 +163,28 @@ struct Cost_histogram_data {
     // series count for the maximum only when no other series does), the sum of the group totals'
     // extremes (stacking). Totals and balances are read by their values, or, as the axis reads them,
     // their second values (cumulated series over the summary scale); the minimum always reads those.
-    double max_stacked_value(bool use_values) const noexcept;
-    double min_stacked_value() const noexcept;
+    // Each result is one of the values as it is, or a sum of them, with the undefined and read-only
+    // marks of its addends.
+    variant max_stacked_value(bool use_values) const;
+    variant min_stacked_value() const;
     // Bounds of the value axis on whole grid steps of a 1-2-5 size; with a custom axis only rounded up
-    // (down) to whole units.
-    double round_axis_maximum(double v) const noexcept;
-    double axis_maximum() const noexcept { return round_axis_maximum(max_stacked_value(false)); }
-    double axis_minimum() const noexcept;
+    // (down) to whole units. Each keeps the kind and the marks of the value it rounds.
+    variant round_axis_maximum(const variant& v) const;
+    variant axis_maximum() const { return round_axis_maximum(max_stacked_value(false)); }
+    variant axis_minimum() const;
     double nice_axis_value(double v) const noexcept;
     // The ratio of the cumulated series' axis to the chart axis: at least 1, recorded in the record.
-    double compute_summary_scale() noexcept;
+    double compute_summary_scale();
     // With a custom summary axis only (no custom chart axis): the custom summary maximum over the
     // chart axis maximum, 1 where that is 0; recorded in the record. Otherwise the scale as it is.
-    double custom_summary_scale() noexcept;
+    double custom_summary_scale();
     // Where the zero line meets the start of the time axis.
     Histogram_point zero_line_start() const noexcept;
 
     // The value scale over the plot's value axis between the axis bounds (or those given), then every
     // series' lengths.
-    void compute_value_scale() { compute_value_scale(axis_maximum(), axis_minimum()); }
+    // An undefined bound counts as 0.
+    void compute_value_scale() { compute_value_scale(axis_maximum().ToDouble(), axis_minimum().ToDouble()); }
     void compute_value_scale(double max, double min);
     void compute_series_lengths();
 

@@ -4,7 +4,6 @@
 #include "histograms/Cost_histogram_values.h"
 #include "histograms/Histogram_tool_ext.h"
 #include "histograms/Resource_histogram_painter.h"
-#include "qvm_os/thread_heap.h"
 
 #include "presentation/Named_entry_list.h"
 #include "presentation/Presentation_resolver.h"
@@ -14,6 +13,7 @@
 #include "figura/CZadIvoruDoc.h"
 
 #include "vqcore/number_text.h"
+#include "vqcore/view_holders.h"
 #include "vqkernel/CCalendarCalculator.h"
 #include "vqkernel/dataset/accumulator.h"
 #include "vqkernel/dataset/collector.h"
@@ -217,17 +217,18 @@ Histogram_frame::Histogram_frame(Histogram_holder* holder)
     costs_.record.geometry.set_orientation(0);
     costs_.record.display_flags = show_first_legend | show_second_legend;
     frame_list().push_back(this);
-    // A new histogram is what the thread's scripts ask for the focused presentation.
-    thread_heap()->focused_interface_element = this;
+    // A new histogram is among the thread's views, and the one the scripts ask for the focused
+    // presentation.
+    join_view_holders(this);
+    set_active_view_holder(this);
 }
 
 Histogram_frame::~Histogram_frame() {
     // A request still queued for this frame must not outlive it.
     if (Update_request_list* list = thread_update_requests())
         (void)list->take(this);
-    // The thread must not keep a focused histogram that is gone.
-    if (Qvm_thread_heap* heap = thread_heap(); heap->focused_interface_element == this)
-        heap->focused_interface_element = nullptr;
+    // The thread keeps neither a focused histogram nor a view that is gone.
+    leave_view_holders(this);
     auto& frames = frame_list();
     frames.erase(std::remove(frames.begin(), frames.end(), this), frames.end());
     release_values_histogram();
@@ -438,7 +439,7 @@ void Histogram_frame::read_kind() {
 
 void Histogram_frame::compute(const Histogram_rect& rect, CDC* dc) {
     // The histogram computed last is the one the thread's scripts see as focused.
-    thread_heap()->focused_interface_element = this;
+    set_active_view_holder(this);
     // Without a presentation there is nothing to compute: the engines keep their last records.
     if (!contract_ || Presentation_resolver(contract_.get()).get_presentation_header() == nullptr)
         return;
@@ -681,10 +682,15 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
     data.top_legend_width = number(47).value_or(data.top_legend_width);
     data.bottom_legend_width = number(48).value_or(data.bottom_legend_width);
     keep_text(51, data.currency_symbol);
-    data.custom_min = decimal(30).value_or(data.custom_min);
-    data.custom_max = decimal(31).value_or(data.custom_max);
-    data.custom_summary_min = decimal(54).value_or(data.custom_summary_min);
-    data.custom_summary_max = decimal(53).value_or(data.custom_summary_max);
+    // The custom bounds are numbers of two decimals; an absent one stays as it was.
+    const auto bound = [&](int id, variant& field) {
+        if (const std::optional<double> v = decimal(id))
+            field = variant(vq_number(*v, 2));
+    };
+    bound(30, data.custom_min);
+    bound(31, data.custom_max);
+    bound(54, data.custom_summary_min);
+    bound(53, data.custom_summary_max);
     data.font_name = text(59).value_or("Arial");
     data.font_size = number(60).value_or(8);
     data.font_bold = number(61).value_or(0);

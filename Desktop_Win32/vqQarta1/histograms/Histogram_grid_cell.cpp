@@ -41,6 +41,8 @@ template <long Kind> CVQGridItem* create_for_kind(void*, CVQGridItem* current) {
 
 constexpr UINT cmd_setup = grid_item_menu_first_id + 1;
 constexpr UINT cmd_export_text = grid_item_menu_first_id + 2;
+constexpr UINT cmd_reset = grid_item_menu_first_id + 3;
+constexpr UINT cmd_reset_other = grid_item_menu_first_id + 4;
 
 // Where the user wants the values written.
 bool ask_export_path(std::string& path) {
@@ -56,7 +58,12 @@ void build_cell_menu(CVQGridItem&, CMenu& menu) {
     CMenu table;
     table.CreatePopupMenu();
     table.AppendMenu(MF_STRING, cmd_setup, "Setup");
-    if (menu.GetMenuItemCount() > 0)
+    table.AppendMenu(MF_SEPARATOR);
+    table.AppendMenu(MF_STRING, cmd_reset, "Reset to default");
+    table.AppendMenu(MF_SEPARATOR);
+    // One separator before "Table", none where the menu already ends in one.
+    const int count = menu.GetMenuItemCount();
+    if (count > 0 && !(menu.GetMenuState(static_cast<UINT>(count - 1), MF_BYPOSITION) & MF_SEPARATOR))
         menu.AppendMenu(MF_SEPARATOR);
     menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(table.Detach()), "Table");
     menu.AppendMenu(MF_STRING, cmd_export_text, "Esporta come testo");
@@ -70,6 +77,9 @@ bool run_cell_command(CVQGridItem& item, UINT id) {
         cell->frame().open_column_editor();
         return true;
     }
+    // A histogram cell has nothing of its own to reset: the entries are answered and do nothing.
+    if (id == cmd_reset || id == cmd_reset_other)
+        return true;
     if (id == cmd_export_text) {
         std::string path, error;
         if (ask_export_path(path) && !write_text_file(path, cell->frame().text(), error))

@@ -6,9 +6,10 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CTimeLocShapeManager.h"
 #include "mfc/afx_gdi.h"
-#include "qvm_os/thread_heap.h"
 #include "vqcore/qvm_plugin.h"
+#include "vqcore/view_holders.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/sensors.h"
 #include "win32/gdi_scoped.h"
 
 #include <algorithm>
@@ -58,26 +59,134 @@ void link_histogram_shape_registrations() {}
 
 // ---- the shape ----
 
-Histogram_shape::Histogram_shape(CShapeManager* pManager)
-    : CEntityDrawObject(nullptr, 20, pManager), m_frame(this) {
-    // The chart's axes place it; the user selects it for its tracker, but neither drags nor deletes it.
+namespace {
+
+void presentation_changed(CFitClient* client, long, long, long, void*) {
+    if (auto* shape = dynamic_cast<Histogram_shape*>(client))
+        shape->on_presentation_changed();
+}
+
+void name_changed(CFitClient* client, long, long, long, void*) {
+    if (auto* shape = dynamic_cast<Histogram_shape*>(client))
+        shape->on_name_changed();
+}
+
+} // namespace
+
+iSensor_class& Histogram_shape::sensor_class() {
+    static iSensor_class sensors("Histogram_shape", &CEntityDrawObject::base_sensor_class(),
+                                 {
+                                     {multichart_sensor, nullptr, iSensor_class::sensor_passive, nullptr},
+                                     {line_sensor, nullptr, iSensor_class::sensor_passive, nullptr},
+                                     {presentation_sensor, nullptr, 0x448, &presentation_changed},
+                                     {spare_sensor, nullptr, iSensor_class::sensor_passive, nullptr},
+                                     {name_sensor, nullptr, 0x448, &name_changed},
+                                 });
+    return sensors;
+}
+
+Histogram_shape::Histogram_shape(CShapeManager* pManager, iSensor_class* pSensorClass)
+    : CMultiChartPartDo(pSensorClass != nullptr ? pSensorClass : &sensor_class(), pManager, 30),
+      m_frame(this), m_calc(calc_layer::time_location, nullptr) {
+    sensor_set_sensor_class(GetSensorClass());
+    m_calc.SetDataLayer(calc_layer::time_location);
+    m_calc.SetCalcManager(pManager != nullptr ? pManager->GetCalcManager() : nullptr);
+    m_frame.set_calc_object(&m_calc);
+    m_frame.set_date_positions([this](const vq_date& date) -> std::int32_t {
+        const CTimeLocShapeManager* c = chart();
+        return c != nullptr ? c->TimeLoc2Draw(date, c->GetEndLocation()).x : 0;
+    });
+    // The multi-chart places it; the user selects it for its tracker, but neither drags nor deletes it.
     SetShapeFlags(shape_flags::unbound, false);
     SetShapeFlags(shape_flags::not_deletable | shape_flags::not_trackable, true);
     SetTrackerKind(Histogram_rect_tracker::kind);
 }
 
-Histogram_shape::~Histogram_shape() = default;
+Histogram_shape::~Histogram_shape() {
+    // The converter goes first; the frame must not reach it on its way out.
+    m_frame.set_calc_object(nullptr);
+}
+
+std::string Histogram_shape::sensor_text(long id) {
+    const variant v = SensorGetValue(id);
+    return v.IsEmpty() ? std::string() : v.ToString().str();
+}
+
+bool Histogram_shape::binding_items(qItem*& bound, qItem*& context) {
+    bound = context = nullptr;
+    const iSensors_container* sensors = get_sensors_container();
+    bound = sensors != nullptr ? sensors->get_bound_item() : nullptr;
+    auto* manager = dynamic_cast<CEntityShapeManager*>(GetShapeManager());
+    CFitClient* server = manager != nullptr ? manager->GetDrawAreaServer() : nullptr;
+    void* out = nullptr;
+    if (bound == nullptr || server == nullptr || server->get_data_server(&out, 0, 0) != 1)
+        return false;
+    context = static_cast<qItem*>(out);
+    return context != nullptr;
+}
+
+void Histogram_shape::SetDocumentItem(qItem* pItem) {
+    CMultiChartPartDo::SetDocumentItem(pItem);
+    rebind_sensors_container(get_sensors_container(), pItem, true);
+    const std::string name = sensor_text(presentation_sensor);
+    qItem *bound = nullptr, *context = nullptr;
+    if (!binding_items(bound, context))
+        return;
+    m_frame.set_presentation(name, bound, context);
+    m_frame.set_name(sensor_text(name_sensor));
+    attach_to_multichart();
+}
+
+void Histogram_shape::on_presentation_changed() {
+    const std::string name = sensor_text(presentation_sensor);
+    qItem *bound = nullptr, *context = nullptr;
+    if (binding_items(bound, context))
+        m_frame.set_presentation(name, bound, context);
+}
+
+void Histogram_shape::on_name_changed() {
+    CShapeUpdateInfo update(this, true, false);
+    m_frame.set_name(sensor_text(name_sensor));
+    update.Update(false);
+}
+
+void Histogram_shape::attach_to_multichart() {
+    CTLMultiChartLine* line = nullptr;
+    const variant chart_item = SensorGetValue(multichart_sensor), line_item = SensorGetValue(line_sensor);
+    const qItem* mc = chart_item.GetType() == variant::vt_item ? chart_item.GetItem() : nullptr;
+    qItem* line_of = line_item.GetType() == variant::vt_item ? line_item.GetItem() : nullptr;
+    const int shape_no = mc != nullptr ? mc->get_type()->get_property_no("Shape") : -1;
+    const variant shape = shape_no >= 0 ? mc->get_property(shape_no) : variant();
+    const qItem* shape_item = shape.GetType() == variant::vt_item ? shape.GetItem() : nullptr;
+    auto* manager = dynamic_cast<CTimeLocShapeManager*>(GetShapeManager());
+    auto* multichart = manager != nullptr && shape_item != nullptr
+                           ? dynamic_cast<CTLMultiChartDo*>(manager->GetDrawObjectById(shape_item->GetId()))
+                           : nullptr;
+    if (multichart != nullptr && line_of != nullptr) {
+        line = multichart->FindComponentTLLine(line_of);
+        if (line == nullptr)
+            line = multichart->add_line(line_of, multichart->GetLinesNo());
+        multichart->update_z_order(this);
+    }
+    if (line != nullptr && line->SensorGetValue(CTLMultiChartLine::MCLS_SHAPE).ToLong() != 0)
+        SetMultiChartPartData(line, line->GetMultiChartLineNo());
+    else
+        SetMultiChartPartData(nullptr, 0);
+    m_calc.Invalidate(false);
+    if (manager != nullptr) {
+        const CShapeUpdateInfo update(this, true, false);
+        manager->UpdateAllAreas(false, 2, &update);
+    }
+}
 
 bool Histogram_shape::OnEvent(long nCode, long a, long b) {
-    const bool base = CEntityDrawObject::OnEvent(nCode, a, b);
-    Qvm_thread_heap* heap = thread_heap();
+    const bool base = CMultiChartPartDo::OnEvent(nCode, a, b);
     switch (nCode) {
     case shape_event::focus_gained:
-        heap->focused_interface_element = &m_frame;
+        set_active_view_holder(&m_frame);
         return true;
     case shape_event::focus_lost:
-        if (heap->focused_interface_element == &m_frame)
-            heap->focused_interface_element = nullptr;
+        drop_active_view_holder(&m_frame);
         return true;
     case 6:
     case 8:
@@ -92,74 +201,67 @@ const CTimeLocShapeManager* Histogram_shape::chart() const {
     return dynamic_cast<const CTimeLocShapeManager*>(GetShapeManager());
 }
 
-void Histogram_shape::bind() {
-    qItem* item = GetDocumentItem();
-    if (item == m_boundTo)
-        return;
-    m_boundTo = item;
-    const variant* name = GetBasicVar(presentation_variable);
-    m_frame.set_presentation(
-        name != nullptr && !name->IsEmpty() ? name->ToString().str() : std::string("Resource load"), item);
-    CTimeLocShapeManager* c = dynamic_cast<CTimeLocShapeManager*>(GetShapeManager());
-    m_calc = c != nullptr ? std::make_unique<CMultiLayerCalcObject>(calc_layer::time_location, c) : nullptr;
-    m_frame.set_calc_object(m_calc.get());
-    m_frame.set_date_positions([this](const vq_date& date) -> std::int32_t {
-        const CTimeLocShapeManager* c = chart();
-        return c != nullptr ? c->TimeLoc2Draw(date, c->GetEndLocation()).x : 0;
-    });
-}
+namespace {
 
-RECT Histogram_shape::GetRect(const CDrawArea* pArea, long) const {
-    const CTimeLocShapeManager* c = chart();
-    if (c == nullptr || c->GetHorzAxeMode() != CTimeLocShapeManager::axis_time)
-        return RECT{0, 0, 0, 0};
-    const POINT first = c->TimeLoc2Draw(c->GetStartDate(), c->GetStartLocation());
-    const POINT last = c->TimeLoc2Draw(c->GetEndDate(), c->GetEndLocation());
-    const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
-    const LONG gap = convHimetric2DP(band_gap, zoom), height = convHimetric2DP(band_height, zoom);
-    // Beyond the last location, on the side away from the first.
-    const bool down = last.y >= first.y;
-    const LONG top = down ? last.y + gap : last.y - gap - height;
-    return RECT{std::min(first.x, last.x), top, std::max(first.x, last.x), top + height};
-}
-
-RECT Histogram_shape::GetDrawRect(const CDrawArea* pArea) const {
-    return GetRect(pArea);
-}
-
-Histogram_rect Histogram_shape::get_rect() const {
-    // Nothing is measured before the shape is first drawn in an area.
-    if (m_pArea == nullptr)
-        return {};
-    const RECT r = GetRect(m_pArea);
+Histogram_rect rect_of(const RECT& r) {
     return Histogram_rect{r.left, r.top, r.right, r.bottom};
 }
 
+} // namespace
+
+Histogram_rect Histogram_shape::get_rect() const {
+    // Nothing is measured before the shape is first drawn in an area.
+    return m_pArea != nullptr ? rect_of(GetRect(m_pArea, 0)) : Histogram_rect{};
+}
+
+Histogram_rect Histogram_shape::get_area_rect() const {
+    return rect_of(GetAreaPhysicalRectLP(m_pArea));
+}
+
+Histogram_rect Histogram_shape::get_first_legend_rect() const {
+    return rect_of(GetLegendRect(m_pArea, false));
+}
+
+Histogram_rect Histogram_shape::get_second_legend_rect() const {
+    return rect_of(GetLegendRect(m_pArea, true));
+}
+
 bool Histogram_shape::CanBeDrawn(const CDrawArea* pArea) const {
-    const RECT r = GetRect(pArea);
-    return CEntityDrawObject::CanBeDrawn(pArea) && r.right > r.left && r.bottom > r.top;
+    const CTLMultiChartLine* line = GetMultiChartLine();
+    return CMultiChartPartDo::CanBeDrawn(pArea) && line != nullptr && line->is_line_visible();
 }
 
 void Histogram_shape::Draw(HDC dc, long, CDrawArea* pArea) {
     m_pArea = pArea;
-    bind();
-    const RECT r = GetRect(pArea);
-    if (dc == nullptr || r.right <= r.left || r.bottom <= r.top)
+    const RECT r = GetRect(pArea, 0);
+    if (dc == nullptr || pArea == nullptr)
         return;
+    RECT device = pArea->AreaLP2Medium(r);
+    if (device.left > device.right)
+        std::swap(device.left, device.right);
+    if (device.top > device.bottom)
+        std::swap(device.top, device.bottom);
+    const win32::Region region(::CreateRectRgn(device.left, device.top, device.right, device.bottom));
+    const CTimeLocShapeManager* c = chart();
+    const std::int32_t mode = c != nullptr && c->GetProjectCalendarMode() ? 1 : 0;
+    if (mode != m_frame.calendar_mode()) {
+        m_frame.set_calendar_mode(mode);
+        m_frame.refresh(false);
+    }
     const win32::Saved_dc saved(dc);
-    ::IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
-    win32::fill_solid(dc, r, m_frame.resource_engine().record.background_color);
+    ::ExtSelectClipRgn(dc, region.get(), RGN_AND);
     CDC wrapped;
     wrapped.Attach(dc);
-    m_frame.compute(get_rect(), &wrapped);
+    m_frame.compute(rect_of(r), &wrapped);
     // What is to be repainted of the shape: its rectangle within the area's update region; a metafile
     // keeps no clip box, so the rectangle itself, short of its right and bottom edges.
     RECT update{};
     if (::GetDeviceCaps(dc, TECHNOLOGY) == DT_METAFILE)
-        update = RECT{r.left, r.top, r.right - 1, r.bottom - 1};
+        update = RECT{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right) - 1,
+                      std::max(r.top, r.bottom) - 1};
     else
         ::GetClipBox(dc, &update);
-    m_frame.paint(wrapped, Histogram_rect{update.left, update.top, update.right, update.bottom}, pArea);
+    m_frame.paint(wrapped, rect_of(update), pArea);
     wrapped.Detach();
 }
 

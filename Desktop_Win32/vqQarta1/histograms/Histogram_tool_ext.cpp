@@ -6,7 +6,7 @@
 
 #include "figura/CGraphicsManager.h"
 
-#include "qvm_os/thread_heap.h"
+#include "vqcore/view_holders.h"
 
 #include "vqkernel/dataset/accumulator.h"
 #include "vqkernel/dataset/collector.h"
@@ -29,9 +29,9 @@ Histogram_tool_ext the_tool;
 
 // The histogram frame that has the focus, found among the live ones.
 Histogram_frame* focused_frame() {
-    const void* focused = thread_heap()->focused_interface_element;
+    const User_assistance_interface* focused = active_view_holder();
     for (Histogram_frame* f : Histogram_frame::live_frames())
-        if (f == focused)
+        if (static_cast<const User_assistance_interface*>(f) == focused)
             return f;
     return nullptr;
 }

@@ -1422,6 +1422,8 @@ void Ascii_editor::on_mouse_move(CDC* dc, UINT flags, int x, int y) {
 }
 
 void Ascii_editor::on_set_focus(CDC* dc, HWND other) {
+    // Back in the editor, the user's own selections count again.
+    m_caret.keep_selection = false;
     if (m_pViewer)
         m_pViewer->OnSetFocus(dc, other);
 }

@@ -38,6 +38,7 @@ struct Procedure_state {
             switch (t.code) {
             case lx::kw_function:
             case lx::kw_sub:
+                r.keyword_position = t.start;
                 if (next_is(1, lx::identifier)) {
                     header_met = true;
                     r.owner_name.clear();
@@ -51,6 +52,7 @@ struct Procedure_state {
                 }
                 break;
             case lx::kw_method:
+                r.keyword_position = t.start;
                 if (next_is(1, lx::identifier)) {
                     header_met = true;
                     r.owner_name = spelling(1);
@@ -145,8 +147,10 @@ bool scan_to_caret(const std::string& text, int caret, Browse_request& r, unsign
             r.header_seen = true;
             r.header_line = index;
         }
-        if (state.end_met)
+        if (state.end_met) {
             r.end_seen = true;
+            r.end_line = index;
+        }
         if (caret_line) {
             r.caret_line_index = index;
             r.line_start = line_start;

@@ -39,6 +39,8 @@ struct Browse_request {
     bool in_header = false;
     int header_depth = 0;
     int header_line = -1;
+    int end_line = -1;         // the line of the last `pre` before the caret
+    int keyword_position = -1; // text position of the last routine keyword met
     std::string owner_name;
     std::string procedure_name;
     // From the routine's header line (or the caret line) up to the caret; `word` is where the last token

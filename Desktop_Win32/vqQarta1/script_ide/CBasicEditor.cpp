@@ -1,5 +1,6 @@
 #include "script_ide/CBasicEditor.h"
 
+#include "mfc/afx_app.h"
 #include "script_ide/Browse_info_window.h"
 #include "script_ide/Browse_request.h"
 #include "script_ide/CBasicDebugger.h"
@@ -7,6 +8,8 @@
 #include "script_ide/Symbol_list_popup.h"
 #include "script_ide/edit_workspace.h"
 #include "vqcore/lex_auto.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
@@ -512,26 +515,64 @@ void CBasicEditor::browse_symbol(CDC*, int mode) {
         (mode == 0 ? Browse_request::copy_for_completion : Browse_request::copy_for_symbol);
     if (!scan_to_caret(get_text().str(), m_caret.position, request, flags))
         return;
-    const POINT at = popup_point(popup_owner);
-    request.caret_x = at.x;
-    request.caret_y = at.y;
+    // The request anchors the popup at the caret's point on the screen; the popup itself goes below
+    // the caret's line. Without a window of its own the popup belongs to the editor's window.
+    const HWND owner = popup_window();
+    POINT anchor{m_caret.x, m_caret.y};
+    if (m_pViewer) {
+        anchor.x -= m_pViewer->GetHorizontalScroll();
+        anchor.y -= m_pViewer->GetVerticalOffset();
+    }
+    if (owner)
+        ::ClientToScreen(owner, &anchor);
+    request.caret_x = anchor.x;
+    request.caret_y = anchor.y;
+    const POINT at = popup_point(owner);
     if (!m_pBrowser)
         m_pBrowser = std::make_unique<Browse_info_window>(*this);
+    // A new popup starts with the keys in the editor; Down hands the arrows to its list.
+    if (!m_pBrowser->is_open())
+        m_bBrowserHasArrows = false;
     if (mode >= Browse_request::data_impact && mode <= Browse_request::linked_calls) {
         if (!m_pInterpreter)
             return;
         const auto& ns = m_pInterpreter->machine().ns();
         m_pBrowser->open_data_view(request, std::make_shared<Browse_symbols>(ns),
-                                   browse_routine(request, ns, breakpoint_module()), at, popup_owner);
+                                   browse_routine(request, ns, breakpoint_module()), at, owner);
         return;
     }
     std::vector<std::string> rows;
     if (m_pInterpreter) {
         const auto& ns = m_pInterpreter->machine().ns();
-        rows = mode == 0 ? completion_candidates(request, ns, self_type)
+        // A console names what it runs on: the item with the user's focus, whose members complete.
+        const qType* context = self_type;
+        if (is_input_commit_suppressed())
+            if (qItem* focus = kernel::binding::answered_item(m_pInterpreter->GetSelfRef()))
+                context = focus->get_type();
+        rows = mode == 0 ? completion_candidates(request, ns, context)
                          : browse_rows(request, ns, breakpoint_module());
     }
-    m_pBrowser->open(request, std::move(rows), at, popup_owner);
+    const bool any = !rows.empty();
+    if (!m_pBrowser->open(request, std::move(rows), at, owner) && any)
+        browse_failed();
+}
+
+void CBasicEditor::browse_failed() {
+    // Rows to show and no popup to show them in.
+    ::MessageBoxA(popup_window(), "OnBrowse FAILED", "Error", MB_OK | MB_ICONSTOP);
+}
+
+void CBasicEditor::place_caret_at_point(CDC* dc, POINT pt, int flags, long spare) {
+    // A click puts the caret elsewhere: the popup no longer belongs to it.
+    if (m_pBrowser)
+        m_pBrowser->close();
+    Ascii_editor::place_caret_at_point(dc, pt, flags, spare);
+}
+
+void CBasicEditor::on_focus_lost(int why) {
+    if (why != 0 && m_pBrowser)
+        m_pBrowser->close();
+    Ascii_editor::on_focus_lost(why);
 }
 
 POINT CBasicEditor::popup_point(HWND owner) {
@@ -569,6 +610,8 @@ void CBasicEditor::replace_range(int start, int end, const vq_string& text, int)
 }
 
 void CBasicEditor::insert_completion(const Browse_request& request, const std::string& name) {
+    if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
+        ::SetForegroundWindow(main->GetSafeHwnd());
     if (name.empty() || !may_change())
         return;
     const std::string text = get_text().str();
@@ -618,26 +661,43 @@ bool CBasicEditor::pre_translate_key(CDC* dc, UINT key, UINT repeat, UINT flags,
         CEditViewer::symbol_help_flag = false;
         return true;
     case VK_DOWN:
-    case VK_UP:
-        m_pBrowser->select(m_pBrowser->selection() + (key == VK_DOWN ? 1 : -1));
+        // From now on the arrows move in the popup's list.
+        m_bBrowserHasArrows = true;
+        m_pBrowser->select(m_pBrowser->selection() + 1);
         return true;
+    case VK_UP:
+        if (m_bBrowserHasArrows) {
+            m_pBrowser->select(m_pBrowser->selection() - 1);
+            return true;
+        }
+        m_pBrowser->close();
+        return false;
     case VK_TAB:
         // A data view switches to the next view of the same routine.
         return m_pBrowser->switch_view();
     case VK_BACK:
     case VK_RIGHT:
-    case VK_LEFT:
         m_pBrowser->close();
         return false;
+    case VK_SHIFT:
+    case VK_SPACE:
+    case VK_OEM_COMMA:
+    case VK_OEM_PERIOD:
+        return false;
     default:
+        // The keys of the characters that go on with a name keep the popup; any other closes it.
+        if (!((key >= 0x41 && key <= 0x5A) || (key >= 0x61 && key <= 0x7A) || (key >= 0x30 && key <= 0x39) ||
+              key == 0x5F || key == 0x2E))
+            m_pBrowser->close();
         return false;
     }
 }
 
 void CBasicEditor::on_char(CDC* dc, UINT ch, UINT repeat, UINT flags) {
+    // A character that ends a name takes the name chosen in the completion list first.
     const bool open = m_pBrowser && m_pBrowser->is_open();
-    if (open && (ch == ' ' || ch == '(' || ch == ')' || ch == ','))
-        m_pBrowser->close();
+    if (open && (ch == ' ' || ch == '(' || ch == ')' || ch == ',' || ch == '.'))
+        m_pBrowser->choose();
     Ascii_editor::on_char(dc, ch, repeat, flags);
     if (!m_bSearchMode && (std::isalnum(static_cast<int>(ch & 0x7F)) || ch == '_' || ch == '.') && ch < 0x80)
         browse_symbol(dc, 0);

@@ -88,6 +88,9 @@ public:
     HWND popup_owner = nullptr;
     bool pre_translate_key(CDC* dc, UINT key, UINT repeat, UINT flags, int modifiers) override;
     void on_char(CDC* dc, UINT ch, UINT repeat, UINT flags) override;
+    // A click, and a loss of the focus for a reason (not 0), close the popup.
+    void place_caret_at_point(CDC* dc, POINT pt, int flags, long spare) override;
+    void on_focus_lost(int why) override;
 
     // The token list (F8): the host's tokens in a popup beside the caret; the chosen one goes into the
     // script variable "g_sTokenString" and into the text between braces, as one undo step.
@@ -128,8 +131,11 @@ private:
     POINT popup_point(HWND owner);
     HWND popup_window() const;
     void hide_symbol_list();
+    void browse_failed();
 
     std::unique_ptr<Browse_info_window> m_pBrowser;
+    // Down in an open popup gives the arrow keys to its list.
+    bool m_bBrowserHasArrows = false;
     std::unique_ptr<Symbol_list_popup> m_pSymbolList;
     Qvm_interpreter* m_pInterpreter = nullptr;
     int m_nEditorKind = 1;

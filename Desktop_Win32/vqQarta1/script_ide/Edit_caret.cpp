@@ -127,9 +127,10 @@ bool Editor_line_iterator::locate_display_line(int n, int* line, int* segments, 
         if (k + extra > n)
             break;
         if (n < k + extra + s) {
+            // Later segments count back from the display line after the text line's last one.
             *line = k;
             *segments = s;
-            *segment_flag = -(n - (k + extra));
+            *segment_flag = n == k + extra ? 0 : n - (k + extra + s);
             return true;
         }
         extra += s - 1;
@@ -155,7 +156,7 @@ const char* Editor_line_iterator::at_display_line(int n, const char** end) {
         return nullptr;
     }
     line = std::min(line, b.get_line_count() - 1);
-    enter(b.get_part(line), line, -flag);
+    enter(b.get_part(line), line, flag == 0 ? 0 : segs + flag);
     return current_text(end);
 }
 
@@ -232,6 +233,19 @@ namespace {
 bool is_continuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
+
+// The caller's walker, or one of its own for the editor.
+class Walker {
+public:
+    Walker(Ascii_editor* editor, Editor_line_iterator* given)
+        : m_own(editor, true), m_it(given ? *given : m_own) {}
+    Editor_line_iterator* operator->() { return &m_it; }
+    Editor_line_iterator& operator*() { return m_it; }
+
+private:
+    Editor_line_iterator m_own;
+    Editor_line_iterator& m_it;
+};
 } // namespace
 
 int Edit_caret::char_start(int pos) const {
@@ -287,55 +301,57 @@ void Edit_caret::assign_anchor(int pos) {
     anchor = std::min(anchor, m_pBuffer->get_length(true) - 1);
 }
 
-int Edit_caret::line_of(int pos) const {
+int Edit_caret::line_of(int pos, Editor_line_iterator* walker) const {
+    if (walker)
+        return walker->line_of_position(pos);
     int index = 0;
     m_pBuffer->find_part(pos, nullptr, &index);
     return index;
 }
 
-int Edit_caret::caret_column() const {
+int Edit_caret::caret_column(Editor_line_iterator* walker) const {
     if (!m_pEditor)
         return 0;
-    Editor_line_iterator it(m_pEditor, true);
+    Walker it(m_pEditor, walker);
     int o = 0;
-    return it.at_position(position, &o) ? o : 0;
+    return it->at_position(position, &o) ? o : 0;
 }
 
-const char* Edit_caret::char_at(int pos, bool line_start) const {
+const char* Edit_caret::char_at(int pos, bool line_start, Editor_line_iterator* walker) const {
     if (!m_pEditor || pos < 0)
         return nullptr;
-    Editor_line_iterator it(m_pEditor, true);
+    Walker it(m_pEditor, walker);
     int o = 0;
-    const char* text = it.at_position(pos, &o);
+    const char* text = it->at_position(pos, &o);
     return text && !line_start ? text + o : text;
 }
 
-const char* Edit_caret::caret_char() const {
-    return char_at(position, false);
+const char* Edit_caret::caret_char(Editor_line_iterator* walker) const {
+    return char_at(position, false, walker);
 }
 
-const char* Edit_caret::selection_start_char() const {
-    return anchor == -1 ? nullptr : char_at(std::min(position, anchor), false);
+const char* Edit_caret::selection_start_char(Editor_line_iterator* walker) const {
+    return anchor == -1 ? nullptr : char_at(std::min(position, anchor), false, walker);
 }
 
-const char* Edit_caret::selection_end_char() const {
-    return anchor == -1 ? nullptr : char_at(std::max(position, anchor), false);
+const char* Edit_caret::selection_end_char(Editor_line_iterator* walker) const {
+    return anchor == -1 ? nullptr : char_at(std::max(position, anchor), false, walker);
 }
 
-const char* Edit_caret::caret_line_text() const {
-    return char_at(position, true);
+const char* Edit_caret::caret_line_text(Editor_line_iterator* walker) const {
+    return char_at(position, true, walker);
 }
 
-short Edit_caret::position_kind(int pos) const {
+short Edit_caret::position_kind(int pos, Editor_line_iterator* walker) const {
     if (!m_pEditor || pos < 0 || pos >= m_pBuffer->get_length(true))
         return 0;
-    Editor_line_iterator it(m_pEditor, true);
+    Walker it(m_pEditor, walker);
     int o = 0;
-    if (!it.at_position(pos, &o))
+    if (!it->at_position(pos, &o))
         return 0;
     if (o == 0)
         return 2;
-    return o == it.current_length(true) - 1 ? 4 : 3;
+    return o == it->current_length(true) - 1 ? 4 : 3;
 }
 
 void Edit_caret::anchor_rule(int flags) {
@@ -345,64 +361,70 @@ void Edit_caret::anchor_rule(int flags) {
         anchor = position;
 }
 
-void Edit_caret::caret_changed(CDC* dc) {
-    update_display_line(dc, nullptr, after_character);
-    if (m_pViewer)
-        m_pViewer->DrawCaret(dc, 1);
+void Edit_caret::tell_viewer() {
     if (m_pEditor)
         m_pEditor->notify_viewer(position, anchor, display_line, x, y);
 }
 
-void Edit_caret::move_right(CDC* dc, int n, int flags) {
+void Edit_caret::caret_changed(CDC* dc, Editor_line_iterator* walker) {
+    update_display_line(dc, walker, after_character);
+    if (m_pViewer)
+        m_pViewer->DrawCaret(dc, 1);
+    tell_viewer();
+}
+
+void Edit_caret::move_right(CDC* dc, int n, int flags, Editor_line_iterator* walker) {
     after_character = false;
     anchor_rule(flags);
     const int len = m_pBuffer->get_length(true);
     if (position >= len - 1)
         return;
     position = std::min(position + std::max(n, 0), std::max(len - 1, 0));
-    update_column();
-    caret_changed(dc);
+    update_column(walker);
+    caret_changed(dc, walker);
 }
 
-void Edit_caret::move_left(CDC* dc, int n, int flags) {
+void Edit_caret::move_left(CDC* dc, int n, int flags, Editor_line_iterator* walker) {
     after_character = false;
     anchor_rule(flags);
     if (position <= 0)
         return;
     position = std::max(position - std::max(n, 0), 0);
-    update_column();
-    caret_changed(dc);
+    update_column(walker);
+    caret_changed(dc, walker);
 }
 
-void Edit_caret::move_up(CDC* dc, int count, int flags, bool redraw_each_step) {
-    move_lines(dc, count, flags, redraw_each_step, false);
+void Edit_caret::move_up(CDC* dc, int count, int flags, bool redraw_each_step, Editor_line_iterator* walker) {
+    move_lines(dc, count, flags, redraw_each_step, false, walker);
 }
 
-void Edit_caret::move_down(CDC* dc, int count, int flags, bool redraw_each_step) {
-    move_lines(dc, count, flags, redraw_each_step, true);
+void Edit_caret::move_down(CDC* dc, int count, int flags, bool redraw_each_step,
+                           Editor_line_iterator* walker) {
+    move_lines(dc, count, flags, redraw_each_step, true, walker);
 }
 
 // Display line by display line, keeping the caret's column where the line is long enough.
-void Edit_caret::move_lines(CDC* dc, int count, int flags, bool redraw_each_step, bool down) {
+void Edit_caret::move_lines(CDC* dc, int count, int flags, bool redraw_each_step, bool down,
+                            Editor_line_iterator* walker) {
     after_character = false;
     anchor_rule(flags);
     if (!m_pEditor)
         return;
+    Walker it(m_pEditor, walker);
     for (int i = 0; i < count; ++i) {
-        Editor_line_iterator it(m_pEditor, true);
         int o = 0;
-        if (!it.at_position(position, &o) || !(down ? it.next() : it.previous()))
+        if (!it->at_position(position, &o) || !(down ? it->next() : it->previous()))
             break;
-        const int len = it.current_length(true);
+        const int len = it->current_length(true);
         // The last display line of the text may hold no line break: its end is a valid place too.
-        const int room = it.is_last_segment() && !(it.current_flags() & 2) ? len : std::max(len - 1, 0);
-        position = char_start(std::min(it.current_position() + std::min(column, room),
+        const int room = it->is_last_segment() && !(it->current_flags() & 2) ? len : std::max(len - 1, 0);
+        position = char_start(std::min(it->current_position() + std::min(column, room),
                                        std::max(m_pBuffer->get_length(true) - 1, 0)));
-        update_display_line(dc, nullptr, false);
+        update_display_line(dc, &*it, false);
         if (redraw_each_step && m_pViewer)
             m_pViewer->DrawCaret(dc, 1);
     }
-    caret_changed(dc);
+    caret_changed(dc, &*it);
 }
 
 int Edit_caret::page_lines(CDC* dc) const {
@@ -429,49 +451,50 @@ void Edit_caret::page_down(CDC* dc, int flags) {
     redraw_caret(dc, true);
 }
 
-void Edit_caret::move_home(CDC* dc, int flags) {
+void Edit_caret::move_home(CDC* dc, int flags, Editor_line_iterator* walker) {
     anchor_rule(flags);
     const bool after = after_character;
     after_character = false;
     if (flags & 1) {
         position = 0;
     } else if (m_pEditor) {
-        Editor_line_iterator it(m_pEditor, true);
+        Walker it(m_pEditor, walker);
         int o = 0;
-        if (it.at_position(position, &o)) {
+        if (it->at_position(position, &o)) {
             // After a segment's last character the caret belongs to that segment.
-            if (after && o == 0 && it.current_segment() > 0)
-                it.previous();
-            position = it.current_position();
+            if (after && o == 0 && it->current_segment() > 0)
+                it->previous();
+            position = it->current_position();
         }
     }
     column = 0;
-    caret_changed(dc);
+    caret_changed(dc, walker);
 }
 
-void Edit_caret::move_end(CDC* dc, int flags) {
+void Edit_caret::move_end(CDC* dc, int flags, Editor_line_iterator* walker) {
     anchor_rule(flags);
+    // End again after a segment's end stays; Ctrl+End still goes to the end of the text.
     if (after_character && !(flags & 1))
         return;
     after_character = false;
     if (flags & 1) {
         position = std::max(m_pBuffer->get_length(true) - 1, 0);
-        update_display_line(dc, nullptr, false);
-        update_column();
+        update_display_line(dc, walker, false);
+        update_column(walker);
     } else if (m_pEditor) {
-        Editor_line_iterator it(m_pEditor, true);
+        Walker it(m_pEditor, walker);
         int o = 0;
-        if (it.at_position(position, &o)) {
-            position = it.current_position() + it.current_length(false);
+        if (it->at_position(position, &o)) {
+            position = it->current_position() + it->current_length(false);
             // The end of a wrapped segment is the next segment's start, drawn after this one.
-            after_character = !it.is_last_segment();
-            column = it.current_length(false);
+            after_character = !it->is_last_segment();
+            column = it->current_length(false);
         }
     }
-    caret_changed(dc);
+    caret_changed(dc, walker);
 }
 
-void Edit_caret::set_position(CDC* dc, int pos, int line, int flags) {
+void Edit_caret::set_position(CDC* dc, int pos, int line, int flags, Editor_line_iterator* walker) {
     after_character = false;
     if (flags & 2) {
         if (anchor == -1)
@@ -481,8 +504,10 @@ void Edit_caret::set_position(CDC* dc, int pos, int line, int flags) {
     }
     position = std::clamp(pos, 0, std::max(m_pBuffer->get_length(true) - 1, 0));
     display_line = line;
-    update_column();
-    caret_changed(dc);
+    update_column(walker);
+    if (m_pEditor)
+        m_pEditor->get_caret_point(dc, &x, &y, walker, false);
+    tell_viewer();
 }
 
 void Edit_caret::update_display_line(CDC* dc, Editor_line_iterator* walker, bool after) {
@@ -490,21 +515,23 @@ void Edit_caret::update_display_line(CDC* dc, Editor_line_iterator* walker, bool
         return;
     display_line = m_pEditor->get_caret_display_line(dc, walker, after);
     m_pEditor->get_caret_point(dc, &x, &y, walker, after);
+    tell_viewer();
 }
 
-void Edit_caret::update_column() {
+void Edit_caret::update_column(Editor_line_iterator* walker) {
     if (!m_pEditor) {
         column = position;
         return;
     }
-    Editor_line_iterator it(m_pEditor, true);
+    Walker it(m_pEditor, walker);
     int o = 0;
-    column = it.at_position(position, &o) ? o : 0;
+    column = it->at_position(position, &o) ? o : 0;
+    tell_viewer();
 }
 
-void Edit_caret::redraw_caret(CDC* dc, bool show) {
+void Edit_caret::redraw_caret(CDC* dc, bool show, Editor_line_iterator* walker) {
     if (m_pEditor)
-        m_pEditor->get_caret_point(dc, &x, &y, nullptr, after_character);
+        m_pEditor->get_caret_point(dc, &x, &y, walker, after_character);
     if (m_pViewer)
         m_pViewer->DrawCaret(dc, show ? 1 : 2);
 }

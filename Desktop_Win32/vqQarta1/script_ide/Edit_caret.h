@@ -72,28 +72,33 @@ public:
     }
     int selection_end() const { return has_selection() ? (anchor > position ? anchor : position) : position; }
 
-    int line_of(int pos) const;
-    int caret_column() const;
+    // Each takes a display-mode walker of the editor that the caller already holds, or null for a
+    // walker of its own.
+    int line_of(int pos, Editor_line_iterator* walker = nullptr) const;
+    int caret_column(Editor_line_iterator* walker = nullptr) const;
     // Pointers into the line texts, valid until the next edit: the caret's character, the characters
     // at the smaller and the larger end of the selection (null without an anchor), and the start of the
     // caret's display line. Null when there is no such place.
-    const char* caret_char() const;
-    const char* selection_start_char() const;
-    const char* selection_end_char() const;
-    const char* caret_line_text() const;
+    const char* caret_char(Editor_line_iterator* walker = nullptr) const;
+    const char* selection_start_char(Editor_line_iterator* walker = nullptr) const;
+    const char* selection_end_char(Editor_line_iterator* walker = nullptr) const;
+    const char* caret_line_text(Editor_line_iterator* walker = nullptr) const;
     // 0 outside the text, 2 at the start of its display line, 4 at its last position, else 3.
-    short position_kind(int pos) const;
+    short position_kind(int pos, Editor_line_iterator* walker = nullptr) const;
 
     // Flags: 2 extends the selection (Shift); 1 takes home and end to the whole text (Ctrl).
-    void move_right(CDC* dc, int n, int flags);
-    void move_left(CDC* dc, int n, int flags);
-    void move_up(CDC* dc, int count, int flags, bool redraw_each_step);
-    void move_down(CDC* dc, int count, int flags, bool redraw_each_step);
+    void move_right(CDC* dc, int n, int flags, Editor_line_iterator* walker = nullptr);
+    void move_left(CDC* dc, int n, int flags, Editor_line_iterator* walker = nullptr);
+    void move_up(CDC* dc, int count, int flags, bool redraw_each_step,
+                 Editor_line_iterator* walker = nullptr);
+    void move_down(CDC* dc, int count, int flags, bool redraw_each_step,
+                   Editor_line_iterator* walker = nullptr);
     void page_up(CDC* dc, int flags);
     void page_down(CDC* dc, int flags);
-    void move_home(CDC* dc, int flags);
-    void move_end(CDC* dc, int flags);
-    void set_position(CDC* dc, int pos, int display_line, int flags);
+    void move_home(CDC* dc, int flags, Editor_line_iterator* walker = nullptr);
+    void move_end(CDC* dc, int flags, Editor_line_iterator* walker = nullptr);
+    // Puts the caret at pos on the display line the caller names.
+    void set_position(CDC* dc, int pos, int display_line, int flags, Editor_line_iterator* walker = nullptr);
 
     // UTF-8: the start of the character holding pos, and the bytes of the character at pos (forward) or
     // before it (backward); a line break counts one.
@@ -102,8 +107,8 @@ public:
 
     // The walker, when given, is a display-mode walker of the editor that the caller already holds.
     void update_display_line(CDC* dc, Editor_line_iterator* walker, bool after_character);
-    void update_column();
-    void redraw_caret(CDC* dc, bool show);
+    void update_column(Editor_line_iterator* walker = nullptr);
+    void redraw_caret(CDC* dc, bool show, Editor_line_iterator* walker = nullptr);
 
     Edit_text_buffer* m_pBuffer;
     Ascii_editor* m_pEditor = nullptr;
@@ -120,9 +125,11 @@ public:
 
 private:
     void anchor_rule(int flags);
-    const char* char_at(int pos, bool line_start) const;
-    void caret_changed(CDC* dc);
-    void move_lines(CDC* dc, int count, int flags, bool redraw_each_step, bool down);
+    const char* char_at(int pos, bool line_start, Editor_line_iterator* walker) const;
+    void caret_changed(CDC* dc, Editor_line_iterator* walker);
+    void tell_viewer();
+    void move_lines(CDC* dc, int count, int flags, bool redraw_each_step, bool down,
+                    Editor_line_iterator* walker);
     int page_lines(CDC* dc) const;
 };
 

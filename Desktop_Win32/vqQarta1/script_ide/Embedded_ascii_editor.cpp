@@ -108,6 +108,9 @@ void Embedded_ascii_editor::start_editing(const vq_string& text, bool select, in
     default:
         break;
     }
+    // Placing by a point or a character position goes by the viewer's line height: measured here.
+    if (place || m_nStartMode == start_at_char)
+        m_pViewer->GetLineHeight(dc);
     if (place) {
         const bool end = m_nStartMode == start_at_end;
         const POINT at{x != -1 ? x : (end ? rc.right : rc.left), y != -1 ? y : (end ? rc.bottom : rc.top)};

@@ -1,6 +1,7 @@
 #include "script_ide/Script_outline.h"
 
 #include "vqcore/lex_auto.h"
+#include "vqcore/string_collate.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 
@@ -50,9 +51,11 @@ bool Script_outline::parse(const char* text, bool no_record) {
             break;
         case lx::comment: {
             const std::string c = spelling();
-            if (c.compare(0, 2, "'$") == 0)
+            // The prefixes compare as every name of the program does, by the installed collation.
+            const vq_string prefix(c.substr(0, 2).c_str());
+            if (vq_string_eq_cstr(prefix, "'$"))
                 description += '\x14' + c.substr(2) + line_end;
-            else if (c.compare(0, 2, "'[") == 0)
+            else if (vq_string_eq_cstr(prefix, "'["))
                 group_text += c.substr(1) + line_end;
             break;
         }
@@ -69,13 +72,9 @@ bool Script_outline::parse(const char* text, bool no_record) {
         case lx::kw_sub:
             if (at_line_start && !no_record) {
                 std::string d = spelling() + " ";
-                bool first = true;
                 for (int n = lexer.lexem_ex(false); n != lx::end_of_text && n != lx::line_end;
-                     n = lexer.lexem_ex(true)) {
-                    (void)first;
+                     n = lexer.lexem_ex(true))
                     d += spelling();
-                    first = false;
-                }
                 add(d + line_end);
             }
             group_text.clear();
@@ -127,8 +126,9 @@ void Script_outline::build_groups() {
             while (e < g.size() && g[e] != '\n' && g[e] != '\r' && g[e] != ']')
                 ++e;
             const std::string name = g.substr(p + 1, e - p - 1);
+            const vq_string wanted(name.c_str());
             auto it = std::find_if(m_groups.begin(), m_groups.end(),
-                                   [&](const Group& x) { return x.name == name; });
+                                   [&](const Group& x) { return vq_string_eq_cstr(wanted, x.name.c_str()); });
             if (it == m_groups.end()) {
                 m_groups.push_back({name, {}});
                 it = std::prev(m_groups.end());

@@ -68,6 +68,11 @@ public:
     }
     std::set<int>& bookmarks() { return m_bookmarks; }
     const std::set<int>& bookmarks() const { return m_bookmarks; }
+    // Where the caret stood and which line was at the top when the text was last left; -1 when never.
+    void SetCursorLineNo(int line) { m_cursorLine = line; }
+    int GetCursorLineNo() const { return m_cursorLine; }
+    void SetDocumentLineNo(int line) { m_documentLine = line; }
+    int GetDocumentLineNo() const { return m_documentLine; }
 
     SUndoQueueElem* first = nullptr;
     SUndoQueueElem* last = nullptr;
@@ -79,6 +84,8 @@ private:
     bool m_bSymbolLines = false;
     bool m_bLineNumbers = false;
     std::set<int> m_bookmarks;
+    int m_cursorLine = -1;
+    int m_documentLine = -1;
 };
 
 class CVQSuperDoc;
@@ -92,6 +99,20 @@ public:
     void SaveWorkspace(CArchive& ar, unsigned version) const;
     SDocWorkspace* GetDocWorkspace(const std::string& name) const;
     SDocWorkspace* AddDocWorkspace(const std::string& name);
+    // The caret line and the first visible line kept per named text (made on first use); -1 when none
+    // was kept.
+    void SetCursorLineNo(const std::string& name, int line) { AddDocWorkspace(name)->SetCursorLineNo(line); }
+    void SetDocumentLineNo(const std::string& name, int line) {
+        AddDocWorkspace(name)->SetDocumentLineNo(line);
+    }
+    int GetCursorLineNo(const std::string& name) const {
+        const SDocWorkspace* doc = GetDocWorkspace(name);
+        return doc != nullptr ? doc->GetCursorLineNo() : -1;
+    }
+    int GetDocumentLineNo(const std::string& name) const {
+        const SDocWorkspace* doc = GetDocWorkspace(name);
+        return doc != nullptr ? doc->GetDocumentLineNo() : -1;
+    }
 
     // An editor added (positive) or removed lines at `line`; the last report is kept for whoever
     // keeps per-line marks.

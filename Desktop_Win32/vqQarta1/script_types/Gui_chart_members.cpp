@@ -135,13 +135,8 @@ std::int32_t presentation_charts_width(Presentation_contract* contract) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max()));
 }
 
-void register_gui_chart_members(kernel::script::Script_namespace& ns) {
+void declare_gui_selection_members(Name_space_builder& b) {
     using namespace gui_chart_parts;
-    Name_space_builder b(ns);
-    kernel::script::Script_type* gui =
-        b.set_current_symbol("GUI") ? ns.find_type("GUI") : b.define_internal_type("GUI");
-    if (!gui || gui->find(kernel::script::member_name("StoreSelection").id))
-        return;
     b.ioperation(
         "StoreSelection", 1, chart_result_none,
         [](Script_machine&, Script_item&, Args a) {
@@ -165,6 +160,10 @@ void register_gui_chart_members(kernel::script::Script_namespace& ns) {
         },
         chart_flags);
     b.arg("dac", "item", true);
+}
+
+void declare_gui_relink_member(Name_space_builder& b) {
+    using namespace gui_chart_parts;
     b.ioperation(
         "ForceOleObjectsRelinkOnActiveView", 0, chart_result_none,
         [](Script_machine&, Script_item&, Args) {

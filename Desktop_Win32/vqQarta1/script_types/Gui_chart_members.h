@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class Name_space_builder;
 class CShapeManager;
 class CVQItemFactory;
 class Graphics_container;
@@ -36,6 +37,10 @@ std::int32_t chart_logical_width(CShapeManager* chart);
 // The sum of that over the charts of the contract's knobs; 0 without contract or knob.
 std::int32_t presentation_charts_width(Presentation_contract* contract);
 
-void register_gui_chart_members(kernel::script::Script_namespace& ns);
+// "gui" members over a chart's kept selection (StoreSelection, RestoreSelection,
+// RequestRestoreSelectionAfterRefresh) and over the embedded objects of the page's XY cells
+// (ForceOleObjectsRelinkOnActiveView); `b` stands at "GUI".
+void declare_gui_selection_members(Name_space_builder& b);
+void declare_gui_relink_member(Name_space_builder& b);
 
 } // namespace script_types

@@ -22,6 +22,9 @@ void itGUI::register_type(kernel::script::Script_namespace& ns) {
 }
 
 Ref<Script_item> itGUI::new_item(Ref<Script_type> type) {
+    // Whatever type asks (a script's type derived from it, say), the item is a GUI object.
+    if (Script_type* gui = kernel::script::Script_machine::current().ns().find_type("GUI"))
+        type = Ref<Script_type>(gui);
     if (!type)
         return {};
     return Ref<Script_item>(kernel::script::make_ref<iGUI>(std::move(type)).get());
@@ -29,12 +32,21 @@ Ref<Script_item> itGUI::new_item(Ref<Script_type> type) {
 
 void itGUI::register_type_members(kernel::script::Script_namespace& ns) {
     Name_space_builder b(ns);
-    if (!b.set_current_symbol("GUI", 0x3D))
+    Script_type* gui = b.set_current_symbol("GUI", 0x3D) ? ns.find_type("GUI") : nullptr;
+    if (gui == nullptr)
         return;
-    register_gui_presentation_members(ns);
-    register_gui_view_members(ns);
-    register_gui_chart_members(ns);
-    register_gui_script_type(ns);
+    // The members in their table's order, once.
+    if (!gui->find(kernel::script::member_name("GetTreeDefinition").id)) {
+        declare_gui_tree_definition_members(b);
+        declare_gui_palette_members(b);
+        declare_gui_presentation_members(b);
+        declare_gui_page_members(b);
+        declare_gui_selection_members(b);
+        declare_gui_modal_member(b);
+        if (!gui->find(kernel::script::member_name("GetCurrentRowsNoWithinXYCell").id))
+            declare_gui_xy_cell_members(b);
+        declare_gui_relink_member(b);
+    }
     // The global holds the one GUI object; one already there stays.
     const kernel::script::Member_name global = kernel::script::member_name("gui");
     Value held;

@@ -5,15 +5,20 @@
 #include "vqkernel/script_object.h"
 #include "vqkernel/script_type_object.h"
 
+class Presentation_header;
+
 namespace script_types {
 
 // The GUI object: all it does, its type's members do; it holds nothing of its own.
 class iGUI : public kernel::script::Script_item {
 public:
     using Script_item::Script_item;
+    // What a histogram tool may ask the GUI object for its presentation, outside the scripts: the
+    // object keeps none, so nothing.
+    static Presentation_header* get_active_presentation() noexcept { return nullptr; }
 };
 
-// The type object of "GUI". Its items are always of the type it declared; registering its members
+// The type object of "GUI". Its items are always GUI objects, whatever type asks; registering its members
 // also binds the global "gui" to a GUI object when the global holds none.
 class itGUI final : public cType {
 public:

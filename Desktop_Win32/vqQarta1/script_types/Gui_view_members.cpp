@@ -39,16 +39,14 @@ constexpr unsigned gui_flags = 0x40;
 // How long the active sheet takes to bring its whole content up to date, in milliseconds, as text; or
 // why there is nothing to time.
 std::string time_active_view_update() {
-    Spreadsheet_frame* frame = active_sheet_frame();
-    if (frame == nullptr)
+    User_assistance_interface* holder = active_view();
+    if (holder == nullptr)
         return "focused_interface_element is empty";
     Presentation_info_record record;
-    if (frame->get_presentation_info(&record) != 1)
+    if (holder->get_presentation_info(&record) != 1)
         return "focused_interface_element is not a spreadsheet";
-    Update_content_commands commands(frame);
-    commands.add_command(0x1FF1);
     const ULONGLONG start = ::GetTickCount64();
-    frame->update_content(0, &commands);
+    send_update_command(holder, 0x1FF1);
     return std::to_string(::GetTickCount64() - start);
 }
 
@@ -78,14 +76,8 @@ CVQXYEntityGridControl* first_xy_grid_of(HWND parent) {
     return nullptr;
 }
 
-void register_gui_view_members(kernel::script::Script_namespace& ns) {
+void declare_gui_palette_members(Name_space_builder& b) {
     using namespace gui_view_parts;
-    Name_space_builder b(ns);
-    kernel::script::Script_type* gui =
-        b.set_current_symbol("GUI") ? ns.find_type("GUI") : b.define_internal_type("GUI");
-    if (!gui || gui->find(kernel::script::member_name("SetupColorPalette").id))
-        return;
-    declare_gui_tree_definition_members(b);
     // The palette is emptied and the tools' "OnInitColorPalette" fills it again.
     b.ioperation("SetupColorPalette", 0, result_none, [](Script_machine&, Script_item&, Args) {
         Custom_color_set& set = Custom_color_set::instance();
@@ -101,8 +93,15 @@ void register_gui_view_members(kernel::script::Script_namespace& ns) {
         get_tree_data_collector = false;
         return Value();
     });
-    // The page's inner width and height, in pixels, both of the client rectangle (a height that counted
-    // the page's frame would not fit what the page shows); 0 without a page.
+    b.ioperation(
+        "tt", 0, gui_result_string,
+        [](Script_machine&, Script_item&, Args) { return Value::from_text(time_active_view_update()); },
+        gui_flags);
+}
+
+void declare_gui_page_members(Name_space_builder& b) {
+    using namespace gui_view_parts;
+    // The page's width inside its frame and its height with it, in pixels; 0 without a page.
     b.ioperation(
         "GetMainPageWidth", 0, "integer",
         [](Script_machine&, Script_item&, Args) {
@@ -116,19 +115,7 @@ void register_gui_view_members(kernel::script::Script_namespace& ns) {
         [](Script_machine&, Script_item&, Args) {
             RECT r{};
             HWND page = active_project_page();
-            return Value::from_long(page && ::GetClientRect(page, &r) ? r.bottom - r.top : 0);
-        },
-        gui_flags);
-    b.ioperation(
-        "tt", 0, gui_result_string,
-        [](Script_machine&, Script_item&, Args) { return Value::from_text(time_active_view_update()); },
-        gui_flags);
-    // Outside a modal window it changes nothing: sensors switched off then would stay off.
-    b.ioperation(
-        "DoNotInformSensorsForModal", 0, result_none,
-        [](Script_machine&, Script_item&, Args) {
-            stop_sensors_for_modal();
-            return Value();
+            return Value::from_long(page && ::GetWindowRect(page, &r) ? r.bottom - r.top : 0);
         },
         gui_flags);
     b.ioperation(
@@ -137,6 +124,18 @@ void register_gui_view_members(kernel::script::Script_namespace& ns) {
             HWND page = active_project_page();
             if (CVQXYEntityGridControl* grid = page ? first_xy_grid_of(page) : nullptr)
                 grid->ResetPaneScrollbars();
+            return Value();
+        },
+        gui_flags);
+}
+
+void declare_gui_modal_member(Name_space_builder& b) {
+    using namespace gui_view_parts;
+    // Outside a modal window it changes nothing: sensors switched off then would stay off.
+    b.ioperation(
+        "DoNotInformSensorsForModal", 0, result_none,
+        [](Script_machine&, Script_item&, Args) {
+            stop_sensors_for_modal();
             return Value();
         },
         gui_flags);

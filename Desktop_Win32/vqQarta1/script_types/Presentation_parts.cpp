@@ -546,7 +546,7 @@ void declare_gui_tree_definition_members(Name_space_builder& b) {
     });
     b.arg("source", "variant", false);
     b.arg("presentationName", "string", false);
-    // The presentation of that name takes the definition for the source; the sheet the user works in
+    // The presentation of that name takes the definition for the source; the view the user worked in
     // shows it anew when it shows that presentation.
     b.ioperation("SetTreeDefinition", 3, result_none, [](Script_machine&, Script_item&, Args a) {
         const iTree_definition_container* tree = tree_argument(a[0]);
@@ -559,17 +559,18 @@ void declare_gui_tree_definition_members(Name_space_builder& b) {
         Source_descriptor key;
         Auto_collector_instructions* installed =
             instructions_key(r, kind, key) ? install_instructions(r, *tree->instructions, kind, key) : nullptr;
-        Spreadsheet_frame* frame = installed ? active_sheet_frame() : nullptr;
-        Presentation_contract* shown = frame ? frame->tool_call().contract : nullptr;
-        if (!shown)
+        User_assistance_interface* holder = installed ? active_view() : nullptr;
+        Presentation_info_record record;
+        if (holder == nullptr || holder->get_presentation_info(&record) != 1 || record.contract == nullptr)
             return Value();
+        // A view over that presentation and source collects with the new definition at once.
+        Presentation_contract* shown = record.contract;
         Presentation_resolver active(shown);
-        if (active.get_presentation_header() != r.get_presentation_header())
-            return Value();
         const Source_descriptor* d = active.get_source_descriptor();
-        if (active.get_source_kind() == kind && d && *d == key)
+        if (active.get_presentation_header() == r.get_presentation_header() &&
+            active.get_source_kind() == kind && d && *d == key)
             shown->set_collector_instructions(installed);
-        request_content_update(frame, command_tree);
+        request_content_update(holder, command_tree);
         return Value();
     });
     b.arg("treeDefinition", "TreeDefinitionContainer", true);

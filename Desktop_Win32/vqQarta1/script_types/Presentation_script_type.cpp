@@ -24,8 +24,10 @@
 #include "vqkernel/script_machine.h"
 
 #include "vqcore/update_request.h"
+#include "vqcore/view_holders.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace script_types {
@@ -676,104 +678,88 @@ Ref<iPresentation> make_presentation(const Table_tool_scripts::Call& call) {
 
 namespace {
 
-// The sheet the user works in: the one holding the focus, else the newest one shown.
-Spreadsheet_frame* active_frame() {
-    HWND focus = ::GetFocus();
-    Spreadsheet_frame* shown = nullptr;
-    for (Spreadsheet_frame* f : Spreadsheet_frame::frames_of_thread()) {
-        if (!f->is_open() || !f->GetSafeHwnd())
-            continue;
-        HWND own = f->GetSafeHwnd();
-        if (focus && (focus == own || ::IsChild(own, focus)))
-            return f;
-        if (::IsWindowVisible(own))
-            shown = f;
+// What a view that shows a presentation (its record filled) hands a script for it. A sheet gives its
+// own call (which also redraws its group rows); any other view its record's contract and itself to
+// refresh, for as long as it stays among the thread's views.
+Table_tool_scripts::Call holder_call(User_assistance_interface* holder,
+                                     const Presentation_info_record& record) {
+    if (auto* frame = dynamic_cast<Spreadsheet_frame*>(holder))
+        return frame->tool_call();
+    Table_tool_scripts::Call call;
+    call.contract = record.contract;
+    call.holder = holder;
+    call.alive = view_holder_alive(holder);
+    if (record.contract != nullptr) {
+        const auto& view = record.contract->get_view_rect();
+        call.view_width = view[2] - view[0];
     }
-    return shown;
+    return call;
 }
 
-// The open sheet showing the presentation of that name: the focused one first.
-Spreadsheet_frame* frame_showing(const std::string& name) {
-    Spreadsheet_frame* active = active_frame();
-    if (active && active->presentation_name() == name)
-        return active;
-    for (Spreadsheet_frame* f : Spreadsheet_frame::frames_of_thread())
-        if (f->is_open() && f->presentation_name() == name)
-            return f;
-    return nullptr;
+// Whether the holder shows a presentation; the record is filled when it does.
+bool shows_presentation(User_assistance_interface* holder, Presentation_info_record& record) {
+    return holder != nullptr && holder->get_presentation_info(&record) == 1;
 }
 
-// The signature of what a sheet shows: kind 1 with its id, kind 2 with its name, 0 for none.
-struct Shown_signature {
-    int kind = 0;
-    std::int32_t id = 0;
-    std::string name;
-};
-
-Shown_signature shown_signature(Spreadsheet_frame& frame) {
-    Shown_signature shown;
-    const Table_tool_scripts::Call call = frame.tool_call();
-    if (!call.contract)
-        return shown;
-    const Presentation_signature* s = Presentation_resolver(call.contract).get_signature();
-    if (!s)
-        return shown;
-    shown.kind = s->get_kind();
-    if (shown.kind == Presentation_signature::kind_id)
-        shown.id = s->get_id();
-    else if (shown.kind == Presentation_signature::kind_string)
-        shown.name = s->get_name().str();
-    return shown;
+Ref<iPresentation> presentation_of(User_assistance_interface* holder) {
+    Presentation_info_record record;
+    return shows_presentation(holder, record) ? make_presentation(holder_call(holder, record))
+                                              : Ref<iPresentation>();
 }
 
-// One object over every open sheet that shows the presentation of the signature (a whole number: by
-// id, a text: by name); the first found makes it, all of them are refreshed by it. Null for any other
-// signature or when no sheet shows it.
-Value find_active_presentation(const Value& signature) {
-    const bool by_id = signature.type() == kernel::script::Vt::long_;
-    if (!by_id && signature.type() != kernel::script::Vt::text)
-        return Value();
+// The signature of the presentation a holder shows, from its header; null when it shows none.
+const Presentation_signature* shown_signature(User_assistance_interface* holder) {
+    Presentation_info_record record;
+    return shows_presentation(holder, record) && record.header != nullptr ? &record.header->get_signature()
+                                                                          : nullptr;
+}
+
+// One object over every view of the thread that shows the presentation of the signature (a whole
+// number: by id, a text: by name), walked from the newest; the first found makes it, every one is
+// refreshed by it. Null for any other signature or when no view shows it.
+Ref<iPresentation> find_presentation(const Value& signature) {
+    std::optional<Presentation_signature> wanted;
+    if (signature.type() == kernel::script::Vt::long_)
+        wanted.emplace(Presentation_signature_id(signature.raw_long()));
+    else if (signature.type() == kernel::script::Vt::text)
+        wanted.emplace(Presentation_signature_string(vq_string(signature.raw_text().c_str())));
+    const View_holder_list* holders = thread_view_holders();
+    if (!wanted || holders == nullptr)
+        return {};
     Ref<iPresentation> found;
-    // The newest sheet first, as the views are listed.
-    const std::vector<Spreadsheet_frame*>& frames = Spreadsheet_frame::frames_of_thread();
-    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
-        Spreadsheet_frame* f = *it;
-        if (!f->is_open())
+    for (const View_holder_node* n = holders->first; n != nullptr; n = n->next) {
+        Presentation_info_record record;
+        if (!shows_presentation(n->holder, record) || record.header == nullptr ||
+            !record.header->get_signature().equals(*wanted))
             continue;
-        const Shown_signature shown = shown_signature(*f);
-        const bool same =
-            by_id ? shown.kind == Presentation_signature::kind_id && shown.id == signature.raw_long()
-                  : shown.kind == Presentation_signature::kind_string && shown.name == signature.raw_text();
-        if (!same)
-            continue;
+        const Table_tool_scripts::Call call = holder_call(n->holder, record);
         if (!found)
-            found = make_presentation(f->tool_call());
+            found = make_presentation(call);
         else
-            found->add_view(f->tool_call());
+            found->add_view(call);
         if (!found)
-            return Value();
+            return {};
     }
-    return found ? Value::from_object(Ref<Script_object>(found.get())) : Value();
+    return found;
 }
 
-// A line per sheet of the thread, the newest first, numbered: its presentation's id or name; sheets
+// A line per view of the thread, the newest first, numbered: its presentation's id or name; views
 // that show none count but say nothing.
 std::string describe_active_presentations() {
-    const std::vector<Spreadsheet_frame*>& frames = Spreadsheet_frame::frames_of_thread();
-    if (frames.empty())
+    const View_holder_list* holders = thread_view_holders();
+    if (holders == nullptr || holders->first == nullptr)
         return "\n Currently there is no active presentation.\n";
     std::string text;
     int n = 0;
-    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
-        Spreadsheet_frame* f = *it;
+    for (const View_holder_node* node = holders->first; node != nullptr; node = node->next) {
         ++n;
-        if (!f->is_open())
+        const Presentation_signature* shown = shown_signature(node->holder);
+        if (shown == nullptr)
             continue;
-        const Shown_signature shown = shown_signature(*f);
-        if (shown.kind == Presentation_signature::kind_id)
-            text += "\n" + std::to_string(n) + ". " + std::to_string(shown.id);
-        else if (shown.kind == Presentation_signature::kind_string)
-            text += "\n" + std::to_string(n) + ". " + shown.name;
+        if (shown->get_kind() == Presentation_signature::kind_id)
+            text += "\n" + std::to_string(n) + ". " + std::to_string(shown->get_id());
+        else if (shown->get_kind() == Presentation_signature::kind_string)
+            text += "\n" + std::to_string(n) + ". " + shown->get_name().str();
     }
     return text;
 }
@@ -788,10 +774,7 @@ std::vector<std::unique_ptr<Auto_collector_instructions>>& retired_instructions(
 // The grouping and sorting of another presentation (the pattern) becomes the shown one's: its sheets
 // are collected again with the given level opened.
 Value copy_collector_code_from_pattern(Args a) {
-    Spreadsheet_frame* frame = frame_showing(kernel::script::to_text(a[0]));
-    if (!frame)
-        return Value();
-    Ref<iPresentation> target = make_presentation(frame->tool_call());
+    Ref<iPresentation> target = find_presentation(a[0]);
     Presentation_contract* contract = target ? target->contract() : nullptr;
     const std::string pattern_name = kernel::script::to_text(a[1]);
     Presentation_header* pattern = pattern_name.empty()
@@ -848,33 +831,35 @@ Value copy_collector_code_from_pattern(Args a) {
 
 } // namespace
 
-Spreadsheet_frame* active_sheet_frame() {
-    return active_frame();
+User_assistance_interface* active_view() {
+    return active_view_holder();
 }
 
-void register_gui_presentation_members(kernel::script::Script_namespace& ns) {
-    Name_space_builder b(ns);
-    Script_type* gui = b.set_current_symbol("GUI") ? ns.find_type("GUI") : b.define_internal_type("GUI");
-    if (!gui)
-        return;
-    if (gui->find(kernel::script::member_name("GetActivePresentation").id))
-        return;
+void declare_gui_presentation_members(Name_space_builder& b) {
     b.ioperation(
         "GetActivePresentation", 0, "Presentation",
         [](Script_machine&, Script_item&, Args) {
-            Spreadsheet_frame* frame = active_frame();
-            if (!frame)
-                return Value();
-            Ref<iPresentation> p = make_presentation(frame->tool_call());
+            Ref<iPresentation> p = presentation_of(active_view_holder());
             return p ? Value::from_object(Ref<Script_object>(p.get())) : Value();
         },
         0x40);
     b.ioperation(
+        "FindActivePresentation", 1, "Presentation",
+        [](Script_machine&, Script_item&, Args a) {
+            Ref<iPresentation> p = find_presentation(a[0]);
+            return p ? Value::from_object(Ref<Script_object>(p.get())) : Value();
+        },
+        0x40);
+    b.arg("Signature", "variant", false);
+    b.ioperation("DescribeActivePresentations", 0, result_string, [](Script_machine&, Script_item&, Args) {
+        return Value::from_text(describe_active_presentations());
+    });
+    b.ioperation(
         "RefreshActiveView", 1, result_none,
         [](Script_machine&, Script_item&, Args a) {
-            if (Spreadsheet_frame* frame = active_frame()) {
+            if (User_assistance_interface* holder = active_view_holder()) {
                 const long deep = kernel::script::to_long(a[0]);
-                request_content_update(frame, deep == 0 ? 0x1001 : deep == 1 ? 0x1008 : 0x101F);
+                request_content_update(holder, deep == 0 ? 0x1001 : deep == 1 ? 0x1008 : 0x101F);
             }
             return Value();
         },
@@ -889,13 +874,6 @@ void register_gui_presentation_members(kernel::script::Script_namespace& ns) {
     b.arg("NewAutoExpandLevel", "integer", true);
     static const Value unlocked = Value::from_bool(false);
     b.arg("LockRefreshing", "boolean", true, &unlocked);
-    b.ioperation(
-        "FindActivePresentation", 1, "Presentation",
-        [](Script_machine&, Script_item&, Args a) { return find_active_presentation(a[0]); }, 0x40);
-    b.arg("Signature", "variant", false);
-    b.ioperation("DescribeActivePresentations", 0, result_string, [](Script_machine&, Script_item&, Args) {
-        return Value::from_text(describe_active_presentations());
-    });
 }
 
 } // namespace script_types

@@ -81,14 +81,16 @@ void register_presentation_part_types(Name_space_builder& b);
 // The members of "Presentation" that read and replace those parts, the root item, the column set and
 // the graphics column's width; `b` stands at the type.
 void declare_presentation_part_members(Name_space_builder& b);
-// The members of "gui" that reach the views and the program's switches: tree definitions of a
-// presentation by name, the colour palette, the tree-data collector switch, the timing probe, the
-// active page's size and split-grid scroll bars, and the sensors' modal switch.
-void register_gui_view_members(kernel::script::Script_namespace& ns);
+// The members of "gui" that reach the program's switches and the project's page, each group declared
+// where `b` stands at "GUI": the colour palette, the tree-data collector switch and the timing probe;
+// the active page's size and split-grid scroll bars; the sensors' modal switch.
+void declare_gui_palette_members(Name_space_builder& b);
+void declare_gui_page_members(Name_space_builder& b);
+void declare_gui_modal_member(Name_space_builder& b);
 // "gui" members over tree definitions of a presentation by name and source; `b` stands at "GUI".
 void declare_gui_tree_definition_members(Name_space_builder& b);
-// The sheet the user works in: the one holding the focus, else the newest one shown; null for none.
-Spreadsheet_frame* active_sheet_frame();
+// The view the user worked in last (a sheet, a histogram, a chart tool); null for none.
+User_assistance_interface* active_view();
 // The window of the project's explorer page the user sees; null when the project shows none.
 HWND active_project_page();
 // The first split grid of XY cells the window holds, searched child by child, depth first.
@@ -112,7 +114,7 @@ void register_presentation_type(kernel::script::Script_namespace& ns);
 kernel::script::Ref<iPresentation> make_presentation(const Table_tool_scripts::Call& call);
 
 // "gui" members that hand out presentations: GetActivePresentation, FindActivePresentation,
-// DescribeActivePresentations, RefreshActiveView and CopyCollectorCodeFromPattern.
-void register_gui_presentation_members(kernel::script::Script_namespace& ns);
+// DescribeActivePresentations, RefreshActiveView and CopyCollectorCodeFromPattern; `b` stands at "GUI".
+void declare_gui_presentation_members(Name_space_builder& b);
 
 } // namespace script_types

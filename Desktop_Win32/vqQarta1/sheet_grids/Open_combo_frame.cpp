@@ -357,9 +357,20 @@ qItem* Open_combo_frame::item_at(std::int32_t row) const {
 }
 
 bool Open_combo_frame::choose_row(std::int32_t row) {
-    qItem* item = item_at(row);
-    if (item == nullptr || m_request == nullptr)
+    if (m_request == nullptr || !m_content)
         return false;
+    qItem* item = item_at(row);
+    if (item == nullptr) {
+        // A list of a table's rows (a fixed list) chooses the row itself, by its first value.
+        iData_row* chosen = m_request->table != nullptr ? m_content->presenter->table_row_at(row) : nullptr;
+        if (chosen == nullptr)
+            return false;
+        m_request->chosen_row = chosen;
+        m_request->current_row = chosen;
+        m_request->result_text = chosen->get_property(0).ToString();
+        end_loop(1);
+        return true;
+    }
     m_request->current_item = item;
     m_request->current_row = item;
     m_request->result_text = item->GetDisplayText();

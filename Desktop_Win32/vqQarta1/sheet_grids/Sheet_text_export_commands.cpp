@@ -15,6 +15,7 @@
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 #include "sheet_view/Presentation_editing.h"
 #include "sheet_view/Register_qarta_projectors.h"
+#include "sheet_view/Sheet_cell_popups.h"
 #include "sheet_view/Spreadsheet_frame.h"
 
 #include "vqkernel/kernel_script_binding.h"
@@ -98,6 +99,10 @@ void install_sheet_grids() {
     register_sheet_export_script_members();
     Open_combo_frame::register_window_class();
     Combo_box_ctrl::SetPopupFactory([] { return std::make_unique<Open_combo_frame>(); });
+    // The sheets' drop-down lists of their cells are open-combo popups too.
+    Sheet_cell_popups::set_choice_list_maker(
+        {[]() -> std::unique_ptr<Open_combo_popup> { return std::make_unique<Open_combo_frame>(); },
+         [] { return Open_combo_frame::current() != nullptr; }});
     install_grid_control_makers();
     Symbol_list_popup::set_maker([] { return std::make_unique<Browse_info_frame>(); });
     set_presentation_editing({edit_presentation_columns, edit_presentation_settings,

@@ -473,7 +473,6 @@ void Data_set_spreadsheet_presenter_with_sensors::detach() {
                 sheet->set_column_preset(nullptr);
         }
     }
-    m_anchor.clear();
     observe_data_set(nullptr);
     adopt_rows(nullptr);
     m_rows_so_far.reset();
@@ -1315,17 +1314,18 @@ void Data_set_spreadsheet_presenter_with_sensors::place_active_row(Context& c) {
     c.l()[L::active_row] = row >= 0 ? row : L::active_row_outside;
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::select_row(Context& c, std::int32_t row, bool add) {
+void Data_set_spreadsheet_presenter_with_sensors::select_row(Context& c, std::int32_t row, bool add,
+                                                             bool keep) {
     Data_window_row* r = row_record(row);
     if (!r)
         return;
     make_row_visible(c, row);
     row = row_of_position(r->position);
     if (add) {
-        c.ctx.select_entry(m_window->get_row(row)->position, true, 0, 0);
+        c.ctx.select_entry(m_window->get_row(row)->position, true, 0, keep ? 1 : 0);
     } else {
+        // The plain selection the update makes also empties the sheet's multiselection origin.
         c.ctx.flags |= Sheet_update_context::flag_selection_follows_focus;
-        m_anchor = m_window->get_row(row)->position;
         if (m_sheet)
             m_sheet->set_anchor_flag(0); // a plain selection: the next Alt click starts a range of its own
     }
@@ -2743,7 +2743,8 @@ bool Data_set_spreadsheet_presenter_with_sensors::run_script(qItem* self, const 
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::evaluate_list(qItem* self, const std::string& text,
-                                                                std::vector<variant>& out, variant* given) {
+                                                                std::vector<variant>& out, variant* given,
+                                                                qCollection** collection) {
     out.clear();
     if (text.empty() || !self || self->is_deleted())
         return false;
@@ -2763,6 +2764,8 @@ bool Data_set_spreadsheet_presenter_with_sensors::evaluate_list(qItem* self, con
     }
     for (std::size_t i = 0; i < object->size(); ++i)
         out.push_back(kernel::binding::to_variant(object->at(i)));
+    if (collection)
+        *collection = kernel::binding::object_collection(object);
     return true;
 }
 
@@ -2990,7 +2993,8 @@ const qMember* association_of(const qType& type, std::string_view source) {
 
 bool Data_set_spreadsheet_presenter_with_sensors::association_candidates(qItem* self,
                                                                          const std::string& source,
-                                                                         std::vector<variant>& out) {
+                                                                         std::vector<variant>& out,
+                                                                         qCollection** collection) {
     out.clear();
     if (!self || self->is_deleted())
         return false;
@@ -3013,7 +3017,9 @@ bool Data_set_spreadsheet_presenter_with_sensors::association_candidates(qItem* 
     if (!element)
         return false;
     // Every live item of the type the association holds may be chosen, in creation order.
-    const qCollection* all = element->GetQAllItemCollection();
+    qCollection* all = element->GetQAllItemCollection();
+    if (collection)
+        *collection = all;
     for (int i = 0; i < all->GetElementsNo(); ++i)
         if (qItem* candidate = all->GetAt(i); candidate && !candidate->is_deleted()) {
             variant v;
@@ -3061,11 +3067,12 @@ bool Data_set_spreadsheet_presenter_with_sensors::prepare_combo(Combo_request& r
     const std::string collection = column_expression(column, kind, expression_combo_collection);
     if (!collection.empty()) {
         Tree_data_collector_switch raised;
-        if (!evaluate_list(item, collection, request.items, &request.collection))
+        if (!evaluate_list(item, collection, request.items, &request.collection, &request.list_collection))
             return false;
         request.source_key = self_type->GetName() + "__" + collection;
     } else {
-        if (!association || !association_candidates(item, request.source, request.items))
+        if (!association ||
+            !association_candidates(item, request.source, request.items, &request.list_collection))
             return false;
         request.source_key = self_type->GetName() + "::" + association->name;
     }
@@ -3399,7 +3406,6 @@ void Data_set_spreadsheet_presenter_with_sensors::let_go_of_index() {
         m_sheet->clear_last_search_entry();
         c.l()[L::active_row] = L::active_row_outside;
     }
-    m_anchor.clear();
     let_go_of_row_number_jobs(false);
 }
 
@@ -3845,7 +3851,7 @@ void Data_set_spreadsheet_presenter_with_sensors::click_cell(int column, std::in
             if (!inside)
                 flags |= click_column_range;
         } else {
-            select_row(c, row, adding);
+            select_row(c, row, adding, (flags & click_keep_selected) != 0);
         }
         if (flags & click_column_range)
             set_fill_columns(previous_column >= 0 ? previous_column : column, column);
@@ -3853,8 +3859,6 @@ void Data_set_spreadsheet_presenter_with_sensors::click_cell(int column, std::in
             (flags & click_keep_column) && previous_column >= 0 ? previous_column : std::max(0, column);
         if (!adding)
             m_anchor_column = c.l()[L::active_column];
-        if (adding && !m_anchor.entry())
-            m_anchor = m_window->get_row(c.ctx.new_active_row)->position;
         if (const Data_window_row* r = row_record(c.ctx.new_active_row))
             bind_choice_path(r->position);
     }
@@ -3909,7 +3913,9 @@ void Data_set_spreadsheet_presenter_with_sensors::extend_selection_to_cell(int c
     if (!target)
         return;
     const bool multi = (m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_multi) != 0;
-    if (!m_anchor.entry() || !multi) {
+    // An empty anchor becomes the selected entry; with none, the range is the row alone.
+    if (!multi || (take_anchor(target->position) &&
+                   m_sheet->get_multiselection_origin().entry() == target->position.entry())) {
         click_cell(column, row, false);
         return;
     }
@@ -3918,7 +3924,7 @@ void Data_set_spreadsheet_presenter_with_sensors::extend_selection_to_cell(int c
         tIndex_entry to(false);
         to = target->position;
         tIndex_entry from(false);
-        from = m_anchor;
+        from = m_sheet->get_multiselection_origin();
         const bool backwards = to.is_before(from);
         // A fresh selection from the anchor to the row, the row's entry selected last (the focus).
         c.ctx.clear_selection(false);
@@ -3982,8 +3988,8 @@ void Data_set_spreadsheet_presenter_with_sensors::select_all_rows() {
         c.ctx.new_active_row = active;
         c.l()[L::selection_changed] = 1;
     }
-    if (!m_anchor.entry())
-        m_anchor = focus->position;
+    if (m_sheet->is_multiselection_origin_empty())
+        m_sheet->set_multiselection_origin(focus->position);
     copy_window_to_sheet();
 }
 
@@ -4041,31 +4047,64 @@ void Data_set_spreadsheet_presenter_with_sensors::click_cell_keeping_focus(int c
     click_cell(column, row, add, flags);
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::move_cursor_to_cell(int column, std::int32_t row,
-                                                                      std::int32_t knob_flag) {
+template <class F> void Data_set_spreadsheet_presenter_with_sensors::at_cell_row(std::int32_t row, F&& then) {
     m_interaction_level = std::max(m_interaction_level, 2);
     // The worker changes no entry while the cursor and the selection move.
     const Index_hold hold(*this);
     if (!m_sheet || row_count() == 0)
         return;
     row = std::clamp(row, 0, row_count() - 1);
-    const Data_window_row* r = row_record(row);
-    if (!r)
-        return;
-    {
-        Context c(*this, Sheet_update_context::flag_at_once);
-        make_row_visible(c, row);
-        row = row_of_position(r->position);
-        c.ctx.new_active_row = row;
-        c.l()[L::active_column] = std::max(0, column);
-        // The cursor's entry is the sheet's selected entry, whatever the selection holds.
-        m_sheet->set_selected_index_entry(m_window->get_row(row)->position);
+    if (const Data_window_row* r = row_record(row))
+        then(row, *r);
+}
+
+template <class F>
+void Data_set_spreadsheet_presenter_with_sensors::put_cursor_on_cell(int column, std::int32_t row,
+                                                                     F&& at_entry) {
+    at_cell_row(row, [&](std::int32_t clamped, const Data_window_row& r) {
+        {
+            Context c(*this, Sheet_update_context::flag_at_once);
+            make_row_visible(c, clamped);
+            // Shown, the row may stand elsewhere in the window.
+            const std::int32_t shown = row_of_position(r.position);
+            c.ctx.new_active_row = shown;
+            c.l()[L::active_column] = std::max(0, column);
+            // The cursor's entry is the sheet's selected entry, whatever the selection holds.
+            const tIndex_position& at = m_window->get_row(shown)->position;
+            m_sheet->set_selected_index_entry(at);
+            at_entry(c, at);
+        }
+        m_sheet->clear_multiselection_origin();
+        copy_window_to_sheet();
+    });
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::move_cursor_to_cell(int column, std::int32_t row,
+                                                                      std::int32_t knob_flag) {
+    put_cursor_on_cell(column, row, [&](Context& c, const tIndex_position& at) {
         if (c.ctx.knob)
-            c.ctx.knob->entry_selected(m_window->get_row(row)->position, knob_flag);
-    }
-    m_anchor.clear();
-    m_sheet->clear_multiselection_origin();
-    copy_window_to_sheet();
+            c.ctx.knob->entry_selected(at, knob_flag);
+    });
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::select_cell(int column, std::int32_t row, bool add) {
+    put_cursor_on_cell(column, row, [&](Context& c, const tIndex_position& at) {
+        const bool knob_took = c.ctx.knob && c.ctx.knob->entry_selected(at, add ? 1 : 0);
+        // Chosen columns: the entry is selected for them; outside them a selected entry toggles off.
+        const bool range = in_fill_mode();
+        const bool outside = range && (column < m_fill_first || column > m_fill_last);
+        c.ctx.select_entry(at, knob_took || add, range ? 32 : 0, outside ? 0 : 1);
+    });
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::take_anchor(const tIndex_position& fallback) {
+    const tIndex_entry& origin = m_sheet->get_multiselection_origin();
+    if (!origin.is_empty() && record_of(origin))
+        return false;
+    const tIndex_entry& selected = m_sheet->get_selected_index_entry();
+    m_sheet->set_multiselection_origin(record_of(selected) ? static_cast<const tIndex_position&>(selected)
+                                                           : fallback);
+    return true;
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::select_range_to(const tIndex_position& entry, Context& c,
@@ -4077,14 +4116,10 @@ void Data_set_spreadsheet_presenter_with_sensors::select_range_to(const tIndex_p
     tIndex_entry to(false);
     to = entry;
     // Without an anchor the range starts at the selected entry, in the given column.
-    if (!m_anchor.entry() || !record_of(m_anchor)) {
-        m_anchor = m_sheet->get_selected_index_entry();
+    if (take_anchor(to))
         m_anchor_column = column;
-        if (!record_of(m_anchor))
-            m_anchor = to;
-    }
     tIndex_entry from(false);
-    from = m_anchor;
+    from = m_sheet->get_multiselection_origin();
     tIndex_entry focus(false);
     if (from.entry() == to.entry()) {
         if (!locked) {
@@ -4150,24 +4185,17 @@ void Data_set_spreadsheet_presenter_with_sensors::select_range_to_cell(int colum
 
 void Data_set_spreadsheet_presenter_with_sensors::range_to_cell(int column, std::int32_t row,
                                                                 std::uint32_t flags) {
-    m_interaction_level = std::max(m_interaction_level, 2);
-    // The worker changes no entry while the cursor and the selection move.
-    const Index_hold hold(*this);
-    if (!m_sheet || row_count() == 0)
-        return;
-    row = std::clamp(row, 0, row_count() - 1);
-    const Data_window_row* target = row_record(row);
-    if (!target)
-        return;
-    {
-        Context c(*this, Sheet_update_context::flag_at_once);
-        tIndex_entry to(false);
-        to = target->position;
-        select_range_to(to, c, flags, column, row);
-    }
-    m_sheet->set_anchor_flag(1);
-    copy_window_to_sheet();
-    note_planner_choice();
+    at_cell_row(row, [&](std::int32_t clamped, const Data_window_row& target) {
+        {
+            Context c(*this, Sheet_update_context::flag_at_once);
+            tIndex_entry to(false);
+            to = target.position;
+            select_range_to(to, c, flags, column, clamped);
+        }
+        m_sheet->set_anchor_flag(1);
+        copy_window_to_sheet();
+        note_planner_choice();
+    });
 }
 
 std::vector<qItem*> Data_set_spreadsheet_presenter_with_sensors::selected_items() const {
@@ -4427,9 +4455,37 @@ public:
         });
     }
     std::set<Row_key> touched;
+    Data_set_spreadsheet_presenter_with_sensors::Activity_shape_descriptor shapes;
 };
 
+// A date member's symbol: its number for a property, -2 for a member of another kind, -1 for none.
+std::int32_t date_symbol_of(const qType& type, std::string_view name) {
+    const int no = type.get_member_no(name);
+    if (no < 0)
+        return -1;
+    const qMember* member = type.get_member(no);
+    return member && member->kind == member_property ? no : -2;
+}
+
 } // namespace
+
+bool Data_set_spreadsheet_presenter_with_sensors::read_activity_shape_descriptor(
+    Activity_shape_descriptor& out, const iData_set* set) {
+    if (!set)
+        return false;
+    // The project's entity types are the kernel's type table.
+    const qType* type = qEngine_resources::instance().get_qtype(std::string_view("ActivityShape"));
+    if (!type)
+        return false;
+    out.link_index = set->get_link_index();
+    out.flags = 0;
+    out.type_id = type->get_type_code();
+    out.start_date_symbol = date_symbol_of(*type, "StartDate");
+    out.end_date_symbol = date_symbol_of(*type, "EndDate");
+    out.start_loc_property = type->get_property_no("StartLoc");
+    out.end_loc_property = type->get_property_no("EndLoc");
+    return true;
+}
 
 void Data_set_spreadsheet_presenter_with_sensors::follow_index(Context& c, const tIndex_position& anchor) {
     if (!record_of(anchor)) {
@@ -4570,6 +4626,9 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
     qThread* thread = Qarta_server::get_current_calling_thread();
     Noting_manipulator m(thread, m_container, change_scan_mode());
     m.prepare_containers_stack(100);
+    if (Activity_shape_descriptor shapes; read_activity_shape_descriptor(
+            shapes, m_collector ? m_collector->get_data_set() : m_observed_set.get()))
+        m.shapes = shapes;
     if (m_collector)
         m.set_row_placer(m_collector.get());
     const tIndex_entry& selected = m_sheet->get_selected_index_entry();
@@ -4671,12 +4730,22 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
                 sensors->get_sensor(k)->clear_flag(iSensor::value_set);
         m_recomputed.rows.push_back(r);
     }
+    // The sets the active one replaced go once the loaded rows followed the change and no reader
+    // holds them.
+    if (had_rows && row_count() > 0)
+        if (iData_set* set = m_collector ? m_collector->get_data_set() : m_observed_set.get())
+            set->remove_all_except_acitve();
     if (!rows_stay || !m_recomputed.rows.empty())
         copy_window_to_sheet();
     // Rows that came or went before the first one change its number: the worker counts it again.
-    if (had_rows && row_count() > 0 && has_visible_numbering_column())
-        start_row_number_job(m_window->get_row(0)->position, first_row_number());
+    if (had_rows)
+        start_row_number_verification();
     return true;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::start_row_number_verification() {
+    if (row_count() > 0 && has_visible_numbering_column())
+        start_row_number_job(m_window->get_row(0)->position, first_row_number());
 }
 
 // ---- row actions

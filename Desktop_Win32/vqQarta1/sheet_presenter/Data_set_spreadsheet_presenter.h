@@ -9,6 +9,7 @@
 #pragma once
 
 #include "presentation/Data_window.h"
+#include "presentation/Open_combo_request.h"
 #include "presentation/Sensors_matrix.h"
 #include "presentation/Sheet_update_context.h"
 #include "sheet_presenter/Row_number_job.h"
@@ -120,6 +121,8 @@ struct Combo_request {
     ipointer<iTable_spreadsheet> list_table; // a fixed list (patterns, line styles, fonts)
     bool offers_none = false;                // a "<none>" row heads the list
     variant collection; // what the collection expression gave when it was no collection to list
+    // The kernel collection the items come from, when they come from one (a drop-down list shows it).
+    qCollection* list_collection = nullptr;
 };
 
 // Fills a one-column table with the fonts a FONT cell offers; the controls install it. Without one,
@@ -193,6 +196,7 @@ class Data_set_spreadsheet_presenter_with_sensors : public h_target,
                                                     public Index_set_observer_interface,
                                                     public Sheet_table_presenter,
                                                     public Sheet_choice_presenter,
+                                                    public Combo_presenter,
                                                     public Row_number_job_actor,
                                                     public Spreadsheet_presenter_to_call_on_save {
 public:
@@ -240,7 +244,14 @@ public:
     // Click flags.
     // Click flags: add to the selection; choose the columns from the active one to the clicked one;
     // leave the active column where it is.
-    enum : std::uint32_t { click_add = 0x1, click_column_range = 0x8, click_keep_column = 0x20 };
+    // Click flags: adding; the column range from the active column; a selected row clicked while adding
+    // stays selected (the press loop's extra flag); the active column stays.
+    enum : std::uint32_t {
+        click_add = 0x1,
+        click_column_range = 0x8,
+        click_keep_selected = 0x10,
+        click_keep_column = 0x20
+    };
     // Cell states.
     enum : int { cell_normal = 0, cell_disabled = 1, cell_hidden = 2 };
     // Keys the presenter answers.
@@ -561,7 +572,8 @@ public:
     bool get_row_choice(Combo_request& request, int column, std::int32_t row) const;
     // The items an association's source may be given: every live item of the type it holds. False
     // when the source fails or yields no collection.
-    bool association_candidates(qItem* self, const std::string& source, std::vector<variant>& out);
+    bool association_candidates(qItem* self, const std::string& source, std::vector<variant>& out,
+                                qCollection** collection = nullptr);
 
     // ---- row actions -------------------------------------------------------------------------------
     // Runs the text on the selected entry's item with "Target" bound to the target; false when nothing
@@ -637,7 +649,8 @@ public:
 
     // ---- selection and cursor ----------------------------------------------------------------------
     void click_cell(int column, std::int32_t row, bool add, std::uint32_t flags = 0);
-    // Every entry from the anchor (the last plain click) to the row's, in index order.
+    // Every entry from the anchor (the sheet's multiselection origin; an empty one becomes the
+    // selected entry) to the row's, in index order.
     void extend_selection_to_cell(int column, std::int32_t row);
     // A right click: a row already in the selection keeps the whole selection.
     void click_cell_for_menu(int column, std::int32_t row);
@@ -649,6 +662,10 @@ public:
     // The cell becomes the active one and the knob hears of its entry; the range anchor is let go and
     // nothing is selected.
     void move_cursor_to_cell(int column, std::int32_t row, std::int32_t knob_flag);
+    // As move_cursor_to_cell, and the row's entry is selected: added to the selection when the caller
+    // adds or the knob took it. With chosen columns the entry is selected for them, and a selected
+    // entry clicked outside them leaves the selection.
+    virtual void select_cell(int column, std::int32_t row, bool add);
     // Range flags: the active column follows too; the anchor is selected last and stays the focus; the
     // focus entry's row becomes the active row; the columns from the anchor's to the given one are
     // chosen.
@@ -690,6 +707,23 @@ public:
     void note_paste(const std::vector<qItem*>& items);
     // The scan mode of the item changes: 5 for a "VorelGantt" presentation, 1 for any other.
     std::uint16_t change_scan_mode();
+    // What the change scan is told of the project's activity shapes: the data set's link index, a
+    // flag byte, the id of the type "ActivityShape", the symbols of its "StartDate" and "EndDate" (-2
+    // for a member that is not a property, -1 for a missing one) and the property numbers of its
+    // "StartLoc" and "EndLoc".
+    struct Activity_shape_descriptor {
+        Tree_link_index* link_index = nullptr;
+        std::uint8_t flags = 0;
+        std::uint32_t type_id = 0;
+        std::int32_t start_date_symbol = 0;
+        std::int32_t end_date_symbol = 0;
+        std::int32_t start_loc_property = 0;
+        std::int32_t end_loc_property = 0;
+        bool operator==(const Activity_shape_descriptor&) const = default;
+    };
+    // False, leaving the descriptor as it was, without a data set or where the project has no such
+    // type.
+    static bool read_activity_shape_descriptor(Activity_shape_descriptor& out, const iData_set* set);
     // Where a forced refresh will put the cursor: a new item of the changed containers, else (after a
     // moved item) the first row's item with the entry before the selected one to fall back on.
     void record_refresh_bookmark(Container_info* info, Item_move_message* messages);
@@ -740,7 +774,7 @@ public:
     bool take_resort() noexcept { return std::exchange(m_resort, false); }
     void toggle_check_cell(std::int32_t column, std::int32_t row) override;
     // A plain selection leaves the fill mode.
-    void select_cell(std::int32_t column, std::int32_t row, bool extend, std::uint32_t flags = 0) override;
+    void select_cell(std::int32_t column, std::int32_t row, bool extend, std::uint32_t flags) override;
     void notify_selection_changed() override;
     void extend_selection_to(std::int32_t column, std::int32_t row) override {
         clear_fill_columns();
@@ -775,6 +809,16 @@ public:
     // assigned through the column's source (or its select action) when the choice is applied.
     bool fill_choices(std::int32_t column, std::int32_t row, Sheet_choice_request& request) override;
     void apply_choice(std::int32_t column, std::int32_t row, const Sheet_choice_request& request) override;
+    // Combo_presenter: the drop-down list of a cell (column and row of the loaded window in `cell`). A
+    // fixed list brings its table, whose chosen row's value goes into the cell; a list of items brings
+    // their collection, the column's filter, columns, options and order texts and the current choice,
+    // and the choice is applied through the column's source (or its select action). False when the
+    // cell has no list.
+    bool prepare(Open_combo_request& request, LONG cell[2]) override;
+    // The choice made in the list prepared last; false when the model did not take it.
+    bool accept(Open_combo_request& request) override;
+    // The row of a table that a loaded row shows, when the sheet is a table; null otherwise.
+    iData_row* table_row_at(std::int32_t row) const;
     // The item a GRAPHICS column's source expression is evaluated on (the holder's target); not owned.
     void set_target(qItem* target) noexcept { m_target = target; }
     // The sheet's operations run in the item it belongs to (its holder's target).
@@ -809,6 +853,9 @@ public:
     bool has_visible_numbering_column() const;
     // The worker counts up to the entry; the answer comes back through the poster's animation step.
     void start_row_number_job(const tIndex_position& entry, int hint);
+    // After an item change: with loaded rows and a visible numbering column, the worker counts the
+    // first row's number again from the one the layout holds.
+    void start_row_number_verification();
     // The completion: 0; the job is marked done unless it is not yet posted or counted.
     int animation_step(Row_number_job& job) override;
     // The absolute row of the first loaded row, from the job's counted entry; -1 when the job's entry no
@@ -995,12 +1042,21 @@ private:
     std::int32_t scroll_rows_to(std::int32_t p);
     // The active row follows the sheet's selected entry.
     void place_active_row(Context& c);
-    void select_row(Context& c, std::int32_t row, bool add);
+    void select_row(Context& c, std::int32_t row, bool add, bool keep = false);
     // Every entry from the anchor to the entry in index order is selected, as the range flags say.
     // The range from the anchor to the cell's row (extend_range_to_cell, select_range_to_cell).
     void range_to_cell(int column, std::int32_t row, std::uint32_t flags);
     void select_range_to(const tIndex_position& entry, Context& c, std::uint32_t flags, int column,
                          std::int32_t row);
+    // An empty (or stale) multiselection origin of the sheet becomes its selected entry, or the
+    // fallback when the sheet has none; true when it was empty.
+    // Makes the row (clamped into the window) the cursor's and the sheet's selected entry in the column,
+    // the row shown; `at_entry` (context, entry) acts on the entry before the window goes to the sheet.
+    template <class F> void put_cursor_on_cell(int column, std::int32_t row, F&& at_entry);
+    // With the worker's entries held and the row clamped into the window, `then` (row, its record) runs
+    // for a row the window has; nothing without a sheet or rows.
+    template <class F> void at_cell_row(std::int32_t row, F&& then);
+    bool take_anchor(const tIndex_position& fallback);
     int m_anchor_column = 0; // the column of the range anchor
     // The row the planner just chose (a click, a cursor key) is told apart from the ones the sheet
     // activates by itself, for the views that follow the sheet.
@@ -1057,7 +1113,7 @@ private:
     // The elements of the collection the text gives; false when it gives none.
     // False when the text fails or gives no collection; `value` then holds what it gave, if anything.
     bool evaluate_list(qItem* self, const std::string& text, std::vector<variant>& out,
-                       variant* value = nullptr);
+                       variant* value = nullptr, qCollection** collection = nullptr);
     // Whether the combo's filter keeps the element for the request's row item.
     bool passes_combo_filter(const Combo_request& request, qItem* element);
     Data_window_row* row_record(std::int32_t row) const;
@@ -1154,7 +1210,6 @@ private:
     int m_remembered_count = 0;
     int m_reconciled_pastes = 0;
     std::vector<kernel::handle_t> m_items_to_select;
-    tIndex_entry m_anchor; // the entry of the last plain click, start of range selections
     Repaint m_repaint;
     Recomputed m_recomputed;
     std::string m_error;

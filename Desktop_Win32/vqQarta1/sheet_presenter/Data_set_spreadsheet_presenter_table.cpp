@@ -238,7 +238,7 @@ void Data_set_spreadsheet_presenter_with_sensors::select_for_context(std::int32_
     if (row_count() == 0)
         return;
     if (!is_in_multiple_selection(std::clamp(row, 0, row_count() - 1)))
-        select_cell(column, row, false);
+        select_cell(column, row, false, 0);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::toggle_row_selection(std::int32_t column,
@@ -566,6 +566,59 @@ void Data_set_spreadsheet_presenter_with_sensors::apply_choice(std::int32_t, std
     if (!taken && m_refusal.empty())
         m_refusal = "La scelta non è stata accettata.";
     m_combo = Combo_request();
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::prepare(Open_combo_request& request, LONG cell[2]) {
+    m_combo = Combo_request();
+    if (cell == nullptr || !prepare_combo(m_combo, static_cast<int>(cell[0]), cell[1]))
+        return false;
+    request.presentation_kind = Combo_request::kind_prepared;
+    if (iTable_spreadsheet* list = m_combo.list_table.get()) {
+        // A fixed list shows its table's rows as they are; the chosen row's value is the cell's.
+        request.table = list;
+        request.table_preset = &list->get_column_preset();
+        request.options |= Open_combo_request::option_refresh;
+        request.result_flags |= Open_combo_request::result_write_first_property;
+        return true;
+    }
+    if (m_combo.list_collection == nullptr)
+        return false;
+    request.source_collection = m_combo.list_collection;
+    request.current_item = m_combo.chosen;
+    request.filter = vq_string(m_combo.filter.c_str());
+    request.presentation_texts[0] = vq_string(m_combo.columns_source.c_str());
+    request.presentation_texts[1] = request.filter;
+    request.presentation_texts[2] = vq_string(m_combo.options_source.c_str());
+    request.presentation_texts[3] = vq_string(m_combo.order_by.c_str());
+    // The list's presentation is the one kept for its source.
+    request.second_text = vq_string(m_combo.source_key.c_str());
+    request.options |= Open_combo_request::option_contract_1;
+    if (m_combo.offers_none)
+        request.options |= Open_combo_request::option_contract_3;
+    return true;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::accept(Open_combo_request& request) {
+    // A fixed list's value went into the cell as typed: nothing is left to apply.
+    if (m_combo.list_table.get() != nullptr || !m_combo.self) {
+        m_combo = Combo_request();
+        return true;
+    }
+    m_combo.chosen = request.current_item;
+    const bool taken = apply_combo_choice(m_combo);
+    m_refusal = taken ? std::string() : last_error();
+    if (!taken && m_refusal.empty())
+        m_refusal = "La scelta non è stata accettata.";
+    m_combo = Combo_request();
+    return taken;
+}
+
+iData_row* Data_set_spreadsheet_presenter_with_sensors::table_row_at(std::int32_t row) const {
+    auto* table = dynamic_cast<iTable_spreadsheet*>(m_sheet);
+    const Data_window_row* r = row_record(row);
+    if (table == nullptr || r == nullptr)
+        return nullptr;
+    return table->get_row(table->get_row_index(r->position));
 }
 
 std::vector<Graphics_cell_want> Data_set_spreadsheet_presenter_with_sensors::graphics_cells() {

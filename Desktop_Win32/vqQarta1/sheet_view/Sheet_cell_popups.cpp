@@ -8,6 +8,7 @@
 #include "controls/Open_combo_request.h"
 
 #include "vqcore/vq_date.h"
+#include "vqkernel/dataset/table_spreadsheet.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
@@ -94,6 +95,11 @@ variant sheet_colour_value(const variant& current, COLORREF colour) {
 
 namespace {
 
+Sheet_cell_popups::Choice_list_maker& choice_list_maker() {
+    static Sheet_cell_popups::Choice_list_maker maker;
+    return maker;
+}
+
 // The popup runs its own message loop: the table may be closed meanwhile, so it is asked for again
 // through its weak handle once the popup is done.
 Spreadsheet_table* still_there(const std::weak_ptr<Spreadsheet_table*>& handle) {
@@ -160,6 +166,10 @@ protected:
 
 } // namespace
 
+void Sheet_cell_popups::set_choice_list_maker(Choice_list_maker maker) {
+    choice_list_maker() = std::move(maker);
+}
+
 Sheet_cell_popups::Sheet_cell_popups() = default;
 Sheet_cell_popups::~Sheet_cell_popups() = default;
 
@@ -188,7 +198,8 @@ bool Sheet_cell_popups::open(Spreadsheet_table& table, HWND window, std::int32_t
     case Sheet_popup_kind::colour:
         return open_colour(table, window, column, row, cell);
     case Sheet_popup_kind::choice:
-        return open_choice(table, window, column, row, cell, seed);
+        // Without a typed character the popup was asked for by its button or a space: the list opens.
+        return open_choice(table, window, column, row, cell, seed, seed == 0 ? force_list : 0);
     default:
         return false;
     }
@@ -233,10 +244,100 @@ bool Sheet_cell_popups::open_colour(Spreadsheet_table& table, HWND window, std::
     return true;
 }
 
+Open_combo_popup* Sheet_cell_popups::combo_popup(HWND window, LONG width, LONG height) {
+    if (!m_combo) {
+        if (!choice_list_maker().make)
+            return nullptr;
+        std::unique_ptr<Open_combo_popup> popup = choice_list_maker().make();
+        if (!popup || !popup->create_popup(window, width, height))
+            return nullptr;
+        m_combo = std::move(popup);
+    }
+    return m_combo.get();
+}
+
 bool Sheet_cell_popups::open_choice(Spreadsheet_table& table, HWND window, std::int32_t column,
-                                    std::int32_t row, const Sheet_rect& cell, char32_t seed) {
+                                    std::int32_t row, const Sheet_rect& cell, char32_t seed, unsigned flags) {
     if (!editable(table, column, row) || cell.right <= cell.left)
         return false;
+    auto* combo = dynamic_cast<Combo_presenter*>(table.presenter());
+    if (combo == nullptr || !choice_list_maker().make)
+        return open_text_choice(table, window, column, row, cell, seed);
+    Open_combo_request request;
+    LONG at[2]{column, row};
+    const bool filled = combo->prepare(request, at);
+    if (table.get_effective_cell_type(column) != cell_dictionary_box)
+        return filled && run_choice_list(table, window, request, column, row, cell, seed);
+    // A dictionary box goes by what its list is of: a date is picked from the calendar, items from the
+    // list (typed into first when the list filters), anything else is typed.
+    const variant& source = request.source;
+    if (source.GetType() == variant::vt_long)
+        return source.GetLong() == 1 ? open_date(table, window, column, row, cell)
+                                     : type_instead(table, column, row, seed);
+    const bool items = request.source_collection != nullptr || request.table != nullptr ||
+                       source.GetType() == variant::vt_item;
+    if (!filled || !items)
+        return type_instead(table, column, row, seed);
+    if (!request.filter.IsEmpty() && (flags & force_list) == 0)
+        return open_text_choice(table, window, column, row, cell, seed);
+    return run_choice_list(table, window, request, column, row, cell, seed);
+}
+
+bool Sheet_cell_popups::run_choice_list(Spreadsheet_table& table, HWND window, Open_combo_request& request,
+                                        std::int32_t column, std::int32_t row, const Sheet_rect& cell,
+                                        char32_t seed) {
+    // One list at a time, wherever it was opened from.
+    if ((choice_list_maker().running && choice_list_maker().running()) ||
+        (m_list && m_list->is_loop_running()))
+        return false;
+    if (seed != 0) {
+        request.has_start_text = true;
+        request.start_text = vq_string(utf8_of(seed).c_str());
+        request.start_position = column;
+    }
+    Open_combo_popup* popup = combo_popup(window, request.popup_width, request.popup_height);
+    if (popup == nullptr)
+        return false;
+    request.cell_rect = RECT{cell.left, cell.top, cell.right, cell.bottom};
+    request.anchor_width = cell.right - cell.left;
+    {
+        // The table the popup showed last goes once the popup has let go of it.
+        const ipointer<iTable_spreadsheet> shown_before = std::move(m_list_table);
+        m_list_table = request.table;
+        popup->refresh_content(request);
+    }
+    // The content's size, HIMETRIC, in pixels; the popup's frame goes round it.
+    const LONG ratio = forms::screen_pixels_to_himetric_ratio();
+    const SIZE outer =
+        popup->frame_size_for_content(SIZE{forms::himetric_to_pixels(request.content_width, ratio),
+                                           forms::himetric_to_pixels(request.content_height, ratio)});
+    const POINT top_left = to_screen(window, POINT{cell.left, cell.top});
+    const POINT bottom_right = to_screen(window, POINT{cell.right, cell.bottom});
+    const RECT anchor{top_left.x, top_left.y, bottom_right.x, bottom_right.y};
+    RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &screen, 0);
+    const RECT placed = forms::place_popup(anchor, screen, outer);
+
+    const std::weak_ptr<Spreadsheet_table*> handle = table.weak_handle();
+    const int result = popup->run_popup(window, placed, request);
+    give_focus_back(window);
+    Spreadsheet_table* t = still_there(handle);
+    if (result != 1 || t == nullptr)
+        return true;
+    if ((request.result_flags & Open_combo_request::result_write_first_property) != 0 &&
+        request.chosen_row != nullptr)
+        t->commit_cell_value(column, row, request.chosen_row->get_property(0));
+    // The presenter may have gone with a renewed sheet while the list was open.
+    if (auto* still = dynamic_cast<Combo_presenter*>(t->presenter())) {
+        still->accept(request);
+        // A choice the model refuses (a link that would close a loop) is said, not dropped.
+        t->tell_refusal(true);
+    }
+    return true;
+}
+
+bool Sheet_cell_popups::open_text_choice(Spreadsheet_table& table, HWND window, std::int32_t column,
+                                         std::int32_t row, const Sheet_rect& cell, char32_t seed) {
     auto* presenter = dynamic_cast<Sheet_choice_presenter*>(table.presenter());
     if (presenter == nullptr)
         return type_instead(table, column, row, seed);

@@ -7,18 +7,25 @@
 
 #include "sheet_presenter/Sheet_table_presenter.h"
 
+#include "vqkernel/dataset/table_spreadsheet.h"
+
+#include "vqcore/counted_ptr.h"
 #include "vqcore/variant.h"
 #include "win32/win32_types.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class Calendar_ctrl;
 class Color_ctrl;
+class Combo_presenter;
+class Open_combo_popup;
 class Sheet_choice_list;
 class Spreadsheet_table;
+struct Open_combo_request;
 
 enum class Sheet_popup_kind { none, choice, date, colour };
 // The popup a cell type opens.
@@ -38,6 +45,19 @@ variant sheet_colour_value(const variant& current, COLORREF colour);
 
 class Sheet_cell_popups {
 public:
+    // The drop-down list's popup, which the program installs at start-up: a maker and the program-wide
+    // test that one is running. Without a maker the sheets' lists are the plain lists of their
+    // presenters' texts.
+    struct Choice_list_maker {
+        std::function<std::unique_ptr<Open_combo_popup>()> make;
+        std::function<bool()> running;
+    };
+    static void set_choice_list_maker(Choice_list_maker maker);
+
+    // Popup flags: force_list opens the drop-down list of a dictionary box that would filter while it is
+    // typed into (its popup button).
+    enum : unsigned { force_list = 0x10 };
+
     Sheet_cell_popups();
     ~Sheet_cell_popups();
     Sheet_cell_popups(const Sheet_cell_popups&) = delete;
@@ -51,15 +71,31 @@ public:
                    const Sheet_rect& cell);
     bool open_colour(Spreadsheet_table& table, HWND window, std::int32_t column, std::int32_t row,
                      const Sheet_rect& cell);
+    // The list of a COMBOBOX, PATTERN, SLINE, WINDOWS LINE, BITMAP or FONT cell, or the popup of a
+    // DICTIONARY BOX cell: the presenter fills the request, and the dictionary box then goes by its
+    // choice source (a date, a list, or typing).
     bool open_choice(Spreadsheet_table& table, HWND window, std::int32_t column, std::int32_t row,
-                     const Sheet_rect& cell, char32_t seed);
+                     const Sheet_rect& cell, char32_t seed, unsigned flags = 0);
+    // Runs the drop-down list of a filled request beside the cell; a choice made goes into the cell when
+    // the request asks, and the presenter applies it. False when no list could run (one already runs).
+    bool run_choice_list(Spreadsheet_table& table, HWND window, Open_combo_request& request,
+                         std::int32_t column, std::int32_t row, const Sheet_rect& cell, char32_t seed);
 
     // Made on first use and kept.
     Calendar_ctrl* calendar();
     Color_ctrl* colour();
     Sheet_choice_list* choice_list();
+    // The drop-down list's popup, made on first use as a popup of the window; null without a maker.
+    Open_combo_popup* combo_popup(HWND window, LONG width, LONG height);
 
 private:
+    // The popup of the texts of a presenter that does not fill drop-down requests.
+    bool open_text_choice(Spreadsheet_table& table, HWND window, std::int32_t column, std::int32_t row,
+                          const Sheet_rect& cell, char32_t seed);
+    // The table of a fixed list, kept while the popup's content may still point at it (so it goes
+    // after the popup).
+    ipointer<iTable_spreadsheet> m_list_table;
+    std::unique_ptr<Open_combo_popup> m_combo;
     std::unique_ptr<Calendar_ctrl> m_calendar;
     std::unique_ptr<Color_ctrl> m_colour;
     std::unique_ptr<Sheet_choice_list> m_list;

@@ -19,6 +19,22 @@ Sheet_view_geometry::Sheet_view_geometry(const Sheet_view_layout& layout,
     if (m_layout.right_margin_column >= 0 && m_layout.right_margin_column < m_layout.frozen_columns)
         m_layout.right_margin_column = m_layout.frozen_columns;
 
+    if (m_layout.right_margin_column >= 0)
+        m_margin_width = sum_widths(m_layout.right_margin_column, column_count());
+    const std::int32_t scroll_last =
+        m_layout.right_margin_column >= 0 ? m_layout.right_margin_column : column_count();
+    for (std::int32_t c = scroll_last - 1; c >= m_layout.frozen_columns; --c)
+        if (m_columns[static_cast<std::size_t>(c)].visible) {
+            m_last_visible = c;
+            break;
+        }
+    setup_device_mapping();
+    compute_zone_offsets();
+    setup_axis_vectors();
+}
+
+void Sheet_view_geometry::setup_device_mapping() noexcept {
+    zoom = m_layout.zoom >= 1 ? m_layout.zoom : 10000;
     const bool t = is_transposed();
     switch (m_layout.kind) {
     case 3:
@@ -45,23 +61,99 @@ Sheet_view_geometry::Sheet_view_geometry(const Sheet_view_layout& layout,
         static_cast<std::int32_t>(static_cast<std::int64_t>(column_origin) * 10000 / column_ratio), zoom,
         10000);
     (t ? origin_y : origin_x) = column_origin;
-
-    const std::int32_t sx = (flags & mirror_x) ? -1 : 1, sy = (flags & mirror_y) ? -1 : 1;
-    m_column_step = t ? Sheet_point{0, sy} : Sheet_point{sx, 0};
-    m_row_step = t ? Sheet_point{sx, 0} : Sheet_point{0, sy};
-
     m_thin = sheet_mul_div(1, zoom, 10000);
     m_thick = sheet_mul_div(3, zoom, 10000);
+}
 
-    if (m_layout.right_margin_column >= 0)
-        m_margin_width = sum_widths(m_layout.right_margin_column, column_count());
-    const std::int32_t scroll_last =
-        m_layout.right_margin_column >= 0 ? m_layout.right_margin_column : column_count();
-    for (std::int32_t c = scroll_last - 1; c >= m_layout.frozen_columns; --c)
-        if (m_columns[static_cast<std::size_t>(c)].visible) {
-            m_last_visible = c;
-            break;
-        }
+void Sheet_view_geometry::compute_zone_offsets() noexcept {
+    // The bands of the column direction (leading Hc, trailing F) and of the row direction (header Hr,
+    // frozen Z); client extents and rooms along the device axes.
+    const std::int32_t hc = frozen_end();
+    const std::int32_t f = m_margin_width;
+    const std::int32_t hr = m_layout.header_depth;
+    const std::int32_t z = m_layout.summary_depth;
+    const std::int32_t column_room = std::max(0, scrolling_end() - hc);
+    const std::int32_t row_room = std::max(0, m_layout.row_extent - hr - z);
+    const bool t = is_transposed();
+    const std::int32_t cx = t ? m_layout.row_extent : m_layout.column_extent;
+    const std::int32_t cy = t ? m_layout.column_extent : m_layout.row_extent;
+    const std::int32_t rx = t ? row_room : column_room;
+    const std::int32_t ry = t ? column_room : row_room;
+    const std::int32_t oc = -hc, o_r = -hr;
+    Zone& k = m_client_zone;
+    Zone& s = m_scroll_zone;
+    // Another kind keeps its zones; its stretching column still reaches the end of the scrolled part.
+    m_stretch_end = scrolling_end();
+    switch (m_layout.kind) {
+    case 2:
+        k = {-(oc + hc), cx - (oc + hc), -(o_r + hr), cy - (o_r + hr)};
+        s = {-oc, rx - oc, -o_r, ry - o_r};
+        m_stretch_end = s.x_end;
+        break;
+    case 3:
+        k = {cx - (oc + hc), -(oc + hc), cy - (o_r + hr), -(o_r + hr)};
+        s.x_start = k.x_start - f;
+        s.x_end = s.x_start - rx;
+        s.y_start = k.y_start - z;
+        s.y_end = s.y_start - ry;
+        m_stretch_end = s.x_start;
+        break;
+    case 4:
+        k = {cx - (o_r + hr), -(o_r + hr), -(oc + hc), cy - (oc + hc)};
+        s.x_start = k.x_start - z;
+        s.x_end = s.x_start - rx;
+        s.y_start = -oc;
+        s.y_end = ry - oc;
+        m_stretch_end = s.y_end;
+        break;
+    case 5:
+        k = {-(o_r + hr), cx - (o_r + hr), cy - (oc + hc), -(oc + hc)};
+        s.x_start = -o_r;
+        s.x_end = rx - o_r;
+        s.y_start = k.y_start - f;
+        s.y_end = s.y_start - ry;
+        m_stretch_end = s.y_start;
+        break;
+    default:
+        break;
+    }
+    const auto logical = [this](std::int32_t offset, std::int32_t ratio) {
+        return sheet_mul_div(static_cast<std::int32_t>(static_cast<std::int64_t>(offset) * ratio / 10000),
+                             10000, zoom);
+    };
+    m_device_origin = {logical(device_offset_x, ratio_x), logical(device_offset_y, ratio_y)};
+    m_device_end = {cx + m_device_origin.x, cy + m_device_origin.y};
+}
+
+void Sheet_view_geometry::setup_axis_vectors() noexcept {
+    const std::int32_t shift = 0; // the rows start where the scrolled columns do
+    const std::int32_t oc = -frozen_end(), o_r = -m_layout.header_depth;
+    const std::int32_t row_start = -(m_layout.row_scroll + o_r);
+    if (is_transposed()) {
+        m_column_unit = {0, 1};
+        m_row_unit = {1, 0};
+        m_row_origin = {row_start, -(shift + oc)};
+    } else {
+        m_column_unit = {1, 0};
+        m_row_unit = {0, 1};
+        m_row_origin = {-(shift + oc), row_start};
+    }
+    m_column_vector = m_column_unit;
+    m_row_vector = m_row_unit;
+    switch (m_layout.kind) {
+    case 3:
+        m_column_vector = {-m_column_vector.x, -m_column_vector.y};
+        m_row_vector = {-m_row_vector.x, -m_row_vector.y};
+        break;
+    case 4:
+        m_row_vector = {-m_row_vector.x, -m_row_vector.y};
+        break;
+    case 5:
+        m_column_vector = {-m_column_vector.x, -m_column_vector.y};
+        break;
+    default:
+        break;
+    }
 }
 
 // ---- column axis ---------------------------------------------------------------------------------------
@@ -129,9 +221,14 @@ std::int32_t Sheet_view_geometry::column_start(std::int32_t column) const noexce
 }
 
 std::int32_t Sheet_view_geometry::column_width(std::int32_t column) const noexcept {
+    return get_column_width(column, column_start(column));
+}
+
+std::int32_t Sheet_view_geometry::get_column_width(std::int32_t column,
+                                                   std::int32_t position) const noexcept {
     std::int32_t w = raw_width(column);
     if (column == m_last_visible && column >= 0)
-        w = std::max(w, scrolling_end() - column_start(column));
+        w = std::max(w, std::abs(m_stretch_end - position));
     return w;
 }
 
@@ -234,7 +331,7 @@ std::int32_t Sheet_view_geometry::row_height(std::int32_t row) const noexcept {
 }
 
 std::int32_t Sheet_view_geometry::row_start(std::int32_t row) const noexcept {
-    std::int64_t p = static_cast<std::int64_t>(m_layout.header_depth) - m_layout.row_scroll;
+    std::int64_t p = is_transposed() ? m_row_origin.x : m_row_origin.y;
     const std::int32_t n = std::clamp(row, 0, row_count());
     for (std::int32_t r = 0; r < n; ++r)
         p += row_height(r);
@@ -387,12 +484,16 @@ std::int32_t Sheet_view_geometry::get_column_axis_length(const Sheet_rect& d) co
 }
 
 Sheet_point Sheet_view_geometry::get_origin_corner(const Sheet_rect& d) const noexcept {
-    const std::int32_t sx = m_column_step.x + m_row_step.x;
-    const std::int32_t sy = m_column_step.y + m_row_step.y;
+    const std::int32_t sx = m_column_vector.x + m_row_vector.x;
+    const std::int32_t sy = m_column_vector.y + m_row_vector.y;
     // A mirrored axis puts the start one pixel inside the far edge.
     return {sx > 0 ? d.left : d.right - 1, sy > 0 ? d.top : d.bottom - 1};
 }
 
 Sheet_rect Sheet_view_geometry::sheet_device_rect() const noexcept {
-    return view_rect_to_device({0, 0, m_layout.column_extent, m_layout.row_extent});
+    // The client zone, its x and y turned into the sheet's column and row axes.
+    const Zone& k = m_client_zone;
+    const Sheet_rect xy{std::min(k.x_start, k.x_end), std::min(k.y_start, k.y_end),
+                        std::max(k.x_start, k.x_end), std::max(k.y_start, k.y_end)};
+    return view_rect_to_device(is_transposed() ? Sheet_rect{xy.top, xy.left, xy.bottom, xy.right} : xy);
 }

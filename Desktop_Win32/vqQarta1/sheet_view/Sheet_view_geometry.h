@@ -79,6 +79,28 @@ public:
     static constexpr std::int32_t tree_step = 449;
     static constexpr std::int32_t small_step = 238;
 
+    // Two factors along x and y: the unit vector of the column or the row direction, or that vector
+    // negated where the kind mirrors its direction.
+    struct Axis_vector {
+        std::int32_t x = 0, y = 0;
+        bool operator==(const Axis_vector&) const = default;
+        static Sheet_point scaled(const Axis_vector& v, std::int32_t length) noexcept {
+            return {v.x * length, v.y * length};
+        }
+    };
+    static std::int64_t dot(const Sheet_point& p, const Axis_vector& v) noexcept {
+        return static_cast<std::int64_t>(p.x) * v.x + static_cast<std::int64_t>(p.y) * v.y;
+    }
+    // (a - b) . v
+    static std::int64_t dot(const Sheet_point& a, const Sheet_point& b, const Axis_vector& v) noexcept {
+        return dot({a.x - b.x, a.y - b.y}, v);
+    }
+    // Start and end of a stretch along x and along y, logical; a mirrored axis starts at its far end.
+    struct Zone {
+        std::int32_t x_start = 0, x_end = 0, y_start = 0, y_end = 0;
+        bool operator==(const Zone&) const = default;
+    };
+
     // Ratios: HIMETRIC units that 10000 device pixels measure along x and y.
     Sheet_view_geometry(const Sheet_view_layout& layout, std::vector<Sheet_view_column> columns,
                         std::vector<Sheet_view_row> rows, std::int32_t ratio_x = 264583,
@@ -93,7 +115,42 @@ public:
     std::vector<Sheet_view_row>& rows() noexcept { return m_rows; }
     const std::vector<Sheet_view_row>& rows() const noexcept { return m_rows; }
 
-    // Zoomed line widths (1 and 3 at 100 %).
+    // The set-up over the copied layout, in this order (the constructor runs them): the zoom, the
+    // mirroring of the kind and the device offsets; the client and scroll zones with the device origin
+    // and the stretch end; the unit and direction vectors and the row origin.
+    //
+    // Logical coordinates start at the sheet's start corner: the column direction's origin lies the
+    // leading band's depth before the scrolled columns and the first-row offset the header's depth
+    // before the scrolled rows. The column scroll is the mapping's origin, the row scroll moves the row
+    // origin.
+    void setup_device_mapping() noexcept;
+    void compute_zone_offsets() noexcept;
+    void setup_axis_vectors() noexcept;
+    // The client area and the scrolled part; the layout's device offsets in logical units and the
+    // client's far corner; where the stretching column reaches along the column direction.
+    const Zone& client_zone() const noexcept { return m_client_zone; }
+    const Zone& scroll_zone() const noexcept { return m_scroll_zone; }
+    Sheet_point device_origin() const noexcept { return m_device_origin; }
+    Sheet_point device_end() const noexcept { return m_device_end; }
+    std::int32_t stretch_end() const noexcept { return m_stretch_end; }
+    Axis_vector column_unit_vector() const noexcept { return m_column_unit; }
+    Axis_vector row_unit_vector() const noexcept { return m_row_unit; }
+    Axis_vector column_vector() const noexcept { return m_column_vector; }
+    Axis_vector row_vector() const noexcept { return m_row_vector; }
+    // Where row 0 starts along x and y.
+    Sheet_point row_origin() const noexcept { return m_row_origin; }
+    void set_column_axis_coord(Sheet_point& p, std::int32_t v) const noexcept {
+        (is_transposed() ? p.y : p.x) = v;
+    }
+    void set_row_axis_coord(Sheet_point& p, std::int32_t v) const noexcept {
+        (is_transposed() ? p.x : p.y) = v;
+    }
+    // The tree indent and the tree button's size in device units along x.
+    std::int32_t to_device_x_length() const noexcept { return dev_x(tree_step); }
+    std::int32_t to_device_button_length() const noexcept { return dev_x(small_step); }
+
+    // Zoomed line widths (1 and 3 at 100 %): the device distances a point keeps from a row's start and
+    // end border to count as well inside the row.
     std::int32_t thin_line() const noexcept { return m_thin; }
     std::int32_t thick_line() const noexcept { return m_thick; }
 
@@ -104,6 +161,10 @@ public:
     // Hidden columns count 0; a column being resized the larger of its two widths; the last visible
     // scrolling column reaches at least to the end of the scrolling zone.
     std::int32_t column_width(std::int32_t column) const noexcept;
+    // 0 without columns or for a hidden column; the column's width; for the stretching column (the
+    // last visible scrolling one) at least the distance from its start (the position) to the stretch
+    // end.
+    std::int32_t get_column_width(std::int32_t column, std::int32_t position) const noexcept;
     // Where a column starts as the window shows it (scroll applied).
     std::int32_t column_start(std::int32_t column) const noexcept;
     // Where it starts in its zone's frame (what the spans answer).
@@ -139,7 +200,7 @@ public:
     std::int32_t row_start(std::int32_t row) const noexcept;
     // Where each row starts and ends, in order, at the cost of one pass: fn(row, start, end).
     template <class Fn> void for_each_row_span(Fn fn) const {
-        std::int64_t at = static_cast<std::int64_t>(m_layout.header_depth) - m_layout.row_scroll;
+        std::int64_t at = is_transposed() ? m_row_origin.x : m_row_origin.y;
         for (std::int32_t r = 0; r < row_count(); ++r) {
             const std::int32_t start = position(at), height = row_height(r);
             at += height;
@@ -191,8 +252,8 @@ public:
     // The corner of a device rectangle at which columns and rows start, and the device steps of one
     // pixel along the column and row axes.
     Sheet_point get_origin_corner(const Sheet_rect& device) const noexcept;
-    Sheet_point column_step() const noexcept { return m_column_step; }
-    Sheet_point row_step() const noexcept { return m_row_step; }
+    Sheet_point column_step() const noexcept { return {m_column_vector.x, m_column_vector.y}; }
+    Sheet_point row_step() const noexcept { return {m_row_vector.x, m_row_vector.y}; }
     // The device rectangle of the whole sheet.
     Sheet_rect sheet_device_rect() const noexcept;
 
@@ -216,5 +277,10 @@ private:
     std::int32_t m_thin = 1, m_thick = 3;
     std::int32_t m_margin_width = 0;
     std::int32_t m_last_visible = -1;
-    Sheet_point m_column_step{1, 0}, m_row_step{0, 1};
+    Zone m_client_zone, m_scroll_zone;
+    Sheet_point m_device_origin, m_device_end;
+    std::int32_t m_stretch_end = 0;
+    Axis_vector m_column_unit{1, 0}, m_row_unit{0, 1};
+    Axis_vector m_column_vector{1, 0}, m_row_vector{0, 1};
+    Sheet_point m_row_origin;
 };

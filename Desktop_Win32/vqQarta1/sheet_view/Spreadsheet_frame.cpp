@@ -48,6 +48,7 @@
 
 #include "vqcore/counted_ptr.h"
 #include "vqcore/informer.h"
+#include "vqcore/view_holders.h"
 #include "vqcore/vq_string.h"
 
 #include <algorithm>
@@ -68,6 +69,7 @@ ON_WM_MOUSEMOVE()
 ON_WM_MOUSEWHEEL()
 ON_WM_TIMER()
 ON_WM_KILLFOCUS()
+ON_WM_SETFOCUS() // NOLINT(performance-no-int-to-ptr): the message carries a window handle
 ON_WM_CAPTURECHANGED()
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
@@ -927,6 +929,7 @@ Spreadsheet_frame::~Spreadsheet_frame() {
     // The drawings' bars go with the frame, before the table that points at them.
     m_table.set_scroll_bar_holder(nullptr);
     Sheet_followers::remove(this);
+    leave_view_holders(this);
     if (m_hWnd) {
         IVQDragNdrop::unregister_window(m_hWnd);
         Link_tool_client::unregister_window(m_hWnd);
@@ -1105,6 +1108,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         lay_out(client.right, client.bottom);
         Invalidate(FALSE);
     }
+    // A sheet just opened is the view the user works in.
+    become_active_view();
     return true;
 }
 
@@ -2067,6 +2072,17 @@ BOOL Spreadsheet_frame::OnMouseWheel(UINT nFlags, short zDelta, CPoint point) {
     }
     m_table.scroll_bar(Spreadsheet_table::vertical_bar, 0, -zDelta / 120 * 3 * line_px);
     return TRUE;
+}
+
+void Spreadsheet_frame::OnSetFocus(CWnd* pOldWnd) {
+    CWnd::OnSetFocus(pOldWnd);
+    become_active_view();
+}
+
+void Spreadsheet_frame::become_active_view() {
+    // The sheet the user works in is the one the thread's scripts reach first.
+    join_view_holders(this);
+    set_active_view_holder(this);
 }
 
 void Spreadsheet_frame::OnKillFocus(CWnd* pNewWnd) {

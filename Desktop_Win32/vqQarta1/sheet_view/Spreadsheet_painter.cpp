@@ -1057,8 +1057,14 @@ bool Spreadsheet_painter::is_search_row(std::int32_t row) const noexcept {
 
 void Spreadsheet_painter::draw_search_text(const std::string& text, const Sheet_rect& cell,
                                            std::uint32_t align) {
-    if (m_search_start == 0 && m_search_end == 0)
+    if (m_search_start == 0 && m_search_end == 0) {
+        // Nothing of the search text is in the cell (no character typed yet, or none that matched): the
+        // cell still shows its text, as it did before the search.
+        std::string whole = text;
+        const Highlight_text_color_guard highlight(m_holder.dc, (m_flags & flag_list_highlight) != 0);
+        text_out(fit_text(whole, cell, align, false), whole, cell);
         return;
+    }
     std::string whole = text;
     Sheet_point at = fit_text(whole, cell, align, false);
     const std::int32_t s = std::min<std::int32_t>(m_search_start, static_cast<std::int32_t>(text.size()));
@@ -1531,7 +1537,17 @@ void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, 
     std::string shown = text;
     if (is_search_row(row) &&
         (flags & (cell_current_row | cell_current_column)) == (cell_current_row | cell_current_column)) {
-        draw_search_text(shown, text_rect, 0);
+        // The searched text stays where the row's text stands, after the node and the icon's room.
+        Sheet_rect search_rect = text_rect;
+        if (column_step().x > 0)
+            search_rect.left = std::max(search_rect.left, start.x);
+        else if (column_step().x < 0)
+            search_rect.right = std::min(search_rect.right, start.x);
+        else if (column_step().y > 0)
+            search_rect.top = std::max(search_rect.top, start.y);
+        else if (column_step().y < 0)
+            search_rect.bottom = std::min(search_rect.bottom, start.y);
+        draw_search_text(shown, search_rect, 0);
         return;
     }
     const Highlight_text_color_guard highlight(m_holder.dc,

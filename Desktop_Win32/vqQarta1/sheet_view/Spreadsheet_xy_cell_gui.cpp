@@ -43,10 +43,7 @@ Spreadsheet_xy_sheet_cell* find_xy_sheet_cell(const qItem* item) {
     return nullptr;
 }
 
-void register_gui_script_type(kernel::script::Script_namespace& ns) {
-    Name_space_builder b(ns);
-    kernel::script::Script_type* type =
-        b.set_current_symbol("GUI") ? ns.find_type("GUI") : b.define_internal_type("GUI");
+void declare_gui_xy_cell_members(Name_space_builder& b) {
     using Cell = Spreadsheet_xy_sheet_cell;
     xy_gui_query(b, "GetCurrentRowsNoWithinXYCell", &Cell::get_current_rows_no);
     b.ioperation(
@@ -72,7 +69,14 @@ void register_gui_script_type(kernel::script::Script_namespace& ns) {
         gui_operation_flags);
     b.arg("cellItem", "item", true);
     b.arg("pageNo", "integer", true);
+}
 
+void register_gui_script_type(kernel::script::Script_namespace& ns) {
+    Name_space_builder b(ns);
+    kernel::script::Script_type* type =
+        b.set_current_symbol("GUI") ? ns.find_type("GUI") : b.define_internal_type("GUI");
+    if (type != nullptr && !type->find(kernel::script::member_name("GetCurrentRowsNoWithinXYCell").id))
+        declare_gui_xy_cell_members(b);
     // Unknown names fall back to the members of `system`, which every thread's machine shares: "gui"
     // is found there from any machine.
     const kernel::script::Member_name gui = kernel::script::member_name("gui");

@@ -13,6 +13,10 @@ class Script_namespace;
 class qItem;
 class Spreadsheet_xy_sheet_cell;
 
+class Name_space_builder;
+
+// The six cell operations; `b` stands at "GUI".
+void declare_gui_xy_cell_members(Name_space_builder& b);
 // Declares "GUI" with the cell operations in the namespace and makes "gui" its one object, unless the
 // namespace already has one (a second registration keeps the object scripts may hold).
 void register_gui_script_type(kernel::script::Script_namespace& ns);

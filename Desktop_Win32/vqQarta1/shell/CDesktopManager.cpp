@@ -12,10 +12,13 @@
 #include "document/CRureVevDoc.h"
 #include "document/pending_edits.h"
 #include "figura/menu_manager.h"
+#include "figura/ui_settings.h"
 #include "forms/CFormsExplorer.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
+#include "win32/gdi_scoped.h"
+#include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
 #include "win32/win32_user.h"
 
@@ -67,6 +70,17 @@ std::vector<std::pair<CFrameWnd*, CVQPropertyExplorer*>> desktop_project_frames(
 bool desktop_holds_focus(HWND frame) {
     HWND focus = ::GetFocus();
     return focus != nullptr && (focus == frame || ::IsChild(frame, focus));
+}
+
+// A frame of the zoom, drawn by inverting a 3-pixel border in a halftone pattern: drawing it again
+// puts back what was there.
+void invert_zoom_frame(HDC dc, const RECT& r) {
+    constexpr int border = 3;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    ::PatBlt(dc, r.left, r.top, w, border, PATINVERT);
+    ::PatBlt(dc, r.left, r.bottom - border, w, border, PATINVERT);
+    ::PatBlt(dc, r.left, r.top + border, border, h - 2 * border, PATINVERT);
+    ::PatBlt(dc, r.right - border, r.top + border, border, h - 2 * border, PATINVERT);
 }
 
 bool desktop_key_down(int vk) {
@@ -134,12 +148,17 @@ void CDesktopManager::ResetDesktops() {
         if (!m_pDesktopList->SubclassWindow(main->m_hWndMDIClient))
             m_pDesktopList.reset();
     }
-    // The presentation sets the desktop's look for the list; its result is of no use.
+    // The presentation sets the desktop's look for the list, from the presentation variables put back
+    // first; the results are of no use.
+    run_desktop_script(doc, "_ppReset");
     run_desktop_script(doc, presentation);
     if (m_pDesktopList != nullptr) {
         m_pDesktopList->SetCreateParams(doc, source, 0);
         m_pDesktopList->RefreshContent();
     }
+    // The interface with docked panels has the sheet button, as the scripts last set it.
+    if ((GetUIMode() & 2) != 0)
+        CreateSheetButton();
     Refresh();
 }
 
@@ -218,9 +237,7 @@ void CDesktopManager::RebuildButtons(bool mark_by_ids) {
         return;
     }
     m_buttons.clear();
-    CDesktopButton::Host host;
-    host.clicked = [this](CDesktopButton& b) { OnButtonClicked(b); };
-    host.context_menu = [this](CDesktopButton& b, POINT at) { OnButtonContextMenu(b, at); };
+    const CDesktopButton::Host host = ButtonHost();
     for (std::vector<long>& ids : plan) {
         auto button = std::make_unique<CDesktopButton>(ids.front());
         button->SetIds(std::move(ids));
@@ -263,6 +280,7 @@ void CDesktopManager::LayoutButtons(bool redraw) {
 
 void CDesktopManager::UpdateChildWindows(bool hide_all) {
     CMainFrame* main = desktop_main_frame();
+    bool any_hidden = false;
     for (const auto& [frame, explorer] : desktop_project_frames()) {
         CHistory& history = explorer->GetHistory();
         auto* child = dynamic_cast<CRureVevChildFrame*>(frame);
@@ -278,6 +296,7 @@ void CDesktopManager::UpdateChildWindows(bool hide_all) {
         // A frame that has shown nothing yet is still being set up: it is left alone.
         if (!hide_all && history.GetCount() == 0)
             continue;
+        any_hidden = true;
         if (!frame->IsWindowVisible())
             continue;
         const bool had_focus = desktop_holds_focus(frame->GetSafeHwnd());
@@ -285,6 +304,18 @@ void CDesktopManager::UpdateChildWindows(bool hide_all) {
         // The keys go on reaching the program: the bare desktop takes them.
         if (had_focus && main != nullptr && main->m_hWndMDIClient != nullptr)
             ::SetFocus(main->m_hWndMDIClient);
+    }
+    // The bare desktop is sunk into the main window while it shows.
+    HWND list = m_pDesktopList != nullptr ? m_pDesktopList->GetSafeHwnd() : nullptr;
+    if (list == nullptr)
+        return;
+    const LONG_PTR ex = ::GetWindowLongPtrA(list, GWL_EXSTYLE);
+    const LONG_PTR want =
+        any_hidden ? (ex | WS_EX_CLIENTEDGE) : (ex & ~static_cast<LONG_PTR>(WS_EX_CLIENTEDGE));
+    if (want != ex) {
+        ::SetWindowLongPtrA(list, GWL_EXSTYLE, want);
+        ::SetWindowPos(list, nullptr, 0, 0, 0, 0,
+                       SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     }
 }
 
@@ -301,23 +332,53 @@ vq_string CDesktopManager::GetEntryDisplayText(long id) const {
     return item != nullptr ? item->GetDisplayText() : vq_string();
 }
 
+void CDesktopManager::RefreshGroup(CDesktopButton& button) {
+    CHistory* history = GetHistory();
+    if (!button.IsGroup() || history == nullptr)
+        return;
+    std::vector<long> ids = button.GetIds();
+    std::stable_sort(ids.begin(), ids.end(), [&](long a, long b) {
+        const auto* ea = history->FindEntryById(a);
+        const auto* eb = history->FindEntryById(b);
+        return (ea != nullptr ? ea->visit : 0) > (eb != nullptr ? eb->visit : 0);
+    });
+    button.SetIds(std::move(ids));
+    button.SetCaption(CaptionOf(button.GetFirstId()), 0);
+}
+
 void CDesktopManager::MarkCurrent() {
     CHistory* history = GetHistory();
     const long current = history != nullptr ? static_cast<long>(history->GetCurrentEntryId()) : 0;
     for (const auto& button : m_buttons) {
-        if (button->IsGroup() && history != nullptr) {
-            // A group shows its most recently visited entry first.
-            std::vector<long> ids = button->GetIds();
-            std::stable_sort(ids.begin(), ids.end(), [&](long a, long b) {
-                const auto* ea = history->FindEntryById(a);
-                const auto* eb = history->FindEntryById(b);
-                return (ea != nullptr ? ea->visit : 0) > (eb != nullptr ? eb->visit : 0);
-            });
-            button->SetIds(std::move(ids));
-            button->SetCaption(CaptionOf(button->GetFirstId()), 0);
-        }
+        RefreshGroup(*button);
         button->SetCheck(current != 0 && button->Holds(current));
     }
+}
+
+CDesktopButton::Host CDesktopManager::ButtonHost() {
+    CDesktopButton::Host host;
+    host.clicked = [this](CDesktopButton& b) { OnButtonClicked(b); };
+    host.context_menu = [this](CDesktopButton& b, POINT at) { OnButtonContextMenu(b, at); };
+    host.track_group = [this](CDesktopButton& b, long preselected) { TrackGroupMenu(b, preselected); };
+    host.activate = [this](long id) { ActivateHistoryEntry(id, true); };
+    return host;
+}
+
+void CDesktopManager::TrackGroupMenu(CDesktopButton& button, long preselected) {
+    RefreshGroup(button);
+    HMENU menu = ::CreatePopupMenu();
+    const std::vector<long> ids = button.GetIds();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i] == preselected)
+            desktop_switch::menu_hook().repeat = static_cast<int>(i) + 1;
+        ::AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(i + 1), GetEntryDisplayText(ids[i]).c_str());
+    }
+    RECT r{};
+    ::GetWindowRect(button.GetSafeHwnd(), &r);
+    // Above the button; the chosen entry's command goes to the button.
+    ::TrackPopupMenu(menu, TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, r.left, r.top, 0, button.GetSafeHwnd(),
+                     nullptr);
+    ::DestroyMenu(menu);
 }
 
 CDesktopButton* CDesktopManager::FindButtonByEntry(long id) const {
@@ -334,10 +395,67 @@ std::vector<std::vector<long>> CDesktopManager::GetButtonIds() const {
     return ids;
 }
 
+void CDesktopManager::AnimateTransition(int mode, long id) {
+    CMainFrame* main = desktop_main_frame();
+    CVQPropertyExplorer* explorer = GetExplorer();
+    if (main == nullptr || main->GetSafeHwnd() == nullptr || explorer == nullptr)
+        return;
+    RECT to = explorer->GetPageAreaRect();
+    if (::IsRectEmpty(&to))
+        return;
+    RECT from{};
+    if (mode == 0 || mode == 1) {
+        const CDesktopButton* button = FindButtonByEntry(id);
+        if (button == nullptr || button->GetSafeHwnd() == nullptr ||
+            !::IsWindowVisible(button->GetSafeHwnd()))
+            return;
+        ::GetWindowRect(button->GetSafeHwnd(), &from);
+    } else {
+        HWND list = m_pDesktopList != nullptr ? m_pDesktopList->GetSafeHwnd() : nullptr;
+        if (list == nullptr)
+            return;
+        RECT desk{};
+        ::GetWindowRect(list, &desk);
+        const POINT centre{(desk.left + desk.right) / 2, (desk.top + desk.bottom) / 2};
+        const LONG half = (to.bottom - to.top) / 2;
+        from = RECT{centre.x - 50, centre.y - half, centre.x + 50, centre.y + half};
+    }
+    HWND window = main->GetSafeHwnd();
+    ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&from), 2);
+    ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&to), 2);
+    HDC dc = ::GetDC(window);
+    if (dc == nullptr)
+        return;
+    static const WORD halftone[8] = {0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA};
+    const win32::Bitmap pattern{::CreateBitmap(8, 8, 1, 1, halftone)};
+    const win32::Brush brush{pattern.get() != nullptr ? ::CreatePatternBrush(pattern.get())
+                                                      : ::CreateSolidBrush(RGB(128, 128, 128))};
+    HGDIOBJ old = ::SelectObject(dc, brush.get());
+    ::SetTextColor(dc, RGB(0, 0, 0));
+    ::SetBkColor(dc, RGB(255, 255, 255));
+    const RECT* shown = nullptr;
+    const std::vector<RECT> frames = desktop_layout::transition_frames(mode, from, to);
+    for (const RECT& frame : frames) {
+        if (shown != nullptr)
+            invert_zoom_frame(dc, *shown);
+        invert_zoom_frame(dc, frame);
+        shown = &frame;
+        ::GdiFlush();
+        ::Sleep(15);
+    }
+    if (shown != nullptr)
+        invert_zoom_frame(dc, *shown);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(window, dc);
+}
+
 void CDesktopManager::ActivateHistoryEntry(long id, bool count_visit) {
     CVQPropertyExplorer* explorer = GetExplorer();
     if (explorer == nullptr)
         return;
+    if (CHistory& history = explorer->GetHistory();
+        history.FindEntryById(id) != nullptr && history.FindEntryById(id)->GetKernelItem() != nullptr)
+        AnimateTransition(1, id);
     explorer->GoToHistoryEntry(id, count_visit);
     MarkCurrent();
     UpdateChildWindows(false);
@@ -394,6 +512,7 @@ void CDesktopManager::MinimizeCurrentItem() {
     const long current = static_cast<long>(history.GetCurrentEntryId());
     if (current == 0)
         return;
+    AnimateTransition(0, current);
     const long previous = history.FindPreviousVisitedId(current);
     explorer->GoToHistoryEntry(previous, false);
     history.ForgetVisit(current);
@@ -408,6 +527,7 @@ void CDesktopManager::MinimizeAll() {
         return;
     CHistory& history = explorer->GetHistory();
     history.RemoveDeadEntries();
+    AnimateTransition(0, static_cast<long>(history.GetCurrentEntryId()));
     explorer->GoToHistoryEntry(-1, true);
     history.ForgetAllVisits();
     MarkCurrent();
@@ -431,6 +551,9 @@ void CDesktopManager::ClearHistory(unsigned) {
 void CDesktopManager::OnItemExplored() {
     if (!IsEnabled())
         return;
+    if (CHistory* history = GetHistory(); history != nullptr && history->GetCurrentEntryId() != 0 &&
+                                          history->FindEntryById(history->GetCurrentEntryId()) != nullptr)
+        AnimateTransition(2, static_cast<long>(history->GetCurrentEntryId()));
     RebuildButtons(true);
     UpdateChildWindows(false);
 }
@@ -446,19 +569,7 @@ void CDesktopManager::OnButtonClicked(CDesktopButton& button) {
     flush_all_edited_data(0);
     if (button.IsGroup()) {
         // The group's items, most recent first, in a list above the button.
-        HMENU menu = ::CreatePopupMenu();
-        const std::vector<long> ids = button.GetIds();
-        for (std::size_t i = 0; i < ids.size(); ++i)
-            ::AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(i + 1), GetEntryDisplayText(ids[i]).c_str());
-        RECT r{};
-        ::GetWindowRect(button.GetSafeHwnd(), &r);
-        const UINT chosen =
-            static_cast<UINT>(::TrackPopupMenu(menu, TPM_BOTTOMALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
-                                               r.left, r.top, 0, button.GetSafeHwnd(), nullptr));
-        ::DestroyMenu(menu);
-        // The button may be gone by now: only the chosen id is used.
-        if (chosen >= 1 && chosen <= ids.size())
-            ActivateHistoryEntry(ids[chosen - 1], true);
+        TrackGroupMenu(button, button.GetFirstId());
         return;
     }
     if (!button.GetCheck())
@@ -505,8 +616,10 @@ void CDesktopManager::SetSheetButton(bool visible, int icon_id, const vq_string&
     m_state.sheet_id = sheet_id;
     m_state.width = width;
     m_state.valid = true;
-    CreateSheetButton();
-    ApplySheetButton();
+    if (m_hSheetButton == nullptr)
+        CreateSheetButton(); // applies the record
+    else
+        ApplySheetButton();
 }
 
 void CDesktopManager::CreateSheetButton() {
@@ -521,6 +634,8 @@ void CDesktopManager::CreateSheetButton() {
         return;
     m_hSheetButton = button->GetSafeHwnd();
     m_sheetButton = std::move(button);
+    if (m_state.valid)
+        ApplySheetButton();
 }
 
 void CDesktopManager::ApplySheetButton() {
@@ -576,6 +691,22 @@ void CDesktopManager::ClearHighlight(long id) {
         return;
     if (CDesktopButton* button = FindButtonByEntry(id))
         button->SetHighlight(false, -1);
+}
+
+long CDesktopManager::MoveToNeighbourButton(long sel, bool right) {
+    const CDesktopButton* from = FindButtonByEntry(sel);
+    const int n = static_cast<int>(m_buttons.size());
+    if (from == nullptr || n < 2)
+        return sel;
+    int k = 0;
+    while (m_buttons[static_cast<std::size_t>(k)].get() != from)
+        ++k;
+    const int to = right ? (k + 1) % n : (k + n - 1) % n;
+    ClearHighlight(sel);
+    CDesktopButton& next = *m_buttons[static_cast<std::size_t>(to)];
+    const long id = right ? next.GetLastId() : next.GetFirstId();
+    next.SetHighlight(true, id);
+    return id;
 }
 
 void CDesktopManager::CommitSwitch(long sel) {
@@ -652,8 +783,23 @@ void CDesktopManager::RunSwitchLoop(bool forward, bool by_ctrl_tab) {
                 return;
             }
             break;
+        case msg_previous_button:
+        case msg_next_button:
+            sel = MoveToNeighbourButton(sel, msg.message == msg_next_button);
+            break;
+        case msg_previous_visited:
+        case msg_next_visited: {
+            const bool back = msg.message == msg_next_visited;
+            long id = back ? history->FindNextVisitedId(sel) : history->FindPreviousVisitedId(sel);
+            if (id == -1)
+                id = back ? history->GetLeastRecentId() : history->GetMostRecentId();
+            if (id != -1)
+                sel = MoveHighlight(id, sel);
+            break;
+        }
         case msg_commit:
-            if (msg.wParam != 0)
+            // Entry ids count from 1: a list that selected nothing brings nothing back.
+            if (static_cast<long>(msg.wParam) > 0)
                 ActivateHistoryEntry(static_cast<long>(msg.wParam), true);
             ClearHighlight(sel);
             return;

@@ -37,11 +37,11 @@ class CDesktopManager {
 public:
     // Commands that the switch loop takes from the queue (posted by a group's popup list).
     enum : UINT {
-        msg_previous_button = 0x80FA,
-        msg_next_button = 0x80FB,
-        msg_previous_visited = 0x80FC,
-        msg_next_visited = 0x80FD,
-        msg_commit = 0x80FE
+        msg_previous_button = desktop_switch::msg_previous_button,
+        msg_next_button = desktop_switch::msg_next_button,
+        msg_previous_visited = desktop_switch::msg_previous_visited,
+        msg_next_visited = desktop_switch::msg_next_visited,
+        msg_commit = desktop_switch::msg_commit
     };
     static constexpr int max_window_menu_entries = 65;
 
@@ -70,6 +70,9 @@ public:
     void ClearHistory(unsigned explore_flags);
     void OnItemExplored();
     void OnHistoryChanged();
+    // The zoom between the entry's button and the page area: mode 1 from the button, 0 back to it, any
+    // other from the centre of the desktop; about 150 ms. Nothing without the button (modes 0 and 1).
+    void AnimateTransition(int mode, long id);
     // Closes every entry of the button (its context menu's "Close group").
     void CloseGroup(CDesktopButton& button);
 
@@ -104,6 +107,13 @@ private:
     long MoveHighlight(long new_id, long old_id);
     void ClearHighlight(long id);
     void MarkCurrent();
+    // A group shows its most recently visited entry first.
+    void RefreshGroup(CDesktopButton& button);
+    // The group's popup list above the button; the chosen entry's command reaches the button.
+    void TrackGroupMenu(CDesktopButton& button, long preselected);
+    // The switch loop's walk to the neighbouring button, on its first (Left) or last (Right) entry.
+    long MoveToNeighbourButton(long sel, bool right);
+    CDesktopButton::Host ButtonHost();
     void CreateSheetButton();
     void ApplySheetButton();
     void ShowStateSheet();

@@ -667,9 +667,9 @@ void CRureVevApp::InstallRunServices(const App_command_line& cmd) {
             kept = chart_tool;
         static_cast<void>(kept);
     }
-    // The plug-in libraries register their creators as they load, before the activation below.
-    for (const std::string& error : shell::load_plugin_libraries(Qvm_service::program_folder()))
-        std::fprintf(stderr, "%s\n", error.c_str());
+    // The plug-in libraries register their creators as they load: when a chart page, a report or a
+    // diagram first asks for one, not at start-up, which none of them needs.
+    shell::defer_plugin_libraries(Qvm_service::program_folder());
     qvm_service.activate_plugins(0);
     // The kernel's projector modules learn which presenter shows the spreadsheet presentations.
     register_qarta_projectors();

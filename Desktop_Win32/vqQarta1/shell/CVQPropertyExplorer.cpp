@@ -316,6 +316,16 @@ CRect CVQPropertyExplorer::GetBarClientRect() const {
     return r;
 }
 
+CRect CVQPropertyExplorer::GetPageAreaRect() const {
+    CRect area;
+    for (const CWnd* pages : {static_cast<const CWnd*>(m_forms.get()), static_cast<const CWnd*>(&m_tree)})
+        if (pages != nullptr && pages->GetSafeHwnd() != nullptr && pages->IsWindowVisible()) {
+            ::GetWindowRect(pages->GetSafeHwnd(), &area);
+            break;
+        }
+    return area;
+}
+
 CRect CVQPropertyExplorer::GetSplitterRect() const {
     if (!m_bShowItemTree || m_treeControl.GetSafeHwnd() == nullptr)
         return CRect(0, 0, 0, 0);
@@ -360,7 +370,10 @@ void CVQPropertyExplorer::SetChildPosition(bool bNoZOrder) {
         y = compact ? compact_info_bar_height : info_bar_height;
         place(m_infoBar, left + x0, bar.top, width, y);
     }
-    if (m_pContextToolbar != nullptr && visible(*m_pContextToolbar)) {
+    // While the forms show a page the toolbar's band stays, empty when the toolbar has no buttons.
+    const CFormsExplorer* shown_forms = GetFormsExplorer();
+    if (m_pContextToolbar != nullptr &&
+        (visible(*m_pContextToolbar) || (shown_forms != nullptr && shown_forms->HasContextToolbarBand()))) {
         const int height = (m_pContextToolbar->GetStyleEx() & CContextToolbarWnd::style_etched) != 0
                                ? etched_context_toolbar_height
                                : context_toolbar_height;

@@ -210,6 +210,9 @@ public:
     CRect GetBarClientRect() const;
     // Lays out the tree, the info bar, the context toolbar and the pages.
     void SetChildPosition(bool bNoZOrder);
+    // The window rectangle (screen) of the pages: the repository's, else the list of what the project
+    // holds; empty with neither.
+    CRect GetPageAreaRect() const;
     // The info bar's window rectangle, in the explorer's client coordinates unless bScreen; empty
     // without one.
     void GetInfoBarRect(CRect& rect, bool bScreen) const;

@@ -12,17 +12,17 @@ const std::vector<std::string>& plugin_library_names() {
     return names;
 }
 
-std::vector<std::string> load_plugin_libraries(const std::string& folder) {
-    std::vector<std::string> errors;
+int defer_plugin_libraries(const std::string& folder) {
+    int found = 0;
     for (const std::string& name : plugin_library_names()) {
         const std::string path = folder + name;
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec))
             continue;
-        if (!qvm_service.load_plugin_library(path))
-            errors.push_back(qvm_service.last_error());
+        qvm_service.defer_plugin_library(path);
+        ++found;
     }
-    return errors;
+    return found;
 }
 
 } // namespace shell

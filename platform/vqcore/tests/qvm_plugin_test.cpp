@@ -73,4 +73,34 @@ TEST(QvmService, MissingPluginLibraryIsReported) {
     EXPECT_EQ(qvm_service.plugin_count(), before);
 }
 
+// A deferred library waits for the first need, which loads and activates it once; a library that cannot
+// be loaded is said on stderr at that need and not tried again.
+TEST(QvmService, DeferredLibrariesLoadAtTheFirstNeedOnly) {
+    const std::string path = Qvm_service::program_folder() + test_plugin;
+    if (dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD) != nullptr)
+        GTEST_SKIP() << "the test library was loaded by a test before this one in the same process";
+    EXPECT_FALSE(qvm_service.need_plugins()) << "nothing deferred yet";
+    const int before = qvm_service.plugin_count();
+    qvm_service.defer_plugin_library("libno_such_plugin.so");
+    qvm_service.defer_plugin_library(path);
+    qvm_service.defer_plugin_library(path); // once only
+    EXPECT_EQ(qvm_service.deferred_plugin_count(), 2);
+    EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    EXPECT_EQ(qvm_service.plugin_count(), before);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(qvm_service.need_plugins());
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("libno_such_plugin.so"), std::string::npos);
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    auto activations = reinterpret_cast<int (*)()>(dlsym(handle, "runtime_test_plugin_activations"));
+    ASSERT_NE(activations, nullptr);
+    EXPECT_EQ(activations(), 1) << "activated with its load";
+    EXPECT_EQ(qvm_service.plugin_count(), before + 1);
+    EXPECT_EQ(qvm_service.deferred_plugin_count(), 0);
+    EXPECT_FALSE(qvm_service.need_plugins());
+    EXPECT_EQ(activations(), 1);
+    dlclose(handle);
+}
+
 } // namespace

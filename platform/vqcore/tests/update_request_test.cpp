@@ -173,6 +173,91 @@ TEST(UpdateContentCommands, TakeFirstUnlinksInOrderAndLeavesTheRestLinked) {
     EXPECT_EQ(entry.last_command(), nullptr);
 }
 
+// "1,2,3 / 3,2,1": a list's codes forwards and backwards, so that both links are checked.
+std::string both_ways(const Update_command_list& list) {
+    std::string out;
+    for (const Update_content_command* c = list.first; c; c = c->next)
+        out += std::to_string(c->code()) + (c->next ? "," : "");
+    out += " /";
+    for (const Update_content_command* c = list.last; c; c = c->prev)
+        out += std::string(c == list.last ? " " : ",") + std::to_string(c->code());
+    return out;
+}
+
+TEST(UpdateCommandList, ChainsGoAtEitherEndAndUnlinkingFreesNothing) {
+    std::vector<std::unique_ptr<Update_content_command>> nodes;
+    // A chain of codes linked both ways, its ends open.
+    auto chain = [&](std::initializer_list<std::uint32_t> codes) {
+        Update_content_command* first = nullptr;
+        Update_content_command* prev = nullptr;
+        for (std::uint32_t code : codes) {
+            nodes.push_back(std::make_unique<Update_content_command>(code));
+            Update_content_command* c = nodes.back().get();
+            (prev ? prev->next : first) = c;
+            c->prev = prev;
+            prev = c;
+        }
+        return first;
+    };
+    Update_command_list list;
+    list.append_chain(chain({1, 2, 3}));
+    EXPECT_EQ(both_ways(list), "1,2,3 / 3,2,1") << "an empty list takes the chain's first and third";
+    list.append_chain(chain({4}));
+    EXPECT_EQ(both_ways(list), "1,2,3,4 / 4,3,2,1");
+    const Update_content_command* end = list.prepend_chain(chain({8, 9}));
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->code(), 9u) << "the chain's last node";
+    EXPECT_EQ(both_ways(list), "8,9,1,2,3,4 / 4,3,2,1,9,8");
+    Update_command_list empty;
+    empty.prepend_chain(chain({5, 6}));
+    EXPECT_EQ(both_ways(empty), "5,6 / 6,5") << "prepending to an empty list sets both ends";
+    list.unlink_all();
+    EXPECT_EQ(list.first, nullptr);
+    EXPECT_EQ(list.last, nullptr);
+    for (const auto& n : nodes)
+        if (n->code() <= 4 || n->code() >= 8)
+            EXPECT_TRUE(n->next == nullptr && n->prev == nullptr) << n->code();
+    // The owner frees the nodes.
+}
+
+// A command sent now reaches the target's update_content (code 0) before the call returns, in a request
+// of its own whose flags take the command's class bits; the queue never sees it.
+TEST(UpdateCommandList, ASentCommandIsCarriedOutAtOncePastTheQueue) {
+    struct Recording : User_assistance_interface {
+        long update_content(long code, Update_content_commands* commands) override {
+            heard.push_back({code, commands->target(), commands->flags(), commands->command_count(),
+                             commands->first_command()->code(), commands->due_tick()});
+            return 1;
+        }
+        struct Heard {
+            long code;
+            User_assistance_interface* target;
+            std::uint32_t flags;
+            int commands;
+            std::uint32_t command;
+            std::uint32_t due;
+        };
+        std::vector<Heard> heard;
+    } target;
+    struct Case {
+        std::uint32_t code, flags;
+    };
+    for (const Case c : {Case{0x1001, 0}, Case{0x10201020, 0x200000}}) {
+        target.heard.clear();
+        send_update_command(&target, c.code);
+        ASSERT_EQ(target.heard.size(), 1u);
+        const auto& h = target.heard.front();
+        EXPECT_EQ(h.code, 0);
+        EXPECT_EQ(h.target, &target);
+        EXPECT_EQ(h.flags, c.flags);
+        EXPECT_EQ(h.commands, 1);
+        EXPECT_EQ(h.command, c.code);
+        EXPECT_EQ(h.due, 0u);
+        EXPECT_EQ(thread_update_requests()->take(&target), nullptr) << "nothing waits in the queue";
+    }
+    send_update_command(nullptr, 0x1001); // no target: nothing happens
+}
+
 TEST(UpdateRequestList, EachThreadHasItsOwnListAndConcurrentPostsAreAllKept) {
     Update_request_list* mine = thread_update_requests();
     EXPECT_EQ(mine, thread_update_requests());

@@ -131,11 +131,12 @@ bool uiFocus_activator::set_focus_entry(h_target* item, const tIndex_position& e
     return take_focus(record, container, flags);
 }
 
-bool uiFocus_activator::take_focus(const Focus_record& record, Multiselection_container* container,
+bool uiFocus_activator::take_focus(const Focus_record& given, Multiselection_container* container,
                                    std::uint8_t flags) {
+    Focus_record record = given;
+    record.container = container;
     m_pSelection = &iSelection_set::instance();
     m_pSelection->set_active_container(container, (flags & focus_activate) != 0);
-    m_bKeepSelection = (flags & focus_keep_selection) != 0;
     if ((flags & focus_move_previous) && m_record.kind != 0) {
         if (flags & focus_add_new) {
             m_pSelection->add(Selected_item(record));
@@ -152,6 +153,7 @@ bool uiFocus_activator::take_focus(const Focus_record& record, Multiselection_co
         m_bActivationPending = true;
         arm(now() + activation_delay_ms);
     }
+    m_bActivated = (flags & focus_keep_selection) != 0;
     return true;
 }
 
@@ -204,7 +206,7 @@ void uiFocus_activator::unselect_record(const Focus_record& record) {
 
 void uiFocus_activator::focus_object(h_target* object) {
     clear_selection(nullptr);
-    m_bKeepSelection = false;
+    m_bActivated = false;
     set_focus(object, nullptr, focus_activate);
     m_focused = object;
     arm(now() + activation_delay_ms);
@@ -212,8 +214,10 @@ void uiFocus_activator::focus_object(h_target* object) {
 
 void uiFocus_activator::clear_focus_item() {
     m_record.kind = 0;
+    m_record.container = nullptr;
     m_record.object.release();
     m_record.entry.clear();
+    m_record.extra = 0;
 }
 
 void uiFocus_activator::clear_selection(Multiselection_container* spare) {
@@ -261,7 +265,7 @@ void uiFocus_activator::request_activation(h_target* object) {
 void uiFocus_activator::focus_after_delay(h_target* object) {
     m_focused = object;
     arm(now() + activation_delay_ms);
-    m_bKeepSelection = false;
+    m_bActivated = false;
 }
 
 bool uiFocus_activator::activate_pending(unsigned force) {

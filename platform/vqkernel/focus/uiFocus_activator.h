@@ -39,11 +39,13 @@ private:
 // What has the focus. The object is held through its handle, so a record never points at an object
 // that went away: it then answers null.
 struct Focus_record {
-    std::uint32_t kind = 0; // 1 an object, 0 none
+    std::uint32_t kind = 0;                        // 1 an object, 0 none
+    Multiselection_container* container = nullptr; // the container the focus was given in, if any
     h_ptr object;
     // The row of a data index the focus lies on, when it lies on one: a registering position, so it
     // follows the row through every change of the index.
     tIndex_entry entry;
+    std::uint32_t extra = 0; // a handle its maker keeps with the record
 };
 
 // One entry of the selection set.
@@ -180,10 +182,12 @@ public:
     std::uint32_t activation_due() const noexcept { return m_nActivationDue; }
     bool activation_pending() const noexcept { return m_bActivationPending; }
     bool record_valid() const noexcept { return m_bRecordValid; }
-    bool keep_selection() const noexcept { return m_bKeepSelection; }
+    // The marker of the last focus request (its flag 0x10): the same byte as the activated flag.
+    bool keep_selection() const noexcept { return m_bActivated; }
     const Focus_record& focus_record() const noexcept { return m_record; }
     iSelection_set* selection_set() const noexcept { return m_pSelection; }
-    // Set once the focused object was activated; a new activation being armed clears it.
+    // The activated flag: set by a focus request with flag 0x10, cleared by one without it and
+    // whenever the focus is cleared or a new activation is armed.
     bool is_activated() const noexcept { return m_bActivated; }
     void set_activated(bool on) noexcept { m_bActivated = on; }
 
@@ -217,7 +221,6 @@ private:
     std::uint32_t m_nActivationDue = 0;
     bool m_bActivationPending = false;
     bool m_bRecordValid = false;
-    bool m_bKeepSelection = false;
     bool m_bActivated = false;
     std::uint8_t m_nFocusKind = 0;
     h_ptr m_pageServer;

@@ -450,38 +450,66 @@ CE_Lookup_key CE_Lookup_key::for_group(std::uint16_t level, const vq_string& gro
     return {level, kind_group, 0, String_hash_32::get_hash_value(group_text)};
 }
 
+int CE_Lookup::find(const CE_Lookup_key& key) const noexcept {
+    const CE_Lookup_key* first = m_keys.begin();
+    const CE_Lookup_key* last = m_keys.end();
+    const CE_Lookup_key* at = std::lower_bound(first, last, key);
+    return at != last && *at == key ? static_cast<int>(at - first) : -1;
+}
+
+CE_Lookup_key& CE_Lookup::record(const CE_Lookup_key& key) {
+    const CE_Lookup_key* at = std::lower_bound(m_keys.begin(), m_keys.end(), key);
+    const int i = static_cast<int>(at - m_keys.begin());
+    if (at == m_keys.end() || !(*at == key)) {
+        CE_Lookup_key fresh = key;
+        fresh.flags = 0;
+        m_keys.insert_at(fresh, i);
+    }
+    return m_keys[i];
+}
+
+bool CE_Lookup::forget(const CE_Lookup_key& key) {
+    const int i = find(key);
+    if (i < 0)
+        return false;
+    m_keys.remove_at(i);
+    return true;
+}
+
 CE_Lookup::State CE_Lookup::get_element(const CE_Lookup_key& key) const {
-    auto it = m_elements.find(key);
-    if (it == m_elements.end())
+    const int i = find(key);
+    if (i < 0)
         return not_recorded;
-    return (it->second & flag_expanded) ? expanded : collapsed;
+    return (m_keys[i].flags & flag_expanded) ? expanded : collapsed;
 }
 
 template <class F> void CE_Lookup::for_item(std::uint32_t type_id, std::uint32_t item_id, F&& f) const {
     // Keys order by level first: one look per level that holds records.
-    for (auto it = m_elements.begin(); it != m_elements.end();) {
-        const std::uint16_t level = it->first.level;
-        auto found = m_elements.find(CE_Lookup_key::for_item(level, type_id, item_id));
-        if (found != m_elements.end())
-            f(found->first, found->second);
-        it = m_elements.lower_bound(CE_Lookup_key{static_cast<std::uint16_t>(level + 1), 0, 0, 0});
+    const CE_Lookup_key* end = m_keys.end();
+    for (const CE_Lookup_key* it = m_keys.begin(); it != end;) {
+        const std::uint16_t level = it->level;
+        if (const int found = find(CE_Lookup_key::for_item(level, type_id, item_id)); found >= 0) {
+            CE_Lookup_key record;
+            f(m_keys.get_at(record, found));
+        }
         if (level == 0xFFFF)
             break;
+        it = std::lower_bound(it, end, CE_Lookup_key{static_cast<std::uint16_t>(level + 1), 0, 0, 0});
     }
 }
 
 CE_Lookup::State CE_Lookup::get_item_state(std::uint32_t type_id, std::uint32_t item_id) const {
     State state = not_recorded;
-    for_item(type_id, item_id, [&](const CE_Lookup_key&, std::uint8_t flags) {
+    for_item(type_id, item_id, [&](const CE_Lookup_key& k) {
         if (state == not_recorded)
-            state = (flags & flag_expanded) ? expanded : collapsed;
+            state = (k.flags & flag_expanded) ? expanded : collapsed;
     });
     return state;
 }
 
 void CE_Lookup::set_item_expanded(std::uint32_t type_id, std::uint32_t item_id, bool on) {
     std::vector<CE_Lookup_key> keys;
-    for_item(type_id, item_id, [&](const CE_Lookup_key& k, std::uint8_t) { keys.push_back(k); });
+    for_item(type_id, item_id, [&](const CE_Lookup_key& k) { keys.push_back(k); });
     if (keys.empty())
         keys.push_back(CE_Lookup_key::for_item(0, type_id, item_id));
     for (const CE_Lookup_key& k : keys)
@@ -490,9 +518,9 @@ void CE_Lookup::set_item_expanded(std::uint32_t type_id, std::uint32_t item_id, 
 
 bool CE_Lookup::set_summary_hidden(std::uint32_t type_id, std::uint32_t item_id, bool hidden) {
     std::vector<CE_Lookup_key> keys;
-    for_item(type_id, item_id, [&](const CE_Lookup_key& k, std::uint8_t) { keys.push_back(k); });
+    for_item(type_id, item_id, [&](const CE_Lookup_key& k) { keys.push_back(k); });
     for (const CE_Lookup_key& k : keys) {
-        std::uint8_t& flags = m_elements[k];
+        std::uint8_t& flags = record(k).flags;
         flags = hidden ? (flags | flag_summary_hidden)
                        : (flags & static_cast<std::uint8_t>(~flag_summary_hidden));
     }
@@ -502,17 +530,18 @@ bool CE_Lookup::set_summary_hidden(std::uint32_t type_id, std::uint32_t item_id,
 bool CE_Lookup::is_summary_hidden(std::uint32_t type_id, std::uint32_t item_id) const {
     bool hidden = false;
     bool first = true;
-    for_item(type_id, item_id, [&](const CE_Lookup_key&, std::uint8_t flags) {
+    for_item(type_id, item_id, [&](const CE_Lookup_key& k) {
         if (first)
-            hidden = (flags & flag_summary_hidden) != 0;
+            hidden = (k.flags & flag_summary_hidden) != 0;
         first = false;
     });
     return hidden;
 }
 
+// Resized to the other's count by the array's rules, then the keys are copied one by one.
 void CE_Lookup::copy_elements_from(const CE_Lookup& other) {
     if (&other != this)
-        m_elements = other.m_elements;
+        m_keys = other.m_keys;
 }
 
 std::unique_ptr<CE_Lookup> CE_Lookup::clone() const {
@@ -528,10 +557,10 @@ std::unique_ptr<Presentation_component> CE_Lookup::clone_component() const {
 void CE_Lookup::write_payload(Byte_writer& w) const {
     w.u32(payload_format);
     write_signature(w, m_signature);
-    w.u32(static_cast<std::uint32_t>(m_elements.size()));
-    for (const auto& [k, flags] : m_elements) {
+    w.u32(static_cast<std::uint32_t>(m_keys.get_count()));
+    for (const CE_Lookup_key& k : m_keys) {
         write_lookup_key(w, k);
-        w.u8(flags);
+        w.u8(k.flags);
     }
 }
 
@@ -539,16 +568,17 @@ void CE_Lookup::read_payload(Byte_reader& r) {
     read_format(r, payload_format);
     const Signature signature = read_signature(r);
     const std::uint32_t n = read_count(r, 12, max_elements);
-    Elements elements;
+    CE_Lookup read;
     for (std::uint32_t i = 0; i < n; ++i) {
         const CE_Lookup_key k = read_lookup_key(r);
         const std::uint8_t flags = r.u8();
         if (flags & ~(flag_expanded | flag_summary_hidden))
             r.fail("lookup state " + std::to_string(flags));
-        elements[k] = flags;
+        // Saved in order, each key appends; a key met again takes its last flags.
+        read.record(k).flags = flags;
     }
     m_signature = signature;
-    m_elements = std::move(elements);
+    m_keys = std::move(read.m_keys);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -344,20 +344,33 @@ private:
 };
 
 // One entry of a lookup or a tree path: an item by (level, type id, item id), or a group row by
-// (level, hash of the group value's text). Both survive a restart, because they are saved.
+// (level, hash of the group value's text), with the flag byte a lookup records for it. Both survive a
+// restart, because they are saved. Keys compare and order without their flags.
 struct CE_Lookup_key {
     enum : std::uint8_t { kind_item = 1, kind_group = 2 };
     std::uint16_t level = 0;
     std::uint8_t kind = kind_item;
     std::uint32_t type_id = 0;
     std::uint32_t value = 0; // item id (instance number) or group hash
+    std::uint8_t flags = 0;
 
     static CE_Lookup_key for_item(std::uint16_t level, std::uint32_t type_id,
                                   std::uint32_t item_id) noexcept {
         return {level, kind_item, type_id, item_id};
     }
     static CE_Lookup_key for_group(std::uint16_t level, const vq_string& group_text) noexcept;
-    auto operator<=>(const CE_Lookup_key&) const = default;
+    friend bool operator==(const CE_Lookup_key& a, const CE_Lookup_key& b) noexcept {
+        return a.level == b.level && a.kind == b.kind && a.type_id == b.type_id && a.value == b.value;
+    }
+    friend auto operator<=>(const CE_Lookup_key& a, const CE_Lookup_key& b) noexcept {
+        if (a.level != b.level)
+            return a.level <=> b.level;
+        if (a.kind != b.kind)
+            return a.kind <=> b.kind;
+        if (a.type_id != b.type_id)
+            return a.type_id <=> b.type_id;
+        return a.value <=> b.value;
+    }
 };
 
 // The rows a user expanded or collapsed away from the automatic expand level. Each recorded row keeps a
@@ -377,12 +390,16 @@ public:
     const Key& get_key() const noexcept { return m_signature; }
     Signature& signature() noexcept { return m_signature; }
     // Both keep the row's summary-hidden bit.
-    void expand(const CE_Lookup_key& key) { m_elements[key] |= flag_expanded; }
-    void collapse(const CE_Lookup_key& key) { m_elements[key] &= static_cast<std::uint8_t>(~flag_expanded); }
-    bool forget(const CE_Lookup_key& key) { return m_elements.erase(key) != 0; }
+    void expand(const CE_Lookup_key& key) { record(key).flags |= flag_expanded; }
+    void collapse(const CE_Lookup_key& key) {
+        record(key).flags &= static_cast<std::uint8_t>(~flag_expanded);
+    }
+    bool forget(const CE_Lookup_key& key);
     State get_element(const CE_Lookup_key& key) const;
-    bool is_empty() const noexcept { return m_elements.empty(); }
-    std::size_t size() const noexcept { return m_elements.size(); }
+    bool is_empty() const noexcept { return m_keys.get_count() == 0; }
+    std::size_t size() const noexcept { return static_cast<std::size_t>(m_keys.get_count()); }
+    // The recorded rows in key order, each with its flags.
+    const dynamic_array<CE_Lookup_key>& keys() const noexcept { return m_keys; }
 
     // An item wherever it is shown: the record of its shallowest level; level 0 records the item for
     // every level that has no record of its own.
@@ -403,12 +420,15 @@ public:
     void read_payload(kernel::storage::Byte_reader& r) override;
 
 private:
-    using Elements = std::map<CE_Lookup_key, std::uint8_t>;
+    // The index of the key's record; -1 when the key is not recorded.
+    int find(const CE_Lookup_key& key) const noexcept;
+    // The key's record, made (with no flags) where the order puts it when there is none.
+    CE_Lookup_key& record(const CE_Lookup_key& key);
     // The item's records in level order.
     template <class F> void for_item(std::uint32_t type_id, std::uint32_t item_id, F&& f) const;
 
     Signature m_signature;
-    Elements m_elements;
+    dynamic_array<CE_Lookup_key> m_keys{3}; // ascending, each key once
 };
 
 // The saved path to the top row of a tree view: the entries from the root down, plus two remembered

@@ -387,4 +387,36 @@ TEST(Expansion_lookup, ItemsAreRecordedAndMarkedAcrossTheirLevels) {
     EXPECT_EQ(copy.get_key().number, 5u) << "the copy keeps its own signature";
 }
 
+// The recorded rows stand in one array in key order, each key once whatever order they came in; a
+// key is found by its place, not by its flags.
+TEST(Expansion_lookup, RowsStandOnceInKeyOrderAndAreFoundWhateverTheirFlags) {
+    CE_Lookup lookup;
+    const std::uint32_t ids[] = {9, 3, 7, 1, 3, 8, 2, 9, 5};
+    for (std::size_t i = 0; i < std::size(ids); ++i) {
+        const CE_Lookup_key key = CE_Lookup_key::for_item(static_cast<std::uint16_t>(ids[i] % 3), 4, ids[i]);
+        i % 2 ? lookup.collapse(key) : lookup.expand(key);
+    }
+    lookup.collapse(CE_Lookup_key::for_group(1, vq_string("Zone B")));
+    EXPECT_TRUE(lookup.forget(CE_Lookup_key::for_item(2, 4, 8)));
+    EXPECT_FALSE(lookup.forget(CE_Lookup_key::for_item(2, 4, 8)));
+    const dynamic_array<CE_Lookup_key>& keys = lookup.keys();
+    ASSERT_EQ(keys.get_count(), 7) << "six items and a group";
+    for (int i = 1; i < keys.get_count(); ++i)
+        EXPECT_LT(keys[i - 1], keys[i]) << "at " << i;
+    CE_Lookup_key flagged = CE_Lookup_key::for_item(0, 4, 9);
+    flagged.flags = CE_Lookup::flag_summary_hidden;
+    EXPECT_EQ(lookup.get_element(flagged), CE_Lookup::collapsed) << "the last word on 9 was a collapse";
+    EXPECT_EQ(lookup.get_element(CE_Lookup_key::for_item(0, 4, 3)), CE_Lookup::expanded);
+
+    // A copy takes the rows one by one, in the same order.
+    CE_Lookup copy;
+    copy.expand(CE_Lookup_key::for_item(5, 4, 100));
+    copy.copy_elements_from(lookup);
+    ASSERT_EQ(copy.keys().get_count(), keys.get_count());
+    for (int i = 0; i < keys.get_count(); ++i) {
+        EXPECT_EQ(copy.keys()[i], keys[i]);
+        EXPECT_EQ(copy.keys()[i].flags, keys[i].flags);
+    }
+}
+
 } // namespace

@@ -125,6 +125,17 @@ TEST_F(ComboTest, ClickingARowOfTheDroppedListPicksIt) {
     EXPECT_EQ(combo.GetCurSel(), 1);
 }
 
+// The list's pick reaches the combo as its close-up message: the entry becomes current and the combo is
+// closed; -2 (the face clicked again) keeps the entry.
+TEST_F(ComboTest, TheCloseUpMessageTakesThePick) {
+    combo.SendMessage(Combo_box_base::message_close_up, 0, 2);
+    EXPECT_EQ(combo.GetCurSel(), 2);
+    EXPECT_FALSE(combo.IsDroppedDown());
+    combo.SendMessage(Combo_box_base::message_close_up, 0, -2);
+    EXPECT_EQ(combo.GetCurSel(), 2);
+    EXPECT_EQ(::GetFocus(), combo.m_hWnd) << "the focus comes back to the combo";
+}
+
 TEST_F(ComboTest, AnEmptyComboDoesNotOpen) {
     combo.Clear();
     RECT face{};

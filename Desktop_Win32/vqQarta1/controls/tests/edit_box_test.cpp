@@ -45,6 +45,37 @@ TEST(UserInputStatement, ChoiceFollowsTheActionCodeAndTheDefaults) {
     EXPECT_TRUE(CFitDlgControl::MentionsUserInput("if UserInput <> \"\" then self.Name = USERINPUT"));
 }
 
+// A data server that guards its item: while `refuse` is set it answers that the text may not change.
+class Guarding_server : public CFitServer {
+public:
+    int CallServer(long code, long id, void* arg, void** out, long stamp, long a, long b) override {
+        if (code != CVQEditBoxCtrl::call_may_change)
+            return CFitServer::CallServer(code, id, arg, out, stamp, a, b);
+        ++asked;
+        *out = refuse ? this : nullptr;
+        return 1;
+    }
+    bool refuse = false;
+    int asked = 0;
+};
+
+TEST(EditBoxKeys, OnlyKeysThatChangeTheTextAskTheData) {
+    struct Case {
+        UINT vk;
+        bool ctrl, shift, asks;
+    } const cases[] = {
+        {'A', false, false, true},         {VK_BACK, false, false, true},    {VK_DELETE, false, false, true},
+        {'V', true, false, true},          {VK_INSERT, true, false, true},   {VK_F5, false, false, true},
+        {VK_TAB, false, false, false},     {VK_RETURN, false, false, false}, {VK_SHIFT, false, true, false},
+        {VK_CAPITAL, false, false, false}, {VK_PRIOR, false, false, false},  {VK_HOME, false, false, false},
+        {VK_LEFT, false, true, false},     {VK_DOWN, false, false, false},   {'C', true, false, false},
+        {'C', false, false, true},         {VK_INSERT, false, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CVQEditBoxCtrl::IsTypingKey(c.vk, c.ctrl, c.shift), c.asks)
+            << "key " << c.vk << (c.ctrl ? " with Ctrl" : "") << (c.shift ? " with Shift" : "");
+}
+
 class EditBoxTest : public Kernel_fixture {
 protected:
     void SetUp() override {
@@ -65,10 +96,10 @@ protected:
         server.SetServerItem(nullptr);
         Kernel_fixture::TearDown();
     }
-    CVQEditBoxCtrl& make_box(int height = 22) {
+    CVQEditBoxCtrl& make_box(int height = 22, CFitServer* data = nullptr) {
         auto& b = boxes[used++];
         b = std::make_unique<CVQEditBoxCtrl>();
-        b->link(&server, 0, 0);
+        b->link(data != nullptr ? data : &server, 0, 0);
         b->SetDataExpression("self.Name");
         EXPECT_TRUE(b->CreateEditWindow(0, RECT{10, 10, 200, 10 + height}, &host, 100 + used));
         return *b;
@@ -87,6 +118,17 @@ protected:
         win32::pump_messages();
     }
     std::string item_name() const { return item->get_property_str(thread, name).c_str(); }
+
+    static void key(UINT vk) {
+        win32::inject_key(vk, true);
+        win32::inject_key(vk, false);
+        win32::pump_messages();
+    }
+    static std::string edit_text(CVQEditBoxCtrl& box) {
+        char shown[64]{};
+        ::GetWindowTextA(box.GetInPlaceEdit()->m_hWnd, shown, sizeof shown);
+        return shown;
+    }
 
     qItem* item = nullptr;
     CFitServer server;
@@ -258,6 +300,106 @@ TEST_F(EditBoxTest, OneInPlaceEditProgramWideHandsOverItsTextWhenFlushed) {
     boxes[0].reset();
     EXPECT_EQ(CVQEdtTextObject::GetActiveEdit(), nullptr);
     CVQEdtTextObject::FlushActiveEdit();
+}
+
+// The data server is asked before the first change of an edit: a refusal swallows every typing key and
+// leaves the data alone; a leave is asked once and holds until the edit ends.
+TEST_F(EditBoxTest, TheDataIsAskedBeforeTheFirstChange) {
+    Guarding_server guard;
+    guard.SetServerItem(item);
+    CVQEditBoxCtrl& box = make_box(22, &guard);
+    guard.refuse = true;
+    ASSERT_TRUE(box.RequestEdit());
+    win32::pump_messages();
+    key(VK_LEFT);
+    key(VK_HOME);
+    EXPECT_EQ(guard.asked, 0) << "moving the caret asks nothing";
+    win32::inject_text("xy");
+    key(VK_DELETE);
+    win32::pump_messages();
+    EXPECT_EQ(guard.asked, 3) << "each refused key asks again";
+    EXPECT_EQ(edit_text(box), "Alpha") << "a refused key changed the text";
+    leave();
+    EXPECT_EQ(item_name(), "Alpha");
+
+    guard.refuse = false;
+    guard.asked = 0;
+    box.RequestEdit();
+    win32::pump_messages();
+    box.GetInPlaceEdit()->SetSel(0, -1);
+    win32::inject_text("Beta");
+    win32::pump_messages();
+    EXPECT_EQ(guard.asked, 1) << "a leave holds for the rest of the edit";
+    EXPECT_TRUE(box.IsChangeAllowed());
+    leave();
+    EXPECT_FALSE(box.IsChangeAllowed()) << "the leave ends with the edit";
+    EXPECT_EQ(item_name(), "Beta");
+
+    // A disabled box is read-only: it asks nobody.
+    box.SetStateExpression("1");
+    box.UpdateState(true);
+    guard.asked = 0;
+    box.RequestEdit();
+    win32::inject_text("z");
+    win32::pump_messages();
+    EXPECT_EQ(guard.asked, 0);
+    leave();
+    EXPECT_EQ(item_name(), "Beta");
+    boxes[0].reset();
+    guard.SetServerItem(nullptr);
+}
+
+// The kernel's focus request (0x2000, bit 0 aside) with an argument gives the box the focus, and so opens
+// its edit; without an argument it is no request of the box's.
+TEST_F(EditBoxTest, TheFocusRequestOpensTheEdit) {
+    CVQEditBoxCtrl& box = make_box();
+    leave();
+    EXPECT_EQ(box.Run(CVQEditBoxCtrl::run_take_focus, 0, nullptr, 0), 0);
+    EXPECT_FALSE(box.IsEditing());
+    EXPECT_EQ(box.Run(CVQEditBoxCtrl::run_take_focus | 1, 1, nullptr, 0), 1);
+    win32::pump_messages();
+    EXPECT_TRUE(box.IsEditing());
+    ASSERT_NE(box.GetInPlaceEdit(), nullptr);
+    EXPECT_EQ(::GetFocus(), box.GetInPlaceEdit()->GetSafeHwnd());
+    leave();
+}
+
+// Alignment bits only add up; the painted text moves to the right edge or the middle.
+TEST_F(EditBoxTest, AlignmentPlacesThePaintedText) {
+    CVQEditBoxCtrl& box = make_box();
+    box.SetTextAlignment(0xFF);
+    EXPECT_EQ(box.GetTextAlignment(), CVQEditBoxCtrl::align_right | CVQEditBoxCtrl::align_centre);
+    box.SetTextAlignment(0);
+    EXPECT_EQ(box.GetTextAlignment(), CVQEditBoxCtrl::align_right | CVQEditBoxCtrl::align_centre);
+    leave();
+    auto ink_columns = [](CVQEditBoxCtrl& b) {
+        b.Invalidate(TRUE);
+        b.UpdateWindow();
+        RECT client{};
+        ::GetClientRect(b.m_hWnd, &client);
+        HDC dc = ::GetDC(b.m_hWnd);
+        int first = -1, last = -1;
+        const COLORREF paper = ::GetPixel(dc, client.right / 2, 1);
+        for (int x = 3; x < client.right - 3; ++x)
+            for (int y = 3; y < client.bottom - 3; ++y)
+                if (::GetPixel(dc, x, y) != paper) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+        ::ReleaseDC(b.m_hWnd, dc);
+        return std::pair<int, int>{first, last};
+    };
+    CVQEditBoxCtrl& left = make_box();
+    leave();
+    const auto [l0, l1] = ink_columns(left);
+    const auto [r0, r1] = ink_columns(box);
+    ASSERT_GE(l0, 0);
+    ASSERT_GE(r0, 0);
+    EXPECT_LT(l0, 10) << "a plain box paints at its left margin";
+    EXPECT_GT(r1, 190 - 12) << "a right-aligned box paints at its right margin";
+    // The same text, give or take a pixel of smoothing at another place.
+    EXPECT_NEAR(r1 - r0, l1 - l0, 1);
 }
 
 } // namespace

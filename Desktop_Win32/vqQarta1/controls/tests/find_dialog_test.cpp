@@ -67,6 +67,21 @@ TEST_F(FindDialogTest, FindNextSelectsEachMatchInTurnAndWrapsRound) {
     EXPECT_EQ(dlg.GetLastMessage(), "Cannot find the string 'beta'."); // nothing new said
 }
 
+// The dialog has the focus while it searches: the match it selected stays selected when the editor
+// loses the focus, and the editor's own rules come back with the focus.
+TEST_F(FindDialogTest, TheFoundTextStaysSelectedWhileTheDialogHasTheFocus) {
+    CFindDlg dlg(nullptr, &editor);
+    dlg.m_findText = "beta";
+    ASSERT_TRUE(dlg.FindNext());
+    editor.on_kill_focus(nullptr, nullptr);
+    EXPECT_EQ(selection(), (Selection{11, 15}));
+    editor.select_all(nullptr);
+    EXPECT_EQ(selection(), (Selection{11, 15})) << "nothing but the dialog moves the kept selection";
+    editor.on_set_focus(nullptr, nullptr);
+    editor.on_kill_focus(nullptr, nullptr);
+    EXPECT_EQ(editor.get_caret().anchor, -1) << "back in the editor, losing the focus drops the selection";
+}
+
 TEST_F(FindDialogTest, MarkAllMarksTheLinesHoldingTheText) {
     CFindDlg dlg(nullptr, &editor);
     dlg.m_findText = "alpha";

@@ -8,8 +8,10 @@
 
 #include "mfc/afx_controls.h"
 #include "script_ide/Ascii_editor.h"
+#include "script_ide/Edit_caret.h"
 #include "script_ide/edit_workspace.h"
 #include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_debugger.h"
 #include "vqkernel/script_interpreter.h"
@@ -23,10 +25,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -332,6 +336,143 @@ TEST_F(TextEditTest, AGuardingServerIsAskedOnceAndCanRefuse) {
     leave();
     c.link(nullptr, 0, 0);
     guard.SetServerItem(nullptr);
+}
+
+// A debugger panel keeps its caret line and top line when left, and gets them back when its text is
+// loaded again; a plain control keeps nothing.
+TEST_F(TextEditTest, ACaretKeepingPanelFindsItsLineAgainAfterAReload) {
+    auto set_text = [this](const char* text) {
+        item->set_property(thread, any, variant(vq_string(text)));
+        thread->commit_transaction();
+        CTimerManager::instance().OnIdle();
+    };
+    set_text("uno\ndue\ntre\nquattro");
+    for (const bool keeps : {true, false}) {
+        SCOPED_TRACE(keeps ? "debugger panel" : "plain control");
+        CVQEditTextCtrl& c = make();
+        c.SetServerNotifyMode(keeps, CVQEditTextCtrl::kind_debugger);
+        c.SetTextExpression("self.Anything");
+        c.LoadFromData();
+        c.GoToLine(2, false);
+        leave();
+        const CEditWorkspace* workspace = c.GetAsciiEditor()->get_edit_workspace();
+        ASSERT_NE(workspace, nullptr);
+        EXPECT_EQ(workspace->GetCursorLineNo(c.GetWorkspaceName()), keeps ? 2 : -1);
+        c.GetAsciiEditor()->set_caret_position(0);
+        set_text("uno\ndue\ntre\nquattro\ncinque");
+        ASSERT_EQ(text_of(c), "uno\ndue\ntre\nquattro\ncinque");
+        const Edit_caret& caret = c.GetAsciiEditor()->get_caret();
+        EXPECT_EQ(caret.line_of(caret.position), keeps ? 2 : 0);
+        set_text("uno\ndue\ntre\nquattro");
+    }
+}
+
+// A server that is no item names the text's item through its document item (long data 200082); one that
+// names none leaves the control without a target.
+TEST_F(TextEditTest, TheTargetIsTheItemOfTheServersDocumentItem) {
+    CVQDocItem doc_item(item);
+    struct Standing_in : CFitServer {
+        explicit Standing_in(CFitFace* doc) : m_doc(doc) {}
+        int GetLongData(long& out, long id) override {
+            if (id != CVQDocItem::data_doc_item || m_doc == nullptr)
+                return CFitServer::GetLongData(out, id);
+            out = static_cast<long>(m_doc->get_fit_handle());
+            return 1;
+        }
+        CFitFace* m_doc;
+    } for_item(&doc_item), for_nothing(nullptr);
+    CVQEditTextCtrl& c = make(RECT{10, 10, 250, 150}, &for_item);
+    EXPECT_EQ(c.GetTarget(), item);
+    c.link(&for_nothing, 0, 0);
+    c.LoadFromData();
+    EXPECT_EQ(c.GetTarget(), nullptr);
+    c.link(nullptr, 0, 0);
+}
+
+// The caret's moves go back to the caret expressions that are set, and only to those.
+TEST_F(TextEditTest, TheCaretIsWrittenToItsExpressions) {
+    CVQEditTextCtrl& c = make();
+    c.SetSensorExpression(7, "self.Duration");
+    c.SetFocus();
+    win32::pump_messages();
+    c.GoToLine(1, false);
+    EXPECT_EQ(item->get_property_i32(thread, duration), 1);
+    c.SetSensorExpression(7, "");
+    c.SetSensorExpression(5, "self.Duration");
+    c.GetAsciiEditor()->set_caret_position(3);
+    EXPECT_EQ(item->get_property_i32(thread, duration), 3);
+    EXPECT_EQ(name_of(item), "Alpha\nBeta") << "the text is no caret expression";
+    leave();
+}
+
+// The text control's context menu: the data server's entries, a separator, then the editor's own.
+class Menu_server : public CFitServer {
+public:
+    int CallServer(long code, long id, void* arg, void** out, long stamp, long a, long b) override {
+        if (code != CVQEditTextCtrl::request_fill_menu)
+            return CFitServer::CallServer(code, id, arg, out, stamp, a, b);
+        struct Record {
+            std::uint32_t flags;
+            HMENU menu;
+        };
+        const auto* record = static_cast<const Record*>(arg);
+        flags = record->flags;
+        if (add)
+            ::AppendMenuA(record->menu, MF_STRING, 5, "Voce 5");
+        return 1;
+    }
+    bool add = true;
+    std::uint32_t flags = 0;
+};
+
+class Menu_text : public CVQEditTextCtrl {
+public:
+    std::vector<std::vector<std::string>> shown;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_INITMENUPOPUP) {
+            std::vector<std::string> texts;
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the menu's handle
+            const auto menu = reinterpret_cast<HMENU>(wParam);
+            for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+                char text[64] = {};
+                ::GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+                texts.emplace_back(text[0] != '\0' ? text : "-");
+            }
+            shown.push_back(texts);
+        }
+        return CVQEditTextCtrl::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(TextEditTest, TheContextMenuHoldsTheServersEntriesThenTheEditors) {
+    for (const bool add : {true, false}) {
+        Menu_server filler;
+        filler.add = add;
+        filler.SetServerItem(item);
+        Menu_text c;
+        c.link(&filler, 0, 0);
+        c.SetTextExpression("self.Name");
+        ASSERT_TRUE(c.CreateEditWindow(0, RECT{10, 10, 250, 150}, &host, 120));
+        c.LoadFromData();
+        win32::inject_key(VK_ESCAPE, true);
+        win32::inject_key(VK_ESCAPE, false);
+        // The keyboard's menu key gives no point: the menu opens at the caret.
+        ::SendMessageA(c.m_hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(c.m_hWnd), MAKELPARAM(-1, -1));
+        win32::pump_messages();
+        ASSERT_EQ(c.shown.size(), 1U);
+        EXPECT_EQ(filler.flags, 1U);
+        ASSERT_EQ(c.shown[0].size(), add ? 3U : 1U);
+        if (add) {
+            EXPECT_EQ(c.shown[0][0], "Voce 5");
+            EXPECT_EQ(c.shown[0][1], "-");
+        }
+        EXPECT_NE(c.shown[0].back(), "-") << "the editor's own entry ends the menu";
+        c.DestroyWindow();
+        c.link(nullptr, 0, 0);
+        filler.SetServerItem(nullptr);
+    }
 }
 
 TEST_F(TextEditTest, GutterMovesTheClientAreaRight) {

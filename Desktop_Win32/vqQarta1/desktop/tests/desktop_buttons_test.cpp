@@ -6,12 +6,20 @@
 #include "desktop/Expand_to_level_dialog.h"
 #include "display/paint.h"
 
+#include "vqcore/informer.h"
+#include "vqcore/vq_string.h"
+
+#include "mfc/afx_app.h"
+#include "mfc/afx_frame.h"
+#include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -79,6 +87,37 @@ TEST(Desktop_buttons, ButtonsStandRightAlignedAndTheOldestHideWhenTheyDoNotFit) 
     EXPECT_EQ(row.rects[14].right, 310);
 }
 
+TEST(Desktop_buttons, TheZoomRunsBetweenTheButtonAndThePagesAsHighAsThePages) {
+    const RECT button{700, 580, 800, 600}, pages{200, 100, 900, 500};
+    struct Case {
+        int mode;
+        std::size_t frames;
+        RECT first, last;
+    };
+    const Case cases[] = {
+        // From the button: a tenth of the way first, nine tenths last.
+        {1, 9, {650, 532, 810, 932}, {250, 148, 890, 548}},
+        // Back to the button: from the pages themselves down to two tenths of the way.
+        {0, 9, {200, 100, 900, 500}, {600, 484, 820, 884}},
+        // From the desktop's centre: the box itself first.
+        {2, 10, {700, 580, 800, 980}, {250, 148, 890, 548}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<RECT> frames = desktop_layout::transition_frames(c.mode, button, pages);
+        ASSERT_EQ(frames.size(), c.frames) << c.mode;
+        EXPECT_TRUE(::EqualRect(&frames.front(), &c.first))
+            << c.mode << ": " << frames.front().left << "," << frames.front().top << ","
+            << frames.front().right << "," << frames.front().bottom;
+        EXPECT_TRUE(::EqualRect(&frames.back(), &c.last))
+            << c.mode << ": " << frames.back().left << "," << frames.back().top << "," << frames.back().right
+            << "," << frames.back().bottom;
+    }
+    // Moving left and up, the steps truncate toward zero.
+    const std::vector<RECT> up = desktop_layout::transition_frames(1, RECT{13, 13, 23, 23}, RECT{0, 0, 5, 5});
+    EXPECT_EQ(up.front().left, 12);
+    EXPECT_EQ(up.front().bottom, 12 + 5);
+}
+
 TEST(Desktop_buttons, AltArrowsWalkTheButtonsAndWrapRound) {
     const Buttons row = {{1}, {2, 3}, {4}};
     struct Case {
@@ -134,6 +173,180 @@ TEST(Desktop_buttons, APaintTellsWhetherTheCaptionWasCutAndShowsTheHighlight) {
     ::DeleteDC(dc);
     ::DeleteObject(bitmap);
     ::ReleaseDC(nullptr, screen);
+}
+
+// The keys the user presses in a group's popup list, once the list stands on its preselected entry.
+struct List_keys {
+    long preselected = -1;
+    std::vector<std::pair<UINT, bool>> keys; // key, down
+    bool pressed = false;
+    std::chrono::steady_clock::time_point give_up =
+        std::chrono::steady_clock::now() + std::chrono::seconds(5);
+};
+List_keys* list_keys = nullptr;
+
+void CALLBACK press_when_preselected(HWND, UINT, UINT_PTR, DWORD) {
+    if (list_keys == nullptr || list_keys->pressed)
+        return;
+    if (desktop_switch::menu_hook().selected != list_keys->preselected) {
+        // A list that never reaches the entry is closed by the user, and the case fails.
+        if (std::chrono::steady_clock::now() > list_keys->give_up) {
+            list_keys->give_up = std::chrono::steady_clock::time_point::max();
+            win32::inject_key(VK_ESCAPE, true);
+            win32::inject_key(VK_ESCAPE, false);
+        }
+        return;
+    }
+    list_keys->pressed = true;
+    for (const auto& [key, down] : list_keys->keys)
+        win32::inject_key(key, down);
+}
+
+// The switch loop's highlight on a group opens the group's list on the highlighted entry; the
+// switching keys pressed there close it and leave the loop's command for the main window.
+TEST(Desktop_buttons, TheSwitchKeysInAGroupsListBecomeTheSwitchLoopsCommands) {
+    CWinApp app;
+    auto* main = new CFrameWnd; // a frame deletes itself with its window
+    ASSERT_TRUE(main->Create(nullptr, "Principale", WS_OVERLAPPEDWINDOW, RECT{0, 0, 500, 300}));
+    app.m_pMainWnd = main;
+    main->ShowWindow(SW_SHOW);
+    ::SetFocus(main->m_hWnd);
+    win32::pump_messages();
+
+    CDesktopButton button(5);
+    button.AddId(6);
+    button.AddId(7);
+    std::vector<long> activated;
+    CDesktopButton::Host host;
+    host.activate = [&](long id) { activated.push_back(id); };
+    host.track_group = [&](CDesktopButton& b, long preselected) {
+        HMENU menu = ::CreatePopupMenu();
+        for (int i = 0; i < b.GetCount(); ++i) {
+            if (b.GetIds()[static_cast<std::size_t>(i)] == preselected)
+                desktop_switch::menu_hook().repeat = i + 1;
+            ::AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(i) + 1,
+                          ("Lavoro " + std::to_string(i)).c_str());
+        }
+        RECT r{};
+        ::GetWindowRect(b.GetSafeHwnd(), &r);
+        ::TrackPopupMenu(menu, TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, r.left, r.top, 0, b.GetSafeHwnd(), nullptr);
+        ::DestroyMenu(menu);
+    };
+    ASSERT_TRUE(button.Create(main->m_hWnd, host));
+    ::SetWindowPos(button.GetSafeHwnd(), nullptr, 300, 250, 100, 20, SWP_NOZORDER | SWP_SHOWWINDOW);
+
+    struct Case {
+        const char* what;
+        long preselected;
+        std::vector<std::pair<UINT, bool>> keys;
+        UINT command;
+        WPARAM entry;
+    };
+    const Case cases[] = {
+        {"Ctrl released: the entry the list stands on comes back",
+         6,
+         {{VK_CONTROL, false}},
+         desktop_switch::msg_commit,
+         6},
+        {"Alt released", 7, {{VK_MENU, false}}, desktop_switch::msg_commit, 7},
+        {"Left: the button before",
+         5,
+         {{VK_LEFT, true}, {VK_LEFT, false}},
+         desktop_switch::msg_previous_button,
+         0},
+        {"Right: the button after",
+         5,
+         {{VK_RIGHT, true}, {VK_RIGHT, false}},
+         desktop_switch::msg_next_button,
+         0},
+        {"Ctrl+Tab: on back through the last use",
+         6,
+         {{VK_CONTROL, true}, {VK_TAB, true}, {VK_TAB, false}},
+         desktop_switch::msg_previous_visited,
+         0},
+        {"Ctrl+Shift+Tab: the other way",
+         7,
+         {{VK_CONTROL, true}, {VK_SHIFT, true}, {VK_TAB, true}, {VK_TAB, false}},
+         desktop_switch::msg_next_visited,
+         0},
+    };
+    for (const Case& c : cases) {
+        List_keys keys{c.preselected, c.keys};
+        list_keys = &keys;
+        ::SetTimer(main->m_hWnd, 77, 10, &press_when_preselected);
+        button.SetHighlight(true, c.preselected);
+        ::KillTimer(main->m_hWnd, 77);
+        list_keys = nullptr;
+        EXPECT_TRUE(keys.pressed) << c.what << ": the list never stood on the preselected entry";
+        EXPECT_TRUE(button.IsGroupListOpen()) << c.what;
+        EXPECT_EQ(desktop_switch::menu_hook().hook, nullptr) << c.what << ": the hook outlives the list";
+        // Only the command is left for the switch loop; the Escape that closed the list is used up.
+        MSG msg{};
+        ASSERT_TRUE(::PeekMessageA(&msg, main->m_hWnd, desktop_switch::msg_previous_button,
+                                   desktop_switch::msg_commit, PM_REMOVE))
+            << c.what;
+        EXPECT_EQ(msg.message, c.command) << c.what;
+        EXPECT_EQ(msg.wParam, c.entry) << c.what;
+        EXPECT_FALSE(::PeekMessageA(&msg, main->m_hWnd, desktop_switch::msg_previous_button,
+                                    desktop_switch::msg_commit, PM_REMOVE))
+            << c.what;
+        button.SetHighlight(false, -1);
+        EXPECT_FALSE(button.IsGroupListOpen());
+        for (UINT key : {VK_CONTROL, VK_SHIFT})
+            if (::GetKeyState(static_cast<int>(key)) < 0)
+                win32::inject_key(key, false);
+        win32::pump_messages();
+    }
+    EXPECT_TRUE(activated.empty()) << "only a chosen command brings an entry back";
+    // A command of the list: n names the n-th entry; others are swallowed.
+    EXPECT_TRUE(button.OnCommand(2));
+    EXPECT_TRUE(button.OnCommand(4));
+    EXPECT_TRUE(button.OnCommand(0));
+    EXPECT_EQ(activated, std::vector<long>{6});
+    app.m_pMainWnd = nullptr;
+    main->DestroyWindow();
+}
+
+// The tips asked of the informer.
+class Tip_informer : public Stderr_informer {
+public:
+    void show_tooltip(int id, int delay_ms, int, int, vq_string& text) override {
+        tips.emplace_back(id, text.str());
+        EXPECT_GT(delay_ms, 0);
+    }
+    std::vector<std::pair<int, std::string>> tips;
+};
+
+// Resting on a tab whose caption was cut shows the caption whole; a caption that fits shows no tip.
+TEST(Desktop_buttons, ACutCaptionShowsWholeInATooltip) {
+    HWND parent = ::CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 100, nullptr, nullptr,
+                                    nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    ::ShowWindow(parent, SW_SHOW);
+    Tip_informer tips;
+    User_informer* const before = informer;
+    informer = &tips;
+    const std::string caption = "Scavo delle fondazioni della sede nord";
+    CDesktopButton button(3);
+    ASSERT_TRUE(button.Create(parent, {}));
+    button.SetCaption(caption, 0);
+    struct Case {
+        int width;
+        bool cut;
+    };
+    for (const Case c : {Case{40, true}, Case{390, false}}) {
+        tips.tips.clear();
+        ::SetWindowPos(button.GetSafeHwnd(), nullptr, 0, 0, c.width, 20, SWP_NOZORDER | SWP_SHOWWINDOW);
+        button.RepaintNow(); // the paint tells whether the caption was cut
+        EXPECT_EQ(button.IsCaptionTruncated(), c.cut) << c.width;
+        ::SendMessageA(button.GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+        const std::vector<std::pair<int, std::string>> expected =
+            c.cut ? std::vector<std::pair<int, std::string>>{{CDesktopButton::caption_tooltip_id, caption}}
+                  : std::vector<std::pair<int, std::string>>{};
+        EXPECT_EQ(tips.tips, expected) << c.width;
+    }
+    informer = before;
+    ::DestroyWindow(parent);
 }
 
 TEST(Desktop_buttons, TheExpandPromptReadsALevelOfAtMostTwoDigits) {

@@ -104,7 +104,13 @@ TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
     plain->setQString("Expression", vq_string("1"));
     UOKernel::instance().InvalidateMenus();
     EXPECT_EQ(collect(m_dig, m_project).back(), 9200) << "not activated: every context operation";
-    focus_activator.set_activated(true);
+    // A focus request with the marker flag (0x10) sets the activated flag; one without it clears it.
+    focus_activator.set_focus(m_dig, nullptr, uiFocus_activator::focus_keep_selection);
+    ASSERT_TRUE(focus_activator.is_activated());
+    focus_activator.set_focus(m_dig, nullptr, 0);
+    EXPECT_FALSE(focus_activator.is_activated());
+    EXPECT_EQ(collect(m_dig, m_project).back(), 9200);
+    focus_activator.set_focus(m_dig, nullptr, uiFocus_activator::focus_keep_selection);
     EXPECT_EQ(collect(m_dig, m_project),
               (Ids{1000, 1001, 1010, 1011, 1012, 1013, 1030, 1031, 1032, 1033, 1034, 1220, 9274, 9275}))
         << "the item's own operations, none of the project's";

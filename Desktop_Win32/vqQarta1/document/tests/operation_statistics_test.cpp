@@ -138,6 +138,21 @@ TEST_F(Operation_statistics, BlobRoundTrip) {
     EXPECT_EQ(loaded.Save(), blob);
 }
 
+// The version word is written as 1 and read past unlooked-at: a blob with another one loads whole.
+TEST_F(Operation_statistics, TheVersionWordIsReadPastUnlookedAt) {
+    m_stats.SetSettings(1, 0, 40, 7, 2);
+    run(9001, 2);
+    const std::vector<std::uint8_t> blob = m_stats.Save();
+    std::vector<std::uint8_t> other_version = blob;
+    const std::int32_t seven = 7;
+    std::memcpy(other_version.data(), &seven, 4);
+    COperationStatistics held;
+    held.PutOperationStat(42, SOperationStat{2, 1, 5});
+    std::string error;
+    ASSERT_TRUE(held.Load(other_version.data(), other_version.size(), &error)) << error;
+    EXPECT_EQ(held.Save(), blob) << "the settings and records read, the old record gone";
+}
+
 TEST_F(Operation_statistics, DocumentKeepsThemInAMemoryProperty) {
     COperationStatistics& stats = m_doc->GetOperationStatistics();
     stats.SetSettings(1, -1, 20, -1, -1);
@@ -213,7 +228,6 @@ TEST_F(Operation_statistics, DamagedBlobsAreRefusedWhole) {
         std::vector<std::uint8_t> blob;
     };
     const Case cases[] = {
-        {"unknown version", with_word(0, 2)},
         {"count larger than the records", with_word(6, 1000)},
         {"count that overflows", with_word(6, 0x7FFFFFFF)},
         {"negative count", with_word(6, -1)},

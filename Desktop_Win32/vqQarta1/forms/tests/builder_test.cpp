@@ -1053,6 +1053,53 @@ TEST_F(Builder, AnArrangedFormSharesItsDesignSizeOutAndIgnoresAnchors) {
     EXPECT_EQ(rect_in_host(builder.FindControlById(1), host).right, 80) << "and again as the form is resized";
 }
 
+TEST_F(Builder, AFormLaidOutByItsAnchorsNeverMeasuresItsHostBelowItsConstantArea) {
+    CDynControlsBuilder::SetScreenDpiForTesting(120, 120);
+    const HWND host = builder.GetHostWindow()->GetSafeHwnd();
+    struct Case {
+        const char* name;
+        const char* head;
+        int host_height;
+        int bottom; // of the edit anchored 10 units above the host's bottom edge
+    } const cases[] = {
+        {"taller than the area: the host's own height", "dialog 1 \"T\" size 200 100 const 160", 300, 288},
+        {"shorter: the area's height (200 px at 120 dpi)", "dialog 1 \"T\" size 200 100 const 160", 100, 188},
+        {"no area", "dialog 1 \"T\" size 200 100", 100, 88},
+        {"an arranged form has none", "dialog 1 \"T\" size 200 100 design 200 100 arrange const 160", 100,
+         30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        builder.DestroyControls();
+        ::MoveWindow(host, 0, 0, 250, 300, FALSE);
+        ASSERT_TRUE(
+            builder.Build(parse({c.head, "  control edit 1 at 10 10 100 20 anchor bottom -10 100 0"})));
+        ::MoveWindow(host, 0, 0, 250, c.host_height, FALSE);
+        builder.Relayout();
+        const RECT r = rect_in_host(builder.FindControlById(1), host);
+        EXPECT_EQ(r.bottom, c.bottom);
+        EXPECT_EQ(builder.CalculatePositions(250, c.host_height).at(0).rect.bottom, c.bottom);
+    }
+    builder.DestroyControls();
+    EXPECT_EQ(builder.GetConstArea().cy, 0) << "a builder emptied for another form forgets the area";
+    CDynControlsBuilder::SetScreenDpiForTesting(96, 96);
+}
+
+TEST_F(Builder, TheProjectPagesActivityIconsKeepTheirRoomOnAShortPage) {
+    CDynControlsBuilder::SetScreenDpiForTesting(96, 96);
+    const HWND host = builder.GetHostWindow()->GetSafeHwnd();
+    ::MoveWindow(host, 0, 0, 420, 296, FALSE);
+    ASSERT_TRUE(builder.Build(100));
+    for (const int height : {296, 150}) {
+        ::MoveWindow(host, 0, 0, 420, height, FALSE);
+        builder.Relayout();
+        const RECT icons = rect_in_host(builder.FindControlById(11), host);
+        EXPECT_EQ(icons.top, 176);
+        EXPECT_EQ(icons.bottom, std::max(height, 240) - 8)
+            << "the icons are clipped, not squeezed to nothing";
+    }
+}
+
 TEST_F(Builder, TheMagnifierPagesBarLiesBetweenTheChartAndTheMagnifierAtAnyHeight) {
     CDynControlsBuilder::SetScreenDpiForTesting(96, 96);
     const CDialogDef* page = CUIStorage::instance().GetDialogDef(9140);

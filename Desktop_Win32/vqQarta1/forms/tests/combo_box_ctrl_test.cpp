@@ -107,6 +107,17 @@ TEST_F(ComboBoxCtrlTest, TheFaceShowsTheDataAndAChoiceChangesIt) {
     EXPECT_EQ(face(), "Getti");
 }
 
+// An item the data names shows its icon on the face; a text shows none.
+TEST_F(ComboBoxCtrlTest, TheFaceShowsTheIconOfTheItemTheDataNames) {
+    step->add_operation(qItem::display_icon_operation, "7");
+    combo->SetExpressions("self.Anything", "self.Anything");
+    combo->RefreshFace();
+    EXPECT_EQ(combo->VirtualCombo().get_icon(), 7);
+    combo->SetExpressions("self.Anything.Name", "self.Anything");
+    combo->RefreshFace();
+    EXPECT_EQ(combo->VirtualCombo().get_icon(), 0);
+}
+
 TEST_F(ComboBoxCtrlTest, WithoutAChoiceListNothingOpens) {
     combo->Presenter().set_collection("self.Duration");
     choose = step_at(2);

@@ -5,6 +5,7 @@
 #include "forms_fixture.h"
 
 #include <cstring>
+#include <functional>
 
 #include "forms/CContainerCtrl.h"
 #include "forms/CContextToolbarWnd.h"
@@ -12,13 +13,17 @@
 #include "forms/CFormsExplorer.h"
 #include "forms/CInfoBarButton.h"
 
+#include "controls/Date_combo_ctrl.h"
 #include "controls/control_window.h"
+#include "document/uiFocus_activator.h"
+#include "figura/CursorItem.h"
 #include "figura/icon_manager.h"
 #include "figura/ui_settings.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/operations/UOKernel.h"
 #include "win32/input_injection.h"
 #include "win32/tests/pictures.h"
+#include "win32/win32_controls.h"
 
 namespace {
 
@@ -119,9 +124,12 @@ public:
     void SetUp() override {
         Planning_forms::SetUp();
         UOKernel::instance().InvalidateMenus();
+        // The toolbar offers the operations of the focused item: each test says which that is.
+        focus_activator.reset();
         make_host_wnd(300, 100);
     }
     void TearDown() override {
+        focus_activator.reset();
         UOKernel::instance().InvalidateMenus();
         Planning_forms::TearDown();
     }
@@ -131,6 +139,7 @@ TEST_F(Context_toolbar, AnActivitysOperationsWithIconsBecomeButtonsThatRunThem) 
     qItem* clearing = activities->GetAt(0);
     CFitServer shown;
     shown.SetServerItem(clearing);
+    focus_activator.focus_object(clearing);
     CContextToolbarWnd bar;
     ASSERT_TRUE(bar.Create(RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
     bar.link(&shown, 0, 0);
@@ -166,6 +175,7 @@ TEST_F(Context_toolbar, ARebuildWaitsForABusyButtonOrAnInactiveToolbarAndThePare
     qItem* clearing = activities->GetAt(0);
     CFitServer shown;
     shown.SetServerItem(clearing);
+    focus_activator.focus_object(clearing);
     CContextToolbarWnd bar;
     ASSERT_TRUE(bar.Create(RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
     bar.link(&shown, 0, 0);
@@ -183,6 +193,7 @@ TEST_F(Context_toolbar, ARebuildWaitsForABusyButtonOrAnInactiveToolbarAndThePare
 
     // A button at work keeps its toolbar; the rebuild comes through the queue once it is done.
     shown.SetServerItem(nullptr);
+    focus_activator.reset();
     bar.BeginBusy();
     bar.Rebuild();
     EXPECT_TRUE(bar.IsRebuildPending());
@@ -196,6 +207,7 @@ TEST_F(Context_toolbar, ARebuildWaitsForABusyButtonOrAnInactiveToolbarAndThePare
 
     // An inactive toolbar only notes the rebuild, unless it is forced.
     shown.SetServerItem(clearing);
+    focus_activator.focus_object(clearing);
     bar.SetActive(false);
     bar.Rebuild();
     bar.RefreshIfPending();
@@ -312,6 +324,7 @@ TEST_F(Context_toolbar, ItsSensorRebuildsItWhenTheOperationsOfferedChange) {
     qItem* clearing = activities->GetAt(0);
     CFitServer shown;
     shown.SetServerItem(clearing);
+    focus_activator.focus_object(clearing);
     CContextToolbarWnd bar;
     ASSERT_TRUE(bar.Create(RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
     ASSERT_NE(bar.get_sensors_container(), nullptr);
@@ -394,6 +407,7 @@ TEST_F(Context_toolbar, AnItemsContextMenuOffersItsOperationsAndRunsTheOneChosen
 TEST_F(Context_toolbar, AButtonShowsItsIconsPictureOrIsAsWideAsItsCaption) {
     CFitServer shown;
     shown.SetServerItem(activities->GetAt(0));
+    focus_activator.focus_object(activities->GetAt(0));
     CContextToolbarWnd bar;
     ASSERT_TRUE(bar.Create(RECT{0, 0, 280, 30}, CWnd::FromHandle(host), 4));
     bar.link(&shown, 0, 0);
@@ -448,6 +462,7 @@ TEST_F(Context_toolbar, TheFactoryBuildsOneFromItsDefinition) {
     ASSERT_NE(bar, nullptr);
     CFitServer shown;
     shown.SetServerItem(activities->GetAt(1));
+    focus_activator.focus_object(activities->GetAt(1));
     bar->link(&shown, 0, 0);
     bar->RefreshContent();
     EXPECT_EQ(bar->GetButtonCount(), 4);
@@ -469,6 +484,8 @@ TEST_F(Context_toolbar, TheExplorerShowsOneUnderItsInfoBarWhileDesktopsAreOn) {
     const LONG page_top = explorer->GetPageRect().top;
 
     desktops = true;
+    // The toolbar offers what the focused item (here the activity shown) offers.
+    focus_activator.focus_object(clearing);
     ASSERT_TRUE(explorer->ShowItem(clearing));
     CContextToolbarWnd* bar = explorer->GetContextToolbar();
     ASSERT_NE(bar, nullptr);
@@ -483,18 +500,147 @@ TEST_F(Context_toolbar, TheExplorerShowsOneUnderItsInfoBarWhileDesktopsAreOn) {
     EXPECT_EQ(tools.bottom - tools.top, CFormsExplorer::context_toolbar_etched_height);
     EXPECT_EQ(explorer->GetPageRect().top, page_top + CFormsExplorer::context_toolbar_etched_height);
 
-    // An item without operations hides the toolbar and gives its room back to the page.
+    // A page shown while nothing is offered hides the toolbar and gives its room back to the page.
+    focus_activator.focus_object(project);
     ASSERT_TRUE(explorer->ShowItem(project));
     EXPECT_EQ(explorer->GetContextToolbar(), bar) << "made once";
     EXPECT_FALSE(::IsWindowVisible(bar->GetSafeHwnd()));
     EXPECT_EQ(explorer->GetPageRect().top, page_top);
 
+    focus_activator.focus_object(clearing);
     ASSERT_TRUE(explorer->ShowItem(clearing));
     EXPECT_TRUE(::IsWindowVisible(bar->GetSafeHwnd()));
     desktops = false;
     EXPECT_EQ(explorer->SendMessage(CFormsExplorer::update_context_toolbar_message, 0, 0), 1);
     EXPECT_FALSE(::IsWindowVisible(bar->GetSafeHwnd())) << "desktops switched off hide it";
     EXPECT_EQ(explorer->GetPageRect().top, page_top);
+    explorer.reset();
+    CInfoBarButton::SetDesktopActions({});
+}
+
+// While the planner works in a page the focused item changes under the toolbar: the toolbar follows
+// it, and an emptied toolbar leaves its band empty, so the page never moves under the field being
+// typed into. A date popup opened from a field of the page takes the keyboard focus: what gets
+// focused meanwhile is no new focused item for the toolbar, whose buttons stay. A page shown without
+// buttons holds no band, and buttons made later do not push it down.
+TEST_F(Context_toolbar, ThePageKeepsItsPlaceUnderTheFocusAndADropDownKeepsTheButtons) {
+    CInfoBarButton::Desktop_actions actions;
+    actions.enabled = [] { return true; };
+    CInfoBarButton::SetDesktopActions(std::move(actions));
+    ::MoveWindow(host, 0, 0, 720, 420, TRUE);
+    CVQSuperDoc document;
+    auto explorer = std::make_unique<CFormsExplorer>(&document);
+    ASSERT_TRUE(explorer->Create(CWnd::FromHandle(host), RECT{0, 0, 720, 420}, 5));
+    explorer->SetProject(project);
+    qItem* clearing = activities->GetAt(0);
+    qItem* earthworks = activities->GetAt(1);
+    // What the idle pass does once a focused item's delay is over: the kernel activates it and the
+    // cursor item tells its observers.
+    const auto activate = [&](qItem* item) {
+        focus_activator.focus_object(item);
+        focus_activator.on_idle(true);
+        CursorItem::ProcessOnIdle(&document);
+        win32::pump_messages();
+    };
+    activate(clearing);
+    ASSERT_TRUE(explorer->ShowItem(clearing));
+    CContextToolbarWnd* bar = explorer->GetContextToolbar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetButtonCount(), 4);
+    const HWND page = explorer->GetActivePage()->GetSafeHwnd();
+    const auto page_top = [&] {
+        RECT r{};
+        ::GetWindowRect(page, &r);
+        return r.top;
+    };
+    const LONG top = page_top();
+    const HWND field = ::CreateWindowExA(0, WC_EDIT, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 120, 20,
+                                         page, nullptr, nullptr, nullptr);
+    ::SetWindowPos(field, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    POINT at{5, 5};
+    ::ClientToScreen(field, &at);
+    win32::inject_click(at.x, at.y);
+    win32::pump_messages();
+    ASSERT_EQ(::GetFocus(), field);
+    win32::inject_text("06/01");
+
+    // The focus moves to the project, which offers nothing: the toolbar empties and hides, its band
+    // stays; the focus moving on to an activity brings the buttons back into the band.
+    activate(project);
+    EXPECT_EQ(bar->GetButtonCount(), 0) << "the toolbar follows the focused item";
+    EXPECT_FALSE(::IsWindowVisible(bar->GetSafeHwnd()));
+    EXPECT_EQ(page_top(), top) << "the page did not move under the field";
+    char typed[16] = {};
+    ::GetWindowTextA(field, typed, sizeof typed);
+    EXPECT_STREQ(typed, "06/01");
+    activate(earthworks);
+    EXPECT_EQ(bar->GetButtonCount(), 4);
+    EXPECT_TRUE(::IsWindowVisible(bar->GetSafeHwnd()));
+    EXPECT_EQ(page_top(), top);
+
+    // Return in a date field of the page opens its calendar, which takes the focus; the project
+    // focused and activated meanwhile leaves the buttons, and Escape closes the calendar.
+    CFitServer shown;
+    shown.SetServerItem(earthworks);
+    Date_combo_ctrl date;
+    date.link(&shown, 0, 0);
+    date.SetDataExpression("self.Start");
+    ASSERT_TRUE(date.CreateEditWindow(0, RECT{10, 40, 160, 62}, CWnd::FromHandle(page), 51));
+    ::SetWindowPos(date.GetSafeHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    POINT in_date{5, 5};
+    ::ClientToScreen(date.GetSafeHwnd(), &in_date);
+    win32::inject_click(in_date.x, in_date.y);
+    win32::pump_messages();
+    ASSERT_EQ(::GetFocus(), date.GetSafeHwnd());
+    static struct {
+        std::function<void()> run;
+        bool in_popup = false;
+        int buttons = -1;
+        bool ran = false;
+    } inside;
+    inside = {};
+    inside.run = [&] {
+        const HWND focus = ::GetFocus();
+        inside.in_popup = focus != nullptr && ::GetAncestor(focus, GA_ROOT) != ::GetAncestor(page, GA_ROOT);
+        activate(project);
+        inside.buttons = bar->GetButtonCount();
+        inside.ran = true;
+        win32::inject_key(VK_ESCAPE, true);
+        win32::inject_key(VK_ESCAPE, false);
+    };
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+        ::KillTimer(nullptr, id);
+        if (!inside.ran)
+            inside.run();
+    });
+    ASSERT_NE(timer, 0U);
+    win32::inject_key(VK_RETURN, true);
+    win32::inject_key(VK_RETURN, false);
+    win32::pump_messages();
+    EXPECT_TRUE(inside.ran) << "the calendar did not open";
+    EXPECT_TRUE(inside.in_popup) << "the calendar took no focus";
+    EXPECT_EQ(inside.buttons, 4) << "what the calendar focused emptied the toolbar";
+    EXPECT_EQ(page_top(), top);
+    inside = {};
+    date.DestroyWindow();
+    ::DestroyWindow(field);
+
+    // A page shown while nothing is offered holds no band: the buttons of an item focused later wait
+    // for the next page, and the page stays where it is.
+    activate(project);
+    ASSERT_TRUE(explorer->ShowItem(project));
+    const HWND project_page = explorer->GetActivePage()->GetSafeHwnd();
+    RECT bare{};
+    ::GetWindowRect(project_page, &bare);
+    EXPECT_EQ(bare.top, top - CFormsExplorer::context_toolbar_etched_height);
+    activate(clearing);
+    EXPECT_EQ(bar->GetButtonCount(), 4);
+    EXPECT_FALSE(::IsWindowVisible(bar->GetSafeHwnd()));
+    RECT after{};
+    ::GetWindowRect(project_page, &after);
+    EXPECT_EQ(after.top, bare.top) << "the page did not move down under the planner";
+    ASSERT_TRUE(explorer->ShowItem(clearing));
+    EXPECT_TRUE(::IsWindowVisible(bar->GetSafeHwnd())) << "the next page shown holds the band";
     explorer.reset();
     CInfoBarButton::SetDesktopActions({});
 }

@@ -209,7 +209,13 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
     CContextToolbarWnd* tools = explorer->GetContextToolbar();
     ASSERT_NE(tools, nullptr);
     EXPECT_TRUE(::IsWindowVisible(tools->GetSafeHwnd()));
-    EXPECT_EQ(tools->GetButtonCount(), 3)
+    // The toolbar holds what the focused activity and its project offer: of them only the project's
+    // operations have icons, and become buttons.
+    std::vector<long> buttons;
+    for (int b = 0; b < tools->GetButtonCount(); ++b)
+        if (const auto* button = tools->GetButton(b))
+            buttons.push_back(button->GetOperationId());
+    EXPECT_EQ(buttons, (std::vector<long>{2001, 2002, 9400}))
         << "\"Add activity\", the lesson \"Mostrami: aggiungi un'attività\" and \"Calcola programma\"";
     CInfoBarButton::SetDesktopActions({});
     explorer->UpdateContextToolbar(true);

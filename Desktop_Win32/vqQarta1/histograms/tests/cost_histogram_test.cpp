@@ -55,7 +55,8 @@ TEST(CostHistogramAxis, RoundingOnWholeGridStepsOfANiceSize) {
         Cost_histogram_data d;
         d.set_grid_lines_number(c.lines);
         d.display_flags = c.flags;
-        EXPECT_DOUBLE_EQ(d.round_axis_maximum(c.max), c.rounded) << c.max << " with " << c.lines << " lines";
+        EXPECT_DOUBLE_EQ(d.round_axis_maximum(variant(vq_number(c.max, 2))).ToDouble(), c.rounded)
+            << c.max << " with " << c.lines << " lines";
     }
 }
 
@@ -113,17 +114,18 @@ TEST(CostHistogramScale, TheFourWorkedExamples) {
 TEST(CostHistogramScale, AxisBoundsFollowTheValuesAndTheCustomAxis) {
     Cost_histogram_data d = record_of_height(200);
     d.series = {bars_of({120, -30, 80}), bars_of({900, 950, 1000}, shown_in_chart | summary_value)};
-    EXPECT_DOUBLE_EQ(d.max_stacked_value(false), 120) << "cumulated series count only when nothing else does";
-    EXPECT_DOUBLE_EQ(d.min_stacked_value(), -30);
-    EXPECT_DOUBLE_EQ(d.axis_maximum(), 250); // 150 on the step of 50, then steps of 50
-    EXPECT_DOUBLE_EQ(d.axis_minimum(), -50);
+    EXPECT_DOUBLE_EQ(d.max_stacked_value(false).ToDouble(), 120)
+        << "cumulated series count only when nothing else does";
+    EXPECT_DOUBLE_EQ(d.min_stacked_value().ToDouble(), -30);
+    EXPECT_DOUBLE_EQ(d.axis_maximum().ToDouble(), 250); // 150 on the step of 50, then steps of 50
+    EXPECT_DOUBLE_EQ(d.axis_minimum().ToDouble(), -50);
     // 1000 rounds to 2500, 120 to 250: the cumulated line is drawn at a tenth.
     EXPECT_DOUBLE_EQ(d.compute_summary_scale(), 10);
     d.display_flags = custom_y_axis;
-    d.custom_max = 412.3;
-    d.custom_min = -7.5;
-    EXPECT_DOUBLE_EQ(d.axis_maximum(), 413);
-    EXPECT_DOUBLE_EQ(d.axis_minimum(), -8);
+    d.custom_max = variant(vq_number(412.3, 2));
+    d.custom_min = variant(vq_number(-7.5, 2));
+    EXPECT_DOUBLE_EQ(d.axis_maximum().ToDouble(), 413);
+    EXPECT_DOUBLE_EQ(d.axis_minimum().ToDouble(), -8);
 }
 
 // The axis covers, by the grouping, the group totals, the balance series, the plain series or the
@@ -176,9 +178,9 @@ TEST(CostHistogramScale, TheAxisCoversGroupTotalsStacksAndBalances) {
         append_group_totals(d, 2);
         if (c.grouping & 0x8)
             build_balance_series(d, 2);
-        EXPECT_DOUBLE_EQ(d.max_stacked_value(false), c.axis_max) << c.what;
-        EXPECT_DOUBLE_EQ(d.max_stacked_value(true), c.legend_max) << c.what;
-        EXPECT_DOUBLE_EQ(d.min_stacked_value(), c.min) << c.what;
+        EXPECT_DOUBLE_EQ(d.max_stacked_value(false).ToDouble(), c.axis_max) << c.what;
+        EXPECT_DOUBLE_EQ(d.max_stacked_value(true).ToDouble(), c.legend_max) << c.what;
+        EXPECT_DOUBLE_EQ(d.min_stacked_value().ToDouble(), c.min) << c.what;
     }
 }
 
@@ -468,12 +470,12 @@ TEST(CostHistogramRecord, SummaryScalesTakeTheCustomBoundsAndTheZeroLineStartsAb
     d.series = {bars, cumulated};
     d.grid_lines_number = 4;
     d.display_flags = custom_y_axis | custom_summary_y_axis;
-    d.custom_max = 50;
-    d.custom_summary_max = 400;
+    d.custom_max = variant(50);
+    d.custom_summary_max = variant(400);
     EXPECT_DOUBLE_EQ(d.compute_summary_scale(), 8.0) << "400 over 50";
     EXPECT_DOUBLE_EQ(d.custom_summary_scale(), 8.0) << "not with a custom chart axis";
     d.display_flags = custom_summary_y_axis;
-    const double axis = d.axis_maximum();
+    const double axis = d.axis_maximum().ToDouble();
     ASSERT_GT(axis, 0);
     EXPECT_DOUBLE_EQ(d.custom_summary_scale(), 400.0 / static_cast<double>(static_cast<std::int64_t>(axis)));
     EXPECT_DOUBLE_EQ(d.summary_scale, d.custom_summary_scale());
@@ -484,4 +486,38 @@ TEST(CostHistogramRecord, SummaryScalesTakeTheCustomBoundsAndTheZeroLineStartsAb
     EXPECT_EQ(d.zero_line_start(), (Histogram_point{10, 55}));
     d.geometry.set_orientation(1);
     EXPECT_EQ(d.zero_line_start(), (Histogram_point{95, 20}));
+}
+
+// With stacking the axis covers the sum of the group totals' extremes: the undefined and read-only
+// marks of an addend reach the sum, the rounded bound and what reads them. An undefined bound scales
+// no cumulated series and no share of it.
+TEST(CostHistogramScale, MarksOfTheStackedExtremesReachTheAxisBound) {
+    const auto total = [](double value, std::uint32_t mark) {
+        Histogram_series s = bars_of({value}, group_total);
+        s.values[0].SetFlag(mark);
+        s.second_values = s.values;
+        return s;
+    };
+    Cost_histogram_data d = record_of_height(200);
+    d.grouping_flags = 0x1;
+    d.series = {total(70, variant::flag_readonly), total(50, 0)};
+    for (const bool use_values : {true, false}) {
+        const variant m = d.max_stacked_value(use_values);
+        EXPECT_DOUBLE_EQ(m.ToDouble(), 120);
+        EXPECT_TRUE(m.IsFlagOn(variant::flag_readonly)) << use_values;
+        EXPECT_FALSE(m.IsFlagOn(variant::flag_invalid)) << use_values;
+    }
+    EXPECT_TRUE(d.axis_maximum().IsFlagOn(variant::flag_readonly));
+    EXPECT_TRUE(d.min_stacked_value().IsFlagOn(variant::flag_readonly));
+
+    d.series[1] = total(50, variant::flag_invalid);
+    const variant m = d.max_stacked_value(true);
+    EXPECT_TRUE(m.IsFlagOn(variant::flag_invalid) && m.IsFlagOn(variant::flag_readonly));
+    EXPECT_TRUE(d.axis_maximum().IsFlagOn(variant::flag_invalid));
+    d.display_flags = custom_summary_y_axis;
+    d.custom_summary_max = variant(400);
+    d.summary_scale = 3;
+    EXPECT_DOUBLE_EQ(d.custom_summary_scale(), 1.0);
+    d.display_flags = relative_s_curve;
+    EXPECT_EQ(d.format_value(35, true), "0%");
 }

@@ -179,8 +179,8 @@ TEST(CostSeriesValues, GroupTotalsSumEachGroup) {
     // sums nothing and has no values.
     Cost_histogram_data d;
     d.display_flags = custom_y_axis | custom_summary_y_axis | show_group_summary;
-    d.custom_max = 100;
-    d.custom_summary_max = 300;
+    d.custom_max = variant(100);
+    d.custom_summary_max = variant(300);
     d.series = {series_of(1, 1, {300}, shown_in_chart | summary_value), series_of(1, 1, {50})};
     d.mark_group(1);
     append_group_totals(d, 1);

@@ -203,7 +203,7 @@ TEST_F(HistogramSettings, TheCostSettingsFillTheRecordAndTheHistogramColumnTheSe
     EXPECT_EQ(d.grouping_flags, 0x4u);
     EXPECT_EQ(d.balance_value_color, 0x123456u);
     EXPECT_EQ(d.balance_second_color, 0x123456u);
-    EXPECT_DOUBLE_EQ(d.custom_max, 12.35);
+    EXPECT_DOUBLE_EQ(d.custom_max.ToDouble(), 12.35);
     EXPECT_EQ(d.legend_format_string, "#,##0") << "the legends take the format string";
     EXPECT_EQ(d.font_bold, 1);
     EXPECT_EQ(d.left_legend_width, 1500);
@@ -223,7 +223,7 @@ TEST_F(HistogramSettings, TheCostSettingsFillTheRecordAndTheHistogramColumnTheSe
     frame.refresh(false);
     EXPECT_EQ(d.grouping_flags, 0u);
     EXPECT_EQ(d.balance_second_color, 0x654321u);
-    EXPECT_DOUBLE_EQ(d.custom_max, 12.35);
+    EXPECT_DOUBLE_EQ(d.custom_max.ToDouble(), 12.35);
     EXPECT_EQ(d.font_bold, 0);
 }
 

@@ -3,8 +3,13 @@
 #include "histograms/Histogram_rect_tracker.h"
 #include "histograms/Histogram_shape.h"
 
+#include "figura/CDrawArea.h"
+#include "figura/CTimeLocShapeManager.h"
 #include "mfc/afx_gdi.h"
 #include "qvm_os/thread_heap.h"
+#include "vqkernel/fit_binding.h"
+
+#include "vqkernel/tests/default_repository_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +94,137 @@ TEST(HistogramRectTracker, AButtonWithoutIconIsNeitherDrawnNorHit) {
     SelectObject(dc.GetSafeHdc(), old);
     DeleteObject(bitmap);
     DeleteDC(dc.Detach());
+}
+
+// A histogram shape bound to its chart item finds its multi-chart through the item's line, "Shape" of
+// the line's multi-chart naming the multi-chart's draw object, and lies on the line for its line item
+// (a new line when the multi-chart has none) when that line lets a part lie on it.
+class HistogramShapeOnAMultiChart : public Default_repository_fixture {
+protected:
+    void SetUp() override {
+        Default_repository_fixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        auto& engine = qEngine_resources::instance();
+        project = new_project();
+        chart_shape = engine.create_item(thread, engine.get_qtype("Shape_gr"));
+        multichart_item = engine.create_item(thread, engine.get_qtype("MultiChart"));
+        line_item = engine.create_item(thread, engine.get_qtype("MultiChartLine"));
+        histogram_item = engine.create_item(thread, engine.get_qtype("Shape_gr"));
+        ASSERT_TRUE(project && chart_shape && multichart_item && line_item && histogram_item);
+        multichart_item->SetProperty(thread, "Shape", variant(chart_shape));
+        line_item->SetProperty(thread, "MultiChart", variant(multichart_item));
+        histogram_item->SetProperty(thread, "MultiChartLine", variant(line_item));
+        server.SetServerItem(project);
+        drawing.link(&server, 0, 0);
+        manager.SetDrawAreaServer(&drawing);
+        multichart =
+            static_cast<CTLMultiChartDo*>(manager.AddShape(std::make_unique<CTLMultiChartDo>(&manager)));
+        multichart->SetDocumentItem(chart_shape);
+        multichart->SetRect(RECT{0, 0, 600, 400});
+    }
+    void TearDown() override {
+        drawing.link(nullptr, 0, 0);
+        server.SetServerItem(nullptr);
+        manager.DeleteShape(multichart);
+        Default_repository_fixture::TearDown();
+    }
+    // A histogram shape of the manager whose sensors read the item as the chart's templates have them.
+    std::unique_ptr<Histogram_shape> shape(const char* presentation = "\"Resource load\"") {
+        auto s = std::make_unique<Histogram_shape>(&manager);
+        s->SensorSetExpression(Histogram_shape::multichart_sensor, "self.MultiChartLine.MultiChart");
+        s->SensorSetExpression(Histogram_shape::line_sensor, "self.MultiChartLine");
+        s->SensorSetExpression(Histogram_shape::presentation_sensor, presentation);
+        s->SensorSetExpression(Histogram_shape::name_sensor, "\"Crew load\"");
+        return s;
+    }
+
+    CTimeLocShapeManager manager;
+    CFitServer server;
+    CFitClient drawing;
+    CTLMultiChartDo* multichart = nullptr;
+    qItem *project = nullptr, *chart_shape = nullptr, *multichart_item = nullptr, *line_item = nullptr,
+          *histogram_item = nullptr;
+};
+
+TEST_F(HistogramShapeOnAMultiChart, BindingPlacesTheShapeOnItsLineOnlyWhereTheLineTakesAPart) {
+    EXPECT_EQ(manager.GetDrawObjectById(chart_shape->GetId()), multichart);
+    EXPECT_EQ(manager.GetDrawObjectById(0), nullptr);
+
+    // The line made for the line item does not take a part until its sensor says so.
+    auto first = shape();
+    first->SetDocumentItem(histogram_item);
+    ASSERT_EQ(multichart->GetLinesNo(), 1);
+    CTLMultiChartLine* line = multichart->FindComponentTLLine(line_item);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(first->GetMultiChartLine(), nullptr);
+    EXPECT_FALSE(first->CanBeDrawn(nullptr));
+    EXPECT_NE(first->frame().contract(), nullptr) << "the presentation is shown all the same";
+    EXPECT_EQ(first->frame().project(), histogram_item) << "for the bound item";
+    EXPECT_GT(first->GetZOrder(), multichart->GetZOrder());
+
+    line->SensorSetValue(CTLMultiChartLine::MCLS_SHAPE, variant(1));
+    auto second = shape();
+    second->SetDocumentItem(histogram_item);
+    EXPECT_EQ(multichart->GetLinesNo(), 1) << "the line is found again, not made twice";
+    EXPECT_EQ(second->GetMultiChartLine(), line);
+    EXPECT_TRUE(second->CanBeDrawn(nullptr));
+    const RECT band = second->GetRect(nullptr, 0);
+    EXPECT_EQ(band.right - band.left, 600);
+    EXPECT_EQ(band.bottom - band.top, 400);
+    line->set_line_visible(false);
+    EXPECT_FALSE(second->CanBeDrawn(nullptr)) << "a hidden line hides its part";
+}
+
+TEST_F(HistogramShapeOnAMultiChart, WithoutItsItemsTheShapeStaysOffTheChartAndItsFrameAsItWas) {
+    struct Case {
+        const char* what;
+        bool server, shape_reference;
+    };
+    for (const Case c : {Case{"no drawing's object", false, true}, Case{"no Shape reference", true, false}}) {
+        manager.SetDrawAreaServer(c.server ? &drawing : nullptr);
+        multichart_item->SetProperty(thread, "Shape", c.shape_reference ? variant(chart_shape) : variant());
+        auto s = shape();
+        s->SetDocumentItem(histogram_item);
+        EXPECT_EQ(s->GetMultiChartLine(), nullptr) << c.what;
+        EXPECT_EQ(multichart->GetLinesNo(), 0) << c.what;
+        EXPECT_EQ(s->frame().contract() != nullptr, c.server) << c.what;
+        EXPECT_FALSE(s->is_visible()) << c.what;
+    }
+}
+
+// A chart over the project's calendar takes the histogram anew once, at the first paint after the
+// mode changed, and the frame carries the mode into its presentation's setting.
+TEST_F(HistogramShapeOnAMultiChart, TheCalendarModeRefreshesTheFrameOnceAtTheNextPaint) {
+    auto s = shape();
+    s->SetDocumentItem(histogram_item);
+    CTLMultiChartLine* line = multichart->FindComponentTLLine(line_item);
+    ASSERT_NE(line, nullptr);
+    line->SensorSetValue(CTLMultiChartLine::MCLS_SHAPE, variant(1));
+    s->attach_to_multichart();
+    ASSERT_EQ(s->GetMultiChartLine(), line);
+
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 600, 400);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    CDrawArea area;
+    const Presentation_contract* before = s->frame().contract();
+    ASSERT_NE(before, nullptr);
+    s->Draw(dc, 0, &area);
+    EXPECT_EQ(s->frame().contract(), before) << "the mode stayed: no refresh";
+    manager.SetProjectCalendarMode(true);
+    s->Draw(dc, 0, &area);
+    const Presentation_contract* refreshed = s->frame().contract();
+    EXPECT_NE(refreshed, before) << "the frame took the presentation anew";
+    EXPECT_EQ(s->frame().calendar_mode(), 1);
+    s->Draw(dc, 0, &area);
+    EXPECT_EQ(s->frame().contract(), refreshed) << "once only";
+    EXPECT_EQ(s->get_draw_area(), &area);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }
 
 } // namespace

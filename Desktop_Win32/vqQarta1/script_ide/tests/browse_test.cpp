@@ -9,6 +9,7 @@
 #include "script_ide/tests/program_system_stubs.h"
 #include "sheet_grids/Browse_info_frame.h"
 #include "vqcore/lex_auto.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
 
 #include "vqkernel/qEngine_resources.h"
@@ -200,6 +201,14 @@ TEST(BrowseScan, WhereTheCaretStands) {
         EXPECT_EQ(r.prefix, c.prefix) << c.name;
         EXPECT_EQ(r.text, c.copy) << c.name;
     }
+    Browse_request routine;
+    const std::string two = "function A()\npre:\nfunction B(x)\n  y|";
+    ASSERT_TRUE(scan_to_caret(two.substr(0, two.size() - 1), static_cast<int>(two.size()) - 1, routine,
+                              Browse_request::scan));
+    EXPECT_EQ(routine.keyword_position, static_cast<int>(two.find("function B")));
+    EXPECT_TRUE(routine.end_seen);
+    EXPECT_EQ(routine.end_line, 1);
+    EXPECT_EQ(routine.header_line, 2);
     Browse_request beyond;
     EXPECT_FALSE(scan_to_caret("abc", 9, beyond, Browse_request::scan));
     EXPECT_TRUE(beyond.text.empty());
@@ -264,6 +273,74 @@ TEST_F(DefaultRepository, TypingSelfDotCompletesTheMembersOfTheItemsType) {
     quiet.ed.self_type = r.ed.self_type;
     quiet.type_text("self.St");
     EXPECT_TRUE(quiet.ed.browser() == nullptr || !quiet.ed.browser()->is_open());
+}
+
+// A console completes the members of the item it runs on, whatever the host set for its scripts.
+TEST_F(DefaultRepository, AConsoleCompletesTheMembersOfTheItemItRunsOn) {
+    Browse_rig r(ns);
+    auto& engine = qEngine_resources::instance();
+    qItem* activity = engine.create_item(thread, engine.get_qtype("Activity"));
+    ASSERT_NE(activity, nullptr);
+    r.interpreter.SetSelfRef(kernel::binding::item_value(activity));
+    r.ed.self_type = engine.get_qtype("tl_Project");
+    r.ed.set_input_commit_suppressed(true);
+    CEditViewer::symbol_help_flag = true;
+    r.type_text("?self.St");
+    ASSERT_TRUE(r.ed.browser() && r.ed.browser()->is_open());
+    const Names rows = r.ed.browser()->rows();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "StartLocation"), rows.end())
+        << ::testing::PrintToString(rows);
+    r.ed.browse_symbol(nullptr, Browse_request::close);
+    CEditViewer::symbol_help_flag = false;
+    r.interpreter.SetSelfRef(Value());
+}
+
+// While the completion popup shows, the editor keeps it for the keys that go on with a name, hands
+// the arrows to its list once Down was pressed, and closes it for every other key, which then goes on
+// to the text.
+TEST_F(DefaultRepository, KeysWhileTheCompletionPopupShows) {
+    Browse_rig r(ns);
+    r.ed.self_type = qEngine_resources::instance().get_qtype("Activity");
+    struct Case {
+        const char* name;
+        UINT key;
+        bool consumed;
+        bool open_after;
+    } const cases[] = {
+        {"a letter key", 'A', false, true},
+        {"a digit key", '7', false, true},
+        {"Shift", VK_SHIFT, false, true},
+        {"the period key", VK_OEM_PERIOD, false, true},
+        {"Delete's code lies among the name characters' codes", VK_DELETE, false, true},
+        {"Up before Down closes and moves the caret", VK_UP, false, false},
+        {"Home", VK_HOME, false, false},
+        {"Backspace", VK_BACK, false, false},
+        {"Right", VK_RIGHT, false, false},
+        {"Escape closes and goes no further", VK_ESCAPE, true, false},
+        {"Down moves in the list", VK_DOWN, true, true},
+    };
+    for (const Case& c : cases) {
+        CEditViewer::symbol_help_flag = true;
+        r.type_text("x = self.St");
+        ASSERT_TRUE(r.ed.browser() && r.ed.browser()->is_open()) << c.name;
+        EXPECT_EQ(r.ed.pre_translate_key(nullptr, c.key, 1, 0, 0), c.consumed) << c.name;
+        EXPECT_EQ(r.ed.browser()->is_open(), c.open_after) << c.name;
+    }
+    ASSERT_GE(r.ed.browser()->rows().size(), 2u);
+    EXPECT_EQ(r.ed.browser()->selection(), 1);
+    EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_UP, 1, 0, 0)) << "after Down, Up is the list's";
+    EXPECT_EQ(r.ed.browser()->selection(), 0);
+    // A character that ends a name puts the chosen name in place first.
+    const std::string first = r.ed.browser()->rows().front();
+    r.ed.on_char(nullptr, '(', 1, 0);
+    EXPECT_EQ(r.ed.get_text().str(), "x = self." + first + "(");
+    EXPECT_FALSE(r.ed.browser()->is_open());
+    // A click elsewhere closes the popup.
+    r.type_text("x = self.St");
+    ASSERT_TRUE(r.ed.browser()->is_open());
+    r.ed.place_caret_at_point(nullptr, POINT{0, 0}, 0, 0);
+    EXPECT_FALSE(r.ed.browser()->is_open());
+    CEditViewer::symbol_help_flag = false;
 }
 
 TEST_F(DefaultRepository, F12ListsCallsAndCallersOfTheRoutineAtTheCaret) {

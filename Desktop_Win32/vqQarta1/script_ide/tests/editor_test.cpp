@@ -570,17 +570,29 @@ private:
     std::thread m_thread;
 };
 
+// The message boxes the editor shows while it lives, each answered OK at once and kept as
+// "kind: text".
+struct Answered_boxes {
+    Answered_boxes() {
+        win32::set_standard_dialog_hook([this](const char* kind, HWND dlg) {
+            char text[128] = {};
+            ::GetDlgItemTextA(dlg, 0xFFFF, text, sizeof text);
+            boxes.push_back(std::string(kind) + ": " + text);
+            ::EndDialog(dlg, IDOK);
+        });
+    }
+    ~Answered_boxes() { win32::set_standard_dialog_hook(nullptr); }
+    Answered_boxes(const Answered_boxes&) = delete;
+    Answered_boxes& operator=(const Answered_boxes&) = delete;
+    std::vector<std::string> boxes;
+};
+
 // A clipboard that another thread holds open counts as empty for Ctrl+V (the selection still goes);
 // reading it for the insertion says so in a stop box and inserts nothing.
 TEST(EditorEditing, AClipboardHeldElsewhereIsEmptyForPaste) {
     win32::detail::clipboard_set_text("XYZ");
-    std::vector<std::string> boxes;
-    win32::set_standard_dialog_hook([&](const char* kind, HWND dlg) {
-        char text[128] = {};
-        ::GetDlgItemTextA(dlg, 0xFFFF, text, sizeof text);
-        boxes.push_back(std::string(kind) + ": " + text);
-        ::EndDialog(dlg, IDOK);
-    });
+    Answered_boxes answered;
+    std::vector<std::string>& boxes = answered.boxes;
     Clipboard_held_elsewhere holder;
     Rig r("abc def");
     r.ed.get_caret().position = 0;
@@ -595,7 +607,6 @@ TEST(EditorEditing, AClipboardHeldElsewhereIsEmptyForPaste) {
     r.key('V', Ctrl);
     EXPECT_EQ(r.text(), "XYZ def");
     EXPECT_EQ(boxes.size(), 1u);
-    win32::set_standard_dialog_hook(nullptr);
 }
 
 // Ctrl+C, Ctrl+Ins and Ctrl+X while another thread holds the clipboard open: each says so in a stop box
@@ -603,13 +614,8 @@ TEST(EditorEditing, AClipboardHeldElsewhereIsEmptyForPaste) {
 // clipboard is free, the copy goes through with CR LF line breaks.
 TEST(EditorEditing, ACopyToAClipboardHeldElsewhereSaysSoAndLosesNothing) {
     win32::detail::clipboard_set_text("before");
-    std::vector<std::string> boxes;
-    win32::set_standard_dialog_hook([&](const char* kind, HWND dlg) {
-        char text[128] = {};
-        ::GetDlgItemTextA(dlg, 0xFFFF, text, sizeof text);
-        boxes.push_back(std::string(kind) + ": " + text);
-        ::EndDialog(dlg, IDOK);
-    });
+    Answered_boxes answered;
+    std::vector<std::string>& boxes = answered.boxes;
     Clipboard_held_elsewhere holder;
     Rig r("abc\ndef");
     const struct {
@@ -633,7 +639,6 @@ TEST(EditorEditing, ACopyToAClipboardHeldElsewhereSaysSoAndLosesNothing) {
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(win32::detail::clipboard_text(), "c\r\nde");
     EXPECT_EQ(r.text(), "abf");
-    win32::set_standard_dialog_hook(nullptr);
 }
 
 // Backspace in search mode takes the search text's last character whole; Ctrl+F3 takes a selection

@@ -118,10 +118,21 @@ TEST(Wrapping, DisplayLinesWalkAndTheContextItemSwitchesWrapping) {
     EXPECT_STREQ(it.at_display_line(2), "delta");
     EXPECT_STREQ(it.next(), "next");
     EXPECT_STREQ(it.previous(), "delta");
-    int line = 0, segs = 0, flag = 0;
-    ASSERT_TRUE(it.locate_display_line(3, &line, &segs, &flag));
-    EXPECT_EQ(line, 1);
-    EXPECT_EQ(flag, 0);
+    // The margins number only a text line's first display line; later segments count back from the
+    // display line after their text line's last one.
+    struct Place {
+        int n, line, segments, flag;
+    } const places[] = {{0, 0, 3, 0}, {1, 0, 3, -2}, {2, 0, 3, -1}, {3, 1, 1, 0}};
+    for (const Place& p : places) {
+        int line = -1, segs = 0, flag = 1;
+        ASSERT_TRUE(it.locate_display_line(p.n, &line, &segs, &flag)) << p.n;
+        EXPECT_EQ(line, p.line) << p.n;
+        EXPECT_EQ(segs, p.segments) << p.n;
+        EXPECT_EQ(flag, p.flag) << p.n;
+    }
+    const char* second = it.at_display_line(1);
+    EXPECT_EQ(it.current_segment(), 1);
+    EXPECT_EQ(second - it.current_line()->text, r.ed.get_wrap_map().at(0)[1]);
     // End on a wrapped segment stands after its last character; Home goes back to its start.
     r.ed.set_caret_position(0);
     r.key(VK_END);

@@ -4,7 +4,7 @@
 #include "script_types/Gui_chart_members.h"
 #include "script_types/Histogram_charts.h"
 #include "script_types/Modal_windows.h"
-#include "script_types/Script_types.h"
+#include "script_types_fixture.h"
 
 #include "histograms/Histogram_frame.h"
 
@@ -32,29 +32,16 @@ namespace {
 
 using namespace kernel::script;
 
-class Gui_members : public Kernel_fixture {
+class Gui_members : public Script_types_fixture {
 protected:
-    void SetUp() override {
-        Kernel_fixture::SetUp();
-        ns = std::make_shared<Script_namespace>();
-        Script_machine::current().set_namespace(ns);
-        ASSERT_TRUE(script_types::install_script_types());
-    }
     void TearDown() override {
         if (Value* v = Script_machine::current().global_slot("dac", false))
             *v = Value();
         while (thread->m_nModalDepth > 0)
             script_types::modal_loop_turn(false);
         thread->do_not_inform_sensors(false);
-        Script_machine::current().set_namespace(nullptr);
-        Kernel_fixture::TearDown();
+        Script_types_fixture::TearDown();
     }
-    Value run(const std::string& text) {
-        Qarta_vm_commander vm;
-        auto code = parse_script(text, Parse_mode::statements, 0);
-        return vm.machine().run(*code, Value());
-    }
-    std::shared_ptr<Script_namespace> ns;
 };
 
 // Every modal loop counts itself on the calling thread; a script's switch lasts while the modal window

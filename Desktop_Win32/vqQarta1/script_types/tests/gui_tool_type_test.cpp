@@ -3,7 +3,7 @@
 // set while its handler runs, and only then.
 #include "script_types/Gui_tool_type.h"
 #include "script_types/Gui_type.h"
-#include "script_types/Script_types.h"
+#include "script_types_fixture.h"
 
 #include "sheet_view/Group_attributes_cache.h"
 #include "sheet_view/Table_tool_scripts.h"
@@ -31,13 +31,10 @@ namespace {
 using namespace kernel::script;
 
 // A namespace of its own, so that the handlers written here reach no other test.
-class Gui_tool : public Kernel_fixture {
+class Gui_tool : public Script_types_fixture {
 protected:
     void SetUp() override {
-        Kernel_fixture::SetUp();
-        ns = std::make_shared<Script_namespace>();
-        Script_machine::current().set_namespace(ns);
-        ASSERT_TRUE(script_types::install_script_types());
+        Script_types_fixture::SetUp();
         ns->system().set_function("Heard", [this](Script_machine&, Args a) {
             std::string line;
             for (const Value& v : a)
@@ -50,15 +47,8 @@ protected:
         for (const char* global : {"vorelTools", "kept"})
             if (Value* v = Script_machine::current().global_slot(global, false))
                 *v = Value();
-        Script_machine::current().set_namespace(nullptr);
-        Kernel_fixture::TearDown();
+        Script_types_fixture::TearDown();
     }
-    Value run(const std::string& text) {
-        Qarta_vm_commander vm;
-        auto code = parse_script(text, Parse_mode::statements, 0);
-        return vm.machine().run(*code, Value());
-    }
-    std::shared_ptr<Script_namespace> ns;
     std::vector<std::string> heard;
 };
 

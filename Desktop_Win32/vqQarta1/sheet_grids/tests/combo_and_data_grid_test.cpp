@@ -11,6 +11,7 @@
 #include "presentation/Presentation_resolver.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
 #include "presentation/tests/presentation_fixture.h"
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
 #include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -372,6 +373,29 @@ TEST_F(ListsTest, TheLoopGivesTheChosenRowBackAndEndsWithoutAChoiceWhenCancelled
     EXPECT_EQ(frame.run_popup(nullptr, RECT{10, 10, 210, 300}, request), 0);
     EXPECT_EQ(request.current_item, nullptr);
     Open_combo_frame::cancel_popup(); // no popup runs: nothing happens
+}
+
+// A fixed list (a cell's patterns) is a table's rows: choosing one gives that row back, whose first value
+// the cell takes.
+TEST_F(ListsTest, AChosenRowOfAFixedListIsGivenBackWithItsValue) {
+    ipointer<iTable_spreadsheet> patterns = make_fixed_combo_list(15);
+    ASSERT_NE(patterns.get(), nullptr);
+    Open_combo_frame frame;
+    ASSERT_TRUE(frame.create_popup(nullptr, 200, 200));
+    Open_combo_request request;
+    request.options = Open_combo_request::option_refresh;
+    request.table = patterns.get();
+    request.table_preset = &patterns->get_column_preset();
+    frame.refresh_content(request);
+    ASSERT_TRUE(frame.is_built()) << frame.last_error();
+    ASSERT_EQ(frame.row_count(), 6);
+    Loop_job loop;
+    std::function<void()> choose = [&] { EXPECT_TRUE(frame.choose_row(3)); };
+    loop.post(choose);
+    EXPECT_EQ(frame.run_popup(nullptr, RECT{10, 10, 210, 300}, request), 1);
+    ASSERT_NE(request.chosen_row, nullptr);
+    EXPECT_EQ(request.chosen_row->get_property(0).ToLong(), 3);
+    EXPECT_EQ(std::string(request.result_text.c_str()), "3");
 }
 
 // A popup opened on typed text searches its display column while it runs: the typing goes on refining

@@ -814,20 +814,29 @@ TEST_F(Data_set_presenter, ClickRangeAndMultipleSelection) {
     EXPECT_EQ(selected(), "avocado blueberry");
     EXPECT_TRUE(presenter->is_in_multiple_selection(3));
     EXPECT_FALSE(presenter->is_in_multiple_selection(2));
+    // Adding on a selected row takes it out, unless the click keeps the selection.
+    presenter->click_cell(name_column, 3, true, P::click_add | P::click_keep_selected);
+    EXPECT_EQ(selected(), "avocado blueberry");
+    presenter->click_cell(name_column, 3, true, P::click_add);
+    EXPECT_EQ(selected(), "avocado");
+    presenter->click_cell(name_column, 3, true, P::click_add);
+    ASSERT_EQ(selected(), "avocado blueberry");
     presenter->clear_row_selection();
     EXPECT_EQ(selected(), "");
     EXPECT_EQ(presenter->active_row(), 3) << "the focus stays";
     presenter->click_cell(name_column, 1, false);
     presenter->click_cell(name_column, 3, true, P::click_add);
+    // The plain click's selection emptied the sheet's multiselection origin: the range starts at the
+    // entry the Ctrl+click left selected, which becomes the origin.
     presenter->extend_selection_to_cell(name_column, 4);
-    EXPECT_EQ(selected(), "avocado banana blueberry cherry") << "from the anchor of the plain click";
+    EXPECT_EQ(selected(), "blueberry cherry") << "from the selected entry";
     EXPECT_EQ(presenter->active_row(), 4);
     presenter->extend_selection_to_cell(name_column, 0);
-    EXPECT_EQ(selected(), "apple avocado") << "backwards from the anchor";
+    EXPECT_EQ(selected(), "apple avocado banana blueberry") << "backwards from the same origin";
     presenter->click_cell_for_menu(name_column, 0);
-    EXPECT_EQ(selected(), "apple avocado") << "a right click on the selection keeps it";
-    presenter->click_cell_for_menu(name_column, 3);
-    EXPECT_EQ(selected(), "blueberry");
+    EXPECT_EQ(selected(), "apple avocado banana blueberry") << "a right click on the selection keeps it";
+    presenter->click_cell_for_menu(name_column, 4);
+    EXPECT_EQ(selected(), "cherry");
     presenter->click_cell(name_column, 2, false);
     EXPECT_EQ(selected(), "banana");
     EXPECT_FALSE(presenter->is_in_multiple_selection(2));
@@ -918,6 +927,68 @@ TEST_F(Data_set_presenter, MovingTheCursorToACellSelectsNothingTellsTheKnobAndDr
     presenter->clear_row_selection();
     presenter->click_cell_keeping_focus(name_column, 2, true, P::click_add);
     EXPECT_EQ(selected(), "avocado banana");
+    sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
+}
+
+namespace {
+// Takes the selection of the entries it is told to.
+class Taking_knob : public Spreadsheet_manipulator_knob {
+public:
+    bool entry_selected(const tIndex_position& entry, std::int32_t flag) override {
+        const auto* r = static_cast<const Tree_data_item*>(entry.entry());
+        qItem* item = r ? qItem::from_handle(r->item) : nullptr;
+        const std::string name = item ? item->getQString("Name").str() : "?";
+        heard.push_back(name + ":" + std::to_string(flag));
+        return name == takes;
+    }
+    std::string takes;
+    std::vector<std::string> heard;
+};
+} // namespace
+
+// select_cell moves the cursor as move_cursor_to_cell does and selects the row's entry: added to the
+// selection when the caller adds or the knob took it, toggled off outside the chosen columns.
+TEST_F(Data_set_presenter, SelectingACellMovesTheCursorAndAddsWhereTheCallerOrTheKnobSays) {
+    make(fruit, 5); // apple avocado banana blueberry cherry
+    ipointer<Taking_knob> knob(new Taking_knob());
+    sheet->set_slot(iData_set_spreadsheet::slot_knob, knob.get());
+    struct Case {
+        const char* what;
+        std::int32_t row;
+        bool add;
+        const char* knob_takes;
+        const char* selected;
+        std::int32_t active_row;
+    };
+    const Case cases[] = {
+        {"a plain selection takes the row alone", 1, false, "", "avocado", 1},
+        {"adding joins the selection", 3, true, "", "avocado blueberry", 3},
+        {"the knob's answer adds without the caller", 4, false, "cherry", "avocado blueberry cherry", 4},
+        {"without either the row is alone again", 0, false, "", "apple", 0},
+        {"a row below the last is the last", 40, true, "", "apple cherry", 4},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        knob->takes = t.knob_takes;
+        knob->heard.clear();
+        sheet->set_multiselection_origin(presenter->window()->get_row(2)->position);
+        presenter->select_cell(duration_column, t.row, t.add);
+        EXPECT_EQ(selected(), t.selected);
+        EXPECT_EQ(presenter->active_row(), t.active_row);
+        EXPECT_EQ(presenter->state().active_column, duration_column);
+        ASSERT_FALSE(knob->heard.empty());
+        EXPECT_EQ(knob->heard.front().back(), t.add ? '1' : '0') << "the knob hears the caller's add";
+        EXPECT_TRUE(sheet->is_multiselection_origin_empty()) << "the anchor is let go";
+        EXPECT_GE(presenter->interaction_level(), 2);
+    }
+    // Chosen columns: inside them a selected row stays selected, outside them it leaves the selection.
+    presenter->click_cell(name_column, 1, false);
+    ASSERT_TRUE(presenter->choose_fill_range(duration_column, 2));
+    ASSERT_EQ(selected(), "avocado banana");
+    presenter->select_cell(duration_column, 2, true);
+    EXPECT_EQ(selected(), "avocado banana") << "inside the chosen columns";
+    presenter->select_cell(state_column, 2, true);
+    EXPECT_EQ(selected(), "avocado") << "outside them the row toggles off";
     sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
 }
 
@@ -1127,7 +1198,7 @@ TEST_F(Data_set_presenter, KeysHonourTheDisableSettings) {
 
 TEST_F(Data_set_presenter, F3InsertsAfterTheSelectedRowBroughtBackIntoViewAndNeedsASelection) {
     make(fruit, 4, true);
-    presenter->select_cell(name_column, 1, false);
+    presenter->select_cell(name_column, 1, false, 0);
     const std::string chosen = cell(name_column, 1);
     presenter->scroll_rows(0, 5 * 450);
     ASSERT_EQ(presenter->active_row(), -1) << "the selected row is scrolled away";
@@ -1145,20 +1216,20 @@ TEST_F(Data_set_presenter, F3InsertsAfterTheSelectedRowBroughtBackIntoViewAndNee
     EXPECT_EQ(presenter->on_new_item_key(), 0u) << "rows but nothing selected";
     EXPECT_EQ(source->GetElementsNo(), 10);
     presenter->switches().source_is_collector = true;
-    presenter->select_cell(name_column, 0, false);
+    presenter->select_cell(name_column, 0, false, 0);
     EXPECT_FALSE(presenter->handle_key(P::key_f3));
     EXPECT_EQ(source->GetElementsNo(), 10) << "a presentation of a collector item makes none";
 }
 
 TEST_F(Data_set_presenter, DeleteNeedsTheSelectedRowLoadedAndLetsOrderingChangesPassFirst) {
     make(fruit, 4, true);
-    presenter->select_cell(name_column, 0, false);
+    presenter->select_cell(name_column, 0, false, 0);
     presenter->scroll_rows(0, 5 * 450);
     EXPECT_EQ(presenter->on_delete_key(), 0u) << "the selected entry is scrolled away";
     EXPECT_EQ(source->GetElementsNo(), 9);
     EXPECT_FALSE(container->ignores_ordering_fields_changes());
 
-    presenter->select_cell(name_column, 0, false);
+    presenter->select_cell(name_column, 0, false, 0);
     presenter->switches().source_is_collector = true;
     EXPECT_FALSE(presenter->handle_key(P::key_delete));
     EXPECT_EQ(source->GetElementsNo(), 9) << "a presentation of a collector item deletes nothing";
@@ -1657,7 +1728,7 @@ public:
             number.set_cell_type(P::cell_type_numbering);
             preset.add_column(number);
         }
-        presenter->select_cell(name_column, 0, false);
+        presenter->select_cell(name_column, 0, false, 0);
         presenter->collapse_row(0x22000000u);
         presenter->refresh();
         complete_posted();
@@ -1702,6 +1773,48 @@ public:
         return true;
     }
 };
+
+// The change scan learns the activity shapes' members: their dates by symbol, their locations by
+// property number; nothing without a data set or without the type.
+TEST_F(Data_set_presenter, TheChangeScanIsToldTheActivityShapesDatesAndLocations) {
+    make(fruit, 5);
+    using D = P::Activity_shape_descriptor;
+    D d;
+    d.flags = 9;
+    EXPECT_FALSE(P::read_activity_shape_descriptor(d, nullptr));
+    EXPECT_FALSE(P::read_activity_shape_descriptor(d, set.get())) << "no \"ActivityShape\" type yet";
+    EXPECT_EQ(d.flags, 9) << "an absent descriptor is left alone";
+    qType* shape = qEngine_resources::instance().create_type(0x4048000D, "ActivityShape");
+    ASSERT_NE(shape, nullptr);
+    shape->add_property("Name", variant::vt_string);
+    const int start_date = shape->add_property("StartDate");
+    shape->add_operation("EndDate", "self.StartDate");
+    const int start_loc = shape->add_property("StartLoc");
+    ASSERT_TRUE(P::read_activity_shape_descriptor(d, set.get()));
+    EXPECT_EQ(d.link_index, set->get_link_index());
+    EXPECT_EQ(d.flags, 0);
+    EXPECT_EQ(d.type_id, 0x4048000Du);
+    EXPECT_EQ(d.start_date_symbol, start_date);
+    EXPECT_EQ(d.end_date_symbol, -2) << "a member that is no property";
+    EXPECT_EQ(d.start_loc_property, start_loc);
+    EXPECT_EQ(d.end_loc_property, -1) << "a missing member";
+    // A change scan runs with it.
+    new_activity("apricot", 1);
+    reconcile();
+    EXPECT_NE(rows().find("apricot"), std::string::npos) << rows();
+}
+
+// After the rows followed an item change, the data set frees the sets its active one replaced that no
+// reader holds any more.
+TEST_F(Data_set_presenter, AnItemChangeLetsTheReplacedSetsNoReaderHoldsGo) {
+    make(fruit, 5);
+    set->set_master_set(std::make_shared<Data_set_index>());
+    set->set_master_set(std::make_shared<Data_set_index>());
+    ASSERT_EQ(set->get_inactive_count(), 2u) << "the shown rows' set and an unread one";
+    new_activity("apricot", 1);
+    reconcile();
+    EXPECT_EQ(set->get_inactive_count(), 1u) << "the shown rows' set stays while the sheet reads it";
+}
 
 TEST_F(Row_numbers, TheNumberShownAfterPagingJumpingAndRefillingIsTheRowsAbsoluteNumber) {
     const std::uint32_t page_down = P::nav_page_down << 24, page_up = P::nav_page_up << 24,

@@ -27,6 +27,7 @@
 #include "vqgrid/CVQXYEntityFactory.h"
 
 #include "vqcore/update_request.h"
+#include "vqcore/view_holders.h"
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/data_set_worker.h"
@@ -559,7 +560,7 @@ TEST_F(Activities_sheet, AStartLocationTypedIntoTheSheetIsTheLocationTakenFromIt
     EXPECT_EQ(request.choices, (std::vector<std::string>{"Bridge pier", "Tunnel portal", "Tunnel shaft"}))
         << "the unnamed location is not offered";
 
-    presenter.select_cell(column, 0, false);
+    presenter.select_cell(column, 0, false, 0);
     ::SetFocus(sheet->GetSafeHwnd());
     for (char ch : std::string("sh"))
         send(WM_CHAR, static_cast<unsigned char>(ch), 0);
@@ -2220,8 +2221,20 @@ TEST_F(Activities_sheet, TheSheetOperationsGroupCollapseExpandAndKeepColumnPrese
     ASSERT_TRUE(vm->Evaluate(described, "gui.DescribeActivePresentations()", VM_EVALUATE));
     EXPECT_EQ(kernel::script::to_text(described), "\n1. Activities");
 
+    // A histogram drawn since the sheet was worked in is the view used last: the sheet's operations
+    // still reach the sheet of the activities.
+    struct Costs_view : User_assistance_interface {
+        Presentation_header header{Presentation_signature_string(vq_string("Costs")), 0};
+        long get_presentation_info(Presentation_info_record* record) override {
+            record->header = &header;
+            return 1;
+        }
+    } costs;
+    join_view_holders(&costs);
+    set_active_view_holder(&costs);
     EXPECT_EQ(run("GroupActiveSheet(\"Activities grouped by start location\", 2)"), 1);
     EXPECT_EQ(rows(), 6) << "the group of activities without a location, opened to level 2";
+    leave_view_holders(&costs);
     // The group row is labelled with its group's name, from the rows collected anew.
     EXPECT_EQ(frame->table().source()->group_text(0), "(nessun luogo)");
     EXPECT_EQ(frame->table().source()->group_text(1), "");

@@ -428,6 +428,49 @@ TEST(SpreadsheetPainter, SearchMatchIsHighlightedInTheCurrentCell) {
     }
 }
 
+TEST(SpreadsheetPainter, ASearchedTreeTextStaysAfterTheNodeAndShowsWithoutAMatch) {
+    // Step 449 at 10 units per pixel: U = 44 pixels; a level-1 row's node sits at 66.
+    Memory_sheet m;
+    Cell_font_cache fonts;
+    m.add_column("tree", 30000, cell_tree);
+    for (int r = 0; r < 2; ++r) {
+        Row& row = m.add_row(1, Tree_data_item::flag_has_children | Tree_data_item::flag_collapsed);
+        row.height = 450;
+    }
+    m.set(0, 0, variant("Foundations"));
+    m.set(0, 1, variant("Frames"));
+    m.search_at = 1;
+    m.search = "FR";
+    Offscreen screen(3400, 300);
+    std::vector<Sheet_paint_record> log;
+    Sheet_view_layout l = layout_for(m, 3400, 300);
+    l.active_row = 1;
+    l.active_column = 0;
+    Spreadsheet_painter p(screen.dc, m, fonts, {}, l, screen.rect(), screen.rect(),
+                          Spreadsheet_painter::flag_search_active, ratio, ratio);
+    p.set_log(&log);
+    p.paint(nullptr);
+    const auto match =
+        std::find_if(log.begin(), log.end(), [](const auto& r) { return r.op == "search match"; });
+    ASSERT_NE(match, log.end());
+    EXPECT_EQ(match->text, "Fr");
+    // The searched text starts where the row's text does, past the node mark, not at the cell's edge.
+    EXPECT_GT(match->rect.left, 66) << str(match->rect);
+
+    // A search that found nothing of its text in the cell still shows the cell's text, in its place.
+    m.search = "Q";
+    log.clear();
+    Spreadsheet_painter again(screen.dc, m, fonts, {}, l, screen.rect(), screen.rect(),
+                              Spreadsheet_painter::flag_search_active, ratio, ratio);
+    again.set_log(&log);
+    again.paint(nullptr);
+    const auto shown = std::find_if(log.begin(), log.end(), [](const auto& r) {
+        return r.op == "text" && r.row == 1 && r.text == "Frames";
+    });
+    ASSERT_NE(shown, log.end()) << "the current cell went blank";
+    EXPECT_GT(shown->rect.left, 66) << str(shown->rect);
+}
+
 TEST(SpreadsheetPainter, SelectionAndFocusFrame) {
     Small_sheet s(3);
     s.sheet.rows[0].record.flags |= Tree_data_item::flag_selected;

@@ -65,6 +65,88 @@ TEST(SheetViewGeometry, CellRectangleInEachOrientation) {
     }
 }
 
+// The set-up of each orientation: mirroring, client and scroll zones (a mirrored axis starts at its
+// far end), the stretch end, the unit and direction vectors, the row origin and the device origin.
+TEST(SheetViewGeometry, EachKindSetsUpItsZonesVectorsAndRowOrigin) {
+    using G = Sheet_view_geometry;
+    struct Case {
+        const char* name;
+        std::uint16_t kind;
+        std::int32_t flags;
+        G::Zone client, scroll;
+        G::Axis_vector column_unit, column_vector, row_vector;
+        Sheet_point row_origin;
+        Sheet_rect device;
+    };
+    const Case cases[] = {
+        {"plain",
+         2,
+         0,
+         {0, 6000, 0, 3000},
+         {1000, 4500, 500, 2700},
+         {1, 0},
+         {1, 0},
+         {0, 1},
+         {1000, 300},
+         {20, 10, 620, 310}},
+        {"reversed mirrors both",
+         3,
+         3,
+         {6000, 0, 3000, 0},
+         {4500, 1000, 2700, 500},
+         {1, 0},
+         {-1, 0},
+         {0, -1},
+         {1000, 300},
+         {20, 10, 620, 310}},
+        {"transposed mirrors x",
+         4,
+         1,
+         {3000, 0, 0, 6000},
+         {2700, 500, 1000, 4500},
+         {0, 1},
+         {0, 1},
+         {-1, 0},
+         {300, 1000},
+         {20, 10, 320, 610}},
+        {"transposed and reversed mirrors y",
+         5,
+         2,
+         {0, 3000, 6000, 0},
+         {500, 2700, 4500, 1000},
+         {0, 1},
+         {0, -1},
+         {1, 0},
+         {300, 1000},
+         {20, 10, 320, 610}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sheet_view_layout l = small_layout(c.kind);
+        l.zoom = 0;                // taken as 10000
+        l.frozen_columns = 1;      // a leading band of 1000
+        l.right_margin_column = 2; // a trailing band of 1500
+        l.row_scroll = 200;
+        l.device_x = 20;
+        l.device_y = 10;
+        const G g(l, three_columns(), rows(4), ratio, ratio);
+        EXPECT_EQ(g.zoom, 10000);
+        EXPECT_EQ(g.flags, c.flags);
+        EXPECT_EQ(g.client_zone(), c.client);
+        EXPECT_EQ(g.scroll_zone(), c.scroll);
+        EXPECT_EQ(g.stretch_end(), 4500) << "the end of the scrolled columns";
+        EXPECT_EQ(g.column_unit_vector(), c.column_unit);
+        EXPECT_EQ(g.column_vector(), c.column_vector);
+        EXPECT_EQ(g.row_vector(), c.row_vector);
+        EXPECT_EQ(g.row_origin(), c.row_origin);
+        EXPECT_EQ(g.row_start(0), 300) << "the rows start at the row origin";
+        EXPECT_EQ(g.device_origin(), (Sheet_point{200, 100})) << "the device offsets in sheet units";
+        EXPECT_EQ(g.sheet_device_rect(), c.device) << "the client zone on the screen";
+        EXPECT_EQ(G::dot(G::Axis_vector::scaled(g.row_vector(), 7), g.row_unit_vector()),
+                  c.kind == 2 || c.kind == 5 ? 7 : -7);
+    }
+}
+
 TEST(SheetViewGeometry, LastVisibleColumnStretchesAndHiddenColumnsTakeNoRoom) {
     auto columns = three_columns();
     columns[1].visible = false;

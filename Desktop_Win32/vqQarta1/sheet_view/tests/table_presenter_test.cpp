@@ -95,14 +95,14 @@ TEST_F(Grouped_table, RowsAndTheTreeExpandAndCollapse) {
     using V = std::vector<std::string>;
     ASSERT_EQ(names(), (V{"group", "Clearing", "Survey", "group", "Access road"}));
     // The active row: the first group. Right on an open group, Left on a data row do nothing.
-    table->select_cell(0, 0, false);
+    table->select_cell(0, 0, false, 0);
     EXPECT_FALSE(table->expand_row(0x21000000u)) << "already open";
     EXPECT_TRUE(table->collapse_row(0x22000000u));
     EXPECT_EQ(names(), (V{"group", "group", "Access road"}));
     EXPECT_FALSE(table->collapse_row(0x22000000u)) << "already closed";
     EXPECT_TRUE(table->expand_row(0x21000000u));
     EXPECT_EQ(names(), (V{"group", "Clearing", "Survey", "group", "Access road"}));
-    table->select_cell(0, row_named("Survey"), false);
+    table->select_cell(0, row_named("Survey"), false, 0);
     EXPECT_FALSE(table->collapse_row(0x22000000u)) << "a row without children";
 
     EXPECT_TRUE(table->run_tree_command(T::collapse_all));
@@ -110,7 +110,7 @@ TEST_F(Grouped_table, RowsAndTheTreeExpandAndCollapse) {
     EXPECT_TRUE(table->run_tree_command(T::expand_all));
     EXPECT_EQ(names().size(), 5u);
     // The selection's commands work on the active row when nothing is selected: the second group.
-    table->select_cell(0, 3, false);
+    table->select_cell(0, 3, false, 0);
     EXPECT_TRUE(table->run_tree_command(T::collapse_selection));
     EXPECT_EQ(names(), (V{"group", "Clearing", "Survey", "group"}));
     // Levels count below the top rows.
@@ -146,21 +146,21 @@ TEST_F(Grouped_table, LeftGoesToTheParentRowAndModifiersPickTheRowsTheyName) {
         SCOPED_TRACE(c.name);
         const std::int32_t from = row_named(c.from);
         ASSERT_GE(from, 0);
-        table->select_cell(0, from, false);
+        table->select_cell(0, from, false, 0);
         EXPECT_EQ(table->execute_navigation_command(c.word), c.moved);
         EXPECT_EQ(table->state().active_row, c.row);
         EXPECT_EQ(table->state().active_column, c.column);
         EXPECT_EQ(presenter->selected_items().size(), c.selected);
     }
     // A collapsed group's rows: Left from the group row itself stays on it.
-    table->select_cell(0, 3, false);
+    table->select_cell(0, 3, false, 0);
     ASSERT_TRUE(table->collapse_row(0x22000000u));
     EXPECT_FALSE(table->execute_navigation_command(0x0B000000u));
     EXPECT_EQ(table->state().active_row, 3);
 }
 
 TEST_F(Grouped_table, EveryRowIsSelectedAndTravelsAsTextThroughTheClipboard) {
-    table->select_cell(1, row_named("Survey"), false);
+    table->select_cell(1, row_named("Survey"), false, 0);
     EXPECT_TRUE(table->execute_navigation_command(0x11000000u)) << "Ctrl+A";
     EXPECT_EQ(presenter->selected_items().size(), 3u);
     EXPECT_EQ(table->state().active_row, row_named("Survey")) << "the active row stays";
@@ -174,7 +174,7 @@ TEST_F(Grouped_table, EveryRowIsSelectedAndTravelsAsTextThroughTheClipboard) {
     // A pasted block fills the cells from the active one, down and across; a line longer than the
     // columns loses its tail, and rows past the last are not made.
     win32::detail::clipboard_set_text("Trench\t1\tignored\r\nDrain\r\n");
-    table->select_cell(0, row_named("Clearing"), false);
+    table->select_cell(0, row_named("Clearing"), false, 0);
     ASSERT_TRUE(table->paste());
     qItem* trench = presenter->item_at(1);
     qItem* drain = presenter->item_at(2);
@@ -245,7 +245,7 @@ TEST_F(Grouped_table, AltClicksChooseTheFillColumnsFromTheActiveOneAndTheRowsThe
         qItem* clearing = presenter->item_at(row_named("Clearing"));
         qItem* survey = presenter->item_at(row_named("Survey"));
         qItem* road = presenter->item_at(row_named("Access road"));
-        table->select_cell(c.active_column, row_named("Clearing"), false);
+        table->select_cell(c.active_column, row_named("Clearing"), false, 0);
         ASSERT_TRUE(table->choose_fill_range(c.clicked_column, row_named("Survey")));
         ASSERT_TRUE(table->choose_fill_range(c.clicked_column, row_named("Access road")));
         EXPECT_EQ(table->state().active_column, c.active_column) << "further clicks choose from it";
@@ -262,7 +262,7 @@ TEST_F(Grouped_table, AltClicksChooseTheFillColumnsFromTheActiveOneAndTheRowsThe
     // A plain click, or the right button outside the selection, leaves the fill mode.
     const std::int32_t road = row_named("Access road");
     ASSERT_TRUE(table->choose_fill_range(1, road));
-    table->select_cell(0, road, false);
+    table->select_cell(0, road, false, 0);
     EXPECT_FALSE(presenter->in_fill_mode());
     ASSERT_TRUE(table->choose_fill_range(1, road));
     table->select_for_context(0, 0);
@@ -317,7 +317,7 @@ public:
 TEST_F(Grouped_table_shown, AChangeRepaintsItsRowAndItsGroupsAndARowComingShiftsOnlyThoseBelow) {
     using V = std::vector<std::string>;
     ASSERT_EQ(names(), (V{"group", "Clearing", "Survey", "group", "Access road"}));
-    table->select_cell(0, 3, false);
+    table->select_cell(0, 3, false, 0);
     presenter->item_at(row_named("Survey"))->set_property(thread, any, variant(12L));
     deliver();
     const std::vector<bool> after_change = {true, false, true, false, false};
@@ -344,7 +344,7 @@ TEST_F(Grouped_table_shown, AChangeRepaintsItsRowAndItsGroupsAndARowComingShifts
 // whose mark changed and the rows gone are painted again, the rows above them not.
 TEST_F(Grouped_table_shown, RowsOpenedOrClosedFromOutsideTheTableArePaintedAgain) {
     using V = std::vector<std::string>;
-    table->select_cell(0, 3, false);
+    table->select_cell(0, 3, false, 0);
     const RECT gone = shown.row_band(4);
     painted.clear();
     shown.follow_rows_changed_by([&] { EXPECT_TRUE(table->collapse_row(0x22000000u)); });

@@ -19,6 +19,7 @@
 #include "main/tests/x11/demo_repository.h"
 
 #include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -186,8 +187,8 @@ int main() {
     ::GetClientRect(host, &client);
     // The pages' controls belong to the project's document; the folders offer its types.
     CVQSuperDoc document;
-    // The desktops are on, as the default model switches them on: the shown item's operations stand as a
-    // toolbar over the pages.
+    // The desktops are on, as the default model switches them on: the operations offered for the
+    // focused item and its context stand as a toolbar over the pages.
     CInfoBarButton::Desktop_actions desktops;
     desktops.enabled = [] { return true; };
     CInfoBarButton::SetDesktopActions(std::move(desktops));
@@ -196,6 +197,9 @@ int main() {
         return 1;
     g_explorer = explorer.get();
     explorer->GetTypeFolders().SetPrompts(type_folders::dialog_prompts(&document));
+    // The project is the context the user works in, as when a project document opens: its operations
+    // stand in the toolbar while nothing else is focused.
+    focus_activator.set_context_doc_item(g_project);
     explorer->SetProject(g_project);
     ::SetTimer(host, title_timer, 50, nullptr);
     MSG msg{};

@@ -6,6 +6,8 @@
 #include "x_fixture.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <string>
@@ -191,6 +193,31 @@ TEST_P(OnDisplay, OpenedActivitiesGetTabsThatGroupAndTheKeysSwitchBetweenThem) {
     const int grouped = outline_runs(dpy(), line);
     EXPECT_LT(grouped, four_tabs + 2 * 8) << "the twelve items kept a tab each";
     EXPECT_GE(current_tab_x(dpy(), line), 0) << "no tab shows the item on screen";
+
+    // Ctrl+Tab, Tab with Ctrl held: back past the activities page to the activity used before it, on
+    // the folded tab, whose list of items opens above it; releasing Ctrl closes the list and brings
+    // that item back, its tab current.
+    const int group_tab = current_tab(dpy(), line);
+    const unsigned ctrl = XKeysymToKeycode(dpy(), XK_Control_L);
+    const unsigned tab = XKeysymToKeycode(dpy(), XK_Tab);
+    known = known_windows();
+    XTestFakeKeyEvent(dpy(), ctrl, True, CurrentTime);
+    for (int i = 0; i < 2; ++i) {
+        XTestFakeKeyEvent(dpy(), tab, True, CurrentTime);
+        XTestFakeKeyEvent(dpy(), tab, False, CurrentTime);
+    }
+    XFlush(dpy());
+    const std::optional<Top_window> group_list = wait_new_window(known);
+    EXPECT_TRUE(group_list) << "no list of the folded tab's items";
+    shot("group-list");
+    XTestFakeKeyEvent(dpy(), ctrl, False, CurrentTime);
+    XFlush(dpy());
+    if (group_list)
+        EXPECT_TRUE(wait_gone(group_list->id)) << "the list stays after Ctrl is released";
+    ASSERT_TRUE(wait_ready());
+    EXPECT_TRUE(wait_until([&] { return current_tab(dpy(), line) == group_tab; }))
+        << "the folded tab is no longer the current one: " << current_tab(dpy(), line);
+    shot("group-list-chosen");
     EXPECT_TRUE(program_running());
 }
 

@@ -232,18 +232,18 @@ TEST_P(OnDisplay, TheActivitysNotesAreEditedInItsDetailsAndComparedWithTheSavedO
         return wait_new_window_titled(known, title);
     };
     // The notes' editor of the details dialog, and its OK button left of Cancel at the bottom right.
-    const auto edit_notes = [&](const std::string& step, const std::function<void()> typing) {
+    const auto edit_notes = [&](const std::string& step, const std::function<void(const Box&)>& typing) {
         const std::optional<Top_window> details = choose(5, step, "Details");
         if (!details)
             return false;
         const Box& d = details->client;
         input().click(d.x + d.w / 2, d.y + 100);
-        typing();
+        typing(d);
         shot(step);
         input().click(d.x + d.w - 10 - 70 - 10 - 35, d.y + d.h - 20);
         return wait_gone(details->id);
     };
-    ASSERT_TRUE(edit_notes("details-typed", [&] {
+    ASSERT_TRUE(edit_notes("details-typed", [&](const Box&) {
         for (int i = 1; i <= 40; ++i) {
             input().type("n" + std::to_string(i));
             input().key("Return");
@@ -253,9 +253,16 @@ TEST_P(OnDisplay, TheActivitysNotesAreEditedInItsDetailsAndComparedWithTheSavedO
     input().key("ctrl+s");
     ASSERT_TRUE(wait_until([&] { return std::filesystem::last_write_time(project) != written; }))
         << "the project was not saved";
-    ASSERT_TRUE(edit_notes("details-changed", [&] {
+    ASSERT_TRUE(edit_notes("details-changed", [&](const Box& d) {
         input().key("ctrl+End");
         input().type("changed");
+        // The notes' own menu at the right button; Escape closes it and leaves the dialog open.
+        const std::optional<Top_window> menu = context_menu_at(d.x + d.w / 2, d.y + 100);
+        EXPECT_TRUE(menu) << "no context menu in the notes";
+        shot("notes-menu");
+        input().key("Escape");
+        if (menu)
+            EXPECT_TRUE(wait_gone(menu->id)) << "Escape left the notes' menu open";
     }));
 
     const std::optional<Top_window> panel = choose(4, "compare", "Show differences");

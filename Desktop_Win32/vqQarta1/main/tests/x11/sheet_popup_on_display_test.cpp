@@ -1,6 +1,9 @@
 // A cell popup of the activities spreadsheet on a real X server: a space on a start date opens the
 // calendar beside the cell, a key moves the day and Enter takes it into the sheet, which saves. A click
-// on the current date opens the calendar again, on top of the main window and not hidden behind it.
+// on the current date opens the calendar again, on top of the main window and not hidden behind it. A
+// letter on a predecessors cell drops the activities' list down (their names and codes), searched for the
+// letter; Enter takes the activity found as the predecessor, Escape leaves the list and the cell as they
+// were.
 #include "walk_support.h"
 #include "x_fixture.h"
 
@@ -79,6 +82,79 @@ TEST_P(OnDisplay, TheActivitiesSheetPicksADateFromItsCalendar) {
         std::error_code ec;
         return std::filesystem::last_write_time(project, ec) != before && !ec;
     })) << "the project was not saved after the pick";
+    EXPECT_TRUE(program_running());
+}
+
+TEST_P(OnDisplay, ALetterOnAPredecessorsCellListsTheActivitiesAndEnterTakesTheOneFound) {
+    const std::filesystem::path project =
+        make_project("predecessors.qvp", "dim a\n"
+                                         "a = self.Activities.CreateNewElement()\n"
+                                         "a.Code = \"A1\"\n"
+                                         "a.Name = \"Alpha\"\n"
+                                         "a = self.Activities.CreateNewElement()\n"
+                                         "a.Code = \"A2\"\n"
+                                         "a.Name = \"Bravo\"\n");
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const int x = c.w * 3 / 4;
+    int rows_top = -1;
+    const std::vector<int> edges = sheet_column_lines(*main, x, rows_top);
+    ASSERT_GT(edges.size(), 6u) << "no sheet columns found";
+    // Code, Name, Start, End, Duration, then Predecessors; the second row is Bravo's.
+    const auto to_bravos_predecessors = [&] {
+        input().click(c.x + (edges[0] + edges[1]) / 2, c.y + rows_top + 8);
+        input().key("Down");
+        for (int i = 0; i < 5; ++i)
+            input().key("Right");
+        return wait_ready();
+    };
+    ASSERT_TRUE(to_bravos_predecessors());
+    const auto predecessors_of_a2 = [&] {
+        for (const std::vector<std::string>& row : copied_rows())
+            if (!row.empty() && row[0] == "A2")
+                return cell({row}, 0, 5);
+        return std::string("(no A2)");
+    };
+
+    std::set<Window> known = known_windows();
+    input().type("a");
+    std::optional<Top_window> list = wait_new_window(known);
+    ASSERT_TRUE(list) << "a letter on the predecessors cell dropped no list down";
+    ASSERT_TRUE(wait_ready());
+    shot("activities-listed");
+    EXPECT_TRUE(list->client.y >= c.y + rows_top) << "the list drops down from the cell: " << describe(*list);
+    EXPECT_GT(distinct_colours(dpy(), list->client), 2) << "the list is painted";
+    // The list is a sheet of the activities' names and codes: a column line runs down its rows.
+    int column_lines = 0;
+    {
+        const Box& l = list->client;
+        const std::vector<int> grey = grey_levels(dpy(), l);
+        for (int lx = 14; !grey.empty() && lx < l.w - 14; ++lx) {
+            bool line = true;
+            for (int ly = l.h * 45 / 100; ly < l.h * 85 / 100 && line; ++ly)
+                line = grey[(static_cast<std::size_t>(ly) * static_cast<std::size_t>(l.w)) +
+                            static_cast<std::size_t>(lx)] < 240;
+            column_lines += line ? 1 : 0;
+        }
+    }
+    EXPECT_GT(column_lines, 0) << "the list does not show the codes beside the names";
+    input().key("Return");
+    EXPECT_TRUE(wait_gone(list->id)) << "Enter took no choice and left the list open";
+    std::string shown;
+    EXPECT_TRUE(wait_until([&] { return (shown = predecessors_of_a2()) == "Alpha"; }))
+        << "the activity found is not the predecessor: " << shown;
+    shot("predecessor-taken");
+
+    // Escape leaves the list; the predecessor stays.
+    ASSERT_TRUE(to_bravos_predecessors());
+    known = known_windows();
+    input().type("b");
+    list = wait_new_window(known);
+    ASSERT_TRUE(list) << "the list did not drop down again";
+    input().key("Escape");
+    EXPECT_TRUE(wait_gone(list->id)) << "Escape left the list open";
+    EXPECT_EQ(predecessors_of_a2(), "Alpha");
     EXPECT_TRUE(program_running());
 }
 
