@@ -1846,6 +1846,9 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
         selected->DrawTracker(dc, 0, nullptr);
         if (auto* tracker = dynamic_cast<CSimpleRectTracker*>(selected->GetTracker(nullptr)))
             tracker->Draw(dc, nullptr);
+        // The selected bar's step marks take the press before its handles (task_at): they stay in
+        // sight over them, a step half way along the bar among them.
+        selected->DrawTaskSteps(dc, 0, nullptr);
     }
     if (CGanttTaskDo* moving =
             m_drag.code >= TaskStepContainer::step_code_base ? find_task(m_drag.item) : nullptr)

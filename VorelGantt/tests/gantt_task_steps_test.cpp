@@ -167,6 +167,32 @@ TEST_F(Task_steps, TheMarksStandAtTheStepsDatesAndTheirHitCodesNameThem) {
     }
 }
 
+// A step half way along a selected bar stands among the handles at the bar's middle: its mark is drawn
+// over them, as it takes the press before them.
+TEST_F(Task_steps, ASelectedBarsStepHalfWayAlongItStaysInSightOverTheHandles) {
+    made_steps[0]->set_property(thread, step_date, variant(day(20)));
+    thread->commit_transaction();
+    const RECT bar = task()->GetRect();
+    table.on_left_button_down(POINT{bar.left + 3, (bar.top + bar.bottom) / 2}, {});
+    table.on_left_button_up(POINT{bar.left + 3, (bar.top + bar.bottom) / 2});
+    paint();
+    ASSERT_EQ(manager()->selected(), a->get_handle());
+    const RECT m = task()->task_steps()->mark_rect(0, task()->task_step_height());
+    EXPECT_NEAR((m.left + m.right - 1) / 2, (bar.left + bar.right) / 2, 1) << "the step stands half way";
+    const auto shown = picture("gantt_task_step_under_handles");
+    ASSERT_NE(shown, nullptr);
+    // The handles' black would take the mark's top and bottom middle.
+    for (const LONG y : {m.top + 1, m.top + (m.bottom - m.top) / 2})
+        EXPECT_TRUE(gantt_test::near_colour(shown->at((m.left + m.right - 1) / 2, y), RGB(255, 176, 0)))
+            << "the mark's middle at row " << y - m.top;
+    const POINT p = mark(0);
+    table.on_left_button_down(p, {});
+    EXPECT_TRUE(manager()->is_dragging());
+    EXPECT_EQ(task()->task_steps()->moving(), 0) << "the press takes the step";
+    table.on_key_down(VK_ESCAPE, {});
+    table.on_left_button_up(p);
+}
+
 // Steps show only where the switch is on and the data gives a collection or a port: a number the
 // expression gives is never taken as a port, and reads no steps.
 TEST_F(Task_steps, TheSwitchAndTheStepDataDecideWhetherThereAreSteps) {
