@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -178,7 +179,7 @@ TEST_F(Task_steps, ASelectedBarsStepHalfWayAlongItStaysInSightOverTheHandles) {
     paint();
     ASSERT_EQ(manager()->selected(), a->get_handle());
     const RECT m = task()->task_steps()->mark_rect(0, task()->task_step_height());
-    EXPECT_NEAR((m.left + m.right - 1) / 2, (bar.left + bar.right) / 2, 1) << "the step stands half way";
+    EXPECT_LE(std::abs((m.left + m.right - 1) - (bar.left + bar.right)), 2) << "the step stands half way";
     const auto shown = picture("gantt_task_step_under_handles");
     ASSERT_NE(shown, nullptr);
     // The handles' black would take the mark's top and bottom middle.
