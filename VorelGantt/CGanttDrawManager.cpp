@@ -247,7 +247,8 @@ iSensor_class& CGanttDrawManager::sensor_class() {
 void CGanttDrawManager::read_settings() {
     for (const iSensor_row& row : m_pSensorClass->rows())
         SensorSetExpression(row.id, "");
-    qEngine_resources::instance().get_templates().SetSensorsExpression(chart_template_name().c_str(), *this);
+    qEngine_resources::instance().fetch_templates().SetSensorsExpression(chart_template_name().c_str(),
+                                                                         *this);
     OnSettingChanged();
 }
 
@@ -1416,7 +1417,7 @@ void CGanttDrawManager::lay_out_band(const Graphics_rows& rows, const RECT& visi
         if (dynamic_cast<Graphics_rows_painter*>(made.get()))
             m_band = AddShape(std::move(made), -1);
         if (auto* bound = dynamic_cast<CFitClient*>(m_band))
-            qEngine_resources::instance().get_templates().SetSensorsExpression(row_band_template, *bound);
+            qEngine_resources::instance().fetch_templates().SetSensorsExpression(row_band_template, *bound);
     }
     if (!m_band)
         return;
@@ -2073,7 +2074,7 @@ const std::string& CGanttDrawManager::task_script(long script) const {
 
 void CGanttDrawManager::load_task_scripts() {
     m_task_scripts.clear();
-    const CTemplatesContainer& templates = qEngine_resources::instance().get_templates();
+    const CTemplatesContainer& templates = qEngine_resources::instance().fetch_templates();
     for (const long script :
          {CWFTaskDo::date_change_script, CWFTaskDo::begin_drag_script, CWFTaskDo::end_drag_script}) {
         std::string text = templates.GetTemplateField(task_template, std::to_string(script));

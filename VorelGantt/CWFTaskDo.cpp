@@ -512,8 +512,8 @@ void CWFTaskDo::bind_template() {
     for (const long script : {8005L, 8006L, 8007L, 8024L})
         if (SensorIdToIdx(script) >= 0)
             SensorSetExpression(script, "");
-    qEngine_resources::instance().get_templates().SetSensorsExpression(CGanttDrawManager::task_template,
-                                                                       *this);
+    qEngine_resources::instance().fetch_templates().SetSensorsExpression(CGanttDrawManager::task_template,
+                                                                         *this);
 }
 
 void CWFTaskDo::release_sensors() {
