@@ -247,7 +247,8 @@ iSensor_class& CGanttDrawManager::sensor_class() {
 void CGanttDrawManager::read_settings() {
     for (const iSensor_row& row : m_pSensorClass->rows())
         SensorSetExpression(row.id, "");
-    qEngine_resources::instance().get_templates().SetSensorsExpression(chart_template_name().c_str(), *this);
+    qEngine_resources::instance().fetch_templates().SetSensorsExpression(chart_template_name().c_str(),
+                                                                         *this);
     OnSettingChanged();
 }
 
@@ -785,6 +786,28 @@ long CGanttDrawManager::GetHorzAxeMode() const noexcept {
     return IsLocationMode() ? CTimeLocShapeManager::axis_location : CTimeLocShapeManager::axis_time;
 }
 
+long CGanttDrawManager::GetVertAxeMode() const noexcept {
+    if (!m_axis.across)
+        return 0; // the rows run along y
+    return IsLocationMode() ? CTimeLocShapeManager::axis_location : CTimeLocShapeManager::axis_time;
+}
+
+double CGanttDrawManager::convLineSizePP2DP(double points) const noexcept {
+    return points * 96.0 / 72.0 * GetCurrentZoom();
+}
+
+bool CGanttDrawManager::Draw2TimeLoc(POINT point, vq_date& time, double& location) const {
+    if (m_range.empty() || m_axis.hi == m_axis.lo)
+        return false;
+    const long along = m_axis.across ? point.y : point.x, across = m_axis.across ? point.x : point.y;
+    const double minutes =
+        static_cast<double>(along - m_axis.lo) * static_cast<double>(m_axis.length) / (m_axis.hi - m_axis.lo);
+    time = vq_date();
+    time.SetData(static_cast<std::int64_t>(m_axis.first + std::llround(minutes)));
+    location = convDP2Himetric(across);
+    return true;
+}
+
 bool CGanttDrawManager::IsTimeHorizontal() const noexcept {
     return GetHorzAxeMode() ==
            (IsLocationMode() ? CTimeLocShapeManager::axis_location : CTimeLocShapeManager::axis_time);
@@ -1072,7 +1095,7 @@ CGanttDrawManager::Laid_rows CGanttDrawManager::lay_out_rows(const Graphics_rows
             lay_out_lanes(row, tasks);
             laid.laned.insert(row.item);
         } else if (tasks.size() == 1) {
-            tasks.front()->SetRect(task_rect(row, *tasks.front()));
+            tasks.front()->place(task_rect(row, *tasks.front()));
         }
     }
     return laid;
@@ -1184,7 +1207,7 @@ void CGanttDrawManager::lay_out_summary_bar(const Gantt_group_row& group, const 
         }
     }
     bar->OnEvent(gantt_event::summary_values, reinterpret_cast<long>(&values), 0);
-    bar->SetRect(summary_rect(row, group, values.start, values.finish));
+    bar->place(summary_rect(row, group, values.start, values.finish));
     shown.insert(group.key);
 }
 
@@ -1233,7 +1256,7 @@ void CGanttDrawManager::lay_out_lanes(const Graphics_row& row, const std::vector
             c1 = across ? t.right : t.bottom;
         }
         const LONG t0 = across ? t.top : t.left, t1 = across ? t.bottom : t.right;
-        task.SetRect(axis_rect(across, t0, t1, c0 + shift, c1 + shift));
+        task.place(axis_rect(across, t0, t1, c0 + shift, c1 + shift));
     };
     Gantt_row_engine* engine = gantt_row_engine();
     if (lanes.items == items && lanes.lane == lane) {
@@ -1394,7 +1417,7 @@ void CGanttDrawManager::lay_out_band(const Graphics_rows& rows, const RECT& visi
         if (dynamic_cast<Graphics_rows_painter*>(made.get()))
             m_band = AddShape(std::move(made), -1);
         if (auto* bound = dynamic_cast<CFitClient*>(m_band))
-            qEngine_resources::instance().get_templates().SetSensorsExpression(row_band_template, *bound);
+            qEngine_resources::instance().fetch_templates().SetSensorsExpression(row_band_template, *bound);
     }
     if (!m_band)
         return;
@@ -1821,8 +1844,12 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
     }
     lay_out_descriptions(dc, *rows);
     if (CGanttTaskDo* selected = find_task(m_nSelected)) {
+        selected->DrawTracker(dc, 0, nullptr);
         if (auto* tracker = dynamic_cast<CSimpleRectTracker*>(selected->GetTracker(nullptr)))
             tracker->Draw(dc, tracker->GetCurrShape(), 0, nullptr);
+        // The selected bar's step marks take the press before its handles (task_at): they stay in
+        // sight over them, a step half way along the bar among them.
+        selected->DrawTaskSteps(dc, 0, nullptr);
     }
     if (CGanttTaskDo* moving =
             m_drag.code >= TaskStepContainer::step_code_base ? find_task(m_drag.item) : nullptr)
@@ -2047,7 +2074,7 @@ const std::string& CGanttDrawManager::task_script(long script) const {
 
 void CGanttDrawManager::load_task_scripts() {
     m_task_scripts.clear();
-    const CTemplatesContainer& templates = qEngine_resources::instance().get_templates();
+    const CTemplatesContainer& templates = qEngine_resources::instance().fetch_templates();
     for (const long script :
          {CWFTaskDo::date_change_script, CWFTaskDo::begin_drag_script, CWFTaskDo::end_drag_script}) {
         std::string text = templates.GetTemplateField(task_template, std::to_string(script));
@@ -2221,7 +2248,7 @@ bool CGanttDrawManager::drag_to(POINT at) {
             t0 = m_axis.at(now_start) - half;
             t1 = m_axis.at(now_start) + half;
         }
-        task->SetRect(axis_rect(across, t0, t1, r0, r1));
+        task->place(axis_rect(across, t0, t1, r0, r1));
     }
     task->RedrawShape(before);
     return true;
@@ -2262,7 +2289,7 @@ bool CGanttDrawManager::drag_location_to(std::int32_t moved) {
         // task_rect insets the bar in its row: keep the band the bar has.
         (across ? placed.left : placed.top) = row.start;
         (across ? placed.right : placed.bottom) = row.end;
-        task->SetRect(placed);
+        task->place(placed);
     }
     task->RedrawShape(before);
     return true;
@@ -2429,10 +2456,9 @@ long CGanttDrawManager::replacement_tool(long requested, long requested_template
 }
 
 CTool* CGanttDrawManager::tool_for(CGanttTaskDo& task, long code) {
-    if (code >= TaskStepContainer::step_code_base)
-        return nullptr; // a step is dragged by the manager itself
     CGraphicsManager* graphics = GetGraphManager();
-    if (code == 1)
+    // A step's mark goes to the mover as the body does: the mover finds the step under the press.
+    if (code == 1 || code >= TaskStepContainer::step_code_base)
         return graphics ? graphics->GetTool(gantt_tool::mover) : nullptr;
     auto* tracker = dynamic_cast<CSimpleRectTracker*>(task.GetTracker(nullptr));
     return tracker && code ? tracker->GetTool(code, 0, nullptr) : nullptr;

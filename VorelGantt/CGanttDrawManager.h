@@ -234,6 +234,25 @@ public:
     // Whether the bars show their progress (on unless switched off).
     bool GetProgressVisible() const noexcept { return m_progress_visible; }
     void SetProgressVisible(bool on) noexcept { m_progress_visible = on; }
+    // What the bars show beside themselves: their floats, constraint flags, marks of links to tasks
+    // outside the chart and linked files (all on unless switched off).
+    bool GetTotalFloatsVisible() const noexcept { return m_bar_marks.total_floats; }
+    bool GetFreeFloatsVisible() const noexcept { return m_bar_marks.free_floats; }
+    bool GetTimeConstraintsVisible() const noexcept { return m_bar_marks.constraints; }
+    bool GetExternalLinksVisible() const noexcept { return m_bar_marks.external_links; }
+    bool can_show_file_links() const noexcept { return m_bar_marks.file_links; }
+    struct Bar_marks {
+        bool total_floats = true, free_floats = true, constraints = true, external_links = true,
+             file_links = true;
+    };
+    Bar_marks& bar_marks() noexcept { return m_bar_marks; }
+    // A line width in points in device units at the chart's zoom.
+    double convLineSizePP2DP(double points) const noexcept;
+    // The axis along y: 4 time (2 location in a chart by location) where the rows run along x, else 0.
+    long GetVertAxeMode() const noexcept;
+    // A device point to its time and its place across the rows (HIMETRIC); false before the chart has
+    // a range.
+    bool Draw2TimeLoc(POINT point, vq_date& time, double& location) const;
     // The templates of the links drawn from a bar's start and end link handles, and of its crew link
     // (0: none given, the link tools keep theirs).
     long GetGanttTask_StartLinkToolId() const noexcept { return m_start_link_template; }
@@ -739,6 +758,7 @@ private:
     void watch_descriptions();
     bool m_shapes_loaded = false; // the fixed shapes were made by a lay-out
     bool m_laying_out = false;    // the rows' shapes are being laid out, as part of a paint
+    Bar_marks m_bar_marks;
     bool m_progress_visible = true;
     long m_start_link_template = 0, m_end_link_template = 0, m_crew_link_template = 0;
     bool m_user_sheet = false; // the user gave the sheet's size

@@ -63,7 +63,7 @@ void CGanttRowPresentation::SetUp(long id, qItem* source, long template_id, CGan
     m_id = id;
     m_chart = chart;
     if (template_id != 0)
-        qEngine_resources::instance().get_templates().SetSensorsExpression(template_id, *this);
+        qEngine_resources::instance().fetch_templates().SetSensorsExpression(template_id, *this);
     if (source != nullptr) {
         m_server.SetServerItem(source);
         link(&m_server, 0);

@@ -409,7 +409,7 @@ void CGanttTaskDo::set_row_extent(long first, long last) {
         r.right = static_cast<LONG>(last);
     }
     const RECT before = GetDrawRect();
-    SetRect(r);
+    place(r);
     if (CGanttDrawManager* m = gantt_manager())
         m->task_moved(*this);
     RedrawShape(before);
@@ -571,6 +571,22 @@ std::size_t CGanttTaskDo::RemovePin(Pin_adapter* pin) {
     if (auto it = std::find(m_pins.begin(), m_pins.end(), pin); it != m_pins.end())
         m_pins.erase(it);
     return m_pins.size();
+}
+
+int CGanttTaskDo::GetOutline(POINT* points, CDrawArea* pArea, long left, long top, long right, long bottom) {
+    if (!points)
+        return 0;
+    if (ReplacesBarByImage())
+        return CWFTaskDo::GetOutline(points, pArea, left, top, right, bottom);
+    const Outline kind = outline_kind();
+    RECT box{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
+             static_cast<LONG>(bottom)};
+    if (kind == Outline::milestone) // the diamond stands on the rectangle's middle
+        box.left = box.left + (box.right - box.left) / 2 - (box.bottom - box.top + 1) / 2;
+    POINT made[8];
+    const int n = outline(box, kind, IsHorizontal(), IsScaleForward(), made);
+    std::copy_n(made, n, points);
+    return n;
 }
 
 long CGanttTaskDo::GetRowCenterDP() const {

@@ -61,6 +61,10 @@ public:
     int GetFadeAlpha() const override;
     bool UsesGradientFill() const override;
     void GetTextRect(RECT& out, CDrawArea*) override { out = GetTextRect(); }
+    // The outline of the chart's bars: a milestone's diamond centred on its date, a summary with its
+    // lower half cut away, a bracket with its upper half cut away (the task bar's rectangle where an
+    // image replaces a milestone).
+    int GetOutline(POINT* points, CDrawArea* pArea, long left, long top, long right, long bottom) override;
     // Forward unless a chart by location runs its chainages backward.
     bool IsScaleForward() const override;
     // False in a chart by location: no task steps, no progress over time there.

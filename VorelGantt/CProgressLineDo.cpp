@@ -84,7 +84,7 @@ void CProgressLineDo::set_project(qItem* project) {
     for (const iSensor_row& row : GetSensorClass()->rows())
         SensorSetExpression(row.id, "");
     if (project) {
-        qEngine_resources::instance().get_templates().SetSensorsExpression(line_template, *this);
+        qEngine_resources::instance().fetch_templates().SetSensorsExpression(line_template, *this);
         link(&m_server, 0);
     }
     // Set as the chart is laid out for its paint: that paint draws the line.

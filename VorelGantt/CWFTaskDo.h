@@ -22,6 +22,7 @@
 #include <vector>
 
 class CGanttDrawManager;
+class CVQImageBase;
 class qItem;
 class Shape_fill_pattern;
 class variant;
@@ -168,17 +169,60 @@ public:
                        POINT (&points)[8]) noexcept;
     Outline outline_kind() const noexcept;
 
-    // The outline's points of the bar in that rectangle (Outline above): the point count.
+    // ---- geometry (device units)
+    // The bar's rectangle; a band row (8401, not a pill) spans the area's whole drawing along time.
+    RECT GetRect(const CDrawArea* pArea = nullptr, long nFlag = 0) const override;
+    // The outline of the bar in a rectangle, the last point repeating the first: a milestone's diamond
+    // as high as the rectangle (the rectangle itself where an image replaces it), the bar with bevelled
+    // ends (8402) and, on a summary bar, its ends drawn down (9 points). Answers the point count.
     virtual int GetOutline(POINT* points, CDrawArea* pArea, long left, long top, long right, long bottom);
-    // Where the label stands: the bar's rectangle (a Gantt task's descriptions go round it).
+    // The label's box for its placement (0 after the bar, 1 centred on top, 2 the bar, 3 the bar
+    // widened to the label, 4 inside the bar).
     virtual void GetTextRect(RECT& out, CDrawArea* pArea);
-    // The shadow under an outline: the points one step down and right, in grey.
+    long GetBarThickness();
+    // The constraint span along time (8022 to 8023) over the bar's rows.
+    RECT GetConstraintRect();
+    RECT GetFreeFloatRect() { return float_rect(1); }
+    RECT GetTotalFloatRect() { return float_rect(2); }
+    // Where the progress reaches along x (or y): the progress date (8014) on a time axis there, else
+    // the share of the bar's length.
+    long GetProgressX();
+    long GetProgressY();
+    // How far right the bar's drawing reaches by 8027 (per cent of its length; over 200 twice it).
+    long GetRightExtent(bool with_margin);
+    // What drawing the bar covers: outline, label, constraint flags, floats, steps, linked files.
+    RECT GetDrawRect(const CDrawArea* pArea = nullptr) const override;
+    // A milestone drawn as its image (image switch set, an image id the library has).
+    bool ReplacesBarByImage();
+    // 260 and 261 the start and end constraint flags (their tool 60004), 0 none.
+    enum : long { constraint_tool = 60004, constraint_change_script = 8024 };
+    long HitTestConstraintFlags(int x, int y, HitTestInfo* pInfo);
+    // 8 a double click at (a, b): a linked file's icon there runs 9602 with the file's name; 3002 the
+    // font and the label are read again.
+    bool OnEvent(long nCode, long a, long b) override;
+
+    // ---- drawing
+    // The shadow under an outline, 3 units down and right, blended grey.
     virtual void DrawShadow(HDC dc, CDrawArea* pArea, const POINT* points, int count);
-    // The label in its font and colours (8037 text, 8038 ground) after the bar.
+    // The label in its font and colours (8037 text, 8038 ground) at its placement.
     virtual void DrawText(HDC dc, CDrawArea* pArea);
-    // A part of the bar moved by `distance` minutes (hit 1 the bar, 17 its start, 19 its end): the
-    // dates go to the date-change script.
+    void ClipToOutline(HDC dc, long nFlags, CDrawArea* pArea, const POINT* points, int n);
+    void FillBar(HDC dc, const RECT& rect, CDrawArea* pArea, bool gradient);
+    void DrawTracker(HDC dc, long nFlags, CDrawArea* pArea) override;
+    void HighLight(HDC dc, CDrawArea* pArea) override;
+
+    // ---- tracking
+    // A date moved by `distance` device units along time.
+    vq_date ShiftDate(vq_date date, long distance, CDrawArea* pArea);
+    // A step of a move (1, 16) or of an edge (17 start; 18, 19, 22 end) at `position` along time: the
+    // new dates go to the date-change script (8005), and the bar reads its activity again.
     virtual bool ChangePosition(long hit, long position, long distance, CDrawArea* pArea);
+    // A step of a constraint flag (260, 261): its new span goes to 8024; the bar is not read again.
+    bool ChangeConstraintDate(long hit, long distance, CDrawArea* pArea);
+    // Placing the bar on a rectangle: its dates there go to the date-change script.
+    void SetRect(const RECT& rect, CDrawArea* pArea = nullptr, long nLayer = 10) override;
+    // The chart's layout puts the bar in its row, which changes no date.
+    void place(const RECT& rect);
     // Writes 0.
     virtual void GetAuxValue(long& out, long, long, long, long, void*) { out = 0; }
     void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
@@ -193,7 +237,8 @@ public:
     virtual void BeforeMoveTaskStep(long) {}
     virtual void MoveTaskStep(long, long, CDrawArea*) {}
     long HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo, CDrawArea* pArea) override;
-    // The plain tracker, or the one with link handles when the link tools are there.
+    // The tracker with link handles (and the crew handle by 8400) while the bar shows them and at most
+    // one shape is selected; else the plain one. Aimed at the bar.
     CTracker* GetTracker(CDrawArea* pArea) override;
 
     // A drag by a tool: the begin names the part (the hit code: 1 the bar, 17 its start end, 19 its
@@ -258,10 +303,10 @@ public:
     // Single values of the bar's bound values: link handles (8008), hidden (9500 non-zero), the
     // fixed range, the progress in per cent (8010), the line colour (8200), the position and extent
     // across the rows (8002, 8003, HIMETRIC); and the switches of the outline and the tracker.
-    virtual bool ShowsLinkHandles() { return bound_whole_number(sensor_value(8008)) != 0; }
+    virtual bool ShowsLinkHandles();
     virtual bool IsNotHidden() { return bound_whole_number(sensor_value(9500)) == 0; }
     virtual bool UsesFixedRange() { return m_display.fixed_range != 0; }
-    virtual long GetProgressPercent() { return bound_whole_number(sensor_value(8010)); }
+    virtual long GetProgressPercent();
     virtual long GetLineColor() { return bound_whole_number(sensor_value(8200)); }
     virtual bool HasZeroLineWidth() { return true; }
     // 8000 and 8001 where the template gives them, else the activity's Start and End (the end of
@@ -325,13 +370,36 @@ private:
     void read_locations(const qItem* item);
     // The activity's dates, progress, code, name and switches as the layout reads them.
     void read_task_data();
-    void draw_bar(HDC dc, CDrawArea* area);
-    // The constraint flags at the constraint span's ends while their switches are set.
-    void draw_constraints(HDC dc);
+    RECT float_rect(long id);
+    RECT draw_rect(CDrawArea* pArea);
+    double line_width_dp();
+    SIZE label_size();
+    static void normalise(RECT& r) noexcept;
+    static void unite(RECT& into, const RECT& r) noexcept;
+    void clear_hit_info(HitTestInfo* pInfo, bool keep_text);
+    void fill_hit_info(HitTestInfo* pInfo, long code, CDrawArea* pArea);
+    long link_zone_at(POINT p, CDrawArea* pArea);
+    bool set_date_variables(const variant& start, const variant& end, const variant* change_duration);
+    CVQImageBase* bar_image();
+    CVQImageBase* completed_image();
+    // The colours drawn with: the style values and bound values where the template gives them, else
+    // the chart's own.
+    COLORREF bar_fill_colour();
+    COLORREF milestone_colour() const;
+    COLORREF outline_colour();
+    COLORREF progress_colour();
+    long corner_size();
+    static COLORREF lightened(COLORREF colour) noexcept;
     // The floats of a bar by time beside its rectangle: the total float lines ending in strokes
     // across it, the free float thin boxes, each from the float's start to the bar's start and from
     // the bar's end to the float's end.
-    void draw_floats(HDC dc);
+    void draw_floats(HDC dc, const RECT& r);
+    void draw_progress(HDC dc, CDrawArea* pArea);
+    void draw_completed_mark(HDC dc, const POINT* points, int n);
+    void draw_external_link_marks(HDC dc, const RECT& r);
+    void draw_constraint_flags(HDC dc);
+    void draw_icon(HDC dc, const RECT& r);
+    void draw_band(HDC dc, CDrawArea* pArea);
 
     Display_settings m_display;
     Style_values m_style;
@@ -345,4 +413,5 @@ private:
     Task_linked_files m_linked_files{nullptr, this};
     CFitServer m_server;
     POINT m_track{0, 0}; // the way a tool's drag went so far
+    long m_tracked_hit = 0;
 };

@@ -722,7 +722,7 @@ void CGanttTree::HideChildren(CGanttTreeRow* row) {
 bool CGanttTree::expand_in_port(CGanttTreeRow* row, bool on) {
     // A port lists only the nodes in view: its node is expanded or collapsed and the rows read again.
     CSuperDocPort* port = super_port();
-    auto* node = port != nullptr ? dynamic_cast<Doc_item*>(row->GetServer(0)) : nullptr;
+    auto* node = port != nullptr ? dynamic_cast<Doc_item*>(row->GetDocItem()) : nullptr;
     if (node == nullptr || !port->HasChild(node))
         return false;
     if (port->Expand(node, on)) {

@@ -121,7 +121,7 @@ void CGanttTree::Bind(qItem* project, long template_id, iSensor_class* parent) {
     m_project_server.SetServerItem(project);
     m_client.link(project != nullptr ? &m_project_server : nullptr, 0, 0);
     if (template_id != 0)
-        qEngine_resources::instance().get_templates().SetSensorsExpression(template_id, m_client);
+        qEngine_resources::instance().fetch_templates().SetSensorsExpression(template_id, m_client);
     m_bound = template_id != 0;
     // Read once, so that their changes are reported.
     (void)SensorNumber(321);

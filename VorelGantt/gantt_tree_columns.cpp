@@ -88,7 +88,7 @@ void CGanttTreeColumn::Bind(qItem* definition, long template_id, long idx) {
     m_server.SetServerItem(definition);
     link(definition != nullptr ? &m_server : nullptr, 0);
     if (template_id != 0)
-        qEngine_resources::instance().get_templates().SetSensorsExpression(template_id, *this);
+        qEngine_resources::instance().fetch_templates().SetSensorsExpression(template_id, *this);
     index = idx;
     ReadColumnSensors(true);
     ReadColumnFlags();

@@ -136,7 +136,7 @@ CGanttTreeRow::CGanttTreeRow(iSensor_class* derived, CGanttTree& tree, CFitServe
     sensor_set_sensor_class(&sensor_class(), derived);
     SensorSetGroup(static_cast<long>(reinterpret_cast<std::uintptr_t>(&tree) & 0x7FFFFFFF));
     link(server != nullptr ? server : tree.DataClient(), 0, 0);
-    qEngine_resources::instance().get_templates().SetSensorsExpression(template_id, *this);
+    qEngine_resources::instance().fetch_templates().SetSensorsExpression(template_id, *this);
 }
 
 CGanttTreeRow::~CGanttTreeRow() {
@@ -174,7 +174,7 @@ int CGanttTreeRow::Get(long code, long value, void* arg, void** out, long stamp)
 }
 
 CVQDocItem* CGanttTreeRow::GetServerDocItem() const {
-    return dynamic_cast<CVQDocItem*>(GetServer(0));
+    return dynamic_cast<CVQDocItem*>(GetDocItem());
 }
 
 Doc_item* CGanttTreeRow::GetDataItem() {
@@ -197,7 +197,7 @@ long CGanttTreeRow::GetDataLong() {
 }
 
 CEntityDocItem* CGanttTreeRow::GetEntityDocItem() const {
-    CFitServer* server = GetServer(0);
+    CFitServer* server = GetDocItem();
     if (auto* node = dynamic_cast<CSuperDocItem*>(server))
         return CEntityDocItem::CreateItemCommunicator(node->GetQItem());
     return dynamic_cast<CEntityDocItem*>(server);

@@ -22,7 +22,7 @@ public:
     Test_task(bool horizontal, bool forward, bool milestone)
         : CWFTaskDo(nullptr, nullptr), h(horizontal), f(forward) {
         m_data.milestone = milestone;
-        SetRect(RECT{100, 40, 200, 60});
+        place(RECT{100, 40, 200, 60});
     }
     bool IsHorizontal() const override { return h; }
     bool IsScaleForward() const override { return f; }

@@ -687,7 +687,11 @@ TEST_F(Sheet_gantt, TheChartTemplateSetsTheBarsLook) {
     const RECT r = m->find_task(b->get_handle())->GetRect();
     EXPECT_NE(pixel(POINT{r.left, r.top}), m->settings().frame_colour) << "the corner is cut round";
     EXPECT_EQ(pixel(POINT{(r.left + r.right) / 2, r.top}), m->settings().frame_colour);
-    EXPECT_EQ(pixel(POINT{(r.left + r.right) / 2, r.bottom + 1}), RGB(160, 160, 160)) << "the shadow";
+    // The shadow: a grey blended over the ground, three pixels down and right of the bar.
+    const COLORREF shade = pixel(POINT{(r.left + r.right) / 2, r.bottom + 2});
+    EXPECT_TRUE(GetRValue(shade) == GetGValue(shade) && GetGValue(shade) == GetBValue(shade) &&
+                GetRValue(shade) > 200 && GetRValue(shade) < 250)
+        << "the shadow " << std::hex << shade;
 }
 
 // The axis and the links are read from the whole project once and kept while only the view moves;
@@ -802,10 +806,11 @@ TEST_F(Sheet_gantt, TheTaskTemplatesExpressionsAreTheBarsValues) {
     EXPECT_FALSE(ta->IsCritical());
     EXPECT_DOUBLE_EQ(tb->data().progress, 50.0);
     const RECT r = tb->GetRect();
-    EXPECT_EQ(pixel(POINT{r.left + 3, r.top + 2}), m->settings().critical_colour);
-    EXPECT_EQ(pixel(POINT{r.left + (r.right - r.left) / 4, (r.top + r.bottom) / 2}),
-              m->settings().progress_colour)
-        << "half done";
+    EXPECT_EQ(pixel(POINT{r.left + 3, r.bottom - 2}), m->settings().critical_colour);
+    EXPECT_EQ(pixel(POINT{r.left + (r.right - r.left) / 4, r.top + 1}), m->settings().progress_colour)
+        << "half done: the strip along the top";
+    EXPECT_EQ(pixel(POINT{r.left + (r.right - r.left) * 3 / 4, r.top + 1}), m->settings().critical_colour)
+        << "the strip stops where the work stands";
 
     // A bar put to sleep (its row off the sheet, the bar kept for its return) holds none of its
     // values; woken, the template's expressions give them again.

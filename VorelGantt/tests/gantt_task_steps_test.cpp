@@ -7,6 +7,7 @@
 #include "VorelGantt/tests/gantt_sheet_fixture.h"
 
 #include "figura/TaskStepContainer.h"
+#include "figura/gantt_codes.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -164,6 +166,32 @@ TEST_F(Task_steps, TheMarksStandAtTheStepsDatesAndTheirHitCodesNameThem) {
         t->task_steps()->BeforeMove(-1);
         EXPECT_EQ(t->task_steps()->moving(), -1);
     }
+}
+
+// A step half way along a selected bar stands among the handles at the bar's middle: its mark is drawn
+// over them, as it takes the press before them.
+TEST_F(Task_steps, ASelectedBarsStepHalfWayAlongItStaysInSightOverTheHandles) {
+    made_steps[0]->set_property(thread, step_date, variant(day(20)));
+    thread->commit_transaction();
+    const RECT bar = task()->GetRect();
+    table.on_left_button_down(POINT{bar.left + 3, (bar.top + bar.bottom) / 2}, {});
+    table.on_left_button_up(POINT{bar.left + 3, (bar.top + bar.bottom) / 2});
+    paint();
+    ASSERT_EQ(manager()->selected(), a->get_handle());
+    const RECT m = task()->task_steps()->mark_rect(0, task()->task_step_height());
+    EXPECT_LE(std::abs((m.left + m.right - 1) - (bar.left + bar.right)), 2) << "the step stands half way";
+    const auto shown = picture("gantt_task_step_under_handles");
+    ASSERT_NE(shown, nullptr);
+    // The handles' black would take the mark's top and bottom middle.
+    for (const LONG y : {m.top + 1, m.top + (m.bottom - m.top) / 2})
+        EXPECT_TRUE(gantt_test::near_colour(shown->at((m.left + m.right - 1) / 2, y), RGB(255, 176, 0)))
+            << "the mark's middle at row " << y - m.top;
+    const POINT p = mark(0);
+    table.on_left_button_down(p, {});
+    EXPECT_TRUE(manager()->is_dragging());
+    EXPECT_EQ(task()->task_steps()->moving(), 0) << "the press takes the step";
+    table.on_key_down(VK_ESCAPE, {});
+    table.on_left_button_up(p);
 }
 
 // Steps show only where the switch is on and the data gives a collection or a port: a number the
@@ -326,17 +354,22 @@ TEST_F(Task_steps, DraggingAMarkMovesTheStepsDateThroughTheScript) {
         const auto dx = static_cast<LONG>(k.days * px_per_day);
         table.on_left_button_down(p, {});
         EXPECT_TRUE(m->is_dragging()) << k.what;
+        // The press on a mark is the mover's, as a press on the bar's body is: it tracks the step.
+        EXPECT_TRUE(m->active_tool() && m->active_tool()->GetToolId() == gantt_tool::mover) << k.what;
         table.on_mouse_move(POINT{p.x + dx / 2, p.y}, true);
         table.on_mouse_move(POINT{p.x + dx, p.y}, true);
         paint();
         if (k.escape) {
             EXPECT_EQ(day_of(made_steps[k.step]->get_property(step_date)), 15) << k.what << ": written as the mouse goes";
-            m->end_drag(false);
+            table.on_key_down(VK_ESCAPE, {});
+            table.on_left_button_up(POINT{p.x + dx, p.y});
         } else
             table.on_left_button_up(POINT{p.x + dx, p.y});
         EXPECT_FALSE(m->is_dragging()) << k.what;
         EXPECT_EQ(task()->task_steps()->moving(), -1) << k.what << ": no step moves after the drag";
         EXPECT_EQ(day_of(made_steps[k.step]->get_property(step_date)), k.want) << k.what;
+        EXPECT_EQ(day_of(variant(task()->task_steps()->steps()[k.step].date)), k.want)
+            << k.what << ": the mark shows it";
         EXPECT_EQ(thread->undo_steps(), undo + (k.escape ? 0 : 1)) << k.what << ": one undo step";
         EXPECT_FALSE(thread->has_open_transaction()) << k.what;
         if (!k.escape && thread->undo_steps() == undo + 1) {

@@ -8,7 +8,9 @@
 #include "figura/CTrackTool.h"
 #include "figura/Printer_commander.h"
 
+#include "figura/gdi_objects.h"
 #include "vqcore/qvm_plugin.h"
+#include "win32/win32_user.h"
 
 #include <algorithm>
 #include <mutex>
@@ -359,4 +361,25 @@ Printer_commander* GetPrinterCommander() {
     Custom_tool* tool = Graph_resources::get_instance()->m_pGraphicsManager->get_custom_tool(
         Printer_commander::custom_tool_id);
     return dynamic_cast<Printer_commander*>(tool);
+}
+
+SIZE CGraphicsManager::CalcTextSize(HDC dc, const std::string& text, const LOGFONT& font) {
+    SIZE size{0, 0};
+    HDC screen = dc ? nullptr : ::GetDC(nullptr);
+    HDC target = dc ? dc : screen;
+    if (!target)
+        return size;
+    const int saved = ::SaveDC(target);
+    ::SelectObject(target, gdi.GetFont(font));
+    if (!text.empty())
+        ::GetTextExtentPoint32(target, text.c_str(), static_cast<int>(text.size()), &size);
+    else {
+        TEXTMETRIC metric{};
+        ::GetTextMetrics(target, &metric);
+        size.cy = metric.tmHeight;
+    }
+    ::RestoreDC(target, saved);
+    if (screen)
+        ::ReleaseDC(nullptr, screen);
+    return size;
 }

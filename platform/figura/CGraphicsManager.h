@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vqcore/dynamic_array.h"
+#include "win32/win32_gdi.h"
 
 #include <cstdint>
 #include <map>
@@ -38,6 +39,9 @@ public:
     ~CGraphicsManager();
     CGraphicsManager(const CGraphicsManager&) = delete;
     CGraphicsManager& operator=(const CGraphicsManager&) = delete;
+
+    // The size a text takes in a font, measured on the device context (a screen one when null).
+    static SIZE CalcTextSize(HDC dc, const std::string& text, const LOGFONT& font);
 
     // The current project document.
     void SetOwner(CZadIvoruDoc* pOwner) noexcept { m_pOwner = pOwner; }

@@ -129,6 +129,22 @@ void Shape_fill_pattern::draw(HDC dc, const RECT& rect, COLORREF colour) const {
                 ::SetPixel(dc, static_cast<int>(x), static_cast<int>(y), colour);
 }
 
+void Shape_fill_pattern::draw_with_height_fitting(HDC dc, CDrawArea*, const POINT*, int, const RECT& box,
+                                                  COLORREF colour) const {
+    for (LONG y = box.top; y < box.bottom; ++y)
+        for (LONG x = box.left; x < box.right; ++x)
+            if (IsSet(x, y - box.top))
+                ::SetPixel(dc, static_cast<int>(x), static_cast<int>(y), colour);
+}
+
+void Shape_fill_pattern::draw_with_width_fitting(HDC dc, CDrawArea*, const POINT*, int, const RECT& box,
+                                                 COLORREF colour) const {
+    for (LONG y = box.top; y < box.bottom; ++y)
+        for (LONG x = box.left; x < box.right; ++x)
+            if (IsSet(x - box.left, y))
+                ::SetPixel(dc, static_cast<int>(x), static_cast<int>(y), colour);
+}
+
 const Shape_fill_pattern* Vorel_resources_library::get_shape_fill_pattern(long id) const noexcept {
     static const Shape_fill_pattern patterns[] = {
         Shape_fill_pattern({0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}),

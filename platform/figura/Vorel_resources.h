@@ -25,6 +25,8 @@ public:
 
     const std::string& GetPath() const noexcept { return m_picture.GetSource(); }
     bool IsValid() { return m_picture.HasPicture(); }
+    // Whether the picture may let what lies under it show through: a PNG may carry transparency.
+    bool CanBeTransparent() const noexcept { return true; }
     long GetWidth() { return m_picture.GetPictureSize().cx; }
     long GetHeight() { return m_picture.GetPictureSize().cy; }
     // How many scaled copies of the picture are kept for drawing (the last sizes drawn); at least 1.
@@ -58,6 +60,13 @@ public:
     bool IsSet(long x, long y) const noexcept;
     // The pattern's set pixels within the rectangle, in the colour.
     void draw(HDC dc, const RECT& rect, COLORREF colour) const;
+    // The pattern over an outline's bounding box (the caller clips to the outline), its rows laid
+    // from the box's top (height fitting) or its columns from the box's left (width fitting), so that
+    // the pattern stands still on the shape whatever the shape's place on the device.
+    void draw_with_height_fitting(HDC dc, CDrawArea* area, const POINT* points, int n, const RECT& box,
+                                  COLORREF colour) const;
+    void draw_with_width_fitting(HDC dc, CDrawArea* area, const POINT* points, int n, const RECT& box,
+                                 COLORREF colour) const;
 
 private:
     unsigned char m_rows[8];

@@ -44,7 +44,7 @@ template <class Match> qItem* templates_find_item(const char* type_name, Match m
 
 } // namespace
 
-const CTemplatesContainer& qEngine_resources::get_templates() const noexcept {
+const CTemplatesContainer& qEngine_resources::fetch_templates() const noexcept {
     static const CTemplatesContainer templates;
     return templates;
 }

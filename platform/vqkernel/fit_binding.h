@@ -63,6 +63,9 @@ public:
     // Links `server` in `slot` (null unlinks). The second argument is reserved (0).
     void link(CFitServer* server, long reserved, long slot = 0);
     CFitServer* GetServer(long slot = 0) const;
+    // The client's document item: the data server it reads, the one of its primary slot (none when
+    // unlinked).
+    CFitServer* GetDocItem() const { return primary(); }
     void SetDataServer(long slot) noexcept;
     long GetDataServerSlot() const noexcept { return m_primary; }
     void SetMultiDataServers(long lo, long hi) noexcept;

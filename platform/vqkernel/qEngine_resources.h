@@ -62,8 +62,10 @@ public:
         return m_generation.load(std::memory_order_acquire);
     }
 
-    // The templates of sensor expressions that the repositories hold.
-    const CTemplatesContainer& get_templates() const noexcept;
+    // The templates of sensor expressions that the repositories hold: made on the first call, kept
+    // here from then on.
+    const CTemplatesContainer& fetch_templates() const noexcept;
+    const CTemplatesContainer& get_templates() const noexcept { return fetch_templates(); }
 
     // Internal: the id table follows item registration and release.
     void register_item(qItem* item);

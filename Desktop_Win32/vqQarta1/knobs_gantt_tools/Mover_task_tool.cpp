@@ -1,6 +1,8 @@
 #include "knobs_gantt_tools/Mover_task_tool.h"
 
 #include "figura/CEntityDrawObject.h"
+#include "figura/CShape.h"
+#include "figura/TaskStepContainer.h"
 #include "figura/gantt_codes.h"
 
 #include <cstdlib>
@@ -38,7 +40,12 @@ bool Mover_task_tool::shape_across() const {
 
 long Mover_task_tool::press_code(int x, int y) {
     press(POINT{x, y}, shape_across());
-    return shape_hit::body;
+    // A bar hands its mover the marks of its steps too, under the step's own code: the drag then
+    // moves that step along the bar. Anywhere else on the bar the press moves the bar.
+    CShape* pressed = GetContext().shape;
+    HitTestInfo info;
+    const long code = pressed ? pressed->HitTest(x, y, 0, 2, &info, GetContext().area) : 0;
+    return code >= TaskStepContainer::step_code_base ? code : shape_hit::body;
 }
 
 int Mover_task_tool::OnLButtonDown(int x, int y, int convert) {

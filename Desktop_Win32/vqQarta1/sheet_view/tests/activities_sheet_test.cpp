@@ -2410,7 +2410,6 @@ TEST_F(Activities_sheet, TheSheetOperationsGroupCollapseExpandAndKeepColumnPrese
 namespace {
 
 constexpr COLORREF gantt_bar = RGB(70, 120, 200);
-constexpr COLORREF gantt_milestone = RGB(40, 40, 40);
 constexpr int one_day = 24 * 60;
 
 // The run of a bar's fill on the row at y: its first and last pixel of bar colour in the Gantt column
@@ -2425,6 +2424,18 @@ std::pair<LONG, LONG> bar_fill(HDC dc, const RECT& column, LONG y) {
     while (last + 1 < column.right && GetPixel(dc, last + 1, y) == gantt_bar)
         ++last;
     return {x, last};
+}
+
+// The pixels of a milestone's flag (the repository's picture of a milestone, a red cloth on a dark
+// pole) in a box: the cloth's red, however the picture was scaled to the row.
+int flag_pixels(HDC dc, const RECT& box) {
+    int found = 0;
+    for (LONG y = box.top; y < box.bottom; ++y)
+        for (LONG x = box.left; x < box.right; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            found += GetRValue(c) >= 160 && GetGValue(c) <= 90 && GetBValue(c) <= 90 ? 1 : 0;
+        }
+    return found;
 }
 
 // The project's activities in the sheet of the default repository, its window wide enough to show the
@@ -2507,15 +2518,23 @@ TEST_F(Activities_sheet, AGanttBarCoversEachOfItsDaysAndOnlyAnActivityOfNoDayIsA
         SCOPED_TRACE(k.what);
         EXPECT_EQ(table.source()->cell_value(duration, row).ToString().str(), std::to_string(k.duration));
         const auto [left, right] = bar_edges(dc, column, middle(row));
+        const Sheet_rect cell = table.cell_rect(0, row);
+        const RECT whole_row{column.left, static_cast<LONG>(cell.top), column.right,
+                             static_cast<LONG>(cell.bottom)};
         if (k.days > 0) {
             ASSERT_GE(left, 0) << "see " << png;
             EXPECT_NEAR((left - monday_x) / day_px, k.first, 0.1) << "its Start's column; see " << png;
             EXPECT_NEAR((right - left) / day_px, k.days, 0.1) << "see " << png;
+            EXPECT_EQ(flag_pixels(dc, whole_row), 0) << "a bar is no milestone; see " << png;
             continue;
         }
         EXPECT_EQ(left, -1) << "no bar; see " << png;
+        // The milestone's flag stands on its Start, within the day's column.
         const LONG at = monday_x + static_cast<LONG>(std::lround(k.first * day_px));
-        EXPECT_EQ(GetPixel(dc, at, middle(row)), gantt_milestone) << "a diamond on its Start; see " << png;
+        const LONG reach = static_cast<LONG>(std::lround(day_px));
+        const RECT on_start{at - reach, whole_row.top, at + reach, whole_row.bottom};
+        EXPECT_GT(flag_pixels(dc, on_start), 0) << "the milestone's flag on its Start; see " << png;
+        EXPECT_EQ(flag_pixels(dc, whole_row), flag_pixels(dc, on_start)) << "one flag only; see " << png;
     }
     SelectObject(dc, old);
     DeleteObject(bitmap);

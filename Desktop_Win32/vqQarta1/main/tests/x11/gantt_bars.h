@@ -17,7 +17,31 @@
 
 namespace x11test {
 
-constexpr unsigned long gantt_bar_pixel = 0x4678C8; // RGB(70, 120, 200)
+constexpr unsigned long gantt_bar_pixel = 0x4678C8;      // RGB(70, 120, 200)
+constexpr unsigned long gantt_progress_pixel = 0x14286E; // RGB(20, 40, 110), the chart's progress
+
+// Whether a pixel is of a bar's progress strip (along its top, from its start to where the work
+// stands): the progress colour, lightened towards the strip's middle row by up to 70 per cent.
+inline bool is_progress_strip_pixel(unsigned long p) {
+    static const std::vector<unsigned long> shades = [] {
+        std::vector<unsigned long> out;
+        for (int percent = 0; percent <= 70; ++percent) {
+            unsigned long c = 0;
+            for (const int shift : {0, 8, 16}) {
+                const auto v = static_cast<int>((gantt_progress_pixel >> shift) & 0xFF);
+                c |= static_cast<unsigned long>(v + (255 - v) * percent / 100) << shift;
+            }
+            out.push_back(c);
+        }
+        return out;
+    }();
+    return std::find(shades.begin(), shades.end(), p) != shades.end();
+}
+
+// Whether a pixel is of a bar's face: its fill, or the progress strip drawn over the fill's top rows.
+inline bool is_bar_face_pixel(unsigned long p) {
+    return p == gantt_bar_pixel || is_progress_strip_pixel(p);
+}
 
 // A script making `n` activities A1..An ("Activity 1"...), each four days long, three days apart.
 inline std::string staggered_activities(int n) {
@@ -31,14 +55,15 @@ inline std::string staggered_activities(int n) {
            "next";
 }
 
-// The inside of each bar's top row, from the top of the box down: where a run of bar colour starts
-// under a row without any near it (one per row: the progress band inside a bar is no new bar).
+// The inside of each bar's top row, from the top of the box down: where a run of a bar's face (its
+// fill, or the progress strip along its top) starts under a row without any near it (one per row).
 inline std::vector<std::pair<int, int>> bar_tops(Display* d, const Box& box) {
     const std::vector<unsigned long> px = screen_pixels(d, box);
     std::vector<std::pair<int, int>> tops;
     const auto bar = [&](int x, int y) {
         return x >= 0 && y >= 0 && x < box.w && y < box.h &&
-               px[static_cast<std::size_t>(y * box.w + x)] == gantt_bar_pixel;
+               is_bar_face_pixel(px[static_cast<std::size_t>(y) * static_cast<std::size_t>(box.w) +
+                                    static_cast<std::size_t>(x)]);
     };
     for (int y = 1; y + 1 < box.h && !px.empty(); ++y)
         for (int x = 1; x + 1 < box.w; ++x)
@@ -51,8 +76,8 @@ inline std::vector<std::pair<int, int>> bar_tops(Display* d, const Box& box) {
     return tops;
 }
 
-// The run of bar colour (or of the colours `also`, drawn over a bar) on the box's row y through x: its
-// left and right ends; {-1, -1} when x is on none of them.
+// The run of a bar's face (or of the colours `also`, drawn over a bar) on the box's row y through x:
+// its left and right ends; {-1, -1} when x is on none of them.
 inline std::pair<int, int> bar_run_at(Display* d, const Box& box, int x, int y,
                                       std::initializer_list<unsigned long> also = {}) {
     const std::vector<unsigned long> px = screen_pixels(d, Box{box.x, box.y + y, box.w, 1});
@@ -60,7 +85,7 @@ inline std::pair<int, int> bar_run_at(Display* d, const Box& box, int x, int y,
         if (at < 0 || at >= box.w || px.empty())
             return false;
         const unsigned long p = px[static_cast<std::size_t>(at)];
-        return p == gantt_bar_pixel || std::find(also.begin(), also.end(), p) != also.end();
+        return is_bar_face_pixel(p) || std::find(also.begin(), also.end(), p) != also.end();
     };
     if (!bar(x))
         return {-1, -1};

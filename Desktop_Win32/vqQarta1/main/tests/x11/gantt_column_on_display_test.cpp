@@ -53,13 +53,14 @@ Gantt_look look_at_gantt(Display* d, const Box& box) {
     return look;
 }
 
-// The run of bar colour on row y of the box through the point nearest x that has it: its left and
-// right ends; {-1, -1} when the row has none near.
+// The run of a bar's face (its fill and its progress strip) on row y of the box through the point
+// nearest x that has it: its left and right ends; {-1, -1} when the row has none near.
 std::pair<int, int> bar_run(Display* d, const Box& box, int x, int y) {
     const std::vector<unsigned long> px = screen_pixels(d, box);
     const auto bar = [&](int at) {
         return at >= 0 && at < box.w && !px.empty() &&
-               px[static_cast<std::size_t>(y * box.w + at)] == gantt_bar_pixel;
+               is_bar_face_pixel(px[static_cast<std::size_t>(y) * static_cast<std::size_t>(box.w) +
+                                    static_cast<std::size_t>(at)]);
     };
     int at = -1;
     for (int dx = 0; dx < box.w && at < 0; ++dx)
@@ -513,8 +514,10 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     {
         const int down_x = bar.first + (bar.second - bar.first) / 4;
         const std::vector<unsigned long> down = screen_pixels(dpy(), Box{c.x + down_x, c.y + y, 1, 30});
+        // RGB(30, 50, 90), the frame; a completed activity's bar is faded (its template's 9100), its
+        // frame the faded grey RGB(200, 200, 200).
         for (int j = 1; j < static_cast<int>(down.size()) && !link_handle; ++j)
-            if (down[static_cast<std::size_t>(j)] == 0x1E325Au) // RGB(30, 50, 90), the frame
+            if (const unsigned long p = down[static_cast<std::size_t>(j)]; p == 0x1E325Au || p == 0xC8C8C8u)
                 link_handle = std::pair{bar.second + 14, (y - 1 + y + j) / 2};
     }
     ASSERT_TRUE(link_handle) << "no link handle beside the selected bar's finish";

@@ -37,7 +37,8 @@ struct Mark {
     int x = 0, y = 0; // the middle of its top row
 };
 
-// The marks in the box, top to bottom: the first row of each run of the marks' colour.
+// The marks in the box, top to bottom: the first row of each run of the marks' colour that stands on
+// a bar (the icon before a bar whose work is noted in steps shares the colour and is no mark).
 std::vector<Mark> marks_in(Display* d, const Box& box) {
     const std::vector<unsigned long> px = screen_pixels(d, box);
     std::vector<Mark> marks;
@@ -53,6 +54,10 @@ std::vector<Mark> marks_in(Display* d, const Box& box) {
             int right = x;
             while (on(right + 1, y))
                 ++right;
+            if (bar_run_at(d, box, (x + right) / 2, y + 3, {step_mark, step_outline}).first < 0) {
+                x = right;
+                continue;
+            }
             marks.push_back(Mark{(x + right) / 2, y});
             break;
         }
