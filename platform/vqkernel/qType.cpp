@@ -240,9 +240,6 @@ void qType::decode_members(const std::vector<std::uint8_t>& blob) {
                 r.fail("member " + members[i].name + " does not match the type " + m_name);
             if (members[i].referenced_type != 0)
                 m_members[i].referenced_type = members[i].referenced_type;
-            m_members[i].attributes = members[i].attributes;
-            m_members[i].choice_source = members[i].choice_source;
-            m_members[i].operation_key = members[i].operation_key;
             if (members[i].attributes != 0)
                 m_members[i].attributes = members[i].attributes;
             if (!members[i].choice_source.empty())
@@ -255,5 +252,8 @@ void qType::decode_members(const std::vector<std::uint8_t>& blob) {
             static_cast<int>(i))
             r.fail("duplicate member " + members[i].name);
         m_members[i].referenced_type = members[i].referenced_type;
+        m_members[i].attributes = members[i].attributes;
+        m_members[i].choice_source = members[i].choice_source;
+        m_members[i].operation_key = members[i].operation_key;
     }
 }
