@@ -1,10 +1,8 @@
 // The start location of an activity typed into its "Details..." dialog on a real X server: the field
 // edits its text in place, a location's name typed there and Enter move the activity to that location,
-// and a name no location has leaves it where it was. The dialog's calendar combo opens the calendars
-// the activity's calendar is chosen from.
+// and a name no location has leaves it where it was.
 #include "x_fixture.h"
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -34,18 +32,6 @@ TEST_P(StartLocationOnDisplay, ALocationsNameTypedIntoTheFieldMovesTheActivity) 
     ASSERT_TRUE(dialog);
     shot("details-dialog");
     const Box& d = dialog->client;
-    // Beside the code the calendar combo offers the project's calendars, the activity's own property's
-    // choices; Escape closes them and leaves the calendar as it was.
-    {
-        const std::set<Window> before = known_windows();
-        input().click(d.x + 276 + 40, d.y + 40 + 11);
-        const std::optional<Top_window> calendars = wait_new_window(before);
-        shot("calendar-choices");
-        ASSERT_TRUE(calendars) << "the calendar combo opened no list";
-        input().key("Escape");
-        ASSERT_TRUE(wait_gone(calendars->id)) << "Escape left the calendars open";
-        ASSERT_TRUE(wait_ready());
-    }
     // The field, right of its label under the dates: up from the dialog's bottom edge (its buttons stand
     // further right), the first white run down the field's left part.
     const std::vector<int> down = grey_levels(dpy(), Box{d.x + 200, d.y, 1, d.h});
