@@ -404,11 +404,12 @@ bool Combo_box_presenter::prepare(Open_combo_request& request, LONG*) {
     request.presentation_kind = request_kind;
     request.options |= option_always;
     // One item, or a collection whose elements are made anew from the choice.
-    if (!collection.object()->is_collection())
-        request.options |= option_single_item;
-    else if (const qCollection* c = kernel::binding::find_object_collection(collection.object());
-             c != nullptr && c->get_element_type() != nullptr &&
-             c->get_element_type()->find_operation_by_key(kernel::operation_key_new_element) != nullptr)
+    const qCollection* kernel_collection = kernel::binding::find_object_collection(collection.object());
+    const bool makes_elements =
+        kernel_collection != nullptr && kernel_collection->get_element_type() != nullptr &&
+        kernel_collection->get_element_type()->find_operation_by_key(kernel::operation_key_new_element) !=
+            nullptr;
+    if (!collection.object()->is_collection() || makes_elements)
         request.options |= option_single_item;
     if (m_allowNone == none_offered) {
         request.options |= option_offer_none;

@@ -70,11 +70,11 @@ namespace {
 
 // Destroys the pool at exit; sensors made after that get no memory, and those given back then are let
 // go of.
-struct Data_grid_sensor__MemoryCache_Owner {
-    Data_grid_sensor__MemoryCache_Owner() = default;
-    Data_grid_sensor__MemoryCache_Owner(const Data_grid_sensor__MemoryCache_Owner&) = delete;
-    Data_grid_sensor__MemoryCache_Owner& operator=(const Data_grid_sensor__MemoryCache_Owner&) = delete;
-    ~Data_grid_sensor__MemoryCache_Owner() {
+struct Data_grid_sensor_cache_owner {
+    Data_grid_sensor_cache_owner() = default;
+    Data_grid_sensor_cache_owner(const Data_grid_sensor_cache_owner&) = delete;
+    Data_grid_sensor_cache_owner& operator=(const Data_grid_sensor_cache_owner&) = delete;
+    ~Data_grid_sensor_cache_owner() {
         if (Data_grid_sensor__MemoryCache::state() == cache_state_ready)
             Data_grid_sensor__MemoryCache::shut_down();
     }
@@ -87,10 +87,10 @@ int init_Data_grid_sensor_cache() {
         return Data_grid_sensor__MemoryCache::state() == cache_state_ready ? 1 : 0;
     Data_grid_sensor__MemoryCache::init();
     // Made after the pool, so it goes before everything made before the pool was.
-    static const Data_grid_sensor__MemoryCache_Owner owner;
+    static const Data_grid_sensor_cache_owner owner;
     return 0;
 }
 
-int Data_grid_sensor__MemoryCache_Empty(const vqcore::detail::Cache_core*) {
+int Data_grid_sensor_cache_empty(const vqcore::detail::Cache_core*) {
     return 0;
 }

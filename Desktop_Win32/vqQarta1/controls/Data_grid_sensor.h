@@ -60,4 +60,4 @@ using Data_grid_sensor__MemoryCache = Memory_cache<"Data_grid_sensor", sizeof(Da
 // is destroyed at exit.
 int init_Data_grid_sensor_cache();
 // The pool's emptiness test, which answers 0 whatever the pool holds.
-int Data_grid_sensor__MemoryCache_Empty(const vqcore::detail::Cache_core* pool);
+int Data_grid_sensor_cache_empty(const vqcore::detail::Cache_core* pool);
