@@ -144,6 +144,21 @@ void* Cache_core::GetNew() {
     return element;
 }
 
+void* Cache_core::next_in_use(std::size_t& position) {
+    Cache_lock_guard guard(this, &m_lock);
+    // Each slot says whether it is handed out: the queue's slots between its cursors keep the addresses
+    // last taken from them, which elements given back in another order no longer are.
+    for (; position < m_nBlocks * m_nBlockElements; ++position) {
+        char* block = static_cast<char*>(m_pBlocks[position / m_nBlockElements]);
+        auto* slot = reinterpret_cast<Slot_header*>(block + (position % m_nBlockElements) * m_nSlotSize);
+        if (slot->in_use) {
+            ++position;
+            return slot + 1;
+        }
+    }
+    return nullptr;
+}
+
 void Cache_core::Free(void* element) {
     Sync_guard trace("ACQUIRE CRITICAL_SECTION ", "cache_lock");
     Cache_lock_guard guard(this, &m_lock);

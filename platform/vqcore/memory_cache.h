@@ -35,6 +35,9 @@ public:
     long peak() const noexcept { return m_nPeak; }
     long releases() const noexcept { return m_nReleases; }
     std::size_t elements() const noexcept { return m_nBlocks * m_nBlockElements; }
+    // The elements handed out now, walked in the order of their blocks: the first at or after slot
+    // `position` (counted over all blocks), which moves past it; null at the end.
+    void* next_in_use(std::size_t& position);
     // "NO ERRORS DETECTED" until the pool finds its queue inconsistent.
     const char* error_text() const noexcept { return m_pError ? m_pError : "NO ERRORS DETECTED"; }
 
@@ -94,6 +97,17 @@ public:
             init();
         vqcore::detail::Cache_core* cache = instance();
         return cache ? cache->GetNew() : nullptr;
+    }
+
+    // The walk over the elements handed out: the first, then each next one; null at the end (and
+    // without a pool).
+    static void* GetFirstCachedElement(std::size_t& position) {
+        position = 0;
+        return GetNextCachedElement(position);
+    }
+    static void* GetNextCachedElement(std::size_t& position) {
+        vqcore::detail::Cache_core* cache = instance();
+        return cache ? cache->next_in_use(position) : nullptr;
     }
 
     static void Free(void* element) {

@@ -20,7 +20,12 @@ int qType::add_member(std::string_view name, qMember_kind kind, std::uint32_t va
         return -1;
     if (const auto it = m_by_name.find(name); it != m_by_name.end())
         return m_members[static_cast<std::size_t>(it->second)].kind == kind ? it->second : -1;
-    m_members.push_back({std::string(name), kind, value_type, std::string(text)});
+    qMember member;
+    member.name = std::string(name);
+    member.kind = kind;
+    member.value_type = value_type;
+    member.text = std::string(text);
+    m_members.push_back(std::move(member));
     const int no = static_cast<int>(m_members.size()) - 1;
     m_by_name.emplace(std::string(name), no);
     kernel::script::member_sets_changed.fetch_add(1, std::memory_order_release);
@@ -45,6 +50,39 @@ bool qType::set_referenced_type(int no, std::uint32_t type_code) {
         return false;
     m_members[static_cast<std::size_t>(no)].referenced_type = type_code;
     return true;
+}
+
+bool qType::set_property_attributes(int no, std::uint32_t attributes) {
+    if (static_cast<unsigned>(no) >= m_members.size() ||
+        m_members[static_cast<std::size_t>(no)].kind != member_property)
+        return false;
+    m_members[static_cast<std::size_t>(no)].attributes = attributes;
+    return true;
+}
+
+bool qType::set_choice_source(int no, std::string_view expression) {
+    if (static_cast<unsigned>(no) >= m_members.size() ||
+        m_members[static_cast<std::size_t>(no)].kind != member_property)
+        return false;
+    m_members[static_cast<std::size_t>(no)].choice_source = std::string(expression);
+    return true;
+}
+
+bool qType::set_operation_key(int no, std::uint32_t key) {
+    if (static_cast<unsigned>(no) >= m_members.size() ||
+        m_members[static_cast<std::size_t>(no)].kind != member_operation)
+        return false;
+    m_members[static_cast<std::size_t>(no)].operation_key = key;
+    return true;
+}
+
+const qMember* qType::find_operation_by_key(std::uint32_t key) const noexcept {
+    if (key == 0)
+        return nullptr;
+    for (const qMember& m : m_members)
+        if (m.kind == member_operation && m.operation_key == key)
+            return &m;
+    return nullptr;
 }
 
 int qType::get_member_no(std::string_view name) const {
@@ -107,15 +145,33 @@ std::vector<std::uint8_t> qType::encode_members() const {
     }
     // Then, when any member names the type its items are of: how many do, and each (number, type code).
     std::uint32_t references = 0;
-    for (const auto& m : m_members)
+    std::uint32_t choices = 0;
+    for (const auto& m : m_members) {
         references += m.referenced_type != 0 ? 1 : 0;
-    if (references != 0) {
+        choices += m.attributes != 0 || !m.choice_source.empty() || m.operation_key != 0 ? 1 : 0;
+    }
+    if (references != 0 || choices != 0) {
         w.u32(references);
         for (std::size_t i = 0; i < m_members.size(); ++i)
             if (m_members[i].referenced_type != 0) {
                 w.u32(static_cast<std::uint32_t>(i));
                 w.u32(m_members[i].referenced_type);
             }
+    }
+    // Then, when any member has attributes, a choice source or an operation key: how many do, and each
+    // (number, attributes, choice source, operation key). Files written before these sections end
+    // earlier and read as members without them.
+    if (choices != 0) {
+        w.u32(choices);
+        for (std::size_t i = 0; i < m_members.size(); ++i) {
+            const qMember& m = m_members[i];
+            if (m.attributes == 0 && m.choice_source.empty() && m.operation_key == 0)
+                continue;
+            w.u32(static_cast<std::uint32_t>(i));
+            w.u32(m.attributes);
+            w.str(m.choice_source);
+            w.u32(m.operation_key);
+        }
     }
     return w.take();
 }
@@ -157,6 +213,24 @@ void qType::decode_members(const std::vector<std::uint8_t>& blob) {
             members[no].referenced_type = type_code;
         }
     }
+    if (r.left() != 0) {
+        const std::uint32_t choices = r.count(16);
+        for (std::uint32_t i = 0; i < choices; ++i) {
+            const std::uint32_t no = r.u32();
+            const std::uint32_t attributes = r.u32();
+            std::string source = r.str();
+            const std::uint32_t key = r.u32();
+            if (no >= members.size())
+                r.fail("bad choice data of member " + std::to_string(no));
+            qMember& m = members[no];
+            if ((m.kind != member_property && (attributes != 0 || !source.empty())) ||
+                (m.kind != member_operation && key != 0))
+                r.fail("choice data of member " + m.name + " does not fit its kind");
+            m.attributes = attributes;
+            m.choice_source = std::move(source);
+            m.operation_key = key;
+        }
+    }
     r.expect_end();
     // Members present already (a type defined in code and stored too) must agree by position.
     for (std::size_t i = 0; i < members.size(); ++i) {
@@ -166,11 +240,20 @@ void qType::decode_members(const std::vector<std::uint8_t>& blob) {
                 r.fail("member " + members[i].name + " does not match the type " + m_name);
             if (members[i].referenced_type != 0)
                 m_members[i].referenced_type = members[i].referenced_type;
+            if (members[i].attributes != 0)
+                m_members[i].attributes = members[i].attributes;
+            if (!members[i].choice_source.empty())
+                m_members[i].choice_source = members[i].choice_source;
+            if (members[i].operation_key != 0)
+                m_members[i].operation_key = members[i].operation_key;
             continue;
         }
         if (add_member(members[i].name, members[i].kind, members[i].value_type, members[i].text) !=
             static_cast<int>(i))
             r.fail("duplicate member " + members[i].name);
         m_members[i].referenced_type = members[i].referenced_type;
+        m_members[i].attributes = members[i].attributes;
+        m_members[i].choice_source = members[i].choice_source;
+        m_members[i].operation_key = members[i].operation_key;
     }
 }

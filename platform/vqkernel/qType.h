@@ -36,7 +36,19 @@ struct qMember {
     std::string text;
     // Item property: the code of the entity type its items are of (0: not said).
     std::uint32_t referenced_type = 0;
+    // Property: its attribute word; bit 4 (attribute_offers_none) lets a choice of its value be empty.
+    std::uint32_t attributes = 0;
+    // Property: the expression whose collection its value is chosen from, on an item of the type.
+    std::string choice_source;
+    // Operation: the key it is entered under in the type's table of operations (0: none).
+    std::uint32_t operation_key = 0;
 };
+
+namespace kernel {
+constexpr std::uint32_t attribute_offers_none = 0x10;
+// The key of the operation that makes a new element in a choice from a collection of the type.
+constexpr std::uint32_t operation_key_new_element = 0x20000;
+} // namespace kernel
 
 class qType {
 public:
@@ -62,6 +74,13 @@ public:
     int add_collection(std::string_view name, std::uint32_t element_type);
     // The entity type the items of a property are of; false for a number that is no property.
     bool set_referenced_type(int no, std::uint32_t type_code);
+    // A property's attribute word and its choice source; false for a number that is no property.
+    bool set_property_attributes(int no, std::uint32_t attributes);
+    bool set_choice_source(int no, std::string_view expression);
+    // An operation's key in the table of operations; false for a number that is no operation.
+    bool set_operation_key(int no, std::uint32_t key);
+    // The operation entered under a key, or null.
+    const qMember* find_operation_by_key(std::uint32_t key) const noexcept;
 
     // The member kind of a name, compared without regard to case.
     int Lookup(std::string_view name) const;

@@ -351,7 +351,9 @@ void build_members(const Type_block& b) {
     for (const auto& m : b.members) {
         const auto& w = m.words;
         int no = -1;
-        if (w.size() >= 2 && w[0] != "event" && type->get_member_no(w[1]) >= 0)
+        const bool about_a_member =
+            w[0] == "event" || w[0] == "choices" || w[0] == "attributes" || w[0] == "key";
+        if (w.size() >= 2 && !about_a_member && type->get_member_no(w[1]) >= 0)
             fail(m.at, "member '" + w[1] + "' defined twice");
         if (w[0] == "property" && w.size() == 3) {
             const auto it = value_types().find(w[2]);
@@ -384,9 +386,29 @@ void build_members(const Type_block& b) {
             kernel::register_type_event(*type, kernel::event_key(static_cast<std::int32_t>(code), member),
                                         w[4]);
             continue;
+        } else if ((w[0] == "choices" && w.size() >= 4 && w[2] == "=" && !m.rest_after_equals.empty()) ||
+                   (w[0] == "attributes" && w.size() == 3)) {
+            // choices <Property> = <expression>: the collection its value is chosen from;
+            // attributes <Property> <n>: its attribute word.
+            const int property = type->get_member_no(w[1]);
+            if (property < 0 || type->get_member(property)->kind != member_property)
+                fail(m.at, "'" + w[1] + "' is no property of the type defined above");
+            if (w[0] == "choices")
+                type->set_choice_source(property, m.rest_after_equals);
+            else
+                type->set_property_attributes(property, parse_u32(w[2], m.at, "attributes"));
+            continue;
+        } else if (w[0] == "key" && w.size() == 3) {
+            // key <Operation> <n>: the operation's key in the type's table of operations.
+            const int operation = type->get_member_no(w[1]);
+            if (operation < 0 || type->get_member(operation)->kind != member_operation)
+                fail(m.at, "'" + w[1] + "' is no operation of the type defined above");
+            type->set_operation_key(operation, parse_u32(w[2], m.at, "operation key"));
+            continue;
         } else {
             fail(m.at, "property <Name> <type>, property <Name> item of <Type>, collection <Name> of <Type>, "
-                       "operation <Name> = <text> or event <code> <Member> = <Operation>");
+                       "operation <Name> = <text>, event <code> <Member> = <Operation>, "
+                       "choices <Property> = <expression>, attributes <Property> <n> or key <Operation> <n>");
         }
         if (no < 0)
             fail(m.at, "member '" + w[1] + "' defined twice");

@@ -199,6 +199,7 @@ struct Ids {
     int at = Name_registry::intern("at");
     int item = Name_registry::intern("Item");
     int includes = Name_registry::intern("includes");
+    int as_choice = Name_registry::intern("asChoice");
 };
 
 const Ids& ids() {
@@ -1526,6 +1527,9 @@ Value Script_machine::collection_member(Script_object& c, int id, bool& handled)
         return Value::from_long(static_cast<std::int32_t>(size));
     if (id == k.is_empty)
         return Value::from_bool(size == 0);
+    // The collection offered as the list a choice is made from: the collection itself.
+    if (id == k.as_choice)
+        return Value::from_object(&c);
     if (id == k.not_empty)
         return Value::from_bool(size != 0);
     if (id == k.sum) {

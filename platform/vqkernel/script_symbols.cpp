@@ -166,9 +166,26 @@ std::vector<std::string> Symbol_index::members(const Script_type& type, bool col
     for (const auto& m : type.members())
         out.push_back(m->name);
     if (collection)
-        for (const char* op :
-             {"select", "reject", "forAll", "exists", "collect", "sum", "avg", "min", "max", "count", "one",
-              "any", "first", "last", "isEmpty", "notEmpty", "sortedBy", "isUnique", "CreateNewElement"})
+        for (const char* op : {"select",
+                               "reject",
+                               "forAll",
+                               "exists",
+                               "collect",
+                               "sum",
+                               "avg",
+                               "min",
+                               "max",
+                               "count",
+                               "one",
+                               "any",
+                               "first",
+                               "last",
+                               "isEmpty",
+                               "notEmpty",
+                               "sortedBy",
+                               "isUnique",
+                               "CreateNewElement",
+                               "asChoice"})
             out.push_back(op);
     std::sort(out.begin(), out.end());
     return out;

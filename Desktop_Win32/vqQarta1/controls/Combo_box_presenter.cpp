@@ -10,6 +10,7 @@
 #include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/focus/Fit_selection_server.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
@@ -91,6 +92,34 @@ Value self_of(qItem* item) {
 }
 
 // The value of `text` on every item; items that disagree give an empty value. False when it failed.
+// Two answers of one expression on different items agree: the same item or kernel collection, lists
+// of the same elements, or equal values of one type.
+bool same_value(const Value& a, const Value& b) {
+    kernel::script::Script_object* x = a.object();
+    kernel::script::Script_object* y = b.object();
+    if (x != nullptr || y != nullptr) {
+        if (x == nullptr || y == nullptr)
+            return false;
+        if (x == y)
+            return true;
+        if (qItem* item = kernel::binding::object_item(x); item != nullptr)
+            return item == kernel::binding::object_item(y);
+        const qCollection* cx = kernel::binding::find_object_collection(x);
+        const qCollection* cy = kernel::binding::find_object_collection(y);
+        if (cx != nullptr || cy != nullptr)
+            return cx == cy;
+        if (!x->is_collection() || !y->is_collection() || x->size() != y->size())
+            return false;
+        for (std::size_t i = 0; i < x->size(); ++i)
+            if (!same_value(x->at(i), y->at(i)))
+                return false;
+        return true;
+    }
+    const variant first = kernel::binding::to_variant(a);
+    const variant next = kernel::binding::to_variant(b);
+    return next.GetType() == first.GetType() && variant_eq_variant(&first, &next);
+}
+
 bool evaluate_on(const std::string& text, const std::vector<qItem*>& items, Value& out) {
     out = Value();
     if (text.empty())
@@ -102,14 +131,11 @@ bool evaluate_on(const std::string& text, const std::vector<qItem*>& items, Valu
             return true;
         }
         out = vm.evaluate_ui(text, self_of(items.front()));
-        const variant first = kernel::binding::to_variant(out);
-        for (std::size_t i = 1; i < items.size(); ++i) {
-            const variant next = kernel::binding::to_variant(vm.evaluate_ui(text, self_of(items[i])));
-            if (next.GetType() != first.GetType() || !variant_eq_variant(&first, &next)) {
+        for (std::size_t i = 1; i < items.size(); ++i)
+            if (!same_value(out, vm.evaluate_ui(text, self_of(items[i])))) {
                 out = Value();
                 return true;
             }
-        }
     } catch (const std::exception&) {
         return false;
     }
@@ -167,6 +193,28 @@ std::string property_name(const std::string& text) {
             expect_name = true;
         } else {
             return std::string();
+        }
+    }
+}
+
+// The names of a plain path ("self.Project.Calendar" gives Project, Calendar); empty for anything else.
+std::vector<std::string> path_names(const std::string& text) {
+    Lex_auto lex(text);
+    std::vector<std::string> names;
+    bool expect_name = true;
+    for (;;) {
+        const int code = lex.lexem_ex(true);
+        if (code == vqcore::lex::end_of_text)
+            return expect_name ? std::vector<std::string>() : names;
+        if (expect_name && code == vqcore::lex::identifier) {
+            std::string name(lex.lexem_string());
+            if (!(names.empty() && kernel::fold_name(name) == "self"))
+                names.push_back(std::move(name));
+            expect_name = false;
+        } else if (!expect_name && lex.lexem_string() == std::string_view(".")) {
+            expect_name = true;
+        } else {
+            return {};
         }
     }
 }
@@ -234,12 +282,52 @@ Value Combo_box_presenter::current_value() const {
     return value;
 }
 
-bool Combo_box_presenter::choice_collection(Value& collection) {
-    // The kernel's properties carry no choice source of their own: the list is the one the definition
-    // names.
-    if (m_collectionExpression.empty())
-        return false;
+const qMember* Combo_box_presenter::bound_property(const qType*& owner) const {
+    owner = nullptr;
     const std::vector<qItem*> items = targets();
+    const qType* type = !items.empty() ? items.front()->get_type() : nullptr;
+    if (type == nullptr)
+        return nullptr;
+    // A path of names from the target ("self.Project.Calendar", "Calendar"): each name but the last is
+    // an item property of a known type, the last a property.
+    const std::vector<std::string> names = path_names(m_dataExpression);
+    if (names.empty())
+        return nullptr;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const qMember* m = type->get_member(type->get_property_no(names[i]));
+        if (m == nullptr || m->kind != member_property)
+            return nullptr;
+        if (i + 1 == names.size()) {
+            owner = type;
+            return m;
+        }
+        type =
+            m->referenced_type != 0 ? qEngine_resources::instance().get_qtype(m->referenced_type) : nullptr;
+        if (type == nullptr)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+bool Combo_box_presenter::choice_collection(Value& collection) {
+    const std::vector<qItem*> items = targets();
+    if (m_collectionExpression.empty()) {
+        // The bound property's own choices, for the type that holds it.
+        const qType* owner = nullptr;
+        const qMember* property = bound_property(owner);
+        if (property == nullptr || property->choice_source.empty())
+            return false;
+        {
+            const Tree_data_collector_switch raised;
+            // Several targets whose choices differ give no list.
+            if (!evaluate_on(property->choice_source, items, collection))
+                return false;
+        }
+        if (collection.object() == nullptr)
+            return false;
+        m_contextKey = owner->GetName() + "::" + property->name;
+        return true;
+    }
     {
         const Tree_data_collector_switch raised;
         if (!evaluate_on(m_collectionExpression, items, collection))
@@ -315,10 +403,22 @@ bool Combo_box_presenter::prepare(Open_combo_request& request, LONG*) {
 
     request.presentation_kind = request_kind;
     request.options |= option_always;
-    if (!collection.object()->is_collection())
+    // One item, or a collection whose elements are made anew from the choice.
+    const qCollection* kernel_collection = kernel::binding::find_object_collection(collection.object());
+    const bool makes_elements =
+        kernel_collection != nullptr && kernel_collection->get_element_type() != nullptr &&
+        kernel_collection->get_element_type()->find_operation_by_key(kernel::operation_key_new_element) !=
+            nullptr;
+    if (!collection.object()->is_collection() || makes_elements)
         request.options |= option_single_item;
-    if (m_allowNone == none_offered)
+    if (m_allowNone == none_offered) {
         request.options |= option_offer_none;
+    } else if (m_allowNone == none_by_property) {
+        const qType* owner = nullptr;
+        const qMember* property = bound_property(owner);
+        if (property != nullptr && (property->attributes & kernel::attribute_offers_none) != 0)
+            request.options |= option_offer_none;
+    }
     request.second_text = vq_string(m_contextKey.c_str());
     return true;
 }

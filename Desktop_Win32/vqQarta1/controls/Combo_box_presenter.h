@@ -15,6 +15,8 @@
 
 class CFitDlgControl;
 class qItem;
+class qType;
+struct qMember;
 
 class Combo_box_presenter : public Combo_presenter {
 public:
@@ -22,7 +24,7 @@ public:
     enum : unsigned {
         option_row_mode = 0x3, // the choice is a row of a table (the font list)
         option_always = 0x204,
-        option_single_item = 0x8, // the source is one item, not a collection
+        option_single_item = 0x8, // the source is one item, or a collection whose elements a choice makes
         option_offer_none = 0x40,
     };
     enum : long { type_font = 2 };
@@ -78,6 +80,10 @@ public:
 
     // Called after a choice was committed, so that the control shows the new value.
     std::function<void()> on_committed;
+
+    // The property the data expression reads on the targets' type (a plain path), with the type that
+    // holds it; null when it reads none.
+    const qMember* bound_property(const qType*& owner) const;
 
 private:
     bool choice_collection(kernel::script::Value& collection);

@@ -28,6 +28,8 @@ Data_grid_sensor::Data_grid_sensor(Data_grid_sensor_listener* listener, long row
 Data_grid_sensor::~Data_grid_sensor() = default;
 
 void* Data_grid_sensor::operator new(std::size_t size) {
+    if (Data_grid_sensor__MemoryCache::state() == cache_state_not_created)
+        init_Data_grid_sensor_cache();
     void* block = size <= sizeof(Data_grid_sensor) ? Data_grid_sensor__MemoryCache::GetNew() : nullptr;
     if (block == nullptr)
         throw std::bad_alloc();
@@ -64,9 +66,31 @@ void Data_grid_sensor::NotifyListener() {
         m_pListener->on_cell_changed(m_row, m_column);
 }
 
+namespace {
+
+// Destroys the pool at exit; sensors made after that get no memory, and those given back then are let
+// go of.
+struct Data_grid_sensor_cache_owner {
+    Data_grid_sensor_cache_owner() = default;
+    Data_grid_sensor_cache_owner(const Data_grid_sensor_cache_owner&) = delete;
+    Data_grid_sensor_cache_owner& operator=(const Data_grid_sensor_cache_owner&) = delete;
+    ~Data_grid_sensor_cache_owner() {
+        if (Data_grid_sensor__MemoryCache::state() == cache_state_ready)
+            Data_grid_sensor__MemoryCache::shut_down();
+    }
+};
+
+} // namespace
+
 int init_Data_grid_sensor_cache() {
     if (Data_grid_sensor__MemoryCache::state() != cache_state_not_created)
         return Data_grid_sensor__MemoryCache::state() == cache_state_ready ? 1 : 0;
     Data_grid_sensor__MemoryCache::init();
+    // Made after the pool, so it goes before everything made before the pool was.
+    static const Data_grid_sensor_cache_owner owner;
+    return 0;
+}
+
+int Data_grid_sensor_cache_empty(const vqcore::detail::Cache_core*) {
     return 0;
 }

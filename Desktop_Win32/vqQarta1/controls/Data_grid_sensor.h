@@ -56,5 +56,8 @@ private:
 
 using Data_grid_sensor__MemoryCache = Memory_cache<"Data_grid_sensor", sizeof(Data_grid_sensor), 50>;
 
-// Makes the pool once: 1 when it already existed, 0 when this call made it (or it is gone).
+// Makes the pool once: 1 when it already existed, 0 when this call made it (or it is gone). The pool
+// is destroyed at exit.
 int init_Data_grid_sensor_cache();
+// The pool's emptiness test, which answers 0 whatever the pool holds.
+int Data_grid_sensor_cache_empty(const vqcore::detail::Cache_core* pool);

@@ -2,6 +2,7 @@
 
 #include "controls/Save_file_dialog.h"
 #include "sheet_grids/Browse_info_frame.h"
+#include "sheet_grids/Combo_list_sheet_grid.h"
 #include "sheet_grids/Data_grid.h"
 #include "sheet_grids/Open_combo_frame.h"
 #include "sheet_grids/Presentation_editors.h"
@@ -108,6 +109,7 @@ void install_sheet_grids() {
     CBasicEditor::set_token_popup_factory(
         []() -> std::unique_ptr<Open_combo_popup> { return std::make_unique<Open_combo_frame>(); });
     install_grid_control_makers();
+    install_combo_list_grid_maker();
     Symbol_list_popup::set_maker([] { return std::make_unique<Browse_info_frame>(); });
     set_presentation_editing({edit_presentation_columns, edit_presentation_settings,
                               remove_presentation_presets, reset_presentation_defaults});

@@ -148,6 +148,7 @@ TEST_F(Kernel_fixture, ACollectionReadBeforeTheItemMadeItIsEmptyAndTheFirstWrite
         {"a search in it", "self.Steps.includes(self)", "False"},
         {"a selection from it", "self.Steps.select(element.Name = \"x\").count", "0"},
         {"its sum", "self.Steps.sum(1)", "0"},
+        {"it offered as a choice", "self.Steps.asChoice.count", "0"},
     };
     for (const Case& c : reads) {
         Qvm_expression text(c.text);

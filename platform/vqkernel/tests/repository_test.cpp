@@ -63,6 +63,9 @@ type 0x40480F02 Task flags 0x100
   property Plan item of Plan
   property Count long
   operation Length = self.End - self.Start
+  choices Plan = system.allInstances("Plan")
+  attributes Plan 0x10
+  key Length 0x20000
 end
 )";
     std::vector<std::string> errors;
@@ -81,6 +84,25 @@ end
     copy.decode_members(task->encode_members());
     EXPECT_EQ(copy.get_member(copy.get_member_no("Plan"))->referenced_type, 0x40480F01u);
     EXPECT_EQ(copy.get_member(copy.get_member_no("Next"))->referenced_type, 0u);
+    // So do a property's choices and attributes and an operation's key.
+    for (const qType* t : {static_cast<const qType*>(task), static_cast<const qType*>(&copy)}) {
+        const qMember* plan = t->get_member(t->get_member_no("Plan"));
+        EXPECT_EQ(plan->choice_source, "system.allInstances(\"Plan\")") << t->GetName();
+        EXPECT_EQ(plan->attributes, kernel::attribute_offers_none) << t->GetName();
+        ASSERT_NE(t->find_operation_by_key(kernel::operation_key_new_element), nullptr) << t->GetName();
+        EXPECT_EQ(t->find_operation_by_key(kernel::operation_key_new_element)->name, "Length")
+            << t->GetName();
+        EXPECT_EQ(t->get_member(t->get_member_no("Next"))->attributes, 0u) << t->GetName();
+    }
+    // A blob written before these were kept (no section after the referenced types) still reads.
+    qType older(0x40480F0A, "TaskOlder");
+    qType plain(0x40480F0B, "TaskPlain");
+    plain.add_property("Name", variant::vt_string);
+    plain.add_property("Plan", variant::vt_item);
+    plain.set_referenced_type(1, 0x40480F01u);
+    older.decode_members(plain.encode_members());
+    EXPECT_EQ(older.get_member(1)->referenced_type, 0x40480F01u);
+    EXPECT_TRUE(older.get_member(1)->choice_source.empty());
     qItem* t2 = engine.get_qitem(0x40480F02, 2);
     ASSERT_NE(t2, nullptr);
     EXPECT_EQ(t2->getQString("Name").str(), "Pour \"slab\"");
@@ -121,6 +143,10 @@ TEST_F(Repository_fixture, ErrorsNameFileAndLineAndLeaveNothing) {
          "t.qvrs:2: unknown element"},
         {"unknown item type", "type 0x40480F04 X\n  property P item of Nothing\nend\n",
          "t.qvrs:2: unknown item type"},
+        {"choices of no property", "type 0x40480F04 X\n  choices P = self\nend\n",
+         "t.qvrs:2: 'P' is no property"},
+        {"key of no operation", "type 0x40480F04 X\n  property P text\n  key P 0x20000\nend\n",
+         "t.qvrs:3: 'P' is no operation"},
         {"unknown property", good_type + "item Thing 1\n  Colour = 3\nend\n",
          "t.qvrs:6: no property 'Colour'"},
         {"value does not fit", good_type + "item Thing 1\n  N = \"abc\"\nend\n",

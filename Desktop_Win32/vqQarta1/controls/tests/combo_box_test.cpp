@@ -1,5 +1,6 @@
-// The value combo: its face size, the "<none>" row arithmetic, entries added and removed, and a real
-// drop-down picked with the mouse.
+// The value combo: its face size, the rows of its list's sheet with the "<none>" row arithmetic, and
+// entries added and removed. The drop-down itself opens over the spreadsheet grids' list grid (their
+// tests).
 #include "controls/Combo_box_base.h"
 
 #include "controls/tests/popup_input.h"
@@ -9,11 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <functional>
 #include <string>
-
-using Combo_box_list = Combo_box_base::Combo_box_list;
 
 namespace {
 
@@ -32,12 +29,6 @@ protected:
         host.DestroyWindow();
         win32::pump_messages();
     }
-    // Screen point of list row `row`, the list open under the face.
-    POINT row_point(int row) {
-        RECT face{};
-        ::GetWindowRect(combo.m_hWnd, &face);
-        return POINT{face.left + 30, face.bottom + 1 + row * 16 + 8};
-    }
     CWnd host;
     Combo_box_sys combo;
 };
@@ -49,28 +40,44 @@ TEST_F(ComboTest, FaceIsTwentyHighAndAtLeastFiftyWide) {
     EXPECT_EQ(r.right - r.left, 50);
 }
 
-TEST_F(ComboTest, NoneRowShiftsRowsByOne) {
+// The rows the list writes into its sheet: "<none>" first when on, then the values in order, read-only
+// text cells; an entry's text and a row's place follow the "<none>" row.
+TEST_F(ComboTest, TheListsRowsAreCellsOfItsSheet) {
+    Combo_box_list_base* list = combo.GetList();
+    ASSERT_NE(list, nullptr);
+    iSpreadsheet* sheet = list->GetSheet();
+    EXPECT_EQ(sheet->GetColumnWidth(1), 200);
+    EXPECT_FALSE(sheet->AreHeadersVisible());
     struct Case {
         const char* name;
         bool none;
-        int y_row;
-        int index;
+        int rows;
+        const char* first_row;
+        int row_of_third;
     } const cases[] = {
-        {"<none> is index -1", true, 0, -1},
-        {"first value under <none>", true, 1, 0},
-        {"third value under <none>", true, 3, 2},
-        {"below the last row: nothing", true, 4, -2},
-        {"without <none> row 0 is index 0", false, 0, 0},
-        {"without <none> no fourth row", false, 3, -2},
+        {"with <none>", true, 4, "<none>", 4},
+        {"without <none>", false, 3, "Scavi", 3},
     };
-    Combo_box_list list(combo);
     for (const Case& c : cases) {
         combo.SetNoneEntry(c.none);
-        EXPECT_EQ(list.index_at(POINT{20, c.y_row * list.row_height() + 3}), c.index) << c.name;
+        list->FillRows();
+        const Spreadsheet_area& range = sheet->GetActiveRange();
+        EXPECT_EQ(range.row2 - range.row1 + 1, c.rows) << c.name;
+        EXPECT_EQ(range.column1, 1) << c.name;
+        EXPECT_EQ(range.column2, 1) << c.name;
+        EXPECT_EQ(sheet->GetCellText(0, 0), c.first_row) << c.name;
+        EXPECT_EQ(list->RowOfIndex(2), c.row_of_third) << c.name;
+        EXPECT_EQ(combo.GetItemText(2), "Finiture") << c.name;
+        const iSpreadsheet_attr_data* a = sheet->AccessCellAttribs(0, c.rows - 1, false);
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_TRUE(a->IsReadOnly()) << c.name;
+        EXPECT_EQ(a->GetCellKind(), iSpreadsheet_attr_data::kind_text) << c.name;
     }
-    combo.SetNoneEntry(true);
-    EXPECT_EQ(combo.GetRowText(0), "<none>");
-    EXPECT_EQ(combo.GetRowText(3), "Finiture");
+    // In another display mode the rows are cells of another kind and show no text on the face.
+    list->SetDisplayMode(2);
+    list->FillRows();
+    EXPECT_EQ(sheet->AccessCellAttribs(0, 0, false)->GetCellKind(), iSpreadsheet_attr_data::kind_tree);
+    EXPECT_EQ(combo.GetItemText(0), "");
 }
 
 TEST_F(ComboTest, CurrentEntryRules) {
@@ -101,30 +108,6 @@ TEST_F(ComboTest, EntriesAreBoundsChecked) {
     EXPECT_TRUE(combo.BlocksDropDown());
 }
 
-TEST_F(ComboTest, ClickingARowOfTheDroppedListPicksIt) {
-    when_open([this] {
-        const POINT p = row_point(3);
-        win32::inject_click(p.x, p.y);
-    });
-    RECT face{};
-    ::GetWindowRect(combo.m_hWnd, &face);
-    win32::inject_click(face.left + 5, face.top + 5);
-    win32::pump_messages();
-    EXPECT_EQ(combo.GetCurSel(), 2);
-    EXPECT_FALSE(combo.IsDroppedDown());
-    // <none> picks -1; a press outside the list keeps the entry.
-    when_open([this] {
-        const POINT p = row_point(0);
-        win32::inject_click(p.x, p.y);
-    });
-    EXPECT_EQ(combo.DropDown(), -1);
-    EXPECT_EQ(combo.GetCurSel(), -1);
-    combo.SetCurSel(1);
-    when_open([] { win32::inject_click(300, 200); });
-    EXPECT_EQ(combo.DropDown(), -2);
-    EXPECT_EQ(combo.GetCurSel(), 1);
-}
-
 // The list's pick reaches the combo as its close-up message: the entry becomes current and the combo is
 // closed; -2 (the face clicked again) keeps the entry.
 TEST_F(ComboTest, TheCloseUpMessageTakesThePick) {
@@ -144,23 +127,6 @@ TEST_F(ComboTest, AnEmptyComboDoesNotOpen) {
     win32::pump_messages();
     EXPECT_FALSE(combo.IsDroppedDown());
     EXPECT_EQ(::GetFocus(), combo.m_hWnd);
-}
-
-TEST_F(ComboTest, PicturesOfFaceAndList) {
-    combo.SetCurSel(1);
-    win32::pump_messages();
-    const char* out = std::getenv("VQ_PNG_OUT");
-    const auto dir = out ? std::filesystem::path(out) : std::filesystem::temp_directory_path();
-    EXPECT_TRUE(win32::save_window_png(combo.m_hWnd, (dir / "combo_face.png").c_str()));
-    bool saved = false;
-    when_open([&] {
-        HWND list = ::FindWindowA("ComboBoxList", nullptr);
-        win32::pump_messages();
-        saved = list != nullptr && win32::save_window_png(list, (dir / "combo_list.png").c_str());
-        win32::inject_key(VK_ESCAPE, true);
-    });
-    EXPECT_EQ(combo.DropDown(), -2);
-    EXPECT_TRUE(saved);
 }
 
 } // namespace

@@ -112,6 +112,63 @@ TEST_F(ComboPresenterTest, NoDropDownWithoutAListOfItems) {
     }
 }
 
+// Without a collection of the definition the bound property's own choices are the list, under the key
+// "Type::Property"; the empty choice follows the property's attribute when _ppAllowNone is 0; a
+// collection whose element type makes new elements is flagged like a single item.
+TEST_F(ComboPresenterTest, ThePropertysOwnChoicesAreTheListWhenTheDefinitionNamesNone) {
+    presenter.set_collection("");
+    presenter.set_expressions("self.Anything", "");
+    EXPECT_FALSE(prepare()) << "a property without choices gives no list";
+    ASSERT_TRUE(activity->set_choice_source(any, "self.Steps"));
+    struct Case {
+        const char* name;
+        long allow_none;
+        std::uint32_t attributes;
+        bool offered;
+    } const cases[] = {
+        {"0 follows the attribute: off", 0, 0, false},
+        {"0 follows the attribute: on", 0, kernel::attribute_offers_none, true},
+        {"1 always offers", 1, 0, true},
+        {"2 never offers", 2, kernel::attribute_offers_none, false},
+    };
+    for (const Case& c : cases) {
+        activity->set_property_attributes(any, c.attributes);
+        presenter.set_allow_none(c.allow_none);
+        const auto r = prepare();
+        ASSERT_TRUE(r) << c.name;
+        EXPECT_EQ(r->source_collection, holder->get_collection(steps)) << c.name;
+        EXPECT_EQ(std::string(r->second_text.c_str()), "Activity::Anything") << c.name;
+        EXPECT_EQ((r->options & Combo_box_presenter::option_offer_none) != 0, c.offered) << c.name;
+        EXPECT_EQ(r->options & Combo_box_presenter::option_single_item, 0U) << c.name;
+    }
+    // A step type whose table holds the new-element operation.
+    const int make = step->add_operation("MakeNew", "self.Name = \"x\"");
+    ASSERT_TRUE(step->set_operation_key(make, kernel::operation_key_new_element));
+    const auto flagged = prepare();
+    ASSERT_TRUE(flagged);
+    EXPECT_NE(flagged->options & Combo_box_presenter::option_single_item, 0U);
+    // A data expression that reads no property of the type gives no list.
+    presenter.set_expressions("self.Duration + 1", "");
+    EXPECT_FALSE(prepare());
+}
+
+// Over several targets the property's choices must agree: targets whose lists differ open nothing.
+TEST_F(ComboPresenterTest, TargetsWhoseChoicesDifferOpenNoList) {
+    qItem* other = new_activity("Other", 1);
+    other->get_collection(steps)->CreateNewElement(thread);
+    thread->commit_transaction();
+    ASSERT_TRUE(activity->set_choice_source(any, "self.Steps"));
+    Fit_selection_server selection;
+    ASSERT_TRUE(selection.add_item(holder));
+    control.link(&selection, 0, 0);
+    presenter.set_collection("");
+    presenter.set_expressions("self.Anything", "");
+    EXPECT_TRUE(prepare()) << "one selected target";
+    ASSERT_TRUE(selection.add_item(other));
+    EXPECT_FALSE(prepare()) << "two targets with lists of their own";
+    control.link(&server, 0, 0);
+}
+
 TEST_F(ComboPresenterTest, TheKeyColumnFindsTheCurrentElement) {
     struct Case {
         const char* name;

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,33 @@ TEST(DataGridSensorPool, GrowsByOneBlockWhenEverySlotIsTakenAndReportsItsFigures
     const SCacheMemoryInfo after = pool_line();
     EXPECT_EQ(after.delete_count, before.delete_count + free_slots + 1);
     EXPECT_EQ(after.block_count, grown.block_count) << "blocks stay until exit";
+}
+
+// The walk over the sensors handed out finds exactly those alive, also after they were given back in
+// another order than they were taken (when the queue's slots no longer say which are out).
+TEST(DataGridSensorPool, TheWalkFindsTheSensorsHandedOut) {
+    init_Data_grid_sensor_cache();
+    const auto walked = [] {
+        std::set<void*> out;
+        std::size_t position = 0;
+        for (void* e = Data_grid_sensor__MemoryCache::GetFirstCachedElement(position); e != nullptr;
+             e = Data_grid_sensor__MemoryCache::GetNextCachedElement(position))
+            out.insert(e);
+        return out;
+    };
+    const std::set<void*> before = walked();
+    std::vector<Sensor_ptr> cells;
+    for (long i = 0; i < 60; ++i)
+        cells.emplace_back(Data_grid_sensor::Create(nullptr, i, 0));
+    // Give back every third, from the end.
+    for (std::size_t i = cells.size(); i-- > 0;)
+        if (i % 3 == 0)
+            cells[i].reset();
+    std::set<void*> alive = before;
+    for (const Sensor_ptr& c : cells)
+        if (c)
+            alive.insert(c.get());
+    EXPECT_EQ(walked(), alive);
 }
 
 TEST(DataGridSensorPoolDeathTest, NoSensorOnceThePoolIsGone) {

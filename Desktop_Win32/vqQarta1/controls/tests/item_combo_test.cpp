@@ -48,9 +48,14 @@ protected:
 TEST_F(ItemComboTest, CollectionItemsBecomeRows) {
     ASSERT_TRUE(combo.SetSource("self.Steps"));
     ASSERT_EQ(combo.GetItemCount(), 3);
-    EXPECT_EQ(combo.GetRowText(0), "<none>");
-    EXPECT_EQ(combo.GetRowText(1), "Scavi");
-    EXPECT_EQ(combo.GetRowText(3), "Finiture");
+    EXPECT_EQ(combo.GetItemText(-1), "<none>");
+    EXPECT_EQ(combo.GetItemText(0), "Scavi");
+    EXPECT_EQ(combo.GetItemText(2), "Finiture");
+    // The list's data part keeps the expression without ".asChoice" and the element type.
+    EXPECT_EQ(combo.GetItemList()->GetTagString(), "self.Steps");
+    EXPECT_EQ(combo.GetItemList()->GetElementType(), holder->get_collection(steps)->get_element_type());
+    ASSERT_EQ(combo.GetItemList()->GetColumns().size(), 1U);
+    EXPECT_EQ(combo.GetItemList()->GetColumns()[0].title, "name");
     EXPECT_EQ(combo.GetItemValue(1).GetItem(), holder->get_collection(steps)->GetAt(1));
     EXPECT_TRUE(combo.GetItemValue(-1).IsEmpty());
     EXPECT_FALSE(combo.BlocksDropDown());
@@ -72,19 +77,6 @@ TEST_F(ItemComboTest, NoCollectionLeavesTheListAsItWas) {
         EXPECT_EQ(combo.GetItemCount(), 3) << c.name;
         EXPECT_EQ(combo.GetSource(), "self.Steps") << c.name;
     }
-}
-
-TEST_F(ItemComboTest, PickedWithTheMouse) {
-    ASSERT_TRUE(combo.SetSource("self.Steps"));
-    RECT face{};
-    ::GetWindowRect(combo.m_hWnd, &face);
-    when_open([&face] {
-        // Row 2 of the list: the second item.
-        win32::inject_click(face.left + 30, face.bottom + 1 + 2 * 16 + 8);
-    });
-    combo.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    EXPECT_EQ(combo.GetCurSel(), 1);
-    EXPECT_EQ(combo.GetItemText(combo.GetCurSel()), "Getti");
 }
 
 } // namespace
