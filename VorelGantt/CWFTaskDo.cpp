@@ -1810,7 +1810,7 @@ void CWFTaskDo::DrawTracker(HDC dc, long, CDrawArea* pArea) {
     // The library's rectangle tracker draws its track items (the extra tools) in its Draw.
     if (HasTrackerExtraTools())
         if (auto* tracker = dynamic_cast<CSimpleRectTracker*>(use.GetTracker()))
-            tracker->Draw(dc, pArea);
+            tracker->Draw(dc, this, 0, pArea);
 }
 
 void CWFTaskDo::HighLight(HDC dc, CDrawArea* pArea) {

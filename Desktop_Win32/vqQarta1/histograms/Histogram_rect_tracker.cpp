@@ -4,7 +4,7 @@
 
 #include "figura/blend.h"
 #include "figura/gdi_objects.h"
-#include "figura/xtrack.h"
+#include "figura/xdraw.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
 #include "win32/gdi_scoped.h"

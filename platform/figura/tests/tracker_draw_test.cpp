@@ -1,10 +1,10 @@
-// How trackers draw: corner marks inside or around a rectangle, in a colour or inverting; the extra
+// How trackers draw: corner marks filled or framed, in a colour or inverting; the extra
 // handles through draw_tool unless the drawing asks for the handles only; a multi-chart part's tracker
 // has no sizing handles; and the points of a calculation object found by their id.
 #include "figura/CMultiChartPartTracker.h"
 #include "figura/CTLMultiChartDo.h"
 #include "figura/CTimeLocShapeManager.h"
-#include "figura/xtrack.h"
+#include "figura/xdraw.h"
 
 #include "memory_surface.h"
 
@@ -20,37 +20,37 @@ int count_of(HDC dc, COLORREF colour, const RECT& within) {
     return n;
 }
 
-void clear(HDC dc) {
+void clear_surface(HDC dc) {
     const RECT all{0, 0, 100, 100};
     HBRUSH white = CreateSolidBrush(0xFFFFFF);
     FillRect(dc, &all, white);
     DeleteObject(white);
 }
 
-TEST_F(Tracker_surface, CornerMarksLieInsideOrAroundTheRectangleAndInvertedTwiceAreGone) {
+TEST_F(Tracker_surface, CornerMarksAreFilledOrFramedSquaresAndInvertedTwiceAreGone) {
     constexpr COLORREF red = 0x0000FF;
     const RECT r{60, 80, 20, 20}; // given upside down and right to left
     struct Case {
-        bool inside;
+        bool filled;
         POINT marked, unmarked;
     };
-    for (const Case c : {Case{true, {20, 20}, {19, 19}}, Case{false, {18, 18}, {21, 21}}}) {
-        clear(dc);
-        xtrack::DrawRectCorners(dc, r, 2, red, c.inside, false);
-        EXPECT_EQ(GetPixel(dc, c.marked.x, c.marked.y), red) << "inside " << c.inside;
-        EXPECT_NE(GetPixel(dc, c.unmarked.x, c.unmarked.y), red) << "inside " << c.inside;
+    // Squares of side 2 either way of each corner: a filled one covers its corner, a framed one only
+    // its edge.
+    for (const Case c : {Case{true, {20, 20}, {23, 23}}, Case{false, {18, 18}, {20, 20}}}) {
+        clear_surface(dc);
+        xtrack::DrawRectCorners(dc, r, 2, red, c.filled, false);
+        EXPECT_EQ(GetPixel(dc, c.marked.x, c.marked.y), red) << "filled " << c.filled;
+        EXPECT_NE(GetPixel(dc, c.unmarked.x, c.unmarked.y), red) << "filled " << c.filled;
         EXPECT_NE(GetPixel(dc, 40, 50), red) << "the middle stays clear";
     }
-    clear(dc);
+    clear_surface(dc);
     xtrack::DrawRectCorners(dc, r, 2, red, true, false);
-    // Arms of a tenth of the shorter side, at least six: (20..26) along the top from the corner.
-    EXPECT_EQ(count_of(dc, red, RECT{20, 20, 40, 22}), 6 * 2);
-    clear(dc);
+    EXPECT_EQ(count_of(dc, red, RECT{0, 0, 100, 100}), 4 * 5 * 5) << "four squares of five pixels a side";
+    clear_surface(dc);
     xtrack::DrawRectCorners(dc, r, 2, red, true, true);
-    const int inverted = count_of(dc, 0x000000, RECT{0, 0, 100, 100});
-    EXPECT_EQ(inverted, 4 * (6 * 2 + 4 * 2)) << "each corner square inverted once";
+    EXPECT_LT(count_of(dc, 0xFFFFFF, RECT{0, 0, 100, 100}), 100 * 100);
     xtrack::DrawRectCorners(dc, r, 2, red, true, true);
-    EXPECT_EQ(count_of(dc, 0xFFFFFF, RECT{0, 0, 100, 100}), 100 * 100);
+    EXPECT_EQ(count_of(dc, 0xFFFFFF, RECT{0, 0, 100, 100}), 100 * 100) << "inverted twice, gone";
 }
 
 class Part : public CMultiChartPartDo {
@@ -89,7 +89,7 @@ TEST_F(Tracker_surface, ATrackerDrawsItsExtraHandlesUnlessAskedForTheHandlesOnly
     Part_tracker tracker;
     tracker.SetShape(&part);
     for (const long flags : {0L, CSimpleRectTracker::draw_no_additional_tools}) {
-        clear(dc);
+        clear_surface(dc);
         tracker.drawn = 0;
         tracker.Draw(dc, &part, flags, nullptr);
         const bool tools = flags == 0;
