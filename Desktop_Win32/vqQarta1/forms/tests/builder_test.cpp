@@ -790,8 +790,7 @@ TEST_F(Builder, AGridsEntityTypeComesFromItsDataItsActionOrTheFallback) {
         "dialog 1 \"T\" type tl_Project",
         "  control entitygrid 1 at 0 0 300 100 data \"self.Activities\" action \"tl_Project\" name \"Data\"",
         "  control entitygrid 2 at 0 100 300 100 data \"self.Name\" action \"tl_Project\" name \"Action\"",
-        "  control entitygrid 3 at 0 200 300 100 data \"self.Activities\" link 1 action \"tl_Project\" "
-        "name \"Linked\"",
+        "  control entitygrid 3 at 0 0 9 9 data \"self.Activities\" link 1 action \"tl_Project\" name \"L\"",
         "  control entitygrid 4 at 0 300 300 100 data \"self.Name\" action \"NoSuchType\" name \"Empty\"",
     })));
     const auto type_of = [this](const char* name) {
@@ -800,7 +799,7 @@ TEST_F(Builder, AGridsEntityTypeComesFromItsDataItsActionOrTheFallback) {
     };
     EXPECT_EQ(type_of("Data"), activities->get_element_type());
     EXPECT_EQ(type_of("Action"), project_type);
-    EXPECT_EQ(type_of("Linked"), project_type);
+    EXPECT_EQ(type_of("L"), project_type) << "a linked grid goes by its action";
     EXPECT_EQ(type_of("Empty"), empty);
     builder.DestroyControls();
     ASSERT_TRUE(builder.Build(
