@@ -1139,6 +1139,7 @@ void CDynControlsBuilder::ApplyEntityGridPresentation(CFormGridControl& grid) {
     if (bitmap > 0)
         entityGrid->SetBackgroundPicture(variant(bitmap));
     factory->SetFocusFollowsMouse(flag("_ppFocusFollowsMouse"));
+    entityGrid->TrackMouse(flag("_ppFocusFollowsMouse"));
     factory->SetCenterObject(flag("_ppCenterObject"));
     factory->SetBkgBitmapPosition(GetPresentationText("_ppBkgBitmapX"), GetPresentationText("_ppBkgBitmapY"),
                                   GetPresentationLong("_ppBkgBitmapStretchMode"));

@@ -780,6 +780,37 @@ TEST_F(Builder, GridsShowTheCollectionOfTheFormsItem) {
     EXPECT_EQ(sheet->GetBoundCollection(), nullptr);
 }
 
+// A grid whose focus follows the mouse moves its focus to the row under the pointer; another does not.
+TEST_F(Builder, TheFocusOfAGridFollowsTheMouseWhereTheFormSaysSo) {
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        "  control entitygrid 1 at 0 0 300 150 data \"self.Activities\" name \"Follows\" pp "
+        "\"_ppFocusFollowsMouse = 1\"",
+        "  control entitygrid 2 at 0 160 300 150 data \"self.Activities\" name \"Stays\"",
+    })));
+    for (const char* name : {"Follows", "Stays"}) {
+        SCOPED_TRACE(name);
+        auto* control = dynamic_cast<CFormGridControl*>(builder.FindControlByName(name));
+        ASSERT_NE(control, nullptr);
+        CFitEntityGrid* grid = control->GetGrid();
+        RECT client{};
+        ::GetClientRect(grid->GetSafeHwnd(), &client);
+        POINT second{-1, -1};
+        for (int y = 0; y < client.bottom && second.y < 0; ++y) {
+            int col = -1, row = -1;
+            if (grid->PosToItem(POINT{client.right / 2, y}, col, row) && grid->GridRowToDataRow(row) == 1)
+                second = POINT{client.right / 2, y};
+        }
+        ASSERT_GE(second.y, 0) << "the second row is not in view";
+        const long before = grid->GetFocusDataRow();
+        ASSERT_NE(before, 1);
+        ::SendMessageA(grid->GetSafeHwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(second.x, second.y));
+        EXPECT_EQ(grid->GetFocusDataRow(), before) << "a move with a button down is no hover";
+        ::SendMessageA(grid->GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(second.x, second.y));
+        EXPECT_EQ(grid->GetFocusDataRow(), std::string(name) == "Follows" ? 1 : before);
+    }
+}
+
 // A grid's items are those of the collection its data names, else of the type its action names, else of
 // the fallback type, else of the empty type; a grid linked to another control ignores its data for it.
 TEST_F(Builder, AGridsEntityTypeComesFromItsDataItsActionOrTheFallback) {
