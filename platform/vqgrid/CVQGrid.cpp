@@ -1375,6 +1375,16 @@ CVQGridItem* CVQGrid::PressedItem() const {
 }
 
 void CVQGrid::OnMouseMove(UINT flags, POINT point) {
+    if (m_bTrackMouse && (flags & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && m_nDragShown < 0 &&
+        m_nResizeCol < 0) {
+        int col = -1;
+        int row = -1;
+        if (PosToItem(point, col, row) && GetRowClass(row) != row_header && GetRowClass(row) != row_footer) {
+            const long data = GridRowToDataRow(row);
+            if (data >= 0 && data != m_nFocusData)
+                SetFocusAt(col, row);
+        }
+    }
     if ((flags & MK_LBUTTON) != 0)
         if (CVQGridItem* item = PressedItem()) {
             item->OnMouseMove(flags, point);

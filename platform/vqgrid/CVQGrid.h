@@ -173,6 +173,9 @@ public:
     enum : long { menu_lock_own = 1 };
     // The timer that tells the factory the focus has rested (milliseconds after the last move).
     enum : unsigned { focus_timer_id = 0x4654, focus_timer_delay = 300 };
+    // With the mouse tracked, the focus follows the pointer over the data rows while no button is down.
+    void TrackMouse(bool on) noexcept { m_bTrackMouse = on; }
+    bool IsMouseTracked() const noexcept { return m_bTrackMouse; }
     void setMenuContext(long context) noexcept { m_nMenuContext = context; }
     long getMenuContext() const noexcept { return m_nMenuContext; }
     void setLockContextMenuFlags(long flags) noexcept { m_nMenuLock = flags; }
@@ -319,6 +322,7 @@ private:
     int m_nLockReread = 0;
     bool m_bRereadPending = false;
     int m_nResizeCol = -1;
+    bool m_bTrackMouse = false;
     int m_nResizeStartX = 0;
     // The cell whose item took the last press: it hears the moves and the release (-1: none).
     int m_nPressedCol = -1;

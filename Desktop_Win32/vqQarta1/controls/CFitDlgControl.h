@@ -50,6 +50,9 @@ public:
 
     void SetDocument(CVQSuperDoc* document) { m_pDocument = document; }
     CVQSuperDoc* GetDocument() const { return m_pDocument; }
+    // The statement a control runs with the user's input when it has no action code of its own.
+    void SetDefaultAction(const std::string& action) { m_defaultAction = action; }
+    const std::string& GetDefaultAction() const { return m_defaultAction; }
 
     // Sets flag_user_input when the text names the identifier UserInput, in any letter case, outside
     // string literals and comments; clears it otherwise (also when the text does not lex).
@@ -216,6 +219,7 @@ protected:
     std::string m_dataExpression;
     std::string m_actionCode;
 
+    std::string m_defaultAction;
     CVQSuperDoc* m_pDocument = nullptr;
     int m_nControlState = state_unknown;
     long m_nFlags = 0;

@@ -68,9 +68,7 @@ public:
     BOOL CreateEditWindow(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
     void SetActionCode(const std::string& code);
-    void SetDefaultAction(const std::string& action) { m_defaultAction = action; }
     const std::string& GetActionCode() const { return m_actionCode; }
-    const std::string& GetDefaultAction() const { return m_defaultAction; }
     vq_string GetDestData() const override { return vq_string(m_actionCode); }
     void SetDataExpression(const std::string& expression);
     void SetCtrlFormat(const std::string& format) { m_format = format; }
@@ -152,7 +150,6 @@ private:
     void UpdateStateIfStale();
 
     std::string m_actionCode;
-    std::string m_defaultAction;
     std::string m_format;
     std::string m_text; // the shown value; what a commit compares the typed text with
     bool m_bPassword = false;

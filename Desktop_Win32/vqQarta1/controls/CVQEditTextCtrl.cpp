@@ -133,6 +133,19 @@ CVQEditTextCtrl::CVQEditTextCtrl(iSensor_class* sensor_class)
     SetEditor(m_viewer.get());
 }
 
+void CVQEditTextCtrl::UseEditor(std::unique_ptr<Ascii_editor> editor) {
+    if (editor == nullptr)
+        return;
+    if (Ascii_editor::get_modified_editor() == m_ownEditor.get())
+        Ascii_editor::register_modified_editor(nullptr);
+    m_ownEditor->set_viewer(nullptr);
+    m_ownEditor = std::move(editor);
+    m_viewer->SetEditor(m_ownEditor.get());
+    m_ownEditor->set_viewer(m_viewer.get());
+    m_ownEditor->set_edit_workspace(std::make_shared<CEditWorkspace>());
+    SetEditor(m_viewer.get());
+}
+
 CVQEditTextCtrl::~CVQEditTextCtrl() {
     ReleaseSharedDiff();
     if (m_pEditor != nullptr && Ascii_editor::get_modified_editor() == m_pEditor)

@@ -80,11 +80,32 @@ public:
     // Sensors 5 to 14: "_ppCursorPos", "_ppSelectionEnd", "_ppLineNo", "_ppCursorX", "_ppCursorY",
     // then the font name, size and attribute expressions, the text and the background colour.
     void SetSensorExpression(long id, const std::string& expression);
-    // The key script: the want-key expression and the key-down code.
-    void SetKeyScript(const std::string& want_key, const std::string& on_key_down) {
-        m_wantKeyExpr = want_key;
-        m_keyDownCode = on_key_down;
-    }
+    void SetCursorPosExpression(const std::string& e) { SetSensorExpression(5, e); }
+    void SetSelectionEndExpression(const std::string& e) { SetSensorExpression(6, e); }
+    void SetLineNoExpression(const std::string& e) { SetSensorExpression(7, e); }
+    void SetCursorXExpression(const std::string& e) { SetSensorExpression(8, e); }
+    void SetCursorYExpression(const std::string& e) { SetSensorExpression(9, e); }
+    void SetFontNameExpression(const std::string& e) { SetSensorExpression(10, e); }
+    void SetFontSizeExpression(const std::string& e) { SetSensorExpression(11, e); }
+    void SetFontAttrExpression(const std::string& e) { SetSensorExpression(12, e); }
+    void SetTextColorExpression(const std::string& e) { SetSensorExpression(13, e); }
+    void SetBkgColorExpression(const std::string& e) { SetSensorExpression(14, e); }
+    // The key script: the want-key expression decides whether the control takes a key, the key-down
+    // code runs on a key press.
+    void SetWantKeyExpression(const std::string& e) { m_wantKeyExpr = e; }
+    void SetKeyDownAction(const std::string& code) { m_keyDownCode = code; }
+    const std::string& GetWantKeyExpression() const { return m_wantKeyExpr; }
+    const std::string& GetKeyDownAction() const { return m_keyDownCode; }
+    // The token combo: the collection it offers, its filter and the code run when a token is chosen.
+    void SetTokenCollection(const std::string& e) { m_tokenCollection = e; }
+    void SetTokenComboFilter(const std::string& e) { m_tokenComboFilter = e; }
+    void SetTokenSelectAction(const std::string& code) { m_tokenSelectAction = code; }
+    const std::string& GetTokenCollection() const { return m_tokenCollection; }
+    const std::string& GetTokenComboFilter() const { return m_tokenComboFilter; }
+    const std::string& GetTokenSelectAction() const { return m_tokenSelectAction; }
+    // The editor the control shows in place of its plain one (a form's script editor); the viewer,
+    // the message interface and a fresh edit workspace go with it.
+    void UseEditor(std::unique_ptr<Ascii_editor> editor);
 
     // The token list (F8) of the editor: the collection offered (a script expression evaluated on the
     // target when the list opens), the code run when a token is chosen and the filter of the list.
@@ -259,6 +280,7 @@ private:
     bool m_bExtendedHeader = false;
     std::string m_actionCode;
     std::string m_wantKeyExpr, m_keyDownCode;
+    std::string m_tokenCollection, m_tokenComboFilter, m_tokenSelectAction;
     DeltaDiff* m_pDiff = nullptr;
     std::shared_ptr<string_merge_tool> m_mergeTool;
     qItemPtr m_diffItem;

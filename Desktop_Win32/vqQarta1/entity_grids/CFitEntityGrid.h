@@ -6,6 +6,7 @@
 #include "entity_grids/Grid_remote_slave.h"
 #include "vqgrid/CFitGrid.h"
 
+#include "figura/CVQDragNDropTool.h"
 #include "vqcore/vq_memory.h"
 #include "vqkernel/qItem.h"
 
@@ -192,6 +193,15 @@ public:
     // leaves no picture.
     void SetBackgroundPicture(const variant& value);
     bool HasBackgroundPicture() const noexcept { return !m_backgroundPicture.IsEmpty(); }
+    // The form's drag-and-drop scripts of the grid's rows.
+    Drag_drop_expressions& GetDragDropExpressions() noexcept { return m_dragDrop; }
+    const Drag_drop_expressions& GetDragDropExpressions() const noexcept { return m_dragDrop; }
+    // The texts of the extended incremental search ("_ppExtendedISearchEnabled",
+    // "_ppISearch2ItemExpression"), kept as the form gives them.
+    void SetExtendedISearchEnabled(const std::string& text) { m_extendedISearchEnabled = text; }
+    const std::string& GetExtendedISearchEnabled() const noexcept { return m_extendedISearchEnabled; }
+    void SetISearch2ItemExpression(const std::string& text) { m_iSearch2ItemExpression = text; }
+    const std::string& GetISearch2ItemExpression() const noexcept { return m_iSearch2ItemExpression; }
 
 protected:
     void DrawGridBackground(HDC hdc, const RECT& client) override;
@@ -238,6 +248,9 @@ private:
     // The grid's part in drags of items from other windows.
     std::unique_ptr<Item_drop_site> m_dropSite;
     vq_memory m_backgroundPicture;
+    Drag_drop_expressions m_dragDrop;
+    std::string m_extendedISearchEnabled;
+    std::string m_iSearch2ItemExpression;
 };
 
 class CSuperGrid : public CBaseGrid {

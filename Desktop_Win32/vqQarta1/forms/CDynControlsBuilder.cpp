@@ -119,6 +119,26 @@ const char* const presentation_variables[] = {
     "_ppLabelChangeExpr",
     // Read by the drawing controls; a form's flags must not pass to the next drawing.
     "_ggcFlags",
+    // Read by the entity grids and the text editors.
+    "_ppAllowUserSort",
+    "_ppIconSizeExpression",
+    "_ppSelectItem",
+    "_ppScrollOverLastItemExpr",
+    "_ppLeftMarginExpression",
+    "_ppExtendedISearchEnabled",
+    "_ppISearch2ItemExpression",
+    "_ppSelfTypeExpression",
+    "_ppTokensInfoPath",
+    "_ppTokenCollection",
+    "_ppTokenSelectAction",
+    "_ppTokenComboFilter",
+    "_ppWantKeyExpr",
+    "_ppCursorPos",
+    "_ppLineNo",
+    "_ppSelectionEnd",
+    "_ppCursorX",
+    "_ppCursorY",
+    "_ppSysCtrlKind",
 };
 
 int g_dpiX = 0, g_dpiY = 0;
@@ -682,24 +702,36 @@ void CDynControlsBuilder::LinkControls(const std::vector<const CControlDef*>& de
         link_one(d);
 }
 
+qType* CDynControlsBuilder::GetExpressionEntityType(const std::string& expression) const {
+    // The collection's element type, for the dialog's entity type when the expression is "self.<name>".
+    if (m_currentDialog == nullptr || m_currentDialog->entity_type.empty())
+        return nullptr;
+    auto& engine = qEngine_resources::instance();
+    const std::string prefix = "self.";
+    qType* owner = engine.get_qtype(m_currentDialog->entity_type);
+    if (owner == nullptr || expression.rfind(prefix, 0) != 0)
+        return nullptr;
+    const int no = owner->get_member_no(expression.substr(prefix.size()));
+    const qMember* m = no >= 0 ? owner->get_member(no) : nullptr;
+    return m != nullptr && m->kind == member_collection ? engine.get_qtype(m->value_type) : nullptr;
+}
+
 qType* CDynControlsBuilder::ResolveEntityType(const CControlDef& def, qType* fallback) const {
     auto& engine = qEngine_resources::instance();
     if (def.data_type != 0 && !IsEntityGridDataType(def.data_type))
         if (qType* t = engine.get_qtype(def.data_type))
             return t;
-    // The collection's element type, for the dialog's entity type when the expression is "self.<name>".
-    if (m_currentDialog != nullptr && !m_currentDialog->entity_type.empty()) {
-        const std::string prefix = "self.";
-        if (qType* owner = engine.get_qtype(m_currentDialog->entity_type);
-            owner != nullptr && def.data_expression.rfind(prefix, 0) == 0) {
-            const int no = owner->get_member_no(def.data_expression.substr(prefix.size()));
-            if (const qMember* m = no >= 0 ? owner->get_member(no) : nullptr;
-                m != nullptr && m->kind == member_collection)
-                if (qType* element = engine.get_qtype(m->value_type))
-                    return element;
-        }
-    }
-    return fallback;
+    // A grid linked to another control shows what its target gives it: its own data does not decide.
+    if (def.link_target == 0 && !def.data_expression.empty())
+        if (qType* t = GetExpressionEntityType(def.data_expression))
+            return t;
+    CVQSuperDoc* document = GetDocument();
+    if (document != nullptr && !def.action_code.empty())
+        if (qType* t = document->GetEntityType(def.action_code))
+            return t;
+    if (fallback != nullptr)
+        return fallback;
+    return document != nullptr ? document->GetEntityType("EMPTY_TYPE") : nullptr;
 }
 
 // ---- The factory
@@ -1015,17 +1047,22 @@ CFitDlgControl* CDynControlsBuilder::CreateEntityGrid(const RECT& rect, const CC
     }
     auto grid = std::make_unique<CFormGridControl>(type, def.id);
     grid->SetDataExpression(def.data_expression);
-    if (!grid->Create(def.text.c_str(), 0x50010000, rect, m_host, static_cast<UINT>(def.id))) {
+    if (!grid->Create("GRID", 0x52010000, rect, m_host, static_cast<UINT>(def.id))) {
         Fail(def, "the grid's window could not be made");
         return nullptr;
     }
     grid->GetFactory()->SetDocument(GetDocument());
     ApplyGridType(*grid, def);
-    ApplyEntityGridPresentation(*grid);
-    CEntityItemFactory* factory = grid->GetFactory();
-    if (CGridTypeDef* gridType = factory->GetGridTypeDef())
-        gridType->ReadDefaultPresetFromDef();
-    factory->LoadState();
+    // The presentation is read afresh for the grid; without an interpreter the grid keeps its own
+    // settings, and it is still the form's, to go with it.
+    if (GetDocument() != nullptr && GetDocument()->GetBasicInterpreter() != nullptr) {
+        EvaluatePresentationData(def.presentation, true);
+        ApplyEntityGridPresentation(*grid);
+        CEntityItemFactory* factory = grid->GetFactory();
+        if (CGridTypeDef* gridType = factory->GetGridTypeDef())
+            gridType->ReadDefaultPresetFromDef();
+        factory->LoadState();
+    }
     CFitDlgControl* part = grid.get();
     Append(std::move(grid), part, def.id, def.name);
     return part;
@@ -1080,6 +1117,9 @@ void CDynControlsBuilder::ApplyEntityGridPresentation(CFormGridControl& grid) {
         settingsFlags |= CEntityItemFactory::settings_none;
     factory->SetSettingsFlags(settingsFlags);
     factory->EnableRowSync(flag("_ppRowSyncModeEnable"));
+    // Sorting by a click on a header stays the grid's default unless the form says.
+    if (IsPresentationDefined("_ppAllowUserSort"))
+        factory->AllowUserSort(flag("_ppAllowUserSort"));
     factory->SetSmartReread(!flag("_ppSmartRereadOff"));
     // The multi-select setting is script code whose value switches the selection of several rows on.
     const std::string multiSelect = GetPresentationText("_ppMultiSelect");
@@ -1099,9 +1139,13 @@ void CDynControlsBuilder::ApplyEntityGridPresentation(CFormGridControl& grid) {
     if (bitmap > 0)
         entityGrid->SetBackgroundPicture(variant(bitmap));
     factory->SetFocusFollowsMouse(flag("_ppFocusFollowsMouse"));
+    entityGrid->TrackMouse(flag("_ppFocusFollowsMouse"));
     factory->SetCenterObject(flag("_ppCenterObject"));
     factory->SetBkgBitmapPosition(GetPresentationText("_ppBkgBitmapX"), GetPresentationText("_ppBkgBitmapY"),
                                   GetPresentationLong("_ppBkgBitmapStretchMode"));
+    entityGrid->SetExtendedISearchEnabled(GetPresentationText("_ppExtendedISearchEnabled"));
+    entityGrid->SetISearch2ItemExpression(GetPresentationText("_ppISearch2ItemExpression"));
+    ReadDragDropExpressions(entityGrid->GetDragDropExpressions());
 }
 
 namespace {
@@ -1195,6 +1239,7 @@ CFitDlgControl* CDynControlsBuilder::CreateSpreadsheet(const RECT& rect, const C
     ReadDragDropExpressions(settings.drag_drop);
     settings.grid_type_id = def.grid_type ? def.grid_type->id : 0;
     settings.on_property_sheet = m_sheetOption;
+    settings.data_entry_mode = (def.style & 0x1000) != 0 ? 2 : (def.style & 0x800) != 0 ? 1 : 0;
     Grid_control sheet = spreadsheet_maker(m_host, rect, def, GetDocument(), info, settings);
     if (!sheet.window) {
         Fail(def, sheet.error);

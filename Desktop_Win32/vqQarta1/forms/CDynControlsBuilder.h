@@ -86,6 +86,7 @@ public:
         Drag_drop_expressions drag_drop;
         std::int32_t grid_type_id = 0;
         bool on_property_sheet = false;
+        int data_entry_mode = 0; // style flag 0x1000: 2, else 0x800: 1, else 0
     };
     // The spreadsheet control's maker, which the folder of the spreadsheet grids registers at start-up.
     using Spreadsheet_maker =
@@ -269,12 +270,20 @@ public:
     CFitDlgControl* CreateTimeAxisDrawing(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateMouseZoomer(const RECT& rect, const CControlDef& def);
     CFitDlgControl* CreateReportEditor(const RECT& rect, const CControlDef& def);
+    // The element type of the collection a grid's data expression names on the form's item; null when
+    // it names none.
+    qType* GetExpressionEntityType(const std::string& expression) const;
 
 private:
-    // Gives a drawing control the form's flags, document, data and drag-and-drop scripts, makes its
-    // window and lists it.
+    // Finishes a drawing control (ApplyDrawingProperties) and lists it.
     CFitDlgControl* AttachDrawingControl(std::unique_ptr<CEntityDrawingCtrl> control, const RECT& rect,
                                          const CControlDef& def);
+    // Gives a drawing control the form's flags, the document, its data and action, the drag-and-drop
+    // scripts, and makes its window. The presentation text was evaluated by the factory already and is
+    // not evaluated again.
+    bool ApplyDrawingProperties(CEntityDrawingCtrl& control, CVQSuperDoc* document, const RECT& rect,
+                                const std::string& presentation, const std::string& data_expression,
+                                const std::string& action_code, CWnd* host, int id);
     static void ForgetPairedEditor(const CFitDlgControl* control);
     void Append(std::unique_ptr<CWnd> window, CFitDlgControl* control, int id, std::string name);
     CFitDlgControl* AppendGrid(const Grid_control_maker& maker, const RECT& rect, const CControlDef& def,

@@ -17,6 +17,7 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_value.h"
 #include "vqkernel/sensors.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
@@ -27,6 +28,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -349,6 +351,42 @@ CIconSetCtrl::~CIconSetCtrl() {
         m_labelEditor->EndEdit(false);
     m_labelEditor.reset();
     RemoveAllItems();
+}
+
+Icon_set_settings CIconSetCtrl::ReadPresentationSettings(CVQSuperDoc* document) {
+    Icon_set_settings settings;
+    // The variables are the program's: without a document any interpreter reads them.
+    std::unique_ptr<Qvm_interpreter> local;
+    Qvm_interpreter* vm = document != nullptr ? document->GetBasicInterpreter() : nullptr;
+    if (vm == nullptr) {
+        local = std::make_unique<Qvm_interpreter>();
+        vm = local.get();
+    }
+    const auto text = [vm](const char* name) {
+        const kernel::script::Value v = vm->GetValue(name);
+        return v.is_invalid() || v.is_nullish() ? std::string() : kernel::script::to_text(v);
+    };
+    // The presentation's values are the expressions the control watches.
+    settings.list_mode = text("_ppListMode");
+    settings.background = text("_ppBkgColorExpression");
+    settings.background_bitmap = text("_ppBkgBitmap");
+    settings.bitmap_x = text("_ppBkgBitmapX");
+    settings.bitmap_y = text("_ppBkgBitmapY");
+    settings.bitmap_stretch_mode = text("_ppBkgBitmapStretchMode");
+    settings.text_colour = text("_ppTextColorExpression");
+    settings.on_key_down = text("_ppOnKeyDown");
+    settings.new_element = text("_ppActionOnNewElement");
+    settings.delete_element = text("_ppActionOnDeleteElement");
+    settings.item_choice = text("_ppActionOnItemChoice");
+    settings.item_dbl_click = text("_ppActionOnItemDblClick");
+    settings.label_change = text("_ppLabelChangeExpr");
+    settings.item_text = text("_ppItemTextExpr");
+    settings.item_icon = text("_ppItemIconExpr");
+    return settings;
+}
+
+void CIconSetCtrl::Setup(CVQSuperDoc* document, const std::string& dataExpression, DWORD style) {
+    Setup(document, dataExpression, style, ReadPresentationSettings(document));
 }
 
 void CIconSetCtrl::Setup(CVQSuperDoc* document, const std::string& dataExpression, DWORD style,

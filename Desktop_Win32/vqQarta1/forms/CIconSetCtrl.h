@@ -116,6 +116,10 @@ public:
     // as the control).
     void Setup(CVQSuperDoc* document, const std::string& dataExpression, DWORD style,
                const Icon_set_settings& settings);
+    // The same with the settings a form's presentation text gave the document's script variables
+    // ("_ppListMode", "_ppBkgColorExpression", ...).
+    void Setup(CVQSuperDoc* document, const std::string& dataExpression, DWORD style);
+    static Icon_set_settings ReadPresentationSettings(CVQSuperDoc* document);
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
     void RebuildItems();

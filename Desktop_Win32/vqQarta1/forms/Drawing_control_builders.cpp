@@ -21,23 +21,31 @@ constexpr long drawing_detached = 0x8;
 
 } // namespace
 
-CFitDlgControl* CDynControlsBuilder::AttachDrawingControl(std::unique_ptr<CEntityDrawingCtrl> control,
-                                                          const RECT& rect, const CControlDef& def) {
+bool CDynControlsBuilder::ApplyDrawingProperties(CEntityDrawingCtrl& control, CVQSuperDoc* document,
+                                                 const RECT& rect, const std::string& /*presentation*/,
+                                                 const std::string& data_expression,
+                                                 const std::string& action_code, CWnd* host, int id) {
     // A clear bit leaves the control's own default: the form only switches on.
     const long flags = GetPresentationLong("_ggcFlags");
     if (flags & drawing_flag_1)
-        control->SetFlag(1, true);
+        control.SetFlag(1, true);
     if (flags & drawing_flag_0)
-        control->SetFlag(0, true);
+        control.SetFlag(0, true);
     if (flags & drawing_clipboard_locked)
-        control->SetClipboardLock(true, true, true);
+        control.SetClipboardLock(true, true, true);
     if (flags & drawing_detached)
-        control->SetDetached(true);
-    control->SetDocument(GetDocument());
-    control->SetDataExpression(def.data_expression);
-    control->SetActionCode(def.action_code);
-    ReadDragDropExpressions(control->GetDragDropExpressions());
-    if (!control->Create(0x50010000, rect, m_host, static_cast<UINT>(def.id))) {
+        control.SetDetached(true);
+    control.SetDocument(document);
+    control.SetDataExpression(data_expression);
+    control.SetActionCode(action_code);
+    ReadDragDropExpressions(control.GetDragDropExpressions());
+    return control.Create(0x50010000, rect, host, static_cast<UINT>(id)) != FALSE;
+}
+
+CFitDlgControl* CDynControlsBuilder::AttachDrawingControl(std::unique_ptr<CEntityDrawingCtrl> control,
+                                                          const RECT& rect, const CControlDef& def) {
+    if (!ApplyDrawingProperties(*control, GetDocument(), rect, def.presentation, def.data_expression,
+                                def.action_code, m_host, def.id)) {
         Fail(def, "the drawing's window could not be made");
         return nullptr;
     }
@@ -48,9 +56,12 @@ CFitDlgControl* CDynControlsBuilder::AttachDrawingControl(std::unique_ptr<CEntit
 
 CFitDlgControl* CDynControlsBuilder::CreateEntityDrawing(const RECT& rect, const CControlDef& def) {
     auto drawing = std::make_unique<CEntityDrawingCtrl>();
+    CEntityDrawingCtrl* made = drawing.get();
+    CFitDlgControl* part = AttachDrawingControl(std::move(drawing), rect, def);
     // A drawing the form links to its target sets up no links of its own.
-    drawing->SetLinkedByForm(def.link_target != 0);
-    return AttachDrawingControl(std::move(drawing), rect, def);
+    if (part != nullptr)
+        made->SetLinkedByForm(def.link_target != 0);
+    return part;
 }
 
 CFitDlgControl* CDynControlsBuilder::CreateVorelDrawing(const RECT& rect, const CControlDef& def) {

@@ -8,8 +8,10 @@
 #include "script_ide/CBasicEditor.h"
 #include "script_ide/edit_workspace.h"
 #include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/script_interpreter.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -46,19 +48,30 @@ void CDynControlsBuilder::ForgetPairedEditor(const CFitDlgControl* control) {
 CFitDlgControl* CDynControlsBuilder::CreateTextEditor(const RECT& rect, const CControlDef& def) {
     enum : std::uint16_t { takes_tab = 0x1, syntax = 0x2, notify = 0x8, header = 0x10, no_commit = 0x20 };
     enum : std::uint32_t { single_line = 0x1, symbol_lines = 0x2, paired = 0x10, extended_header = 0x20 };
+    // The kinds of the script editor: 2 for an editor built into a form control, 1 for the system's
+    // own script editor.
+    enum : int { kind_script_editor = 1, kind_form_editor = 2 };
     const std::uint16_t options = def.editor_options;
     const std::uint32_t more = def.editor_options_ex;
 
     std::string document_name = m_currentDialog != nullptr ? m_currentDialog->name : std::string();
     if (document_name.empty())
         document_name = "Document.txt";
+    CVQSuperDoc* document = GetDocument();
+    Qvm_interpreter* interpreter = document != nullptr ? document->GetBasicInterpreter() : nullptr;
     auto editor = std::make_unique<CVQEditTextCtrl>();
-    Ascii_editor* text = editor->GetAsciiEditor();
+    auto basic_editor = std::make_unique<CBasicEditor>();
+    CBasicEditor* text = basic_editor.get();
+    editor->UseEditor(std::move(basic_editor));
     editor->SetDocumentName(document_name);
+    text->set_document(document);
+    if (document != nullptr)
+        text->SetInterpreter(interpreter);
+    text->SetEditorKind(kind_form_editor);
+
     text->set_accepts_tab((options & takes_tab) != 0);
     editor->SetExtendedHeader((more & extended_header) != 0);
-    if (options & notify)
-        editor->SetServerNotifyMode(true, 1);
+    editor->SetServerNotifyMode((options & notify) != 0, (options & notify) != 0 ? 1 : 0);
     int pair_index = 0;
     if (more & paired) {
         Editor_pairing& p = pairing();
@@ -74,13 +87,14 @@ CFitDlgControl* CDynControlsBuilder::CreateTextEditor(const RECT& rect, const CC
         }
     }
     editor->SetShowHeader((options & header) != 0);
-    editor->SetDocument(GetDocument());
-    // The token list and the editor's lookups run in the document's interpreter.
-    if (CVQSuperDoc* document = GetDocument())
-        editor->GetBasicEditor()->SetInterpreter(document->GetBasicInterpreter());
+    editor->SetDocument(document);
     editor->GetSyntaxViewer()->SetSyntaxColoring((options & syntax) != 0);
-    if (pair_index != 0)
-        editor->SetDocumentName("ShowDifferencesPanel_" + std::to_string(pair_index));
+    if (pair_index != 0) {
+        const std::string pair_name = "ShowDifferencesPanel_" + std::to_string(pair_index);
+        editor->SetDocumentName(pair_name);
+        text->set_name(vq_string(pair_name.c_str()));
+        text->CreateWorkspace(true);
+    }
     text->set_input_commit_suppressed((options & no_commit) != 0);
     text->set_single_line((more & single_line) != 0);
     if ((more & symbol_lines) != 0)
@@ -93,36 +107,69 @@ CFitDlgControl* CDynControlsBuilder::CreateTextEditor(const RECT& rect, const CC
         Fail(def, "the text editor's window could not be made");
         return nullptr;
     }
-    // The token list (F8): the collection offered, its filter and the code a choice runs, applied
-    // together.
-    const std::string token_collection = GetPresentationText("_ppTokenCollection");
-    const std::string token_filter = GetPresentationText("_ppTokenComboFilter");
-    const std::string token_action = GetPresentationText("_ppTokenSelectAction");
-    editor->SetTokenCollection(token_collection);
-    editor->SetTokenComboFilter(token_filter);
-    editor->SetTokenSelectAction(token_action);
-    // The caret, selection and font follow their expressions; the key script decides which keys the
-    // form takes.
-    editor->SetKeyScript(GetPresentationText("_ppWantKeyExpr"), GetPresentationText("_ppOnKeyDown"));
-    const char* const sensors[] = {"_ppCursorPos",
-                                   "_ppSelectionEnd",
-                                   "_ppLineNo",
-                                   "_ppCursorX",
-                                   "_ppCursorY",
-                                   "_ppFontNameExpression",
-                                   "_ppFontSizeExpression",
-                                   "_ppFontAttrExpression",
-                                   "_ppTextColorExpression",
-                                   "_ppBkgColorExpression"};
-    for (long id = 5; id <= 14; ++id)
-        if (const std::string e = GetPresentationText(sensors[id - 5]); !e.empty())
-            editor->SetSensorExpression(id, e);
-    RunPropertyInitOperation(def);
-    const long kind = GetPresentationLong("_ppSysCtrlKind");
-    if (kind == 4)
-        editor->SetServerNotifyMode(false, 4);
-    else if (kind != 0)
-        editor->SetServerNotifyMode(true, static_cast<int>(kind));
+    // A console editor (its input never committed) starts with its prompt.
+    text->load_text(vq_string((options & no_commit) != 0 ? "?" : ""), Editor_commit_context{}, vq_string(),
+                    text->get_workspace_name(), true, true, false);
+
+    if (interpreter != nullptr) {
+        (void)GetPresentationText("_ppSelfTypeExpression");
+        const std::string tokens_info_path = GetPresentationText("_ppTokensInfoPath");
+        const std::string token_collection = GetPresentationText("_ppTokenCollection");
+        const std::string token_select_action = GetPresentationText("_ppTokenSelectAction");
+        const std::string token_combo_filter = GetPresentationText("_ppTokenComboFilter");
+        editor->SetTokenCollection(token_collection);
+        editor->SetTokenComboFilter(token_combo_filter);
+        editor->SetTokenSelectAction(token_select_action);
+
+        const std::string want_key = GetPresentationText("_ppWantKeyExpr");
+        const std::string on_key_down = GetPresentationText("_ppOnKeyDown");
+        const std::string cursor_pos = GetPresentationText("_ppCursorPos");
+        const std::string line_no = GetPresentationText("_ppLineNo");
+        const std::string selection_end = GetPresentationText("_ppSelectionEnd");
+        const std::string cursor_x = GetPresentationText("_ppCursorX");
+        const std::string cursor_y = GetPresentationText("_ppCursorY");
+        // The caret and selection follow their expressions; the key script decides which keys the form
+        // takes. An empty expression leaves its sensor unarmed.
+        editor->SetWantKeyExpression(want_key);
+        editor->SetKeyDownAction(on_key_down);
+        const std::pair<void (CVQEditTextCtrl::*)(const std::string&), const std::string*> caret[] = {
+            {&CVQEditTextCtrl::SetCursorPosExpression, &cursor_pos},
+            {&CVQEditTextCtrl::SetSelectionEndExpression, &selection_end},
+            {&CVQEditTextCtrl::SetLineNoExpression, &line_no},
+            {&CVQEditTextCtrl::SetCursorXExpression, &cursor_x},
+            {&CVQEditTextCtrl::SetCursorYExpression, &cursor_y}};
+        for (const auto& [set, value] : caret)
+            if (!value->empty())
+                (editor.get()->*set)(*value);
+
+        const long kind = GetPresentationLong("_ppSysCtrlKind");
+        if (kind == 4) {
+            editor->SetServerNotifyMode(false, 4);
+        } else if (kind != 0) {
+            editor->SetServerNotifyMode(true, static_cast<int>(kind));
+            if (kind == 2)
+                text->SetEditorKind(kind_script_editor);
+        }
+        if (!tokens_info_path.empty())
+            text->SetTokensInfoPath(vq_string(tokens_info_path.c_str()));
+
+        const std::string font_name = GetPresentationText("_ppFontNameExpression");
+        const std::string font_size = GetPresentationText("_ppFontSizeExpression");
+        const std::string font_attr = GetPresentationText("_ppFontAttrExpression");
+        const std::string bkg_color = GetPresentationText("_ppBkgColorExpression");
+        const std::string text_color = GetPresentationText("_ppTextColorExpression");
+        const std::pair<void (CVQEditTextCtrl::*)(const std::string&), const std::string*> look[] = {
+            {&CVQEditTextCtrl::SetFontNameExpression, &font_name},
+            {&CVQEditTextCtrl::SetFontSizeExpression, &font_size},
+            {&CVQEditTextCtrl::SetFontAttrExpression, &font_attr},
+            {&CVQEditTextCtrl::SetBkgColorExpression, &bkg_color},
+            {&CVQEditTextCtrl::SetTextColorExpression, &text_color}};
+        for (const auto& [set, value] : look)
+            if (!value->empty())
+                (editor.get()->*set)(*value);
+        RunPropertyInitOperation(def);
+        editor->SetDefaultAction(GetPresentationText("_ppDefaultAction"));
+    }
     CFitDlgControl* part = editor.get();
     Append(std::move(editor), part, def.id, def.name);
     return part;

@@ -7,6 +7,7 @@
 #include "forms/CPictureControl.h"
 #include "forms/CRaportPreviewCtrl.h"
 #include "forms/CVQWebViewCtrl.h"
+#include "vqkernel/CVQSuperDoc.h"
 
 #include <memory>
 
@@ -48,25 +49,8 @@ CFitDlgControl* CDynControlsBuilder::CreateReportPreview(const RECT& rect, const
 
 CFitDlgControl* CDynControlsBuilder::CreateIconSet(const RECT& rect, const CControlDef& def) {
     auto icons = std::make_unique<CIconSetCtrl>();
-    Icon_set_settings settings;
-    // The presentation's values are the expressions the control watches.
-    settings.list_mode = GetPresentationText("_ppListMode");
-    settings.background = GetPresentationText("_ppBkgColorExpression");
-    settings.background_bitmap = GetPresentationText("_ppBkgBitmap");
-    settings.bitmap_x = GetPresentationText("_ppBkgBitmapX");
-    settings.bitmap_y = GetPresentationText("_ppBkgBitmapY");
-    settings.bitmap_stretch_mode = GetPresentationText("_ppBkgBitmapStretchMode");
-    settings.text_colour = GetPresentationText("_ppTextColorExpression");
-    settings.on_key_down = GetPresentationText("_ppOnKeyDown");
-    settings.new_element = GetPresentationText("_ppActionOnNewElement");
-    settings.delete_element = GetPresentationText("_ppActionOnDeleteElement");
-    settings.item_choice = GetPresentationText("_ppActionOnItemChoice");
-    settings.item_dbl_click = GetPresentationText("_ppActionOnItemDblClick");
-    settings.label_change = GetPresentationText("_ppLabelChangeExpr");
-    settings.item_text = GetPresentationText("_ppItemTextExpr");
-    settings.item_icon = GetPresentationText("_ppItemIconExpr");
-    icons->Setup(GetDocument(), def.data_expression, def.style, settings);
-    if (!icons->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, m_host, static_cast<UINT>(def.id))) {
+    icons->Setup(GetDocument(), def.data_expression, def.style);
+    if (!icons->Create(0x50010000, rect, m_host, static_cast<UINT>(def.id))) {
         Fail(def, "the icon set's window could not be made");
         return nullptr;
     }
@@ -95,7 +79,10 @@ CFitDlgControl* CDynControlsBuilder::CreatePicture(const RECT& rect, const CCont
         return nullptr;
     }
     picture->SetPictureExpression(def.data_expression);
-    if (!def.presentation.empty()) {
+    // Without presentation text, or without an interpreter to read it, the picture keeps its own
+    // defaults.
+    CVQSuperDoc* document = GetDocument();
+    if (!def.presentation.empty() && document != nullptr && document->GetBasicInterpreter() != nullptr) {
         picture->SetKeepProportions(GetPresentationLong("_ppKeepProportions") != 0);
         picture->SetCtrlFrame(GetPresentationLong("_ppCtrlFrames"));
         picture->SetPictureFrame(GetPresentationLong("_ppPictureFrames"));

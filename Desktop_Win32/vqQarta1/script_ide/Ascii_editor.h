@@ -99,7 +99,7 @@ public:
     bool is_redo_empty();
     void clear_undo() { m_text.free_undo_queue(); }
     const vq_string& get_workspace_name() const { return m_strName; }
-    void set_workspace_name(const vq_string& name) { m_strName = name; }
+    void set_name(const vq_string& name) { m_strName = name; }
 
     // --- parts and settings
     CEditViewer* get_viewer() const { return m_pViewer; }

@@ -83,6 +83,11 @@ SDocWorkspace* CBasicEditor::doc_workspace() const {
     return ws ? ws->GetDocWorkspace(get_workspace_name().str()) : nullptr;
 }
 
+void CBasicEditor::CreateWorkspace(bool line_numbers) {
+    if (SDocWorkspace* w = ensure_doc_workspace(); w != nullptr && line_numbers)
+        w->ShowLineNumbers(true);
+}
+
 void CBasicEditor::set_line_numbers(bool on) {
     if (get_edit_workspace())
         if (SDocWorkspace* w = ensure_doc_workspace())

@@ -48,6 +48,11 @@ public:
     Qvm_interpreter* GetInterpreter() const { return m_pInterpreter; }
     void SetEditorKind(int kind) { m_nEditorKind = kind; }
     int GetEditorKind() const { return m_nEditorKind; }
+    // Makes the editor's own document workspace under its name, showing line numbers when asked.
+    void CreateWorkspace(bool line_numbers);
+    // Where the descriptions of the tokens the token list offers are read from.
+    void SetTokensInfoPath(const vq_string& path) { m_strTokensInfoPath = path; }
+    const vq_string& GetTokensInfoPath() const { return m_strTokensInfoPath; }
     void set_module_name(const vq_string& name) { m_strModuleName = name; }
     const vq_string& get_module_name() const { return m_strModuleName; }
 
@@ -152,4 +157,5 @@ private:
     Qvm_interpreter* m_pInterpreter = nullptr;
     int m_nEditorKind = 1;
     vq_string m_strModuleName;
+    vq_string m_strTokensInfoPath;
 };

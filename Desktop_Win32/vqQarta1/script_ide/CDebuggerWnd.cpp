@@ -824,7 +824,7 @@ void CDebuggerWnd::GetWorkspaceName(vq_string& out) {
 }
 
 void CDebuggerWnd::SetWorkspaceName(const vq_string& name) {
-    m_source.editor().set_workspace_name(name);
+    m_source.editor().set_name(name);
 }
 
 void CDebuggerWnd::BeginBreak(int reason) {

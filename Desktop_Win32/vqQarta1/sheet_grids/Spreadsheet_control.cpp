@@ -169,6 +169,8 @@ Grid_control make_spreadsheet_control(CWnd* host, const RECT& rect, const CContr
     if (!info.drop_files_action.empty())
         ::DragAcceptFiles(sheet->GetSafeHwnd(), TRUE);
     sheet->SetDataExpression(def.data_expression);
+    sheet->SetControlId(def.id);
+    sheet->SetDataEntryMode(settings.data_entry_mode);
     made.control = sheet.get();
     made.window = std::move(sheet);
     return made;

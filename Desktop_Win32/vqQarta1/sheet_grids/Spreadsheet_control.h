@@ -50,6 +50,9 @@ public:
     void SetOptionFlags(std::uint32_t flags) noexcept { m_optionFlags = flags; }
     std::uint32_t GetOptionFlags() const noexcept { return m_optionFlags; }
     void SetActionText(const std::string& text) { m_actionText = text; }
+    // The data-entry mode of the form's style flags; the sheet's own editing does not depend on it.
+    void SetDataEntryMode(int mode) noexcept { m_dataEntryMode = mode; }
+    int GetDataEntryMode() const noexcept { return m_dataEntryMode; }
     const std::string& GetActionText() const noexcept { return m_actionText; }
     // The presentation shown over the collection.
     std::string PresentationName() const;
@@ -82,6 +85,7 @@ private:
     Create_info m_info;
     Drag_drop_expressions m_dragDrop;
     std::int32_t m_gridTypeId = 0;
+    int m_dataEntryMode = 0;
     std::uint32_t m_optionFlags = 0;
     std::string m_actionText;
     std::string m_dataExpression;

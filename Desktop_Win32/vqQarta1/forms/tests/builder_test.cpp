@@ -30,10 +30,12 @@
 #include "controls/Color_combo_ctrl.h"
 #include "controls/Date_combo_ctrl.h"
 #include "controls/qCombo_box.h"
+#include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "entity_grids/CVQXYEntityGridControl.h"
 #include "figura/ui_settings.h"
 #include "script_ide/Ascii_editor.h"
+#include "script_ide/CBasicEditor.h"
 #include "sheet_grids/CSpreadsheetGrid.h"
 #include "sheet_grids/Data_grid.h"
 #include "vqframe/CVQPropertySheet.h"
@@ -181,6 +183,8 @@ protected:
         server.SetServerItem(project);
         builder.SetHostWindow(make_host_wnd());
         builder.SetOwnerServer(&server);
+        // As in the program, the form's scripts run in its document's interpreter.
+        builder.SetDocument(&document);
     }
     void TearDown() override {
         builder.DestroyControls();
@@ -188,6 +192,7 @@ protected:
         Planning_forms::TearDown();
     }
     CFitServer server;
+    CVQSuperDoc document;
     CDynControlsBuilder builder;
 };
 
@@ -379,7 +384,11 @@ TEST_F(Builder, TextEditorsTakeTheirOptionsAndPairInCreationOrder) {
     ASSERT_TRUE(builder.Build(parse({
         "dialog 1 \"\" type tl_Project",
         "  control texteditor 1 at 0 0 200 60 data \"self.Name\" editor 0x21 0x1 name \"Plain\" pp "
-        "\"_ppSysCtrlKind = 2\"",
+        "\"_ppSysCtrlKind = 2\\n_ppTokenCollection = \\\"self.Resources\\\"\\n_ppTokenComboFilter = "
+        "\\\"Ex\\\""
+        "\\n_ppTokenSelectAction = \\\"self.Name = g_sTokenString\\\"\\n_ppTokensInfoPath = "
+        "\\\"tokens.txt\\\""
+        "\\n_ppDefaultAction = \\\"self.Name = UserInput\\\"\"",
         "  control texteditor 2 at 0 60 200 60 data \"self.Name\" editor 0 0x10 name \"Left\" pp "
         "\"_ppSysCtrlKind = 4\"",
         "  control texteditor 3 at 0 120 200 60 data \"self.Name\" editor 0 0x10 name \"Right\"",
@@ -393,6 +402,23 @@ TEST_F(Builder, TextEditorsTakeTheirOptionsAndPairInCreationOrder) {
     ASSERT_TRUE(plain && left && right && waiting);
     EXPECT_EQ(plain->GetDocumentName(), "Document.txt") << "a dialog without a name";
     EXPECT_TRUE(plain->GetAsciiEditor()->is_input_commit_suppressed());
+    EXPECT_EQ(plain->GetAsciiEditor()->get_text().str(), "?") << "a console editor starts with its prompt";
+    auto* plain_editor = dynamic_cast<CBasicEditor*>(plain->GetAsciiEditor());
+    auto* left_editor = dynamic_cast<CBasicEditor*>(left->GetAsciiEditor());
+    ASSERT_TRUE(plain_editor && left_editor) << "a form's editor is a script editor";
+    EXPECT_EQ(plain_editor->GetInterpreter(), builder.GetDocument()->GetBasicInterpreter());
+    EXPECT_EQ(plain_editor->GetEditorKind(), 1) << "system control kind 2";
+    EXPECT_EQ(left_editor->GetEditorKind(), 2) << "kind 4 leaves the form editor's kind";
+    EXPECT_EQ(plain_editor->GetTokensInfoPath().str(), "tokens.txt");
+    EXPECT_EQ(plain->GetTokenCollection(), "self.Resources");
+    EXPECT_EQ(plain->GetTokenComboFilter(), "Ex");
+    EXPECT_EQ(plain->GetTokenSelectAction(), "self.Name = g_sTokenString");
+    EXPECT_EQ(plain->GetDefaultAction(), "self.Name = UserInput");
+    EXPECT_EQ(left->GetTokenCollection(), "") << "each editor reads its own settings";
+    EXPECT_EQ(left->GetDefaultAction(), "");
+    EXPECT_EQ(left_editor->get_workspace_name().str(), "ShowDifferencesPanel_1");
+    EXPECT_TRUE(left_editor->get_line_numbers()) << "a differences panel numbers its lines";
+    EXPECT_FALSE(plain_editor->get_line_numbers());
     EXPECT_EQ(plain->GetServerNotifyKind(), 2);
     EXPECT_EQ(left->GetServerNotifyKind(), 4);
     EXPECT_EQ(plain->GetDiffRole(), 0);
@@ -644,6 +670,8 @@ TEST_F(Builder, TheSpreadsheetControlGetsItsDragScriptsGridTypeAndAction) {
         R"x(_ppOnStartDragging = \"self.Name = \"\"Moving\"\"\"\n_ppOnCancelDragging = \"self.Name = )x"
         R"x(\"\"Stayed\"\"\"\n_ppCanDropItem = \"1\"\n_ppOnDropItem = \"2\"")x",
         "  control spreadsheet 2 at 0 100 200 100 data \"self.Activities\" name \"Plain\"",
+        "  control spreadsheet 3 at 0 200 200 100 data \"self.Activities\" style 0x1800 name \"Both\"",
+        "  control spreadsheet 4 at 0 300 200 100 data \"self.Activities\" style 0x800 name \"Entry\"",
     });
     struct Case {
         bool sheet_option;
@@ -670,6 +698,13 @@ TEST_F(Builder, TheSpreadsheetControlGetsItsDragScriptsGridTypeAndAction) {
         EXPECT_EQ(plain->GetGridTypeId(), 0) << "no grid type";
         EXPECT_TRUE(plain->GetActionText().empty());
         EXPECT_TRUE(plain->GetDragDropExpressions().can_drag.empty()) << "the scripts do not carry over";
+        EXPECT_EQ(plain->GetDataEntryMode(), 0);
+        EXPECT_EQ(plain->GetControlId(), 2);
+        auto* both = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Both"));
+        auto* entry = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Entry"));
+        ASSERT_TRUE(both && entry);
+        EXPECT_EQ(both->GetDataEntryMode(), 2) << "0x1000 wins over 0x800";
+        EXPECT_EQ(entry->GetDataEntryMode(), 1);
     }
 
     // The scripts run for the page's item: a locked project's rows stay, the start and cancel scripts act.
@@ -691,15 +726,31 @@ TEST_F(Builder, TheSpreadsheetControlGetsItsDragScriptsGridTypeAndAction) {
 TEST_F(Builder, GridsShowTheCollectionOfTheFormsItem) {
     ASSERT_TRUE(builder.Build(parse({
         "dialog 1 \"T\" type tl_Project",
-        "  control entitygrid 1 at 0 0 300 120 data \"self.Activities\" name \"Acts\"",
+        "  control entitygrid 1 at 0 0 300 120 data \"self.Activities\" name \"Acts\" pp "
+        "\"_ppCanDragItem = \\\"not self.Locked\\\"\\n_ppOnDropItem = \\\"Drop(self)\\\"\\n"
+        "_ppExtendedISearchEnabled = \\\"1\\\"\\n_ppISearch2ItemExpression = "
+        "\\\"self.Code\\\"\\n_ppAllowUserSort = 0\"",
         "  control entitygrid 2 at 0 130 300 120 data \"self.Name\" name \"Wrong\"",
         "  control spreadsheet 3 at 0 260 300 120 data \"self.Activities\" name \"Sheet\" pp "
         "\"_ppMultiSelect = \\\"self.Activities.count > 1\\\"\n_ppActionOnRowChoice = \\\"Go(self)\\\"\"",
+        "  control entitygrid 4 at 0 380 300 120 data \"self.Activities\" name \"Bare\"",
     })));
     auto* grid = dynamic_cast<CFormGridControl*>(builder.FindControlByName("Acts"));
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->GetBoundCollection(), activities);
     EXPECT_EQ(grid->GetGrid()->GetCollection(), activities);
+    const Drag_drop_expressions& drag = grid->GetGrid()->GetDragDropExpressions();
+    EXPECT_EQ(drag.can_drag, "not self.Locked");
+    EXPECT_EQ(drag.on_drop, "Drop(self)");
+    EXPECT_EQ(drag.on_start_dragging, "");
+    EXPECT_EQ(grid->GetGrid()->GetExtendedISearchEnabled(), "1");
+    EXPECT_EQ(grid->GetGrid()->GetISearch2ItemExpression(), "self.Code");
+    auto* bare = dynamic_cast<CFormGridControl*>(builder.FindControlByName("Bare"));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->GetGrid()->GetDragDropExpressions().can_drag, "") << "nothing carries over";
+    EXPECT_EQ(bare->GetGrid()->GetISearch2ItemExpression(), "");
+    EXPECT_FALSE(grid->GetFactory()->IsUserSortAllowed());
+    EXPECT_TRUE(bare->GetFactory()->IsUserSortAllowed()) << "a form that does not say keeps sorting";
     auto* sheet = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Sheet"));
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->GetBoundCollection(), activities);
@@ -712,10 +763,11 @@ TEST_F(Builder, GridsShowTheCollectionOfTheFormsItem) {
     EXPECT_EQ(static_cast<int>(bound.size()), activities->GetElementsNo());
     EXPECT_EQ(sheet->event_expression("_ppActionOnRowChoice"), "Go(self)");
     EXPECT_EQ(sheet->event_expression("_ppActionOnRowSelect"), "");
-    EXPECT_EQ(builder.FindControlByName("Wrong"), nullptr);
-    ASSERT_EQ(builder.GetBuildErrors().size(), 1u);
-    EXPECT_EQ(builder.GetBuildErrors()[0], "control 2 (line 3): the grid's data 'self.Name' names no element "
-                                           "type and there is no fallback type");
+    auto* wrong = dynamic_cast<CFormGridControl*>(builder.FindControlByName("Wrong"));
+    ASSERT_NE(wrong, nullptr);
+    EXPECT_EQ(wrong->GetFactory()->GetEntityType(), builder.GetDocument()->GetEntityType("EMPTY_TYPE"))
+        << "data that names no collection, no type name and no fallback: the empty type";
+    EXPECT_TRUE(builder.GetBuildErrors().empty());
     // A grid whose item no longer has the collection says why it shows nothing.
     grid->SetDataExpression("self.Nothing");
     std::string why;
@@ -726,6 +778,68 @@ TEST_F(Builder, GridsShowTheCollectionOfTheFormsItem) {
     EXPECT_FALSE(sheet->Rebind(&why));
     EXPECT_EQ(why, "'self.Nothing' names no collection of tl_Project");
     EXPECT_EQ(sheet->GetBoundCollection(), nullptr);
+}
+
+// A grid whose focus follows the mouse moves its focus to the row under the pointer; another does not.
+TEST_F(Builder, TheFocusOfAGridFollowsTheMouseWhereTheFormSaysSo) {
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        "  control entitygrid 1 at 0 0 300 150 data \"self.Activities\" name \"Follows\" pp "
+        "\"_ppFocusFollowsMouse = 1\"",
+        "  control entitygrid 2 at 0 160 300 150 data \"self.Activities\" name \"Stays\"",
+    })));
+    for (const char* name : {"Follows", "Stays"}) {
+        SCOPED_TRACE(name);
+        auto* control = dynamic_cast<CFormGridControl*>(builder.FindControlByName(name));
+        ASSERT_NE(control, nullptr);
+        CFitEntityGrid* grid = control->GetGrid();
+        RECT client{};
+        ::GetClientRect(grid->GetSafeHwnd(), &client);
+        POINT second{-1, -1};
+        for (int y = 0; y < client.bottom && second.y < 0; ++y) {
+            int col = -1, row = -1;
+            if (grid->PosToItem(POINT{client.right / 2, y}, col, row) && grid->GridRowToDataRow(row) == 1)
+                second = POINT{client.right / 2, y};
+        }
+        ASSERT_GE(second.y, 0) << "the second row is not in view";
+        const long before = grid->GetFocusDataRow();
+        ASSERT_NE(before, 1);
+        ::SendMessageA(grid->GetSafeHwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(second.x, second.y));
+        EXPECT_EQ(grid->GetFocusDataRow(), before) << "a move with a button down is no hover";
+        ::SendMessageA(grid->GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(second.x, second.y));
+        EXPECT_EQ(grid->GetFocusDataRow(), std::string(name) == "Follows" ? 1 : before);
+    }
+}
+
+// A grid's items are those of the collection its data names, else of the type its action names, else of
+// the fallback type, else of the empty type; a grid linked to another control ignores its data for it.
+TEST_F(Builder, AGridsEntityTypeComesFromItsDataItsActionOrTheFallback) {
+    qType* const project_type = builder.GetDocument()->GetEntityType("tl_Project");
+    qType* const empty = builder.GetDocument()->GetEntityType("EMPTY_TYPE");
+    ASSERT_TRUE(project_type && empty);
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        "  control entitygrid 1 at 0 0 300 100 data \"self.Activities\" action \"tl_Project\" name \"Data\"",
+        "  control entitygrid 2 at 0 100 300 100 data \"self.Name\" action \"tl_Project\" name \"Action\"",
+        "  control entitygrid 3 at 0 0 9 9 data \"self.Activities\" link 1 action \"tl_Project\" name \"L\"",
+        "  control entitygrid 4 at 0 300 300 100 data \"self.Name\" action \"NoSuchType\" name \"Empty\"",
+    })));
+    const auto type_of = [this](const char* name) {
+        auto* grid = dynamic_cast<CFormGridControl*>(builder.FindControlByName(name));
+        return grid != nullptr ? grid->GetFactory()->GetEntityType() : nullptr;
+    };
+    EXPECT_EQ(type_of("Data"), activities->get_element_type());
+    EXPECT_EQ(type_of("Action"), project_type);
+    EXPECT_EQ(type_of("L"), project_type) << "a linked grid goes by its action";
+    EXPECT_EQ(type_of("Empty"), empty);
+    builder.DestroyControls();
+    ASSERT_TRUE(builder.Build(
+        parse({
+            "dialog 1 \"T\" type tl_Project",
+            "  control entitygrid 4 at 0 300 300 100 data \"self.Name\" action \"NoSuchType\" name \"Empty\"",
+        }),
+        project_type));
+    EXPECT_EQ(type_of("Empty"), project_type) << "the fallback comes before the empty type";
 }
 
 // A double click on a row of the form's sheet runs its row script on the row's item; one on a column's
@@ -779,7 +893,10 @@ TEST_F(Builder, DataGridsTakeTheirCollectionTypeAndDataEntryMode) {
         ASSERT_NE(grid, nullptr) << k.name;
         EXPECT_TRUE(::IsWindow(grid->GetSafeHwnd())) << k.name;
         EXPECT_EQ(grid->GetDataEntryMode(), k.mode) << k.name;
-        EXPECT_EQ(grid->m_pEntityType != nullptr, k.typed) << k.name;
+        // A grid whose data names no collection shows the empty type.
+        EXPECT_EQ(grid->m_pEntityType, k.typed ? activities->get_element_type()
+                                               : builder.GetDocument()->GetEntityType("EMPTY_TYPE"))
+            << k.name;
         EXPECT_EQ(grid->m_pGridTypeDef != nullptr, k.grid_type) << k.name;
         EXPECT_EQ(grid->get_tag_string(), k.typed ? "self.Activities" : "") << k.name;
     }
@@ -1025,6 +1142,7 @@ TEST_F(Builder, AFormsDocumentComesFromItsServerOnlyAsADocumentsHandle) {
         long answer = 0;
     } answering;
     builder.SetOwnerServer(&answering);
+    builder.SetDocument(nullptr);
     for (const long answer : {0L, 12345L, static_cast<long>(server.get_fit_handle())}) {
         answering.answer = answer;
         EXPECT_EQ(builder.GetDocument(), nullptr) << answer;

@@ -123,7 +123,8 @@ inline CDialogDef one_control_dialog(std::int32_t id, int width, int height, std
 
 // The system's chart shape types the planning repository's project names, as a test without the system
 // repository needs them.
-inline constexpr const char* chart_shape_types = "type 0x4048000C Shape_gr\nend\n"
+inline constexpr const char* chart_shape_types = "type 0x40480001 EMPTY_TYPE\nend\n"
+                                                 "type 0x4048000C Shape_gr\nend\n"
                                                  "type 0x40480060 Figure\nend\n"
                                                  "type 0x40480061 FigurePos\nend\n";
 
@@ -143,8 +144,8 @@ public:
         std::vector<kernel::repository::Source> sources;
         for (const char* file : {"10_calendars.qvrs", "20_planning.qvrs", "50_forms.qvrs"})
             sources.push_back({file, read_text(std::string(VQ_SOURCE_ROOT) + "/repository/Vorel20/" + file)});
-        // The project's value charts hold the system's chart shapes: a test that does not bring the
-        // system's types gets those three, without members.
+        // The project's value charts hold the system's chart shapes, and grids of no type show the empty
+        // type: a test that does not bring the system's types gets those, without members.
         bool with_system = false;
         for (auto& s : extra_sources()) {
             with_system = with_system || s.name == "10_system.qvrs";

@@ -24,7 +24,7 @@ std::string dump(const Edit_text_buffer& b) {
 struct Recorded {
     Recorded() {
         ed.set_edit_workspace(ws);
-        ed.set_workspace_name("Module1");
+        ed.set_name("Module1");
     }
     std::shared_ptr<CEditWorkspace> ws = std::make_shared<CEditWorkspace>();
     Ascii_editor ed;

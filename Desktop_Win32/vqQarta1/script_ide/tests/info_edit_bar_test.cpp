@@ -38,7 +38,7 @@ TEST(InfoEditBar, MarksTheExecutionLineRow) {
         EXPECT_EQ(blue_at(2, y + 4), c.marked) << c.name;
     }
     r.ed.set_execution_line(3, false);
-    r.ed.set_workspace_name("");
+    r.ed.set_name("");
     bar.Draw(dc, client);
     EXPECT_FALSE(blue_at(2, 2 * lh + lh - 6)) << "an editor bound to no module shows nothing";
     DeleteDC(dc);

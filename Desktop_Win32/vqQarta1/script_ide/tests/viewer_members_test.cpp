@@ -260,13 +260,13 @@ TEST(ViewerForwarders, TheGlueAnswersOrNothingHappens) {
 // module shows it too; a paint draws a black separator at the top of each line that starts a routine.
 TEST(ViewerPicture, SymbolLinesAreSharedByTheModuleAndDrawnAboveRoutines) {
     edtest::Rig r("dim a\nfunction Half(n)\n  return n / 2\nend function\n");
-    r.ed.set_workspace_name("Module1");
+    r.ed.set_name("Module1");
     r.viewer.SetSymbolLines(true);
     ASSERT_NE(r.ws->GetDocWorkspace("Module1"), nullptr);
     EXPECT_TRUE(r.ws->GetDocWorkspace("Module1")->symbol_lines());
     edtest::Rig other("x");
     other.ed.set_edit_workspace(r.ws);
-    other.ed.set_workspace_name("Module1");
+    other.ed.set_name("Module1");
     EXPECT_TRUE(other.viewer.GetSymbolLines()) << "the record's flag";
     const int lh = r.viewer.GetLineHeight(nullptr) + r.viewer.GetLineSpacing();
     EXPECT_EQ(painted_pixel(r, POINT{150, lh}), RGB(0, 0, 0)) << "above the function line";
