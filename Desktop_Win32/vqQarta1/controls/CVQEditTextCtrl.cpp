@@ -133,7 +133,7 @@ CVQEditTextCtrl::CVQEditTextCtrl(iSensor_class* sensor_class)
     SetEditor(m_viewer.get());
 }
 
-void CVQEditTextCtrl::UseEditor(std::unique_ptr<Ascii_editor> editor) {
+void CVQEditTextCtrl::UseEditor(std::unique_ptr<CBasicEditor> editor) {
     if (editor == nullptr)
         return;
     if (Ascii_editor::get_modified_editor() == m_ownEditor.get())

@@ -96,16 +96,12 @@ public:
     void SetKeyDownAction(const std::string& code) { m_keyDownCode = code; }
     const std::string& GetWantKeyExpression() const { return m_wantKeyExpr; }
     const std::string& GetKeyDownAction() const { return m_keyDownCode; }
-    // The token combo: the collection it offers, its filter and the code run when a token is chosen.
-    void SetTokenCollection(const std::string& e) { m_tokenCollection = e; }
-    void SetTokenComboFilter(const std::string& e) { m_tokenComboFilter = e; }
-    void SetTokenSelectAction(const std::string& code) { m_tokenSelectAction = code; }
     const std::string& GetTokenCollection() const { return m_tokenCollection; }
     const std::string& GetTokenComboFilter() const { return m_tokenComboFilter; }
     const std::string& GetTokenSelectAction() const { return m_tokenSelectAction; }
-    // The editor the control shows in place of its plain one (a form's script editor); the viewer,
-    // the message interface and a fresh edit workspace go with it.
-    void UseEditor(std::unique_ptr<Ascii_editor> editor);
+    // The script editor the control shows in place of the one it made (a form's own, set up by the
+    // form); the viewer, the message interface and a fresh edit workspace go with it.
+    void UseEditor(std::unique_ptr<CBasicEditor> editor);
 
     // The token list (F8) of the editor: the collection offered (a script expression evaluated on the
     // target when the list opens), the code run when a token is chosen and the filter of the list.
@@ -280,7 +276,6 @@ private:
     bool m_bExtendedHeader = false;
     std::string m_actionCode;
     std::string m_wantKeyExpr, m_keyDownCode;
-    std::string m_tokenCollection, m_tokenComboFilter, m_tokenSelectAction;
     DeltaDiff* m_pDiff = nullptr;
     std::shared_ptr<string_merge_tool> m_mergeTool;
     qItemPtr m_diffItem;
