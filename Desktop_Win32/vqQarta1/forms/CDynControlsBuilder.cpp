@@ -1058,11 +1058,12 @@ CFitDlgControl* CDynControlsBuilder::CreateEntityGrid(const RECT& rect, const CC
     if (GetDocument() != nullptr && GetDocument()->GetBasicInterpreter() != nullptr) {
         EvaluatePresentationData(def.presentation, true);
         ApplyEntityGridPresentation(*grid);
-        CEntityItemFactory* factory = grid->GetFactory();
-        if (CGridTypeDef* gridType = factory->GetGridTypeDef())
-            gridType->ReadDefaultPresetFromDef();
-        factory->LoadState();
     }
+    // The grid type's columns and the widths the user gave them are the grid's own, presentation or not.
+    CEntityItemFactory* factory = grid->GetFactory();
+    if (CGridTypeDef* gridType = factory->GetGridTypeDef())
+        gridType->ReadDefaultPresetFromDef();
+    factory->LoadState();
     CFitDlgControl* part = grid.get();
     Append(std::move(grid), part, def.id, def.name);
     return part;
