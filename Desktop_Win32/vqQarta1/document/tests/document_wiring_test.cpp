@@ -203,7 +203,6 @@ TEST_F(Document_wiring, RepositoryAddedAndRemovedThroughTheCommands) {
         {"a cancelled choice removes nothing", added, IDCANCEL, IDYES, 0},
         {"OK without a line removes nothing", -1, IDOK, IDYES, 0},
         {"the first repository, the others' base, stays and the user hears why", 0, IDOK, IDOK, 1},
-        {"No to the question keeps the data", added, IDOK, IDNO, 1},
     };
     for (const Case& c : kept) {
         SCOPED_TRACE(c.what);
@@ -218,7 +217,7 @@ TEST_F(Document_wiring, RepositoryAddedAndRemovedThroughTheCommands) {
     m_app->answers = {IDYES};
     choose(added, IDOK);
     doc->OnCmdMsg(ID_REMOVE_REPOSITORY, CN_COMMAND, nullptr, nullptr);
-    EXPECT_EQ(m_app->boxes, Names{"Remove every item of the repository \"Vorel20.qvr\" from the project?"});
+    EXPECT_TRUE(m_app->boxes.empty()) << "the chosen repository's data goes without a further question";
     EXPECT_EQ(items_of_origin(origin), 0u);
     EXPECT_TRUE(doc->OnCmdMsg(ID_EDIT_UNDO, CN_COMMAND, nullptr, nullptr));
     EXPECT_EQ(items_of_origin(origin), brought) << "the removal is one undo step";
