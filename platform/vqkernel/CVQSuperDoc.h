@@ -30,7 +30,7 @@ class Value;
 }
 
 // The data-access rights of one owner in a project: the owner word first, then what the owner may do
-// with the project's data (every right until a login grants less).
+// with the project's data (every right, as the project's own rights are).
 struct SDataAccessRights {
     enum : std::uint32_t { rights_read = 0x1, rights_write = 0x2, rights_all = 0xFFFFFFFFu };
     std::uint32_t m_nOwner = 0;
