@@ -95,6 +95,33 @@ std::size_t Memory_manager::cached_blocks() const noexcept {
     return n;
 }
 
+bool Memory_manager::check_free_lists(std::string& damage) const {
+    for (std::size_t cls = 0; cls < size_classes; ++cls) {
+        std::size_t count = 0;
+        for (const Free_node* node = m_free[cls]; node != nullptr; node = node->next) {
+            // A list longer than it counts is broken, or runs in a circle.
+            if (++count > m_cached[cls]) {
+                damage = "free list " + std::to_string(cls) + " holds more blocks than the " +
+                         std::to_string(m_cached[cls]) + " it counts";
+                return false;
+            }
+            const Vm_block_header* h = header_of(const_cast<Free_node*>(node));
+            if (h->flags != vm_block_managed || h->size_class != cls || h->size != (cls + 1) * granule) {
+                damage = "a block on free list " + std::to_string(cls) + " has a damaged header (size " +
+                         std::to_string(h->size) + ", class " + std::to_string(h->size_class) + ", flags " +
+                         std::to_string(h->flags) + ")";
+                return false;
+            }
+        }
+        if (count != m_cached[cls]) {
+            damage = "free list " + std::to_string(cls) + " holds " + std::to_string(count) +
+                     " blocks, not the " + std::to_string(m_cached[cls]) + " it counts";
+            return false;
+        }
+    }
+    return true;
+}
+
 Memory_manager* thread_memory_manager() {
     return thread_heap()->memory_manager;
 }

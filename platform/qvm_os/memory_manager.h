@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Every script-machine block starts with this header, so that any thread's manager can take back a
 // block that another thread's manager handed out.
@@ -40,6 +41,9 @@ public:
     void free_block(void* block);
 
     std::size_t cached_blocks() const noexcept;
+    // Walks the blocks kept for reuse: each must carry the header of its own size class, and each list
+    // as many blocks as it counts. False at the first damage, described in `damage`.
+    bool check_free_lists(std::string& damage) const;
 
     static Vm_block_header* header_of(void* block) noexcept;
     // Releases a managed block without any manager (when the owning threads are gone).

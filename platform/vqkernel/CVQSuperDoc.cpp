@@ -2,6 +2,7 @@
 
 #include "vqkernel/Data_service.h"
 #include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
@@ -227,6 +228,7 @@ void CVQSuperDoc::OnCloseDocument() {
     m_pInterpreter.reset();
     m_onOpenPrograms.clear();
     m_onCloseProgram.clear();
+    m_dataAccessRights.clear();
     if (m_bProjectLoaded) {
         archive().close_document(this);
         m_bProjectLoaded = false;
@@ -337,6 +339,77 @@ qType* CVQSuperDoc::GetEntityType(const std::string& name) const {
 
 bool CVQSuperDoc::IsRepositoryLoaded(const std::string& path) const {
     return archive().find_repository(path) > 0;
+}
+
+int CVQSuperDoc::GetTypesFromRepository(const std::string& repository, std::string& conflicts) const {
+    conflicts.clear();
+    const qarta_archive& a = archive();
+    const int origin = a.find_repository(repository);
+    if (origin <= 0)
+        return 0;
+    const std::vector<std::string>& loaded = a.repositories();
+    const auto file_of = [&loaded](int o) {
+        return o > 0 && static_cast<std::size_t>(o) <= loaded.size()
+                   ? std::filesystem::path(loaded[static_cast<std::size_t>(o) - 1]).filename().string()
+                   : std::string("the project");
+    };
+    const std::vector<qarta_archive::Type_conflict>& met = a.type_conflicts(origin);
+    for (const qarta_archive::Type_conflict& c : met) {
+        if (!conflicts.empty())
+            conflicts += "\n";
+        conflicts += c.name + ": named " + c.existing_name + " by " + file_of(c.existing_origin);
+    }
+    int types = 0;
+    for (const qType* type : qEngine_resources::instance().get_types())
+        if (type->origin() == origin)
+            ++types;
+    return types;
+}
+
+std::size_t CVQSuperDoc::RemoveAllDataByRepositoryId(int repositoryId) {
+    if (repositoryId <= 0)
+        return 0;
+    qThread* thread = GetCallingThread();
+    qEngine_resources& kernel = qEngine_resources::instance();
+    std::vector<qItem*> doomed;
+    for (qType* type : kernel.get_types()) {
+        qCollection* all = type->GetQAllItemCollection();
+        if (all == nullptr)
+            continue;
+        for (int i = 0; i < all->GetElementsNo(); ++i)
+            if (qItem* item = all->GetAt(i); item != nullptr && item->origin() == repositoryId)
+                doomed.push_back(item);
+    }
+    for (qItem* item : doomed)
+        kernel.delete_item(thread, item);
+    if (thread != nullptr && thread->has_open_transaction())
+        thread->commit_transaction(0, 0, 0);
+    return doomed.size();
+}
+
+SDataAccessRights* CVQSuperDoc::AddDataAccessRights(std::unique_ptr<SDataAccessRights> rights) {
+    if (!rights)
+        return nullptr;
+    const auto same = std::find_if(m_dataAccessRights.begin(), m_dataAccessRights.end(),
+                                   [&rights](const auto& r) { return r->m_nOwner == rights->m_nOwner; });
+    if (same != m_dataAccessRights.end()) {
+        *same = std::move(rights);
+        return same->get();
+    }
+    m_dataAccessRights.push_back(std::move(rights));
+    return m_dataAccessRights.back().get();
+}
+
+const SDataAccessRights* CVQSuperDoc::FindDataAccessRights(std::uint32_t owner) const noexcept {
+    for (const auto& r : m_dataAccessRights)
+        if (r->m_nOwner == owner)
+            return r.get();
+    return nullptr;
+}
+
+void CVQSuperDoc::AttachToArchive() {
+    archive().attach_document(this);
+    m_bProjectLoaded = true;
 }
 
 int CVQSuperDoc::LoadRepositoryDocument(const std::string& path) {

@@ -29,6 +29,14 @@ namespace kernel::script {
 class Value;
 }
 
+// The data-access rights of one owner in a project: the owner word first, then what the owner may do
+// with the project's data (every right, as the project's own rights are).
+struct SDataAccessRights {
+    enum : std::uint32_t { rights_read = 0x1, rights_write = 0x2, rights_all = 0xFFFFFFFFu };
+    std::uint32_t m_nOwner = 0;
+    std::uint32_t m_nRights = rights_all;
+};
+
 class CVQSuperDoc : public CVQDoc {
     DECLARE_DYNAMIC(CVQSuperDoc)
 public:
@@ -96,6 +104,17 @@ public:
     // Types and repositories.
     virtual qType* GetEntityType(const std::string& name) const;
     virtual bool IsRepositoryLoaded(const std::string& path) const;
+    // Takes the types of a loaded repository over into the document; `conflicts` lists, a line each,
+    // the types of the repository whose code the kernel held under another name ("Name: named Other by
+    // file.qvr"; empty: none). Answers
+    // how many types the repository made (new to the kernel); 0 for a repository that is not loaded.
+    int GetTypesFromRepository(const std::string& repository, std::string& conflicts) const;
+    // Deletes every item the repository (its origin number) brought into the project, as one step of
+    // the calling thread that can be undone; answers how many went (none for a number of 0 or less).
+    std::size_t RemoveAllDataByRepositoryId(int repositoryId);
+    // Closes the documents opened in the background for this one (the repositories it serves as
+    // documents of their own); the kernel's document opens none.
+    virtual void CloseServerDocs() {}
     // Loads a repository into the kernel: a qarta_archive result code.
     virtual int LoadRepositoryDocument(const std::string& path);
 
@@ -124,6 +143,24 @@ public:
         m_pagesPresetSave = std::move(save);
         m_pagesPresetReset = std::move(reset);
     }
+
+    // The kernel document the document's base links to: the document is its own.
+    CVQSuperDoc* GetKernelDocument() noexcept { return this; }
+    // Whose data-access rights the document's base holds (0: the project's own).
+    std::uint32_t GetRightsOwner() const noexcept { return m_nRightsOwner; }
+    void SetRightsOwner(std::uint32_t owner) noexcept { m_nRightsOwner = owner; }
+    // Registers a rights record; a record of the same owner is replaced. The document keeps the record
+    // until it is closed.
+    SDataAccessRights* AddDataAccessRights(std::unique_ptr<SDataAccessRights> rights);
+    // The record of the owner, or null.
+    const SDataAccessRights* FindDataAccessRights(std::uint32_t owner) const noexcept;
+    std::size_t GetDataAccessRightsCount() const noexcept { return m_dataAccessRights.size(); }
+
+    // A document that the archive does not read (a plain compound file) is taken by the archive as the
+    // loaded one, so that closing it goes through the archive.
+    void AttachToArchive();
+    // After a load the answer of a save made before it belongs to no save of this project.
+    void ForgetLastSaveResult() noexcept { m_nLastSaveResult = 0; }
 
     // Flags and modes.
     void SetFlag(std::uint32_t bits, bool on = true) noexcept;
@@ -275,6 +312,8 @@ private:
 
     int m_nLastOpenResult = 0;
     int m_nLastSaveResult = 0;
+    std::uint32_t m_nRightsOwner = 0;
+    std::vector<std::unique_ptr<SDataAccessRights>> m_dataAccessRights;
     std::string m_strLastError;
     std::string m_strStatus;
     std::uint32_t m_nFlags = 0;

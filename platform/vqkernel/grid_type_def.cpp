@@ -6,6 +6,7 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/qarta_archive.h"
 #include "vqkernel/ui_storage.h"
 
 #include <algorithm>
@@ -346,6 +347,8 @@ void CGridTypeDef::PresetsSaved(std::uint32_t typeCode) noexcept {
 // ---- The user-interface storage's grid type definitions
 
 std::shared_ptr<CGridTypeDef> CUIStorage::findGridTypeDef(std::int32_t id, const std::string& name) {
+    // The grid types of the repositories loaded since are looked up here, over their items as they are.
+    g_aRepositories4BuildGrid.clear();
     // Definitions whose item went (the project closed, the item was deleted) are dropped.
     std::erase_if(m_gridTypes, [](const std::shared_ptr<CGridTypeDef>& d) { return !d->isWorking(); });
     for (const auto& d : m_gridTypes)

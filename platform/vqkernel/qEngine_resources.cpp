@@ -99,6 +99,37 @@ std::vector<qType*> qEngine_resources::get_types() const {
     return out;
 }
 
+void Max_items_map::RemoveAll() {
+    std::lock_guard lock(m_mutex);
+    m_highest.clear();
+}
+
+bool Max_items_map::Lookup(std::uint32_t type_code, std::uint32_t& highest) const {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_highest.find(type_code);
+    if (it == m_highest.end())
+        return false;
+    highest = it->second;
+    return true;
+}
+
+std::size_t Max_items_map::GetCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_highest.size();
+}
+
+void Max_items_map::note(std::uint32_t type_code, std::uint32_t number) {
+    std::lock_guard lock(m_mutex);
+    std::uint32_t& highest = m_highest[type_code];
+    if (number > highest)
+        highest = number;
+}
+
+void Max_items_map::forget(std::uint32_t type_code) {
+    std::lock_guard lock(m_mutex);
+    m_highest.erase(type_code);
+}
+
 qItem* qEngine_resources::create_item(qThread* thread, qType* type, std::uint32_t id_lo, int origin) {
     if (!type)
         return nullptr;
@@ -111,10 +142,15 @@ qItem* qEngine_resources::create_item(qThread* thread, qType* type, std::uint32_
             if (type->GetInstanceId() <= id_lo)
                 type->SetInstanceId(id_lo + 1);
         } else {
+            // Above every number given out since the map was emptied, even when the counter was set back.
+            if (std::uint32_t highest = 0; m_maxItems.Lookup(type->get_type_code(), highest) &&
+                                           highest != 0xFFFFFFFFu && type->GetInstanceId() <= highest)
+                type->SetInstanceId(highest + 1);
             do
                 id_lo = type->take_instance_id();
             while (id_lo == 0 || m_items.contains(hi | id_lo));
         }
+        m_maxItems.note(type->get_type_code(), id_lo);
     }
     auto* item = new qItem(type, id_lo, origin);
     register_item(item);
@@ -251,6 +287,7 @@ void qEngine_resources::unload(int origin, bool all) {
             if (all || it->second->origin() == origin) {
                 m_types_by_name.erase(kernel::fold_name(it->second->GetName()));
                 engine_type_names().remove(vq_string(it->second->GetName()));
+                m_maxItems.forget(it->first);
                 gone.push_back(it->second.get());
                 retired_types().push_back(std::move(it->second));
                 it = m_types.erase(it);

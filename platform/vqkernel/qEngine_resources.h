@@ -19,6 +19,26 @@ class qItem;
 class qThread;
 class CTemplatesContainer;
 
+// The highest item number the kernel has given out or read for each type (by type code) since the map
+// was last emptied. New numbers are drawn above it, so a number once given to an item of the project
+// is not given again while the project is open, even when a type's counter is set back; a new project
+// starts the map afresh.
+class Max_items_map {
+public:
+    void RemoveAll();
+    // The highest number of the type; false when the map holds none for it.
+    bool Lookup(std::uint32_t type_code, std::uint32_t& highest) const;
+    std::size_t GetCount() const;
+    // Internal (item creation): notes a number given out or read.
+    void note(std::uint32_t type_code, std::uint32_t number);
+    // Internal (unloading): a type that has gone keeps no numbers.
+    void forget(std::uint32_t type_code);
+
+private:
+    mutable std::mutex m_mutex;
+    std::unordered_map<std::uint32_t, std::uint32_t> m_highest;
+};
+
 class qEngine_resources {
 public:
     static qEngine_resources& instance();
@@ -53,6 +73,8 @@ public:
         return get_qitem(hi, lo);
     }
     std::size_t item_count() const noexcept;
+    // The map of highest item numbers.
+    Max_items_map& GetMaxItemsMap() noexcept { return m_maxItems; }
 
     // Removes every item and type of the origin (0: the project; a repository number); with
     // `all`, everything.
@@ -84,6 +106,7 @@ private:
     std::unordered_map<std::uint32_t, std::unique_ptr<qType>> m_types;
     std::unordered_map<std::string, qType*> m_types_by_name; // folded name
     kernel::Item_id_table m_items;
+    Max_items_map m_maxItems;
     std::atomic<std::uint64_t> m_generation{0};
     std::vector<std::pair<int, std::shared_ptr<Type_observer>>> m_type_observers;
     int m_next_observer = 1;

@@ -679,7 +679,8 @@ void Image_load::load_types(const Archive_image& image) {
                 throw format_error("type " + t.name + " cannot be made");
             m_created_types.push_back(type);
         } else {
-            if (kernel::fold_name(type->GetName()) != kernel::fold_name(t.name))
+            // A repository may name a type another way (the conflict is told); a project may not.
+            if (m_origin <= 0 && kernel::fold_name(type->GetName()) != kernel::fold_name(t.name))
                 throw format_error("type code of " + t.name + " belongs to " + type->GetName());
             m_changed_types.push_back(
                 {type, type->get_members_count(), type->GetTypeFlags(), type->GetInstanceId()});
@@ -1460,6 +1461,19 @@ void qarta_archive::close_document(CVQSuperDoc*) {
     m_nDocumentState = (m_nDocumentState & ~doc_loaded) | doc_closed;
 }
 
+const std::vector<qarta_archive::Type_conflict>& qarta_archive::type_conflicts(int origin) const {
+    static const std::vector<Type_conflict> none;
+    if (origin <= 0 || static_cast<std::size_t>(origin) > m_type_conflicts.size())
+        return none;
+    return m_type_conflicts[static_cast<std::size_t>(origin) - 1];
+}
+
+void qarta_archive::attach_document(CVQSuperDoc*) {
+    m_impl->forget_rows();
+    m_document_path.clear();
+    m_nDocumentState = (m_nDocumentState & ~doc_closed) | doc_loaded;
+}
+
 void qarta_archive::mark_temporary_repository(const std::string& path) {
     if (const int origin = find_repository(path); origin > 0) {
         const std::string& loaded = m_repositories[static_cast<std::size_t>(origin) - 1];
@@ -1476,6 +1490,10 @@ void qarta_archive::close_repositories() {
         presentation_library.unload(static_cast<int>(i));
     }
     m_repositories.clear();
+    m_type_conflicts.clear();
+    // Gone before any build took them.
+    g_aRepositories4UIBuild.clear();
+    g_aRepositories4BuildGrid.clear();
     for (auto& folder : m_impl->kept_unpacked)
         folder.remove();
     m_impl->kept_unpacked.clear();
@@ -1520,8 +1538,19 @@ int qarta_archive::open_repository(qThread*, const std::string& file, const std:
             if (with_edits)
                 edits_error = read_edits_over(edits, image);
             const int origin = static_cast<int>(m_repositories.size()) + 1;
+            // Types the kernel holds already under another name: the repository's definition adds to
+            // the type, which keeps its name.
+            std::vector<Type_conflict> conflicts;
+            for (const auto& t : image.types)
+                if (const qType* existing = qEngine_resources::instance().get_qtype(t.code);
+                    existing != nullptr && existing->GetName() != t.name)
+                    conflicts.push_back({t.name, existing->GetName(), existing->origin()});
             Image_load load(image, origin);
             m_repositories.push_back(path);
+            m_type_conflicts.resize(m_repositories.size());
+            m_type_conflicts.back() = std::move(conflicts);
+            g_aRepositories4UIBuild.push_back(path);
+            g_aRepositories4BuildGrid.push_back(path);
             load.keep();
             kernel::presentation_storage::import_presentations(image, origin, path);
             m_last_error = edits_error;
@@ -1667,6 +1696,8 @@ bool Qarta_archive_save_gate::is_save_outstanding() const {
 Qarta_archive_auto_save_timer qarta_archive_auto_save_timer;
 Qarta_archive_save_gate qarta_archive_save_gate;
 
+std::vector<std::string> g_aRepositories4UIBuild;
+std::vector<std::string> g_aRepositories4BuildGrid;
 CVQSuperDoc* g_pDocument2Save = nullptr;
 CVQSuperDoc* g_pDocument2SaveAs = nullptr;
 CVQSuperDoc* g_pDocument2Close = nullptr;

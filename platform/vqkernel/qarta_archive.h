@@ -147,6 +147,20 @@ public:
     // stored, 999 failed with last_error() and no file touched.
     int save_repository_items(int origin, const std::vector<std::uint64_t>& ids);
 
+    // A type of a repository whose code the kernel holds already under another name (or spelled
+    // otherwise): the repository's definition adds to that type, which keeps its name.
+    struct Type_conflict {
+        std::string name;          // as the repository's file spells it
+        std::string existing_name; // as the kernel's type is named
+        int existing_origin = 0;   // the repository that made the type (0: the project or the program)
+    };
+    // The conflicts met when the repository of the origin was loaded.
+    const std::vector<Type_conflict>& type_conflicts(int origin) const;
+
+    // Takes a document that was not read from an archive (a plain compound file) as the loaded one: it
+    // has no archive file of its own, and closing it unloads what it made as a project's close does.
+    void attach_document(CVQSuperDoc* doc);
+
     // A repository loaded for this run only: the projects saved meanwhile are not bound to it, and open
     // without it next time. Every other repository loaded is bound to the project a save writes.
     void mark_temporary_repository(const std::string& path);
@@ -196,10 +210,17 @@ private:
     std::string m_last_error;
     std::string m_document_path;
     std::vector<std::string> m_repositories;
+    std::vector<std::vector<Type_conflict>> m_type_conflicts; // by origin - 1
     std::string m_installed_folder;
     std::string m_edits_folder;
     std::uint32_t m_stamp = 0;
 };
+
+// The repositories loaded since the interface was last built from them: the dialogs and pages (read by
+// the user-interface storage) and the grid types (read by the grid-type lookup). Each build empties its
+// array; a document that is no project of repositories empties both.
+extern std::vector<std::string> g_aRepositories4UIBuild;
+extern std::vector<std::string> g_aRepositories4BuildGrid;
 
 // Auto-save armed by File Save and written by idle processing.
 class Qarta_archive_auto_save_timer {

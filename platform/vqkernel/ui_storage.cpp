@@ -3,6 +3,7 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/qarta_archive.h"
 #include "vqkernel/sensors.h"
 
 #include <algorithm>
@@ -451,7 +452,8 @@ qItem* CUIStorage::FindTemplateItem(std::int32_t dialogId) {
 }
 
 std::int32_t CUIStorage::NewTemplateDialogId() {
-    if (m_generation != qEngine_resources::instance().get_model_generation() || m_dialogs.empty())
+    if (m_generation != qEngine_resources::instance().get_model_generation() || m_dialogs.empty() ||
+        !g_aRepositories4UIBuild.empty())
         refresh();
     std::int32_t id = kernel::ui_source::first_template_dialog_id;
     for (const auto& [used, def] : m_dialogs)
@@ -466,8 +468,10 @@ void CUIStorage::refresh() {
     const std::uint64_t generation = qEngine_resources::instance().get_model_generation();
     const std::vector<qItem*> dialogs = items_of(dialog_type_code);
     const std::vector<qItem*> pages = items_of(page_type_code);
-    // Every item is read again: an item's source may have changed in place.
+    // Every item is read again: an item's source may have changed in place. The repositories loaded
+    // since the last build are built with it.
     m_generation = generation;
+    g_aRepositories4UIBuild.clear();
     g_read_model = model_now(this);
     std::map<std::int32_t, std::unique_ptr<CDialogDef>> kept;
     for (qItem* item : dialogs) {
@@ -526,14 +530,16 @@ std::vector<std::string> CUIStorage::Compile() {
 }
 
 const CDialogDef* CUIStorage::GetDialogDef(std::int32_t id) {
-    if (m_generation != qEngine_resources::instance().get_model_generation() || m_dialogs.empty())
+    if (m_generation != qEngine_resources::instance().get_model_generation() || m_dialogs.empty() ||
+        !g_aRepositories4UIBuild.empty())
         refresh();
     const auto it = m_dialogs.find(id);
     return it == m_dialogs.end() ? nullptr : it->second.get();
 }
 
 const CDialogDef* CUIStorage::GetDialogDef(const std::string& name) {
-    if (m_generation != qEngine_resources::instance().get_model_generation() || m_dialogs.empty())
+    if (m_generation != qEngine_resources::instance().get_model_generation() || m_dialogs.empty() ||
+        !g_aRepositories4UIBuild.empty())
         refresh();
     for (const auto& [id, def] : m_dialogs)
         if (def->name == name)
@@ -550,8 +556,8 @@ std::vector<CPageTemplate> CUIStorage::GetPageTemplates() {
     // long as nothing in the model changed.
     const Read_model now = model_now(this);
     if (m_generation != qEngine_resources::instance().get_model_generation() || m_dialogs.empty() ||
-        now.storage != g_read_model.storage || now.changes != g_read_model.changes ||
-        now.structure != g_read_model.structure)
+        !g_aRepositories4UIBuild.empty() || now.storage != g_read_model.storage ||
+        now.changes != g_read_model.changes || now.structure != g_read_model.structure)
         refresh();
     return m_pages;
 }

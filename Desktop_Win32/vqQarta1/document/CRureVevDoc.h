@@ -176,6 +176,7 @@ public:
     bool IsLoadInProgress() const noexcept { return (m_nLoadState & load_in_progress) != 0; }
     // The developer state of the repository a new project was built on.
     int GetRepositoryDeveloperState() const noexcept { return m_nRepositoryDeveloperState; }
+    const SDataAccessRights* GetProjectDataAccessRights() const noexcept { return m_pDataAccessRights; }
     // When the last open began (GetTickCount).
     DWORD GetOpenStartTick() const noexcept { return m_dwOpenStarted; }
     // Where the system repository is looked for: the program's folder.
@@ -369,6 +370,8 @@ public:
     // Closes and destroys a document OpenExternalRepository gave (flags reserved, 0).
     void CloseExtDocument(CDocument* doc, int flags);
     std::size_t GetExternalDocumentCount() const noexcept { return m_externalDocs.size(); }
+    // The repository documents opened in the background for the project are closed.
+    void CloseServerDocs() override;
     // Opens the repository in the background, saves it in the current version and closes it again,
     // calling `step` after each of the three; false with the reason.
     bool RewriteRepository(const std::string& path, std::string& error,
@@ -762,6 +765,8 @@ private:
     bool m_bExtensionVariant = false;
     std::uint32_t m_nLoadState = 0;
     int m_nRepositoryDeveloperState = 0;
+    // The new project's data-access rights, registered with the kernel document (which owns it).
+    SDataAccessRights* m_pDataAccessRights = nullptr;
     DWORD m_dwOpenStarted = 0;
     UINT m_nNextBarId = 60000;
     int m_nSavedTypeCount = 0;

@@ -20,6 +20,7 @@
 #include "mfc/afx_frame.h"
 #include "mfc/afx_resource.h"
 #include "qvm_os/app_state.h"
+#include "qvm_os/memory_debug.h"
 #include "qvm_os/process_point.h"
 #include "vqcore/activity_register.h"
 #include "vqcore/informer.h"
@@ -27,6 +28,7 @@
 #include "vqcore/process_heap.h"
 #include "vqframe/CVQBar.h"
 #include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/Data_service.h"
 #include "vqkernel/data_consistency.h"
 #include "vqkernel/fit_binding.h"
@@ -206,6 +208,8 @@ bool unattended_run = false;
 bool nobody_to_ask = false;
 
 BOOL CRureVevDoc::OnNewDocument() {
+    // The numbers the project before gave out count no more.
+    qEngine_resources::instance().GetMaxItemsMap().RemoveAll();
     const std::string repository =
         vqdoc::detail::folder_and_name(GetSystemRepositoryFolder(), system_repository);
     const int loaded = LoadRepositoryDocument(repository);
@@ -214,9 +218,20 @@ BOOL CRureVevDoc::OnNewDocument() {
     Wait_cursor wait(this);
     superlines::Superlines_archive::release(m_superLines);
     m_nLoadState |= load_in_progress;
-    OnRepositoryTypesLoaded(repository);
+    {
+        // The project's types come from the first repository the document loaded.
+        const std::vector<std::string>& repositories = qarta_archive::instance().repositories();
+        const std::string first = repositories.empty() ? repository : repositories.front();
+        std::string conflicts;
+        GetTypesFromRepository(first, conflicts);
+        OnRepositoryTypesLoaded(first);
+    }
     m_nLoadState &= ~load_in_progress;
     m_nRepositoryDeveloperState = GetDeveloperState();
+    // The project's data-access rights, owned as the document's base says.
+    auto rights = std::make_unique<SDataAccessRights>();
+    rights->m_nOwner = GetRightsOwner();
+    m_pDataAccessRights = GetKernelDocument()->AddDataAccessRights(std::move(rights));
     m_bExtensionVariant = false;
     PostLoadSetup(1);
     if (!CZadIvoruDoc::OnNewDocument())
@@ -379,6 +394,9 @@ BOOL CRureVevDoc::OnOpenDocument(LPCTSTR lpszPathName) {
     case qarta_archive::result_converted:
         if (!opened)
             return FALSE;
+        ForgetLastSaveResult();
+        if (qvm_memory_debug.is_on())
+            qvm_memory_debug.check_heap("docPrpEx");
         if (!(archive.m_nDocumentState & qarta_archive::doc_loaded_into_existing)) {
             // The project's windows come back as the workspace left them; the set-up shows them. Their
             // first update runs with the interface locked: the set-up's interface refresh fills what
@@ -435,7 +453,11 @@ BOOL CRureVevDoc::OnOpenDocument(LPCTSTR lpszPathName) {
         return FALSE;
     }
 
-    // A file the archive does not take.
+    // A file the archive does not take: no repository waits for an interface build, and no item number
+    // given out before counts.
+    g_aRepositories4UIBuild.clear();
+    g_aRepositories4BuildGrid.clear();
+    qEngine_resources::instance().GetMaxItemsMap().RemoveAll();
     if (vqdoc::detail::ends_with_no_case(path, ".qvr") &&
         ShowMessageBox("You are opening the repository (.qvr) file with the end user version of "
                        "application.\nIt is not recommended to save this file.\nAre you sure to continue ?",
@@ -445,6 +467,8 @@ BOOL CRureVevDoc::OnOpenDocument(LPCTSTR lpszPathName) {
         return FALSE;
     if (qvm_data_service != nullptr)
         qvm_data_service->on_document_file_loaded(archive.get_stamp(), 0);
+    // Closing it then goes through the archive, as a project's close does.
+    AttachToArchive();
     PostLoadSetup(0);
     CVQBar::m_bDockumentLoaded = true;
     return TRUE;

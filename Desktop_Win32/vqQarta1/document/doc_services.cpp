@@ -391,11 +391,19 @@ std::string CRureVevDoc::ChooseRepositoryFile(const std::string& initialPattern)
 void CRureVevDoc::OnAddRepository() {
     const vqdoc::Add_repository_ui ui{
         [this](const std::string& text, unsigned type) { return ShowMessageBox(text, type); },
-        [this](const std::string& pattern) { return ChooseRepositoryFile(pattern); }};
+        [this](const std::string& pattern) { return ChooseRepositoryFile(pattern); },
+        [this](bool on) {
+            if (on)
+                BeginWaitCursor();
+            else
+                EndWaitCursor();
+        }};
     const vqdoc::Add_repository_ops ops{
         [this](const std::string& repository) { OnRepositoryTypesLoaded(repository); },
-        [this] { return DoFileSave() != FALSE; }};
-    vqdoc::detail::Wait_cursor wait(this);
+        [this] { return DoFileSave() != FALSE; },
+        [this](bool on) {
+            m_nLoadState = on ? (m_nLoadState | load_in_progress) : (m_nLoadState & ~load_in_progress);
+        }};
     vqdoc::add_repository(*this, GetDefaultRepositoryPath().str(), ui, ops);
 }
 
@@ -425,11 +433,7 @@ void CRureVevDoc::OnRemoveRepository() {
     const std::vector<std::string>& loaded = qarta_archive::instance().repositories();
     if (origin <= 0 || static_cast<std::size_t>(origin) > loaded.size())
         return;
-    // Every item the repository brought leaves the project: the user says so first.
-    const std::string name = fs::path(loaded[static_cast<std::size_t>(origin) - 1]).filename().string();
-    if (ShowMessageBox("Remove every item of the repository \"" + name + "\" from the project?",
-                       MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return;
+    // Every item the repository brought leaves the project, as one step the user can undo.
     vqdoc::remove_repository_data(*this, origin);
 }
 
@@ -503,6 +507,11 @@ void CRureVevDoc::CloseExtDocument(CDocument* doc, int) {
     std::unique_ptr<vqdoc::Repository_document> closing = std::move(*it);
     m_externalDocs.erase(it);
     closing->OnCloseDocument();
+}
+
+void CRureVevDoc::CloseServerDocs() {
+    while (!m_externalDocs.empty())
+        CloseExtDocument(m_externalDocs.back().get(), 0);
 }
 
 void CRureVevDoc::OnUpdateRepositoryDocumentCommand(CCmdUI* pCmdUI) {

@@ -124,6 +124,8 @@ Add_repository_result add_repository(CVQSuperDoc& doc, const std::string& defaul
     if (temporary != nullptr)
         *temporary = !permanent;
 
+    // The numbers the project gave out so far count no more once the types change.
+    qEngine_resources::instance().GetMaxItemsMap().RemoveAll();
     const std::string pattern = (fs::path(defaultFolder) / "*.qvr").string();
     const std::string chosen = ui.choose_file ? ui.choose_file(pattern) : std::string();
     if (chosen.empty())
@@ -150,8 +152,31 @@ Add_repository_result add_repository(CVQSuperDoc& doc, const std::string& defaul
     // this run only.
     if (!permanent)
         qarta_archive::instance().mark_temporary_repository(path);
+    struct Waiting {
+        const std::function<void(bool)>& cursor;
+        explicit Waiting(const std::function<void(bool)>& c) : cursor(c) {
+            if (cursor)
+                cursor(true);
+        }
+        ~Waiting() {
+            if (cursor)
+                cursor(false);
+        }
+        Waiting(const Waiting&) = delete;
+        Waiting& operator=(const Waiting&) = delete;
+    } waiting(ui.wait_cursor);
+    std::string conflicts;
+    if (ops.load_in_progress)
+        ops.load_in_progress(true);
+    doc.GetTypesFromRepository(path, conflicts);
     if (ops.types_loaded)
         ops.types_loaded(path);
+    if (ops.load_in_progress)
+        ops.load_in_progress(false);
+    // Conflicts do not stop the command: the user hears of them and the project is saved anyway.
+    if (!conflicts.empty())
+        ask(ui.message_box, "Type name conflicts. " + conflicts);
+    doc.CloseServerDocs();
 
     if (!ops.save_project || !ops.save_project()) {
         // The repository stays loaded and the project open: nothing is lost and the user can save.
@@ -172,24 +197,9 @@ int repository_origin_of_line(int line, std::size_t lines) {
 std::size_t remove_repository_data(CVQSuperDoc& doc, int repositoryId) {
     if (repositoryId <= 0)
         return 0;
-    qThread* thread = doc.GetCallingThread();
-    if (thread != nullptr && thread->has_open_transaction())
+    if (qThread* thread = doc.GetCallingThread(); thread != nullptr && thread->has_open_transaction())
         thread->commit_transaction(0, 0, 0);
-    qEngine_resources& kernel = qEngine_resources::instance();
-    std::vector<qItem*> doomed;
-    for (qType* type : kernel.get_types()) {
-        qCollection* all = type->GetQAllItemCollection();
-        if (all == nullptr)
-            continue;
-        for (int i = 0; i < all->GetElementsNo(); ++i)
-            if (qItem* item = all->GetAt(i); item != nullptr && item->origin() == repositoryId)
-                doomed.push_back(item);
-    }
-    for (qItem* item : doomed)
-        kernel.delete_item(thread, item);
-    if (thread != nullptr && thread->has_open_transaction())
-        thread->commit_transaction(0, 0, 0);
-    return doomed.size();
+    return doc.RemoveAllDataByRepositoryId(repositoryId);
 }
 
 std::vector<Repository_entry> project_repository_list(const CVQSuperDoc& doc) {

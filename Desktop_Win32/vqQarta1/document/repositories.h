@@ -31,6 +31,8 @@ struct Add_repository_ui {
     Message_box message_box;
     // The repository file chosen in an open dialog that starts at the pattern; empty when cancelled.
     std::function<std::string(const std::string& initialPattern)> choose_file;
+    // Shows (true) and hides the wait cursor while the types are taken over and the project is saved.
+    std::function<void(bool on)> wait_cursor;
 };
 
 // What the add command needs from the document.
@@ -38,6 +40,8 @@ struct Add_repository_ops {
     std::function<void(const std::string& repository)> types_loaded;
     // The framework's file save; false when the project could not be saved.
     std::function<bool()> save_project;
+    // Sets (true) and clears the document's load-in-progress bit around the taking over of the types.
+    std::function<void(bool on)> load_in_progress;
 };
 
 enum class Add_repository_result {
@@ -51,7 +55,9 @@ enum class Add_repository_result {
 };
 
 // Adds a repository to the project, saves the project and asks the application to close (the project
-// is opened again with the new types). A failed save keeps the application open and says so.
+// is opened again with the new types). Types the repository shares with one loaded before are shown
+// ("Type name conflicts. " and a line each) and the project is saved all the same. A failed save keeps
+// the application open and says so.
 Add_repository_result add_repository(CVQSuperDoc& doc, const std::string& defaultFolder,
                                      const Add_repository_ui& ui, const Add_repository_ops& ops,
                                      bool* temporary = nullptr);

@@ -1,5 +1,6 @@
 #include "qvm_os/app_state.h"
 #include "qvm_os/conditional_variable.h"
+#include "qvm_os/memory_debug.h"
 #include "qvm_os/memory_manager.h"
 #include "qvm_os/process_point.h"
 #include "qvm_os/qvm_tss.h"
@@ -160,6 +161,35 @@ TEST(MemoryManager, FreeChainReleasesEveryLinkedBlock) {
     void* again = m.vm_alloc_default(64);
     EXPECT_EQ(again, blocks[0]); // the last freed comes back first
     m.vm_free_default(again);
+}
+
+TEST(MemoryDebug, HeapCheckWalksTheThreadsKeptBlocksAndNamesTheSourceOfDamage) {
+    Memory_debug_state state;
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    EXPECT_TRUE(state.is_on()) << "the checking build checks";
+#endif
+#endif
+    // Blocks kept for reuse on the calling thread's lists are walked.
+    void* a = vm_thread_alloc(40);
+    void* b = vm_thread_alloc(40);
+    vm_thread_free(a);
+    vm_thread_free(b);
+    EXPECT_TRUE(state.check_heap("docPrpEx"));
+    EXPECT_EQ(state.checks("docPrpEx"), 1u);
+    EXPECT_EQ(state.last_failure(), "");
+
+    // A header written over by a stray store is found and the source named.
+    Vm_block_header* h = Memory_manager::header_of(b);
+    const std::uint16_t kept = h->size_class;
+    h->size_class = static_cast<std::uint16_t>(kept + 1);
+    EXPECT_FALSE(state.check_heap("docPrpEx"));
+    EXPECT_EQ(state.checks("docPrpEx"), 2u);
+    EXPECT_NE(state.last_failure().find("docPrpEx: a block on free list"), std::string::npos)
+        << state.last_failure();
+    h->size_class = kept;
+    EXPECT_TRUE(state.check_heap("other"));
+    EXPECT_EQ(state.checks("other"), 1u);
 }
 
 TEST(ProcessPoint, SectionsNestAndUseTheThreadsRow) {

@@ -841,3 +841,36 @@ TEST_F(Kernel_fixture, AModalLoopCommitsOrTakesBackWhatItsThreadChanged) {
         EXPECT_FALSE(a->is_deleted());
     }
 }
+
+TEST_F(Kernel_fixture, ItemNumbersAreNotGivenAgainUntilTheMapOfHighestNumbersIsEmptied) {
+    qEngine_resources& engine = qEngine_resources::instance();
+    Max_items_map& highest = engine.GetMaxItemsMap();
+    highest.RemoveAll();
+    qItem* a = engine.create_item(thread, step);
+    qItem* b = engine.create_item(thread, step, 40);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    std::uint32_t noted = 0;
+    ASSERT_TRUE(highest.Lookup(step_code, noted));
+    EXPECT_EQ(noted, 40u) << "numbers given and drawn are noted";
+    EXPECT_FALSE(highest.Lookup(activity_code, noted));
+
+    // The counter set back below a number given out, whose item is gone: the number is not drawn again.
+    engine.delete_item(thread, b);
+    step->SetInstanceId(a->get_id_lo() + 1);
+    qItem* c = engine.create_item(thread, step);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->get_id_lo(), 41u);
+
+    // Emptied, the counter rules again; numbers in use are still passed over.
+    highest.RemoveAll();
+    EXPECT_EQ(highest.GetCount(), 0u);
+    step->SetInstanceId(a->get_id_lo());
+    qItem* d = engine.create_item(thread, step);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->get_id_lo(), a->get_id_lo() + 1);
+
+    // A type that goes takes its numbers with it.
+    engine.unload(0, true);
+    EXPECT_FALSE(highest.Lookup(step_code, noted));
+}

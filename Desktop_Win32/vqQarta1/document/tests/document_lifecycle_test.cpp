@@ -4,11 +4,13 @@
 
 #include "mfc/afx_frame.h"
 #include "qvm_os/app_state.h"
+#include "qvm_os/memory_debug.h"
 #include "qvm_os/process_point.h"
 #include "qvm_os/thread_heap.h"
 #include "vqframe/CVQBar.h"
 #include "vqkernel/Data_service.h"
 #include "vqkernel/archive_storage.h"
+#include "vqkernel/qarta_archive.h"
 #include "vqkernel/script_interpreter.h"
 #include "win32/win32_dialogs.h"
 
@@ -133,6 +135,61 @@ TEST_F(Document_lifecycle, NewProjectsGetNoNoticeToReopenThem) {
         delete doc;
     }
     unattended_run = false;
+}
+
+TEST_F(Document_lifecycle, NewProjectStartsItemNumbersAfreshAndRegistersItsRights) {
+    CRureVevDoc* first = new_document();
+    ASSERT_TRUE(first->OnNewDocument());
+    // The project before gave out a high number of a type the new project makes none of.
+    qType* toolbar = qEngine_resources::instance().get_qtype(std::string_view("s_Toolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    qItem* high = qEngine_resources::instance().create_item(m_pThread, toolbar, 900);
+    ASSERT_NE(high, nullptr);
+    qEngine_resources::instance().delete_item(m_pThread, high);
+    std::uint32_t noted = 0;
+    ASSERT_TRUE(qEngine_resources::instance().GetMaxItemsMap().Lookup(toolbar->get_type_code(), noted));
+    first->OnCloseDocument();
+    delete first;
+
+    CRureVevDoc* doc = new_document();
+    doc->SetRightsOwner(7);
+    ASSERT_TRUE(doc->OnNewDocument());
+    EXPECT_TRUE(!qEngine_resources::instance().GetMaxItemsMap().Lookup(toolbar->get_type_code(), noted) ||
+                noted < 900)
+        << noted;
+    // The project's rights record carries the base's owner word and is the kernel document's.
+    const SDataAccessRights* rights = doc->GetProjectDataAccessRights();
+    ASSERT_NE(rights, nullptr);
+    EXPECT_EQ(rights->m_nOwner, 7u);
+    EXPECT_EQ(doc->FindDataAccessRights(7), rights);
+    EXPECT_EQ(doc->GetDataAccessRightsCount(), 1u);
+    // Made again, the document holds one record of the owner, the new one.
+    ASSERT_TRUE(doc->OnNewDocument());
+    EXPECT_EQ(doc->GetDataAccessRightsCount(), 1u);
+    EXPECT_EQ(doc->FindDataAccessRights(7), doc->GetProjectDataAccessRights());
+    doc->OnCloseDocument();
+    EXPECT_EQ(doc->GetProjectDataAccessRights(), nullptr);
+    EXPECT_EQ(doc->GetDataAccessRightsCount(), 0u);
+}
+
+TEST_F(Document_lifecycle, OpenedProjectForgetsTheSaveBeforeAndChecksTheHeap) {
+    const std::string file = saved_project("projects/checked.qvp", {"Dig"});
+    CRureVevDoc* doc = new_planning_project({"Other"});
+    const std::string other = path("projects/other.qvp");
+    ASSERT_TRUE(doc->DoSave(other.c_str()));
+    EXPECT_EQ(doc->GetLastSaveResult(), qarta_archive::result_loaded);
+    doc->OnCloseDocument();
+    const bool was_on = qvm_memory_debug.is_on();
+    for (const bool on : {true, false}) {
+        qvm_memory_debug.set_on(on);
+        const std::uint64_t before = qvm_memory_debug.checks("docPrpEx");
+        ASSERT_TRUE(doc->OnOpenDocument(file.c_str())) << doc->GetLastErrorText();
+        EXPECT_EQ(doc->GetLastSaveResult(), 0) << "the save before belongs to another project";
+        EXPECT_EQ(qvm_memory_debug.checks("docPrpEx"), before + (on ? 1u : 0u)) << on;
+        doc->OnCloseDocument();
+    }
+    qvm_memory_debug.set_on(was_on);
+    EXPECT_EQ(qvm_memory_debug.last_failure(), "");
 }
 
 TEST_F(Document_lifecycle, ScriptErrorLosesNothing) {
@@ -485,6 +542,34 @@ TEST_F(Document_lifecycle, PlainDocumentIsNeverSavedOverTheFileItCameFrom) {
     EXPECT_FALSE(doc->DoSave(foreign.c_str()));
     win32::set_standard_dialog_hook(nullptr);
     EXPECT_EQ(read(foreign), compound);
+}
+
+TEST_F(Document_lifecycle, PlainDocumentIsTheArchivesLoadedOneAndClosesThroughIt) {
+    const std::string foreign = path("projects/notes.doc");
+    write(foreign, std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "data");
+    CRureVevDoc* doc = new_document();
+    ASSERT_TRUE(doc->LoadRepositoryDocument(path("bin/Vorel20.qvr")) == qarta_archive::result_loaded);
+    EXPECT_FALSE(g_aRepositories4UIBuild.empty()) << "a repository loaded waits for the interface build";
+    EXPECT_FALSE(g_aRepositories4BuildGrid.empty());
+    qType* calendar = qEngine_resources::instance().get_qtype(std::string_view("Calendar"));
+    ASSERT_NE(calendar, nullptr);
+    std::uint32_t noted = 0;
+    ASSERT_TRUE(qEngine_resources::instance().GetMaxItemsMap().Lookup(calendar->get_type_code(), noted));
+    // Started with the kernel, as the program is: a document the archive did not load closed nothing.
+    m_archive.m_nStartupFlags |= qarta_archive::startup_kernel_started;
+    ASSERT_TRUE(doc->OnOpenDocument(foreign.c_str()));
+    EXPECT_TRUE(g_aRepositories4UIBuild.empty());
+    EXPECT_TRUE(g_aRepositories4BuildGrid.empty());
+    EXPECT_FALSE(qEngine_resources::instance().GetMaxItemsMap().Lookup(calendar->get_type_code(), noted));
+    EXPECT_TRUE(m_archive.m_nDocumentState & qarta_archive::doc_loaded);
+    EXPECT_EQ(m_archive.document_path(), "") << "the archive holds no file of it";
+    qItem* made = qEngine_resources::instance().create_item(m_pThread, calendar);
+    ASSERT_NE(made, nullptr);
+    const std::uint32_t lo = made->get_id_lo();
+    doc->OnCloseDocument();
+    EXPECT_TRUE(m_archive.m_nDocumentState & qarta_archive::doc_closed);
+    EXPECT_EQ(qEngine_resources::instance().get_qitem(calendar->get_type_code(), lo), nullptr)
+        << "what the plain document made goes with it";
 }
 
 TEST_F(Document_lifecycle, UntitledFileSaveCreatesTheChosenFile) {

@@ -14,6 +14,7 @@
 
 #include "figura/CEntityDocItem.h"
 #include "mfc/afx_cmdtarget.h"
+#include "vqkernel/archive_storage.h"
 #include "vqkernel/script_interpreter.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_dialogs.h"
@@ -203,7 +204,6 @@ TEST_F(Document_wiring, RepositoryAddedAndRemovedThroughTheCommands) {
         {"a cancelled choice removes nothing", added, IDCANCEL, IDYES, 0},
         {"OK without a line removes nothing", -1, IDOK, IDYES, 0},
         {"the first repository, the others' base, stays and the user hears why", 0, IDOK, IDOK, 1},
-        {"No to the question keeps the data", added, IDOK, IDNO, 1},
     };
     for (const Case& c : kept) {
         SCOPED_TRACE(c.what);
@@ -218,10 +218,49 @@ TEST_F(Document_wiring, RepositoryAddedAndRemovedThroughTheCommands) {
     m_app->answers = {IDYES};
     choose(added, IDOK);
     doc->OnCmdMsg(ID_REMOVE_REPOSITORY, CN_COMMAND, nullptr, nullptr);
-    EXPECT_EQ(m_app->boxes, Names{"Remove every item of the repository \"Vorel20.qvr\" from the project?"});
+    EXPECT_TRUE(m_app->boxes.empty()) << "the chosen repository's data goes without a further question";
     EXPECT_EQ(items_of_origin(origin), 0u);
     EXPECT_TRUE(doc->OnCmdMsg(ID_EDIT_UNDO, CN_COMMAND, nullptr, nullptr));
     EXPECT_EQ(items_of_origin(origin), brought) << "the removal is one undo step";
+}
+
+TEST_F(Document_wiring, RepositoryNamingATypeOtherwiseIsAddedWithItsConflictsShownAndReopens) {
+    CRureVevDoc* doc = new_document();
+    ASSERT_TRUE(doc->OnNewDocument());
+    const std::string project = path("projects/site.qvp");
+    ASSERT_TRUE(doc->DoSave(project.c_str())) << doc->GetLastErrorText();
+    qType* toolbar = qEngine_resources::instance().get_qtype(std::string_view("s_Toolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    kernel::storage::Archive_image image;
+    image.kind = "repository";
+    image.types.push_back(
+        {toolbar->get_type_code(), "ToolbarCopy", toolbar->GetTypeFlags(), 1, toolbar->encode_members()});
+    std::string error;
+    ASSERT_TRUE(kernel::storage::write_archive(path("bin/Extra.qvr"), image, error)) << error;
+
+    answer_open_dialog("Extra.qvr");
+    m_app->answers = {IDYES};
+    m_app->boxes.clear();
+    doc->OnCmdMsg(ID_ADD_REPOSITORY, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(m_app->boxes, (Names{"Do you want to add PERMANENT repository?",
+                                   "Type name conflicts. ToolbarCopy: named s_Toolbar by system.qvr",
+                                   "Project saved. Please reopen!\nApplication will close now."}));
+    EXPECT_TRUE(doc->IsFlagSet(0x80000)) << "saved anyway, and the application closes";
+    EXPECT_FALSE(doc->IsLoadInProgress());
+    doc->SetFlag(0x80000, false);
+    const std::uint32_t code = toolbar->get_type_code();
+    doc->OnCloseDocument();
+
+    // Opened again in a fresh kernel, the project loads the repository again, the type with its first
+    // name.
+    qarta_archive::instance().close_repositories();
+    qEngine_resources::instance().unload(0, true);
+    CRureVevDoc* again = new_document();
+    ASSERT_TRUE(again->OnOpenDocument(project.c_str())) << again->GetLastErrorText();
+    EXPECT_GT(qarta_archive::instance().find_repository(path("bin/Extra.qvr")), 0);
+    ASSERT_NE(qEngine_resources::instance().get_qtype(code), nullptr);
+    EXPECT_EQ(qEngine_resources::instance().get_qtype(code)->GetName(), "s_Toolbar");
+    EXPECT_EQ(qEngine_resources::instance().get_qtype(std::string_view("ToolbarCopy")), nullptr);
 }
 
 TEST_F(Document_wiring, ProjectMadeFromASavedTemplateGetsANewIdentity) {

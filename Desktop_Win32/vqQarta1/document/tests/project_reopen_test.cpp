@@ -313,8 +313,9 @@ TEST_F(Project_reopen, APermanentRepositoryAddedComesBackWithTheProjectATemporar
                                                   answers.pop_front();
                                               return a;
                                           },
-                                          [&](const std::string&) { return path("bin/Cantiere.qvr"); }};
-        const vqdoc::Add_repository_ops ops{nullptr, [&] { return doc->DoFileSave() != FALSE; }};
+                                          [&](const std::string&) { return path("bin/Cantiere.qvr"); },
+                                          nullptr};
+        const vqdoc::Add_repository_ops ops{nullptr, [&] { return doc->DoFileSave() != FALSE; }, nullptr};
         ASSERT_EQ(vqdoc::add_repository(*doc, path("bin"), ui, ops), vqdoc::Add_repository_result::added)
             << permanent;
         restart();

@@ -74,15 +74,18 @@ TEST_F(Repositories, AddAndRemoveRepository) {
     int saves = 0;
     bool save_ok = true;
     std::vector<std::string> loaded;
-    const Add_repository_ui ui{box(), [&](const std::string& pattern) {
+    const Add_repository_ui ui{box(),
+                               [&](const std::string& pattern) {
                                    EXPECT_EQ(pattern, repository_folder() + "/*.qvr");
                                    return chosen;
-                               }};
+                               },
+                               nullptr};
     const Add_repository_ops ops{[&](const std::string& r) { loaded.push_back(r); },
                                  [&] {
                                      ++saves;
                                      return save_ok;
-                                 }};
+                                 },
+                                 nullptr};
 
     chosen = "";
     EXPECT_EQ(add_repository(*doc, repository_folder(), ui, ops), Add_repository_result::cancelled);
@@ -227,3 +230,79 @@ TEST_F(Repositories, UpgradeOnOpenAsksFirstAndNeverClosesWithoutAsking) {
 }
 
 } // namespace
+
+namespace {
+
+// A repository file of the types, each with the members of a type as the kernel encodes them.
+void write_repository(const std::string& file, const std::vector<std::pair<qType*, std::string>>& types) {
+    kernel::storage::Archive_image image;
+    image.kind = "repository";
+    for (const auto& [type, name] : types)
+        image.types.push_back({type->get_type_code(), name, type->GetTypeFlags(), 1, type->encode_members()});
+    std::string error;
+    ASSERT_TRUE(kernel::storage::write_archive(file, image, error)) << error;
+}
+
+} // namespace
+
+TEST_F(Repositories, TypeNameConflictsAreShownAndTheProjectIsSavedAllTheSame) {
+    CRureVevDoc* doc = new_document();
+    ASSERT_TRUE(doc->OnNewDocument());
+    ASSERT_TRUE(doc->DoSave(path("projects/site.qvp").c_str())) << doc->GetLastErrorText();
+    qEngine_resources& kernel = qEngine_resources::instance();
+    qType* toolbar = kernel.get_qtype(std::string_view("s_Toolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    // Two types the system repository made already, one spelled otherwise and one named otherwise, one
+    // it shares as it is, and one of its own.
+    qType* pages = kernel.get_qtype(std::string_view("s_PageInstance"));
+    qType* module = kernel.get_qtype(std::string_view("s_Module"));
+    ASSERT_NE(pages, nullptr);
+    ASSERT_NE(module, nullptr);
+    qType own(0x40490001, "ExtraThing");
+    write_repository(
+        path("bin/Extra.qvr"),
+        {{toolbar, "S_TOOLBAR"}, {pages, "PageCopy"}, {module, "s_Module"}, {&own, "ExtraThing"}});
+    // A number the project gave out counts no more once the types change.
+    qItem* high = kernel.create_item(m_pThread, toolbar, 900);
+    ASSERT_NE(high, nullptr);
+    kernel.delete_item(m_pThread, high);
+
+    std::vector<bool> in_progress;
+    bool loading = false;
+    int saves = 0;
+    std::vector<bool> waits;
+    const Add_repository_ui ui{box(), [&](const std::string&) { return path("bin/Extra.qvr"); },
+                               [&](bool on) { waits.push_back(on); }};
+    const Add_repository_ops ops{[&](const std::string&) { in_progress.push_back(loading); },
+                                 [&] {
+                                     ++saves;
+                                     return true;
+                                 },
+                                 [&](bool on) { loading = on; }};
+    m_answers = {6};
+    EXPECT_EQ(add_repository(*doc, repository_folder(), ui, ops), Add_repository_result::added);
+    EXPECT_EQ(in_progress, std::vector<bool>{true}) << "the hook runs while the load is in progress";
+    EXPECT_FALSE(loading);
+    EXPECT_EQ(m_boxes,
+              (std::vector<std::string>{"Do you want to add PERMANENT repository?",
+                                        "Type name conflicts. S_TOOLBAR: named s_Toolbar by system.qvr\n"
+                                        "PageCopy: named s_PageInstance by system.qvr",
+                                        "Project saved. Please reopen!\nApplication will close now."}));
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(waits, (std::vector<bool>{true, false})) << "shown over the take-over and the save only";
+    EXPECT_TRUE(doc->IsFlagSet(0x80000));
+    doc->SetFlag(0x80000, false);
+    std::uint32_t noted = 0;
+    EXPECT_TRUE(!kernel.GetMaxItemsMap().Lookup(toolbar->get_type_code(), noted) || noted < 900) << noted;
+
+    // The types the repository brings, and none in conflict for a repository that shares none.
+    std::string conflicts = "x";
+    EXPECT_EQ(doc->GetTypesFromRepository(path("bin/Extra.qvr"), conflicts), 1);
+    EXPECT_EQ(conflicts,
+              "S_TOOLBAR: named s_Toolbar by system.qvr\nPageCopy: named s_PageInstance by system.qvr");
+    EXPECT_EQ(kernel.get_qtype(std::string_view("PageCopy")), nullptr) << "the type keeps its name";
+    EXPECT_EQ(kernel.get_qtype(pages->get_type_code()), pages);
+    EXPECT_GT(doc->GetTypesFromRepository(path("bin/system.qvr"), conflicts), 0);
+    EXPECT_EQ(conflicts, "");
+    EXPECT_EQ(doc->GetTypesFromRepository(path("bin/none.qvr"), conflicts), 0);
+}
