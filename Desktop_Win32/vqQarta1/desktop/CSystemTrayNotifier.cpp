@@ -109,7 +109,7 @@ int Tray_window_layout::hit_test(POINT p) const {
 
 // ---- the close box -------------------------------------------------------------------------------------
 
-void CCloseBtn::Create(vq_string caption, DWORD style, RECT rect, CWnd* parent, UINT id) {
+void CCloseBtn::Create(const vq_string& caption, DWORD style, RECT rect, CWnd* parent, UINT id) {
     CPushButton::Create(std::string(caption.c_str()), style, rect, parent, id);
 }
 

@@ -101,7 +101,7 @@ class CCloseBtn : public CPushButton {
 public:
     static constexpr UINT close_message = WM_USER + 1;
     // Makes the button's window with a copy of the caption, as any push button's.
-    void Create(vq_string caption, DWORD style, RECT rect, CWnd* parent, UINT id);
+    void Create(const vq_string& caption, DWORD style, RECT rect, CWnd* parent, UINT id);
     void DrawContent(CDC* dc, int left, int top, int right, int bottom, int, int) override;
     void OnClick(int x, int y) override;
 };
