@@ -3,6 +3,7 @@
 // tests).
 #include "controls/Combo_box_base.h"
 
+#include "controls/tests/combo_fixtures.h"
 #include "controls/tests/popup_input.h"
 #include "win32/input_injection.h"
 #include "win32/win32_system.h"
@@ -14,24 +15,7 @@
 
 namespace {
 
-class ComboTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(
-            host.CreateEx(0, nullptr, "form", WS_POPUP | WS_VISIBLE, 40, 40, 320, 240, nullptr, nullptr));
-        ASSERT_TRUE(combo.Create(0, RECT{10, 10, 40, 20}, &host, 7));
-        for (const char* v : {"Scavi", "Getti", "Finiture"})
-            combo.InsertItem(variant(v));
-    }
-    void TearDown() override {
-        forget_popup_input();
-        combo.DestroyWindow();
-        host.DestroyWindow();
-        win32::pump_messages();
-    }
-    CWnd host;
-    Combo_box_sys combo;
-};
+using ComboTest = Value_combo_fixture;
 
 TEST_F(ComboTest, FaceIsTwentyHighAndAtLeastFiftyWide) {
     RECT r{};

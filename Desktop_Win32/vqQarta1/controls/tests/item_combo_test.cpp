@@ -3,6 +3,7 @@
 // was.
 #include "controls/qCombo_box.h"
 
+#include "controls/tests/combo_fixtures.h"
 #include "controls/tests/popup_input.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/input_injection.h"
@@ -15,35 +16,7 @@
 
 namespace {
 
-class ItemComboTest : public Kernel_fixture {
-protected:
-    void SetUp() override {
-        Kernel_fixture::SetUp();
-        holder = new_activity("Holder", 1);
-        qCollection* c = holder->get_collection(steps);
-        for (const char* n : {"Scavi", "Getti", "Finiture"})
-            c->CreateNewElement(thread)->set_property(thread, step_name, variant(n));
-        thread->commit_transaction();
-        server.SetServerItem(holder);
-        ASSERT_TRUE(
-            host.CreateEx(0, nullptr, "form", WS_POPUP | WS_VISIBLE, 40, 40, 320, 240, nullptr, nullptr));
-        combo.link(&server, 0, 0);
-        ASSERT_TRUE(combo.Create(0, RECT{10, 10, 160, 30}, &host, 7));
-    }
-    void TearDown() override {
-        forget_popup_input();
-        combo.DestroyWindow();
-        host.DestroyWindow();
-        win32::pump_messages();
-        combo.link(nullptr, 0, 0);
-        server.SetServerItem(nullptr);
-        Kernel_fixture::TearDown();
-    }
-    qItem* holder = nullptr;
-    CFitServer server;
-    CWnd host;
-    qCombo_box combo;
-};
+using ItemComboTest = Item_combo_fixture;
 
 TEST_F(ItemComboTest, CollectionItemsBecomeRows) {
     ASSERT_TRUE(combo.SetSource("self.Steps"));

@@ -3,7 +3,7 @@
 // included; the dialog's answer reaches the script and "web_domodal_return".
 #include "script_types/System_object.h"
 
-#include "document_test_support.h"
+#include "system_object_fixture.h"
 
 #include "qvm_os/process_point.h"
 #include "qvm_os/thread_heap.h"
@@ -19,21 +19,14 @@ namespace {
 
 using namespace kernel::script;
 
-class Modal_dialog_sections : public Document_fixture {
+class Modal_dialog_sections : public System_object_project {
 protected:
-    void SetUp() override {
-        Document_fixture::SetUp();
-        m_doc = new_planning_project({"Dig"});
-        m_pThread->m_pDocument = m_doc;
-        ASSERT_TRUE(script_types::install_system_object(Script_machine::current().ns()));
-    }
+    void SetUp() override { System_object_project::SetUp(); }
     void TearDown() override {
         CRureVevDoc::SetModalUserDialogRunner(nullptr);
         Document_fixture::TearDown();
     }
     static std::int32_t point() { return Process_point::in_section(thread_heap()->thread_index); }
-
-    CRureVevDoc* m_doc = nullptr;
 };
 
 TEST_F(Modal_dialog_sections, TheDialogRunsInsideTheModalPointAndThePointBeforeComesBack) {

@@ -2,7 +2,7 @@
 // object can be inserted; the script hears of it as an OLE error and nothing is changed.
 #include "script_types/System_object.h"
 
-#include "document_test_support.h"
+#include "system_object_fixture.h"
 
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
@@ -16,16 +16,7 @@ namespace {
 
 using namespace kernel::script;
 
-class Ole_insertion : public Document_fixture {
-protected:
-    void SetUp() override {
-        Document_fixture::SetUp();
-        m_doc = new_planning_project({"Dig"});
-        m_pThread->m_pDocument = m_doc;
-        ASSERT_TRUE(script_types::install_system_object(Script_machine::current().ns()));
-    }
-    CRureVevDoc* m_doc = nullptr;
-};
+using Ole_insertion = System_object_project;
 
 TEST_F(Ole_insertion, TheDialogTellsTheUserAndTheScriptHearsOfTheFailure) {
     const bool nobody = nobody_to_ask;

@@ -3,7 +3,7 @@
 // that cannot be written is told then.
 #include "script_types/System_object.h"
 
-#include "document_test_support.h"
+#include "system_object_fixture.h"
 
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
@@ -18,13 +18,10 @@ namespace {
 
 using namespace kernel::script;
 
-class Report_locks : public Document_fixture {
+class Report_locks : public System_object_project {
 protected:
     void SetUp() override {
-        Document_fixture::SetUp();
-        m_doc = new_planning_project({"Dig"});
-        m_pThread->m_pDocument = m_doc;
-        ASSERT_TRUE(script_types::install_system_object(Script_machine::current().ns()));
+        System_object_project::SetUp();
         // The application's late idle, asked for from inside a running script.
         Script_machine::current().ns().system().set_function(
             "TestQuietMoment",
@@ -40,8 +37,6 @@ protected:
         vm.execute_ui(result, text, Value());
     }
     bool on() const { return m_doc->GetLateIdle().lock_report().is_on(); }
-
-    CRureVevDoc* m_doc = nullptr;
 };
 
 TEST_F(Report_locks, TheReportFollowsTheScriptsRequestsAtTheNextQuietMoment) {

@@ -5,6 +5,7 @@
 #include "sheet_grids/Combo_list_sheet_grid.h"
 
 #include "controls/qCombo_box.h"
+#include "controls/tests/combo_fixtures.h"
 #include "controls/tests/popup_input.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/input_injection.h"
@@ -28,29 +29,17 @@ POINT row_point(Combo_box_base& combo, int row) {
     return p;
 }
 
-class ComboListGridTest : public ::testing::Test {
+class ComboListGridTest : public Value_combo_fixture {
 protected:
     void SetUp() override {
         install_combo_list_grid_maker();
-        ASSERT_TRUE(
-            host.CreateEx(0, nullptr, "form", WS_POPUP | WS_VISIBLE, 40, 40, 320, 240, nullptr, nullptr));
-        ASSERT_TRUE(combo.Create(0, RECT{10, 10, 40, 20}, &host, 7));
-        for (const char* v : {"Scavi", "Getti", "Finiture"})
-            combo.InsertItem(variant(v));
-    }
-    void TearDown() override {
-        forget_popup_input();
-        combo.DestroyWindow();
-        host.DestroyWindow();
-        win32::pump_messages();
+        Value_combo_fixture::SetUp();
     }
     // Opens the list with a click on the face; `user` acts once it shows.
     INT_PTR open_and(std::function<void()> user) {
         when_open(std::move(user));
         return combo.DropDown();
     }
-    CWnd host;
-    Combo_box_sys combo;
 };
 
 TEST_F(ComboListGridTest, TheListIsASheetGridInADialogUnderTheFace) {
@@ -189,35 +178,12 @@ TEST_F(ComboListGridTest, AComboWhoseListBlocksOnlyTakesTheFocus) {
 }
 
 // The item combo's list shows its collection's items; a pick gives the item.
-class ItemComboListTest : public Kernel_fixture {
+class ItemComboListTest : public Item_combo_fixture {
 protected:
     void SetUp() override {
-        Kernel_fixture::SetUp();
         install_combo_list_grid_maker();
-        holder = new_activity("Holder", 1);
-        qCollection* c = holder->get_collection(steps);
-        for (const char* n : {"Scavi", "Getti", "Finiture"})
-            c->CreateNewElement(thread)->set_property(thread, step_name, variant(n));
-        thread->commit_transaction();
-        server.SetServerItem(holder);
-        ASSERT_TRUE(
-            host.CreateEx(0, nullptr, "form", WS_POPUP | WS_VISIBLE, 40, 40, 320, 240, nullptr, nullptr));
-        combo.link(&server, 0, 0);
-        ASSERT_TRUE(combo.Create(0, RECT{10, 10, 160, 30}, &host, 7));
+        Item_combo_fixture::SetUp();
     }
-    void TearDown() override {
-        forget_popup_input();
-        combo.DestroyWindow();
-        host.DestroyWindow();
-        win32::pump_messages();
-        combo.link(nullptr, 0, 0);
-        server.SetServerItem(nullptr);
-        Kernel_fixture::TearDown();
-    }
-    qItem* holder = nullptr;
-    CFitServer server;
-    CWnd host;
-    qCombo_box combo;
 };
 
 TEST_F(ItemComboListTest, PickedWithTheMouse) {
