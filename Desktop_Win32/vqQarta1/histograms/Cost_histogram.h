@@ -82,7 +82,7 @@ struct Cost_histogram_data {
     std::uint32_t display_flags = 0;
     std::uint32_t grouping_flags = 0; // 0x1 stacking; 0x2 groups side by side, 0x4 opposed, 0x8 balance
     std::int32_t grid_lines_number = 5;
-    variant custom_max, custom_min; // the custom value-axis bounds (empty: none given)
+    variant custom_max, custom_min;         // the custom value-axis bounds (empty: none given)
     vq_number summary_scale = vq_number(1); // the summary axis's values per value of the chart's axis
     vq_number divisor;                      // values are shown divided by it; 0 shows them as they are
     std::string format_string; // a number pattern for the summary cells, e.g. "#,##0.00"
