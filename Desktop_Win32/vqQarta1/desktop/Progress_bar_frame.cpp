@@ -308,9 +308,11 @@ void Progress_bar_frame::show_now() {
     ::SetWindowPos(m_hWnd, nullptr, s.x(), s.y(), Progress_bar_state::width, s.height(),
                    SWP_NOZORDER | SWP_NOACTIVATE);
     paint_off_screen(win32::Window_dc(m_hWnd).get(), s, nullptr);
-    // To the top of the others without staying above them.
+    // To the top of the others without staying above them: raised while still hidden, so that it never
+    // shows as a window that stays on top.
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the system's placement values
-    ::SetWindowPos(m_hWnd, HWND_TOPMOST, s.x(), s.y(), Progress_bar_state::width, s.height(), show_flags);
+    ::SetWindowPos(m_hWnd, HWND_TOPMOST, s.x(), s.y(), Progress_bar_state::width, s.height(),
+                   show_flags & ~static_cast<UINT>(SWP_SHOWWINDOW));
     // NOLINTNEXTLINE(performance-no-int-to-ptr)
     ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, s.x(), s.y(), Progress_bar_state::width, s.height(), show_flags);
     Invalidate(TRUE);
