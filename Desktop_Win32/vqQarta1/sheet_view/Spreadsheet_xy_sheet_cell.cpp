@@ -5,7 +5,6 @@
 #include "sheet_view/Sheet_context_menu.h"
 #include "sheet_view/Sheet_print.h"
 #include "sheet_view/Spreadsheet_painter.h"
-#include "sheet_view/Spreadsheet_xy_cell_gui.h"
 
 #include "figura/CGraphicsManager.h"
 #include "mfc/afx_app.h"
@@ -186,7 +185,6 @@ void install_spreadsheet_xy_cells() {
     // The grid items of the sheet kinds (5, 7, 13) are made by the chart plug-in, which asks the
     // document for this cell.
     CRureVevDoc::SetSpreadsheetXYCellCreator(&Spreadsheet_xy_sheet_cell::create);
-    register_gui_script_type(kernel::script::Script_machine::current().ns());
 }
 
 std::int32_t Spreadsheet_xy_sheet_cell::sensor_integer(long id) {

@@ -5,6 +5,7 @@
 #include "script_ide/Browse_info.h"
 #include "script_ide/tests/program_system_stubs.h"
 #include "script_types/Gui_chart_members.h"
+#include "script_types/Gui_type.h"
 #include "script_types/Script_types.h"
 #include "sheet_fixture.h"
 #include "sheet_grids/Sheet_text_export_commands.h"
@@ -1771,8 +1772,7 @@ TEST_F(Activities_sheet, AGridCellOpensItsSourceShiftsAndPagesItsRows) {
     const Value project = Value::from_object(kernel::binding::item_object(doc->GetProjectItem()));
     // A second registration keeps the object scripts already hold.
     const Value gui = vm.evaluate_ui("gui", project);
-    install_spreadsheet_xy_cells();
-    CRureVevDoc::SetSpreadsheetXYCellCreator(nullptr);
+    script_types::it_gui.register_type_members(vm.machine().ns());
     EXPECT_EQ(vm.evaluate_ui("gui", project).object(), gui.object());
 }
 
