@@ -238,6 +238,9 @@ public:
         m_nSelectPosition = 0;
     }
     void set_force_synchronous(bool on) noexcept { m_bForceSynchronous = on; }
+    // Set by a frame that takes no refresh of its presentation from scripts' changes meanwhile.
+    void set_no_refresh(bool on) noexcept { m_bNoRefresh = on; }
+    bool is_no_refresh() const noexcept { return m_bNoRefresh; }
     void set_combo_column_texts(const std::array<vq_string, 4>& texts) { m_comboTexts = texts; }
     void set_combo_source_type(qType* type) noexcept { m_pComboSourceType = type; }
     void set_condition_expression(const vq_string& text) { m_strCondition = text; }
@@ -354,6 +357,7 @@ private:
     vq_string m_strOptionsSource;
     std::int32_t m_nOwner = 0;
     bool m_bForceSynchronous = false;
+    bool m_bNoRefresh = false;
     vq_string m_strCondition;
     std::uint8_t m_nConditionValue = 0;
     Id_presentation_filter* m_pIdFilter = nullptr;

@@ -271,7 +271,8 @@ void declare_tree_definition_members(Name_space_builder& b) {
                 instructions_key(r, kind, key) ? compile_definition(*tree, r) : nullptr;
             if (!made || !install_instructions(r, *made, kind, key))
                 return Value::from_long(0);
-            p.refresh_views(command_tree, iPresentation::gate_suppression);
+            p.refresh_views(command_tree,
+                            iPresentation::gate_no_refresh_flag | iPresentation::gate_suppression);
             return Value::from_long(1);
         });
     });
@@ -312,7 +313,8 @@ void declare_settings_members(Name_space_builder& b) {
                 return Value::from_long(0);
             if (active != given->settings.get())
                 take_content(*active, *given->settings);
-            p.refresh_views(command_tree, iPresentation::gate_suppression);
+            p.refresh_views(command_tree,
+                            iPresentation::gate_no_refresh_flag | iPresentation::gate_suppression);
             return Value::from_long(1);
         });
     });
@@ -332,7 +334,8 @@ void declare_settings_members(Name_space_builder& b) {
             if (!active)
                 return Value::from_long(0);
             take_content(*active, *given->filter);
-            p.refresh_views(command_tree, iPresentation::gate_suppression);
+            p.refresh_views(command_tree,
+                            iPresentation::gate_no_refresh_flag | iPresentation::gate_suppression);
             return Value::from_long(1);
         });
     });

@@ -23,10 +23,14 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 
+#include "qvm_os/process_point.h"
+
+#include "vqcore/item_lock.h"
 #include "vqcore/update_request.h"
 #include "vqcore/view_holders.h"
 
 #include <algorithm>
+#include <bitset>
 #include <optional>
 #include <string>
 
@@ -97,86 +101,202 @@ const Column_preset_definition* find_saved_preset(Presentation_header& header, c
     return nullptr;
 }
 
-enum class Walk { collapse_all, collapse_level, expand_to_level };
+// What a walk's filter makes of the expression's value: numbers, booleans and texts by their whole
+// number, an item by whether it is one, a value marked as none as 0.
+std::int32_t filter_whole_number(const Value& v) {
+    if (v.is_invalid())
+        return 0;
+    if (v.type() == kernel::script::Vt::item)
+        return v.object() ? 1 : 0;
+    return kernel::script::to_long(v);
+}
 
-// A walk's filter: a script expression asked of each node's row item. A node without an item passes,
-// and so does one whose evaluation fails: the walk goes on.
+// A walk's filter: the expression is registered while the walk runs, so that a build in between drops
+// its compiled code, and asked of each candidate row's item.
 class Row_filter {
 public:
     explicit Row_filter(std::string text) : m_expression(std::move(text)) {}
-
-    bool operator()(const Tree_data_item& entry) {
-        qItem* item = qItem::from_handle(entry.item);
-        if (!item)
-            return true;
-        try {
-            const Value self = Value::from_object(kernel::binding::item_object(item));
-            return kernel::script::to_long(m_expression.evaluate(m_vm.machine(), self)) != 0;
-        } catch (const basic_exeption&) {
-            return true;
-        } catch (const std::exception&) {
-            return true;
-        }
-    }
+    Qarta_vm_commander& commander() noexcept { return m_vm; }
+    Qvm_expression& expression() noexcept { return m_expression; }
 
 private:
     Qarta_vm_commander m_vm;
-    // Registered while the walk runs, so that a build in between drops its compiled code.
     Qvm_expression m_expression;
 };
 
-// The shown rows, when there are rows to walk.
-Tree_data_index_set* walkable_rows(Presentation_resolver& resolver) {
-    Tree_data_index_set* rows = resolver.get_active_set();
-    if (!rows || rows->size() == 0 || resolver.get_source_kind() == 1000)
-        return nullptr;
-    return rows;
+// Non-zero lets the row by: a row without an item passes, and so does one whose evaluation fails, so
+// that the walk goes on.
+std::int32_t evaluate_row_filter(Qarta_vm_commander& vm, Qvm_expression& expression,
+                                 const Tree_data_item& entry) {
+    qItem* item = qItem::from_handle(entry.item);
+    if (!item)
+        return 1;
+    try {
+        return filter_whole_number(
+            expression.evaluate(vm.machine(), Value::from_object(kernel::binding::item_object(item))));
+    } catch (const basic_exeption&) {
+        return 1;
+    } catch (const std::exception&) {
+        return 1;
+    }
 }
 
-// The walks over the shown tree: they change the rows' state and the expansion lookup, then the views
-// take the new rows. `level` counts from 1 for the top level.
-void walk(iPresentation& p, Presentation_contract& contract, Walk kind, int level,
-          const std::string& filter = std::string()) {
-    Presentation_resolver resolver(&contract);
-    if (!walkable_rows(resolver))
+bool passes(std::optional<Row_filter>& filter, const Tree_data_item& entry) {
+    return !filter || evaluate_row_filter(filter->commander(), filter->expression(), entry) != 0;
+}
+
+// The levels a walk changed a node on, bit n for level n. Entering a row forgets the marks of its own
+// level and the deeper ones, so a mark left tells that the row or a row above it was changed.
+class Level_mask {
+public:
+    void enter(int level) noexcept {
+        for (std::size_t b = bit(level); b < size; ++b)
+            m_bits.reset(b);
+    }
+    void mark(int level) noexcept { m_bits.set(bit(level)); }
+    bool any() const noexcept { return m_bits.any(); }
+
+private:
+    // Rows may lie deeper than the deepest level a walk opens: they share the last mark.
+    static constexpr std::size_t size = 2 * all_levels;
+    static std::size_t bit(int level) noexcept {
+        return static_cast<std::size_t>(std::clamp(level, 0, static_cast<int>(size) - 1));
+    }
+    std::bitset<size> m_bits;
+};
+
+// A row the walks may change: open, its pending expansion taken, and joining no item being deleted.
+// Tested first, for every row a walk reaches.
+bool eligible(Tree_data_item& entry) {
+    return tree_entry_is_open(entry) && tree_entry_take_pending(entry) && !tree_entry_blocked(entry);
+}
+
+// A row that keeps a record of its own carries whether the walk changed it or a row above it.
+void keep_walk_mark(Tree_data_item& entry, const Level_mask& mask, bool collapsed) {
+    if (!(entry.byte_a & Tree_data_item::byte_a_collapsed_below) || !mask.any())
         return;
+    if (collapsed)
+        entry.flags2 |= Tree_data_item::flag2_collapsed_below;
+    else
+        entry.flags2 &= static_cast<std::uint16_t>(~Tree_data_item::flag2_collapsed_below);
+}
+
+constexpr std::uint16_t children_collected = Tree_data_item::flag_children_collected |
+                                             Tree_data_item::flag_group_own_value |
+                                             Tree_data_item::flag_shown_override_1000;
+
+// Where a walk starts: the shown rows' first entry, located while their index is held (kind 2, kind 1
+// for a path); the walk itself goes on without the hold. Nothing to walk without rows, or when the
+// presentation shows no source.
+struct Walk_start {
+    Walk_start(Presentation_contract& contract, int lock_kind) : resolver(&contract) {
+        rows = resolver.get_active_set();
+        if (!rows || rows->size() == 0 || resolver.get_source_kind() == 1000) {
+            rows = nullptr;
+            return;
+        }
+        const Process_point locking(process_point_index_position);
+        const tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &rows->lock_record(),
+                                                 lock_kind);
+        if (rows->attach_position_at_row(0, first) < 0 || !first.entry())
+            rows = nullptr;
+    }
+    explicit operator bool() const noexcept { return rows != nullptr; }
+    // The iteration's level word the presentation gives its walks (0 without instructions).
+    std::int32_t instructed_level() {
+        const Iteration_instructions* instructions = resolver.get_iterator_instructions();
+        return instructions ? static_cast<std::int32_t>(instructions->options) : 0;
+    }
+
+    Presentation_resolver resolver;
+    Tree_data_index_set* rows = nullptr;
+    tIndex_entry first;
+};
+
+// "CollapseAll" (level 0) and "CollapseOnLevel" (only nodes of `level`, 1 the top): every eligible open
+// node the filter passes is closed and recorded so. The step from a row is chosen before the row
+// changes: the subtree of a node closed before the walk is passed by, one the walk closes is walked.
+void collapse_walk(iPresentation& p, Presentation_contract& contract, int level, const std::string& filter) {
+    Walk_start start(contract, 2);
+    if (!start)
+        return;
+    std::optional<Row_filter> row_filter;
+    if (!filter.empty())
+        row_filter.emplace(filter);
     Presentation_tree_expander expander(&contract);
-    std::shared_ptr<Row_filter> passes;
-    if (!filter.empty()) {
-        passes = std::make_shared<Row_filter>(filter);
-        expander.set_filter([passes](const Tree_data_item& entry) { return (*passes)(entry); });
+    const Tree_data_iterator_instructions instructions;
+    Tree_data_iterator it(start.first, &instructions, 255, Tree_data_iterator::word_climb);
+    Level_mask mask;
+    for (Tree_data_item* e = it.init(start.first, start.instructed_level()); e;) {
+        Tree_data_item& row = *e;
+        e = (row.flags & Tree_data_item::flag_collapsed) ? it.get_next_entry_at_the_same_level()
+                                                         : it.get_next_valid_entry();
+        mask.enter(row.level);
+        if (eligible(row) && (row.flags & Tree_data_item::flag_has_children) &&
+            !(row.flags & Tree_data_item::flag_collapsed) && (level == 0 || row.level == level) &&
+            passes(row_filter, row)) {
+            expander.set_node_expanded(row, false);
+            row.flags |= Tree_data_item::flag_collapsed;
+            mask.mark(row.level);
+        }
+        keep_walk_mark(row, mask, true);
     }
-    switch (kind) {
-    case Walk::collapse_all:
-        expander.collapse_tree();
-        p.refresh_views(command_collapsed, iPresentation::gate_none);
-        break;
-    case Walk::collapse_level:
-        expander.collapse_level_from_root(level);
-        p.refresh_views(command_collapsed, iPresentation::gate_none);
-        break;
-    case Walk::expand_to_level:
-        expander.expand_tree_to_level(level);
-        p.refresh_views(command_expanded, iPresentation::gate_none);
-        break;
+    p.refresh_views(command_collapsed, iPresentation::gate_none);
+}
+
+// "ExpandToLevel" and "ExpandAll" (level 64): every eligible closed node down to `level` (1 the top)
+// the filter passes is opened, its rows collected first when they never were, and recorded open;
+// deeper nodes keep their state.
+void expand_walk(iPresentation& p, Presentation_contract& contract, int level, const std::string& filter) {
+    Walk_start start(contract, 2);
+    if (!start)
+        return;
+    std::optional<Row_filter> row_filter;
+    if (!filter.empty())
+        row_filter.emplace(filter);
+    Auto_data_collector* collector = start.resolver.get_data_collector();
+    Presentation_tree_expander expander(&contract);
+    const Tree_data_iterator_instructions instructions;
+    Tree_data_iterator it(start.first, &instructions, 255);
+    // Rows collected under the current row do not lose the walk its place.
+    Tree_data_iterator_entry_protector protector(it);
+    Level_mask mask;
+    for (Tree_data_item* e = it.init(start.first, start.instructed_level()); e; e = it.next_entry()) {
+        mask.enter(e->level);
+        if (eligible(*e) && e->level <= level && (e->flags & Tree_data_item::flag_has_children) &&
+            (e->flags & Tree_data_item::flag_collapsed) && passes(row_filter, *e)) {
+            if (!(e->flags & children_collected)) {
+                if (collector) {
+                    tIndex_entry at;
+                    at = it.current_position();
+                    collector->insert_subgroup(at, level - e->level + 1, -1, 0);
+                }
+                e = it.current_entry();
+            } else {
+                e->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_collapsed);
+                mask.mark(e->level);
+            }
+            expander.set_node_expanded(*e, true);
+        }
+        keep_walk_mark(*e, mask, false);
     }
+    p.refresh_views(command_expanded, iPresentation::gate_none);
 }
 
 // Opens the first row showing the item and everything below it.
 void expand_item(iPresentation& p, Presentation_contract& contract, qItem* item) {
-    Presentation_resolver resolver(&contract);
-    Tree_data_index_set* rows = walkable_rows(resolver);
-    if (!rows || !item)
+    if (!item)
         return;
+    Walk_start start(contract, 2);
+    if (!start)
+        return;
+    const Tree_data_iterator_instructions instructions;
+    Tree_data_iterator it(start.first, &instructions, 255);
     const kernel::handle_t wanted = item->get_handle();
-    const auto* index = static_cast<const Data_set_index*>(rows);
-    for (int r = 0; r < index->size(); ++r) {
-        if (index->at_row(r)->item != wanted)
+    for (Tree_data_item* e = it.init(start.first, 0); e; e = it.next_entry()) {
+        if (e->item != wanted)
             continue;
-        tIndex_entry at;
-        if (rows->attach_position_at_row(r, at) < 0 || !at.entry())
-            return;
-        Presentation_tree_expander(&contract).expand_to_level(at, all_levels);
+        Presentation_tree_expander(&contract).expand_all(it.current_position());
         p.refresh_views(command_expanded, iPresentation::gate_none);
         return;
     }
@@ -216,29 +336,24 @@ bool expand_items_path(Presentation_contract& contract, Tree_data_index_set& row
                        const std::vector<qItem*>& path, Auto_data_collector* collector) {
     const auto* index = static_cast<const Data_set_index*>(&rows);
     const kernel::handle_t wanted = path[static_cast<std::size_t>(level - 1)]->get_handle();
-    // The row of the level showing the item, within the parent's rows; collapsed subtrees passed by.
+    // The first row of the level showing the item; the subtrees of closed nodes are passed by.
     for (; r < index->size(); ++r) {
         const Tree_data_item& e = *index->at_row(r);
-        if (e.level < level)
-            return false;
         if (e.level == level && e.item == wanted)
             break;
-        if (e.level == level && (e.flags & Tree_data_item::flag_collapsed))
-            while (r + 1 < index->size() && index->at_row(r + 1)->level > level)
+        if (e.flags & Tree_data_item::flag_collapsed)
+            while (r + 1 < index->size() && index->at_row(r + 1)->level > e.level)
                 ++r;
     }
     if (r >= index->size())
         return false;
     Tree_data_item& entry = *const_cast<Tree_data_item*>(index->at_row(r));
-    if (!tree_entry_is_open(entry) || !tree_entry_take_pending(entry))
+    if (!eligible(entry))
         return false;
     if (level == static_cast<int>(path.size()))
         return true;
     if ((entry.flags & Tree_data_item::flag_has_children) && (entry.flags & Tree_data_item::flag_collapsed)) {
-        constexpr std::uint16_t collected = Tree_data_item::flag_children_collected |
-                                            Tree_data_item::flag_group_own_value |
-                                            Tree_data_item::flag_shown_override_1000;
-        if (entry.flags & collected) {
+        if (entry.flags & children_collected) {
             entry.flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_collapsed);
         } else if (collector) {
             tIndex_entry at;
@@ -263,11 +378,12 @@ void expand_and_select(iPresentation& p, Presentation_contract& contract, const 
     // Deeper than any tree is shown: no row could answer.
     if (path.empty() || path.size() > static_cast<std::size_t>(all_levels))
         return;
-    Presentation_resolver resolver(&contract);
-    Tree_data_index_set* rows = walkable_rows(resolver);
-    if (!rows)
+    Walk_start start(contract, 1);
+    if (!start)
         return;
-    if (!expand_items_path(contract, *rows, 0, 1, path, resolver.get_data_collector()))
+    const int first = start.first.get_row_number();
+    if (!expand_items_path(contract, *start.rows, std::max(first, 0), 1, path,
+                           start.resolver.get_data_collector()))
         return;
     refresh_and_select(p, contract, path.back());
 }
@@ -419,7 +535,7 @@ void declare_tree_members(Name_space_builder& b) {
     b.ioperation("CollapseAll", 1, result_none, [](Script_machine&, Script_item& item, Args a) {
         const std::string filter = kernel::script::to_text(a[0]);
         return with_contract(item, Value(), [&filter](iPresentation& p, Presentation_contract& c) {
-            walk(p, c, Walk::collapse_all, 0, filter);
+            collapse_walk(p, c, 0, filter);
             return Value();
         });
     });
@@ -429,7 +545,7 @@ void declare_tree_members(Name_space_builder& b) {
         return with_contract(item, Value(), [level](iPresentation& p, Presentation_contract& c) {
             // 0 names the top level; a negative level names none.
             if (level >= 0 && level < all_levels)
-                walk(p, c, Walk::collapse_level, level + 1);
+                collapse_walk(p, c, level + 1, std::string());
             return Value();
         });
     });
@@ -437,7 +553,7 @@ void declare_tree_members(Name_space_builder& b) {
     b.ioperation("ExpandAll", 1, result_none, [](Script_machine&, Script_item& item, Args a) {
         const std::string filter = kernel::script::to_text(a[0]);
         return with_contract(item, Value(), [&filter](iPresentation& p, Presentation_contract& c) {
-            walk(p, c, Walk::expand_to_level, all_levels, filter);
+            expand_walk(p, c, all_levels, filter);
             return Value();
         });
     });
@@ -447,7 +563,7 @@ void declare_tree_members(Name_space_builder& b) {
         const std::string filter = kernel::script::to_text(a[1]);
         return with_contract(item, Value(), [level, &filter](iPresentation& p, Presentation_contract& c) {
             // Levels count from 1 for the top level; a level below 1 opens nothing.
-            walk(p, c, Walk::expand_to_level, std::clamp(level, 0, all_levels), filter);
+            expand_walk(p, c, level, filter);
             return Value();
         });
     });
@@ -616,7 +732,8 @@ void iPresentation::redraw_groups() const {
 
 int iPresentation::refresh_views(std::uint32_t command, unsigned gates) {
     Presentation_contract* c = contract();
-    if (!c || ((gates & gate_suppression) && m_suppression != 0))
+    if (!c || ((gates & gate_no_refresh_flag) && c->is_no_refresh()) ||
+        ((gates & gate_suppression) && m_suppression != 0))
         return 0;
     // While a modal window runs, views refresh only when the presentation asks for it.
     if (const qThread* thread = Qarta_server::get_current_calling_thread();

@@ -271,15 +271,14 @@ qItem* as_item_entry(kernel::handle_t linked) noexcept {
     return linked != 0 ? qItem::from_handle(linked) : nullptr;
 }
 
-namespace {
-
-// A row that joins an item which is being deleted is left as it is by the walks.
-bool joins_withdrawn_item(const Item& e) noexcept {
+bool tree_entry_blocked(const Tree_data_item& e) noexcept {
     for (const kernel::handle_t linked : e.linked_entries)
         if (const qItem* item = as_item_entry(linked); item && item->is_deleted())
             return true;
     return false;
 }
+
+namespace {
 
 // The levels where a walk expanded and where it collapsed something, bit n for level n; entering a
 // row of level n forgets what it marked deeper.
@@ -363,7 +362,7 @@ template <class Visit> void walk(const tIndex_position& from, bool only_below, V
         first = false;
         masks.enter(e->level);
         bool into = true;
-        if (tree_entry_is_open(*e) && tree_entry_take_pending(*e) && !joins_withdrawn_item(*e)) {
+        if (tree_entry_is_open(*e) && tree_entry_take_pending(*e) && !tree_entry_blocked(*e)) {
             into = visit(at, masks);
             masks.keep_in_row(*at.get<Item>());
         }

@@ -198,6 +198,8 @@ bool tree_entry_take_pending(Tree_data_item& entry) noexcept;
 // The item a row's linked entry stands for when that entry is an item; null for no entry, a handle
 // that has gone stale or one that names no item.
 qItem* as_item_entry(kernel::handle_t linked) noexcept;
+// A row that joins an item which is being deleted: the walks leave it as it is.
+bool tree_entry_blocked(const Tree_data_item& entry) noexcept;
 
 // The walks of a presented tree from a row: every level below it (with the row itself unless
 // only_below) expanded or collapsed, or shown down to `levels` levels below the row and collapsed

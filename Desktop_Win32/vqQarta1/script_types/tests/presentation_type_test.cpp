@@ -128,7 +128,9 @@ TEST_F(Presentation_type, WalksChangeTheTreeAndQueueOneRefreshPerView) {
         {"ExpandAll", {}, "X+ A1 A3 Y+ A2", 0x1006},
         {"CollapseAll", {}, "X- A1 A3 Y- A2", 0x1007},
         {"ExpandToLevel", {Value::from_long(1)}, "X+ A1 A3 Y+ A2", 0x1006},
-        {"ExpandToLevel", {Value::from_long(0)}, "X- A1 A3 Y- A2", 0x1006},
+        // No node lies above the top level; deeper nodes keep their state.
+        {"ExpandToLevel", {Value::from_long(0)}, "X+ A1 A3 Y+ A2", 0x1006},
+        {"CollapseAll", {}, "X- A1 A3 Y- A2", 0x1007},
         // Group rows carry no item: every filter lets them by, also one that fails.
         {"ExpandAll", {Value::from_text("0")}, "X+ A1 A3 Y+ A2", 0x1006},
         {"CollapseAll", {Value::from_text("self.NoSuchMember(")}, "X- A1 A3 Y- A2", 0x1007},
@@ -156,6 +158,61 @@ TEST_F(Presentation_type, WalksChangeTheTreeAndQueueOneRefreshPerView) {
     thread->m_nModalDepth = 0;
     EXPECT_EQ(shape(), "X- A1 A3 Y- A2") << "the walk itself runs";
     EXPECT_TRUE(take_commands().empty());
+}
+
+// A tree two levels deep (names, then codes): each walk changes the nodes of its levels only, a
+// collapse passes by what lies below a node closed before it, and rows that keep a record of their own
+// carry whether the walk closed them or a row above them.
+TEST_F(Presentation_type, EachWalkChangesTheNodesOfItsLevelsOnly) {
+    code.group_levels() = {{"self.Name", Collector_sort_direction::ascending, ""},
+                           {"self.Code", Collector_sort_direction::ascending, ""}};
+    contract = ipointer<Presentation_contract>(new Presentation_contract());
+    contract->set_knob_parameter_text(vq_string("Activities by name and code"));
+    contract->set_source_collection(activities);
+    contract->set_collector_instructions(&code);
+    contract->set_force_synchronous(true);
+    object = make();
+    run("ExpandAll");
+    ASSERT_EQ(shape(), "X+ A1+ A1 A3+ A3 Y+ A2+ A2");
+    const struct {
+        const char* member;
+        std::vector<Value> args;
+        const char* rows;
+    } steps[] = {
+        {"CollapseOnLevel", {Value::from_long(1)}, "X+ A1- A1 A3- A3 Y+ A2- A2"},
+        {"CollapseAll", {}, "X- A1- A1 A3- A3 Y- A2- A2"},
+        {"ExpandToLevel", {Value::from_long(1)}, "X+ A1- A1 A3- A3 Y+ A2- A2"},
+        {"ExpandAll", {}, "X+ A1+ A1 A3+ A3 Y+ A2+ A2"},
+        {"CollapseOnLevel", {Value::from_long(0)}, "X- A1+ A1 A3+ A3 Y- A2+ A2"},
+        // The top nodes were closed before: what lies below them is passed by.
+        {"CollapseAll", {}, "X- A1+ A1 A3+ A3 Y- A2+ A2"},
+        // Opening the top level leaves the deeper nodes open.
+        {"ExpandToLevel", {Value::from_long(1)}, "X+ A1+ A1 A3+ A3 Y+ A2+ A2"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.member);
+        run(s.member, s.args);
+        EXPECT_EQ(shape(), s.rows);
+    }
+
+    const auto rows = [this] {
+        Presentation_resolver resolver(contract.get());
+        return const_cast<Data_set_index*>(static_cast<const Data_set_index*>(resolver.get_active_set()));
+    };
+    for (int r = 0; r < rows()->size(); ++r)
+        const_cast<Tree_data_item*>(rows()->at_row(r))->byte_a |= Tree_data_item::byte_a_collapsed_below;
+    const auto marked = [&] {
+        std::string out;
+        for (int r = 0; r < rows()->size(); ++r)
+            out += (rows()->at_row(r)->flags2 & Tree_data_item::flag2_collapsed_below) ? '1' : '0';
+        return out;
+    };
+    run("CollapseOnLevel", {Value::from_long(1)});
+    EXPECT_EQ(marked(), "01111011") << "a closed node and the rows below it";
+    run("ExpandToLevel", {Value::from_long(1)});
+    EXPECT_EQ(marked(), "01111011") << "nothing was opened: the marks stay";
+    run("ExpandAll");
+    EXPECT_EQ(marked(), "00000000");
 }
 
 TEST_F(Presentation_type, ExpandItemAndRefreshAndSelectAskTheViewsToShowAnItem) {
@@ -349,18 +406,24 @@ TEST_F(Presentation_type, PartSettersNeedAViewAndQueueTheirCommand) {
         std::vector<Value> args;
         std::uint32_t command;
         bool held_by_suppression;
+        bool held_by_frame; // the frame's no-refresh mark on the contract
     } setters[] = {
-        {"SetTreeDefinition", {tree}, 0x1010, true},
-        {"SetTreeDefinitionForHistogram", {tree}, 0x1010, false},
-        {"SetColumnsSet", {columns}, 0x1008, true},
-        {"SetGeneralSettings", {settings}, 0x1010, true},
-        {"SetIdPresentationFilter", {filter}, 0x1010, true},
+        {"SetTreeDefinition", {tree}, 0x1010, true, false},
+        {"SetTreeDefinitionForHistogram", {tree}, 0x1010, false, false},
+        {"SetColumnsSet", {columns}, 0x1008, true, false},
+        {"SetGeneralSettings", {settings}, 0x1010, true, true},
+        {"SetIdPresentationFilter", {filter}, 0x1010, true, true},
     };
     for (const auto& s : setters) {
         SCOPED_TRACE(s.member);
         object = make();
         EXPECT_EQ(to_long(run(s.member, s.args)), 1);
         EXPECT_EQ(take_commands(), std::vector<std::uint32_t>{s.command});
+        contract->set_no_refresh(true);
+        EXPECT_EQ(to_long(run(s.member, s.args)), 1);
+        EXPECT_EQ(take_commands(),
+                  s.held_by_frame ? std::vector<std::uint32_t>{} : std::vector<std::uint32_t>{s.command});
+        contract->set_no_refresh(false);
         object->suppress(1);
         EXPECT_EQ(to_long(run(s.member, s.args)), 1);
         EXPECT_EQ(take_commands(), s.held_by_suppression ? std::vector<std::uint32_t>{}
