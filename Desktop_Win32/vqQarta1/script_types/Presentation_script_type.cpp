@@ -213,7 +213,7 @@ struct Walk_start {
     tIndex_entry first;
 };
 
-// "CollapseAll" (level 0) and "CollapseOnLevel" (only nodes of `level`, 1 the top): every eligible open
+// "CollapseAll" (level -1) and "CollapseOnLevel" (only nodes of `level`, 1 the top): every eligible open
 // node the filter passes is closed and recorded so. The step from a row is chosen before the row
 // changes: the subtree of a node closed before the walk is passed by, one the walk closes is walked.
 void collapse_walk(iPresentation& p, Presentation_contract& contract, int level, const std::string& filter) {
@@ -233,7 +233,7 @@ void collapse_walk(iPresentation& p, Presentation_contract& contract, int level,
                                                          : it.get_next_valid_entry();
         mask.enter(row.level);
         if (eligible(row) && (row.flags & Tree_data_item::flag_has_children) &&
-            !(row.flags & Tree_data_item::flag_collapsed) && (level == 0 || row.level == level) &&
+            !(row.flags & Tree_data_item::flag_collapsed) && (level < 0 || row.level == level) &&
             passes(row_filter, row)) {
             expander.set_node_expanded(row, false);
             row.flags |= Tree_data_item::flag_collapsed;
@@ -535,7 +535,7 @@ void declare_tree_members(Name_space_builder& b) {
     b.ioperation("CollapseAll", 1, result_none, [](Script_machine&, Script_item& item, Args a) {
         const std::string filter = kernel::script::to_text(a[0]);
         return with_contract(item, Value(), [&filter](iPresentation& p, Presentation_contract& c) {
-            collapse_walk(p, c, 0, filter);
+            collapse_walk(p, c, -1, filter);
             return Value();
         });
     });
@@ -543,9 +543,8 @@ void declare_tree_members(Name_space_builder& b) {
     b.ioperation("CollapseOnLevel", 1, result_none, [](Script_machine&, Script_item& item, Args a) {
         const int level = whole(a[0]);
         return with_contract(item, Value(), [level](iPresentation& p, Presentation_contract& c) {
-            // 0 names the top level; a negative level names none.
-            if (level >= 0 && level < all_levels)
-                collapse_walk(p, c, level + 1, std::string());
+            // 0 names the top level; a negative level names none, and the walk closes nothing.
+            collapse_walk(p, c, std::clamp(level, -1, 0xFFFF) + 1, std::string());
             return Value();
         });
     });

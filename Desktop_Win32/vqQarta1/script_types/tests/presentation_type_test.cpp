@@ -137,7 +137,8 @@ TEST_F(Presentation_type, WalksChangeTheTreeAndQueueOneRefreshPerView) {
         {"ExpandToLevel", {Value::from_long(1), Value::from_text("1")}, "X+ A1 A3 Y+ A2", 0x1006},
         {"CollapseOnLevel", {Value::from_long(1)}, "X+ A1 A3 Y+ A2", 0x1007},
         {"CollapseOnLevel", {Value::from_long(0)}, "X- A1 A3 Y- A2", 0x1007},
-        {"CollapseOnLevel", {Value::from_long(-1)}, "X- A1 A3 Y- A2", 0}, // names no level: no walk
+        {"ExpandAll", {}, "X+ A1 A3 Y+ A2", 0x1006},
+        {"CollapseOnLevel", {Value::from_long(-1)}, "X+ A1 A3 Y+ A2", 0x1007}, // names no level
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.member);
