@@ -238,6 +238,11 @@ public:
         m_nSelectPosition = 0;
     }
     void set_force_synchronous(bool on) noexcept { m_bForceSynchronous = on; }
+    // The item the presentation starts at, by handle (0: its source's own start).
+    void set_root_item(kernel::handle_t item) noexcept { m_hRootItem = item; }
+    kernel::handle_t get_root_item() const noexcept { return m_hRootItem; }
+    // The general settings are looked up again at the next request.
+    void forget_general_settings() noexcept { m_pSettings = nullptr; }
     // Set by a frame that takes no refresh of its presentation from scripts' changes meanwhile.
     void set_no_refresh(bool on) noexcept { m_bNoRefresh = on; }
     bool is_no_refresh() const noexcept { return m_bNoRefresh; }
@@ -358,6 +363,7 @@ private:
     std::int32_t m_nOwner = 0;
     bool m_bForceSynchronous = false;
     bool m_bNoRefresh = false;
+    kernel::handle_t m_hRootItem = 0;
     vq_string m_strCondition;
     std::uint8_t m_nConditionValue = 0;
     Id_presentation_filter* m_pIdFilter = nullptr;

@@ -286,6 +286,8 @@ void declare_settings_members(Name_space_builder& b) {
         qItem* root = kernel::binding::object_item(a[0].object());
         return with_contract(item, Value(), [root](iPresentation&, Presentation_contract& c) {
             using S = General_spreadsheet_presentation_settings;
+            c.set_root_item(root ? root->get_handle() : 0);
+            c.forget_general_settings();
             if (S* settings = Presentation_resolver(&c).get_general_settings()) {
                 settings->set_long(S::setting_root_item_id, root ? static_cast<std::int32_t>(root->get_id_lo()) : 0);
                 settings->set_long(S::setting_root_item_type_id,
@@ -361,7 +363,12 @@ void declare_column_members(Name_space_builder& b) {
                 return Value::from_long(0);
             if (active != &set->preset())
                 active->copy_from(set->preset());
-            if (refresh && p.suppression() == 0)
+            active->reorder_columns(0);
+            // Held back: the columns' accumulated values follow their columns at once.
+            if (p.suppression() != 0 || !refresh)
+                active->update_accumulator_display_infos_after_columns_changed(
+                    Presentation_resolver(&c).get_data_collector());
+            else
                 p.refresh_views(command_columns, iPresentation::gate_suppression);
             return Value::from_long(1);
         });

@@ -428,6 +428,8 @@ void declare_members(Name_space_builder& b) {
     });
     b.ioperation("GetColumnsSet", 0, "ColumnsSet", [](Script_machine& m, Script_item& item, Args) {
         return with_contract(item, Value(), [&m](iPresentation&, Presentation_contract& c) {
+            // Looked up afresh: the contract's copy may be one the header has replaced since.
+            c.set_column_preset(nullptr);
             Column_preset_definition* preset = Presentation_resolver(&c).get_column_preset();
             Script_type* type = m.ns().find_type("ColumnsSet");
             if (!preset || !type)
@@ -445,7 +447,7 @@ void declare_members(Name_space_builder& b) {
             Presentation_header* header = r.get_presentation_header();
             Column_preset_definition* active = r.get_column_preset();
             const Column_preset_definition* saved =
-                header && active ? find_saved_preset(*header, active->get_key(), vq_string(name.c_str()))
+                header && active ? find_saved_preset(*header, Column_preset_key{}, vq_string(name.c_str()))
                                  : nullptr;
             if (!saved)
                 return Value::from_long(0);
@@ -464,11 +466,13 @@ void declare_members(Name_space_builder& b) {
                 return Value::from_long(0);
             Presentation_resolver r(&c);
             Presentation_header* header = r.get_presentation_header();
-            const Column_preset_definition* preset = set ? &set->preset() : r.get_column_preset();
-            if (!header || !preset || name.empty())
+            if (!header || !set)
                 return Value::from_long(0);
+            std::unique_ptr<Column_preset_definition> preset = clone_as(set->preset());
+            preset->reorder_columns(0);
             const vq_string named(name.c_str());
-            if (name == "Initial")
+            // A preset marked as the current one's only is never saved; the views refresh all the same.
+            if (vq_string_eq_cstr(named, "Initial"))
                 header->save_as_default(*preset, named);
             else
                 header->save_as_preset(*preset, named);

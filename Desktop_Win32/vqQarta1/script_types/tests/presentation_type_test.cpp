@@ -380,6 +380,57 @@ TEST_F(Presentation_type, ColumnsAreSavedAsAPresetAndLoadedBack) {
     EXPECT_EQ(to_long(run("LoadColumnsFromPreset", {Value::from_text("Planning")})), 0);
 }
 
+// The presentation keeps one saved preset per name, "Initial" is its default (a name that differs from
+// it in case is a name like any other), and a preset marked as the current one's only is never saved.
+TEST_F(Presentation_type, SavedPresetsKeepOnePerNameAndInitialIsTheDefault) {
+    object = make();
+    Presentation_header* header = Presentation_resolver(contract.get()).get_presentation_header();
+    ASSERT_NE(header, nullptr);
+    const Component_array<Column_preset_definition> base(header->get_base_content_array());
+    const auto saved = [&](const char* name) {
+        int count = 0;
+        for (int i = 0; i < base.get_count(); ++i)
+            if (const Column_preset_definition* c = base.get_at(i);
+                c && !c->is_active() && c->get_preset_name() == vq_string(name))
+                ++count;
+        return count;
+    };
+    const auto default_name = [&] {
+        const std::unique_ptr<Column_preset_definition> d =
+            base.clone_default(Column_preset_definition::type, Column_preset_key{});
+        return d ? d->get_preset_name().str() : std::string("none");
+    };
+    const Value set = run("GetColumnsSet");
+    ASSERT_NE(set.object(), nullptr);
+    auto& preset = const_cast<Column_preset_definition&>(
+        static_cast<const script_types::iColumns_set*>(set.object())->preset());
+    const struct {
+        const char* name;
+        bool current_only;
+        int planning, upper_case;
+        const char* default_preset;
+    } steps[] = {
+        {"Planning", false, 1, 0, "none"},   {"Planning", false, 1, 0, "none"},
+        {"INITIAL", false, 1, 1, "none"},    {"Initial", false, 1, 1, "Initial"},
+        {"Planning", true, 1, 1, "Initial"}, {"Other", true, 1, 1, "Initial"},
+    };
+    const std::string before = default_name();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.name) + (step.current_only ? " (current only)" : ""));
+        preset.type_id = static_cast<std::uint16_t>(
+            step.current_only ? preset.type_id | Presentation_component::type_current_only
+                              : preset.type_id & ~Presentation_component::type_current_only);
+        EXPECT_EQ(to_long(run("SaveColumnsAsPreset", {set, Value::from_text(step.name)})), 1);
+        EXPECT_EQ(take_commands(), std::vector<std::uint32_t>{0x1008});
+        EXPECT_EQ(saved("Planning"), step.planning);
+        EXPECT_EQ(saved("INITIAL"), step.upper_case);
+        EXPECT_EQ(saved("Other"), 0);
+        EXPECT_EQ(default_name(), std::string(step.default_preset) == "none" ? before : step.default_preset);
+    }
+    EXPECT_EQ(to_long(run("SaveColumnsAsPreset", {Value(), Value::from_text("Planning")})), 0)
+        << "no columns set given";
+}
+
 TEST_F(Presentation_type, AnObjectKeptAfterItsViewClosedAnswersNeutrallyAndChangesNothing) {
     object = make();
     EXPECT_EQ(to_text(run("GetSignatureString")), "Activities");
@@ -528,7 +579,12 @@ TEST_F(Presentation_type, SettingsFilterAndRootItemReachThePresentation) {
     const General_spreadsheet_presentation_settings* root = Presentation_resolver(contract.get()).get_general_settings();
     EXPECT_EQ(root->get_root_item_id(), static_cast<std::int32_t>(project->get_id_lo()));
     EXPECT_EQ(static_cast<std::uint32_t>(root->get_root_item_type_id()), project->get_type_code());
+    EXPECT_EQ(contract->get_root_item(), project->get_handle());
     EXPECT_TRUE(take_commands().empty()) << "the root item refreshes nothing";
+    run("SetRootItem", {Value()});
+    EXPECT_EQ(contract->get_root_item(), 0u);
+    EXPECT_EQ(Presentation_resolver(contract.get()).get_general_settings()->get_root_item_id(), 0);
+    run("SetRootItem", {as_value(project)});
 
     // Only the filter's items are collected, by a sheet opened afresh.
     const Value filter_value = run("GetIdPresentationFilter");
