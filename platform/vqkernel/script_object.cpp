@@ -237,6 +237,19 @@ Script_type::Member& Script_type::add(std::unique_ptr<Member> m) {
     return *raw;
 }
 
+void Script_type::order_members(const std::vector<std::string_view>& names) {
+    const auto rank = [&names](const std::unique_ptr<Member>& m) {
+        const auto at = std::find(names.begin(), names.end(), std::string_view(m->name));
+        return static_cast<std::size_t>(at - names.begin());
+    };
+    std::stable_sort(members_.begin(), members_.end(),
+                     [&rank](const std::unique_ptr<Member>& a, const std::unique_ptr<Member>& b) {
+                         return rank(a) < rank(b);
+                     });
+    member_set_id_.store(new_script_set_id(), std::memory_order_release);
+    member_sets_changed.fetch_add(1, std::memory_order_release);
+}
+
 Script_type::Member& Script_type::add_field(std::string name, std::string type, Value initial) {
     auto m = std::make_unique<Member>();
     m->kind = Member::field;

@@ -210,6 +210,9 @@ public:
     }
     Member* find_mutable(int name_id);
     const std::vector<std::unique_ptr<Member>>& members() const { return members_; }
+    // Puts the named members first, in the order of the names; the others follow in their own order.
+    // The member table's indexes change with it, lookups by name do not.
+    void order_members(const std::vector<std::string_view>& names);
     int field_count() const { return fields_; }
     const std::vector<Value>& field_defaults() const { return defaults_; }
     // Event table: id -> script handler, null when the script defines none or the id is not below the

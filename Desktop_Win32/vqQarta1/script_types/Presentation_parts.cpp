@@ -378,20 +378,19 @@ void declare_column_members(Name_space_builder& b) {
     // The first shown chart column takes the width; without one nothing changes.
     b.ioperation("SetGraphicColumnWidth", 1, result_none, [](Script_machine&, Script_item& item, Args a) {
         const std::int32_t width = kernel::script::to_long(a[0]);
-        return with_contract(item, Value(), [width](iPresentation& p, Presentation_contract& c) {
+        return with_contract(item, Value(), [width](iPresentation&, Presentation_contract& c) {
             Presentation_resolver r(&c);
             Column_preset_definition* preset = r.get_column_preset();
             for (int i = 0; preset && i < preset->get_columns_count(); ++i) {
                 const Column_definition* column = preset->get_column(i);
                 if (!column->is_visible() || column->get_cell_type() != cell_type_graphics)
                     continue;
-                // A shown sheet lays its columns out anew; a presentation no sheet shows keeps the width.
-                if (c.get_data_sheet() && r.get_presenter())
-                    static_cast<Data_set_spreadsheet_presenter_with_sensors*>(r.get_presenter())
-                        ->set_column_width(i, width);
-                else
-                    preset->get_column(i)->set_width(width);
-                p.refresh_views(command_columns, iPresentation::gate_none);
+                // The sheet that shows the presentation lays its columns out anew; without one nothing
+                // changes.
+                if (c.get_data_sheet())
+                    if (auto* presenter =
+                            static_cast<Data_set_spreadsheet_presenter_with_sensors*>(r.get_presenter()))
+                        presenter->set_column_width(i, width, true);
                 break;
             }
             return Value();

@@ -391,8 +391,11 @@ void expand_and_select(iPresentation& p, Presentation_contract& contract, const 
 void declare_members(Name_space_builder& b) {
     b.ioperation("GetRootType", 0, result_string, [](Script_machine&, Script_item& item, Args) {
         return with_contract(item, text(""), [](iPresentation&, Presentation_contract& c) {
-            Presentation_resolver r(&c);
-            qType* type = r.get_source_kind() == 4 ? r.get_source_type() : nullptr;
+            // The source item of a collection an item owns is its owner.
+            qCollection* collection =
+                Presentation_resolver(&c).get_source_kind() == 4 ? c.get_source_collection() : nullptr;
+            qItem* owner = collection ? collection->get_owner() : nullptr;
+            qType* type = owner ? owner->get_type() : nullptr;
             return text(type ? type->GetName() : std::string());
         });
     });
@@ -783,6 +786,50 @@ void itPresentation::register_type_members(kernel::script::Script_namespace& ns)
         ns.find_type("Presentation")->find(kernel::script::member_name("GetRootType").id))
         return;
     declare_members(b);
+    // Scripts' handlers of the members go by their place in the table: the table keeps this order.
+    static const std::vector<std::string_view> order = {"GetRootType",
+                                                        "GetSourceKind",
+                                                        "GetCollectionName",
+                                                        "GetSignatureKind",
+                                                        "GetSignatureId",
+                                                        "GetSignatureString",
+                                                        "GetSignature",
+                                                        "SetRootItem",
+                                                        "GetTreeDefinition",
+                                                        "SetTreeDefinition",
+                                                        "SetTreeDefinitionForHistogram",
+                                                        "GetTreeDefinitionForSource",
+                                                        "SetTreeDefinitionForSource",
+                                                        "GetColumnsSet",
+                                                        "SetColumnsSet",
+                                                        "GetGeneralSettings",
+                                                        "SetGeneralSettings",
+                                                        "LoadColumnsFromPreset",
+                                                        "SaveColumnsAsPreset",
+                                                        "GetCurrentSpreadsheetWidth",
+                                                        "SetGraphicColumnWidth",
+                                                        "GetLogicalGaphicsWidth",
+                                                        "ExportToString",
+                                                        "CollapseAll",
+                                                        "CollapseOnLevel",
+                                                        "ExpandAll",
+                                                        "ExpandToLevel",
+                                                        "ExpandItem",
+                                                        "RemoveCurrentContents",
+                                                        "SetItemExpanded",
+                                                        "IsItemExpanded",
+                                                        "SetSummaryHidden",
+                                                        "IsSummaryHidden",
+                                                        "GetGridRowAttributesSet",
+                                                        "CopyCollapseExpandInfoFromPresentation",
+                                                        "ExpandAndSelect",
+                                                        "RefreshAndSelect",
+                                                        "SetGroupsAttributesHandler",
+                                                        "GetGroupsAttributesHandler",
+                                                        "InvalidateGroupsAttributes",
+                                                        "GetIdPresentationFilter",
+                                                        "SetIdPresentationFilter"};
+    ns.find_type("Presentation")->order_members(order);
 }
 
 void register_presentation_type(kernel::script::Script_namespace& ns) {

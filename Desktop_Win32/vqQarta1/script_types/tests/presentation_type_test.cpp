@@ -4,6 +4,7 @@
 
 #include "script_types/Presentation_script_type.h"
 #include "script_types/Script_types.h"
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
@@ -431,6 +432,30 @@ TEST_F(Presentation_type, SavedPresetsKeepOnePerNameAndInitialIsTheDefault) {
         << "no columns set given";
 }
 
+// Scripts' handlers of the members go by their place: the table stands in its published order.
+TEST_F(Presentation_type, TheMembersStandInTheirPublishedOrder) {
+    Qarta_vm_commander vm;
+    const Script_type* type = vm.machine().ns().find_type("Presentation");
+    ASSERT_NE(type, nullptr);
+    std::string names;
+    for (const auto& m : type->members())
+        names += (names.empty() ? "" : " ") + m->name;
+    EXPECT_EQ(
+        names,
+        "GetRootType GetSourceKind GetCollectionName GetSignatureKind GetSignatureId GetSignatureString "
+        "GetSignature SetRootItem GetTreeDefinition SetTreeDefinition SetTreeDefinitionForHistogram "
+        "GetTreeDefinitionForSource SetTreeDefinitionForSource GetColumnsSet SetColumnsSet "
+        "GetGeneralSettings SetGeneralSettings LoadColumnsFromPreset SaveColumnsAsPreset "
+        "GetCurrentSpreadsheetWidth SetGraphicColumnWidth GetLogicalGaphicsWidth ExportToString "
+        "CollapseAll CollapseOnLevel ExpandAll ExpandToLevel ExpandItem RemoveCurrentContents "
+        "SetItemExpanded IsItemExpanded SetSummaryHidden IsSummaryHidden GetGridRowAttributesSet "
+        "CopyCollapseExpandInfoFromPresentation ExpandAndSelect RefreshAndSelect "
+        "SetGroupsAttributesHandler GetGroupsAttributesHandler InvalidateGroupsAttributes "
+        "GetIdPresentationFilter SetIdPresentationFilter");
+    for (const auto& m : type->members())
+        EXPECT_EQ(type->find(member_name(m->name).id), m.get()) << m->name;
+}
+
 TEST_F(Presentation_type, AnObjectKeptAfterItsViewClosedAnswersNeutrallyAndChangesNothing) {
     object = make();
     EXPECT_EQ(to_text(run("GetSignatureString")), "Activities");
@@ -614,6 +639,8 @@ TEST_F(Presentation_type, SettingsFilterAndRootItemReachThePresentation) {
 TEST_F(Presentation_type, SourceGridRowsAndGraphicsColumn) {
     object = make();
     EXPECT_EQ(to_text(run("GetCollectionName")), "Activities");
+    EXPECT_EQ(to_text(run("GetRootType")), activities->get_owner()->get_type()->GetName());
+    EXPECT_NE(to_text(run("GetRootType")), activities->get_element_type()->GetName());
     const Value rows_value = run("GetGridRowAttributesSet");
     Script_object* rows = rows_value.object();
     ASSERT_NE(rows, nullptr);
@@ -635,9 +662,16 @@ TEST_F(Presentation_type, SourceGridRowsAndGraphicsColumn) {
     preset->add_column(hidden);
     const int shown = preset->add_column(Column_definition(902, vq_string("Chart"), 50, 7));
     run("SetGraphicColumnWidth", {Value::from_long(333)});
+    EXPECT_EQ(preset->get_column(shown)->get_width(), 50) << "no sheet shows the presentation";
+    // A sheet shows it: its presenter lays the chart column out at the width.
+    install_data_set_spreadsheet_presenter_factory();
+    Presentation_resolver shown_by(contract.get());
+    ASSERT_NE(shown_by.get_data_sheet(), nullptr);
+    ASSERT_NE(shown_by.get_presenter(), nullptr);
+    run("SetGraphicColumnWidth", {Value::from_long(333)});
     EXPECT_EQ(preset->get_column(shown)->get_width(), 333);
     EXPECT_EQ(preset->get_column(shown - 1)->get_width(), 50) << "a hidden chart column is passed by";
-    EXPECT_EQ(take_commands(), std::vector<std::uint32_t>{0x1008});
+    EXPECT_TRUE(take_commands().empty()) << "the sheet lays itself out";
 
     alive.reset();
     EXPECT_EQ(to_text(run("GetCollectionName")), "");
