@@ -1,11 +1,13 @@
 #include "script_types/Ole_object.h"
 #include "script_types/Ole_sessions.h"
 
+#include "vqkernel/qThread.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 
@@ -198,11 +200,32 @@ iOle_object::iOle_object(Ref<Script_type> type) : Script_item(std::move(type)) {
 
 iOle_object::~iOle_object() {
     for (const Ref<iOle_object>& child : m_children)
-        if (child)
-            child->m_parent = nullptr;
+        child->m_parent = nullptr;
+}
+
+iOle_object& iOle_object::root() noexcept {
+    iOle_object* at = this;
+    while (at->m_parent)
+        at = at->m_parent;
+    return *at;
+}
+
+std::int32_t iOle_object::number() noexcept {
+    static std::int32_t last = 0;
+    if (m_number == 0) {
+        last = last == INT32_MAX ? 1 : last + 1;
+        m_number = last;
+    }
+    return m_number;
 }
 
 void iOle_object::connect(std::shared_ptr<automation::Dispatch> object, const std::string& key) {
+    if (m_parent) {
+        // Closing the tree it came from must not close the session it now roots. (The caller holds the
+        // item: the parent's hold is not its last.)
+        std::vector<Ref<iOle_object>>& siblings = m_parent->m_children;
+        std::erase_if(siblings, [this](const Ref<iOle_object>& c) { return c.get() == this; });
+    }
     m_dispatch = std::move(object);
     m_open = true;
     m_class_key = key;
@@ -211,19 +234,26 @@ void iOle_object::connect(std::shared_ptr<automation::Dispatch> object, const st
 }
 
 void iOle_object::close_tree() {
-    m_open = false;
-    m_dispatch.reset();
-    std::vector<Ref<iOle_object>> children;
-    children.swap(m_children);
-    for (const Ref<iOle_object>& child : children) {
-        child->m_parent = nullptr;
-        child->close_tree();
+    if (m_open) {
+        m_dispatch.reset();
+        m_open = false;
     }
+    release_children();
+    m_dispatch.reset();
     m_class_key.clear();
+    m_parent = nullptr;
     m_flags = 0;
 }
 
-Ref<iOle_object> iOle_object::get_child(const std::shared_ptr<automation::Dispatch>& object) {
+void iOle_object::release_children() {
+    std::vector<Ref<iOle_object>> children;
+    children.swap(m_children);
+    for (const Ref<iOle_object>& child : children)
+        child->close_tree();
+}
+
+Ref<iOle_object> iOle_object::get_child(const std::shared_ptr<automation::Dispatch>& object,
+                                        const std::string&) {
     const automation::Dispatch* p = object.get();
     auto at = std::lower_bound(m_children.begin(), m_children.end(), p,
                                [](const Ref<iOle_object>& c, const automation::Dispatch* q) {
@@ -286,7 +316,7 @@ int iOle_object::invoke(const std::string& name, const std::vector<Value>& args,
     }
     if (hr != automation::s_ok) {
         const std::string kept = hr == automation::e_exception
-                                     ? Ole_sessions::instance().exception_text(exception.code)
+                                     ? ole_sessions_manager::instance().exception_text(exception.code)
                                      : std::string();
         error = kept.empty() ? automation::error_text(hr, exception) : kept;
         return (m_flags & 1) ? failed_quietly : call_failed;
@@ -317,7 +347,7 @@ int iOle_object::put_property(const std::string& name, const Value& value, std::
     const automation::Hresult hr = object->invoke(id, automation::call_put, one, nullptr, &exception);
     if (hr != automation::s_ok) {
         const std::string kept = hr == automation::e_exception
-                                     ? Ole_sessions::instance().exception_text(exception.code)
+                                     ? ole_sessions_manager::instance().exception_text(exception.code)
                                      : std::string();
         error = kept.empty() ? automation::error_text(hr, exception) : kept;
         return (m_flags & 1) ? failed_quietly : put_failed;
@@ -382,15 +412,21 @@ void itOle_object::register_type_members(kernel::script::Script_namespace& ns) {
     b.ioperation(
         "OpenSession", 1, "long",
         [](Script_machine&, Script_item& item, Args a) {
+            iOle_object& self = ole_of(item);
+            // A key open already answers success too, the item staying unconnected.
             return Value::from_long(
-                Ole_sessions::instance().open_session(kernel::script::to_text(a[0]), ole_of(item)));
+                ole_sessions_manager::instance().open_session(Qarta_server::get_current_calling_thread(),
+                                                              kernel::script::to_text(a[0]), &self)
+                    ? self.number()
+                    : 0);
         },
         0x800);
     b.arg("class_key", "string", true);
     b.ioperation(
         "CloseSession", 0, "",
         [](Script_machine&, Script_item& item, Args) {
-            Ole_sessions::instance().close_session_of(ole_of(item));
+            ole_sessions_manager::instance().close_session_of(Qarta_server::get_current_calling_thread(),
+                                                              &ole_of(item));
             return Value();
         },
         0x800);

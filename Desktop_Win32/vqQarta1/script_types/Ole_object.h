@@ -35,8 +35,16 @@ public:
     explicit iOle_object(kernel::script::Ref<kernel::script::Script_type> type);
     ~iOle_object() override;
 
+    // Connected to an object: open and holding its interface.
     bool is_open() const noexcept { return m_open && m_dispatch != nullptr; }
+    // The item's open mark alone (a child made for a null object is open without an interface).
+    bool is_open_flag() const noexcept { return m_open; }
+    bool has_parent() const noexcept { return m_parent != nullptr; }
+    bool is_root() const noexcept { return m_parent == nullptr; }
     iOle_object* parent() const noexcept { return m_parent; }
+    iOle_object& root() noexcept;
+    // What "OpenSession" answers for the item: its own number, never 0.
+    std::int32_t number() noexcept;
     const std::shared_ptr<automation::Dispatch>& dispatch() const noexcept { return m_dispatch; }
     const std::string& class_key() const noexcept { return m_class_key; }
     std::uint32_t flags() const noexcept { return m_flags; }
@@ -44,6 +52,7 @@ public:
         m_flags = on ? (m_flags | bits) : (m_flags & ~bits);
     }
     std::size_t child_count() const noexcept { return m_children.size(); }
+    const iOle_object& child_at(std::size_t i) const noexcept { return *m_children[i]; }
 
     // Calls the member by name (":n" calls member number n) with the arguments in call order; a method
     // call first, then, with `flags` bit 2, a read of the property. The result lands in `target`.
@@ -53,22 +62,30 @@ public:
     // Ends the script's call: the message names the member.
     [[noreturn]] static void report_error(int code, const std::string& error, const std::string& name);
 
-    // The child item holding the object: found again for the same object, else made.
-    kernel::script::Ref<iOle_object> get_child(const std::shared_ptr<automation::Dispatch>& object);
+    // The child item holding the object a call of the member returned: found again for the same
+    // object, else made.
+    kernel::script::Ref<iOle_object> get_child(const std::shared_ptr<automation::Dispatch>& object,
+                                               const std::string& member = std::string());
 
 private:
-    friend class Ole_sessions;
+    friend class ole_sessions_manager;
+    // The item becomes a session's root on the object; a child leaves its parent's tree.
     void connect(std::shared_ptr<automation::Dispatch> object, const std::string& key);
-    // Closes the item and its tree; children nothing else holds go.
+    // Closes the item and its tree and empties it; children nothing else holds go.
     void close_tree();
+    // Closes the children's trees and lets them go.
+    void release_children();
     int member_id(const std::string& name, std::int32_t& id, std::string& shown) const;
 
     bool m_open = false;
     std::shared_ptr<automation::Dispatch> m_dispatch;
     std::string m_class_key;
     std::vector<kernel::script::Ref<iOle_object>> m_children; // ordered by their objects' addresses
-    iOle_object* m_parent = nullptr; // set while this item is one of the parent's children
+    // The item whose call returned this one. The parent holds its children counted and clears this
+    // link when it closes or goes: a counted link back would keep a tree alive that no session holds.
+    iOle_object* m_parent = nullptr;
     std::uint32_t m_flags = 0;
+    std::int32_t m_number = 0;
 };
 
 // Script value <-> automation value. A value of a kind that cannot travel gives false and says why.

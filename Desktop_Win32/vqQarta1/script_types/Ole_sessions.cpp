@@ -1,75 +1,112 @@
 #include "script_types/Ole_sessions.h"
 
-#include <climits>
+#include <functional>
 
 namespace script_types {
 
 using kernel::script::Ref;
 
-Ole_sessions& Ole_sessions::instance() {
-    static Ole_sessions sessions;
+ole_sessions_manager& ole_sessions_manager::instance() {
+    static ole_sessions_manager sessions;
     return sessions;
 }
 
-Ole_sessions::~Ole_sessions() {
+ole_sessions_manager::~ole_sessions_manager() {
     close_all_sessions();
 }
 
-std::int32_t Ole_sessions::open_session(const std::string& key, iOle_object& item) {
-    if (auto it = m_sessions.find(key); it != m_sessions.end() && it->second.root->is_open())
-        // Open already: only for the item it was opened on. Another item stays empty, and says so.
-        return it->second.root.get() == &item ? it->second.number : 0;
-    if (item.m_parent != nullptr)
-        return 0; // a child belongs to its session's tree
+iOle_object* ole_sessions_manager::open_session(qThread*, const std::string& key, iOle_object* item) {
+    if (!item)
+        return nullptr;
+    if (is_session_open(key))
+        return item;
     // Only classes made in this process: a key that names none opens nothing.
     std::shared_ptr<automation::Dispatch> object = automation::Registry::instance().create(key);
     if (!object)
-        return 0;
-    if (item.is_open())
-        close_session_of(item);
-    item.connect(std::move(object), key);
-    Session& s = m_sessions[key];
-    s.root = Ref<iOle_object>(&item);
-    s.number = ++m_next;
-    if (m_next == INT32_MAX)
-        m_next = 0;
-    return s.number;
+        return nullptr;
+    // Held while it moves: the tree it may leave could hold it last.
+    const Ref<iOle_object> held(item);
+    // An item open on another key gives that session up first.
+    close_session_of(nullptr, item);
+    item->connect(std::move(object), key);
+    m_sessions[key] = held;
+    return item;
 }
 
-void Ole_sessions::close_session(const std::string& key) {
+void ole_sessions_manager::close_session(qThread*, const std::string& key) {
     auto it = m_sessions.find(key);
     if (it == m_sessions.end())
         return;
-    const Ref<iOle_object> root = it->second.root;
-    m_sessions.erase(it);
+    // The key may be the root's own, which closing clears.
+    const std::string registered = key;
+    const Ref<iOle_object> root = it->second;
     root->close_tree();
+    m_sessions.erase(registered);
 }
 
-void Ole_sessions::close_session_of(iOle_object& item) {
-    if (item.is_open() && item.m_parent == nullptr && !item.m_class_key.empty()) {
-        auto it = m_sessions.find(item.m_class_key);
-        if (it != m_sessions.end() && it->second.root.get() == &item)
-            close_session(item.m_class_key);
-    }
+void ole_sessions_manager::close_session_of(qThread* thread, iOle_object* item) {
+    if (is_item_open(item))
+        close_session(thread, item->class_key());
 }
 
-bool Ole_sessions::is_session_open(const std::string& key) const {
+bool ole_sessions_manager::is_session_open(const std::string& key) const {
+    const iOle_object* root = find_session(key);
+    return root && root->is_open_flag();
+}
+
+iOle_object* ole_sessions_manager::find_session(const std::string& key) const {
     auto it = m_sessions.find(key);
-    return it != m_sessions.end() && it->second.root->is_open();
+    return it == m_sessions.end() ? nullptr : it->second.get();
 }
 
-void Ole_sessions::close_all_sessions() {
-    std::map<std::string, Session> all;
+iOle_object* ole_sessions_manager::find_open_session(const std::string& key) const {
+    iOle_object* root = find_session(key);
+    return is_item_open(root) ? root : nullptr;
+}
+
+bool ole_sessions_manager::is_item_open(const iOle_object* item) noexcept {
+    return item && item->is_open();
+}
+
+void ole_sessions_manager::release_children(iOle_object& item) {
+    item.release_children();
+}
+
+bool ole_sessions_manager::is_held_by_a_child(const iOle_object& item) const {
+    const automation::Dispatch* wanted = item.dispatch().get();
+    if (!wanted)
+        return false;
+    const std::function<bool(const iOle_object&)> below = [&](const iOle_object& parent) {
+        for (std::size_t i = 0; i < parent.child_count(); ++i) {
+            const iOle_object& child = parent.child_at(i);
+            if (child.dispatch().get() == wanted || below(child))
+                return true;
+        }
+        return false;
+    };
+    for (const auto& [key, root] : m_sessions)
+        if (below(*root))
+            return true;
+    return false;
+}
+
+void ole_sessions_manager::close_all_sessions() {
+    std::map<std::string, Ref<iOle_object>> all;
     all.swap(m_sessions);
-    for (auto& [key, s] : all)
-        s.root->close_tree();
+    for (auto& [key, root] : all)
+        if (root->is_open_flag())
+            root->close_tree();
 }
 
-void Ole_sessions::set_exception_text(std::uint16_t code, std::string text) {
+void ole_sessions_manager::set_exception_text(std::uint16_t code, std::string text) {
     m_exception_texts[code] = std::move(text);
 }
 
-std::string Ole_sessions::exception_text(std::uint16_t code) const {
+void ole_sessions_manager::remove_exception_text(std::uint16_t code) {
+    m_exception_texts.erase(code);
+}
+
+std::string ole_sessions_manager::exception_text(std::uint16_t code) const {
     auto it = m_exception_texts.find(code);
     return it == m_exception_texts.end() ? std::string() : it->second;
 }

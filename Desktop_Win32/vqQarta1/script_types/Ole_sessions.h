@@ -9,31 +9,43 @@
 #include <map>
 #include <string>
 
+class qThread;
+
 namespace script_types {
 
-// The sessions of the process, one per class key.
-class Ole_sessions {
+// The sessions of the process, one per class key. The calling thread is passed along as the callers
+// have it; nothing here depends on it.
+class ole_sessions_manager {
 public:
-    static Ole_sessions& instance();
-    ~Ole_sessions();
-    // Opens a session on the key with the item as its root: a number for the session, 0 when the key
-    // names no class or is open on another item.
-    std::int32_t open_session(const std::string& key, iOle_object& item);
-    void close_session(const std::string& key);
-    void close_session_of(iOle_object& item);
+    static ole_sessions_manager& instance();
+    ~ole_sessions_manager();
+
+    // Connects the item to a new object of the class the key names and registers it under the key: the
+    // item, or null when the key names no class. A key open already answers the item unconnected.
+    iOle_object* open_session(qThread* thread, const std::string& key, iOle_object* item);
+    // Closes the session registered under the key, the whole tree of its items.
+    void close_session(qThread* thread, const std::string& key);
+    // Closes the session of an open root item; a child item or an item not open closes nothing.
+    void close_session_of(qThread* thread, iOle_object* item);
     bool is_session_open(const std::string& key) const;
+    iOle_object* find_session(const std::string& key) const;
+    iOle_object* find_open_session(const std::string& key) const;
+    static bool is_item_open(const iOle_object* item) noexcept;
+    // Closes every child's tree and lets the children go.
+    static void release_children(iOle_object& item);
+    // Whether a child item of any session, at any depth, holds the item's object already.
+    bool is_held_by_a_child(const iOle_object& item) const;
     void close_all_sessions();
+
+    // The text a failed call shows for an automation exception's code; empty for none.
     void set_exception_text(std::uint16_t code, std::string text);
+    void remove_exception_text(std::uint16_t code);
     std::string exception_text(std::uint16_t code) const;
 
 private:
-    struct Session {
-        kernel::script::Ref<iOle_object> root; // the registry keeps the root while the session lasts
-        std::int32_t number = 0;
-    };
-    std::map<std::string, Session> m_sessions;
+    // The registry keeps each root counted while its session lasts: a script may drop it meanwhile.
+    std::map<std::string, kernel::script::Ref<iOle_object>> m_sessions;
     std::map<std::uint16_t, std::string> m_exception_texts;
-    std::int32_t m_next = 0;
 };
 
 } // namespace script_types

@@ -29,7 +29,7 @@ protected:
         register_ole_object_type(*m_ns);
         m_machine = std::make_unique<kernel::script::Script_machine>(m_ns);
     }
-    void TearDown() override { Ole_sessions::instance().close_all_sessions(); }
+    void TearDown() override { ole_sessions_manager::instance().close_all_sessions(); }
     Value run(const std::string& text) {
         return m_machine->run(*kernel::script::parse_script(text, kernel::script::Parse_mode::statements),
                               Value());
@@ -183,10 +183,13 @@ TEST_F(Automation, ScriptsCallByNameOrNumberAndSessionsCloseAsATree) {
     for (const char* name : {"o", "p", "c"})
         m_machine->global_slot(name);
     run("o = new OleObject\np = new OleObject");
-    EXPECT_NE(kernel::script::to_long(run("o.OpenSession(\"Qarta.Values\")")), 0);
-    EXPECT_EQ(kernel::script::to_long(run("p.OpenSession(\"Qarta.Values\")")), 0)
-        << "the key is open on another item: that one stays empty";
-    EXPECT_TRUE(kernel::script::to_bool(run("p.OleObjectEmpty()")));
+    const long opened = kernel::script::to_long(run("o.OpenSession(\"Qarta.Values\")"));
+    EXPECT_NE(opened, 0);
+    EXPECT_EQ(kernel::script::to_long(run("o.OpenSession(\"Qarta.Values\")")), opened) << "the item's number";
+    const long other = kernel::script::to_long(run("p.OpenSession(\"Qarta.Values\")"));
+    EXPECT_NE(other, 0) << "the key is open: success, for another item too";
+    EXPECT_NE(other, opened);
+    EXPECT_TRUE(kernel::script::to_bool(run("p.OleObjectEmpty()"))) << "and that one stays empty";
     EXPECT_EQ(kernel::script::to_long(run("p.OpenSession(\"No.Such.Class\")")), 0)
         << "only classes of the program";
     EXPECT_EQ(kernel::script::to_long(run("o.OleProperty(\"MaxUInt\")")), -1);
@@ -226,14 +229,57 @@ TEST_F(Automation, ScriptsCallByNameOrNumberAndSessionsCloseAsATree) {
     EXPECT_FALSE(kernel::script::to_bool(run("o.VQIsOleFlagSet(2)")));
     run("o.VQSetOleFlag(1, true)");
     EXPECT_EQ(failure("o.get_property(\"Fail\", \"x\")").first, 7);
-    Ole_sessions::instance().set_exception_text(1001, "kept text");
+    ole_sessions_manager::instance().set_exception_text(1001, "kept text");
     EXPECT_EQ(failure("o.get_property(\"Fail\", \"x\")").second, "kept text (Fail)");
+
+    ole_sessions_manager& sessions = ole_sessions_manager::instance();
+    ole_sessions_manager::instance().remove_exception_text(1001);
+    EXPECT_EQ(failure("o.get_property(\"Fail\", \"x\")").second, "x (Fail)");
+    iOle_object* root = sessions.find_open_session("Qarta.Values");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root, sessions.find_session("Qarta.Values"));
+    EXPECT_EQ(sessions.find_session("No.Such.Class"), nullptr);
+    auto* child = dynamic_cast<iOle_object*>(m_machine->global_slot("c")->object());
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(&child->root(), root);
+    EXPECT_TRUE(child->has_parent());
+    EXPECT_TRUE(sessions.is_held_by_a_child(*child));
+    EXPECT_FALSE(sessions.is_held_by_a_child(*root)) << "roots are not among the children";
 
     run("o.CloseSession()");
     EXPECT_TRUE(kernel::script::to_bool(run("o.OleObjectEmpty()")));
+    EXPECT_EQ(sessions.find_session("Qarta.Values"), nullptr);
+    EXPECT_TRUE(child->is_root()) << "a closed tree keeps no parent";
     EXPECT_TRUE(kernel::script::to_bool(run("c.OleObjectEmpty()"))) << "the child went with its session";
     EXPECT_EQ(failure("c.OleProperty(\"Count\")").first, 2);
     EXPECT_NE(kernel::script::to_long(run("p.OpenSession(\"Qarta.Values\")")), 0) << "the key is free again";
+}
+
+// A child item opened on a key of its own roots a session of its own: closing the tree it came from
+// leaves it open. Letting a root's children go closes them.
+TEST_F(Automation, AChildOpenedOnAKeyOfItsOwnLeavesItsParentsTree) {
+    automation::Registry::instance().add("Qarta.Values.Second", [] {
+        return automation::Registry::instance().create(automation::values_class_key);
+    });
+    for (const char* name : {"o", "c", "d"})
+        m_machine->global_slot(name);
+    run("o = new OleObject\no.OpenSession(\"Qarta.Values\")\nc = o.OleProperty(\"Child\")");
+    auto* root = dynamic_cast<iOle_object*>(m_machine->global_slot("o")->object());
+    auto* child = dynamic_cast<iOle_object*>(m_machine->global_slot("c")->object());
+    ASSERT_TRUE(root && child);
+    ASSERT_EQ(root->child_count(), 1u);
+    EXPECT_NE(kernel::script::to_long(run("c.OpenSession(\"Qarta.Values.Second\")")), 0);
+    EXPECT_TRUE(child->is_root());
+    EXPECT_EQ(root->child_count(), 0u);
+    run("o.CloseSession()");
+    EXPECT_FALSE(kernel::script::to_bool(run("c.OleObjectEmpty()")));
+
+    run("o.OpenSession(\"Qarta.Values\")\nd = o.OleProperty(\"Child\")");
+    ASSERT_EQ(root->child_count(), 1u);
+    ole_sessions_manager::release_children(*root);
+    EXPECT_EQ(root->child_count(), 0u);
+    EXPECT_TRUE(kernel::script::to_bool(run("d.OleObjectEmpty()")));
+    EXPECT_FALSE(kernel::script::to_bool(run("o.OleObjectEmpty()")));
 }
 
 } // namespace
