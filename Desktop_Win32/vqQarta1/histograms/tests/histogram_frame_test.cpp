@@ -15,6 +15,7 @@
 
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -181,7 +182,7 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
                                                              Histogram_frame::kind_setting);
     frame.compute(holder.get_rect());
     EXPECT_EQ(frame.kind(), Histogram_frame::loads_by_time);
-    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 1);
+    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 4) << "a row per accumulated set";
     EXPECT_EQ(frame.cost_engine().record.series.size(), 6u);
     // A kind outside 1, 2, 4 and 8 shows nothing.
     resolver.get_general_settings()->add_expression_def_long(3, 0, Histogram_frame::kind_setting);
@@ -366,6 +367,66 @@ TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocatio
         costs.text().rfind("Location\tPlanned\tEarned\tPlanned, cumulated\tAttività critiche\t\n0\t", 0), 0u)
         << costs.text();
     EXPECT_NE(costs.text().find("\n100\t"), std::string::npos) << costs.text();
+}
+
+// A load histogram over a presentation that accumulates loads: a row per accumulated expression set of
+// its histogram column, labelled by its value label ("BŁĄD" without one), its loads divided by its
+// resource factor and coloured by the bands it lists; a set that lists none shows no bars. The bars
+// follow the accumulator's days and the export lists each row's load per day.
+TEST_F(HistogramFrame, TheLoadRowsAreTheColumnsAccumulatedExpressionSets) {
+    Histogram_frame frame(&holder);
+    frame.set_presentation("Costs", project);
+    {
+        Presentation_resolver r(frame.contract());
+        r.get_general_settings()->add_expression_def_long(Histogram_frame::loads_by_time, 0,
+                                                          Histogram_frame::kind_setting);
+        Column_definition* column = r.get_column_preset()->get_column(1);
+        ASSERT_NE(column, nullptr);
+        column->add_expression_set(vq_string("0 16777216; 1 255; 2 65280; 1000 16711680"), 0, 45);
+        column->add_expression_set_long(50, 0, 48);
+        column->remove_expression_def(2, 43);
+        column->add_expression_set(vq_string("0 16777216; 1000 255"), 2, 45);
+    }
+    frame.compute(holder.get_rect());
+    ASSERT_EQ(frame.kind(), Histogram_frame::loads_by_time);
+    const Resource_histogram_data& data = frame.resource_engine().record;
+    ASSERT_EQ(data.rows.get_count(), 4);
+    EXPECT_EQ(data.rows[0].label, "Planned");
+    EXPECT_EQ(data.rows[0].resource_factor, 50);
+    EXPECT_EQ(data.rows[1].resource_factor, 1);
+    EXPECT_EQ(data.rows[2].label, "BŁĄD");
+    EXPECT_EQ(data.rows[2].expression_set, 2);
+    EXPECT_EQ(data.rows[1].bars.get_count(), 0) << "a set without bands";
+    EXPECT_EQ(data.rows[3].bars.get_count(), 0) << "a set without bands";
+    // Each activity's 400 over the days of its week: 100 a day, 2 by the factor of 50; nothing between.
+    struct Expected {
+        vq_date from, to;
+        std::int32_t value, level;
+        std::uint32_t colour;
+    };
+    const Expected planned[] = {{vq_date(2027, 1, 4), vq_date(2027, 1, 8), 2, 2, 65280},
+                                {vq_date(2027, 1, 8), vq_date(2027, 1, 11), 0, 0, transparent_colour},
+                                {vq_date(2027, 1, 11), vq_date(2027, 1, 15), 2, 2, 65280}};
+    const dynamic_array<Resource_histogram_bar>& bars = data.rows[0].bars;
+    ASSERT_EQ(bars.get_count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(bars[i].start_date, planned[i].from) << i;
+        EXPECT_EQ(bars[i].end_date, planned[i].to) << i;
+        EXPECT_EQ(bars[i].value, planned[i].value) << i;
+        EXPECT_EQ(bars[i].level, planned[i].level) << i;
+        EXPECT_EQ(bars[i].colour, planned[i].colour) << i;
+        EXPECT_EQ(bars[i].text, std::to_string(planned[i].value)) << i;
+    }
+    EXPECT_EQ(bars[0].start_position, holder.get_area_rect().left);
+    EXPECT_EQ(bars[2].end_position, data.geometry.plot.right);
+    ASSERT_EQ(data.rows[2].bars.get_count(), 3);
+    EXPECT_EQ(data.rows[2].bars[0].value, 100) << "no factor";
+    EXPECT_EQ(data.rows[2].bars[0].colour, 255u);
+    const std::string text = frame.text();
+    EXPECT_EQ(text.rfind("Date\tPlanned\tEarned\tBŁĄD\tAttività critiche\t\n04/01/2027\t2\t0\t100\t0\t\n", 0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("\n09/01/2027\t0\t0\t0\t0\t\n10/01/2027\t"), std::string::npos) << text;
 }
 
 // The tool loads a series per time-phased sum of the focused histogram's presentation, its values
