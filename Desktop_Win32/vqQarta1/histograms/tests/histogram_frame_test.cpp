@@ -427,6 +427,43 @@ TEST_F(HistogramFrame, TheLoadRowsAreTheColumnsAccumulatedExpressionSets) {
               0u)
         << text;
     EXPECT_NE(text.find("\n09/01/2027\t0\t0\t0\t0\t\n10/01/2027\t"), std::string::npos) << text;
+
+    // Along the site (periods of 100 m): the first activity's 400 over 0 to 200, the second's at 200;
+    // the factor takes no part there, and each period's whole value starts a bar of its own.
+    qCollection* locations = project->get_collection("Locations");
+    qItem* at[3];
+    for (int i = 0; i < 3; ++i) {
+        at[i] = locations->CreateNewElement(thread);
+        at[i]->SetProperty(thread, "Chainage", variant(vq_number(100.0 * i)));
+    }
+    qCollection* activities = project->get_collection("Activities");
+    activities->GetAt(0)->SetProperty(thread, "StartLocation", variant(at[0]));
+    activities->GetAt(0)->SetProperty(thread, "EndLocation", variant(at[2]));
+    activities->GetAt(1)->SetProperty(thread, "StartLocation", variant(at[2]));
+    activities->GetAt(1)->SetProperty(thread, "EndLocation", variant(at[2]));
+    {
+        Presentation_resolver r(frame.contract());
+        r.get_general_settings()->add_expression_def_long(Histogram_frame::loads_by_location, 0,
+                                                          Histogram_frame::kind_setting);
+        r.get_general_settings()->add_expression_def_long(100, 0, 42);
+    }
+    frame.refresh(false);
+    ASSERT_EQ(frame.kind(), Histogram_frame::loads_by_location);
+    ASSERT_EQ(data.rows.get_count(), 4);
+    const dynamic_array<Resource_histogram_bar>& site = data.rows[0].bars;
+    ASSERT_EQ(site.get_count(), 2);
+    EXPECT_EQ(site[0].value, 200);
+    EXPECT_EQ(site[1].value, 600);
+    EXPECT_EQ(site[0].colour, 16711680u);
+    EXPECT_EQ(site[0].start_location, 0);
+    EXPECT_EQ(site[0].end_location, 100);
+    EXPECT_EQ(site[1].end_location, 200) << "the last bar ends with the last period";
+    EXPECT_EQ(site[0].start_position, holder.get_area_rect().left);
+    EXPECT_EQ(site[1].end_position, data.geometry.plot.right);
+    EXPECT_EQ(frame.text().rfind(
+                  "Location\tPlanned\tEarned\tBŁĄD\tAttività critiche\t\n0\t200\t0\t200\t0\t\n100\t600\t", 0),
+              0u)
+        << frame.text();
 }
 
 // The tool loads a series per time-phased sum of the focused histogram's presentation, its values
