@@ -190,7 +190,7 @@ std::string Histogram_frame::text() const {
         }
     } else if (kind_ == costs_by_location) {
         out = "Location\t";
-        const std::vector<Histogram_series>& series = costs_.record.series;
+        const dynamic_array<Histogram_series>& series = costs_.record.series;
         for (const Histogram_series& s : series)
             if (!(s.flags & group_total))
                 out += s.label + "\t";
@@ -203,7 +203,7 @@ std::string Histogram_frame::text() const {
             out += "\n";
         }
     } else if (kind_ == costs_by_time) {
-        const std::vector<Histogram_series>& series = costs_.record.series;
+        const dynamic_array<Histogram_series>& series = costs_.record.series;
         for (const Histogram_series& s : series)
             if (!(s.flags & group_total))
                 out += s.label + "\t";
@@ -1102,13 +1102,13 @@ bool Histogram_frame::read_series_from_memory(Cost_histogram_data& data, bool by
     boundaries_.clear();
     periods_ = Location_periods{};
     // Every computation starts from the series the settings made, without values.
-    data.series.clear();
+    data.series.remove_all();
     for (const Cost_series_definition& d : cost_definitions_) {
         Histogram_series s = d.look;
         s.values.remove_all();
         s.second_values.remove_all();
         s.lengths.remove_all();
-        data.series.push_back(std::move(s));
+        data.series.insert_at(s);
     }
     const std::optional<Accumulated_memory> found = accumulated_memory(contract_.get());
     if (!found)
@@ -1117,7 +1117,7 @@ bool Histogram_frame::read_series_from_memory(Cost_histogram_data& data, bool by
     const int periods = by_time ? definition.get_time_periods_no() : definition.get_loc_periods_no();
     const std::vector<std::int64_t>& bounds = definition.get_period_boundaries();
     qThread* thread = Qarta_server::get_current_calling_thread();
-    for (std::size_t at = 0; at < data.series.size(); ++at) {
+    for (int at = 0; at < data.series.get_count(); ++at) {
         Histogram_series& s = data.series[at];
         const int no = definition.get_acc_no(s.column, s.expression_set);
         const std::vector<variant>* memory = found->memory->get_time_loc_accumulated_memory(no, found->key);
@@ -1159,13 +1159,14 @@ bool Histogram_frame::read_series_from_memory(Cost_histogram_data& data, bool by
                                 : definition.get_location_boundary(i));
     }
     take_scripted_values(scripted, edges, by_time);
-    for (std::size_t at = 0; at < scripted.scripted.size() && at < data.series.size(); ++at) {
+    for (std::size_t at = 0;
+         at < scripted.scripted.size() && at < static_cast<std::size_t>(data.series.get_count()); ++at) {
         if (cost_definitions_[at].accumulation != Cost_accumulation::script)
             continue;
         std::vector<variant> memory;
         for (const double v : scripted.scripted[at])
             memory.emplace_back(vq_number(v, 2));
-        Histogram_series& s = data.series[at];
+        Histogram_series& s = data.series[static_cast<int>(at)];
         const std::int32_t last = s.last_interval;
         fill_series_from_memory(s, &memory, periods, data.grouping_flags);
         s.last_interval = last;

@@ -121,12 +121,12 @@ TEST_F(HistogramFrame, TheKindIsNoneUntilAPresentationNamesOne) {
     EXPECT_EQ(frame.kind(), Histogram_frame::no_kind) << "a sheet's presentation names no kind";
     EXPECT_EQ(frame.change_flags() & Histogram_frame::kind_changed, 0u);
     EXPECT_TRUE(frame.resource_engine().record.rows.get_count() == 0);
-    EXPECT_TRUE(frame.cost_engine().record.series.empty());
+    EXPECT_TRUE(frame.cost_engine().record.series.get_count() == 0);
 
     frame.set_presentation("Costs", project);
     frame.compute(holder.get_rect());
     ASSERT_EQ(frame.kind(), Histogram_frame::costs_by_time);
-    const std::size_t series = frame.cost_engine().record.series.size();
+    const int series = frame.cost_engine().record.series.get_count();
     ASSERT_GT(series, 0u);
     frame.set_presentation("Activities", project);
     frame.compute(holder.get_rect());
@@ -140,7 +140,7 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
     ASSERT_EQ(frame.kind(), Histogram_frame::costs_by_time) << "the setting names the kind";
     const Cost_histogram_data& costs = frame.cost_engine().record;
     // The presentation's four series, then the add-group and the subtract-group totals.
-    ASSERT_EQ(costs.series.size(), 6u);
+    ASSERT_EQ(costs.series.get_count(), 6);
     EXPECT_EQ(costs.series[4].flags & group_total, group_total);
     EXPECT_EQ(costs.series[5].flags & group_total, group_total);
     EXPECT_EQ(costs.series[0].label, "Planned");
@@ -183,7 +183,7 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
     frame.compute(holder.get_rect());
     EXPECT_EQ(frame.kind(), Histogram_frame::loads_by_time);
     ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 4) << "a row per accumulated set";
-    EXPECT_EQ(frame.cost_engine().record.series.size(), 6u);
+    EXPECT_EQ(frame.cost_engine().record.series.get_count(), 6);
     // A kind outside 1, 2, 4 and 8 shows nothing.
     resolver.get_general_settings()->add_expression_def_long(3, 0, Histogram_frame::kind_setting);
     frame.compute(holder.get_rect());
@@ -354,8 +354,8 @@ TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocatio
     resolver.get_general_settings()->add_expression_def_long(100, 0, 42);
     costs.compute(holder.get_rect());
     ASSERT_EQ(costs.kind(), Histogram_frame::costs_by_location);
-    const std::vector<Histogram_series>& series = costs.cost_engine().record.series;
-    ASSERT_EQ(series.size(), 6u);
+    const dynamic_array<Histogram_series>& series = costs.cost_engine().record.series;
+    ASSERT_EQ(series.get_count(), 6);
     ASSERT_EQ(series[0].values.get_count(), 2);
     EXPECT_DOUBLE_EQ(series[0].value(0), week / 2);
     EXPECT_DOUBLE_EQ(series[0].value(1), week * 1.5);
@@ -472,15 +472,15 @@ TEST_F(HistogramFrame, TheLoadRowsAreTheColumnsAccumulatedExpressionSets) {
 // switch put back.
 TEST_F(HistogramFrame, TheHistogramToolLoadsTheFocusedHistogramsSeriesAndPreparesContracts) {
     Histogram_tool_ext& tool = histogram_tool();
-    tool.series().clear();
+    tool.series().remove_all();
     tool.load_series();
-    EXPECT_TRUE(tool.series().empty()) << "no histogram has the focus";
+    EXPECT_TRUE(tool.series().get_count() == 0) << "no histogram has the focus";
     Histogram_frame frame(&holder);
     frame.set_presentation("Costs", project);
     frame.compute(holder.get_rect());
     tool.load_series();
     // The presentation's four expression sets, each accumulated per week.
-    ASSERT_EQ(tool.series().size(), 4u);
+    ASSERT_EQ(tool.series().get_count(), 4);
     for (const Histogram_series& s : tool.series()) {
         EXPECT_EQ(s.value_kind, 1);
         EXPECT_EQ(s.group, 0);
@@ -489,8 +489,8 @@ TEST_F(HistogramFrame, TheHistogramToolLoadsTheFocusedHistogramsSeriesAndPrepare
     EXPECT_DOUBLE_EQ(tool.series()[0].value(0), 400);
     EXPECT_DOUBLE_EQ(tool.series()[1].value(1), 0) << "nothing done";
     tool.load_series();
-    EXPECT_EQ(tool.series().size(), 8u) << "each call appends";
-    tool.series().clear();
+    EXPECT_EQ(tool.series().get_count(), 8) << "each call appends";
+    tool.series().remove_all();
 
     Presentation_contract contract;
     const bool was = get_tree_data_collector;
@@ -634,7 +634,7 @@ TEST_F(HistogramFrame, ANewPresentationGoesToTheRepositoryToolsOnce) {
         other.set_presentation("Costs", project);
         EXPECT_NE(other.hook_error().find("the tools failed"), std::string::npos) << other.hook_error();
         other.compute(holder.get_rect());
-        EXPECT_EQ(other.cost_engine().record.series.size(), 6u);
+        EXPECT_EQ(other.cost_engine().record.series.get_count(), 6);
         settings->remove_expression_def(0, Histogram_frame::initialisation_mark_field);
     }
     // Without the global nothing is asked.
