@@ -140,20 +140,26 @@ variant apply_load_rule(const variant& load, std::int32_t factor) {
         return load;
     case variant::vt_long: {
         const std::int32_t v = load.GetLong();
-        if (v <= 0)
+        if (v < 0)
+            return variant(0L);
+        if (v == 0)
             return load;
         return variant(static_cast<long>(v > factor ? v / factor : 1));
     }
     case variant::vt_number:
     case variant::vt_currency: {
         const vq_number* n = load.GetNumber();
+        if (n != nullptr && *n < vq_number(0))
+            return variant(vq_number(0), load.GetType());
         if (n == nullptr || !(*n > vq_number(0)))
             return load;
         return variant(*n > vq_number(factor) ? *n / vq_number(factor) : vq_number(1), load.GetType());
     }
     case variant::vt_span: {
         const std::int32_t v = load.GetSpan().GetData();
-        if (v <= 0)
+        if (v < 0)
+            return variant(date_time_span(0));
+        if (v == 0)
             return load;
         return variant(date_time_span(v > factor ? v / factor : 1));
     }

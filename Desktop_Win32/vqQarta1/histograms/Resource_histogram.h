@@ -130,8 +130,8 @@ double apply_load_rule(double load, std::int32_t factor) noexcept;
 
 // The load rule on a load as an accumulator keeps it, in the load's own kind: a whole number, a decimal
 // or a time span above the factor is divided by it (whole numbers and spans as whole numbers), one not
-// above it becomes 1 of its kind; zero, a negative load (shown as no load, as above) and an empty load
-// stay as they are. A load of any other kind raises the variant error 50.
+// above it becomes 1 of its kind; a negative load becomes 0 of its kind (no load, as above); zero and an
+// empty load stay as they are. A load of any other kind raises the variant error 50.
 variant apply_load_rule(const variant& load, std::int32_t factor);
 
 // The colour bands a column's expression lists: pairs of whole numbers "bound colour" (the colour

@@ -117,7 +117,9 @@ TEST(ResourceHistogram, TheLoadRuleKeepsTheLoadsKind) {
         {variant(date_time_span(130)), 60, variant(date_time_span(2))},
         {variant(date_time_span(30)), 60, variant(date_time_span(1))},
         {variant(), 4, variant()},
-        {variant(3L), 0, variant(3L)}, // no factor divides by 1
+        {variant(3L), 0, variant(3L)},  // no factor divides by 1
+        {variant(-3L), 1, variant(0L)}, // a correction booked against the resource: no load
+        {variant(vq_number(-2.5)), 1, variant(vq_number(0))},
     };
     for (const Case& c : cases) {
         const variant shown = apply_load_rule(c.load, c.factor);
