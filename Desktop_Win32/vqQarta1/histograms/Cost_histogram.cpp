@@ -53,7 +53,7 @@ bool is_text_or_date(const variant& v) noexcept {
 // and all. An empty value stands for 0 against numbers and is passed over by a text or a date; an
 // empty extreme gives way to any date.
 template <class Pred>
-variant extreme_of(const std::vector<Histogram_series>& all, Pred take, bool largest, bool values = true) {
+variant extreme_of(const dynamic_array<Histogram_series>& all, Pred take, bool largest, bool values = true) {
     variant best(0);
     bool first = true;
     for (const Histogram_series& s : all) {
@@ -77,7 +77,7 @@ variant extreme_of(const std::vector<Histogram_series>& all, Pred take, bool lar
 // The highest (or lowest) stack of an interval: per interval, the sum of the positive (negative)
 // values of the series the filter takes, bars and lines each apart.
 template <class Pred>
-double stack_extreme(const std::vector<Histogram_series>& all, int intervals, Pred take, bool largest) {
+double stack_extreme(const dynamic_array<Histogram_series>& all, int intervals, Pred take, bool largest) {
     double best = 0;
     for (int i = 0; i < intervals; ++i)
         for (const std::int32_t kind : {1, 2}) {
@@ -165,7 +165,7 @@ void Cost_histogram_data::layout(CDC* dc) {
 }
 
 int Cost_histogram_data::interval_count() const noexcept {
-    return series.empty() ? 0 : series.front().values.get_count();
+    return series.get_count() == 0 ? 0 : series[0].values.get_count();
 }
 
 std::int32_t Cost_histogram_data::interval_length(int i) const noexcept {
@@ -180,7 +180,7 @@ namespace {
 // so that the undefined and read-only marks of an extreme reach the sum. Series in no group (1 or 2)
 // add to neither total, and a stack of theirs would stand over (under) the axis: the highest (lowest)
 // stack of theirs in an interval is added, which leaves the sum as it is without them.
-variant stacked_totals_extreme(const std::vector<Histogram_series>& all, int intervals, bool largest,
+variant stacked_totals_extreme(const dynamic_array<Histogram_series>& all, int intervals, bool largest,
                                bool values) {
     variant sum(0);
     for (const Histogram_series& s : all) {
@@ -432,7 +432,8 @@ void Cost_histogram_data::compute_value_scale(double max, double min) {
 }
 
 void Cost_histogram_data::compute_series_lengths() {
-    if (series.empty() || geometry.value_axis_length(geometry.plot) <= 0 || units_per_device_unit == 0)
+    if (series.get_count() == 0 || geometry.value_axis_length(geometry.plot) <= 0 ||
+        units_per_device_unit == 0)
         return;
     const int m = interval_count();
     const double f = summary_scale_or_one().GetDouble();

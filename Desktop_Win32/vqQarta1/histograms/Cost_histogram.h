@@ -109,7 +109,7 @@ struct Cost_histogram_data {
     std::uint8_t group_marks[2] = {0, 0};     // value groups 1 (add) and 2 (subtract) have series
     const Histogram_holder* holder = nullptr; // the frame's holder, not owned
     double label_size = 0;                    // the thickness of one summary row, device units
-    std::vector<Histogram_series> series;
+    dynamic_array<Histogram_series> series{};
 
     void set_bar_width_ratio(double ratio) noexcept { bar_width_ratio = ratio; }
     void set_background_color(std::uint32_t c) noexcept { background_color = c; }
@@ -129,7 +129,7 @@ struct Cost_histogram_data {
 
     // The number of series; those drawn as bars (value kind 1), as lines (2), in the chart, in the
     // summary strip.
-    int series_count() const noexcept { return static_cast<int>(series.size()); }
+    int series_count() const noexcept { return series.get_count(); }
     int count_bar_series() const noexcept {
         return count_series([](const Histogram_series& s) { return s.value_kind == 1; });
     }

@@ -223,7 +223,7 @@ struct Layers {
 
     template <class Take> auto last_to_first(Take take) const {
         return [this, take](auto&& paint) {
-            for (auto k = data.series.size(); k-- > 0;)
+            for (int k = data.series.get_count(); k-- > 0;)
                 if (take(data.series[k]))
                     paint(data.series[k]);
         };

@@ -149,10 +149,10 @@ void append_group_totals(Cost_histogram_data& data, int periods) {
         t.summary_background_color = data.background_color;
     }
     const double s = data.compute_summary_scale();
-    const std::size_t presented = data.series.size();
+    const int presented = data.series.get_count();
     for (int j = 0; j < periods; ++j) {
         Value_sum sums[2], scaled[2];
-        for (std::size_t k = 0; k < presented; ++k) {
+        for (int k = 0; k < presented; ++k) {
             const Histogram_series& series = data.series[k];
             if ((series.group != 1 && series.group != 2) || series.values.get_count() <= j)
                 continue;
@@ -169,7 +169,7 @@ void append_group_totals(Cost_histogram_data& data, int periods) {
     for (int g = 0; g < 2; ++g) {
         if (summary && data.is_group_marked(g + 1))
             totals[g].flags |= shown_in_summary;
-        data.series.push_back(std::move(totals[g]));
+        data.series.insert_at(totals[g]);
     }
 }
 
@@ -198,10 +198,10 @@ void build_balance_series(Cost_histogram_data& data, int interval_count) {
     const vq_number s = data.summary_scale_or_one();
     const std::string* labels[4] = {&data.balance_bar_label, &data.balance_bar_summary_label,
                                     &data.balance_line_label, &data.balance_line_summary_label};
-    const std::size_t n = data.series.size();
+    const int n = data.series.get_count();
     for (int j = 0; j < interval_count; ++j) {
         std::array<Value_sum, 4> sums, seconds;
-        for (std::size_t k = 0; k < n; ++k) {
+        for (int k = 0; k < n; ++k) {
             const Histogram_series& series = data.series[k];
             if ((series.flags & group_total) || (series.group != 1 && series.group != 2) ||
                 series.values.get_count() <= j)
@@ -227,7 +227,7 @@ void build_balance_series(Cost_histogram_data& data, int interval_count) {
         }
     }
     for (const int slot : order)
-        data.series.push_back(std::move(slots[static_cast<std::size_t>(slot)]));
+        data.series.insert_at(slots[static_cast<std::size_t>(slot)]);
     if (!order.empty())
         data.set_balance_series_count(static_cast<std::int32_t>(order.size()));
 }

@@ -128,7 +128,46 @@ void set_histogram_column_editor(Histogram_column_editor editor) noexcept {
 
 std::string Histogram_frame::text() const {
     std::string out = "Date\t";
-    if (kind_ == loads_by_time) {
+    const dynamic_array<Resource_histogram_row>& rows = resources_.record.rows;
+    // A row's load where a period starts: the value of its bar there (none: 0).
+    const auto row_value = [](const Resource_histogram_row& row, const auto& starts_in) {
+        for (const Resource_histogram_bar& bar : row.bars)
+            if (starts_in(bar))
+                return std::to_string(bar.value);
+        return std::string("0");
+    };
+    if (preset_rows_ && kind_ == loads_by_time) {
+        for (const Resource_histogram_row& r : rows)
+            out += r.label + "\t";
+        out += "\n";
+        for (std::size_t i = 0; i + 1 < boundaries_.size(); ++i) {
+            const vq_date& at = boundaries_[i];
+            out += date_text(at) + "\t";
+            for (const Resource_histogram_row& r : rows)
+                out += row_value(r,
+                                 [&](const Resource_histogram_bar& b) {
+                                     return b.start_date <= at && at < b.end_date;
+                                 }) +
+                       "\t";
+            out += "\n";
+        }
+    } else if (preset_rows_ && kind_ == loads_by_location) {
+        out = "Location\t";
+        for (const Resource_histogram_row& r : rows)
+            out += r.label + "\t";
+        out += "\n";
+        for (std::int32_t i = 0; i < periods_.count; ++i) {
+            const std::int32_t at = periods_.boundary(i);
+            out += std::to_string(at) + "\t";
+            for (const Resource_histogram_row& r : rows)
+                out += row_value(r,
+                                 [&](const Resource_histogram_bar& b) {
+                                     return b.start_location <= at && at < b.end_location;
+                                 }) +
+                       "\t";
+            out += "\n";
+        }
+    } else if (kind_ == loads_by_time) {
         for (const auto& r : loads_.resources)
             out += r.name + "\t";
         out += "\n";
@@ -151,7 +190,7 @@ std::string Histogram_frame::text() const {
         }
     } else if (kind_ == costs_by_location) {
         out = "Location\t";
-        const std::vector<Histogram_series>& series = costs_.record.series;
+        const dynamic_array<Histogram_series>& series = costs_.record.series;
         for (const Histogram_series& s : series)
             if (!(s.flags & group_total))
                 out += s.label + "\t";
@@ -164,7 +203,7 @@ std::string Histogram_frame::text() const {
             out += "\n";
         }
     } else if (kind_ == costs_by_time) {
-        const std::vector<Histogram_series>& series = costs_.record.series;
+        const dynamic_array<Histogram_series>& series = costs_.record.series;
         for (const Histogram_series& s : series)
             if (!(s.flags & group_total))
                 out += s.label + "\t";
@@ -454,9 +493,10 @@ void Histogram_frame::compute(const Histogram_rect& rect, CDC* dc) {
         change_flags_ |= rectangle_changed;
     // The cost values are summed again only when the items, the project, the day or the kind
     // changed; a new rectangle alone measures them anew.
-    if (is_cost_kind() && (!computed_for_ || computed_for_->change_stamp != now.change_stamp ||
-                           computed_for_->project != now.project || computed_for_->day != now.day ||
-                           computed_for_->kind != now.kind))
+    if ((is_cost_kind() || is_resource_kind()) &&
+        (!computed_for_ || computed_for_->change_stamp != now.change_stamp ||
+         computed_for_->project != now.project || computed_for_->day != now.day ||
+         computed_for_->kind != now.kind))
         change_flags_ |= read_settings;
     if (is_resource_kind())
         compute_resource_histogram(rect);
@@ -590,18 +630,179 @@ void Histogram_frame::read_resource_settings(Resource_histogram_data& data) {
     data.bar_text_alignment = number(94).value_or(0);
     s->set_long(calendar_mode_setting, calendar_mode_);
     data.has_filter = number(114).value_or(0) != 0;
+    read_resource_rows(data);
+}
+
+void Histogram_frame::read_resource_rows(Resource_histogram_data& data) {
+    data.rows.remove_all();
+    preset_rows_ = false;
+    const Column_preset_definition* preset =
+        contract_ ? Presentation_resolver(contract_.get()).get_column_preset() : nullptr;
+    const Column_definition* column =
+        preset != nullptr && preset->get_columns_count() >= 2 ? preset->get_column(1) : nullptr;
+    if (column == nullptr)
+        return;
+    for (int set = 0; set <= column->get_max_expression_index(); ++set) {
+        Expression_definition accumulator;
+        if (!column->get_expression_def(set, 14, accumulator) || accumulator.text.IsEmpty())
+            continue;
+        Resource_histogram_row row;
+        Expression_definition label;
+        row.label = column->get_expression_def(set, 43, label) ? text_of(label.text) : std::string("BŁĄD");
+        row.expression_set = set;
+        row.column = 1;
+        const std::int32_t factor = column_number(*column, set, 48).value_or(0);
+        row.resource_factor = factor == 0 ? 1 : factor;
+        if (Expression_definition bands; column->get_expression_def(set, 45, bands))
+            row.bands = bands_from_list(bands.text.view());
+        data.rows.insert_at(row);
+        preset_rows_ = true;
+    }
+}
+
+bool Histogram_frame::compute_time_rows(Resource_histogram_data& data) {
+    const std::optional<Accumulated_memory> found = accumulated_memory(contract_.get());
+    if (!found)
+        return false;
+    const Data_accumulator_definition& definition = *found->definition;
+    const std::vector<std::int64_t>& bounds = definition.get_period_boundaries();
+    boundaries_.clear();
+    for (const std::int64_t b : bounds)
+        boundaries_.push_back(vq_date::FromData(static_cast<std::int32_t>(b)));
+    const auto [from, to] = time_extent(data.geometry);
+    if (boundaries_.size() >= 2)
+        axis_ = Histogram_time_axis{boundaries_.front(),
+                                    (boundaries_.back() - boundaries_.front()) / vq_date::minutes_per_day,
+                                    from, to};
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    for (Resource_histogram_row& row : data.rows) {
+        row.bars.remove_all();
+        const int no = definition.get_acc_no(row.column, row.expression_set);
+        const std::vector<variant>* memory = found->memory->get_time_loc_accumulated_memory(no, found->key);
+        if (!row.bands)
+            continue;
+        if (definition.get_kind(no) == Data_accumulator_definition::kind_period_index) {
+            const variant handle = memory != nullptr && !memory->empty() ? memory->front() : variant();
+            Acc_period_index* index = found->memory->find_period_index(handle);
+            // None: one period without load over the whole definition, for this computation only.
+            Acc_period_index temporary;
+            if (index == nullptr) {
+                temporary.insert_period(thread, definition.get_start_date(), 0, definition.get_end_date());
+                index = &temporary;
+            }
+            build_bars_from_period_index(data, row, definition, index);
+        } else if (memory != nullptr) {
+            build_bars_from_periods(data, row, definition, *memory);
+        }
+    }
+    return true;
+}
+
+Bar_placer Histogram_frame::time_bar_placer(Resource_histogram_data& data) {
+    return [this, &data](Resource_histogram_bar& bar) {
+        if (calc_object_ != nullptr) {
+            place_bar(data, bar);
+        } else {
+            bar.start_position = axis_.position(bar.start_date);
+            bar.end_position = axis_.position(bar.end_date);
+        }
+    };
+}
+
+void Histogram_frame::build_bars_from_periods(Resource_histogram_data& data, Resource_histogram_row& row,
+                                              const Data_accumulator_definition& definition,
+                                              const std::vector<variant>& memory) {
+    build_bars_from_time_periods(row, definition.get_period_boundaries(), memory, time_bar_placer(data));
+}
+
+void Histogram_frame::build_bars_from_period_index(Resource_histogram_data& data, Resource_histogram_row& row,
+                                                   const Data_accumulator_definition& definition,
+                                                   Acc_period_index* index) {
+    static const std::vector<std::int64_t> no_periods;
+    histograms::build_bars_from_period_index(
+        row, index, definition.has_fixed_time_periods() ? definition.get_period_boundaries() : no_periods,
+        definition.get_end_date(), time_bar_placer(data));
+}
+
+bool Histogram_frame::compute_location_rows(Resource_histogram_data& data) {
+    const std::optional<Accumulated_memory> found = accumulated_memory(contract_.get());
+    if (!found)
+        return false;
+    const Data_accumulator_definition& definition = *found->definition;
+    const int n = definition.get_loc_periods_no();
+    const double length = definition.get_location_period_length();
+    periods_ = Location_periods{static_cast<std::int32_t>(std::floor(definition.get_start_location())),
+                                std::max(1, static_cast<std::int32_t>(length)), std::max(n, 0)};
+    const auto [from, to] = time_extent(data.geometry);
+    location_axis_ = Histogram_location_axis{definition.get_location_boundary(0),
+                                             definition.get_location_boundary(n), from, to};
+    for (Resource_histogram_row& row : data.rows) {
+        row.bars.remove_all();
+        const int no = definition.get_acc_no(row.column, row.expression_set);
+        const std::vector<variant>* memory = found->memory->get_time_loc_accumulated_memory(no, found->key);
+        if (!row.bands || memory == nullptr)
+            continue;
+        const int count = std::min(n, static_cast<int>(memory->size()));
+        const auto run_key = [&](int i) {
+            return std::ceil((*memory)[static_cast<std::size_t>(i)].ToDouble());
+        };
+        double location = definition.get_start_location();
+        for (int i = 0; i < count; ++i) {
+            Resource_histogram_bar bar;
+            bar.start_location = static_cast<std::int32_t>(location);
+            bar.value = static_cast<std::int32_t>((*memory)[static_cast<std::size_t>(i)].ToLong());
+            bar.level = bar.value;
+            bar.text = std::to_string(bar.value);
+            apply_color_band(bar, row.bands);
+            const double key = run_key(i);
+            for (location += length; i < count - 1 && run_key(i + 1) == key; location += length)
+                ++i;
+            bar.end_location = static_cast<std::int32_t>(location);
+            if (calc_object_ != nullptr) {
+                place_location_bar(data, bar);
+            } else {
+                bar.start_position = location_axis_.position(bar.start_location);
+                bar.end_position = location_axis_.position(bar.end_location);
+            }
+            row.bars.insert_at(bar);
+        }
+    }
+    return true;
 }
 
 void Histogram_frame::compute_resource_histogram(const Histogram_rect& rect) {
     Resource_histogram_data& data = resources_.record;
-    resources_.rectangle = rect;
     data.owner = holder_;
-    if (change_flags_ & read_settings)
+    if (!(resources_.rectangle == rect)) {
+        resources_.rectangle = rect;
+        change_flags_ |= rectangle_changed;
+    }
+    if (change_flags_ & read_settings) {
         read_resource_settings(data);
-    data.rows.remove_all();
+        // The loads are accumulated anew from rows collected anew.
+        if (preset_rows_ && contract_) {
+            contract_ = Presentation_resolver(contract_.get()).clone(recollect_mask);
+            bind_source();
+        }
+    }
     loads_ = Resource_load_table{};
-    axis_ = Histogram_time_axis{};
     location_loads_ = Resource_location_loads{};
+    if (preset_rows_) {
+        data.layout(*holder_);
+        if (change_flags_ & (read_settings | rectangle_changed)) {
+            axis_ = Histogram_time_axis{};
+            location_axis_ = Histogram_location_axis{};
+            periods_ = Location_periods{};
+            boundaries_.clear();
+            if (kind_ == loads_by_time)
+                compute_time_rows(data);
+            else if (kind_ == loads_by_location)
+                compute_location_rows(data);
+        }
+        return;
+    }
+    data.rows.remove_all();
+    axis_ = Histogram_time_axis{};
     location_axis_ = Histogram_location_axis{};
     periods_ = Location_periods{};
     if (kind_ == loads_by_location) {
@@ -632,6 +833,30 @@ void Histogram_frame::place_bar(const Resource_histogram_data& data, Resource_hi
     for (const vq_date& date : {bar.start_date, bar.end_date}) {
         std::unique_ptr<CGTLPoint> p = cache.take(calc_object_->GetPointCount());
         p->SetPoint(date, 0.0);
+        calc_object_->Add(*p);
+        cache.give_back(std::move(p));
+    }
+    calc_object_->Invalidate(false);
+    const CGPContainer* points = calc_object_->GetCorrectContainer(calc_layer::logical, true);
+    const CGPoint* start = points != nullptr ? points->GetGPByPos(0) : nullptr;
+    const CGPoint* end = points != nullptr ? points->GetGPByPos(1) : nullptr;
+    if (start == nullptr || end == nullptr)
+        return;
+    if (data.geometry.orientation == 0) {
+        bar.start_position = static_cast<std::int32_t>(start->x);
+        bar.end_position = static_cast<std::int32_t>(end->x);
+    } else if (data.geometry.orientation == 1) {
+        bar.start_position = static_cast<std::int32_t>(start->y);
+        bar.end_position = static_cast<std::int32_t>(end->y);
+    }
+}
+
+void Histogram_frame::place_location_bar(const Resource_histogram_data& data, Resource_histogram_bar& bar) {
+    calc_object_->ResetContent();
+    CGTLPoint_cache& cache = CGTLPoint_cache::instance();
+    for (const std::int32_t location : {bar.start_location, bar.end_location}) {
+        std::unique_ptr<CGTLPoint> p = cache.take(calc_object_->GetPointCount());
+        p->SetPoint(vq_date(), static_cast<double>(location));
         calc_object_->Add(*p);
         cache.give_back(std::move(p));
     }
@@ -877,13 +1102,13 @@ bool Histogram_frame::read_series_from_memory(Cost_histogram_data& data, bool by
     boundaries_.clear();
     periods_ = Location_periods{};
     // Every computation starts from the series the settings made, without values.
-    data.series.clear();
+    data.series.remove_all();
     for (const Cost_series_definition& d : cost_definitions_) {
         Histogram_series s = d.look;
         s.values.remove_all();
         s.second_values.remove_all();
         s.lengths.remove_all();
-        data.series.push_back(std::move(s));
+        data.series.insert_at(s);
     }
     const std::optional<Accumulated_memory> found = accumulated_memory(contract_.get());
     if (!found)
@@ -892,7 +1117,7 @@ bool Histogram_frame::read_series_from_memory(Cost_histogram_data& data, bool by
     const int periods = by_time ? definition.get_time_periods_no() : definition.get_loc_periods_no();
     const std::vector<std::int64_t>& bounds = definition.get_period_boundaries();
     qThread* thread = Qarta_server::get_current_calling_thread();
-    for (std::size_t at = 0; at < data.series.size(); ++at) {
+    for (int at = 0; at < data.series.get_count(); ++at) {
         Histogram_series& s = data.series[at];
         const int no = definition.get_acc_no(s.column, s.expression_set);
         const std::vector<variant>* memory = found->memory->get_time_loc_accumulated_memory(no, found->key);
@@ -934,13 +1159,14 @@ bool Histogram_frame::read_series_from_memory(Cost_histogram_data& data, bool by
                                 : definition.get_location_boundary(i));
     }
     take_scripted_values(scripted, edges, by_time);
-    for (std::size_t at = 0; at < scripted.scripted.size() && at < data.series.size(); ++at) {
+    for (std::size_t at = 0;
+         at < scripted.scripted.size() && at < static_cast<std::size_t>(data.series.get_count()); ++at) {
         if (cost_definitions_[at].accumulation != Cost_accumulation::script)
             continue;
         std::vector<variant> memory;
         for (const double v : scripted.scripted[at])
             memory.emplace_back(vq_number(v, 2));
-        Histogram_series& s = data.series[at];
+        Histogram_series& s = data.series[static_cast<int>(at)];
         const std::int32_t last = s.last_interval;
         fill_series_from_memory(s, &memory, periods, data.grouping_flags);
         s.last_interval = last;

@@ -163,9 +163,31 @@ private:
     // The load histogram's look from the presentation's settings: colours, grid pen, bar width, font,
     // legend widths, bar texts, the filter mark and the display flags.
     void read_resource_settings(Resource_histogram_data& data);
+    // The load histogram's rows: one per expression set of the column preset's second column whose
+    // accumulator expression has a text, labelled by its "Histogram value label" (else "BŁĄD"), its
+    // loads divided by its "Histogram resource factor" (0 or none: 1), coloured by the bands its
+    // expression 45 lists (none: the row gets no bars). None without a preset of two columns.
+    void read_resource_rows(Resource_histogram_data& data);
+    // The rows' bars from the memory the presentation accumulated for its last row, along time (kind 4)
+    // or the site (kind 8): false, the rows as they were, without an active set, a data collector or an
+    // accumulator.
+    bool compute_time_rows(Resource_histogram_data& data);
+    bool compute_location_rows(Resource_histogram_data& data);
+    // A row's bars from its memory, a value per time period, or from its period index (see
+    // Resource_histogram.h); each bar is placed by time_bar_placer.
+    void build_bars_from_periods(Resource_histogram_data& data, Resource_histogram_row& row,
+                                 const Data_accumulator_definition& definition,
+                                 const std::vector<variant>& memory);
+    void build_bars_from_period_index(Resource_histogram_data& data, Resource_histogram_row& row,
+                                      const Data_accumulator_definition& definition, Acc_period_index* index);
+    // Where a bar of the kinds along time stands: on a chart as place_bar puts it, else along the
+    // frame's own axis.
+    Bar_placer time_bar_placer(Resource_histogram_data& data);
     // On a chart: the bar's start and end where the chart's calculation object puts its dates (at
     // location 0), their x along a time axis across (orientation 0), their y along one down (1).
     void place_bar(const Resource_histogram_data& data, Resource_histogram_bar& bar);
+    // The same for a bar along the site: its start and end locations at the null date.
+    void place_location_bar(const Resource_histogram_data& data, Resource_histogram_bar& bar);
     void compute_resource_histogram(const Histogram_rect& rect);
     void compute_cost_histogram(const Histogram_rect& rect, CDC* dc);
     // The series' values per time (location) period of the presentation's accumulator.
@@ -234,6 +256,9 @@ private:
     std::string hook_error_;
     // Expires with the frame: the "Presentation" objects scripts keep stop refreshing it then.
     std::shared_ptr<char> alive_ = std::make_shared<char>();
+    // Whether the load rows come from the presentation's accumulated expression sets (else from the
+    // project's resources, a row each).
+    bool preset_rows_ = false;
     bool show_given_values_ = false; // the next computation takes the values as the histogram has them
     bool in_values_script_ = false;
 };

@@ -90,7 +90,7 @@ void Histogram_tool_ext::load_series() {
                 found->memory->get_time_loc_accumulated_memory(no, found->key))
             for (int j = 0; j < periods && static_cast<std::size_t>(j) < memory->size(); ++j)
                 s.values.insert_at((*memory)[static_cast<std::size_t>(j)]);
-        m_series.push_back(std::move(s));
+        m_series.insert_at(s);
     }
 }
 

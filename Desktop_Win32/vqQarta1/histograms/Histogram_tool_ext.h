@@ -33,11 +33,11 @@ public:
     // focused histogram, rows, a data collector or an accumulator.
     void load_series() override;
 
-    const std::vector<Histogram_series>& series() const noexcept { return m_series; }
-    std::vector<Histogram_series>& series() noexcept { return m_series; }
+    const dynamic_array<Histogram_series>& series() const noexcept { return m_series; }
+    dynamic_array<Histogram_series>& series() noexcept { return m_series; }
 
 private:
-    std::vector<Histogram_series> m_series;
+    dynamic_array<Histogram_series> m_series{};
 };
 
 // The process's one tool.

@@ -4,10 +4,15 @@
 #include "histograms/resource_allocation.h"
 
 #include "vqcore/variant.h"
+#include "vqcore/vq_exception.h"
+#include "vqcore/vq_number.h"
 #include "vqkernel/CCalendarCalculator.h"
+#include "vqkernel/dataset/accumulator.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -124,6 +129,186 @@ double apply_load_rule(double load, std::int32_t factor) noexcept {
     if (factor < 1)
         factor = 1;
     return load > factor ? load / factor : 1.0;
+}
+
+variant apply_load_rule(const variant& load, std::int32_t factor) {
+    if (factor < 1)
+        factor = 1;
+    switch (load.GetType()) {
+    case variant::vt_empty:
+    case variant::vt_null:
+        return load;
+    case variant::vt_long: {
+        const std::int32_t v = load.GetLong();
+        if (v < 0)
+            return variant(0L);
+        if (v == 0)
+            return load;
+        return variant(static_cast<long>(v > factor ? v / factor : 1));
+    }
+    case variant::vt_number:
+    case variant::vt_currency: {
+        const vq_number* n = load.GetNumber();
+        if (n != nullptr && *n < vq_number(0))
+            return variant(vq_number(0), load.GetType());
+        if (n == nullptr || !(*n > vq_number(0)))
+            return load;
+        return variant(*n > vq_number(factor) ? *n / vq_number(factor) : vq_number(1), load.GetType());
+    }
+    case variant::vt_span: {
+        const std::int32_t v = load.GetSpan().GetData();
+        if (v < 0)
+            return variant(date_time_span(0));
+        if (v == 0)
+            return load;
+        return variant(date_time_span(v > factor ? v / factor : 1));
+    }
+    default:
+        load._Throw(50);
+    }
+}
+
+Histogram_interval_set_ptr bands_from_list(std::string_view text) {
+    Histogram_interval_set_ptr set = make_histogram_interval_set();
+    // Whole numbers, as the presentation files write them whatever the locale.
+    const auto number = [&](std::string_view& rest, std::int64_t& out) {
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+            rest.remove_prefix(1);
+        const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), out);
+        if (ec != std::errc() || end == rest.data())
+            return false;
+        rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
+        return true;
+    };
+    std::int32_t id = 0;
+    while (!text.empty()) {
+        const std::size_t cut = text.find(';');
+        std::string_view entry = text.substr(0, cut);
+        text = cut == std::string_view::npos ? std::string_view() : text.substr(cut + 1);
+        std::int64_t bound = 0, colour = 0;
+        if (!number(entry, bound) || !number(entry, colour))
+            return nullptr;
+        while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t'))
+            entry.remove_prefix(1);
+        if (!entry.empty() || bound < INT32_MIN || bound > INT32_MAX || colour < 0 ||
+            colour > static_cast<std::int64_t>(transparent_colour))
+            return nullptr;
+        const std::unique_ptr<iHistogram_interval> item(new iHistogram_interval(
+            {id++, static_cast<std::uint32_t>(colour), static_cast<std::int32_t>(bound)}));
+        set->add(*item);
+    }
+    return set->is_empty() ? nullptr : set;
+}
+
+namespace {
+// A load as a bar shows it: whole, by the platform's conversion.
+std::int32_t whole_load(const variant& load, std::int32_t factor) {
+    return static_cast<std::int32_t>(apply_load_rule(load, factor).ToLong());
+}
+} // namespace
+
+void build_bars_from_time_periods(Resource_histogram_row& row, const std::vector<std::int64_t>& boundaries,
+                                  const std::vector<variant>& loads, const Bar_placer& place) {
+    row.bars.remove_all();
+    if (!row.bands)
+        return;
+    const int n = std::min(static_cast<int>(loads.size()), static_cast<int>(boundaries.size()) - 1);
+    for (int i = 0; i < n; ++i) {
+        Resource_histogram_bar bar;
+        bar.start_date =
+            vq_date::FromData(static_cast<std::int32_t>(boundaries[static_cast<std::size_t>(i)]));
+        bar.value = whole_load(loads[static_cast<std::size_t>(i)], row.resource_factor);
+        bar.level = bar.value;
+        bar.text = whole_text(bar.value);
+        apply_color_band(bar, row.bands);
+        while (i < n - 1 &&
+               band_level_for(whole_load(loads[static_cast<std::size_t>(i) + 1], row.resource_factor),
+                              row.bands.get()) == bar.level)
+            ++i;
+        bar.end_date =
+            vq_date::FromData(static_cast<std::int32_t>(boundaries[static_cast<std::size_t>(i) + 1]));
+        if (place)
+            place(bar);
+        row.bars.insert_at(bar);
+    }
+    join_bars(row);
+}
+
+void make_period_bar(Resource_histogram_bar& bar, std::int64_t start, std::int64_t end, double load,
+                     Resource_histogram_row& row, const Bar_placer& place) {
+    bar.start_date = vq_date::FromData(static_cast<std::int32_t>(start));
+    bar.end_date = vq_date::FromData(static_cast<std::int32_t>(end));
+    const double shown = apply_load_rule(load, row.resource_factor);
+    bar.value = whole(std::ceil(shown));
+    bar.level = bar.value;
+    bar.text = whole_text(bar.value);
+    apply_color_band(bar, row.bands);
+    if (place)
+        place(bar);
+}
+
+void build_bars_from_period_index(Resource_histogram_row& row, Acc_period_index* index,
+                                  const std::vector<std::int64_t>& boundaries, std::int64_t end,
+                                  const Bar_placer& place) {
+    if (index == nullptr)
+        return;
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    Acc_period_index_guard guard(thread, index, 1);
+    if (index->get_periods_no() == 0)
+        return;
+    index->merge_periods(thread);
+    // The index as a step function: each entry's load holds from its start to the next entry's; where
+    // the merged periods leave a gap (no load), an entry without load starts it.
+    struct Entry {
+        std::int64_t start;
+        double load;
+    };
+    std::vector<Entry> entries;
+    for (int at = 0; const Acc_period_index::Period* p = index->get_period_entry_at_pos(0, at); ++at) {
+        entries.push_back({p->start, p->load});
+        const Acc_period_index::Period* next = index->get_period_entry_at_pos(0, at + 1);
+        if (next == nullptr || next->start > p->end)
+            entries.push_back({p->end, 0.0});
+    }
+    const auto add = [&](std::int64_t from, std::int64_t to, double load) {
+        Resource_histogram_bar bar;
+        make_period_bar(bar, from, to, load, row, place);
+        row.bars.insert_at(bar);
+    };
+    if (boundaries.size() < 2) {
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            const std::int64_t to = e + 1 < entries.size() ? entries[e + 1].start : end;
+            if (to > entries[e].start)
+                add(entries[e].start, to, entries[e].load);
+        }
+        return;
+    }
+    const std::size_t n = boundaries.size() - 1;
+    double carried = 0;
+    std::size_t e = 0;
+    for (std::size_t i = 0; i < n;) {
+        const std::int64_t from = boundaries[i];
+        // The load that holds where the period starts (an entry starting there replaces the one
+        // carried), then the highest of those starting inside it.
+        for (; e < entries.size() && entries[e].start <= from; ++e)
+            carried = entries[e].load;
+        double load = carried;
+        for (; e < entries.size() && entries[e].start < boundaries[i + 1]; ++e) {
+            load = std::max(load, entries[e].load);
+            carried = entries[e].load;
+        }
+        std::size_t reached = i + 1;
+        if (e < entries.size()) {
+            // The bar runs on while no entry starts before the next boundary and the load holds.
+            while (reached < n && boundaries[reached + 1] <= entries[e].start && carried == load)
+                ++reached;
+        } else if (carried == load) {
+            reached = n;
+        }
+        add(from, boundaries[reached], load);
+        i = reached;
+    }
+    join_bars(row);
 }
 
 void build_bars_from_periods(Resource_histogram_row& row, const vq_date& start, std::int32_t period_days,

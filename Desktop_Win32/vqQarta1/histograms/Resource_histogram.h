@@ -6,14 +6,17 @@
 #include "histograms/Histogram_geometry.h"
 
 #include "vqcore/dynamic_array.h"
+#include "vqcore/variant.h"
 #include "vqcore/vq_date.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+class Acc_period_index;
 class qItem;
 
 namespace histograms {
@@ -125,8 +128,39 @@ bool project_location_span(qItem* project, double& from, double& to);
 // A negative load (a correction booked against the resource) shows as no load rather than as 1.
 double apply_load_rule(double load, std::int32_t factor) noexcept;
 
+// The load rule on a load as an accumulator keeps it, in the load's own kind: a whole number, a decimal
+// or a time span above the factor is divided by it (whole numbers and spans as whole numbers), one not
+// above it becomes 1 of its kind; a negative load becomes 0 of its kind (no load, as above); zero and an
+// empty load stay as they are. A load of any other kind raises the variant error 50.
+variant apply_load_rule(const variant& load, std::int32_t factor);
+
+// The colour bands a column's expression lists: pairs of whole numbers "bound colour" (the colour
+// 0x00BBGGRR, or 16777216 for one that paints nothing), separated by ";", in their order. Null when the
+// text lists no band or holds anything else.
+Histogram_interval_set_ptr bands_from_list(std::string_view text);
+
 // Puts a bar's start and end where a chart shows its dates.
 using Bar_placer = std::function<void(Resource_histogram_bar&)>;
+
+// One bar per run of the accumulator's time periods (boundaries B0..Bn, a load each) whose loads, after
+// the load rule and as whole numbers, fall in one band of the row; a bar ends where the next band
+// begins, the last with the last period. Each bar is placed by `place`; then touching bars of equal
+// value are joined. A row without bands gets no bars.
+void build_bars_from_time_periods(Resource_histogram_row& row, const std::vector<std::int64_t>& boundaries,
+                                  const std::vector<variant>& loads, const Bar_placer& place);
+// A bar of the period-index path: from `start` to `end`, the load after the load rule rounded up to a
+// whole number for its value, level and text, coloured by the row's bands and placed by `place`.
+void make_period_bar(Resource_histogram_bar& bar, std::int64_t start, std::int64_t end, double load,
+                     Resource_histogram_row& row, const Bar_placer& place);
+// The row's bars from a period index (its entries' start dates and loads, read under the index's guard
+// after merging its periods). Without fixed periods (no boundaries) each entry gives a bar up to the
+// next entry's start (the last up to `end`), and the bars are not joined; with boundaries B0..Bn each
+// period's bar takes the highest load starting in it (else the load carried from before), runs on
+// over the following periods while the load stays, and the bars are joined. An index whose periods
+// leave a gap carries no load over the gap. Without an index or periods no bars.
+void build_bars_from_period_index(Resource_histogram_row& row, Acc_period_index* index,
+                                  const std::vector<std::int64_t>& boundaries, std::int64_t end,
+                                  const Bar_placer& place);
 
 // One bar per run of days whose loads fall in one band, ending where the next band begins; the last
 // bar ends with the last period. Each bar is placed as it is made: by `place` when given, else along

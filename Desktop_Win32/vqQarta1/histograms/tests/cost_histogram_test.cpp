@@ -10,6 +10,7 @@
 #include <vector>
 
 using namespace histograms;
+using histograms::testing::array_of;
 using histograms::testing::doubles;
 using histograms::testing::elements;
 using histograms::testing::lengths_of;
@@ -115,7 +116,8 @@ TEST(CostHistogramScale, TheFourWorkedExamples) {
 
 TEST(CostHistogramScale, AxisBoundsFollowTheValuesAndTheCustomAxis) {
     Cost_histogram_data d = record_of_height(200);
-    d.series = {bars_of({120, -30, 80}), bars_of({900, 950, 1000}, shown_in_chart | summary_value)};
+    d.series = array_of<Histogram_series>(
+        {bars_of({120, -30, 80}), bars_of({900, 950, 1000}, shown_in_chart | summary_value)});
     EXPECT_DOUBLE_EQ(d.max_stacked_value(false).ToDouble(), 120)
         << "cumulated series count only when nothing else does";
     EXPECT_DOUBLE_EQ(d.min_stacked_value().ToDouble(), -30);
@@ -176,7 +178,7 @@ TEST(CostHistogramScale, TheAxisCoversGroupTotalsStacksAndBalances) {
     for (const Case& c : cases) {
         Cost_histogram_data d = record_of_height(200);
         d.grouping_flags = c.grouping;
-        d.series = c.series;
+        d.series = array_of(c.series);
         append_group_totals(d, 2);
         if (c.grouping & 0x8)
             build_balance_series(d, 2);
@@ -190,7 +192,8 @@ TEST(CostHistogramScale, LengthsPerSeriesAndShortSeriesReadAsZero) {
     Cost_histogram_data d = record_of_height(200);
     d.units_per_device_unit = 5;
     d.summary_scale = 2;
-    d.series = {bars_of({250, 100, 50}), bars_of({250}, shown_in_chart | summary_value), bars_of({})};
+    d.series = array_of<Histogram_series>(
+        {bars_of({250, 100, 50}), bars_of({250}, shown_in_chart | summary_value), bars_of({})});
     // The value scale never ran: lengths stay as they were until it has.
     d.units_per_device_unit = 0;
     d.compute_series_lengths();
@@ -269,7 +272,7 @@ TEST(CostHistogramLines, FromTheZeroLineThroughTheEndOfEachInterval) {
         line.last_interval = 0;
         line.values = numbers({10, 10, 10});
         line.lengths = lengths_of({10, 10, 10});
-        d.series.push_back(line);
+        d.series.insert_at(line);
 
         HDC screen = GetDC(nullptr);
         CDC dc;
@@ -352,7 +355,7 @@ TEST(CostHistogramLayers, BarsPerGroupingAndTheBalanceFill) {
         d.grouping_flags = c.grouping;
         d.zero_line_offset = 20;
         d.interval_lengths = lengths_of(c.intervals);
-        d.series = c.series;
+        d.series = array_of(c.series);
 
         HDC screen = GetDC(nullptr);
         CDC dc;
@@ -373,14 +376,15 @@ TEST(CostHistogramLayers, BarsPerGroupingAndTheBalanceFill) {
 TEST(CostHistogramSeries, BalanceSeriesSumTheGroupsWithTheirSigns) {
     Cost_histogram_data d;
     d.display_flags = show_group_summary;
-    d.series = {bars_of({10, 20}), bars_of({4, 30}), bars_of({1, 1}, shown_in_chart | summary_value)};
+    d.series = array_of<Histogram_series>(
+        {bars_of({10, 20}), bars_of({4, 30}), bars_of({1, 1}, shown_in_chart | summary_value)});
     d.series[0].group = 1;
     d.series[1].group = 2;
     d.series[2].group = 1;
     d.series[0].color = 0x123456;
-    d.series.push_back(bars_of({7, 7})); // in no group
+    d.series.insert_at(bars_of({7, 7})); // in no group
     build_balance_series(d, 2);
-    ASSERT_EQ(d.series.size(), 6u);
+    ASSERT_EQ(d.series.get_count(), 6);
     EXPECT_EQ(d.balance_series_count, 2);
     const Histogram_series& bars = d.series[4];
     EXPECT_EQ(doubles(bars.values), (std::vector<double>{6, -10}));
@@ -390,9 +394,9 @@ TEST(CostHistogramSeries, BalanceSeriesSumTheGroupsWithTheirSigns) {
     EXPECT_TRUE(d.series[5].flags & summary_value);
 
     Cost_histogram_data none;
-    none.series = {bars_of({1, 2})};
+    none.series = array_of<Histogram_series>({bars_of({1, 2})});
     build_balance_series(none, 2);
-    EXPECT_EQ(none.series.size(), 1u);
+    EXPECT_EQ(none.series.get_count(), 1);
     EXPECT_EQ(none.balance_series_count, 1) << "kept without grouped series";
 }
 
@@ -418,7 +422,7 @@ TEST(CostHistogramSummary, ValueTextsWithDivisorCurrencyAndShare) {
         d.set_divisor(c.divisor);
         d.display_flags = c.flags;
         d.currency_symbol = "EUR";
-        d.series = {bars_of({200, 10})};
+        d.series = array_of<Histogram_series>({bars_of({200, 10})});
         EXPECT_EQ(d.format_value(c.value, c.cell), c.text) << c.value;
     }
 }
@@ -436,7 +440,7 @@ TEST(CostHistogramRecord, CountsItsSeriesAndReadsARowsBarsByPlace) {
         Histogram_series h;
         h.value_kind = s.kind;
         h.flags = s.flags;
-        d.series.push_back(h);
+        d.series.insert_at(h);
     }
     EXPECT_EQ(d.series_count(), 4);
     EXPECT_EQ(d.count_bar_series(), 2);
@@ -469,7 +473,7 @@ TEST(CostHistogramRecord, SummaryScalesTakeTheCustomBoundsAndTheZeroLineStartsAb
     Histogram_series cumulated;
     cumulated.values = numbers({40, 120});
     cumulated.flags = shown_in_chart | summary_value;
-    d.series = {bars, cumulated};
+    d.series = array_of<Histogram_series>({bars, cumulated});
     d.grid_lines_number = 4;
     d.display_flags = custom_y_axis | custom_summary_y_axis;
     d.custom_max = variant(50);
@@ -504,7 +508,7 @@ TEST(CostHistogramScale, MarksOfTheStackedExtremesReachTheAxisBound) {
     };
     Cost_histogram_data d = record_of_height(200);
     d.grouping_flags = 0x1;
-    d.series = {total(70, variant::flag_readonly), total(50, 0)};
+    d.series = array_of<Histogram_series>({total(70, variant::flag_readonly), total(50, 0)});
     for (const bool use_values : {true, false}) {
         const variant m = d.max_stacked_value(use_values);
         EXPECT_DOUBLE_EQ(m.ToDouble(), 120);

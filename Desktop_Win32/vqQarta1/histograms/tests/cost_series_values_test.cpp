@@ -13,6 +13,7 @@
 #include <vector>
 
 using namespace histograms;
+using histograms::testing::array_of;
 using histograms::testing::doubles;
 using histograms::testing::numbers;
 
@@ -152,12 +153,12 @@ TEST(CostSeriesValues, GroupTotalsSumEachGroup) {
         d.subtract_group_label = "Uscite";
         d.legend_text_color = 0x112233;
         d.background_color = 0xEEEEEE;
-        d.series = {series_of(1, 1, {2, 1}), series_of(2, 1, {3, 1}), series_of(1, 2, {4, 2}),
-                    series_of(1, 0, {100, 100})};
+        d.series = array_of<Histogram_series>({series_of(1, 1, {2, 1}), series_of(2, 1, {3, 1}),
+                                               series_of(1, 2, {4, 2}), series_of(1, 0, {100, 100})});
         d.mark_group(1);
         d.mark_group(2);
         append_group_totals(d, 2);
-        ASSERT_EQ(d.series.size(), 6u) << c.what;
+        ASSERT_EQ(d.series.get_count(), 6) << c.what;
         const Histogram_series& add = d.series[4];
         const Histogram_series& take = d.series[5];
         EXPECT_EQ(doubles(add.values), (std::vector<double>{5, 2})) << c.what;
@@ -181,11 +182,12 @@ TEST(CostSeriesValues, GroupTotalsSumEachGroup) {
     d.display_flags = custom_y_axis | custom_summary_y_axis | show_group_summary;
     d.custom_max = variant(100);
     d.custom_summary_max = variant(300);
-    d.series = {series_of(1, 1, {300}, shown_in_chart | summary_value), series_of(1, 1, {50})};
+    d.series = array_of<Histogram_series>(
+        {series_of(1, 1, {300}, shown_in_chart | summary_value), series_of(1, 1, {50})});
     d.mark_group(1);
     append_group_totals(d, 1);
     EXPECT_EQ(d.summary_scale, vq_number(3));
-    ASSERT_EQ(d.series.size(), 4u);
+    ASSERT_EQ(d.series.get_count(), 4);
     EXPECT_EQ(doubles(d.series[2].values), (std::vector<double>{350}));
     EXPECT_EQ(doubles(d.series[2].second_values), (std::vector<double>{150}));
     ASSERT_EQ(d.series[3].values.get_count(), 1);
@@ -205,13 +207,13 @@ TEST(CostSeriesValues, BalanceSeriesBySlot) {
     d.summary_scale = 2;
 
     // Bars of both groups, no summary values: slot 0, the first contributor's look.
-    d.series = {series_of(1, 1, {10, 20}), series_of(1, 2, {4, 25})};
+    d.series = array_of<Histogram_series>({series_of(1, 1, {10, 20}), series_of(1, 2, {4, 25})});
     d.series[0].color = 0x123456;
     d.series[0].pattern = 3;
     d.series[0].pattern_color = 0x654321;
     d.series[1].color = 0xABCDEF;
     build_balance_series(d, 2);
-    ASSERT_EQ(d.series.size(), 3u);
+    ASSERT_EQ(d.series.get_count(), 3);
     const Histogram_series& b = d.series[2];
     EXPECT_EQ(doubles(b.values), (std::vector<double>{6, -5}));
     EXPECT_EQ(doubles(b.second_values), (std::vector<double>{6, -5}));
@@ -228,10 +230,10 @@ TEST(CostSeriesValues, BalanceSeriesBySlot) {
     // The same as summary values: slot 1, second values over the summary scale.
     for (const std::uint32_t shown : {0u, static_cast<std::uint32_t>(show_group_summary)}) {
         d.display_flags = shown;
-        d.series = {series_of(1, 1, {10, 20}, shown_in_chart | summary_value),
-                    series_of(1, 2, {4, 25}, shown_in_chart | summary_value)};
+        d.series = array_of<Histogram_series>({series_of(1, 1, {10, 20}, shown_in_chart | summary_value),
+                                               series_of(1, 2, {4, 25}, shown_in_chart | summary_value)});
         build_balance_series(d, 2);
-        ASSERT_EQ(d.series.size(), 3u);
+        ASSERT_EQ(d.series.get_count(), 3);
         EXPECT_EQ(d.series[2].label, "Saldo cumulato");
         EXPECT_EQ(doubles(d.series[2].values), (std::vector<double>{6, -5}));
         EXPECT_EQ(doubles(d.series[2].second_values), (std::vector<double>{3, -2.5}));
@@ -240,26 +242,27 @@ TEST(CostSeriesValues, BalanceSeriesBySlot) {
     d.display_flags = 0;
 
     // A subtract-group line alone: slot 2, negated.
-    d.series = {series_of(2, 2, {3, 4})};
+    d.series = array_of<Histogram_series>({series_of(2, 2, {3, 4})});
     build_balance_series(d, 2);
-    ASSERT_EQ(d.series.size(), 2u);
+    ASSERT_EQ(d.series.get_count(), 2);
     EXPECT_EQ(d.series[1].label, "Saldo linea");
     EXPECT_EQ(d.series[1].value_kind, 2);
     EXPECT_EQ(doubles(d.series[1].values), (std::vector<double>{-3, -4}));
 
     // The subtract group's bar first: its look.
-    d.series = {series_of(1, 2, {1}), series_of(1, 1, {5})};
+    d.series = array_of<Histogram_series>({series_of(1, 2, {1}), series_of(1, 1, {5})});
     d.series[0].color = 0xABCDEF;
     build_balance_series(d, 1);
-    EXPECT_EQ(d.series.back().color, 0xABCDEFu);
-    EXPECT_EQ(doubles(d.series.back().values), (std::vector<double>{4}));
+    EXPECT_EQ(d.series[d.series.get_count() - 1].color, 0xABCDEFu);
+    EXPECT_EQ(doubles(d.series[d.series.get_count() - 1].values), (std::vector<double>{4}));
 
     // A line, then a bar: in the order of their first use; groups 0 and 3 and the totals count for
     // nothing; a series that ends early leaves its slot without a value.
-    d.series = {series_of(2, 1, {1, 2}), series_of(1, 1, {7}), series_of(1, 0, {50, 50}),
-                series_of(1, 3, {50, 50}), series_of(1, 1, {50, 50}, group_total)};
+    d.series =
+        array_of<Histogram_series>({series_of(2, 1, {1, 2}), series_of(1, 1, {7}), series_of(1, 0, {50, 50}),
+                                    series_of(1, 3, {50, 50}), series_of(1, 1, {50, 50}, group_total)});
     build_balance_series(d, 2);
-    ASSERT_EQ(d.series.size(), 7u);
+    ASSERT_EQ(d.series.get_count(), 7);
     EXPECT_EQ(d.series[5].value_kind, 2);
     EXPECT_EQ(doubles(d.series[5].values), (std::vector<double>{1, 2}));
     EXPECT_EQ(d.series[6].value_kind, 1);
@@ -269,8 +272,8 @@ TEST(CostSeriesValues, BalanceSeriesBySlot) {
     EXPECT_EQ(d.balance_series_count, 2);
 
     // Nothing to balance: no series, and the count stays.
-    d.series = {series_of(1, 0, {1, 2})};
+    d.series = array_of<Histogram_series>({series_of(1, 0, {1, 2})});
     build_balance_series(d, 2);
-    EXPECT_EQ(d.series.size(), 1u);
+    EXPECT_EQ(d.series.get_count(), 1);
     EXPECT_EQ(d.balance_series_count, 2);
 }

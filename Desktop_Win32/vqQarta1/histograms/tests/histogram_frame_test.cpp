@@ -15,6 +15,7 @@
 
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -120,12 +121,12 @@ TEST_F(HistogramFrame, TheKindIsNoneUntilAPresentationNamesOne) {
     EXPECT_EQ(frame.kind(), Histogram_frame::no_kind) << "a sheet's presentation names no kind";
     EXPECT_EQ(frame.change_flags() & Histogram_frame::kind_changed, 0u);
     EXPECT_TRUE(frame.resource_engine().record.rows.get_count() == 0);
-    EXPECT_TRUE(frame.cost_engine().record.series.empty());
+    EXPECT_TRUE(frame.cost_engine().record.series.get_count() == 0);
 
     frame.set_presentation("Costs", project);
     frame.compute(holder.get_rect());
     ASSERT_EQ(frame.kind(), Histogram_frame::costs_by_time);
-    const std::size_t series = frame.cost_engine().record.series.size();
+    const int series = frame.cost_engine().record.series.get_count();
     ASSERT_GT(series, 0u);
     frame.set_presentation("Activities", project);
     frame.compute(holder.get_rect());
@@ -139,7 +140,7 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
     ASSERT_EQ(frame.kind(), Histogram_frame::costs_by_time) << "the setting names the kind";
     const Cost_histogram_data& costs = frame.cost_engine().record;
     // The presentation's four series, then the add-group and the subtract-group totals.
-    ASSERT_EQ(costs.series.size(), 6u);
+    ASSERT_EQ(costs.series.get_count(), 6);
     EXPECT_EQ(costs.series[4].flags & group_total, group_total);
     EXPECT_EQ(costs.series[5].flags & group_total, group_total);
     EXPECT_EQ(costs.series[0].label, "Planned");
@@ -181,8 +182,8 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
                                                              Histogram_frame::kind_setting);
     frame.compute(holder.get_rect());
     EXPECT_EQ(frame.kind(), Histogram_frame::loads_by_time);
-    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 1);
-    EXPECT_EQ(frame.cost_engine().record.series.size(), 6u);
+    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 4) << "a row per accumulated set";
+    EXPECT_EQ(frame.cost_engine().record.series.get_count(), 6);
     // A kind outside 1, 2, 4 and 8 shows nothing.
     resolver.get_general_settings()->add_expression_def_long(3, 0, Histogram_frame::kind_setting);
     frame.compute(holder.get_rect());
@@ -353,8 +354,8 @@ TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocatio
     resolver.get_general_settings()->add_expression_def_long(100, 0, 42);
     costs.compute(holder.get_rect());
     ASSERT_EQ(costs.kind(), Histogram_frame::costs_by_location);
-    const std::vector<Histogram_series>& series = costs.cost_engine().record.series;
-    ASSERT_EQ(series.size(), 6u);
+    const dynamic_array<Histogram_series>& series = costs.cost_engine().record.series;
+    ASSERT_EQ(series.get_count(), 6);
     ASSERT_EQ(series[0].values.get_count(), 2);
     EXPECT_DOUBLE_EQ(series[0].value(0), week / 2);
     EXPECT_DOUBLE_EQ(series[0].value(1), week * 1.5);
@@ -368,21 +369,118 @@ TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocatio
     EXPECT_NE(costs.text().find("\n100\t"), std::string::npos) << costs.text();
 }
 
+// A load histogram over a presentation that accumulates loads: a row per accumulated expression set of
+// its histogram column, labelled by its value label ("BŁĄD" without one), its loads divided by its
+// resource factor and coloured by the bands it lists; a set that lists none shows no bars. The bars
+// follow the accumulator's days and the export lists each row's load per day.
+TEST_F(HistogramFrame, TheLoadRowsAreTheColumnsAccumulatedExpressionSets) {
+    Histogram_frame frame(&holder);
+    frame.set_presentation("Costs", project);
+    {
+        Presentation_resolver r(frame.contract());
+        r.get_general_settings()->add_expression_def_long(Histogram_frame::loads_by_time, 0,
+                                                          Histogram_frame::kind_setting);
+        Column_definition* column = r.get_column_preset()->get_column(1);
+        ASSERT_NE(column, nullptr);
+        column->add_expression_set(vq_string("0 16777216; 1 255; 2 65280; 1000 16711680"), 0, 45);
+        column->add_expression_set_long(50, 0, 48);
+        column->remove_expression_def(2, 43);
+        column->add_expression_set(vq_string("0 16777216; 1000 255"), 2, 45);
+    }
+    frame.compute(holder.get_rect());
+    ASSERT_EQ(frame.kind(), Histogram_frame::loads_by_time);
+    const Resource_histogram_data& data = frame.resource_engine().record;
+    ASSERT_EQ(data.rows.get_count(), 4);
+    EXPECT_EQ(data.rows[0].label, "Planned");
+    EXPECT_EQ(data.rows[0].resource_factor, 50);
+    EXPECT_EQ(data.rows[1].resource_factor, 1);
+    EXPECT_EQ(data.rows[2].label, "BŁĄD");
+    EXPECT_EQ(data.rows[2].expression_set, 2);
+    EXPECT_EQ(data.rows[1].bars.get_count(), 0) << "a set without bands";
+    EXPECT_EQ(data.rows[3].bars.get_count(), 0) << "a set without bands";
+    // Each activity's 400 over the days of its week: 100 a day, 2 by the factor of 50; nothing between.
+    struct Expected {
+        vq_date from, to;
+        std::int32_t value, level;
+        std::uint32_t colour;
+    };
+    const Expected planned[] = {{vq_date(2027, 1, 4), vq_date(2027, 1, 8), 2, 2, 65280},
+                                {vq_date(2027, 1, 8), vq_date(2027, 1, 11), 0, 0, transparent_colour},
+                                {vq_date(2027, 1, 11), vq_date(2027, 1, 15), 2, 2, 65280}};
+    const dynamic_array<Resource_histogram_bar>& bars = data.rows[0].bars;
+    ASSERT_EQ(bars.get_count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(bars[i].start_date, planned[i].from) << i;
+        EXPECT_EQ(bars[i].end_date, planned[i].to) << i;
+        EXPECT_EQ(bars[i].value, planned[i].value) << i;
+        EXPECT_EQ(bars[i].level, planned[i].level) << i;
+        EXPECT_EQ(bars[i].colour, planned[i].colour) << i;
+        EXPECT_EQ(bars[i].text, std::to_string(planned[i].value)) << i;
+    }
+    EXPECT_EQ(bars[0].start_position, holder.get_area_rect().left);
+    EXPECT_EQ(bars[2].end_position, data.geometry.plot.right);
+    ASSERT_EQ(data.rows[2].bars.get_count(), 3);
+    EXPECT_EQ(data.rows[2].bars[0].value, 100) << "no factor";
+    EXPECT_EQ(data.rows[2].bars[0].colour, 255u);
+    const std::string text = frame.text();
+    EXPECT_EQ(text.rfind("Date\tPlanned\tEarned\tBŁĄD\tAttività critiche\t\n04/01/2027\t2\t0\t100\t0\t\n", 0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("\n09/01/2027\t0\t0\t0\t0\t\n10/01/2027\t"), std::string::npos) << text;
+
+    // Along the site (periods of 100 m): the first activity's 400 over 0 to 200, the second's at 200;
+    // the factor takes no part there, and each period's whole value starts a bar of its own.
+    qCollection* locations = project->get_collection("Locations");
+    qItem* at[3];
+    for (int i = 0; i < 3; ++i) {
+        at[i] = locations->CreateNewElement(thread);
+        at[i]->SetProperty(thread, "Chainage", variant(vq_number(100.0 * i)));
+    }
+    qCollection* activities = project->get_collection("Activities");
+    activities->GetAt(0)->SetProperty(thread, "StartLocation", variant(at[0]));
+    activities->GetAt(0)->SetProperty(thread, "EndLocation", variant(at[2]));
+    activities->GetAt(1)->SetProperty(thread, "StartLocation", variant(at[2]));
+    activities->GetAt(1)->SetProperty(thread, "EndLocation", variant(at[2]));
+    {
+        Presentation_resolver r(frame.contract());
+        r.get_general_settings()->add_expression_def_long(Histogram_frame::loads_by_location, 0,
+                                                          Histogram_frame::kind_setting);
+        r.get_general_settings()->add_expression_def_long(100, 0, 42);
+    }
+    frame.refresh(false);
+    ASSERT_EQ(frame.kind(), Histogram_frame::loads_by_location);
+    ASSERT_EQ(data.rows.get_count(), 4);
+    const dynamic_array<Resource_histogram_bar>& site = data.rows[0].bars;
+    ASSERT_EQ(site.get_count(), 2);
+    EXPECT_EQ(site[0].value, 200);
+    EXPECT_EQ(site[1].value, 600);
+    EXPECT_EQ(site[0].colour, 16711680u);
+    EXPECT_EQ(site[0].start_location, 0);
+    EXPECT_EQ(site[0].end_location, 100);
+    EXPECT_EQ(site[1].end_location, 200) << "the last bar ends with the last period";
+    EXPECT_EQ(site[0].start_position, holder.get_area_rect().left);
+    EXPECT_EQ(site[1].end_position, data.geometry.plot.right);
+    EXPECT_EQ(frame.text().rfind(
+                  "Location\tPlanned\tEarned\tBŁĄD\tAttività critiche\t\n0\t200\t0\t200\t0\t\n100\t600\t", 0),
+              0u)
+        << frame.text();
+}
+
 // The tool loads a series per time-phased sum of the focused histogram's presentation, its values
 // those of the presentation's last row, and adds them again on every call; it prepares a contract for
 // the graphics library's histograms, a failing expression reaching the caller with the collector
 // switch put back.
 TEST_F(HistogramFrame, TheHistogramToolLoadsTheFocusedHistogramsSeriesAndPreparesContracts) {
     Histogram_tool_ext& tool = histogram_tool();
-    tool.series().clear();
+    tool.series().remove_all();
     tool.load_series();
-    EXPECT_TRUE(tool.series().empty()) << "no histogram has the focus";
+    EXPECT_TRUE(tool.series().get_count() == 0) << "no histogram has the focus";
     Histogram_frame frame(&holder);
     frame.set_presentation("Costs", project);
     frame.compute(holder.get_rect());
     tool.load_series();
     // The presentation's four expression sets, each accumulated per week.
-    ASSERT_EQ(tool.series().size(), 4u);
+    ASSERT_EQ(tool.series().get_count(), 4);
     for (const Histogram_series& s : tool.series()) {
         EXPECT_EQ(s.value_kind, 1);
         EXPECT_EQ(s.group, 0);
@@ -391,8 +489,8 @@ TEST_F(HistogramFrame, TheHistogramToolLoadsTheFocusedHistogramsSeriesAndPrepare
     EXPECT_DOUBLE_EQ(tool.series()[0].value(0), 400);
     EXPECT_DOUBLE_EQ(tool.series()[1].value(1), 0) << "nothing done";
     tool.load_series();
-    EXPECT_EQ(tool.series().size(), 8u) << "each call appends";
-    tool.series().clear();
+    EXPECT_EQ(tool.series().get_count(), 8) << "each call appends";
+    tool.series().remove_all();
 
     Presentation_contract contract;
     const bool was = get_tree_data_collector;
@@ -536,7 +634,7 @@ TEST_F(HistogramFrame, ANewPresentationGoesToTheRepositoryToolsOnce) {
         other.set_presentation("Costs", project);
         EXPECT_NE(other.hook_error().find("the tools failed"), std::string::npos) << other.hook_error();
         other.compute(holder.get_rect());
-        EXPECT_EQ(other.cost_engine().record.series.size(), 6u);
+        EXPECT_EQ(other.cost_engine().record.series.get_count(), 6);
         settings->remove_expression_def(0, Histogram_frame::initialisation_mark_field);
     }
     // Without the global nothing is asked.

@@ -24,6 +24,7 @@
 #include <vector>
 
 using namespace histograms;
+using histograms::testing::array_of;
 
 namespace histogram_pictures {
 
@@ -418,7 +419,7 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         Cost_histogram_data d = costs(c.grouping, c.flags);
-        d.series = c.series;
+        d.series = array_of(c.series);
         for (const Histogram_series& s : d.series)
             if (s.flags & fill_under_line)
                 d.display_flags |= some_line_filled;
@@ -521,8 +522,8 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
         };
         std::vector<Drawn_line> drawn;
         std::vector<std::int32_t> under(static_cast<std::size_t>(d.interval_count()), 0);
-        for (std::size_t n = 0; n < d.series.size(); ++n) {
-            const Histogram_series& s = d.series[stacked_lines ? d.series.size() - 1 - n : n];
+        for (int n = 0; n < d.series.get_count(); ++n) {
+            const Histogram_series& s = d.series[stacked_lines ? d.series.get_count() - 1 - n : n];
             if (s.value_kind != 2 || !(s.flags & shown_in_chart))
                 continue;
             Drawn_line l{&s, {}, {}};

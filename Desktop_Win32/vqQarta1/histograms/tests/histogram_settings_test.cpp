@@ -175,7 +175,7 @@ TEST_F(HistogramSettings, TheCostSettingsFillTheRecordAndTheHistogramColumnTheSe
     EXPECT_EQ(d.font_size, 8);
     EXPECT_EQ(d.font_bold + d.font_italic + d.font_underline + d.left_legend_width + d.right_legend_width, 0);
     EXPECT_EQ(settings(frame).get_expression_long(0, Histogram_frame::calendar_mode_setting), 1);
-    ASSERT_EQ(d.series.size(), 6u) << "four series and the two group totals";
+    ASSERT_EQ(d.series.get_count(), 6) << "four series and the two group totals";
     for (std::size_t k = 0; k < 4; ++k) {
         EXPECT_EQ(d.series[k].column, 1);
         EXPECT_EQ(d.series[k].expression_set, static_cast<std::int32_t>(k));
@@ -207,7 +207,7 @@ TEST_F(HistogramSettings, TheCostSettingsFillTheRecordAndTheHistogramColumnTheSe
     EXPECT_EQ(d.legend_format_string, "#,##0") << "the legends take the format string";
     EXPECT_EQ(d.font_bold, 1);
     EXPECT_EQ(d.left_legend_width, 1500);
-    ASSERT_EQ(d.series.size(), 6u);
+    ASSERT_EQ(d.series.get_count(), 6);
     EXPECT_FALSE(d.is_group_marked(1));
     EXPECT_TRUE(d.is_group_marked(2));
     EXPECT_EQ(d.series[2].group, 3);

@@ -7,6 +7,8 @@
 
 #include "figura/CDrawArea.h"
 #include "mfc/afx_gdi.h"
+#include "vqcore/vq_exception.h"
+#include "vqkernel/dataset/accumulator.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +96,164 @@ TEST(ResourceHistogram, LoadRule) {
                           {0.5, 1, 1}, {3, 0, 3}, {-2, 1, 0}, {-8, 4, 0}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(apply_load_rule(c.load, c.factor), c.shown) << c.load << " / " << c.factor;
+}
+
+// The load rule on what an accumulator keeps: each kind divides as itself, 1 of its kind where the
+// load is not above the factor; zero and empty stay; a text is no load at all.
+TEST(ResourceHistogram, TheLoadRuleKeepsTheLoadsKind) {
+    struct Case {
+        variant load;
+        std::int32_t factor;
+        variant shown;
+    };
+    const Case cases[] = {
+        {variant(2L), 4, variant(1L)},
+        {variant(8L), 4, variant(2L)},
+        {variant(9L), 4, variant(2L)}, // whole numbers divide as whole numbers
+        {variant(4L), 4, variant(1L)},
+        {variant(0L), 4, variant(0L)},
+        {variant(vq_number(10)), 4, variant(vq_number(2.5))},
+        {variant(vq_number(0.5)), 1, variant(vq_number(1))},
+        {variant(date_time_span(130)), 60, variant(date_time_span(2))},
+        {variant(date_time_span(30)), 60, variant(date_time_span(1))},
+        {variant(), 4, variant()},
+        {variant(3L), 0, variant(3L)},  // no factor divides by 1
+        {variant(-3L), 1, variant(0L)}, // a correction booked against the resource: no load
+        {variant(vq_number(-2.5)), 1, variant(vq_number(0))},
+    };
+    for (const Case& c : cases) {
+        const variant shown = apply_load_rule(c.load, c.factor);
+        EXPECT_EQ(shown.GetType(), c.shown.GetType()) << c.load.ToString().c_str();
+        EXPECT_EQ(shown.ToDouble(), c.shown.ToDouble()) << c.load.ToString().c_str();
+    }
+    try {
+        (void)apply_load_rule(variant("tre"), 1);
+        ADD_FAILURE() << "a text went through as a load";
+    } catch (const variant_error& e) {
+        EXPECT_EQ(e.code(), 50);
+    }
+}
+
+TEST(ResourceHistogram, TheBandsAColumnListsInTheirOrder) {
+    const Histogram_interval_set_ptr set = bands_from_list("0 16777216; 2 255;4   65280");
+    ASSERT_TRUE(set);
+    std::vector<std::pair<std::int32_t, std::uint32_t>> got;
+    for (const Histogram_interval& b : *set)
+        got.emplace_back(b.bound, b.colour);
+    EXPECT_EQ(got, (std::vector<std::pair<std::int32_t, std::uint32_t>>{
+                       {0, transparent_colour}, {2, 255}, {4, 65280}}));
+    for (const char* bad : {"", "2", "2 x", "2 255 3", "2 -1", "2,5 255", "99999999999 1"})
+        EXPECT_FALSE(bands_from_list(bad)) << bad;
+}
+
+// Bars from a row's period index: along fixed periods a period shows the highest load that starts in
+// it or holds at its start, and runs on while that load holds; without fixed periods each step of the
+// load is a bar of its own.
+TEST(ResourceHistogram, BarsFromAPeriodIndex) {
+    const std::int64_t d = one_day, day0 = vq_date(2027, 1, 4).GetData();
+    struct Period {
+        double from, to; // days from day 0
+        double load;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Period> periods;
+        int days; // fixed periods of a day; 0: none
+        std::int32_t factor;
+        std::vector<std::int32_t> values, starts, ends; // days from day 0
+    };
+    const Case cases[] = {
+        {"3 for two days, 5 for one, then none",
+         {{0, 2, 3}, {2, 3, 5}},
+         4,
+         1,
+         {3, 5, 0},
+         {0, 2, 3},
+         {2, 3, 4}},
+        {"a peak inside a day shows for the whole day",
+         {{0, 3, 1}, {0.5, 0.75, 2}},
+         3,
+         1,
+         {3, 1},
+         {0, 1},
+         {1, 3}},
+        {"overlapping periods add up", {{0, 2, 1}, {1, 3, 1}}, 3, 1, {1, 2, 1}, {0, 1, 2}, {1, 2, 3}},
+        {"the factor divides and rounds up", {{0, 1, 8}, {1, 2, 3}}, 2, 4, {2, 1}, {0, 1}, {1, 2}},
+        {"no fixed periods: a bar a step, to the end",
+         {{0, 1, 2}, {2, 3, 4}},
+         0,
+         1,
+         {2, 0, 4, 0},
+         {0, 1, 2, 3},
+         {1, 2, 3, 5}},
+    };
+    for (const Case& c : cases) {
+        Acc_period_index index;
+        for (const Period& p : c.periods)
+            index.insert_period(nullptr, day0 + static_cast<std::int64_t>(p.from * d), p.load,
+                                day0 + static_cast<std::int64_t>(p.to * d));
+        std::vector<std::int64_t> boundaries;
+        for (int i = 0; c.days > 0 && i <= c.days; ++i)
+            boundaries.push_back(day0 + i * d);
+        Resource_histogram_row row;
+        row.resource_factor = c.factor;
+        row.bands = bands({0, 1, 2, 3, 4, 5, 6});
+        int placed = 0;
+        build_bars_from_period_index(row, &index, boundaries, day0 + 5 * d, [&](Resource_histogram_bar& b) {
+            ++placed;
+            b.start_position = static_cast<std::int32_t>((b.start_date.GetData() - day0) / 60);
+            b.end_position = static_cast<std::int32_t>((b.end_date.GetData() - day0) / 60);
+        });
+        ASSERT_EQ(static_cast<std::size_t>(row.bars.get_count()), c.values.size()) << c.what;
+        EXPECT_GE(placed, row.bars.get_count()) << c.what;
+        for (int i = 0; i < row.bars.get_count(); ++i) {
+            const Resource_histogram_bar& b = row.bars[i];
+            EXPECT_EQ(b.value, c.values[i]) << c.what << " bar " << i;
+            EXPECT_EQ(b.text, std::to_string(c.values[i])) << c.what;
+            EXPECT_EQ(b.start_date.GetData(), day0 + c.starts[i] * d) << c.what << " bar " << i;
+            EXPECT_EQ(b.end_date.GetData(), day0 + c.ends[i] * d) << c.what << " bar " << i;
+        }
+    }
+    // A period index of one period without load: one bar over all the fixed periods; without an
+    // index or periods, none.
+    Acc_period_index temporary;
+    temporary.insert_period(nullptr, day0, 0, day0 + 3 * d);
+    Resource_histogram_row row;
+    row.bands = bands({2, 4});
+    build_bars_from_period_index(row, &temporary, {day0, day0 + d, day0 + 2 * d, day0 + 3 * d}, day0 + 3 * d,
+                                 {});
+    ASSERT_EQ(row.bars.get_count(), 1);
+    EXPECT_EQ(row.bars[0].value, 0);
+    EXPECT_EQ(row.bars[0].end_date.GetData(), day0 + 3 * d);
+    Resource_histogram_row none;
+    Acc_period_index empty;
+    build_bars_from_period_index(none, &empty, {day0, day0 + d}, day0 + d, {});
+    build_bars_from_period_index(none, nullptr, {day0, day0 + d}, day0 + d, {});
+    EXPECT_EQ(none.bars.get_count(), 0);
+}
+
+// Bars from an accumulator's values per time period, as it keeps them: the example of loads 3, 3, 5
+// in bands 2, 4, 6 over three days; a row without bands gets none.
+TEST(ResourceHistogram, BarsFromTheValuesOfTheAccumulatorsPeriods) {
+    const std::int64_t d = one_day, day0 = vq_date(2027, 1, 4).GetData();
+    Resource_histogram_row row;
+    row.bands = bands({2, 4, 6});
+    const std::vector<std::int64_t> boundaries{day0, day0 + d, day0 + 2 * d, day0 + 3 * d};
+    build_bars_from_time_periods(row, boundaries, {variant(vq_number(3)), variant(3L), variant(vq_number(5))},
+                                 [](Resource_histogram_bar& b) {
+                                     b.start_position =
+                                         static_cast<std::int32_t>(b.start_date.GetData() / 60);
+                                     b.end_position = static_cast<std::int32_t>(b.end_date.GetData() / 60);
+                                 });
+    ASSERT_EQ(row.bars.get_count(), 2);
+    EXPECT_EQ(row.bars[0].level, 4);
+    EXPECT_EQ(row.bars[0].end_date.GetData(), day0 + 2 * d);
+    EXPECT_EQ(row.bars[1].level, 6);
+    EXPECT_EQ(row.bars[1].value, 5);
+    EXPECT_EQ(row.bars[1].end_date.GetData(), day0 + 3 * d) << "the last bar ends with the last period";
+    Resource_histogram_row bare;
+    build_bars_from_time_periods(bare, boundaries, {variant(1L)}, {});
+    EXPECT_EQ(bare.bars.get_count(), 0);
 }
 
 TEST(ResourceHistogram, BarsRunWhileTheBandStaysAndEndWithTheLastPeriod) {

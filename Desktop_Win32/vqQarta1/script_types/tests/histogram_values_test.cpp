@@ -231,7 +231,7 @@ TEST_F(Histogram_values, TheCostHistogramShowsWhatItsScriptGives) {
     frame.compute({0, 0, 600, 160});
     ASSERT_EQ(frame.values_script_error(), "");
     const auto& series = frame.cost_engine().record.series;
-    ASSERT_EQ(series.size(), 6u) << "four series and the two group totals";
+    ASSERT_EQ(series.get_count(), 6) << "four series and the two group totals";
     EXPECT_EQ(series[3].label, "Attività critiche");
     const auto sum_of = [](const histograms::Histogram_series& s) {
         double sum = 0;
