@@ -103,6 +103,13 @@ public:
     void show_time();
     bool is_clock_in_place() const { return m_clockInPlace; }
     bool is_clock_popup_visible() const;
+    // Time mode 1: the clock shown beside the calendar, at its right edge + 4 and its top.
+    void place_clock_popup();
+    // Where a popup opening at `position` goes: not left of the main window (its left edge + 2), and
+    // above its owner when it would reach the main window's bottom.
+    void fit_to_screen(POINT& position, int owner_height) const;
+    // Hides the popup between runs.
+    void hide();
     Clock_ctrl* get_clock() const { return m_clock.get(); }
 
     // The click and key handling, also reachable without a running loop.
@@ -111,6 +118,10 @@ public:
     void on_wheel(short delta, bool shift);
     void go_to_today();
     void clear_date();
+    // The year, month or day cell under a client point becomes the date's; answer whether one did.
+    bool pick_year(POINT client_point);
+    bool pick_month(POINT client_point);
+    bool pick_day(POINT client_point);
 
     // The day under a client point of the current month, or 0.
     int hit_day(POINT client_point) const;
@@ -132,6 +143,8 @@ protected:
     // The owner keeps the object: the window going does not delete it.
     void PostNcDestroy() override {}
 
+    // After the frame's own creation: the rounded window region.
+    void on_create();
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);

@@ -3,6 +3,7 @@
 #include "controls/Calendar_ctrl.h"
 
 #include "controls/tests/popup_input.h"
+#include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
 #include "win32/tests/png_picture.h"
 #include "win32/win32_user.h"
@@ -254,8 +255,36 @@ TEST_F(CalendarDropDown, PictureShowsTheMonth) {
     };
     EXPECT_TRUE(has_red(6));
     EXPECT_FALSE(has_red(0));
-    // The corners are cut round: the window's corner pixel is outside its shape.
-    EXPECT_NE(pic.at(cal.layout().width / 2, 3), pic.at(0, 0));
+    // The corners are cut round: the window's corner is outside its shape, the top edge's middle inside.
+    const win32::Region shape{::CreateRectRgn(0, 0, 0, 0)};
+    ASSERT_NE(::GetWindowRgn(cal.m_hWnd, shape.get()), ERROR);
+    EXPECT_FALSE(::PtInRegion(shape.get(), 0, 0));
+    EXPECT_TRUE(::PtInRegion(shape.get(), cal.layout().width / 2, 1));
+    // The today and clear areas are labelled with the program's strings.
+    auto dark_in = [&](const RECT& r) {
+        int n = 0;
+        for (int x = r.left; x < r.right; ++x)
+            for (int y = r.top; y < r.bottom; ++y)
+                n += GetGValue(pic.at(x, y)) < 100 ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(dark_in(cal.layout().today), 10);
+    EXPECT_GT(dark_in(cal.layout().clear), 10);
+}
+
+TEST_F(CalendarDropDown, ARightClickActsAsALeftClick) {
+    POINT at{100, 100};
+    cal.set_date(vq_date(2024, 9, 1));
+    const POINT day = screen(at, centre(cal.day_rect(17)));
+    when_open([day] {
+        win32::inject_mouse_button(day.x, day.y, win32::Button::right, true);
+        win32::inject_mouse_button(day.x, day.y, win32::Button::right, false);
+        win32::inject_key(VK_RETURN, true);
+        win32::inject_key(VK_RETURN, false);
+    });
+    cal.run(at, vq_date(2024, 9, 5), contract);
+    EXPECT_EQ(cal.is_cancelled(), 0);
+    EXPECT_EQ(cal.get_date(), vq_date(2024, 9, 17));
 }
 
 } // namespace
