@@ -204,6 +204,7 @@ LRESULT CColorBarCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     if (message == WM_PRINTCLIENT) {
         // Printed straight into the caller's device context, without the buffer.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the device context's handle
         Draw(reinterpret_cast<HDC>(wParam));
         return 0;
     }

@@ -3,6 +3,7 @@
 #include "controls/CColorControll.h"
 #include "controls/hvs_color.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
 #include "win32/tests/png_picture.h"
 #include "win32/win32_user.h"
@@ -214,6 +215,18 @@ TEST_F(ColorBarTest, TabWalksTheBarsThenLeaves) {
     EXPECT_EQ(::GetFocus(), after.m_hWnd);
     EXPECT_FALSE(m_control.MoveFocusFrom(&m_control.HueBar(), true));
     after.DestroyWindow();
+}
+
+TEST_F(ColorBarTest, APrintedBarDrawsIntoTheGivenContext) {
+    m_control.SetColor(RGB(255, 0, 0));
+    RECT client{};
+    ::GetClientRect(hue().m_hWnd, &client);
+    const HDC screen = ::GetDC(hue().m_hWnd);
+    const win32::Memory_bitmap page(screen, client.right, client.bottom);
+    ::ReleaseDC(hue().m_hWnd, screen);
+    ::SendMessageA(hue().m_hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(page.dc()), PRF_CLIENT);
+    EXPECT_EQ(::GetPixel(page.dc(), 4, 5), RGB(255, 0, 0)); // the track starts at hue 0, above the marker
+    EXPECT_EQ(::GetPixel(page.dc(), 1, 1), ::GetSysColor(COLOR_BTNFACE));
 }
 
 TEST_F(ColorBarTest, BarsAndControlWantEveryKeyAndRepaintWhole) {
