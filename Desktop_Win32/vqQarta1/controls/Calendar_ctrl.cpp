@@ -73,7 +73,17 @@ private:
     std::optional<win32::Selection> m_selection;
 };
 
+Calendar_slide_in* g_slideIn = nullptr;
+
 } // namespace
+
+void install_calendar_slide_in(Calendar_slide_in* slide_in) noexcept {
+    g_slideIn = slide_in;
+}
+
+Calendar_slide_in* calendar_slide_in() noexcept {
+    return g_slideIn;
+}
 
 int Calendar_layout::scale_value(int v) {
     return static_cast<int>(std::lround(v * 0.75));
@@ -155,6 +165,8 @@ Calendar_ctrl::Calendar_ctrl() {
 }
 
 Calendar_ctrl::~Calendar_ctrl() {
+    if (g_slideIn != nullptr)
+        g_slideIn->forget(*this);
     m_clock.reset();
     if (GetSafeHwnd() != nullptr)
         DestroyWindow();
@@ -256,8 +268,16 @@ void Calendar_ctrl::run(POINT& position, const vq_date& date, Win_message_handle
     m_cancelled = 1;
 
     fit_to_screen(position, contract.owner_height);
-    ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, position.x, position.y, get_width(), get_height(),
-                   SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+    constexpr UINT show = SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS;
+    const POINT from{position.x, position.y - 100};
+    if (m_animated && g_slideIn != nullptr) {
+        ::SetWindowPos(m_hWnd, HWND_TOPMOST, from.x, from.y, get_width(), get_height(), show);
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        if (!g_slideIn->start(*this, from, position))
+            ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, position.x, position.y, get_width(), get_height(), show);
+    } else {
+        ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, position.x, position.y, get_width(), get_height(), show);
+    }
     ::SetFocus(m_hWnd);
     contract.hwnd = m_hWnd;
     contract.flags = 0x10;
@@ -286,6 +306,19 @@ void Calendar_ctrl::hide() {
     if (GetSafeHwnd() != nullptr)
         ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
                        SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+}
+
+int Calendar_ctrl::animation_step(Calendar_animation_step& job) {
+    if (job.done)
+        return 0;
+    job.previous = job.current;
+    job.current = job.mover;
+    if (GetSafeHwnd() != nullptr)
+        ::SetWindowPos(m_hWnd, HWND_TOPMOST, job.current.x, job.current.y, get_width(), get_height(),
+                       SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    if (job.arrived)
+        job.done = true;
+    return 0;
 }
 
 void Calendar_ctrl::set_hour(int hour) {

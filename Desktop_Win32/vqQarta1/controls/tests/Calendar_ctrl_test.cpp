@@ -272,6 +272,47 @@ TEST_F(CalendarDropDown, PictureShowsTheMonth) {
     EXPECT_GT(dark_in(cal.layout().clear), 10);
 }
 
+TEST_F(CalendarDropDown, AnAnimationStepMovesThePopupToTheMoverUntilItHasArrived) {
+    const auto top = [&] {
+        RECT r{};
+        ::GetWindowRect(cal.m_hWnd, &r);
+        return r.top;
+    };
+    Calendar_animation_step job;
+    job.current = POINT{50, 0};
+    job.mover = POINT{50, 40};
+    EXPECT_EQ(cal.animation_step(job), 0);
+    EXPECT_EQ(job.previous.y, 0);
+    EXPECT_EQ(job.current.y, 40);
+    EXPECT_FALSE(job.done);
+    EXPECT_EQ(top(), 40);
+    EXPECT_TRUE(::IsWindowVisible(cal.m_hWnd));
+    job.mover = POINT{50, 100};
+    job.arrived = true;
+    cal.animation_step(job);
+    EXPECT_TRUE(job.done);
+    EXPECT_EQ(top(), 100);
+    // A finished job moves nothing.
+    job.mover = POINT{50, 300};
+    cal.animation_step(job);
+    EXPECT_EQ(job.current.y, 100);
+    EXPECT_EQ(top(), 100);
+}
+
+TEST_F(CalendarDropDown, AnAnimatedPopupWithoutAnAnimatorOpensInPlace) {
+    ASSERT_EQ(calendar_slide_in(), nullptr);
+    cal.set_animated(1);
+    POINT at{100, 100};
+    RECT shown{};
+    when_open([&] {
+        ::GetWindowRect(cal.m_hWnd, &shown);
+        win32::inject_key(VK_ESCAPE, true);
+    });
+    cal.run(at, vq_date(2024, 9, 5), contract);
+    EXPECT_EQ(shown.left, 100);
+    EXPECT_EQ(shown.top, 100);
+}
+
 TEST_F(CalendarDropDown, ARightClickActsAsALeftClick) {
     POINT at{100, 100};
     cal.set_date(vq_date(2024, 9, 1));
