@@ -75,6 +75,12 @@ private:
 
 Calendar_slide_in* g_slideIn = nullptr;
 
+// The window system's names for the places above and below the topmost windows.
+// NOLINTNEXTLINE(performance-no-int-to-ptr)
+const HWND topmost = HWND_TOPMOST;
+// NOLINTNEXTLINE(performance-no-int-to-ptr)
+const HWND not_topmost = HWND_NOTOPMOST;
+
 } // namespace
 
 void install_calendar_slide_in(Calendar_slide_in* slide_in) noexcept {
@@ -271,12 +277,12 @@ void Calendar_ctrl::run(POINT& position, const vq_date& date, Win_message_handle
     constexpr UINT show = SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS;
     const POINT from{position.x, position.y - 100};
     if (m_animated && g_slideIn != nullptr) {
-        ::SetWindowPos(m_hWnd, HWND_TOPMOST, from.x, from.y, get_width(), get_height(), show);
+        ::SetWindowPos(m_hWnd, topmost, from.x, from.y, get_width(), get_height(), show);
         ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
         if (!g_slideIn->start(*this, from, position))
-            ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, position.x, position.y, get_width(), get_height(), show);
+            ::SetWindowPos(m_hWnd, not_topmost, position.x, position.y, get_width(), get_height(), show);
     } else {
-        ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, position.x, position.y, get_width(), get_height(), show);
+        ::SetWindowPos(m_hWnd, not_topmost, position.x, position.y, get_width(), get_height(), show);
     }
     ::SetFocus(m_hWnd);
     contract.hwnd = m_hWnd;
@@ -314,7 +320,7 @@ int Calendar_ctrl::animation_step(Calendar_animation_step& job) {
     job.previous = job.current;
     job.current = job.mover;
     if (GetSafeHwnd() != nullptr)
-        ::SetWindowPos(m_hWnd, HWND_TOPMOST, job.current.x, job.current.y, get_width(), get_height(),
+        ::SetWindowPos(m_hWnd, topmost, job.current.x, job.current.y, get_width(), get_height(),
                        SWP_SHOWWINDOW | SWP_NOACTIVATE);
     if (job.arrived)
         job.done = true;

@@ -259,6 +259,7 @@ TEST_F(Centre, AnAnimatedCalendarSlidesDownToItsPlaceAndStopsThere) {
     Calendar_animator animator;
     Calendar_ctrl cal;
     ASSERT_TRUE(cal.create(nullptr, 0, 2));
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the system's name for the topmost place
     ::SetWindowPos(cal.m_hWnd, HWND_TOPMOST, 200, 100, cal.get_width(), cal.get_height(),
                    SWP_SHOWWINDOW | SWP_NOACTIVATE);
     ASSERT_TRUE(animator.start(cal, POINT{200, 100}, POINT{200, 200}));
