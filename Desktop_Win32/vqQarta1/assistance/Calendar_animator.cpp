@@ -101,8 +101,9 @@ std::shared_ptr<Calendar_animator_job> Calendar_animator::job_of(const Calendar_
 }
 
 void install_calendar_animator() {
-    static Calendar_animator animator;
-    install_calendar_slide_in(&animator);
+    // Never destroyed: a calendar that goes at the very end of the run still finds it.
+    static Calendar_animator* const animator = new Calendar_animator;
+    install_calendar_slide_in(animator);
 }
 
 } // namespace User_assistance
