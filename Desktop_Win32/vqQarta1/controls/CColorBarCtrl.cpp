@@ -66,6 +66,12 @@ void CColorBarCtrl::SetValue(int value, bool notify) {
         Invalidate(FALSE);
 }
 
+void CColorBarCtrl::InvalidateBar(DWORD mask) {
+    m_redrawMask = mask;
+    if (GetSafeHwnd() != nullptr)
+        Invalidate(FALSE);
+}
+
 void CColorBarCtrl::SetRange(int min, int max) {
     m_minValue = min;
     m_maxValue = max;
@@ -193,10 +199,30 @@ BOOL CColorBarCtrl::PreTranslateMessage(MSG* pMsg) {
 
 LRESULT CColorBarCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_GETDLGCODE)
-        return DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_BUTTON;
+        return DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_BUTTON;
     if (message == WM_CONTEXTMENU)
         return 0;
+    if (message == WM_PRINTCLIENT) {
+        // Printed straight into the caller's device context, without the buffer.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the device context's handle
+        Draw(reinterpret_cast<HDC>(wParam));
+        return 0;
+    }
     return Common_wnd::WindowProc(message, wParam, lParam);
+}
+
+void CColorBarCtrl::Draw(HDC dc) {
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    CDC target;
+    target.Attach(dc);
+    fill(dc, client, ::GetSysColor(COLOR_BTNFACE));
+    if (::GetFocus() == m_hWnd)
+        ::DrawFocusRect(dc, &client);
+    DrawTrack(&target);
+    DrawMarkers(&target);
+    target.Detach(); // the caller owns the DC
+    m_redrawMask = redraw_all;
 }
 
 void CColorBarCtrl::OnPaint() {
@@ -204,15 +230,8 @@ void CColorBarCtrl::OnPaint() {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     const win32::Memory_bitmap buffer(paint.m_hDC, client.right, client.bottom);
-    CDC mem;
-    mem.Attach(buffer.dc());
-    fill(mem.m_hDC, client, ::GetSysColor(COLOR_BTNFACE));
-    if (::GetFocus() == m_hWnd)
-        ::DrawFocusRect(mem.m_hDC, &client);
-    DrawTrack(&mem);
-    DrawMarkers(&mem);
-    ::BitBlt(paint.m_hDC, 0, 0, client.right, client.bottom, mem.m_hDC, 0, 0, SRCCOPY);
-    mem.Detach(); // the buffer deletes its DC
+    Draw(buffer.dc());
+    ::BitBlt(paint.m_hDC, 0, 0, client.right, client.bottom, buffer.dc(), 0, 0, SRCCOPY);
 }
 
 BOOL CColorBarCtrl::OnEraseBkgnd(CDC*) {
@@ -289,15 +308,14 @@ void CColorBarCtrl::OnLButtonDown(UINT, CPoint point) {
 }
 
 void CColorBarCtrl::OnMouseMove(UINT, CPoint point) {
+    if (HitsMarker(point))
+        ::SetCursor(IsVertical() ? m_vDragCursor : m_hDragCursor);
+    else if (!IsDragging())
+        ::SetCursor(m_classCursor);
     if (IsDragging()) {
-        const int v = std::clamp(ValueAt(Along(point)), m_minValue, m_maxValue);
-        if (v != m_curValue) {
-            m_curValue = v;
-            Changed();
-        }
-        return;
+        m_curValue = std::clamp(ValueAt(Along(point)), m_minValue, m_maxValue);
+        Changed();
     }
-    ::SetCursor(HitsMarker(point) ? (IsVertical() ? m_vDragCursor : m_hDragCursor) : m_classCursor);
 }
 
 void CColorBarCtrl::OnLButtonUp(UINT, CPoint) {
@@ -309,18 +327,21 @@ void CColorBarCtrl::OnLButtonUp(UINT, CPoint) {
 }
 
 void CColorBarCtrl::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-    HandleKey(nChar, nRepCnt);
+    if (nChar == VK_TAB && m_ownerControl != nullptr)
+        m_ownerControl->MoveFocusFrom(this, ::GetKeyState(VK_SHIFT) < 0);
+    else
+        HandleKey(nChar, nRepCnt);
     Common_wnd::OnKeyDown(nChar, nRepCnt, nFlags);
 }
 
 void CColorBarCtrl::OnSetFocus(CWnd* pOldWnd) {
     Common_wnd::OnSetFocus(pOldWnd);
-    Invalidate(FALSE);
+    InvalidateBar(redraw_all);
     UpdateWindow();
 }
 
 void CColorBarCtrl::OnKillFocus(CWnd* pNewWnd) {
     Common_wnd::OnKillFocus(pNewWnd);
-    Invalidate(FALSE);
+    InvalidateBar(redraw_all);
     UpdateWindow();
 }

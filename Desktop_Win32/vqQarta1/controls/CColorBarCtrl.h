@@ -40,6 +40,14 @@ public:
     bool HasStyle(DWORD bits) const { return (m_barStyle & bits) == bits; }
     DWORD GetBarStyle() const { return m_barStyle; }
     bool IsDragging() const { return (m_barState & state_dragging) != 0; }
+    void SetStateBits(DWORD bits, bool on) { m_barState = on ? (m_barState | bits) : (m_barState & ~bits); }
+    bool HasState(DWORD bits) const { return (m_barState & bits) == bits; }
+
+    // The parts to repaint (every paint and focus change sets them back to all four) and a repaint of
+    // the whole bar.
+    enum : DWORD { redraw_all = 15 };
+    void InvalidateBar(DWORD mask);
+    DWORD GetRedrawMask() const { return m_redrawMask; }
 
     // Geometry along the track (x of a horizontal bar, y of a vertical one). A bar too short for a
     // track or with an empty range maps everything to the track's start and min.
@@ -74,6 +82,7 @@ protected:
 
 private:
     void Changed();
+    void Draw(HDC dc);
     RECT Track() const;
     bool IsVertical() const { return (m_barStyle & vertical) != 0; }
     int Along(POINT p) const { return IsVertical() ? p.y : p.x; }
@@ -83,6 +92,7 @@ private:
     int m_minValue = 0;
     int m_maxValue = 240;
     int m_curValue = 0;
+    DWORD m_redrawMask = redraw_all;
     CColorControll* m_ownerControl = nullptr;
     HCURSOR m_classCursor = nullptr;
     HCURSOR m_hDragCursor = nullptr;

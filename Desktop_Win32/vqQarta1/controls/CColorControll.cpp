@@ -90,8 +90,10 @@ BOOL CColorControll::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id
     m_hueBar.SetStyleBit(CColorBarCtrl::hue_component);
     m_satBar.SetStyleBit(CColorBarCtrl::saturation_component);
     m_valBar.SetStyleBit(CColorBarCtrl::value_component);
+    // Oriented by the layout from the start: a tall control would otherwise show horizontal bars
+    // across their narrow side until it is first moved.
     for (CColorBarCtrl* bar : bars)
-        bar->SetStyleBit(CColorBarCtrl::horizontal);
+        bar->SetStyleBit(m_layout.wide ? CColorBarCtrl::horizontal : CColorBarCtrl::vertical);
     m_created = true;
     return TRUE;
 }
@@ -162,10 +164,14 @@ bool CColorControll::MoveFocusFrom(CColorBarCtrl* bar, bool backwards) {
         order[next]->SetFocus();
         return true;
     }
-    // Out of the control: the parent's next or previous tab stop, unless there is none besides us.
+    // Out of the control: the parent's next or previous tab stop. As the parent's last child (forward)
+    // or first child (backward), or with no other tab stop, the dialog's own Tab handling applies.
     CWnd* parent = GetParent();
     if (parent == nullptr)
         return false;
+    if (::GetWindow(m_hWnd, backwards ? GW_HWNDPREV : GW_HWNDNEXT) == nullptr)
+        return false;
+    // The search wraps: with no tab stop after the control, the first one found walking backwards.
     HWND target = ::GetNextDlgTabItem(parent->GetSafeHwnd(), m_hWnd, backwards ? TRUE : FALSE);
     if (target == nullptr || target == m_hWnd)
         return false;
@@ -185,7 +191,7 @@ BOOL CColorControll::PreTranslateMessage(MSG* pMsg) {
 
 LRESULT CColorControll::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_GETDLGCODE)
-        return DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_BUTTON;
+        return DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_BUTTON;
     if (message == WM_CONTEXTMENU)
         return 0;
     return Common_wnd::WindowProc(message, wParam, lParam);

@@ -29,6 +29,8 @@ public:
     // A bar's value changed: the bars and the swatch show the new colour.
     virtual void OnBarChanged(CColorBarCtrl* bar);
     virtual bool IsColorUndefined() const { return false; }
+    // The bars exist.
+    bool IsCreated() const { return m_created; }
 
     const Color_control_layout& GetLayout() const { return m_layout; }
     CColorBarCtrl& HueBar() { return m_hueBar; }

@@ -39,6 +39,8 @@ DWORD color_of_value(const variant& value) {
         return static_cast<DWORD>(value.ToLong());
     case variant::vt_string:
         return static_cast<DWORD>(std::strtol(value.GetString().c_str(), nullptr, 10));
+    case variant::vt_long_ref: // a binding to a live variable: the number it holds
+        return value.GetLongRef() != nullptr ? static_cast<DWORD>(*value.GetLongRef()) : 0;
     default:
         return 0; // an item is no colour, whatever its address
     }
@@ -65,11 +67,16 @@ void CFitColorControll::on_data_server_changed(CFitServer* server, long a, long 
 }
 
 void CFitColorControll::RefreshFromData() {
-    const DWORD color = color_of_value(SensorGetValue(0));
+    if (!SensorIsValid_Idx(SensorIdToIdx(0)))
+        RequestStateUpdate();
+    const variant value = SensorGetValue(0);
+    TakeValueFlags(value);
+    const DWORD color = color_of_value(value);
     // A colour the bars composed comes back with rounding: only a real change moves them.
-    if ((color & 0x10000000) == 0 &&
-        (IsColorUndefined() || controls::is_noticeable_change(color, m_shownColor & 0x00FFFFFF)))
+    // The first colour read always reaches the bars, which start from no colour of the data's.
+    if (!m_dataShown || controls::is_noticeable_change(color & 0x00FFFFFF, m_shownColor & 0x00FFFFFF))
         SetColor(color);
+    m_dataShown = m_dataShown || IsCreated();
     m_shownColor = color;
     if (GetSafeHwnd() != nullptr) {
         ::InvalidateRect(m_hWnd, &GetLayout().preview, FALSE);
@@ -89,6 +96,8 @@ std::string CFitColorControll::WriteBackStatement() const {
 void CFitColorControll::OnBarChanged(CColorBarCtrl* bar) {
     m_shownColor = CColorControll::GetColorOfBars();
     CColorControll::OnBarChanged(bar);
+    if (GetSafeHwnd() != nullptr)
+        UpdateWindow(); // the swatch at once
     if (GetSafeHwnd() == nullptr || !IsWindowEnabled())
         return;
     const std::string statement = WriteBackStatement();
@@ -99,5 +108,7 @@ void CFitColorControll::OnBarChanged(CColorBarCtrl* bar) {
         kernel::script::Value result;
         Evaluate(result, statement, VM_EXECUTE);
     }
-    RefreshFromData();
+    // The data's answer only marks the control (read-only, not valid); the bars keep what the user
+    // composed, and a real change comes back through the sensor.
+    TakeValueFlags(SensorGetValue(0));
 }

@@ -32,6 +32,7 @@ protected:
 private:
     std::string m_destExpression;
     DWORD m_shownColor = 0;
+    bool m_dataShown = false; // a colour of the data reached the bars
 };
 
 // The colour a data value stands for: whole numbers and numbers as they are, text as a decimal number;

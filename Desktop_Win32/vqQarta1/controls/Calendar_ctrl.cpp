@@ -7,6 +7,7 @@
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
+#include "mfc/afx_resource.h"
 #include "vqcore/string_collate.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
@@ -20,9 +21,16 @@ namespace {
 
 constexpr const char* class_name = "Calendar_ctrl";
 constexpr int minutes_per_day = 24 * 60;
-// The labels of the today and clear areas.
-constexpr const char* today_label = "OGGI";
-constexpr const char* clear_label = "ANNULLA";
+// The string resources of the today and clear areas' labels.
+constexpr UINT today_label_id = 63000;
+constexpr UINT clear_label_id = 63001;
+
+// A label as the face draws it: at most 19 characters.
+std::string face_label(UINT id) {
+    char text[20] = {};
+    AfxLoadString(id, text, sizeof text);
+    return text;
+}
 
 void register_class() {
     // With a drop shadow.
@@ -65,7 +73,23 @@ private:
     std::optional<win32::Selection> m_selection;
 };
 
+Calendar_slide_in* g_slideIn = nullptr;
+
+// The window system's names for the places above and below the topmost windows.
+// NOLINTNEXTLINE(performance-no-int-to-ptr)
+const HWND topmost = HWND_TOPMOST;
+// NOLINTNEXTLINE(performance-no-int-to-ptr)
+const HWND not_topmost = HWND_NOTOPMOST;
+
 } // namespace
+
+void install_calendar_slide_in(Calendar_slide_in* slide_in) noexcept {
+    g_slideIn = slide_in;
+}
+
+Calendar_slide_in* calendar_slide_in() noexcept {
+    return g_slideIn;
+}
 
 int Calendar_layout::scale_value(int v) {
     return static_cast<int>(std::lround(v * 0.75));
@@ -147,6 +171,8 @@ Calendar_ctrl::Calendar_ctrl() {
 }
 
 Calendar_ctrl::~Calendar_ctrl() {
+    if (g_slideIn != nullptr)
+        g_slideIn->forget(*this);
     m_clock.reset();
     if (GetSafeHwnd() != nullptr)
         DestroyWindow();
@@ -197,11 +223,17 @@ void Calendar_ctrl::show_time() {
         toggle_clock();
     } else if (is_clock_popup_visible()) {
         clock.hide();
-    } else if (m_timeMode == 1 && GetSafeHwnd() != nullptr) {
-        RECT mine{};
-        ::GetWindowRect(m_hWnd, &mine);
-        clock.show_at(POINT{mine.right + 4, mine.top});
+    } else if (m_timeMode == 1) {
+        place_clock_popup();
     }
+}
+
+void Calendar_ctrl::place_clock_popup() {
+    if (GetSafeHwnd() == nullptr)
+        return;
+    RECT mine{};
+    ::GetWindowRect(m_hWnd, &mine);
+    ensure_clock().show_at(POINT{mine.right + 4, mine.top});
 }
 
 BOOL Calendar_ctrl::create(CWnd* parent, int date_mode, int time_mode) {
@@ -209,10 +241,16 @@ BOOL Calendar_ctrl::create(CWnd* parent, int date_mode, int time_mode) {
     set_time_mode(time_mode);
     if (!Create(class_name, "calendar_ctrl", WS_POPUP | WS_BORDER, CRect(0, 0, 0, 0), parent))
         return FALSE;
-    ::SetWindowRgn(m_hWnd, make_popup_region(get_width(), get_height(), m_layout.corner_radius), FALSE);
+    // A window of a class with the default procedure joins its object only once it is made, so the
+    // creation's own message never reaches it: the creation's step runs here.
+    on_create();
     if (m_clock)
         ensure_clock();
     return TRUE;
+}
+
+void Calendar_ctrl::on_create() {
+    ::SetWindowRgn(m_hWnd, make_popup_region(get_width(), get_height(), m_layout.corner_radius), FALSE);
 }
 
 LRESULT Calendar_ctrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -235,6 +273,29 @@ void Calendar_ctrl::run(POINT& position, const vq_date& date, Win_message_handle
     m_date = date.IsNull() ? vq_date::Now() : date;
     m_cancelled = 1;
 
+    fit_to_screen(position, contract.owner_height);
+    constexpr UINT show = SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS;
+    const POINT from{position.x, position.y - 100};
+    if (m_animated && g_slideIn != nullptr) {
+        ::SetWindowPos(m_hWnd, topmost, from.x, from.y, get_width(), get_height(), show);
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        if (!g_slideIn->start(*this, from, position))
+            ::SetWindowPos(m_hWnd, not_topmost, position.x, position.y, get_width(), get_height(), show);
+    } else {
+        ::SetWindowPos(m_hWnd, not_topmost, position.x, position.y, get_width(), get_height(), show);
+    }
+    ::SetFocus(m_hWnd);
+    contract.hwnd = m_hWnd;
+    contract.flags = 0x10;
+    run_app_message_loop(contract);
+    if (is_clock_popup_visible())
+        m_clock->hide();
+    if (m_timeMode == 2 && m_dateMode != 3)
+        m_clockInPlace = false; // the next opening starts with the days
+    hide();
+}
+
+void Calendar_ctrl::fit_to_screen(POINT& position, int owner_height) const {
     RECT area{};
     CWnd* main = AfxGetMainWnd();
     if (main != nullptr && main->GetSafeHwnd() != nullptr && main != this)
@@ -244,20 +305,26 @@ void Calendar_ctrl::run(POINT& position, const vq_date& date, Win_message_handle
     if (position.x < area.left)
         position.x = area.left + 2;
     if (position.y + get_height() >= area.bottom)
-        position.y = position.y - contract.owner_height - get_height();
+        position.y = position.y - owner_height - get_height();
+}
 
-    ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, position.x, position.y, get_width(), get_height(),
-                   SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
-    ::SetFocus(m_hWnd);
-    contract.hwnd = m_hWnd;
-    contract.flags = 0x10;
-    run_app_message_loop(contract);
-    if (is_clock_popup_visible())
-        m_clock->hide();
-    if (m_timeMode == 2 && m_dateMode != 3)
-        m_clockInPlace = false; // the next opening starts with the days
-    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
-                   SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+void Calendar_ctrl::hide() {
+    if (GetSafeHwnd() != nullptr)
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                       SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+}
+
+int Calendar_ctrl::animation_step(Calendar_animation_step& job) {
+    if (job.done)
+        return 0;
+    job.previous = job.current;
+    job.current = job.mover;
+    if (GetSafeHwnd() != nullptr)
+        ::SetWindowPos(m_hWnd, topmost, job.current.x, job.current.y, get_width(), get_height(),
+                       SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    if (job.arrived)
+        job.done = true;
+    return 0;
 }
 
 void Calendar_ctrl::set_hour(int hour) {
@@ -315,32 +382,48 @@ void Calendar_ctrl::on_click(POINT p) {
         show_time();
     const RECT years = m_layout.year_box();
     if (::PtInRect(&years, p)) {
-        for (int cell = 0; cell < 12; ++cell) {
-            const RECT r = rect_at(m_layout.year_cells[static_cast<std::size_t>(cell)], m_layout.year_cell);
-            if (::PtInRect(&r, p)) {
-                set_year(year_of_cell(cell));
-                break;
-            }
-        }
+        pick_year(p);
         repaint();
     }
     const RECT months = m_layout.month_box();
     if (::PtInRect(&months, p)) {
-        for (int cell = 0; cell < 12; ++cell) {
-            const RECT r = rect_at(m_layout.month_cells[static_cast<std::size_t>(cell)], m_layout.month_cell);
-            if (::PtInRect(&r, p)) {
-                set_month(cell);
-                break;
-            }
-        }
+        pick_month(p);
         repaint();
     }
     const RECT days = m_layout.day_box();
     if (::PtInRect(&days, p)) {
-        if (const int day = hit_day(p); day > 0)
-            set_day(day);
+        pick_day(p);
         repaint();
     }
+}
+
+bool Calendar_ctrl::pick_year(POINT p) {
+    for (int cell = 0; cell < 12; ++cell) {
+        const RECT r = rect_at(m_layout.year_cells[static_cast<std::size_t>(cell)], m_layout.year_cell);
+        if (::PtInRect(&r, p)) {
+            set_year(year_of_cell(cell));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Calendar_ctrl::pick_month(POINT p) {
+    for (int cell = 0; cell < 12; ++cell) {
+        const RECT r = rect_at(m_layout.month_cells[static_cast<std::size_t>(cell)], m_layout.month_cell);
+        if (::PtInRect(&r, p)) {
+            set_month(cell);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Calendar_ctrl::pick_day(POINT p) {
+    const int day = hit_day(p);
+    if (day > 0)
+        set_day(day);
+    return day > 0;
 }
 
 void Calendar_ctrl::go_to_today() {
@@ -509,8 +592,8 @@ void Calendar_ctrl::paint_header(HDC dc) {
     font.use(m_layout.small_font, FW_NORMAL);
     ::SetTextAlign(dc, TA_LEFT | TA_TOP);
     text_at(dc, m_layout.close.left + 1, m_layout.close.top + 1, "[X]");
-    text_at(dc, m_layout.today.left + 1, m_layout.today.top + 1, today_label);
-    text_at(dc, m_layout.clear.left + 1, m_layout.clear.top + 1, clear_label);
+    text_at(dc, m_layout.today.left + 1, m_layout.today.top + 1, face_label(today_label_id));
+    text_at(dc, m_layout.clear.left + 1, m_layout.clear.top + 1, face_label(clear_label_id));
     if (m_date.IsNull())
         return;
     const int minute_of_day = m_date.GetHour() * 60 + m_date.GetMinute();

@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 
+class Calendar_ctrl;
 class Clock_ctrl;
 
 // Every length of the popup, laid out for a 373 x 306 face and shown at three quarters of it.
@@ -71,6 +72,29 @@ struct Calendar_layout {
     RECT day_box() const;
 };
 
+// One step of an animated opening as the calendar sees it: its job's bookkeeping and where the job's
+// mover stands.
+struct Calendar_animation_step {
+    bool done = false; // the job has finished
+    POINT previous{}, current{};
+    POINT mover{};        // the mover's position now
+    bool arrived = false; // the mover stands at its target
+};
+
+// What slides an animated calendar in: the user assistance installs its animator at start-up. Without
+// one, an animated calendar opens in place at once.
+class Calendar_slide_in {
+public:
+    virtual ~Calendar_slide_in() = default;
+    // Starts moving the calendar from `from` to `to`, calling its animation_step with each update;
+    // false when nothing will move it.
+    virtual bool start(Calendar_ctrl& calendar, POINT from, POINT to) = 0;
+    // The calendar goes: no step may reach it any more.
+    virtual void forget(Calendar_ctrl& calendar) = 0;
+};
+void install_calendar_slide_in(Calendar_slide_in* slide_in) noexcept;
+Calendar_slide_in* calendar_slide_in() noexcept;
+
 class Calendar_ctrl : public CFrameWnd, public Win_message_handler {
 public:
     Calendar_ctrl();
@@ -92,6 +116,13 @@ public:
     void set_date_mode(int mode);
     void set_time_mode(int mode);
     int get_date_mode() const { return m_dateMode; }
+    // run slides the popup in from 100 pixels above its place (off after construction).
+    void set_animated(BYTE animated) { m_animated = animated != 0; }
+    bool is_animated() const { return m_animated; }
+    // Moves the popup one step of its opening: nothing once the job is done; the job's current position
+    // becomes its previous, the mover's its current, and the window goes there; once the mover has
+    // arrived the job is done. Answers 0.
+    int animation_step(Calendar_animation_step& job);
     const Calendar_layout& layout() const { return m_layout; }
 
     void set_hour(int hour);
@@ -103,6 +134,13 @@ public:
     void show_time();
     bool is_clock_in_place() const { return m_clockInPlace; }
     bool is_clock_popup_visible() const;
+    // Time mode 1: the clock shown beside the calendar, at its right edge + 4 and its top.
+    void place_clock_popup();
+    // Where a popup opening at `position` goes: not left of the main window (its left edge + 2), and
+    // above its owner when it would reach the main window's bottom.
+    void fit_to_screen(POINT& position, int owner_height) const;
+    // Hides the popup between runs.
+    void hide();
     Clock_ctrl* get_clock() const { return m_clock.get(); }
 
     // The click and key handling, also reachable without a running loop.
@@ -111,6 +149,10 @@ public:
     void on_wheel(short delta, bool shift);
     void go_to_today();
     void clear_date();
+    // The year, month or day cell under a client point becomes the date's; answer whether one did.
+    bool pick_year(POINT client_point);
+    bool pick_month(POINT client_point);
+    bool pick_day(POINT client_point);
 
     // The day under a client point of the current month, or 0.
     int hit_day(POINT client_point) const;
@@ -132,6 +174,8 @@ protected:
     // The owner keeps the object: the window going does not delete it.
     void PostNcDestroy() override {}
 
+    // After the frame's own creation: the rounded window region.
+    void on_create();
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
@@ -157,5 +201,6 @@ private:
     int m_dateMode = 0;
     int m_timeMode = 0;
     bool m_clockInPlace = false;
+    bool m_animated = false;
     std::unique_ptr<Clock_ctrl> m_clock;
 };

@@ -118,6 +118,8 @@ Clock_ctrl::~Clock_ctrl() {
 BOOL Clock_ctrl::create() {
     if (!Create(class_name, "clock_ctrl", WS_POPUP | WS_BORDER, CRect(0, 0, 0, 0), &m_owner))
         return FALSE;
+    // After the frame's own creation (which a window of this class sees only once it is made): the
+    // rounded window region.
     ::SetWindowRgn(m_hWnd, make_popup_region(get_width(), get_height(), m_layout.corner_radius), FALSE);
     return TRUE;
 }

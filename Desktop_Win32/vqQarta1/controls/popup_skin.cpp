@@ -1,9 +1,9 @@
 #include "controls/popup_skin.h"
 
+#include "figura/blend.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_user.h"
 
-#include <algorithm>
 #include <cstring>
 
 void rounded_rect_path(HDC dc, const RECT& r, int radius) {
@@ -29,14 +29,9 @@ HRGN make_popup_region(int width, int height, int radius) {
 }
 
 void paint_popup_skin(HDC dc, const RECT& face, int radius) {
-    // Light at the top, settling on the outline's grey toward the bottom.
-    const int height = std::max(1, static_cast<int>(face.bottom - face.top));
-    for (int y = face.top; y < face.bottom; ++y) {
-        const int lift = 22 - 22 * (y - face.top) / height; // 248 down to 226
-        const BYTE g = static_cast<BYTE>(226 + lift);
-        RECT line{face.left, y, face.right, y + 1};
-        ::FillRect(dc, &line, win32::Brush{::CreateSolidBrush(RGB(g, g, g))}.get());
-    }
+    // The face: the outline's grey, shaded lighter toward the top.
+    Gradient_mgr::instance().draw_color_gradient_shaded(dc, controls::popup_outline_color, 55, face, 1538, 0,
+                                                        2);
     const win32::Pen outline{::CreatePen(PS_SOLID, 1, controls::popup_outline_color)};
     const win32::Selection pen(dc, outline.get());
     rounded_rect_path(dc, RECT{face.left, face.top, face.right - 2, face.bottom - 2}, radius);

@@ -5,6 +5,7 @@
 
 #include "controls/CFitDlgControl.h"
 
+#include "assistance/Calendar_animator.h"
 #include "assistance/User_assistance_center.h"
 #include "assistance/User_assistant.h"
 #include "charts/CEntityDrawingCtrl.h"
@@ -801,6 +802,8 @@ BOOL CRureVevApp::CreateMainWindow() {
     User_assistance::set_assistance_host(&Program_assistance_host::instance());
     // A sheet's row numbers, counted on the data-set worker, come back through the animator.
     install_row_number_animation();
+    // Calendars that open animated slide in through the animator.
+    User_assistance::install_calendar_animator();
     install_kick_idle_waker();
     attach_update_requests(frame->GetSafeHwnd());
     // A collection finished on the data-set worker is taken over in the next idle pass; the animator,

@@ -1,5 +1,6 @@
 // The assistance centre and its threads, the physics clock, the jobs' update protocol, the bubble's
 // layout and the scroll animator on a holder of our own.
+#include "assistance/Calendar_animator.h"
 #include "assistance/Lesson_hint_frame.h"
 #include "assistance/Physics_sim.h"
 #include "assistance/Scroll_animator.h"
@@ -252,6 +253,41 @@ TEST_F(Centre, TheAnimatorKeepsOneUpdateOfAJobInFlightAndThePhysicsThreadStepsIt
     EXPECT_EQ(actor.steps, 10);
     EXPECT_LE(actor.max_in_flight, 2);
     EXPECT_NE(job->position().x, 0.0f) << "the physics thread moved it";
+}
+
+TEST_F(Centre, AnAnimatedCalendarSlidesDownToItsPlaceAndStopsThere) {
+    Calendar_animator animator;
+    Calendar_ctrl cal;
+    ASSERT_TRUE(cal.create(nullptr, 0, 2));
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the system's name for the topmost place
+    ::SetWindowPos(cal.m_hWnd, HWND_TOPMOST, 200, 100, cal.get_width(), cal.get_height(),
+                   SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    ASSERT_TRUE(animator.start(cal, POINT{200, 100}, POINT{200, 200}));
+    const std::shared_ptr<Calendar_animator_job> job = animator.job_of(cal);
+    ASSERT_TRUE(job);
+    // On its way the window only comes down, never leaves its column, and stops at its place.
+    bool went_up = false, left_column = false;
+    LONG last = 100;
+    const auto top = [&] {
+        RECT r{};
+        ::GetWindowRect(cal.m_hWnd, &r);
+        went_up = went_up || r.top < last;
+        left_column = left_column || r.left != 200;
+        last = r.top;
+        return r.top;
+    };
+    ASSERT_TRUE(idle_until([&] { return top() > 100 && job->is_closed(); }, 10s));
+    EXPECT_NEAR(top(), 200, 1);
+    EXPECT_FALSE(went_up);
+    EXPECT_FALSE(left_column);
+    EXPECT_TRUE(::IsWindowVisible(cal.m_hWnd));
+    // A calendar that goes while its job runs is never called again.
+    ASSERT_TRUE(animator.start(cal, POINT{200, 100}, POINT{200, 300}));
+    const std::shared_ptr<Calendar_animator_job> second = animator.job_of(cal);
+    animator.forget(cal);
+    EXPECT_TRUE(second->is_closed());
+    EXPECT_FALSE(animator.job_of(cal));
+    cal.DestroyWindow();
 }
 
 TEST_F(Centre, EachJobKindRunsItsOperationOnTheThreadItsOwnerChoseUntilTheOperationClosesIt) {

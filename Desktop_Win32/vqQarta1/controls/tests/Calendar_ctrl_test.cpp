@@ -3,6 +3,7 @@
 #include "controls/Calendar_ctrl.h"
 
 #include "controls/tests/popup_input.h"
+#include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
 #include "win32/tests/png_picture.h"
 #include "win32/win32_user.h"
@@ -254,8 +255,77 @@ TEST_F(CalendarDropDown, PictureShowsTheMonth) {
     };
     EXPECT_TRUE(has_red(6));
     EXPECT_FALSE(has_red(0));
-    // The corners are cut round: the window's corner pixel is outside its shape.
-    EXPECT_NE(pic.at(cal.layout().width / 2, 3), pic.at(0, 0));
+    // The corners are cut round: the window's corner is outside its shape, the top edge's middle inside.
+    const win32::Region shape{::CreateRectRgn(0, 0, 0, 0)};
+    ASSERT_NE(::GetWindowRgn(cal.m_hWnd, shape.get()), ERROR);
+    EXPECT_FALSE(::PtInRegion(shape.get(), 0, 0));
+    EXPECT_TRUE(::PtInRegion(shape.get(), cal.layout().width / 2, 1));
+    // The today and clear areas are labelled with the program's strings.
+    auto dark_in = [&](const RECT& r) {
+        int n = 0;
+        for (int x = r.left; x < r.right; ++x)
+            for (int y = r.top; y < r.bottom; ++y)
+                n += GetGValue(pic.at(x, y)) < 100 ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(dark_in(cal.layout().today), 10);
+    EXPECT_GT(dark_in(cal.layout().clear), 10);
+}
+
+TEST_F(CalendarDropDown, AnAnimationStepMovesThePopupToTheMoverUntilItHasArrived) {
+    const auto top = [&] {
+        RECT r{};
+        ::GetWindowRect(cal.m_hWnd, &r);
+        return r.top;
+    };
+    Calendar_animation_step job;
+    job.current = POINT{50, 0};
+    job.mover = POINT{50, 40};
+    EXPECT_EQ(cal.animation_step(job), 0);
+    EXPECT_EQ(job.previous.y, 0);
+    EXPECT_EQ(job.current.y, 40);
+    EXPECT_FALSE(job.done);
+    EXPECT_EQ(top(), 40);
+    EXPECT_TRUE(::IsWindowVisible(cal.m_hWnd));
+    job.mover = POINT{50, 100};
+    job.arrived = true;
+    cal.animation_step(job);
+    EXPECT_TRUE(job.done);
+    EXPECT_EQ(top(), 100);
+    // A finished job moves nothing.
+    job.mover = POINT{50, 300};
+    cal.animation_step(job);
+    EXPECT_EQ(job.current.y, 100);
+    EXPECT_EQ(top(), 100);
+}
+
+TEST_F(CalendarDropDown, AnAnimatedPopupWithoutAnAnimatorOpensInPlace) {
+    ASSERT_EQ(calendar_slide_in(), nullptr);
+    cal.set_animated(1);
+    POINT at{100, 100};
+    RECT shown{};
+    when_open([&] {
+        ::GetWindowRect(cal.m_hWnd, &shown);
+        win32::inject_key(VK_ESCAPE, true);
+    });
+    cal.run(at, vq_date(2024, 9, 5), contract);
+    EXPECT_EQ(shown.left, 100);
+    EXPECT_EQ(shown.top, 100);
+}
+
+TEST_F(CalendarDropDown, ARightClickActsAsALeftClick) {
+    POINT at{100, 100};
+    cal.set_date(vq_date(2024, 9, 1));
+    const POINT day = screen(at, centre(cal.day_rect(17)));
+    when_open([day] {
+        win32::inject_mouse_button(day.x, day.y, win32::Button::right, true);
+        win32::inject_mouse_button(day.x, day.y, win32::Button::right, false);
+        win32::inject_key(VK_RETURN, true);
+        win32::inject_key(VK_RETURN, false);
+    });
+    cal.run(at, vq_date(2024, 9, 5), contract);
+    EXPECT_EQ(cal.is_cancelled(), 0);
+    EXPECT_EQ(cal.get_date(), vq_date(2024, 9, 17));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "controls/CColorControll.h"
 #include "controls/hvs_color.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
 #include "win32/tests/png_picture.h"
 #include "win32/win32_user.h"
@@ -192,6 +193,10 @@ TEST_F(ColorBarTest, SwatchAndTracksShowTheColour) {
 
 TEST_F(ColorBarTest, TabWalksTheBarsThenLeaves) {
     m_control.HueBar().SetFocus();
+    // A Tab key reaching a bar's window moves on as well.
+    ::SendMessageA(m_control.HueBar().m_hWnd, WM_KEYDOWN, VK_TAB, 1);
+    EXPECT_EQ(::GetFocus(), m_control.SatBar().m_hWnd);
+    m_control.HueBar().SetFocus();
     EXPECT_TRUE(m_control.MoveFocusFrom(&m_control.HueBar(), false));
     EXPECT_EQ(::GetFocus(), m_control.SatBar().m_hWnd);
     EXPECT_TRUE(m_control.MoveFocusFrom(&m_control.SatBar(), false));
@@ -200,6 +205,50 @@ TEST_F(ColorBarTest, TabWalksTheBarsThenLeaves) {
     EXPECT_EQ(::GetFocus(), m_control.SatBar().m_hWnd);
     // The control is its parent's only tab stop: leaving is the dialog's business.
     EXPECT_FALSE(m_control.MoveFocusFrom(&m_control.ValBar(), false));
+
+    // With a field after it, Tab on the last bar goes there; as the parent's first child, Shift+Tab on
+    // the first bar is still the dialog's.
+    CWnd after;
+    ASSERT_TRUE(
+        after.Create("EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 100, 100, 120), &m_host, 7));
+    EXPECT_TRUE(m_control.MoveFocusFrom(&m_control.ValBar(), false));
+    EXPECT_EQ(::GetFocus(), after.m_hWnd);
+    EXPECT_FALSE(m_control.MoveFocusFrom(&m_control.HueBar(), true));
+    after.DestroyWindow();
+}
+
+TEST_F(ColorBarTest, APrintedBarDrawsIntoTheGivenContext) {
+    m_control.SetColor(RGB(255, 0, 0));
+    RECT client{};
+    ::GetClientRect(hue().m_hWnd, &client);
+    const HDC screen = ::GetDC(hue().m_hWnd);
+    const win32::Memory_bitmap page(screen, client.right, client.bottom);
+    ::ReleaseDC(hue().m_hWnd, screen);
+    ::SendMessageA(hue().m_hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(page.dc()), PRF_CLIENT);
+    EXPECT_EQ(::GetPixel(page.dc(), 4, 5), RGB(255, 0, 0)); // the track starts at hue 0, above the marker
+    EXPECT_EQ(::GetPixel(page.dc(), 1, 1), ::GetSysColor(COLOR_BTNFACE));
+}
+
+TEST_F(ColorBarTest, BarsAndControlWantEveryKeyAndRepaintWhole) {
+    for (HWND w : {m_control.m_hWnd, hue().m_hWnd})
+        EXPECT_EQ(::SendMessageA(w, WM_GETDLGCODE, 0, 0), 0x2087);
+    hue().InvalidateBar(1);
+    EXPECT_EQ(hue().GetRedrawMask(), 1u);
+    win32::pump_messages();
+    EXPECT_EQ(hue().GetRedrawMask(), 15u); // a paint draws all of it
+}
+
+TEST(ColorControlShape, ATallControlStartsWithVerticalBars) {
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 30, 30, 200, 400, nullptr, nullptr));
+    CColorControll tall;
+    ASSERT_TRUE(tall.Create(0, RECT{10, 10, 70, 310}, &host, 100));
+    for (CColorBarCtrl* bar : {&tall.HueBar(), &tall.SatBar(), &tall.ValBar()})
+        EXPECT_TRUE(bar->HasStyle(CColorBarCtrl::vertical));
+    EXPECT_EQ(tall.HueBar().TrackLength(), 242); // 250 high, less the insets
+    tall.DestroyWindow();
+    host.DestroyWindow();
+    win32::pump_messages();
 }
 
 } // namespace

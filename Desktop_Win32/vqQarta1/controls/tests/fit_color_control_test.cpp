@@ -24,6 +24,10 @@ TEST(ColorOfValue, OnlyNumbersAndTextAreColours) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(color_of_value(c.value), c.color) << c.name;
+    std::int32_t bound = 0x00FF00;
+    variant ref;
+    ref.SetLongRef(&bound);
+    EXPECT_EQ(color_of_value(ref), 0x00FF00u) << "a bound variable";
     variant invalid(77L);
     invalid.SetFlag(variant::flag_invalid);
     EXPECT_EQ(color_of_value(invalid), 0u);
@@ -89,6 +93,17 @@ TEST_F(FitColorTest, NoColourShowsAPageAndADisabledControlNeverWrites) {
     control.EnableWindow(FALSE);
     control.HueBar().SetValue(80, true);
     EXPECT_EQ(data(), 0x0000FF);
+}
+
+TEST_F(FitColorTest, AFirstColourOfBlackReachesTheBars) {
+    set_data(0);
+    CFitColorControll second;
+    second.link(&server, 0, 0);
+    ASSERT_TRUE(second.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{10, 80, 310, 140}, &host, 50));
+    second.SetDataExpression("self.Colour");
+    EXPECT_EQ(second.ValBar().GetValue(), 0);
+    EXPECT_EQ(second.GetColorOfBars(), RGB(0, 0, 0));
+    second.DestroyWindow();
 }
 
 TEST_F(FitColorTest, ADestinationTakingUserInputGetsTheColourAsAValue) {
