@@ -124,5 +124,5 @@ public:
     // The row lit in the shown popup becomes the request's choice; false when none is lit.
     virtual bool choose_lit_row() { return false; }
     // Called when a click in the shown popup made a row the request's choice.
-    virtual void set_choice_callback(std::function<void()> chosen) { (void)chosen; }
+    virtual void set_choice_callback(const std::function<void()>& chosen) { (void)chosen; }
 };

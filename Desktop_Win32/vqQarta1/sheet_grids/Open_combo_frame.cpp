@@ -390,6 +390,7 @@ bool Open_combo_frame::show_popup(HWND host, const RECT& screen_rect, Open_combo
     m_host = host;
     m_chosen = false;
     m_following = true;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): HWND_TOPMOST is the system's handle number
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, screen_rect.left, screen_rect.top,
                    screen_rect.right - screen_rect.left, screen_rect.bottom - screen_rect.top,
                    SWP_SHOWWINDOW | SWP_NOACTIVATE);

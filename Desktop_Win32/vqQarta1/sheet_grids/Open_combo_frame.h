@@ -89,7 +89,7 @@ public:
     bool is_popup_shown() const override { return m_following; }
     std::string popup_search_text() const override { return m_typing_search.get_text(); }
     bool choose_lit_row() override;
-    void set_choice_callback(std::function<void()> chosen) override { m_on_choice = std::move(chosen); }
+    void set_choice_callback(const std::function<void()>& chosen) override { m_on_choice = chosen; }
     // Ends the current frame's loop without a choice; nothing when no frame runs.
     static void cancel_popup();
     // The frame whose loop runs, or null.
