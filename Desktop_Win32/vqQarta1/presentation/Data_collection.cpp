@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -315,6 +316,20 @@ void Presentation_resolver::prepare_collector(Auto_data_collector* collector) {
     if (Id_presentation_filter* filter = get_id_presentation_filter())
         for (const Presented_item_id& id : filter->ids())
             ids.push_back((std::uint64_t(id.hi) << 32) | id.lo);
+    // A list narrowed to a typed word keeps only those of its items the presentation lets through.
+    if (const std::vector<std::uint64_t>& typed = c().get_typed_item_ids(); !typed.empty()) {
+        std::vector<std::uint64_t> wanted(typed);
+        std::sort(wanted.begin(), wanted.end());
+        if (!ids.empty()) {
+            std::sort(ids.begin(), ids.end());
+            std::vector<std::uint64_t> both;
+            std::set_intersection(ids.begin(), ids.end(), wanted.begin(), wanted.end(),
+                                  std::back_inserter(both));
+            // Nothing in common: no id the collection has, so nothing is collected.
+            wanted = both.empty() ? std::vector<std::uint64_t>{0} : std::move(both);
+        }
+        ids = std::move(wanted);
+    }
     collector->set_id_filter(std::move(ids));
 }
 

@@ -9,6 +9,10 @@
 #include "win32/win32_types.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 class Column_preset_definition;
 class iData_row;
@@ -68,6 +72,9 @@ struct Open_combo_request {
     unsigned result_flags = 0;
     // The row chosen in a list of table rows (a fixed list); null for lists of items.
     iData_row* chosen_row = nullptr;
+    // A list narrowed to the word typed into the cell: the ids of the items that hold it. Empty: the
+    // list is not narrowed.
+    std::vector<std::uint64_t> typed_item_ids;
 
     // The popup's outer width: over content with columns (columns_width > 0, Ctrl not held) the larger
     // of the anchor and the columns' width capped at the widest, at least the narrowest; else the
@@ -100,4 +107,22 @@ public:
     virtual SIZE frame_size_for_content(SIZE content) = 0;
     // Shows the popup at the screen rectangle; 1 when a choice was made.
     virtual int run_popup(HWND host, const RECT& screen_rect, Open_combo_request& request) = 0;
+
+    // The popup under a cell that is typed into: shown at the screen rectangle without a loop of its own
+    // (the keys stay the cell's), its search lighting the first row that begins with the request's start
+    // text. A popup that cannot follow typing answers false.
+    virtual bool show_popup(HWND host, const RECT& screen_rect, Open_combo_request& request) {
+        (void)host, (void)screen_rect, (void)request;
+        return false;
+    }
+    // The shown popup's search takes the text afresh.
+    virtual void search_text(const std::string& text) { (void)text; }
+    virtual void hide_popup() {}
+    virtual bool is_popup_shown() const { return false; }
+    // The search text of the shown popup.
+    virtual std::string popup_search_text() const { return {}; }
+    // The row lit in the shown popup becomes the request's choice; false when none is lit.
+    virtual bool choose_lit_row() { return false; }
+    // Called when a click in the shown popup made a row the request's choice.
+    virtual void set_choice_callback(const std::function<void()>& chosen) { (void)chosen; }
 };

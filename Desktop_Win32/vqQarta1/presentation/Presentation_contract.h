@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class Auto_collector_instructions;
 class Auto_data_collector;
@@ -248,6 +249,9 @@ public:
     bool is_no_refresh() const noexcept { return m_bNoRefresh; }
     void set_combo_column_texts(const std::array<vq_string, 4>& texts) { m_comboTexts = texts; }
     void set_combo_source_type(qType* type) noexcept { m_pComboSourceType = type; }
+    // Only the items of these ids are collected (a list narrowed to a typed word); empty: no such limit.
+    void set_typed_item_ids(std::vector<std::uint64_t> ids) { m_typedItemIds = std::move(ids); }
+    const std::vector<std::uint64_t>& get_typed_item_ids() const noexcept { return m_typedItemIds; }
     void set_condition_expression(const vq_string& text) { m_strCondition = text; }
     void set_layout_words(std::int32_t a, std::int32_t b) noexcept { m_layoutWords = {a, b}; }
     void set_layout_option(std::int32_t option) noexcept { m_nLayoutOption = option; }
@@ -367,6 +371,7 @@ private:
     vq_string m_strCondition;
     std::uint8_t m_nConditionValue = 0;
     Id_presentation_filter* m_pIdFilter = nullptr;
+    std::vector<std::uint64_t> m_typedItemIds;
     ipointer<iData_set_spreadsheet> m_dataSheet;
     ipointer<Spreadsheet_manipulator_knob> m_knob;
     ipointer<h_target> m_jobListener; // a Data_set_job_listener

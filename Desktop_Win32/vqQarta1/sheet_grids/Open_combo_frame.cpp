@@ -182,6 +182,7 @@ bool Open_combo_frame::build_contract(Open_combo_request& request) {
     // The rows are of the collection's element type.
     k.set_combo_source_type(
         request.source_collection != nullptr ? request.source_collection->get_element_type() : nullptr);
+    k.set_typed_item_ids(request.typed_item_ids);
     // The popup runs its own loop: its rows are there when it opens.
     k.set_force_synchronous(true);
     k.set_drawing_mask(combo_drawing_mask);
@@ -368,14 +369,76 @@ bool Open_combo_frame::choose_row(std::int32_t row) {
         m_request->chosen_row = chosen;
         m_request->current_row = chosen;
         m_request->result_text = chosen->get_property(0).ToString();
+        m_chosen = true;
         end_loop(1);
         return true;
     }
     m_request->current_item = item;
     m_request->current_row = item;
     m_request->result_text = item->GetDisplayText();
+    m_chosen = true;
     end_loop(1);
     return true;
+}
+
+bool Open_combo_frame::show_popup(HWND host, const RECT& screen_rect, Open_combo_request& request) {
+    if (GetSafeHwnd() == nullptr || s_current != nullptr || !m_content)
+        return false;
+    hide_popup();
+    request.popup_window = m_hWnd;
+    m_request = &request;
+    m_host = host;
+    m_chosen = false;
+    m_following = true;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): HWND_TOPMOST is the system's handle number
+    ::SetWindowPos(m_hWnd, HWND_TOPMOST, screen_rect.left, screen_rect.top,
+                   screen_rect.right - screen_rect.left, screen_rect.bottom - screen_rect.top,
+                   SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    lay_out();
+    Invalidate(FALSE);
+    // The search goes over the display column, the first when there is none.
+    const std::int32_t column = std::clamp<std::int32_t>(
+        m_measures.display_column, 0, std::max<std::int32_t>(m_table.source()->column_count() - 1, 0));
+    m_typing_target = std::make_unique<Search_target>(*this, *m_content->presenter);
+    m_typing_request = iSearch_request();
+    m_typing_request.init(m_typing_target.get(), column,
+                          request.has_start_text ? std::string(request.start_text.c_str()) : std::string(),
+                          0);
+    m_typing_search = Embedded_isearch();
+    m_typing_search.ctrl_down = [] { return false; };
+    m_table.set_active_search(&m_typing_request);
+    m_typing_search.start(&m_typing_request);
+    return true;
+}
+
+void Open_combo_frame::search_text(const std::string& text) {
+    if (!m_following)
+        return;
+    m_typing_search.reset();
+    m_typing_search.restart_with_text(text);
+    Invalidate(FALSE);
+}
+
+void Open_combo_frame::hide_popup() {
+    if (!m_following)
+        return;
+    m_following = false;
+    m_typing_search.reset();
+    m_table.set_active_search(nullptr);
+    m_typing_search = Embedded_isearch();
+    m_typing_target.reset();
+    if (GetSafeHwnd() != nullptr)
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                       SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    m_request = nullptr;
+    m_host = nullptr;
+}
+
+bool Open_combo_frame::choose_lit_row() {
+    if (!m_following || !m_content || row_count() == 0)
+        return false;
+    const std::int32_t row = m_table.presenter()->state().active_row;
+    return row >= 0 && row < row_count() && choose_row(row);
 }
 
 void Open_combo_frame::track(POINT client) {
@@ -704,6 +767,39 @@ void Open_combo_frame::InvalidateScrollbar(long) {
 }
 
 LRESULT Open_combo_frame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // While the popup only follows a cell's typing, the pointer lights its rows and a click chooses one;
+    // the typing keeps the focus.
+    if (m_following && !is_loop_running())
+        switch (message) {
+        case WM_MOUSEACTIVATE:
+            return MA_NOACTIVATE;
+        case WM_MOUSEMOVE:
+            if (m_vertical.is_pressed())
+                m_vertical.OnMouseMove(0, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            else
+                track(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        case WM_LBUTTONDOWN: {
+            const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            if (m_vertical.is_visible() && inside(m_vertical.get_rect(), p)) {
+                m_vertical.OnLButtonDown(0, p.x, p.y);
+                return 0;
+            }
+            m_chosen = false;
+            if (m_content && m_table.press_in_choice_list(p) && m_chosen && m_on_choice) {
+                // The callback ends the typing, and with it this popup's showing.
+                const std::function<void()> chosen = m_on_choice;
+                chosen();
+            }
+            return 0;
+        }
+        case WM_LBUTTONUP:
+            if (m_vertical.is_pressed())
+                m_vertical.OnLButtonUp(0, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            return 0;
+        default:
+            break;
+        }
     switch (message) {
     case WM_ERASEBKGND:
         return OnEraseBkgnd();

@@ -15,6 +15,7 @@
 #include "figura/Scrollbar.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -80,6 +81,15 @@ public:
     // 1 when a row was chosen.
     int run_popup(HWND host, const RECT& screen_rect, Open_combo_request& request) override;
     void end_popup();
+    // Shown under a cell that is typed into: no loop, the pointer lights the rows, a click chooses one
+    // (the choice callback is told), and the search follows the text the cell hands it.
+    bool show_popup(HWND host, const RECT& screen_rect, Open_combo_request& request) override;
+    void search_text(const std::string& text) override;
+    void hide_popup() override;
+    bool is_popup_shown() const override { return m_following; }
+    std::string popup_search_text() const override { return m_typing_search.get_text(); }
+    bool choose_lit_row() override;
+    void set_choice_callback(const std::function<void()>& chosen) override { m_on_choice = chosen; }
     // Ends the current frame's loop without a choice; nothing when no frame runs.
     static void cancel_popup();
     // The frame whose loop runs, or null.
@@ -156,6 +166,14 @@ private:
     iSearch_request m_search_request;
     iSearch_handler m_search;
     HWND m_host = nullptr;
+    // Shown under a cell being typed into, with the search that follows the typing and whom a click's
+    // choice is told.
+    bool m_following = false;
+    bool m_chosen = false;
+    std::unique_ptr<Search_target> m_typing_target;
+    iSearch_request m_typing_request;
+    Embedded_isearch m_typing_search;
+    std::function<void()> m_on_choice;
     // Last, so that its jobs are closed before the bar it names goes.
     User_assistance::Scroll_animator m_animator{this, User_assistance::Scroll_animator::stop_on_reversal,
                                                 animation_units_per_pixel};

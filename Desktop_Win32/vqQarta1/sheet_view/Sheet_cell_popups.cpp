@@ -172,6 +172,14 @@ void Sheet_cell_popups::set_choice_list_maker(Choice_list_maker maker) {
     choice_list_maker() = std::move(maker);
 }
 
+bool Sheet_cell_popups::has_choice_list_maker() {
+    return static_cast<bool>(choice_list_maker().make);
+}
+
+bool Sheet_cell_popups::choice_list_running() {
+    return choice_list_maker().running && choice_list_maker().running();
+}
+
 Sheet_cell_popups::Sheet_cell_popups() = default;
 Sheet_cell_popups::~Sheet_cell_popups() = default;
 
@@ -280,8 +288,10 @@ bool Sheet_cell_popups::open_choice(Spreadsheet_table& table, HWND window, std::
                        source.GetType() == variant::vt_item;
     if (!filled || !items)
         return type_instead(table, column, row, seed);
+    // A list that filters is typed into, the list following the typing.
     if (!request.filter.IsEmpty() && (flags & force_list) == 0)
-        return open_text_choice(table, window, column, row, cell, seed);
+        return table.start_cell_edit(column, row, seed != 0 ? utf8_of(seed) : std::string(), flags,
+                                     POINT{-1, -1}, &request, window);
     return run_choice_list(table, window, request, column, row, cell, seed);
 }
 

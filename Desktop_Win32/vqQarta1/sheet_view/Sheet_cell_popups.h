@@ -53,6 +53,9 @@ public:
         std::function<bool()> running;
     };
     static void set_choice_list_maker(Choice_list_maker maker);
+    // Whether the program's drop-down list is installed, and whether one runs anywhere.
+    static bool has_choice_list_maker();
+    static bool choice_list_running();
 
     // Popup flags: force_list opens the drop-down list of a dictionary box that would filter while it is
     // typed into (its popup button).

@@ -3,6 +3,7 @@
 #include "sheet_view/Drawing_drag_latch.h"
 #include "sheet_view/Incremental_search.h"
 #include "sheet_view/Sheet_cell_popups.h"
+#include "sheet_view/Sheet_combo_typing.h"
 #include "sheet_view/Sheet_paste_target.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 #include "sheet_view/Sheet_typing_choices.h"
@@ -32,6 +33,7 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -679,6 +681,18 @@ bool Spreadsheet_table::on_key_down(unsigned key, Sheet_key_state mods) {
     if (!m_presenter || !m_source)
         return false;
     if (m_editor.is_active()) {
+        if (m_combo_typing && m_combo_typing->is_shown() && key == VK_DOWN) {
+            // The popup runs its own loop, in which the table may be closed.
+            const std::shared_ptr<Spreadsheet_table*> self = m_self;
+            const std::shared_ptr<Sheet_combo_typing> typing = m_combo_typing;
+            const bool chosen = typing->enter();
+            if (!*self)
+                return true;
+            if (chosen)
+                take_combo_choice();
+            changed();
+            return true;
+        }
         if (m_typing && m_typing->is_shown()) {
             if (key == VK_DOWN) {
                 // The list runs its own loop, in which the table may be closed.
@@ -702,6 +716,9 @@ bool Spreadsheet_table::on_key_down(unsigned key, Sheet_key_state mods) {
         if (m_typing && m_editor.is_active() && (key == VK_BACK || key == VK_DELETE) &&
             (m_typing->is_shown() || !m_editor.word_at_caret().empty()))
             refilter_typing();
+        if (m_combo_typing && m_editor.is_active() && (key == VK_BACK || key == VK_DELETE) &&
+            (m_combo_typing->is_shown() || !m_editor.word_at_caret().empty()))
+            refilter_typing();
         changed();
         return true;
     }
@@ -720,12 +737,16 @@ bool Spreadsheet_table::on_char(char32_t ch, Sheet_key_state mods) {
         return false;
     if (m_editor.is_active()) {
         m_editor.char_in(ch, mods);
-        if (m_typing && m_editor.is_active() && !mods.ctrl) {
+        if ((m_typing || m_combo_typing) && m_editor.is_active() && !mods.ctrl) {
             // A white space ends the word: the list goes until the next one is begun.
-            if (ch == ' ' || ch == '\t')
-                m_typing->hide();
-            else if (ch >= 0x20)
+            if (ch < 0x80 && std::isspace(static_cast<int>(ch))) {
+                if (m_typing)
+                    m_typing->hide();
+                if (m_combo_typing)
+                    m_combo_typing->hide();
+            } else if (ch >= 0x20) {
                 refilter_typing();
+            }
         }
         changed();
         return true;
@@ -855,6 +876,18 @@ Sheet_rect Spreadsheet_table::cell_rect(std::int32_t column, std::int32_t row) c
 bool Spreadsheet_table::start_cell_edit(std::int32_t column, std::int32_t row, const std::string& start_text,
                                         unsigned flags, POINT start_point,
                                         const Sheet_choice_request* request, HWND window) {
+    return start_edit(column, row, start_text, flags, start_point, request, nullptr, window);
+}
+
+bool Spreadsheet_table::start_cell_edit(std::int32_t column, std::int32_t row, const std::string& start_text,
+                                        unsigned flags, POINT start_point, const Open_combo_request* request,
+                                        HWND window) {
+    return start_edit(column, row, start_text, flags, start_point, nullptr, request, window);
+}
+
+bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const std::string& start_text,
+                                   unsigned flags, POINT start_point, const Sheet_choice_request* request,
+                                   const Open_combo_request* combo, HWND window) {
     if (!m_presenter || !m_source || m_editor.is_active())
         return false;
     Ascii_editor_delayed_runner::instance().cancel();
@@ -906,20 +939,34 @@ bool Spreadsheet_table::start_cell_edit(std::int32_t column, std::int32_t row, c
             q.text_colour = f.text_colour;
         }
     }
-    // A dictionary box is typed into with its list of choices following the word being typed.
+    // A dictionary box is typed into with its list of choices following the word being typed: the
+    // drop-down list of a presenter that fills drop-down requests, else the list of its texts.
+    const bool dictionary = type == cell_dictionary_box && !(flags & edit_plain_text);
+    Open_combo_request prepared;
+    if (dictionary && request == nullptr && combo == nullptr && Sheet_cell_popups::has_choice_list_maker())
+        if (auto* presenter = dynamic_cast<Combo_presenter*>(m_presenter)) {
+            LONG at[2]{column, row};
+            if (presenter->prepare(prepared, at))
+                combo = &prepared;
+        }
     Sheet_choice_request filled;
-    if (type == cell_dictionary_box && !(flags & edit_plain_text) && request == nullptr)
+    if (dictionary && request == nullptr && combo == nullptr)
         if (auto* choices = dynamic_cast<Sheet_choice_presenter*>(m_presenter);
             choices && choices->fill_choices(column, row, filled) && !filled.choices.empty())
             request = &filled;
-    if (type != cell_dictionary_box || (flags & edit_plain_text))
+    if (!dictionary) {
         request = nullptr;
+        combo = nullptr;
+    }
     end_typing();
     const bool started = m_editor.start(q);
-    if (started && request != nullptr) {
+    if (started && (request != nullptr || combo != nullptr)) {
         if (window == nullptr)
             window = ::GetFocus();
-        begin_typing(column, row, *request, window);
+        if (combo != nullptr)
+            begin_combo_typing(column, row, *combo, window);
+        else
+            begin_typing(column, row, *request, window);
         if (!start_text.empty() || (flags & edit_popup_at_start))
             refilter_typing();
     }
@@ -954,16 +1001,57 @@ void Spreadsheet_table::begin_typing(std::int32_t column, std::int32_t row,
     };
 }
 
+void Spreadsheet_table::begin_combo_typing(std::int32_t column, std::int32_t row,
+                                           const Open_combo_request& request, HWND window) {
+    if (!m_popups)
+        m_popups = std::make_shared<Sheet_cell_popups>();
+    Open_combo_request seeded = request;
+    // The typed word seeds the list.
+    seeded.has_start_text = true;
+    seeded.start_text = vq_string(m_editor.word_at_caret().c_str());
+    seeded.start_position = 0;
+    m_combo_typing = std::make_shared<Sheet_combo_typing>(seeded, m_popups, window, cell_rect(column, row));
+    const std::weak_ptr<Spreadsheet_table*> handle = m_self;
+    m_combo_typing->on_pick = [handle, window] {
+        if (const std::shared_ptr<Spreadsheet_table*> t = handle.lock(); t && *t)
+            (*t)->take_combo_choice();
+        if (window != nullptr && ::IsWindow(window))
+            ::SetFocus(window);
+    };
+}
+
 void Spreadsheet_table::refilter_typing() {
-    if (m_typing && m_editor.is_active())
+    if (!m_editor.is_active())
+        return;
+    if (m_typing)
         m_typing->show(m_editor.word_at_caret());
+    if (m_combo_typing)
+        m_combo_typing->show(m_editor.word_at_caret());
 }
 
 void Spreadsheet_table::end_typing() {
+    if (m_combo_typing) {
+        m_combo_typing->hide();
+        m_combo_typing_retired = std::move(m_combo_typing);
+    }
     if (!m_typing)
         return;
     m_typing->hide();
     m_typing_retired = std::move(m_typing);
+}
+
+void Spreadsheet_table::take_combo_choice() {
+    if (!m_combo_typing || !m_editor.is_active())
+        return;
+    Open_combo_request request = m_combo_typing->request();
+    end_typing();
+    m_editor.cancel();
+    if (auto* presenter = dynamic_cast<Combo_presenter*>(m_presenter)) {
+        presenter->accept(request);
+        // A choice the model refuses is said, not dropped.
+        tell_refusal(true);
+    }
+    changed();
 }
 
 void Spreadsheet_table::take_typed_choice(std::int32_t index) {

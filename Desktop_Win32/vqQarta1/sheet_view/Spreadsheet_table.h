@@ -46,6 +46,8 @@ class Presentation_resolver;
 class qItem;
 class Sheet_cell_popups;
 class Sheet_typing_choices;
+class Sheet_combo_typing;
+struct Open_combo_request;
 class User_assistance_interface;
 
 // One character as UTF-8 text.
@@ -489,6 +491,10 @@ public:
     bool start_cell_edit(std::int32_t column, std::int32_t row, const std::string& start_text, unsigned flags,
                          POINT start_point = POINT{-1, -1}, const Sheet_choice_request* request = nullptr,
                          HWND window = nullptr);
+    // The same with a drop-down request: the typing is followed by the cell's drop-down list. Without
+    // a request given, a dictionary box's presenter that fills drop-down requests fills one.
+    bool start_cell_edit(std::int32_t column, std::int32_t row, const std::string& start_text, unsigned flags,
+                         POINT start_point, const Open_combo_request* request, HWND window);
     bool is_editing() const noexcept { return m_editor.is_active(); }
     Sheet_cell_editor& editor() noexcept { return m_editor; }
     // A value picked in a popup goes in as a typed edit would: the cell is asked again whether it takes
@@ -503,6 +509,8 @@ public:
     bool open_cell_popup(std::int32_t column, std::int32_t row, char32_t seed);
     // The list that follows the typing, while a dictionary box is typed into; null otherwise.
     Sheet_typing_choices* typing_choices() const noexcept { return m_typing.get(); }
+    // The drop-down list that follows the typing, for a presenter that fills drop-down requests.
+    Sheet_combo_typing* combo_typing() const noexcept { return m_combo_typing.get(); }
     // Ends a running edit handing its text over (the table loses the focus, a click elsewhere).
     bool commit_edit();
     // The device rectangle of a cell inside its grid lines; empty when it is not in view.
@@ -583,6 +591,14 @@ private:
     // The list of a dictionary box that follows the typing into it, hidden until refiltered.
     void begin_typing(std::int32_t column, std::int32_t row, const Sheet_choice_request& request,
                       HWND window);
+    void begin_combo_typing(std::int32_t column, std::int32_t row, const Open_combo_request& request,
+                            HWND window);
+    bool start_edit(std::int32_t column, std::int32_t row, const std::string& start_text, unsigned flags,
+                    POINT start_point, const Sheet_choice_request* request, const Open_combo_request* combo,
+                    HWND window);
+    // A row chosen in the drop-down list that follows the typing: the presenter applies it and the edit
+    // ends without handing the typed text over.
+    void take_combo_choice();
     void refilter_typing();
     // A choice of the typing list ends the edit; the presenter applies it, the typed text goes.
     void take_typed_choice(std::int32_t index);
@@ -708,4 +724,5 @@ private:
     // is in it. A list put away may still be answering the click that took its choice: it is kept until
     // the next one goes.
     std::shared_ptr<Sheet_typing_choices> m_typing, m_typing_retired;
+    std::shared_ptr<Sheet_combo_typing> m_combo_typing, m_combo_typing_retired;
 };

@@ -8,11 +8,14 @@
 #include "script_types/Gui_type.h"
 #include "script_types/Script_types.h"
 #include "sheet_fixture.h"
+#include "sheet_grids/Open_combo_frame.h"
 #include "sheet_grids/Sheet_text_export_commands.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "sheet_view/Frame_update_batch.h"
 #include "sheet_view/Incremental_search.h"
+#include "sheet_view/Sheet_cell_popups.h"
+#include "sheet_view/Sheet_combo_typing.h"
 #include "sheet_view/Sheet_context_menu.h"
 #include "sheet_view/Sheet_print.h"
 #include "sheet_view/Sheet_refresh_planner.h"
@@ -591,6 +594,110 @@ TEST_F(Activities_sheet, AStartLocationTypedIntoTheSheetIsTheLocationTakenFromIt
     ASSERT_NE(taken, nullptr) << presenter.refusal();
     EXPECT_EQ(taken->getQString("Name").str(), "Tunnel shaft");
     EXPECT_EQ(table.source()->cell_value(column, 0).ToString().str(), "Tunnel shaft") << "the sheet shows it";
+}
+
+// With the program's drop-down list installed, the list that follows the typing into a dictionary box
+// is that popup: it keeps the locations that hold the word and lights the first that begins with it, a
+// word nothing holds or a space puts it away, a click on a row takes that location, and Down hands the
+// keys to the list.
+TEST_F(Activities_sheet, AStartLocationTypedIntoTheSheetIsFollowedByTheCellsOwnDropDownList) {
+    ASSERT_EQ(run_program({"-e",
+                           "dim a, l\n"
+                           "l = self.Locations.CreateNewElement()\n"
+                           "l.Name = \"Bridge pier\"\n"
+                           "l = self.Locations.CreateNewElement()\n"
+                           "l.Name = \"Tunnel portal\"\n"
+                           "l = self.Locations.CreateNewElement()\n"
+                           "l.Name = \"Tunnel shaft\"\n"
+                           "l = self.Locations.CreateNewElement()\n"
+                           "a = self.Activities.CreateNewElement()\n"
+                           "a.Code = \"A1\"\n"
+                           "a = self.Activities.CreateNewElement()\n"
+                           "a.Code = \"A2\"",
+                           "-sa", file, "-q"},
+                          dir),
+              0);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    planning::register_planning_operations();
+    Sheet_cell_popups::set_choice_list_maker(
+        {[]() -> std::unique_ptr<Open_combo_popup> { return std::make_unique<Open_combo_frame>(); },
+         [] { return Open_combo_frame::current() != nullptr; }});
+    struct Unset {
+        ~Unset() { Sheet_cell_popups::set_choice_list_maker({}); }
+    } unset;
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    Spreadsheet_table& table = frame->table();
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
+    const std::int32_t column = column_captioned(table, "Luogo di inizio");
+    ASSERT_GE(column, 0);
+    const auto location_of = [&](std::int32_t row) {
+        variant value;
+        qItem* activity = presenter.item_at(row);
+        const qItem* taken =
+            activity && activity->GetProperty(nullptr, "StartLocation", value) ? value.GetItem() : nullptr;
+        return taken ? taken->getQString("Name").str() : std::string();
+    };
+
+    presenter.select_cell(column, 0, false, 0);
+    ::SetFocus(sheet->GetSafeHwnd());
+    for (char ch : std::string("tu"))
+        send(WM_CHAR, static_cast<unsigned char>(ch), 0);
+    ASSERT_TRUE(table.is_editing());
+    EXPECT_EQ(table.typing_choices(), nullptr) << "not the plain list of texts";
+    Sheet_combo_typing* typing = table.combo_typing();
+    ASSERT_NE(typing, nullptr);
+    ASSERT_TRUE(typing->is_shown());
+    auto* popup = dynamic_cast<Open_combo_frame*>(typing->popup());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(popup->GetSafeHwnd()));
+    EXPECT_EQ(popup->row_count(), 2) << "only the places that hold the word";
+    EXPECT_EQ(typing->search_text(), "tu");
+    const auto lit = [&] {
+        const qItem* item = popup->item_at(popup->table().presenter()->state().active_row);
+        return item ? item->getQString("Name").str() : std::string();
+    };
+    EXPECT_EQ(lit(), "Tunnel portal") << "the first that begins with the word";
+    EXPECT_EQ(::GetFocus(), sheet->GetSafeHwnd()) << "the typing keeps the keys";
+    send(WM_CHAR, 'q', 0);
+    EXPECT_FALSE(typing->is_shown()) << "no place holds the word";
+    send(WM_KEYDOWN, VK_BACK, 0);
+    ASSERT_TRUE(typing->is_shown());
+    EXPECT_EQ(popup->row_count(), 2);
+    send(WM_CHAR, ' ', 0);
+    EXPECT_FALSE(typing->is_shown()) << "a space ends the word";
+    EXPECT_FALSE(::IsWindowVisible(popup->GetSafeHwnd()));
+    send(WM_KEYDOWN, VK_BACK, 0);
+    ASSERT_TRUE(typing->is_shown()) << "taking it back brings the list again";
+
+    // A click on a row takes its location; the typed text goes.
+    std::int32_t shaft = -1;
+    for (std::int32_t r = 0; r < popup->row_count(); ++r)
+        if (popup->item_at(r) && popup->item_at(r)->getQString("Name").str() == "Tunnel shaft")
+            shaft = r;
+    ASSERT_GE(shaft, 0);
+    const Sheet_rect at = popup->table().cell_rect(0, shaft);
+    ASSERT_LT(at.left, at.right);
+    ::SendMessage(popup->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON,
+                  MAKELPARAM((at.left + at.right) / 2, (at.top + at.bottom) / 2));
+    EXPECT_FALSE(table.is_editing());
+    EXPECT_EQ(table.combo_typing(), nullptr);
+    EXPECT_FALSE(::IsWindowVisible(popup->GetSafeHwnd()));
+    EXPECT_EQ(location_of(0), "Tunnel shaft") << presenter.refusal();
+
+    // Down hands the keys to the list, whose Enter takes the row the word lit.
+    presenter.select_cell(column, 1, false, 0);
+    ::SetFocus(sheet->GetSafeHwnd());
+    send(WM_CHAR, 'b', 0);
+    ASSERT_NE(table.combo_typing(), nullptr);
+    ASSERT_TRUE(table.combo_typing()->is_shown());
+    EXPECT_EQ(popup->row_count(), 1);
+    ::PostMessage(sheet->GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0);
+    send(WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_FALSE(table.is_editing());
+    EXPECT_EQ(Open_combo_frame::current(), nullptr);
+    EXPECT_EQ(location_of(1), "Bridge pier") << presenter.refusal();
 }
 
 TEST_F(Activities_sheet, TheGanttColumnDrawsEachActivitysBarAndTakesTheClicksOnIt) {

@@ -84,6 +84,47 @@ TEST_P(OnDisplay, TheActivitiesSheetTakesAClickAKeyAndAnEdit) {
     EXPECT_TRUE(program_running());
 }
 
+// A letter typed on a name searches the names; F2 still edits the name, and the edit is what is saved.
+// Space on the start date drops its calendar, which Enter closes.
+TEST_P(OnDisplay, F2EditsTheNameAfterALetterSearchedAndEnterClosesTheCalendar) {
+    const std::filesystem::path project = make_project("search-edit.qvp", numbered_activities(30));
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
+    ASSERT_TRUE(wait_ready());
+    input().key("Home");
+    input().key("Right");
+    input().type("A");
+    shot("searched");
+    input().key("F2");
+    input().type("zq9");
+    shot("editing-the-name");
+    input().key("Return");
+    ASSERT_TRUE(wait_ready());
+    // The start date: a space drops the calendar, Enter takes the day and closes it.
+    input().key("Up");
+    input().key("Right");
+    const std::set<Window> known = known_windows();
+    input().key("space");
+    const std::optional<Top_window> calendar = wait_new_window(known);
+    ASSERT_TRUE(calendar) << "no calendar under the start date";
+    shot("calendar");
+    input().key("Return");
+    EXPECT_TRUE(wait_gone(calendar->id)) << "Enter left the calendar open";
+    shot("calendar-closed");
+    const auto before = std::filesystem::last_write_time(project);
+    input().key("ctrl+s");
+    EXPECT_TRUE(wait_until([&] {
+        std::error_code ec;
+        return std::filesystem::last_write_time(project, ec) != before && !ec;
+    })) << "Ctrl+S did not write "
+        << project;
+    EXPECT_TRUE(wait_until([&] { return file_bytes(project).find("zq9") != std::string::npos; }))
+        << "the name typed after F2 is not in the saved project";
+    EXPECT_TRUE(program_running());
+}
+
 TEST_P(OnDisplay, AHeaderDraggedPastTheNextOneMovesItsColumn) {
     const std::filesystem::path project = make_project("reorder.qvp", numbered_activities(30));
     const std::optional<Top_window> main = open_project_window(project);

@@ -79,7 +79,8 @@ TEST_P(OnDisplay, TheStartLocationIsTypedWithTheLocationsListNarrowingToTheWord)
     const std::optional<Top_window> one = wait_new_window(before_b);
     ASSERT_TRUE(one) << "no list of locations showed for the end location";
     shot("typed-b");
-    input().click(one->client.x + one->client.w / 2, one->client.y + 9);
+    // The list's one row lies under its column's caption.
+    input().click(one->client.x + one->client.w / 2, one->client.y + one->client.h - 12);
     EXPECT_TRUE(wait_gone(one->id)) << "a click on a location closes the list";
     shot("location-clicked");
     EXPECT_TRUE(wait_until([&] {
