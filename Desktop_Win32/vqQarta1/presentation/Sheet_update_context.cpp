@@ -42,6 +42,12 @@ void Spreadsheet_layout::set_band_2(const Layout_band_2& b) noexcept {
     at(band_2 + 4) = b.last_row;
 }
 
+void Spreadsheet_layout::copy_from(const std::array<std::int32_t, words>& source) noexcept {
+    set_band(Layout_band{});
+    set_band_2(Layout_band_2{});
+    m_words = source;
+}
+
 void Spreadsheet_layout::set_band_2_cell(std::int32_t column, std::int32_t row) noexcept {
     set_band_2(Layout_band_2{Layout_band_2::flag_set, column, row, column, row});
 }
@@ -209,7 +215,7 @@ void Sheet_update_context::finish() noexcept {
 
 void Sheet_update_context::load_layout() {
     if (sheet)
-        layout = Spreadsheet_layout(sheet->get_layout());
+        layout.copy_from(sheet->get_layout());
     layout[Spreadsheet_layout::running_extent] = 0;
     layout[Spreadsheet_layout::row_scroll_delta] = 0;
     for (int i = 0; i < 3; ++i)

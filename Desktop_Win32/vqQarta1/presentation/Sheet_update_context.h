@@ -115,6 +115,10 @@ public:
     std::int32_t& at(int i) noexcept { return m_words[static_cast<std::size_t>(i)]; }
     const std::array<std::int32_t, words>& data() const noexcept { return m_words; }
 
+    // Both bands cleared, then every word taken from the source (its bands with the rest).
+    void copy_from(const std::array<std::int32_t, words>& source) noexcept;
+    void copy_from(const Spreadsheet_layout& source) noexcept { copy_from(source.m_words); }
+
     bool is_transposed() const noexcept { return (m_words[layout_kind] & 0xFFFF & 4) != 0; }
     Layout_band get_band() const noexcept;
     void set_band(const Layout_band& b) noexcept;

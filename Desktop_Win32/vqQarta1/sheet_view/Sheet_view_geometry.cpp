@@ -28,6 +28,12 @@ Sheet_view_geometry::Sheet_view_geometry(const Sheet_view_layout& layout,
             m_last_visible = c;
             break;
         }
+    for (std::int32_t c = 0; c < column_count(); ++c)
+        if (m_columns[static_cast<std::size_t>(c)].visible) {
+            if (m_lower_bound < 0)
+                m_lower_bound = c;
+            m_upper_bound = c;
+        }
     setup_device_mapping();
     compute_zone_offsets();
     setup_axis_vectors();
@@ -35,50 +41,84 @@ Sheet_view_geometry::Sheet_view_geometry(const Sheet_view_layout& layout,
 
 void Sheet_view_geometry::setup_device_mapping() noexcept {
     zoom = m_layout.zoom >= 1 ? m_layout.zoom : 10000;
-    const bool t = is_transposed();
+    // The frame starts at the sheet's start corner: the column-direction origin lies the leading band's
+    // depth before the scrolled columns, the first-row offset the header's depth before the rows.
+    const Bands b = bands();
+    const std::int32_t oc = -b.hc, o_r = -b.hr;
+    std::int32_t dx = 0, dy = 0;
+    mirror_extent_x = mirror_extent_y = 0;
     switch (m_layout.kind) {
     case 3:
-        flags = mirror_x | mirror_y;
+        origin_x = oc;
+        origin_y = o_r;
+        dx = dev_x(b.f);
+        dy = dev_y(b.z);
+        flags |= mirror_x | mirror_y;
+        mirror_extent_x = dev_x(b.rx);
+        mirror_extent_y = dev_y(b.ry);
         break;
     case 4:
-        flags = mirror_x;
+        origin_x = o_r;
+        origin_y = oc;
+        dx = dev_x(b.z);
+        dy = dev_y(b.hc);
+        flags = (flags & ~mirror_y) | mirror_x;
+        mirror_extent_x = dev_x(b.rx);
         break;
     case 5:
-        flags = mirror_y;
+        origin_x = o_r;
+        origin_y = oc;
+        dx = dev_x(b.hr);
+        dy = dev_y(b.f);
+        flags = (flags & ~mirror_x) | mirror_y;
+        mirror_extent_y = dev_y(b.ry);
         break;
     default:
-        flags = 0;
+        origin_x = oc;
+        origin_y = o_r;
+        dx = dev_x(b.hc);
+        dy = dev_y(b.hr);
         break;
     }
-    mirror_extent_x = dev_x(t ? m_layout.row_extent : m_layout.column_extent);
-    mirror_extent_y = dev_y(t ? m_layout.column_extent : m_layout.row_extent);
-    device_offset_x = m_layout.device_x;
-    device_offset_y = m_layout.device_y;
-    // The column scroll is the mapping's origin along the column axis.
-    const std::int32_t column_origin = -m_layout.column_scroll;
-    const std::int32_t column_ratio = t ? this->ratio_y : this->ratio_x; // the kept ones, never 0
-    (t ? origin_offset_y : origin_offset_x) = sheet_mul_div(
-        static_cast<std::int32_t>(static_cast<std::int64_t>(column_origin) * 10000 / column_ratio), zoom,
-        10000);
-    (t ? origin_y : origin_x) = column_origin;
+    device_offset_x = dx + m_layout.device_x;
+    device_offset_y = dy + m_layout.device_y;
+    const auto offset = [this](std::int32_t origin, std::int32_t ratio) {
+        return sheet_mul_div(static_cast<std::int32_t>(static_cast<std::int64_t>(origin) * 10000 / ratio),
+                             zoom, 10000);
+    };
+    // ratio_x and ratio_y are the kept ones, never 0.
+    origin_offset_x = offset(origin_x, ratio_x);
+    origin_offset_y = offset(origin_y, ratio_y);
+    // The column scroll moves the scrolled and trailing columns: it rides in the origin offset of the
+    // column axis, which conversions of the leading band leave off.
+    m_column_scroll_offset = offset(-m_layout.column_scroll, is_transposed() ? ratio_y : ratio_x);
+    (is_transposed() ? origin_offset_y : origin_offset_x) += m_column_scroll_offset;
     m_thin = sheet_mul_div(1, zoom, 10000);
     m_thick = sheet_mul_div(3, zoom, 10000);
+}
+
+Sheet_view_geometry::Bands Sheet_view_geometry::bands() const noexcept {
+    Bands b;
+    b.hc = frozen_end();
+    b.f = m_margin_width;
+    b.hr = m_layout.header_depth;
+    b.z = m_layout.summary_depth;
+    const std::int32_t column_room = std::max(0, scrolling_end() - b.hc);
+    const std::int32_t row_room = std::max(0, m_layout.row_extent - b.hr - b.z);
+    const bool t = is_transposed();
+    b.cx = t ? m_layout.row_extent : m_layout.column_extent;
+    b.cy = t ? m_layout.column_extent : m_layout.row_extent;
+    b.rx = t ? row_room : column_room;
+    b.ry = t ? column_room : row_room;
+    return b;
 }
 
 void Sheet_view_geometry::compute_zone_offsets() noexcept {
     // The bands of the column direction (leading Hc, trailing F) and of the row direction (header Hr,
     // frozen Z); client extents and rooms along the device axes.
-    const std::int32_t hc = frozen_end();
-    const std::int32_t f = m_margin_width;
-    const std::int32_t hr = m_layout.header_depth;
-    const std::int32_t z = m_layout.summary_depth;
-    const std::int32_t column_room = std::max(0, scrolling_end() - hc);
-    const std::int32_t row_room = std::max(0, m_layout.row_extent - hr - z);
-    const bool t = is_transposed();
-    const std::int32_t cx = t ? m_layout.row_extent : m_layout.column_extent;
-    const std::int32_t cy = t ? m_layout.column_extent : m_layout.row_extent;
-    const std::int32_t rx = t ? row_room : column_room;
-    const std::int32_t ry = t ? column_room : row_room;
+    const Bands b = bands();
+    const std::int32_t hc = b.hc, f = b.f, hr = b.hr, z = b.z;
+    const std::int32_t cx = b.cx, cy = b.cy, rx = b.rx, ry = b.ry;
     const std::int32_t oc = -hc, o_r = -hr;
     Zone& k = m_client_zone;
     Zone& s = m_scroll_zone;
@@ -393,12 +433,10 @@ std::uint32_t Sheet_view_geometry::get_range_rect(std::int32_t first_column, std
 Sheet_point Sheet_view_geometry::convert(std::int32_t c, std::int32_t r, bool column_origin) const noexcept {
     const bool t = is_transposed();
     const Sheet_point p = t ? Sheet_point{r, c} : Sheet_point{c, r};
-    std::int32_t x = dev_x(p.x), y = dev_y(p.y);
-    // The row axis takes its origin always, the column axis only when asked.
-    if (t || column_origin)
-        x += origin_offset_x;
-    if (!t || column_origin)
-        y += origin_offset_y;
+    std::int32_t x = dev_x(p.x) + origin_offset_x, y = dev_y(p.y) + origin_offset_y;
+    // The column axis takes the column scroll only when asked.
+    if (!column_origin)
+        (t ? y : x) -= m_column_scroll_offset;
     if (flags & mirror_x)
         x = mirror_extent_x - x;
     if (flags & mirror_y)
@@ -407,7 +445,7 @@ Sheet_point Sheet_view_geometry::convert(std::int32_t c, std::int32_t r, bool co
 }
 
 std::int32_t Sheet_view_geometry::column_origin_offset() const noexcept {
-    return is_transposed() ? origin_offset_y : origin_offset_x;
+    return m_column_scroll_offset;
 }
 
 bool Sheet_view_geometry::zone_rect_to_device(Sheet_rect& s, std::uint32_t zone) const noexcept {
@@ -446,11 +484,10 @@ Sheet_point Sheet_view_geometry::from_device(Sheet_point device) const noexcept 
         x = mirror_extent_x - x;
     if (flags & mirror_y)
         y = mirror_extent_y - y;
-    // View coordinates carry the column scroll already: only the row axis's origin is taken off.
-    if (t)
-        x -= origin_offset_x;
-    else
-        y -= origin_offset_y;
+    // View coordinates carry the column scroll already: it stays on.
+    x -= origin_offset_x;
+    y -= origin_offset_y;
+    (t ? y : x) += m_column_scroll_offset;
     const auto logical = [this](std::int32_t v, std::int32_t ratio) {
         return sheet_mul_div(static_cast<std::int32_t>(static_cast<std::int64_t>(v) * ratio / 10000), 10000,
                              zoom);

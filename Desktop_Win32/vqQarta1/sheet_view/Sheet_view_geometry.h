@@ -156,6 +156,13 @@ public:
 
     // ---- along the column axis -------------------------------------------------------------------
     std::int32_t first_scrolling_column() const noexcept;
+    // The preset's marker columns: the first of the trailing band (-1 for none), the first and the last
+    // visible column (the neighbour tests ask whether a cell lies after the one or before the other;
+    // -1 when no column shows) and the column that stretches over the rest of the scrolled room.
+    std::int32_t first_trailing_column() const noexcept { return m_layout.right_margin_column; }
+    std::int32_t lower_column_bound() const noexcept { return m_lower_bound; }
+    std::int32_t upper_column_bound() const noexcept { return m_upper_bound; }
+    std::int32_t stretch_column() const noexcept { return m_last_visible; }
     // The last visible column of the scrolling zone, -1 when there is none.
     std::int32_t last_visible_column() const noexcept;
     // Hidden columns count 0; a column being resized the larger of its two widths; the last visible
@@ -234,7 +241,7 @@ public:
     // code, runs from the frozen start to the margin's end.
     Sheet_rect range_device_rect(std::int32_t first_column, std::int32_t first_row, std::int32_t last_column,
                                  std::int32_t last_row, std::uint32_t bands = 0) const noexcept;
-    // The mapping's origin offset along the column axis in device units (the column scroll).
+    // The column scroll's share of the mapping's origin offset along the column axis, in device units.
     std::int32_t column_origin_offset() const noexcept;
 
     // View frame (scroll applied).
@@ -270,6 +277,12 @@ private:
     static std::int32_t position(std::int64_t at) noexcept {
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(at, -0x3FFFFFFF, 0x3FFFFFFF));
     }
+    // The bands and rooms of the layout in the geometry's frame (Hc, F along the column direction, Hr, Z
+    // along the row direction; client extents and rooms along x and y).
+    struct Bands {
+        std::int32_t hc = 0, f = 0, hr = 0, z = 0, cx = 0, cy = 0, rx = 0, ry = 0;
+    };
+    Bands bands() const noexcept;
     std::int32_t raw_width(std::int32_t column) const noexcept;
     std::uint32_t zone_column_span(std::uint32_t zone, std::int32_t first, std::int32_t last,
                                    std::int32_t& start, std::int32_t& end, std::int32_t column,
@@ -277,9 +290,11 @@ private:
     std::int32_t sum_widths(std::int32_t from, std::int32_t to) const noexcept;
     // A sheet point to device units, with or without the mapping's origin along the column axis.
     Sheet_point convert(std::int32_t c, std::int32_t r, bool column_origin) const noexcept;
+    std::int32_t m_column_scroll_offset = 0; // the column scroll's share of the column axis's origin offset
     std::int32_t m_thin = 1, m_thick = 3;
     std::int32_t m_margin_width = 0;
     std::int32_t m_last_visible = -1;
+    std::int32_t m_lower_bound = -1, m_upper_bound = -1;
     Zone m_client_zone, m_scroll_zone;
     Sheet_point m_device_origin, m_device_end;
     std::int32_t m_stretch_end = 0;

@@ -11,6 +11,8 @@
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
+#include "document/Drag_object.h"
+
 #include "forms/Dropped_files_handler.h"
 
 #include "figura/CEntityDocItem.h"
@@ -1839,6 +1841,7 @@ void Spreadsheet_table::drag_column_header(POINT point) {
         // The column's image shows the rows' tree lines as they stand.
         m_presenter->refresh_tree_preview();
         m_column_drag = std::make_unique<Column_animator>();
+        follow_header_image(g.range_device_rect(column, -1, column, -1, Sheet_view_geometry::band_header));
         m_column_drag->begin_drag(
             column, std::move(headers), m_header_point.x,
             [this](int a, int b) { return m_presenter != nullptr && m_presenter->swap_columns(a, b); },
@@ -1848,6 +1851,38 @@ void Spreadsheet_table::drag_column_header(POINT point) {
         m_columns_moved = true;
         changed();
     }
+}
+
+void Spreadsheet_table::follow_header_image(const Sheet_rect& header) {
+    const HWND window = m_bar_holder ? m_bar_holder->holder_window() : nullptr;
+    if (!window || !IsWindow(window))
+        return;
+    if (!m_header_image)
+        m_header_image = std::make_unique<Drag_object>();
+    // One pixel more to the right takes the header's right border along.
+    const RECT rect{header.left, header.top, header.right + 1, header.bottom};
+    const HDC dc = GetDC(window);
+    const bool captured = dc && m_header_image->CaptureImage(dc, rect);
+    if (dc)
+        ReleaseDC(window, dc);
+    if (!captured)
+        return;
+    // The picture keeps the header's row; the animator says where along it and when it goes.
+    m_column_drag->set_image_follower([image = m_header_image.get(), window, top = header.top,
+                                       shown = false](std::int32_t x, bool visible) mutable {
+        if (!visible) {
+            image->Hide();
+            shown = false;
+            return;
+        }
+        POINT at{x, top};
+        ClientToScreen(window, &at);
+        if (shown)
+            image->MoveTo(at);
+        else
+            image->ShowAt(at);
+        shown = true;
+    });
 }
 
 void Spreadsheet_table::on_left_button_up(POINT point) {

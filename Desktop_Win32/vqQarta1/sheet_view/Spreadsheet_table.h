@@ -40,6 +40,7 @@
 
 class CEntityDocItem;
 class Data_set_spreadsheet_presenter_with_sensors;
+class Drag_object;
 class Drawing_drag_latch;
 class Presentation_contract;
 class Presentation_resolver;
@@ -669,6 +670,9 @@ private:
     // A move with the button held after a press on a header: past the drag distance the column follows
     // the pointer from place to place.
     void drag_column_header(POINT point);
+    // Shows the picture of the header (its device rectangle) at the drag's start and has the animator
+    // move and hide it.
+    void follow_header_image(const Sheet_rect& header);
 
     Sheet_paint_source* m_source = nullptr;
     Sheet_table_presenter* m_presenter = nullptr;
@@ -716,6 +720,8 @@ private:
     std::int32_t m_header_press = -1;
     POINT m_header_point{0, 0};
     std::unique_ptr<Column_animator> m_column_drag;
+    // The picture of the dragged header, made on the first header drag of a table shown in a window.
+    std::unique_ptr<Drag_object> m_header_image;
     bool m_columns_moved = false;
     std::shared_ptr<Spreadsheet_table*> m_self;
     // Made on the first popup; shared so that a popup still running when the table goes ends cleanly.

@@ -78,6 +78,7 @@ TEST(SheetViewGeometry, EachKindSetsUpItsZonesVectorsAndRowOrigin) {
         G::Axis_vector column_unit, column_vector, row_vector;
         Sheet_point row_origin;
         Sheet_rect device;
+        Sheet_point device_origin; // the mapping's device offsets (band and window) in sheet units
     };
     const Case cases[] = {
         {"plain",
@@ -89,7 +90,8 @@ TEST(SheetViewGeometry, EachKindSetsUpItsZonesVectorsAndRowOrigin) {
          {1, 0},
          {0, 1},
          {1000, 300},
-         {20, 10, 620, 310}},
+         {20, 10, 620, 310},
+         {1200, 600}},
         {"reversed mirrors both",
          3,
          3,
@@ -99,7 +101,8 @@ TEST(SheetViewGeometry, EachKindSetsUpItsZonesVectorsAndRowOrigin) {
          {-1, 0},
          {0, -1},
          {1000, 300},
-         {20, 10, 620, 310}},
+         {20, 10, 620, 310},
+         {1700, 400}},
         {"transposed mirrors x",
          4,
          1,
@@ -109,7 +112,8 @@ TEST(SheetViewGeometry, EachKindSetsUpItsZonesVectorsAndRowOrigin) {
          {0, 1},
          {-1, 0},
          {300, 1000},
-         {20, 10, 320, 610}},
+         {20, 10, 320, 610},
+         {500, 1100}},
         {"transposed and reversed mirrors y",
          5,
          2,
@@ -119,7 +123,8 @@ TEST(SheetViewGeometry, EachKindSetsUpItsZonesVectorsAndRowOrigin) {
          {0, -1},
          {1, 0},
          {300, 1000},
-         {20, 10, 320, 610}},
+         {20, 10, 320, 610},
+         {700, 1600}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,11 +146,77 @@ TEST(SheetViewGeometry, EachKindSetsUpItsZonesVectorsAndRowOrigin) {
         EXPECT_EQ(g.row_vector(), c.row_vector);
         EXPECT_EQ(g.row_origin(), c.row_origin);
         EXPECT_EQ(g.row_start(0), 300) << "the rows start at the row origin";
-        EXPECT_EQ(g.device_origin(), (Sheet_point{200, 100})) << "the device offsets in sheet units";
+        EXPECT_EQ(g.device_origin(), c.device_origin) << "the device offsets in sheet units";
         EXPECT_EQ(g.sheet_device_rect(), c.device) << "the client zone on the screen";
         EXPECT_EQ(G::dot(G::Axis_vector::scaled(g.row_vector(), 7), g.row_unit_vector()),
                   c.kind == 2 || c.kind == 5 ? 7 : -7);
     }
+}
+
+// The device mapping of each kind: the origin pair (swapped when transposed), the band before the
+// scrolled part plus the window's offset, the rooms as mirror extents; the column scroll rides in the
+// column axis's origin offset and moves the scrolled columns but never the leading band.
+TEST(SheetViewGeometry, EachKindMapsFromItsBandsAndTheColumnScrollMovesOnlyTheScrolledColumns) {
+    using G = Sheet_view_geometry;
+    struct Case {
+        const char* name;
+        std::uint16_t kind;
+        Sheet_point origin, origin_offset, device_offset, mirror_extent;
+        std::int32_t frozen_x, scrolled_x; // device start of column 0 and of column 1 along the column axis
+    };
+    // Bands: Hc 1000 (column 0), F 1500 (column 2), Hr 500, Z 300; rooms 3500 and 2200; scroll 300.
+    const Case cases[] = {
+        {"plain", 2, {-1000, -500}, {-130, -50}, {120, 60}, {0, 0}, 20, 90},
+        {"reversed", 3, {-1000, -500}, {-130, -50}, {170, 40}, {350, 220}, 620, 550},
+        {"transposed", 4, {-500, -1000}, {-50, -130}, {50, 110}, {220, 0}, 10, 80},
+        {"transposed and reversed", 5, {-500, -1000}, {-50, -130}, {70, 160}, {0, 350}, 610, 540},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sheet_view_layout l = small_layout(c.kind);
+        l.frozen_columns = 1;
+        l.right_margin_column = 2;
+        l.column_scroll = 300;
+        l.device_x = 20;
+        l.device_y = 10;
+        const G g(l, three_columns(), rows(4), ratio, ratio);
+        EXPECT_EQ((Sheet_point{g.origin_x, g.origin_y}), c.origin);
+        EXPECT_EQ((Sheet_point{g.origin_offset_x, g.origin_offset_y}), c.origin_offset);
+        EXPECT_EQ((Sheet_point{g.device_offset_x, g.device_offset_y}), c.device_offset);
+        EXPECT_EQ((Sheet_point{g.mirror_extent_x, g.mirror_extent_y}), c.mirror_extent);
+        EXPECT_EQ(g.column_origin_offset(), -30);
+        const auto along = [&](const Sheet_rect& d) {
+            const Sheet_point p = g.get_origin_corner(d);
+            return g.is_transposed() ? p.y : p.x;
+        };
+        EXPECT_EQ(along(g.range_device_rect(0, 0, 0, 0)), c.frozen_x) << "the leading band stays";
+        EXPECT_EQ(along(g.range_device_rect(1, 0, 1, 0)), c.scrolled_x) << "scrolled by 30 pixels";
+        // The mapping alone converts as the window shows the scrolled part.
+        const Sheet_point mapped =
+            g.logical_to_device_point(g.is_transposed() ? Sheet_point{0, 1000} : Sheet_point{1000, 0});
+        EXPECT_EQ(g.is_transposed() ? mapped.y : mapped.x, c.scrolled_x);
+        const Sheet_point back = g.device_to_logical_point(mapped);
+        EXPECT_EQ(g.is_transposed() ? back.y : back.x, 1000);
+    }
+}
+
+TEST(SheetViewGeometry, MarkerColumnsAreTheFirstAndLastVisibleAndTheStretchingOne) {
+    auto columns = three_columns();
+    columns.push_back({800, true, 1});
+    columns[0].visible = false;
+    columns[3].visible = false;
+    Sheet_view_layout l = small_layout();
+    l.frozen_columns = 1;
+    l.right_margin_column = 3;
+    const Sheet_view_geometry g(l, columns, rows(2), ratio, ratio);
+    EXPECT_EQ(g.first_scrolling_column(), 1);
+    EXPECT_EQ(g.first_trailing_column(), 3);
+    EXPECT_EQ(g.lower_column_bound(), 1);
+    EXPECT_EQ(g.upper_column_bound(), 2);
+    EXPECT_EQ(g.stretch_column(), 2);
+    const Sheet_view_geometry none(small_layout(), {}, rows(2), ratio, ratio);
+    EXPECT_EQ(none.lower_column_bound(), -1);
+    EXPECT_EQ(none.upper_column_bound(), -1);
 }
 
 TEST(SheetViewGeometry, LastVisibleColumnStretchesAndHiddenColumnsTakeNoRoom) {

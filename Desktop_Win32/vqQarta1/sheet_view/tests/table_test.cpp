@@ -6,11 +6,14 @@
 
 #include "sheet_fixture.h"
 
+#include "win32/win32_system.h"
 #include "win32/win32_user.h"
 
 #include "vqcore/counted_ptr.h"
 #include "vqcore/vq_date.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+
+#include "document/Drag_object.h"
 
 #include <gtest/gtest.h>
 
@@ -1093,6 +1096,43 @@ TEST_F(Table, AHeaderClickSortsWhereAHeaderDragMovesTheColumn) {
     table->on_left_button_down(notes, {true, false, false});
     table->on_left_button_up(notes);
     EXPECT_EQ(presenter.calls, std::vector<std::string>{"sort 3 shift"});
+}
+
+// In a window the dragged header's picture follows the pointer from where the header stood, one pixel
+// wider to take its right border along, and goes when the drop is over.
+TEST_F(Table, ADraggedHeaderCarriesItsPictureUntilTheDrop) {
+    struct Holder final : Sheet_scroll_bar_holder {
+        HWND window = nullptr;
+        bool has_scroll_bars() const override { return false; }
+        Scrollbar* create_scroll_bar(long, int) override { return nullptr; }
+        Scrollbar* find_scroll_bar(long) override { return nullptr; }
+        void remove_scroll_bar(long) override {}
+        void scroll_by(long, long) override {}
+        HWND holder_window() const override { return window; }
+    } holder;
+    holder.window = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 100, 50, 400, 200, nullptr,
+                                    nullptr, nullptr, nullptr);
+    ASSERT_NE(holder.window, nullptr);
+    table->set_scroll_bar_holder(&holder);
+    const int partner = 0;
+    const POINT name{edge(0) / 2, 5};
+    table->on_left_button_down(name, {}, &partner);
+    table->on_mouse_move(POINT{name.x + 40, name.y}, true);
+    const HWND image = FindWindowA(Drag_object::window_class, nullptr);
+    ASSERT_NE(image, nullptr) << "no picture of the header";
+    EXPECT_TRUE(IsWindowVisible(image));
+    RECT r{};
+    GetWindowRect(image, &r);
+    EXPECT_EQ(r.left, 100 + 40) << "the header's left edge, moved as far as the pointer";
+    EXPECT_EQ(r.top, 50) << "the header's row";
+    EXPECT_EQ(r.right - r.left, edge(0) + 1);
+    table->on_mouse_move(POINT{name.x + 55, name.y}, true);
+    GetWindowRect(image, &r);
+    EXPECT_EQ(r.left, 100 + 55);
+    table->on_left_button_up(POINT{name.x + 55, name.y});
+    EXPECT_FALSE(IsWindowVisible(image)) << "the picture stays after the drop";
+    table->set_scroll_bar_holder(nullptr);
+    DestroyWindow(holder.window);
 }
 
 // The second press of a double click on a header runs the holder's header script, and only that; a
