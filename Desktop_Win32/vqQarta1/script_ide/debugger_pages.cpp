@@ -401,3 +401,51 @@ void CBreakpointsGrid::on_click(int row, int column) {
         if (const auto* e = m_server.entry(row); e && m_server.SetActive(row, !e->active))
             Pane_grid::refresh();
 }
+
+// --- pages
+
+Debugger_grid_page::Debugger_grid_page(UINT nIDTemplate, std::uint64_t page_id, Pane_grid* grid, UINT grid_id)
+    : CVQPropertyPage(nIDTemplate), m_pGrid(grid), m_nGridId(grid_id) {
+    SetPageIdentifier(page_id);
+    // The page places its grid itself: it is made after the page had its first size.
+    EnableControlMan(FALSE);
+}
+
+BOOL Debugger_grid_page::OnInitDialog() {
+    CVQPropertyPage::OnInitDialog();
+    RECT place{};
+    ::GetClientRect(m_hWnd, &place);
+    // The grid takes the place of the template's stand-in control.
+    if (HWND stand_in = ::GetDlgItem(m_hWnd, static_cast<int>(m_nGridId))) {
+        ::GetWindowRect(stand_in, &place);
+        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&place), 2);
+        ::DestroyWindow(stand_in);
+    }
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    m_gaps = RECT{place.left, place.top, std::max<LONG>(0, client.right - place.right),
+                  std::max<LONG>(0, client.bottom - place.bottom)};
+    if (m_pGrid != nullptr && m_pGrid->hwnd() == nullptr)
+        m_pGrid->Create(m_hWnd, static_cast<int>(m_nGridId), place);
+    return FALSE;
+}
+
+void Debugger_grid_page::place_grid() {
+    if (m_pGrid == nullptr || m_pGrid->hwnd() == nullptr || ::GetParent(m_pGrid->hwnd()) != m_hWnd)
+        return;
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    m_pGrid->Move(RECT{m_gaps.left, m_gaps.top, std::max<LONG>(m_gaps.left, client.right - m_gaps.right),
+                       std::max<LONG>(m_gaps.top, client.bottom - m_gaps.bottom)});
+}
+
+LRESULT Debugger_grid_page::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = CVQPropertyPage::WindowProc(message, wParam, lParam);
+    if (message == WM_SIZE)
+        place_grid();
+    return result;
+}
+
+CBasicOutput::CBasicOutput(void*) : CVQPropertyPage(IDD_DBG_OUTPUT) {
+    SetDynCtrl(IDC_DBG_OUTPUT_EDIT, 0, 100, 0, 100, TRUE);
+}

@@ -3,6 +3,7 @@
 // filled from the machine's breakpoint table.
 #pragma once
 
+#include "vqframe/CVQPropertyPage.h"
 #include "win32/win32_user.h"
 
 #include <functional>
@@ -156,4 +157,42 @@ protected:
 
 private:
     CFitBasicModuleBreakpointsServer& m_server;
+};
+
+// Dialog templates and controls of the debugger window's pages.
+enum : UINT {
+    IDD_DBG_CALL_STACK = 283,
+    IDD_DBG_OUTPUT = 315,
+    IDD_DBG_BREAKPOINTS = 365,
+    IDC_DBG_CALL_STACK_GRID = 1202,
+    IDC_DBG_OUTPUT_EDIT = 1238,
+    IDC_DBG_BREAKPOINTS_GRID = 1294,
+};
+
+// A page of the debugger window's bars showing one of the grids above (not owned) over the place of
+// its template's control `grid_id`, or over the whole page when the template has none; the grid
+// follows the page's size.
+class Debugger_grid_page : public CVQPropertyPage {
+public:
+    Debugger_grid_page(UINT nIDTemplate, std::uint64_t page_id, Pane_grid* grid, UINT grid_id);
+    Pane_grid* grid() const { return m_pGrid; }
+    BOOL OnInitDialog() override;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void place_grid();
+
+    Pane_grid* m_pGrid;
+    UINT m_nGridId;
+    // The gaps the grid keeps to the page's edges.
+    RECT m_gaps{0, 0, 0, 0};
+};
+
+// The page of the diagnostic output: one edit box.
+class CBasicOutput : public CVQPropertyPage {
+public:
+    explicit CBasicOutput(void* unused = nullptr);
+    void DoDataExchange(CDataExchange*) override {}
 };

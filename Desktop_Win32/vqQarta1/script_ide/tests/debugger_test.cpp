@@ -408,23 +408,23 @@ TEST(DebuggerWindow, PanesCommandsAndSizes) {
         {ID_DBG_WATCHES}, {ID_DBG_WATCHES2}, {ID_DBG_CALL_STACK}, {ID_DBG_BREAKPOINTS}, {ID_DBG_OUTPUT}};
     for (const Case& c : toggles) {
         const bool was = w.pane_visible(c.command);
-        EXPECT_TRUE(w.OnCommand(c.command));
+        EXPECT_TRUE(w.RunCommand(c.command));
         EXPECT_NE(w.pane_visible(c.command), was) << c.command;
-        w.OnCommand(c.command);
+        w.RunCommand(c.command);
     }
-    EXPECT_TRUE(w.OnCommand(ID_DBG_DOCK_BOTTOM));
+    EXPECT_TRUE(w.RunCommand(ID_DBG_DOCK_BOTTOM));
     EXPECT_FALSE(w.bars_left());
-    EXPECT_TRUE(w.OnCommand(ID_DBG_DOCK_LEFT));
+    EXPECT_TRUE(w.RunCommand(ID_DBG_DOCK_LEFT));
     EXPECT_TRUE(w.bars_left());
     EXPECT_FALSE(w.is_command_enabled(ID_DBG_GO)) << "debug commands only while stopped";
     // Disassembly with no module under way leaves the view as it is.
-    EXPECT_TRUE(w.OnCommand(ID_DBG_TOGGLE_DISASSEMBLY));
+    EXPECT_TRUE(w.RunCommand(ID_DBG_TOGGLE_DISASSEMBLY));
     EXPECT_TRUE(s.debugger.disassembly);
     w.SetModuleCaption("Calc");
     s.debugger.current_module = s.module;
     w.SetModuleCaption("Calc");
     char text[64] = {};
-    GetWindowTextA(GetDlgItem(w.hwnd(), ID_DBG_MODULE_BOX), text, sizeof text);
+    GetWindowTextA(w.module_box(), text, sizeof text);
     EXPECT_STREQ(text, " Calc  [disassembly]");
     EXPECT_FALSE(w.SaveModuleSource("Calc"));
 }
@@ -490,6 +490,9 @@ TEST(DebuggerWindow, PictureOfAStop) {
         if (s.stops.size() != 1)
             return;
         MoveWindow(w.hwnd(), 100, 100, 1000, 640, TRUE);
+        // The watch sheet took its width from the maximized window it was made in.
+        w.watch_sheet(0).SetDockedSize(FALSE, CSize(300, 300), TRUE);
+        w.RecalcLayout();
         win32::pump_messages();
         UpdateWindow(w.hwnd());
         HWND src = w.source().hwnd();
