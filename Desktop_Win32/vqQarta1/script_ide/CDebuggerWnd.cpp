@@ -334,12 +334,26 @@ void Script_source_view::show_context_menu(POINT at) {
 
 // --- window
 
+CSize CDebuggerWatchSheet::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
+    CSize size = CVQPropertySheet::CalcFixedLayout(bStretch, bHorz);
+    if (IsFloating() || m_pDockSite == nullptr || m_pDockSite->m_hWnd == nullptr)
+        return size;
+    RECT client{};
+    ::GetClientRect(m_pDockSite->m_hWnd, &client);
+    if (bHorz) {
+        size.cy = std::min<LONG>(size.cy, std::max<LONG>(60, client.bottom / 3));
+    } else {
+        size.cx = std::min<LONG>(size.cx, std::max<LONG>(100, client.right / 2));
+        size.cy = std::min<LONG>(size.cy, std::max<LONG>(60, client.bottom / 3));
+    }
+    return size;
+}
+
 IMPLEMENT_DYNAMIC(CDebuggerWnd, CVQMDIFrame)
 
 CDebuggerWnd::CDebuggerWnd(CVQSuperDoc* doc, CBasicDebugger* debugger, Qvm_interpreter* interpreter)
     : m_pDocument(doc), m_pDebugger(debugger), m_pInterpreter(interpreter), m_wndCallStackBar(&m_context),
-      m_wndBreakpointsBar(&m_context), m_wndWatch1(Multi_tab_ctrl_info{}, TRUE, TRUE),
-      m_wndWatch2(Multi_tab_ctrl_info{}, TRUE, TRUE), m_wndOutputBar(&m_context) {
+      m_wndBreakpointsBar(&m_context), m_wndOutputBar(&m_context) {
     m_source.editor().set_document(m_pDocument);
     m_source.editor().SetInterpreter(interpreter);
     m_source.hooks = debugger ? &debugger->hooks() : nullptr;
@@ -403,6 +417,7 @@ bool CDebuggerWnd::Create(DWORD style, const RECT& rc, HWND parent) {
         return false;
     }
     place_source();
+    m_wndToolBar.OnUpdateCmdUI(this, TRUE);
     return true;
 }
 
@@ -492,7 +507,7 @@ bool CDebuggerWnd::CreatePanes() {
     return true;
 }
 
-bool CDebuggerWnd::CreateWatchSheet(CVQPropertySheet& sheet, bool first) {
+bool CDebuggerWnd::CreateWatchSheet(CDebuggerWatchSheet& sheet, bool first) {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     const SIZE size = watch_sheet_size(client.right - client.left);
@@ -619,11 +634,14 @@ void CDebuggerWnd::dock_side_bars(DWORD edge) {
 bool CDebuggerWnd::RunCommand(UINT id) {
     if (CControlBar* bar = bar_of(id)) {
         toggle(bar);
+        // The window is no main window: its toolbar follows its commands here, not at idle.
+        m_wndToolBar.OnUpdateCmdUI(this, TRUE);
         return true;
     }
     switch (id) {
     case ID_DBG_KEEP_VISIBLE:
         m_bKeepVisible = !m_bKeepVisible;
+        m_wndToolBar.OnUpdateCmdUI(this, TRUE);
         return true;
     case ID_DBG_HIDE:
         if (m_pInterpreter && m_pInterpreter->IsDebugModeLocked())

@@ -101,6 +101,15 @@ private:
     CBasicEditor m_editor;
 };
 
+// A watch sheet of the debugger window. Its docked size comes from the width the window had when it was
+// made (maximized); shown smaller, a side sheet keeps to half the frame's width and a third of its height
+// so that the source and the call stack stay in sight.
+class CDebuggerWatchSheet : public CVQPropertySheet {
+public:
+    CDebuggerWatchSheet() : CVQPropertySheet(Multi_tab_ctrl_info{}, TRUE, TRUE) {}
+    CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+};
+
 // The window is a frame of the frame library with docking bars around the source, and also a data
 // server of the kernel: a break asks it for request 1024 before it shows.
 class CDebuggerWnd : public CVQMDIFrame, public CAbstractDebugViewer, public CFitServer {
@@ -219,7 +228,7 @@ protected:
 
 private:
     bool CreatePanes();
-    bool CreateWatchSheet(CVQPropertySheet& sheet, bool first);
+    bool CreateWatchSheet(CDebuggerWatchSheet& sheet, bool first);
     void toggle(CControlBar* bar);
     void dock_side_bars(DWORD edge);
     void toggle_disassembly();
@@ -236,8 +245,8 @@ private:
     CVQDlgBar m_wndCallStackBar;
     CVQDlgBar m_wndBreakpointsBar;
     std::unique_ptr<CVQPage> m_pCallStackPage;
-    CVQPropertySheet m_wndWatch1;
-    CVQPropertySheet m_wndWatch2;
+    CDebuggerWatchSheet m_wndWatch1;
+    CDebuggerWatchSheet m_wndWatch2;
     std::unique_ptr<CVQPage> m_pBreakpointsPage;
     CVQDlgBar m_wndOutputBar;
     std::unique_ptr<CVQPage> m_pOutputPage;

@@ -419,7 +419,8 @@ BOOL Debugger_grid_page::OnInitDialog() {
     if (HWND stand_in = ::GetDlgItem(m_hWnd, static_cast<int>(m_nGridId))) {
         ::GetWindowRect(stand_in, &place);
         ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&place), 2);
-        ::DestroyWindow(stand_in);
+        if (m_pGrid != nullptr)
+            ::DestroyWindow(stand_in);
     }
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
@@ -431,12 +432,14 @@ BOOL Debugger_grid_page::OnInitDialog() {
 }
 
 void Debugger_grid_page::place_grid() {
-    if (m_pGrid == nullptr || m_pGrid->hwnd() == nullptr || ::GetParent(m_pGrid->hwnd()) != m_hWnd)
+    HWND control = m_hWnd != nullptr ? ::GetDlgItem(m_hWnd, static_cast<int>(m_nGridId)) : nullptr;
+    if (control == nullptr)
         return;
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    m_pGrid->Move(RECT{m_gaps.left, m_gaps.top, std::max<LONG>(m_gaps.left, client.right - m_gaps.right),
-                       std::max<LONG>(m_gaps.top, client.bottom - m_gaps.bottom)});
+    ::MoveWindow(control, m_gaps.left, m_gaps.top,
+                 std::max<LONG>(0, client.right - m_gaps.right - m_gaps.left),
+                 std::max<LONG>(0, client.bottom - m_gaps.bottom - m_gaps.top), TRUE);
 }
 
 LRESULT Debugger_grid_page::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -446,6 +449,4 @@ LRESULT Debugger_grid_page::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
     return result;
 }
 
-CBasicOutput::CBasicOutput(void*) : CVQPropertyPage(IDD_DBG_OUTPUT) {
-    SetDynCtrl(IDC_DBG_OUTPUT_EDIT, 0, 100, 0, 100, TRUE);
-}
+CBasicOutput::CBasicOutput(void*) : Debugger_grid_page(IDD_DBG_OUTPUT, 0, nullptr, IDC_DBG_OUTPUT_EDIT) {}

@@ -170,8 +170,8 @@ enum : UINT {
 };
 
 // A page of the debugger window's bars showing one of the grids above (not owned) over the place of
-// its template's control `grid_id`, or over the whole page when the template has none; the grid
-// follows the page's size.
+// its template's control `grid_id`, or over the whole page when the template has none; without a grid
+// the template's control itself is shown. The control follows the page's size.
 class Debugger_grid_page : public CVQPropertyPage {
 public:
     Debugger_grid_page(UINT nIDTemplate, std::uint64_t page_id, Pane_grid* grid, UINT grid_id);
@@ -191,7 +191,7 @@ private:
 };
 
 // The page of the diagnostic output: one edit box.
-class CBasicOutput : public CVQPropertyPage {
+class CBasicOutput : public Debugger_grid_page {
 public:
     explicit CBasicOutput(void* unused = nullptr);
     void DoDataExchange(CDataExchange*) override {}
