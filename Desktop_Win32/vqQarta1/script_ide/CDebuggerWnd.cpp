@@ -442,6 +442,7 @@ bool CDebuggerWnd::CreatePanes() {
         m_hModuleBox = ::CreateWindowExA(
             0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_READONLY, r.left, r.top, r.right - r.left,
             r.bottom - r.top, m_wndToolBar.m_hWnd,
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): a child's id travels in the menu argument
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_DBG_MODULE_BOX)), nullptr, nullptr);
         if (m_hModuleBox)
             ::SendMessageA(m_hModuleBox, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont.get()), TRUE);
