@@ -468,6 +468,7 @@ bool CDebuggerWnd::CreatePanes() {
         m_pBreakpointsServer = std::make_unique<CFitBasicModuleBreakpointsServer>(
             m_pDebugger ? &m_pDebugger->hooks() : nullptr,
             m_pDebugger ? &m_pDebugger->machine().ns() : nullptr);
+        m_pBreakpointsServer->SetInterpreter(m_pInterpreter);
         m_pBreakpointsServer->show = [this](int module, int line) { show_module_line(module, line); };
         m_pBreakpoints = std::make_unique<CBreakpointsGrid>(*m_pBreakpointsServer);
         m_pCallStackPage = std::make_unique<Debugger_grid_page>(IDD_DBG_CALL_STACK, page_identifier(-28),
@@ -1022,6 +1023,8 @@ void CDebuggerWnd::RefreshBreakpoints() {
     m_source.Invalidate(true);
     if (m_pBreakpoints)
         m_pBreakpoints->refresh();
+    if (m_pBreakpointsPage && m_pBreakpointsPage->GetSafeHwnd() != nullptr)
+        m_pBreakpointsPage->Invalidate(TRUE);
 }
 
 bool CDebuggerWnd::IsModified() {

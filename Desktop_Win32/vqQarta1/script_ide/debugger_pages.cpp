@@ -248,7 +248,7 @@ void CCallStackPage::on_double_click(int r) {
 
 CFitBasicModuleBreakpointsServer::CFitBasicModuleBreakpointsServer(kernel::script::Script_debugger* hooks,
                                                                    const kernel::script::Script_namespace* ns)
-    : m_pHooks(hooks), m_pNamespace(ns) {
+    : CFitServer(1, -1, 0, 0, 0), m_pHooks(hooks), m_pNamespace(ns) {
     MarkChanged();
 }
 
@@ -260,6 +260,7 @@ void CFitBasicModuleBreakpointsServer::SetDebugger(kernel::script::Script_debugg
 }
 
 void CFitBasicModuleBreakpointsServer::MarkChanged() {
+    m_bChanged = true;
     m_entries.clear();
     if (!m_pHooks)
         return;
@@ -337,16 +338,28 @@ bool CFitBasicModuleBreakpointsServer::SetLine(int row, int line) {
     return true;
 }
 
-CFitBasicModuleBreakpointsServer::Access CFitBasicModuleBreakpointsServer::GetDataInfo(int data_index) {
-    switch (data_index) {
+int CFitBasicModuleBreakpointsServer::GetVData(variant&, long) {
+    return 0;
+}
+
+int CFitBasicModuleBreakpointsServer::SetVData(const variant&, long) {
+    return 0;
+}
+
+int CFitBasicModuleBreakpointsServer::GetDataInfo(CFitDataInfo& info, long index) {
+    switch (index) {
     case data_module:
-        return access_read_only;
+        info.m_bEnabled = false;
+        info.m_bReadOnly = true;
+        return 1;
     case data_line:
     case data_active:
     case data_condition:
-        return access_writable;
+        info.m_bEnabled = true;
+        info.m_bReadOnly = false;
+        return 1;
     default:
-        return access_none;
+        return CFitClient::GetDataInfo(info, index);
     }
 }
 

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+class Qvm_interpreter;
+class variant;
+class vq_string;
+
 namespace kernel::script {
 class Script_debugger;
 class Script_machine;
@@ -98,15 +102,25 @@ protected:
     void on_double_click(int row) override;
 };
 
-// The rows of the breakpoints list, read from the machine's breakpoint table.
-class CFitBasicModuleBreakpointsServer {
+// The rows of the breakpoints list, read from the machine's breakpoint table; a data server of the kernel
+// whose cells are the module (read-only), the line, the active flag and the condition.
+class CFitBasicModuleBreakpointsServer : public CFitServer {
 public:
     enum : int { data_module = 115000, data_line = 115300, data_active = 115301, data_condition = 115302 };
-    enum Access { access_none, access_read_only, access_writable };
     static constexpr long long page_identifier = -33;
 
     CFitBasicModuleBreakpointsServer(kernel::script::Script_debugger* hooks,
                                      const kernel::script::Script_namespace* ns);
+    Qvm_interpreter* GetInterpreter() const { return m_pInterpreter; }
+    void SetInterpreter(Qvm_interpreter* interpreter) { m_pInterpreter = interpreter; }
+    // Told by the document of a breakpoint the kernel reports; the list reads the table itself.
+    void OnBreakpointNotified(const vq_string& module, int a, int b, int c) {
+        (void)module;
+        (void)a;
+        (void)b;
+        (void)c;
+    }
+    bool IsChanged() const { return m_bChanged; }
 
     void SetDebugger(kernel::script::Script_debugger* hooks, const kernel::script::Script_namespace* ns);
     // Reads the table again.
@@ -127,9 +141,12 @@ public:
     bool SetCondition(int row, const std::string& condition);
     bool SetLine(int row, int line);
 
-    static int GetClassId() { return 0xF005F; }
-    static int GetObjectId() { return 1; }
-    static Access GetDataInfo(int data_index);
+    long GetClassId() override { return 0xF005F; }
+    long GetObjectId() override { return 1; }
+    // The cells read and write through the list's own operations: values by index are no data here.
+    int GetVData(variant& out, long index) override;
+    int SetVData(const variant& value, long index) override;
+    int GetDataInfo(CFitDataInfo& info, long index) override;
     // Adds the breakpoints page to a page request of kind 0xE00000 or 0xE00001.
     bool OnPageRequest(int kind, std::vector<long long>& pages);
 
@@ -137,6 +154,8 @@ public:
     std::function<void(int module, int line)> show;
 
 private:
+    Qvm_interpreter* m_pInterpreter = nullptr;
+    bool m_bChanged = true;
     kernel::script::Script_debugger* m_pHooks;
     const kernel::script::Script_namespace* m_pNamespace;
     std::vector<Entry> m_entries;

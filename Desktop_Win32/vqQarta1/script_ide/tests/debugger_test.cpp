@@ -621,10 +621,25 @@ TEST(BreakpointsList, ShowsTheMachinesBreakpointsAndActsOnThem) {
     EXPECT_TRUE(server.OnPageRequest(0xE00001, pages));
     EXPECT_FALSE(server.OnPageRequest(0xE00002, pages));
     EXPECT_EQ(pages, (std::vector<long long>{-33}));
-    EXPECT_EQ(CFitBasicModuleBreakpointsServer::GetDataInfo(115000),
-              CFitBasicModuleBreakpointsServer::access_read_only);
-    EXPECT_EQ(CFitBasicModuleBreakpointsServer::GetDataInfo(115302),
-              CFitBasicModuleBreakpointsServer::access_writable);
+    // The cells' access: the module is shown only; line, active and condition are edited.
+    struct Access {
+        long index;
+        bool enabled, read_only;
+    } access[] = {{115000, false, true}, {115300, true, false}, {115301, true, false}, {115302, true, false}};
+    for (const Access& a : access) {
+        CFitDataInfo info;
+        info.m_bEnabled = !a.enabled;
+        info.m_bReadOnly = !a.read_only;
+        EXPECT_EQ(server.GetDataInfo(info, a.index), 1) << a.index;
+        EXPECT_EQ(info.IsEnabled(), a.enabled) << a.index;
+        EXPECT_EQ(info.IsReadOnly(), a.read_only) << a.index;
+    }
+    EXPECT_EQ(server.GetClassId(), 0xF005F);
+    EXPECT_EQ(server.GetObjectId(), 1);
+    variant value;
+    EXPECT_EQ(server.GetVData(value, 115300), 0);
+    EXPECT_EQ(server.SetVData(variant(4), 115300), 0);
+    EXPECT_EQ(server.GetPropertiesCount(), 1) << "setting a value by index changes no row";
 }
 
 // The debugger window stopped at a breakpoint, saved for a person to look at; a few pixels prove the
