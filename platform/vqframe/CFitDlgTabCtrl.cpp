@@ -95,6 +95,9 @@ int CFitDlgTabCtrl::PutPages(std::uint64_t nActiveId, int, int) {
             MoveTab(index, place);
         ++place;
     }
+    if (m_bShowAllPages)
+        for (int i = 0; i < GetPageCount(); ++i)
+            ShowPage(i, TRUE);
     OnPagesPut();
     int active = FindPageById(nActiveId);
     if (nActiveId == 0 || active < 0 || !IsTabVisible(active))

@@ -65,6 +65,9 @@ public:
     CUIHolder* GetUIHolder() const noexcept { return m_pUIHolder; }
     // With it set, PutPages keeps only the pages of the set.
     void SetCreateOnlyFromSet(BOOL bOnly) noexcept { m_bOnlyFromSet = bOnly; }
+    // With it set, PutPages shows the tab of every page, also of those the user hid.
+    void SetShowAllPages(BOOL bAll) noexcept { m_bShowAllPages = bAll; }
+    BOOL GetShowAllPages() const noexcept { return m_bShowAllPages; }
 
     // The set: pages put in by PutPages in this order. A permanent page has its name and caption here;
     // an enabled page takes both from its creator.
@@ -138,6 +141,7 @@ protected:
     unsigned m_nCreatorFlags = 0;
     CUIHolder* m_pUIHolder = nullptr;
     BOOL m_bOnlyFromSet = FALSE;
+    BOOL m_bShowAllPages = FALSE;
     int m_nFullActivePage = 0;
     DWORD m_dwTabStyle = 0;
     BOOL m_bDnD = FALSE;

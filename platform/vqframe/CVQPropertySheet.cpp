@@ -88,6 +88,12 @@ int CVQPropertySheet::PutPages(std::uint64_t nActiveId, int nReserved1, int nRes
     return m_pTabCtrl->PutPages(nActiveId, nReserved1, nReserved2);
 }
 
+int CVQPropertySheet::AddPage(CVQPage* pPage, int nNumber, int nReserved, LPCTSTR lpszTitle) {
+    if (pPage == nullptr)
+        return -1;
+    return m_pTabCtrl->AddPage(lpszTitle, nNumber, nReserved, pPage, m_bOwnPages);
+}
+
 int CVQPropertySheet::HitTestButton(CPoint point) const {
     for (std::size_t i = 0; i < m_buttons.size(); ++i)
         if (m_buttons[i].rect.PtInRect(point))

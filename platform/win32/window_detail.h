@@ -331,4 +331,8 @@ inline LRESULT send(HWND hwnd, UINT msg, WPARAM wp = 0, LPARAM lp = 0) {
     return SendMessageA(hwnd, msg, wp, lp);
 }
 
+// A top-level window made with WS_MAXIMIZE but not WS_VISIBLE: it takes the maximized place and state,
+// and stays hidden until it is shown.
+void maximize_hidden(HWND hwnd);
+
 } // namespace win32::detail

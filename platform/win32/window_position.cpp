@@ -419,6 +419,28 @@ BOOL EndDeferWindowPos(HDWP info) {
     return ok;
 }
 
+void win32::detail::maximize_hidden(HWND hwnd) {
+    auto w = get_window(hwnd);
+    if (!w || w->foreign)
+        return;
+    RECT area;
+    {
+        std::lock_guard<std::recursive_mutex> lk(user_lock());
+        if (!w->maximized && !w->minimized)
+            w->normal_rect = w->window_rect;
+        w->maximized = true;
+        w->minimized = false;
+        w->restore_maximized = false;
+        w->style = (w->style | WS_MAXIMIZE) & ~static_cast<DWORD>(WS_MINIMIZE);
+        auto p = find_window(w->parent);
+        area = (w->style & WS_CHILD) && p ? RECT{0, 0, p->client_rect.right - p->client_rect.left,
+                                                 p->client_rect.bottom - p->client_rect.top}
+                                          : work_area_rect();
+    }
+    SetWindowPos(hwnd, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
 BOOL BringWindowToTop(HWND hwnd) {
     return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }

@@ -682,8 +682,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     }
     if (!IsWindow(hwnd))
         return nullptr;
-    if (style & WS_MAXIMIZE)
+    if ((style & WS_MAXIMIZE) && (style & WS_VISIBLE))
         ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+    else if (style & WS_MAXIMIZE)
+        win32::detail::maximize_hidden(hwnd);
     else if (style & WS_VISIBLE)
         ShowWindow(hwnd, (style & WS_CHILD) ? SW_SHOWNA : SW_SHOW); // a child keeps its place below
     return IsWindow(hwnd) ? hwnd : nullptr;

@@ -5,6 +5,7 @@
 #include "mfc/afx_frame.h"
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_menu.h"
+#include "mfc/afx_resource.h"
 #include "script_ide/debugger_pages.h"
 #include "script_ide/error_reporters.h"
 #include "vqframe/CVQPage.h"
@@ -15,6 +16,7 @@
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
+#include "vqutil/charset.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_gdi.h"
@@ -39,10 +41,14 @@ constexpr const char* frame_class = "VQDebuggerWnd";
 // no new stop came.
 constexpr UINT WM_DBG_END_IF_IDLE = WM_APP + 0x1D0;
 constexpr const char* source_class = "VQScriptSource";
-constexpr int toolbar_height = 30;
-constexpr int caption_height = 16;
-constexpr int tab_height = 20;
-constexpr int bottom_height = 120;
+
+// The application's tooltip setting, given at start-up; tooltips show without one.
+const bool* tooltip_setting = nullptr;
+
+// A page identifier of the program's own pages (no context).
+constexpr std::uint64_t page_identifier(std::int32_t page) {
+    return static_cast<std::uint32_t>(page);
+}
 
 const char* const page_titles[] = {"Auto Watch", "Global Watch", "Context Watch"};
 
@@ -58,11 +64,6 @@ bool register_class(const char* name, WNDPROC proc, UINT style, int background, 
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(background + 1));
     wc.lpszClassName = name;
     return ::RegisterClassA(&wc) != 0;
-}
-
-// A pane's own visibility, whether or not the window shows.
-bool shown(HWND pane) {
-    return pane && (::GetWindowLongA(pane, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
 bool key_down(int vk) {
@@ -333,8 +334,26 @@ void Script_source_view::show_context_menu(POINT at) {
 
 // --- window
 
+CSize CDebuggerWatchSheet::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
+    CSize size = CVQPropertySheet::CalcFixedLayout(bStretch, bHorz);
+    if (IsFloating() || m_pDockSite == nullptr || m_pDockSite->m_hWnd == nullptr)
+        return size;
+    RECT client{};
+    ::GetClientRect(m_pDockSite->m_hWnd, &client);
+    if (bHorz) {
+        size.cy = std::min<LONG>(size.cy, std::max<LONG>(60, client.bottom / 3));
+    } else {
+        size.cx = std::min<LONG>(size.cx, std::max<LONG>(100, client.right / 2));
+        size.cy = std::min<LONG>(size.cy, std::max<LONG>(60, client.bottom / 3));
+    }
+    return size;
+}
+
+IMPLEMENT_DYNAMIC(CDebuggerWnd, CVQMDIFrame)
+
 CDebuggerWnd::CDebuggerWnd(CVQSuperDoc* doc, CBasicDebugger* debugger, Qvm_interpreter* interpreter)
-    : m_pDocument(doc), m_pDebugger(debugger), m_pInterpreter(interpreter) {
+    : m_pDocument(doc), m_pDebugger(debugger), m_pInterpreter(interpreter), m_wndCallStackBar(&m_context),
+      m_wndBreakpointsBar(&m_context), m_wndOutputBar(&m_context) {
     m_source.editor().set_document(m_pDocument);
     m_source.editor().SetInterpreter(interpreter);
     m_source.hooks = debugger ? &debugger->hooks() : nullptr;
@@ -342,93 +361,100 @@ CDebuggerWnd::CDebuggerWnd(CVQSuperDoc* doc, CBasicDebugger* debugger, Qvm_inter
     LOGFONT lf{};
     lf.lfHeight = -10;
     std::strcpy(lf.lfFaceName, "MS Sans Serif");
+    lf.lfCharSet = static_cast<BYTE>(vqGetDefaultCharSet());
     m_hFont.reset(::CreateFontIndirect(&lf));
 }
 
 CDebuggerWnd::~CDebuggerWnd() {
-    // The pages go before the window that holds them.
-    for (auto& sheet : m_pWatchPages)
-        for (auto& page : sheet)
-            page.reset();
-    if (m_hWnd && ::IsWindow(m_hWnd)) {
-        ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
-        ::DestroyWindow(m_hWnd);
+    // The bars, their pages and the source go with the frame's window, before the objects behind them.
+    if (m_hWnd != nullptr && ::IsWindow(m_hWnd)) {
+        // The menu is the CMenu's to destroy.
+        ::SetMenu(m_hWnd, nullptr);
+        DestroyWindow();
     }
+    m_pMenu.reset();
+    m_pCallStackPage.reset();
+    m_pBreakpointsPage.reset();
+    m_hiddenWindows.clear();
 }
 
 bool CDebuggerWnd::Create(DWORD style, const RECT& rc, HWND parent) {
-    if (!register_class(frame_class, &CDebuggerWnd::proc, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS,
-                        COLOR_BTNFACE))
-        return false;
-    const DWORD frame_style = WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
-                              WS_MINIMIZEBOX | WS_MAXIMIZEBOX | (style & ~WS_VISIBLE);
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSA wc{};
+        wc.style = CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS;
+        wc.lpfnWndProc = &::DefWindowProcA;
+        // NOLINTBEGIN(performance-no-int-to-ptr): resources, system cursors and colours are named by number
+        LPCSTR icon = MAKEINTRESOURCE(IDI_DEBUGGER);
+        wc.hIcon = ::LoadIconA(AfxFindResourceHandle(icon, MAKEINTRESOURCE(3)), icon);
+        wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+        // NOLINTEND(performance-no-int-to-ptr)
+        wc.lpszClassName = frame_class;
+        WNDCLASSA existing{};
+        registered = ::GetClassInfoA(nullptr, frame_class, &existing) || ::RegisterClassA(&wc) != 0;
+    }
     m_strError.clear();
-    m_hWnd = ::CreateWindowExA(0, frame_class, "", frame_style, rc.left, rc.top, rc.right - rc.left,
-                               rc.bottom - rc.top, parent == ::GetDesktopWindow() ? nullptr : parent, nullptr,
-                               nullptr, nullptr);
-    if (!m_hWnd) {
+    const DWORD frame_style = WS_POPUP | WS_CLIPCHILDREN | WS_MAXIMIZE | WS_CAPTION | WS_SYSMENU |
+                              WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | (style & ~WS_VISIBLE);
+    // The desktop is no owner: the window is a top-level window of its own.
+    CWnd* owner = parent != nullptr && parent != ::GetDesktopWindow() ? CWnd::FromHandle(parent) : nullptr;
+    if (!registered || !CFrameWnd::Create(frame_class, "", frame_style, rc, owner, nullptr, 0, nullptr)) {
         m_strError = "Debugger window - the window could not be created";
         return false;
     }
-    ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    m_hMenu = ::CreateMenu();
-    if (HMENU view = ::CreatePopupMenu()) {
-        ::AppendMenuA(view, MF_STRING, ID_DBG_WATCHES, "&Watches");
-        ::AppendMenuA(view, MF_STRING, ID_DBG_CALL_STACK, "&Call stack");
-        ::AppendMenuA(view, MF_STRING, ID_DBG_OUTPUT, "&Output");
-        ::AppendMenuA(view, MF_STRING | MF_GRAYED, ID_DBG_DISASSEMBLY_MENU, "&Disasembly");
-        ::AppendMenuA(view, MF_SEPARATOR, 0, nullptr);
-        ::AppendMenuA(view, MF_STRING, ID_DBG_DOCK_LEFT, "Dock bars left");
-        ::AppendMenuA(view, MF_STRING, ID_DBG_DOCK_BOTTOM, "Dock bars bottom");
-        ::AppendMenuA(view, MF_SEPARATOR, 0, nullptr);
-        ::AppendMenuA(view, MF_STRING, ID_DBG_HIDE, "Hide debugger window");
-        ::AppendMenuA(m_hMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(view), "&View");
-    }
-    ::SetMenu(m_hWnd, m_hMenu);
+    if (style & WS_VISIBLE)
+        ShowWindow(SW_SHOWNORMAL);
+    m_pMenu = std::make_unique<CMenu>();
+    if (m_pMenu->LoadMenu(IDR_DEBUGGER_MENU))
+        ::SetMenu(m_hWnd, m_pMenu->GetSafeHmenu());
+    SetDebugger(m_pDebugger);
     if (!m_source.Create(m_hWnd, 0, RECT{0, 0, 1, 1}) || !CreatePanes()) {
         if (m_strError.empty())
             m_strError = "Debugger window - its panes could not be created";
         // Without its panes the window cannot show a break: it answers no command.
-        ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
-        ::DestroyWindow(m_hWnd);
-        m_hWnd = nullptr;
+        DestroyWindow();
         return false;
     }
-    if (style & WS_VISIBLE)
-        ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
-    RecalcLayout();
+    place_source();
+    m_wndToolBar.OnUpdateCmdUI(this, TRUE);
     return true;
 }
 
 bool CDebuggerWnd::CreatePanes() {
-    struct Button {
-        UINT id;
-        const char* text;
-        int width;
-    };
-    static const Button buttons[] = {
-        {ID_DBG_WATCHES, "Watch", 48},     {ID_DBG_CALL_STACK, "Stack", 44},
-        {ID_DBG_BREAKPOINTS, "Bkpts", 44}, {ID_DBG_GO, "Go", 34},
-        {ID_DBG_STEP_OVER, "Over", 40},    {ID_DBG_STEP_INTO, "Into", 38},
-        {ID_DBG_STEP_OUT, "Out", 34},      {ID_DBG_BREAK, "Break", 44},
-        {ID_DBG_KEEP_VISIBLE, "Keep", 40}, {ID_DBG_TOGGLE_DISASSEMBLY, "Asm", 36},
-    };
-    int x = 4;
-    for (const Button& b : buttons) {
-        HWND h =
-            ::CreateWindowExA(0, "BUTTON", b.text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, x, 4, b.width, 22,
-                              m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(b.id)), nullptr, nullptr);
-        if (!h)
-            return false;
-        ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont.get()), TRUE);
-        m_buttons.emplace_back(h, b.id);
-        x += b.width + 2;
+    EnableDocking(CBRS_ALIGN_ANY);
+    if (!m_wndToolBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM,
+                             AFX_IDW_TOOLBAR) ||
+        !m_wndToolBar.LoadToolBar(IDR_DEBUGGER_TOOLBAR)) {
+        m_strError = "Debugger window - its toolbar could not be made";
+        return false;
     }
-    m_hModuleBox = ::CreateWindowExA(
-        0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_READONLY, x + 6, 5, 300, 20, m_hWnd,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_DBG_MODULE_BOX)), nullptr, nullptr);
-    if (m_hModuleBox)
-        ::SendMessageA(m_hModuleBox, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont.get()), TRUE);
+    DWORD bar_style = m_wndToolBar.GetBarStyle() | CBRS_FLYBY | CBRS_FLOAT_MULTI | CBRS_SIZE_DYNAMIC;
+    if (tooltip_setting == nullptr || *tooltip_setting)
+        bar_style |= CBRS_TOOLTIPS;
+    m_wndToolBar.SetBarStyle(bar_style);
+    // The module box sits in the toolbar, where its button was.
+    if (const int index = m_wndToolBar.CommandToIndex(ID_DBG_MODULE_BOX); index >= 0) {
+        m_wndToolBar.SetButtonInfo(index, ID_DBG_MODULE_BOX, TBSTYLE_SEP, 400);
+        RECT r{};
+        m_wndToolBar.GetItemRect(index, &r);
+        r.top = 3;
+        m_hModuleBox = ::CreateWindowExA(
+            0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_READONLY, r.left, r.top, r.right - r.left,
+            r.bottom - r.top, m_wndToolBar.m_hWnd,
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): a child's id travels in the menu argument
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_DBG_MODULE_BOX)), nullptr, nullptr);
+        if (m_hModuleBox)
+            ::SendMessageA(m_hModuleBox, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont.get()), TRUE);
+    }
+    m_wndToolBar.EnableDocking(CBRS_ALIGN_ANY);
+    CVQMDIFrame::DockControlBar(&m_wndToolBar);
+
+    if (!m_wndCallStackBar.Create(this, "CallStack", IDW_CALL_STACK_BAR,
+                                  WS_CHILD | WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT) ||
+        !m_wndBreakpointsBar.Create(this, "Breakpoints", IDW_BREAKPOINTS_BAR,
+                                    WS_CHILD | WS_VISIBLE | CBRS_ALIGN_BOTTOM | CBRS_BORDER_TOP))
+        return false;
     try {
         kernel::script::Script_machine& machine =
             m_pDebugger ? m_pDebugger->machine() : kernel::script::Script_machine::current();
@@ -442,41 +468,84 @@ bool CDebuggerWnd::CreatePanes() {
         m_pBreakpointsServer = std::make_unique<CFitBasicModuleBreakpointsServer>(
             m_pDebugger ? &m_pDebugger->hooks() : nullptr,
             m_pDebugger ? &m_pDebugger->machine().ns() : nullptr);
+        m_pBreakpointsServer->SetInterpreter(m_pInterpreter);
         m_pBreakpointsServer->show = [this](int module, int line) { show_module_line(module, line); };
         m_pBreakpoints = std::make_unique<CBreakpointsGrid>(*m_pBreakpointsServer);
+        m_pCallStackPage = std::make_unique<Debugger_grid_page>(IDD_DBG_CALL_STACK, page_identifier(-28),
+                                                                m_pCallStack.get(), IDC_DBG_CALL_STACK_GRID);
+        m_pBreakpointsPage = std::make_unique<Debugger_grid_page>(
+            IDD_DBG_BREAKPOINTS, page_identifier(-33), m_pBreakpoints.get(), IDC_DBG_BREAKPOINTS_GRID);
         for (int sheet = 0; sheet < 2; ++sheet)
             for (int page = 0; page < (sheet == 0 ? 3 : 1); ++page)
                 m_pWatch[sheet][page] = std::make_unique<Watch_variable_grid>(
                     machine, "_watch" + std::to_string(sheet) + std::to_string(page + 1));
+        m_pOutputPage = std::make_unique<CBasicOutput>(nullptr);
     } catch (const std::bad_alloc&) {
         m_strError = "Debugger window - not enough memory for its panes";
         return false;
     }
-    const RECT none{0, 0, 1, 1};
-    if (!m_pCallStack->Create(m_hWnd, 1202, none) || !m_pBreakpoints->Create(m_hWnd, 1294, none))
+    m_wndCallStackBar.LoadDialog(m_pCallStackPage.get(), m_pCallStackPage->GetTemplate());
+    m_wndBreakpointsBar.LoadDialog(m_pBreakpointsPage.get(), m_pBreakpointsPage->GetTemplate());
+    m_wndCallStackBar.SetBarStyle(m_wndCallStackBar.GetBarStyle() | CBRS_SIZE_DYNAMIC);
+    m_wndCallStackBar.EnableDocking(CBRS_ALIGN_ANY);
+    m_wndBreakpointsBar.EnableDocking(CBRS_ALIGN_ANY);
+    CVQMDIFrame::DockControlBar(CBRS_ALIGN_LEFT, &m_wndCallStackBar, 0, 0);
+    CVQMDIFrame::DockControlBar(CBRS_ALIGN_BOTTOM, &m_wndBreakpointsBar, 0, 0);
+    ShowControlBar(&m_wndCallStackBar, TRUE, FALSE);
+
+    if (!CreateWatchSheet(m_wndWatch1, true) || !CreateWatchSheet(m_wndWatch2, false))
         return false;
-    for (int sheet = 0; sheet < 2; ++sheet)
-        for (int page = 0; page < 3; ++page)
-            if (m_pWatch[sheet][page]) {
-                if (!m_pWatch[sheet][page]->Create(m_hWnd, 1300 + sheet * 10 + page, none))
-                    return false;
-                m_pWatch[sheet][page]->Show(false);
-                if (!watch_page_maker())
-                    continue;
-                // The sheet's page shows the same variable; the grid stays out of sight.
-                std::unique_ptr<CVQPage> shown = watch_page_maker()(
-                    "_watch" + std::to_string(sheet) + std::to_string(page + 1), m_pDocument);
-                if (shown && shown->CreateAsChild(CWnd::FromHandle(m_hWnd),
-                                                  static_cast<UINT>(1320 + sheet * 10 + page))) {
-                    shown->ShowWindow(SW_HIDE);
-                    m_pWatchPages[sheet][page] = std::move(shown);
-                }
-            }
-    m_hOutput =
-        ::CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 0, 0, 1, 1,
-                          m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(1238)), nullptr, nullptr);
+    // The window is a data server of its own (the document offers none to link to).
+    CFitServer::SetDataServer(1);
+
+    if (!m_wndOutputBar.Create(this, "Diagnostic output", IDW_OUTPUT_BAR,
+                               WS_CHILD | WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT))
+        return false;
+    m_wndOutputBar.LoadDialog(m_pOutputPage.get(), m_pOutputPage->GetTemplate());
+    m_wndOutputBar.SetBarStyle(m_wndOutputBar.GetBarStyle() | CBRS_SIZE_DYNAMIC);
+    m_wndOutputBar.EnableDocking(CBRS_ALIGN_ANY);
+    CVQMDIFrame::DockControlBar(CBRS_ALIGN_BOTTOM, &m_wndOutputBar, 0, 1);
     m_pBreakpoints->refresh();
     return true;
+}
+
+bool CDebuggerWnd::CreateWatchSheet(CDebuggerWatchSheet& sheet, bool first) {
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    const SIZE size = watch_sheet_size(client.right - client.left);
+    sheet.SetDockedSize(FALSE, CSize(size.cx, size.cy), TRUE);
+    sheet.SetDockedSize(TRUE, CSize(size.cx, size.cy), TRUE);
+    if (!sheet.Create(this, first ? "Watch" : "Watch 2", first ? IDW_WATCH_SHEET : IDW_WATCH_SHEET2,
+                      WS_CHILD | WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT))
+        return false;
+    sheet.SetBarStyle(sheet.GetBarStyle() | CBRS_SIZE_DYNAMIC);
+    sheet.EnableDocking(CBRS_ALIGN_ANY);
+    const int index = first ? 0 : 1;
+    for (int n = 1; n <= (first ? 3 : 1); ++n) {
+        const std::string variable = "_watch" + std::to_string(index) + std::to_string(n);
+        std::unique_ptr<CVQPage> page;
+        if (watch_page_maker())
+            page = watch_page_maker()(variable, m_pDocument);
+        if (!page)
+            page =
+                std::make_unique<Debugger_grid_page>(IDD_DBG_CALL_STACK, page_identifier(-25),
+                                                     m_pWatch[index][n - 1].get(), IDC_DBG_CALL_STACK_GRID);
+        if (sheet.AddPage(page.get(), 1, 0, page_titles[n - 1]) < 0)
+            continue;
+        m_pWatchPages[index][n - 1] = page.release();
+    }
+    if (CFitDlgTabCtrl* tabs = sheet.GetTabCtrl()) {
+        tabs->SetShowAllPages(TRUE);
+        tabs->PutPages(0, 1, 0);
+    }
+    CVQMDIFrame::DockControlBar(CBRS_ALIGN_LEFT, &sheet, first ? 1 : 2, 0);
+    sheet.SetDockedSize(FALSE, CSize(size.cx, size.cy), TRUE);
+    ShowControlBar(&sheet, first ? TRUE : FALSE, FALSE);
+    return true;
+}
+
+void CDebuggerWnd::SetToolTipsSetting(const bool* setting) {
+    tooltip_setting = setting;
 }
 
 void CDebuggerWnd::SetWatchPageMaker(Watch_page_maker maker) {
@@ -486,14 +555,7 @@ void CDebuggerWnd::SetWatchPageMaker(Watch_page_maker maker) {
 CVQPage* CDebuggerWnd::watch_page(int sheet, int page) const {
     if (sheet < 0 || sheet > 1 || page < 0 || page > 2)
         return nullptr;
-    return m_pWatchPages[sheet][page].get();
-}
-
-HWND CDebuggerWnd::watch_window(int sheet, int page) const {
-    if (CVQPage* shown = watch_page(sheet, page))
-        return shown->GetSafeHwnd();
-    Watch_variable_grid* grid = watch(sheet, page);
-    return grid != nullptr ? grid->hwnd() : nullptr;
+    return m_pWatchPages[sheet][page];
 }
 
 Watch_variable_grid* CDebuggerWnd::watch(int sheet, int page) const {
@@ -502,164 +564,49 @@ Watch_variable_grid* CDebuggerWnd::watch(int sheet, int page) const {
     return m_pWatch[sheet][page].get();
 }
 
-void CDebuggerWnd::set_watch_page(int sheet, int page) {
-    if (!watch(sheet, page))
-        return;
-    m_nWatchPage[sheet] = page;
-    RecalcLayout();
-}
-
 SIZE CDebuggerWnd::watch_sheet_size(int client_width) {
     return client_width <= 1024 ? SIZE{300, 300} : SIZE{client_width - 800, 300};
 }
 
-RECT CDebuggerWnd::tab_rect(int sheet, int page) const {
-    RECT r{};
-    if (!watch(sheet, page) || !watch_window(sheet, page))
-        return r;
-    RECT grid{};
-    ::GetWindowRect(watch_window(sheet, m_nWatchPage[sheet]), &grid);
-    POINT p{grid.left, grid.top};
-    ::ScreenToClient(m_hWnd, &p);
-    return RECT{p.x + page * 92, p.y - tab_height, p.x + page * 92 + 90, p.y};
-}
-
-void CDebuggerWnd::RecalcLayout() {
-    if (!is_window())
+void CDebuggerWnd::place_source() {
+    if (!is_window() || m_source.hwnd() == nullptr)
         return;
-    RECT client{};
-    ::GetClientRect(m_hWnd, &client);
-    const int w = client.right, h = client.bottom;
-    const int body_top = toolbar_height;
-    const int bottom_top = std::max(body_top + 100, h - bottom_height);
-    const bool stack_on = m_pCallStack && m_pCallStack->IsVisible();
-    // Panes that go beside the source (left) or along the bottom.
-    struct Side {
-        int kind; // 0 call stack, 1 and 2 the watch sheets
-    };
-    std::vector<Side> sides;
-    if (stack_on)
-        sides.push_back({0});
-    for (int s = 0; s < 2; ++s)
-        if (m_bSheetVisible[s])
-            sides.push_back({s + 1});
-    const SIZE sheet = watch_sheet_size(w);
-    const int side_width = std::min<int>(sheet.cx, w / 2);
-    RECT source_rc{0, body_top, w, bottom_top};
-    RECT bottom_rc{0, bottom_top, w, h};
-    auto place = [&](const Side& s, RECT r) {
-        r.top += caption_height;
-        if (s.kind == 0) {
-            m_pCallStack->Move(r);
-            return;
-        }
-        const int sheet_index = s.kind - 1;
-        r.top += tab_height;
-        for (int p = 0; p < 3; ++p)
-            if (auto* g = watch(sheet_index, p)) {
-                if (CVQPage* shown = watch_page(sheet_index, p)) {
-                    g->Show(false);
-                    shown->MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top);
-                    shown->ShowWindow(p == m_nWatchPage[sheet_index] ? SW_SHOW : SW_HIDE);
-                    continue;
-                }
-                g->Move(r);
-                g->Show(p == m_nWatchPage[sheet_index]);
-            }
-    };
-    if (m_bBarsLeft) {
-        if (!sides.empty()) {
-            source_rc.left = side_width;
-            const int each = (bottom_top - body_top) / static_cast<int>(sides.size());
-            for (std::size_t i = 0; i < sides.size(); ++i)
-                place(sides[i], RECT{0, body_top + static_cast<int>(i) * each, side_width - 2,
-                                     body_top + static_cast<int>(i + 1) * each - 2});
-        }
-    } else if (!sides.empty()) {
-        const int band = 170;
-        source_rc.bottom = std::max(body_top + 60, bottom_top - band);
-        const int each = w / static_cast<int>(sides.size());
-        for (std::size_t i = 0; i < sides.size(); ++i)
-            place(sides[i], RECT{static_cast<int>(i) * each, source_rc.bottom + 2,
-                                 static_cast<int>(i + 1) * each - 2, bottom_top - 2});
-    }
-    for (int s = 0; s < 2; ++s)
-        if (!m_bSheetVisible[s])
-            for (int p = 0; p < 3; ++p) {
-                if (auto* g = watch(s, p))
-                    g->Show(false);
-                if (CVQPage* shown = watch_page(s, p))
-                    shown->ShowWindow(SW_HIDE);
-            }
-    if (m_source.hwnd())
-        ::MoveWindow(m_source.hwnd(), source_rc.left, source_rc.top, source_rc.right - source_rc.left,
-                     source_rc.bottom - source_rc.top, TRUE);
-    const int split = bottom_rc.right * 3 / 5;
-    if (m_pBreakpoints)
-        m_pBreakpoints->Move(RECT{0, bottom_rc.top + caption_height, split - 2, bottom_rc.bottom});
-    if (m_hOutput)
-        ::MoveWindow(m_hOutput, split, bottom_rc.top + caption_height, bottom_rc.right - split,
-                     bottom_rc.bottom - bottom_rc.top - caption_height, TRUE);
-    ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    const CRect free = CalcNoControlBarArea();
+    ::SetWindowPos(m_source.hwnd(), nullptr, free.left, free.top, free.Width(), free.Height(),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void CDebuggerWnd::paint_frame(HDC dc) {
-    HGDIOBJ old_font = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
-    ::SetBkMode(dc, TRANSPARENT);
-    auto caption = [&](HWND pane, const char* text, int extra) {
-        if (!pane || !::IsWindowVisible(pane))
-            return;
-        RECT r{};
-        ::GetWindowRect(pane, &r);
-        POINT p{r.left, r.top};
-        ::ScreenToClient(m_hWnd, &p);
-        RECT band{p.x, p.y - caption_height - extra, p.x + (r.right - r.left), p.y - extra};
-        win32::fill_solid(dc, band, RGB(90, 110, 150));
-        ::SetTextColor(dc, RGB(255, 255, 255));
-        band.left += 4;
-        ::DrawText(dc, text, -1, &band, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    };
-    caption(m_pCallStack ? m_pCallStack->hwnd() : nullptr, "CallStack", 0);
-    caption(m_pBreakpoints ? m_pBreakpoints->hwnd() : nullptr, "Breakpoints", 0);
-    caption(m_hOutput, "Diagnostic output", 0);
-    for (int s = 0; s < 2; ++s) {
-        const HWND shown = watch_window(s, m_nWatchPage[s]);
-        if (!m_bSheetVisible[s] || !shown || !::IsWindowVisible(shown))
-            continue;
-        caption(shown, s == 0 ? "Watch" : "Watch 2", tab_height);
-        for (int p = 0; p < (s == 0 ? 3 : 1); ++p) {
-            RECT t = tab_rect(s, p);
-            win32::fill_solid(dc, t, p == m_nWatchPage[s] ? RGB(255, 255, 255) : RGB(215, 215, 215));
-            ::FrameRect(dc, &t, static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH)));
-            ::SetTextColor(dc, RGB(0, 0, 0));
-            ::DrawText(dc, page_titles[p], -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        }
-    }
-    ::SelectObject(dc, old_font);
+void CDebuggerWnd::RecalcLayout(BOOL bNotify) {
+    CVQMDIFrame::RecalcLayout(bNotify);
+    place_source();
 }
 
-void CDebuggerWnd::toggle(HWND pane) {
-    if (!pane)
-        return;
-    ::ShowWindow(pane, shown(pane) ? SW_HIDE : SW_SHOW);
-    RecalcLayout();
-}
-
-bool CDebuggerWnd::pane_visible(UINT command) const {
+CControlBar* CDebuggerWnd::bar_of(UINT command) {
     switch (command) {
-    case ID_DBG_WATCHES:
-        return m_bSheetVisible[0];
-    case ID_DBG_WATCHES2:
-        return m_bSheetVisible[1];
-    case ID_DBG_CALL_STACK:
-        return m_pCallStack && m_pCallStack->IsVisible();
-    case ID_DBG_BREAKPOINTS:
-        return m_pBreakpoints && m_pBreakpoints->IsVisible();
     case ID_DBG_OUTPUT:
-        return shown(m_hOutput);
+        return &m_wndOutputBar;
+    case ID_DBG_WATCHES:
+        return &m_wndWatch1;
+    case ID_DBG_WATCHES2:
+        return &m_wndWatch2;
+    case ID_DBG_CALL_STACK:
+        return &m_wndCallStackBar;
+    case ID_DBG_BREAKPOINTS:
+        return &m_wndBreakpointsBar;
     default:
-        return false;
+        return nullptr;
     }
+}
+
+void CDebuggerWnd::toggle(CControlBar* bar) {
+    if (bar == nullptr || bar->m_hWnd == nullptr)
+        return;
+    ShowControlBar(bar, (bar->GetStyle() & WS_VISIBLE) == 0, FALSE);
+}
+
+bool CDebuggerWnd::pane_visible(UINT command) {
+    CControlBar* bar = bar_of(command);
+    return bar != nullptr && bar->m_hWnd != nullptr && (bar->GetStyle() & WS_VISIBLE) != 0;
 }
 
 bool CDebuggerWnd::is_command_enabled(UINT id) const {
@@ -678,24 +625,25 @@ bool CDebuggerWnd::is_command_enabled(UINT id) const {
     }
 }
 
-bool CDebuggerWnd::OnCommand(UINT id) {
+void CDebuggerWnd::dock_side_bars(DWORD edge) {
+    m_bBarsLeft = edge == CBRS_ALIGN_LEFT;
+    CVQMDIFrame::DockControlBar(edge, &m_wndCallStackBar, 0, 0);
+    CVQMDIFrame::DockControlBar(edge, &m_wndWatch1, 1, 0);
+    CVQMDIFrame::DockControlBar(edge, &m_wndWatch2, 2, 0);
+    RecalcLayout();
+}
+
+bool CDebuggerWnd::RunCommand(UINT id) {
+    if (CControlBar* bar = bar_of(id)) {
+        toggle(bar);
+        // The window is no main window: its toolbar follows its commands here, not at idle.
+        m_wndToolBar.OnUpdateCmdUI(this, TRUE);
+        return true;
+    }
     switch (id) {
-    case ID_DBG_OUTPUT:
-        toggle(m_hOutput);
-        return true;
-    case ID_DBG_WATCHES:
-    case ID_DBG_WATCHES2:
-        m_bSheetVisible[id == ID_DBG_WATCHES ? 0 : 1] = !m_bSheetVisible[id == ID_DBG_WATCHES ? 0 : 1];
-        RecalcLayout();
-        return true;
-    case ID_DBG_CALL_STACK:
-        toggle(m_pCallStack ? m_pCallStack->hwnd() : nullptr);
-        return true;
-    case ID_DBG_BREAKPOINTS:
-        toggle(m_pBreakpoints ? m_pBreakpoints->hwnd() : nullptr);
-        return true;
     case ID_DBG_KEEP_VISIBLE:
         m_bKeepVisible = !m_bKeepVisible;
+        m_wndToolBar.OnUpdateCmdUI(this, TRUE);
         return true;
     case ID_DBG_HIDE:
         if (m_pInterpreter && m_pInterpreter->IsDebugModeLocked())
@@ -703,12 +651,13 @@ bool CDebuggerWnd::OnCommand(UINT id) {
         m_bKeepVisible = false;
         EndBreak();
         if (is_window())
-            ::ShowWindow(m_hWnd, SW_HIDE);
+            ShowWindow(SW_HIDE);
         return true;
     case ID_DBG_DOCK_LEFT:
+        dock_side_bars(CBRS_ALIGN_LEFT);
+        return true;
     case ID_DBG_DOCK_BOTTOM:
-        m_bBarsLeft = id == ID_DBG_DOCK_LEFT;
-        RecalcLayout();
+        dock_side_bars(CBRS_ALIGN_BOTTOM);
         return true;
     case ID_DBG_TOGGLE_DISASSEMBLY:
         toggle_disassembly();
@@ -726,6 +675,69 @@ bool CDebuggerWnd::OnCommand(UINT id) {
     default:
         return false;
     }
+}
+
+BOOL CDebuggerWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (nCode == CN_UPDATE_COMMAND_UI && pExtra != nullptr) {
+        auto* ui = static_cast<CCmdUI*>(pExtra);
+        if (bar_of(nID) != nullptr) {
+            ui->Enable(TRUE);
+            ui->SetCheck(pane_visible(nID) ? 1 : 0);
+            return TRUE;
+        }
+        switch (nID) {
+        case ID_DBG_KEEP_VISIBLE:
+            ui->Enable(TRUE);
+            ui->SetCheck(m_bKeepVisible ? 1 : 0);
+            return TRUE;
+        case ID_DBG_GO:
+        case ID_DBG_STEP_OVER:
+        case ID_DBG_STEP_INTO:
+        case ID_DBG_STEP_OUT:
+        case ID_DBG_BREAK:
+            ui->Enable(m_bStopped ? TRUE : FALSE);
+            return TRUE;
+        case ID_DBG_HIDE:
+        case ID_DBG_DOCK_LEFT:
+        case ID_DBG_DOCK_BOTTOM:
+        case ID_DBG_TOGGLE_DISASSEMBLY:
+            ui->Enable(TRUE);
+            return TRUE;
+        default:
+            break;
+        }
+    } else if (nCode == CN_COMMAND && pHandlerInfo == nullptr && RunCommand(nID)) {
+        return TRUE;
+    }
+    return CVQMDIFrame::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+LRESULT CDebuggerWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        // The frame makes its bars itself: no MDI client, no view.
+        return 0;
+    case WM_SIZE: {
+        const LRESULT r = CVQMDIFrame::WindowProc(message, wParam, lParam);
+        place_source();
+        return r;
+    }
+    case WM_CLOSE:
+        RunCommand(ID_DBG_HIDE);
+        return 0;
+    case WM_SYSKEYUP:
+        // F10 steps in this window; its release does not open the menu.
+        if (wParam == VK_F10)
+            return 0;
+        break;
+    case WM_DBG_END_IF_IDLE:
+        if (!debugger_loop_active && m_bStopped)
+            EndBreak();
+        return 0;
+    default:
+        break;
+    }
+    return CVQMDIFrame::WindowProc(message, wParam, lParam);
 }
 
 void CDebuggerWnd::toggle_disassembly() {
@@ -755,63 +767,6 @@ void CDebuggerWnd::show_module_line(int module, int line) {
     m_source.Invalidate(false);
 }
 
-LRESULT CALLBACK CDebuggerWnd::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* self = reinterpret_cast<CDebuggerWnd*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (!self)
-        return ::DefWindowProcA(hwnd, msg, wp, lp);
-    return self->handle(msg, wp, lp);
-}
-
-LRESULT CDebuggerWnd::handle(UINT msg, WPARAM wp, LPARAM lp) {
-    switch (msg) {
-    case WM_SIZE:
-        RecalcLayout();
-        return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps{};
-        HDC dc = ::BeginPaint(m_hWnd, &ps);
-        paint_frame(dc);
-        ::EndPaint(m_hWnd, &ps);
-        return 0;
-    }
-    case WM_LBUTTONDOWN: {
-        const POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-        for (int s = 0; s < 2; ++s)
-            for (int page = 0; page < (s == 0 ? 3 : 1); ++page) {
-                RECT t = tab_rect(s, page);
-                if (m_bSheetVisible[s] && ::PtInRect(&t, p))
-                    set_watch_page(s, page);
-            }
-        return 0;
-    }
-    case WM_COMMAND:
-        if (OnCommand(LOWORD(wp)))
-            return 0;
-        break;
-    case WM_INITMENUPOPUP: {
-        HMENU menu = reinterpret_cast<HMENU>(wp);
-        for (UINT id : {ID_DBG_WATCHES, ID_DBG_CALL_STACK, ID_DBG_OUTPUT})
-            ::CheckMenuItem(menu, id, MF_BYCOMMAND | (pane_visible(id) ? MF_CHECKED : MF_UNCHECKED));
-        return 0;
-    }
-    case WM_CLOSE:
-        OnCommand(ID_DBG_HIDE);
-        return 0;
-    case WM_SYSKEYUP:
-        // F10 steps in this window; its release does not open the menu.
-        if (wp == VK_F10)
-            return 0;
-        break;
-    case WM_DBG_END_IF_IDLE:
-        if (!debugger_loop_active && m_bStopped)
-            EndBreak();
-        return 0;
-    default:
-        break;
-    }
-    return ::DefWindowProcA(m_hWnd, msg, wp, lp);
-}
-
 // --- viewer side
 
 char* CDebuggerWnd::GetSourceText() {
@@ -839,8 +794,9 @@ void CDebuggerWnd::BeginBreak(int reason) {
     ::SetForegroundWindow(m_hWnd);
     if (HWND capture = ::GetCapture(); capture && capture != m_hWnd)
         ::ReleaseCapture();
-    for (auto& [h, id] : m_buttons)
-        ::EnableWindow(h, is_command_enabled(id));
+    // No idle pass runs while the break waits: the buttons follow the state now.
+    if (m_wndToolBar.m_hWnd != nullptr)
+        m_wndToolBar.OnUpdateCmdUI(this, TRUE);
     if (m_source.hwnd())
         ::SetFocus(m_source.hwnd());
 }
@@ -961,8 +917,8 @@ void CDebuggerWnd::EndBreak() {
     if (!m_bLocked && (!is_window() || !::IsWindowVisible(m_hWnd)))
         return;
     m_bStopped = false;
-    for (auto& [h, id] : m_buttons)
-        ::EnableWindow(h, is_command_enabled(id));
+    if (m_wndToolBar.m_hWnd != nullptr)
+        m_wndToolBar.OnUpdateCmdUI(this, TRUE);
     if (!m_bKeepVisible && is_window())
         ::ShowWindow(m_hWnd, SW_HIDE);
     LockAppWindow(false);
@@ -1067,6 +1023,8 @@ void CDebuggerWnd::RefreshBreakpoints() {
     m_source.Invalidate(true);
     if (m_pBreakpoints)
         m_pBreakpoints->refresh();
+    if (m_pBreakpointsPage && m_pBreakpointsPage->GetSafeHwnd() != nullptr)
+        m_pBreakpointsPage->Invalidate(TRUE);
 }
 
 bool CDebuggerWnd::IsModified() {

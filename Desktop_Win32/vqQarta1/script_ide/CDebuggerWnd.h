@@ -6,6 +6,10 @@
 #include "script_ide/CBasicDebugger.h"
 #include "script_ide/CBasicEditor.h"
 #include "script_ide/CEditViewer.h"
+#include "vqframe/CVQDlgBar.h"
+#include "vqframe/CVQMDIFrame.h"
+#include "vqframe/CVQPropertySheet.h"
+#include "vqframe/CVQToolBar.h"
 #include "vqkernel/fit_binding.h"
 #include "win32/gdi_scoped.h"
 
@@ -97,13 +101,34 @@ private:
     CBasicEditor m_editor;
 };
 
-// The window is also a data server of the kernel: a break asks it for request 1024 before it shows.
-class CDebuggerWnd : public CAbstractDebugViewer, public CFitServer {
+// A watch sheet of the debugger window. Its docked size comes from the width the window had when it was
+// made (maximized); shown smaller, a side sheet keeps to half the frame's width and a third of its height
+// so that the source and the call stack stay in sight.
+class CDebuggerWatchSheet : public CVQPropertySheet {
+public:
+    CDebuggerWatchSheet() : CVQPropertySheet(Multi_tab_ctrl_info{}, TRUE, TRUE) {}
+    CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+};
+
+// The window is a frame of the frame library with docking bars around the source, and also a data
+// server of the kernel: a break asks it for request 1024 before it shows.
+class CDebuggerWnd : public CVQMDIFrame, public CAbstractDebugViewer, public CFitServer {
+    DECLARE_DYNAMIC(CDebuggerWnd)
 public:
     CDebuggerWnd(CVQSuperDoc* doc, CBasicDebugger* debugger, Qvm_interpreter* interpreter);
     ~CDebuggerWnd() override;
     CDebuggerWnd(const CDebuggerWnd&) = delete;
     CDebuggerWnd& operator=(const CDebuggerWnd&) = delete;
+
+    // Bar ids inside the frame.
+    enum : UINT {
+        IDW_CALL_STACK_BAR = AFX_IDW_CONTROLBAR_FIRST + 0x41,
+        IDW_BREAKPOINTS_BAR,
+        IDW_WATCH_SHEET,
+        IDW_WATCH_SHEET2,
+        IDW_OUTPUT_BAR,
+    };
+    enum : UINT { IDR_DEBUGGER_MENU = 311, IDR_DEBUGGER_TOOLBAR = 312, IDI_DEBUGGER = 314 };
 
     bool Create(DWORD style, const RECT& rc, HWND parent);
     HWND hwnd() const { return m_hWnd; }
@@ -159,46 +184,72 @@ public:
     Watch_variable_grid* watch(int sheet, int page) const;
     // What makes the watch sheets' pages in the program: a page that shows the named script variable of
     // the document. Windows made while one is set show their watches on its pages; without one each
-    // watch is shown in a grid of the window's own.
+    // watch is shown in a grid of the window's own on a page of its own.
     using Watch_page_maker =
         std::function<std::unique_ptr<CVQPage>(const std::string& variable, CVQSuperDoc* doc)>;
     static void SetWatchPageMaker(Watch_page_maker maker);
-    // The page of a watch sheet, null without a maker.
+    // The application's tooltip setting that decides whether the toolbar of windows made from now on
+    // shows tooltips (null: it does).
+    static void SetToolTipsSetting(const bool* setting);
+    // The page a watch sheet shows for a watch (the maker's or the window's own), null when none.
     CVQPage* watch_page(int sheet, int page) const;
     CCallStackPage* call_stack() const { return m_pCallStack.get(); }
     CBreakpointsGrid* breakpoints() const { return m_pBreakpoints.get(); }
-    int watch_page(int sheet) const { return m_nWatchPage[sheet]; }
-    void set_watch_page(int sheet, int page);
-    bool pane_visible(UINT command) const;
+    // The window's bars, toolbar and menu.
+    CVQToolBar& toolbar() { return m_wndToolBar; }
+    CVQDlgBar& call_stack_bar() { return m_wndCallStackBar; }
+    CVQDlgBar& breakpoints_bar() { return m_wndBreakpointsBar; }
+    CVQDlgBar& output_bar() { return m_wndOutputBar; }
+    CVQPropertySheet& watch_sheet(int sheet) { return sheet == 0 ? m_wndWatch1 : m_wndWatch2; }
+    HWND module_box() const { return m_hModuleBox; }
+    // The bar a toggle command shows or hides, null for other commands.
+    CControlBar* bar_of(UINT command);
+    bool pane_visible(UINT command);
     // Docked size of the watch sheets for the window's width.
     static SIZE watch_sheet_size(int client_width);
     // Runs a menu or toolbar command; false when the window has no handler for it.
-    bool OnCommand(UINT id);
+    bool RunCommand(UINT id);
     bool is_command_enabled(UINT id) const;
-    // Side bars left (true) or along the bottom.
+    // Side bars docked left (true) or along the bottom by the last docking command.
     bool bars_left() const { return m_bBarsLeft; }
-    void RecalcLayout();
+    void RecalcLayout(BOOL bNotify = TRUE) override;
     // Told each time the command loop starts waiting, the panes refreshed (status displays follow it).
     std::function<void()> break_shown;
     // Another of the debugger's windows (the context watch) that takes the mouse and typing while a
     // break waits, as the window itself does; null for none.
     void SetBreakInputWindow(HWND window) { m_hBreakInput = window; }
 
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The window belongs to its manager (or its creator), never to itself.
+    void PostNcDestroy() override {}
+
 private:
-    static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-    LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
     bool CreatePanes();
-    void toggle(HWND pane);
-    void paint_frame(HDC dc);
+    bool CreateWatchSheet(CDebuggerWatchSheet& sheet, bool first);
+    void toggle(CControlBar* bar);
+    void dock_side_bars(DWORD edge);
     void toggle_disassembly();
-    RECT tab_rect(int sheet, int page) const;
+    void place_source();
     void show_module_line(int module, int line);
 
-    HWND m_hWnd = nullptr;
     CVQSuperDoc* m_pDocument;
     CBasicDebugger* m_pDebugger;
     Qvm_interpreter* m_pInterpreter;
     int m_nKernelValue = -1;
+    CCreateContext m_context;
+    std::unique_ptr<CMenu> m_pMenu;
+    CVQToolBar m_wndToolBar;
+    CVQDlgBar m_wndCallStackBar;
+    CVQDlgBar m_wndBreakpointsBar;
+    std::unique_ptr<CVQPage> m_pCallStackPage;
+    CDebuggerWatchSheet m_wndWatch1;
+    CDebuggerWatchSheet m_wndWatch2;
+    std::unique_ptr<CVQPage> m_pBreakpointsPage;
+    CVQDlgBar m_wndOutputBar;
+    std::unique_ptr<CVQPage> m_pOutputPage;
     vq_string m_strModuleCaption;
     bool m_bStopped = false;
     bool m_bKeepVisible = false;
@@ -210,21 +261,15 @@ private:
     bool m_bMainWasEnabled = true;
     bool m_bBarsLeft = true;
     int m_nPendingCommand = 0;
-    HMENU m_hMenu = nullptr;
     HWND m_hModuleBox = nullptr;
-    std::vector<std::pair<HWND, UINT>> m_buttons;
     win32::Font m_hFont;
     Script_source_view m_source;
     std::unique_ptr<CCallStackPage> m_pCallStack;
     std::unique_ptr<CFitBasicModuleBreakpointsServer> m_pBreakpointsServer;
     std::unique_ptr<CBreakpointsGrid> m_pBreakpoints;
     std::unique_ptr<Watch_variable_grid> m_pWatch[2][3];
-    std::unique_ptr<CVQPage> m_pWatchPages[2][3];
-    // The window that shows the watch: its page when it has one, else its grid.
-    HWND watch_window(int sheet, int page) const;
-    int m_nWatchPage[2] = {0, 0};
-    bool m_bSheetVisible[2] = {true, false};
-    HWND m_hOutput = nullptr;
+    // The sheets' pages (the sheets own them).
+    CVQPage* m_pWatchPages[2][3] = {};
     HWND m_hBreakInput = nullptr;
     std::string m_strError; // why the window could not be built
 };

@@ -248,7 +248,7 @@ void CCallStackPage::on_double_click(int r) {
 
 CFitBasicModuleBreakpointsServer::CFitBasicModuleBreakpointsServer(kernel::script::Script_debugger* hooks,
                                                                    const kernel::script::Script_namespace* ns)
-    : m_pHooks(hooks), m_pNamespace(ns) {
+    : CFitServer(1, -1, 0, 0, 0), m_pHooks(hooks), m_pNamespace(ns) {
     MarkChanged();
 }
 
@@ -260,6 +260,7 @@ void CFitBasicModuleBreakpointsServer::SetDebugger(kernel::script::Script_debugg
 }
 
 void CFitBasicModuleBreakpointsServer::MarkChanged() {
+    m_bChanged = true;
     m_entries.clear();
     if (!m_pHooks)
         return;
@@ -337,16 +338,28 @@ bool CFitBasicModuleBreakpointsServer::SetLine(int row, int line) {
     return true;
 }
 
-CFitBasicModuleBreakpointsServer::Access CFitBasicModuleBreakpointsServer::GetDataInfo(int data_index) {
-    switch (data_index) {
+int CFitBasicModuleBreakpointsServer::GetVData(variant&, long) {
+    return 0;
+}
+
+int CFitBasicModuleBreakpointsServer::SetVData(const variant&, long) {
+    return 0;
+}
+
+int CFitBasicModuleBreakpointsServer::GetDataInfo(CFitDataInfo& info, long index) {
+    switch (index) {
     case data_module:
-        return access_read_only;
+        info.m_bEnabled = false;
+        info.m_bReadOnly = true;
+        return 1;
     case data_line:
     case data_active:
     case data_condition:
-        return access_writable;
+        info.m_bEnabled = true;
+        info.m_bReadOnly = false;
+        return 1;
     default:
-        return access_none;
+        return CFitClient::GetDataInfo(info, index);
     }
 }
 
@@ -401,3 +414,52 @@ void CBreakpointsGrid::on_click(int row, int column) {
         if (const auto* e = m_server.entry(row); e && m_server.SetActive(row, !e->active))
             Pane_grid::refresh();
 }
+
+// --- pages
+
+Debugger_grid_page::Debugger_grid_page(UINT nIDTemplate, std::uint64_t page_id, Pane_grid* grid, UINT grid_id)
+    : CVQPropertyPage(nIDTemplate), m_pGrid(grid), m_nGridId(grid_id) {
+    SetPageIdentifier(page_id);
+    // The page places its grid itself: it is made after the page had its first size.
+    EnableControlMan(FALSE);
+}
+
+BOOL Debugger_grid_page::OnInitDialog() {
+    CVQPropertyPage::OnInitDialog();
+    RECT place{};
+    ::GetClientRect(m_hWnd, &place);
+    // The grid takes the place of the template's stand-in control.
+    if (HWND stand_in = ::GetDlgItem(m_hWnd, static_cast<int>(m_nGridId))) {
+        ::GetWindowRect(stand_in, &place);
+        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&place), 2);
+        if (m_pGrid != nullptr)
+            ::DestroyWindow(stand_in);
+    }
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    m_gaps = RECT{place.left, place.top, std::max<LONG>(0, client.right - place.right),
+                  std::max<LONG>(0, client.bottom - place.bottom)};
+    if (m_pGrid != nullptr && m_pGrid->hwnd() == nullptr)
+        m_pGrid->Create(m_hWnd, static_cast<int>(m_nGridId), place);
+    return FALSE;
+}
+
+void Debugger_grid_page::place_grid() {
+    HWND control = m_hWnd != nullptr ? ::GetDlgItem(m_hWnd, static_cast<int>(m_nGridId)) : nullptr;
+    if (control == nullptr)
+        return;
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    ::MoveWindow(control, m_gaps.left, m_gaps.top,
+                 std::max<LONG>(0, client.right - m_gaps.right - m_gaps.left),
+                 std::max<LONG>(0, client.bottom - m_gaps.bottom - m_gaps.top), TRUE);
+}
+
+LRESULT Debugger_grid_page::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = CVQPropertyPage::WindowProc(message, wParam, lParam);
+    if (message == WM_SIZE)
+        place_grid();
+    return result;
+}
+
+CBasicOutput::CBasicOutput(void*) : Debugger_grid_page(IDD_DBG_OUTPUT, 0, nullptr, IDC_DBG_OUTPUT_EDIT) {}

@@ -3,12 +3,17 @@
 // filled from the machine's breakpoint table.
 #pragma once
 
+#include "vqframe/CVQPropertyPage.h"
 #include "win32/win32_user.h"
 
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+class Qvm_interpreter;
+class variant;
+class vq_string;
 
 namespace kernel::script {
 class Script_debugger;
@@ -97,15 +102,25 @@ protected:
     void on_double_click(int row) override;
 };
 
-// The rows of the breakpoints list, read from the machine's breakpoint table.
-class CFitBasicModuleBreakpointsServer {
+// The rows of the breakpoints list, read from the machine's breakpoint table; a data server of the kernel
+// whose cells are the module (read-only), the line, the active flag and the condition.
+class CFitBasicModuleBreakpointsServer : public CFitServer {
 public:
     enum : int { data_module = 115000, data_line = 115300, data_active = 115301, data_condition = 115302 };
-    enum Access { access_none, access_read_only, access_writable };
     static constexpr long long page_identifier = -33;
 
     CFitBasicModuleBreakpointsServer(kernel::script::Script_debugger* hooks,
                                      const kernel::script::Script_namespace* ns);
+    Qvm_interpreter* GetInterpreter() const { return m_pInterpreter; }
+    void SetInterpreter(Qvm_interpreter* interpreter) { m_pInterpreter = interpreter; }
+    // Told by the document of a breakpoint the kernel reports; the list reads the table itself.
+    void OnBreakpointNotified(const vq_string& module, int a, int b, int c) {
+        (void)module;
+        (void)a;
+        (void)b;
+        (void)c;
+    }
+    bool IsChanged() const { return m_bChanged; }
 
     void SetDebugger(kernel::script::Script_debugger* hooks, const kernel::script::Script_namespace* ns);
     // Reads the table again.
@@ -126,9 +141,12 @@ public:
     bool SetCondition(int row, const std::string& condition);
     bool SetLine(int row, int line);
 
-    static int GetClassId() { return 0xF005F; }
-    static int GetObjectId() { return 1; }
-    static Access GetDataInfo(int data_index);
+    long GetClassId() override { return 0xF005F; }
+    long GetObjectId() override { return 1; }
+    // The cells read and write through the list's own operations: values by index are no data here.
+    int GetVData(variant& out, long index) override;
+    int SetVData(const variant& value, long index) override;
+    int GetDataInfo(CFitDataInfo& info, long index) override;
     // Adds the breakpoints page to a page request of kind 0xE00000 or 0xE00001.
     bool OnPageRequest(int kind, std::vector<long long>& pages);
 
@@ -136,6 +154,8 @@ public:
     std::function<void(int module, int line)> show;
 
 private:
+    Qvm_interpreter* m_pInterpreter = nullptr;
+    bool m_bChanged = true;
     kernel::script::Script_debugger* m_pHooks;
     const kernel::script::Script_namespace* m_pNamespace;
     std::vector<Entry> m_entries;
@@ -156,4 +176,42 @@ protected:
 
 private:
     CFitBasicModuleBreakpointsServer& m_server;
+};
+
+// Dialog templates and controls of the debugger window's pages.
+enum : UINT {
+    IDD_DBG_CALL_STACK = 283,
+    IDD_DBG_OUTPUT = 315,
+    IDD_DBG_BREAKPOINTS = 365,
+    IDC_DBG_CALL_STACK_GRID = 1202,
+    IDC_DBG_OUTPUT_EDIT = 1238,
+    IDC_DBG_BREAKPOINTS_GRID = 1294,
+};
+
+// A page of the debugger window's bars showing one of the grids above (not owned) over the place of
+// its template's control `grid_id`, or over the whole page when the template has none; without a grid
+// the template's control itself is shown. The control follows the page's size.
+class Debugger_grid_page : public CVQPropertyPage {
+public:
+    Debugger_grid_page(UINT nIDTemplate, std::uint64_t page_id, Pane_grid* grid, UINT grid_id);
+    Pane_grid* grid() const { return m_pGrid; }
+    BOOL OnInitDialog() override;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void place_grid();
+
+    Pane_grid* m_pGrid;
+    UINT m_nGridId;
+    // The gaps the grid keeps to the page's edges.
+    RECT m_gaps{0, 0, 0, 0};
+};
+
+// The page of the diagnostic output: one edit box.
+class CBasicOutput : public Debugger_grid_page {
+public:
+    explicit CBasicOutput(void* unused = nullptr);
+    void DoDataExchange(CDataExchange*) override {}
 };

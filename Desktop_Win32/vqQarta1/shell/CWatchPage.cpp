@@ -2,6 +2,7 @@
 
 #include "forms/Page_collection.h"
 #include "script_ide/CDebuggerWnd.h"
+#include "shell/CMainFrame.h"
 #include "vqkernel/script_interpreter.h"
 
 IMPLEMENT_DYNAMIC(CWatchPage, CVQPropertyPage)
@@ -41,6 +42,7 @@ BOOL CWatchPage::OnInitDialog() {
 }
 
 void install_watch_pages() {
+    CDebuggerWnd::SetToolTipsSetting(&button_tooltips_enabled);
     CDebuggerWnd::SetWatchPageMaker(
         [](const std::string& variable, CVQSuperDoc* doc) -> std::unique_ptr<CVQPage> {
             return std::make_unique<CWatchPage>(variable, doc, 0);

@@ -9,6 +9,7 @@
 #include "script_ide/Watch_frame.h"
 #include "script_ide/Watch_list.h"
 #include "script_ide/debugger_pages.h"
+#include "vqframe/CVQMDIFrame.h"
 #include "vqgrid/grid_items.h"
 #include "vqkernel/dataset/spreadsheet.h"
 #include "vqkernel/script_interpreter.h"
@@ -408,25 +409,174 @@ TEST(DebuggerWindow, PanesCommandsAndSizes) {
         {ID_DBG_WATCHES}, {ID_DBG_WATCHES2}, {ID_DBG_CALL_STACK}, {ID_DBG_BREAKPOINTS}, {ID_DBG_OUTPUT}};
     for (const Case& c : toggles) {
         const bool was = w.pane_visible(c.command);
-        EXPECT_TRUE(w.OnCommand(c.command));
+        EXPECT_TRUE(w.RunCommand(c.command));
         EXPECT_NE(w.pane_visible(c.command), was) << c.command;
-        w.OnCommand(c.command);
+        w.RunCommand(c.command);
     }
-    EXPECT_TRUE(w.OnCommand(ID_DBG_DOCK_BOTTOM));
+    EXPECT_TRUE(w.RunCommand(ID_DBG_DOCK_BOTTOM));
     EXPECT_FALSE(w.bars_left());
-    EXPECT_TRUE(w.OnCommand(ID_DBG_DOCK_LEFT));
+    EXPECT_TRUE(w.RunCommand(ID_DBG_DOCK_LEFT));
     EXPECT_TRUE(w.bars_left());
     EXPECT_FALSE(w.is_command_enabled(ID_DBG_GO)) << "debug commands only while stopped";
     // Disassembly with no module under way leaves the view as it is.
-    EXPECT_TRUE(w.OnCommand(ID_DBG_TOGGLE_DISASSEMBLY));
+    EXPECT_TRUE(w.RunCommand(ID_DBG_TOGGLE_DISASSEMBLY));
     EXPECT_TRUE(s.debugger.disassembly);
     w.SetModuleCaption("Calc");
     s.debugger.current_module = s.module;
     w.SetModuleCaption("Calc");
     char text[64] = {};
-    GetWindowTextA(GetDlgItem(w.hwnd(), ID_DBG_MODULE_BOX), text, sizeof text);
+    GetWindowTextA(w.module_box(), text, sizeof text);
     EXPECT_STREQ(text, " Calc  [disassembly]");
     EXPECT_FALSE(w.SaveModuleSource("Calc"));
+}
+
+// A command's update as the menu or the toolbar asks for it.
+struct Recorded_ui : CCmdUI {
+    void Enable(BOOL on) override { enabled = on != FALSE; }
+    void SetCheck(int check) override { checked = check; }
+    bool enabled = false;
+    int checked = -1;
+};
+
+Recorded_ui update_of(CDebuggerWnd& w, UINT id) {
+    Recorded_ui ui;
+    ui.m_nID = id;
+    w.OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+    return ui;
+}
+
+// The frame as it is made: hidden though maximized, its toolbar and menu from the resources, the bars
+// docked where they belong, the source in what they leave; the docking commands move the three side bars.
+TEST(DebuggerWindow, TheFrameHoldsItsToolbarMenuAndBarsWhereTheyDock) {
+    Session s;
+    CDebuggerWnd& w = s.window();
+    ASSERT_TRUE(w.is_window());
+    EXPECT_NE(dynamic_cast<CVQMDIFrame*>(&w), nullptr);
+    char cls[32] = {};
+    GetClassNameA(w.hwnd(), cls, sizeof cls);
+    EXPECT_STREQ(cls, "VQDebuggerWnd");
+    const LONG style = GetWindowLongA(w.hwnd(), GWL_STYLE);
+    EXPECT_EQ(style & (WS_POPUP | WS_MAXIMIZE | WS_CAPTION | WS_THICKFRAME),
+              WS_POPUP | WS_MAXIMIZE | WS_CAPTION | WS_THICKFRAME);
+    EXPECT_FALSE(IsWindowVisible(w.hwnd())) << "made hidden: it shows for a break";
+
+    // The toolbar's buttons in the resource's order, the module box in place of its button.
+    const UINT buttons[] = {33098, 33169, 33099, 33094, 33186, 0,     33177, 33178, 0, 33111, 0,
+                            33104, 33105, 33106, 33109, 0,     33110, 0,     33100, 0, 33172, 33200};
+    ASSERT_EQ(w.toolbar().GetCount(), static_cast<int>(std::size(buttons)));
+    for (int i = 0; i < w.toolbar().GetCount(); ++i)
+        EXPECT_EQ(w.toolbar().GetItemID(i), buttons[i]) << i;
+    ASSERT_NE(w.module_box(), nullptr);
+    EXPECT_EQ(GetParent(w.module_box()), w.toolbar().m_hWnd);
+    RECT box{};
+    GetWindowRect(w.module_box(), &box);
+    EXPECT_EQ(box.right - box.left, 400);
+    // The View menu.
+    HMENU view = GetSubMenu(GetMenu(w.hwnd()), 0);
+    ASSERT_NE(view, nullptr);
+    const std::pair<UINT, const char*> items[] = {
+        {59392, "&Toolbar"},         {33098, "&Watches"},
+        {33099, "&Call stack"},      {33094, "&Output"},
+        {33095, "&Disasembly"},      {33177, "Dock bars left"},
+        {33178, "Dock bars bottom"}, {33101, "Hide debugger window"}};
+    for (const auto& [id, text] : items) {
+        char got[64] = {};
+        GetMenuStringA(view, id, got, sizeof got, MF_BYCOMMAND);
+        EXPECT_STREQ(got, text) << id;
+    }
+
+    const HWND left = GetDlgItem(w.hwnd(), AFX_IDW_DOCKBAR_LEFT);
+    const HWND bottom = GetDlgItem(w.hwnd(), AFX_IDW_DOCKBAR_BOTTOM);
+    EXPECT_EQ(GetParent(w.toolbar().m_hWnd), GetDlgItem(w.hwnd(), AFX_IDW_DOCKBAR_TOP));
+    EXPECT_EQ(GetParent(w.call_stack_bar().m_hWnd), left);
+    EXPECT_EQ(GetParent(w.watch_sheet(0).m_hWnd), left);
+    EXPECT_EQ(GetParent(w.watch_sheet(1).m_hWnd), left);
+    EXPECT_EQ(GetParent(w.breakpoints_bar().m_hWnd), bottom);
+    EXPECT_EQ(GetParent(w.output_bar().m_hWnd), bottom);
+    EXPECT_EQ(w.call_stack_bar().GetTitle(), "CallStack");
+    EXPECT_EQ(w.breakpoints_bar().GetTitle(), "Breakpoints");
+    EXPECT_EQ(w.output_bar().GetTitle(), "Diagnostic output");
+    EXPECT_EQ(w.watch_sheet(0).GetTitle(), "Watch");
+    EXPECT_EQ(w.watch_sheet(1).GetTitle(), "Watch 2");
+    // The pages: the call stack (-28) and the breakpoints (-33) in their bars, the watch tabs.
+    ASSERT_NE(w.call_stack_bar().GetPage(), nullptr);
+    EXPECT_EQ(w.call_stack_bar().GetPage()->GetPageIdentifier(), 0xFFFFFFE4u);
+    ASSERT_NE(w.breakpoints_bar().GetPage(), nullptr);
+    EXPECT_EQ(w.breakpoints_bar().GetPage()->GetPageIdentifier(), 0xFFFFFFDFu);
+    EXPECT_NE(GetDlgItem(w.output_bar().GetPage()->GetSafeHwnd(), 1238), nullptr) << "the output edit";
+    CFitDlgTabCtrl* first = w.watch_sheet(0).GetTabCtrl();
+    ASSERT_EQ(first->GetPageCount(), 3);
+    EXPECT_EQ(first->GetTabText(0), "Auto Watch");
+    EXPECT_EQ(first->GetTabText(1), "Global Watch");
+    EXPECT_EQ(first->GetTabText(2), "Context Watch");
+    ASSERT_EQ(w.watch_sheet(1).GetTabCtrl()->GetPageCount(), 1);
+    EXPECT_EQ(w.watch_sheet(1).GetTabCtrl()->GetTabText(0), "Auto Watch");
+    EXPECT_EQ(w.watch(1, 0)->variable(), "_watch11");
+
+    ShowWindow(w.hwnd(), SW_SHOWNORMAL);
+    MoveWindow(w.hwnd(), 0, 0, 1800, 900, TRUE);
+    auto source_fills_the_free_area = [&] {
+        RECT src{};
+        GetWindowRect(w.source().hwnd(), &src);
+        MapWindowPoints(nullptr, w.hwnd(), reinterpret_cast<POINT*>(&src), 2);
+        const CRect free = w.CalcNoControlBarArea();
+        return !free.IsRectEmpty() && CRect(src) == free;
+    };
+    EXPECT_TRUE(source_fills_the_free_area());
+
+    // Docking commands, as the menu sends them, move the call stack and both watch sheets each time.
+    for (const auto& [command, edge] :
+         {std::pair{ID_DBG_DOCK_BOTTOM, bottom}, std::pair{ID_DBG_DOCK_LEFT, left},
+          std::pair{ID_DBG_DOCK_BOTTOM, bottom}}) {
+        SCOPED_TRACE(command);
+        SendMessageA(w.hwnd(), WM_COMMAND, command, 0);
+        EXPECT_EQ(GetParent(w.call_stack_bar().m_hWnd), edge);
+        EXPECT_EQ(GetParent(w.watch_sheet(0).m_hWnd), edge);
+        EXPECT_EQ(GetParent(w.watch_sheet(1).m_hWnd), edge);
+        EXPECT_EQ(GetParent(w.breakpoints_bar().m_hWnd), bottom) << "the breakpoints stay";
+        EXPECT_EQ(GetParent(w.output_bar().m_hWnd), bottom) << "the output stays";
+        EXPECT_TRUE(source_fills_the_free_area());
+    }
+
+    // Toggles through the toolbar's command, ticked as their bars show.
+    for (UINT id : {ID_DBG_WATCHES, ID_DBG_WATCHES2, ID_DBG_CALL_STACK, ID_DBG_BREAKPOINTS, ID_DBG_OUTPUT}) {
+        SCOPED_TRACE(id);
+        const bool was = w.pane_visible(id);
+        EXPECT_EQ(update_of(w, id).checked, was ? 1 : 0);
+        SendMessageA(w.hwnd(), WM_COMMAND, id, 0);
+        EXPECT_NE(w.pane_visible(id), was);
+        EXPECT_EQ(update_of(w, id).checked, was ? 0 : 1);
+        EXPECT_TRUE(source_fills_the_free_area());
+    }
+    EXPECT_FALSE(update_of(w, ID_DBG_GO).enabled) << "debug commands only while stopped";
+    EXPECT_FALSE(update_of(w, ID_DBG_DISASSEMBLY_MENU).enabled);
+    EXPECT_FALSE(update_of(w, ID_DBG_SET_BREAKPOINT).enabled);
+    SendMessageA(w.hwnd(), WM_COMMAND, ID_DBG_KEEP_VISIBLE, 0);
+    EXPECT_EQ(update_of(w, ID_DBG_KEEP_VISIBLE).checked, 1);
+    // The diagnostic output takes what is typed into it, digits only.
+    SendMessageA(w.hwnd(), WM_COMMAND, ID_DBG_OUTPUT, 0);
+    ASSERT_TRUE(w.pane_visible(ID_DBG_OUTPUT));
+    const HWND output = GetDlgItem(w.output_bar().GetPage()->GetSafeHwnd(), 1238);
+    RECT out{};
+    GetWindowRect(output, &out);
+    win32::inject_click((out.left + out.right) / 2, (out.top + out.bottom) / 2);
+    win32::pump_messages();
+    EXPECT_EQ(GetFocus(), output);
+    win32::inject_text("8a8");
+    win32::pump_messages();
+    char typed[16] = {};
+    GetWindowTextA(output, typed, sizeof typed);
+    EXPECT_STREQ(typed, "88");
+    RECT page{};
+    GetWindowRect(w.output_bar().GetPage()->GetSafeHwnd(), &page);
+    GetWindowRect(output, &out);
+    EXPECT_LE(out.right, page.right) << "the box keeps inside its page";
+    EXPECT_LE(out.bottom, page.bottom);
+    // Closing hides the window and clears keep visible.
+    SendMessageA(w.hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(w.is_window());
+    EXPECT_FALSE(IsWindowVisible(w.hwnd()));
+    EXPECT_FALSE(w.keep_visible());
 }
 
 TEST(BreakpointsList, ShowsTheMachinesBreakpointsAndActsOnThem) {
@@ -471,10 +621,25 @@ TEST(BreakpointsList, ShowsTheMachinesBreakpointsAndActsOnThem) {
     EXPECT_TRUE(server.OnPageRequest(0xE00001, pages));
     EXPECT_FALSE(server.OnPageRequest(0xE00002, pages));
     EXPECT_EQ(pages, (std::vector<long long>{-33}));
-    EXPECT_EQ(CFitBasicModuleBreakpointsServer::GetDataInfo(115000),
-              CFitBasicModuleBreakpointsServer::access_read_only);
-    EXPECT_EQ(CFitBasicModuleBreakpointsServer::GetDataInfo(115302),
-              CFitBasicModuleBreakpointsServer::access_writable);
+    // The cells' access: the module is shown only; line, active and condition are edited.
+    struct Access {
+        long index;
+        bool enabled, read_only;
+    } access[] = {{115000, false, true}, {115300, true, false}, {115301, true, false}, {115302, true, false}};
+    for (const Access& a : access) {
+        CFitDataInfo info;
+        info.m_bEnabled = !a.enabled;
+        info.m_bReadOnly = !a.read_only;
+        EXPECT_EQ(server.GetDataInfo(info, a.index), 1) << a.index;
+        EXPECT_EQ(info.IsEnabled(), a.enabled) << a.index;
+        EXPECT_EQ(info.IsReadOnly(), a.read_only) << a.index;
+    }
+    EXPECT_EQ(server.GetClassId(), 0xF005F);
+    EXPECT_EQ(server.GetObjectId(), 1);
+    variant value;
+    EXPECT_EQ(server.GetVData(value, 115300), 0);
+    EXPECT_EQ(server.SetVData(variant(4), 115300), 0);
+    EXPECT_EQ(server.GetPropertiesCount(), 1) << "setting a value by index changes no row";
 }
 
 // The debugger window stopped at a breakpoint, saved for a person to look at; a few pixels prove the
@@ -490,6 +655,9 @@ TEST(DebuggerWindow, PictureOfAStop) {
         if (s.stops.size() != 1)
             return;
         MoveWindow(w.hwnd(), 100, 100, 1000, 640, TRUE);
+        // The watch sheet took its width from the maximized window it was made in.
+        w.watch_sheet(0).SetDockedSize(FALSE, CSize(300, 300), TRUE);
+        w.RecalcLayout();
         win32::pump_messages();
         UpdateWindow(w.hwnd());
         HWND src = w.source().hwnd();

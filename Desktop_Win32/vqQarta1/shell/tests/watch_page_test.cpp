@@ -137,7 +137,6 @@ TEST_F(Watch_page, TheDebuggerShowsItsWatchesOnWatchPages) {
         auto* page = dynamic_cast<CWatchPage*>(window.watch_page(0, p));
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->GetVariable(), "_watch0" + std::to_string(p + 1));
-        EXPECT_EQ(::GetParent(page->GetSafeHwnd()), window.hwnd());
     }
     ASSERT_NE(dynamic_cast<CWatchPage*>(window.watch_page(1, 0)), nullptr);
     EXPECT_EQ(dynamic_cast<CWatchPage*>(window.watch_page(1, 0))->GetVariable(), "_watch11");
@@ -145,14 +144,16 @@ TEST_F(Watch_page, TheDebuggerShowsItsWatchesOnWatchPages) {
 
     ::ShowWindow(window.hwnd(), SW_SHOW);
     window.RecalcLayout();
-    window.set_watch_page(0, 1);
+    // The first sheet's second tab brings its page forward inside the sheet.
+    ASSERT_TRUE(window.watch_sheet(0).GetTabCtrl()->ActivateTab(1));
+    ASSERT_NE(window.watch_page(0, 1)->GetSafeHwnd(), nullptr);
+    EXPECT_TRUE(::IsChild(window.watch_sheet(0).GetSafeHwnd(), window.watch_page(0, 1)->GetSafeHwnd()));
     for (int p = 0; p < 3; ++p) {
-        EXPECT_EQ(::IsWindowVisible(window.watch_page(0, p)->GetSafeHwnd()) != FALSE, p == 1) << p;
-        EXPECT_FALSE(::IsWindowVisible(window.watch(0, p)->hwnd()))
-            << "the page shows the watch, not the grid";
+        const HWND shown = window.watch_page(0, p)->GetSafeHwnd();
+        EXPECT_EQ(shown != nullptr && ::IsWindowVisible(shown) != FALSE, p == 1) << p;
+        EXPECT_EQ(window.watch(0, p)->hwnd(), nullptr) << "the page shows the watch, not the grid";
     }
-    EXPECT_FALSE(::IsWindowVisible(window.watch_page(1, 0)->GetSafeHwnd()))
-        << "the second sheet starts hidden";
+    EXPECT_FALSE(window.pane_visible(ID_DBG_WATCHES2)) << "the second sheet starts hidden";
     CDebuggerWnd::SetWatchPageMaker({});
     Qarta_vm_commander vm;
     for (const char* watched : {"_watch01", "_watch02", "_watch03", "_watch11"})

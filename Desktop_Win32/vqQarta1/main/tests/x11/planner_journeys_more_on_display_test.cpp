@@ -320,14 +320,16 @@ TEST_P(PlannerJourneysMore, TheDebuggersBoxesShowWhatIsTyped) {
     struct Pane {
         const char* name;
         Box box;
+        const char* typed; // the output box takes digits only
     };
-    const Pane panes[] = {{"source", Box{d.x + d.w / 2 + 10, d.y + 60, d.w / 2 - 16, d.h / 2 - 60}},
-                          {"output", Box{d.x + d.w * 3 / 5 + 6, d.bottom() - 90, d.w * 2 / 5 - 12, 84}}};
+    const Pane panes[] = {{"source", Box{d.x + d.w / 2 + 10, d.y + 60, d.w / 2 - 16, d.h / 2 - 60}, "qqqqqq"},
+                          {"output", Box{d.x + d.w * 3 / 5 + 6, d.bottom() - 90, d.w * 2 / 5 - 12, 84},
+                           "88888888888888888888"}};
     for (const Pane& pane : panes) {
         SCOPED_TRACE(pane.name);
         input().click(pane.box.x + pane.box.w / 2, pane.box.y + pane.box.h / 2);
         const long before = dark(pane.box);
-        input().type("qqqqqq");
+        input().type(pane.typed);
         EXPECT_TRUE(wait_until([&] { return dark(pane.box) > before + 40; }, 5s))
             << "typing into the " << pane.name << " pane showed nothing";
         shot(std::string("typed-in-") + pane.name);
