@@ -7,6 +7,7 @@
 #include "vqkernel/script_machine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <mutex>
 #include <set>
 #include <unordered_map>
@@ -71,6 +72,12 @@ std::vector<Symbol_info*>& Compiler_symbol_info::get_calls_references() {
     if (!m_calls)
         m_calls = std::make_unique<std::vector<Symbol_info*>>();
     return *m_calls;
+}
+
+std::vector<Symbol_info*>& Compiler_symbol_info::get_callers_references() {
+    if (!m_callers)
+        m_callers = std::make_unique<std::vector<Symbol_info*>>();
+    return *m_callers;
 }
 
 // --- the symbol table
@@ -229,9 +236,34 @@ Browse_symbols::Browse_symbols(const kernel::script::Script_namespace& ns) {
                 todo.emplace_back(n->kids[i - 1], false);
         }
     }
+    // Who calls whom, turned round.
+    for (const auto& [name, caller] : m_routines) {
+        if (!caller->m_info->has_calls_references())
+            continue;
+        for (Symbol_info* callee : caller->m_info->get_calls_references()) {
+            auto& callers = callee->m_info->get_callers_references();
+            if (std::find(callers.begin(), callers.end(), caller) == callers.end())
+                callers.push_back(caller);
+        }
+    }
 }
 
 Browse_symbols::~Browse_symbols() = default;
+
+Symbol_info* Browse_symbols::find_routine_nocase(const std::string& display) const {
+    if (Symbol_info* exact = find_routine(display))
+        return exact;
+    const auto same = [](const std::string& a, const std::string& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    for (const auto& [name, symbol] : m_routines)
+        if (same(name, display))
+            return symbol;
+    return nullptr;
+}
 
 Symbol_info* Browse_symbols::find_routine(const std::string& display) const {
     const auto it = m_routines.find(display);

@@ -1,22 +1,15 @@
 #include "sheet_grids/Browse_info_frame.h"
 
 #include "controls/control_window.h"
+#include "script_ide/Browse_info.h"
 
 #include "win32/win32_user.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
 constexpr UINT deliver_message = WM_APP + 0x2B1;
-
-bool starts_with_ignoring_case(const std::string& name, const std::string& prefix) {
-    return name.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), name.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
-}
 
 } // namespace
 
@@ -94,7 +87,8 @@ bool Browse_info_frame::fill_filtered(const std::string& prefix) {
     // A fresh sheet, so that no row of a longer earlier list stays behind.
     build_sheet();
     for (const Entry& entry : m_entries)
-        if (starts_with_ignoring_case(entry.name, wanted))
+        // Only the letters A to Z fold, as every list of names matches them.
+        if (element_matches_prefix(entry.name, wanted))
             add_row(entry);
     m_grid->SetSpreadsheet(m_sheet.get());
     return m_rows > 0;
