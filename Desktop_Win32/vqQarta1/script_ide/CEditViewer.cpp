@@ -5,6 +5,7 @@
 #include "script_ide/Ascii_editor.h"
 #include "script_ide/CBasicEditor.h"
 #include "script_ide/edit_workspace.h"
+#include "vqframe/CVQDialog.h"
 #include "win32/gdi_scoped.h"
 
 #include <algorithm>
@@ -207,6 +208,17 @@ void CEditViewer::OnKillFocus(CDC*, HWND) {
 
 vq_string CEditViewer::get_last_selection_text() {
     return last_selection();
+}
+
+CVQDialog* find_enclosing_dialog(CWnd* window) {
+    if (window == nullptr)
+        return nullptr;
+    if (auto* dialog = dynamic_cast<CVQDialog*>(window))
+        return dialog;
+    for (HWND h = ::GetParent(window->GetSafeHwnd()); h != nullptr && ::IsWindow(h); h = ::GetParent(h))
+        if (auto* dialog = dynamic_cast<CVQDialog*>(CWnd::FromHandlePermanent(h)))
+            return dialog;
+    return nullptr;
 }
 
 // --- CEditSyntaxViewer: state, measuring

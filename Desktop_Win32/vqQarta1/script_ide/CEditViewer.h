@@ -18,6 +18,13 @@ class Ascii_editor;
 class CDC;
 class CEditViewer;
 
+class CVQDialog;
+class CWnd;
+
+// The dialog a window lies in: the window itself when it is one, else its nearest parent that is one;
+// null when there is none (and for null).
+CVQDialog* find_enclosing_dialog(CWnd* window);
+
 // The kernel's flag of the routine separators in every script editor; the first viewer takes it from
 // the developer's settings.
 extern bool g_bShowSymbolLinesGlobal;

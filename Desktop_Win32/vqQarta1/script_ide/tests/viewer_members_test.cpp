@@ -9,6 +9,7 @@
 #include "presentation/Open_combo_request.h"
 #include "script_ide/CBasicEditor.h"
 #include "vqcore/vq_memory.h"
+#include "vqframe/CVQDialog.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
@@ -328,6 +329,26 @@ TEST(ViewerProfile, ANewViewerTakesTheSymbolLinesSettingWhileTheFlagIsOff) {
         EXPECT_EQ(g_bShowSymbolLinesGlobal, c.after) << c.stored << " " << c.before;
     }
     g_bShowSymbolLinesGlobal = false;
+}
+
+// The dialog around a window: the window itself, else the nearest parent dialog through the parents'
+// handles, else none.
+TEST(ViewerDialogs, TheEnclosingDialogIsTheNearestOneAroundTheWindow) {
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, "STATIC", "host", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr));
+    CVQDialog dialog;
+    ASSERT_TRUE(dialog.CreateEx(0, "STATIC", "dialog", WS_CHILD, 0, 0, 100, 50, host.m_hWnd, nullptr));
+    CWnd panel, inner;
+    ASSERT_TRUE(panel.CreateEx(0, "STATIC", "panel", WS_CHILD, 0, 0, 80, 40, dialog.m_hWnd, nullptr));
+    ASSERT_TRUE(inner.CreateEx(0, "STATIC", "inner", WS_CHILD, 0, 0, 40, 20, panel.m_hWnd, nullptr));
+    EXPECT_EQ(find_enclosing_dialog(&inner), &dialog) << "two parents up";
+    EXPECT_EQ(find_enclosing_dialog(&dialog), &dialog) << "the dialog itself";
+    EXPECT_EQ(find_enclosing_dialog(&host), nullptr) << "no dialog around";
+    EXPECT_EQ(find_enclosing_dialog(nullptr), nullptr);
+    inner.DestroyWindow();
+    panel.DestroyWindow();
+    dialog.DestroyWindow();
+    host.DestroyWindow();
 }
 
 // The symbol-lines setting is kept in the module's record of the edit workspace, so a second view of the
