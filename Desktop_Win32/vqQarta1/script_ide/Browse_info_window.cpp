@@ -131,6 +131,7 @@ bool Browse_info_window::make_window(HWND owner) {
         wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_GLOBALCLASS | CS_DROPSHADOW;
         wc.lpfnWndProc = &Browse_info_window::proc;
         wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a class's system colour travels as its brush
         wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE));
         wc.lpszClassName = popup_class;
         ::RegisterClassA(&wc);
@@ -169,6 +170,7 @@ bool Browse_info_window::show_at(POINT corner, HWND owner) {
     if (!make_window(owner))
         return false;
     // The first window stays above the others; a child keeps its place among them.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): HWND_TOPMOST is the system's marker handle
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, corner.x, corner.y, width, height,
                    SWP_SHOWWINDOW | SWP_NOACTIVATE | (m_pParent ? SWP_NOZORDER : 0u));
     return true;
