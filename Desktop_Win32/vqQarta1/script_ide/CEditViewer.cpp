@@ -5,6 +5,7 @@
 #include "script_ide/Ascii_editor.h"
 #include "script_ide/CBasicEditor.h"
 #include "script_ide/edit_workspace.h"
+#include "vqframe/CModalSheet.h"
 #include "vqframe/CVQDialog.h"
 #include "win32/gdi_scoped.h"
 
@@ -219,6 +220,34 @@ CVQDialog* find_enclosing_dialog(CWnd* window) {
         if (auto* dialog = dynamic_cast<CVQDialog*>(CWnd::FromHandlePermanent(h)))
             return dialog;
     return nullptr;
+}
+
+namespace {
+std::function<int(CWnd*)>& user_dialog_modal_query() {
+    static std::function<int(CWnd*)> query;
+    return query;
+}
+} // namespace
+
+void set_user_dialog_modal_query(std::function<int(CWnd*)> query) {
+    user_dialog_modal_query() = std::move(query);
+}
+
+bool is_in_modal_dialog(CWnd* window) {
+    const auto& query = user_dialog_modal_query();
+    HWND h = window != nullptr ? window->GetSafeHwnd() : nullptr;
+    // The window, then each parent that is an object of the program.
+    for (CWnd* w = window; w != nullptr || h != nullptr;) {
+        if (w != nullptr) {
+            if (const int modal = query ? query(w) : -1; modal >= 0)
+                return modal != 0;
+            if (dynamic_cast<CModalSheet*>(w) != nullptr)
+                return true;
+        }
+        h = h != nullptr ? ::GetParent(h) : nullptr;
+        w = h != nullptr ? CWnd::FromHandlePermanent(h) : nullptr;
+    }
+    return false;
 }
 
 // --- CEditSyntaxViewer: state, measuring

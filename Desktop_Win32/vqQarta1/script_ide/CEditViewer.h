@@ -24,6 +24,14 @@ class CWnd;
 // The dialog a window lies in: the window itself when it is one, else its nearest parent that is one;
 // null when there is none (and for null).
 CVQDialog* find_enclosing_dialog(CWnd* window);
+// Whether a window lies in a dialog that runs modally: the first run-time dialog around it (the window
+// itself included) answers whether it runs modally, the first modal sheet answers true; false with
+// neither.
+bool is_in_modal_dialog(CWnd* window);
+// How a window says whether it is a run-time dialog that runs modally: -1 when it is none, else 0 or 1.
+// The run-time dialogs lie above the viewer: the program installs the question at start-up; without
+// it no window is one.
+void set_user_dialog_modal_query(std::function<int(CWnd*)> query);
 
 // The kernel's flag of the routine separators in every script editor; the first viewer takes it from
 // the developer's settings.

@@ -345,6 +345,14 @@ TEST(ViewerDialogs, TheEnclosingDialogIsTheNearestOneAroundTheWindow) {
     EXPECT_EQ(find_enclosing_dialog(&dialog), &dialog) << "the dialog itself";
     EXPECT_EQ(find_enclosing_dialog(&host), nullptr) << "no dialog around";
     EXPECT_EQ(find_enclosing_dialog(nullptr), nullptr);
+    // A modal run-time dialog answers for the windows in it; the first one around them decides.
+    EXPECT_FALSE(is_in_modal_dialog(&inner)) << "no run-time dialog known";
+    set_user_dialog_modal_query([&](CWnd* w) { return w == &dialog ? 1 : w == &panel ? 0 : -1; });
+    EXPECT_FALSE(is_in_modal_dialog(&inner)) << "the panel, a modeless one, is the first";
+    EXPECT_TRUE(is_in_modal_dialog(&dialog));
+    EXPECT_FALSE(is_in_modal_dialog(&host));
+    EXPECT_FALSE(is_in_modal_dialog(nullptr));
+    set_user_dialog_modal_query(nullptr);
     inner.DestroyWindow();
     panel.DestroyWindow();
     dialog.DestroyWindow();
