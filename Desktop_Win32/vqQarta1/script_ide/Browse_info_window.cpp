@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <set>
 
 namespace lx = vqcore::lex;
 
@@ -43,12 +44,25 @@ std::vector<std::string> completion_candidates(const Browse_request& r,
                                                const kernel::script::Script_namespace& ns,
                                                const qType* self_type) {
     std::vector<std::string> out;
-    const bool typing_name = r.last_token == lx::identifier || r.last_token >= 1000;
-    const bool after_dot = r.last_token == lx::dot || (typing_name && r.previous_token == lx::dot);
-    const bool after_type_word =
-        r.last_token == lx::as_colon || r.last_token == lx::kw_new ||
-        (typing_name && (r.previous_token == lx::as_colon || r.previous_token == lx::kw_new));
-    if (after_dot) {
+    const int last = r.last_token;
+    const int previous = r.previous_token;
+    // The global names that start with the prefix; with no prefix the first hundred of them.
+    const auto add_globals = [&](const std::string& prefix) {
+        const std::vector<std::string> names = kernel::script::Symbol_index::global_names(ns);
+        if (!prefix.empty()) {
+            keep_matching(out, names, prefix);
+            return;
+        }
+        for (std::size_t i = 0; i < names.size() && i < 100; ++i)
+            out.push_back(names[i]);
+    };
+    if (last == lx::identifier && (previous == lx::as_colon || previous == lx::kw_new)) {
+        // A name after "as" or "new": the global names.
+        add_globals(r.prefix);
+    } else if (last == lx::as_colon) {
+        add_globals(std::string());
+    } else if (last == lx::dot || (last == lx::identifier && previous == lx::dot)) {
+        // The members of the type a path from self leads to; none without that type.
         if (r.path.empty() || !self_type)
             return out;
         const std::size_t dot = r.path.find('.');
@@ -58,22 +72,22 @@ std::vector<std::string> completion_candidates(const Browse_request& r,
         const qType* type =
             dot == std::string::npos ? self_type : Browse_info::path_type(*self_type, r.path.substr(dot + 1));
         if (type)
-            out = Browse_info::completion(*type, r.prefix);
-    } else if (after_type_word) {
-        std::vector<std::string> types;
-        for (const std::string& n : kernel::script::Symbol_index::global_names(ns))
-            if (ns.find_type(n))
-                types.push_back(n);
-        keep_matching(out, types, r.prefix);
-    } else if (typing_name && !r.prefix.empty()) {
-        keep_matching(out, kernel::script::Symbol_index::global_names(ns), r.prefix);
+            out = Browse_info::completion(*type, last == lx::dot ? std::string() : r.prefix);
+    } else if (last == lx::identifier && !r.prefix.empty()) {
+        // A name being typed: the members of the item's type, then the global names while the list
+        // is not long already.
         if (self_type)
-            for (const std::string& m : Browse_info::completion(*self_type, r.prefix))
-                out.push_back(m);
+            out = Browse_info::completion(*self_type, r.prefix);
+        if (out.size() < 300)
+            add_globals(r.prefix);
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
+    // Each name once, where it came first.
+    std::vector<std::string> once;
+    std::set<std::string> seen;
+    for (std::string& name : out)
+        if (seen.insert(name).second)
+            once.push_back(std::move(name));
+    return once;
 }
 
 std::string browse_routine(const Browse_request& r, const kernel::script::Script_namespace& ns, int module) {

@@ -19,10 +19,11 @@ namespace kernel::script {
 class Script_namespace;
 }
 
-// The names a completion request offers (sorted, each once): after "self." the members of the self
-// type (through collections along the path), after "as" or "new" the types, after a name being typed
-// the global names and the self type's members that start with it. Empty when completion does not
-// apply at that token.
+// The names a completion request offers, each once: after "self." the members of the self type
+// (through collections along the path); after "as" the global names (the first hundred), and after
+// "as" or "new" and a name the global names that start with it; for a name being typed the self type's
+// members that start with it, then the global names that do while fewer than 300 were found. Empty
+// after any other token (a keyword, "new" alone, "." without a type).
 std::vector<std::string> completion_candidates(const Browse_request& r,
                                                const kernel::script::Script_namespace& ns,
                                                const qType* self_type);

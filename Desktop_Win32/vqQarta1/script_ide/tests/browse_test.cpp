@@ -586,6 +586,37 @@ TEST_F(DefaultRepository, RightInTheCompletionListShowsTheTrayNoteAndKeepsIt) {
     set_informer(before);
 }
 
+// Which tokens before the caret open a completion list, and what it offers.
+TEST_F(DefaultRepository, CompletionOpensAfterANameAsOrADotOnly) {
+    const qType* activity = qEngine_resources::instance().get_qtype("Activity");
+    const auto offered = [&](const std::string& text) {
+        Browse_request r;
+        EXPECT_TRUE(scan_to_caret(text, static_cast<int>(text.size()), r,
+                                  Browse_request::scan | Browse_request::copy_for_completion))
+            << text;
+        return completion_candidates(r, *ns, activity);
+    };
+    const auto has = [](const Names& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    const Names after_as = offered("dim t as ");
+    EXPECT_FALSE(after_as.empty());
+    EXPECT_LE(after_as.size(), 100u) << "an empty prefix lists the first hundred names";
+    const Names scaled = offered("dim t as Sc");
+    EXPECT_TRUE(has(scaled, "Scaled"));
+    for (const std::string& n : scaled)
+        EXPECT_TRUE(element_matches_prefix(n, "Sc")) << n;
+    EXPECT_TRUE(has(offered("x = new Sc"), "Scaled")) << "a name after new";
+    EXPECT_TRUE(offered("x = new ").empty()) << "new alone offers nothing";
+    EXPECT_TRUE(offered("x = 1 + ").empty()) << "after an operator";
+    EXPECT_TRUE(offered("x = 1\nend").empty()) << "after a keyword";
+    const Names typed = offered("x = St");
+    ASSERT_FALSE(typed.empty());
+    EXPECT_EQ(typed.front(), "Start") << "the item's members first, then the global names";
+    EXPECT_TRUE(has(offered("x = Sca"), "Scaled"));
+    EXPECT_TRUE(has(offered("x = self."), "StartLocation"));
+}
+
 TEST(BrowsePlacement, PopupsGoBesideTheirAnchorWithinTheScreen) {
     const RECT screen{0, 0, 1000, 800};
     const SIZE size{450, 360};
