@@ -288,6 +288,18 @@ std::uint32_t Browse_symbols::code_of(const std::string& name) {
     return it->second;
 }
 
+Symbol_info* Browse_symbols::find_type(const std::string& name) {
+    const std::uint32_t code = type_code(name);
+    if (code == 0)
+        return nullptr;
+    Symbol_info*& slot = m_types[code];
+    if (!slot) {
+        m_symbols.push_back(std::make_unique<Symbol_info>(Symbol_info::type, type_name(code), code));
+        slot = m_symbols.back().get();
+    }
+    return slot;
+}
+
 std::uint32_t Browse_symbols::type_code(const std::string& name) const {
     if (const qType* t = qEngine_resources::instance().get_qtype(name))
         return t->get_type_code();

@@ -158,6 +158,8 @@ public:
     Symbol_info* find_routine_nocase(const std::string& display_name) const;
     // The type code of a type name (0 for none) and the name of a code (empty for none).
     std::uint32_t type_code(const std::string& type_name) const;
+    // The symbol of a type the code knows by that name (made on first use); null for a name of none.
+    Symbol_info* find_type(const std::string& type_name);
     std::string type_name(std::uint32_t code) const;
     // "Owner::Name" with the owner from the code (masked as the kernel masks derived codes), or the
     // plain name when the code names no type.
@@ -173,6 +175,7 @@ private:
     std::map<std::string, Symbol_info*> m_routines;
     std::map<std::pair<std::uint32_t, std::string>, Symbol_info*> m_members;
     std::map<std::string, std::uint32_t> m_script_types;
+    std::map<std::uint32_t, Symbol_info*> m_types;
 };
 
 // The data impact of a routine.
