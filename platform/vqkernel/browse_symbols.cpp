@@ -7,6 +7,7 @@
 #include "vqkernel/script_machine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <mutex>
 #include <set>
 #include <unordered_map>
@@ -71,6 +72,12 @@ std::vector<Symbol_info*>& Compiler_symbol_info::get_calls_references() {
     if (!m_calls)
         m_calls = std::make_unique<std::vector<Symbol_info*>>();
     return *m_calls;
+}
+
+std::vector<Symbol_info*>& Compiler_symbol_info::get_callers_references() {
+    if (!m_callers)
+        m_callers = std::make_unique<std::vector<Symbol_info*>>();
+    return *m_callers;
 }
 
 // --- the symbol table
@@ -229,9 +236,34 @@ Browse_symbols::Browse_symbols(const kernel::script::Script_namespace& ns) {
                 todo.emplace_back(n->kids[i - 1], false);
         }
     }
+    // Who calls whom, turned round.
+    for (const auto& [name, caller] : m_routines) {
+        if (!caller->m_info->has_calls_references())
+            continue;
+        for (Symbol_info* callee : caller->m_info->get_calls_references()) {
+            auto& callers = callee->m_info->get_callers_references();
+            if (std::find(callers.begin(), callers.end(), caller) == callers.end())
+                callers.push_back(caller);
+        }
+    }
 }
 
 Browse_symbols::~Browse_symbols() = default;
+
+Symbol_info* Browse_symbols::find_routine_nocase(const std::string& display) const {
+    if (Symbol_info* exact = find_routine(display))
+        return exact;
+    const auto same = [](const std::string& a, const std::string& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    for (const auto& [name, symbol] : m_routines)
+        if (same(name, display))
+            return symbol;
+    return nullptr;
+}
 
 Symbol_info* Browse_symbols::find_routine(const std::string& display) const {
     const auto it = m_routines.find(display);
@@ -254,6 +286,18 @@ std::uint32_t Browse_symbols::code_of(const std::string& name) {
     if (added)
         it->second = first_script_type_code + static_cast<std::uint32_t>(m_script_types.size()) - 1;
     return it->second;
+}
+
+Symbol_info* Browse_symbols::find_type(const std::string& name) {
+    const std::uint32_t code = type_code(name);
+    if (code == 0)
+        return nullptr;
+    Symbol_info*& slot = m_types[code];
+    if (!slot) {
+        m_symbols.push_back(std::make_unique<Symbol_info>(Symbol_info::type, type_name(code), code));
+        slot = m_symbols.back().get();
+    }
+    return slot;
 }
 
 std::uint32_t Browse_symbols::type_code(const std::string& name) const {

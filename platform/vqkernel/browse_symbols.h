@@ -98,6 +98,8 @@ public:
     // The routines this one calls, each once in the order of their first call; made empty when absent.
     std::vector<Symbol_info*>& get_calls_references();
     bool has_calls_references() const { return m_calls != nullptr; }
+    // The routines that call this one, each once, in the order the symbol table met them.
+    std::vector<Symbol_info*>& get_callers_references();
     // Null when the routine depends on nothing.
     Dependency_storage* get_dependency_storage() const { return m_dependencies.get(); }
     // What the calls linker left; null before it ran.
@@ -107,6 +109,7 @@ private:
     friend class Browse_symbols;
     friend class Invariant_calls_linker;
     std::unique_ptr<std::vector<Symbol_info*>> m_calls;
+    std::unique_ptr<std::vector<Symbol_info*>> m_callers;
     std::unique_ptr<Dependency_storage> m_dependencies;
     std::unique_ptr<Dependency_storage> m_linked;
 };
@@ -151,8 +154,12 @@ public:
     Browse_symbols& operator=(const Browse_symbols&) = delete;
 
     Symbol_info* find_routine(const std::string& display_name) const;
+    // The same, with the letters of the name in any case (names of the script language are).
+    Symbol_info* find_routine_nocase(const std::string& display_name) const;
     // The type code of a type name (0 for none) and the name of a code (empty for none).
     std::uint32_t type_code(const std::string& type_name) const;
+    // The symbol of a type the code knows by that name (made on first use); null for a name of none.
+    Symbol_info* find_type(const std::string& type_name);
     std::string type_name(std::uint32_t code) const;
     // "Owner::Name" with the owner from the code (masked as the kernel masks derived codes), or the
     // plain name when the code names no type.
@@ -168,6 +175,7 @@ private:
     std::map<std::string, Symbol_info*> m_routines;
     std::map<std::pair<std::uint32_t, std::string>, Symbol_info*> m_members;
     std::map<std::string, std::uint32_t> m_script_types;
+    std::map<std::uint32_t, Symbol_info*> m_types;
 };
 
 // The data impact of a routine.

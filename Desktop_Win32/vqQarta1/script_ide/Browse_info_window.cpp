@@ -2,8 +2,11 @@
 
 #include "script_ide/Browse_info.h"
 #include "script_ide/CBasicEditor.h"
+#include "vqcore/informer.h"
 #include "vqcore/lex_auto.h"
+#include "vqcore/vq_string.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/script_ast.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_symbols.h"
 #include "win32/win32_controls.h"
@@ -12,11 +15,12 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <set>
 
 namespace lx = vqcore::lex;
 
 namespace {
-constexpr const char* popup_class = "VQBrowseInfoPopup";
+constexpr const char* popup_class = "BrowseInfoWndClass";
 
 bool iequals(const std::string& a, const char* b) {
     const std::size_t n = std::char_traits<char>::length(b);
@@ -40,12 +44,25 @@ std::vector<std::string> completion_candidates(const Browse_request& r,
                                                const kernel::script::Script_namespace& ns,
                                                const qType* self_type) {
     std::vector<std::string> out;
-    const bool typing_name = r.last_token == lx::identifier || r.last_token >= 1000;
-    const bool after_dot = r.last_token == lx::dot || (typing_name && r.previous_token == lx::dot);
-    const bool after_type_word =
-        r.last_token == lx::as_colon || r.last_token == lx::kw_new ||
-        (typing_name && (r.previous_token == lx::as_colon || r.previous_token == lx::kw_new));
-    if (after_dot) {
+    const int last = r.last_token;
+    const int previous = r.previous_token;
+    // The global names that start with the prefix; with no prefix the first hundred of them.
+    const auto add_globals = [&](const std::string& prefix) {
+        const std::vector<std::string> names = kernel::script::Symbol_index::global_names(ns);
+        if (!prefix.empty()) {
+            keep_matching(out, names, prefix);
+            return;
+        }
+        for (std::size_t i = 0; i < names.size() && i < 100; ++i)
+            out.push_back(names[i]);
+    };
+    if (last == lx::identifier && (previous == lx::as_colon || previous == lx::kw_new)) {
+        // A name after "as" or "new": the global names.
+        add_globals(r.prefix);
+    } else if (last == lx::as_colon) {
+        add_globals(std::string());
+    } else if (last == lx::dot || (last == lx::identifier && previous == lx::dot)) {
+        // The members of the type a path from self leads to; none without that type.
         if (r.path.empty() || !self_type)
             return out;
         const std::size_t dot = r.path.find('.');
@@ -55,22 +72,22 @@ std::vector<std::string> completion_candidates(const Browse_request& r,
         const qType* type =
             dot == std::string::npos ? self_type : Browse_info::path_type(*self_type, r.path.substr(dot + 1));
         if (type)
-            out = Browse_info::completion(*type, r.prefix);
-    } else if (after_type_word) {
-        std::vector<std::string> types;
-        for (const std::string& n : kernel::script::Symbol_index::global_names(ns))
-            if (ns.find_type(n))
-                types.push_back(n);
-        keep_matching(out, types, r.prefix);
-    } else if (typing_name && !r.prefix.empty()) {
-        keep_matching(out, kernel::script::Symbol_index::global_names(ns), r.prefix);
+            out = Browse_info::completion(*type, last == lx::dot ? std::string() : r.prefix);
+    } else if (last == lx::identifier && !r.prefix.empty()) {
+        // A name being typed: the members of the item's type, then the global names while the list
+        // is not long already.
         if (self_type)
-            for (const std::string& m : Browse_info::completion(*self_type, r.prefix))
-                out.push_back(m);
+            out = Browse_info::completion(*self_type, r.prefix);
+        if (out.size() < 300)
+            add_globals(r.prefix);
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
+    // Each name once, where it came first.
+    std::vector<std::string> once;
+    std::set<std::string> seen;
+    for (std::string& name : out)
+        if (seen.insert(name).second)
+            once.push_back(std::move(name));
+    return once;
 }
 
 std::string browse_routine(const Browse_request& r, const kernel::script::Script_namespace& ns, int module) {
@@ -112,10 +129,38 @@ std::vector<std::string> browse_rows(const Browse_request& r, const kernel::scri
     return rows;
 }
 
-Browse_info_window::Browse_info_window(CBasicEditor& editor) : m_editor(editor) {}
+Browse_info_window::Browse_info_window(CBasicEditor& editor, Browse_info_host* host)
+    : m_editor(editor), m_pHost(host) {}
 
 Browse_info_window::~Browse_info_window() {
     close();
+}
+
+bool Browse_info_window::make_window(HWND owner) {
+    if (m_hWnd)
+        return true;
+    WNDCLASSA existing{};
+    if (!::GetClassInfoA(nullptr, popup_class, &existing)) {
+        WNDCLASSA wc{};
+        wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_GLOBALCLASS | CS_DROPSHADOW;
+        wc.lpfnWndProc = &Browse_info_window::proc;
+        wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a class's system colour travels as its brush
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE));
+        wc.lpszClassName = popup_class;
+        ::RegisterClassA(&wc);
+    }
+    // A child window of the chain belongs to its parent, the first one to the editor's window.
+    const HWND belongs_to = m_pParent && m_pParent->m_hWnd ? m_pParent->m_hWnd : owner;
+    m_hWnd =
+        ::CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, popup_class, "browse_info_frame",
+                          WS_POPUP | WS_BORDER, 0, 0, width, height, belongs_to, nullptr, nullptr, nullptr);
+    if (!m_hWnd)
+        return false;
+    ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    m_hList = ::CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY, 0, 0,
+                                width - 2, height - 2, m_hWnd, reinterpret_cast<HMENU>(1), nullptr, nullptr);
+    return true;
 }
 
 bool Browse_info_window::open(const Browse_request& request, std::vector<std::string> rows, POINT at,
@@ -127,45 +172,94 @@ bool Browse_info_window::open(const Browse_request& request, std::vector<std::st
         close();
         return false;
     }
-    WNDCLASSA existing{};
-    if (!::GetClassInfoA(nullptr, popup_class, &existing)) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = &Browse_info_window::proc;
-        wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
-        wc.lpszClassName = popup_class;
-        ::RegisterClassA(&wc);
-    }
-    const int height = std::min<int>(static_cast<int>(m_rows.size()), 12) * 16 + 6;
-    if (!m_hWnd) {
-        m_hWnd = ::CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, popup_class, "", WS_POPUP | WS_BORDER,
-                                   at.x, at.y, 260, height, owner, nullptr, nullptr, nullptr);
-        if (!m_hWnd)
-            return false;
-        ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        m_hList = ::CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY, 0, 0,
-                                    258, height - 2, m_hWnd, reinterpret_cast<HMENU>(1), nullptr, nullptr);
-    } else {
-        ::MoveWindow(m_hWnd, at.x, at.y, 260, height, TRUE);
-        if (m_hList)
-            ::MoveWindow(m_hList, 0, 0, 258, height - 2, TRUE);
-    }
-    if (m_hList) {
-        ::SendMessageA(m_hList, LB_RESETCONTENT, 0, 0);
-        for (const std::string& row : m_rows)
-            ::SendMessageA(m_hList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
-        ::SendMessageA(m_hList, LB_SETCURSEL, 0, 0);
-    }
-    ::ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
+    if (!make_window(owner))
+        return false;
+    if (m_pChild)
+        m_pChild->end_with(0);
+    show_rows();
+    return show_at(at, owner);
+}
+
+bool Browse_info_window::show_at(POINT corner, HWND owner) {
+    if (!make_window(owner))
+        return false;
+    // The first window stays above the others; a child keeps its place among them.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): HWND_TOPMOST is the system's marker handle
+    ::SetWindowPos(m_hWnd, HWND_TOPMOST, corner.x, corner.y, width, height,
+                   SWP_SHOWWINDOW | SWP_NOACTIVATE | (m_pParent ? SWP_NOZORDER : 0u));
     return true;
 }
 
+bool Browse_info_window::is_shown() const {
+    return m_hWnd != nullptr && ::IsWindowVisible(m_hWnd);
+}
+
+RECT Browse_info_window::window_rect() const {
+    RECT r{};
+    if (m_hWnd)
+        ::GetWindowRect(m_hWnd, &r);
+    return r;
+}
+
 void Browse_info_window::close() {
+    // The windows after this one go first.
+    if (m_pChild)
+        m_pChild->close();
     if (m_hWnd) {
         ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
         ::DestroyWindow(m_hWnd);
     }
     m_hWnd = m_hList = nullptr;
+}
+
+Browse_info_window* Browse_info_window::create_child() {
+    if (!m_pChild) {
+        m_pChild = std::make_unique<Browse_info_window>(m_editor, m_pHost);
+        m_pChild->m_pParent = this;
+    }
+    return m_pChild.get();
+}
+
+Browse_info_window* Browse_info_window::deepest_shown() {
+    Browse_info_window* w = this;
+    while (w->m_pChild && w->m_pChild->is_shown())
+        w = w->m_pChild.get();
+    return w;
+}
+
+void Browse_info_window::end_with(int r) {
+    m_nResult = r;
+    if (m_pChild && m_pChild->is_shown())
+        m_pChild->end_with(r & ~1);
+    if (!m_pParent) {
+        // The first window: the popup closes.
+        close();
+        return;
+    }
+    if (m_hWnd)
+        ::ShowWindow(m_hWnd, SW_HIDE);
+    // "Close all" goes on to the parent unless the user went back into it meanwhile.
+    Browse_info_window* parent = m_pParent;
+    const bool stop = (parent->m_uFlags & flag_child_closed_by_focus) != 0;
+    parent->m_uFlags &= ~flag_child_closed_by_focus;
+    if ((r & 1) && !stop)
+        parent->end_with(r);
+}
+
+void Browse_info_window::close_deepest_child() {
+    deepest_shown()->end_with(1);
+}
+
+void Browse_info_window::on_focus_back() {
+    if (!m_pChild || !m_pChild->is_shown())
+        return;
+    m_uFlags |= flag_child_closed_by_focus;
+    m_pChild->deepest_shown()->end_with(1);
+    m_uFlags &= ~flag_child_closed_by_focus;
+}
+
+void Browse_info_window::focus_first_row() {
+    select(0);
 }
 
 int Browse_info_window::selection() const {
@@ -198,18 +292,220 @@ void Browse_info_window::choose() {
 LRESULT CALLBACK Browse_info_window::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto* self = reinterpret_cast<Browse_info_window*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (self && msg == WM_COMMAND && HIWORD(wp) == LBN_DBLCLK) {
-        self->choose();
+        if (self->m_pHost)
+            self->m_pHost->do_action(*self, Browse_info_host::act_enter);
+        else
+            self->choose();
         return 0;
     }
-    if (self && msg == WM_MOUSEACTIVATE)
+    // A click into a window whose child shows: the user went back to it.
+    if (self && msg == WM_COMMAND && HIWORD(wp) == LBN_SELCHANGE) {
+        self->on_focus_back();
+        return 0;
+    }
+    if (self && msg == WM_MOUSEACTIVATE) {
+        self->on_focus_back();
         return MA_NOACTIVATE;
+    }
     return ::DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+// --- the calls and callers lists
+
+std::string Browse_info_window::resolve_symbol_path(const std::string& text, Symbol_info** type_symbol,
+                                                    Symbol_info** symbol) const {
+    *type_symbol = nullptr;
+    *symbol = nullptr;
+    if (text.empty() || !m_pSymbols)
+        return {};
+    Lex_auto lexer(text);
+    const auto next = [&]() {
+        int t = lexer.lexem();
+        while (t == lx::white_space || t == lx::comment)
+            t = lexer.lexem();
+        return t;
+    };
+    int t = next();
+    if (t == lx::kw_declare)
+        t = next();
+    const auto rest = [&]() {
+        const std::size_t at = std::min(lexer.token_end(), text.size());
+        return text.substr(at);
+    };
+    const auto skip_to = [&](int code) {
+        for (int k = next(); k != lx::end_of_text && k != code; k = next()) {
+        }
+    };
+    switch (t) {
+    case lx::kw_function:
+    case lx::kw_sub: {
+        if (next() != lx::identifier)
+            return {};
+        *symbol = m_pSymbols->find_routine_nocase(std::string(lexer.lexem_string()));
+        // The parameters in parentheses, and a function's result type ("as" and its name).
+        Lex_auto ahead = lexer;
+        if (next() == lx::paren_open) {
+            skip_to(lx::paren_close);
+            ahead = lexer;
+        } else {
+            lexer = ahead;
+        }
+        if (t == lx::kw_function && next() == lx::as_colon)
+            next();
+        else
+            lexer = ahead;
+        return rest();
+    }
+    case lx::kw_method: {
+        if (next() != lx::identifier)
+            return {};
+        const std::string owner(lexer.lexem_string());
+        *type_symbol = nullptr;
+        if (next() != lx::owner_sep) {
+            skip_to(lx::kw_inv);
+            next();
+            next();
+            return rest();
+        }
+        if (next() != lx::identifier)
+            return {};
+        *symbol = m_pSymbols->find_routine_nocase(owner + "::" + std::string(lexer.lexem_string()));
+        Lex_auto ahead = lexer;
+        if (next() == lx::paren_open)
+            skip_to(lx::paren_close);
+        else
+            lexer = ahead;
+        return rest();
+    }
+    default:
+        return {};
+    }
+}
+
+namespace {
+
+// The last name of an expression, with the owner before "::" when it has one.
+std::string last_name_of(const std::string& expression, std::string* owner) {
+    Lex_auto lexer(expression);
+    std::string name, before;
+    int previous = 0;
+    for (int t = lexer.lexem(); t != lx::end_of_text; t = lexer.lexem()) {
+        if (t == lx::white_space || t == lx::comment)
+            continue;
+        if (t == lx::identifier) {
+            before = previous == lx::owner_sep ? name : std::string();
+            name = std::string(lexer.lexem_string());
+        }
+        previous = t;
+    }
+    if (owner)
+        *owner = before;
+    return name;
+}
+
+} // namespace
+
+bool Browse_info_window::fill_calls_list(const Browse_request& request) {
+    if (request.text.empty())
+        return false;
+    Symbol_info* type = nullptr;
+    Symbol_info* s = nullptr;
+    const std::string rest = resolve_symbol_path(request.text, &type, &s);
+    bool blank = true;
+    for (char c : rest)
+        blank = blank && std::isspace(static_cast<unsigned char>(c));
+    if (!blank) {
+        // An expression after the routine's header: the last routine it names is the one browsed.
+        std::string owner;
+        std::string name = last_name_of(rest, &owner);
+        if (!request.prefix.empty() && request.word >= 0)
+            name = request.prefix;
+        Symbol_info* named = nullptr;
+        if (!name.empty() && m_pSymbols) {
+            const std::string own = s ? m_pSymbols->type_name(s->get_owner_type_code()) : std::string();
+            if (!owner.empty())
+                named = m_pSymbols->find_routine_nocase(owner + "::" + name);
+            if (!named && !own.empty())
+                named = m_pSymbols->find_routine_nocase(own + "::" + name);
+            if (!named)
+                named = m_pSymbols->find_routine_nocase(name);
+        }
+        s = named;
+    }
+    return m_nMode == Browse_request::callers ? add_callers_of(s) : add_calls_of(s);
+}
+
+bool Browse_info_window::fill_callers_list(const Browse_request& request) {
+    return fill_calls_list(request);
+}
+
+bool Browse_info_window::add_calls_of(Symbol_info* s) {
+    if (Compiler_symbol_info* info = s ? s->get_compiler_info() : nullptr)
+        for (Symbol_info* callee : std::vector<Symbol_info*>(info->get_calls_references()))
+            add_symbol_row(callee);
+    return !m_tree.empty();
+}
+
+bool Browse_info_window::add_callers_of(Symbol_info* s) {
+    if (Compiler_symbol_info* info = s ? s->get_compiler_info() : nullptr)
+        for (Symbol_info* caller : std::vector<Symbol_info*>(info->get_callers_references()))
+            add_symbol_row(caller);
+    return !m_tree.empty();
+}
+
+void Browse_info_window::add_symbol_row(Symbol_info* s) {
+    if (!s || visited(s))
+        return;
+    Browse_row row;
+    row.level = 0;
+    row.icon = routine_icon;
+    row.flags = 0;
+    row.state = 0;
+    row.columns[0] = m_pSymbols ? m_pSymbols->owner_qualified_name(s) : s->get_name();
+    m_tree.push_back(std::move(row));
+    m_listedSymbols.push_back(s);
+}
+
+Symbol_info* Browse_info_window::selected_routine() const {
+    const int row = selection();
+    if (row < 0)
+        return nullptr;
+    const auto index = static_cast<std::size_t>(row);
+    if (m_nMode == Browse_request::calls || m_nMode == Browse_request::callers)
+        return index < m_listedSymbols.size() ? m_listedSymbols[index] : nullptr;
+    if (m_nMode < Browse_request::data_impact || m_nMode > Browse_request::linked_calls ||
+        index >= m_tree.size())
+        return nullptr;
+    const auto& memo = m_tree[index].memo;
+    return memo && memo->kind == Dependency::call ? memo->symbol : nullptr;
+}
+
+bool Browse_info_window::open_list(const Browse_request& request, std::shared_ptr<Browse_symbols> symbols,
+                                   POINT at, HWND owner) {
+    set_symbols(std::move(symbols));
+    m_request = request;
+    m_nMode = request.mode;
+    clear_rows();
+    m_listedSymbols.clear();
+    const bool made =
+        request.mode == Browse_request::callers ? fill_callers_list(request) : fill_calls_list(request);
+    if (!made) {
+        close();
+        return false;
+    }
+    if (!make_window(owner))
+        return false;
+    if (m_pChild)
+        m_pChild->end_with(0);
+    show_rows();
+    return show_at(at, owner);
 }
 
 // --- the data views
 
 void Browse_info_window::clear_rows() {
     m_tree.clear();
+    m_listedSymbols.clear();
     m_listedImpacts.clear();
     m_listedDependencies.clear();
 }
@@ -533,7 +829,13 @@ std::vector<std::string> Browse_info_window::tree_texts() const {
 }
 
 void Browse_info_window::show_rows() {
-    m_rows = tree_texts();
+    if (m_nMode == Browse_request::calls || m_nMode == Browse_request::callers) {
+        m_rows.clear();
+        for (const Browse_row& row : m_tree)
+            m_rows.push_back(row.columns[0]);
+    } else if (m_nMode != Browse_request::completion) {
+        m_rows = tree_texts();
+    }
     if (!m_hList)
         return;
     ::SendMessageA(m_hList, LB_RESETCONTENT, 0, 0);
@@ -573,4 +875,242 @@ bool Browse_info_window::open_data_view(const Browse_request& request,
         return false;
     m_nMode = mode;
     return true;
+}
+
+// --- placement
+
+POINT popup_corner(SIZE size, const RECT& anchor, const RECT& screen, int placement) {
+    POINT p{anchor.left, anchor.bottom};
+    switch (placement) {
+    case 2:
+        p = {anchor.right, anchor.top};
+        if (p.x + size.cx > screen.right)
+            p.x = anchor.left - size.cx;
+        break;
+    case 4:
+        p = {anchor.left - size.cx, anchor.top};
+        if (p.x < screen.left)
+            p.x = anchor.right;
+        break;
+    default:
+        if (p.y + size.cy > screen.bottom && anchor.top - size.cy >= screen.top)
+            p.y = anchor.top - size.cy;
+        break;
+    }
+    p.x = std::max(std::min(p.x, screen.right - size.cx), screen.left);
+    p.y = std::max(std::min(p.y, screen.bottom - size.cy), screen.top);
+    return p;
+}
+
+// --- the host: keys and actions
+
+Browse_info_host::Browse_info_host(CBasicEditor& editor) : m_editor(editor), m_root(editor, this) {}
+
+void Browse_info_host::close_request() {
+    if (m_root.is_open())
+        m_root.close_deepest_child();
+}
+
+void Browse_info_host::focus_request() {
+    if (!m_root.is_open())
+        return;
+    // The popup never takes the keyboard from the editor, which hands it the keys it acts on.
+    m_root.focus_first_row();
+}
+
+int Browse_info_host::handle_key(Browse_info_window& w, UINT key, bool shift, bool ctrl) {
+    int action = -1;
+    const bool data_view =
+        w.mode() >= Browse_request::data_impact && w.mode() <= Browse_request::linked_calls;
+    switch (key) {
+    case VK_TAB:
+        action = act_tab;
+        break;
+    case VK_RETURN:
+        action = act_enter;
+        break;
+    case VK_ESCAPE:
+        action = act_escape;
+        break;
+    case VK_LEFT:
+        if (data_view) {
+            // Back from a data view only from its first row; elsewhere Left stays in the list.
+            if (!shift && !ctrl && w.selection() == 0)
+                action = act_back;
+        } else {
+            action = shift ? act_callers : act_back;
+        }
+        break;
+    case VK_RIGHT:
+        action = shift ? act_back : act_right;
+        break;
+    default:
+        return 0;
+    }
+    if (action < 0)
+        return 0;
+    do_action(w, action);
+    return 1;
+}
+
+void Browse_info_host::do_action(Browse_info_window& w, int action) {
+    switch (w.mode()) {
+    case Browse_request::completion:
+        act_completion(w, action);
+        break;
+    case Browse_request::calls:
+    case Browse_request::callers:
+        act_calls(w, action);
+        break;
+    case Browse_request::data_impact:
+    case Browse_request::dependency_impact:
+        act_impact(w, action);
+        break;
+    case Browse_request::dependencies:
+    case Browse_request::linked_calls:
+        act_dependencies(w, action);
+        break;
+    default:
+        break;
+    }
+}
+
+void Browse_info_host::act_completion(Browse_info_window& w, int action) {
+    switch (action) {
+    case act_enter:
+        w.choose();
+        break;
+    case act_right: {
+        vq_string title("BAAD IMPLEMENTATION FOUND");
+        vq_string text("While checking browse info C++ code\n Switched off");
+        vq_string none;
+        informer->add_tray_notification(title, text, none, -1, -1, -1);
+        break;
+    }
+    case act_escape:
+        w.end_with(1);
+        break;
+    case act_callers:
+    case act_back:
+        w.end_with(0);
+        break;
+    default:
+        break;
+    }
+}
+
+void Browse_info_host::act_calls(Browse_info_window& w, int action) {
+    switch (action) {
+    case act_enter:
+        open_source(w.selected_routine());
+        break;
+    case act_right:
+        if (Symbol_info* s = w.selected_routine())
+            drill_in(w, s, Browse_request::calls, 2);
+        break;
+    case act_callers:
+        if (Symbol_info* s = w.selected_routine())
+            drill_in(w, s, Browse_request::callers, 4);
+        break;
+    case act_escape:
+        w.end_with(1);
+        break;
+    case act_back:
+        w.end_with(0);
+        break;
+    default:
+        break;
+    }
+}
+
+void Browse_info_host::act_impact(Browse_info_window& w, int action) {
+    switch (action) {
+    case act_enter:
+        open_source(w.selected_routine());
+        break;
+    case act_right:
+        if (Symbol_info* s = w.selected_routine())
+            drill_in(w, s, Browse_request::data_impact, 2);
+        break;
+    case act_escape:
+        w.end_with(1);
+        break;
+    case act_back:
+        w.end_with(0);
+        break;
+    case act_tab:
+        w.switch_view();
+        break;
+    default:
+        break;
+    }
+}
+
+void Browse_info_host::act_dependencies(Browse_info_window& w, int action) {
+    switch (action) {
+    case act_enter:
+        open_source(w.selected_routine());
+        break;
+    case act_right:
+        if (Symbol_info* s = w.selected_routine())
+            drill_in(w, s, Browse_request::dependencies, 2);
+        break;
+    case act_escape:
+        w.end_with(1);
+        break;
+    case act_back:
+        w.end_with(0);
+        break;
+    case act_tab:
+        w.switch_view();
+        break;
+    default:
+        break;
+    }
+}
+
+void Browse_info_host::drill_in(Browse_info_window& w, Symbol_info* s, int mode, int placement) {
+    Browse_info_window* c = w.get_child() ? w.get_child() : w.create_child();
+    c->set_symbols(w.shared_symbols());
+    c->set_mode(mode);
+    c->clear_rows();
+    c->set_symbol(s);
+    bool made = false;
+    switch (mode) {
+    case Browse_request::calls:
+        made = c->add_calls_of(s);
+        break;
+    case Browse_request::callers:
+        made = c->add_callers_of(s);
+        break;
+    case Browse_request::data_impact:
+        made = c->show_dependency_impact(s);
+        break;
+    default:
+        made = c->show_dependencies(s);
+        break;
+    }
+    if (!made) {
+        // Nothing to show for the routine: the child stays hidden.
+        if (c->is_shown())
+            c->end_with(0);
+        return;
+    }
+    RECT anchor = w.window_rect();
+    anchor.bottom = anchor.top + 20;
+    RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    const POINT corner =
+        popup_corner(SIZE{Browse_info_window::width, Browse_info_window::height}, anchor, screen, placement);
+    if (c->get_child() && c->get_child()->is_shown())
+        c->get_child()->end_with(0);
+    c->show_at(corner, w.hwnd());
+    c->show_rows();
+    c->focus_first_row();
+}
+
+void Browse_info_host::open_source(Symbol_info* s) {
+    const kernel::script::Routine* r = s ? s->get_routine() : nullptr;
+    if (!r)
+        return;
+    m_editor.open_routine_source(r->module, r->line);
 }

@@ -19,10 +19,11 @@ namespace kernel::script {
 class Script_namespace;
 }
 
-// The names a completion request offers (sorted, each once): after "self." the members of the self
-// type (through collections along the path), after "as" or "new" the types, after a name being typed
-// the global names and the self type's members that start with it. Empty when completion does not
-// apply at that token.
+// The names a completion request offers, each once: after "self." the members of the self type
+// (through collections along the path); after "as" the global names (the first hundred), and after
+// "as" or "new" and a name the global names that start with it; for a name being typed the self type's
+// members that start with it, then the global names that do while fewer than 300 were found. Empty
+// after any other token (a keyword, "new" alone, "." without a type).
 std::vector<std::string> completion_candidates(const Browse_request& r,
                                                const kernel::script::Script_namespace& ns,
                                                const qType* self_type);
@@ -49,9 +50,20 @@ struct Browse_row {
     std::shared_ptr<Data_impact_info> memo;
 };
 
+class Browse_info_host;
+
+// One window of the browser's chain: the first one shows the answer to the request; Right (or Shift+Left
+// in the calls lists) opens a further window beside it for the selected row, Left closes the last one.
 class Browse_info_window {
 public:
-    explicit Browse_info_window(CBasicEditor& editor);
+    // Set while a window of the chain had its child closed because the user went back into it.
+    static constexpr unsigned flag_child_closed_by_focus = 0x10;
+    static constexpr int width = 450;
+    static constexpr int height = 360;
+    // Icon of the routines of the calls and callers lists.
+    static constexpr int routine_icon = 137;
+
+    explicit Browse_info_window(CBasicEditor& editor, Browse_info_host* host = nullptr);
     ~Browse_info_window();
     Browse_info_window(const Browse_info_window&) = delete;
     Browse_info_window& operator=(const Browse_info_window&) = delete;
@@ -62,8 +74,13 @@ public:
     // view has no rows.
     bool open_data_view(const Browse_request& request, std::shared_ptr<Browse_symbols> symbols,
                         const std::string& routine, POINT at, HWND owner);
+    // The calls (mode 1) or callers (mode 2) of the routine the request names, in the popup; closes it
+    // when there are none.
+    bool open_list(const Browse_request& request, std::shared_ptr<Browse_symbols> symbols, POINT at,
+                   HWND owner);
     void close();
     bool is_open() const { return m_hWnd != nullptr; }
+    bool is_shown() const;
     HWND hwnd() const { return m_hWnd; }
     HWND list() const { return m_hList; }
     const Browse_request& request() const { return m_request; }
@@ -75,13 +92,53 @@ public:
     // Enter or a double click: a completion goes into the text; the popup closes.
     void choose();
 
+    // ---- The chain.
+    Browse_info_window* get_child() const { return m_pChild.get(); }
+    Browse_info_window* get_parent() const { return m_pParent; }
+    // The child window, made on the first drill-in and kept for the next ones.
+    Browse_info_window* create_child();
+    // The last shown window of the chain from this one (this one when its child is hidden).
+    Browse_info_window* deepest_shown();
+    // Ends the window: it hides, and with bit 0 of the result ("close all") its parent ends as well,
+    // unless the user went back into the parent meanwhile.
+    void end_with(int result);
+    void close_deepest_child();
+    // The user went back into this window: its children close, it stays.
+    void on_focus_back();
+    void focus_first_row();
+    unsigned flags() const { return m_uFlags; }
+    // The result the window last ended with (0 back, 1 close all).
+    int result() const { return m_nResult; }
+    // Shows the window with its top-left corner at a screen point, above the others without taking the
+    // keyboard from the editor.
+    bool show_at(POINT corner, HWND owner);
+    // The screen rectangle of the window.
+    RECT window_rect() const;
+
+    // ---- The calls and callers lists (modes 1 and 2).
+    bool fill_calls_list(const Browse_request& request);
+    bool fill_callers_list(const Browse_request& request);
+    bool add_calls_of(Symbol_info* s);
+    bool add_callers_of(Symbol_info* s);
+    void add_symbol_row(Symbol_info* s);
+    // The routine a name path at the start of a text names: a sub or function header ("function Name"),
+    // or a method header ("method Owner::Name"); answers the text after the path.
+    std::string resolve_symbol_path(const std::string& text, Symbol_info** type_symbol,
+                                    Symbol_info** symbol) const;
+    // The routine of the selected row: the listed routine of a calls or callers list, the called routine
+    // of a call row in a data view; null for any other row.
+    Symbol_info* selected_routine() const;
+    const std::vector<Symbol_info*>& listed_symbols() const { return m_listedSymbols; }
+
     // ---- The data views (modes 4 to 7) of one routine, the window's symbol.
     // The symbols the views read; the window keeps them while it shows rows of theirs.
     void set_symbols(std::shared_ptr<Browse_symbols> symbols) { m_pSymbols = std::move(symbols); }
     const Browse_symbols* symbols() const { return m_pSymbols.get(); }
+    const std::shared_ptr<Browse_symbols>& shared_symbols() const { return m_pSymbols; }
     int mode() const { return m_nMode; }
     void set_mode(int mode) { m_nMode = mode; }
     Symbol_info* symbol() const { return m_pSymbol; }
+    void set_symbol(Symbol_info* s) { m_pSymbol = s; }
     void clear_rows();
     const std::vector<Browse_row>& tree_rows() const { return m_tree; }
     // Mode 4 from a request: the routine found (null for none) becomes the window's symbol when the
@@ -111,11 +168,13 @@ public:
     // What the popup's list shows of the tree rows: indented by level, with the "Owner type" column in
     // modes 6 and 7 and "Called in" in mode 7.
     std::vector<std::string> tree_texts() const;
+    // The list shows the rows made (tree rows, or the calls and callers).
+    void show_rows();
 
 private:
     static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-    void show_rows();
     bool visited(Symbol_info* s) const;
+    bool make_window(HWND owner);
 
     int m_nMode = Browse_request::completion;
     std::shared_ptr<Browse_symbols> m_pSymbols;
@@ -126,8 +185,48 @@ private:
     std::vector<Symbol_info*> m_listedSymbols;
 
     CBasicEditor& m_editor;
+    Browse_info_host* m_pHost;
+    std::unique_ptr<Browse_info_window> m_pChild;
+    Browse_info_window* m_pParent = nullptr;
+    int m_nResult = 0;
+    unsigned m_uFlags = 0;
     HWND m_hWnd = nullptr;
     HWND m_hList = nullptr;
     Browse_request m_request;
     std::vector<std::string> m_rows;
 };
+
+// The browser of one script editor: the first window of the chain and what the keys do in it. Actions:
+// 0 Enter, 1 Right, 2 Esc, 3 Shift+Left, 4 Left or Shift+Right, 5 Tab.
+class Browse_info_host {
+public:
+    enum Action { act_enter = 0, act_right = 1, act_escape = 2, act_callers = 3, act_back = 4, act_tab = 5 };
+    explicit Browse_info_host(CBasicEditor& editor);
+
+    Browse_info_window& root() { return m_root; }
+    // Closes the chain (the request to close the browser).
+    void close_request();
+    // The first row of the first window gets the selection.
+    void focus_request();
+    // 0 for a key the browser does not take; else the key's action is carried out and 1 answered.
+    int handle_key(Browse_info_window& window, UINT key, bool shift, bool ctrl);
+    void do_action(Browse_info_window& window, int action);
+    void act_completion(Browse_info_window& window, int action);
+    void act_calls(Browse_info_window& window, int action);
+    void act_impact(Browse_info_window& window, int action);
+    void act_dependencies(Browse_info_window& window, int action);
+
+private:
+    // A child of the window in the mode, filled for the routine and placed beside the window (2 on
+    // its right, 4 on its left).
+    void drill_in(Browse_info_window& window, Symbol_info* routine, int mode, int placement);
+    void open_source(Symbol_info* routine);
+
+    CBasicEditor& m_editor;
+    Browse_info_window m_root;
+};
+
+// Where a popup of a size goes beside an anchor rectangle within the screen: 1 below the anchor (above
+// it when there is no room below), 2 to its right (left when no room), 4 to its left (right when no
+// room); always within the screen.
+POINT popup_corner(SIZE size, const RECT& anchor, const RECT& screen, int placement);

@@ -29,9 +29,10 @@ using kernel::script::Value;
 bool CBasicEditor::developer_rights = false;
 std::function<bool(const std::string&, int)> CBasicEditor::open_source;
 
-namespace {
 // The process-wide switch of symbol lines in every script view.
 bool g_bShowSymbolLinesGlobal = false;
+
+namespace {
 
 CEditSyntaxViewer* syntax_viewer(CEditViewer* v) {
     return dynamic_cast<CEditSyntaxViewer*>(v);
@@ -510,7 +511,7 @@ void CBasicEditor::browse_symbol(CDC*, int mode) {
         return;
     if (mode == Browse_request::close) {
         if (m_pBrowser)
-            m_pBrowser->close();
+            m_pBrowser->close_request();
         return;
     }
     Browse_request request;
@@ -532,18 +533,35 @@ void CBasicEditor::browse_symbol(CDC*, int mode) {
         ::ClientToScreen(owner, &anchor);
     request.caret_x = anchor.x;
     request.caret_y = anchor.y;
-    const POINT at = popup_point(owner);
+    // The popup goes below the caret, within the main window (the screen without one).
+    RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
+        ::GetWindowRect(main->GetSafeHwnd(), &screen);
+    const POINT below = popup_point(owner);
+    const RECT caret_box{anchor.x, anchor.y, anchor.x + 50, std::max(anchor.y + 25, below.y)};
+    const POINT at =
+        popup_corner(SIZE{Browse_info_window::width, Browse_info_window::height}, caret_box, screen, 1);
     if (!m_pBrowser)
-        m_pBrowser = std::make_unique<Browse_info_window>(*this);
+        m_pBrowser = std::make_unique<Browse_info_host>(*this);
+    Browse_info_window& root = m_pBrowser->root();
     // A new popup starts with the keys in the editor; Down hands the arrows to its list.
-    if (!m_pBrowser->is_open())
+    if (!root.is_open())
         m_bBrowserHasArrows = false;
-    if (mode >= Browse_request::data_impact && mode <= Browse_request::linked_calls) {
+    if (mode != Browse_request::completion) {
         if (!m_pInterpreter)
             return;
         const auto& ns = m_pInterpreter->machine().ns();
-        m_pBrowser->open_data_view(request, std::make_shared<Browse_symbols>(ns),
-                                   browse_routine(request, ns, breakpoint_module()), at, owner);
+        auto symbols = std::make_shared<Browse_symbols>(ns);
+        const bool shown =
+            mode == Browse_request::calls || mode == Browse_request::callers
+                ? root.open_list(request, symbols, at, owner)
+                : root.open_data_view(request, symbols, browse_routine(request, ns, breakpoint_module()), at,
+                                      owner);
+        // These lists take the keys at once, on their first row.
+        if (shown) {
+            m_bBrowserHasArrows = true;
+            m_pBrowser->focus_request();
+        }
         return;
     }
     std::vector<std::string> rows;
@@ -554,12 +572,29 @@ void CBasicEditor::browse_symbol(CDC*, int mode) {
         if (is_input_commit_suppressed())
             if (qItem* focus = kernel::binding::answered_item(m_pInterpreter->GetSelfRef()))
                 context = focus->get_type();
-        rows = mode == 0 ? completion_candidates(request, ns, context)
-                         : browse_rows(request, ns, breakpoint_module());
+        rows = completion_candidates(request, ns, context);
     }
     const bool any = !rows.empty();
-    if (!m_pBrowser->open(request, std::move(rows), at, owner) && any)
+    if (!root.open(request, std::move(rows), at, owner) && any)
         browse_failed();
+}
+
+Browse_info_window* CBasicEditor::browser() const {
+    return m_pBrowser ? &m_pBrowser->root() : nullptr;
+}
+
+bool CBasicEditor::open_routine_source(int module, int line) {
+    if (module <= 0 || line <= 0)
+        return false;
+    if (m_pInterpreter && open_source) {
+        const std::string& name = m_pInterpreter->machine().ns().module_name(module);
+        if (!name.empty() && open_source(name, line))
+            return true;
+    }
+    if (module != breakpoint_module())
+        return false;
+    go_to_line(line);
+    return true;
 }
 
 void CBasicEditor::browse_failed() {
@@ -570,13 +605,13 @@ void CBasicEditor::browse_failed() {
 void CBasicEditor::place_caret_at_point(CDC* dc, POINT pt, int flags, long spare) {
     // A click puts the caret elsewhere: the popup no longer belongs to it.
     if (m_pBrowser)
-        m_pBrowser->close();
+        m_pBrowser->root().close();
     Ascii_editor::place_caret_at_point(dc, pt, flags, spare);
 }
 
 void CBasicEditor::on_focus_lost(int why) {
     if (why != 0 && m_pBrowser)
-        m_pBrowser->close();
+        m_pBrowser->root().close();
     Ascii_editor::on_focus_lost(why);
 }
 
@@ -655,34 +690,43 @@ bool CBasicEditor::pre_translate_key(CDC* dc, UINT key, UINT repeat, UINT flags,
     // A key in the editor means the user has left the symbol list.
     if (m_pSymbolList && m_pSymbolList->is_shown())
         hide_symbol_list();
-    if (!m_pBrowser || !m_pBrowser->is_open())
+    Browse_info_window* root = browser();
+    if (!root || !root->is_open())
         return Ascii_editor::pre_translate_key(dc, key, repeat, flags, modifiers);
+    if (m_bBrowserHasArrows) {
+        // The popup has the keys: the arrows move in the last window of its chain, and the keys the
+        // browser acts on go to it.
+        Browse_info_window& at = *root->deepest_shown();
+        if (key == VK_DOWN || key == VK_UP) {
+            at.select(at.selection() + (key == VK_DOWN ? 1 : -1));
+            return true;
+        }
+        if (key == VK_ESCAPE)
+            CEditViewer::symbol_help_flag = false;
+        const bool shift = (modifiers & 2) != 0;
+        const bool ctrl = (modifiers & 1) != 0;
+        if (m_pBrowser->handle_key(at, key, shift, ctrl) != 0 || key == VK_LEFT || key == VK_RIGHT)
+            return true;
+    }
     switch (key) {
     case VK_RETURN:
-        m_pBrowser->choose();
+        root->choose();
         return true;
     case VK_ESCAPE:
-        m_pBrowser->close();
+        root->close();
         CEditViewer::symbol_help_flag = false;
         return true;
     case VK_DOWN:
         // From now on the arrows move in the popup's list.
         m_bBrowserHasArrows = true;
-        m_pBrowser->select(m_pBrowser->selection() + 1);
+        root->select(root->selection() + 1);
         return true;
     case VK_UP:
-        if (m_bBrowserHasArrows) {
-            m_pBrowser->select(m_pBrowser->selection() - 1);
-            return true;
-        }
-        m_pBrowser->close();
+        root->close();
         return false;
-    case VK_TAB:
-        // A data view switches to the next view of the same routine.
-        return m_pBrowser->switch_view();
     case VK_BACK:
     case VK_RIGHT:
-        m_pBrowser->close();
+        root->close();
         return false;
     case VK_SHIFT:
     case VK_SPACE:
@@ -693,16 +737,17 @@ bool CBasicEditor::pre_translate_key(CDC* dc, UINT key, UINT repeat, UINT flags,
         // The keys of the characters that go on with a name keep the popup; any other closes it.
         if (!((key >= 0x41 && key <= 0x5A) || (key >= 0x61 && key <= 0x7A) || (key >= 0x30 && key <= 0x39) ||
               key == 0x5F || key == 0x2E))
-            m_pBrowser->close();
+            root->close();
         return false;
     }
 }
 
 void CBasicEditor::on_char(CDC* dc, UINT ch, UINT repeat, UINT flags) {
     // A character that ends a name takes the name chosen in the completion list first.
-    const bool open = m_pBrowser && m_pBrowser->is_open();
+    Browse_info_window* root = browser();
+    const bool open = root && root->is_open() && root->mode() == Browse_request::completion;
     if (open && (ch == ' ' || ch == '(' || ch == ')' || ch == ',' || ch == '.'))
-        m_pBrowser->choose();
+        root->choose();
     Ascii_editor::on_char(dc, ch, repeat, flags);
     if (!m_bSearchMode && (std::isalnum(static_cast<int>(ch & 0x7F)) || ch == '_' || ch == '.') && ch < 0x80)
         browse_symbol(dc, 0);

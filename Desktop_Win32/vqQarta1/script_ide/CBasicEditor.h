@@ -15,6 +15,7 @@
 class Ascii_editor_observer;
 class Symbol_list_popup;
 class Browse_info_window;
+class Browse_info_host;
 class Open_combo_popup;
 class Qvm_interpreter;
 class qItem;
@@ -95,7 +96,12 @@ public:
     void replace_range(int start, int end, const vq_string& text, int unused = 0);
     // The symbol at the caret: its start, the caret and its end (text positions).
     bool get_symbol_range_at_caret(int* start, int* caret, int* end);
-    Browse_info_window* browser() const { return m_pBrowser.get(); }
+    // The first window of the browser's chain; null before the first request.
+    Browse_info_window* browser() const;
+    Browse_info_host* browse_host() const { return m_pBrowser.get(); }
+    // "Open source" of a routine the browser lists: its module (the machine's number) at a one-based
+    // line, through the module opener; the editor's own module without one.
+    bool open_routine_source(int module, int line);
     // The kernel type of `self` for completion (the item the script belongs to); may be null.
     const qType* self_type = nullptr;
     // The window the popup belongs to and its caret position is relative to.
@@ -150,8 +156,9 @@ private:
     void hide_symbol_list();
     void browse_failed();
 
-    std::unique_ptr<Browse_info_window> m_pBrowser;
-    // Down in an open popup gives the arrow keys to its list.
+    std::unique_ptr<Browse_info_host> m_pBrowser;
+    // Down in an open popup gives the arrow keys to its list; a popup of the other modes has them at
+    // once. The browser then takes the keys it acts on.
     bool m_bBrowserHasArrows = false;
     std::unique_ptr<Symbol_list_popup> m_pSymbolList;
     Qvm_interpreter* m_pInterpreter = nullptr;

@@ -1,9 +1,12 @@
 #include "script_ide/CEditViewer.h"
 
+#include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
 #include "script_ide/Ascii_editor.h"
 #include "script_ide/CBasicEditor.h"
 #include "script_ide/edit_workspace.h"
+#include "vqframe/CModalSheet.h"
+#include "vqframe/CVQDialog.h"
 #include "win32/gdi_scoped.h"
 
 #include <algorithm>
@@ -199,14 +202,52 @@ void CEditViewer::OnKeyDown(CDC*, UINT, UINT, UINT, int) {
 
 void CEditViewer::OnKillFocus(CDC*, HWND) {
     m_bCaretHeld = m_bCaretHidden = true;
-    // What a search starts from: the selection, else the word at the caret.
+    // What a search in files starts from: the selection, empty when nothing is selected (the search
+    // then starts from its own last text).
     last_selection() = m_pEditor ? m_pEditor->get_selected_text() : vq_string();
-    if (m_pEditor != nullptr && last_selection().IsEmpty())
-        last_selection() = m_pEditor->get_word_at_caret();
 }
 
 vq_string CEditViewer::get_last_selection_text() {
     return last_selection();
+}
+
+CVQDialog* find_enclosing_dialog(CWnd* window) {
+    if (window == nullptr)
+        return nullptr;
+    if (auto* dialog = dynamic_cast<CVQDialog*>(window))
+        return dialog;
+    for (HWND h = ::GetParent(window->GetSafeHwnd()); h != nullptr && ::IsWindow(h); h = ::GetParent(h))
+        if (auto* dialog = dynamic_cast<CVQDialog*>(CWnd::FromHandlePermanent(h)))
+            return dialog;
+    return nullptr;
+}
+
+namespace {
+std::function<int(CWnd*)>& user_dialog_modal_query() {
+    static std::function<int(CWnd*)> query;
+    return query;
+}
+} // namespace
+
+void set_user_dialog_modal_query(std::function<int(CWnd*)> query) {
+    user_dialog_modal_query() = std::move(query);
+}
+
+bool is_in_modal_dialog(CWnd* window) {
+    const auto& query = user_dialog_modal_query();
+    HWND h = window != nullptr ? window->GetSafeHwnd() : nullptr;
+    // The window, then each parent that is an object of the program.
+    for (CWnd* w = window; w != nullptr || h != nullptr;) {
+        if (w != nullptr) {
+            if (const int modal = query ? query(w) : -1; modal >= 0)
+                return modal != 0;
+            if (dynamic_cast<CModalSheet*>(w) != nullptr)
+                return true;
+        }
+        h = h != nullptr ? ::GetParent(h) : nullptr;
+        w = h != nullptr ? CWnd::FromHandlePermanent(h) : nullptr;
+    }
+    return false;
 }
 
 // --- CEditSyntaxViewer: state, measuring
@@ -215,6 +256,11 @@ CEditSyntaxViewer::CEditSyntaxViewer() : m_crBackground(GetSysColor(COLOR_WINDOW
     ResetFont();
     m_nScrollMode = 1;
     m_crErase = RGB(255, 255, 255);
+    // The developer's setting that the main frame keeps reaches the script editors' flag with the next
+    // viewer made while the flag is off.
+    if (!g_bShowSymbolLinesGlobal)
+        if (CWinApp* app = AfxGetApp())
+            g_bShowSymbolLinesGlobal = app->GetProfileInt("Developer settings", "Show symbol lines", 0) != 0;
 }
 
 CEditSyntaxViewer::~CEditSyntaxViewer() = default;
@@ -442,6 +488,107 @@ void CEditSyntaxViewer::ShowCaretLine() {
 
 // --- key map
 
+void CEditSyntaxViewer::CaretUp(CDC* dc, int count, int mods) {
+    if (m_pEditor)
+        m_pEditor->caret_up(dc, count, mods);
+}
+void CEditSyntaxViewer::CaretDown(CDC* dc, int count, int mods) {
+    if (m_pEditor)
+        m_pEditor->caret_down(dc, count, mods);
+}
+void CEditSyntaxViewer::PageUp(CDC* dc, int mods) {
+    if (m_pEditor)
+        m_pEditor->page_up(dc, mods);
+}
+void CEditSyntaxViewer::PageDown(CDC* dc, int mods) {
+    if (m_pEditor)
+        m_pEditor->page_down(dc, mods);
+}
+void CEditSyntaxViewer::CaretRight(CDC* dc, int count, int mods) {
+    if (m_pEditor)
+        m_pEditor->caret_right(dc, count, mods);
+}
+void CEditSyntaxViewer::CaretLeft(CDC* dc, int count, int mods) {
+    if (m_pEditor)
+        m_pEditor->caret_left(dc, count, mods);
+}
+void CEditSyntaxViewer::DeleteForward(CDC* dc, int mods) {
+    if (m_pEditor)
+        m_pEditor->delete_forward(dc, 1, mods);
+}
+void CEditSyntaxViewer::DeleteBackward(CDC* dc, int mods) {
+    if (m_pEditor)
+        m_pEditor->delete_backward(dc, mods);
+}
+void CEditSyntaxViewer::InsertLineBreak(CDC* dc, int mods) {
+    if (m_pEditor)
+        m_pEditor->insert_line_break(dc, mods);
+}
+void CEditSyntaxViewer::InsertTab(CDC* dc, int mods) {
+    if (m_pEditor)
+        m_pEditor->insert_tab(dc, mods);
+}
+void CEditSyntaxViewer::InsertApostrophe(CDC* dc, int mods) {
+    if (m_pEditor)
+        m_pEditor->insert_apostrophe(dc, mods);
+}
+void CEditSyntaxViewer::CaretHome(CDC* dc, int mods) {
+    if (m_pEditor)
+        m_pEditor->caret_home(dc, mods);
+}
+void CEditSyntaxViewer::CaretEnd(CDC* dc, int mods) {
+    if (m_pEditor)
+        m_pEditor->caret_end(dc, mods);
+}
+void CEditSyntaxViewer::SelectAll(CDC* dc) {
+    if (m_pEditor)
+        m_pEditor->select_all(dc);
+}
+void CEditSyntaxViewer::StartFind(CDC* dc) {
+    if (m_pEditor)
+        m_pEditor->start_find(dc, vq_string());
+}
+void CEditSyntaxViewer::Escape(CDC* dc, int mods) {
+    if (m_pEditor)
+        m_pEditor->on_escape(dc, mods);
+}
+void CEditSyntaxViewer::Copy(CDC* dc) {
+    if (m_pEditor)
+        m_pEditor->copy(dc);
+}
+void CEditSyntaxViewer::Cut(CDC* dc) {
+    if (m_pEditor)
+        m_pEditor->cut(dc);
+}
+void CEditSyntaxViewer::Paste(CDC* dc) {
+    if (m_pEditor)
+        m_pEditor->paste(dc);
+}
+void CEditSyntaxViewer::SymbolKey(CDC* dc, int mode) {
+    if (m_pEditor)
+        m_pEditor->browse_symbol(dc, mode);
+}
+void CEditSyntaxViewer::KeyF8(CDC* dc) {
+    if (m_pEditor)
+        m_pEditor->show_token_list(dc);
+}
+void CEditSyntaxViewer::FindNext(CDC* dc, bool clear_text, bool search_now, bool forward) {
+    if (m_pEditor)
+        m_pEditor->find_next(dc, clear_text, search_now, forward);
+}
+void CEditSyntaxViewer::GoToLine(CDC* dc) {
+    if (m_pEditor)
+        m_pEditor->go_to_line_dialog(dc);
+}
+void CEditSyntaxViewer::Undo(CDC* dc) {
+    if (m_pEditor)
+        m_pEditor->undo(dc);
+}
+void CEditSyntaxViewer::Redo(CDC* dc) {
+    if (m_pEditor)
+        m_pEditor->redo(dc);
+}
+
 void CEditSyntaxViewer::OnKeyDown(CDC* dc, UINT key, UINT repeat, UINT flags, int mods) {
     CEditViewer::OnKeyDown(dc, key, repeat, flags, mods);
     m_nScrollMode = 1;
@@ -455,22 +602,22 @@ void CEditSyntaxViewer::OnKeyDown(CDC* dc, UINT key, UINT repeat, UINT flags, in
     const int n = static_cast<int>(std::max(repeat, 1u));
     switch (key) {
     case VK_BACK:
-        alt ? e->undo(dc) : e->delete_backward(dc, mods);
+        alt ? Undo(dc) : DeleteBackward(dc, mods);
         break;
     case VK_TAB:
-        e->insert_tab(dc, mods);
+        InsertTab(dc, mods);
         break;
     case VK_RETURN:
-        e->insert_line_break(dc, mods);
+        InsertLineBreak(dc, mods);
         break;
     case VK_ESCAPE:
         symbol_help_flag = false;
-        e->on_escape(dc, mods);
+        Escape(dc, mods);
         break;
     case VK_SPACE:
         if (ctrl_only) {
             symbol_help_flag = true;
-            e->browse_symbol(dc, 0);
+            SymbolKey(dc, 0);
         } else if (ctrl && shift && !alt) {
             // The symbol list is the script editor's own, not one of the text editor's operations.
             if (auto* script = dynamic_cast<CBasicEditor*>(e))
@@ -478,74 +625,69 @@ void CEditSyntaxViewer::OnKeyDown(CDC* dc, UINT key, UINT repeat, UINT flags, in
         }
         break;
     case VK_PRIOR:
-        e->page_up(dc, mods);
+        PageUp(dc, mods);
         break;
     case VK_NEXT:
-        e->page_down(dc, mods);
+        PageDown(dc, mods);
         break;
     case VK_END:
-        e->caret_end(dc, mods);
+        CaretEnd(dc, mods);
         break;
     case VK_HOME:
-        e->caret_home(dc, mods);
+        CaretHome(dc, mods);
         break;
     case VK_LEFT:
-        e->caret_left(dc, n, mods);
+        CaretLeft(dc, n, mods);
         break;
     case VK_UP:
-        e->caret_up(dc, n, mods);
+        CaretUp(dc, n, mods);
         break;
     case VK_RIGHT:
-        e->caret_right(dc, n, mods);
+        CaretRight(dc, n, mods);
         break;
     case VK_DOWN:
-        e->caret_down(dc, n, mods);
+        CaretDown(dc, n, mods);
         break;
     case VK_INSERT:
         if (shift)
-            e->paste(dc);
+            Paste(dc);
         else if (ctrl)
-            e->copy(dc);
+            Copy(dc);
         break;
     case VK_DELETE:
-        shift ? e->cut(dc) : e->delete_forward(dc, 1, mods);
+        shift ? Cut(dc) : DeleteForward(dc, mods);
         break;
     case 'A':
         if (ctrl_only)
-            e->select_all(dc);
+            SelectAll(dc);
         break;
     case 'C':
         if (ctrl_only)
-            e->copy(dc);
+            Copy(dc);
         break;
     case 'F':
         if (ctrl_only)
-            e->start_find(dc, vq_string());
+            StartFind(dc);
         break;
     case 'G':
         if (ctrl_only)
-            e->go_to_line_dialog(dc);
+            GoToLine(dc);
         break;
     case 'I':
         if (ctrl_only)
-            e->find_next(dc, true, false, true);
+            FindNext(dc, true, false, true);
         break;
     case 'V':
         if (ctrl_only)
-            e->paste(dc);
+            Paste(dc);
         break;
     case 'X':
         if (ctrl_only)
-            e->cut(dc);
-        break;
-    case 'Y':
-        // Ctrl+Y redoes, as desktop users expect beside Ctrl+Shift+Z.
-        if (ctrl_only)
-            e->redo(dc);
+            Cut(dc);
         break;
     case 'Z':
         if (ctrl && !alt)
-            shift ? e->redo(dc) : e->undo(dc);
+            shift ? Redo(dc) : Undo(dc);
         break;
     case VK_F3:
         if (ctrl) {
@@ -553,17 +695,17 @@ void CEditSyntaxViewer::OnKeyDown(CDC* dc, UINT key, UINT repeat, UINT flags, in
                 e->select_word_at_caret(dc);
             e->take_selection_as_search_text();
         }
-        e->find_next(dc, false, true, !shift);
+        FindNext(dc, false, true, !shift);
         break;
     case VK_F8:
-        e->show_token_list(dc);
+        KeyF8(dc);
         break;
     case VK_F12:
-        e->browse_symbol(dc, shift ? 2 : ctrl ? 4 : 1);
+        SymbolKey(dc, shift ? 2 : ctrl ? 4 : 1);
         break;
     case 222: // the apostrophe key
         if (ctrl)
-            e->insert_apostrophe(dc, mods);
+            InsertApostrophe(dc, mods);
         break;
     default:
         break;

@@ -18,6 +18,25 @@ class Ascii_editor;
 class CDC;
 class CEditViewer;
 
+class CVQDialog;
+class CWnd;
+
+// The dialog a window lies in: the window itself when it is one, else its nearest parent that is one;
+// null when there is none (and for null).
+CVQDialog* find_enclosing_dialog(CWnd* window);
+// Whether a window lies in a dialog that runs modally: the first run-time dialog around it (the window
+// itself included) answers whether it runs modally, the first modal sheet answers true; false with
+// neither.
+bool is_in_modal_dialog(CWnd* window);
+// How a window says whether it is a run-time dialog that runs modally: -1 when it is none, else 0 or 1.
+// The run-time dialogs lie above the viewer: the program installs the question at start-up; without
+// it no window is one.
+void set_user_dialog_modal_query(std::function<int(CWnd*)> query);
+
+// The kernel's flag of the routine separators in every script editor; the first viewer takes it from
+// the developer's settings.
+extern bool g_bShowSymbolLinesGlobal;
+
 // The window glue: device contexts, the client rectangle, invalidation and scroll bars for a viewer,
 // and the road by which the host's messages reach the editor.
 class CTextEditMsgInterface {
@@ -101,6 +120,35 @@ public:
     virtual void OnSetFocus(CDC*, HWND) { m_bCaretHeld = m_bCaretHidden = false; }
     virtual void OnKillFocus(CDC* dc, HWND other);
     virtual void OnSize(CDC*, UINT, int, int) {}
+    virtual void OnHScroll(CDC*, UINT, UINT, HWND) {}
+    virtual void OnVScroll(CDC*, UINT, UINT, HWND) {}
+    // The editing commands the key map selects. Here they do nothing; the syntax viewer hands each to
+    // the editor's operation of the same meaning.
+    virtual void CaretUp(CDC*, int, int) {}
+    virtual void CaretDown(CDC*, int, int) {}
+    virtual void PageUp(CDC*, int) {}
+    virtual void PageDown(CDC*, int) {}
+    virtual void CaretRight(CDC*, int, int) {}
+    virtual void CaretLeft(CDC*, int, int) {}
+    virtual void DeleteForward(CDC*, int) {}
+    virtual void DeleteBackward(CDC*, int) {}
+    virtual void InsertLineBreak(CDC*, int) {}
+    virtual void InsertTab(CDC*, int) {}
+    virtual void InsertApostrophe(CDC*, int) {}
+    virtual void CaretHome(CDC*, int) {}
+    virtual void CaretEnd(CDC*, int) {}
+    virtual void SelectAll(CDC*) {}
+    virtual void StartFind(CDC*) {}
+    virtual void Escape(CDC*, int) {}
+    virtual void Copy(CDC*) {}
+    virtual void Cut(CDC*) {}
+    virtual void Paste(CDC*) {}
+    virtual void SymbolKey(CDC*, int) {}
+    virtual void KeyF8(CDC*) {}
+    virtual void FindNext(CDC*, bool, bool, bool) {}
+    virtual void GoToLine(CDC*) {}
+    virtual void Undo(CDC*) {}
+    virtual void Redo(CDC*) {}
     virtual void SetHorizontalScroll(CDC*, int) {}
     virtual void ResetScroll() {}
     virtual void EnsureCaretVisible(CDC*) {}
@@ -109,6 +157,7 @@ public:
     virtual int GetTextWidth(CDC*, const char*, int) { return 0; }
     virtual int GetCharWidth(CDC*, int) { return 0; }
     virtual int GetPageLines(CDC*, const RECT&) { return 1; }
+    virtual int ReservedQuery(int) { return 0; }
     virtual bool GetWrapLines() const { return false; }
     // A context-menu command the editor took is offered here too.
     virtual int OnContextCommand(UINT) { return 0; }
@@ -128,6 +177,7 @@ public:
         if (m_pGlue)
             m_pGlue->NotifyWindow(a, b, c, d, e);
     }
+    bool RelayoutWindow() { return m_pGlue && m_pGlue->RelayoutWindow(); }
 
     Ascii_editor* GetEditor() const { return m_pEditor; }
     void SetEditor(Ascii_editor* editor) { m_pEditor = editor; }
@@ -226,6 +276,33 @@ public:
     void OnKeyDown(CDC* dc, UINT key, UINT repeat, UINT flags, int modifiers) override;
     void OnKillFocus(CDC* dc, HWND other) override;
     void OnSize(CDC* dc, UINT type, int cx, int cy) override;
+    void OnHScroll(CDC*, UINT, UINT, HWND) override { m_nScrollMode = 1; }
+    void OnVScroll(CDC*, UINT, UINT, HWND) override { m_nScrollMode = 1; }
+    void CaretUp(CDC* dc, int count, int mods) override;
+    void CaretDown(CDC* dc, int count, int mods) override;
+    void PageUp(CDC* dc, int mods) override;
+    void PageDown(CDC* dc, int mods) override;
+    void CaretRight(CDC* dc, int count, int mods) override;
+    void CaretLeft(CDC* dc, int count, int mods) override;
+    void DeleteForward(CDC* dc, int mods) override;
+    void DeleteBackward(CDC* dc, int mods) override;
+    void InsertLineBreak(CDC* dc, int mods) override;
+    void InsertTab(CDC* dc, int mods) override;
+    void InsertApostrophe(CDC* dc, int mods) override;
+    void CaretHome(CDC* dc, int mods) override;
+    void CaretEnd(CDC* dc, int mods) override;
+    void SelectAll(CDC* dc) override;
+    void StartFind(CDC* dc) override;
+    void Escape(CDC* dc, int mods) override;
+    void Copy(CDC* dc) override;
+    void Cut(CDC* dc) override;
+    void Paste(CDC* dc) override;
+    void SymbolKey(CDC* dc, int mode) override;
+    void KeyF8(CDC* dc) override;
+    void FindNext(CDC* dc, bool clear_text, bool search_now, bool forward) override;
+    void GoToLine(CDC* dc) override;
+    void Undo(CDC* dc) override;
+    void Redo(CDC* dc) override;
     void SetHorizontalScroll(CDC* dc, int x) override;
     void ResetScroll() override { m_nHScroll = m_nVOffset = 0; }
     void EnsureCaretVisible(CDC* dc) override;

@@ -1,22 +1,16 @@
 #include "sheet_grids/Browse_info_frame.h"
 
 #include "controls/control_window.h"
+#include "script_ide/Browse_info.h"
+#include "vqcore/lex_auto.h"
 
 #include "win32/win32_user.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
 constexpr UINT deliver_message = WM_APP + 0x2B1;
-
-bool starts_with_ignoring_case(const std::string& name, const std::string& prefix) {
-    return name.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), name.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
-}
 
 } // namespace
 
@@ -94,10 +88,54 @@ bool Browse_info_frame::fill_filtered(const std::string& prefix) {
     // A fresh sheet, so that no row of a longer earlier list stays behind.
     build_sheet();
     for (const Entry& entry : m_entries)
-        if (starts_with_ignoring_case(entry.name, wanted))
+        // Only the letters A to Z fold, as every list of names matches them.
+        if (element_matches_prefix(entry.name, wanted))
             add_row(entry);
     m_grid->SetSpreadsheet(m_sheet.get());
     return m_rows > 0;
+}
+
+std::string Browse_info_frame::parse_caret_text(const std::string& text, Symbol_info** type_symbol,
+                                                Symbol_info** symbol) const {
+    namespace lx = vqcore::lex;
+    *type_symbol = nullptr;
+    *symbol = nullptr;
+    if (!m_symbols)
+        return {};
+    Lex_auto lexer(text);
+    // Blanks and comments are passed over; a line end, a string or any other token ends the search.
+    int t = lexer.lexem_ex(true);
+    while (t == lx::white_space || t == lx::comment)
+        t = lexer.lexem_ex(true);
+    const auto next = [&] {
+        int k = lexer.lexem();
+        while (k == lx::white_space || k == lx::comment)
+            k = lexer.lexem();
+        return k;
+    };
+    if (t == lx::kw_function || t == lx::kw_sub) {
+        if (next() == lx::identifier)
+            *symbol = m_symbols->find_routine_nocase(std::string(lexer.lexem_string()));
+        return {};
+    }
+    if (t != lx::kw_method || next() != lx::identifier)
+        return {};
+    const std::string owner(lexer.lexem_string());
+    Symbol_info* type = m_symbols->find_type(owner);
+    if (!type)
+        return {};
+    *type_symbol = type;
+    next(); // the separator
+    if (next() != lx::identifier)
+        return {};
+    *symbol = m_symbols->find_routine_nocase(type->get_name() + "::" + std::string(lexer.lexem_string()));
+    // The header's end keyword and the two tokens after it.
+    int k = next();
+    while (k != lx::end_of_text && k != lx::kw_pre)
+        k = next();
+    next();
+    next();
+    return text.substr(std::min(lexer.token_end(), text.size()));
 }
 
 void Browse_info_frame::activate() {

@@ -9,6 +9,7 @@
 #include "script_ide/Symbol_list_popup.h"
 
 #include "mfc/afx_wnd.h"
+#include "vqkernel/browse_symbols.h"
 
 #include <deque>
 #include <functional>
@@ -57,6 +58,14 @@ public:
     int row_count() const noexcept { return m_rows; }
     // The frame comes to the front and its grid takes the focus on the first name.
     void activate() override;
+    // The symbols parse_caret_text finds names in.
+    void set_symbols(std::shared_ptr<Browse_symbols> symbols) { m_symbols = std::move(symbols); }
+    // The routine a header before the caret names: "function Name" or "sub Name" gives the routine
+    // (and an empty rest); "method Owner::Name" the owner's type and the routine, and the text after
+    // the header's end keyword and the two tokens after it. Both null, and an empty rest, for any other
+    // text or an owner that names no type.
+    std::string parse_caret_text(const std::string& text, Symbol_info** type_symbol,
+                                 Symbol_info** symbol) const;
     // The handler gets the text once the running message has been handled.
     void post_selected_text(const std::string& text);
     // Hides the frame without a choice.
@@ -76,6 +85,7 @@ private:
     std::unique_ptr<Browse_spreadsheet_control> m_grid;
     kernel::script::Ref<iSpreadsheet> m_sheet;
     std::vector<Entry> m_entries;
+    std::shared_ptr<Browse_symbols> m_symbols;
     int m_rows = 0;
     Handler m_handler;
     std::function<void()> m_cancel;

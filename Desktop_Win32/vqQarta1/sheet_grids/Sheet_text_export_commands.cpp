@@ -9,11 +9,13 @@
 #include "sheet_grids/Spreadsheet_text_export.h"
 #include "sheet_grids/Spreadsheet_win_interface.h"
 
+#include "forms/CUserDialog.h"
 #include "forms/Combo_box_ctrl.h"
 #include "histograms/Histogram_frame.h"
 
 #include "presentation/Presentation_contract.h"
 #include "script_ide/CBasicEditor.h"
+#include "script_ide/CEditViewer.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 #include "sheet_view/Presentation_editing.h"
 #include "sheet_view/Register_qarta_projectors.h"
@@ -111,6 +113,11 @@ void install_sheet_grids() {
     install_grid_control_makers();
     install_combo_list_grid_maker();
     Symbol_list_popup::set_maker([] { return std::make_unique<Browse_info_frame>(); });
+    // The text viewers ask the run-time dialogs whether they run modally.
+    set_user_dialog_modal_query([](CWnd* window) {
+        const auto* dialog = dynamic_cast<CUserDialog*>(window);
+        return dialog == nullptr ? -1 : dialog->IsModal() ? 1 : 0;
+    });
     set_presentation_editing({edit_presentation_columns, edit_presentation_settings,
                               remove_presentation_presets, reset_presentation_defaults});
     install_chart_column_editors();

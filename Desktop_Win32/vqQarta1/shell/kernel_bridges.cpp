@@ -5,6 +5,7 @@
 #include "forms/CEntityModalSheet.h"
 #include "forms/CFormsExplorer.h"
 #include "mfc/afx_wnd.h"
+#include "script_ide/CEditViewer.h"
 #include "script_types/Project_messages.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 #include "shell/CRureVevView.h"
@@ -21,10 +22,9 @@ CFitServer* Do_wyrzucenia_przelotka_do_qartaa_qkernel::create_communicator(qItem
 }
 
 std::string Do_wyrzucenia_przelotka_qkernel_qarta_vqqarta::get_page_signature(HWND window) {
-    for (HWND h = window; h && ::IsWindow(h); h = ::GetParent(h)) {
-        if (auto* dialog = dynamic_cast<CVQDialog*>(CWnd::FromHandlePermanent(h)))
-            return std::to_string(dialog->GetPageSignature());
-    }
+    CWnd* wnd = window && ::IsWindow(window) ? CWnd::FromHandle(window) : nullptr;
+    if (CVQDialog* dialog = find_enclosing_dialog(wnd))
+        return std::to_string(dialog->GetPageSignature());
     return {};
 }
 

@@ -8,6 +8,7 @@
 #include "script_ide/Symbol_list.h"
 #include "script_ide/tests/program_system_stubs.h"
 #include "sheet_grids/Browse_info_frame.h"
+#include "vqcore/informer.h"
 #include "vqcore/lex_auto.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
@@ -355,9 +356,20 @@ TEST_F(DefaultRepository, F12ListsCallsAndCallersOfTheRoutineAtTheCaret) {
         int caret;
         Names rows;
     } cases[] = {
-        {"calls of the routine the caret is in", Browse_request::calls, in_report, {"Scaled"}},
+        {"calls of the routine whose header holds the caret",
+         Browse_request::calls,
+         static_cast<int>(text.find("function Report(n)")) + 18,
+         {"Scaled"}},
+        {"a routine's name not yet whole on its header",
+         Browse_request::calls,
+         static_cast<int>(text.find("function Report(n)")) + 12,
+         {}},
         {"callers of the name at the caret", Browse_request::callers, in_report + 12, {"Report"}},
-        {"callers of a routine nobody calls", Browse_request::callers, in_report, {}},
+        {"a name in the body that is no routine", Browse_request::calls, in_report, {}},
+        {"callers of a routine nobody calls",
+         Browse_request::callers,
+         static_cast<int>(text.find("function Report(n)")) + 18,
+         {}},
     };
     for (const Case& c : cases) {
         r.ed.set_caret_position(c.caret);
@@ -392,6 +404,241 @@ TEST_F(DefaultRepository, F12ListsCallsAndCallersOfTheRoutineAtTheCaret) {
     EXPECT_TRUE(listed(linked, "    self.DaysBetween |  | ActivityDays::DaysBetween") ||
                 listed(linked, "    self.DaysBetween |  | DaysBetween"))
         << ::testing::PrintToString(linked);
+}
+
+// The chain of browser windows over the default repository's Planning module: Right opens the calls
+// of the selected routine beside the list, Shift+Left its callers, Left goes back, Esc closes every
+// window, and a click back into a window closes the ones after it.
+class Recording_tray : public Stderr_informer {
+public:
+    long add_tray_notification(vq_string& title, vq_string& body, vq_string&, long, long, long) override {
+        told.push_back(title.str() + "|" + body.str());
+        return 0;
+    }
+    Names told;
+};
+
+struct Planning_rig : Browse_rig {
+    explicit Planning_rig(std::shared_ptr<Script_namespace> n) : Browse_rig(std::move(n)) {
+        module = ns->find_module("Planning");
+        ed.load_text_with_item(vq_string(ns->module_source(module)), Value(), "", module, "Module:Planning");
+        text = ed.get_text().str();
+    }
+    // F12 (or Shift+F12, Ctrl+F12) with the caret after the first occurrence of a text.
+    void browse_at(const std::string& what, int mode) {
+        ed.set_caret_position(static_cast<int>(text.find(what) + what.size()));
+        ed.browse_symbol(nullptr, mode);
+    }
+    bool key(UINT k, int modifiers = 0) { return ed.pre_translate_key(nullptr, k, 1, 0, modifiers); }
+    int module = 0;
+    std::string text;
+};
+
+TEST_F(DefaultRepository, TheBrowsersChainOfWindowsDrillsInAndBack) {
+    Planning_rig r(ns);
+    r.browse_at("function TotalDays", Browse_request::calls);
+    Browse_info_window* root = r.ed.browser();
+    ASSERT_TRUE(root && root->is_shown());
+    EXPECT_EQ(root->rows(), Names{"ActivityDays"});
+    ASSERT_EQ(root->tree_rows().size(), 1u);
+    EXPECT_EQ(root->tree_rows()[0].icon, Browse_info_window::routine_icon);
+    EXPECT_EQ(root->selection(), 0) << "the list takes the keys on its first row";
+    RECT box{};
+    ::GetWindowRect(root->hwnd(), &box);
+    EXPECT_EQ(box.right - box.left, Browse_info_window::width);
+    EXPECT_EQ(box.bottom - box.top, Browse_info_window::height);
+
+    // Right: the calls of ActivityDays beside the first window.
+    EXPECT_TRUE(r.key(VK_RIGHT));
+    Browse_info_window* child = root->get_child();
+    ASSERT_TRUE(child && child->is_shown());
+    EXPECT_EQ(child->get_parent(), root);
+    EXPECT_EQ(child->mode(), Browse_request::calls);
+    EXPECT_EQ(child->rows(), Names{"DaysBetween"});
+    RECT beside{};
+    ::GetWindowRect(child->hwnd(), &beside);
+    EXPECT_EQ(beside.top, box.top) << "level with its parent's top edge";
+    EXPECT_TRUE(beside.left >= box.right || beside.right <= box.left) << "beside it, not over it";
+    // DaysBetween calls nothing: Right there opens no window.
+    EXPECT_TRUE(r.key(VK_RIGHT));
+    EXPECT_TRUE(child->get_child() == nullptr || !child->get_child()->is_shown());
+    // Shift+Left in the child: the callers of DaysBetween, in the child's own child.
+    EXPECT_TRUE(r.key(VK_LEFT, 2));
+    Browse_info_window* callers = child->get_child();
+    ASSERT_TRUE(callers && callers->is_shown());
+    EXPECT_EQ(callers->mode(), Browse_request::callers);
+    EXPECT_EQ(callers->rows(), Names{"ActivityDays"});
+    // Left closes the last window only; the ones before it stay.
+    EXPECT_TRUE(r.key(VK_LEFT));
+    EXPECT_FALSE(callers->is_shown());
+    EXPECT_TRUE(child->is_shown());
+    EXPECT_TRUE(root->is_shown());
+    // The child is made once and reused.
+    EXPECT_TRUE(r.key(VK_LEFT));
+    EXPECT_FALSE(child->is_shown());
+    EXPECT_TRUE(r.key(VK_RIGHT));
+    EXPECT_EQ(root->get_child(), child);
+    EXPECT_TRUE(child->is_shown());
+    EXPECT_TRUE(r.key(VK_LEFT, 2));
+    ASSERT_TRUE(callers->is_shown());
+    // Going back into the first window closes the two after it and keeps it open.
+    root->on_focus_back();
+    EXPECT_FALSE(callers->is_shown());
+    EXPECT_FALSE(child->is_shown());
+    EXPECT_TRUE(root->is_shown());
+    EXPECT_EQ(root->flags() & Browse_info_window::flag_child_closed_by_focus, 0u);
+    // Esc in a child closes the whole chain and the symbol help with it.
+    EXPECT_TRUE(r.key(VK_RIGHT));
+    ASSERT_TRUE(child->is_shown());
+    CEditViewer::symbol_help_flag = true;
+    EXPECT_TRUE(r.key(VK_ESCAPE));
+    EXPECT_FALSE(root->is_open());
+    EXPECT_FALSE(CEditViewer::symbol_help_flag);
+    EXPECT_EQ(r.ed.get_text().str(), r.text) << "no key reached the text";
+}
+
+TEST_F(DefaultRepository, EnterInTheBrowserOpensTheRoutinesSource) {
+    Planning_rig r(ns);
+    struct Opened {
+        std::string module;
+        int line = 0;
+    } opened;
+    const auto before = CBasicEditor::open_source;
+    CBasicEditor::open_source = [&](const std::string& module, int line) {
+        opened = {module, line};
+        return true;
+    };
+    r.browse_at("function ActivityDays", Browse_request::calls);
+    ASSERT_TRUE(r.ed.browser() && r.ed.browser()->is_shown());
+    EXPECT_TRUE(r.key(VK_RETURN));
+    EXPECT_EQ(opened.module, "Planning");
+    EXPECT_EQ(opened.line, 8) << "DaysBetween's header";
+    EXPECT_TRUE(r.ed.browser()->is_shown()) << "the list stays open";
+    // In a data view only a call row has a routine: the title row is the routine itself.
+    r.browse_at("function TotalDays", Browse_request::data_impact);
+    ASSERT_TRUE(r.ed.browser()->is_shown());
+    opened = {};
+    EXPECT_TRUE(r.key(VK_RETURN));
+    EXPECT_EQ(opened.line, 15) << "TotalDays' header";
+    opened = {};
+    EXPECT_TRUE(r.key(VK_DOWN));
+    EXPECT_TRUE(r.key(VK_RETURN));
+    EXPECT_EQ(opened.line, 0) << "a heading row opens nothing";
+    // Without an opener the editor's own module goes to the line.
+    CBasicEditor::open_source = nullptr;
+    r.browse_at("function ActivityDays", Browse_request::calls);
+    EXPECT_TRUE(r.key(VK_RETURN));
+    EXPECT_EQ(r.ed.get_caret().position, static_cast<int>(r.text.find("function DaysBetween")));
+    CBasicEditor::open_source = before;
+    r.ed.browse_symbol(nullptr, Browse_request::close);
+}
+
+TEST_F(DefaultRepository, LeftInADataViewGoesBackOnlyFromItsFirstRow) {
+    Planning_rig r(ns);
+    r.browse_at("function TotalDays", Browse_request::data_impact);
+    Browse_info_window* root = r.ed.browser();
+    ASSERT_TRUE(root && root->is_shown());
+    // Down to the call of ActivityDays, Right: its data impact beside.
+    const auto& rows = root->rows();
+    const auto at = std::find(rows.begin(), rows.end(), "    ActivityDays");
+    ASSERT_NE(at, rows.end()) << ::testing::PrintToString(rows);
+    for (auto i = rows.begin(); i != at; ++i)
+        EXPECT_TRUE(r.key(VK_DOWN));
+    EXPECT_TRUE(r.key(VK_RIGHT));
+    Browse_info_window* child = root->get_child();
+    ASSERT_TRUE(child && child->is_shown());
+    EXPECT_EQ(child->mode(), Browse_request::data_impact);
+    EXPECT_EQ(child->symbol(), root->selected_routine());
+    EXPECT_EQ(child->rows().front(), "Data Impact for: ActivityDays");
+    // Left on another row stays in the list.
+    EXPECT_TRUE(r.key(VK_DOWN));
+    EXPECT_TRUE(r.key(VK_LEFT));
+    EXPECT_TRUE(child->is_shown());
+    EXPECT_TRUE(r.key(VK_UP));
+    EXPECT_TRUE(r.key(VK_LEFT));
+    EXPECT_FALSE(child->is_shown());
+    EXPECT_TRUE(root->is_shown());
+    // Tab in the first window goes on round the views of the same routine.
+    EXPECT_TRUE(r.key(VK_TAB));
+    EXPECT_EQ(root->mode(), Browse_request::dependencies);
+    EXPECT_EQ(root->symbol()->get_name(), "TotalDays");
+    r.ed.browse_symbol(nullptr, Browse_request::close);
+}
+
+TEST_F(DefaultRepository, RightInTheCompletionListShowsTheTrayNoteAndKeepsIt) {
+    Recording_tray tray;
+    User_informer* before = set_informer(&tray);
+    Browse_rig r(ns);
+    r.ed.self_type = qEngine_resources::instance().get_qtype("Activity");
+    CEditViewer::symbol_help_flag = true;
+    r.type_text("x = self.St");
+    ASSERT_TRUE(r.ed.browser() && r.ed.browser()->is_open());
+    EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_DOWN, 1, 0, 0));
+    EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_RIGHT, 1, 0, 0));
+    EXPECT_EQ(tray.told,
+              Names{"BAAD IMPLEMENTATION FOUND|While checking browse info C++ code\n Switched off"});
+    EXPECT_TRUE(r.ed.browser()->is_open());
+    // Left there goes back: the list closes, the text stays.
+    EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_LEFT, 1, 0, 0));
+    EXPECT_FALSE(r.ed.browser()->is_open());
+    EXPECT_EQ(r.ed.get_text().str(), "x = self.St");
+    CEditViewer::symbol_help_flag = false;
+    set_informer(before);
+}
+
+// Which tokens before the caret open a completion list, and what it offers.
+TEST_F(DefaultRepository, CompletionOpensAfterANameAsOrADotOnly) {
+    const qType* activity = qEngine_resources::instance().get_qtype("Activity");
+    const auto offered = [&](const std::string& text) {
+        Browse_request r;
+        EXPECT_TRUE(scan_to_caret(text, static_cast<int>(text.size()), r,
+                                  Browse_request::scan | Browse_request::copy_for_completion))
+            << text;
+        return completion_candidates(r, *ns, activity);
+    };
+    const auto has = [](const Names& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    const Names after_as = offered("dim t as ");
+    EXPECT_FALSE(after_as.empty());
+    EXPECT_LE(after_as.size(), 100u) << "an empty prefix lists the first hundred names";
+    const Names scaled = offered("dim t as Sc");
+    EXPECT_TRUE(has(scaled, "Scaled"));
+    for (const std::string& n : scaled)
+        EXPECT_TRUE(element_matches_prefix(n, "Sc")) << n;
+    EXPECT_TRUE(has(offered("x = new Sc"), "Scaled")) << "a name after new";
+    EXPECT_TRUE(offered("x = new ").empty()) << "new alone offers nothing";
+    EXPECT_TRUE(offered("x = 1 + ").empty()) << "after an operator";
+    EXPECT_TRUE(offered("x = 1\nend").empty()) << "after a keyword";
+    const Names typed = offered("x = St");
+    ASSERT_FALSE(typed.empty());
+    EXPECT_EQ(typed.front(), "Start") << "the item's members first, then the global names";
+    EXPECT_TRUE(has(offered("x = Sca"), "Scaled"));
+    EXPECT_TRUE(has(offered("x = self."), "StartLocation"));
+}
+
+TEST(BrowsePlacement, PopupsGoBesideTheirAnchorWithinTheScreen) {
+    const RECT screen{0, 0, 1000, 800};
+    const SIZE size{450, 360};
+    struct Case {
+        const char* name;
+        RECT anchor;
+        int placement;
+        POINT corner;
+    } const cases[] = {
+        {"below the caret", {100, 100, 150, 125}, 1, {100, 125}},
+        {"above the caret near the bottom", {100, 600, 150, 625}, 1, {100, 240}},
+        {"pulled in from the right edge", {900, 100, 950, 125}, 1, {550, 125}},
+        {"right of the parent", {0, 50, 450, 70}, 2, {450, 50}},
+        {"left of the parent when the right is full", {500, 50, 950, 70}, 2, {50, 50}},
+        {"left of the parent", {500, 50, 950, 70}, 4, {50, 50}},
+        {"right of the parent when the left is full", {100, 50, 550, 70}, 4, {550, 50}},
+    };
+    for (const Case& c : cases) {
+        const POINT p = popup_corner(size, c.anchor, screen, c.placement);
+        EXPECT_EQ(p.x, c.corner.x) << c.name;
+        EXPECT_EQ(p.y, c.corner.y) << c.name;
+    }
 }
 
 TEST(Completion, ReplaceRangeIsOneUndoStepAndKeepsTheTextWhole) {

@@ -306,8 +306,14 @@ TEST(EditorEditing, TypingUndoesAsOneStepAndEnterStartsItsOwn) {
     EXPECT_EQ(r.ed.get_caret().position, 1);
     r.key('Z', Ctrl | Shift);
     EXPECT_EQ(r.text(), "xabc");
+    r.key('Z', Ctrl | Shift);
+    r.key('Z', Ctrl | Shift);
+    EXPECT_EQ(r.text(), "xabc\nde");
+    r.key('Z', Ctrl);
+    EXPECT_EQ(r.text(), "xabc\n");
     r.key('Y', Ctrl);
-    r.key('Y', Ctrl);
+    EXPECT_EQ(r.text(), "xabc\n") << "Ctrl+Y is no key of the editors";
+    r.key('Z', Ctrl | Shift);
     EXPECT_EQ(r.text(), "xabc\nde");
     r.key(VK_BACK, Ascii_editor::mod_alt);
     EXPECT_EQ(r.text(), "xabc\n");

@@ -4,10 +4,12 @@
 
 #include "figura/CZadIvoruDoc.h"
 #include "figura/tests/packed_picture_sample.h"
+#include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
 #include "presentation/Open_combo_request.h"
 #include "script_ide/CBasicEditor.h"
 #include "vqcore/vq_memory.h"
+#include "vqframe/CVQDialog.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
@@ -254,6 +256,107 @@ TEST(ViewerForwarders, TheGlueAnswersOrNothingHappens) {
     EXPECT_EQ(lone.GetEraseColor(), RGB(1, 2, 3));
     lone.SetSymbolLines(true);
     EXPECT_FALSE(lone.AreSymbolLinesDrawn()) << "no lines collected";
+}
+
+// The key map selects the viewer's own command operations, so a host's viewer that takes one over
+// gets every key that means it.
+TEST(ViewerKeyMap, KeysReachTheViewersCommandOperations) {
+    struct Counting_viewer : CEditSyntaxViewer {
+        void Paste(CDC*) override { ++pastes; }
+        void Redo(CDC*) override { ++redos; }
+        void SymbolKey(CDC*, int mode) override { modes.push_back(mode); }
+        int pastes = 0, redos = 0;
+        std::vector<int> modes;
+    } v;
+    Ascii_editor ed;
+    ed.load_text("abc", {}, "", "M", false, true, true);
+    v.SetEditor(&ed);
+    ed.set_viewer(&v);
+    constexpr int ctrl = Ascii_editor::mod_ctrl, shift = Ascii_editor::mod_shift;
+    v.OnKeyDown(nullptr, 'V', 1, 0, ctrl);
+    v.OnKeyDown(nullptr, VK_INSERT, 1, 0, shift);
+    v.OnKeyDown(nullptr, VK_INSERT, 1, 0, shift | ctrl);
+    v.OnKeyDown(nullptr, 'Z', 1, 0, ctrl | shift);
+    v.OnKeyDown(nullptr, 'Y', 1, 0, ctrl);
+    v.OnKeyDown(nullptr, VK_F12, 1, 0, 0);
+    v.OnKeyDown(nullptr, VK_F12, 1, 0, shift);
+    v.OnKeyDown(nullptr, VK_F12, 1, 0, ctrl);
+    v.OnKeyDown(nullptr, VK_SPACE, 1, 0, ctrl);
+    EXPECT_EQ(v.pastes, 3) << "Ctrl+V, Shift+Insert and Shift+Ctrl+Insert";
+    EXPECT_EQ(v.redos, 1) << "Ctrl+Shift+Z only: Ctrl+Y is no key of the viewer";
+    EXPECT_EQ(v.modes, (std::vector<int>{1, 2, 4, 0}));
+    EXPECT_TRUE(CEditViewer::symbol_help_flag);
+    v.OnKeyDown(nullptr, VK_ESCAPE, 1, 0, 0);
+    EXPECT_FALSE(CEditViewer::symbol_help_flag);
+    EXPECT_EQ(ed.get_text().str(), "abc");
+    ed.set_viewer(nullptr);
+}
+
+// Losing the focus leaves the selection for the search in files, and an empty text when nothing is
+// selected, so that the search starts from its own last text.
+TEST(ViewerFocus, TheLastSelectionIsTheSelectedTextOrNothing) {
+    CEditSyntaxViewer v;
+    Ascii_editor ed;
+    ed.load_text("alpha beta", {}, "", "M", false, true, true);
+    v.SetEditor(&ed);
+    ed.set_viewer(&v);
+    ed.get_caret().anchor = 0;
+    ed.set_caret_position(5);
+    ed.get_caret().anchor = 0;
+    v.OnKillFocus(nullptr, nullptr);
+    EXPECT_EQ(CEditViewer::get_last_selection_text().str(), "alpha");
+    ed.get_caret().anchor = -1;
+    ed.set_caret_position(7);
+    v.OnKillFocus(nullptr, nullptr);
+    EXPECT_EQ(CEditViewer::get_last_selection_text().str(), "") << "not the word at the caret";
+    ed.set_viewer(nullptr);
+}
+
+// The developer's "Show symbol lines" reaches the script editors' flag with the next viewer made while
+// the flag is off; a flag already on stays on.
+TEST(ViewerProfile, ANewViewerTakesTheSymbolLinesSettingWhileTheFlagIsOff) {
+    CWinApp app("ViewerProfileTest");
+    app.SetRegistryKey("VQViewerProfileTest");
+    const struct {
+        int stored;
+        bool before;
+        bool after;
+    } cases[] = {{1, false, true}, {0, false, false}, {7, false, true}, {0, true, true}};
+    for (const auto& c : cases) {
+        app.WriteProfileInt("Developer settings", "Show symbol lines", c.stored);
+        g_bShowSymbolLinesGlobal = c.before;
+        CEditSyntaxViewer v;
+        EXPECT_EQ(g_bShowSymbolLinesGlobal, c.after) << c.stored << " " << c.before;
+    }
+    g_bShowSymbolLinesGlobal = false;
+}
+
+// The dialog around a window: the window itself, else the nearest parent dialog through the parents'
+// handles, else none.
+TEST(ViewerDialogs, TheEnclosingDialogIsTheNearestOneAroundTheWindow) {
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, "STATIC", "host", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr));
+    CVQDialog dialog;
+    ASSERT_TRUE(dialog.CreateEx(0, "STATIC", "dialog", WS_CHILD, 0, 0, 100, 50, host.m_hWnd, nullptr));
+    CWnd panel, inner;
+    ASSERT_TRUE(panel.CreateEx(0, "STATIC", "panel", WS_CHILD, 0, 0, 80, 40, dialog.m_hWnd, nullptr));
+    ASSERT_TRUE(inner.CreateEx(0, "STATIC", "inner", WS_CHILD, 0, 0, 40, 20, panel.m_hWnd, nullptr));
+    EXPECT_EQ(find_enclosing_dialog(&inner), &dialog) << "two parents up";
+    EXPECT_EQ(find_enclosing_dialog(&dialog), &dialog) << "the dialog itself";
+    EXPECT_EQ(find_enclosing_dialog(&host), nullptr) << "no dialog around";
+    EXPECT_EQ(find_enclosing_dialog(nullptr), nullptr);
+    // A modal run-time dialog answers for the windows in it; the first one around them decides.
+    EXPECT_FALSE(is_in_modal_dialog(&inner)) << "no run-time dialog known";
+    set_user_dialog_modal_query([&](CWnd* w) { return w == &dialog ? 1 : w == &panel ? 0 : -1; });
+    EXPECT_FALSE(is_in_modal_dialog(&inner)) << "the panel, a modeless one, is the first";
+    EXPECT_TRUE(is_in_modal_dialog(&dialog));
+    EXPECT_FALSE(is_in_modal_dialog(&host));
+    EXPECT_FALSE(is_in_modal_dialog(nullptr));
+    set_user_dialog_modal_query(nullptr);
+    inner.DestroyWindow();
+    panel.DestroyWindow();
+    dialog.DestroyWindow();
+    host.DestroyWindow();
 }
 
 // The symbol-lines setting is kept in the module's record of the edit workspace, so a second view of the

@@ -89,7 +89,7 @@ TEST(Wrapping, EditsKeepTheMapEqualToAFullRebuild) {
                 r.key('Z', Ascii_editor::mod_ctrl);
                 break;
             case 6:
-                r.key('Y', Ascii_editor::mod_ctrl);
+                r.key('Z', Ascii_editor::mod_ctrl | Ascii_editor::mod_shift);
                 break;
             case 1:
                 r.key(VK_BACK);

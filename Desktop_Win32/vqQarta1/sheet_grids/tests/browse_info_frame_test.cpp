@@ -2,6 +2,9 @@
 // hands the focused name over once the key that chose it has been handled.
 #include "sheet_grids/Browse_info_frame.h"
 
+#include "vqkernel/browse_symbols.h"
+#include "vqkernel/script_machine.h"
+#include "vqkernel/tests/kernel_fixture.h"
 #include "win32/input_injection.h"
 #include "win32/win32_user.h"
 
@@ -57,6 +60,45 @@ TEST(BrowseInfoFrame, ListsTheNamesStartingWithThePrefixAndHandsTheChosenOneOver
     frame.grid().OnGridLButtonDblClk(0, POINT{third.left + 5, third.top + 5});
     win32::pump_messages();
     EXPECT_EQ(chosen.back(), "mod");
+}
+
+// The routine a header before the caret names, and the owner's type of a method.
+class BrowseInfoFrameHeaders : public Kernel_fixture {};
+
+TEST_F(BrowseInfoFrameHeaders, TheHeaderBeforeTheCaretNamesTheRoutine) {
+    kernel::script::Script_namespace ns;
+    ns.add_module("V", "method Activity::Check(n)\n"
+                       "begin\n"
+                       "  Down(n)\n"
+                       "end method\n"
+                       "function Down(n)\n"
+                       "  return n\n"
+                       "end function\n");
+    Browse_info_frame frame;
+    frame.set_symbols(std::make_shared<Browse_symbols>(ns));
+    struct Case {
+        const char* text;
+        const char* type;
+        const char* routine;
+        const char* rest;
+    } const cases[] = {
+        {"function Down(n)\n  ret", "", "Down", ""},
+        {"  \tfunction down", "", "Down", ""},
+        {"' a note\nfunction Down", "", "", ""},
+        {"method activity::check(n)\npre: n > 0\nbegin\n  Do", "Activity", "Check", " > 0\nbegin\n  Do"},
+        {"method Nobody::Check(n)", "", "", ""},
+        {"x = Down(1)", "", "", ""},
+        {"\"function Down\"", "", "", ""},
+        {"\nfunction Down", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        Symbol_info* type = nullptr;
+        Symbol_info* routine = nullptr;
+        const std::string rest = frame.parse_caret_text(c.text, &type, &routine);
+        EXPECT_EQ(type ? type->get_name() : std::string(), c.type) << c.text;
+        EXPECT_EQ(routine ? routine->get_name() : std::string(), c.routine) << c.text;
+        EXPECT_EQ(rest, c.rest) << c.text;
+    }
 }
 
 } // namespace

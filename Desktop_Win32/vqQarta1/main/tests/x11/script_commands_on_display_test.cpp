@@ -46,6 +46,58 @@ TEST_P(OnDisplay, AModuleOpensFromTheBuildMenuAndF9MarksABreakpoint) {
     EXPECT_TRUE(program_running());
 }
 
+// F12 on a routine's header in the module window lists the routines it calls in a popup beside the
+// caret; Right opens the calls of the chosen one beside the first list, Left closes that one only, and
+// Escape closes the popup, the text untouched.
+TEST_P(OnDisplay, F12ListsTheCallsOfARoutineAndRightOpensTheNextListBeside) {
+    const std::optional<Top_window> main = start_on_project("browse.qvp");
+    ASSERT_TRUE(main);
+    input().key("alt+p");
+    std::set<Window> known = known_windows();
+    input().key("m");
+    const std::optional<Top_window> choice = wait_new_window_titled(known, "Modifica modulo script");
+    ASSERT_TRUE(choice) << "the module choice did not come";
+    point_at(*choice);
+    // The modules are sorted: Lessons, then Planning.
+    input().key("Down");
+    known = known_windows();
+    input().key("Return");
+    const std::optional<Top_window> editor = wait_new_window_titled(known, "Modulo Planning");
+    ASSERT_TRUE(editor) << "Enter did not open the Planning module";
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), editor->client) > 3; }));
+    point_at(*editor);
+    // Line 15 holds "function TotalDays(p)": the caret goes to its end.
+    input().key("ctrl+Home");
+    for (int i = 0; i < 14; ++i)
+        input().key("Down");
+    input().key("End");
+    ASSERT_TRUE(wait_ready());
+    known = known_windows();
+    input().key("F12");
+    const std::optional<Top_window> calls = wait_new_window(known);
+    ASSERT_TRUE(calls) << "F12 showed no list";
+    EXPECT_EQ(calls->client.w, 450);
+    EXPECT_EQ(calls->client.h, 360);
+    EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), calls->client) > 1; })) << "not painted";
+    shot("calls-of-total-days");
+    known = known_windows();
+    input().key("Right");
+    const std::optional<Top_window> next = wait_new_window(known);
+    ASSERT_TRUE(next) << "Right opened no list beside";
+    EXPECT_EQ(next->client.y, calls->client.y) << "level with the first list";
+    EXPECT_TRUE(next->client.x >= calls->client.x + calls->client.w ||
+                next->client.x + next->client.w <= calls->client.x)
+        << describe(*next);
+    shot("calls-of-activity-days-beside");
+    input().key("Left");
+    EXPECT_TRUE(wait_gone(next->id)) << "Left did not close the second list";
+    EXPECT_TRUE(again(calls->id)) << "the first list stays";
+    input().key("Escape");
+    EXPECT_TRUE(wait_gone(calls->id)) << "Escape did not close the popup";
+    shot("popup-closed");
+    EXPECT_TRUE(program_running());
+}
+
 TEST_P(OnDisplay, TheBuildMenuShowsTheDebuggerAndChecksExceptionDebugging) {
     const std::optional<Top_window> main = start_on_project("debugger.qvp");
     ASSERT_TRUE(main);
