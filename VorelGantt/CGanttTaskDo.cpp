@@ -583,7 +583,8 @@ long CGanttTaskDo::GetRowCenterDP() const {
     if (!m)
         return 0;
     auto* self = const_cast<CGanttTaskDo*>(this); // the row values are read through the sensors
-    return m->convHimetric2DP(static_cast<double>(self->GetRowExtent() / 2 + self->GetRowPos()));
+    const long middle = self->GetRowExtent() / 2 + self->GetRowPos();
+    return m->convHimetric2DP(static_cast<double>(middle));
 }
 
 bool CGanttTaskDo::IsLocationMode() const {
