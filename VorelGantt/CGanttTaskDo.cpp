@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 CGanttTaskDo::CGanttTaskDo(iSensor_class* pSensorClass, CShapeManager* pManager, long nKind)
     : CWFTaskDo(pSensorClass ? pSensorClass : &sensor_class(), pManager), m_kind(nKind) {
@@ -70,8 +71,16 @@ void CGanttTaskDo::RebuildTaskSteps() {
         m_task_step_port.reset();
         return;
     }
-    if (!m_task_steps)
-        m_task_steps = std::make_unique<TaskStepContainer>(GetShapeManager(), new GanttActivityConnector(this));
+    if (!m_task_steps) {
+        // A connector that could not be made is none; a container that could not be made leaves the
+        // task without steps (it owns the connector once made).
+        auto* connector = new (std::nothrow) GanttActivityConnector(this);
+        m_task_steps.reset(new (std::nothrow) TaskStepContainer(GetShapeManager(), connector));
+        if (!m_task_steps) {
+            delete connector;
+            return;
+        }
+    }
     // The step data: what the 10120 expression gives on the activity, taken only as a collection of
     // items (the task reads it through a port of its own) or a document port, never as a number.
     // An activity without steps may have no step collection yet: the bar makes none (most have
