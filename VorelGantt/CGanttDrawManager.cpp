@@ -119,38 +119,6 @@ void Gantt_settings::apply(long sensor, long n) {
 
 namespace {
 
-void on_setting(CFitClient* client, long, long, long, void*) {
-    if (auto* m = dynamic_cast<CGanttDrawManager*>(client))
-        m->OnSettingChanged();
-}
-
-void on_nothing(CFitClient*, long, long, long, void*) {}
-
-void on_bar_setting(CFitClient* client, long id, long, long, void*) {
-    if (auto* m = dynamic_cast<CGanttDrawManager*>(client))
-        m->OnBarSettingChanged(id);
-}
-
-void on_progress_line_setting(CFitClient* client, long, long, long, void*) {
-    if (auto* m = dynamic_cast<CGanttDrawManager*>(client))
-        m->OnProgressLineSettingChanged();
-}
-
-void on_description_source(CFitClient* client, long, long, long, void*) {
-    if (auto* m = dynamic_cast<CGanttDrawManager*>(client))
-        m->OnDescriptionSourceChanged();
-}
-
-void on_repaint(CFitClient* client, long, long, long, void*) {
-    if (auto* m = dynamic_cast<CGanttDrawManager*>(client))
-        m->OnRepaintSensor();
-}
-
-void on_size_setting(CFitClient* client, long, long, long, void*) {
-    if (auto* m = dynamic_cast<CGanttDrawManager*>(client))
-        m->OnSizeSettingChanged();
-}
-
 constexpr UINT registry_buckets = 5003;
 
 // The cells of the chart's sensor ids, unnumbered (-1) until the sensor class is built.
@@ -196,11 +164,37 @@ CGanttDrawManager::~CGanttDrawManager() {
     RemoveAllShapes();
 }
 
+void CGanttDrawManager::OnSettingSensor(long, long, long, void*) {
+    OnSettingChanged();
+}
+
+void CGanttDrawManager::OnNothingSensor(long, long, long, void*) {}
+
+void CGanttDrawManager::OnBarSettingSensor(long id, long, long, void*) {
+    OnBarSettingChanged(id);
+}
+
+void CGanttDrawManager::OnProgressLineSensor(long, long, long, void*) {
+    OnProgressLineSettingChanged();
+}
+
+void CGanttDrawManager::OnDescriptionSourceSensor(long, long, long, void*) {
+    OnDescriptionSourceChanged();
+}
+
+void CGanttDrawManager::OnRepaintSensorChanged(long, long, long, void*) {
+    OnRepaintSensor();
+}
+
+void CGanttDrawManager::OnSizeSensor(long, long, long, void*) {
+    ReadSizeSettings();
+}
+
 iSensor_class& CGanttDrawManager::base_sensor_class() {
-    static iSensor_class sensors("_class_sensor_manager_CTimeLocShapeManager_vorel", nullptr,
+    static iSensor_class sensors(nullptr, 3, 0, "_class_sensor_manager_CTimeLocShapeManager_vorel",
                                  {
-                                     {9530, nullptr, 8, &on_setting},
-                                     {9531, nullptr, 8, &on_setting},
+                                     {9530, nullptr, 8, &sensor_calls<&CGanttDrawManager::OnSettingSensor>},
+                                     {9531, nullptr, 8, &sensor_calls<&CGanttDrawManager::OnSettingSensor>},
                                      {9532, nullptr, 129, nullptr},
                                  });
     return sensors;
@@ -209,38 +203,39 @@ iSensor_class& CGanttDrawManager::base_sensor_class() {
 iSensor_class& CGanttDrawManager::sensor_class() {
     // Flags as the kernel takes them: 1 a value read when wanted, 8 and 1096 values the column draws
     // with (a change redraws), 72 the description source.
-    static iSensor_class sensors("CGanttDrawManager", &base_sensor_class(),
-                                 {
-                                     {9000, &manager_sensor_ids[0], 1, nullptr},
-                                     {9001, &manager_sensor_ids[1], 1, nullptr},
-                                     {9002, &manager_sensor_ids[2], 1, nullptr},
-                                     {9004, &manager_sensor_ids[3], 1, nullptr},
-                                     {9007, &manager_sensor_ids[4], 1, nullptr},
-                                     {9005, &manager_sensor_ids[5], 8, &on_repaint},
-                                     {9006, &manager_sensor_ids[6], 8, &on_repaint},
-                                     {9003, &manager_sensor_ids[7], 8, &on_nothing},
-                                     {9500, &manager_sensor_ids[8], 1096, &on_bar_setting},
-                                     {9501, &manager_sensor_ids[9], 1096, &on_bar_setting},
-                                     {9502, &manager_sensor_ids[10], 1096, &on_bar_setting},
-                                     {9503, &manager_sensor_ids[11], 1096, &on_bar_setting},
-                                     {9504, &manager_sensor_ids[12], 1096, &on_bar_setting},
-                                     {9505, &manager_sensor_ids[13], 8, &on_progress_line_setting},
-                                     {9506, &manager_sensor_ids[14], 72, &on_description_source},
-                                     {9507, &manager_sensor_ids[15], 1, nullptr},
-                                     {9508, &manager_sensor_ids[16], 1, nullptr},
-                                     {9509, &manager_sensor_ids[17], 1, nullptr},
-                                     {9510, &manager_sensor_ids[18], 8, &on_size_setting},
-                                     {9511, &manager_sensor_ids[19], 8, &on_size_setting},
-                                     {9512, &manager_sensor_ids[20], 8, &on_size_setting},
-                                     {9513, &manager_sensor_ids[21], 8, &on_size_setting},
-                                     {9514, &manager_sensor_ids[22], 8, &on_size_setting},
-                                     {9515, &manager_sensor_ids[23], 8, &on_size_setting},
-                                     {9516, &manager_sensor_ids[24], 8, &on_size_setting},
-                                     {9517, &manager_sensor_ids[25], 8, &on_size_setting},
-                                     {9518, &manager_sensor_ids[26], 8, &on_size_setting},
-                                     {9519, &manager_sensor_ids[27], 8, &on_size_setting},
-                                     {9520, &manager_sensor_ids[28], 8, &on_size_setting},
-                                 });
+    static iSensor_class sensors(
+        &base_sensor_class(), 29, 3, "CGanttDrawManager",
+        {
+            {9000, &manager_sensor_ids[0], 1, nullptr},
+            {9001, &manager_sensor_ids[1], 1, nullptr},
+            {9002, &manager_sensor_ids[2], 1, nullptr},
+            {9004, &manager_sensor_ids[3], 1, nullptr},
+            {9007, &manager_sensor_ids[4], 1, nullptr},
+            {9005, &manager_sensor_ids[5], 8, &sensor_calls<&CGanttDrawManager::OnRepaintSensorChanged>},
+            {9006, &manager_sensor_ids[6], 8, &sensor_calls<&CGanttDrawManager::OnRepaintSensorChanged>},
+            {9003, &manager_sensor_ids[7], 8, &sensor_calls<&CGanttDrawManager::OnNothingSensor>},
+            {9500, &manager_sensor_ids[8], 1096, &sensor_calls<&CGanttDrawManager::OnBarSettingSensor>},
+            {9501, &manager_sensor_ids[9], 1096, &sensor_calls<&CGanttDrawManager::OnBarSettingSensor>},
+            {9502, &manager_sensor_ids[10], 1096, &sensor_calls<&CGanttDrawManager::OnBarSettingSensor>},
+            {9503, &manager_sensor_ids[11], 1096, &sensor_calls<&CGanttDrawManager::OnBarSettingSensor>},
+            {9504, &manager_sensor_ids[12], 1096, &sensor_calls<&CGanttDrawManager::OnBarSettingSensor>},
+            {9505, &manager_sensor_ids[13], 8, &sensor_calls<&CGanttDrawManager::OnProgressLineSensor>},
+            {9506, &manager_sensor_ids[14], 72, &sensor_calls<&CGanttDrawManager::OnDescriptionSourceSensor>},
+            {9507, &manager_sensor_ids[15], 1, nullptr},
+            {9508, &manager_sensor_ids[16], 1, nullptr},
+            {9509, &manager_sensor_ids[17], 1, nullptr},
+            {9510, &manager_sensor_ids[18], 8, &sensor_calls<&CGanttDrawManager::OnSizeSensor>},
+            {9511, &manager_sensor_ids[19], 8, &sensor_calls<&CGanttDrawManager::OnSizeSensor>},
+            {9512, &manager_sensor_ids[20], 8, &sensor_calls<&CGanttDrawManager::OnSizeSensor>},
+            {9513, &manager_sensor_ids[21], 8, &sensor_calls<&CGanttDrawManager::OnSizeSensor>},
+            {9514, &manager_sensor_ids[22], 8, &sensor_calls<&CGanttDrawManager::OnSizeSensor>},
+            {9515, &manager_sensor_ids[23], 8, &sensor_calls<&CGanttDrawManager::OnSizeSensor>},
+            {9516, &manager_sensor_ids[24], 8, &sensor_calls<&CGanttDrawManager::OnSizeSensor>},
+            {9517, &manager_sensor_ids[25], 8, &sensor_calls<&CGanttDrawManager::OnSizeSensor>},
+            {9518, &manager_sensor_ids[26], 8, &sensor_calls<&CGanttDrawManager::OnSizeSensor>},
+            {9519, &manager_sensor_ids[27], 8, &sensor_calls<&CGanttDrawManager::OnSizeSensor>},
+            {9520, &manager_sensor_ids[28], 8, &sensor_calls<&CGanttDrawManager::OnSizeSensor>},
+        });
     return sensors;
 }
 
@@ -790,10 +785,6 @@ long CGanttDrawManager::GetVertAxeMode() const noexcept {
     if (!m_axis.across)
         return 0; // the rows run along y
     return IsLocationMode() ? CTimeLocShapeManager::axis_location : CTimeLocShapeManager::axis_time;
-}
-
-double CGanttDrawManager::convLineSizePP2DP(double points) const noexcept {
-    return points * 96.0 / 72.0 * GetCurrentZoom();
 }
 
 bool CGanttDrawManager::Draw2TimeLoc(POINT point, vq_date& time, double& location) const {

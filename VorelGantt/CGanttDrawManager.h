@@ -116,6 +116,14 @@ public:
     void OnSettingChanged();
 
     // ---- the handlers of the chart's own settings
+    // As the kernel calls them (sensor id, stage, change flags, subject).
+    void OnSettingSensor(long id, long stage, long flags, void* subject);
+    void OnNothingSensor(long id, long stage, long flags, void* subject);
+    void OnBarSettingSensor(long id, long stage, long flags, void* subject);
+    void OnProgressLineSensor(long id, long stage, long flags, void* subject);
+    void OnDescriptionSourceSensor(long id, long stage, long flags, void* subject);
+    void OnRepaintSensorChanged(long id, long stage, long flags, void* subject);
+    void OnSizeSensor(long id, long stage, long flags, void* subject);
     // One of the bars' look (9500-9504) changed: that setting alone is read again; a new corner
     // radius also tells the shapes (bar_corner_changed) before the repaint.
     void OnBarSettingChanged(long sensor);
@@ -199,7 +207,8 @@ public:
     // key, entered among the pinned shapes unless bit 0 of `flags` is set; a Gantt link (type 16) with
     // the position adapter of the chart's mode and the key asked for; any other type the draw object
     // it names, with that key. Null when none could be made.
-    CShape* create_and_init_registered_shape(long type, long template_key, qItem* item, unsigned long flags);
+    CShape* create_and_init_registered_shape(long type, long template_key, qItem* item,
+                                             unsigned long flags) override;
 
     // ---- the chart's answers to its layout's questions
     // Units of the chart's main axis per HIMETRIC (minutes, or chainage): along time (or location)
@@ -246,8 +255,6 @@ public:
              file_links = true;
     };
     Bar_marks& bar_marks() noexcept { return m_bar_marks; }
-    // A line width in points in device units at the chart's zoom.
-    double convLineSizePP2DP(double points) const noexcept;
     // The axis along y: 4 time (2 location in a chart by location) where the rows run along x, else 0.
     long GetVertAxeMode() const noexcept;
     // A device point to its time and its place across the rows (HIMETRIC); false before the chart has
@@ -323,7 +330,7 @@ public:
     // Tasks and links of rows that went are deleted. A row that carries several bars has them laid in
     // lanes by the program's row engine when its bars change, and asks its host for the height the
     // lanes need; otherwise its bars keep their lanes and move with the row.
-    void DoLoadShapes(const Graphics_rows& rows, const RECT& container);
+    void DoLoadShapes(const Graphics_rows& rows, const RECT& container) override;
 
     // Gantt_lane_host: what the task arranger asks after a drag.
     Gantt_bar_layout bar_layout() const override;

@@ -35,9 +35,7 @@ constexpr std::uint32_t read_on_demand = iSensor_class::sensor_passive;
 using Item = CGanttGridItem;
 
 // clang-format off
-iSensor_class gantt_item_sensors{
-    "CGanttGridItem",
-    nullptr,
+iSensor_class gantt_item_sensors{nullptr, 40, 0, "CGanttGridItem",
     {
         {Item::band_width, nullptr, read_on_demand, nullptr},
         {Item::tree_template, nullptr, read_on_demand, nullptr},
@@ -70,6 +68,17 @@ iSensor_class gantt_item_sensors{
         {Item::scroll_y_start, nullptr, read_on_demand, nullptr},
         {Item::scroll_x_script, nullptr, read_on_demand, nullptr},
         {Item::scroll_y_script, nullptr, read_on_demand, nullptr},
+        // The chart's script hooks: the tree's length (541), the names of two date variables (542,
+        // 543), two dates (551, 552), a hook (553) and three style values (500-502).
+        {Item::tree_length_script, nullptr, read_on_demand, nullptr},
+        {Item::date_variable_a, nullptr, read_on_demand, nullptr},
+        {Item::date_variable_b, nullptr, read_on_demand, nullptr},
+        {Item::date_551, nullptr, read_on_demand, nullptr},
+        {Item::date_552, nullptr, read_on_demand, nullptr},
+        {Item::hook_553, nullptr, read_on_demand, nullptr},
+        {Item::value_500, nullptr, read_on_demand, nullptr},
+        {Item::value_501, nullptr, read_on_demand, nullptr},
+        {Item::value_502, nullptr, read_on_demand, nullptr},
     }};
 // clang-format on
 

@@ -49,14 +49,23 @@ public:
         columns = 1002,      // "Caption|member or expression|width;..." (without 1004)
         column_definitions =
             1004, // over the project: the column definition items (a collection, or their type's name)
-        column_template = 1005,  // the sensor template the columns read their definitions with
-        day_pixels = 1003,       // the time scale's pixels per day
-        tree_style = 1150,       // "header colour;lines;pen style;pen width (1/100 pt);pen colour"
-        header_font = 1151,      // "face;points;weight;italic"
-        scroll_x_start = 99910,  // where the page starts scrolled to, pixels sideways
-        scroll_y_start = 99920,  // and down
-        scroll_x_script = 99930, // run after a scroll, the horizontal position in UserInput
-        scroll_y_script = 99940, // the same with the vertical position
+        column_template = 1005,   // the sensor template the columns read their definitions with
+        day_pixels = 1003,        // the time scale's pixels per day
+        tree_style = 1150,        // "header colour;lines;pen style;pen width (1/100 pt);pen colour"
+        header_font = 1151,       // "face;points;weight;italic"
+        scroll_x_start = 99910,   // where the page starts scrolled to, pixels sideways
+        scroll_y_start = 99920,   // and down
+        scroll_x_script = 99930,  // run after a scroll, the horizontal position in UserInput
+        scroll_y_script = 99940,  // the same with the vertical position
+        tree_length_script = 541, // run when the tree reports its length, the length in UserInput
+        date_variable_a = 542,    // the names of two date variables the chart sets
+        date_variable_b = 543,
+        date_551 = 551, // two dates the chart's scripts give
+        date_552 = 552,
+        hook_553 = 553,  // a statement the chart runs when asked
+        value_500 = 500, // three style values: two whole numbers and a number
+        value_501 = 501,
+        value_502 = 502,
     };
     static iSensor_class& sensors_class();
     // The project item's property that keeps which groups are open.

@@ -14,20 +14,6 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
-
-void on_presentation_changed(CFitClient* client, long, long, long, void*) {
-    if (auto* p = dynamic_cast<CGanttRowPresentation*>(client))
-        p->OnValueChanged();
-}
-
-void on_row_style_changed(CFitClient* client, long, long, long, void*) {
-    if (auto* w = dynamic_cast<CGanttRowStyleWatch*>(client))
-        w->OnValueChanged();
-}
-
-} // namespace
-
 namespace vorel_gantt {
 
 long row_style_number(const variant& v) {
@@ -42,12 +28,13 @@ long row_style_number(const variant& v) {
 } // namespace vorel_gantt
 
 iSensor_class& CGanttRowPresentation::sensor_class() {
-    static iSensor_class sensors("CGanttRowPresentation", nullptr,
-                                 {
-                                     {font_sensor, nullptr, 72, &on_presentation_changed},
-                                     {pen_sensor, nullptr, 72, &on_presentation_changed},
-                                     {band_sensor, nullptr, 72, &on_presentation_changed},
-                                 });
+    static iSensor_class sensors(
+        nullptr, 3, 0, "CGanttRowPresentation",
+        {
+            {font_sensor, nullptr, 72, &sensor_calls<&CGanttRowPresentation::OnValueChanged>},
+            {pen_sensor, nullptr, 72, &sensor_calls<&CGanttRowPresentation::OnValueChanged>},
+            {band_sensor, nullptr, 72, &sensor_calls<&CGanttRowPresentation::OnValueChanged>},
+        });
     return sensors;
 }
 
@@ -88,7 +75,7 @@ void CGanttRowPresentation::Read() {
     m_look = look;
 }
 
-void CGanttRowPresentation::OnValueChanged() {
+void CGanttRowPresentation::OnValueChanged(long, long, long, void*) {
     Read();
     if (m_chart != nullptr)
         m_chart->Invalidate();
@@ -105,8 +92,9 @@ HFONT CGanttRowPresentation::Font() {
 }
 
 iSensor_class& CGanttRowStyleWatch::sensor_class() {
-    static iSensor_class sensors("CGanttRowStyleWatch", nullptr,
-                                 {{style_sensor, nullptr, 8, &on_row_style_changed}});
+    static iSensor_class sensors(
+        nullptr, 1, 0, "CGanttRowStyleWatch",
+        {{style_sensor, nullptr, 8, &sensor_calls<&CGanttRowStyleWatch::OnValueChanged>}});
     return sensors;
 }
 
@@ -131,7 +119,7 @@ void CGanttRowStyleWatch::Read() {
     }
 }
 
-void CGanttRowStyleWatch::OnValueChanged() {
+void CGanttRowStyleWatch::OnValueChanged(long, long, long, void*) {
     const long was = m_id;
     Read();
     if (m_id != was && m_chart != nullptr)

@@ -32,7 +32,7 @@ public:
     // Reads the three values again.
     void Read();
     // A value changed: read again and repaint the chart.
-    void OnValueChanged();
+    void OnValueChanged(long id, long stage, long flags, void* subject);
 
     long Id() const noexcept { return m_id; }
     qItem* Source() const noexcept { return m_server.GetServerItem(); }
@@ -63,7 +63,7 @@ public:
     CGanttRowStyleWatch& operator=(const CGanttRowStyleWatch&) = delete;
 
     long StyleId() const noexcept { return m_id; }
-    void OnValueChanged();
+    void OnValueChanged(long id, long stage, long flags, void* subject);
 
 private:
     void Read();

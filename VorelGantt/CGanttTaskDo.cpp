@@ -3,6 +3,7 @@
 #include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/CTaskDescription.h"
 
+#include "figura/CEntityViewContext.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/gantt_codes.h"
 #include "qvm_os/qvm_tss.h"
@@ -20,32 +21,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
-namespace {
-
-void task_position_changed(CFitClient* client, long, long, long, void*) {
-    if (auto* task = dynamic_cast<CGanttTaskDo*>(client))
-        task->OnSensorChanged(false);
-}
-
-void task_progress_changed(CFitClient* client, long, long, long, void*) {
-    if (auto* task = dynamic_cast<CGanttTaskDo*>(client))
-        task->OnSensorChanged(true);
-}
-
-void task_value_ignored(CFitClient*, long, long, long, void*) {}
-
-void task_steps_changed(CFitClient* client, long, long, long, void*) {
-    if (auto* task = dynamic_cast<CGanttTaskDo*>(client)) {
-        task->RebuildTaskSteps();
-        task->OnSensorChanged(false);
-    }
-}
-
-} // namespace
-
-CGanttTaskDo::CGanttTaskDo(iSensor_class* pSensorClass, CShapeManager* pManager, long)
-    : CWFTaskDo(pSensorClass ? pSensorClass : &sensor_class(), pManager) {
+CGanttTaskDo::CGanttTaskDo(iSensor_class* pSensorClass, CShapeManager* pManager, long nKind)
+    : CWFTaskDo(pSensorClass ? pSensorClass : &sensor_class(), pManager), m_kind(nKind) {
     set_shape_kind(static_cast<short>(object_kind % 30000));
 }
 
@@ -65,10 +44,7 @@ void* GanttActivityConnector::GetThreadData() {
 }
 
 long GanttActivityConnector::GetActivityCenter(long, long) {
-    if (!m_task)
-        return 0;
-    const RECT r = m_task->GetRect();
-    return m_task->IsHorizontal() ? (r.top + r.bottom) / 2 : (r.left + r.right) / 2;
+    return m_task ? m_task->GetRowCenterDP() : 0;
 }
 
 bool CGanttTaskDo::task_step_switch() const {
@@ -78,7 +54,7 @@ bool CGanttTaskDo::task_step_switch() const {
 
 long CGanttTaskDo::task_step_height() const {
     const CGanttDrawManager* m = gantt_manager();
-    return m ? convHimetric2DP(m->task_step_settings().height) : 0;
+    return m ? m->convHimetric2DP(static_cast<double>(m->task_step_settings().height)) : 0;
 }
 
 void CGanttTaskDo::RebuildTaskSteps() {
@@ -95,8 +71,16 @@ void CGanttTaskDo::RebuildTaskSteps() {
         m_task_step_port.reset();
         return;
     }
-    if (!m_task_steps)
-        m_task_steps = std::make_unique<TaskStepContainer>(GetShapeManager(), new GanttActivityConnector(this));
+    if (!m_task_steps) {
+        // A connector that could not be made is none; a container that could not be made leaves the
+        // task without steps (it owns the connector once made).
+        auto* connector = new (std::nothrow) GanttActivityConnector(this);
+        m_task_steps.reset(new (std::nothrow) TaskStepContainer(GetShapeManager(), connector));
+        if (!m_task_steps) {
+            delete connector;
+            return;
+        }
+    }
     // The step data: what the 10120 expression gives on the activity, taken only as a collection of
     // items (the task reads it through a port of its own) or a document port, never as a number.
     // An activity without steps may have no step collection yet: the bar makes none (most have
@@ -199,7 +183,7 @@ void CGanttTaskDo::RebuildDescriptions() {
     } catch (...) {
         m_desc_flag = false;
     }
-    if (!m || !m_nItem || (GetShapeFlags() & 0x20000))
+    if (!m || !m_nItem || (GetShapeFlags() & 0x20000) || m_kind == kind_no_descriptions)
         return;
     for (const auto& info : m->description_infos())
         if (info->IsInFilter(*this))
@@ -260,22 +244,35 @@ RECT CGanttTaskDo::GetTextRect(const RECT* bar) {
     return r;
 }
 
+int CGanttTaskDo::Evaluate(variant& result, std::string_view expression, std::string_view context,
+                           long flags) {
+    CEntityViewContext view(GetShapeManager(), this, flags);
+    return CFitClient::Evaluate(result, expression, context, flags);
+}
+
+void CGanttTaskDo::OnIgnoredSensor(long, long, long, void*) {}
+
+void CGanttTaskDo::OnTaskStepsSensor(long, long, long, void*) {
+    RebuildTaskSteps();
+    OnSensorChanged(false);
+}
+
 iSensor_class& CGanttTaskDo::sensor_class() {
     // 10100 the tree's refresh request, 10101 the bracket outline, 8013 a look that moves the
     // progress line, 10110/10111 the locations of location mode, 10120 the task steps (10121 a
     // value that changes with them: their number and dates), 10133 the faded look switched off.
-    static iSensor_class sensors("CGanttTaskDo", &CWFTaskDo::sensor_class(),
+    static iSensor_class sensors(&CWFTaskDo::sensor_class(), 10, 84, "CGanttTaskDo",
                                  {
                                      {10100, nullptr, 1, nullptr},
                                      {10101, nullptr, 1, nullptr},
-                                     {8013, nullptr, 8, &task_progress_changed},
-                                     {10102, nullptr, 1028, &task_value_ignored},
-                                     {10103, nullptr, 1028, &task_value_ignored},
-                                     {10110, nullptr, 4, &task_position_changed},
-                                     {10111, nullptr, 4, &task_position_changed},
-                                     {10120, nullptr, 4, &task_steps_changed},
-                                     {10121, nullptr, 8, &task_steps_changed},
-                                     {10133, nullptr, 8, &task_position_changed},
+                                     {8013, nullptr, 8, &sensor_calls<&CWFTaskDo::OnProgressSensor>},
+                                     {10102, nullptr, 1028, &sensor_calls<&CGanttTaskDo::OnIgnoredSensor>},
+                                     {10103, nullptr, 1028, &sensor_calls<&CGanttTaskDo::OnIgnoredSensor>},
+                                     {10110, nullptr, 4, &sensor_calls<&CWFTaskDo::OnPositionSensor>},
+                                     {10111, nullptr, 4, &sensor_calls<&CWFTaskDo::OnPositionSensor>},
+                                     {10120, nullptr, 4, &sensor_calls<&CGanttTaskDo::OnTaskStepsSensor>},
+                                     {10121, nullptr, 8, &sensor_calls<&CGanttTaskDo::OnTaskStepsSensor>},
+                                     {10133, nullptr, 8, &sensor_calls<&CWFTaskDo::OnStyleSensor>},
                                  });
     return sensors;
 }
@@ -590,8 +587,13 @@ int CGanttTaskDo::GetOutline(POINT* points, CDrawArea* pArea, long left, long to
 }
 
 long CGanttTaskDo::GetRowCenterDP() const {
-    const RECT r = GetRect();
-    return IsHorizontal() ? r.top + (r.bottom - r.top) / 2 : r.left + (r.right - r.left) / 2;
+    // The middle of the bar's rows in HIMETRIC (the halving truncated), then in device units.
+    const CGanttDrawManager* m = gantt_manager();
+    if (!m)
+        return 0;
+    auto* self = const_cast<CGanttTaskDo*>(this); // the row values are read through the sensors
+    const long middle = self->GetRowExtent() / 2 + self->GetRowPos();
+    return m->convHimetric2DP(static_cast<double>(middle));
 }
 
 bool CGanttTaskDo::IsLocationMode() const {

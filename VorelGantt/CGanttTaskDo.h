@@ -41,11 +41,23 @@ class CGanttTaskDo : public CWFTaskDo, public Link_between_windows_interface {
 public:
     static constexpr long object_kind = 8000;
 
-    CGanttTaskDo(iSensor_class* pSensorClass, CShapeManager* pManager, long nReserved = 0);
+    // Kinds: 2 the task stands for the items it represents in the tree's rows, 3 it shows no
+    // descriptions; the chart's creator makes kind 0.
+    enum : long { kind_represents_items = 2, kind_no_descriptions = 3 };
+    CGanttTaskDo(iSensor_class* pSensorClass, CShapeManager* pManager, long nKind = 0);
+    long GetKind() const noexcept { return m_kind; }
     ~CGanttTaskDo() override;
 
     // The ten bound values a Gantt task adds to a task bar's.
     static iSensor_class& sensor_class();
+    // The kernel's evaluation, with the chart's manager, this shape and the flags as the view the
+    // text runs for.
+    int Evaluate(variant& result, std::string_view expression, std::string_view context, long flags) override;
+    // The handlers of the task's own sensors, as the kernel calls them (id, stage, change flags,
+    // subject): 10102/10103 values not used, 10120/10121 the task steps. 8013 (the look the progress
+    // line follows), 10110/10111 (the locations) and 10133 (the faded look) take the task bar's.
+    void OnIgnoredSensor(long id, long stage, long flags, void* subject);
+    void OnTaskStepsSensor(long id, long stage, long flags, void* subject);
     static constexpr int own_sensor_count = 10;
 
     bool IsHorizontal() const override;
@@ -151,6 +163,7 @@ protected:
     COLORREF frame_colour() const override;
 
 private:
+    long m_kind;
     std::vector<Pin_adapter*> m_pins;
     // Sets the bar's extent across the rows, keeping it along time; tells the links.
     void set_row_extent(long first, long last);

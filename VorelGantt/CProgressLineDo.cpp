@@ -20,13 +20,6 @@
 
 namespace {
 
-void on_line_value(CFitClient* client, long, long, long, void*) {
-    if (auto* line = dynamic_cast<CProgressLineDo*>(client))
-        line->read_values();
-}
-
-void on_line_layer(CFitClient*, long, long, long, void*) {}
-
 double read_double(const variant& v, double fallback) {
     if (v.IsEmpty())
         return fallback;
@@ -56,14 +49,14 @@ CProgressLineDo::~CProgressLineDo() {
 
 iSensor_class& CProgressLineDo::sensor_class() {
     // Flag 4: a value the line is placed or drawn by; a change reads them again and redraws.
-    static iSensor_class sensors("CProgressLineDo", &CEntityDrawObject::base_sensor_class(),
+    static iSensor_class sensors(&CEntityDrawObject::base_sensor_class(), 6, 0, "CProgressLineDo",
                                  {
-                                     {8000, nullptr, 4, &on_line_value},
-                                     {8001, nullptr, 4, &on_line_value},
-                                     {8002, nullptr, 4, &on_line_value},
-                                     {8003, nullptr, 4, &on_line_value},
-                                     {8004, nullptr, 4, &on_line_value},
-                                     {8005, nullptr, 4, &on_line_layer},
+                                     {8000, nullptr, 4, &sensor_calls<&CProgressLineDo::OnValueSensor>},
+                                     {8001, nullptr, 4, &sensor_calls<&CProgressLineDo::OnValueSensor>},
+                                     {8002, nullptr, 4, &sensor_calls<&CProgressLineDo::OnValueSensor>},
+                                     {8003, nullptr, 4, &sensor_calls<&CProgressLineDo::OnValueSensor>},
+                                     {8004, nullptr, 4, &sensor_calls<&CProgressLineDo::OnValueSensor>},
+                                     {8005, nullptr, 4, &sensor_calls<&CProgressLineDo::OnLayerSensor>},
                                  });
     return sensors;
 }
@@ -90,6 +83,12 @@ void CProgressLineDo::set_project(qItem* project) {
     // Set as the chart is laid out for its paint: that paint draws the line.
     read_values(false);
 }
+
+void CProgressLineDo::OnValueSensor(long, long, long, void*) {
+    read_values();
+}
+
+void CProgressLineDo::OnLayerSensor(long, long, long, void*) {}
 
 void CProgressLineDo::read_values(bool redraw) {
     const vq_date was_status = m_status;

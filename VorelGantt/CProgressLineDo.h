@@ -39,6 +39,10 @@ public:
 
     // The six bound values, in their registration order.
     static iSensor_class& sensor_class();
+    // The handlers of its sensors (id, stage, change flags, subject): 8000-8004 the line's values,
+    // 8005 the layer, which nothing reads.
+    void OnValueSensor(long id, long stage, long flags, void* subject);
+    void OnLayerSensor(long id, long stage, long flags, void* subject);
     static constexpr int own_sensor_count = 6;
 
     // Reads the bound values on the project (none: the line shows nothing); the same project again

@@ -192,26 +192,13 @@ Dot_run dot_run(long colours, long diameter, long gap, bool inside, long avail) 
 
 using namespace vorel_gantt;
 
-namespace {
-
-void on_settings_changed(CFitClient* client, long, long, long, void*) {
-    if (auto* info = dynamic_cast<CGanttTaskDescriptionInfo*>(client))
-        info->OnSettingsChanged();
-}
-
-void on_text_changed(CFitClient* client, long, long, long, void*) {
-    if (auto* d = dynamic_cast<CTaskDescription*>(client))
-        d->OnTextChanged();
-}
-
-} // namespace
-
 iSensor_class& CGanttTaskDescriptionInfo::sensor_class() {
-    static iSensor_class sensors("CGanttTaskDescriptionInfo", nullptr,
-                                 {
-                                     {1, nullptr, 72, &on_settings_changed},
-                                     {2, nullptr, 72, &on_settings_changed},
-                                 });
+    static iSensor_class sensors(
+        nullptr, 2, 0, "CGanttTaskDescriptionInfo",
+        {
+            {1, nullptr, 72, &sensor_calls<&CGanttTaskDescriptionInfo::OnSettingsChanged>},
+            {2, nullptr, 72, &sensor_calls<&CGanttTaskDescriptionInfo::OnSettingsChanged>},
+        });
     return sensors;
 }
 
@@ -236,7 +223,7 @@ void CGanttTaskDescriptionInfo::ReadSettings() {
     m_font = Description_font::parse(sensor_text(*this, 2));
 }
 
-void CGanttTaskDescriptionInfo::OnSettingsChanged() {
+void CGanttTaskDescriptionInfo::OnSettingsChanged(long, long, long, void*) {
     ReadSettings();
     if (m_owner)
         m_owner->RefreshTaskDescriptions();
@@ -265,7 +252,8 @@ bool CGanttTaskDescriptionInfo::IsInFilter(CGanttTaskDo& task) const {
 }
 
 iSensor_class& CTaskDescription::sensor_class() {
-    static iSensor_class sensors("CTaskDescription", nullptr, {{1, nullptr, 8296, &on_text_changed}});
+    static iSensor_class sensors(nullptr, 1, 0, "CTaskDescription",
+                                 {{1, nullptr, 8296, &sensor_calls<&CTaskDescription::OnTextChanged>}});
     return sensors;
 }
 
@@ -284,7 +272,7 @@ CTaskDescription::~CTaskDescription() {
     link(nullptr, 0);
 }
 
-void CTaskDescription::OnTextChanged() {
+void CTaskDescription::OnTextChanged(long, long, long, void*) {
     // The text may reach anywhere beside the bar: the chart draws again.
     if (CGanttDrawManager* m = m_task ? dynamic_cast<CGanttDrawManager*>(m_task->GetShapeManager()) : nullptr)
         m->PutEvent(gantt_event::task_layer_invalidated, m_task);

@@ -112,7 +112,7 @@ public:
     const vorel_gantt::Description_settings& settings() const noexcept { return m_settings; }
     const vorel_gantt::Description_font& font() const noexcept { return m_font; }
     CGanttDrawManager* owner() const noexcept { return m_owner; }
-    void OnSettingsChanged();
+    void OnSettingsChanged(long id, long stage, long flags, void* subject);
 
 private:
     CGanttDrawManager* m_owner;
@@ -139,7 +139,7 @@ public:
     // does not have, an unknown kind).
     // `bar` stands for the task's bar when given.
     bool GetBoundingRect(RECT& out, HDC dc, bool vertical, const RECT* bar = nullptr);
-    void OnTextChanged();
+    void OnTextChanged(long id, long stage, long flags, void* subject);
 
 private:
     win32::Font make_font(bool vertical) const;

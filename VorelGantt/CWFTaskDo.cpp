@@ -40,26 +40,17 @@
 namespace {
 
 // The handlers of the bar's bound values, by what the value changes.
-template <void (CWFTaskDo::*Handler)()> void on_bar(CFitClient* client, long, long, long, void*) {
-    if (auto* task = dynamic_cast<CWFTaskDo*>(client))
-        (task->*Handler)();
-}
-
-void on_position(CFitClient* client, long id, long stage, long flags, void* subject) {
-    if (auto* task = dynamic_cast<CWFTaskDo*>(client))
-        task->OnPositionSensor(id, stage, flags, subject);
-}
-
-constexpr auto on_progress = &on_bar<&CWFTaskDo::OnProgressSensor>;
-constexpr auto on_style = &on_bar<&CWFTaskDo::OnStyleSensor>;
-constexpr auto on_text = &on_bar<&CWFTaskDo::OnTextSensor>;
-constexpr auto on_float = &on_bar<&CWFTaskDo::OnFloatSensor>;
-constexpr auto on_display = &on_bar<&CWFTaskDo::OnDisplaySensor>;
-constexpr auto on_image = &on_bar<&CWFTaskDo::OnImageSensor>;
-constexpr auto on_icon = &on_bar<&CWFTaskDo::OnIconSensor>;
-constexpr auto on_redraw = &on_bar<&CWFTaskDo::OnRedrawSensor>;
-constexpr auto on_auto_update = &on_bar<&CWFTaskDo::OnAutoUpdateSensor>;
-constexpr auto on_style_values = &on_bar<&CWFTaskDo::OnStyleValuesSensor>;
+constexpr auto on_position = &sensor_calls<&CWFTaskDo::OnPositionSensor>;
+constexpr auto on_progress = &sensor_calls<&CWFTaskDo::OnProgressSensor>;
+constexpr auto on_style = &sensor_calls<&CWFTaskDo::OnStyleSensor>;
+constexpr auto on_text = &sensor_calls<&CWFTaskDo::OnTextSensor>;
+constexpr auto on_float = &sensor_calls<&CWFTaskDo::OnFloatSensor>;
+constexpr auto on_display = &sensor_calls<&CWFTaskDo::OnDisplaySensor>;
+constexpr auto on_image = &sensor_calls<&CWFTaskDo::OnImageSensor>;
+constexpr auto on_icon = &sensor_calls<&CWFTaskDo::OnIconSensor>;
+constexpr auto on_redraw = &sensor_calls<&CWFTaskDo::OnRedrawSensor>;
+constexpr auto on_auto_update = &sensor_calls<&CWFTaskDo::OnAutoUpdateSensor>;
+constexpr auto on_style_values = &sensor_calls<&CWFTaskDo::OnStyleValuesSensor>;
 
 // The bar's sensor ids, in registration order: -1 until the sensor class is built.
 iSensor_id task_bar_sensor_ids[CWFTaskDo::own_sensor_count];
@@ -104,14 +95,14 @@ CWFTaskDo::~CWFTaskDo() {
 iSensor_class& CWFTaskDo::sensor_class() {
     // Flags as the kernel takes them: 4 a value that places the bar, 8 one that changes its look,
     // 129 and 1 an expression only read when wanted (the scripts, the switches of the tracker).
-    static iSensor_class sensors("CWFTaskDo", &CEntityDrawObject::base_sensor_class(),
+    static iSensor_class sensors(&CEntityDrawObject::base_sensor_class(), 84, 0, "CWFTaskDo",
                                  {
-                                     {8000, &task_bar_sensor_ids[0], 4, &on_position},
-                                     {8001, &task_bar_sensor_ids[1], 4, &on_position},
-                                     {8002, &task_bar_sensor_ids[2], 4, &on_position},
-                                     {8003, &task_bar_sensor_ids[3], 4, &on_position},
-                                     {8004, &task_bar_sensor_ids[4], 8, &on_position},
-                                     {8009, &task_bar_sensor_ids[5], 8, &on_position},
+                                     {8000, &task_bar_sensor_ids[0], 4, on_position},
+                                     {8001, &task_bar_sensor_ids[1], 4, on_position},
+                                     {8002, &task_bar_sensor_ids[2], 4, on_position},
+                                     {8003, &task_bar_sensor_ids[3], 4, on_position},
+                                     {8004, &task_bar_sensor_ids[4], 8, on_position},
+                                     {8009, &task_bar_sensor_ids[5], 8, on_position},
                                      {8010, &task_bar_sensor_ids[6], 8, on_progress},
                                      {8026, &task_bar_sensor_ids[7], 8, on_progress},
                                      {8027, &task_bar_sensor_ids[8], 8, on_progress},
@@ -119,10 +110,10 @@ iSensor_class& CWFTaskDo::sensor_class() {
                                      {8062, &task_bar_sensor_ids[10], 8, on_style},
                                      {8028, &task_bar_sensor_ids[11], 8, on_style},
                                      {8029, &task_bar_sensor_ids[12], 8, on_style},
-                                     {8012, &task_bar_sensor_ids[13], 8, &on_position},
+                                     {8012, &task_bar_sensor_ids[13], 8, on_position},
                                      {8014, &task_bar_sensor_ids[14], 8, on_progress},
-                                     {8022, &task_bar_sensor_ids[15], 4, &on_position},
-                                     {8023, &task_bar_sensor_ids[16], 4, &on_position},
+                                     {8022, &task_bar_sensor_ids[15], 4, on_position},
+                                     {8023, &task_bar_sensor_ids[16], 4, on_position},
                                      {8030, &task_bar_sensor_ids[17], 8, on_text},
                                      {8031, &task_bar_sensor_ids[18], 8, on_text},
                                      {8033, &task_bar_sensor_ids[19], 8, on_text},
@@ -336,28 +327,28 @@ void CWFTaskDo::OnPositionSensor(long nId, long nStage, long nFlags, void* pSubj
     DefaultChangePosRoutine(nId, nStage, nFlags, pSubject);
 }
 
-void CWFTaskDo::OnProgressSensor() {
+void CWFTaskDo::OnProgressSensor(long, long, long, void*) {
     RedrawShape();
     if (CGanttDrawManager* m = gantt_manager())
         m->PutEvent(gantt_event::task_progress_changed, this);
 }
 
-void CWFTaskDo::OnStyleSensor() {
+void CWFTaskDo::OnStyleSensor(long, long, long, void*) {
     RefreshTextAndStyle();
     RedrawShape();
 }
 
-void CWFTaskDo::OnTextSensor() {
+void CWFTaskDo::OnTextSensor(long, long, long, void*) {
     BeforeTextUpdate();
     RefreshTextAndStyle();
 }
 
-void CWFTaskDo::OnStyleValuesSensor() {
+void CWFTaskDo::OnStyleValuesSensor(long, long, long, void*) {
     ReadStyleValues();
     RefreshTextAndStyle();
 }
 
-void CWFTaskDo::OnImageSensor() {
+void CWFTaskDo::OnImageSensor(long, long, long, void*) {
     {
         CShapeUpdateInfo update(this, true, false);
         ReadDisplaySettings();
@@ -367,29 +358,29 @@ void CWFTaskDo::OnImageSensor() {
     RedrawShape();
 }
 
-void CWFTaskDo::OnDisplaySensor() {
+void CWFTaskDo::OnDisplaySensor(long, long, long, void*) {
     CShapeUpdateInfo update(this, true, false);
     ReadDisplaySettings();
     update.Update(false);
 }
 
-void CWFTaskDo::OnIconSensor() {
+void CWFTaskDo::OnIconSensor(long, long, long, void*) {
     CShapeUpdateInfo update(this, true, false);
     OnIconChanged();
     update.Update(false);
 }
 
-void CWFTaskDo::OnRedrawSensor() {
+void CWFTaskDo::OnRedrawSensor(long, long, long, void*) {
     CShapeUpdateInfo update(this, true, false);
     update.Update(false);
 }
 
-void CWFTaskDo::OnFloatSensor() {
+void CWFTaskDo::OnFloatSensor(long, long, long, void*) {
     const CShapeAutoUpdate update(this, true, true, true);
     UpdateFloatPrimitives();
 }
 
-void CWFTaskDo::OnAutoUpdateSensor() {
+void CWFTaskDo::OnAutoUpdateSensor(long, long, long, void*) {
     const CShapeAutoUpdate update(this, true, true, true);
 }
 
@@ -643,11 +634,8 @@ bool CWFTaskDo::IsFaded() {
 }
 
 bool CWFTaskDo::ChangeLocations(double start, double end, std::string* error) {
-    {
-        Qarta_vm_commander vm;
-        vm.set_value(location1_variable, kernel::binding::to_value(variant(vq_number(start, 2))));
-        vm.set_value(location2_variable, kernel::binding::to_value(variant(vq_number(end, 2))));
-    }
+    SetValue(variant(vq_number(start, 2)), location1_variable);
+    SetValue(variant(vq_number(end, 2)), location2_variable);
     const bool ok = RunScript(location_change_script, error);
     ReadData();
     return ok;
@@ -681,9 +669,8 @@ bool CWFTaskDo::RunScript(long script, std::string* error) {
         return false;
     }
     try {
-        Qarta_vm_commander vm;
-        kernel::script::Value result;
-        vm.execute_ui(result, text, kernel::script::Value::from_object(kernel::binding::item_object(item)));
+        variant result;
+        Evaluate(result, text, "", VM_EXECUTE);
         return true;
     } catch (const basic_exeption& e) {
         if (error)
@@ -693,14 +680,10 @@ bool CWFTaskDo::RunScript(long script, std::string* error) {
 }
 
 bool CWFTaskDo::ChangeDates(vq_date start, vq_date end, bool change_duration, std::string* error) {
-    {
-        Qarta_vm_commander vm;
-        vm.set_value(start_variable, kernel::binding::to_value(variant(start)));
-        // The script writes the end as the bar reads it: the last day, where it comes from End.
-        vm.set_value(end_variable, kernel::binding::to_value(variant(
-                                       m_data.end_is_last_day ? activity_span::last_day_of(end) : end)));
-        vm.set_value(duration_variable, kernel::script::Value::from_bool(change_duration));
-    }
+    SetValue(variant(start), start_variable);
+    // The script writes the end as the bar reads it: the last day, where it comes from End.
+    SetValue(variant(m_data.end_is_last_day ? activity_span::last_day_of(end) : end), end_variable);
+    SetValue(variant(change_duration), duration_variable);
     const bool ok = RunScript(date_change_script, error);
     // Whatever the script did, the bar shows the activity as it stands now.
     ReadData();
@@ -710,10 +693,7 @@ bool CWFTaskDo::ChangeDates(vq_date start, vq_date end, bool change_duration, st
 bool CWFTaskDo::OnDragEnded(long hit, std::string* error) {
     if (script_text(end_drag_script).empty())
         return true;
-    {
-        Qarta_vm_commander vm;
-        vm.set_value(duration_variable, kernel::script::Value::from_bool(hit == 19 || hit == 22));
-    }
+    SetValue(variant(hit == 19 || hit == 22), duration_variable);
     return RunScript(end_drag_script, error);
 }
 
@@ -887,7 +867,7 @@ double CWFTaskDo::line_width_dp() {
     } catch (...) {
         points = 0.0; // no number: no width
     }
-    return m ? m->convLineSizePP2DP(points) : points;
+    return m ? m->convPP2DP(points) : points;
 }
 
 RECT CWFTaskDo::GetDrawRect(const CDrawArea* pArea) const {
@@ -1419,7 +1399,7 @@ void CWFTaskDo::Draw(HDC dc, long nFlags, CDrawArea* pArea) {
     }
     if (!replaced) {
         const CGanttDrawManager* m = gantt_manager();
-        const double size = m ? m->convLineSizePP2DP(m_style.line_size) : m_style.line_size;
+        const double size = m ? m->convPP2DP(m_style.line_size) : m_style.line_size;
         const COLORREF line = outline_colour();
         gdi.SetPen(dc, PS_SOLID, static_cast<int>(size), line, &state);
         if (!hidden_body && !IsTransparent(line)) {
@@ -1860,11 +1840,10 @@ bool CWFTaskDo::set_date_variables(const variant& start, const variant& end, con
     qItem* item = m_server.GetServerItem();
     if (!item || item->is_deleted())
         return false;
-    Qarta_vm_commander vm;
-    vm.set_value(start_variable, kernel::binding::to_value(start));
-    vm.set_value(end_variable, kernel::binding::to_value(end));
+    SetValue(start, start_variable);
+    SetValue(end, end_variable);
     if (change_duration)
-        vm.set_value(duration_variable, kernel::binding::to_value(*change_duration));
+        SetValue(*change_duration, duration_variable);
     return true;
 }
 

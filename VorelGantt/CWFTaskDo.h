@@ -341,16 +341,16 @@ public:
     // its font, the style values, an image, a display switch, the icon, a redraw, a float, a kick.
     virtual void DefaultChangePosRoutine(long nId, long nStage, long nFlags, void* pSubject);
     void OnPositionSensor(long nId, long nStage, long nFlags, void* pSubject);
-    void OnProgressSensor();
-    void OnStyleSensor();
-    void OnTextSensor();
-    void OnStyleValuesSensor();
-    void OnImageSensor();
-    void OnDisplaySensor();
-    void OnIconSensor();
-    void OnRedrawSensor();
-    void OnFloatSensor();
-    void OnAutoUpdateSensor();
+    void OnProgressSensor(long id, long stage, long flags, void* subject);
+    void OnStyleSensor(long id, long stage, long flags, void* subject);
+    void OnTextSensor(long id, long stage, long flags, void* subject);
+    void OnStyleValuesSensor(long id, long stage, long flags, void* subject);
+    void OnImageSensor(long id, long stage, long flags, void* subject);
+    void OnDisplaySensor(long id, long stage, long flags, void* subject);
+    void OnIconSensor(long id, long stage, long flags, void* subject);
+    void OnRedrawSensor(long id, long stage, long flags, void* subject);
+    void OnFloatSensor(long id, long stage, long flags, void* subject);
+    void OnAutoUpdateSensor(long id, long stage, long flags, void* subject);
 
     // A watched value of a Gantt task changed: the bar reads its activity again (a change of
     // progress also tells the manager, for the progress line).

@@ -14,19 +14,19 @@ template <class T> const T* event_record(long value) noexcept {
     return reinterpret_cast<const T*>(value); // NOLINT(performance-no-int-to-ptr)
 }
 
-void on_repaint(CFitClient* client, long, long, long, void*) {
-    if (auto* shape = dynamic_cast<Rows_separating_shape*>(client))
-        if (CShapeManager* manager = shape->GetShapeManager())
-            manager->RedrawRects(CShapeUpdateInfo(shape));
-}
-
 } // namespace
 
+void Rows_separating_shape::OnRepaintSensor(long, long, long, void*) {
+    if (CShapeManager* manager = GetShapeManager())
+        manager->RedrawRects(CShapeUpdateInfo(this));
+}
+
 iSensor_class& Rows_separating_shape::sensor_class() {
-    static iSensor_class sensors("Rows_separating_shape", &CEntityDrawObject::base_sensor_class(),
-                                 {
-                                     {1, nullptr, 1096, &on_repaint},
-                                 });
+    static iSensor_class sensors(
+        &CEntityDrawObject::base_sensor_class(), 1, 0, "Rows_separating_shape",
+        {
+            {1, nullptr, 1096, &sensor_calls<&Rows_separating_shape::OnRepaintSensor>},
+        });
     return sensors;
 }
 

@@ -51,6 +51,8 @@ public:
     };
 
     static iSensor_class& sensor_class();
+    // The look changed (id, stage, change flags, subject): the shape is drawn again.
+    void OnRepaintSensor(long id, long stage, long flags, void* subject);
 
     Rows_separating_shape(iSensor_class* sensor_class, CShapeManager* manager);
     ~Rows_separating_shape() override;

@@ -16,7 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
+class CFitClient;
 class CGanttDrawManager;
+class Qvm_interpreter;
 struct Gantt_group_row;
 class CGanttGridItem;
 class CGanttRowPresentation;
@@ -155,6 +157,35 @@ public:
     bool HitSplitter(POINT p) const;
     bool IsDraggingSplitter() const noexcept { return m_drag == Drag::splitter; }
     bool IsDraggingColumn() const noexcept { return m_drag_column >= 0; }
+
+    // ---- scripts of the chart's settings: the host item's sensors, evaluated on its item
+    // The client that evaluates them (the host item; none without one), and the interpreter of the
+    // host's document (none without one).
+    CFitClient* Evaluator() const;
+    Qvm_interpreter* DocumentInterpreter() const;
+    // The tree's content is `length` long (HIMETRIC): sensor 541's text runs with UserInput the length,
+    // at least 2000; nothing when it is empty.
+    void ReportTreeLength(long length);
+    // "ganttPrevRow", "ganttCurrRow", "ganttNextRow" with their "...RedirItem" and "...State": the row
+    // and its neighbours in the list; without a row, the last row and the chart itself.
+    void PublishRowNeighbours(const vorel_gantt::CGanttTreeRow* row);
+    // The three variables of one target: a tree row (its item, the item it is shown through, its expand
+    // state), the chart's own client (its item), or none (an empty item, an empty item and 0).
+    void SetRowVariables(const CFitClient* target, const char* row_name, const char* redirected_name,
+                         const char* state_name);
+    // "GCMR_BarLineForTask" of the document's interpreter: emptied, or the item of a document item
+    // (nothing for none).
+    void ClearBarLineTask();
+    void SetBarLineTask(CFitServer* doc_item);
+    // The date variables named by sensors 542 and 543.
+    void SetDateVariableA(const vq_date& date);
+    void SetDateVariableB(const vq_date& date);
+    vq_date GetDate551();
+    vq_date GetDate552();
+    vq_date GetStartDate() const;
+    vq_date GetEndDate() const;
+    void EvaluateHook553();
+    void GetValues500to502(long& a, long& b, double& c);
 
     // Told when the band's width was dragged and kept (pixels) or a column's (its index and width).
     std::function<void(long band_himetric)> on_band_width;

@@ -1,5 +1,6 @@
 #include "VorelGantt/gantt_settings_text.h"
 
+#include "figura/CLogFont.h"
 #include "vqcore/number_text.h"
 
 #include <algorithm>
@@ -49,19 +50,23 @@ COLORREF colour_of(long v) noexcept {
 namespace vorel_gantt {
 
 void read_font(const std::string& text, Gantt_font& font) {
-    const std::vector<std::string> parts = split_parts(text);
-    if (!parts.empty() && !parts[0].empty())
-        font.face = parts[0];
-    if (parts.size() > 1 && !parts[1].empty()) {
-        const double points = number_text::leading_double(parts[1]);
-        if (points >= 4 && points <= 72)
-            font.points_100 = std::lround(points * 100);
-    }
-    long v = 0;
-    if (part_number(parts, 2, v) && v >= 100 && v <= 900)
-        font.weight = static_cast<int>(v);
-    if (part_number(parts, 3, v))
-        font.italic = v != 0;
+    // The library reads the text over the font as it stands; a chart's rows and tree take sizes of 4
+    // to 72 points and weights of 100 to 900 of it, and keep their own otherwise.
+    CLogFont f;
+    const std::size_t n = std::min(font.face.size(), sizeof(f.lfFaceName) - 1);
+    font.face.copy(f.lfFaceName, n);
+    f.lfFaceName[n] = '\0';
+    f.SetPointSize(font.points_100);
+    f.lfWeight = font.weight;
+    f.lfItalic = font.italic ? 1 : 0;
+    f.InitFromMultiValueString(text);
+    if (font.face.compare(0, n, f.lfFaceName) != 0 || n != std::char_traits<char>::length(f.lfFaceName))
+        font.face = f.lfFaceName;
+    if (f.GetPointSize() >= 400 && f.GetPointSize() <= 7200)
+        font.points_100 = f.GetPointSize();
+    if (f.lfWeight >= 100 && f.lfWeight <= 900)
+        font.weight = static_cast<int>(f.lfWeight);
+    font.italic = f.lfItalic != 0;
 }
 
 long line_width_pixels(long hundredths) noexcept {

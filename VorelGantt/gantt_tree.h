@@ -232,9 +232,14 @@ public:
     void GetCellText(std::string& out, const CGanttTreeColumn* column);
     // The handlers of the row's sensors (id, stage, change flags, subject).
     void OnTaskSourceChanged(long source_sensor, long stage, long flags, void* subject);
-    void OnSourceTwoRebuild(long stage, long flags);
-    void OnBarLinesChanged();
-    void OnShapePortChanged();
+    // The handlers of the row's sensors, as the kernel calls them (id, stage, change flags, subject).
+    void OnSourceOneSensor(long id, long stage, long flags, void* subject);
+    void OnSourceTwoSensor(long id, long stage, long flags, void* subject);
+    void OnSourceTwoRebuild(long id, long stage, long flags, void* subject);
+    void OnRedrawSensor(long id, long stage, long flags, void* subject);
+    void OnSummarySensor(long id, long stage, long flags, void* subject);
+    void OnBarLinesChanged(long id, long stage, long flags, void* subject);
+    void OnShapePortChanged(long id, long stage, long flags, void* subject);
     void Redraw();
 
     // ---- placed by the tree
@@ -333,8 +338,8 @@ public:
     qItem* Definition() const;
     void ReadColumnSensors(bool initial);
     void ReadColumnFlags();
-    void OnColumnChanged();
-    void OnFlagsChanged();
+    void OnColumnChanged(long id, long stage, long flags, void* subject);
+    void OnFlagsChanged(long id, long stage, long flags, void* subject);
     // Runs the definition's width script with the present width in UserInput.
     void CommitWidth();
 
@@ -400,6 +405,15 @@ public:
         CGanttTree& tree() const noexcept { return m_tree; }
         // Every command goes to the server's own handling but 0xC000, which the tree ignores.
         int OnRun(long code, long index, CFitFace* sender, long extra) override;
+        // The handlers of the tree's sensors (id, stage, change flags, subject).
+        void OnPortSensor(long id, long stage, long flags, void* subject);
+        void OnRowTemplateSensor(long id, long stage, long flags, void* subject);
+        void OnHeaderSensor(long id, long stage, long flags, void* subject);
+        void OnColumnsSensor(long id, long stage, long flags, void* subject);
+        void OnModeSensor(long id, long stage, long flags, void* subject);
+        void OnSortSensor(long id, long stage, long flags, void* subject);
+        void OnRedrawSensor(long id, long stage, long flags, void* subject);
+        void OnExpandEnabledSensor(long id, long stage, long flags, void* subject);
 
     private:
         CGanttTree& m_tree;

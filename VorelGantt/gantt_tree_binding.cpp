@@ -22,52 +22,6 @@
 namespace vorel_gantt {
 namespace {
 
-CGanttTree* tree_of_client(CFitClient* client) {
-    auto* c = dynamic_cast<CGanttTree::Data_client*>(client);
-    return c != nullptr ? &c->tree() : nullptr;
-}
-
-void tree_on_port(CFitClient* client, long, long stage, long, void*) {
-    if (CGanttTree* t = tree_of_client(client))
-        t->OnPortChanged(stage, false);
-}
-
-void tree_on_row_template(CFitClient* client, long, long stage, long, void*) {
-    if (CGanttTree* t = tree_of_client(client))
-        t->OnPortChanged(stage, true);
-}
-
-void tree_on_header(CFitClient* client, long, long, long, void*) {
-    if (CGanttTree* t = tree_of_client(client))
-        t->OnHeaderChanged();
-}
-
-void tree_on_columns(CFitClient* client, long, long, long, void*) {
-    if (CGanttTree* t = tree_of_client(client))
-        t->OnColumnsSensorChanged();
-}
-
-void tree_on_mode(CFitClient* client, long, long, long, void*) {
-    if (CGanttTree* t = tree_of_client(client))
-        t->OnModeChanged();
-}
-
-void tree_on_sort(CFitClient* client, long, long, long, void*) {
-    if (CGanttTree* t = tree_of_client(client))
-        t->OnSortChanged();
-}
-
-void tree_on_redraw(CFitClient* client, long, long, long, void*) {
-    if (CGanttTree* t = tree_of_client(client))
-        if (CGanttChart* chart = t->chart())
-            chart->Invalidate();
-}
-
-void tree_on_expand_enabled(CFitClient* client, long, long, long, void*) {
-    if (CGanttTree* t = tree_of_client(client))
-        (void)t->SensorNumber(CGanttTree::expand_enabled_sensor);
-}
-
 // The port's branch states as the tree counts them: 2 expanded, 4 collapsed.
 int tree_branch_state(int expansion) {
     return expansion == CNodeViewInfo::expanded    ? expanded
@@ -78,32 +32,69 @@ int tree_branch_state(int expansion) {
 } // namespace
 
 iSensor_class& CGanttTree::sensor_class() {
-    static iSensor_class sensors("CGanttTree", nullptr,
-                                 {
-                                     {port_sensor, nullptr, 1028, &tree_on_port},
-                                     {row_template_sensor, nullptr, 1028, &tree_on_row_template},
-                                     {header_sensor, nullptr, 8, &tree_on_header},
-                                     {column_port_sensor, nullptr, 8, &tree_on_columns},
-                                     {column_template_sensor, nullptr, 1, nullptr},
-                                     {delete_sensor, nullptr, 1, nullptr},
-                                     {f3_sensor, nullptr, 1, nullptr},
-                                     {323, nullptr, 1, nullptr},
-                                     {mode_sensor, nullptr, 8, &tree_on_mode},
-                                     {sort_sensor, nullptr, 8, &tree_on_sort},
-                                     {321, nullptr, 8, &tree_on_redraw},
-                                     {324, nullptr, 8, nullptr},
-                                     {row_number_sensor, nullptr, 8, &tree_on_columns},
-                                     {330, nullptr, 1, nullptr},
-                                     {332, nullptr, 8, &tree_on_port},
-                                     {340, nullptr, 8, &tree_on_columns},
-                                     {expand_item_sensor, nullptr, 1, nullptr},
-                                     {expand_enabled_sensor, nullptr, 8, &tree_on_expand_enabled},
-                                     {row_number_definition_sensor, nullptr, 8, &tree_on_columns},
-                                     {no_start_script_sensor, nullptr, 1, nullptr},
-                                     {start_script_sensor, nullptr, 1, nullptr},
-                                     {392, nullptr, 1, nullptr},
-                                 });
+    static iSensor_class sensors(
+        nullptr, 22, 0, "CGanttTree",
+        {
+            {port_sensor, nullptr, 1028, &sensor_calls<&CGanttTree::Data_client::OnPortSensor>},
+            {row_template_sensor, nullptr, 1028,
+             &sensor_calls<&CGanttTree::Data_client::OnRowTemplateSensor>},
+            {header_sensor, nullptr, 8, &sensor_calls<&CGanttTree::Data_client::OnHeaderSensor>},
+            {column_port_sensor, nullptr, 8, &sensor_calls<&CGanttTree::Data_client::OnColumnsSensor>},
+            {column_template_sensor, nullptr, 1, nullptr},
+            {delete_sensor, nullptr, 1, nullptr},
+            {f3_sensor, nullptr, 1, nullptr},
+            {323, nullptr, 1, nullptr},
+            {mode_sensor, nullptr, 8, &sensor_calls<&CGanttTree::Data_client::OnModeSensor>},
+            {sort_sensor, nullptr, 8, &sensor_calls<&CGanttTree::Data_client::OnSortSensor>},
+            {321, nullptr, 8, &sensor_calls<&CGanttTree::Data_client::OnRedrawSensor>},
+            {324, nullptr, 8, nullptr},
+            {row_number_sensor, nullptr, 8, &sensor_calls<&CGanttTree::Data_client::OnColumnsSensor>},
+            {330, nullptr, 1, nullptr},
+            {332, nullptr, 8, &sensor_calls<&CGanttTree::Data_client::OnPortSensor>},
+            {340, nullptr, 8, &sensor_calls<&CGanttTree::Data_client::OnColumnsSensor>},
+            {expand_item_sensor, nullptr, 1, nullptr},
+            {expand_enabled_sensor, nullptr, 8,
+             &sensor_calls<&CGanttTree::Data_client::OnExpandEnabledSensor>},
+            {row_number_definition_sensor, nullptr, 8,
+             &sensor_calls<&CGanttTree::Data_client::OnColumnsSensor>},
+            {no_start_script_sensor, nullptr, 1, nullptr},
+            {start_script_sensor, nullptr, 1, nullptr},
+            {392, nullptr, 1, nullptr},
+        });
     return sensors;
+}
+
+void CGanttTree::Data_client::OnPortSensor(long, long stage, long, void*) {
+    m_tree.OnPortChanged(stage, false);
+}
+
+void CGanttTree::Data_client::OnRowTemplateSensor(long, long stage, long, void*) {
+    m_tree.OnPortChanged(stage, true);
+}
+
+void CGanttTree::Data_client::OnHeaderSensor(long, long, long, void*) {
+    m_tree.OnHeaderChanged();
+}
+
+void CGanttTree::Data_client::OnColumnsSensor(long, long, long, void*) {
+    m_tree.OnColumnsSensorChanged();
+}
+
+void CGanttTree::Data_client::OnModeSensor(long, long, long, void*) {
+    m_tree.OnModeChanged();
+}
+
+void CGanttTree::Data_client::OnSortSensor(long, long, long, void*) {
+    m_tree.OnSortChanged();
+}
+
+void CGanttTree::Data_client::OnRedrawSensor(long, long, long, void*) {
+    if (CGanttChart* chart = m_tree.chart())
+        chart->Invalidate();
+}
+
+void CGanttTree::Data_client::OnExpandEnabledSensor(long, long, long, void*) {
+    (void)m_tree.SensorNumber(CGanttTree::expand_enabled_sensor);
 }
 
 CGanttTree::Data_client::~Data_client() {

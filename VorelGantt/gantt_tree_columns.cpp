@@ -27,16 +27,6 @@
 namespace vorel_gantt {
 namespace {
 
-void on_column_changed(CFitClient* client, long, long, long, void*) {
-    if (auto* c = dynamic_cast<CGanttTreeColumn*>(client))
-        c->OnColumnChanged();
-}
-
-void on_column_flags_changed(CFitClient* client, long, long, long, void*) {
-    if (auto* c = dynamic_cast<CGanttTreeColumn*>(client))
-        c->OnFlagsChanged();
-}
-
 long whole_number(CFitClient& client, long id) {
     try {
         return bound_whole_number(client.SensorGetValue(id));
@@ -50,19 +40,20 @@ long whole_number(CFitClient& client, long id) {
 // ---- the column
 
 iSensor_class& CGanttTreeColumn::sensor_class() {
-    static iSensor_class sensors("CGanttTreeColumn", nullptr,
-                                 {
-                                     {caption_sensor, nullptr, 72, &on_column_changed},
-                                     {width_sensor, nullptr, 72, &on_column_changed},
-                                     {align_sensor, nullptr, 72, &on_column_changed},
-                                     {font_sensor, nullptr, 72, &on_column_changed},
-                                     {watched_9, nullptr, 72, &on_column_changed},
-                                     {watched_12, nullptr, 72, &on_column_changed},
-                                     {flags_sensor, nullptr, 72, &on_column_flags_changed},
-                                     {commit_sensor, nullptr, 1, nullptr},
-                                     {fixed_sensor, nullptr, 72, &on_column_changed},
-                                     {hidden_sensor, nullptr, 72, &on_column_changed},
-                                 });
+    static iSensor_class sensors(
+        nullptr, 10, 0, "CGanttTreeColumn",
+        {
+            {caption_sensor, nullptr, 72, &sensor_calls<&CGanttTreeColumn::OnColumnChanged>},
+            {width_sensor, nullptr, 72, &sensor_calls<&CGanttTreeColumn::OnColumnChanged>},
+            {align_sensor, nullptr, 72, &sensor_calls<&CGanttTreeColumn::OnColumnChanged>},
+            {font_sensor, nullptr, 72, &sensor_calls<&CGanttTreeColumn::OnColumnChanged>},
+            {watched_9, nullptr, 72, &sensor_calls<&CGanttTreeColumn::OnColumnChanged>},
+            {watched_12, nullptr, 72, &sensor_calls<&CGanttTreeColumn::OnColumnChanged>},
+            {flags_sensor, nullptr, 72, &sensor_calls<&CGanttTreeColumn::OnFlagsChanged>},
+            {commit_sensor, nullptr, 1, nullptr},
+            {fixed_sensor, nullptr, 72, &sensor_calls<&CGanttTreeColumn::OnColumnChanged>},
+            {hidden_sensor, nullptr, 72, &sensor_calls<&CGanttTreeColumn::OnColumnChanged>},
+        });
     return sensors;
 }
 
@@ -129,7 +120,7 @@ void CGanttTreeColumn::ReadColumnFlags() {
     tree_lines = ExtractLongSubValue(text.c_str(), 3, ';') != 0;
 }
 
-void CGanttTreeColumn::OnColumnChanged() {
+void CGanttTreeColumn::OnColumnChanged(long, long, long, void*) {
     ReadColumnSensors(false);
     if (tree == nullptr)
         return;
@@ -138,7 +129,7 @@ void CGanttTreeColumn::OnColumnChanged() {
         chart->Invalidate();
 }
 
-void CGanttTreeColumn::OnFlagsChanged() {
+void CGanttTreeColumn::OnFlagsChanged(long, long, long, void*) {
     ReadColumnFlags();
     if (tree != nullptr)
         if (CGanttChart* chart = tree->chart())

@@ -26,45 +26,6 @@
 namespace vorel_gantt {
 namespace {
 
-CGanttTreeRow* row_of_client(CFitClient* client) {
-    return dynamic_cast<CGanttTreeRow*>(client);
-}
-
-void row_on_source_one(CFitClient* client, long, long stage, long flags, void* subject) {
-    if (CGanttTreeRow* row = row_of_client(client))
-        row->OnTaskSourceChanged(CGanttTreeRow::source_one, stage, flags, subject);
-}
-
-void row_on_source_two(CFitClient* client, long, long stage, long flags, void* subject) {
-    if (CGanttTreeRow* row = row_of_client(client))
-        row->OnTaskSourceChanged(CGanttTreeRow::source_two, stage, flags, subject);
-}
-
-void row_on_redraw(CFitClient* client, long, long, long, void*) {
-    if (CGanttTreeRow* row = row_of_client(client))
-        row->Redraw();
-}
-
-void row_on_bar_lines(CFitClient* client, long, long, long, void*) {
-    if (CGanttTreeRow* row = row_of_client(client))
-        row->OnBarLinesChanged();
-}
-
-void row_on_shape_port(CFitClient* client, long, long, long, void*) {
-    if (CGanttTreeRow* row = row_of_client(client))
-        row->OnShapePortChanged();
-}
-
-void row_on_summary(CFitClient* client, long, long, long, void*) {
-    if (CGanttTreeRow* row = row_of_client(client))
-        row->UpdateSummaryShape();
-}
-
-void row_on_source_two_rebuild(CFitClient* client, long, long stage, long flags, void*) {
-    if (CGanttTreeRow* row = row_of_client(client))
-        row->OnSourceTwoRebuild(stage, flags);
-}
-
 // What a bound number names, by its checked handle: a document port or a document item.
 CFitFace* row_face_of(long number) {
     return number != 0 ? CFitFace::from_fit_handle(static_cast<kernel::handle_t>(number)) : nullptr;
@@ -89,37 +50,38 @@ kernel::script::Value row_self_of(qItem* item) {
 } // namespace
 
 iSensor_class& CGanttTreeRow::sensor_class() {
-    static iSensor_class sensors("CGanttTreeRow", nullptr,
-                                 {
-                                     {source_one, nullptr, 0x404, &row_on_source_one},
-                                     {source_one_kind, nullptr, 1, nullptr},
-                                     {source_one_expression, nullptr, 1, nullptr},
-                                     {103, nullptr, 1, nullptr},
-                                     {104, nullptr, 1, nullptr},
-                                     {number_sensor, nullptr, 1, nullptr},
-                                     {source_two, nullptr, 0x404, &row_on_source_two},
-                                     {source_two_kind, nullptr, 1, nullptr},
-                                     {source_two_expression, nullptr, 1, nullptr},
-                                     {105, nullptr, 1, nullptr},
-                                     {presentation_sensor, nullptr, 8, &row_on_redraw},
-                                     {pack_sensor, nullptr, 8, &row_on_bar_lines},
-                                     {bar_lines_sensor, nullptr, 8, &row_on_bar_lines},
-                                     {icon_sensor, nullptr, 8, &row_on_redraw},
-                                     {row_value_sensor, nullptr, 8, &row_on_redraw},
-                                     {shape_port_sensor, nullptr, 8, &row_on_shape_port},
-                                     {300, nullptr, 1, nullptr},
-                                     {310, nullptr, 1, nullptr},
-                                     {311, nullptr, 1, nullptr},
-                                     {312, nullptr, 1, nullptr},
-                                     {313, nullptr, 1, nullptr},
-                                     {cell_text_sensor, nullptr, 1, nullptr},
-                                     {double_click_sensor, nullptr, 1, nullptr},
-                                     {read_once_sensor, nullptr, 8, &row_on_redraw},
-                                     {summary_item, nullptr, 1, nullptr},
-                                     {summary_kind, nullptr, 1, nullptr},
-                                     {summary_switch, nullptr, 8, &row_on_summary},
-                                     {source_two_rebuild, nullptr, 8, &row_on_source_two_rebuild},
-                                 });
+    static iSensor_class sensors(
+        nullptr, 28, 0, "CGanttTreeRow",
+        {
+            {source_one, nullptr, 0x404, &sensor_calls<&CGanttTreeRow::OnSourceOneSensor>},
+            {source_one_kind, nullptr, 1, nullptr},
+            {source_one_expression, nullptr, 1, nullptr},
+            {103, nullptr, 1, nullptr},
+            {104, nullptr, 1, nullptr},
+            {number_sensor, nullptr, 1, nullptr},
+            {source_two, nullptr, 0x404, &sensor_calls<&CGanttTreeRow::OnSourceTwoSensor>},
+            {source_two_kind, nullptr, 1, nullptr},
+            {source_two_expression, nullptr, 1, nullptr},
+            {105, nullptr, 1, nullptr},
+            {presentation_sensor, nullptr, 8, &sensor_calls<&CGanttTreeRow::OnRedrawSensor>},
+            {pack_sensor, nullptr, 8, &sensor_calls<&CGanttTreeRow::OnBarLinesChanged>},
+            {bar_lines_sensor, nullptr, 8, &sensor_calls<&CGanttTreeRow::OnBarLinesChanged>},
+            {icon_sensor, nullptr, 8, &sensor_calls<&CGanttTreeRow::OnRedrawSensor>},
+            {row_value_sensor, nullptr, 8, &sensor_calls<&CGanttTreeRow::OnRedrawSensor>},
+            {shape_port_sensor, nullptr, 8, &sensor_calls<&CGanttTreeRow::OnShapePortChanged>},
+            {300, nullptr, 1, nullptr},
+            {310, nullptr, 1, nullptr},
+            {311, nullptr, 1, nullptr},
+            {312, nullptr, 1, nullptr},
+            {313, nullptr, 1, nullptr},
+            {cell_text_sensor, nullptr, 1, nullptr},
+            {double_click_sensor, nullptr, 1, nullptr},
+            {read_once_sensor, nullptr, 8, &sensor_calls<&CGanttTreeRow::OnRedrawSensor>},
+            {summary_item, nullptr, 1, nullptr},
+            {summary_kind, nullptr, 1, nullptr},
+            {summary_switch, nullptr, 8, &sensor_calls<&CGanttTreeRow::OnSummarySensor>},
+            {source_two_rebuild, nullptr, 8, &sensor_calls<&CGanttTreeRow::OnSourceTwoRebuild>},
+        });
     return sensors;
 }
 
@@ -636,13 +598,29 @@ void CGanttTreeRow::OnTaskSourceChanged(long sensor, long stage, long flags, voi
     }
 }
 
-void CGanttTreeRow::OnSourceTwoRebuild(long stage, long flags) {
+void CGanttTreeRow::OnSourceOneSensor(long, long stage, long flags, void* subject) {
+    OnTaskSourceChanged(source_one, stage, flags, subject);
+}
+
+void CGanttTreeRow::OnSourceTwoSensor(long, long stage, long flags, void* subject) {
+    OnTaskSourceChanged(source_two, stage, flags, subject);
+}
+
+void CGanttTreeRow::OnRedrawSensor(long, long, long, void*) {
+    Redraw();
+}
+
+void CGanttTreeRow::OnSummarySensor(long, long, long, void*) {
+    UpdateSummaryShape();
+}
+
+void CGanttTreeRow::OnSourceTwoRebuild(long, long stage, long flags, void*) {
     if (stage != 2 || !(flags == change_whole || (flags & rebuild_flag) != 0))
         return;
     OnTaskSourceChanged(source_two, 2, change_whole, nullptr);
 }
 
-void CGanttTreeRow::OnBarLinesChanged() {
+void CGanttTreeRow::OnBarLinesChanged(long, long, long, void*) {
     const int before = line_count;
     UpdateBarLines();
     if (line_count != before)
@@ -650,7 +628,7 @@ void CGanttTreeRow::OnBarLinesChanged() {
     Redraw();
 }
 
-void CGanttTreeRow::OnShapePortChanged() {
+void CGanttTreeRow::OnShapePortChanged(long, long, long, void*) {
     if (pin_mark) {
         ScanShapePort();
         Redraw();

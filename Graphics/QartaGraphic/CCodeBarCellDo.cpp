@@ -15,7 +15,7 @@
 
 iSensor_class& CCodeBarComponent::component_sensor_class() {
     constexpr auto look = &sensor_calls<&CCodeBarComponent::OnLookChanged>;
-    static iSensor_class sensors("CCodeBarComponent", nullptr,
+    static iSensor_class sensors(nullptr, 15, 0, "CCodeBarComponent",
                                  {{CB_TEXT, nullptr, 8, &sensor_calls<&CCodeBarComponent::OnCodeTextChanged>},
                                   {CB_BACK_COLOR, nullptr, 8, look},
                                   {11003, nullptr, 8, look},

@@ -204,7 +204,7 @@ void CProcedureBoxDo::Draw(HDC dc, long, CDrawArea* pArea) {
 // ---- document box ----
 
 iSensor_class& CProcedureDocumentBoxDo::document_sensor_class() {
-    static iSensor_class sensors("CProcedureDocumentBoxDo", &CRectFrameDo::frame_sensor_class(),
+    static iSensor_class sensors(&CRectFrameDo::frame_sensor_class(), 6, 5, "CProcedureDocumentBoxDo",
                                  {{PB_ICON, nullptr, 8, look},
                                   {PB_ICON_MODE, nullptr, 8, look},
                                   {PB_CAPTION, nullptr, 8, look},
@@ -228,7 +228,7 @@ CSimpleRectTracker& CProcedureDocumentBoxDo::tracker(bool with_handles) {
 // ---- responsible box ----
 
 iSensor_class& CProcedureResponsibleBoxDo::responsible_sensor_class() {
-    static iSensor_class sensors("CProcedureResponsibleBoxDo", &CRectFrameDo::frame_sensor_class(),
+    static iSensor_class sensors(&CRectFrameDo::frame_sensor_class(), 5, 5, "CProcedureResponsibleBoxDo",
                                  {{PB_ICON, nullptr, 8, look},
                                   {PB_ICON_MODE, nullptr, 8, look},
                                   {PB_CAPTION, nullptr, 8, look},
@@ -251,7 +251,7 @@ CSimpleRectTracker& CProcedureResponsibleBoxDo::tracker(bool with_handles) {
 // ---- sequence box ----
 
 iSensor_class& CWorkFlowSequenceDo::sequence_sensor_class() {
-    static iSensor_class sensors("CWorkFlowSequenceDo", &CRectFrameDo::frame_sensor_class(),
+    static iSensor_class sensors(&CRectFrameDo::frame_sensor_class(), 7, 5, "CWorkFlowSequenceDo",
                                  {{PB_CAPTION, nullptr, 8, look},
                                   {WS_FONT_SIZE, nullptr, 8, look},
                                   {PB_ICON, nullptr, 8, look},
@@ -374,7 +374,7 @@ RECT CWorkFlowSequenceDo::ClickRect(CDrawArea* pArea) {
 // ---- text cell ----
 
 iSensor_class& CWorkFlowTextCellDo::work_flow_text_sensor_class() {
-    static iSensor_class sensors("CWorkFlowTextCellDo", &CTextCellDo::text_sensor_class(),
+    static iSensor_class sensors(&CTextCellDo::text_sensor_class(), 1, 8, "CWorkFlowTextCellDo",
                                  {{WT_SAVE_AT_END, nullptr, 1, nullptr}});
     return sensors;
 }

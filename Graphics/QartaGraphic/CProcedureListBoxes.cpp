@@ -80,14 +80,15 @@ void CListBoxRowData::OnTextChanged() {
 }
 
 iSensor_class& CEmployeeData::employee_row_sensor_class() {
-    static iSensor_class sensors("CEmployeeData", nullptr, {{ED_TEXT, nullptr, 8, list_row_changed}});
+    static iSensor_class sensors(nullptr, 1, 0, "CEmployeeData", {{ED_TEXT, nullptr, 8, list_row_changed}});
     return sensors;
 }
 
 CEmployeeData::CEmployeeData() : CListBoxRowData(employee_row_sensor_class(), ED_TEXT) {}
 
 iSensor_class& CDocumentFolderData::folder_row_sensor_class() {
-    static iSensor_class sensors("CDocumentFolderData", nullptr, {{DF_TEXT, nullptr, 8, list_row_changed}});
+    static iSensor_class sensors(nullptr, 1, 0, "CDocumentFolderData",
+                                 {{DF_TEXT, nullptr, 8, list_row_changed}});
     return sensors;
 }
 
@@ -251,7 +252,7 @@ CTracker* CProcedureListBoxDo::GetTracker(CDrawArea* pArea) {
 // ---- employee box ----
 
 iSensor_class& CWorkFlowProcedureEmployeeDo::employee_box_sensor_class() {
-    static iSensor_class sensors("CWorkFlowProcedureEmployeeDo", &CRectFrameDo::frame_sensor_class(),
+    static iSensor_class sensors(&CRectFrameDo::frame_sensor_class(), 1, 5, "CWorkFlowProcedureEmployeeDo",
                                  {{EB_EMPLOYEES, nullptr, 8, list_collection_changed}});
     return sensors;
 }
@@ -292,7 +293,7 @@ void CWorkFlowProcedureEmployeeDo::DrawRow(HDC dc, const RECT& r, int i, int n) 
 // ---- document folder box ----
 
 iSensor_class& CProcedureDocumentFolderDo::folder_box_sensor_class() {
-    static iSensor_class sensors("CProcedureDocumentFolderDo", &CRectFrameDo::frame_sensor_class(),
+    static iSensor_class sensors(&CRectFrameDo::frame_sensor_class(), 1, 5, "CProcedureDocumentFolderDo",
                                  {{FB_FOLDERS, nullptr, 8, list_collection_changed}});
     return sensors;
 }

@@ -19,7 +19,7 @@ namespace {
 
 iSensor_class& make_frame_class() {
     static iSensor_class sensors(
-        "CRectFrameDo", &CEntityDrawObject::base_sensor_class(),
+        &CEntityDrawObject::base_sensor_class(), 5, 0, "CRectFrameDo",
         {{CRectFrameDo::RF_X, nullptr, 4, &CEntityDrawObject::DefaultChangePosRoutine},
          {CRectFrameDo::RF_Y, nullptr, 4, &CEntityDrawObject::DefaultChangePosRoutine},
          {CRectFrameDo::RF_CX, nullptr, 4, &CEntityDrawObject::DefaultChangePosRoutine},

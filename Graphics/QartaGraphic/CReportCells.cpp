@@ -22,7 +22,7 @@
 iSensor_class& CTextCellDo::text_sensor_class() {
     constexpr auto look = &sensor_calls<&CTextCellDo::OnLookChanged>;
     static iSensor_class sensors(
-        "CTextCellDo", &CRectFrameDo::frame_sensor_class(),
+        &CRectFrameDo::frame_sensor_class(), 3, 5, "CTextCellDo",
         {{TC_TEXT, nullptr, 8, look}, {TC_SIZE, nullptr, 8, look}, {TC_COLOR, nullptr, 8, look}});
     return sensors;
 }
@@ -77,7 +77,7 @@ bool CTextCellDo::getProperty(long nId, variant& out, const POINT* pPoint, CDraw
 
 iSensor_class& CPictureCellDo::picture_sensor_class() {
     constexpr auto source = &sensor_calls<&CPictureCellDo::OnSourceChanged>;
-    static iSensor_class sensors("CPictureCellDo", &CRectFrameDo::frame_sensor_class(),
+    static iSensor_class sensors(&CRectFrameDo::frame_sensor_class(), 1, 5, "CPictureCellDo",
                                  {{PC_SOURCE, nullptr, 8, source}});
     return sensors;
 }
@@ -117,7 +117,7 @@ void CPictureCellDo::Draw(HDC dc, long nFlags, CDrawArea* pArea) {
 
 iSensor_class& CReportRulerDo::ruler_sensor_class() {
     constexpr auto look = &sensor_calls<&CReportRulerDo::OnLookChanged>;
-    static iSensor_class sensors("CReportRulerDo", &CRectFrameDo::frame_sensor_class(),
+    static iSensor_class sensors(&CRectFrameDo::frame_sensor_class(), 13, 5, "CReportRulerDo",
                                  {{RR_VERTICAL, nullptr, 129, nullptr},
                                   {RR_MAJOR, nullptr, 8, look},
                                   {RR_MEDIUM, nullptr, 8, look},

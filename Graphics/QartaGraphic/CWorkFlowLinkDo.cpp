@@ -52,7 +52,7 @@ RECT square(POINT p, int half) {
 } // namespace
 
 iSensor_class& CWorkFlowLinkDo::link_sensor_class() {
-    static iSensor_class sensors("CWorkFlowLinkDo", &CEntityDrawObject::base_sensor_class(),
+    static iSensor_class sensors(&CEntityDrawObject::base_sensor_class(), 9, 0, "CWorkFlowLinkDo",
                                  {{WL_SUPER_LINE, nullptr, 8, mode_changed},
                                   {WL_FIRST_SIZE, nullptr, 8, sizes_changed},
                                   {WL_SECOND_SIZE, nullptr, 8, sizes_changed},

@@ -77,7 +77,7 @@ CWorkFlowStatementTracker statement_tracker_without_handles(0, false);
 
 iSensor_class& CWorkFlowStatementDo::statement_sensor_class() {
     using S = CWorkFlowStatementDo;
-    static iSensor_class sensors("CWorkFlowStatementDo", &CEntityDrawObject::base_sensor_class(),
+    static iSensor_class sensors(&CEntityDrawObject::base_sensor_class(), 48, 0, "CWorkFlowStatementDo",
                                  {{S::WS_TEXT, nullptr, 8, statement_look},
                                   {S::WS_FONT_SIZE, nullptr, 8, statement_look},
                                   {1570, nullptr, 8, statement_look},

@@ -2,10 +2,18 @@
 // or recreated when the kernel reports a change, its start script; the rows as bound objects (their
 // server, visibility request, sensors) and their task shapes by source, bar lines, selection and
 // scripts.
+#include "VorelGantt/CGanttDrawManager.h"
+#include "VorelGantt/CGanttGridItem.h"
+#include "VorelGantt/CGanttRowPresentation.h"
 #include "VorelGantt/CGanttTaskDo.h"
+#include "VorelGantt/CProgressLineDo.h"
+#include "VorelGantt/CTaskDescription.h"
+#include "VorelGantt/Rows_separating_shape.h"
 #include "VorelGantt/gantt_tree.h"
 
 #include "figura/CEntityDocItem.h"
+#include "vqkernel/kernel_bridges.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/script_interpreter.h"
@@ -425,3 +433,124 @@ TEST_F(Gantt_row_shapes, SortValuesDoubleClickAndCellTextRunOnTheRowsItem) {
 }
 
 } // namespace
+
+namespace {
+
+// The program's communicators are entity communicators, as the application installs them.
+class Entity_communicators : public Do_wyrzucenia_przelotka_do_qartaa {
+public:
+    Entity_communicators() : m_previous(do_wyrzucenia_przelotka_do_qartaa) {
+        do_wyrzucenia_przelotka_do_qartaa = this;
+    }
+    ~Entity_communicators() override { do_wyrzucenia_przelotka_do_qartaa = m_previous; }
+    Entity_communicators(const Entity_communicators&) = delete;
+    Entity_communicators& operator=(const Entity_communicators&) = delete;
+    CFitServer* create_communicator(qItem* item) override {
+        return CEntityDocItem::CreateItemCommunicator(item);
+    }
+
+private:
+    Do_wyrzucenia_przelotka_do_qartaa* m_previous;
+};
+
+// The chart's script hooks are the sensors of the page cell that hosts it, evaluated on the cell's
+// item (here the project root); the rows come from the port as the page's do.
+class Gantt_chart_scripting : public Gantt_tree_binding {
+protected:
+    void SetUp() override {
+        Gantt_tree_binding::SetUp();
+        root->set_property(thread, start, variant(vq_date(2027, 1, 4)));
+        server.SetServerItem(root);
+        cell.link(&server, 0, 0);
+        CGanttTree& t = cell.Chart().Tree();
+        t.Bind(root, tree_template);
+        ASSERT_TRUE(t.DataClient()->SensorSetExpression(100, std::to_string(port.get_fit_handle())));
+        ASSERT_TRUE(t.DataClient()->SensorSetExpression(110, "917"));
+        ASSERT_TRUE(t.DataClient()->SensorSetExpression(390, "1"));
+        t.Init();
+    }
+    void TearDown() override {
+        cell.link(nullptr, 0, 0);
+        server.SetServerItem(nullptr);
+        Gantt_tree_binding::TearDown();
+        CEntityDocItem::RemoveAllItemCommunicators();
+    }
+    void set_cell(long id, const std::string& text) { ASSERT_TRUE(cell.SensorSetExpression(id, text)) << id; }
+    static kernel::script::Value global(const char* name) {
+        Qarta_vm_commander vm;
+        const kernel::script::Value* v = vm.get_variable_ptr(name);
+        return v != nullptr ? *v : kernel::script::Value();
+    }
+    static qItem* item_in(const char* name) { return kernel::binding::answered_item(global(name)); }
+    CGanttTreeRow* chart_row(const char* n) { return cell.Chart().Tree().FindRow(items.at(n)->get_handle()); }
+
+    Entity_communicators communicators;
+    CFitServer server;
+    CGanttGridItem cell;
+};
+
+TEST_F(Gantt_chart_scripting, ARowIsPublishedWithItsNeighboursAndNoRowWithTheLastRowAndTheChart) {
+    CGanttChart& chart = cell.Chart();
+    ASSERT_EQ(chart.Tree().Rows().size(), 6u);
+    chart.PublishRowNeighbours(chart_row("G1"));
+    EXPECT_EQ(item_in("ganttPrevRow"), nullptr) << "the first row has none before it";
+    EXPECT_EQ(item_in("ganttPrevRowRedirItem"), nullptr);
+    EXPECT_EQ(kernel::script::to_long(global("ganttPrevRowState")), 0);
+    EXPECT_EQ(item_in("ganttCurrRow"), items["G1"]);
+    EXPECT_EQ(item_in("ganttCurrRowRedirItem"), items["G1"]) << "the item the node shows it through";
+    EXPECT_EQ(kernel::script::to_long(global("ganttCurrRowState")), expanded);
+    EXPECT_EQ(item_in("ganttNextRow"), items["A1"]);
+    EXPECT_EQ(kernel::script::to_long(global("ganttNextRowState")), leaf);
+
+    chart.PublishRowNeighbours(nullptr);
+    EXPECT_EQ(item_in("ganttPrevRow"), items["A4"]) << "the last row";
+    EXPECT_EQ(item_in("ganttCurrRow"), root) << "the chart's own item";
+    EXPECT_EQ(item_in("ganttCurrRowRedirItem"), nullptr);
+    EXPECT_EQ(kernel::script::to_long(global("ganttCurrRowState")), 0);
+    EXPECT_EQ(item_in("ganttNextRow"), nullptr);
+}
+
+TEST_F(Gantt_chart_scripting, TheHooksRunTheCellsTextsAndReadItsValues) {
+    CGanttChart& chart = cell.Chart();
+    set_cell(541, "self.NoSuchMember");
+    EXPECT_NO_THROW(chart.ReportTreeLength(1500)) << "a failing text goes to the status line";
+
+    set_cell(553, "self.Duration = 42");
+    chart.EvaluateHook553();
+    EXPECT_EQ(root->get_property(duration).ToLong(), 42);
+
+    set_cell(542, "gBarsDateA");
+    chart.SetDateVariableA(vq_date(2027, 3, 1));
+    EXPECT_EQ(Var2Date(kernel::binding::to_variant(global("gBarsDateA"))), vq_date(2027, 3, 1));
+    chart.SetDateVariableB(vq_date(2027, 3, 2)); // 543 names none: nothing is set
+
+    set_cell(551, "self.Start");
+    EXPECT_EQ(chart.GetDate551(), root->get_property(start).ToDate());
+    set_cell(500, "7");
+    set_cell(501, "self.Duration");
+    set_cell(502, "2.5");
+    long a = 0, b = 0;
+    double c = 0;
+    chart.GetValues500to502(a, b, c);
+    EXPECT_EQ(a, 7);
+    EXPECT_EQ(b, 42);
+    EXPECT_DOUBLE_EQ(c, 2.5);
+}
+
+} // namespace
+
+// Each sensor class of the plug-in and the graphics library declares as many sensors as it has, its
+// first one standing after its parents'.
+TEST(Gantt_sensor_classes, EveryClassDeclaresTheSensorsItHasAndWhereTheyStart) {
+    for (iSensor_class* cls :
+         {&CGanttTaskDo::sensor_class(), &CGanttDrawManager::sensor_class(), &CProgressLineDo::sensor_class(),
+          &CGanttRowPresentation::sensor_class(), &Rows_separating_shape::sensor_class(),
+          &CGanttTaskDescriptionInfo::sensor_class(), &CTaskDescription::sensor_class(),
+          &CGanttTree::sensor_class(), &CGanttTreeColumn::sensor_class(), &CGanttTreeRow::sensor_class(),
+          &CGanttGridItem::sensors_class()})
+        ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(iSensor_class::find_misdeclared(), std::vector<std::string>{});
+    ASSERT_NE(iSensor_class::find("CGanttTaskDo"), nullptr);
+    EXPECT_EQ(iSensor_class::find("CGanttTaskDo")->get_base_index(),
+              static_cast<int>(iSensor_class::find("CWFTaskDo")->rows().size()));
+}

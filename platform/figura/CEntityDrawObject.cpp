@@ -14,7 +14,7 @@ CEntityDrawObject::CEntityDrawObject(iSensor_class* pSensorClass, long nDataLaye
 CEntityDrawObject::~CEntityDrawObject() = default;
 
 iSensor_class& CEntityDrawObject::base_sensor_class() {
-    static iSensor_class sensors("CEntityDrawObject", nullptr, {});
+    static iSensor_class sensors(nullptr, 0, 0, "CEntityDrawObject", {});
     return sensors;
 }
 

@@ -293,6 +293,22 @@ CShape* CEntityShapeManager::find_directly_managed_object(const qItem* item) con
     return it == m_direct.end() ? nullptr : it->second;
 }
 
+double CEntityShapeManager::convPP2DP(double points) const noexcept {
+    return points * chart_logical_dpi / 72.0 * GetCurrentZoom();
+}
+
+CShape* CEntityShapeManager::create_and_init_registered_shape(long type, long template_key, qItem* item,
+                                                              unsigned long) {
+    std::unique_ptr<CShape> made = CreateRegisteredDrawObject(type, this);
+    if (!made)
+        return nullptr;
+    made->SetTemplateKey(static_cast<std::uint32_t>(template_key));
+    made->SetDocumentItem(item);
+    return AddShape(std::move(made), -1);
+}
+
+void CEntityShapeManager::DoLoadShapes(const Graphics_rows&, const RECT&) {}
+
 long CEntityShapeManager::convHimetric2DP(double himetric) const noexcept {
     return chart_round_long(himetric * chart_logical_dpi / chart_himetric_per_inch * GetCurrentZoom());
 }

@@ -17,6 +17,7 @@
 class qItem;
 class CFitClient;
 class CGTLRect;
+struct Graphics_rows;
 
 // Hands a rectangle of the time-location layer back to its cache (figura/CGTLRect.h).
 struct Cached_rect_return {
@@ -250,6 +251,17 @@ public:
     // At the zoom of the current area (1 without one).
     long convHimetric2DP(double himetric) const noexcept;
     double convDP2Himetric(long pixels) const noexcept;
+    // A line's width in points, in device units.
+    double convPP2DP(double points) const noexcept;
+
+    // Makes the draw object registered under `type`, bound to `item` with the template key, and
+    // enters it among the manager's shapes; null when no creator makes one. A manager with shapes of
+    // its own kinds makes those itself; what `flags` asks is its business.
+    virtual CShape* create_and_init_registered_shape(long type, long template_key, qItem* item,
+                                                     unsigned long flags);
+    // Loads the shapes of the rows in view, laid in the container's rectangle. The base has no rows
+    // of its own to load.
+    virtual void DoLoadShapes(const Graphics_rows& rows, const RECT& container);
 
 private:
     std::string m_presentation;

@@ -1,6 +1,8 @@
 #include "vqkernel/fit_binding.h"
 
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors_internal.h"
 
 #include <algorithm>
@@ -212,6 +214,32 @@ qItem* CFitClient::GetEvaluatorItem() const {
         return m_sensors.get_bound_item();
     CFitServer* server = primary();
     return server ? server->GetServerItem() : nullptr;
+}
+
+int CFitClient::Evaluate(variant& result, std::string_view expression, std::string_view context, long flags) {
+    const kernel::script::Value self = kernel::binding::item_value(GetEvaluatorItem());
+    const std::string text(expression);
+    Qarta_vm_commander vm;
+    try {
+        if ((flags & VM_EXECUTE) != 0) {
+            kernel::script::Value out;
+            vm.execute_ui(out, text, self);
+            result = kernel::binding::to_variant(out);
+        } else {
+            result = kernel::binding::to_variant(vm.evaluate_ui(text, self));
+        }
+    } catch (const basic_exeption& e) {
+        if (context.empty())
+            throw;
+        throw basic_exeption(e.code(), std::string(context) + " - " + e.text(), e.comment(), e.module(),
+                             e.line());
+    }
+    return 1;
+}
+
+void CFitClient::SetValue(const variant& value, std::string_view name) {
+    Qarta_vm_commander vm;
+    vm.set_value(std::string(name), kernel::binding::to_value(value));
 }
 
 void CFitClient::SensorSetEvaluator(CFitClient* evaluator) {

@@ -98,6 +98,14 @@ public:
     void SensorSetEvaluator(CFitClient* evaluator);
     CFitClient* SensorGetEvaluator() const noexcept { return m_evaluator; }
 
+    // Runs a script on the client's item (`self`: the evaluator's item, GetEvaluatorItem): with flag 16
+    // the text runs as statements, otherwise it is read as an expression (32, and 64 for a tip). The
+    // context names the caller in the error a failing text raises. Script errors propagate as
+    // basic_exeption; answers 1 once the text ran.
+    virtual int Evaluate(variant& result, std::string_view expression, std::string_view context, long flags);
+    // Sets a script variable of the calling thread's machine for the texts evaluated after it.
+    void SetValue(const variant& value, std::string_view name);
+
     // Sensors.
     void sensor_set_sensor_class(iSensor_class* sensor_class, iSensor_class* derived = nullptr);
     iSensors_container* get_sensors_container() noexcept {

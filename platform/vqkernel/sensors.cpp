@@ -135,16 +135,18 @@ std::size_t g_member_of_all_watches = 0;
 
 // ---------------------------------------------------------------------------------------------------
 
-iSensor_class::iSensor_class(const char* name, iSensor_class* parent, std::initializer_list<iSensor_row> rows,
-                             std::uint32_t class_flags)
-    : m_name(name ? name : ""), m_parent(parent), m_own(rows), m_flags(class_flags) {
+iSensor_class::iSensor_class(iSensor_class* parent, int declared_count, int base_index, const char* name,
+                             std::initializer_list<iSensor_row> rows, std::uint32_t class_flags)
+    : m_name(name ? name : ""), m_parent(parent), m_own(rows), m_flags(class_flags),
+      m_declared_count(declared_count), m_base_index(base_index) {
+    // A dynamic class is made for as many sensors as it declares, added one by one, and is found by
+    // nobody's name.
+    if (m_flags & class_dynamic) {
+        m_max_count = declared_count;
+        m_own.reserve(static_cast<std::size_t>(declared_count));
+        return;
+    }
     class_registry()[m_name] = this;
-}
-
-iSensor_class::iSensor_class(Dynamic_tag, const char* name, iSensor_class* parent, int count)
-    : m_name(name ? name : ""), m_parent(parent), m_flags(class_dynamic | class_unnamed_ids),
-      m_max_count(count) {
-    m_own.reserve(static_cast<std::size_t>(count));
 }
 
 iSensor_class::~iSensor_class() {
@@ -168,6 +170,16 @@ iSensor_class* iSensor_class::find(std::string_view name) {
     }
 }
 
+std::vector<std::string> iSensor_class::find_misdeclared() {
+    std::vector<std::string> names;
+    for (const auto& [name, cls] : class_registry()) {
+        cls->build();
+        if (cls->m_misdeclared)
+            names.push_back(name);
+    }
+    return names;
+}
+
 int iSensor_class::activate() {
     build();
     return 0;
@@ -185,6 +197,9 @@ void iSensor_class::build() {
             m_expressions[i] = m_parent->default_expression(static_cast<int>(i));
     }
     const std::size_t first_own = m_rows.size();
+    if (!(m_flags & class_dynamic))
+        m_misdeclared =
+            static_cast<int>(m_own.size()) != m_declared_count || static_cast<int>(first_own) != m_base_index;
     m_rows.insert(m_rows.end(), m_own.begin(), m_own.end());
     m_expressions.resize(m_rows.size());
     for (std::size_t i = 0; i < m_own_expressions.size(); ++i)
@@ -235,7 +250,8 @@ bool iSensor_class::add_dynamic_row(iSensor_handler handler, std::uint32_t flags
 iSensor_class* create_sensor_class(const char* name, iSensor_class* parent, int count) {
     if (count < 0)
         return nullptr;
-    return new iSensor_class(iSensor_class::Dynamic_tag{}, name, parent, count);
+    return new iSensor_class(parent, count, parent ? static_cast<int>(parent->rows().size()) : 0, name, {},
+                             iSensor_class::class_dynamic | iSensor_class::class_unnamed_ids);
 }
 
 void destroy_sensor_class(iSensor_class*& holder) {

@@ -36,15 +36,27 @@ using iSensor_handler = void (*)(CFitClient* client, long id, long stage, long c
 
 namespace sensor_detail {
 template <class Member> struct member_class;
-template <class C> struct member_class<void (C::*)()> { using type = C; };
+template <class C> struct member_class<void (C::*)()> {
+    using type = C;
+    static constexpr bool full = false;
+};
+template <class C> struct member_class<void (C::*)(long, long, long, void*)> {
+    using type = C;
+    static constexpr bool full = true;
+};
 } // namespace sensor_detail
 
-// The handler that calls a client's own member, taking no arguments, when its sensor changes: e.g.
-// `&sensor_calls<&CMyControl::OnWidthChanged>`. A client of another class is left alone.
-template <auto Member> void sensor_calls(CFitClient* client, long, long, long, void*) {
-    using Client = typename sensor_detail::member_class<decltype(Member)>::type;
-    if (auto* self = dynamic_cast<Client*>(client))
-        (self->*Member)();
+// The handler that calls a client's own member when its sensor changes: e.g.
+// `&sensor_calls<&CMyControl::OnWidthChanged>`. The member takes nothing, or what the kernel tells
+// (sensor id, stage, change flags, subject). A client of another class is left alone.
+template <auto Member> void sensor_calls(CFitClient* client, long id, long stage, long flags, void* subject) {
+    using Traits = sensor_detail::member_class<decltype(Member)>;
+    if (auto* self = dynamic_cast<typename Traits::type*>(client)) {
+        if constexpr (Traits::full)
+            (self->*Member)(id, stage, flags, subject);
+        else
+            (self->*Member)();
+    }
 }
 
 struct iSensor_row {
@@ -62,14 +74,23 @@ class iSensor_class : public Qvm_plugin {
 public:
     enum : std::uint32_t { sensor_passive = 0x1, class_dynamic = 0x4, class_unnamed_ids = 0x8 };
 
-    iSensor_class(const char* name, iSensor_class* parent, std::initializer_list<iSensor_row> rows,
-                  std::uint32_t class_flags = 0);
+    // A static class: its parent (or none), how many sensors it declares of its own, the index its
+    // first own sensor has among a client's sensors (the number its parents have), its name, and its
+    // own rows. A class whose rows or parents disagree with what it declares is named by
+    // find_misdeclared once built; its rows are used as they stand.
+    iSensor_class(iSensor_class* parent, int declared_count, int base_index, const char* name,
+                  std::initializer_list<iSensor_row> rows, std::uint32_t class_flags = 0);
     ~iSensor_class() override;
     iSensor_class(const iSensor_class&) = delete;
     iSensor_class& operator=(const iSensor_class&) = delete;
 
     // The class of that name; a name not known yet loads the plug-in libraries waiting for a first need.
     static iSensor_class* find(std::string_view name);
+    // Builds every static class known now and answers the names of those whose own rows are not as
+    // many as they declare or whose first own sensor does not stand at the declared index.
+    static std::vector<std::string> find_misdeclared();
+    int get_declared_count() const noexcept { return m_declared_count; }
+    int get_base_index() const noexcept { return m_base_index; }
 
     int activate() override;
 
@@ -91,8 +112,6 @@ private:
     friend void destroy_sensor_class(iSensor_class*& holder);
     friend class Sensor_class_builder;
     friend class CFitClient;
-    struct Dynamic_tag {};
-    iSensor_class(Dynamic_tag, const char* name, iSensor_class* parent, int count);
     void build();
     bool add_dynamic_row(iSensor_handler handler, std::uint32_t flags, std::string_view expression);
 
@@ -101,6 +120,9 @@ private:
     std::vector<iSensor_row> m_own;
     std::vector<std::string> m_own_expressions; // dynamic classes, one per own row
     std::uint32_t m_flags;
+    int m_declared_count = 0;
+    int m_base_index = 0;
+    bool m_misdeclared = false;
     int m_max_count = 0;
     std::uint16_t m_number = 0;
     bool m_built = false;

@@ -80,7 +80,7 @@ kernel::script::Value entity_control_item_value(qItem* item) {
 
 iSensor_class& CEntityDrawingCtrl::sensor_class() {
     static iSensor_class c(
-        "CEntityDrawingCtrl", &CFitDlgControl::sensor_class(),
+        &CFitDlgControl::sensor_class(), 16, 1, "CEntityDrawingCtrl",
         {{EDC_TEMPLATE, &g_edcTemplate, 0x81, nullptr},
          {EDC_MANAGER_ID, &g_edcManagerId, 0x81, nullptr},
          {EDC_ENTRY_ITEM, &g_edcEntryItem, 0x81, nullptr},

@@ -13,7 +13,7 @@ void ruler_on_ignored(CFitClient*, long, long, long, void*) {}
 
 iSensor_class& CRullerRasterData::sensor_class() {
     static iSensor_class c(
-        "CRullerRasterData", nullptr,
+        nullptr, 8, 0, "CRullerRasterData",
         {
             {RRD_SENSOR_1, nullptr, 8, &ruler_on_ignored},
             {RRD_SENSOR_2, nullptr, 8, &ruler_on_ignored},

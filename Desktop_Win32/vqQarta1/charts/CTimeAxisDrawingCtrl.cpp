@@ -22,7 +22,7 @@ void time_axis_on_ignored(CFitClient*, long, long, long, void*) {}
 
 iSensor_class& CTimeAxisDrawingCtrl::sensor_class() {
     static iSensor_class c(
-        "CTimeAxisDrawingCtrl", &CEntityDrawingCtrl::sensor_class(),
+        &CEntityDrawingCtrl::sensor_class(), 6, 17, "CTimeAxisDrawingCtrl",
         {
             {TAC_SENSOR_510, nullptr, 8, &time_axis_on_ignored},
             {TAC_SENSOR_511, nullptr, 8, &time_axis_on_ignored},

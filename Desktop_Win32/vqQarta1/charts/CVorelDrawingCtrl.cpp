@@ -57,7 +57,7 @@ public:
 
 iSensor_class& CVorelDrawingCtrl::sensor_class() {
     static iSensor_class c(
-        "CVorelDrawingCtrl", &CEntityDrawingCtrl::sensor_class(),
+        &CEntityDrawingCtrl::sensor_class(), 13, 17, "CVorelDrawingCtrl",
         {
             {TLC_DATE_1, nullptr, 8, vorel_on_view_sensor},
             {TLC_NUMBER_1, nullptr, 8, vorel_on_view_sensor},

@@ -81,7 +81,7 @@ BOOL CBasicButton::OnToolTipText(UINT, NMHDR* pNMHDR, LRESULT* pResult) {
 }
 
 iSensor_class& CBasicButton::sensor_class() {
-    static iSensor_class c("CBasicButton", &CFitDlgControl::sensor_class(),
+    static iSensor_class c(&CFitDlgControl::sensor_class(), 4, 1, "CBasicButton",
                            {{0, &g_dataSensor, 0x448, &on_button_sensor},
                             {1, &g_iconSensor, 0x448, &on_button_sensor},
                             {2, &g_captionSensor, 0x448, &on_button_sensor},

@@ -69,7 +69,7 @@ double cube_distance(int a, int b, int c) {
 } // namespace
 
 iSensor_class& CColorManager::sensor_class() {
-    static iSensor_class c("CColorManager", nullptr,
+    static iSensor_class c(nullptr, 4, 0, "CColorManager",
                            {{0, &g_collectionSensor, 0x408, &on_collection},
                             {4, &g_sortSensor, 0x48, &on_sort_kind},
                             {5, &g_reloadSensor, 0x48, &on_collection},

@@ -18,7 +18,7 @@ void on_color_sensor(CFitClient* client, long, long, long, void*) {
 }
 
 iSensor_class& color_control_class() {
-    static iSensor_class c("CFitColorControll", &CFitDlgControl::sensor_class(),
+    static iSensor_class c(&CFitDlgControl::sensor_class(), 1, 1, "CFitColorControll",
                            {{0, &g_colorSensor, 0x448, &on_color_sensor}});
     return c;
 }

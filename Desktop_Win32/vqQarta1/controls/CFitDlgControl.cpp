@@ -77,7 +77,8 @@ bool equals_user_input(std::string_view word) {
 } // namespace
 
 iSensor_class& CFitDlgControl::sensor_class() {
-    static iSensor_class c("CFitDlgControl", nullptr, {{1000, &g_stateSensor, 0x44A, &on_state_sensor}});
+    static iSensor_class c(nullptr, 1, 0, "CFitDlgControl",
+                           {{1000, &g_stateSensor, 0x44A, &on_state_sensor}});
     return c;
 }
 

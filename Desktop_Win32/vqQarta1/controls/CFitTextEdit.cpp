@@ -181,7 +181,7 @@ LRESULT CFitTextEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // ---- CBasicFitTextEdit
 
 iSensor_class& CBasicFitTextEdit::sensor_class() {
-    static iSensor_class c("CBasicFitTextEdit", nullptr, {{0, &g_displaySensor, 0x448, &on_display}});
+    static iSensor_class c(nullptr, 1, 0, "CBasicFitTextEdit", {{0, &g_displaySensor, 0x448, &on_display}});
     return c;
 }
 
@@ -365,7 +365,7 @@ ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 iSensor_class& CBasicFitButton::sensor_class() {
-    static iSensor_class c("CBasicFitButton", &CFitDlgControl::sensor_class(),
+    static iSensor_class c(&CFitDlgControl::sensor_class(), 1, 1, "CBasicFitButton",
                            {{0, &g_buttonSensor, 0x448, &on_button_value}});
     return c;
 }

@@ -44,7 +44,7 @@ ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFF, OnToolTipText)
 END_MESSAGE_MAP()
 
 iSensor_class& CPaletteControl::sensor_class() {
-    static iSensor_class c("CPaletteControl", &CFitDlgControl::sensor_class(),
+    static iSensor_class c(&CFitDlgControl::sensor_class(), 2, 1, "CPaletteControl",
                            {{sensor_primary, &g_primarySensor, 0x448, &on_palette_sensor},
                             {sensor_secondary, &g_secondarySensor, 0x448, &on_palette_sensor}});
     return c;

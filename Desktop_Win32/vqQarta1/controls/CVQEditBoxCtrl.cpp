@@ -27,7 +27,7 @@ void on_data_sensor(CFitClient* client, long, long, long, void*) {
 }
 
 iSensor_class& edit_box_class() {
-    static iSensor_class c("CVQEditBoxCtrl", &CFitDlgControl::sensor_class(),
+    static iSensor_class c(&CFitDlgControl::sensor_class(), 1, 1, "CVQEditBoxCtrl",
                            {{0, &g_dataSensor, 0x448, &on_data_sensor}});
     return c;
 }

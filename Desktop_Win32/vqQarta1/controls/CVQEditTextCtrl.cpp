@@ -100,7 +100,7 @@ bool paired(const CVQEditTextCtrl* c) {
 } // namespace
 
 iSensor_class& CVQEditTextCtrl::text_sensor_class() {
-    static iSensor_class c("CVQEditTextCtrl", &CFitDlgControl::sensor_class(),
+    static iSensor_class c(&CFitDlgControl::sensor_class(), 14, 1, "CVQEditTextCtrl",
                            {{0, &g_text, 0x448, &on_text},
                             {1, &g_data1, 0x448, &on_further_data},
                             {2, &g_data2, 0x448, &on_further_data},

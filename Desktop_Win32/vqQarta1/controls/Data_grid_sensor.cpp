@@ -11,7 +11,7 @@ void value_changed(CFitClient* client, long, long, long, void*) {
     static_cast<Data_grid_sensor*>(client)->NotifyListener();
 }
 
-iSensor_class s_gridSensorClass("Data_grid_sensor", nullptr,
+iSensor_class s_gridSensorClass(nullptr, 1, 0, "Data_grid_sensor",
                                 {{Data_grid_sensor::sensor_value, nullptr, 0x1048, &value_changed}});
 
 } // namespace

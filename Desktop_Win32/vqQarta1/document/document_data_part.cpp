@@ -7,7 +7,7 @@ namespace {
 void on_document_sensor(CFitClient*, long, long, long, void*) {}
 
 iSensor_class& document_sensor_class() {
-    static iSensor_class c("CRureVevDoc", nullptr, {{1, nullptr, 0x448, &on_document_sensor}});
+    static iSensor_class c(nullptr, 1, 0, "CRureVevDoc", {{1, nullptr, 0x448, &on_document_sensor}});
     return c;
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 void read_on_demand(CFitClient*, long, long, long, void*) {}
 
-iSensor_class s_cacheObjectClass("CEIFCacheObject", nullptr, {{0, nullptr, 0x404, &read_on_demand}});
+iSensor_class s_cacheObjectClass(nullptr, 1, 0, "CEIFCacheObject", {{0, nullptr, 0x404, &read_on_demand}});
 
 // The pool is made before anything can ask for an object, as every other pool of the program.
 const int s_poolReady = (CEIFCacheObject__MemoryCache::init(), 1);

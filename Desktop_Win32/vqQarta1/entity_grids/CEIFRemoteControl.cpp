@@ -65,7 +65,7 @@ void position_changed(CFitClient* client, long, long, long, void*) {
             column->GetOwner()->InvalidatePositions();
 }
 
-iSensor_class remote_sensors("CEIFRemoteControl", nullptr,
+iSensor_class remote_sensors(nullptr, 6, 0, "CEIFRemoteControl",
                              {{CEIFRemoteControl::s_columns, nullptr, 0x88, &columns_changed},
                               {CEIFRemoteControl::s_header_rows, nullptr, 8, nullptr},
                               {CEIFRemoteControl::s_footer_rows, nullptr, 8, nullptr},
@@ -73,7 +73,7 @@ iSensor_class remote_sensors("CEIFRemoteControl", nullptr,
                               {CEIFRemoteControl::s_show_settings, nullptr, 0x81, nullptr},
                               {CEIFRemoteControl::s_default_preset, nullptr, 0x81, nullptr}});
 
-iSensor_class column_sensors("CEIFColumnRC", nullptr,
+iSensor_class column_sensors(nullptr, 13, 0, "CEIFColumnRC",
                              {{CEIFColumnRC::s_name, nullptr, 8, nullptr},
                               {CEIFColumnRC::s_id, nullptr, 8, nullptr},
                               {CEIFColumnRC::s_expression, nullptr, 8, nullptr},

@@ -2642,7 +2642,7 @@ void factory_sensor_changed(CFitClient* client, long id, long, long flags, void*
 
 // Sensors 0 and 2 are read only for their values; 1 hears of every change of the collection.
 iSensor_class
-    factory_sensors(CEntityItemFactory::SensorClassName(), nullptr,
+    factory_sensors(nullptr, 7, 0, CEntityItemFactory::SensorClassName(),
                     {{CEntityItemFactory::s_collection, nullptr, 0x1, nullptr},
                      {CEntityItemFactory::s_collection_changed, nullptr, 0x488, &factory_sensor_changed},
                      {CEntityItemFactory::s_collection_value, nullptr, 0x1, nullptr},

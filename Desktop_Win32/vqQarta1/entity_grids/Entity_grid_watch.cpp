@@ -24,7 +24,8 @@ void row_changed(CFitClient* client, long, long, long, void*) {
             static_cast<Entity_grid_watch*>(container->owner)->OnChange();
 }
 
-iSensor_class collection_sensors("CFitEntityGridWatch", nullptr, {{1, nullptr, 0, &collection_changed}});
+iSensor_class collection_sensors(nullptr, 1, 0, "CFitEntityGridWatch",
+                                 {{1, nullptr, 0, &collection_changed}});
 
 } // namespace
 

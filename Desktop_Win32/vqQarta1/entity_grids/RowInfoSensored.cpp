@@ -11,7 +11,7 @@ void size_question_changed(CFitClient* client, long, long, long, void*) {
         row->OnSizeQuestionChanged();
 }
 
-iSensor_class row_info_sensors("RowInfoSensored", nullptr,
+iSensor_class row_info_sensors(nullptr, 1, 0, "RowInfoSensored",
                                {{RowInfoSensored::s_size_question, nullptr, 0x8, &size_question_changed}});
 
 } // namespace

@@ -177,7 +177,7 @@ constexpr int context_toolbar_compact_mode = 4;
 
 iSensor_class& CContextToolbarWnd::sensor_class() {
     static iSensor_class c(
-        "CContextToolbarWnd", &CFitDlgControl::sensor_class(),
+        &CFitDlgControl::sensor_class(), 1, 1, "CContextToolbarWnd",
         {{sensor_operations, &g_contextToolbarOperationsSensor, 0x8, &on_context_toolbar_operations}});
     return c;
 }

@@ -75,7 +75,7 @@ iSensor_class& CDynPropertyPage::sensor_class() {
             server->GetPage().ApplyDisabledState();
         }
     };
-    static iSensor_class c("CDynPropertyPage", nullptr, {{sensor_disabled, &id, 0x44A, changed}});
+    static iSensor_class c(nullptr, 1, 0, "CDynPropertyPage", {{sensor_disabled, &id, 0x44A, changed}});
     return c;
 }
 

@@ -20,7 +20,7 @@ void on_position(CFitClient* client, long, long, long, void*) {
 }
 
 iSensor_class& splitter_sensors() {
-    static iSensor_class c("CDynSplitterCtrl", &CFitDlgControl::sensor_class(),
+    static iSensor_class c(&CFitDlgControl::sensor_class(), 1, 1, "CDynSplitterCtrl",
                            {{CDynSplitterCtrl::position_sensor, &g_positionSensor, 0x448, &on_position}});
     return c;
 }

@@ -139,7 +139,7 @@ iSensor_class& CInfoBarCtrl::sensor_class() {
         if (auto* bar = dynamic_cast<CInfoBarCtrl*>(client))
             bar->OnSensorChanged(sensor);
     };
-    static iSensor_class c("CInfoBarCtrl", nullptr,
+    static iSensor_class c(nullptr, 9, 0, "CInfoBarCtrl",
                            {{1, &ids[1], 0x448, changed},
                             {2, &ids[2], 0x448, changed},
                             {3, &ids[3], 0x448, changed},
@@ -185,7 +185,7 @@ private:
                 bar.Invalidate(TRUE);
         };
         static iSensor_class c(
-            "CInfoBarShownName", nullptr,
+            nullptr, 2, 0, "CInfoBarShownName",
             {{sensor_name, &ids[0], 0x8, renamed}, {sensor_caption, &ids[1], 0x8, renamed}});
         return c;
     }

@@ -209,7 +209,7 @@ iSensor_id g_iconSetItemSensors[3];
 } // namespace
 
 iSensor_class& CIconSetItem::Item_watch::sensor_class() {
-    static iSensor_class c("CIconSetItem", nullptr,
+    static iSensor_class c(nullptr, 3, 0, "CIconSetItem",
                            {{sensor_name, &g_iconSetItemSensors[0], 0x8, &Item_watch::OnTextChanged},
                             {sensor_caption, &g_iconSetItemSensors[1], 0x8, &Item_watch::OnTextChanged},
                             {sensor_icon, &g_iconSetItemSensors[2], 0x8, &Item_watch::OnIconChanged}});
@@ -318,7 +318,7 @@ ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
 iSensor_class& CIconSetCtrl::sensor_class() {
-    static iSensor_class c("CIconSetCtrl", &CFitDlgControl::sensor_class(),
+    static iSensor_class c(&CFitDlgControl::sensor_class(), 8, 1, "CIconSetCtrl",
                            {{sensor_data, &g_iconSetSensors[0], 0x408, &on_icon_set_data},
                             {sensor_list_mode, &g_iconSetSensors[1], 0x8, &on_icon_set_list_mode},
                             {sensor_background, &g_iconSetSensors[2], 0x8, &on_icon_set_look},

@@ -23,7 +23,8 @@ ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 iSensor_class& COleControl::sensor_class() {
-    static iSensor_class c("COleControl", nullptr, {{change_sensor, &g_changeSensor, 8, &on_change_sensor}});
+    static iSensor_class c(nullptr, 1, 0, "COleControl",
+                           {{change_sensor, &g_changeSensor, 8, &on_change_sensor}});
     return c;
 }
 

@@ -41,7 +41,7 @@ ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 iSensor_class& CPictureControl::sensor_class() {
-    static iSensor_class c("CPictureControl", &CFitDlgControl::sensor_class(),
+    static iSensor_class c(&CFitDlgControl::sensor_class(), 2, 1, "CPictureControl",
                            {{picture_sensor, &g_pictureSensor, 0x448, &on_picture_sensor},
                             {spare_sensor, &g_spareSensor, 0x448, &on_picture_sensor}});
     return c;

@@ -196,7 +196,7 @@ ON_WM_HSCROLL()
 END_MESSAGE_MAP()
 
 iSensor_class& CRaportPreviewCtrl::sensor_class() {
-    static iSensor_class c("CRaportPreviewCtrl", &CFitDlgControl::sensor_class(),
+    static iSensor_class c(&CFitDlgControl::sensor_class(), 6, 1, "CRaportPreviewCtrl",
                            {{1, &g_commandSensors[0], 0x448, &on_command_sensor},
                             {2, &g_commandSensors[1], 0x448, &on_command_sensor},
                             {3, &g_commandSensors[2], 0x448, &on_command_sensor},

@@ -39,7 +39,7 @@ void draw_3d_rect(HDC dc, const RECT& r, COLORREF top_left, COLORREF bottom_righ
 } // namespace
 
 iSensor_class& CVQGroupFrameCtrl::sensor_class() {
-    static iSensor_class c("CVQGroupFrameCtrl", &CFitDlgControl::sensor_class(),
+    static iSensor_class c(&CFitDlgControl::sensor_class(), 1, 1, "CVQGroupFrameCtrl",
                            {{sensor_caption, &g_caption, 0x448, &on_caption}});
     return c;
 }

@@ -74,7 +74,7 @@ private:
 };
 
 iSensor_class& CVQListBoxItem::sensor_class() {
-    static iSensor_class c("CVQListBoxItem", nullptr,
+    static iSensor_class c(nullptr, 4, 0, "CVQListBoxItem",
                            {{sensor_text, &g_rowSensors[0], 0x8, &Watch::OnChanged},
                             {sensor_icon, &g_rowSensors[1], 0x8, &Watch::OnChanged},
                             {sensor_height, &g_rowSensors[2], 0x8, &Watch::OnChanged},
@@ -198,7 +198,7 @@ ON_WM_CONTEXTMENU() // NOLINT(performance-no-int-to-ptr): the message carries a 
 END_MESSAGE_MAP()
 
 iSensor_class& CVQListBox::sensor_class() {
-    static iSensor_class c("CVQListBox", &CFitDlgControl::sensor_class(),
+    static iSensor_class c(&CFitDlgControl::sensor_class(), 3, 1, "CVQListBox",
                            {{sensor_collection, &g_listSensors[0], 0x408, &on_collection},
                             {sensor_look_1, &g_listSensors[1], 0x8, &on_look},
                             {sensor_look_2, &g_listSensors[2], 0x8, &on_look}});

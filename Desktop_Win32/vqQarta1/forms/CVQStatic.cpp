@@ -38,7 +38,7 @@ UINT alignment_format(int alignment) {
 } // namespace
 
 iSensor_class& CVQStatic::sensor_class() {
-    static iSensor_class c("CVQStatic", &CFitDlgControl::sensor_class(),
+    static iSensor_class c(&CFitDlgControl::sensor_class(), 8, 1, "CVQStatic",
                            {{sensor_text, &g_sensors[0], 0x448, &on_sensor},
                             {sensor_bold, &g_sensors[1], 0x448, &on_sensor},
                             {sensor_italic, &g_sensors[2], 0x448, &on_sensor},

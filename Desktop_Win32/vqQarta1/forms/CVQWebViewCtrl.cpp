@@ -34,7 +34,7 @@ ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 iSensor_class& CVQWebViewCtrl::sensor_class() {
-    static iSensor_class c("CVQWebViewCtrl", &CFitDlgControl::sensor_class(),
+    static iSensor_class c(&CFitDlgControl::sensor_class(), 1, 1, "CVQWebViewCtrl",
                            {{0, &g_addressSensor, 0x448, &on_address_sensor}});
     return c;
 }

@@ -23,7 +23,7 @@ void on_data_sensor(CFitClient* client, long, long, long, void*) {
 }
 
 iSensor_class& combo_class() {
-    static iSensor_class c("Combo_box_ctrl", &CFitDlgControl::sensor_class(),
+    static iSensor_class c(&CFitDlgControl::sensor_class(), 1, 1, "Combo_box_ctrl",
                            {{Combo_box_ctrl::sensor_data, nullptr, 0x1048, &on_data_sensor}});
     return c;
 }

@@ -74,7 +74,7 @@ void name_changed(CFitClient* client, long, long, long, void*) {
 } // namespace
 
 iSensor_class& Histogram_shape::sensor_class() {
-    static iSensor_class sensors("Histogram_shape", &CEntityDrawObject::base_sensor_class(),
+    static iSensor_class sensors(&CEntityDrawObject::base_sensor_class(), 5, 0, "Histogram_shape",
                                  {
                                      {multichart_sensor, nullptr, iSensor_class::sensor_passive, nullptr},
                                      {line_sensor, nullptr, iSensor_class::sensor_passive, nullptr},

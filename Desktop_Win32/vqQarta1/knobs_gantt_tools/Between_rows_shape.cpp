@@ -79,7 +79,7 @@ Calendar_shape* Between_rows_shape::ground_painter() {
 }
 
 iSensor_class& Between_rows_shape::sensor_class() {
-    static iSensor_class sensors("Between_rows_shape", &CEntityDrawObject::base_sensor_class(),
+    static iSensor_class sensors(&CEntityDrawObject::base_sensor_class(), 3, 0, "Between_rows_shape",
                                  {
                                      {1, nullptr, 0x448, &repaint},
                                      {2, nullptr, 0x448, &repaint},

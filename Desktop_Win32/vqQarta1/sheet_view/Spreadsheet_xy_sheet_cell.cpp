@@ -38,9 +38,7 @@ constexpr int screen_dpi = 96;
 using Cell = Spreadsheet_xy_sheet_cell;
 
 // clang-format off
-iSensor_class cell_sensors{
-    "Spreadsheet_xy_cell",
-    nullptr,
+iSensor_class cell_sensors{nullptr, 20, 0, "Spreadsheet_xy_cell",
     {
         {Cell::source, nullptr, read_at_start, nullptr},
         {Cell::preset, nullptr, read_at_start, nullptr},

@@ -143,7 +143,7 @@ iSensor_class& CVQPropertyExplorer::sensor_class() {
             sensors->m_owner.UpdateContextToolbar(true);
     };
     static iSensor_class c(
-        "CVQPropertyExplorer", nullptr,
+        nullptr, 2, 0, "CVQPropertyExplorer",
         {{sensor_title, &ids[0], 0x448, changed}, {sensor_context_toolbar, &ids[1], 0x408, changed}});
     return c;
 }

@@ -2,6 +2,8 @@
 // calculation steps between layers, the trackers' copies, the message handler's defaults, the tool ids
 // and the window members that reach the window system.
 #include "figura/CDrawArea.h"
+#include "figura/CEntityViewContext.h"
+#include "figura/CLogFont.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/CShape.h"
 #include "figura/CTimeLocShapeManager.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -260,6 +263,66 @@ TEST(Library_members, WindowMembersReachTheWindowSystemAndADcStateIsGivenBackOnc
     EXPECT_EQ(copy.GetState().dc, dc.GetSafeHdc());
     CWmfTool a, b;
     EXPECT_EQ(&(a = b), &a);
+}
+
+} // namespace
+
+namespace {
+
+// A font read from a settings text: each part given replaces what the font had, the others stay; the
+// size goes to pixels at the drawing's zoom.
+TEST(Library_members, AFontReadsItsSettingsTextPartByPartAndTakesThePixelsOfTheDrawing) {
+    struct Case {
+        const char* text;
+        const char* face;
+        long points_100;
+        LONG weight;
+        BYTE italic;
+        COLORREF colour;
+    };
+    const Case cases[] = {
+        {"Sans;9;700;1;255", "Sans", 900, 700, 1, 255},
+        {"Serif", "Serif", 800, FW_NORMAL, 0, 0},
+        {";8.5", "MS Sans Serif", 850, FW_NORMAL, 0, 0},
+        {";;;;16711680", "MS Sans Serif", 800, FW_NORMAL, 0, 0xFF0000},
+        {"Mono;big;heavy;x", "Mono", 800, FW_NORMAL, 0, 0},
+        {";0;-5", "MS Sans Serif", 800, FW_NORMAL, 0, 0},
+        {"", "MS Sans Serif", 800, FW_NORMAL, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CLogFont f;
+        f.InitFromMultiValueString(c.text);
+        EXPECT_STREQ(f.lfFaceName, c.face) << c.text;
+        EXPECT_EQ(f.GetPointSize(), c.points_100) << c.text;
+        EXPECT_EQ(f.lfWeight, c.weight) << c.text;
+        EXPECT_EQ(f.lfItalic, c.italic) << c.text;
+        EXPECT_EQ(f.GetColor(), c.colour) << c.text;
+    }
+    CLogFont f;
+    f.InitFromMultiValueString("A face longer than any the window system keeps for a font;12");
+    EXPECT_EQ(std::strlen(f.lfFaceName), sizeof(f.lfFaceName) - 1);
+    EXPECT_EQ(f.lfHeight, -16) << "12 points at 96 pixels an inch";
+    CEntityShapeManager manager;
+    f.SetPixSize(&manager);
+    EXPECT_EQ(f.lfHeight, -manager.convHimetric2DP(12.0 * 2540.0 / 72.0));
+    EXPECT_DOUBLE_EQ(manager.convPP2DP(72.0), 96.0) << "a line of 72 points is an inch";
+}
+
+// The view a script runs for is current while it lives, the outer one again after it.
+TEST(Library_members, ViewContextsNestAndEnd) {
+    EXPECT_EQ(CEntityViewContext::current(), nullptr);
+    CShapeManager manager;
+    {
+        CEntityViewContext outer(&manager, nullptr, 16);
+        {
+            CEntityViewContext inner(&manager, nullptr, 64);
+            ASSERT_EQ(CEntityViewContext::current(), &inner);
+            EXPECT_EQ(CEntityViewContext::current()->GetFlags(), 64);
+        }
+        EXPECT_EQ(CEntityViewContext::current(), &outer);
+        EXPECT_EQ(CEntityViewContext::current()->GetShapeManager(), &manager);
+    }
+    EXPECT_EQ(CEntityViewContext::current(), nullptr);
 }
 
 } // namespace

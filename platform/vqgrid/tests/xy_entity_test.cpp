@@ -14,7 +14,7 @@ namespace {
 using gridtest::Kernel_grid;
 using gridtest::make_parent;
 
-iSensor_class probe_sensors("XYEntityTestProbe", nullptr,
+iSensor_class probe_sensors(nullptr, 1, 0, "XYEntityTestProbe",
                             {{1, nullptr, iSensor_class::sensor_passive, nullptr}});
 
 // A cell of a registered kind, with one sensor the template fills.

@@ -28,6 +28,22 @@ Doc_item* CSuperDocItem::GetLastDocItem() const {
     return (GetLastMarks() & mark_item) != 0 ? CVQDocItem::GetItemCommunicator(GetQItem()) : nullptr;
 }
 
+int CSuperDocItem::GetLongData(long& out, long id) {
+    switch (id) {
+    case data_node_level:
+        out = m_nLevel;
+        return 1;
+    case data_last_doc_item:
+        if (auto* face = dynamic_cast<CFitFace*>(GetLastDocItem())) {
+            out = static_cast<long>(face->get_fit_handle());
+            return 1;
+        }
+        return 0;
+    default:
+        return CVQDocItem::GetLongData(out, id);
+    }
+}
+
 // ---- CVQTreeDocPort
 
 CVQTreeDocPort::CVQTreeDocPort(CDocument* document) : CVQDocPort(document) {}

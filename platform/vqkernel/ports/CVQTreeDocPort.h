@@ -55,6 +55,10 @@ public:
     // The document item of the last element: the communicator of the node's item for an item mark,
     // else null.
     Doc_item* GetLastDocItem() const;
+    // Long data of a node beside the document item's: 200080 its level, 200087 the document item of
+    // its last element (GetLastDocItem) as a checked handle, which fails when there is none.
+    enum : long { data_node_level = 200080, data_last_doc_item = 200087 };
+    int GetLongData(long& out, long id) override;
     // The grid part that re-reads when the node's subtree changes; not owned.
     void SetRefreshTree(CFitClient* tree) noexcept { m_pRefreshTree = tree; }
     CFitClient* GetRefreshTree() const noexcept { return m_pRefreshTree; }

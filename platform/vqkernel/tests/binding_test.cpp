@@ -105,7 +105,7 @@ TEST_F(Kernel_fixture, CreationTextsAndSensorExpressionsRunOnTheScriptMachine) {
     EXPECT_EQ(a->get_collection(steps)->GetElementsNo(), 1);
 
     static int calls = 0;
-    static iSensor_class cls("TestScriptSensor", nullptr,
+    static iSensor_class cls(nullptr, 1, 0, "TestScriptSensor",
                              {{1, nullptr, 0, [](CFitClient*, long, long, long, void*) { ++calls; }}});
     Watched watched(a, cls, "self.Duration + 1");
     CFitClient& client = watched.client;
@@ -191,7 +191,7 @@ TEST_F(Kernel_fixture, ACollectionReadBeforeTheItemMadeItIsEmptyAndTheFirstWrite
 // script or the kernel makes it.
 TEST_F(Kernel_fixture, ASensorThatReadACollectionNotMadeYetHearsOfItsFirstElement) {
     static int calls = 0;
-    static iSensor_class cls("TestMissingCollectionSensor", nullptr,
+    static iSensor_class cls(nullptr, 1, 0, "TestMissingCollectionSensor",
                              {{1, nullptr, 0, [](CFitClient*, long, long, long, void*) { ++calls; }}});
     struct Case {
         const char* what;

@@ -56,7 +56,7 @@ void on_name(CFitClient* client, long id, long, long, void*) {
 }
 
 iSensor_id id_watched_name;
-iSensor_class watching_class("TestCollectionWatcher", nullptr, {{7, &id_watched_name, 0x48, &on_name}});
+iSensor_class watching_class(nullptr, 1, 0, "TestCollectionWatcher", {{7, &id_watched_name, 0x48, &on_name}});
 
 class Collection_kernel_test : public Kernel_fixture {
 public:

@@ -21,8 +21,8 @@ void no_handler(CFitClient*, long, long, long, void*) {}
 
 // A control class and a derived static class, as the dialog controls declare them.
 iSensor_id id_dlg_state;
-iSensor_class dlg_control("TestDlgControl", nullptr, {{1000, &id_dlg_state, 0x448, &no_handler}});
-iSensor_class dlg_static("TestStatic", &dlg_control,
+iSensor_class dlg_control(nullptr, 1, 0, "TestDlgControl", {{1000, &id_dlg_state, 0x448, &no_handler}});
+iSensor_class dlg_static(&dlg_control, 8, 1, "TestStatic",
                          {{0, nullptr, 0x48, &no_handler},
                           {1, nullptr, 0x48, &no_handler},
                           {2, nullptr, 0x1, nullptr},
@@ -34,14 +34,14 @@ iSensor_class dlg_static("TestStatic", &dlg_control,
 
 // The derived class's object is constructed before its parent's: it keeps only the parent's address.
 extern iSensor_class late_parent;
-iSensor_class early_child("TestEarlyChild", &late_parent, {{20, nullptr, 0x8, &no_handler}});
+iSensor_class early_child(&late_parent, 1, 2, "TestEarlyChild", {{20, nullptr, 0x8, &no_handler}});
 iSensor_id id_late_a, id_late_b;
-iSensor_class late_parent("TestLateParent", nullptr,
+iSensor_class late_parent(nullptr, 2, 0, "TestLateParent",
                           {{10, &id_late_a, 0x8, &no_handler}, {11, &id_late_b, 0x8, &no_handler}});
 
 // Never used before its test: its id cell shows the state before the build.
 iSensor_id id_unbuilt;
-iSensor_class unbuilt("TestUnbuilt", nullptr, {{33, &id_unbuilt, 0x8, &no_handler}});
+iSensor_class unbuilt(nullptr, 1, 0, "TestUnbuilt", {{33, &id_unbuilt, 0x8, &no_handler}});
 
 TEST(SensorClassBuild, StaticClassesIndexTheirIdsParentsFirst) {
     struct Case {
@@ -299,7 +299,7 @@ TEST_F(Cell_sensors, ContainersGoSafelyFromInsideTheirHandlerAndWithTheirClass) 
 }
 
 TEST_F(Cell_sensors, CollectionSensorsInformOnlyTheirOwnersKey) {
-    static iSensor_class reader("TestCollectionReader", nullptr, {{1, nullptr, 0x8, &no_handler}});
+    static iSensor_class reader(nullptr, 1, 0, "TestCollectionReader", {{1, nullptr, 0x8, &no_handler}});
     CFitServer server_a, server_b;
     server_a.SetServerItem(a);
     server_b.SetServerItem(b);

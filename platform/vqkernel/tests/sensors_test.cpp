@@ -1,7 +1,10 @@
 #include "kernel_fixture.h"
 
 #include "vqkernel/fit_binding.h"
+#include "vqkernel/script_error.h"
 #include "vqkernel/sensors.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -29,10 +32,28 @@ void on_sensor(CFitClient* client, long id, long stage, long flags, void*) {
 }
 
 iSensor_id id_state, id_name;
-iSensor_class control_class("TestControl", nullptr,
+iSensor_class control_class(nullptr, 2, 0, "TestControl",
                             {{1000, &id_state, 0x448, &on_sensor}, {1, &id_name, 0x1, nullptr}});
-iSensor_class field_class("TestField", &control_class,
+iSensor_class field_class(&control_class, 2, 2, "TestField",
                           {{2, nullptr, 0x48, &on_sensor}, {3, nullptr, 0x4, &on_sensor}});
+
+// Declared with a wrong count of own sensors, and with a wrong first index.
+iSensor_class wrong_count_class(&control_class, 3, 2, "TestWrongCount", {{7, nullptr, 0x1, nullptr}});
+iSensor_class wrong_base_class(&control_class, 1, 0, "TestWrongBase", {{8, nullptr, 0x1, nullptr}});
+
+// A control whose handler is its own member, told what the kernel tells.
+struct Member_control : Control {
+    struct Call {
+        long id, stage, flags;
+        void* subject;
+    };
+    std::vector<Call> calls;
+    void OnNameSensor(long id, long stage, long flags, void* subject) {
+        calls.push_back({id, stage, flags, subject});
+    }
+};
+iSensor_class member_class(nullptr, 1, 0, "TestMemberHandler",
+                           {{5, nullptr, 0x8, &sensor_calls<&Member_control::OnNameSensor>}});
 
 class Sensor_fixture : public Kernel_fixture {
 public:
@@ -77,6 +98,54 @@ TEST(SensorClasses, RowsOfParentsComeFirstAndIdsAreIndexed) {
     EXPECT_EQ(field_class.id_to_index(77), -1);
     EXPECT_EQ(id_state.m_nId, 1000);
     EXPECT_NE(field_class.get_class_number(), control_class.get_class_number());
+}
+
+TEST(SensorClasses, AClassDeclaringOtherRowsOrAnotherFirstIndexIsNamed) {
+    const std::vector<std::string> wrong = iSensor_class::find_misdeclared();
+    const auto named = [&](const char* name) {
+        return std::find(wrong.begin(), wrong.end(), name) != wrong.end();
+    };
+    EXPECT_TRUE(named("TestWrongCount")) << "declares 3 sensors, has 1";
+    EXPECT_TRUE(named("TestWrongBase")) << "its first sensor stands at 2, after its parent's";
+    EXPECT_FALSE(named("TestControl"));
+    EXPECT_FALSE(named("TestField"));
+    EXPECT_FALSE(named("TestMemberHandler"));
+    // The rows are used as they stand all the same.
+    EXPECT_EQ(wrong_base_class.id_to_index(8), 2);
+    EXPECT_EQ(field_class.get_declared_count(), 2);
+    EXPECT_EQ(field_class.get_base_index(), 2);
+}
+
+TEST_F(Sensor_fixture, AMemberHandlerHearsTheSensorIdStageAndChangeFlags) {
+    Member_control c;
+    c.link(&server, 0, 0);
+    c.sensor_set_sensor_class(&member_class);
+    c.SensorSetExpression(5, "Name");
+    (void)c.SensorGetValue(5);
+    a->set_property(thread, name, variant("A2"));
+    idle();
+    ASSERT_EQ(c.calls.size(), 1u);
+    EXPECT_EQ(c.calls[0].id, 5);
+    EXPECT_EQ(c.calls[0].stage, 2);
+    EXPECT_EQ(c.calls[0].flags, 1) << "the whole value changed";
+    EXPECT_EQ(c.calls[0].subject, nullptr);
+    c.sensor_set_sensor_class(nullptr);
+}
+
+// Scripts run on the client's item, with the variables set through the client before.
+TEST_F(Sensor_fixture, EvaluateRunsOnTheClientsItemWithTheVariablesItSet) {
+    control.SetValue(variant("set by the client"), "gTestBarName");
+    variant result;
+    EXPECT_EQ(control.Evaluate(result, "self.Name = gTestBarName", "", 16), 1);
+    EXPECT_EQ(a->getQString("Name").str(), "set by the client");
+    EXPECT_EQ(control.Evaluate(result, "self.Name", "", 32), 1);
+    EXPECT_EQ(result.ToString().str(), "set by the client");
+    try {
+        control.Evaluate(result, "self.NoSuchMember = 1", "CTestTask::Drag", 16);
+        FAIL() << "a failing text raises its error";
+    } catch (const basic_exeption& e) {
+        EXPECT_EQ(e.text().rfind("CTestTask::Drag - ", 0), 0u) << e.text();
+    }
 }
 
 TEST_F(Sensor_fixture, HandlerRunsAtIdleOnceAndOnlyOnARealChange) {
@@ -236,7 +305,7 @@ TEST_F(Sensor_fixture, GroupsAreServedInFirstQueuedOrder) {
     control.SensorSetGroup(3);
     static std::vector<Control*> order;
     order.clear();
-    static iSensor_class ordered("TestOrdered", nullptr,
+    static iSensor_class ordered(nullptr, 1, 0, "TestOrdered",
                                  {{5, nullptr, 0, [](CFitClient* c, long, long, long, void*) {
                                        order.push_back(static_cast<Control*>(c));
                                    }}});

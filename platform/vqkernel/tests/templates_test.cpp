@@ -10,7 +10,7 @@
 
 namespace {
 
-iSensor_class templates_row_class("TemplatesTestRow", nullptr,
+iSensor_class templates_row_class(nullptr, 2, 0, "TemplatesTestRow",
                                   {{1, nullptr, 0x8, nullptr}, {2, nullptr, 0x8, nullptr}});
 
 class Templates : public Kernel_fixture {

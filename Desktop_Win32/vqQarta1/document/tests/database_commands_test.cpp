@@ -748,7 +748,8 @@ void on_name(CFitClient* client, long id, long, long, void*) {
     c->shown.push_back(c->SensorGetValue(id).ToString().str());
 }
 iSensor_id refresh_name_id;
-iSensor_class refresh_watch_class("RefreshWatchControl", nullptr, {{2, &refresh_name_id, 0x48, &on_name}});
+iSensor_class refresh_watch_class(nullptr, 1, 0, "RefreshWatchControl",
+                                  {{2, &refresh_name_id, 0x48, &on_name}});
 
 struct Counting_view : CView {
     std::vector<LPARAM> hints;

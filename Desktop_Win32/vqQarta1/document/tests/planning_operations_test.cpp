@@ -249,7 +249,7 @@ void on_predecessors(CFitClient* client, long id, long, long, void*) {
     auto* cell = static_cast<Predecessors_cell*>(client);
     cell->delivered.push_back(cell->SensorGetValue(id).ToString().str());
 }
-iSensor_class predecessors_cell_class("TestPredecessorsCell", nullptr,
+iSensor_class predecessors_cell_class(nullptr, 1, 0, "TestPredecessorsCell",
                                       {{1, nullptr, 0x48, &on_predecessors}});
 
 } // namespace

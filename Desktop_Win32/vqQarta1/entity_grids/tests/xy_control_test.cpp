@@ -19,7 +19,7 @@ namespace {
 using namespace entitytest;
 using ctltest::Picture;
 
-iSensor_class label_sensors("XYControlTestLabel", nullptr,
+iSensor_class label_sensors(nullptr, 2, 0, "XYControlTestLabel",
                             {{1, nullptr, iSensor_class::sensor_passive, nullptr},
                              {2, nullptr, iSensor_class::sensor_passive, nullptr}});
 

@@ -38,7 +38,7 @@ public:
 TEST_F(Focus_kernel, ThePublisherMakesTheActivatedItemTheFocusedOne) {
     // A sensor that read the focused item goes stale when another item is activated.
     CFitClient reader;
-    static iSensor_class cls("TestFocusReader", nullptr, {{1, nullptr, 0x1, nullptr}});
+    static iSensor_class cls(nullptr, 1, 0, "TestFocusReader", {{1, nullptr, 0x1, nullptr}});
     reader.sensor_set_sensor_class(&cls);
     reader.SensorGetValue(1);
     kernel::Read_recorder recorder;

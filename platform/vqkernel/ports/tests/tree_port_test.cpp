@@ -282,3 +282,27 @@ TEST_F(Tree_port, TheStructureStampMovesWithCollectionsAndDeletionsOnly) {
 }
 
 } // namespace
+
+// What a tree's row asks of its node beside the document item: the node's level (200080) and the
+// document item its item is shown through (200087), both answered by the node itself.
+TEST_F(Tree_port, ANodeAnswersItsLevelAndTheDocumentItemOfItsItem) {
+    ASSERT_TRUE(port.Expand(row("Site"), true));
+    auto* paving_node = dynamic_cast<CSuperDocItem*>(row("Paving"));
+    ASSERT_NE(paving_node, nullptr);
+    long level = -1;
+    ASSERT_EQ(paving_node->GetLongData(level, 200080), 1);
+    EXPECT_EQ(level, 1);
+    long handle = 0;
+    ASSERT_EQ(paving_node->GetLongData(handle, 200087), 1);
+    auto* shown = dynamic_cast<Doc_item*>(CFitFace::from_fit_handle(static_cast<kernel::handle_t>(handle)));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown, CVQDocItem::GetItemCommunicator(paving)) << "the communicator of the node's item";
+    EXPECT_NE(shown, static_cast<Doc_item*>(paving_node));
+    // A client bound to the node is answered the same through its server.
+    CFitClient row_client;
+    row_client.link(paving_node, 0, 0);
+    long through = 0;
+    EXPECT_EQ(row_client.GetLongData(through, 200087), 1);
+    EXPECT_EQ(through, handle);
+    row_client.link(nullptr, 0, 0);
+}

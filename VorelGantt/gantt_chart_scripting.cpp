@@ -1,0 +1,206 @@
+// The chart's settings that hand decisions to the repository's scripts: the report of the tree's
+// length and the variables published about rows, bar-line tasks and dates. The scripts are the host
+// item's sensors, evaluated on its item; the texts' failures reach the status line, never the caller.
+#include "VorelGantt/gantt_chart.h"
+
+#include "VorelGantt/CGanttDrawManager.h"
+#include "VorelGantt/CGanttGridItem.h"
+#include "VorelGantt/CWFTaskDo.h"
+
+#include "figura/CEntityDocItem.h"
+#include "vqcore/informer.h"
+#include "vqgrid/CVQGrid.h"
+#include "vqgrid/CVQItemFactory.h"
+#include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/fit_binding.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/script_error.h"
+#include "vqkernel/script_interpreter.h"
+
+#include <algorithm>
+#include <string>
+
+using vorel_gantt::CGanttTreeRow;
+
+namespace {
+
+enum : long {
+    tree_length_script = 541,
+    date_variable_a = 542,
+    date_variable_b = 543,
+    date_551 = 551,
+    date_552 = 552,
+    hook_553 = 553,
+    value_500 = 500,
+    value_501 = 501,
+    value_502 = 502,
+};
+
+// The kernel item of a document item (a server that is one), or of the server's own item.
+qItem* item_of(const CFitServer* server) {
+    if (server == nullptr)
+        return nullptr;
+    if (const auto* doc = dynamic_cast<const Doc_item*>(server))
+        return doc->GetQItem();
+    return server->GetServerItem();
+}
+
+std::string expression_of(CFitClient* client, long id) {
+    return client != nullptr && client->SensorIdToIdx(id) >= 0 ? client->SensorGetExpression(id)
+                                                               : std::string();
+}
+
+variant value_of(CFitClient* client, long id) {
+    if (client == nullptr || client->SensorIdToIdx(id) < 0)
+        return {};
+    try {
+        return client->SensorGetValue(id);
+    } catch (...) {
+        return {}; // a value that cannot be worked out reads as none
+    }
+}
+
+void report(const std::string& why) {
+    if (informer)
+        informer->SetStatusLineText(vq_string(("The Gantt chart's script failed: " + why).c_str()));
+}
+
+variant empty_item() {
+    return variant(static_cast<qItem*>(nullptr));
+}
+
+} // namespace
+
+CFitClient* CGanttChart::Evaluator() const {
+    return m_host_item;
+}
+
+Qvm_interpreter* CGanttChart::DocumentInterpreter() const {
+    if (m_host_item == nullptr)
+        return nullptr;
+    auto* grid = dynamic_cast<CVQGrid*>(m_host_item->GetGrid());
+    CDocument* document =
+        grid != nullptr && grid->GetFactory() != nullptr ? grid->GetFactory()->GetDocument() : nullptr;
+    auto* super = dynamic_cast<CVQSuperDoc*>(document);
+    return super != nullptr ? super->GetBasicInterpreter() : nullptr;
+}
+
+void CGanttChart::ReportTreeLength(long length) {
+    CFitClient* evaluator = Evaluator();
+    const std::string text = expression_of(evaluator, tree_length_script);
+    if (text.empty())
+        return;
+    length = std::max(length, 2000L);
+    if (Qvm_interpreter* vm = DocumentInterpreter())
+        vm->SetUserInputVal(kernel::script::Value::from_long(length));
+    try {
+        variant result;
+        evaluator->Evaluate(result, text, "", 32);
+    } catch (const basic_exeption& e) {
+        report(e.text());
+    }
+}
+
+void CGanttChart::PublishRowNeighbours(const CGanttTreeRow* row) {
+    const CFitClient* previous = nullptr;
+    const CFitClient* current = nullptr;
+    const CFitClient* next = nullptr;
+    if (row != nullptr) {
+        previous = m_tree.GetRow(row->index - 1);
+        current = row;
+        next = m_tree.GetRow(row->index + 1);
+    } else {
+        previous = m_tree.GetRow(static_cast<long>(m_tree.Rows().size()) - 1);
+        current = Evaluator();
+    }
+    SetRowVariables(previous, "ganttPrevRow", "ganttPrevRowRedirItem", "ganttPrevRowState");
+    SetRowVariables(current, "ganttCurrRow", "ganttCurrRowRedirItem", "ganttCurrRowState");
+    SetRowVariables(next, "ganttNextRow", "ganttNextRowRedirItem", "ganttNextRowState");
+}
+
+void CGanttChart::SetRowVariables(const CFitClient* target, const char* row_name, const char* redirected_name,
+                                  const char* state_name) {
+    CFitClient* evaluator = Evaluator();
+    if (evaluator == nullptr)
+        return;
+    variant row_value = empty_item();
+    variant redirected = empty_item();
+    variant state(0L);
+    if (const auto* row = dynamic_cast<const CGanttTreeRow*>(target)) {
+        auto* r = const_cast<CGanttTreeRow*>(row); // long data is asked through the non-const client
+        if (Doc_item* doc = r->GetDataItem())
+            row_value = variant(doc->GetQItem());
+        if (CEntityDocItem* shown = r->GetEntityItem())
+            redirected = variant(item_of(shown));
+        state = variant(static_cast<long>(row->branch_state));
+    } else if (target != nullptr && target == evaluator) {
+        row_value = variant(item_of(evaluator->GetDocItem()));
+    }
+    evaluator->SetValue(row_value, row_name);
+    evaluator->SetValue(redirected, redirected_name);
+    evaluator->SetValue(state, state_name);
+}
+
+void CGanttChart::ClearBarLineTask() {
+    if (Qvm_interpreter* vm = DocumentInterpreter())
+        vm->SetValue(kernel::binding::item_value(nullptr), "GCMR_BarLineForTask");
+}
+
+void CGanttChart::SetBarLineTask(CFitServer* doc_item) {
+    if (doc_item == nullptr)
+        return;
+    if (Qvm_interpreter* vm = DocumentInterpreter())
+        vm->SetValue(kernel::binding::item_value(item_of(doc_item)), "GCMR_BarLineForTask");
+}
+
+void CGanttChart::SetDateVariableA(const vq_date& date) {
+    CFitClient* evaluator = Evaluator();
+    // A variable with no name is none.
+    if (const std::string name = expression_of(evaluator, date_variable_a); !name.empty())
+        evaluator->SetValue(variant(date), name);
+}
+
+void CGanttChart::SetDateVariableB(const vq_date& date) {
+    CFitClient* evaluator = Evaluator();
+    if (const std::string name = expression_of(evaluator, date_variable_b); !name.empty())
+        evaluator->SetValue(variant(date), name);
+}
+
+vq_date CGanttChart::GetDate551() {
+    return Var2Date(value_of(Evaluator(), date_551));
+}
+
+vq_date CGanttChart::GetDate552() {
+    return Var2Date(value_of(Evaluator(), date_552));
+}
+
+vq_date CGanttChart::GetStartDate() const {
+    const CGanttDrawManager* manager = Manager();
+    return manager != nullptr ? manager->range().first : vq_date();
+}
+
+vq_date CGanttChart::GetEndDate() const {
+    const CGanttDrawManager* manager = Manager();
+    return manager != nullptr ? manager->range().last : vq_date();
+}
+
+void CGanttChart::EvaluateHook553() {
+    CFitClient* evaluator = Evaluator();
+    if (evaluator == nullptr)
+        return;
+    try {
+        variant result;
+        evaluator->Evaluate(result, expression_of(evaluator, hook_553), "", 16);
+    } catch (const basic_exeption& e) {
+        report(e.text());
+    }
+}
+
+void CGanttChart::GetValues500to502(long& a, long& b, double& c) {
+    CFitClient* evaluator = Evaluator();
+    a = bound_whole_number(value_of(evaluator, value_500));
+    b = bound_whole_number(value_of(evaluator, value_501));
+    const variant v = value_of(evaluator, value_502);
+    c = v.IsEmpty() ? 0.0 : v.ToDouble();
+}
