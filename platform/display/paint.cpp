@@ -774,16 +774,20 @@ void blit_loop(Surface& dst, const PaintState& st, const Rect& dr, const Surface
                     continue;
                 }
             }
-            // A hatch repeats every 8 pixels along a row: its colours there are worked out once a row.
+            // A hatch repeats every 8 pixels along a row: each of the 8 columns of the pattern is worked
+            // out once a row and laid along the row in steps of 8. In transparent mode the gaps are
+            // stepped over: a narrow band (a day off) costs its hatch lines, not a lookup per pixel.
             if (uses_pat && !uses_src && st.brush.kind == BrushKind::hatch) {
-                std::uint32_t pattern[8];
-                bool on[8];
-                for (int i = 0; i < 8; ++i)
-                    pattern[i] = brush.at(c.left + i, y, &on[i]);
-                for (int x = c.left, i = 0; x < c.right; ++x, i = (i + 1) & 7) {
-                    if (!on[i] && skip_gaps)
+                const int hy = ((y - st.brush_origin.y) % 8 + 8) % 8;
+                const unsigned bits = kHatch[std::clamp(st.brush.hatch, 0, 5)][hy];
+                const int hx0 = ((c.left - st.brush_origin.x) % 8 + 8) % 8;
+                for (int i = 0; i < 8; ++i) {
+                    const bool ink = ((bits >> (7 - ((hx0 + i) & 7))) & 1U) != 0;
+                    if (!ink && skip_gaps)
                         continue;
-                    row[x] = kOpaque | (op(pattern[i], 0, row[x] & 0xFFFFFF) & 0xFFFFFF);
+                    const std::uint32_t P = ink ? st.brush.rgb : st.background;
+                    for (int x = c.left + i; x < c.right; x += 8)
+                        row[x] = kOpaque | (op(P, 0, row[x] & 0xFFFFFF) & 0xFFFFFF);
                 }
                 continue;
             }

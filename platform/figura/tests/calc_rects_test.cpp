@@ -43,6 +43,10 @@ TEST(CalcRects, ARectangleGivenBackAfterTheCacheWentAtExitIsFreed) {
     kept_to_exit().Add(made(0, 1, 2, 0, 1));
     kept_to_exit().Add(made(1, 2, 3, 0, 1));
     EXPECT_EQ(kept_to_exit().GetRectCount(), 2);
+    // The cache holds rectangles when it goes, as it does after any paint.
+    CGTLRect::GiveBackToCache(made(2, 0, 1, 0, 1));
+    CGTLRect::GiveBackToCache(made(3, 0, 1, 0, 1));
+    EXPECT_GE(CGTLRect::CachedCount(), 1u);
 }
 
 TEST(CalcRects, RectanglesReachTheLogicalLayerThroughTheirManagerAndGoBackToTheCache) {
