@@ -19,9 +19,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -1022,31 +1020,18 @@ QFont make_qfont(const Font& f) {
     return q;
 }
 
-// A font's fields, hashed for the table of font entries.
-struct Font_hash {
-    std::size_t operator()(const Font& f) const noexcept {
-        std::size_t h = std::hash<std::string>()(f.face);
-        const int flags = (f.italic ? 1 : 0) | (f.underline ? 2 : 0) | (f.strike_out ? 4 : 0);
-        for (const int v : {f.height, f.width, f.weight, f.escapement, flags})
-            h = (h ^ std::hash<int>()(v)) * 0x100000001b3ULL;
-        return h;
-    }
-};
-
-// The entry of a font, made at its first use. Entries are found by hash and shared, not copied: every text
-// drawn or measured looks its font up, and a walk along the fonts of a page (tens of them) with a copy of
-// the found one would cost more than the measuring it serves.
-std::shared_ptr<const FontEntry> font_entry(const Font& f) {
+FontEntry font_copy(const Font& f) {
     static std::mutex mutex;
-    static std::unordered_map<Font, std::shared_ptr<const FontEntry>, Font_hash> cache;
-    static std::deque<Font> made; // oldest first
+    static std::vector<std::unique_ptr<std::pair<Font, FontEntry>>> cache;
     std::lock_guard lock(mutex);
-    if (const auto it = cache.find(f); it != cache.end())
-        return it->second;
+    for (const auto& e : cache)
+        if (e->first == f)
+            return e->second;
     detail::ensure_fonts();
     static std::uint64_t serials = 0;
-    auto e = std::make_shared<FontEntry>();
-    FontEntry& fe = *e;
+    auto e = std::make_unique<std::pair<Font, FontEntry>>();
+    e->first = f;
+    FontEntry& fe = e->second;
     fe.serial = ++serials;
     fe.font = make_qfont(f);
     const QFontMetrics m(fe.font);
@@ -1066,19 +1051,16 @@ std::shared_ptr<const FontEntry> font_entry(const Font& f) {
     out.fixed_pitch = info.fixedPitch();
     out.face = info.family().toStdString();
     // A small bounded cache: programs use a handful of fonts, but a bad caller must not grow it forever.
-    // An entry let go here lives on with whoever still holds it.
-    if (cache.size() >= 256) {
-        cache.erase(made.front());
-        made.pop_front();
-    }
-    made.push_back(f);
-    return cache.emplace(f, std::move(e)).first->second;
+    if (cache.size() > 256)
+        cache.erase(cache.begin());
+    cache.push_back(std::move(e));
+    return cache.back()->second;
 }
 
 } // namespace
 
 FontMetrics font_metrics(const Font& f) {
-    return font_entry(f)->metrics;
+    return font_copy(f).metrics;
 }
 
 // A sheet measures and draws the same texts at every frame of a scroll: their widths are kept per font,
@@ -1191,18 +1173,17 @@ Text_start reaching_start(const FontEntry& e, std::string_view utf8, std::int64_
 } // namespace
 
 int text_width(const Font& f, std::string_view utf8) {
-    return cached_text_width(*font_entry(f), utf8);
+    return cached_text_width(font_copy(f), utf8);
 }
 
 int text_width_within(const Font& f, std::string_view utf8, int limit) {
-    const std::shared_ptr<const FontEntry> entry = font_entry(f);
-    const FontEntry& e = *entry;
+    const FontEntry e = font_copy(f);
     const Text_start start = reaching_start(e, utf8, static_cast<std::int64_t>(limit) + 1);
     return start.bytes < utf8.size() ? start.advance : cached_text_width(e, utf8);
 }
 
 std::size_t text_start_past(const Font& f, std::string_view utf8, int limit) {
-    return reaching_start(*font_entry(f), utf8, static_cast<std::int64_t>(limit) + 1).bytes;
+    return reaching_start(font_copy(f), utf8, static_cast<std::int64_t>(limit) + 1).bytes;
 }
 
 namespace {
@@ -1226,8 +1207,7 @@ Rect paintable_box(const Surface& s, const PaintState& st) {
 } // namespace
 
 std::vector<int> text_char_ends(const Font& f, std::string_view utf8) {
-    const std::shared_ptr<const FontEntry> entry = font_entry(f);
-    const FontEntry& e = *entry;
+    const FontEntry e = font_copy(f);
     const QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     detail::count_shaped(static_cast<std::size_t>(s.size()));
     // One layout for the whole line: measuring every prefix separately would be quadratic.
@@ -1250,8 +1230,7 @@ void draw_text(Surface& s, const PaintState& st, const Font& f, int x, int y, st
     if (whole.empty())
         return;
     detail::note_drawn_text(whole);
-    const std::shared_ptr<const FontEntry> entry = font_entry(f);
-    const FontEntry& e = *entry;
+    const FontEntry e = font_copy(f);
     const Rect box = paintable_box(s, st);
     if (box.right <= box.left || box.bottom <= box.top)
         return;
