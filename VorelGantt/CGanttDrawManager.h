@@ -313,6 +313,8 @@ public:
     // chainages), and the header marks the project's locations. No progress line, calendar or
     // group summary there: they are of dates.
     bool IsLocationMode() const noexcept { return m_settings.location_mode; }
+    // The rows' shapes are being laid out as part of a paint, which draws them as they are then.
+    bool laying_out() const noexcept { return m_laying_out; }
     std::string GetLocationChangeScript() const;
     // The axis along x: 0 the rows (a turned column), 2 location, 4 time; whether the chart's main
     // axis (time or location) runs along x.

@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -311,11 +312,19 @@ void CWFTaskDo::ReadFillPattern() {
 }
 
 void CWFTaskDo::RefreshTextAndStyle() {
-    CShapeUpdateInfo update(this, true, false);
+    std::optional<CShapeUpdateInfo> update;
+    if (redraws_changes())
+        update.emplace(this, true, false);
     ReadFont();
     ReadFillPattern();
     ReadText();
-    update.Update(false);
+    if (update)
+        update->Update(false);
+}
+
+bool CWFTaskDo::redraws_changes() const noexcept {
+    const CGanttDrawManager* m = gantt_manager();
+    return m == nullptr || !m->laying_out();
 }
 
 void CWFTaskDo::DefaultChangePosRoutine(long nId, long nStage, long nFlags, void* pSubject) {
@@ -535,7 +544,9 @@ void CWFTaskDo::OnSensorChanged(bool progress) {
 }
 
 void CWFTaskDo::ReadData() {
-    CShapeUpdateInfo update(this, true, false);
+    std::optional<CShapeUpdateInfo> update;
+    if (redraws_changes())
+        update.emplace(this, true, false);
     read_task_data();
     UpdatePrimitive(false);
     if (IsTimeMode()) {
@@ -551,7 +562,8 @@ void CWFTaskDo::ReadData() {
     ReadText();
     if (qItem* item = m_server.GetServerItem(); item && !item->is_deleted())
         m_linked_files.init(item, has_sensor_expression(9601) ? SensorGetExpression(9601) : std::string(), 0);
-    update.Update(false);
+    if (update)
+        update->Update(false);
 }
 
 void CWFTaskDo::read_task_data() {

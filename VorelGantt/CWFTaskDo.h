@@ -358,6 +358,10 @@ public:
 
 protected:
     CGanttDrawManager* gantt_manager() const noexcept;
+    // Whether a change of the bar is drawn again where it was and where it is: not while its manager lays
+    // the rows out as part of a paint, which draws the bar as it is then (the two places, each a measure
+    // of the bar's label, would be worked out for nothing).
+    bool redraws_changes() const noexcept;
     virtual COLORREF fill_colour() const;
     virtual COLORREF frame_colour() const;
     // The first and last coordinate across the rows the bar covers.

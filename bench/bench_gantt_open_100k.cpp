@@ -2,7 +2,7 @@
 // its painted Gantt column: the program is started on the project, the activities sheet is clicked and
 // End brings the Gantt column into view; the time from the start to the painted column (its progress
 // line, drawn last, on screen) is measured (goal: 2 s), and the program's peak memory (goal: 800 MB). Needs
-// Xvfb; without it the benchmark says so and skips.
+// Xvfb; without it the benchmark says so and skips. VQ_BENCH_OTHER_PROGRAM names another build to time.
 #include "bench_scratch.h"
 #include "bench_x11.h"
 #include "x_session.h"
@@ -24,10 +24,12 @@ using namespace x11test;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const std::filesystem::path program_path = VQ_BENCH_PROGRAM;
+const std::filesystem::path program_path = bench::program_under_test(VQ_BENCH_PROGRAM);
 const std::filesystem::path generator_path = VQ_BENCH_GENERATOR;
 // The progress line's colour, RGB(220, 0, 0): the column draws the line last, over its bars and links.
 constexpr unsigned long progress_line_pixel = 0xDC0000;
+// The project window's sheet view (AFX_IDW_PANE_FIRST).
+constexpr int sheet_view_id = 0xE900;
 
 // The most resident memory the process has had, in MB (0 when it cannot be read).
 double peak_mb(long pid) {
@@ -61,12 +63,20 @@ void BM_OpenAHundredThousandActivitiesToTheGanttColumn(benchmark::State& state) 
             state.SkipWithError("the program could not be started");
             return;
         }
+        // The activities sheet's view where the program reports it, once its rows are painted: the
+        // window's layout is read from the program, not guessed from the window's first size.
         std::optional<Top_window> main;
+        std::optional<Box> view;
         const bool opened = wait_until(
             [&] {
                 main = bench::main_window(d, program, "gantt-100k");
-                return main && distinct_colours(d, Box{main->client.x + 150, main->client.y + 40,
-                                                       main->client.w - 150, main->client.h - 60}) > 3;
+                if (!main)
+                    return false;
+                view.reset();
+                for (const Reported_window& r : reported_windows(d, main->id, 2s))
+                    if (r.cls == "AfxFrameOrView" && r.id == sheet_view_id && r.box.w > 0 && r.box.h > 0)
+                        view = r.box;
+                return view && distinct_colours(d, *view) > 3;
             },
             120s);
         if (!opened) {
@@ -74,12 +84,12 @@ void BM_OpenAHundredThousandActivitiesToTheGanttColumn(benchmark::State& state) 
             return;
         }
         shown.push_back(bench::ms(Clock::now() - start));
-        const Box& c = main->client;
+        const Box v = *view;
         // The sheet takes the focus and goes to its last column, the Gantt chart.
-        input.click(c.x + c.w * 3 / 4, c.y + c.h / 2);
+        input.click(v.x + v.w / 2, v.y + v.h / 2);
         input.key("End");
         const auto painted = [&] {
-            const std::vector<unsigned long> px = screen_pixels(d, c);
+            const std::vector<unsigned long> px = screen_pixels(d, v);
             return std::count(px.begin(), px.end(), progress_line_pixel) > 60;
         };
         if (!wait_until(painted, 120s)) {

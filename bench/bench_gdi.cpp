@@ -164,6 +164,25 @@ void BM_XorRubberBand(benchmark::State& state) {
 }
 BENCHMARK(BM_XorRubberBand)->Unit(benchmark::kMicrosecond);
 
+// A chart's days off over a 1600x900 page: every weekend a band two days wide, filled with its ground
+// and then hatched in transparent mode (0: 10 pixels a day, 1: 2 pixels a day).
+void BM_HatchedDaysOff(benchmark::State& state) {
+    Scene s(1600, 900);
+    const int day = state.range(0) == 0 ? 10 : 2;
+    HBRUSH ground = CreateSolidBrush(RGB(235, 235, 235));
+    HBRUSH hatch = CreateHatchBrush(HS_BDIAGONAL, RGB(160, 160, 160));
+    SetBkMode(s.dc, TRANSPARENT);
+    for (auto _ : state)
+        for (int x = 5 * day; x < 1600; x += 7 * day) {
+            const RECT r{x, 0, x + 2 * day, 900};
+            FillRect(s.dc, &r, ground);
+            FillRect(s.dc, &r, hatch);
+        }
+    DeleteObject(ground);
+    DeleteObject(hatch);
+}
+BENCHMARK(BM_HatchedDaysOff)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 void BM_BlitToWindow(benchmark::State& state) {
     Scene back(1600, 1000), front(1600, 1000);
     for (auto _ : state)

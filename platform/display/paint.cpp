@@ -747,6 +747,34 @@ void blit_loop(Surface& dst, const PaintState& st, const Rect& dr, const Surface
                             static_cast<size_t>(n) * sizeof(std::uint32_t));
             return;
         }
+        // A hatch repeats every 8 pixels each way: which of a row's 8 columns are its lines is worked out
+        // once for the rectangle, and each row lays its columns in steps of 8. In transparent mode only
+        // the lines are visited: a narrow band (a day off) costs its lines, not a lookup per pixel.
+        if (uses_pat && !uses_src && st.brush.kind == BrushKind::hatch) {
+            const auto mod8 = [](int v) { return ((v % 8) + 8) % 8; };
+            const int hx0 = mod8(c.left - st.brush_origin.x);
+            const std::uint8_t* hatch = kHatch[std::clamp(st.brush.hatch, 0, 5)];
+            std::uint8_t ink[8]; // per pattern row: bit i set where column c.left + i (mod 8) is a line
+            for (int hy = 0; hy < 8; ++hy) {
+                ink[hy] = 0;
+                for (int i = 0; i < 8; ++i)
+                    if ((hatch[hy] >> (7 - ((hx0 + i) & 7))) & 1U)
+                        ink[hy] = static_cast<std::uint8_t>(ink[hy] | (1U << i));
+            }
+            const int n = std::min(8, c.right - c.left);
+            for (int y = c.top, hy = mod8(c.top - st.brush_origin.y); y < c.bottom; ++y, hy = (hy + 1) & 7) {
+                std::uint32_t* row = bits + static_cast<std::ptrdiff_t>(y) * stride;
+                for (int i = 0; i < n; ++i) {
+                    const bool line = ((ink[hy] >> i) & 1U) != 0;
+                    if (!line && skip_gaps)
+                        continue;
+                    const std::uint32_t P = line ? st.brush.rgb : st.background;
+                    for (int x = c.left + i; x < c.right; x += 8)
+                        row[x] = kOpaque | (op(P, 0, row[x] & 0xFFFFFF) & 0xFFFFFF);
+                }
+            }
+            return;
+        }
         for (int y = c.top; y < c.bottom; ++y) {
             std::uint32_t* row = bits + static_cast<std::ptrdiff_t>(y) * stride;
             int sy = 0;
@@ -773,19 +801,6 @@ void blit_loop(Surface& dst, const PaintState& st, const Rect& dr, const Surface
                     }
                     continue;
                 }
-            }
-            // A hatch repeats every 8 pixels along a row: its colours there are worked out once a row.
-            if (uses_pat && !uses_src && st.brush.kind == BrushKind::hatch) {
-                std::uint32_t pattern[8];
-                bool on[8];
-                for (int i = 0; i < 8; ++i)
-                    pattern[i] = brush.at(c.left + i, y, &on[i]);
-                for (int x = c.left, i = 0; x < c.right; ++x, i = (i + 1) & 7) {
-                    if (!on[i] && skip_gaps)
-                        continue;
-                    row[x] = kOpaque | (op(pattern[i], 0, row[x] & 0xFFFFFF) & 0xFFFFFF);
-                }
-                continue;
             }
             for (int x = c.left; x < c.right; ++x) {
                 std::uint32_t S = 0;

@@ -6,11 +6,16 @@
 
 namespace {
 
+// Set once the cache has gone at exit: shapes of objects with static lifetime still give their
+// rectangles back after it, and those are freed at once instead of kept in a vector that is no more.
+constinit bool rect_cache_gone = false;
+
 // The rectangles given back, ready to be taken again; kept to the end of the process.
 struct Rect_cache {
     Spin_lock lock; // starts free
     std::vector<CGTLRect*> free;
     ~Rect_cache() {
+        rect_cache_gone = true;
         for (CGTLRect* p : free)
             delete p;
     }
@@ -26,6 +31,8 @@ constexpr std::size_t rect_cache_limit = 4096;
 } // namespace
 
 CGTLRect* CGTLRect::TakeFromCache(long nId) {
+    if (rect_cache_gone)
+        return new CGTLRect(nId);
     Rect_cache& cache = rect_cache();
     CGTLRect* taken = nullptr;
     {
@@ -45,6 +52,10 @@ CGTLRect* CGTLRect::TakeFromCache(long nId) {
 void CGTLRect::GiveBackToCache(CGTLRect* pRect) noexcept {
     if (!pRect)
         return;
+    if (rect_cache_gone) {
+        delete pRect;
+        return;
+    }
     Rect_cache& cache = rect_cache();
     bool kept = false;
     {
@@ -64,6 +75,8 @@ void CGTLRect::GiveBackToCache(CGTLRect* pRect) noexcept {
 }
 
 std::size_t CGTLRect::CachedCount() noexcept {
+    if (rect_cache_gone)
+        return 0;
     Rect_cache& cache = rect_cache();
     Cache_lock_guard held(&cache, &cache.lock);
     return cache.free.size();

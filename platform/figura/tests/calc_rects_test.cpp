@@ -28,6 +28,27 @@ CGTLRect* made(long id, int from_day, int to_day, double top, double bottom) {
     return r;
 }
 
+// A calculation object of static lifetime made before any rectangle is taken: it goes after the
+// rectangle cache at exit, and its rectangles are given back then (a chart kept for the whole process does
+// the same).
+CMultiLayerCalcObject& kept_to_exit() {
+    static CMultiLayerCalcObject calc;
+    return calc;
+}
+const bool kept_to_exit_made = (kept_to_exit(), true);
+
+TEST(CalcRects, ARectangleGivenBackAfterTheCacheWentAtExitIsFreed) {
+    ASSERT_TRUE(kept_to_exit_made);
+    // Under the sanitizers the process's end shows the fault: the rectangle went into the freed cache.
+    kept_to_exit().Add(made(0, 1, 2, 0, 1));
+    kept_to_exit().Add(made(1, 2, 3, 0, 1));
+    EXPECT_EQ(kept_to_exit().GetRectCount(), 2);
+    // The cache holds rectangles when it goes, as it does after any paint.
+    CGTLRect::GiveBackToCache(made(2, 0, 1, 0, 1));
+    CGTLRect::GiveBackToCache(made(3, 0, 1, 0, 1));
+    EXPECT_GE(CGTLRect::CachedCount(), 1u);
+}
+
 TEST(CalcRects, RectanglesReachTheLogicalLayerThroughTheirManagerAndGoBackToTheCache) {
     Day_manager manager;
     CMultiLayerCalcObject calc;
