@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace histograms {
 
@@ -119,18 +120,33 @@ void fill_series_from_period_index(Histogram_series& series, const Data_accumula
     const int n = definition.get_time_periods_no();
     const std::vector<std::int64_t>& b = definition.get_period_boundaries();
     index->merge_periods(thread);
+    // The merged index as steps: each entry's load holds from its start to the next step. The kernel
+    // leaves out the spans without load, so where an entry ends before the next one starts (or the
+    // last one ends) a step without load begins.
+    struct Step {
+        std::int64_t start;
+        double load;
+    };
+    std::vector<Step> steps;
+    for (int at = 0; const Acc_period_index::Period* p = index->get_period_entry_at_pos(0, at); ++at) {
+        steps.push_back({p->start, p->load});
+        const Acc_period_index::Period* next = index->get_period_entry_at_pos(0, at + 1);
+        if (next == nullptr || next->start > p->end)
+            steps.push_back({p->end, 0.0});
+    }
     const bool negate = (data.grouping_flags & 0x4) && series.group == 2;
-    int position = 0;
-    const Acc_period_index::Period* entry = index->get_period_entry_at_pos(0, position);
+    std::size_t e = 0;
     double carried = 0;
     for (int i = 0; i < n; ++i) {
         const std::int64_t from = b[static_cast<std::size_t>(i)], to = b[static_cast<std::size_t>(i) + 1];
+        // The load holding where the period starts (a step starting there replaces the one carried),
+        // then the highest of those starting inside it; a step on its end belongs to the next period.
+        for (; e < steps.size() && steps[e].start <= from; ++e)
+            carried = steps[e].load;
         double load = carried;
-        while (entry != nullptr && entry->start <= to) {
-            if (entry->start >= from && entry->start < to)
-                load = std::max(load, entry->load);
-            carried = entry->load;
-            entry = index->get_period_entry_at_pos(0, ++position);
+        for (; e < steps.size() && steps[e].start < to; ++e) {
+            load = std::max(load, steps[e].load);
+            carried = steps[e].load;
         }
         if (negate)
             load = 0 - load;

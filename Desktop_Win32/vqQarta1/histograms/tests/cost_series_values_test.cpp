@@ -131,6 +131,50 @@ TEST(CostSeriesValues, PeriodIndexGivesTheLoadOfEachPeriod) {
     EXPECT_TRUE(none.values.get_count() == 0) << "no index";
 }
 
+// Loads from the kernel's merged period index over three days: per day the highest load starting in it,
+// else the one holding where the day starts. An entry starting on a day's end belongs to the next day;
+// where the merged index has no entry (the kernel drops the spans without load) there is no load.
+TEST(CostSeriesValues, PeriodIndexStepsRiseFallAndStopWhereTheIndexDoes) {
+    constexpr std::int64_t hour = 60, day = vq_date::minutes_per_day;
+    const std::int64_t first = vq_date(2027, 3, 1).GetData();
+    Data_accumulator_definition definition;
+    ASSERT_TRUE(
+        definition.set_time_periods(first, first + 3 * day - 1, Data_accumulator_definition::unit_day, 1));
+    ASSERT_EQ(definition.get_period_boundaries().back(), first + 3 * day);
+    const Cost_histogram_data data;
+    struct Entry {
+        std::int64_t from, to;
+        double load;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Entry> entries;
+        std::vector<double> values;
+    };
+    const Case cases[] = {
+        {"a rise at a day's end", {{0, day, 5}, {day, 3 * day, 8}}, {5, 8, 8}},
+        {"a fall at a day's end", {{0, day, 8}, {day, 3 * day, 5}}, {8, 5, 5}},
+        {"a gap of a day", {{0, day, 5}, {2 * day, 3 * day, 8}}, {5, 0, 8}},
+        {"the load ends before the last day", {{0, 2 * day, 5}}, {5, 5, 0}},
+        {"touching entries of one load", {{0, day, 4}, {day, 2 * day, 4}}, {4, 4, 0}},
+        {"overlapping entries add up", {{0, 2 * day, 3}, {day, 3 * day, 4}}, {3, 7, 4}},
+        {"a peak inside a day",
+         {{day + 6 * hour, day + 12 * hour, 9}, {day + 12 * hour, 3 * day, 2}},
+         {0, 9, 2}},
+        {"a gap inside a day", {{0, 12 * hour, 6}, {day + 12 * hour, 3 * day, 1}}, {6, 1, 1}},
+        {"a load holding from before the first day", {{-day, day, 5}}, {5, 0, 0}},
+        {"a load starting on the last day's end", {{0, day, 2}, {3 * day, 4 * day, 9}}, {2, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Acc_period_index index;
+        for (const Entry& e : c.entries)
+            index.insert_period(nullptr, first + e.from, e.load, first + e.to);
+        Histogram_series s = series_of(1, 1, {});
+        fill_series_from_period_index(s, definition, data, &index);
+        EXPECT_EQ(doubles(s.values), c.values) << c.what;
+    }
+}
+
 // The add-group and subtract-group totals: per interval the sums of their groups' values and, second,
 // of the values over their factor; shown in the summary strip only with "show group summary", without
 // the balance grouping and for a marked group.
