@@ -1,4 +1,5 @@
 #include "histograms/Cost_histogram_values.h"
+#include "histograms/Period_index_steps.h"
 
 #include "vqkernel/dataset/accumulator.h"
 #include "vqkernel/qThread.h"
@@ -120,34 +121,12 @@ void fill_series_from_period_index(Histogram_series& series, const Data_accumula
     const int n = definition.get_time_periods_no();
     const std::vector<std::int64_t>& b = definition.get_period_boundaries();
     index->merge_periods(thread);
-    // The merged index as steps: each entry's load holds from its start to the next step. The kernel
-    // leaves out the spans without load, so where an entry ends before the next one starts (or the
-    // last one ends) a step without load begins.
-    struct Step {
-        std::int64_t start;
-        double load;
-    };
-    std::vector<Step> steps;
-    for (int at = 0; const Acc_period_index::Period* p = index->get_period_entry_at_pos(0, at); ++at) {
-        steps.push_back({p->start, p->load});
-        const Acc_period_index::Period* next = index->get_period_entry_at_pos(0, at + 1);
-        if (next == nullptr || next->start > p->end)
-            steps.push_back({p->end, 0.0});
-    }
+    const std::vector<Period_step> steps = period_index_steps(*index);
     const bool negate = (data.grouping_flags & 0x4) && series.group == 2;
-    std::size_t e = 0;
-    double carried = 0;
+    Period_step_walk walk(steps);
     for (int i = 0; i < n; ++i) {
         const std::int64_t from = b[static_cast<std::size_t>(i)], to = b[static_cast<std::size_t>(i) + 1];
-        // The load holding where the period starts (a step starting there replaces the one carried),
-        // then the highest of those starting inside it; a step on its end belongs to the next period.
-        for (; e < steps.size() && steps[e].start <= from; ++e)
-            carried = steps[e].load;
-        double load = carried;
-        for (; e < steps.size() && steps[e].start < to; ++e) {
-            load = std::max(load, steps[e].load);
-            carried = steps[e].load;
-        }
+        double load = walk.load_in(from, to);
         if (negate)
             load = 0 - load;
         append_period_value(series, variant(vq_number(load, 2)));

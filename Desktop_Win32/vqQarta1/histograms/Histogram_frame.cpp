@@ -30,6 +30,7 @@
 #include "vqkernel/sensors.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -828,35 +829,22 @@ void Histogram_frame::compute_resource_histogram(const Histogram_rect& rect) {
 }
 
 void Histogram_frame::place_bar(const Resource_histogram_data& data, Resource_histogram_bar& bar) {
-    calc_object_->ResetContent();
-    CGTLPoint_cache& cache = CGTLPoint_cache::instance();
-    for (const vq_date& date : {bar.start_date, bar.end_date}) {
-        std::unique_ptr<CGTLPoint> p = cache.take(calc_object_->GetPointCount());
-        p->SetPoint(date, 0.0);
-        calc_object_->Add(*p);
-        cache.give_back(std::move(p));
-    }
-    calc_object_->Invalidate(false);
-    const CGPContainer* points = calc_object_->GetCorrectContainer(calc_layer::logical, true);
-    const CGPoint* start = points != nullptr ? points->GetGPByPos(0) : nullptr;
-    const CGPoint* end = points != nullptr ? points->GetGPByPos(1) : nullptr;
-    if (start == nullptr || end == nullptr)
-        return;
-    if (data.geometry.orientation == 0) {
-        bar.start_position = static_cast<std::int32_t>(start->x);
-        bar.end_position = static_cast<std::int32_t>(end->x);
-    } else if (data.geometry.orientation == 1) {
-        bar.start_position = static_cast<std::int32_t>(start->y);
-        bar.end_position = static_cast<std::int32_t>(end->y);
-    }
+    place_between(data, bar, {std::pair{bar.start_date, 0.0}, std::pair{bar.end_date, 0.0}});
 }
 
 void Histogram_frame::place_location_bar(const Resource_histogram_data& data, Resource_histogram_bar& bar) {
+    place_between(data, bar,
+                  {std::pair{vq_date(), static_cast<double>(bar.start_location)},
+                   std::pair{vq_date(), static_cast<double>(bar.end_location)}});
+}
+
+void Histogram_frame::place_between(const Resource_histogram_data& data, Resource_histogram_bar& bar,
+                                    const std::array<std::pair<vq_date, double>, 2>& ends) {
     calc_object_->ResetContent();
     CGTLPoint_cache& cache = CGTLPoint_cache::instance();
-    for (const std::int32_t location : {bar.start_location, bar.end_location}) {
+    for (const auto& [date, location] : ends) {
         std::unique_ptr<CGTLPoint> p = cache.take(calc_object_->GetPointCount());
-        p->SetPoint(vq_date(), static_cast<double>(location));
+        p->SetPoint(date, location);
         calc_object_->Add(*p);
         cache.give_back(std::move(p));
     }

@@ -10,11 +10,13 @@
 #include "vqcore/update_request.h"
 #include "vqkernel/script_value.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Acc_period_index;
@@ -188,6 +190,9 @@ private:
     void place_bar(const Resource_histogram_data& data, Resource_histogram_bar& bar);
     // The same for a bar along the site: its start and end locations at the null date.
     void place_location_bar(const Resource_histogram_data& data, Resource_histogram_bar& bar);
+    // The bar's two ends (date, location) through the calculation object, along the chart's axis.
+    void place_between(const Resource_histogram_data& data, Resource_histogram_bar& bar,
+                       const std::array<std::pair<vq_date, double>, 2>& ends);
     void compute_resource_histogram(const Histogram_rect& rect);
     void compute_cost_histogram(const Histogram_rect& rect, CDC* dc);
     // The series' values per time (location) period of the presentation's accumulator.

@@ -1,5 +1,6 @@
 #include "histograms/Resource_histogram.h"
 
+#include "histograms/Period_index_steps.h"
 #include "histograms/item_properties.h"
 #include "histograms/resource_allocation.h"
 
@@ -257,19 +258,7 @@ void build_bars_from_period_index(Resource_histogram_row& row, Acc_period_index*
     if (index->get_periods_no() == 0)
         return;
     index->merge_periods(thread);
-    // The index as a step function: each entry's load holds from its start to the next entry's; where
-    // the merged periods leave a gap (no load), an entry without load starts it.
-    struct Entry {
-        std::int64_t start;
-        double load;
-    };
-    std::vector<Entry> entries;
-    for (int at = 0; const Acc_period_index::Period* p = index->get_period_entry_at_pos(0, at); ++at) {
-        entries.push_back({p->start, p->load});
-        const Acc_period_index::Period* next = index->get_period_entry_at_pos(0, at + 1);
-        if (next == nullptr || next->start > p->end)
-            entries.push_back({p->end, 0.0});
-    }
+    const std::vector<Period_step> entries = period_index_steps(*index);
     const auto add = [&](std::int64_t from, std::int64_t to, double load) {
         Resource_histogram_bar bar;
         make_period_bar(bar, from, to, load, row, place);
@@ -284,25 +273,16 @@ void build_bars_from_period_index(Resource_histogram_row& row, Acc_period_index*
         return;
     }
     const std::size_t n = boundaries.size() - 1;
-    double carried = 0;
-    std::size_t e = 0;
+    Period_step_walk walk(entries);
     for (std::size_t i = 0; i < n;) {
         const std::int64_t from = boundaries[i];
-        // The load that holds where the period starts (an entry starting there replaces the one
-        // carried), then the highest of those starting inside it.
-        for (; e < entries.size() && entries[e].start <= from; ++e)
-            carried = entries[e].load;
-        double load = carried;
-        for (; e < entries.size() && entries[e].start < boundaries[i + 1]; ++e) {
-            load = std::max(load, entries[e].load);
-            carried = entries[e].load;
-        }
+        const double load = walk.load_in(from, boundaries[i + 1]);
         std::size_t reached = i + 1;
-        if (e < entries.size()) {
+        if (std::int64_t next = 0; walk.next_start(next)) {
             // The bar runs on while no entry starts before the next boundary and the load holds.
-            while (reached < n && boundaries[reached + 1] <= entries[e].start && carried == load)
+            while (reached < n && boundaries[reached + 1] <= next && walk.carried() == load)
                 ++reached;
-        } else if (carried == load) {
+        } else if (walk.carried() == load) {
             reached = n;
         }
         add(from, boundaries[reached], load);

@@ -37,11 +37,10 @@ void ole_sessions_manager::close_session(qThread*, const std::string& key) {
     auto it = m_sessions.find(key);
     if (it == m_sessions.end())
         return;
-    // The key may be the root's own, which closing clears.
-    const std::string registered = key;
+    // Erased by its place: the key may be the root's own, which closing clears.
     const Ref<iOle_object> root = it->second;
     root->close_tree();
-    m_sessions.erase(registered);
+    m_sessions.erase(it);
 }
 
 void ole_sessions_manager::close_session_of(qThread* thread, iOle_object* item) {

@@ -141,10 +141,6 @@ std::int32_t evaluate_row_filter(Qarta_vm_commander& vm, Qvm_expression& express
     }
 }
 
-bool passes(std::optional<Row_filter>& filter, const Tree_data_item& entry) {
-    return !filter || evaluate_row_filter(filter->commander(), filter->expression(), entry) != 0;
-}
-
 // The levels a walk changed a node on, bit n for level n. Entering a row forgets the marks of its own
 // level and the deeper ones, so a mark left tells that the row or a row above it was changed.
 class Level_mask {
@@ -189,7 +185,10 @@ constexpr std::uint16_t children_collected = Tree_data_item::flag_children_colle
 // for a path); the walk itself goes on without the hold. Nothing to walk without rows, or when the
 // presentation shows no source.
 struct Walk_start {
-    Walk_start(Presentation_contract& contract, int lock_kind) : resolver(&contract) {
+    Walk_start(Presentation_contract& contract, int lock_kind, const std::string& filter_text = std::string())
+        : resolver(&contract), expander(&contract) {
+        if (!filter_text.empty())
+            filter.emplace(filter_text);
         rows = resolver.get_active_set();
         if (!rows || rows->size() == 0 || resolver.get_source_kind() == 1000) {
             rows = nullptr;
@@ -208,7 +207,16 @@ struct Walk_start {
         return instructions ? static_cast<std::int32_t>(instructions->options) : 0;
     }
 
+    // The walk's filter lets the row by (every row without one).
+    bool passes(const Tree_data_item& entry) {
+        return !filter || evaluate_row_filter(filter->commander(), filter->expression(), entry) != 0;
+    }
+
     Presentation_resolver resolver;
+    // Records in the expansion lookup what the walk changes.
+    Presentation_tree_expander expander;
+    std::optional<Row_filter> filter;
+    const Tree_data_iterator_instructions instructions;
     Tree_data_index_set* rows = nullptr;
     tIndex_entry first;
 };
@@ -217,15 +225,10 @@ struct Walk_start {
 // node the filter passes is closed and recorded so. The step from a row is chosen before the row
 // changes: the subtree of a node closed before the walk is passed by, one the walk closes is walked.
 void collapse_walk(iPresentation& p, Presentation_contract& contract, int level, const std::string& filter) {
-    Walk_start start(contract, 2);
+    Walk_start start(contract, 2, filter);
     if (!start)
         return;
-    std::optional<Row_filter> row_filter;
-    if (!filter.empty())
-        row_filter.emplace(filter);
-    Presentation_tree_expander expander(&contract);
-    const Tree_data_iterator_instructions instructions;
-    Tree_data_iterator it(start.first, &instructions, 255, Tree_data_iterator::word_climb);
+    Tree_data_iterator it(start.first, &start.instructions, 255, Tree_data_iterator::word_climb);
     Level_mask mask;
     for (Tree_data_item* e = it.init(start.first, start.instructed_level()); e;) {
         Tree_data_item& row = *e;
@@ -234,8 +237,8 @@ void collapse_walk(iPresentation& p, Presentation_contract& contract, int level,
         mask.enter(row.level);
         if (eligible(row) && (row.flags & Tree_data_item::flag_has_children) &&
             !(row.flags & Tree_data_item::flag_collapsed) && (level < 0 || row.level == level) &&
-            passes(row_filter, row)) {
-            expander.set_node_expanded(row, false);
+            start.passes(row)) {
+            start.expander.set_node_expanded(row, false);
             row.flags |= Tree_data_item::flag_collapsed;
             mask.mark(row.level);
         }
@@ -248,23 +251,18 @@ void collapse_walk(iPresentation& p, Presentation_contract& contract, int level,
 // the filter passes is opened, its rows collected first when they never were, and recorded open;
 // deeper nodes keep their state.
 void expand_walk(iPresentation& p, Presentation_contract& contract, int level, const std::string& filter) {
-    Walk_start start(contract, 2);
+    Walk_start start(contract, 2, filter);
     if (!start)
         return;
-    std::optional<Row_filter> row_filter;
-    if (!filter.empty())
-        row_filter.emplace(filter);
     Auto_data_collector* collector = start.resolver.get_data_collector();
-    Presentation_tree_expander expander(&contract);
-    const Tree_data_iterator_instructions instructions;
-    Tree_data_iterator it(start.first, &instructions, 255);
+    Tree_data_iterator it(start.first, &start.instructions, 255);
     // Rows collected under the current row do not lose the walk its place.
     Tree_data_iterator_entry_protector protector(it);
     Level_mask mask;
     for (Tree_data_item* e = it.init(start.first, start.instructed_level()); e; e = it.next_entry()) {
         mask.enter(e->level);
         if (eligible(*e) && e->level <= level && (e->flags & Tree_data_item::flag_has_children) &&
-            (e->flags & Tree_data_item::flag_collapsed) && passes(row_filter, *e)) {
+            (e->flags & Tree_data_item::flag_collapsed) && start.passes(*e)) {
             if (!(e->flags & children_collected)) {
                 if (collector) {
                     tIndex_entry at;
@@ -276,7 +274,7 @@ void expand_walk(iPresentation& p, Presentation_contract& contract, int level, c
                 e->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_collapsed);
                 mask.mark(e->level);
             }
-            expander.set_node_expanded(*e, true);
+            start.expander.set_node_expanded(*e, true);
         }
         keep_walk_mark(*e, mask, false);
     }
@@ -290,13 +288,12 @@ void expand_item(iPresentation& p, Presentation_contract& contract, qItem* item)
     Walk_start start(contract, 2);
     if (!start)
         return;
-    const Tree_data_iterator_instructions instructions;
-    Tree_data_iterator it(start.first, &instructions, 255);
+    Tree_data_iterator it(start.first, &start.instructions, 255);
     const kernel::handle_t wanted = item->get_handle();
     for (Tree_data_item* e = it.init(start.first, 0); e; e = it.next_entry()) {
         if (e->item != wanted)
             continue;
-        Presentation_tree_expander(&contract).expand_all(it.current_position());
+        start.expander.expand_all(it.current_position());
         p.refresh_views(command_expanded, iPresentation::gate_none);
         return;
     }
