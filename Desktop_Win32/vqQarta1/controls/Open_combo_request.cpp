@@ -40,4 +40,18 @@ RECT place_popup(const RECT& anchor, const RECT& screen, SIZE size) {
     return r;
 }
 
+RECT place_popup_under(HWND window, const RECT& rect, SIZE size, RECT* anchor_on_screen) {
+    POINT top_left{rect.left, rect.top}, bottom_right{rect.right, rect.bottom};
+    if (window != nullptr) {
+        ::ClientToScreen(window, &top_left);
+        ::ClientToScreen(window, &bottom_right);
+    }
+    const RECT anchor{top_left.x, top_left.y, bottom_right.x, bottom_right.y};
+    if (anchor_on_screen != nullptr)
+        *anchor_on_screen = anchor;
+    RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &screen, 0);
+    return place_popup(anchor, screen, size);
+}
+
 } // namespace forms

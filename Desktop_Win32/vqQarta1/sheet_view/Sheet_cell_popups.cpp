@@ -323,12 +323,8 @@ bool Sheet_cell_popups::run_choice_list(Spreadsheet_table& table, HWND window, O
     const SIZE outer =
         popup->frame_size_for_content(SIZE{forms::himetric_to_pixels(request.content_width, ratio),
                                            forms::himetric_to_pixels(request.content_height, ratio)});
-    const POINT top_left = to_screen(window, POINT{cell.left, cell.top});
-    const POINT bottom_right = to_screen(window, POINT{cell.right, cell.bottom});
-    const RECT anchor{top_left.x, top_left.y, bottom_right.x, bottom_right.y};
-    RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &screen, 0);
-    const RECT placed = forms::place_popup(anchor, screen, outer);
+    const RECT placed =
+        forms::place_popup_under(window, RECT{cell.left, cell.top, cell.right, cell.bottom}, outer);
 
     const std::weak_ptr<Spreadsheet_table*> handle = table.weak_handle();
     const int result = popup->run_popup(window, placed, request);
@@ -370,15 +366,11 @@ bool Sheet_cell_popups::open_text_choice(Spreadsheet_table& table, HWND window, 
     if (seed != 0)
         popup->on_char(seed);
 
-    const POINT top_left = to_screen(window, POINT{cell.left, cell.top});
-    const POINT bottom_right = to_screen(window, POINT{cell.right, cell.bottom});
-    const RECT anchor{top_left.x, top_left.y, bottom_right.x, bottom_right.y};
-    RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &screen, 0);
-    const RECT placed = forms::place_popup(anchor, screen, popup->size_for(anchor.right - anchor.left));
+    const RECT placed = forms::place_popup_under(window, RECT{cell.left, cell.top, cell.right, cell.bottom},
+                                                 popup->size_for(cell.right - cell.left));
 
     Win_message_handler_contract contract;
-    contract.owner_height = anchor.bottom - anchor.top;
+    contract.owner_height = cell.bottom - cell.top;
     const std::weak_ptr<Spreadsheet_table*> handle = table.weak_handle();
     const bool chosen = popup->run(placed, contract);
     give_focus_back(window);

@@ -66,15 +66,8 @@ bool Sheet_combo_typing::show(const std::string& word) {
     const SIZE outer =
         p->frame_size_for_content(SIZE{forms::himetric_to_pixels(m_request.content_width, ratio),
                                        forms::himetric_to_pixels(m_request.content_height, ratio)});
-    POINT top_left{m_cell.left, m_cell.top}, bottom_right{m_cell.right, m_cell.bottom};
-    if (m_window != nullptr) {
-        ::ClientToScreen(m_window, &top_left);
-        ::ClientToScreen(m_window, &bottom_right);
-    }
-    const RECT anchor{top_left.x, top_left.y, bottom_right.x, bottom_right.y};
-    RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &screen, 0);
-    m_placed = forms::place_popup(anchor, screen, outer);
+    m_placed =
+        forms::place_popup_under(m_window, RECT{m_cell.left, m_cell.top, m_cell.right, m_cell.bottom}, outer);
     const std::weak_ptr<Sheet_combo_typing*> self = m_self;
     p->set_choice_callback([self] {
         if (const std::shared_ptr<Sheet_combo_typing*> s = self.lock(); s && *s && (*s)->on_pick)

@@ -92,15 +92,9 @@ bool Sheet_typing_choices::show(const std::string& word) {
             on_pick(m_offered[static_cast<std::size_t>(index)]);
     };
 
-    POINT top_left{m_cell.left, m_cell.top}, bottom_right{m_cell.right, m_cell.bottom};
-    if (m_window != nullptr) {
-        ::ClientToScreen(m_window, &top_left);
-        ::ClientToScreen(m_window, &bottom_right);
-    }
-    const RECT anchor{top_left.x, top_left.y, bottom_right.x, bottom_right.y};
-    RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &screen, 0);
-    const RECT at = forms::place_popup(anchor, screen, m_list->size_for(anchor.right - anchor.left));
+    const RECT at =
+        forms::place_popup_under(m_window, RECT{m_cell.left, m_cell.top, m_cell.right, m_cell.bottom},
+                                 m_list->size_for(m_cell.right - m_cell.left));
     // Shown without the focus: the typing stays in the cell.
     ::SetWindowPos(m_list->GetSafeHwnd(), HWND_TOPMOST, at.left, at.top, at.right - at.left,
                    at.bottom - at.top, SWP_SHOWWINDOW | SWP_NOACTIVATE);
