@@ -34,7 +34,7 @@ bool less_object(const automation::Dispatch* a, const automation::Dispatch* b) {
 
 // ---- conversions ---------------------------------------------------------------------------------------
 
-bool to_automation(const Value& v, automation::Value& out, std::string& why) {
+bool variant_to_ole(const Value& v, automation::Value& out, std::string& why) {
     out = automation::Value();
     switch (v.type()) {
     case Vt::empty:
@@ -62,8 +62,8 @@ bool to_automation(const Value& v, automation::Value& out, std::string& why) {
             out.d = 0.0;
         return true;
     case Vt::item:
-        // Only an open automation item carries an object to pass.
-        if (auto* ole = dynamic_cast<iOle_object*>(v.object()); ole && ole->is_open()) {
+        // Only automation items carry an object to pass (none once their session closed).
+        if (auto* ole = dynamic_cast<iOle_object*>(v.object())) {
             out.vt = automation::vt_dispatch;
             out.object = ole->dispatch();
             return true;
@@ -77,16 +77,30 @@ bool to_automation(const Value& v, automation::Value& out, std::string& why) {
     return false;
 }
 
+int script_arguments_to_ole(qThread*, kernel::script::Args raw, std::string& name,
+                            std::vector<automation::Value>& out, std::string& why) {
+    out.clear();
+    if (raw.empty())
+        return 0;
+    name = kernel::script::to_text(raw[0]);
+    const int count = static_cast<int>(raw.size()) - 1;
+    out.resize(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        if (!variant_to_ole(raw[static_cast<std::size_t>(i) + 1], out[static_cast<std::size_t>(i)], why))
+            return -1;
+    return count;
+}
+
 namespace {
 bool scalar_from_automation(const automation::Value& a, std::uint16_t vt, Value& out, iOle_object& owner,
                             bool element);
 } // namespace
 
-bool from_automation(const automation::Value& a, Value& out, iOle_object& owner, bool element) {
+bool ole_to_variant(const automation::Value& a, Value& out, iOle_object& owner, bool element) {
     using namespace automation;
     out = Value();
     if (a.vt & vt_byref)
-        return a.ref && from_automation(*a.ref, out, owner, element);
+        return a.ref && ole_to_variant(*a.ref, out, owner, element);
     if (a.vt & vt_array) {
         const std::uint16_t kind = static_cast<std::uint16_t>(a.vt & ~vt_array);
         std::size_t total = 1;
@@ -95,38 +109,34 @@ bool from_automation(const automation::Value& a, Value& out, iOle_object& owner,
                 return false;
             total *= static_cast<std::size_t>(d.second);
         }
-        if (a.dims.empty() || a.dims.size() > 2 || total != a.elements.size())
+        if (a.dims.empty() || total != a.elements.size())
             return false;
         // The array's elements share its kind, unless they are variants with kinds of their own.
         const auto element_of = [&](const automation::Value& e, Value& to) {
-            return kind == vt_variant ? from_automation(e, to, owner, true)
+            return kind == vt_variant ? ole_to_variant(e, to, owner, true)
                                       : scalar_from_automation(e, kind, to, owner, true);
         };
-        const std::size_t rows = static_cast<std::size_t>(a.dims[0].second);
-        auto list = kernel::script::make_ref<kernel::script::Script_list>("Array");
-        if (a.dims.size() == 1) {
-            for (const automation::Value& e : a.elements) {
-                Value v;
-                if (!element_of(e, v))
-                    return false;
-                list->push_back(std::move(v));
-            }
-        } else {
-            // Two dimensions: a list of rows, each the list of its columns.
-            const std::size_t columns = static_cast<std::size_t>(a.dims[1].second);
-            for (std::size_t r = 0; r < rows; ++r) {
-                auto row = kernel::script::make_ref<kernel::script::Script_list>("Array");
-                for (std::size_t c = 0; c < columns; ++c) {
+        // The elements run with the first dimension fastest. The list runs along the first dimension,
+        // each of its elements holding the further dimensions: an array of rows of columns arrives whole,
+        // not as its first column only.
+        std::vector<std::size_t> strides(a.dims.size(), 1);
+        for (std::size_t d = 1; d < a.dims.size(); ++d)
+            strides[d] = strides[d - 1] * static_cast<std::size_t>(a.dims[d - 1].second);
+        const std::function<bool(std::size_t, std::size_t, Value&)> along =
+            [&](std::size_t dim, std::size_t offset, Value& to) {
+                if (dim == a.dims.size())
+                    return element_of(a.elements[offset], to);
+                auto list = kernel::script::make_ref<kernel::script::Script_list>("Array");
+                for (std::size_t k = 0; k < static_cast<std::size_t>(a.dims[dim].second); ++k) {
                     Value v;
-                    if (!element_of(a.elements[r + c * rows], v))
+                    if (!along(dim + 1, offset + k * strides[dim], v))
                         return false;
-                    row->push_back(std::move(v));
+                    list->push_back(std::move(v));
                 }
-                list->push_back(Value::from_object(Ref<kernel::script::Script_object>(row.get())));
-            }
-        }
-        out = Value::from_object(Ref<kernel::script::Script_object>(list.get()));
-        return true;
+                to = Value::from_object(Ref<kernel::script::Script_object>(list.get()));
+                return true;
+            };
+        return along(0, 0, out);
     }
     return scalar_from_automation(a, a.vt, out, owner, element);
 }
@@ -180,7 +190,8 @@ bool scalar_from_automation(const automation::Value& a, std::uint16_t vt, Value&
         out = element ? Value::from_long(a.i != 0 ? 1 : 0) : Value::from_bool(a.i != 0);
         return true;
     case vt_variant:
-        return false; // a variant only travels by reference
+        // The value the variant points to, by these same rules.
+        return a.ref && ole_to_variant(*a.ref, out, owner, element);
     case vt_dispatch: {
         // Every object that comes back is a child item of the item that called.
         Ref<iOle_object> child = owner.get_child(a.object);
@@ -282,7 +293,7 @@ int iOle_object::member_id(const std::string& name, std::int32_t& id, std::strin
     return m_dispatch->id_of_name(automation::widen(shown), id) == automation::s_ok ? ok : unknown_name;
 }
 
-int iOle_object::invoke(const std::string& name, const std::vector<Value>& args, unsigned flags,
+int iOle_object::invoke(const std::string& name, const std::vector<automation::Value>& args, unsigned flags,
                         Value& target, std::string& error) {
     error.clear();
     target = Value();
@@ -296,14 +307,8 @@ int iOle_object::invoke(const std::string& name, const std::vector<Value>& args,
         error = automation::error_text(automation::e_bad_param_count, {});
         return call_failed;
     }
-    std::vector<automation::Value> reversed(args.size());
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string why;
-        if (!to_automation(args[i], reversed[args.size() - 1 - i], why)) {
-            error = why;
-            return call_failed;
-        }
-    }
+    // Automation takes the arguments last one first.
+    const std::vector<automation::Value> reversed(args.rbegin(), args.rend());
     // The call keeps the object alive even if the script closes the session meanwhile.
     const std::shared_ptr<automation::Dispatch> object = m_dispatch;
     automation::Value result;
@@ -321,7 +326,7 @@ int iOle_object::invoke(const std::string& name, const std::vector<Value>& args,
         error = kept.empty() ? automation::error_text(hr, exception) : kept;
         return (m_flags & 1) ? failed_quietly : call_failed;
     }
-    if (!from_automation(result, target, *this)) {
+    if (!ole_to_variant(result, target, *this)) {
         target = Value();
         return not_convertible;
     }
@@ -338,7 +343,7 @@ int iOle_object::put_property(const std::string& name, const Value& value, std::
         return code;
     std::vector<automation::Value> one(1);
     std::string why;
-    if (!to_automation(value, one[0], why)) {
+    if (!variant_to_ole(value, one[0], why)) {
         error = why;
         return put_failed;
     }
@@ -368,7 +373,8 @@ iOle_object& ole_of(Script_item& item) {
     return static_cast<iOle_object&>(item);
 }
 
-Value ole_call(Script_item& item, const std::string& name, std::vector<Value> args, unsigned flags) {
+Value ole_call(Script_item& item, const std::string& name, const std::vector<automation::Value>& args,
+               unsigned flags) {
     Value result;
     std::string error;
     if (const int code = ole_of(item).invoke(name, args, flags, result, error); code != iOle_object::ok)
@@ -474,8 +480,11 @@ void itOle_object::register_type_members(kernel::script::Script_namespace& ns) {
         [](Script_machine&, Script_item& item, Args a) {
             if (a.size() < 1)
                 throw_basic_exeption(kernel::script::err_argument_count, "get_property needs a member name");
-            return ole_call(item, kernel::script::to_text(a[0]), std::vector<Value>(a.begin() + 1, a.end()),
-                            3);
+            std::string name, why;
+            std::vector<automation::Value> args;
+            if (script_arguments_to_ole(Qarta_server::get_current_calling_thread(), a, name, args, why) < 0)
+                iOle_object::report_error(iOle_object::call_failed, why, name);
+            return ole_call(item, name, args, 3);
         },
         0xC00);
     b.ioperation(

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class qThread;
+
 namespace script_types {
 
 class iOle_object : public kernel::script::Script_item {
@@ -56,7 +58,7 @@ public:
 
     // Calls the member by name (":n" calls member number n) with the arguments in call order; a method
     // call first, then, with `flags` bit 2, a read of the property. The result lands in `target`.
-    int invoke(const std::string& name, const std::vector<kernel::script::Value>& args, unsigned flags,
+    int invoke(const std::string& name, const std::vector<automation::Value>& args, unsigned flags,
                kernel::script::Value& target, std::string& error);
     int put_property(const std::string& name, const kernel::script::Value& value, std::string& error);
     // Ends the script's call: the message names the member.
@@ -88,11 +90,18 @@ private:
     std::int32_t m_number = 0;
 };
 
-// Script value <-> automation value. A value of a kind that cannot travel gives false and says why.
-bool to_automation(const kernel::script::Value& v, automation::Value& out, std::string& why);
+// A script value as an automation value (a property put). A value of a kind that cannot travel gives
+// false and says why: the call is refused.
+bool variant_to_ole(const kernel::script::Value& v, automation::Value& out, std::string& why);
+// The raw arguments of a variadic call ("get_property"): the member's name first, then the member's
+// arguments, each made an automation value in call order. Answers the argument count (below 1 nothing
+// is converted), or -1 with why when an argument cannot travel.
+int script_arguments_to_ole(qThread* thread, kernel::script::Args raw, std::string& name,
+                            std::vector<automation::Value>& out, std::string& why);
+// An automation value (a call's result) as a script value; false when a kind cannot be converted.
 // `owner` makes the child items of returned objects.
-bool from_automation(const automation::Value& a, kernel::script::Value& out, iOle_object& owner,
-                     bool element = false);
+bool ole_to_variant(const automation::Value& a, kernel::script::Value& out, iOle_object& owner,
+                    bool element = false);
 
 // The type object of "OleObject": its items are always of the type it declared.
 class itOle_object final : public cType {

@@ -95,6 +95,19 @@ TEST_F(Automation, ReturnedValuesArriveAsScriptValuesOrTheCallFails) {
          array(automation::vt_bool, {{0, 3}},
                {Value::of_bool(true), Value::of_bool(false), Value::of_bool(true)}),
          true, "[1,0,1]"},
+        {"a variant points to its value",
+         [] {
+             Value v;
+             v.vt = automation::vt_variant;
+             v.ref = std::make_shared<Value>(Value::of_long(7));
+             return v;
+         }(),
+         true, "7"},
+        {"a variant pointing nowhere is refused", Value::with(automation::vt_variant, 0), false, ""},
+        {"three dimensions come whole, the first outermost",
+         array(automation::vt_i4, {{0, 2}, {0, 1}, {0, 2}},
+               {Value::of_long(1), Value::of_long(2), Value::of_long(3), Value::of_long(4)}),
+         true, "[[[1,3]],[[2,4]]]"},
         {"a two-dimensional array comes whole, row by row", grid, true,
          "[[11,12,13,14],[21,22,23,24],[31,32,33,34]]"},
         {"arrays of variants hold arrays",
@@ -122,7 +135,7 @@ TEST_F(Automation, ReturnedValuesArriveAsScriptValuesOrTheCallFails) {
         };
     for (const Case& c : cases) {
         kernel::script::Value out;
-        ASSERT_EQ(from_automation(c.in, out, *owner), c.converts) << c.name;
+        ASSERT_EQ(ole_to_variant(c.in, out, *owner), c.converts) << c.name;
         if (c.converts) {
             EXPECT_EQ(shown(out), c.shown) << c.name;
         }
@@ -135,9 +148,9 @@ TEST_F(Automation, ReturnedValuesArriveAsScriptValuesOrTheCallFails) {
     one.vt = automation::vt_dispatch;
     one.object = object;
     kernel::script::Value first, again, listed;
-    ASSERT_TRUE(from_automation(one, first, *owner));
-    ASSERT_TRUE(from_automation(one, again, *owner));
-    ASSERT_TRUE(from_automation(array(automation::vt_dispatch, {{0, 1}}, {one}), listed, *owner));
+    ASSERT_TRUE(ole_to_variant(one, first, *owner));
+    ASSERT_TRUE(ole_to_variant(one, again, *owner));
+    ASSERT_TRUE(ole_to_variant(array(automation::vt_dispatch, {{0, 1}}, {one}), listed, *owner));
     EXPECT_EQ(first.object(), again.object());
     EXPECT_EQ(listed.object()->at(0).object(), first.object());
     EXPECT_EQ(owner->child_count(), 1u);
@@ -165,7 +178,7 @@ TEST_F(Automation, ScriptValuesGoOutTypedOrAreRefused) {
     for (const Case& c : cases) {
         automation::Value out;
         std::string why;
-        ASSERT_EQ(to_automation(c.in, out, why), c.converts) << c.name;
+        ASSERT_EQ(variant_to_ole(c.in, out, why), c.converts) << c.name;
         if (!c.converts) {
             EXPECT_FALSE(why.empty()) << c.name;
             continue;
@@ -175,7 +188,7 @@ TEST_F(Automation, ScriptValuesGoOutTypedOrAreRefused) {
     }
     automation::Value when;
     std::string why;
-    ASSERT_TRUE(to_automation(kernel::script::Value::from_date(12 * 60), when, why));
+    ASSERT_TRUE(variant_to_ole(kernel::script::Value::from_date(12 * 60), when, why));
     EXPECT_DOUBLE_EQ(when.d, 2.5) << "noon of 1 January 1900";
 }
 
@@ -212,8 +225,6 @@ TEST_F(Automation, ScriptsCallByNameOrNumberAndSessionsCloseAsATree) {
         {"o.OleProperty(\"Nope\")", 1, " (Nope)"},
         {"o.get_property(\":5\")", 6, "bad parameter count (5)"},
         {"o.get_property(\"Fail\", \"the server said no\")", 6, "the server said no (Fail)"},
-        {"o.get_property(\"Echo\", o.OleProperty(\"Child\").OleProperty(\"Count\") & \"\", new OleObject)", 6,
-         ""},
         {"p.OleProperty(\"Count\")", 2, " (Count)"},
         {"o.OleProperty(\"" + std::string(300, 'x') + "\")", 1, ""},
     };
@@ -224,6 +235,8 @@ TEST_F(Automation, ScriptsCallByNameOrNumberAndSessionsCloseAsATree) {
             EXPECT_EQ(text, f.text) << f.script;
         }
     }
+    EXPECT_TRUE(kernel::script::to_bool(run("o.get_property(\"Echo\", new OleObject).OleObjectEmpty()")))
+        << "an item never opened goes as no object and comes back as an empty item";
     run("o.VQSetOleFlag(6, true)\no.VQSetOleFlag(2, false)");
     EXPECT_TRUE(kernel::script::to_bool(run("o.VQIsOleFlagSet(5)")));
     EXPECT_FALSE(kernel::script::to_bool(run("o.VQIsOleFlagSet(2)")));
