@@ -1,6 +1,7 @@
 #include "script_types/Ole_object.h"
 #include "script_types/Ole_sessions.h"
 
+#include "vqcore/informer.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
@@ -320,17 +321,55 @@ int iOle_object::invoke(const std::string& name, const std::vector<automation::V
             object->invoke(id, automation::call_method | automation::call_get, reversed, &result, &exception);
     }
     if (hr != automation::s_ok) {
-        const std::string kept = hr == automation::e_exception
-                                     ? ole_sessions_manager::instance().exception_text(exception.code)
-                                     : std::string();
-        error = kept.empty() ? automation::error_text(hr, exception) : kept;
+        error = error_text(hr, exception);
         return (m_flags & 1) ? failed_quietly : call_failed;
     }
+    return take_result(result, target);
+}
+
+int iOle_object::take_result(const automation::Value& result, Value& target) {
     if (!ole_to_variant(result, target, *this)) {
         target = Value();
         return not_convertible;
     }
     return ok;
+}
+
+int iOle_object::get_member_value(const std::string& name, Value& target, unsigned read_flags,
+                                  std::string& error) {
+    error.clear();
+    target = Value();
+    if (!is_open())
+        return no_session;
+    std::int32_t id = 0;
+    std::string shown;
+    if (const int code = member_id(name, id, shown); code != ok)
+        return code;
+    const std::shared_ptr<automation::Dispatch> object = m_dispatch;
+    automation::Value result;
+    automation::Exception_info method_exception;
+    automation::Hresult method = automation::e_member_not_found;
+    if (read_flags & 1) {
+        method = object->invoke(id, automation::call_method, {}, &result, &method_exception);
+        if (method == automation::s_ok)
+            return take_result(result, target);
+    }
+    automation::Exception_info exception;
+    const automation::Hresult hr = object->invoke(id, automation::call_get, {}, &result, &exception);
+    if (hr != automation::s_ok) {
+        // The method's own exception tells more than the property's refusal.
+        error = (read_flags & 1) && method == automation::e_exception ? error_text(method, method_exception)
+                                                                      : error_text(hr, exception);
+        return (m_flags & 1) ? failed_quietly : read_failed;
+    }
+    return take_result(result, target);
+}
+
+std::string iOle_object::error_text(automation::Hresult hr, const automation::Exception_info& exception) {
+    if (hr == automation::e_exception)
+        if (std::string kept = ole_sessions_manager::instance().exception_text(exception.code); !kept.empty())
+            return kept;
+    return automation::error_text(hr, exception);
 }
 
 int iOle_object::put_property(const std::string& name, const Value& value, std::string& error) {
@@ -351,10 +390,7 @@ int iOle_object::put_property(const std::string& name, const Value& value, std::
     automation::Exception_info exception;
     const automation::Hresult hr = object->invoke(id, automation::call_put, one, nullptr, &exception);
     if (hr != automation::s_ok) {
-        const std::string kept = hr == automation::e_exception
-                                     ? ole_sessions_manager::instance().exception_text(exception.code)
-                                     : std::string();
-        error = kept.empty() ? automation::error_text(hr, exception) : kept;
+        error = error_text(hr, exception);
         return (m_flags & 1) ? failed_quietly : put_failed;
     }
     return ok;
@@ -362,7 +398,10 @@ int iOle_object::put_property(const std::string& name, const Value& value, std::
 
 void iOle_object::report_error(int code, const std::string& error, const std::string& name) {
     const std::string shown = !name.empty() && name[0] == ':' ? name.substr(1) : name;
-    throw_basic_exeption(code, error + " (" + shown + ")");
+    const std::string message = error + " (" + shown + ")";
+    if (informer != nullptr)
+        informer->MessageBoxA(message.c_str(), 0);
+    throw_basic_exeption(code, message);
 }
 
 // ---- the script type -----------------------------------------------------------------------------------

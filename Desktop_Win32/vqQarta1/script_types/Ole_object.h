@@ -61,7 +61,13 @@ public:
     int invoke(const std::string& name, const std::vector<automation::Value>& args, unsigned flags,
                kernel::script::Value& target, std::string& error);
     int put_property(const std::string& name, const kernel::script::Value& value, std::string& error);
-    // Ends the script's call: the message names the member.
+    // Reads a member without arguments: as a method first when `read_flags` has 1, then as a property.
+    int get_member_value(const std::string& name, kernel::script::Value& target, unsigned read_flags,
+                         std::string& error);
+    // The message of a failed call: for an automation exception the text the session registry keeps for
+    // its code, else the exception's description; the failure's own text otherwise (none for some).
+    static std::string error_text(automation::Hresult hr, const automation::Exception_info& exception);
+    // Ends the script's call: the message names the member; the user is shown it first.
     [[noreturn]] static void report_error(int code, const std::string& error, const std::string& name);
 
     // The child item holding the object a call of the member returned: found again for the same
@@ -78,6 +84,8 @@ private:
     // Closes the children's trees and lets them go.
     void release_children();
     int member_id(const std::string& name, std::int32_t& id, std::string& shown) const;
+    // A successful call's result into the target: objects become child items; 3 when it cannot be.
+    int take_result(const automation::Value& result, kernel::script::Value& target);
 
     bool m_open = false;
     std::shared_ptr<automation::Dispatch> m_dispatch;

@@ -5,6 +5,8 @@
 #include "script_types/Ole_object.h"
 #include "script_types/Ole_sessions.h"
 
+#include "vqcore/informer.h"
+
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_parser.h"
@@ -293,6 +295,58 @@ TEST_F(Automation, AChildOpenedOnAKeyOfItsOwnLeavesItsParentsTree) {
     EXPECT_EQ(root->child_count(), 0u);
     EXPECT_TRUE(kernel::script::to_bool(run("d.OleObjectEmpty()")));
     EXPECT_FALSE(kernel::script::to_bool(run("o.OleObjectEmpty()")));
+}
+
+class Recording_informer : public Stderr_informer {
+public:
+    long MessageBoxA(const char* text, long) override {
+        said.emplace_back(text);
+        return 1;
+    }
+    std::vector<std::string> said;
+};
+
+// A member read without arguments: as a method first when asked, else as a property; a failure shows
+// its message to the user before the script hears of it.
+TEST_F(Automation, AMemberIsReadWithoutArgumentsAndAFailureIsShownFirst) {
+    m_machine->global_slot("o");
+    run("o = new OleObject\no.OpenSession(\"Qarta.Values\")");
+    auto* o = dynamic_cast<iOle_object*>(m_machine->global_slot("o")->object());
+    ASSERT_NE(o, nullptr);
+    const struct Case {
+        const char* member;
+        unsigned read_flags;
+        int code;
+        const char* value;
+    } cases[] = {
+        {"MaxUInt", 1, iOle_object::ok, "-1"},
+        {"Value", 0, iOle_object::ok, ""},
+        {"Nope", 1, iOle_object::unknown_name, ""},
+        {"Fail", 1, iOle_object::read_failed, ""},
+    };
+    for (const Case& c : cases) {
+        kernel::script::Value v;
+        std::string error;
+        EXPECT_EQ(o->get_member_value(c.member, v, c.read_flags, error), c.code) << c.member;
+        if (c.code == iOle_object::ok) {
+            EXPECT_EQ(kernel::script::to_text(v), c.value) << c.member;
+        }
+    }
+    kernel::script::Value v;
+    std::string error;
+    run("o.VQSetOleFlag(1, true)");
+    EXPECT_EQ(o->get_member_value("Fail", v, 1, error), iOle_object::failed_quietly);
+    run("o.CloseSession()");
+    EXPECT_EQ(o->get_member_value("Value", v, 0, error), iOle_object::no_session);
+
+    Recording_informer shown;
+    User_informer* before = set_informer(&shown);
+    const auto [code, text] = failure("o.OleProperty(\"Count\")");
+    set_informer(before);
+    EXPECT_EQ(code, iOle_object::no_session);
+    ASSERT_EQ(shown.said.size(), 1u);
+    EXPECT_EQ(shown.said[0], text);
+    EXPECT_EQ(text, " (Count)");
 }
 
 } // namespace
