@@ -26,6 +26,32 @@ void check_line(long width, int style, COLORREF colour) {
         fuzz::fail("a colour wider than 24 bits");
 }
 
+// The face is the first part, trimmed of blanks and tabs, up to a null, as much of it as a font
+// record's name holds (31 bytes) and never cut inside a character; an empty first part leaves the
+// face as it was.
+void check_face(const std::string& text, const std::string& face) {
+    std::string part = text.substr(0, text.find(';'));
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!part.empty() && blank(part.back()))
+        part.pop_back();
+    std::size_t lead = 0;
+    while (lead < part.size() && blank(part[lead]))
+        ++lead;
+    part = part.substr(lead);
+    part = part.substr(0, part.find('\0'));
+    if (part.empty())
+        return;
+    if (face.size() > 31 || face.find('\0') != std::string::npos || part.compare(0, face.size(), face) != 0)
+        fuzz::fail("the font face is not the first part's beginning");
+    if (part.size() <= 31 && face != part)
+        fuzz::fail("a face that fits was cut");
+    // Cut: at 31 bytes, or up to three bytes before where a character goes on.
+    const bool goes_on =
+        face.size() < part.size() && (static_cast<unsigned char>(part[face.size()]) & 0xC0) == 0x80;
+    if (face.size() < part.size() && (face.size() < 28 || (goes_on && face.size() > 28)))
+        fuzz::fail("a face was cut inside a character or shorter than it had to be");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -45,8 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_font(row.font);
     if (row.text_colour > 0xFFFFFF)
         fuzz::fail("a colour wider than 24 bits");
-    if (!text.empty() && text.find(';') != 0 && row.font.face != text.substr(0, text.find(';')))
-        fuzz::fail("the font face is not the first part");
+    check_face(text, row.font.face);
 
     // A text read twice gives the look it gave once.
     Gantt_row_look again = look;

@@ -33,6 +33,23 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
+} // namespace
+
+std::string_view face_name_part(std::string_view field) noexcept {
+    field = trimmed(field);
+    // A face name ends at a null, and holds what the font record's name holds: no character is cut.
+    field = field.substr(0, field.find('\0'));
+    if (field.size() <= sizeof(LOGFONT::lfFaceName) - 1)
+        return field;
+    // A character takes at most four bytes: a longer run of continuation bytes is no character.
+    std::size_t n = sizeof(LOGFONT::lfFaceName) - 1;
+    for (int back = 0; back < 3 && (static_cast<unsigned char>(field[n]) & 0xC0) == 0x80; ++back)
+        --n;
+    return field.substr(0, n);
+}
+
+namespace {
+
 // A whole number of a field; false for an empty field or one that starts with no digit.
 bool whole_number(std::string_view field, long& out) {
     field = trimmed(field);
@@ -61,10 +78,9 @@ CLogFont::CLogFont() noexcept : LOGFONT{} {
 
 void CLogFont::InitFromMultiValueString(std::string_view text) {
     const std::vector<std::string_view> parts = split_fields(text);
-    if (const std::string_view face = trimmed(parts[0]); !face.empty()) {
-        const std::size_t n = std::min(face.size(), sizeof(lfFaceName) - 1);
-        std::memcpy(lfFaceName, face.data(), n);
-        lfFaceName[n] = '\0';
+    if (const std::string_view face = face_name_part(parts[0]); !face.empty()) {
+        std::memcpy(lfFaceName, face.data(), face.size());
+        lfFaceName[face.size()] = '\0';
     }
     // The size is written with a point before its decimals whatever the locale; sizes no font has
     // keep the one the font had.

@@ -10,6 +10,10 @@
 
 class CEntityShapeManager;
 
+// The face name a settings text's first part gives: trimmed, ended at a null, and as much of it as a
+// font record's name holds without cutting a character (empty: the font keeps its face).
+std::string_view face_name_part(std::string_view field) noexcept;
+
 class CLogFont : public LOGFONT {
 public:
     // The library's default font (CGDIObjectManager::GetDefaultLogFont), 8 points, black.

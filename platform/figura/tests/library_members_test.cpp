@@ -288,6 +288,10 @@ TEST(Library_members, AFontReadsItsSettingsTextPartByPartAndTakesThePixelsOfTheD
         {"Mono;big;heavy;x", "Mono", 800, FW_NORMAL, 0, 0},
         {";0;-5", "MS Sans Serif", 800, FW_NORMAL, 0, 0},
         {"", "MS Sans Serif", 800, FW_NORMAL, 0, 0},
+        // A face ends at a null; one longer than a font record keeps is cut before a character it
+        // would split (30 bytes, then a two-byte letter).
+        {"  Sans  ;9", "Sans", 900, FW_NORMAL, 0, 0},
+        {"abcdefghijklmnopqrstuvwxyz0123\xC3\xA8xyz", "abcdefghijklmnopqrstuvwxyz0123", 800, FW_NORMAL, 0, 0},
     };
     for (const Case& c : cases) {
         CLogFont f;
@@ -297,6 +301,11 @@ TEST(Library_members, AFontReadsItsSettingsTextPartByPartAndTakesThePixelsOfTheD
         EXPECT_EQ(f.lfWeight, c.weight) << c.text;
         EXPECT_EQ(f.lfItalic, c.italic) << c.text;
         EXPECT_EQ(f.GetColor(), c.colour) << c.text;
+    }
+    {
+        CLogFont cut;
+        cut.InitFromMultiValueString(std::string_view("Sans\0Serif;9", 13));
+        EXPECT_STREQ(cut.lfFaceName, "Sans");
     }
     CLogFont f;
     f.InitFromMultiValueString("A face longer than any the window system keeps for a font;12");
