@@ -304,7 +304,7 @@ TEST(Library_members, AFontReadsItsSettingsTextPartByPartAndTakesThePixelsOfTheD
     }
     {
         CLogFont cut;
-        cut.InitFromMultiValueString(std::string_view("Sans\0Serif;9", 13));
+        cut.InitFromMultiValueString(std::string_view("Sans\0Serif;9", 12));
         EXPECT_STREQ(cut.lfFaceName, "Sans");
     }
     CLogFont f;
