@@ -419,24 +419,31 @@ BOOL EndDeferWindowPos(HDWP info) {
     return ok;
 }
 
+namespace {
+
+// Marks the window maximised (keeping the place it had to restore to) and answers the rectangle it
+// then fills: its parent's client area for a child, else the work area.
+template <class Window> RECT mark_maximized(Window& w) {
+    std::lock_guard<std::recursive_mutex> lk(user_lock());
+    if (!w.maximized && !w.minimized)
+        w.normal_rect = w.window_rect;
+    w.maximized = true;
+    w.minimized = false;
+    w.restore_maximized = false;
+    w.style = (w.style | WS_MAXIMIZE) & ~static_cast<DWORD>(WS_MINIMIZE);
+    auto p = find_window(w.parent);
+    return (w.style & WS_CHILD) && p ? RECT{0, 0, p->client_rect.right - p->client_rect.left,
+                                            p->client_rect.bottom - p->client_rect.top}
+                                     : work_area_rect();
+}
+
+} // namespace
+
 void win32::detail::maximize_hidden(HWND hwnd) {
     auto w = get_window(hwnd);
     if (!w || w->foreign)
         return;
-    RECT area;
-    {
-        std::lock_guard<std::recursive_mutex> lk(user_lock());
-        if (!w->maximized && !w->minimized)
-            w->normal_rect = w->window_rect;
-        w->maximized = true;
-        w->minimized = false;
-        w->restore_maximized = false;
-        w->style = (w->style | WS_MAXIMIZE) & ~static_cast<DWORD>(WS_MINIMIZE);
-        auto p = find_window(w->parent);
-        area = (w->style & WS_CHILD) && p ? RECT{0, 0, p->client_rect.right - p->client_rect.left,
-                                                 p->client_rect.bottom - p->client_rect.top}
-                                          : work_area_rect();
-    }
+    const RECT area = mark_maximized(*w);
     SetWindowPos(hwnd, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
@@ -484,20 +491,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
                      SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return TRUE;
     case SW_SHOWMAXIMIZED: {
-        RECT area;
-        {
-            std::lock_guard<std::recursive_mutex> lk(user_lock());
-            if (!w->maximized && !w->minimized)
-                w->normal_rect = w->window_rect;
-            w->maximized = true;
-            w->minimized = false;
-            w->restore_maximized = false;
-            w->style = (w->style | WS_MAXIMIZE) & ~static_cast<DWORD>(WS_MINIMIZE);
-            auto p = find_window(w->parent);
-            area = is_child && p ? RECT{0, 0, p->client_rect.right - p->client_rect.left,
-                                        p->client_rect.bottom - p->client_rect.top}
-                                 : work_area_rect();
-        }
+        const RECT area = mark_maximized(*w);
         if (!was_visible)
             send(hwnd, WM_SHOWWINDOW, TRUE, 0);
         // The frame change makes DefWindowProc report WM_SIZE with SIZE_MAXIMIZED.

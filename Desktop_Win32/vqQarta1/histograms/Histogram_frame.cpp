@@ -683,15 +683,9 @@ bool Histogram_frame::compute_time_rows(Resource_histogram_data& data) {
         if (!row.bands)
             continue;
         if (definition.get_kind(no) == Data_accumulator_definition::kind_period_index) {
-            const variant handle = memory != nullptr && !memory->empty() ? memory->front() : variant();
-            Acc_period_index* index = found->memory->find_period_index(handle);
-            // None: one period without load over the whole definition, for this computation only.
             Acc_period_index temporary;
-            if (index == nullptr) {
-                temporary.insert_period(thread, definition.get_start_date(), 0, definition.get_end_date());
-                index = &temporary;
-            }
-            build_bars_from_period_index(data, row, definition, index);
+            build_bars_from_period_index(data, row, definition,
+                                         found->period_index(memory, temporary, thread));
         } else if (memory != nullptr) {
             build_bars_from_periods(data, row, definition, *memory);
         }
@@ -1057,6 +1051,15 @@ void Histogram_frame::compute_cost_histogram(const Histogram_rect& rect, CDC* dc
     change_flags_ = 0;
 }
 
+Acc_period_index* Accumulated_memory::period_index(const std::vector<variant>* values,
+                                                   Acc_period_index& temporary, qThread* thread) const {
+    const variant handle = values != nullptr && !values->empty() ? values->front() : variant();
+    if (Acc_period_index* index = memory->find_period_index(handle))
+        return index;
+    temporary.insert_period(thread, definition->get_start_date(), 0, definition->get_end_date());
+    return &temporary;
+}
+
 std::optional<Accumulated_memory> accumulated_memory(Presentation_contract* contract) {
     if (contract == nullptr)
         return std::nullopt;
@@ -1110,15 +1113,9 @@ bool Histogram_frame::read_series_from_memory(Cost_histogram_data& data, bool by
         const int no = definition.get_acc_no(s.column, s.expression_set);
         const std::vector<variant>* memory = found->memory->get_time_loc_accumulated_memory(no, found->key);
         if (by_time && definition.get_kind(no) == Data_accumulator_definition::kind_period_index) {
-            const variant handle = memory != nullptr && !memory->empty() ? memory->front() : variant();
-            Acc_period_index* index = found->memory->find_period_index(handle);
-            // None (or an undefined handle): a period index of one period without load for this series.
             Acc_period_index temporary;
-            if (index == nullptr) {
-                temporary.insert_period(thread, definition.get_start_date(), 0, definition.get_end_date());
-                index = &temporary;
-            }
-            fill_series_from_period_index(s, definition, data, index);
+            fill_series_from_period_index(s, definition, data,
+                                          found->period_index(memory, temporary, thread));
         } else {
             fill_series_from_memory(s, memory, periods, data.grouping_flags);
         }

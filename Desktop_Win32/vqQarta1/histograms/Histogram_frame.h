@@ -29,6 +29,7 @@ class General_spreadsheet_presentation_settings;
 class CXHistogram;
 class CZadIvoruDoc;
 class qItem;
+class qThread;
 
 namespace histograms {
 
@@ -276,6 +277,11 @@ struct Accumulated_memory {
     std::shared_ptr<const iData_accumulator> memory;
     const Data_accumulator_definition* definition = nullptr;
     std::uint32_t key = 0;
+
+    // The period index the accumulated values name; none (or a handle that names none): `temporary`,
+    // made one period without load over the definition, for this computation only.
+    Acc_period_index* period_index(const std::vector<variant>* values, Acc_period_index& temporary,
+                                   qThread* thread) const;
 };
 std::optional<Accumulated_memory> accumulated_memory(Presentation_contract* contract);
 

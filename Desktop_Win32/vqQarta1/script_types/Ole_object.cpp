@@ -281,8 +281,10 @@ Ref<iOle_object> iOle_object::get_child(const std::shared_ptr<automation::Dispat
     return child;
 }
 
-int iOle_object::member_id(const std::string& name, std::int32_t& id, std::string& shown) const {
-    shown = name;
+int iOle_object::member_id(const std::string& name, std::int32_t& id) const {
+    if (!is_open())
+        return no_session;
+    std::string shown = name;
     if (name.size() > max_name_length)
         return unknown_name;
     if (!name.empty() && name[0] == ':') {
@@ -298,11 +300,8 @@ int iOle_object::invoke(const std::string& name, const std::vector<automation::V
                         Value& target, std::string& error) {
     error.clear();
     target = Value();
-    if (!is_open())
-        return no_session;
     std::int32_t id = 0;
-    std::string shown;
-    if (const int code = member_id(name, id, shown); code != ok)
+    if (const int code = member_id(name, id); code != ok)
         return code;
     if (args.size() > max_arguments) {
         error = automation::error_text(automation::e_bad_param_count, {});
@@ -339,11 +338,8 @@ int iOle_object::get_member_value(const std::string& name, Value& target, unsign
                                   std::string& error) {
     error.clear();
     target = Value();
-    if (!is_open())
-        return no_session;
     std::int32_t id = 0;
-    std::string shown;
-    if (const int code = member_id(name, id, shown); code != ok)
+    if (const int code = member_id(name, id); code != ok)
         return code;
     const std::shared_ptr<automation::Dispatch> object = m_dispatch;
     automation::Value result;
@@ -374,11 +370,8 @@ std::string iOle_object::error_text(automation::Hresult hr, const automation::Ex
 
 int iOle_object::put_property(const std::string& name, const Value& value, std::string& error) {
     error.clear();
-    if (!is_open())
-        return no_session;
     std::int32_t id = 0;
-    std::string shown;
-    if (const int code = member_id(name, id, shown); code != ok)
+    if (const int code = member_id(name, id); code != ok)
         return code;
     std::vector<automation::Value> one(1);
     std::string why;

@@ -83,7 +83,9 @@ private:
     void close_tree();
     // Closes the children's trees and lets them go.
     void release_children();
-    int member_id(const std::string& name, std::int32_t& id, std::string& shown) const;
+    // The member's id (":n" names member n); no_session while the item is not open, unknown_name
+    // when the object knows no such member.
+    int member_id(const std::string& name, std::int32_t& id) const;
     // A successful call's result into the target: objects become child items; 3 when it cannot be.
     int take_result(const automation::Value& result, kernel::script::Value& target);
 
