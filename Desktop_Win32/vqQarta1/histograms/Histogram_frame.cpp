@@ -319,12 +319,9 @@ void Histogram_frame::bind_root_item() {
     if (root == nullptr || root->is_deleted())
         return;
     // The histogram sums the tree over the root item, whose rows carry no type of their own.
-    Source_descriptor descriptor;
-    descriptor.type_id = root->get_type_code();
-    descriptor.flags = Source_descriptor::flag_untyped_rows;
-    contract_->set_source(variant(root));
-    contract_->set_source_kind(tree_source_kind);
-    contract_->set_source_descriptor(descriptor);
+    iTree_definition tree(nullptr);
+    tree.set_root_item(root);
+    contract_->set_source_tree(tree);
 }
 
 void set_histogram_presentation_maker(Histogram_presentation_maker maker) {

@@ -8,6 +8,7 @@
 
 #include "vqcore/counted_ptr.h"
 #include "vqcore/update_request.h"
+#include "vqkernel/presentation/tree_definition.h"
 #include "vqkernel/script_value.h"
 
 #include <array>
@@ -81,7 +82,7 @@ public:
     // view's start: 1 once prepared, below 1 not yet (beyond the ids of the named settings).
     static constexpr int initialisation_mark_field = 131;
     // The source kind of a presentation shown as the tree over its root item.
-    static constexpr std::uint16_t tree_source_kind = 5;
+    static constexpr std::uint16_t tree_source_kind = iTree_definition::kind_tree;
     // The project whose activities, assignments and resources the histogram sums.
     void set_project(qItem* project);
     // Computes the kind for the rectangle, unless what it showed is still current; the device context

@@ -22,6 +22,13 @@ void Presentation_contract::set_source(const variant& source) {
     m_hSourceCollection = 0;
 }
 
+void Presentation_contract::set_source_tree(const iTree_definition& tree) {
+    set_source(tree.source_value());
+    set_source_kind(tree.get_kind());
+    set_source_descriptor(tree.get_source_descriptor());
+    m_pSourceType = tree.get_source_type();
+}
+
 void Presentation_contract::set_source_collection(qCollection* collection) {
     m_source = variant();
     m_hSourceCollection = collection ? collection->get_handle() : 0;

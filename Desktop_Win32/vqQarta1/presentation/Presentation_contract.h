@@ -11,6 +11,7 @@
 #include "vqkernel/kernel_handles.h"
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/source_descriptor.h"
+#include "vqkernel/presentation/tree_definition.h"
 
 #include "vqcore/counted_ptr.h"
 #include "vqcore/h_ptr.h"
@@ -178,6 +179,9 @@ public:
     void set_knob_parameter_text(const vq_string& text) { m_strSignature = text; }
     void set_source_kind(std::uint16_t kind) noexcept { m_nSourceKind = kind; }
     void set_source_descriptor(const Source_descriptor& d) noexcept { m_descriptor = d; }
+    // The tree becomes the source: its root (the source value), its kind and a copy of its
+    // descriptor; its type is the source type.
+    void set_source_tree(const iTree_definition& tree);
     void set_collector_instructions(Auto_collector_instructions* c) noexcept { m_pInstructions = c; }
     void set_spare_text(const vq_string& text, long = 0, long = 0) { m_strSpare = text; }
     void set_view_rect(const std::array<std::int32_t, 4>& rect) noexcept { m_viewRect = rect; }

@@ -13,6 +13,7 @@
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/collector_instructions.h"
 #include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/presentation/tree_definition.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -32,7 +33,6 @@ using kernel::script::Script_machine;
 using kernel::script::Value;
 
 // The source kind of a presentation over a tree rooted at one item.
-constexpr int tree_source_kind = 5;
 
 } // namespace
 
@@ -91,10 +91,10 @@ Value edit_presentation_columns_call(Script_machine&, Args args) {
     // The editor reads the presentation through a contract of its own over a tree rooted at the root
     // item, whose rows carry no type of their own. The presentation's rows are collected by the
     // instructions it files: without any for such a tree, by the first active ones it has.
-    Source_descriptor descriptor;
-    descriptor.type_id = root->get_type_code();
-    descriptor.flags = Source_descriptor::flag_untyped_rows;
-    int kind = tree_source_kind;
+    iTree_definition tree(nullptr);
+    tree.set_root_item(root);
+    Source_descriptor descriptor = tree.get_source_descriptor();
+    int kind = tree.get_kind();
     if (header->get_component<Auto_collector_instructions>(static_cast<std::uint16_t>(kind), descriptor) ==
         nullptr)
         if (const Auto_collector_instructions* filed = first_active_instructions(*header)) {
@@ -109,7 +109,7 @@ Value edit_presentation_columns_call(Script_machine&, Args args) {
     contract->set_source_descriptor(descriptor);
     // The editor edits a tree over the root item, whatever instructions the contract finds for it: its
     // header cell lists the root's associations.
-    edit_presentation_columns(contract.get(), header, &descriptor, tree_source_kind);
+    edit_presentation_columns(contract.get(), header, &descriptor, iTree_definition::kind_tree);
     return Value::null();
 }
 

@@ -204,7 +204,10 @@ const iTree_definition_container* tree_argument(const Value& v) {
 }
 
 // "SetTreeDefinition" and its histogram form: 0 without a view to show it or without a definition.
-Value set_tree_definition(Script_item& item, const Value& definition, unsigned gates) {
+// The definition is compiled for the descriptor of the presentation's instructions; a presentation
+// without any, and every histogram, becomes a tree of its source type (kind 5) compiled for the
+// tree's descriptor.
+Value set_tree_definition(Script_item& item, const Value& definition, unsigned gates, bool as_tree) {
     const iTree_definition_container* tree = tree_argument(definition);
     return with_contract(item, Value::from_long(0), [&](iPresentation& p, Presentation_contract& c) {
         if (!p.has_holders() || !tree)
@@ -212,8 +215,20 @@ Value set_tree_definition(Script_item& item, const Value& definition, unsigned g
         Presentation_resolver r(&c);
         std::uint16_t kind = 0;
         Source_descriptor key;
-        const std::unique_ptr<Auto_collector_instructions> made =
-            instructions_key(r, kind, key) ? compile_definition(*tree, r) : nullptr;
+        const Auto_collector_instructions* present = as_tree ? nullptr : r.get_collector_instructions();
+        if (present) {
+            kind = r.get_source_kind();
+            key = present->get_source_descriptor();
+        } else {
+            qType* type = r.get_source_type();
+            if (!type)
+                return Value::from_long(0);
+            const iTree_definition source(type);
+            c.set_source_tree(source);
+            kind = source.get_kind();
+            key = source.get_source_descriptor();
+        }
+        const std::unique_ptr<Auto_collector_instructions> made = compile_definition(*tree, r);
         if (!made || !install_instructions(r, *made, kind, key))
             return Value::from_long(0);
         p.refresh_views(command_tree, gates);
@@ -234,13 +249,14 @@ void declare_tree_definition_members(Name_space_builder& b) {
         });
     });
     b.ioperation("SetTreeDefinition", 1, result_integer, [](Script_machine&, Script_item& item, Args a) {
-        return set_tree_definition(item, a[0], iPresentation::gate_suppression);
+        return set_tree_definition(item, a[0], iPresentation::gate_suppression, false);
     });
     b.arg("treeDefinition", "TreeDefinitionContainer", true);
     // A histogram's own callbacks hold the count up: its definition goes through whatever the count.
-    b.ioperation("SetTreeDefinitionForHistogram", 1, result_integer, [](Script_machine&, Script_item& item, Args a) {
-        return set_tree_definition(item, a[0], iPresentation::gate_none);
-    });
+    b.ioperation("SetTreeDefinitionForHistogram", 1, result_integer,
+                 [](Script_machine&, Script_item& item, Args a) {
+                     return set_tree_definition(item, a[0], iPresentation::gate_none, true);
+                 });
     b.arg("treeDefinition", "TreeDefinitionContainer", true);
     b.ioperation("GetTreeDefinitionForSource", 1, "TreeDefinitionContainer",
                  [](Script_machine& m, Script_item& item, Args a) {

@@ -50,6 +50,8 @@ protected:
         contract = ipointer<Presentation_contract>(new Presentation_contract());
         contract->set_knob_parameter_text(vq_string("Activities"));
         contract->set_source_collection(activities);
+        // The instructions stand under the descriptor of the source they collect, as a header files them.
+        code.set_source_descriptor(*Presentation_resolver(contract.get()).get_source_descriptor());
         contract->set_collector_instructions(&code);
         contract->set_force_synchronous(true);
         (void)take_commands(); // what earlier tests left queued
@@ -542,10 +544,10 @@ TEST_F(Presentation_type, ATreeDefinitionComesOutChangesAndGoesBack) {
     ASSERT_NE(now, nullptr);
     ASSERT_EQ(now->get_group_levels().size(), 1u);
     EXPECT_EQ(now->get_group_levels()[0].group_expression, "self.Code");
-    // Made anew from the definition's levels (the one level of all the rows), in both of the
+    // Made anew from the definition's levels (the one level of the source collection's rows), in both of the
     // presentation's contents.
     ASSERT_EQ(now->get_tree_levels().size(), 1u);
-    EXPECT_EQ(now->get_tree_levels()[0].caption.rfind("allInstances : ", 0), 0u)
+    EXPECT_EQ(now->get_tree_levels()[0].caption.rfind("Activities : ", 0), 0u)
         << now->get_tree_levels()[0].caption;
     Presentation_header* header = resolver.get_presentation_header();
     ASSERT_NE(header, nullptr);
@@ -563,6 +565,36 @@ TEST_F(Presentation_type, ATreeDefinitionComesOutChangesAndGoesBack) {
     EXPECT_NE(run("GetTreeDefinitionForSource", {Value::from_object(kernel::binding::collection_object(activities))})
                   .object(),
               nullptr);
+}
+
+// A histogram takes a tree definition as a tree of its source type, whatever instructions its
+// presentation has: the source becomes that tree (kind 5, rows without a type of their own, not walked
+// recursively) and the instructions are filed under the tree's descriptor, where a later definition of
+// the sheet finds them.
+TEST_F(Presentation_type, AHistogramsTreeDefinitionMakesTheSourceATreeOfItsType) {
+    object = make();
+    const Value tree = run("GetTreeDefinition");
+    ASSERT_NE(tree.object(), nullptr);
+    for (const char* member : {"SetTreeDefinitionForHistogram", "SetTreeDefinition"}) {
+        SCOPED_TRACE(member);
+        EXPECT_EQ(to_long(run(member, {tree})), 1);
+        EXPECT_EQ(take_commands(), std::vector<std::uint32_t>{0x1010});
+        Presentation_resolver resolver(contract.get());
+        EXPECT_EQ(resolver.get_source_kind(), 5);
+        EXPECT_EQ(resolver.get_source_type(), activity);
+        const Source_descriptor* d = resolver.get_source_descriptor();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->type_id, activity->get_type_code());
+        EXPECT_EQ(d->flags, Source_descriptor::flag_untyped_rows);
+        Presentation_header* header = resolver.get_presentation_header();
+        ASSERT_NE(header, nullptr);
+        const Auto_collector_instructions* filed = header->get_component<Auto_collector_instructions>(5, *d);
+        ASSERT_NE(filed, nullptr);
+        EXPECT_EQ(filed, resolver.get_collector_instructions());
+        EXPECT_EQ(filed->type_id, 5);
+        ASSERT_EQ(filed->get_group_levels().size(), 1u);
+        EXPECT_EQ(filed->get_group_levels()[0].group_expression, "self.Name");
+    }
 }
 
 // Two copies of one presentation's tree definition are distinct objects that stand for one source: a
