@@ -84,14 +84,14 @@ std::string Page_renderer::PageFooter(int page, int total) {
 // The title at the left and the date at the right of the top margin, the page's number in the middle of
 // the bottom one, in device pixels of the paper.
 void Page_renderer::Decorate() {
-    const int saved = ::SaveDC(m_dc);
+    const win32::Saved_dc saved(m_dc);
     ::SelectClipRgn(m_dc, nullptr);
     ::SetMapMode(m_dc, MM_TEXT);
     ::SetViewportOrgEx(m_dc, 0, 0, nullptr);
     ::SetWindowOrgEx(m_dc, 0, 0, nullptr);
     const int px = std::max(8, m_dpi * 9 / 72); // 9 points
-    HFONT font = ::CreateFont(-px, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
-    HGDIOBJ old = ::SelectObject(m_dc, font);
+    const win32::Font font(::CreateFont(-px, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"));
+    const win32::Selection font_selected(m_dc, font.get());
     ::SetBkMode(m_dc, TRANSPARENT);
     ::SetTextColor(m_dc, RGB(0, 0, 0));
     const int width = ToDots(m_paper.cx);
@@ -110,16 +110,11 @@ void Page_renderer::Decorate() {
         out(m_date, right, head_y, TA_RIGHT);
     out(PageFooter(GetPageCount(), m_total), (left + right) / 2, foot_y, TA_CENTER);
     if (m_decorated && (top_band > px || bottom_band > px)) {
-        HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(128, 128, 128));
-        HGDIOBJ old_pen = ::SelectObject(m_dc, pen);
+        const win32::Pen pen(::CreatePen(PS_SOLID, 1, RGB(128, 128, 128)));
+        const win32::Selection pen_selected(m_dc, pen.get());
         ::MoveToEx(m_dc, left, head_y + px + px / 3, nullptr);
         ::LineTo(m_dc, right, head_y + px + px / 3);
-        ::SelectObject(m_dc, old_pen);
-        ::DeleteObject(pen);
     }
-    ::SelectObject(m_dc, old);
-    ::DeleteObject(font);
-    ::RestoreDC(m_dc, saved);
 }
 
 HDC Page_renderer::BeginPage() {
@@ -127,15 +122,15 @@ HDC Page_renderer::BeginPage() {
         return nullptr;
     const int width = ToDots(m_paper.cx);
     const int height = ToDots(m_paper.cy);
-    HDC screen = ::GetDC(nullptr);
-    m_dc = ::CreateCompatibleDC(screen);
-    m_bitmap = ::CreateCompatibleBitmap(screen, width, height);
-    ::ReleaseDC(nullptr, screen);
-    if (m_dc == nullptr || m_bitmap == nullptr) {
+    {
+        const win32::Window_dc screen(nullptr);
+        m_page = std::make_unique<win32::Memory_bitmap>(screen.get(), width, height);
+    }
+    if (m_page->dc() == nullptr || m_page->bitmap() == nullptr) {
         AbortPage();
         return nullptr;
     }
-    m_oldBitmap = ::SelectObject(m_dc, m_bitmap);
+    m_dc = m_page->dc();
     win32::detail::set_dc_device(m_dc, DT_RASPRINTER, m_dpi, m_dpi);
     // The page is painted as pixels (what a preview shows) and kept as vectors (what the file holds).
     if (display::Surface* surface = win32::detail::dc_surface(m_dc, nullptr)) {
@@ -146,9 +141,8 @@ HDC Page_renderer::BeginPage() {
     ::FillRect(m_dc, &paper, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     const RECT area{ToDots(m_margins.left), ToDots(m_margins.top), width - ToDots(m_margins.right),
                     height - ToDots(m_margins.bottom)};
-    HRGN clip = ::CreateRectRgn(area.left, area.top, area.right, area.bottom);
-    ::SelectClipRgn(m_dc, clip);
-    ::DeleteObject(clip);
+    const win32::Region clip(::CreateRectRgn(area.left, area.top, area.right, area.bottom));
+    ::SelectClipRgn(m_dc, clip.get());
     ::SetMapMode(m_dc, MM_ANISOTROPIC);
     ::SetWindowExtEx(m_dc, screen_dpi * 100, screen_dpi * 100, nullptr);
     ::SetViewportExtEx(m_dc, m_dpi * m_scale, m_dpi * m_scale, nullptr);
@@ -179,17 +173,11 @@ bool Page_renderer::EndPage() {
 }
 
 void Page_renderer::AbortPage() {
-    if (m_dc != nullptr) {
+    if (m_dc != nullptr)
         if (display::Surface* surface = win32::detail::dc_surface(m_dc, nullptr))
             surface->set_recording(nullptr);
-        ::SelectObject(m_dc, m_oldBitmap);
-        ::DeleteDC(m_dc);
-    }
-    if (m_bitmap != nullptr)
-        ::DeleteObject(m_bitmap);
+    m_page.reset();
     m_dc = nullptr;
-    m_bitmap = nullptr;
-    m_oldBitmap = nullptr;
     m_recording.reset();
 }
 

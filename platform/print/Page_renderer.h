@@ -5,6 +5,7 @@
 // kept, so memory holds one page however many there are.
 #pragma once
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_types.h"
 
 #include <memory>
@@ -100,9 +101,9 @@ private:
     SIZE m_paper{0, 0};
     RECT m_margins{0, 0, 0, 0};
     int m_dpi = 150;
+    // The open page's picture; m_dc is its DC while a page is open.
+    std::unique_ptr<win32::Memory_bitmap> m_page;
     HDC m_dc = nullptr;
-    HBITMAP m_bitmap = nullptr;
-    HGDIOBJ m_oldBitmap = nullptr;
     struct Kept_page {
         std::unique_ptr<display::Surface> pixels;
         std::shared_ptr<display::Vector_page> marks;

@@ -1,6 +1,7 @@
 #include "print/Report_engine.h"
 
 #include "display/pdf.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -320,16 +321,18 @@ Custom_cell_drawer CMfcDCPaper::GetCustomCellDrawer() noexcept {
 int CDLLPaper::RenderMarks(HDC dc, const std::vector<Report_mark>& marks) const {
     if (dc == nullptr)
         return 0;
-    const int saved = ::SaveDC(dc);
+    const win32::Font fonts[2] = {
+        win32::Font(::CreateFont(-CReporter::text_px, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial")),
+        win32::Font(::CreateFont(-CReporter::text_px, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"))};
+    const win32::Font title(
+        ::CreateFont(-CReporter::title_px, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"));
+    const win32::Saved_dc saved(dc);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextAlign(dc, TA_LEFT | TA_TOP);
-    HFONT fonts[2] = {::CreateFont(-CReporter::text_px, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"),
-                      ::CreateFont(-CReporter::text_px, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial")};
-    HFONT title = ::CreateFont(-CReporter::title_px, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
     for (const Report_mark& m : marks) {
         switch (m.kind) {
         case Report_mark::draw_text: {
-            ::SelectObject(dc, m.font_px == CReporter::title_px ? title : fonts[m.bold ? 1 : 0]);
+            ::SelectObject(dc, m.font_px == CReporter::title_px ? title.get() : fonts[m.bold ? 1 : 0].get());
             ::SetTextColor(dc, m.colour);
             if (m.w > 0) {
                 RECT cell{m.x, m.y, m.x + m.w, m.y + m.font_px + 6};
@@ -341,34 +344,25 @@ int CDLLPaper::RenderMarks(HDC dc, const std::vector<Report_mark>& marks) const 
             break;
         }
         case Report_mark::draw_line: {
-            HPEN pen = ::CreatePen(PS_SOLID, 1, m.colour);
-            HGDIOBJ old = ::SelectObject(dc, pen);
+            const win32::Pen pen(::CreatePen(PS_SOLID, 1, m.colour));
+            const win32::Selection selected(dc, pen.get());
             ::MoveToEx(dc, m.x, m.y, nullptr);
             ::LineTo(dc, m.x + m.w, m.y + m.h);
-            ::SelectObject(dc, old);
-            ::DeleteObject(pen);
             break;
         }
         case Report_mark::fill_box: {
-            HBRUSH brush = ::CreateSolidBrush(m.colour);
-            RECT r{m.x, m.y, m.x + m.w, m.y + m.h};
-            ::FillRect(dc, &r, brush);
-            ::DeleteObject(brush);
+            win32::fill_solid(dc, RECT{m.x, m.y, m.x + m.w, m.y + m.h}, m.colour);
             break;
         }
         case Report_mark::graphic_cell:
             if (Custom_cell_drawer drawer = g_cell_drawer.load()) {
-                ::SelectObject(dc, fonts[0]);
+                ::SelectObject(dc, fonts[0].get());
                 ::SetTextColor(dc, 0);
                 drawer(dc, m.x, m.y, m.w, m.h, m.graphic, 0, 0.f, 0.f);
             }
             break;
         }
     }
-    ::RestoreDC(dc, saved);
-    ::DeleteObject(fonts[0]);
-    ::DeleteObject(fonts[1]);
-    ::DeleteObject(title);
     return 1;
 }
 
@@ -380,15 +374,14 @@ void add_graphic_picture(const Report_mark& m, std::vector<display::PdfMark>& ou
     Custom_cell_drawer drawer = g_cell_drawer.load();
     if (drawer == nullptr || m.w <= 0 || m.h <= 0)
         return;
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, m.w, m.h);
-    ::ReleaseDC(nullptr, screen);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    const win32::Window_dc screen(nullptr);
+    const win32::Memory_bitmap picture(screen.get(), m.w, m.h);
+    HDC dc = picture.dc();
     RECT all{0, 0, m.w, m.h};
     ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    HFONT font = ::CreateFont(-CReporter::text_px, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
-    HGDIOBJ old_font = ::SelectObject(dc, font);
+    const win32::Font font(
+        ::CreateFont(-CReporter::text_px, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"));
+    const win32::Selection font_selected(dc, font.get());
     ::SetBkMode(dc, TRANSPARENT);
     drawer(dc, 0, 0, m.w, m.h, m.graphic, 0, 0.f, 0.f);
     for (int y = 0; y < m.h; ++y) {
@@ -411,11 +404,6 @@ void add_graphic_picture(const Report_mark& m, std::vector<display::PdfMark>& ou
             x = end;
         }
     }
-    ::SelectObject(dc, old_font);
-    ::DeleteObject(font);
-    ::SelectObject(dc, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
 }
 
 } // namespace
