@@ -35,18 +35,12 @@ CBlendDC::CBlendDC(HDC target, int nAlpha, const RECT& rect)
     m_cy = m_rect.bottom - m_rect.top;
     if (!target || m_cx <= 0 || m_cy <= 0)
         return;
-    m_dc = ::CreateCompatibleDC(target);
-    m_bitmap = ::CreateCompatibleBitmap(target, m_cx, m_cy);
-    if (!m_dc || !m_bitmap) {
-        if (m_bitmap)
-            ::DeleteObject(m_bitmap);
-        if (m_dc)
-            ::DeleteDC(m_dc);
-        m_dc = nullptr;
-        m_bitmap = nullptr;
+    m_picture = std::make_unique<win32::Memory_bitmap>(target, m_cx, m_cy);
+    if (!m_picture->dc() || !m_picture->bitmap()) {
+        m_picture.reset();
         return;
     }
-    m_old = ::SelectObject(m_dc, m_bitmap);
+    m_dc = m_picture->dc();
     ::SetViewportOrgEx(m_dc, -m_rect.left, -m_rect.top, nullptr);
     ::BitBlt(m_dc, m_rect.left, m_rect.top, m_cx, m_cy, target, m_rect.left, m_rect.top, SRCCOPY);
 }
@@ -74,28 +68,20 @@ void CBlendDC::Finish() {
     if (!m_dc)
         return;
     // What the target shows now, beside what was drawn here.
-    HDC back_dc = ::CreateCompatibleDC(m_target);
-    HBITMAP back = ::CreateCompatibleBitmap(m_target, m_cx, m_cy);
-    HGDIOBJ back_old = ::SelectObject(back_dc, back);
-    ::BitBlt(back_dc, 0, 0, m_cx, m_cy, m_target, m_rect.left, m_rect.top, SRCCOPY);
+    const win32::Memory_bitmap back(m_target, m_cx, m_cy);
+    ::BitBlt(back.dc(), 0, 0, m_cx, m_cy, m_target, m_rect.left, m_rect.top, SRCCOPY);
     std::vector<unsigned char> src, dst;
-    if (read(m_dc, m_bitmap, src) && read(back_dc, back, dst)) {
+    if (read(m_dc, m_picture->bitmap(), src) && read(back.dc(), back.bitmap(), dst)) {
         for (std::size_t i = 0; i < src.size(); i += 4)
             for (std::size_t c = 0; c < 3; ++c)
                 src[i + c] =
                     static_cast<unsigned char>((src[i + c] * (127 - m_nAlpha) + dst[i + c] * m_nAlpha) / 127);
         BITMAPINFO info = bitmap_info(m_cx, m_cy);
-        ::SetDIBits(m_dc, m_bitmap, 0, static_cast<UINT>(m_cy), src.data(), &info, DIB_RGB_COLORS);
+        ::SetDIBits(m_dc, m_picture->bitmap(), 0, static_cast<UINT>(m_cy), src.data(), &info, DIB_RGB_COLORS);
         ::BitBlt(m_target, m_rect.left, m_rect.top, m_cx, m_cy, m_dc, m_rect.left, m_rect.top, SRCCOPY);
     }
-    ::SelectObject(back_dc, back_old);
-    ::DeleteObject(back);
-    ::DeleteDC(back_dc);
-    ::SelectObject(m_dc, m_old);
-    ::DeleteObject(m_bitmap);
-    ::DeleteDC(m_dc);
+    m_picture.reset();
     m_dc = nullptr;
-    m_bitmap = nullptr;
 }
 
 Gradient_mgr& Gradient_mgr::instance() {
@@ -135,21 +121,17 @@ void Gradient_mgr::draw_color_gradient_shaded(HDC dc, COLORREF colour, int amoun
     if (n <= 0 || r.right <= r.left || r.bottom <= r.top)
         return;
     COLORREF last = 0xFFFFFFFF;
-    HBRUSH brush = nullptr;
+    win32::Brush brush;
     for (int i = 0; i < n; ++i) {
         const COLORREF c = shade_at(colour & 0xFFFFFF, amount, code, shading, i, n);
         if (c != last) {
-            if (brush)
-                ::DeleteObject(brush);
-            brush = ::CreateSolidBrush(c);
+            brush.reset(::CreateSolidBrush(c));
             last = c;
         }
         const RECT strip = along_y ? RECT{r.left, r.top + i, r.right, r.top + i + 1}
                                    : RECT{r.left + i, r.top, r.left + i + 1, r.bottom};
-        ::FillRect(dc, &strip, brush);
+        ::FillRect(dc, &strip, brush.get());
     }
-    if (brush)
-        ::DeleteObject(brush);
 }
 
 namespace {

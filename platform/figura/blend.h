@@ -2,8 +2,10 @@
 // transparency, and colour gradients lightened toward white.
 #pragma once
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
+#include <memory>
 #include <vector>
 
 // Draw into it as into the target (same logical coordinates); when it goes, what was drawn is laid
@@ -28,9 +30,9 @@ private:
     bool read(HDC dc, HBITMAP bitmap, std::vector<unsigned char>& bits) const;
 
     HDC m_target;
+    // What is drawn, until it is blended; m_dc is its DC meanwhile.
+    std::unique_ptr<win32::Memory_bitmap> m_picture;
     HDC m_dc = nullptr;
-    HBITMAP m_bitmap = nullptr;
-    HGDIOBJ m_old = nullptr;
     RECT m_rect;
     int m_nAlpha;
     int m_cx = 0, m_cy = 0;

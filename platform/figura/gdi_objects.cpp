@@ -3,6 +3,7 @@
 #include "vqutil/charset.h"
 
 #include <cstring>
+#include <utility>
 
 CGDIObjectManager gdi;
 CVQGDIObjects g_GDIObjects;
@@ -222,9 +223,8 @@ bool CGDIObjectManager::is_font_available(const char* pszFaceName) {
     wanted.lfCharSet = DEFAULT_CHARSET;
     std::strncpy(wanted.lfFaceName, pszFaceName, LF_FACESIZE - 1);
     bool found = false;
-    HDC dc = CreateCompatibleDC(nullptr);
-    EnumFontFamiliesEx(dc, &wanted, figura::detail::note_found, reinterpret_cast<LPARAM>(&found), 0);
-    DeleteDC(dc);
+    const win32::Memory_dc dc(nullptr);
+    EnumFontFamiliesEx(dc.get(), &wanted, figura::detail::note_found, reinterpret_cast<LPARAM>(&found), 0);
     return found;
 }
 
@@ -247,47 +247,42 @@ namespace {
 // A 16-pixel boxed plus or minus, drawn opaque.
 HICON make_node_icon(bool expanded) {
     constexpr int side = 16;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP colour = CreateCompatibleBitmap(dc, side, side);
-    HBITMAP mask = CreateCompatibleBitmap(dc, side, side);
-    HGDIOBJ old = SelectObject(dc, mask);
-    RECT all{0, 0, side, side};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    SelectObject(dc, colour);
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    HPEN frame = CreatePen(PS_SOLID, 1, RGB(128, 128, 128));
-    HPEN sign = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
-    HGDIOBJ oldPen = SelectObject(dc, frame);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    Rectangle(dc, 3, 3, 13, 13);
-    SelectObject(dc, sign);
-    MoveToEx(dc, 5, 8, nullptr);
-    LineTo(dc, 11, 8);
-    if (!expanded) {
-        MoveToEx(dc, 8, 5, nullptr);
-        LineTo(dc, 8, 11);
+    win32::Bitmap colour, mask;
+    {
+        const win32::Memory_dc memory(nullptr);
+        HDC dc = memory.get();
+        colour.reset(CreateCompatibleBitmap(dc, side, side));
+        mask.reset(CreateCompatibleBitmap(dc, side, side));
+        const win32::Selection selected(dc, mask.get());
+        const RECT all{0, 0, side, side};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        selected.select(colour.get());
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        const win32::Pen frame(CreatePen(PS_SOLID, 1, RGB(128, 128, 128)));
+        const win32::Pen sign(CreatePen(PS_SOLID, 1, RGB(0, 0, 0)));
+        const win32::Selection pen_selected(dc, frame.get());
+        const win32::Selection brush_selected(dc, GetStockObject(NULL_BRUSH));
+        Rectangle(dc, 3, 3, 13, 13);
+        pen_selected.select(sign.get());
+        MoveToEx(dc, 5, 8, nullptr);
+        LineTo(dc, 11, 8);
+        if (!expanded) {
+            MoveToEx(dc, 8, 5, nullptr);
+            LineTo(dc, 8, 11);
+        }
     }
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    SelectObject(dc, old);
-    DeleteObject(frame);
-    DeleteObject(sign);
-    DeleteDC(dc);
-    return icon_from_bitmaps(mask, colour);
+    return icon_from_bitmaps(std::move(mask), std::move(colour));
 }
 
 } // namespace
 } // namespace figura::detail
 
-HICON figura::detail::icon_from_bitmaps(HBITMAP mask, HBITMAP colour) {
+HICON figura::detail::icon_from_bitmaps(win32::Bitmap mask, win32::Bitmap colour) {
     ICONINFO info{};
     info.fIcon = TRUE;
-    info.hbmMask = mask;
-    info.hbmColor = colour;
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(mask);
-    DeleteObject(colour);
-    return icon;
+    info.hbmMask = mask.get();
+    info.hbmColor = colour.get();
+    return CreateIconIndirect(&info);
 }
 
 CVQGDIObjects::~CVQGDIObjects() {

@@ -2,6 +2,7 @@
 // icons, fonts and cursors of `g_GDIObjects`.
 #pragma once
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -139,6 +140,6 @@ inline COLORREF UniColorGetRGB(COLORREF colour) noexcept {
 }
 
 namespace figura::detail {
-// An icon of the two bitmaps, which it takes over (they are deleted here).
-HICON icon_from_bitmaps(HBITMAP mask, HBITMAP colour);
+// An icon of the two bitmaps; they go once the icon holds its copies.
+HICON icon_from_bitmaps(win32::Bitmap mask, win32::Bitmap colour);
 } // namespace figura::detail

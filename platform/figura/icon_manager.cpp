@@ -6,6 +6,7 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "win32/gdi_scoped.h"
 #include "win32/system_util.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 CIconManager icon_manager;
 
@@ -26,29 +28,27 @@ SIZE icon_size(HICON icon) {
     ICONINFO info{};
     if (!GetIconInfo(icon, &info))
         return size;
+    const win32::Bitmap colour(info.hbmColor), mask(info.hbmMask);
     BITMAP bm{};
-    if (info.hbmColor && GetObject(info.hbmColor, sizeof(bm), &bm)) {
+    if (colour && GetObject(colour.get(), sizeof(bm), &bm)) {
         size.cx = bm.bmWidth;
         size.cy = bm.bmHeight;
     }
-    if (info.hbmColor)
-        DeleteObject(info.hbmColor);
-    if (info.hbmMask)
-        DeleteObject(info.hbmMask);
     return size;
 }
 
 HICON scaled_icon(HICON icon, int cx, int cy) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP colour = CreateCompatibleBitmap(dc, cx, cy);
-    HBITMAP mask = CreateCompatibleBitmap(dc, cx, cy);
-    HGDIOBJ old = SelectObject(dc, mask);
-    DrawIconEx(dc, 0, 0, icon, cx, cy, 0, nullptr, DI_MASK);
-    SelectObject(dc, colour);
-    DrawIconEx(dc, 0, 0, icon, cx, cy, 0, nullptr, DI_IMAGE);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return icon_from_bitmaps(mask, colour);
+    win32::Bitmap colour, mask;
+    {
+        const win32::Memory_dc dc(nullptr);
+        colour.reset(CreateCompatibleBitmap(dc.get(), cx, cy));
+        mask.reset(CreateCompatibleBitmap(dc.get(), cx, cy));
+        const win32::Selection selected(dc.get(), mask.get());
+        DrawIconEx(dc.get(), 0, 0, icon, cx, cy, 0, nullptr, DI_MASK);
+        selected.select(colour.get());
+        DrawIconEx(dc.get(), 0, 0, icon, cx, cy, 0, nullptr, DI_IMAGE);
+    }
+    return icon_from_bitmaps(std::move(mask), std::move(colour));
 }
 
 constexpr std::size_t icon_dir_size = 6;
@@ -94,11 +94,10 @@ std::vector<std::uint32_t> bottom_up_pixels(HBITMAP bitmap, int cx, int cy) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    HDC dc = CreateCompatibleDC(nullptr);
-    const int lines = bitmap != nullptr ? GetDIBits(dc, bitmap, 0, static_cast<UINT>(cy), pixels.data(), &info,
-                                                    DIB_RGB_COLORS)
+    const win32::Memory_dc dc(nullptr);
+    const int lines = bitmap != nullptr ? GetDIBits(dc.get(), bitmap, 0, static_cast<UINT>(cy), pixels.data(),
+                                                    &info, DIB_RGB_COLORS)
                                         : 0;
-    DeleteDC(dc);
     if (lines != cy)
         pixels.clear();
     return pixels;
@@ -338,12 +337,9 @@ bool CIconManager::SaveIcon(const std::string& path, long nId, long, SIZE size, 
     ICONINFO info{};
     if (!GetIconInfo(icon, &info))
         return false;
-    const std::vector<std::uint32_t> colour = bottom_up_pixels(info.hbmColor, cx, cy);
-    const std::vector<std::uint32_t> mask = bottom_up_pixels(info.hbmMask, cx, cy);
-    if (info.hbmColor)
-        DeleteObject(info.hbmColor);
-    if (info.hbmMask)
-        DeleteObject(info.hbmMask);
+    const win32::Bitmap colour_bitmap(info.hbmColor), mask_bitmap(info.hbmMask);
+    const std::vector<std::uint32_t> colour = bottom_up_pixels(colour_bitmap.get(), cx, cy);
+    const std::vector<std::uint32_t> mask = bottom_up_pixels(mask_bitmap.get(), cx, cy);
     if (colour.empty() || mask.empty())
         return false;
 
