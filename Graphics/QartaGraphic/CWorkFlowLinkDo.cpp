@@ -5,9 +5,8 @@
 #include "figura/CDrawArea.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/gdi_objects.h"
-#include "vqkernel/CTemplatesContainer.h"
+#include "vqcore/vq_exception.h"
 #include "vqkernel/kernel_script_binding.h"
-#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/gdi_scoped.h"
@@ -16,7 +15,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -24,8 +22,6 @@ namespace {
 constexpr auto mode_changed = &sensor_calls<&CWorkFlowLinkDo::OnModeChanged>;
 constexpr auto sizes_changed = &sensor_calls<&CWorkFlowLinkDo::OnSizesChanged>;
 constexpr auto moved = &CEntityDrawObject::DefaultChangePosRoutine;
-
-constexpr COLORREF link_colour = RGB(60, 60, 60);
 
 // The distance from a point to a segment, squared.
 double distance2(POINT p, POINT a, POINT b) {
@@ -52,170 +48,109 @@ RECT square(POINT p, int half) {
 } // namespace
 
 iSensor_class& CWorkFlowLinkDo::link_sensor_class() {
-    static iSensor_class sensors(&CEntityDrawObject::base_sensor_class(), 9, 0, "CWorkFlowLinkDo",
+    // The end values are bound by id like the sensors: a change of a box moves the link's end.
+    static iSensor_class sensors(&CPolyLineShape::polyline_sensor_class(), 7, 6, "CWorkFlowLinkDo",
                                  {{WL_SUPER_LINE, nullptr, 8, mode_changed},
                                   {WL_FIRST_SIZE, nullptr, 8, sizes_changed},
                                   {WL_SECOND_SIZE, nullptr, 8, sizes_changed},
                                   {WL_START_X, nullptr, 4, moved},
                                   {WL_START_Y, nullptr, 4, moved},
                                   {WL_END_X, nullptr, 4, moved},
-                                  {WL_END_Y, nullptr, 4, moved},
-                                  {WL_BENDS, nullptr, 4, moved},
-                                  {WL_SAVE_BENDS, nullptr, 129, nullptr}});
+                                  {WL_END_Y, nullptr, 4, moved}});
     return sensors;
 }
 
 CWorkFlowLinkDo::CWorkFlowLinkDo(iSensor_class* pSensorClass, CShapeManager* pManager)
-    : CEntityDrawObject(pSensorClass != nullptr ? pSensorClass : &link_sensor_class(), data_layer, pManager) {
+    : CPolyLineShape(pSensorClass != nullptr ? pSensorClass : &link_sensor_class(), pManager, data_layer) {
     sensor_set_sensor_class(GetSensorClass());
     SetTrackerKind(tracker_kind);
-    m_points = {POINT{0, 0}, POINT{0, 0}};
+    AddEndPoints();
+    SetPointPlaces({POINT{0, 0}, POINT{0, 0}});
 }
 
-CWorkFlowLinkDo::~CWorkFlowLinkDo() {
-    link(nullptr, 0);
-}
+CWorkFlowLinkDo::~CWorkFlowLinkDo() = default;
 
 long CWorkFlowLinkDo::SensorNumber(long id) {
     return sensor_long(SensorGetValue(id));
 }
 
-void CWorkFlowLinkDo::ReadData() {
-    bind_to_item(*this, m_server, GetDocumentItem(), GetTemplateKey());
-    TakeLook();
-    // Without the mode the link keeps the points it has.
-    if (!SuperLine() || m_drag.active)
+void CWorkFlowLinkDo::SetModeFlags() {
+    const bool on = SensorNumber(WL_SUPER_LINE) != 0;
+    SetShapeFlags(shape_flags::plain_polyline, !on);
+    SetShapeFlags(shape_flags::super_polyline, on);
+}
+
+void CWorkFlowLinkDo::ApplySizes() {
+    if (SensorNumber(WL_SUPER_LINE) == 0)
         return;
-    std::vector<POINT> points;
-    points.push_back(POINT{L(SensorNumber(WL_START_X)), L(SensorNumber(WL_START_Y))});
-    const variant bends = SensorGetValue(WL_BENDS);
-    if (!bends.IsEmpty())
-        for (const POINT& p : ParseBends(bends.ToString().str()))
-            points.push_back(p);
-    points.push_back(POINT{L(SensorNumber(WL_END_X)), L(SensorNumber(WL_END_Y))});
-    SetPoints(std::move(points));
+    SetUserSize(first_user_size,
+                SIZE{static_cast<LONG>(CSuperLineInfo::Scaling2Himetric(SensorNumber(WL_FIRST_SIZE))), 0});
+    SetUserSize(second_user_size,
+                SIZE{static_cast<LONG>(CSuperLineInfo::Scaling2Himetric(SensorNumber(WL_SECOND_SIZE))), 0});
+    InvalidateCalc();
 }
 
-void CWorkFlowLinkDo::SetPoints(std::vector<POINT> points) {
-    m_points = std::move(points);
-    if (m_points.size() < 2)
-        m_points.resize(2, m_points.empty() ? POINT{0, 0} : m_points.front());
-    UpdateBounds();
+void CWorkFlowLinkDo::SetDocumentItem(CFitServer& server) {
+    CPolyLineShape::SetDocumentItem(server);
+    SetModeFlags();
+    ApplySizes();
+    RedrawShape();
 }
 
-void CWorkFlowLinkDo::UpdateBounds() {
-    RECT r{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    for (const POINT& p : m_points) {
-        r.left = std::min(r.left, p.x);
-        r.top = std::min(r.top, p.y);
-        r.right = std::max(r.right, p.x);
-        r.bottom = std::max(r.bottom, p.y);
-    }
-    SetHimetricRect(r);
-}
-
-void CWorkFlowLinkDo::TakeLook() {
-    m_superLine = SensorNumber(WL_SUPER_LINE) != 0;
-    m_firstSize = SensorNumber(WL_FIRST_SIZE);
-    m_secondSize = SensorNumber(WL_SECOND_SIZE);
+void CWorkFlowLinkDo::ReadData() {
+    BindItem();
+    // Without the mode the link keeps the points it has; a drag keeps the ones it shows.
+    if (SensorNumber(WL_SUPER_LINE) == 0 || m_drag.active)
+        return;
+    SetDataLayerPoint(start_point_id, POINT{L(SensorNumber(WL_START_X)), L(SensorNumber(WL_START_Y))});
+    SetDataLayerPoint(end_point_id, POINT{L(SensorNumber(WL_END_X)), L(SensorNumber(WL_END_Y))});
+    CPolyLineShape::ReadData();
 }
 
 void CWorkFlowLinkDo::OnSizesChanged() {
-    TakeLook();
+    ApplySizes();
     RedrawShape();
 }
 
 void CWorkFlowLinkDo::OnModeChanged() {
     const RECT before = GetDrawRect();
-    TakeLook();
-    if (SuperLine())
-        ReadData();
+    SetModeFlags();
+    if (!IsSuperLineActive()) {
+        RedrawShape(before);
+        return;
+    }
+    ApplySizes();
+    ReadData();
     RedrawShape(before);
 }
 
-std::vector<POINT> CWorkFlowLinkDo::LogicalPoints(const CDrawArea* pArea) const {
-    const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
-    std::vector<POINT> out;
-    out.reserve(m_points.size());
-    for (const POINT& p : m_points)
-        out.push_back(POINT{L(convHimetric2DP(p.x, zoom)), L(convHimetric2DP(p.y, zoom))});
-    return out;
-}
-
 void CWorkFlowLinkDo::Draw(HDC dc, long, CDrawArea* pArea) {
-    const float zoom = pArea != nullptr ? pArea->GetZoom() : 1.0f;
-    POINT local[8];
-    std::vector<POINT> many;
-    POINT* points = local;
-    const std::size_t count = m_points.size();
-    if (count < 2)
-        return;
-    if (count > 8) {
-        many.resize(count);
-        points = many.data();
-    }
-    bool square = true;
-    for (std::size_t i = 0; i < count; ++i) {
-        points[i] = POINT{L(convHimetric2DP(m_points[i].x, zoom)), L(convHimetric2DP(m_points[i].y, zoom))};
-        if (i > 0 && points[i].x != points[i - 1].x && points[i].y != points[i - 1].y)
-            square = false;
-    }
-    const bool super_line = SuperLine();
-    const int width = super_line ? static_cast<int>(std::max(1L, convHimetric2DP(m_firstSize, zoom))) : 1;
-    // The program's shared pens and brushes: a diagram of thousands of links creates none.
+    const win32::Saved_dc saved(dc);
     CGDIState state;
-    if (square) {
-        // Links mostly run across and down: their segments are bands of the line's width, filled.
-        LOGBRUSH lb{BS_SOLID, link_colour, 0};
-        HBRUSH brush = gdi.GetBrush(lb);
-        const int before = (width - 1) / 2, after = width - before;
-        for (std::size_t i = 1; i < count; ++i) {
-            const POINT a = points[i - 1], b = points[i];
-            const RECT band{std::min(a.x, b.x) - before, std::min(a.y, b.y) - before,
-                            std::max(a.x, b.x) + after, std::max(a.y, b.y) + after};
-            ::FillRect(dc, &band, brush);
-        }
-    } else {
-        gdi.SetPen(dc, PS_SOLID, width, link_colour, &state);
-        ::Polyline(dc, points, static_cast<int>(count));
+    gdi.SetPen(dc, GetLOGPEN(0), &state);
+    bool allocated = false;
+    const std::vector<POINT> points = CreateLogPointsArray(pArea, allocated);
+    const int count = static_cast<int>(points.size());
+    if (IsSuperLineActive()) {
+        if (count < 2)
+            return;
+        CSuperLineInfo& info = GetSuperLineInfo();
+        info.SetColor(GetLOGPEN(0).lopnColor);
+        const long ends = (info.IsSuperLineActiveBegin() ? 3 : 1) | (info.IsSuperLineActiveEnd() ? 4 : 0);
+        info.DrawPolyLineLP(dc, points.data(), count, GetUserSizePix(second_user_size, pArea),
+                            GetUserSizePix(first_user_size, pArea), GetUserSizePix(second_user_size, pArea),
+                            IsPolyLineClose() ? 0 : 1, ends, 0);
+    } else if (count > 0) {
+        ::MoveToEx(dc, points[0].x, points[0].y, nullptr);
+        for (const POINT& p : points)
+            ::LineTo(dc, p.x, p.y);
     }
-    if (!super_line)
-        return;
-    // The arrow at the end, as long as the second size, along the last segment.
-    const POINT tip = points[count - 1], from = points[count - 2];
-    const double dx = tip.x - from.x, dy = tip.y - from.y, len = std::hypot(dx, dy);
-    if (len <= 0)
-        return;
-    const double arrow = static_cast<double>(std::max(4L, convHimetric2DP(m_secondSize, zoom)));
-    const double ux = dx / len, uy = dy / len;
-    if (square) {
-        // Along an axis the head is a stack of bands, each a pixel deep and narrowing to the tip.
-        LOGBRUSH lb{BS_SOLID, link_colour, 0};
-        HBRUSH brush = gdi.GetBrush(lb);
-        const int depth = static_cast<int>(arrow);
-        for (int k = 0; k < depth; ++k) {
-            const LONG half = static_cast<LONG>(k * 0.4);
-            const LONG x = tip.x - static_cast<LONG>(ux) * k, y = tip.y - static_cast<LONG>(uy) * k;
-            const RECT band =
-                ux != 0 ? RECT{x, y - half, x + 1, y + half + 1} : RECT{x - half, y, x + half + 1, y + 1};
-            ::FillRect(dc, &band, brush);
-        }
-        return;
-    }
-    const POINT head[3] = {
-        tip,
-        POINT{L(std::lround(tip.x - arrow * ux + arrow * 0.4 * uy)),
-              L(std::lround(tip.y - arrow * uy - arrow * 0.4 * ux))},
-        POINT{L(std::lround(tip.x - arrow * ux - arrow * 0.4 * uy)),
-              L(std::lround(tip.y - arrow * uy + arrow * 0.4 * ux))},
-    };
-    gdi.SetPen(dc, PS_SOLID, 1, link_colour, &state);
-    gdi.SetBrush(dc, link_colour, 0, 3, &state);
-    ::Polygon(dc, head, 3);
+    if (IsPolyLineClose() && count > 0)
+        ::Polygon(dc, points.data(), count);
 }
 
 RECT CWorkFlowLinkDo::GetDrawRect(const CDrawArea* pArea) const {
-    RECT r = GetRect(pArea);
+    RECT r = CPolyLineShape::GetDrawRect(pArea);
     if (r.left > r.right)
         std::swap(r.left, r.right);
     if (r.top > r.bottom)
@@ -232,7 +167,8 @@ bool CWorkFlowLinkDo::CanBeTracked(const CDrawArea* pArea) const {
 long CWorkFlowLinkDo::HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo,
                               CDrawArea* pArea) {
     const POINT p{x, y};
-    const std::vector<POINT> points = LogicalPoints(pArea);
+    bool allocated = false;
+    const std::vector<POINT> points = CreateLogPointsArray(pArea, allocated);
     const bool handles = nKind == 0 || (nKind & shape_hit::kind_handles) != 0;
     const bool selected = pArea != nullptr && pArea->IsSelected(this);
     long code = shape_hit::none;
@@ -266,7 +202,8 @@ long CWorkFlowLinkDo::HitTest(int x, int y, long nKind, long nPrecision, HitTest
 }
 
 void CWorkFlowLinkDo::DrawTracker(HDC dc, long, CDrawArea* pArea) {
-    const std::vector<POINT> points = LogicalPoints(pArea);
+    bool allocated = false;
+    const std::vector<POINT> points = CreateLogPointsArray(pArea, allocated);
     const int half = CShape::handle_size / 2;
     for (std::size_t i = 1; i + 1 < points.size(); ++i)
         win32::fill_solid(dc, square(points[i], half), RGB(0, 0, 0));
@@ -282,8 +219,9 @@ void CWorkFlowLinkDo::DrawTracker(HDC dc, long, CDrawArea* pArea) {
 }
 
 bool CWorkFlowLinkDo::OnBeginTracking(long, CDrawArea*) {
-    m_start = m_points;
+    m_start = GetPointPlaces();
     m_moving = -1;
+    m_new_bend = false;
     m_drag.begin();
     return true;
 }
@@ -302,6 +240,7 @@ bool CWorkFlowLinkDo::Track(long dx, long dy, long nHitCode, CDrawArea* pArea) {
                            middle(m_start[static_cast<std::size_t>(segment)],
                                   m_start[static_cast<std::size_t>(segment) + 1]));
             m_moving = segment + 1;
+            m_new_bend = true;
         } else {
             // The body: the ends belong to the boxes, so the link stays.
             return false;
@@ -314,7 +253,7 @@ bool CWorkFlowLinkDo::Track(long dx, long dy, long nHitCode, CDrawArea* pArea) {
     bend.x += way.x;
     bend.y += way.y;
     const RECT before = GetDrawRect(pArea);
-    SetPoints(std::move(points));
+    SetPointPlaces(points);
     RedrawShape(before);
     return true;
 }
@@ -324,19 +263,27 @@ bool CWorkFlowLinkDo::OnEndTracking(long, CDrawArea*) {
     m_drag = Drag_gesture{};
     if (moved_bend) {
         const RECT before = GetDrawRect();
-        RemoveRedundantPoint(m_moving);
-        SaveBends();
+        const POINT place = GetPointPlaces()[static_cast<std::size_t>(m_moving)];
+        // The items learn of the bend; what they hold is what the link shows from then on.
+        if (m_new_bend)
+            InsertPoint(m_moving - 1, place);
+        else
+            MovePoint(m_moving, place);
+        ReadData();
+        if (RemoveRedundantPoint(m_moving))
+            ReadData();
         RedrawShape(before);
     }
     m_moving = -1;
+    m_new_bend = false;
     return true;
 }
 
 bool CWorkFlowLinkDo::RemoveRedundantPoint(int i) {
     if (i <= 0 || i >= GetPointNo() - 1)
         return false;
-    const POINT P = m_points[static_cast<std::size_t>(i) - 1], C = m_points[static_cast<std::size_t>(i)],
-                N = m_points[static_cast<std::size_t>(i) + 1];
+    const POINT P = GetSensoredPoint(i - 1)->GetPoint(), C = GetSensoredPoint(i)->GetPoint(),
+                N = GetSensoredPoint(i + 1)->GetPoint();
     const auto near = [](POINT a, POINT b) {
         return std::labs(a.x - b.x) < 200 && std::labs(a.y - b.y) < 200;
     };
@@ -357,40 +304,14 @@ bool CWorkFlowLinkDo::RemoveRedundantPoint(int i) {
         near(C, P) || near(C, N) || (P.x != N.x && P.y != N.y && ratio > 0.8 && ratio < 1.2);
     if (!redundant)
         return false;
-    std::vector<POINT> points = m_points;
-    points.erase(points.begin() + i);
-    SetPoints(std::move(points));
+    // The point's item goes; a failing delete is not reported, and the point stays.
+    if (CFitServer* server = GetSensoredPoint(i)->GetPointDataServer()) {
+        variant ignored;
+        try {
+            server->Evaluate(ignored, "self.Delete", "", VM_EXECUTE);
+        } catch (const basic_exeption&) {
+            return false;
+        }
+    }
     return true;
-}
-
-std::string CWorkFlowLinkDo::FormatBends(const std::vector<POINT>& points) {
-    std::string text;
-    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
-        if (!text.empty())
-            text += ';';
-        text += std::to_string(points[i].x) + ' ' + std::to_string(points[i].y);
-    }
-    return text;
-}
-
-std::vector<POINT> CWorkFlowLinkDo::ParseBends(const std::string& text) {
-    std::vector<POINT> out;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find(';', at);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string pair = text.substr(at, end - at);
-        long x = 0, y = 0;
-        char rest = 0;
-        if (std::sscanf(pair.c_str(), " %ld %ld %c", &x, &y, &rest) == 2)
-            out.push_back(POINT{L(x), L(y)});
-        at = end + 1;
-    }
-    return out;
-}
-
-bool CWorkFlowLinkDo::SaveBends() {
-    return run_item_script(m_server.GetServerItem(), SensorGetExpression(WL_SAVE_BENDS),
-                           {{"g_sLinkBends", variant(vq_string(FormatBends(m_points).c_str()))}});
 }

@@ -2,9 +2,7 @@
 
 #include "figura/CDrawArea.h"
 #include "figura/CMLShapeManager.h"
-#include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/kernel_script_binding.h"
-#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/script_interpreter.h"
 
 #include <cmath>
@@ -27,15 +25,6 @@ long sensor_long(const variant& v) noexcept {
     } catch (...) {
         return 0;
     }
-}
-
-bool bind_to_item(CFitClient& client, CFitServer& server, qItem* item, std::uint32_t template_key) {
-    if (item == nullptr || server.GetServerItem() == item)
-        return false;
-    server.SetServerItem(item);
-    qEngine_resources::instance().get_templates().SetSensorsExpression(static_cast<long>(template_key), client);
-    client.link(&server, 0);
-    return true;
 }
 
 bool run_item_script(qItem* item, const std::string& script, const std::vector<Script_value>& values,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "figura/CTool.h"
+#include "figura/item_binding.h"
 #include "vqcore/variant.h"
 #include "vqkernel/fit_binding.h"
 
@@ -31,10 +32,6 @@ struct Drag_gesture {
 
 // A sensor's value as a whole number: 0 when it is empty or no number.
 long sensor_long(const variant& v) noexcept;
-
-// Binds a client to `item` through `server` once the item changes: the client takes the sensor
-// expressions of its template and links to the server. True when it bound anew.
-bool bind_to_item(CFitClient& client, CFitServer& server, qItem* item, std::uint32_t template_key);
 
 // A value a script reads under its name.
 struct Script_value {

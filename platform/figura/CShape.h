@@ -79,6 +79,9 @@ enum : std::uint32_t {
     not_selectable = 0x10,
     not_deletable = 0x20,
     not_trackable = 0x40,
+    // A polyline drawn as a plain line, or as a styled line of two widths.
+    plain_polyline = 0x80,
+    super_polyline = 0x100,
 };
 }
 

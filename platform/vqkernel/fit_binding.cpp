@@ -212,8 +212,11 @@ qItem* CFitClient::GetEvaluatorItem() const {
         return m_evaluator->GetEvaluatorItem();
     if (m_sensors.test_flag(iSensors_container::head_bound))
         return m_sensors.get_bound_item();
-    CFitServer* server = primary();
-    return server ? server->GetServerItem() : nullptr;
+    if (CFitServer* server = primary())
+        return server->GetServerItem();
+    // A server with no server of its own evaluates on its item.
+    const auto* self = dynamic_cast<const CFitServer*>(this);
+    return self != nullptr ? self->GetServerItem() : nullptr;
 }
 
 int CFitClient::Evaluate(variant& result, std::string_view expression, std::string_view context, long flags) {

@@ -287,7 +287,9 @@ private:
     // that owns it, else the kernel.
     bool is_delete(const Member_name& name) const {
         Native_operation op;
-        return name.text == std::string_view("delete") && m_item->get_type()->get_member_no(name.text) < 0 &&
+        // Names are the same whatever their case ("self.Delete"), as every member name is.
+        static const int delete_name = script::Name_registry::intern("delete");
+        return name.id == delete_name && m_item->get_type()->get_member_no(name.text) < 0 &&
                !native(name, op);
     }
     Value delete_item() const {

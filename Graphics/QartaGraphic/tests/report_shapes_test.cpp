@@ -30,6 +30,8 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -254,10 +256,10 @@ TEST_F(ProcedureDiagram, ALinkGoesWithItsBoxAndAnUndoBringsBothBack) {
     EXPECT_EQ(from.GetItem(), document->GetDocumentItem());
     EXPECT_EQ(to.GetItem(), responsible->GetDocumentItem());
     ASSERT_EQ(link->GetPointNo(), 2);
-    EXPECT_EQ(link->GetPoints()[0].x, 5000);
-    EXPECT_EQ(link->GetPoints()[0].y, 1750);
-    EXPECT_EQ(link->GetPoints()[1].x, 7000);
-    EXPECT_EQ(link->GetPoints()[1].y, 1750);
+    EXPECT_EQ(link->GetSensoredPoint(0)->GetPoint().x, 5000);
+    EXPECT_EQ(link->GetSensoredPoint(0)->GetPoint().y, 1750);
+    EXPECT_EQ(link->GetSensoredPoint(1)->GetPoint().x, 7000);
+    EXPECT_EQ(link->GetSensoredPoint(1)->GetPoint().y, 1750);
 
     // Held here: the link's shape goes with the box.
     const qItemPtr link_item(link->GetDocumentItem());
@@ -270,6 +272,127 @@ TEST_F(ProcedureDiagram, ALinkGoesWithItsBoxAndAnUndoBringsBothBack) {
     ASSERT_TRUE(thread->undo());
     thread->notify_undo_listeners(false);
     EXPECT_EQ(manager.GetShapeCount(), 3) << "the undone Delete did not bring box and link back";
+}
+
+// The linked diagram: a link drawn between the two boxes (its ends at (5000, 1750) and (7000, 1750)).
+class LinkedDiagram : public ProcedureDiagram {
+protected:
+    void SetUp() override {
+        ProcedureDiagram::SetUp();
+        if (HasFatalFailure())
+            return;
+        manager.SetProjectTemplate("ProcedureDiagram", project, 0);
+        manager.LoadShapes(true);
+        ASSERT_TRUE(manager.CreateLink(manager.GetShapeAt(0), manager.GetShapeAt(1), 786825246));
+        thread->commit_transaction();
+        link = dynamic_cast<CWorkFlowLinkDo*>(manager.GetShapeAt(2));
+        ASSERT_NE(link, nullptr);
+    }
+    using Points = std::vector<std::pair<long, long>>;
+    // The link's points as they stand, read afresh from its items.
+    Points points() {
+        link->ReadData();
+        Points out;
+        for (int i = 0; i < link->GetPointNo(); ++i)
+            out.emplace_back(link->GetSensoredPoint(i)->GetPoint().x,
+                             link->GetSensoredPoint(i)->GetPoint().y);
+        return out;
+    }
+    // The bends as the link's item keeps them, in order.
+    Points kept() {
+        Points out;
+        qCollection* bends = link->GetDocumentItem()->get_collection("Points");
+        for (int i = 0; i < bends->GetElementsNo(); ++i)
+            out.emplace_back(bends->GetAt(i)->getQLong("X"), bends->GetAt(i)->getQLong("Y"));
+        return out;
+    }
+    CReportDrawManager manager{nullptr};
+    CWorkFlowLinkDo* link = nullptr;
+};
+
+// New bends stand where the link puts them among the others; each is an item of its own, which the
+// link reads back with the ends the boxes give.
+TEST_F(LinkedDiagram, ABendIsAnItemInItsPlaceAmongTheBends) {
+    ASSERT_TRUE(link->InsertPoint(0, POINT{6000, 3000}));
+    ASSERT_TRUE(link->InsertPoint(1, POINT{6500, 3000}));
+    ASSERT_TRUE(link->InsertPoint(0, POINT{5500, 3000}));
+    thread->commit_transaction();
+    EXPECT_EQ(kept(), (Points{{5500, 3000}, {6000, 3000}, {6500, 3000}}));
+    EXPECT_EQ(points(), (Points{{5000, 1750}, {5500, 3000}, {6000, 3000}, {6500, 3000}, {7000, 1750}}));
+    ASSERT_TRUE(link->MovePoint(2, POINT{6100, 3100}));
+    EXPECT_EQ(points()[2], (std::pair<long, long>{6100, 3100}));
+    EXPECT_FALSE(link->MovePoint(0, POINT{0, 0})) << "an end is the box's";
+    EXPECT_NE(link->GetSensoredPoint(1)->GetPointDataServer(), nullptr);
+    EXPECT_EQ(link->GetSensoredPoint(0)->GetPointDataServer(), nullptr);
+}
+
+// A bend within 199 of a neighbour both ways, or nearly on the line between its neighbours, has its
+// item deleted; the ends never go.
+TEST_F(LinkedDiagram, ABendNearANeighbourOrOnTheLineBetweenThemGoes) {
+    struct Case {
+        const char* what;
+        POINT p, c, n;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"199 from its predecessor both ways", {0, 0}, {199, 199}, {3000, 0}, true},
+        {"200 from its predecessor", {0, 0}, {200, 150}, {3000, 0}, false},
+        {"near its successor", {0, 0}, {2900, 2900}, {3000, 3000}, true},
+        {"nearly on the diagonal", {0, 0}, {500, 520}, {1000, 1000}, true},
+        {"well off the diagonal", {0, 0}, {500, 900}, {1000, 1000}, false},
+        {"off a horizontal line", {0, 0}, {1500, 10}, {3000, 0}, false},
+        {"off a vertical line", {0, 0}, {10, 1500}, {0, 3000}, false},
+        {"beyond the end of a vertical line", {0, 0}, {20, 4000}, {30, 3000}, false},
+        // No slope from the predecessor: no division by zero, the bend stays.
+        {"level with its predecessor", {0, 0}, {1500, 0}, {3000, 3000}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qCollection* bends = link->GetDocumentItem()->get_collection("Points");
+        while (bends->GetElementsNo() > 0)
+            bends->DeleteElement(thread, bends->GetAt(0));
+        // P, C and N are the first three bends; the fourth keeps them off the link's end.
+        for (const POINT at : {c.p, c.c, c.n, POINT{9000, 9000}})
+            ASSERT_TRUE(link->InsertPoint(bends->GetElementsNo(), at));
+        thread->commit_transaction();
+        ASSERT_EQ(points().size(), 6u);
+        EXPECT_EQ(link->RemoveRedundantPoint(2), c.removed);
+        thread->commit_transaction();
+        EXPECT_EQ(kept().size(), c.removed ? 3u : 4u);
+        EXPECT_EQ(points().size(), c.removed ? 5u : 6u);
+    }
+    EXPECT_FALSE(link->RemoveRedundantPoint(0)) << "the start never goes";
+    EXPECT_FALSE(link->RemoveRedundantPoint(link->GetPointNo() - 1)) << "the end never goes";
+    EXPECT_FALSE(link->RemoveRedundantPoint(40));
+}
+
+// A drag from a segment's middle makes a bend that the drag moves and the items then keep; that bend
+// dragged back near the start goes when the button comes up; the body moves nothing.
+TEST_F(LinkedDiagram, ADragFromASegmentsMiddleMakesABendThatTheDragMoves) {
+    ASSERT_TRUE(link->OnBeginTracking(1, nullptr));
+    EXPECT_TRUE(link->Track(0, 50, CWorkFlowLinkDo::first_middle_code, nullptr));
+    EXPECT_TRUE(link->Track(0, 50, CWorkFlowLinkDo::first_middle_code, nullptr));
+    EXPECT_TRUE(kept().empty()) << "the items learn of the bend at the end of the drag";
+    link->OnEndTracking(1, nullptr);
+    thread->commit_transaction();
+    const long down = 1750 + std::lround(convDP2Himetric(100, 1.0f));
+    EXPECT_EQ(kept(), (Points{{6000, down}}));
+    EXPECT_EQ(points(), (Points{{5000, 1750}, {6000, down}, {7000, 1750}}));
+
+    // Back beside the start: near its predecessor, the bend goes (on a straight line between its
+    // neighbours alone it would stay, as they share their y).
+    link->OnBeginTracking(1, nullptr);
+    link->Track(-38, -100, CWorkFlowLinkDo::first_bend_code, nullptr);
+    EXPECT_EQ(link->GetPointNo(), 3) << "a bend stays while it is dragged";
+    link->OnEndTracking(1, nullptr);
+    thread->commit_transaction();
+    EXPECT_TRUE(kept().empty());
+    EXPECT_EQ(points().size(), 2u);
+
+    link->OnBeginTracking(1, nullptr);
+    EXPECT_FALSE(link->Track(30, 30, 1, nullptr)) << "the ends belong to the boxes";
+    link->OnEndTracking(1, nullptr);
+    EXPECT_EQ(points(), (Points{{5000, 1750}, {7000, 1750}}));
 }
 
 // The diagram as a planner sees it: the two boxes in their lightened colours with their icons and
