@@ -5,6 +5,7 @@
 #include "CWorkFlowLinkDo.h"
 #include "Code_bar.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <benchmark/benchmark.h>
@@ -54,18 +55,13 @@ void BM_paint_200_cells(benchmark::State& state) {
     for (std::size_t i = 0; i < all.size(); ++i)
         code_bar::SetCodeText(symbols[i], all[i]);
     // An A4 page at 96 dots an inch: 4 columns by 50 rows of cells, each wide enough for a pixel a module.
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(dc, 794, 1123);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    const win32::Memory_bitmap page(nullptr, 794, 1123);
     for (auto _ : state) {
         for (std::size_t i = 0; i < symbols.size(); ++i) {
             const LONG x = static_cast<LONG>(i % 4) * 198, y = static_cast<LONG>(i / 4) * 22;
-            code_bar::DrawCodeBars(dc, RECT{x, y, x + 198, y + 22}, symbols[i], true, RGB(0, 0, 0));
+            code_bar::DrawCodeBars(page.dc(), RECT{x, y, x + 198, y + 22}, symbols[i], true, RGB(0, 0, 0));
         }
     }
-    ::SelectObject(dc, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
 }
 BENCHMARK(BM_paint_200_cells)->Unit(benchmark::kMillisecond);
 
@@ -85,24 +81,19 @@ void BM_repaint_10k_procedure_boxes(benchmark::State& state) {
         boxes.push_back(std::move(box));
         auto link = std::make_unique<CWorkFlowLinkDo>(nullptr, &manager);
         if (i % 2 == 0)
-            link->SetPoints({POINT{h(x + 16), h(y + 4)}, POINT{h(x + 19), h(y + 4)}});
+            link->SetPointPlaces({POINT{h(x + 16), h(y + 4)}, POINT{h(x + 19), h(y + 4)}});
         else
-            link->SetPoints({POINT{h(x + 16), h(y + 4)}, POINT{h(x + 17), h(y + 4)},
-                             POINT{h(x + 17), h(y + 14)}, POINT{h(x + 19), h(y + 14)}});
+            link->SetPointPlaces({POINT{h(x + 16), h(y + 4)}, POINT{h(x + 17), h(y + 4)},
+                                  POINT{h(x + 17), h(y + 14)}, POINT{h(x + 19), h(y + 14)}});
         links.push_back(std::move(link));
     }
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(dc, 1920, 1080);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    const win32::Memory_bitmap picture(nullptr, 1920, 1080);
     for (auto _ : state) {
         for (const auto& box : boxes)
-            box->Draw(dc, 0, nullptr);
+            box->Draw(picture.dc(), 0, nullptr);
         for (const auto& link : links)
-            link->Draw(dc, 0, nullptr);
+            link->Draw(picture.dc(), 0, nullptr);
     }
-    ::SelectObject(dc, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
 }
 BENCHMARK(BM_repaint_10k_procedure_boxes)->Unit(benchmark::kMillisecond);
 

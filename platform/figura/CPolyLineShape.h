@@ -99,12 +99,14 @@ public:
     bool InsertPoint(int index, POINT point);
     bool MovePoint(int i, POINT point);
 
+    // The points where they stand now, in data units: a drag shows them so before the items learn of
+    // them, and a shape of no item is placed so.
+    void SetPointPlaces(const std::vector<POINT>& places);
+    std::vector<POINT> GetPointPlaces() const;
+
 protected:
     // Binds to the shape's item when it changed (SetDocumentItem then runs).
     void BindItem();
-    // The points as they stand now (a drag shows them before the items learn of them).
-    void SetPointPlaces(const std::vector<POINT>& places);
-    std::vector<POINT> GetPointPlaces() const;
     // Evaluates a sensor's expression on an item's server; empty when it fails.
     static variant EvaluateOn(CFitClient& on, const std::string& expression);
 
