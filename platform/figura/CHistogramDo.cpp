@@ -1,5 +1,63 @@
 #include "figura/CHistogramDo.h"
 
+#include <mutex>
+#include <new>
+
+namespace {
+
+// The freed points kept for reuse. Never destroyed: points freed while the program ends still find it.
+struct Bar_point_cache {
+    std::mutex lock;
+    std::vector<void*> free;
+};
+
+Bar_point_cache& bar_point_cache() {
+    static auto* cache = new Bar_point_cache;
+    return *cache;
+}
+
+// Beyond this many, freed points go back to the heap.
+constexpr std::size_t max_cached_points = 4096;
+
+} // namespace
+
+void* CHistogramBarPoint::operator new(std::size_t size) {
+    if (size == sizeof(CHistogramBarPoint)) {
+        Bar_point_cache& cache = bar_point_cache();
+        const std::lock_guard guard(cache.lock);
+        if (!cache.free.empty()) {
+            void* p = cache.free.back();
+            cache.free.pop_back();
+            return p;
+        }
+    }
+    return ::operator new(size);
+}
+
+void CHistogramBarPoint::operator delete(void* p, std::size_t size) noexcept {
+    if (p == nullptr)
+        return;
+    if (size == sizeof(CHistogramBarPoint)) {
+        Bar_point_cache& cache = bar_point_cache();
+        const std::lock_guard guard(cache.lock);
+        if (cache.free.size() < max_cached_points) {
+            try {
+                cache.free.push_back(p);
+                return;
+            } catch (...) {
+                // No room to keep it: it goes back to the heap.
+            }
+        }
+    }
+    ::operator delete(p);
+}
+
+std::size_t CHistogramBarPoint::GetCachedCount() noexcept {
+    Bar_point_cache& cache = bar_point_cache();
+    const std::lock_guard guard(cache.lock);
+    return cache.free.size();
+}
+
 int CHistogramBarData::GetValueIntervalId(double quotient) const noexcept {
     if (m_bounds.empty())
         return -1;

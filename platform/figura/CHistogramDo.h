@@ -8,6 +8,7 @@
 #include "vqcore/vq_date.h"
 #include "vqcore/vq_number.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,13 @@ private:
 // its id, the shown value and its text.
 class CHistogramBarPoint : public CGPrimitive, public CGHighPrecPoint {
 public:
+    // Charts make and drop many points at every fill: the freed ones are kept for the next (under a
+    // lock, so any thread may make them). A class derived from it takes the general heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+    // Freed points kept for reuse now.
+    static std::size_t GetCachedCount() noexcept;
+
     void SetPointData(double start, double end, long id, const std::string& text) {
         m_start = start;
         m_end = end;

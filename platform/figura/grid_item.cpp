@@ -123,12 +123,3 @@ bool CVQGridItem::SetItemText(const std::string&) {
 bool CVQGridItem::IsExactly(const char* className) const noexcept {
     return className != nullptr && std::strcmp(GetClassName(), className) == 0;
 }
-
-CVQXYGridItem::CVQXYGridItem(CWnd* pGrid, const RECT& rect, int nFirst, int nSecond)
-    : CVQGridItem(pGrid, rect), m_nFirst(nFirst), m_nSecond(nSecond) {}
-
-Spreadsheet_xy_cell::Spreadsheet_xy_cell(CWnd* pGrid, const RECT& rect, int nFirst, int nSecond)
-    : CVQXYGridItem(pGrid, rect, nFirst, nSecond) {}
-
-Histogram_xy_cell::Histogram_xy_cell(CWnd* pGrid, const RECT& rect, int nFirst, int nSecond)
-    : CVQXYGridItem(pGrid, rect, nFirst, nSecond) {}

@@ -43,6 +43,11 @@ public:
     const RECT& GetRect() const noexcept { return m_rect; }
     // The grid moves its items as rows scroll and columns change width.
     virtual void SetRect(const RECT& rect) { m_rect = rect; }
+    // The grid takes the item into one of its cells: called once, before the item is first laid out
+    // there.
+    virtual void Init(CWnd* pGrid) { m_pGrid = pGrid; }
+    // A new item of the same class for another cell, in no grid; null for an item that is not copied.
+    virtual CVQGridItem* Clone() const { return nullptr; }
 
     // What a grid asks of the item in its cell. Input answers true when the item used it.
     virtual void Draw(CDC* pDC);
@@ -76,47 +81,4 @@ private:
     long m_factoryData[4] = {0, 0, 0, 0};
     bool m_bFocus = false;
     bool m_bSelected = false;
-};
-
-// An item that draws a chart inside its cell; the two words are the chart's own (kind and variant).
-class CVQXYGridItem : public CVQGridItem {
-public:
-    CVQXYGridItem(CWnd* pGrid, const RECT& rect, int nFirst, int nSecond);
-    const char* GetClassName() const noexcept override { return "CVQXYGridItem"; }
-    int GetFirstWord() const noexcept { return m_nFirst; }
-    int GetSecondWord() const noexcept { return m_nSecond; }
-
-private:
-    int m_nFirst;
-    int m_nSecond;
-};
-
-// A whole spreadsheet inside a cell. The spreadsheet views have no library yet: the cell is the item
-// that holds the place.
-class Spreadsheet_xy_cell : public CVQXYGridItem {
-public:
-    Spreadsheet_xy_cell(CWnd* pGrid, const RECT& rect, int nFirst, int nSecond);
-    const char* GetClassName() const noexcept override { return "Spreadsheet_xy_cell"; }
-
-    // What scripts ask of the sheet in the cell, in sheet units: how many rows it shows and how they
-    // lie, and a scroll or a page of them. A cell that shows no sheet answers 0 and moves nothing.
-    virtual std::int32_t get_current_rows_count() { return 0; }
-    virtual std::int32_t get_active_rows_area_height() { return 0; }
-    virtual std::int32_t get_current_vertical_shift() { return 0; }
-    virtual std::int32_t get_header_height() { return 0; }
-    virtual bool shift_rows(std::int32_t amount) {
-        (void)amount;
-        return false;
-    }
-    virtual bool goto_page(int page) {
-        (void)page;
-        return false;
-    }
-};
-
-// A histogram inside a cell; as above, the histograms have no library yet.
-class Histogram_xy_cell : public CVQXYGridItem {
-public:
-    Histogram_xy_cell(CWnd* pGrid, const RECT& rect, int nFirst, int nSecond);
-    const char* GetClassName() const noexcept override { return "Histogram_xy_cell"; }
 };

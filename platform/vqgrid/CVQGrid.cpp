@@ -796,7 +796,9 @@ void CVQGrid::PlaceItems() {
             CVQGridItem* item = r.items[s];
             if (item == nullptr)
                 continue;
-            item->SetGrid(this);
+            // An item new to this grid is taken in once; the others only learn where they lie now.
+            if (item->GetGrid() != this)
+                item->Init(this);
             if (s < m_colX.size() && m_colX[s] >= 0)
                 item->SetRect(RECT{m_colX[s], r.y, m_colX[s] + m_colW[s], r.y + r.height});
             else

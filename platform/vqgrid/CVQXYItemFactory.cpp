@@ -178,10 +178,11 @@ void CVQXYItemFactory::OnLayoutDone() {
             bottom += gr >= 0 ? grid->GetRealRowSize(gr) : GetGridRowSize(p.row + r);
         }
         p.grabbed = RECT{cell.left, cell.top, right, bottom};
-        // Grabbed items paint their span themselves; any other item is given the whole span.
+        // Grabbed items paint their span themselves; any other item is given the whole span, and so is
+        // a chart, which lies over all of it.
         if (grabbedItem != nullptr)
             grabbedItem->SetGrabbedRect(p.grabbed);
-        else
+        if (grabbedItem == nullptr || dynamic_cast<CVQXYGridItem*>(grabbedItem) != nullptr)
             p.item->SetRect(p.grabbed);
     }
     SendGridMessage(msg_layout);

@@ -352,6 +352,12 @@ void CVQGrabedGridItem::OnGridMessage(long code) {
     m_nLastMessage = code;
 }
 
+CVQXYGridItem::CVQXYGridItem(CWnd* pGrid, const RECT& rect, int nFirst, int nSecond)
+    : CVQGrabedGridItem(pGrid, rect), m_nFirst(nFirst), m_nSecond(nSecond) {}
+
+Spreadsheet_xy_cell::Spreadsheet_xy_cell(CWnd* pGrid, const RECT& rect, int nFirst, int nSecond)
+    : CVQXYGridItem(pGrid, rect, nFirst, nSecond) {}
+
 // ---- CGraphicItem
 
 CGraphicItem::CGraphicItem(CWnd* pGrid, const RECT& rect) : CVQGrabedGridItem(pGrid, rect) {}

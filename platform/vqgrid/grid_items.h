@@ -6,6 +6,7 @@
 #include "vqgrid/CVQGraphObject.h"
 #include "vqgrid/CVQTextObject.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,6 +195,42 @@ private:
     RECT m_grabbed{};
     int m_nMessages = 0;
     long m_nLastMessage = 0;
+};
+
+// An item that draws a chart inside its cell; the two words are the chart's own (kind and variant).
+class CVQXYGridItem : public CVQGrabedGridItem {
+public:
+    CVQXYGridItem(CWnd* pGrid, const RECT& rect, int nFirst, int nSecond);
+    const char* GetClassName() const noexcept override { return "CVQXYGridItem"; }
+    int GetFirstWord() const noexcept { return m_nFirst; }
+    int GetSecondWord() const noexcept { return m_nSecond; }
+
+private:
+    int m_nFirst;
+    int m_nSecond;
+};
+
+// A whole spreadsheet inside a cell. The spreadsheet views have no library yet: the cell is the item
+// that holds the place.
+class Spreadsheet_xy_cell : public CVQXYGridItem {
+public:
+    Spreadsheet_xy_cell(CWnd* pGrid, const RECT& rect, int nFirst, int nSecond);
+    const char* GetClassName() const noexcept override { return "Spreadsheet_xy_cell"; }
+
+    // What scripts ask of the sheet in the cell, in sheet units: how many rows it shows and how they
+    // lie, and a scroll or a page of them. A cell that shows no sheet answers 0 and moves nothing.
+    virtual std::int32_t get_current_rows_count() { return 0; }
+    virtual std::int32_t get_active_rows_area_height() { return 0; }
+    virtual std::int32_t get_current_vertical_shift() { return 0; }
+    virtual std::int32_t get_header_height() { return 0; }
+    virtual bool shift_rows(std::int32_t amount) {
+        (void)amount;
+        return false;
+    }
+    virtual bool goto_page(int page) {
+        (void)page;
+        return false;
+    }
 };
 
 // A grabbed item that paints graph objects over its background, in their z order, and may show a

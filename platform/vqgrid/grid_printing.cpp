@@ -263,7 +263,9 @@ int CVQXYItemFactory::PrintPages(print::Page_renderer& pages) {
                     span.top >= bottom - top)
                     continue;
                 if (auto* grabbed = dynamic_cast<CVQGrabedGridItem*>(p.item.get())) {
-                    grabbed->SetRect(RECT{span.left, span.top, x[p.col + 1] - left, y[p.row + 1] - top});
+                    const bool chart = dynamic_cast<CVQXYGridItem*>(grabbed) != nullptr;
+                    grabbed->SetRect(
+                        chart ? span : RECT{span.left, span.top, x[p.col + 1] - left, y[p.row + 1] - top});
                     grabbed->SetGrabbedRect(span);
                 } else {
                     p.item->SetRect(span);

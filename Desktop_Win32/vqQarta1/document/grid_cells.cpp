@@ -1,9 +1,9 @@
 // Cells of chart grids that show a whole spreadsheet or a histogram.
 #include "document/CRureVevDoc.h"
 
-#include "histograms/Histogram_grid_cell.h"
+#include "histograms/Histogram_xy_cell.h"
 
-#include "figura/grid_item.h"
+#include "vqgrid/grid_items.h"
 
 #include <atomic>
 
@@ -42,5 +42,5 @@ CRureVevDoc::Spreadsheet_xy_cell_creator CRureVevDoc::GetSpreadsheetXYCellCreato
 CVQGridItem* CRureVevDoc::CreateHistogramXYCell(CVQGridItem* pCurrent) {
     if (pCurrent != nullptr && pCurrent->IsExactly(planning_grid_item_class))
         return pCurrent;
-    return histograms::Histogram_grid_cell::create();
+    return histograms::Histogram_xy_cell::create();
 }

@@ -34,7 +34,12 @@ enum Histogram_series_flag : std::uint32_t {
 // One value per interval, drawn as bars (value kind 1) or a line (2).
 struct Histogram_series {
     std::uint32_t color = 0;
+    std::uint32_t second_color = 0;             // a balance below zero
+    std::uint32_t summary_color = 0;            // in the summary strip and the legend
+    std::uint32_t summary_background_color = 0; // behind it in the summary strip
+    std::uint32_t pattern_color = 0;
     std::string label;
+    std::int32_t line_style = 0; // a pen style
     std::int32_t line_width = 1;
     dynamic_array<variant> values{};        // one per interval
     dynamic_array<variant> second_values{}; // group sums over their factor, balance sums
@@ -43,15 +48,10 @@ struct Histogram_series {
     std::int32_t group = 0;
     std::uint32_t flags = shown_in_chart | shown_in_summary;
     std::int32_t last_interval = -1; // read only with stops_at_last
-    std::uint32_t second_color = 0;  // a balance below zero
+    std::int32_t column = 0;         // the presentation's column the series comes from
+    std::int32_t expression_set = 0; // and that column's expression set
     std::int32_t pattern = 0;        // 1-6 hatches over the colour, 0 none
-    std::uint32_t pattern_color = 0;
-    std::int32_t line_style = 0; // a pen style
-    std::uint32_t summary_color = 0;            // in the summary strip and the legend
-    std::uint32_t summary_background_color = 0; // behind it in the summary strip
-    std::int32_t column = 0;                    // the presentation's column the series comes from
-    std::int32_t expression_set = 0;            // and that column's expression set
-    bool extra_flag = false;                    // the column's yes/no expression 73, carried along
+    bool extra_flag = false;         // the column's yes/no expression 73, carried along
 
     // Value i as a double: 0 past the values and for a value without one.
     double value(std::size_t i) const;
@@ -75,40 +75,39 @@ struct Cost_histogram_data {
     Histogram_geometry geometry;
     std::int32_t zero_line_offset = 0;  // from the base side of the plot
     std::int32_t value_step_length = 0; // one grid step, device units
-    variant value_step;                 // one grid step, value units (a decimal)
+    std::int32_t first_interval_offset = 0;
+    variant value_step; // one grid step, value units (a decimal)
     double units_per_device_unit = 0;
     dynamic_array<std::int32_t> interval_lengths{};
-    std::int32_t first_interval_offset = 0;
-    std::uint32_t display_flags = 0;
+    const Histogram_holder* holder = nullptr; // the frame's holder, not owned
+    std::uint8_t group_marks[2] = {0, 0};     // value groups 1 (add) and 2 (subtract) have series
     std::uint32_t grouping_flags = 0; // 0x1 stacking; 0x2 groups side by side, 0x4 opposed, 0x8 balance
-    std::int32_t grid_lines_number = 5;
-    variant custom_max, custom_min;         // the custom value-axis bounds (empty: none given)
-    vq_number summary_scale = vq_number(1); // the summary axis's values per value of the chart's axis
-    vq_number divisor;                      // values are shown divided by it; 0 shows them as they are
-    std::string format_string; // a number pattern for the summary cells, e.g. "#,##0.00"
-    double bar_width_ratio = 0.8;
-    std::int32_t balance_series_count = 1; // at least 1
-    std::uint32_t balance_second_color = 0x0000FF;
-    std::string balance_bar_label = "Balance", balance_bar_summary_label = "Balance, cumulated",
-                balance_line_label = "Balance", balance_line_summary_label = "Balance, cumulated";
-    std::uint32_t background_color = 0xFFFFFF, grid_line_color = 0xD0D0D0;
-    std::uint32_t legend_text_color = 0x000000;
+    std::uint32_t display_flags = 0;
     std::string name;
-    std::string currency_symbol;
-    std::string font_name = "Arial";
+    std::string format_string;        // a number pattern for the summary cells, e.g. "#,##0.00"
+    std::string legend_format_string; // the legends' number pattern; the format string without one
+    std::string font_name;            // set with the settings
     std::int32_t font_size = 8;
     std::int32_t font_bold = 0, font_italic = 0, font_underline = 0;
-    std::string legend_format_string; // the legends' number pattern; the format string without one
-    std::uint32_t balance_value_color = 0, balance_legend_color = 0;
+    // Side legends in hundredths of a millimetre.
+    std::int32_t left_legend_width = 0, right_legend_width = 0;
+    variant custom_max, custom_min; // the custom value-axis bounds (empty: none given)
+    variant custom_summary_max, custom_summary_min;
+    std::int32_t grid_lines_number = 5;
+    double label_size = 0; // the thickness of one summary row, device units
+    std::uint32_t background_color = 0xFFFFFF, grid_line_color = 0xD0D0D0;
+    std::uint32_t legend_text_color = 0x000000;
+    std::uint32_t balance_value_color = 0, balance_second_color = 0x0000FF, balance_legend_color = 0;
     std::int32_t balance_value_kind = 0;
     std::string add_group_label, subtract_group_label;
-    // Side legends in hundredths of a millimetre; the top and bottom ones are kept, not used.
-    std::int32_t left_legend_width = 0, right_legend_width = 0;
+    // The top and bottom legends' widths are kept, not used.
     std::int32_t top_legend_width = 0, bottom_legend_width = 0;
-    variant custom_summary_max, custom_summary_min;
-    std::uint8_t group_marks[2] = {0, 0};     // value groups 1 (add) and 2 (subtract) have series
-    const Histogram_holder* holder = nullptr; // the frame's holder, not owned
-    double label_size = 0;                    // the thickness of one summary row, device units
+    std::string balance_bar_label, balance_bar_summary_label, balance_line_label, balance_line_summary_label;
+    std::string currency_symbol;
+    vq_number divisor = vq_number(0.0, 2);       // values are shown divided by it; 0 shows them as they are
+    vq_number summary_scale = vq_number(1.0, 2); // the summary axis's values per value of the chart's axis
+    std::int32_t balance_series_count = 1;       // at least 1
+    double bar_width_ratio = 0.8;
     dynamic_array<Histogram_series> series{};
 
     void set_bar_width_ratio(double ratio) noexcept { bar_width_ratio = ratio; }
@@ -145,7 +144,7 @@ struct Cost_histogram_data {
     void set_balance_series_count(std::int32_t n) noexcept { balance_series_count = n; }
     // The summary scale, 1 where it is 0.
     vq_number summary_scale_or_one() const noexcept {
-        return summary_scale.IsZero() ? vq_number(1) : summary_scale;
+        return summary_scale.IsZero() ? vq_number(1.0, 2) : summary_scale;
     }
     // The number of values of the first series; 0 without series.
     int interval_count() const noexcept;

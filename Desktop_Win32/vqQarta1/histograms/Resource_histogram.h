@@ -55,20 +55,20 @@ struct Resource_histogram_data {
     Histogram_geometry geometry;
     std::uint32_t background_color = 0xFFFFFF;
     std::uint32_t grid_line_color = 0xA0A0A0;
-    std::int32_t grid_line_width = 1;
     std::int32_t grid_line_style = 0; // a pen style
+    std::int32_t grid_line_width = 1;
     const Histogram_holder* owner = nullptr; // the frame's holder, not owned
     std::uint32_t display_flags = show_first_legend | show_second_legend;
     double bar_width_ratio = 0.8;
     std::string font_name; // set with the settings ("Arial" without one)
     std::int32_t font_size = 8;
     std::int32_t font_bold = 0, font_italic = 0, font_underline = 0;
+    std::int32_t first_legend_width = 0, second_legend_width = 0;
     // The bars' start and end dates (display flag 0x8000): their format, inside (0) or outside (1)
     // the bar, and centred (0), at the left (1) or at the right (2).
     std::string bar_text_format;
     std::int32_t bar_text_placement = 0, bar_text_alignment = 0;
     bool has_filter = false; // the first legend shows the filter icon
-    std::int32_t first_legend_width = 0, second_legend_width = 0;
     dynamic_array<Resource_histogram_row> rows{};
 
     int row_count() const noexcept { return rows.get_count(); }

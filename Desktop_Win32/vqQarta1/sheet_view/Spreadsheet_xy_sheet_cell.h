@@ -10,8 +10,8 @@
 #include "sheet_view/Spreadsheet_frame.h"
 #include "sheet_view/Spreadsheet_xy_cell_layout.h"
 
-#include "figura/grid_item.h"
 #include "vqcore/update_request.h"
+#include "vqgrid/grid_items.h"
 
 #include <cstdint>
 #include <string>
@@ -60,7 +60,7 @@ public:
     Spreadsheet_xy_sheet_cell();
     ~Spreadsheet_xy_sheet_cell() override;
     // A new empty cell: nothing of this one is copied.
-    Spreadsheet_xy_sheet_cell* Clone() const;
+    Spreadsheet_xy_sheet_cell* Clone() const override;
     // What the documents call to make a spreadsheet cell.
     static CVQGridItem* create();
 

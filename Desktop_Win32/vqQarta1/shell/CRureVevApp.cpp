@@ -34,7 +34,7 @@
 #include "forms/CPaletteCmbDlg.h"
 #include "forms/CProcessMonitor.h"
 #include "forms/CUserDialog.h"
-#include "histograms/Histogram_grid_cell.h"
+#include "histograms/Histogram_xy_cell.h"
 #include "histograms/resource_allocation.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
 #include "print/CMFCPrintingDevice.h"

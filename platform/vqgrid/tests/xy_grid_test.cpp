@@ -2,6 +2,7 @@
 #include "grid_fixture.h"
 
 #include "vqgrid/CVQXYItemFactory.h"
+#include "vqgrid/grid_items.h"
 
 #include "figura/CDrawArea.h"
 #include "figura/CShape.h"
@@ -71,6 +72,57 @@ TEST(XYFactory, ItemsCoverTheirSpanAndHearLayoutZoomAndDrawing) {
         EXPECT_EQ(count, 2);
     }
     DestroyWindow(parent);
+}
+
+// The grid takes an item in once, the first time it lays it out, and not at each later layout; a chart
+// item lies over its whole span.
+TEST(XYFactory, TheGridTakesEachItemInOnceBeforeItsFirstLayout) {
+    struct Counting : CVQXYGridItem {
+        Counting() : CVQXYGridItem(nullptr, RECT{}, 1, 2) {}
+        void Init(CWnd* pGrid) override {
+            EXPECT_EQ(GetRect().right, 0) << "taken in before it is laid out";
+            CVQXYGridItem::Init(pGrid);
+            ++taken;
+        }
+        int taken = 0;
+    };
+    HWND parent = make_parent(300, 200);
+    {
+        CVQClassicGrid grid;
+        ASSERT_TRUE(grid.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, CWnd::FromHandle(parent), 1));
+        grid.SetHeaderRowsNo(0);
+        CVQXYItemFactory f;
+        f.SetRaster({100, 100}, {50});
+        auto item = std::make_unique<Counting>();
+        Counting* raw = item.get();
+        ASSERT_TRUE(f.AddItem(std::move(item), 0, 0, 2, 1));
+        grid.Init(&f);
+        EXPECT_EQ(raw->taken, 1);
+        EXPECT_EQ(raw->GetGrid(), &grid);
+        f.SetZoom(150);
+        grid.RereadRows(-1, 1, 1);
+        EXPECT_EQ(raw->taken, 1) << "a later layout does not take it in again";
+        // A chart lies over its whole span.
+        EXPECT_EQ(raw->GetItemRect().left, 0);
+        EXPECT_EQ(raw->GetItemRect().right, 300);
+        EXPECT_EQ(raw->get_grabbed_rect().right, 300);
+    }
+    DestroyWindow(parent);
+}
+
+TEST(XYFactory, ChartCellsAreGrabbedItemsThatNameTheirClassExactly) {
+    const RECT none{0, 0, 0, 0};
+    std::unique_ptr<CVQGridItem> items[] = {std::make_unique<CVQGrabedGridItem>(nullptr, none),
+                                            std::make_unique<CVQXYGridItem>(nullptr, none, 1, 2),
+                                            std::make_unique<Spreadsheet_xy_cell>(nullptr, none, 1, 2)};
+    const char* names[] = {"CVQGrabedGridItem", "CVQXYGridItem", "Spreadsheet_xy_cell"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NE(dynamic_cast<CVQGrabedGridItem*>(items[i].get()), nullptr) << names[i];
+        EXPECT_EQ(items[i]->Clone(), nullptr) << names[i] << " is not copied";
+        for (std::size_t j = 0; j < 3; ++j)
+            EXPECT_EQ(items[i]->IsExactly(names[j]), i == j) << names[i] << " / " << names[j];
+    }
+    EXPECT_EQ(static_cast<CVQXYGridItem*>(items[1].get())->GetSecondWord(), 2);
 }
 
 TEST(XYFactory, AGraphicItemsDrawingFollowsItsSpanAndPaintsInIt) {

@@ -1,7 +1,8 @@
 // Cells of chart grids: reused only when the cell already holds exactly the item the creator makes.
 #include "document_test_support.h"
 
-#include "figura/grid_item.h"
+#include "histograms/Histogram_xy_cell.h"
+#include "vqgrid/grid_items.h"
 
 #include <memory>
 
@@ -58,8 +59,8 @@ TEST_F(Grid_cells, OnlyTheExactClassIsKept) {
     };
     Case cases[] = {
         {"derived spreadsheet cell", std::make_unique<Derived_spreadsheet_cell>(), false, false},
-        {"histogram cell", std::make_unique<Histogram_xy_cell>(nullptr, RECT{0, 0, 0, 0}, 1, 2), false,
-         false},
+        {"histogram cell", std::make_unique<histograms::Histogram_xy_cell>(nullptr, RECT{0, 0, 0, 0}, 1, 2),
+         false, false},
         {"planning grid item", std::make_unique<Planning_grid_item>(), false, true},
         {"plain grid item", std::make_unique<CVQGridItem>(nullptr, RECT{0, 0, 0, 0}), false, false},
     };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,10 +64,19 @@ TEST(HistogramBarPoints, RunsInOneIntervalMakeOnePointFromPositionTen) {
 
     // A refill reuses the points and drops those past the last one made.
     const CHistogramBarPoint* first = point(container, first_bar_point_position);
+    const CHistogramBarPoint* last = point(container, first_bar_point_position + 3);
+    const std::size_t cached = CHistogramBarPoint::GetCachedCount();
     histogram.GetValueSeries(0) = {1, 1};
     fill_histogram_bar_points(container, object);
     ASSERT_EQ(container.GetPrimitiveCount(), first_bar_point_position + 1);
     EXPECT_EQ(point(container, first_bar_point_position), first);
+    // The dropped points wait in the points' cache, and the next point made is the last one dropped.
+    EXPECT_EQ(CHistogramBarPoint::GetCachedCount(), cached + 3);
+    {
+        const auto again = std::make_unique<CHistogramBarPoint>();
+        EXPECT_EQ(again.get(), last);
+        EXPECT_EQ(CHistogramBarPoint::GetCachedCount(), cached + 2);
+    }
     EXPECT_FALSE(object.GetHistogramBar(0)->GetAreValueInBar()) << "nothing but zeros is shown";
 
     // The calendar's series is another one: without values it makes no points.

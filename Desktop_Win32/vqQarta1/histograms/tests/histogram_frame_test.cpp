@@ -3,6 +3,7 @@
 // again only when what it shows changed.
 #include "histograms/Histogram_frame.h"
 #include "histograms/Histogram_tool_ext.h"
+#include "histograms/Histogram_xy_cell.h"
 #include "histograms/tests/series_values.h"
 
 #include "figura/CGraphicsManager.h"
@@ -10,6 +11,10 @@
 #include "mfc/afx_gdi.h"
 
 #include "presentation/Presentation_resolver.h"
+
+#include "vqgrid/CVQGrid.h"
+#include "vqgrid/CVQXYItemFactory.h"
+#include "win32/win32_user.h"
 
 #include "qvm_os/thread_heap.h"
 
@@ -711,4 +716,64 @@ TEST_F(HistogramFrame, ItTakesTheFocusAndLooksAfterItsContractsDataSet) {
     frame.refresh(false);
     EXPECT_NE(frame.contract()->peek_cached_data_set(), shown.get());
     EXPECT_EQ(shown->get_inactive_count(), 0u) << "the rows shown before are gone";
+}
+
+// A histogram cell computes its histogram when a grid takes it in and at every click on it; a copy of
+// the cell is a new empty cell of its kind.
+TEST_F(HistogramFrame, AGridCellComputesWhenTakenInAndAtEachClickAndCopiesEmpty) {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = ::DefWindowProcA;
+        wc.lpszClassName = "HistogramCellFrameTestParent";
+        RegisterClassA(&wc);
+        registered = true;
+    }
+    HWND parent = CreateWindowExA(0, "HistogramCellFrameTestParent", "cell", WS_POPUP | WS_VISIBLE, 0, 0, 700,
+                                  300, nullptr, nullptr, nullptr, nullptr);
+    {
+        CVQClassicGrid grid;
+        ASSERT_TRUE(grid.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 700, 300}, CWnd::FromHandle(parent), 1));
+        grid.SetHeaderRowsNo(0);
+        CVQXYItemFactory f;
+        f.SetRaster({600}, {250});
+        auto owned =
+            std::unique_ptr<CVQGridItem>(Histogram_xy_cell::create(Histogram_xy_cell::resource_load_kind));
+        auto* cell = static_cast<Histogram_xy_cell*>(owned.get());
+        ASSERT_TRUE(f.AddItem(std::move(owned), 0, 0));
+        CFitServer server;
+        server.SetServerItem(project);
+        cell->link(&server, 0, 0);
+        EXPECT_EQ(cell->frame().contract(), nullptr) << "a new cell shows nothing";
+        grid.Init(&f);
+        ASSERT_NE(cell->frame().contract(), nullptr) << "taken in, the cell shows its presentation";
+        EXPECT_EQ(cell->frame().kind(), Histogram_frame::loads_by_time);
+        EXPECT_EQ(cell->frame().resource_engine().record.rows.get_count(), 1);
+
+        // A new resource shows at the next click on the cell, not before.
+        project->get_collection("Resources")->CreateNewElement(thread);
+        EXPECT_EQ(cell->frame().resource_engine().record.rows.get_count(), 1);
+        ::SendMessageA(grid.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 120));
+        EXPECT_EQ(cell->frame().resource_engine().record.rows.get_count(), 2);
+        // Moving over it changes nothing.
+        project->get_collection("Resources")->CreateNewElement(thread);
+        ::SendMessageA(grid.GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(310, 130));
+        EXPECT_EQ(cell->frame().resource_engine().record.rows.get_count(), 2);
+
+        std::unique_ptr<CVQGridItem> copy(cell->Clone());
+        ASSERT_NE(copy, nullptr);
+        auto* empty = dynamic_cast<Histogram_xy_cell*>(copy.get());
+        ASSERT_NE(empty, nullptr);
+        EXPECT_STREQ(copy->GetClassName(), "Histogram_xy_cell");
+        EXPECT_EQ(empty->kind(), cell->kind());
+        EXPECT_EQ(empty->GetGrid(), nullptr);
+        EXPECT_EQ(empty->GetItemRect().right, 0);
+        EXPECT_EQ(empty->GetFirstWord(), 1);
+        EXPECT_EQ(empty->GetSecondWord(), 2);
+        EXPECT_EQ(empty->frame().contract(), nullptr) << "nothing of the histogram is copied";
+        EXPECT_EQ(empty->frame().resource_engine().record.rows.get_count(), 0);
+        cell->link(nullptr, 0, 0);
+        server.SetServerItem(nullptr);
+    }
+    DestroyWindow(parent);
 }

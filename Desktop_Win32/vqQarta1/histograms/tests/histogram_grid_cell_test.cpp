@@ -1,6 +1,6 @@
 // The context menu of a histogram cell in an XY grid: what the cell's data server adds comes first,
 // then one separator and the "Table" submenu; the submenu's commands reach the cell through the grid.
-#include "histograms/Histogram_grid_cell.h"
+#include "histograms/Histogram_xy_cell.h"
 
 #include "mfc/afx_menu.h"
 #include "vqgrid/CVQGrid.h"
@@ -23,7 +23,7 @@ class Menu_server : public CFitServer {
 public:
     int CallServer(long code, long id, void* arg, void**, long, long, long) override {
         codes.push_back(code);
-        if (code == Histogram_grid_cell::context_menu_code && id == 1 && arg != nullptr) {
+        if (code == Histogram_xy_cell::context_menu_code && id == 1 && arg != nullptr) {
             auto* menu = static_cast<CMenu*>(arg);
             if (separator)
                 menu->AppendMenu(MF_SEPARATOR);
@@ -72,8 +72,8 @@ TEST(HistogramGridCell, TheServersEntriesComeFirstThenOneSeparatorAndTheTable) {
         grid.SetHeaderRowsNo(0);
         CVQXYItemFactory f;
         f.SetRaster({200, 200}, {150, 150});
-        auto owned = std::make_unique<Histogram_grid_cell>();
-        Histogram_grid_cell* cell = owned.get();
+        auto owned = std::make_unique<Histogram_xy_cell>(nullptr, RECT{0, 0, 0, 0}, 1, 2);
+        Histogram_xy_cell* cell = owned.get();
         ASSERT_TRUE(f.AddItem(std::move(owned), 0, 0));
         grid.Init(&f);
         Menu_server server;
@@ -94,14 +94,14 @@ TEST(HistogramGridCell, TheServersEntriesComeFirstThenOneSeparatorAndTheTable) {
             CMenu menu;
             ASSERT_TRUE(menu.CreatePopupMenu());
             grid.BuildContextMenu(&menu, over_cell);
-            EXPECT_EQ(server.codes, std::vector<long>{Histogram_grid_cell::context_menu_code});
+            EXPECT_EQ(server.codes, std::vector<long>{Histogram_xy_cell::context_menu_code});
             EXPECT_EQ(entries_of(menu), c.entries);
             const int table_at = c.server_separator ? 1 : 2;
             CMenu* table = menu.GetSubMenu(table_at);
             ASSERT_NE(table, nullptr);
             EXPECT_EQ(entries_of(*table), (std::vector<std::string>{"Setup", "-", "Reset to default", "-"}));
-            EXPECT_EQ(table->GetMenuItemID(0), Histogram_grid_cell::cmd_setup);
-            EXPECT_EQ(table->GetMenuItemID(2), Histogram_grid_cell::cmd_reset);
+            EXPECT_EQ(table->GetMenuItemID(0), Histogram_xy_cell::cmd_setup);
+            EXPECT_EQ(table->GetMenuItemID(2), Histogram_xy_cell::cmd_reset);
         }
         // The table's commands are the cell's: answered, with nothing to set up or reset on a cell that
         // shows no presentation; a command the cell does not know is not taken.
@@ -110,8 +110,8 @@ TEST(HistogramGridCell, TheServersEntriesComeFirstThenOneSeparatorAndTheTable) {
             bool taken;
         };
         for (const Command c :
-             {Command{Histogram_grid_cell::cmd_setup, true}, Command{Histogram_grid_cell::cmd_reset, true},
-              Command{Histogram_grid_cell::cmd_reset_other, true}, Command{1028, false}}) {
+             {Command{Histogram_xy_cell::cmd_setup, true}, Command{Histogram_xy_cell::cmd_reset, true},
+              Command{Histogram_xy_cell::cmd_reset_other, true}, Command{1028, false}}) {
             CMenu menu;
             ASSERT_TRUE(menu.CreatePopupMenu());
             grid.BuildContextMenu(&menu, over_cell);

@@ -152,6 +152,10 @@ Cost_histogram_data costs(std::uint32_t grouping, std::uint32_t flags) {
     d.grouping_flags = grouping;
     d.currency_symbol = "EUR";
     d.name = "Costs";
+    // As the presentation's settings give them: a record is built without a font or balance labels.
+    d.font_name = "Arial";
+    d.balance_bar_label = d.balance_line_label = "Balance";
+    d.balance_bar_summary_label = d.balance_line_summary_label = "Balance, cumulated";
     return d;
 }
 

@@ -5,7 +5,6 @@
 
 #include "document/context_operations.h"
 #include "document/uiFocus_activator.h"
-#include "figura/grid_item.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CFormsExplorer.h"
 #include "forms/CTypeFolder.h"
@@ -18,6 +17,7 @@
 #include "shell/Application_document_host.h"
 #include "shell/class_library.h"
 #include "vqcore/tests/plugin_library.h"
+#include "vqgrid/grid_items.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/script_error.h"

@@ -1,4 +1,4 @@
-#include "histograms/Histogram_grid_cell.h"
+#include "histograms/Histogram_xy_cell.h"
 
 #include "controls/Save_file_dialog.h"
 #include "histograms/Cost_histogram_painter.h"
@@ -35,10 +35,10 @@ constexpr int scale_height = 20;
 constexpr int first_legend_pixels = 110;
 constexpr int second_legend_pixels = 70;
 template <long Kind> CVQGridItem* create_for_kind(void*, CVQGridItem* current) {
-    auto* cell = dynamic_cast<Histogram_grid_cell*>(current);
+    auto* cell = dynamic_cast<Histogram_xy_cell*>(current);
     if (cell != nullptr && cell->kind() == Kind)
         return current;
-    return Histogram_grid_cell::create(Kind);
+    return Histogram_xy_cell::create(Kind);
 }
 
 constexpr UINT cmd_export_text = grid_item_menu_first_id + 2;
@@ -55,12 +55,12 @@ bool ask_export_path(std::string& path) {
 
 void build_cell_menu(CVQGridItem& item, CMenu& menu) {
     // The cell's data server adds its entries first.
-    item.CallServer(Histogram_grid_cell::context_menu_code, 1, &menu, nullptr, 0, 0, 0);
+    item.CallServer(Histogram_xy_cell::context_menu_code, 1, &menu, nullptr, 0, 0, 0);
     CVQMenu table(item.GetGrid());
     table.CreatePopupMenu();
-    table.AppendMenu(MF_STRING, Histogram_grid_cell::cmd_setup, "Setup");
+    table.AppendMenu(MF_STRING, Histogram_xy_cell::cmd_setup, "Setup");
     table.AppendMenu(MF_SEPARATOR);
-    table.AppendMenu(MF_STRING, Histogram_grid_cell::cmd_reset, "Reset to default");
+    table.AppendMenu(MF_STRING, Histogram_xy_cell::cmd_reset, "Reset to default");
     table.AppendMenu(MF_SEPARATOR);
     // One separator before "Table", none where the menu already ends in one.
     const int count = menu.GetMenuItemCount();
@@ -71,18 +71,18 @@ void build_cell_menu(CVQGridItem& item, CMenu& menu) {
 }
 
 bool run_cell_command(CVQGridItem& item, UINT id) {
-    auto* cell = dynamic_cast<Histogram_grid_cell*>(&item);
+    auto* cell = dynamic_cast<Histogram_xy_cell*>(&item);
     if (cell == nullptr)
         return false;
     // The menu manager's own entries (those its data server added) go to it.
     if (menu_manager.ExecuteAction(id, 1))
         return true;
-    if (id == Histogram_grid_cell::cmd_setup) {
+    if (id == Histogram_xy_cell::cmd_setup) {
         cell->frame().open_column_editor();
         return true;
     }
     // A histogram cell has nothing of its own to reset: the entries are answered and do nothing.
-    if (id == Histogram_grid_cell::cmd_reset || id == Histogram_grid_cell::cmd_reset_other)
+    if (id == Histogram_xy_cell::cmd_reset || id == Histogram_xy_cell::cmd_reset_other)
         return true;
     if (id == cmd_export_text) {
         std::string path, error;
@@ -117,12 +117,12 @@ bool write_text_file(const std::string& path, const std::string& text, std::stri
     return true;
 }
 
-Histogram_grid_cell::Histogram_grid_cell(long kind)
-    : Histogram_xy_cell(nullptr, RECT{0, 0, 0, 0}, 1, 2),
+Histogram_xy_cell::Histogram_xy_cell(CWnd* pGrid, const RECT& rect, int nFirst, int nSecond, long kind)
+    : CVQXYGridItem(pGrid, rect, nFirst, nSecond),
       kind_(kind >= resource_load_kind && kind <= site_costs_kind ? kind : resource_load_kind), frame_(this) {
 }
 
-const char* Histogram_grid_cell::presentation() const noexcept {
+const char* Histogram_xy_cell::presentation() const noexcept {
     switch (kind_) {
     case costs_kind:
         return costs_presentation;
@@ -135,18 +135,43 @@ const char* Histogram_grid_cell::presentation() const noexcept {
     }
 }
 
-CVQGridItem* Histogram_grid_cell::create(long kind) {
-    return new (std::nothrow) Histogram_grid_cell(kind);
+CVQGridItem* Histogram_xy_cell::create(long kind) {
+    return new (std::nothrow) Histogram_xy_cell(nullptr, RECT{0, 0, 0, 0}, 1, 2, kind);
 }
 
-Histogram_rect Histogram_grid_cell::get_rect() const {
-    const RECT& r = GetRect();
+CVQGridItem* Histogram_xy_cell::Clone() const {
+    return create(kind_);
+}
+
+void Histogram_xy_cell::present() {
+    qItem* p = project();
+    if (p != presented_for_) {
+        frame_.set_presentation(presentation(), p);
+        presented_for_ = p;
+    }
+}
+
+void Histogram_xy_cell::Init(CWnd* pGrid) {
+    CVQXYGridItem::Init(pGrid);
+    present();
+    frame_.compute(get_rect(), nullptr);
+}
+
+bool Histogram_xy_cell::OnLButtonDown(unsigned flags, POINT point) {
+    const bool used = CVQXYGridItem::OnLButtonDown(flags, point);
+    present();
+    frame_.compute(get_rect(), nullptr);
+    return used;
+}
+
+Histogram_rect Histogram_xy_cell::get_rect() const {
+    const RECT r = GetItemRect();
     Histogram_rect a{r.left, r.top + title_height, r.right, r.bottom - scale_height};
     a.bottom = std::max(a.bottom, a.top);
     return a;
 }
 
-Histogram_rect Histogram_grid_cell::get_area_rect() const {
+Histogram_rect Histogram_xy_cell::get_area_rect() const {
     Histogram_rect b = get_rect();
     b.left += first_legend_pixels;
     b.right -= second_legend_pixels;
@@ -154,22 +179,19 @@ Histogram_rect Histogram_grid_cell::get_area_rect() const {
     return b;
 }
 
-qItem* Histogram_grid_cell::project() const {
+qItem* Histogram_xy_cell::project() const {
     CFitServer* server = GetServer();
     qItem* item = server ? server->GetServerItem() : nullptr;
     return item && !item->is_deleted() ? item : nullptr;
 }
 
-void Histogram_grid_cell::redraw() {
-    if (CWnd* grid = GetGrid(); grid != nullptr && grid->GetSafeHwnd() != nullptr) {
-        const RECT& r = GetRect();
-        grid->InvalidateRect(&r, FALSE);
-    }
+void Histogram_xy_cell::redraw() {
+    InvalidateItem();
 }
 
-void Histogram_grid_cell::paint_scale(CDC& dc) const {
+void Histogram_xy_cell::paint_scale(CDC& dc) const {
     const Histogram_time_axis& axis_ = frame_.time_axis();
-    const RECT& r = GetRect();
+    const RECT r = GetItemRect();
     const int top = r.bottom - scale_height;
     // Time running down the cell has no scale beneath it.
     if (frame_.is_cost_kind() && !frame_.cost_engine().record.geometry.time_is_horizontal())
@@ -218,19 +240,15 @@ void Histogram_grid_cell::paint_scale(CDC& dc) const {
     dc.SelectObject(old);
 }
 
-void Histogram_grid_cell::Draw(CDC* pDC) {
+void Histogram_xy_cell::Draw(CDC* pDC) {
     if (pDC == nullptr)
         return;
-    const RECT& r = GetRect();
+    const RECT r = GetItemRect();
     if (r.right <= r.left || r.bottom <= r.top)
         return;
     const Resource_histogram_data& data = frame_.resource_engine().record;
     pDC->FillSolidRect(&r, data.background_color);
-    qItem* p = project();
-    if (p != presented_for_) {
-        frame_.set_presentation(presentation(), p);
-        presented_for_ = p;
-    }
+    present();
     frame_.compute(get_rect(), pDC);
     frame_.paint(*pDC, get_rect());
     LOGFONTA lf{};
@@ -279,7 +297,7 @@ void install_histogram_cells() {
     link_histogram_shape_registrations();
     register_grid_item_menu("Histogram_xy_cell", {&build_cell_menu, &run_cell_command});
     Grid_item_creators& creators = Grid_item_creators::instance();
-    using Cell = Histogram_grid_cell;
+    using Cell = Histogram_xy_cell;
     const std::pair<long, Grid_item_creator> kinds[] = {
         {Cell::resource_load_kind, &create_for_kind<Cell::resource_load_kind>},
         {Cell::costs_kind, &create_for_kind<Cell::costs_kind>},
