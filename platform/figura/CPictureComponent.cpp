@@ -5,18 +5,13 @@
 
 #include <algorithm>
 
-CPictureComponent::~CPictureComponent() {
-    if (m_hBitmap != nullptr)
-        ::DeleteObject(m_hBitmap);
-}
+CPictureComponent::~CPictureComponent() = default;
 
 void CPictureComponent::SetSource(const std::string& path) {
     if (path == m_path && m_loaded)
         return;
     m_path = path;
-    if (m_hBitmap != nullptr)
-        ::DeleteObject(m_hBitmap);
-    m_hBitmap = nullptr;
+    m_hBitmap.reset();
     m_size = SIZE{0, 0};
     m_loaded = false;
 }
@@ -29,20 +24,18 @@ void CPictureComponent::load() {
         return;
     const std::string file =
         m_path.find('/') == std::string::npos ? Qvm_service::data_folder() + m_path : m_path;
-    m_hBitmap = win32::detail::bitmap_from_png(file.c_str());
+    m_hBitmap.reset(win32::detail::bitmap_from_png(file.c_str()));
     BITMAP bm{};
-    if (m_hBitmap != nullptr && ::GetObject(m_hBitmap, sizeof bm, &bm) != 0 && bm.bmWidth > 0 &&
-        bm.bmHeight > 0) {
+    if (m_hBitmap && ::GetObject(m_hBitmap.get(), sizeof bm, &bm) != 0 && bm.bmWidth > 0 && bm.bmHeight > 0) {
         m_size = SIZE{bm.bmWidth, bm.bmHeight};
-    } else if (m_hBitmap != nullptr) {
-        ::DeleteObject(m_hBitmap);
-        m_hBitmap = nullptr;
+    } else {
+        m_hBitmap.reset();
     }
 }
 
 bool CPictureComponent::HasPicture() {
     load();
-    return m_hBitmap != nullptr;
+    return static_cast<bool>(m_hBitmap);
 }
 
 SIZE CPictureComponent::GetPictureSize() {
@@ -81,7 +74,7 @@ void CPictureComponent::DrawIn(HDC dc, const RECT& rect) {
     if (dc == nullptr || rect.right <= rect.left || rect.bottom <= rect.top)
         return;
     load();
-    if (m_hBitmap == nullptr) {
+    if (!m_hBitmap) {
         // No picture: its place, crossed.
         HGDIOBJ pen = ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
         HGDIOBJ brush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
@@ -95,12 +88,10 @@ void CPictureComponent::DrawIn(HDC dc, const RECT& rect) {
         return;
     }
     const RECT fit = FitRect(rect, m_size);
-    HDC source = ::CreateCompatibleDC(dc);
-    HGDIOBJ old = ::SelectObject(source, m_hBitmap);
+    const win32::Memory_dc source(dc);
+    const win32::Selection selected(source.get(), m_hBitmap.get());
     const int mode = ::SetStretchBltMode(dc, HALFTONE);
-    ::StretchBlt(dc, fit.left, fit.top, fit.right - fit.left, fit.bottom - fit.top, source, 0, 0, m_size.cx,
-                 m_size.cy, SRCCOPY);
+    ::StretchBlt(dc, fit.left, fit.top, fit.right - fit.left, fit.bottom - fit.top, source.get(), 0, 0,
+                 m_size.cx, m_size.cy, SRCCOPY);
     ::SetStretchBltMode(dc, mode);
-    ::SelectObject(source, old);
-    ::DeleteDC(source);
 }

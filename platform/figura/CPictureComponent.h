@@ -3,6 +3,7 @@
 // with its proportions kept and centred. A picture that cannot be read shows as a crossed box.
 #pragma once
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <string>
@@ -40,7 +41,7 @@ private:
 
     CShape* m_pOwner;
     std::string m_path;
-    HBITMAP m_hBitmap = nullptr;
+    win32::Bitmap m_hBitmap;
     SIZE m_size{0, 0};
     bool m_loaded = false;
 };

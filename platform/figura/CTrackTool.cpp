@@ -5,6 +5,7 @@
 #include "figura/CShape.h"
 #include "figura/Drag_loop.h"
 #include "figura/edit_tools.h"
+#include "win32/gdi_scoped.h"
 
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -217,15 +218,14 @@ void draw_inverted_rect(const SToolInitInfo& context, const RECT& logical) {
     if (!dc)
         return;
     const RECT r = context.area->AreaLP2Medium(logical);
-    HPEN pen = ::CreatePen(PS_DOT, 1, RGB(0, 0, 0));
-    HGDIOBJ old_pen = ::SelectObject(dc, pen);
-    HGDIOBJ old_brush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
-    const int rop = ::SetROP2(dc, R2_NOTXORPEN);
-    ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
-    ::SetROP2(dc, rop);
-    ::SelectObject(dc, old_brush);
-    ::SelectObject(dc, old_pen);
-    ::DeleteObject(pen);
+    {
+        const win32::Pen pen(::CreatePen(PS_DOT, 1, RGB(0, 0, 0)));
+        const win32::Selection pen_selected(dc, pen.get());
+        const win32::Selection brush_selected(dc, ::GetStockObject(NULL_BRUSH));
+        const int rop = ::SetROP2(dc, R2_NOTXORPEN);
+        ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
+        ::SetROP2(dc, rop);
+    }
     ::ReleaseDC(context.window, dc);
 }
 
@@ -364,14 +364,14 @@ void CLinkTool::draw_line(POINT to) const {
     if (!dc)
         return;
     const POINT from = context.area->AreaLP2Medium(track.start), end = context.area->AreaLP2Medium(to);
-    HPEN pen = ::CreatePen(PS_DOT, 1, RGB(0, 0, 0));
-    HGDIOBJ old_pen = ::SelectObject(dc, pen);
-    const int rop = ::SetROP2(dc, R2_NOTXORPEN);
-    ::MoveToEx(dc, from.x, from.y, nullptr);
-    ::LineTo(dc, end.x, end.y);
-    ::SetROP2(dc, rop);
-    ::SelectObject(dc, old_pen);
-    ::DeleteObject(pen);
+    {
+        const win32::Pen pen(::CreatePen(PS_DOT, 1, RGB(0, 0, 0)));
+        const win32::Selection pen_selected(dc, pen.get());
+        const int rop = ::SetROP2(dc, R2_NOTXORPEN);
+        ::MoveToEx(dc, from.x, from.y, nullptr);
+        ::LineTo(dc, end.x, end.y);
+        ::SetROP2(dc, rop);
+    }
     ::ReleaseDC(context.window, dc);
 }
 

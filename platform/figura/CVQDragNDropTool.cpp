@@ -2,6 +2,7 @@
 
 #include "figura/Drag_loop.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -26,11 +27,11 @@ LRESULT CALLBACK image_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         auto bitmap = reinterpret_cast<HBITMAP>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
         RECT client{};
         ::GetClientRect(hwnd, &client);
-        HDC mem = ::CreateCompatibleDC(dc);
-        HGDIOBJ old = ::SelectObject(mem, bitmap);
-        ::BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
-        ::SelectObject(mem, old);
-        ::DeleteDC(mem);
+        {
+            const win32::Memory_dc mem(dc);
+            const win32::Selection selected(mem.get(), bitmap);
+            ::BitBlt(dc, 0, 0, client.right, client.bottom, mem.get(), 0, 0, SRCCOPY);
+        }
         ::EndPaint(hwnd, &ps);
         return 0;
     }
@@ -107,8 +108,6 @@ CVQDragNDropTool::CVQDragNDropTool(CDocument* document) : m_pDocument(document) 
 
 CVQDragNDropTool::~CVQDragNDropTool() {
     HideImage();
-    if (m_hBitmap != nullptr)
-        ::DeleteObject(m_hBitmap);
 }
 
 bool CVQDragNDropTool::detect_vertical_drag(HWND window, POINT start) {
@@ -129,28 +128,23 @@ bool CVQDragNDropTool::detect_vertical_drag(HWND window, POINT start) {
 }
 
 void CVQDragNDropTool::PrepareDragImage(SIZE size, POINT hotSpot, const std::function<void(HDC)>& paint) {
-    if (m_hBitmap != nullptr)
-        ::DeleteObject(m_hBitmap);
-    m_hBitmap = nullptr;
+    m_hBitmap.reset();
     m_imageSize = SIZE{std::max<LONG>(0, size.cx), std::max<LONG>(0, size.cy)};
     m_hotSpot = hotSpot;
     if (m_imageSize.cx == 0 || m_imageSize.cy == 0)
         return;
-    HDC screen = ::GetDC(nullptr);
-    HDC mem = ::CreateCompatibleDC(screen);
-    m_hBitmap = ::CreateCompatibleBitmap(screen, m_imageSize.cx, m_imageSize.cy);
-    ::ReleaseDC(nullptr, screen);
-    HGDIOBJ old = ::SelectObject(mem, m_hBitmap);
+    const win32::Window_dc screen(nullptr);
+    const win32::Memory_dc mem(screen.get());
+    m_hBitmap.reset(::CreateCompatibleBitmap(screen.get(), m_imageSize.cx, m_imageSize.cy));
+    const win32::Selection selected(mem.get(), m_hBitmap.get());
     const RECT all{0, 0, m_imageSize.cx, m_imageSize.cy};
-    ::FillRect(mem, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::FillRect(mem.get(), &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     if (paint)
-        paint(mem);
-    ::SelectObject(mem, old);
-    ::DeleteDC(mem);
+        paint(mem.get());
 }
 
 void CVQDragNDropTool::ShowImage(POINT screen) {
-    if (m_hBitmap == nullptr)
+    if (!m_hBitmap)
         return;
     const int x = screen.x - m_hotSpot.x;
     const int y = screen.y - m_hotSpot.y;
@@ -161,7 +155,7 @@ void CVQDragNDropTool::ShowImage(POINT screen) {
                               x, y, m_imageSize.cx, m_imageSize.cy, nullptr, nullptr, nullptr, nullptr);
         if (m_hImage == nullptr)
             return;
-        ::SetWindowLongPtrA(m_hImage, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(m_hBitmap));
+        ::SetWindowLongPtrA(m_hImage, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(m_hBitmap.get()));
         ::ShowWindow(m_hImage, SW_SHOWNOACTIVATE);
         ::UpdateWindow(m_hImage);
         return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vqkernel/qItem.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_types.h"
 
 #include <functional>
@@ -95,7 +96,7 @@ private:
     CDocument* m_pDocument;
     int m_nRadius = default_no_drag_radius;
     HWND m_hCapture = nullptr;
-    HBITMAP m_hBitmap = nullptr;
+    win32::Bitmap m_hBitmap;
     SIZE m_imageSize{0, 0};
     POINT m_hotSpot{0, 0};
     HWND m_hImage = nullptr;

@@ -4,6 +4,7 @@
 #include "figura/CShape.h"
 #include "figura/graphics_containers.h"
 #include "mfc/afx_wnd.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -320,23 +321,19 @@ void Graphics_container::draw(HDC dc, const RECT& rect, int) {
     if (!dc || is_empty(rect))
         return;
     if (m_background != 0x1000000u) {
-        HBRUSH brush = ::CreateSolidBrush(m_background);
-        ::FillRect(dc, &rect, brush);
-        ::DeleteObject(brush);
+        win32::fill_solid(dc, rect, m_background);
     }
     if (m_pManager)
         m_pManager->OnAreaDrawing(dc, m_area, rect);
     RECT clip;
     if (m_overlay.size() < 2 || !::IntersectRect(&clip, &rect, &m_rect))
         return;
-    const int saved = ::SaveDC(dc);
+    const win32::Pen pen(::CreatePen(m_overlay_pen.style, m_overlay_pen.width, m_overlay_pen.colour));
+    const win32::Saved_dc saved(dc);
     ::IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
-    HPEN pen = ::CreatePen(m_overlay_pen.style, m_overlay_pen.width, m_overlay_pen.colour);
-    ::SelectObject(dc, pen);
+    ::SelectObject(dc, pen.get());
     ::SetBkMode(dc, TRANSPARENT);
     ::Polyline(dc, m_overlay.data(), static_cast<int>(m_overlay.size()));
-    ::RestoreDC(dc, saved);
-    ::DeleteObject(pen);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "figura/Histogram_tool.h"
 
 #include "figura/CGraphicsManager.h"
+#include "win32/gdi_scoped.h"
 
 Histogram_tool::Histogram_tool() noexcept = default;
 
@@ -29,24 +30,23 @@ bool drawable(int pattern, COLORREF color) {
 void Histogram_tool::hatch_rect(HDC dc, const RECT& rect, int pattern, COLORREF color) {
     if (dc == nullptr || !drawable(pattern, color))
         return;
-    HBRUSH hatch = CreateHatchBrush(pattern - 1, color);
+    const win32::Brush hatch(CreateHatchBrush(pattern - 1, color));
     const int mode = SetBkMode(dc, TRANSPARENT);
-    FillRect(dc, &rect, hatch);
+    FillRect(dc, &rect, hatch.get());
     SetBkMode(dc, mode);
-    DeleteObject(hatch);
 }
 
 void Histogram_tool::hatch_polygon(HDC dc, const POINT* points, int count, int pattern, COLORREF color) {
     if (dc == nullptr || points == nullptr || count < 3 || !drawable(pattern, color))
         return;
-    HBRUSH hatch = CreateHatchBrush(pattern - 1, color);
+    const win32::Brush hatch(CreateHatchBrush(pattern - 1, color));
     const int mode = SetBkMode(dc, TRANSPARENT);
-    // Outlined with the pen the caller chose.
-    HGDIOBJ old_brush = SelectObject(dc, hatch);
-    Polygon(dc, points, count);
-    SelectObject(dc, old_brush);
+    {
+        // Outlined with the pen the caller chose.
+        const win32::Selection selected(dc, hatch.get());
+        Polygon(dc, points, count);
+    }
     SetBkMode(dc, mode);
-    DeleteObject(hatch);
 }
 
 void Histogram_tool::draw_pattern_in_rect(HDC dc, const RECT& rect, int pattern, COLORREF color) {

@@ -1,6 +1,7 @@
 #include "figura/Scrollbar.h"
 
 #include "win32/ctl_common.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -187,8 +188,8 @@ void Scrollbar::draw(HDC dc) const {
         return;
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     // The track a little lighter than the buttons.
-    HBRUSH track_brush = CreateSolidBrush(
-        RGB((GetRValue(face) + 255) / 2, (GetGValue(face) + 255) / 2, (GetBValue(face) + 255) / 2));
+    const COLORREF track_colour =
+        RGB((GetRValue(face) + 255) / 2, (GetGValue(face) + 255) / 2, (GetBValue(face) + 255) / 2);
     RECT back = bar, forward = bar;
     const int length = end_of(bar) - start_of(bar);
     const int arrow = std::min(thickness, length / 2);
@@ -204,8 +205,7 @@ void Scrollbar::draw(HDC dc) const {
         track.left = back.right;
         track.right = forward.left;
     }
-    FillRect(dc, &track, track_brush);
-    DeleteObject(track_brush);
+    win32::fill_solid(dc, track, track_colour);
     const bool enabled = IsEnabled();
     win32::detail::draw_button_face(dc, back, m_pressed == arrow_back, false);
     win32::detail::draw_arrow(dc, back, m_orientation == vertical ? 0 : 2, enabled);
@@ -222,17 +222,14 @@ void Scrollbar::draw(HDC dc) const {
             RECT inner = t;
             InflateRect(&inner, -2, -2);
             if (inner.right > inner.left && inner.bottom > inner.top) {
-                HBRUSH lit = CreateSolidBrush(
+                win32::fill_solid(
+                    dc, inner,
                     RGB(mix(GetRValue(face), 70), mix(GetGValue(face), 130), mix(GetBValue(face), 220)));
-                FillRect(dc, &inner, lit);
-                DeleteObject(lit);
             }
         }
     }
     if (m_bOutline) {
-        HBRUSH frame = CreateSolidBrush(RGB(0, 0, 0));
-        FrameRect(dc, &bar, frame);
-        DeleteObject(frame);
+        win32::frame_solid(dc, bar, RGB(0, 0, 0));
     }
 }
 

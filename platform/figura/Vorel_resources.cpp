@@ -6,63 +6,59 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 CVQImageBase::CVQImageBase(const std::string& path) : m_picture(nullptr, nullptr) {
     m_picture.SetSource(path);
 }
 
-CVQImageBase::~CVQImageBase() {
-    for (const Thumb& t : m_thumbs)
-        ::DeleteObject(t.bitmap);
-}
+CVQImageBase::~CVQImageBase() = default;
 
 void CVQImageBase::set_max_thumbnails_no(int n) {
     m_max_thumbnails = std::max(1, n);
-    while (static_cast<int>(m_thumbs.size()) > m_max_thumbnails) {
-        ::DeleteObject(m_thumbs.front().bitmap);
+    while (static_cast<int>(m_thumbs.size()) > m_max_thumbnails)
         m_thumbs.erase(m_thumbs.begin());
-    }
 }
 
 HBITMAP CVQImageBase::thumbnail(HDC dc, long w, long h, int angle) {
     for (std::size_t i = 0; i < m_thumbs.size(); ++i)
         if (m_thumbs[i].w == w && m_thumbs[i].h == h && m_thumbs[i].angle == angle) {
-            Thumb t = m_thumbs[i];
+            Thumb t = std::move(m_thumbs[i]);
             m_thumbs.erase(m_thumbs.begin() + static_cast<std::ptrdiff_t>(i));
-            m_thumbs.push_back(t);
-            return t.bitmap;
+            m_thumbs.push_back(std::move(t));
+            return m_thumbs.back().bitmap.get();
         }
     const bool turned = angle == 90 || angle == -90;
     // Upright first, then its pixels turned into the box's shape.
     const long uw = turned ? h : w, uh = turned ? w : h;
-    HDC upright_dc = ::CreateCompatibleDC(dc);
-    HBITMAP upright = ::CreateCompatibleBitmap(dc, static_cast<int>(uw), static_cast<int>(uh));
-    HGDIOBJ old = ::SelectObject(upright_dc, upright);
-    m_picture.DrawIn(upright_dc, RECT{0, 0, static_cast<LONG>(uw), static_cast<LONG>(uh)});
-    HBITMAP made = upright;
-    if (turned) {
-        HDC turned_dc = ::CreateCompatibleDC(dc);
-        made = ::CreateCompatibleBitmap(dc, static_cast<int>(w), static_cast<int>(h));
-        HGDIOBJ old_turned = ::SelectObject(turned_dc, made);
-        for (long y = 0; y < uh; ++y)
-            for (long x = 0; x < uw; ++x) {
-                // -90: the picture's top edge goes to the right side; 90: to the left side.
-                const long tx = angle == -90 ? uh - 1 - y : y;
-                const long ty = angle == -90 ? x : uw - 1 - x;
-                ::SetPixel(turned_dc, static_cast<int>(tx), static_cast<int>(ty),
-                           ::GetPixel(upright_dc, static_cast<int>(x), static_cast<int>(y)));
-            }
-        ::SelectObject(turned_dc, old_turned);
-        ::DeleteDC(turned_dc);
+    win32::Bitmap made;
+    {
+        const win32::Memory_dc upright_dc(dc);
+        win32::Bitmap upright(::CreateCompatibleBitmap(dc, static_cast<int>(uw), static_cast<int>(uh)));
+        const win32::Selection upright_selected(upright_dc.get(), upright.get());
+        m_picture.DrawIn(upright_dc.get(), RECT{0, 0, static_cast<LONG>(uw), static_cast<LONG>(uh)});
+        if (!turned) {
+            // Kept as it is; it leaves the DC when the selection ends below.
+            made = std::move(upright);
+        } else {
+            const win32::Memory_dc turned_dc(dc);
+            made.reset(::CreateCompatibleBitmap(dc, static_cast<int>(w), static_cast<int>(h)));
+            const win32::Selection turned_selected(turned_dc.get(), made.get());
+            for (long y = 0; y < uh; ++y)
+                for (long x = 0; x < uw; ++x) {
+                    // -90: the picture's top edge goes to the right side; 90: to the left side.
+                    const long tx = angle == -90 ? uh - 1 - y : y;
+                    const long ty = angle == -90 ? x : uw - 1 - x;
+                    ::SetPixel(turned_dc.get(), static_cast<int>(tx), static_cast<int>(ty),
+                               ::GetPixel(upright_dc.get(), static_cast<int>(x), static_cast<int>(y)));
+                }
+        }
     }
-    ::SelectObject(upright_dc, old);
-    ::DeleteDC(upright_dc);
-    if (made != upright)
-        ::DeleteObject(upright);
-    m_thumbs.push_back(Thumb{w, h, angle, made});
+    HBITMAP kept = made.get();
+    m_thumbs.push_back(Thumb{w, h, angle, std::move(made)});
     set_max_thumbnails_no(m_max_thumbnails);
-    return made;
+    return kept;
 }
 
 void CVQImageBase::Draw(HDC dc, long flags, CDrawArea* area, const RECT& box) {
@@ -76,11 +72,9 @@ void CVQImageBase::DrawRotated(HDC dc, long, CDrawArea*, const RECT& box, int an
     if (angle != 90 && angle != -90)
         angle = 0;
     HBITMAP bitmap = thumbnail(dc, w, h, angle);
-    HDC source = ::CreateCompatibleDC(dc);
-    HGDIOBJ old = ::SelectObject(source, bitmap);
-    ::BitBlt(dc, box.left, box.top, static_cast<int>(w), static_cast<int>(h), source, 0, 0, SRCCOPY);
-    ::SelectObject(source, old);
-    ::DeleteDC(source);
+    const win32::Memory_dc source(dc);
+    const win32::Selection selected(source.get(), bitmap);
+    ::BitBlt(dc, box.left, box.top, static_cast<int>(w), static_cast<int>(h), source.get(), 0, 0, SRCCOPY);
 }
 
 CVQImageBase* Vorel_resources_library::GetImage(long id) {

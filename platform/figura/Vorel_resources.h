@@ -6,6 +6,7 @@
 #pragma once
 
 #include "figura/CPictureComponent.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <map>
@@ -47,7 +48,7 @@ private:
     struct Thumb {
         long w = 0, h = 0;
         int angle = 0;
-        HBITMAP bitmap = nullptr;
+        win32::Bitmap bitmap;
     };
     std::vector<Thumb> m_thumbs; // the most recent last
 };

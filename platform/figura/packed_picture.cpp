@@ -1,6 +1,7 @@
 #include "figura/packed_picture.h"
 
 #include "vqcore/vq_memory.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -120,19 +121,16 @@ bool paint_packed_picture(HDC hdc, const RECT& dest, const vq_memory& dib, COLOR
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    HBITMAP picture = ::CreateDIBitmap(hdc, &info.bmiHeader, CBM_INIT, rows.data(), &info, DIB_RGB_COLORS);
-    HDC source = picture != nullptr ? ::CreateCompatibleDC(hdc) : nullptr;
-    if (source == nullptr) {
-        if (picture != nullptr)
-            ::DeleteObject(picture);
+    const win32::Bitmap picture(
+        ::CreateDIBitmap(hdc, &info.bmiHeader, CBM_INIT, rows.data(), &info, DIB_RGB_COLORS));
+    if (!picture)
         return false;
-    }
-    HGDIOBJ old = ::SelectObject(source, picture);
-    ::StretchBlt(hdc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, source, 0, 0,
+    const win32::Memory_dc source(hdc);
+    if (!source)
+        return false;
+    const win32::Selection selected(source.get(), picture.get());
+    ::StretchBlt(hdc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, source.get(), 0, 0,
                  static_cast<int>(width), static_cast<int>(height), SRCCOPY);
-    ::SelectObject(source, old);
-    ::DeleteDC(source);
-    ::DeleteObject(picture);
     return true;
 }
 
