@@ -141,10 +141,8 @@ CReportRulerDo::CReportRulerDo(CShapeManager* pManager, iSensor_class* pSensorCl
     m_font.lfCharSet = 1;        // the default character set
     m_font.lfClipPrecision = 16; // angles clipped the way the text turns
     std::snprintf(m_font.lfFaceName, sizeof(m_font.lfFaceName), "%s", "Arial");
-    const HDC screen = ::CreateCompatibleDC(nullptr);
-    const int dpi = screen != nullptr ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen != nullptr)
-        ::DeleteDC(screen);
+    const win32::Memory_dc screen(nullptr);
+    const int dpi = screen ? ::GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
     m_font.lfHeight = -::MulDiv(8, dpi, 72);
 }
 

@@ -9,6 +9,7 @@
 #include "figura/gdi_objects.h"
 #include "figura/quad_chart.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -337,9 +338,7 @@ void CDrawArea::Draw(long) {
     ::OffsetViewportOrgEx(dc, m_physical.left - m_logTopLeft.x, m_physical.top - m_logTopLeft.y, nullptr);
     const RECT logical = Medium2AreaLP(shown);
     if (!IsTransparent(m_background)) {
-        HBRUSH brush = ::CreateSolidBrush(m_background & 0xFFFFFF);
-        ::FillRect(dc, &logical, brush);
-        ::DeleteObject(brush);
+        win32::fill_solid(dc, logical, m_background & 0xFFFFFF);
     }
     if (const auto* chart = dynamic_cast<const CTimeLocShapeManager*>(m_pManager))
         chart->DrawRaster(dc, logical);

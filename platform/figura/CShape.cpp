@@ -7,6 +7,7 @@
 #include "figura/gdi_objects.h"
 #include "figura/graphics_containers.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -138,10 +139,9 @@ void CShape::GetHandleRects(RECT (&handles)[8], const CDrawArea* pArea) const {
 void CShape::DrawTracker(HDC dc, long, CDrawArea* pArea) {
     RECT handles[8];
     GetHandleRects(handles, pArea);
-    HBRUSH brush = ::CreateSolidBrush(RGB(0, 0, 0));
+    const win32::Brush brush(::CreateSolidBrush(RGB(0, 0, 0)));
     for (const RECT& h : handles)
-        ::FillRect(dc, &h, brush);
-    ::DeleteObject(brush);
+        ::FillRect(dc, &h, brush.get());
 }
 
 void CShape::HighLight(HDC dc, CDrawArea* pArea) {

@@ -1,6 +1,7 @@
 #include "figura/CSimpleRectTracker.h"
 
 #include "figura/gdi_objects.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 CSimpleRectTracker::~CSimpleRectTracker() = default;
@@ -100,10 +101,9 @@ void CSimpleRectTracker::Draw(HDC dc, CShape*, long nFlags, CDrawArea* pArea) {
         return;
     RECT handles[8];
     GetHandleRects(GetTrackerRect(pArea), handles);
-    HBRUSH black = ::CreateSolidBrush(RGB(0, 0, 0));
+    const win32::Brush black(::CreateSolidBrush(RGB(0, 0, 0)));
     for (const RECT& h : handles)
-        ::FillRect(dc, &h, black);
-    ::DeleteObject(black);
+        ::FillRect(dc, &h, black.get());
     if ((nFlags & draw_no_additional_tools) == 0)
         DrawTrackerAdditionalTools(dc, pArea);
 }

@@ -2,6 +2,7 @@
 
 #include "figura/CDrawArea.h"
 #include "figura/CShape.h"
+#include "win32/gdi_scoped.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,8 +22,8 @@ void CTextComponent::DrawIn(HDC dc, const RECT& rect, float zoom) {
     font.lfHeight = -std::max(1L, std::lround(points * 96.0 / 72.0 * (zoom > 0 ? zoom : 1.0f)));
     font.lfWeight = 400;
     std::snprintf(font.lfFaceName, sizeof(font.lfFaceName), "%s", "Arial");
-    HFONT made = ::CreateFontIndirect(&font);
-    HGDIOBJ old = ::SelectObject(dc, made);
+    const win32::Font made(::CreateFontIndirect(&font));
+    const win32::Selection selected(dc, made.get());
     const COLORREF old_colour = ::SetTextColor(dc, m_cell.colour);
     const int old_mode = ::SetBkMode(dc, TRANSPARENT);
     RECT box = rect;
@@ -30,6 +31,4 @@ void CTextComponent::DrawIn(HDC dc, const RECT& rect, float zoom) {
                DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     ::SetBkMode(dc, old_mode);
     ::SetTextColor(dc, old_colour);
-    ::SelectObject(dc, old);
-    ::DeleteObject(made);
 }

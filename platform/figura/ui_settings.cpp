@@ -1,5 +1,6 @@
 #include "figura/ui_settings.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -22,10 +23,8 @@ void SetUIMode(int nMode) noexcept {
 int get_system_current_dpi() {
     // A memory DC compatible with the screen has the screen's resolution and no surface to speak of;
     // the screen's own DC would first make a surface the size of the screen.
-    HDC screen = CreateCompatibleDC(nullptr);
-    int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
-    if (screen)
-        DeleteDC(screen);
+    const win32::Memory_dc screen(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
     return dpi > 0 ? dpi : 96;
 }
 

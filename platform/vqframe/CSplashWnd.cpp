@@ -2,6 +2,7 @@
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
+#include "win32/gdi_scoped.h"
 
 IMPLEMENT_DYNAMIC(CSplashWnd, CWnd)
 
@@ -108,11 +109,9 @@ void CSplashWnd::OnPaint() {
     if (g_bitmap == nullptr)
         return;
     const SIZE size = bitmap_size(g_bitmap);
-    HDC mem = ::CreateCompatibleDC(dc.GetSafeHdc());
-    HGDIOBJ old = ::SelectObject(mem, g_bitmap);
-    ::BitBlt(dc.GetSafeHdc(), 0, 0, size.cx, size.cy, mem, 0, 0, SRCCOPY);
-    ::SelectObject(mem, old);
-    ::DeleteDC(mem);
+    const win32::Memory_dc mem(dc.GetSafeHdc());
+    const win32::Selection selected(mem.get(), g_bitmap);
+    ::BitBlt(dc.GetSafeHdc(), 0, 0, size.cx, size.cy, mem.get(), 0, 0, SRCCOPY);
 }
 
 BOOL CSplashWnd::OnEraseBkgnd(CDC*) {

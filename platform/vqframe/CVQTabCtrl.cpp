@@ -4,6 +4,7 @@
 #include "vqframe/CVQPage.h"
 
 #include "win32/drawn_controls.h"
+#include "win32/gdi_scoped.h"
 
 #include <algorithm>
 #include <mutex>
@@ -52,10 +53,8 @@ bool icon_is_live(HICON icon) {
     ICONINFO info{};
     if (icon == nullptr || !::GetIconInfo(icon, &info))
         return false;
-    if (info.hbmColor)
-        ::DeleteObject(info.hbmColor);
-    if (info.hbmMask)
-        ::DeleteObject(info.hbmMask);
+    // The answer's copies of the icon's bitmaps go at once.
+    const win32::Bitmap colour(info.hbmColor), mask(info.hbmMask);
     return true;
 }
 

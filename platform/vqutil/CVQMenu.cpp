@@ -1,6 +1,7 @@
 #include "vqutil/CVQMenu.h"
 
 #include "mfc/afx_wnd.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
@@ -182,15 +183,13 @@ void CVQMenu::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
     const COLORREF oldColour = SetTextColor(dc, textColour);
     if (state & ODS_CHECKED) {
         // A tick in the check column.
-        HPEN pen = CreatePen(PS_SOLID, 2, textColour);
-        HGDIOBJ oldPen = SelectObject(dc, pen);
+        const win32::Pen pen(CreatePen(PS_SOLID, 2, textColour));
+        const win32::Selection selected(dc, pen.get());
         const int cx = rc.left + 5;
         const int cy = (rc.top + rc.bottom) / 2;
         MoveToEx(dc, cx, cy, nullptr);
         LineTo(dc, cx + 3, cy + 3);
         LineTo(dc, cx + 9, cy - 4);
-        SelectObject(dc, oldPen);
-        DeleteObject(pen);
     }
     HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     RECT text = rc;
