@@ -1104,48 +1104,107 @@ void CDynControlsBuilder::ApplyEntityGridPresentation(CFormGridControl& grid) {
     CEntityItemFactory* factory = grid.GetFactory();
     CFitEntityGrid* entityGrid = grid.GetGrid();
     const auto flag = [this](const char* name) { return GetPresentationLong(name) != 0; };
-    // What a key does when no cell takes it; the grid's own incremental search unless the form says.
-    if (IsPresentationDefined("_ppKeyDownDefaultAction"))
-        entityGrid->SetISearchMode(static_cast<int>(GetPresentationLong("_ppKeyDownDefaultAction")));
-    // Every statement and expression of the grid, each kept as the definition gives it.
-    for (const char* name : CEntityItemFactory::ActionNames())
-        factory->SetAction(name, GetPresentationText(name));
-    factory->SetReadOnly(flag("_ppReadOnly"));
-    long settingsFlags = 0;
-    if (flag("_ppLockSettings"))
-        settingsFlags |= CEntityItemFactory::settings_locked;
-    if (flag("_ppNoSettings"))
-        settingsFlags |= CEntityItemFactory::settings_none;
-    factory->SetSettingsFlags(settingsFlags);
-    factory->EnableRowSync(flag("_ppRowSyncModeEnable"));
-    // Sorting by a click on a header stays the grid's default unless the form says.
-    if (IsPresentationDefined("_ppAllowUserSort"))
-        factory->AllowUserSort(flag("_ppAllowUserSort"));
-    factory->SetSmartReread(!flag("_ppSmartRereadOff"));
-    // The multi-select setting is script code whose value switches the selection of several rows on.
-    const std::string multiSelect = GetPresentationText("_ppMultiSelect");
+    const auto text = [this](const char* name) { return GetPresentationText(name); };
+    // Read in the order the form's variables are listed; the multi-select setting is script code whose
+    // value switches the selection of several rows on, run when it is read.
+    const std::string onRowSelect = text("_ppActionOnRowSelect");
+    const std::string onRowChoice = text("_ppActionOnRowChoice");
+    const std::string onRowDblClick = text("_ppActionOnRowDblClick");
+    const std::string onF4 = text("_ppActionOnF4");
+    const std::string onNewElement = text("_ppActionOnNewElement");
+    const std::string onDeleteElement = text("_ppActionOnDeleteElement");
+    const bool readOnly = flag("_ppReadOnly");
+    const bool lockSettings = flag("_ppLockSettings");
+    const bool noSettings = flag("_ppNoSettings");
+    bool multiFocus = false;
+    const std::string multiSelect = text("_ppMultiSelect");
     if (!multiSelect.empty()) {
         std::unique_ptr<Qvm_interpreter> local;
         kernel::script::Value on;
         const bool ran = interpreter_of(GetDocument(), local).Evaluate(on, multiSelect, VM_EVALUATE);
-        entityGrid->EnableMultiFocus(ran && !on.is_invalid() && !on.is_nullish() &&
-                                     kernel::script::to_long(on) != 0);
+        multiFocus = ran && !on.is_invalid() && !on.is_nullish() && kernel::script::to_long(on) != 0;
     }
-    entityGrid->setMenuContext(GetPresentationLong("_ppMenuContext"));
-    entityGrid->setLockContextMenuFlags(GetPresentationLong("_ppLockContextMenu"));
-    factory->SetCommandsExpression(GetPresentationText("_ppCommandsExpression"));
-    factory->SetPresetExpression(GetPresentationText("_ppPresetExpression"));
+    const bool rowSync = flag("_ppRowSyncModeEnable");
+    const std::string rowSyncAction = text("_ppRowSyncModeAction");
+    const std::string rowSyncSizeQuestion = text("_ppRowSyncModeSizeQuestion");
+    const std::string onKeyInRow = text("_ppActionOnKeyInRow");
+    const std::string onKeyInGrid = text("_ppActionOnKeyInGrid");
+    // Sorting by a click on a header stays the grid's default unless the form says.
+    const bool userSortSet = IsPresentationDefined("_ppAllowUserSort");
+    const bool userSort = flag("_ppAllowUserSort");
+    const bool smartRereadOff = flag("_ppSmartRereadOff");
+    const long menuContext = GetPresentationLong("_ppMenuContext");
+    const long lockContextMenu = GetPresentationLong("_ppLockContextMenu");
+    const std::string rowHeight = text("_ppRowHeightExpression");
+    const bool centerObject = flag("_ppCenterObject");
+    const std::string iconSize = text("_ppIconSizeExpression");
+    const std::string fontName = text("_ppFontNameExpression");
+    const std::string fontSize = text("_ppFontSizeExpression");
+    const std::string fontAttr = text("_ppFontAttrExpression");
+    const std::string bkgColor = text("_ppBkgColorExpression");
+    const std::string commands = text("_ppCommandsExpression");
+    const std::string preset = text("_ppPresetExpression");
+    const std::string selectItem = text("_ppSelectItem");
     // A bitmap id; anything else leaves the grid without a picture.
     const long bitmap = GetPresentationLong("_ppBkgBitmap");
+    const bool focusFollowsMouse = flag("_ppFocusFollowsMouse");
+    const std::string leftMargin = text("_ppLeftMarginExpression");
+    const std::string textColor = text("_ppTextColorExpression");
+    const std::string bitmapX = text("_ppBkgBitmapX");
+    const std::string bitmapY = text("_ppBkgBitmapY");
+    const long stretchMode = GetPresentationLong("_ppBkgBitmapStretchMode");
+    // What a key does when no cell takes it, and the scroll past the last row, take effect as they are
+    // read; the key stays the grid's own incremental search unless the form says.
+    if (IsPresentationDefined("_ppKeyDownDefaultAction"))
+        entityGrid->SetISearchMode(static_cast<int>(GetPresentationLong("_ppKeyDownDefaultAction")));
+    factory->SetAction("_ppScrollOverLastItemExpr", text("_ppScrollOverLastItemExpr"));
+    const std::string extendedISearch = text("_ppExtendedISearchEnabled");
+    const std::string iSearch2Item = text("_ppISearch2ItemExpression");
+
+    factory->SetAction("_ppActionOnF4", onF4);
+    factory->SetAction("_ppActionOnDeleteElement", onDeleteElement);
+    factory->SetAction("_ppActionOnNewElement", onNewElement);
+    factory->SetAction("_ppActionOnRowSelect", onRowSelect);
+    factory->SetAction("_ppActionOnRowChoice", onRowChoice);
+    factory->SetAction("_ppActionOnRowDblClick", onRowDblClick);
+    factory->SetReadOnly(readOnly);
+    long settingsFlags = 0;
+    if (lockSettings)
+        settingsFlags |= CEntityItemFactory::settings_locked;
+    if (noSettings)
+        settingsFlags |= CEntityItemFactory::settings_none;
+    factory->SetSettingsFlags(settingsFlags);
+    factory->EnableRowSync(rowSync);
+    factory->SetAction("_ppRowSyncModeAction", rowSyncAction);
+    factory->SetAction("_ppRowSyncModeSizeQuestion", rowSyncSizeQuestion);
+    factory->SetAction("_ppActionOnKeyInRow", onKeyInRow);
+    factory->SetAction("_ppActionOnKeyInGrid", onKeyInGrid);
+    if (userSortSet)
+        factory->AllowUserSort(userSort);
+    factory->SetSmartReread(!smartRereadOff);
+    if (!multiSelect.empty())
+        entityGrid->EnableMultiFocus(multiFocus);
+    entityGrid->setMenuContext(menuContext);
+    entityGrid->setLockContextMenuFlags(lockContextMenu);
+    factory->SetAction("_ppRowHeightExpression", rowHeight);
+    factory->SetAction("_ppIconSizeExpression", iconSize);
+    factory->SetAction("_ppFontNameExpression", fontName);
+    factory->SetAction("_ppFontSizeExpression", fontSize);
+    factory->SetAction("_ppFontAttrExpression", fontAttr);
+    factory->SetAction("_ppBkgColorExpression", bkgColor);
+    factory->SetCommandsExpression(commands);
+    factory->SetPresetExpression(preset);
+    factory->SetAction("_ppSelectItem", selectItem);
     if (bitmap > 0)
         entityGrid->SetBackgroundPicture(variant(bitmap));
-    factory->SetFocusFollowsMouse(flag("_ppFocusFollowsMouse"));
-    entityGrid->TrackMouse(flag("_ppFocusFollowsMouse"));
-    factory->SetCenterObject(flag("_ppCenterObject"));
-    factory->SetBkgBitmapPosition(GetPresentationText("_ppBkgBitmapX"), GetPresentationText("_ppBkgBitmapY"),
-                                  GetPresentationLong("_ppBkgBitmapStretchMode"));
-    entityGrid->SetExtendedISearchEnabled(GetPresentationText("_ppExtendedISearchEnabled"));
-    entityGrid->SetISearch2ItemExpression(GetPresentationText("_ppISearch2ItemExpression"));
+    factory->SetFocusFollowsMouse(focusFollowsMouse);
+    entityGrid->TrackMouse(focusFollowsMouse);
+    factory->SetCenterObject(centerObject);
+    factory->SetAction("_ppLeftMarginExpression", leftMargin);
+    factory->SetAction("_ppTextColorExpression", textColor);
+    factory->SetBkgBitmapPosition(bitmapX, bitmapY, stretchMode);
+    entityGrid->SetExtendedISearchEnabled(extendedISearch);
+    entityGrid->SetISearch2ItemExpression(iSearch2Item);
     ReadDragDropExpressions(entityGrid->GetDragDropExpressions());
 }
 

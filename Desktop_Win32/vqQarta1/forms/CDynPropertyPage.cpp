@@ -8,7 +8,9 @@
 #include "controls/control_window.h"
 #include "entity_grids/entity_cells.h"
 
+#include "document/CRureVevDoc.h"
 #include "document/build_commands.h"
+#include "document/document_data_part.h"
 
 #include "figura/menu_manager.h"
 #include "vqframe/CVQPropertySheet.h"
@@ -83,6 +85,32 @@ int CDynPropertyPage::Page_server::GetDataInfo(CFitDataInfo& info, long) {
     info.m_bEnabled = true;
     info.m_bReadOnly = false;
     return 1;
+}
+
+int CDynPropertyPage::Page_server::GetLongData(long& out, long id) {
+    if (id == Document_data_part::data_document) {
+        auto* document = dynamic_cast<CRureVevDoc*>(m_page.m_document);
+        if (CFitClient* part = document != nullptr ? document->GetDataServerPart() : nullptr) {
+            out = static_cast<long>(part->get_fit_handle());
+            return 1;
+        }
+    }
+    return CFitServer::GetLongData(out, id);
+}
+
+int CDynPropertyPage::Page_server::OnRun(long code, long index, CFitFace* sender, long extra) {
+    if (code == 8 && m_page.m_document == nullptr) {
+        CFitFace* data = GetDocItem() != nullptr ? static_cast<CFitFace*>(GetDocItem()) : sender;
+        long handle = 0;
+        if (data != nullptr && data != this &&
+            data->GetLongData(handle, Document_data_part::data_document) != 0 && handle != 0) {
+            if (CRureVevDoc* document = Document_data_part::document_of(handle)) {
+                m_page.m_document = document;
+                m_page.m_builder.SetDocument(document);
+            }
+        }
+    }
+    return CFitServer::OnRun(code, index, sender, extra);
 }
 
 CDynPropertyPage::CDynPropertyPage(CVQSuperDoc* document) : m_document(document), m_server(*this) {
@@ -474,7 +502,7 @@ BOOL CDynPropertyPage::OnKillActive() {
         if (focus != nullptr && (focus == m_hWnd || ::IsChild(m_hWnd, focus)))
             ::SetFocus(nullptr);
     }
-    m_builder.NotifyPageHide(0);
+    deactivate_controls(0);
     if (GetSafeHwnd() != nullptr)
         ShowWindow(SW_HIDE);
     m_active = false;

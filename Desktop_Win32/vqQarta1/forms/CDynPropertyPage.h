@@ -60,6 +60,8 @@ public:
     // Shown and left by the explorer.
     BOOL OnSetActive();
     BOOL OnKillActive();
+    // Every control of the page is told the page is hidden (OnPageHide with the argument).
+    void deactivate_controls(int arg) { m_builder.NotifyPageHide(arg); }
     bool IsActive() const noexcept { return m_active; }
     // Builds the controls when the page has none (or has them for another type). A page without a
     // template generates its controls from the type of the item it shows.
@@ -117,6 +119,8 @@ public:
     HWND GetPageWindow() const override { return m_hWnd; }
 
     CDynControlsBuilder& GetBuilder() noexcept { return m_builder; }
+    // The document the page builds from; null until it has one.
+    CVQSuperDoc* GetDocument() const noexcept { return m_document; }
     // What scripts ask for by name: a control, or the grid a named grid control hosts.
     CFitDlgControl* GetControl(const std::string& name) const;
     CFitEntityGrid* GetGrid(const std::string& name) const;
@@ -170,6 +174,12 @@ private:
         CDynPropertyPage& GetPage() const noexcept { return m_page; }
         // The page's data is always enabled and writable.
         int GetDataInfo(CFitDataInfo& info, long index) override;
+        // 142200: the page's document, as the checked handle of the document's data part; the rest as
+        // any server answers.
+        int GetLongData(long& out, long id) override;
+        // Code 8 (the data object was linked anew): a page made without a document takes the one its
+        // data object (its data server, else the sender) answers for.
+        int OnRun(long code, long index, CFitFace* sender, long extra) override;
 
     private:
         CDynPropertyPage& m_page;

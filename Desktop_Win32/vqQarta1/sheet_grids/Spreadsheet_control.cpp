@@ -157,12 +157,8 @@ Grid_control make_spreadsheet_control(CWnd* host, const RECT& rect, const CContr
     auto sheet = std::make_unique<Spreadsheet_control>();
     sheet->SetCreateInfo(info);
     sheet->GetDragDropExpressions() = settings.drag_drop;
-    sheet->SetGridTypeId(settings.grid_type_id);
-    sheet->SetOptionFlags(settings.on_property_sheet
-                              ? sheet->GetOptionFlags() & ~std::uint32_t{Spreadsheet_control::option_outside_property_sheet}
-                              : sheet->GetOptionFlags() | Spreadsheet_control::option_outside_property_sheet);
-    sheet->SetActionText(def.action_code);
-    if (!sheet->CreateFrame(host, rect, static_cast<UINT>(def.id))) {
+    if (!sheet->CreateSheetWindow(host, rect, static_cast<UINT>(def.id), def.text.c_str(),
+                                  Spreadsheet_control::window_style)) {
         made.error = "the spreadsheet's window could not be made";
         return made;
     }
@@ -171,6 +167,12 @@ Grid_control make_spreadsheet_control(CWnd* host, const RECT& rect, const CContr
     sheet->SetDataExpression(def.data_expression);
     sheet->SetControlId(def.id);
     sheet->SetDataEntryMode(settings.data_entry_mode);
+    sheet->SetGridTypeId(settings.grid_type_id);
+    sheet->SetOptionFlags(settings.on_property_sheet
+                              ? sheet->GetOptionFlags() &
+                                    ~std::uint32_t{Spreadsheet_control::option_outside_property_sheet}
+                              : sheet->GetOptionFlags() | Spreadsheet_control::option_outside_property_sheet);
+    sheet->SetActionText(def.action_code);
     made.control = sheet.get();
     made.window = std::move(sheet);
     return made;

@@ -45,6 +45,8 @@ public:
     // The grid type of the form that made it (0: none), the option bits and the action text of its
     // definition.
     enum : std::uint32_t { option_outside_property_sheet = 0x4 };
+    // A form's spreadsheet: child, visible, clip children, tab stop and the sheet class's own bit 0x1000.
+    static constexpr DWORD window_style = 0x52011000;
     void SetGridTypeId(std::int32_t id) noexcept { m_gridTypeId = id; }
     std::int32_t GetGridTypeId() const noexcept { return m_gridTypeId; }
     void SetOptionFlags(std::uint32_t flags) noexcept { m_optionFlags = flags; }

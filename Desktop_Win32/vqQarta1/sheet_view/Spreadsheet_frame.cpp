@@ -966,12 +966,30 @@ BOOL Spreadsheet_frame::CreateFrame(CWnd* parent, const RECT& rect, UINT id) {
     LPCTSTR cls = AfxRegisterWndClass(CS_DBLCLKS, LoadCursor(nullptr, IDC_ARROW), nullptr, nullptr);
     if (!CreateEx(0, cls, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, parent, id))
         return FALSE;
+    AttachFrameParts();
+    return TRUE;
+}
+
+BOOL Spreadsheet_frame::CreateSheetWindow(CWnd* parent, const RECT& rect, UINT id, const char* text,
+                                          DWORD style) {
+    if (!Spreadsheet_control_window::register_class() ||
+        !CreateEx(0, Spreadsheet_control_window::window_class, text != nullptr ? text : "", style, rect,
+                  parent, id))
+        return FALSE;
+    // The window was sized before the frame took it over: the table learns its area now.
+    CRect client;
+    GetClientRect(&client);
+    lay_out(client.Width(), client.Height());
+    AttachFrameParts();
+    return TRUE;
+}
+
+void Spreadsheet_frame::AttachFrameParts() {
     // The drawings of graphics cells place what they show on screen (tips) through the frame.
     m_table.graphics_cells().set_window(this);
     m_drop_target = std::make_unique<Frame_row_drop_target>(*this);
     IVQDragNdrop::register_window(m_hWnd, m_drop_target.get());
     Link_tool_client::register_window(m_hWnd, this);
-    return TRUE;
 }
 
 std::vector<qItem*> Spreadsheet_frame::rows_to_take(const Row_drag_items& items, POINT client) {

@@ -59,6 +59,9 @@ public:
     Spreadsheet_frame& operator=(const Spreadsheet_frame&) = delete;
 
     BOOL CreateFrame(CWnd* parent, const RECT& rect, UINT id);
+    // The frame as the spreadsheet control of a form or a bar: a window of the sheet's own class
+    // ("SpreadsheetWndClass") with the given text and style, which the frame then takes over.
+    BOOL CreateSheetWindow(CWnd* parent, const RECT& rect, UINT id, const char* text, DWORD style);
     // An item chosen elsewhere became the activated one: a sheet that lists it moves its active row to
     // it, unless this sheet's own container made the choice.
     void follow_focus(qItem* item, Multiselection_container* chooser);
@@ -258,6 +261,8 @@ private:
     // Carries out a refresh's scroll and repaint commands; false when there were none.
     bool carry_out_refresh(std::vector<std::unique_ptr<Update_content_command>>& commands);
     void lay_out(int cx, int cy);
+    // What every frame window carries once made: its drawings' window, its row drop target and links.
+    void AttachFrameParts();
     // The bitmap the passes paint into before the screen, kept from one paint to the next while the
     // client keeps its size: a paint clears and copies only the part it paints.
     HBITMAP back_buffer(HDC screen, int width, int height);

@@ -758,17 +758,21 @@ void CVQPropertyExplorer::OnItemShown(qItem* pItem, int nTreeIndex) {
     g_DesktopManager.OnItemExplored();
 }
 
-void CVQPropertyExplorer::GoToHistoryEntry(long nId, bool bCountVisit) {
+qItem* CVQPropertyExplorer::GoToHistoryEntry(long nId, bool bCountVisit) {
+    if (!CanLeavePages())
+        return nullptr;
+    m_history.SetCurrentEntryPage(GetActivePageId());
     std::int64_t page = 0;
     qItem* item = m_history.GoToEntry(nId, page, bCountVisit);
-    if (item == nullptr)
-        return;
-    m_bNavigating = true;
-    ExploreItem(explore_history_move, item, 0);
-    if (m_forms != nullptr && m_forms->GetSafeHwnd() != nullptr &&
-        (page <= 0 || !m_forms->ShowPage(static_cast<int>(page - 1), item, true)))
-        m_forms->ShowItem(item, true);
-    m_bNavigating = false;
+    LandOn(item, page);
+    return item;
+}
+
+qItem* CVQPropertyExplorer::GetHistoryEntryItem(long nId) {
+    if (!CanLeavePages())
+        return nullptr;
+    const int index = m_history.FindEntryIndexById(nId);
+    return index < 0 ? nullptr : m_history.GetEntryItem(index);
 }
 
 void CVQPropertyExplorer::Rebuild(BOOL bKeepPages) {

@@ -153,9 +153,12 @@ public:
     CHistory& GetHistory() noexcept { return m_history; }
     // The user opened an item in the pages (on that tree entry, -1 its own page): a step of the history.
     void OnItemShown(qItem* pItem, int nTreeIndex);
-    // Shows the entry's item again on the page it was left on; -1 leaves no entry current. With
-    // bCountVisit the entry becomes the most recently used.
-    void GoToHistoryEntry(long nId, bool bCountVisit);
+    // Shows the entry's item again on the page it was left on and answers it; an id no entry has (-1)
+    // lands on no item, which leaves the pages showing none. With bCountVisit the entry becomes the most
+    // recently used. Null, with nothing changed, while a page may not be left.
+    qItem* GoToHistoryEntry(long nId, bool bCountVisit);
+    // The item of the history entry with that id; null when no entry has it or a page may not be left.
+    qItem* GetHistoryEntryItem(long nId);
 
     // Fills the document tree from the document on the first call only.
     void OnInit(int nReserved1, int nReserved2);
@@ -320,6 +323,8 @@ protected:
     // Draws the splitter's ghost on the screen (its old place erased when given).
     void DrawDragGhost(const CRect& now, const CRect* before);
     // Shows an item the history moved to, on the page it was left on.
+    // A move of the history lands on the item: the kernel's focus takes it, the pages show it, on the
+    // entry's page where that is another one; FocusActivePage follows.
     void LandOn(qItem* pItem, std::int64_t nPageId);
     DECLARE_MESSAGE_MAP()
 

@@ -11,6 +11,7 @@
 
 #include "mfc/afx_app.h"
 #include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/qItem.h"
 #include "win32/win32_user.h"
@@ -193,10 +194,14 @@ void CVQPropertyExplorer::GoForward() {
 }
 
 void CVQPropertyExplorer::LandOn(qItem* pItem, std::int64_t nPageId) {
+    // The kernel's focus follows, after the usual delay, unless it holds the item already.
+    if (pItem != nullptr && focus_activator.focused_object() != pItem)
+        focus_activator.focus_after_delay(pItem);
     m_bNavigating = true;
     ExploreItem(explore_history_move, pItem, 0);
     if (CFormsExplorer* forms = GetFormsExplorer();
-        forms != nullptr && (nPageId <= 0 || !forms->ShowPage(static_cast<int>(nPageId - 1), pItem, true)))
+        forms != nullptr && pItem != nullptr &&
+        (nPageId <= 0 || !forms->ShowPage(static_cast<int>(nPageId - 1), pItem, true)))
         forms->ShowItem(pItem, true);
     m_bNavigating = false;
     FocusActivePage();

@@ -669,7 +669,7 @@ TEST_F(Builder, TheSpreadsheetControlGetsItsDragScriptsGridTypeAndAction) {
         R"x(name "Typed" pp "_ppCanDragItem = \"not self.Locked\"\n)x"
         R"x(_ppOnStartDragging = \"self.Name = \"\"Moving\"\"\"\n_ppOnCancelDragging = \"self.Name = )x"
         R"x(\"\"Stayed\"\"\"\n_ppCanDropItem = \"1\"\n_ppOnDropItem = \"2\"")x",
-        "  control spreadsheet 2 at 0 100 200 100 data \"self.Activities\" name \"Plain\"",
+        "  control spreadsheet 2 \"Activities\" at 0 100 200 100 data \"self.Activities\" name \"Plain\"",
         "  control spreadsheet 3 at 0 200 200 100 data \"self.Activities\" style 0x1800 name \"Both\"",
         "  control spreadsheet 4 at 0 300 200 100 data \"self.Activities\" style 0x800 name \"Entry\"",
     });
@@ -700,6 +700,15 @@ TEST_F(Builder, TheSpreadsheetControlGetsItsDragScriptsGridTypeAndAction) {
         EXPECT_TRUE(plain->GetDragDropExpressions().can_drag.empty()) << "the scripts do not carry over";
         EXPECT_EQ(plain->GetDataEntryMode(), 0);
         EXPECT_EQ(plain->GetControlId(), 2);
+        // The sheet's own window class, the definition's text and the form's style.
+        char name[64] = {};
+        ::GetClassNameA(plain->GetSafeHwnd(), name, sizeof name);
+        EXPECT_STREQ(name, "SpreadsheetWndClass");
+        ::GetWindowTextA(plain->GetSafeHwnd(), name, sizeof name);
+        EXPECT_STREQ(name, "Activities");
+        EXPECT_EQ(static_cast<DWORD>(::GetWindowLongPtrA(plain->GetSafeHwnd(), GWL_STYLE)), 0x52011000u);
+        EXPECT_EQ(CWnd::FromHandlePermanent(plain->GetSafeHwnd()), static_cast<CWnd*>(plain))
+            << "the frame takes the window's messages";
         auto* both = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Both"));
         auto* entry = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Entry"));
         ASSERT_TRUE(both && entry);

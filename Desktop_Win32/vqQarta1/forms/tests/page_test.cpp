@@ -2,6 +2,8 @@
 // inactive pages, controls by name) and the explorer (its tree, history and info bar).
 #include "forms_fixture.h"
 
+#include "document_test_support.h"
+
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityComboGrid.h"
 #include "forms/CFormsExplorer.h"
@@ -11,7 +13,9 @@
 
 #include "controls/CVQEditBoxCtrl.h"
 #include "controls/Date_combo_ctrl.h"
+#include "document/CRureVevDoc.h"
 #include "document/build_commands.h"
+#include "document/document_data_part.h"
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "figura/menu_manager.h"
@@ -358,6 +362,31 @@ TEST_F(Pages, SizesComeFromTheDefinition) {
     page->GetOptimalSize(w, h);
     EXPECT_EQ(w, 200) << "no width in the definition";
     EXPECT_EQ(h, 100);
+}
+
+class Pages_in_project : public Document_fixture {};
+
+TEST_F(Pages_in_project, APageAnswersItsDocumentAndOneWithoutTakesItsDataObjectsAtCodeEight) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    CDynPropertyPage with(doc);
+    long handle = 0;
+    ASSERT_EQ(with.GetPageServer().GetLongData(handle, Document_data_part::data_document), 1);
+    EXPECT_EQ(Document_data_part::document_of(handle), doc) << "a checked handle of the document";
+
+    CDynPropertyPage without;
+    handle = 0;
+    EXPECT_EQ(without.GetPageServer().GetLongData(handle, Document_data_part::data_document), 0);
+    without.GetPageServer().Run(2, 0, &with.GetPageServer(), 0);
+    EXPECT_EQ(without.GetDocument(), nullptr) << "only code 8 reads the data object's document";
+    without.GetPageServer().Run(8, 0, &with.GetPageServer(), 0);
+    EXPECT_EQ(without.GetDocument(), doc);
+    EXPECT_EQ(without.GetBuilder().GetDocument(), doc) << "the page's controls build from it";
+
+    // A page that has a document keeps it, whatever its data object answers.
+    CDynPropertyPage other(doc);
+    CDynPropertyPage stranger;
+    other.GetPageServer().Run(8, 0, &stranger.GetPageServer(), 0);
+    EXPECT_EQ(other.GetDocument(), doc);
 }
 
 TEST_F(Pages, TheCacheKeepsTheMostRecentInactivePagesBuilt) {

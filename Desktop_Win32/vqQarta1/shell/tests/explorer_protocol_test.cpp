@@ -2,6 +2,7 @@
 // guard that keeps the user on a page that may not be left.
 #include "frame_test_support.h"
 
+#include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -99,6 +100,36 @@ TEST_F(Explorer_protocol, APageThatMayNotBeLeftKeepsTheHistoryWhereItIs) {
     EXPECT_EQ(explorer()->GetExploredItem(), second);
     EXPECT_EQ(explorer()->GetHistory().GetCount(), 2);
     EXPECT_GE(page->asked, 3);
+}
+
+TEST_F(Explorer_protocol, GoingToAHistoryEntryAnswersItsItemAndAnUnknownIdLandsOnNone) {
+    ASSERT_NE(explorer(), nullptr);
+    qItem* first = new_item();
+    qItem* second = new_item();
+    explorer()->ExploreItem(0, first, 1);
+    const long firstId = static_cast<long>(explorer()->GetHistory().GetCurrentEntryId());
+    explorer()->ExploreItem(0, second, 1);
+    const long secondId = static_cast<long>(explorer()->GetHistory().GetCurrentEntryId());
+
+    EXPECT_EQ(explorer()->GoToHistoryEntry(firstId, false), first);
+    EXPECT_EQ(explorer()->GetExploredItem(), first);
+    EXPECT_EQ(static_cast<long>(explorer()->GetHistory().GetCurrentEntryId()), firstId);
+    EXPECT_EQ(focus_activator.focused_object(), first) << "the kernel's focus follows the move";
+    EXPECT_EQ(explorer()->GetHistory().GetCount(), 2) << "a move is no new step";
+    EXPECT_EQ(explorer()->GetHistoryEntryItem(secondId), second);
+    EXPECT_EQ(explorer()->GetHistoryEntryItem(-1), nullptr);
+
+    // No entry has the id: the explorer is left showing none.
+    EXPECT_EQ(explorer()->GoToHistoryEntry(-1, false), nullptr);
+    EXPECT_EQ(explorer()->GetExploredItem(), nullptr);
+
+    // A page that may not be left keeps everything where it is.
+    EXPECT_EQ(explorer()->GoToHistoryEntry(secondId, false), second);
+    explorer()->AddPage(std::make_unique<Refusing_page>());
+    EXPECT_EQ(explorer()->GoToHistoryEntry(firstId, true), nullptr);
+    EXPECT_EQ(explorer()->GetHistoryEntryItem(firstId), nullptr);
+    EXPECT_EQ(explorer()->GetExploredItem(), second);
+    EXPECT_EQ(static_cast<long>(explorer()->GetHistory().GetCurrentEntryId()), secondId);
 }
 
 TEST_F(Explorer_protocol, TheExplorerAnswersWithItsDocumentItselfAndItsPortAndEndsSystemCalls) {
