@@ -46,8 +46,9 @@ enum : long {
     relink_end = 10509,
     // To a task: build its descriptions again.
     rebuild_descriptions = 10611,
-    // To a group's summary bar: its values, a `Gantt_summary_values` at address a; b non-zero redraws
-    // it at once.
+    // To a task: the position it is tracked at from now on, a `Gantt_summary_values` at address a
+    // (start, end, start and end location; a group's summary bar, which has no activity, takes its
+    // colour too); b non-zero redraws it at once.
     summary_values = 10613,
     // To the row band: the line between rows. `a` the colour; `b` bit 0 the style is given (else the
     // defaults come back), bit 1 the lines are hidden, bits 8-15 the width, bits 16-23 the pen style.
