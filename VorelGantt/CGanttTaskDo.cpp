@@ -426,9 +426,24 @@ void CGanttTaskDo::set_row_extent(long first, long last) {
     }
     const RECT before = GetDrawRect();
     place(r);
-    if (CGanttDrawManager* m = gantt_manager())
-        m->task_moved(*this);
+    NotifyLinks();
     RedrawShape(before);
+}
+
+void CGanttTaskDo::NotifyLinks() {
+    if (CGanttDrawManager* m = gantt_manager())
+        m->notify_links(*this);
+}
+
+void CGanttTaskDo::DefaultChangePosRoutine(long nId, long nStage, long nFlags, void* pSubject) {
+    CWFTaskDo::DefaultChangePosRoutine(nId, nStage, nFlags, pSubject);
+    NotifyLinks();
+}
+
+bool CGanttTaskDo::ChangePosition(long hit, long position, long distance, CDrawArea* pArea) {
+    const bool changed = CWFTaskDo::ChangePosition(hit, position, distance, pArea);
+    NotifyLinks();
+    return changed;
 }
 
 bool CGanttTaskDo::OnEvent(long nCode, long a, long b) {
@@ -457,6 +472,9 @@ bool CGanttTaskDo::OnEvent(long nCode, long a, long b) {
         return true;
     case gantt_event::rebuild_task_steps:
         RebuildTaskSteps();
+        return true;
+    case gantt_event::notify_links:
+        NotifyLinks();
         return true;
     case gantt_event::sleep:
         if (m_task_steps)

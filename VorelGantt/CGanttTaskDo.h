@@ -97,6 +97,11 @@ public:
     void SetCritical(bool bCritical) noexcept { m_bCritical = bCritical; }
 
     bool OnEvent(long nCode, long a, long b) override;
+    // Tells every link that ends on the task to route itself again (event 10507).
+    void NotifyLinks();
+    // The task's place follows its bound values, or a drag changes it: then its links follow.
+    void DefaultChangePosRoutine(long nId, long nStage, long nFlags, void* pSubject) override;
+    bool ChangePosition(long hit, long position, long distance, CDrawArea* pArea) override;
     // The rubber line while a link is drawn from the bar (dotted, in the links' colour).
     std::vector<POINT> get_link_drag_points() const override;
     Graphics_pen get_link_drag_pen() const override;

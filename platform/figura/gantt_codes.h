@@ -36,6 +36,8 @@ enum : long {
     add_represented_item = 10505,
     // To a link: recompute the route (one of its tasks moved).
     link_follow = 10507,
+    // To a task: tell its links to follow it (10507 to each).
+    notify_links = 103,
     // To a task, from the link tool: a new link is drawn from its link handle a (257 the start, 258
     // the finish); the rubber line follows the point (a, b); the drawing ends.
     link_drag_begin = 10510,
