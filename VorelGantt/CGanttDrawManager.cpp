@@ -161,6 +161,7 @@ CGanttDrawManager::~CGanttDrawManager() {
     m_row_grid = nullptr;
     m_tasks.clear();
     m_links.clear();
+    m_links_by_task.clear();
     RemoveAllShapes();
 }
 
@@ -689,6 +690,7 @@ void CGanttDrawManager::Reinitialize(bool across) {
         m_band_made = false;
         m_tasks.clear();
         m_links.clear();
+        m_links_by_task.clear();
         m_summary_bars.clear();
         m_row_lanes.clear();
         m_nSelected = m_slept_selected = m_nSelectedLink = 0;
@@ -1575,6 +1577,12 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
     }
     if (m_nSelectedLink && !m_links.count(m_nSelectedLink))
         m_nSelectedLink = 0;
+    m_links_by_task.clear();
+    for (const auto& [key, link] : m_links) {
+        m_links_by_task.emplace(link->predecessor(), link);
+        if (link->successor() != link->predecessor())
+            m_links_by_task.emplace(link->successor(), link);
+    }
     for (CShape* shape : gone)
         DeleteShape(shape);
 }
@@ -2361,16 +2369,25 @@ void CGanttDrawManager::PutEvent(long code, CShape* shape) {
     }
 }
 
-void CGanttDrawManager::task_moved(CGanttTaskDo& task) {
-    for (const auto& [key, link] : m_links) {
-        if (link->predecessor() != task.get_item() && link->successor() != task.get_item())
-            continue;
-        const CGanttTaskDo* a = find_task(link->predecessor());
-        const CGanttTaskDo* b = find_task(link->successor());
-        if (a && b)
-            link->place(*a, *b, m_axis, m_calendar ? &m_calendar->calendar() : nullptr);
-    }
-    redraw();
+void CGanttDrawManager::notify_links(const CGanttTaskDo& task) {
+    const std::uint32_t item = task.get_item();
+    if (item == 0)
+        return;
+    std::vector<CGanttLinkDo*> attached;
+    const auto [first, last] = m_links_by_task.equal_range(item);
+    for (auto it = first; it != last; ++it)
+        attached.push_back(it->second);
+    for (CGanttLinkDo* link : attached)
+        link->OnEvent(gantt_event::link_follow, 0, 0);
+    if (!attached.empty())
+        redraw();
+}
+
+void CGanttDrawManager::route_link(CGanttLinkDo& link) {
+    const CGanttTaskDo* a = find_task(link.predecessor());
+    const CGanttTaskDo* b = find_task(link.successor());
+    if (a && b)
+        link.place(*a, *b, m_axis, m_calendar ? &m_calendar->calendar() : nullptr);
 }
 
 void CGanttDrawManager::link_moved() {

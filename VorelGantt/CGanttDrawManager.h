@@ -430,7 +430,10 @@ public:
     // look (10002), its progress changed (10003).
     void PutEvent(long code, CShape* shape);
     // A task moved across the rows: its links are routed again.
-    void task_moved(CGanttTaskDo& task);
+    // A task moved: every link that ends on it hears event 10507 and routes itself again.
+    void notify_links(const CGanttTaskDo& task);
+    // Routes a link again between its two tasks as they stand (nothing while one is not shown).
+    void route_link(CGanttLinkDo& link);
     // A link's end moved under a drag: the link is routed and drawn again.
     void link_moved();
     // The selected link (its item, 0 none): it shows handles on its ends, which the relink tools
@@ -629,6 +632,8 @@ private:
     bool m_loc_reversed = false;
     std::unordered_map<std::uint32_t, CGanttTaskDo*> m_tasks;
     std::unordered_map<std::uint32_t, CGanttLinkDo*> m_links;
+    // The links by the item of each of their two tasks, made again with the links.
+    std::unordered_multimap<std::uint32_t, CGanttLinkDo*> m_links_by_task;
     std::unordered_map<std::uint64_t, CGanttTaskDo*> m_summary_bars; // shapes of the manager
     // The spans the summary bars were last given, kept until the data changes or the members do (also
     // for a group out of view).

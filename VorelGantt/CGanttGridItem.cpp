@@ -37,7 +37,7 @@ using Item = CGanttGridItem;
 // clang-format off
 iSensor_class gantt_item_sensors{nullptr, 40, 0, "CGanttGridItem",
     {
-        {Item::band_width, nullptr, read_on_demand, nullptr},
+        {Item::band_width, nullptr, 8, &sensor_calls<&CGanttGridItem::OnBandWidthSensor>},
         {Item::tree_template, nullptr, read_on_demand, nullptr},
         {Item::line_height, nullptr, read_on_demand, nullptr},
         {Item::row_style, nullptr, read_on_demand, nullptr},
@@ -322,6 +322,28 @@ long CGanttGridItem::sensor_long(long id, long fallback) {
     return end != text.c_str() ? v : fallback;
 }
 
+long CGanttGridItem::band_width_value(long fallback) {
+    if (get_sensors_container() == nullptr || SensorIdToIdx(band_width) < 0 ||
+        !SensorHasExpression(band_width))
+        return fallback;
+    try {
+        const variant v = SensorGetValue(band_width);
+        if (v.IsEmpty())
+            return fallback;
+        return v.ToLong();
+    } catch (...) {
+        return fallback; // a text that is no number leaves the band as it is
+    }
+}
+
+void CGanttGridItem::OnBandWidthSensor() {
+    if (!m_chart.IsInitialised())
+        return;
+    const long width = band_width_value(-1);
+    if (width >= 0)
+        m_chart.SetBandHimetric(width);
+}
+
 void CGanttGridItem::place_window() {
     CWnd* grid = GetGrid();
     if (grid == nullptr || grid->GetSafeHwnd() == nullptr)
@@ -395,7 +417,7 @@ bool CGanttGridItem::Init() {
         return m_chart.IsInitialised() && m_chart.Tree().source().activities() != nullptr;
     if (!m_chart.IsInitialised()) {
         CGanttChart::Settings s;
-        s.band_himetric = sensor_long(band_width, s.band_himetric);
+        s.band_himetric = band_width_value(s.band_himetric);
         s.line_height = sensor_long(line_height, s.line_height);
         s.scroll_bars = sensor_long(scroll_bars, 1) != 0;
         s.day_pixels = sensor_long(day_pixels, s.day_pixels);
@@ -453,19 +475,6 @@ bool CGanttGridItem::Init() {
                                      }
                                  });
         m_chart.on_rows_changed = [this] { PublishSelection(); };
-        m_chart.on_band_width = [this](long himetric) {
-            const std::string script = m_chart.settings().splitter_script;
-            if (script.empty())
-                return;
-            try {
-                Qarta_vm_commander vm;
-                vm.set_value("UserInput", kernel::script::Value::from_long(himetric));
-                kernel::script::Value result;
-                vm.execute_ui(result, script, self_of(Project()));
-            } catch (const basic_exeption& e) {
-                report_script_error(e.text());
-            }
-        };
     }
     CGanttTree& tree = m_chart.Tree();
     if (tree.source().activities() == nullptr) {

@@ -22,15 +22,15 @@ public:
     static constexpr long grid_item_kind = 40;
 
     enum Sensor : long {
-        band_width = 3,          // the tree band's width, hundredths of a millimetre
-        tree_template = 10,      // the tree's own sensor template over the project (0: none)
-        line_height = 100,       // a row's height, hundredths of a millimetre
-        row_style = 200,         // over a row's item: the row style it takes (an item or its number; 0 none)
-        row_styles = 300,        // over the project: the row style items (a collection, or their type's name)
-        on_delete = 302,         // run by Delete for each selected row, the row's activity as "self"
-        sort_keys = 320,         // "member;1;*expression;0": the keys rows are ordered by, 1 ascending
-        on_f3 = 322,             // run by F3 for the first selected row
-        row_numbers = 331,       // non-zero: a column of row numbers before the others
+        band_width = 3,     // the tree band's width, hundredths of a millimetre (a change lays out again)
+        tree_template = 10, // the tree's own sensor template over the project (0: none)
+        line_height = 100,  // a row's height, hundredths of a millimetre
+        row_style = 200,    // over a row's item: the row style it takes (an item or its number; 0 none)
+        row_styles = 300,   // over the project: the row style items (a collection, or their type's name)
+        on_delete = 302,    // run by Delete for each selected row, the row's activity as "self"
+        sort_keys = 320,    // "member;1;*expression;0": the keys rows are ordered by, 1 ascending
+        on_f3 = 322,        // run by F3 for the first selected row
+        row_numbers = 331,  // non-zero: a column of row numbers before the others
         expand_state_kept = 360, // non-zero: the expand state is kept on the project
         // Its width, hundredths of a millimetre (800 when not given); with column definitions (1004)
         // over the project its definition: an item, or a collection or type whose first item it is.
@@ -39,7 +39,7 @@ public:
         summary_shapes = 182,       // non-zero: a group row shows its summary bar over its activities' span
         default_row_template = 400, // the sensor template of the default row presentation (over the project)
         row_style_template = 401,   // the sensor template of a row style's presentation (over its item)
-        splitter_script = 540,      // run when the splitter is let go, the band's width in UserInput
+        splitter_script = 540,      // run at each step of a splitter drag, the proposed width in UserInput
         scroll_bars = 560,          // non-zero: the chart scrolls with its own bars
         row_window_start = 570,     // with 572 set, rows before this one show no bars and take no room
         row_window_end = 571,       // nor rows from this one on
@@ -96,8 +96,12 @@ public:
     // Writes the expand state to the project when it changed since it was read or written.
     void SaveExpandState();
     HWND Window() const;
+    // Sensor 3 changed: the band takes its new width.
+    void OnBandWidthSensor();
 
 private:
+    // The band's width sensor 3 gives (HIMETRIC), `fallback` without an expression or a number.
+    long band_width_value(long fallback);
     std::string sensor_text(long id);
     long sensor_long(long id, long fallback);
     void place_window();

@@ -380,6 +380,11 @@ Graphics_pen CGanttLinkDo::get_link_drag_pen() const {
 }
 
 bool CGanttLinkDo::OnEvent(long nCode, long a, long b) {
+    if (nCode == gantt_event::link_follow) {
+        if (auto* m = dynamic_cast<CGanttDrawManager*>(GetShapeManager()))
+            m->route_link(*this);
+        return true;
+    }
     if (nCode != gantt_event::relink_end)
         return CEntityDrawObject::OnEvent(nCode, a, b);
     // The drag of an end begins at the end's place; its end lets the manager route the link again.

@@ -300,6 +300,13 @@ bool has_colour(const Gantt_summary_values& v) noexcept {
 void CGanttTaskDo::ReadData() {
     if (!m_summary_bar) {
         CWFTaskDo::ReadData();
+        if (m_tracking) {
+            m_data.start = m_tracked.start;
+            m_data.end = m_tracked.finish;
+            m_data.start_location = m_tracked.first;
+            m_data.end_location = m_tracked.second;
+            UpdatePrimitive(true);
+        }
         watch_task_steps();
         return;
     }
@@ -307,6 +314,18 @@ void CGanttTaskDo::ReadData() {
     m_data.start = m_summary.start;
     m_data.end = m_summary.finish;
     m_data.summary = true;
+}
+
+vq_date CGanttTaskDo::GetStartDate() {
+    return m_tracking ? m_tracked.start : CWFTaskDo::GetStartDate();
+}
+
+vq_date CGanttTaskDo::GetEndDate() {
+    return m_tracking ? m_tracked.finish : CWFTaskDo::GetEndDate();
+}
+
+bool CGanttTaskDo::IsProgressVisible() {
+    return !m_tracking && CWFTaskDo::IsProgressVisible();
 }
 
 COLORREF CGanttTaskDo::frame_colour() const {
@@ -407,9 +426,24 @@ void CGanttTaskDo::set_row_extent(long first, long last) {
     }
     const RECT before = GetDrawRect();
     place(r);
-    if (CGanttDrawManager* m = gantt_manager())
-        m->task_moved(*this);
+    NotifyLinks();
     RedrawShape(before);
+}
+
+void CGanttTaskDo::NotifyLinks() {
+    if (CGanttDrawManager* m = gantt_manager())
+        m->notify_links(*this);
+}
+
+void CGanttTaskDo::DefaultChangePosRoutine(long nId, long nStage, long nFlags, void* pSubject) {
+    CWFTaskDo::DefaultChangePosRoutine(nId, nStage, nFlags, pSubject);
+    NotifyLinks();
+}
+
+bool CGanttTaskDo::ChangePosition(long hit, long position, long distance, CDrawArea* pArea) {
+    const bool changed = CWFTaskDo::ChangePosition(hit, position, distance, pArea);
+    NotifyLinks();
+    return changed;
 }
 
 bool CGanttTaskDo::OnEvent(long nCode, long a, long b) {
@@ -439,6 +473,9 @@ bool CGanttTaskDo::OnEvent(long nCode, long a, long b) {
     case gantt_event::rebuild_task_steps:
         RebuildTaskSteps();
         return true;
+    case gantt_event::notify_links:
+        NotifyLinks();
+        return true;
     case gantt_event::sleep:
         if (m_task_steps)
             m_task_steps->deactivate_sensors();
@@ -460,10 +497,15 @@ bool CGanttTaskDo::OnEvent(long nCode, long a, long b) {
         return AddItem(static_cast<std::uint32_t>(a));
     case gantt_event::summary_values: {
         const auto* values = reinterpret_cast<const Gantt_summary_values*>(a);
-        if (!values || m_nItem)
-            return false; // an activity's bar shows the activity
-        m_summary_bar = true;
-        m_summary = *values;
+        if (!values)
+            return false; // no record: nothing to track
+        m_tracking = true;
+        m_tracked = *values;
+        // A bar of no activity is a group's summary: it shows the record as its own data.
+        if (!m_nItem) {
+            m_summary_bar = true;
+            m_summary = *values;
+        }
         ReadData();
         if (b)
             RedrawShape();
@@ -549,7 +591,8 @@ bool CGanttTaskDo::getProperty(long nId, variant& out, const POINT* pPoint, CDra
 
 void CGanttTaskDo::SetSubLine(long line) {
     m_sub_line = line;
-    // The bar is drawn again where it stands.
+    // The bar's place is computed again, and drawn again where it stands.
+    UpdatePrimitive(true);
     if (CShapeManager* manager = GetShapeManager()) {
         const CShapeUpdateInfo info(this);
         manager->RedrawRects(info);

@@ -81,15 +81,27 @@ public:
     bool IsScaleForward() const override;
     // False in a chart by location: no task steps, no progress over time there.
     bool IsTimeMode() const override;
-    // The chainages of a chart by location, as the bar last read them.
-    double GetStartLocation() const noexcept { return m_data.start_location; }
-    double GetEndLocation() const noexcept { return m_data.end_location; }
+    // The chainages of a chart by location, as the bar last read them (the tracked ones once 10613
+    // gave them).
+    double GetStartLocation() const noexcept { return m_tracking ? m_tracked.first : m_data.start_location; }
+    double GetEndLocation() const noexcept { return m_tracking ? m_tracked.second : m_data.end_location; }
+    // Once event 10613 gave the task a tracked position (a drag elsewhere the links follow, or a
+    // group's summary), it reports those dates and locations for good and shows no progress.
+    bool IsTracking() const noexcept { return m_tracking; }
+    vq_date GetStartDate() override;
+    vq_date GetEndDate() override;
+    bool IsProgressVisible() override;
     // A chainage's order key: a hundred times its whole part.
     static std::int32_t location_key(double chainage) noexcept;
     bool IsCritical() const noexcept { return m_bCritical || m_data.critical; }
     void SetCritical(bool bCritical) noexcept { m_bCritical = bCritical; }
 
     bool OnEvent(long nCode, long a, long b) override;
+    // Tells every link that ends on the task to route itself again (event 10507).
+    void NotifyLinks();
+    // The task's place follows its bound values, or a drag changes it: then its links follow.
+    void DefaultChangePosRoutine(long nId, long nStage, long nFlags, void* pSubject) override;
+    bool ChangePosition(long hit, long position, long distance, CDrawArea* pArea) override;
     // The rubber line while a link is drawn from the bar (dotted, in the links' colour).
     std::vector<POINT> get_link_drag_points() const override;
     Graphics_pen get_link_drag_pen() const override;
@@ -173,6 +185,8 @@ private:
     long m_sub_line = 0;
     bool m_summary_bar = false;
     Gantt_summary_values m_summary;
+    bool m_tracking = false;
+    Gantt_summary_values m_tracked; // start date, end date, start and end location
     std::vector<std::uint32_t> m_represented;
     std::int32_t m_span_start = 0, m_span_end = 0;
     void ensure_descriptions();

@@ -6,12 +6,9 @@
 
 #include "VorelGantt/CTimeGanttLinkAdapter.h"
 
-class CGanttDrawManager;
+#include "figura/CGLocLinPoint.h"
 
-// A point of a chart by location.
-struct CGLocLinPoint {
-    double location = 0.0, linear = 0.0;
-};
+class CGanttDrawManager;
 
 namespace vorel {
 // Device units to the chart's location and linear position, and back; a move in device units to a

@@ -7,6 +7,7 @@
 #include "VorelGantt/gantt_axis.h"
 #include "VorelGantt/gantt_zoom.h"
 
+#include "mfc/afx_app.h"
 #include "mfc/afx_wnd.h"
 #include "print/Page_renderer.h"
 #include "vqkernel/sensors.h"
@@ -499,15 +500,91 @@ void CGanttChart::Invalidate() {
         ::InvalidateRect(hwnd, nullptr, FALSE);
 }
 
-bool CGanttChart::HitSplitter(POINT p) const {
-    if (m_band_px <= 0 && m_tree_band.right == m_tree_band.left && m_item.left == m_chart_area.left)
-        return std::abs(p.x - m_chart_area.left) <= splitter_slack && p.y >= m_item.top &&
-               p.y < m_item.bottom;
-    return std::abs(p.x - m_tree_band.right) <= splitter_slack && p.y >= m_item.top && p.y < m_item.bottom;
+void CGanttChart::SetBandHimetric(long himetric) {
+    m_settings.band_himetric = std::max(0L, himetric);
+    // Dragged by the planner (now or before), the band is as wide as asked, not held to a narrow
+    // page's share.
+    if (m_dragging_splitter || m_band_user_px >= 0)
+        m_band_user_px = himetric_to_px(m_settings.band_himetric);
+    Layout();
+    Invalidate();
+}
+
+bool CGanttChart::IsOnSplitter(long x, long y) const {
+    if (!IsBandShown())
+        return false;
+    RECT r = m_tree.TreeRect();
+    const bool first = m_settings.tree_first;
+    const long header = m_tree.HeaderHeightPixels();
+    if (m_tree.VerticalLayout()) {
+        if (first)
+            r.bottom = r.top;
+        else
+            r.top = r.bottom;
+        r.right = r.left + header;
+    } else {
+        if (first)
+            r.left = r.right;
+        else
+            r.right = r.left;
+        r.bottom = r.top + header;
+    }
+    ::InflateRect(&r, splitter_grab, splitter_grab);
+    const POINT p{static_cast<LONG>(x), static_cast<LONG>(y)};
+    return ::PtInRect(&r, p) != FALSE;
+}
+
+void CGanttChart::DragSplitter(long x0, long y0) {
+    const HWND hwnd = GetHwnd();
+    if (hwnd == nullptr)
+        return;
+    ::SetCapture(hwnd);
+    const RECT t0 = m_tree.TreeRect();
+    m_dragging_splitter = true;
+    bool ended = false;
+    while (::GetCapture() == hwnd && !ended) {
+        MSG msg{};
+        const BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
+        if (got == 0) {
+            AfxPostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (got < 0)
+            break;
+        switch (msg.message) {
+        case WM_KEYDOWN:
+            ended = msg.wParam == VK_ESCAPE; // other keys are dropped
+            break;
+        case WM_LBUTTONUP:
+            ended = true;
+            break;
+        case WM_MOUSEMOVE: {
+            // The point on the screen, then in the chart's window.
+            POINT p{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+            ::ClientToScreen(msg.hwnd != nullptr ? msg.hwnd : hwnd, &p);
+            ::ScreenToClient(hwnd, &p);
+            ProposeBandWidth(ProposedBandWidth(t0, x0, y0, p));
+            ::InvalidateRect(hwnd, &m_item, FALSE);
+            ::UpdateWindow(hwnd);
+            break;
+        }
+        default:
+            ::DispatchMessageA(&msg);
+            break;
+        }
+    }
+    m_dragging_splitter = false;
+}
+
+long CGanttChart::ProposedBandWidth(const RECT& t0, long x0, long y0, POINT p) const {
+    const long d = m_settings.tree_first ? 1 : -1;
+    const long px = m_tree.VerticalLayout() ? (t0.bottom - t0.top) + (y0 - p.y) * d
+                                            : (t0.right - t0.left) + (p.x - x0) * d;
+    return std::max(m_tree.ToHimetric(px), min_proposed_band);
 }
 
 int CGanttChart::CursorAt(POINT p) const {
-    return HitSplitter(p) || m_tree.ColumnEdgeAt(p) >= 0 || m_drag == Drag::splitter || m_drag_column >= 0;
+    return IsOnSplitter(p.x, p.y) || m_tree.ColumnEdgeAt(p) >= 0 || m_dragging_splitter || m_drag_column >= 0;
 }
 
 bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
@@ -526,15 +603,12 @@ bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
         Invalidate();
         return true;
     }
-    if (HitSplitter(p)) {
-        m_drag = Drag::splitter;
-        // The drag starts from the width the band shows, in pixels.
-        m_drag_start_value = m_band_px;
-        m_drag_start_user = m_band_user_px;
-        m_drag_start_himetric = m_settings.band_himetric;
-        m_drag_x0 = p.x;
-        if (hwnd)
-            ::SetCapture(hwnd);
+    if (IsOnSplitter(p.x, p.y)) {
+        DragSplitter(p.x, p.y);
+        // The drag leaves the capture to the window.
+        if (hwnd && ::GetCapture() == hwnd)
+            ::ReleaseCapture();
+        Invalidate();
         return true;
     }
     if (::PtInRect(&m_tree_band, p)) {
@@ -574,13 +648,6 @@ bool CGanttChart::OnMouseMove(unsigned flags, POINT p) {
             if (CInternalScroll* bar = bars->Tracking())
                 return bar->OnMouseMove(p);
     switch (m_drag) {
-    case Drag::splitter: {
-        m_band_user_px = std::max(0L, m_drag_start_value + p.x - m_drag_x0);
-        m_settings.band_himetric = px_to_himetric(m_band_user_px);
-        Layout();
-        Invalidate();
-        return true;
-    }
     case Drag::bars:
         lay_out_rows();
         m_container.OnMouseMove(flags, p.x, p.y);
@@ -616,18 +683,10 @@ bool CGanttChart::OnLButtonUp(unsigned flags, POINT p) {
 void CGanttChart::end_drag(bool keep) {
     const Drag drag = m_drag;
     m_drag = Drag::none;
-    if (!keep) {
-        // Escape: the width stands as before the drag, and nothing is told.
-        if (drag == Drag::splitter) {
-            m_band_user_px = m_drag_start_user;
-            m_settings.band_himetric = m_drag_start_himetric;
-        } else if (drag == Drag::bars) {
-            if (CGanttDrawManager* manager = Manager(); manager && manager->is_dragging())
-                manager->end_drag(false);
-        }
-    } else if (drag == Drag::splitter && on_band_width) {
-        on_band_width(m_settings.band_himetric);
-    }
+    // Escape: a bar's drag is given up.
+    if (!keep && drag == Drag::bars)
+        if (CGanttDrawManager* manager = Manager(); manager && manager->is_dragging())
+            manager->end_drag(false);
 
     const HWND hwnd = GetHwnd();
     if (hwnd && ::GetCapture() == hwnd)
@@ -720,8 +779,6 @@ void CGanttChart::OnCaptureLost() {
         if (CInternalScrollers* bars = owner->GetScrollers())
             if (CInternalScroll* bar = bars->Tracking())
                 bar->Cancel();
-    if (m_drag == Drag::splitter)
-        end_drag(false);
-    else if (m_drag == Drag::bars)
+    if (m_drag == Drag::bars)
         m_drag = Drag::none;
 }

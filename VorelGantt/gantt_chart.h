@@ -31,7 +31,10 @@ class Page_renderer;
 class CGanttChart : public IInternalScrollFit, public Graphics_container_holder {
 public:
     static constexpr long scroll_bar_thickness = 15;
-    static constexpr int splitter_slack = 3;
+    // The splitter is grabbed this close to the band's inner edge, along the header.
+    static constexpr int splitter_grab = 2;
+    // The narrowest band a splitter drag proposes (HIMETRIC).
+    static constexpr long min_proposed_band = 500;
 
     struct Settings {
         long band_himetric = 8000; // the tree band's width
@@ -41,7 +44,7 @@ public:
         long line_height = 500;      // hundredths of a millimetre, at least 400
         long header_himetric = 600;  // the header row of the tree and the time scale
         long day_pixels = 4;         // the time scale's pixels per day, 1 to 100 (the zoom changes it)
-        std::string splitter_script; // run with the proposed band width in UserInput
+        std::string splitter_script; // run at each step of a splitter drag, the proposed width in UserInput
     };
     // The settings brought into range.
     static Settings Clamped(Settings s);
@@ -93,6 +96,11 @@ public:
     const RECT& ChartArea() const noexcept { return m_chart_area; }
     const RECT& TreeBand() const noexcept { return m_tree_band; }
     long BandWidth() const noexcept { return m_band_px; }
+    // The band takes room in the item.
+    bool IsBandShown() const noexcept { return m_band_px > 0; }
+    // The band's width changed behind its setting (the host's sensor 3): the chart is laid out again
+    // with it.
+    void SetBandHimetric(long himetric);
 
     // IInternalScroll: rows scroll with the chart vertically, the time scale horizontally.
     long DoScroll(long dx, long dy, bool absolute, long reserved) override;
@@ -154,8 +162,20 @@ public:
     // The cursor over a point: sizing over the splitter and the column edges, else none (0).
     int CursorAt(POINT p) const; // 0 arrow, 1 west-east sizing
 
-    bool HitSplitter(POINT p) const;
-    bool IsDraggingSplitter() const noexcept { return m_drag == Drag::splitter; }
+    // Within 2 pixels of the band's inner edge, along the header's extent (false while the band is not
+    // shown).
+    bool IsOnSplitter(long x, long y) const;
+    // The splitter drag from (x0, y0), where the button went down: while the window holds the capture,
+    // each move proposes the band's new width (HIMETRIC, at least 500) to the expression of sensor 540
+    // in "UserInput", applies the host's changed sensors at once and repaints; the band follows only
+    // through its setting (SetBandHimetric). The button's release or Escape ends it, a quit request
+    // ends it and is posted again; other keys are dropped and other messages dispatched. The capture
+    // is left to the caller.
+    void DragSplitter(long x0, long y0);
+    // The width a drag from (x0, y0) proposes with the mouse at p (window pixels), the band's rectangle
+    // at the start being t0: in HIMETRIC, at least 500.
+    long ProposedBandWidth(const RECT& t0, long x0, long y0, POINT p) const;
+    bool IsDraggingSplitter() const noexcept { return m_dragging_splitter; }
     bool IsDraggingColumn() const noexcept { return m_drag_column >= 0; }
 
     // ---- scripts of the chart's settings: the host item's sensors, evaluated on its item
@@ -187,15 +207,16 @@ public:
     void EvaluateHook553();
     void GetValues500to502(long& a, long& b, double& c);
 
-    // Told when the band's width was dragged and kept (pixels) or a column's (its index and width).
-    std::function<void(long band_himetric)> on_band_width;
     std::function<void()> on_rows_changed;
 
 private:
     CGanttGridItem* m_host_item = nullptr;
-    enum class Drag { none, splitter, bars };
+    enum class Drag { none, bars };
     void lay_out_rows();
     void end_drag(bool keep);
+    // One step of the splitter drag: sensor 540's text runs with the width in "UserInput" and the
+    // host's changed sensors apply at once.
+    void ProposeBandWidth(long himetric);
     long chart_width() const;
     void refresh_range();
 
@@ -211,8 +232,8 @@ private:
     bool m_initialised = false;
     RECT m_item{0, 0, 0, 0}, m_safe{0, 0, 0, 0}, m_chart_area{0, 0, 0, 0}, m_tree_band{0, 0, 0, 0};
     long m_band_px = 0;
-    long m_band_user_px = -1; // the width the user dragged the band to (-1: as set)
-    long m_drag_start_user = -1, m_drag_start_himetric = 0;
+    long m_band_user_px = -1; // the width the band was set to while the user dragged it (-1: as set)
+    bool m_dragging_splitter = false;
     POINT m_origin{0, 0};
     Graphics_rows m_rows;
     std::vector<const vorel_gantt::CGanttTreeRow*> m_laid_tree_rows; // the tree's row of each laid row
@@ -227,7 +248,5 @@ private:
     Drag m_drag = Drag::none;
     bool m_printing = false;
     bool m_painting_window = false;
-    long m_drag_start_value = 0; // the band's width when the drag began
-    long m_drag_x0 = 0;
     int m_drag_column = -1;
 };

@@ -26,6 +26,7 @@ using vorel_gantt::CGanttTreeRow;
 namespace {
 
 enum : long {
+    splitter_script = 540,
     tree_length_script = 541,
     date_variable_a = 542,
     date_variable_b = 543,
@@ -84,6 +85,21 @@ Qvm_interpreter* CGanttChart::DocumentInterpreter() const {
         grid != nullptr && grid->GetFactory() != nullptr ? grid->GetFactory()->GetDocument() : nullptr;
     auto* super = dynamic_cast<CVQSuperDoc*>(document);
     return super != nullptr ? super->GetBasicInterpreter() : nullptr;
+}
+
+void CGanttChart::ProposeBandWidth(long himetric) {
+    CFitClient* evaluator = Evaluator();
+    if (evaluator == nullptr)
+        return;
+    if (Qvm_interpreter* vm = DocumentInterpreter())
+        vm->SetUserInputVal(kernel::script::Value::from_long(himetric));
+    try {
+        variant result;
+        evaluator->Evaluate(result, expression_of(evaluator, splitter_script), "", 16);
+    } catch (const basic_exeption& e) {
+        report(e.text());
+    }
+    evaluator->TimersKick(16, 0, 0, 0);
 }
 
 void CGanttChart::ReportTreeLength(long length) {

@@ -339,3 +339,42 @@ TEST_F(Gantt_by_location, ThePictureShowsTheChainages) {
 }
 
 } // namespace
+
+namespace {
+
+// Event 10613 gives an activity's task the position a drag elsewhere tracks: from then on it reports
+// those dates and chainages (its order keys and properties follow them) and shows no progress.
+TEST_F(Gantt_by_location, ATrackedPositionStandsForTheActivitysOwnForGood) {
+    paint();
+    CGanttTaskDo* t = task(a);
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(t->IsTracking());
+    EXPECT_FALSE(t->OnEvent(gantt_event::summary_values, 0, 0)) << "no record, nothing tracked";
+    Gantt_summary_values tracked;
+    tracked.start = vq_date(2027, 5, 3);
+    tracked.finish = vq_date(2027, 5, 10);
+    tracked.first = 1500.0;
+    tracked.second = 750.0;
+    ASSERT_TRUE(t->OnEvent(gantt_event::summary_values, reinterpret_cast<long>(&tracked), 1));
+    tracked.first = -1.0; // the task keeps its own copy
+    EXPECT_TRUE(t->IsTracking());
+    EXPECT_FALSE(t->is_summary_bar()) << "an activity's task is no group summary";
+    EXPECT_EQ(t->GetStartDate(), vq_date(2027, 5, 3));
+    EXPECT_EQ(t->GetEndDate(), vq_date(2027, 5, 10));
+    EXPECT_DOUBLE_EQ(t->GetStartLocation(), 1500.0);
+    EXPECT_DOUBLE_EQ(t->GetEndLocation(), 750.0);
+    EXPECT_EQ(t->GetStartKey(), 75000) << "the smaller chainage first";
+    EXPECT_EQ(t->GetEndKey(), 150000);
+    EXPECT_FALSE(t->IsProgressVisible());
+    variant v;
+    ASSERT_TRUE(t->getProperty(gantt_property::start_location, v, nullptr, nullptr));
+    EXPECT_DOUBLE_EQ(Var2Double(v), 1500.0);
+
+    // Its activity's data read again does not take the tracked position back.
+    t->ReadData();
+    EXPECT_DOUBLE_EQ(t->GetStartLocation(), 1500.0);
+    EXPECT_DOUBLE_EQ(t->data().start_location, 1500.0);
+    EXPECT_EQ(t->GetEndDate(), vq_date(2027, 5, 10));
+}
+
+} // namespace

@@ -888,6 +888,13 @@ TEST_F(Sheet_gantt, ATaskAnswersTheKnobsPropertiesAndEvents) {
     EXPECT_NE(entered, 140);
     EXPECT_EQ(m->find_link(ab->get_handle())->get_route().back().y, 140)
         << "the link follows its end: into its upper edge";
+    // Placed elsewhere by other means, the task tells its links with event 103.
+    RECT lower = tb->GetRect();
+    ::OffsetRect(&lower, 0, -20);
+    tb->place(lower);
+    EXPECT_EQ(m->find_link(ab->get_handle())->get_route().back().y, 140) << "not told yet";
+    ASSERT_TRUE(tb->OnEvent(gantt_event::notify_links, 0, 0));
+    EXPECT_EQ(m->find_link(ab->get_handle())->get_route().back().y, 120);
 
     EXPECT_TRUE(tb->OnEvent(gantt_event::add_represented_item, static_cast<long>(c->get_handle()), 0));
     EXPECT_TRUE(tb->ContainsItem(c->get_handle()));

@@ -12,6 +12,7 @@
 #include "VorelGantt/gantt_tree.h"
 
 #include "figura/CEntityDocItem.h"
+#include "mfc/afx_wnd.h"
 #include "vqkernel/kernel_bridges.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
@@ -453,6 +454,37 @@ private:
     Do_wyrzucenia_przelotka_do_qartaa* m_previous;
 };
 
+// A row's source naming a port: the kernel tells the row each item that joins or leaves the port's
+// collection, and the row makes or drops that item's shape alone.
+TEST_F(Gantt_row_shapes, ItemsJoiningAndLeavingTheSourcesPortMakeAndDropTheirShapes) {
+    Entity_communicators communicators;
+    CVQCollectionDocPort port_of_steps;
+    qCollection* list = items["A4"]->get_collection(steps);
+    qItem* first = list->CreateNewElement(thread);
+    port_of_steps.SetCollection(list);
+    ASSERT_TRUE(
+        a1->SensorSetExpression(CGanttTreeRow::source_one, std::to_string(port_of_steps.get_fit_handle())));
+    const auto settle = [] {
+        while (CTimerManager::instance().OnIdle() || Qvm_sensor_controller::instance().on_idle()) {
+        }
+    };
+    settle();
+    ASSERT_EQ(a1->GetShapeList(1).size(), 1u);
+    CGanttTaskDo* kept = a1->GetShape(0);
+
+    qItem* second = list->CreateNewElement(thread);
+    settle();
+    ASSERT_EQ(a1->GetShapeList(1).size(), 2u);
+    EXPECT_EQ(a1->GetShape(0), kept) << "the first item's shape is not made again";
+    EXPECT_TRUE(a1->GetShape(1)->ContainsItem(second->get_handle()));
+
+    ASSERT_TRUE(list->remove_element(thread, first));
+    settle();
+    ASSERT_EQ(a1->GetShapeList(1).size(), 1u);
+    EXPECT_TRUE(a1->GetShape(0)->ContainsItem(second->get_handle()));
+    CEntityDocItem::RemoveAllItemCommunicators();
+}
+
 // The chart's script hooks are the sensors of the page cell that hosts it, evaluated on the cell's
 // item (here the project root); the rows come from the port as the page's do.
 class Gantt_chart_scripting : public Gantt_tree_binding {
@@ -535,6 +567,67 @@ TEST_F(Gantt_chart_scripting, TheHooksRunTheCellsTextsAndReadItsValues) {
     EXPECT_EQ(a, 7);
     EXPECT_EQ(b, 42);
     EXPECT_DOUBLE_EQ(c, 2.5);
+}
+
+// The splitter is grabbed 2 pixels either side of the band's inner edge along the header; a drag
+// proposes widths to sensor 540 at each move and the band follows only its sensor 3; Escape and the
+// button's release end it, other keys are dropped, and the capture is the window's to let go.
+TEST_F(Gantt_chart_scripting, TheSplitterIsGrabbedAlongTheHeaderAndTheBandFollowsItsSensor) {
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, RECT{0, 0, 800, 300}, nullptr, 0));
+    const HWND hwnd = window.GetSafeHwnd();
+    root->set_property(thread, duration, variant(70L));
+    set_cell(3, "self.Duration * 100");
+    set_cell(540, "self.Duration = self.Duration + 1");
+    CGanttChart& chart = cell.Chart();
+    CGanttChart::Settings s;
+    s.band_himetric = 7000;
+    chart.Init(&window, s);
+    chart.SetRects(RECT{0, 0, 800, 300}, RECT{0, 0, 800, 300});
+    const RECT band = chart.TreeBand();
+    const long header = chart.Tree().HeaderHeightPixels();
+    ASSERT_GT(header, 4);
+
+    struct Probe {
+        long dx, y;
+        bool on;
+    };
+    const Probe probes[] = {{-3, 2, false}, {-2, 2, true},  {1, 2, true},          {2, 2, false},
+                            {0, -2, true},  {0, -3, false}, {0, header + 1, true}, {0, header + 2, false}};
+    for (const Probe& p : probes)
+        EXPECT_EQ(chart.IsOnSplitter(band.right + p.dx, band.top + p.y), p.on) << p.dx << "," << p.y;
+
+    // Proposals: 10 pixels away from the tree widen it by 10 pixels, the other way round with the tree
+    // after the chart; never below 500.
+    const RECT t0{0, 0, 200, 300};
+    CGanttTree& tree = chart.Tree();
+    EXPECT_EQ(chart.ProposedBandWidth(t0, 200, 5, POINT{210, 5}), tree.ToHimetric(210));
+    EXPECT_EQ(chart.ProposedBandWidth(t0, 200, 5, POINT{10, 5}), 500);
+
+    // Two moves, a key that is dropped, then the release: 540 ran twice and the band is what 3 says.
+    const LONG y = band.top + 2;
+    ::PostMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(band.right + 5, y));
+    ::PostMessageA(hwnd, WM_KEYDOWN, 'A', 0);
+    ::PostMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(band.right + 10, y));
+    ::PostMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(band.right + 10, y));
+    ASSERT_TRUE(chart.OnLButtonDown(MK_LBUTTON, POINT{band.right, y}));
+    EXPECT_EQ(root->get_property(duration).ToLong(), 72);
+    EXPECT_EQ(chart.settings().band_himetric, 7200);
+    EXPECT_EQ(chart.BandWidth(), himetric_to_px(7200));
+    EXPECT_FALSE(chart.IsDraggingSplitter());
+    EXPECT_NE(::GetCapture(), hwnd) << "the window let the mouse go";
+
+    // Escape ends the drag where its last step left the band.
+    ::PostMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(chart.TreeBand().right + 5, y));
+    ::PostMessageA(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    ::PostMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(chart.TreeBand().right + 9, y));
+    ASSERT_TRUE(chart.OnLButtonDown(MK_LBUTTON, POINT{chart.TreeBand().right, y}));
+    EXPECT_EQ(root->get_property(duration).ToLong(), 73);
+    EXPECT_EQ(chart.settings().band_himetric, 7300);
+    MSG left{};
+    EXPECT_TRUE(::PeekMessageA(&left, hwnd, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE))
+        << "the move after Escape waits";
+    window.DestroyWindow();
 }
 
 } // namespace

@@ -36,6 +36,8 @@ enum : long {
     add_represented_item = 10505,
     // To a link: recompute the route (one of its tasks moved).
     link_follow = 10507,
+    // To a task: tell its links to follow it (10507 to each).
+    notify_links = 103,
     // To a task, from the link tool: a new link is drawn from its link handle a (257 the start, 258
     // the finish); the rubber line follows the point (a, b); the drawing ends.
     link_drag_begin = 10510,
@@ -46,8 +48,9 @@ enum : long {
     relink_end = 10509,
     // To a task: build its descriptions again.
     rebuild_descriptions = 10611,
-    // To a group's summary bar: its values, a `Gantt_summary_values` at address a; b non-zero redraws
-    // it at once.
+    // To a task: the position it is tracked at from now on, a `Gantt_summary_values` at address a
+    // (start, end, start and end location; a group's summary bar, which has no activity, takes its
+    // colour too); b non-zero redraws it at once.
     summary_values = 10613,
     // To the row band: the line between rows. `a` the colour; `b` bit 0 the style is given (else the
     // defaults come back), bit 1 the lines are hidden, bits 8-15 the width, bits 16-23 the pen style.

@@ -1,6 +1,8 @@
 #include "vqkernel/fit_binding.h"
 
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/CVQCollectionDocPort.h"
+#include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors_internal.h"
@@ -8,6 +10,20 @@
 #include <algorithm>
 
 namespace {
+
+// The collection port a sensor's value names by its checked handle; null for any other value.
+CVQCollectionDocPort* named_collection_port(const variant& v) {
+    if (v.GetType() != variant::vt_long)
+        return nullptr;
+    const long number = v.ToLong();
+    if (number <= 0 || number > static_cast<long>(UINT32_MAX))
+        return nullptr;
+    return dynamic_cast<CVQCollectionDocPort*>(
+        CFitFace::from_fit_handle(static_cast<kernel::handle_t>(number)));
+}
+
+// More items than this waiting for one sensor are told as one whole change.
+constexpr std::size_t max_told_elements = 256;
 // Depth of forwarded requests on this OS thread: a cycle of links answers 0 instead of recursing.
 thread_local int t_forward_depth = 0;
 
@@ -299,6 +315,7 @@ bool CFitClient::SensorSetExpression_Idx(int idx, std::string_view text, bool, b
     auto& s = m_sensors.sensors[static_cast<std::size_t>(idx)];
     drop_watches(idx);
     s.expression = std::string(text);
+    std::erase_if(m_element_events, [&](const Element_event& e) { return e.idx == idx; });
     s.clear_flag(iSensor::value_set | iSensor::value_reset);
     s.value = variant();
     sensor_changed(idx);
@@ -361,6 +378,8 @@ void CFitClient::TimersKick(long code, long, long, long) {
 }
 
 void CFitClient::invalidate_all_sensors() {
+    // Another server: the ports the sensors named are read afresh, as a whole.
+    m_element_events.clear();
     for (int i = 0; i < static_cast<int>(m_sensors.sensors.size()); ++i)
         if (!m_sensors.sensors[static_cast<std::size_t>(i)].expression.empty())
             sensor_changed(i);
@@ -375,6 +394,72 @@ void CFitClient::sensor_changed(int idx) {
     m_sensors.head_flags |= iSensors_container::head_stale;
     if (!(s.flags & iSensor_class::sensor_passive))
         CTimerManager::instance().queue(this);
+}
+
+bool CFitClient::is_port_sensor(int idx) const {
+    if (!m_sensors.sensor_class || idx < 0)
+        return false;
+    const auto& rows = m_sensors.sensor_class->rows();
+    return static_cast<std::size_t>(idx) < rows.size() &&
+           (rows[static_cast<std::size_t>(idx)].flags & iSensor_class::sensor_port) ==
+               iSensor_class::sensor_port;
+}
+
+void CFitClient::sensor_element_changed(int idx, qCollection* collection, qItem* element, bool joined) {
+    if (idx < 0 || static_cast<std::size_t>(idx) >= m_sensors.sensors.size())
+        return;
+    auto& s = m_sensors.sensors[static_cast<std::size_t>(idx)];
+    if (is_port_sensor(idx) && s.has_value() && element) {
+        const CVQCollectionDocPort* port = named_collection_port(s.value);
+        if (port && port->GetCollection() == collection) {
+            const auto mine = std::count_if(m_element_events.begin(), m_element_events.end(),
+                                            [&](const Element_event& e) { return e.idx == idx; });
+            const bool whole_pending =
+                std::any_of(m_element_events.begin(), m_element_events.end(),
+                            [&](const Element_event& e) { return e.idx == idx && !e.element; });
+            if (!whole_pending && static_cast<std::size_t>(mine) < max_told_elements) {
+                m_element_events.push_back(
+                    {idx, joined ? sensor_item_joined : sensor_item_left, qItemPtr(element)});
+            } else if (!whole_pending) {
+                std::erase_if(m_element_events, [&](const Element_event& e) { return e.idx == idx; });
+                m_element_events.push_back({idx, sensor_change_whole, qItemPtr()});
+            }
+        }
+    }
+    sensor_changed(idx);
+}
+
+void CFitClient::tell_elements(int idx, iSensor_handler handler, long id, bool changed) {
+    std::vector<Element_event> events;
+    for (auto it = m_element_events.begin(); it != m_element_events.end();)
+        if (it->idx == idx) {
+            events.push_back(std::move(*it));
+            it = m_element_events.erase(it);
+        } else {
+            ++it;
+        }
+    // Each item's document item, before any handler runs: one that cannot be told makes it whole, and
+    // so does a value that names another port now.
+    std::vector<void*> subjects;
+    bool whole = events.empty() || changed;
+    for (const Element_event& e : events) {
+        Doc_item* doc = e.element ? CVQDocItem::GetItemCommunicator(e.element.get()) : nullptr;
+        auto* face = dynamic_cast<CFitFace*>(doc);
+        if (!face) {
+            whole = true;
+            break;
+        }
+        subjects.push_back(static_cast<h_target*>(face));
+    }
+    if (whole) {
+        handler(this, id, 2, sensor_change_whole, nullptr);
+        return;
+    }
+    for (std::size_t k = 0; k < events.size(); ++k) {
+        handler(this, id, 2, events[k].flags, subjects[k]);
+        if (m_detached || !m_sensors.sensor_class || (m_sensors.head_flags & iSensors_container::head_asleep))
+            return;
+    }
 }
 
 void CFitClient::drop_watches(int idx) {
@@ -400,6 +485,11 @@ bool CFitClient::recompute(int idx) {
         kernel::detail::install_recorder(outer);
     }
     drop_watches(idx);
+    // A port's sensor watches the collection its value names, to hear the items that join and leave.
+    if (is_port_sensor(idx))
+        if (const CVQCollectionDocPort* port = named_collection_port(value))
+            if (qCollection* c = port->GetCollection())
+                recorder.reads.push_back(kernel::detail::collection_watch(c));
     std::sort(recorder.reads.begin(), recorder.reads.end());
     recorder.reads.erase(std::unique(recorder.reads.begin(), recorder.reads.end()), recorder.reads.end());
     s.reads = std::move(recorder.reads);
@@ -423,12 +513,23 @@ void CFitClient::deliver_sensors() {
             continue;
         // Rows are read afresh: a handler may have changed the class.
         const auto& rows = m_sensors.sensor_class->rows();
-        if (!recompute(static_cast<int>(i)) || !rows[i].handler)
+        const bool changed = recompute(static_cast<int>(i));
+        const bool told = std::any_of(m_element_events.begin(), m_element_events.end(),
+                                      [&](const Element_event& e) { return e.idx == static_cast<int>(i); });
+        if (!rows[i].handler) {
+            std::erase_if(m_element_events,
+                          [&](const Element_event& e) { return e.idx == static_cast<int>(i); });
+            continue;
+        }
+        if (!changed && !told)
             continue;
         const iSensor_handler handler = rows[i].handler;
         const long id = rows[i].id;
         try {
-            handler(this, id, 2, 1, nullptr);
+            if (told)
+                tell_elements(static_cast<int>(i), handler, id, changed);
+            else
+                handler(this, id, 2, sensor_change_whole, nullptr);
         } catch (...) {
             // A failing handler must not stop the pass.
         }

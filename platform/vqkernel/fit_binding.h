@@ -131,6 +131,9 @@ public:
 
     // Internal: called by the sensor engine.
     void sensor_changed(int idx);
+    // An item joined or left a collection the sensor reads: a port's sensor naming a port of that
+    // collection keeps the item to tell its handler; every sensor is marked stale.
+    void sensor_element_changed(int idx, qCollection* collection, qItem* element, bool joined);
     void deliver_sensors();
 
 protected:
@@ -143,6 +146,15 @@ private:
     friend void detach_container(iSensors_container* container);
     bool recompute(int idx);
     void drop_watches(int idx);
+    // The items a port's sensor is yet to be told of, in the order they came; an entry without an
+    // item stands for a whole change.
+    struct Element_event {
+        int idx;
+        long flags;
+        qItemPtr element;
+    };
+    bool is_port_sensor(int idx) const;
+    void tell_elements(int idx, iSensor_handler handler, long id, bool changed);
     CFitServer* primary() const { return GetServer(m_primary); }
 
     std::map<long, CFitServer*> m_links;
@@ -156,6 +168,7 @@ private:
     std::vector<CFitClient*> m_evaluated_by; // clients using this one as evaluator
     int m_delivering = 0;
     bool m_detached = false; // a built container's holder, to go after its delivery
+    std::vector<Element_event> m_element_events;
 };
 
 class CFitServer : public CFitClient {

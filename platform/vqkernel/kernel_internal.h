@@ -45,6 +45,15 @@ void set_change_hook(Change_hook hook) noexcept;
 // its changes from the sensors, since the rows must follow the items all the same.
 void set_data_change_hook(Change_hook hook) noexcept;
 void notify_change(qItem* item, int number, Change_what what, qCollection* collection = nullptr);
+// notify_change of an elements change that concerns one element: while the hooks run,
+// current_element_change answers which element joined (true) or left the collection.
+struct Element_change {
+    qItem* element;
+    qCollection* collection;
+    bool joined;
+};
+void notify_elements_change(qItem* owner, qCollection* collection, qItem* element, bool joined);
+const Element_change* current_element_change() noexcept;
 // notify_change of a property set by a caller that has already looked up the calling OS thread's
 // kernel thread (`current`, may be null).
 void notify_property_change(qItem* item, int number, qThread* current);

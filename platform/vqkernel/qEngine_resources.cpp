@@ -197,7 +197,7 @@ void qEngine_resources::delete_item(qThread* thread, qItem* item) {
             c->raw_erase(static_cast<std::size_t>(position));
             if (journal)
                 t->record({kernel::Change::erase_element, position, item, c, c->get_owner(), {}});
-            kernel::notify_change(c->get_owner(), -1, kernel::Change_what::elements, c);
+            kernel::notify_elements_change(c->get_owner(), c, item, false);
         }
     }
     const std::size_t position = kernel::retract_item(item);

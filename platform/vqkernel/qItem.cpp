@@ -270,6 +270,27 @@ void notify_change(qItem* item, int number, Change_what what, qCollection* colle
     }
 }
 
+namespace {
+thread_local const Element_change* t_element_change = nullptr;
+} // namespace
+
+void notify_elements_change(qItem* owner, qCollection* collection, qItem* element, bool joined) {
+    const Element_change change{element, collection, joined};
+    const Element_change* outer = t_element_change;
+    t_element_change = &change;
+    try {
+        notify_change(owner, -1, Change_what::elements, collection);
+    } catch (...) {
+        t_element_change = outer;
+        throw;
+    }
+    t_element_change = outer;
+}
+
+const Element_change* current_element_change() noexcept {
+    return t_element_change;
+}
+
 // notify_property_change made in place, for the writes in this file: a call to the library's own
 // exported function is not inlined.
 [[gnu::always_inline]] inline void property_changed(qItem* item, int number, qThread* current) {
@@ -327,11 +348,11 @@ void undo_change(Change& c) {
         break;
     case Change::insert_element:
         c.collection->raw_erase(static_cast<std::size_t>(c.number));
-        notify_change(c.collection_owner.get(), -1, Change_what::elements, c.collection);
+        notify_elements_change(c.collection_owner.get(), c.collection, c.item.get(), false);
         break;
     case Change::erase_element:
         c.collection->raw_insert(c.item.get(), static_cast<std::size_t>(c.number));
-        notify_change(c.collection_owner.get(), -1, Change_what::elements, c.collection);
+        notify_elements_change(c.collection_owner.get(), c.collection, c.item.get(), true);
         break;
     }
 }
@@ -352,11 +373,11 @@ void redo_change(Change& c) {
         break;
     case Change::insert_element:
         c.collection->raw_insert(c.item.get(), static_cast<std::size_t>(c.number));
-        notify_change(c.collection_owner.get(), -1, Change_what::elements, c.collection);
+        notify_elements_change(c.collection_owner.get(), c.collection, c.item.get(), true);
         break;
     case Change::erase_element:
         c.collection->raw_erase(static_cast<std::size_t>(c.number));
-        notify_change(c.collection_owner.get(), -1, Change_what::elements, c.collection);
+        notify_elements_change(c.collection_owner.get(), c.collection, c.item.get(), false);
         break;
     }
 }
@@ -902,7 +923,7 @@ bool qCollection::add_element(qThread* thread, qItem* item, int position) {
     raw_insert(item, at);
     if (qThread* t = kernel::calling_thread(thread); t && t->is_journaling())
         t->record({kernel::Change::insert_element, static_cast<std::int32_t>(at), item, this, m_owner, {}});
-    kernel::notify_change(m_owner, -1, kernel::Change_what::elements, this);
+    kernel::notify_elements_change(m_owner, this, item, true);
     return true;
 }
 
@@ -917,7 +938,7 @@ bool qCollection::remove_element(qThread* thread, qItem* item) {
     raw_erase(static_cast<std::size_t>(at));
     if (qThread* t = kernel::calling_thread(thread); t && t->is_journaling())
         t->record({kernel::Change::erase_element, at, item, this, m_owner, {}});
-    kernel::notify_change(m_owner, -1, kernel::Change_what::elements, this);
+    kernel::notify_elements_change(m_owner, this, item, false);
     return true;
 }
 

@@ -60,7 +60,7 @@ std::size_t id_bucket(std::uint64_t id) noexcept {
     return kernel::detail::watched_id_bucket(id);
 }
 
-void mark(const Watch_key& key) {
+void mark(const Watch_key& key, const kernel::Element_change* element = nullptr) {
     if (g_watched_ids[id_bucket(key.id)] == 0)
         return;
     const auto it = watches().find(key);
@@ -69,18 +69,22 @@ void mark(const Watch_key& key) {
     // Marking may not change the table, but copy: a client may go away in between on another path.
     const std::vector<Watch> list = it->second;
     for (const auto& w : list)
-        w.client->sensor_changed(w.idx);
+        if (element)
+            w.client->sensor_element_changed(w.idx, element->collection, element->element, element->joined);
+        else
+            w.client->sensor_changed(w.idx);
 }
 
-// Marks the sensors that read a collection; answers how many watch lists were touched.
-int mark_collection(qCollection* collection) {
+// Marks the sensors that read a collection; answers how many watch lists were touched. With the
+// element that joined or left it, the sensors that name a port of the collection hear of that element.
+int mark_collection(qCollection* collection, const kernel::Element_change* element = nullptr) {
     if (!collection)
         return 0;
     int marked = 0;
     auto mark_counted = [&](const Watch_key& key) {
         if (g_watched_ids[id_bucket(key.id)] != 0 && watches().count(key)) {
             ++marked;
-            mark(key);
+            mark(key, element);
         }
     };
     if (qItem* owner = collection->get_owner()) {
@@ -114,9 +118,11 @@ void on_change(qItem* item, int number, kernel::Change_what what, qCollection* c
         mark({item->GetId(), -1});
         mark({std::uint64_t(item->get_type_code()) << 32, -2});
         break;
-    case Change_what::elements:
-        mark_collection(collection);
+    case Change_what::elements: {
+        const kernel::Element_change* element = kernel::current_element_change();
+        mark_collection(collection, element && element->collection == collection ? element : nullptr);
         break;
+    }
     }
 }
 
@@ -671,6 +677,17 @@ void unwatch_reads(CFitClient* client, int idx, const std::vector<std::pair<std:
         if (it->second.empty())
             watches().erase(it);
     }
+}
+
+std::pair<std::uint64_t, int> collection_watch(qCollection* collection) {
+    if (qItem* owner = collection->get_owner()) {
+        if (auto* extra = owner->extra(false))
+            for (const auto& c : extra->collections)
+                if (c.get() == collection)
+                    return {owner->GetId(), c->get_member_no()};
+        return {owner->GetId(), -1};
+    }
+    return {std::uint64_t(collection->get_element_type()->get_type_code()) << 32, -2};
 }
 
 void install_recorder(Read_recorder* recorder) noexcept {

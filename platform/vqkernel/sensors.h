@@ -31,8 +31,12 @@ struct iSensor_id {
 };
 
 // Handler of a sensor: (client, sensor id, stage, change flags, subject). Stage 2 on every delivery;
-// change flags 1 = the whole value changed.
+// change flags 1 = the whole value changed. A port's sensor (row flags iSensor_class::sensor_port)
+// whose value names a collection's port hears the items that join (0x100) and leave (0x200) that
+// collection one by one, the subject being the item's document item (as its h_target); it hears 1
+// when the item has none (a deleted one) or the changes were too many to tell one by one.
 using iSensor_handler = void (*)(CFitClient* client, long id, long stage, long change_flags, void* subject);
+enum : long { sensor_change_whole = 1, sensor_item_joined = 0x100, sensor_item_left = 0x200 };
 
 namespace sensor_detail {
 template <class Member> struct member_class;
@@ -73,6 +77,8 @@ struct iSensor_row {
 class iSensor_class : public Qvm_plugin {
 public:
     enum : std::uint32_t { sensor_passive = 0x1, class_dynamic = 0x4, class_unnamed_ids = 0x8 };
+    // Row flags of a port's sensor (both bits): its value names a port, whose items are told.
+    enum : std::uint32_t { sensor_port = 0x404 };
 
     // A static class: its parent (or none), how many sensors it declares of its own, the index its
     // first own sensor has among a client's sensors (the number its parents have), its name, and its

@@ -1,6 +1,8 @@
 #include "kernel_fixture.h"
 
 #include "vqkernel/fit_binding.h"
+#include "vqkernel/ports/CVQCollectionDocPort.h"
+#include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/sensors.h"
 
@@ -54,6 +56,11 @@ struct Member_control : Control {
 };
 iSensor_class member_class(nullptr, 1, 0, "TestMemberHandler",
                            {{5, nullptr, 0x8, &sensor_calls<&Member_control::OnNameSensor>}});
+
+// A port's sensor (0x404) and a sensor naming the same port with other flags.
+iSensor_class port_class(nullptr, 2, 0, "TestPortSensors",
+                         {{10, nullptr, 0x404, &sensor_calls<&Member_control::OnNameSensor>},
+                          {11, nullptr, 0x4, &sensor_calls<&Member_control::OnNameSensor>}});
 
 class Sensor_fixture : public Kernel_fixture {
 public:
@@ -438,4 +445,57 @@ TEST_F(Sensor_fixture, PlainWritesInPlaceMarkOnlyTheWatchingSensor) {
         control.delivered.clear();
         EXPECT_EQ(got, step.expected) << step.what;
     }
+}
+
+// The items that join and leave the collection a port's sensor names are told one by one, with their
+// document items; a sensor that is no port's hears nothing of them, and a flood is one whole change.
+TEST_F(Sensor_fixture, APortsSensorHearsEachItemThatJoinsOrLeavesItsCollection) {
+    qCollection* list = a->get_collection(steps);
+    CVQCollectionDocPort port(list);
+    Member_control c;
+    c.link(&server, 0, 0);
+    c.sensor_set_sensor_class(&port_class);
+    const std::string handle = std::to_string(port.get_fit_handle());
+    ASSERT_TRUE(c.SensorSetExpression(10, handle));
+    ASSERT_TRUE(c.SensorSetExpression(11, handle));
+    idle();
+    c.calls.clear();
+    const auto subject_of = [](qItem* item) -> void* {
+        return static_cast<h_target*>(dynamic_cast<CFitFace*>(CVQDocItem::GetItemCommunicator(item)));
+    };
+
+    qItem* s1 = list->CreateNewElement(thread);
+    qItem* s2 = list->CreateNewElement(thread);
+    ASSERT_NE(s2, nullptr);
+    ASSERT_TRUE(list->remove_element(thread, s1));
+    idle();
+    struct Told {
+        long flags;
+        void* subject;
+    };
+    const Told expected[] = {{0x100, subject_of(s1)}, {0x100, subject_of(s2)}, {0x200, subject_of(s1)}};
+    ASSERT_EQ(c.calls.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(c.calls[i].id, 10) << i;
+        EXPECT_EQ(c.calls[i].stage, 2) << i;
+        EXPECT_EQ(c.calls[i].flags, expected[i].flags) << i;
+        EXPECT_EQ(c.calls[i].subject, expected[i].subject) << i;
+    }
+
+    c.calls.clear();
+    for (int i = 0; i < 300; ++i)
+        list->CreateNewElement(thread);
+    idle();
+    ASSERT_EQ(c.calls.size(), 1u) << "too many to tell one by one";
+    EXPECT_EQ(c.calls[0].flags, 1);
+    EXPECT_EQ(c.calls[0].subject, nullptr);
+
+    // Another expression: what was waiting for the old one is not told.
+    c.calls.clear();
+    list->CreateNewElement(thread);
+    ASSERT_TRUE(c.SensorSetExpression(10, "0"));
+    idle();
+    ASSERT_EQ(c.calls.size(), 1u);
+    EXPECT_EQ(c.calls[0].flags, 1);
+    c.sensor_set_sensor_class(nullptr);
 }

@@ -148,18 +148,23 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     ASSERT_TRUE(wait_until([&] { return groups().size() == 1; })) << "the group did not open again";
     shot("expanded");
 
-    // The splitter follows a drag (wide enough for the row numbers and the first two titles); a drag
-    // given up with Escape leaves it where it was.
+    // The splitter is grabbed along the tree's header and follows a drag (wide enough for the row
+    // numbers and the first two titles): each step proposes the width to the page's script, which keeps
+    // it on the project, and the tree takes it. Escape ends a drag where its last step left it.
     const int drag_y = first_top + 5 * row_h;
-    input().drag(s0, drag_y, s0 + 100, drag_y);
+    const int grab_y = first_top - header_h / 2;
+    input().drag(s0, grab_y, s0 + 100, grab_y);
     ASSERT_TRUE(wait_until([&] { return splitter_x(dpy(), middle) == s0 + 100; }))
         << "the splitter did not move";
-    input().press(s0 + 100, drag_y);
-    input().move(s0 + 20, drag_y);
+    input().press(s0 + 100, grab_y);
+    input().move(s0 + 20, grab_y);
     ASSERT_TRUE(wait_until([&] { return splitter_x(dpy(), middle) == s0 + 20; }));
     input().key("Escape");
     input().release();
-    ASSERT_TRUE(wait_until([&] { return splitter_x(dpy(), middle) == s0 + 100; })) << "Escape kept the drag";
+    ASSERT_TRUE(wait_ready());
+    EXPECT_EQ(splitter_x(dpy(), middle), s0 + 20) << "Escape ends the drag where it stands";
+    input().drag(s0 + 20, grab_y, s0 + 100, grab_y);
+    ASSERT_TRUE(wait_until([&] { return splitter_x(dpy(), middle) == s0 + 100; }));
     const int s1 = s0 + 100;
 
     // A column's edge in the header: the first column widens by a drag, and Escape gives a drag up.

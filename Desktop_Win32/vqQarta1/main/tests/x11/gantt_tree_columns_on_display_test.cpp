@@ -124,8 +124,8 @@ TEST_P(OnDisplay, TheGanttPageShowsItsColumnsAsDefinedAndASummaryBarOnEveryGroup
         EXPECT_NEAR(summary.right, third.right, 1) << "group " << group;
     }
 
-    // Wider: the splitter goes 120 pixels to the right.
-    input().drag(*split, first_top + 7 * row_h, *split + 120, first_top + 7 * row_h);
+    // Wider: the splitter, grabbed along the header, goes 120 pixels to the right.
+    input().drag(*split, first_top - header_h / 2, *split + 120, first_top - header_h / 2);
     ASSERT_TRUE(wait_until([&] { return splitter_x(dpy(), middle) == *split + 120; }))
         << "the splitter stayed";
     ASSERT_TRUE(wait_ready());
