@@ -80,6 +80,7 @@ private:
 
 // The line records of every text buffer of the process; made at start-up, shared by all threads and
 // guarded by its spin lock.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the pool's name, which the memory report shows
 class SEditTextPart__MemoryCache final : public Edit_text_pool {
 public:
     static constexpr int elements_per_block = 100;
@@ -109,6 +110,7 @@ private:
 };
 
 // The 100-byte texts of short lines; made by the first request, used on the UI thread only.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the pool's name, as its pair above
 class asciiedit_line_memblock__MemoryCache final : public Edit_text_pool {
 public:
     static constexpr int block_size = 100;

@@ -120,4 +120,3 @@ TEST_F(DynamicLayoutTest, ALaterRuleOfTheSameControlReplacesTheEarlierOne) {
 
 } // namespace
 } // namespace vqframe_test
-

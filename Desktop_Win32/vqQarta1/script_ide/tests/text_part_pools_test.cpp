@@ -41,6 +41,7 @@ template <class Pool> std::size_t element_size() {
 template <class Pool> void check_blocks_as_they_run_out(int per_block, long blocks_after_full) {
     Fresh<Pool> f;
     std::vector<void*> taken;
+    taken.reserve(static_cast<std::size_t>(per_block) + 1);
     for (int i = 0; i < per_block; ++i)
         taken.push_back(f.pool->GetNew());
     EXPECT_EQ(f.pool->GetBlocks(), blocks_after_full);
@@ -144,6 +145,7 @@ TEST(TextPartPools, TheMemoryReportOfEachPool) {
     const Case cases[] = {{"SEditTextPart", 150, parts}, {"asciiedit_line_memblock", 3, blocks}};
     for (const Case& c : cases) {
         std::vector<void*> taken;
+        taken.reserve(static_cast<std::size_t>(c.takes));
         const bool part = std::string(c.name) == "SEditTextPart";
         for (int i = 0; i < c.takes; ++i)
             taken.push_back(part ? p.pool->GetNew() : b.pool->GetNew());
