@@ -28,31 +28,41 @@ std::size_t round16(std::size_t n) {
 }
 } // namespace
 
-// The cache manager: the pools that exist, with the sizes they were made with.
-struct Cache_registry {
-    struct Entry {
-        const Cache_core* pool;
-        std::size_t element_size;
-        std::size_t block_elements;
-    };
-    std::mutex mutex;
-    std::vector<Entry> pools;
-
-    static Cache_registry& instance() {
-        static Cache_registry* registry = new Cache_registry; // pools may go during static destruction
-        return *registry;
+// A pool's entry in the cache manager: its line of the memory report, with the sizes it was made with.
+class Cache_entry final : public CAbstractCache {
+public:
+    Cache_entry(const Cache_core* pool, std::size_t element_size, std::size_t block_elements)
+        : m_pPool(pool), m_nElementSize(element_size), m_nBlockElements(block_elements) {}
+    const char* GetCacheName() const override { return m_pPool->name(); }
+    // The pool belongs to its class, which shuts it down.
+    void DeleteCache() override {}
+    void GetMemoryInfo(SCacheMemoryInfo& info) const override {
+        info = SCacheMemoryInfo{};
+        std::strncpy(info.name, m_pPool->name(), sizeof info.name - 1);
+        info.element_size = m_nElementSize;
+        info.block_elements = static_cast<long>(m_nBlockElements);
+        info.delete_count = m_pPool->releases();
+        info.new_count = m_pPool->in_use() + info.delete_count;
+        info.block_count = static_cast<long>(m_pPool->elements() / m_nBlockElements);
+        info.peak_in_use = m_pPool->peak();
+        info.bytes = m_pPool->elements() * m_nElementSize;
     }
-    static SCacheMemoryInfo line(const Entry& e) {
-        SCacheMemoryInfo info;
-        std::strncpy(info.name, e.pool->name(), sizeof info.name - 1);
-        info.element_size = e.element_size;
-        info.block_elements = static_cast<long>(e.block_elements);
-        info.delete_count = e.pool->releases();
-        info.new_count = e.pool->in_use() + info.delete_count;
-        info.block_count = static_cast<long>(e.pool->elements() / e.block_elements);
-        info.peak_in_use = e.pool->peak();
-        info.bytes = e.pool->elements() * e.element_size;
-        return info;
+    const Cache_core* pool() const noexcept { return m_pPool; }
+
+private:
+    const Cache_core* m_pPool;
+    std::size_t m_nElementSize;
+    std::size_t m_nBlockElements;
+};
+
+// The entries of the pools that exist, to find a pool's entry again when it goes.
+struct Cache_entries {
+    std::mutex mutex;
+    std::vector<Cache_entry*> entries;
+
+    static Cache_entries& instance() {
+        static Cache_entries* entries = new Cache_entries; // pools may go during static destruction
+        return *entries;
     }
 };
 
@@ -62,16 +72,24 @@ Cache_core::Cache_core(const char* name, std::size_t element_size, std::size_t b
     spin_lock_init(m_lock);
     // A pool starts with its first block, which the memory report shows from then on.
     AllocNewBlock();
-    Cache_registry& registry = Cache_registry::instance();
-    const std::lock_guard lock(registry.mutex);
-    registry.pools.push_back({this, element_size, m_nBlockElements});
+    auto* entry = new Cache_entry(this, element_size, m_nBlockElements);
+    CreateCacheManager()->RegisterCache(entry, 0, false);
+    Cache_entries& all = Cache_entries::instance();
+    const std::lock_guard lock(all.mutex);
+    all.entries.push_back(entry);
 }
 
 Cache_core::~Cache_core() {
     {
-        Cache_registry& registry = Cache_registry::instance();
-        const std::lock_guard lock(registry.mutex);
-        std::erase_if(registry.pools, [this](const Cache_registry::Entry& e) { return e.pool == this; });
+        Cache_entries& all = Cache_entries::instance();
+        const std::lock_guard lock(all.mutex);
+        for (auto it = all.entries.begin(); it != all.entries.end(); ++it)
+            if ((*it)->pool() == this) {
+                (*it)->m_pCacheManager->UnregisterCache((*it)->m_nCacheId);
+                delete *it;
+                all.entries.erase(it);
+                break;
+            }
     }
     for (std::size_t i = 0; i < m_nBlocks; ++i)
         std::free(m_pBlocks[i]);
@@ -177,26 +195,3 @@ void Cache_core::Free(void* element) {
 }
 
 } // namespace vqcore::detail
-
-std::vector<SCacheMemoryInfo> cache_memory_report() {
-    using vqcore::detail::Cache_registry;
-    Cache_registry& registry = Cache_registry::instance();
-    const std::lock_guard lock(registry.mutex);
-    std::vector<SCacheMemoryInfo> report;
-    report.reserve(registry.pools.size());
-    for (const Cache_registry::Entry& e : registry.pools)
-        report.push_back(Cache_registry::line(e));
-    return report;
-}
-
-bool cache_memory_info(const std::string& name, SCacheMemoryInfo& info) {
-    using vqcore::detail::Cache_registry;
-    Cache_registry& registry = Cache_registry::instance();
-    const std::lock_guard lock(registry.mutex);
-    for (const Cache_registry::Entry& e : registry.pools)
-        if (name == e.pool->name()) {
-            info = Cache_registry::line(e);
-            return true;
-        }
-    return false;
-}

@@ -354,30 +354,31 @@ void CVQBar::OnSize(UINT nType, int cx, int cy) {
 CVQDockBar::CVQDockBar(BOOL bFloating) : CDockBar(bFloating) {}
 CVQDockBar::~CVQDockBar() = default;
 
-void CVQDockBar::DockControlBarAtPlace(CControlBar* pBar, int nPlace) {
+void CVQDockBar::DockControlBarAtPlace(CControlBar* pBar, int nRow, int nPlace) {
     if (pBar == nullptr || pBar->m_hWnd == nullptr)
         return;
     if (auto* vq = DYNAMIC_DOWNCAST(CVQBar, pBar))
         vq->SetDockArea(nPlace == 1 ? 2 : 1);
-    // The bar starts a row of its own, then joins the first row that holds frame-library bars.
+    // The bar starts a row of its own, then joins the row asked for when there is one.
     DockControlBar(pBar, nullptr);
     const int own = FindBar(pBar);
     if (own < 0)
         return;
     INT_PTR target = -1;
-    for (INT_PTR i = 1; i < own && target < 0; ++i) {
-        auto* bar = static_cast<CControlBar*>(m_arrBars[i]);
-        if (bar != nullptr && bar->IsKindOf(RUNTIME_CLASS(CVQBar))) {
-            // The end of that row.
-            INT_PTR end = i;
-            while (end < m_arrBars.GetSize() && m_arrBars[end] != nullptr)
-                ++end;
+    int seen = 0;
+    for (INT_PTR start = 1; start < own && target < 0;) {
+        INT_PTR end = start;
+        bool ours = false;
+        for (; end < m_arrBars.GetSize() && m_arrBars[end] != nullptr; ++end)
+            if (static_cast<CControlBar*>(m_arrBars[end])->IsKindOf(RUNTIME_CLASS(CVQBar)))
+                ours = true;
+        if (ours && seen++ == std::max(nRow, 0))
             target = end;
-        }
+        start = end + 1;
     }
     if (target < 0)
         return;
-    // own is the last row: [null] bar null. Take the bar and its row end out, put it before target.
+    // own is the last row: [null] bar null. Take the bar and its row end out, put it at target's end.
     m_arrBars.RemoveAt(own, 2);
     m_arrBars.InsertAt(target, pBar);
 }
@@ -495,7 +496,7 @@ CSize CVQDockBar::CalcBarsLayout(int nLength, BOOL bMove) {
 
 namespace vqframe::detail {
 
-void dock_at_place(CFrameWnd* pFrame, DWORD dwStyle, CControlBar* pBar, int nPlace) {
+void dock_at_place(CFrameWnd* pFrame, DWORD dwStyle, CControlBar* pBar, int nRow, int nPlace) {
     if (pFrame == nullptr || pBar == nullptr)
         return;
     const UINT id = mfc::detail::dock_bar_id_for(dwStyle);
@@ -507,7 +508,7 @@ void dock_at_place(CFrameWnd* pFrame, DWORD dwStyle, CControlBar* pBar, int nPla
             pBar->m_pDockSite = pFrame;
         if (pFrame->m_listControlBars.Find(pBar) == nullptr)
             pFrame->m_listControlBars.AddTail(pBar);
-        dock->DockControlBarAtPlace(pBar, nPlace);
+        dock->DockControlBarAtPlace(pBar, nRow, nPlace);
         if (auto* vq = DYNAMIC_DOWNCAST(CVQBar, pBar))
             vq->ActualizeBar(0);
     } else if (auto* plain = DYNAMIC_DOWNCAST(CDockBar, found)) {

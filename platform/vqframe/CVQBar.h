@@ -178,9 +178,9 @@ public:
     explicit CVQDockBar(BOOL bFloating = FALSE);
     ~CVQDockBar() override;
 
-    // Docks the bar in the first row that holds frame-library bars (a new row when none does) at place
-    // 0 (first) or 1 (second).
-    void DockControlBarAtPlace(CControlBar* pBar, int nPlace);
+    // Docks the bar at place 0 (first) or 1 (second) of row nRow, counted among the rows that hold
+    // frame-library bars; past the last of them the bar starts a new last row.
+    void DockControlBarAtPlace(CControlBar* pBar, int nRow, int nPlace);
     // Row and position in the row of the bar; FALSE when it is not docked here.
     BOOL GetBarPos(CControlBar* pBar, int& nRow, int& nPos) const;
     // Tells the docked frame-library bars where they are now.
@@ -192,8 +192,9 @@ public:
 };
 
 namespace vqframe::detail {
-// Docks the bar at the place (0 first, 1 second) of the frame's dock bar for the edge of dwStyle.
-void dock_at_place(CFrameWnd* pFrame, DWORD dwStyle, CControlBar* pBar, int nPlace);
+// Docks the bar in the row and at the place (0 first, 1 second) of the frame's dock bar for the edge of
+// dwStyle.
+void dock_at_place(CFrameWnd* pFrame, DWORD dwStyle, CControlBar* pBar, int nRow, int nPlace);
 // A frame-library dock bar for the edge.
 CDockBar* make_dock_bar(CFrameWnd* pFrame, UINT nID, DWORD dwAlign);
 } // namespace vqframe::detail

@@ -72,6 +72,11 @@ BOOL CVQDialog::OnInitDialog() {
         CRect client;
         GetClientRect(&client);
         m_sizeClient = client.Size();
+        // From now on the dialog has its template's size: the rules count from here, also when the
+        // dialog is made again.
+        m_bLayoutStarted = true;
+        for (Dynamic_rule& rule : m_dynamicRules)
+            rule.based = false;
     }
     return result;
 }
@@ -97,7 +102,9 @@ void CVQDialog::OnSize(UINT nType, int cx, int cy) {
     CDialog::OnSize(nType, cx, cy);
     if (nType == SIZE_MINIMIZED)
         return;
-    if (m_bControlManEnabled)
+    // Sizes a dialog goes through while it is built (its first window, then its template's size) are
+    // no changes for its rules to follow.
+    if (m_bControlManEnabled && m_bLayoutStarted)
         ApplyDynamicLayout(CSize(cx, cy));
     m_sizeClient = CSize(cx, cy);
 }

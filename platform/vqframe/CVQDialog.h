@@ -130,6 +130,8 @@ private:
     BOOL m_bControlManEnabled = TRUE;
     // The client size the dialog had before the size change being handled.
     CSize m_sizeClient{0, 0};
+    // Set once the dialog is initialised with its template's size.
+    bool m_bLayoutStarted = false;
 };
 
 // Moves the focus to the next (bForward) or previous tab stop of the dialog pParent, wrapping round;

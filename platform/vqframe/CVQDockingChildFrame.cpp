@@ -26,8 +26,8 @@ CDockBar* CVQDockingChildFrame::CreateDockBar(UINT nID, DWORD dwAlign) {
     return vqframe::detail::make_dock_bar(this, nID, dwAlign);
 }
 
-void CVQDockingChildFrame::DockControlBar(DWORD dwStyle, CControlBar* pBar, int, int nPlace) {
-    vqframe::detail::dock_at_place(this, dwStyle, pBar, nPlace);
+void CVQDockingChildFrame::DockControlBar(DWORD dwStyle, CControlBar* pBar, int nRow, int nPlace) {
+    vqframe::detail::dock_at_place(this, dwStyle, pBar, nRow, nPlace);
 }
 
 void CVQDockingChildFrame::DockControlBar(CControlBar* pBar, UINT nDockBarID, LPCRECT lpRect) {

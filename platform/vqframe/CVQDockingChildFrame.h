@@ -11,8 +11,9 @@ public:
     ~CVQDockingChildFrame() override;
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
-    // Docks the bar on the edge of the style at place 0 (first half) or 1 (second half).
-    void DockControlBar(DWORD dwStyle, CControlBar* pBar, int nReserved, int nPlace);
+    // Docks the bar on the edge of the style in row nRow (counted among the rows of frame-library bars;
+    // past them a new last row) at place 0 (first half) or 1 (second half).
+    void DockControlBar(DWORD dwStyle, CControlBar* pBar, int nRow, int nPlace);
     void DockControlBar(CControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr);
 
 protected:

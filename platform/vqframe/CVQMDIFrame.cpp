@@ -83,8 +83,8 @@ CDockBar* CVQMDIFrame::CreateDockBar(UINT nID, DWORD dwAlign) {
     return vqframe::detail::make_dock_bar(this, nID, dwAlign);
 }
 
-void CVQMDIFrame::DockControlBar(DWORD dwStyle, CControlBar* pBar, int, int nPlace) {
-    vqframe::detail::dock_at_place(this, dwStyle, pBar, nPlace);
+void CVQMDIFrame::DockControlBar(DWORD dwStyle, CControlBar* pBar, int nRow, int nPlace) {
+    vqframe::detail::dock_at_place(this, dwStyle, pBar, nRow, nPlace);
 }
 
 void CVQMDIFrame::DockControlBar(CControlBar* pBar, UINT nDockBarID, LPCRECT lpRect) {

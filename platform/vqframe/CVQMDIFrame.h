@@ -33,8 +33,9 @@ public:
 
     // ---- Docking.
     void EnableDocking(DWORD dwDockStyle);
-    // Docks the bar on the edge of the style at place 0 (first half) or 1 (second half).
-    void DockControlBar(DWORD dwStyle, CControlBar* pBar, int nReserved, int nPlace);
+    // Docks the bar on the edge of the style in row nRow (counted among the rows of frame-library bars;
+    // past them a new last row) at place 0 (first half) or 1 (second half).
+    void DockControlBar(DWORD dwStyle, CControlBar* pBar, int nRow, int nPlace);
     // Docks the bar on its allowed edge at the rectangle (screen coordinates; null: its default place).
     void DockControlBar(CControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr);
     virtual void FloatControlBar(CControlBar* pBar, CPoint point, DWORD dwStyle = CBRS_ALIGN_TOP,

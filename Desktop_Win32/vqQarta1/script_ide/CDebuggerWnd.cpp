@@ -6,6 +6,7 @@
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_menu.h"
 #include "mfc/afx_resource.h"
+#include "script_ide/CBasicDebugger.h"
 #include "script_ide/debugger_pages.h"
 #include "script_ide/error_reporters.h"
 #include "vqframe/CVQPage.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 #include <strings.h>
 
 int debugger_loop_active = 0;
@@ -744,11 +746,17 @@ void CDebuggerWnd::toggle_disassembly() {
     if (!m_pDebugger)
         return;
     m_pDebugger->disassembly = !m_pDebugger->disassembly;
+    // The debug tool of the calling thread's machine, for as long as the switch takes.
+    const Qvm_debug_tool tool(kernel::script::Script_machine::current());
     // With no module under way there is nothing to show either way.
     if (m_pDebugger->current_module == 0)
         return;
+    const int module = static_cast<int>(m_source.editor().get_caller_word());
+    const vq_string name = m_pDebugger->current_module_name;
     SetModuleCaption(m_strModuleCaption);
     if (!m_pDebugger->disassembly) {
+        const std::string text = tool.get_module_source_code(module);
+        LoadModuleSource(name, text.c_str(), 0, 0, 1, 0);
         const int line = m_pDebugger->current_line;
         ShowLine(line <= 2 ? 1 : line - 2, 1, 0);
         SetExecutionLine(line - 1, true);

@@ -17,13 +17,18 @@ namespace {
 // Lines per chunk before it is split in two.
 constexpr int chunk_limit = 64;
 
-char* alloc_text(int& capacity) {
+// A line being built (new_line) makes the line-block pool anew when it has gone; a text growing later
+// does not.
+char* alloc_text(int& capacity, bool new_line) {
     if (capacity <= line_block_size) {
-        if (void* block = asciiedit_line_memblock__MemoryCache::GetNew()) {
+        asciiedit_line_memblock__MemoryCache* pool =
+            new_line ? asciiedit_line_memblock__MemoryCache::GetForNewLine()
+                     : asciiedit_line_memblock__MemoryCache::Get();
+        if (void* block = pool != nullptr ? pool->GetNew() : nullptr) {
             capacity = std::max(capacity, 1);
             return static_cast<char*>(block);
         }
-        // Pool gone at exit: a heap block, sized so that it is freed to the heap again.
+        // No pool (gone at exit): a heap block, sized so that it is freed to the heap again.
         capacity = line_block_size + 1;
     }
     auto* p = static_cast<char*>(std::malloc(static_cast<std::size_t>(capacity)));
@@ -35,10 +40,12 @@ char* alloc_text(int& capacity) {
 void free_text(char* text, int capacity) {
     if (!text)
         return;
-    if (capacity <= line_block_size)
-        asciiedit_line_memblock__MemoryCache::Free(text);
-    else
+    if (capacity <= line_block_size) {
+        if (asciiedit_line_memblock__MemoryCache* pool = asciiedit_line_memblock__MemoryCache::instance())
+            pool->Free(text);
+    } else {
         std::free(text);
+    }
 }
 
 } // namespace
@@ -47,19 +54,22 @@ void free_text(char* text, int capacity) {
 
 void* SEditTextPart::operator new(std::size_t size) {
     if (size <= sizeof(SEditTextPart))
-        if (void* p = SEditTextPart__MemoryCache::GetNew())
-            return p;
+        if (SEditTextPart__MemoryCache* pool = SEditTextPart__MemoryCache::Get())
+            if (void* p = pool->GetNew())
+                return p;
     throw std::bad_alloc();
 }
 
 void SEditTextPart::operator delete(void* p) {
-    SEditTextPart__MemoryCache::Free(p);
+    // After the pool has gone at exit the record went with its block: nothing to give back.
+    if (SEditTextPart__MemoryCache* pool = SEditTextPart__MemoryCache::instance())
+        pool->Free(p);
 }
 
 SEditTextPart::SEditTextPart(const char* s, int n, int f, int t) : tag(t), flags(f) {
     n = std::max(n, 0);
     capacity = std::max(2 * n + 1, 3);
-    text = alloc_text(capacity);
+    text = alloc_text(capacity, true);
     if (s)
         std::memcpy(text, s, static_cast<std::size_t>(n));
     else
@@ -71,7 +81,7 @@ SEditTextPart::SEditTextPart(const char* s, int n, int f, int t) : tag(t), flags
 SEditTextPart::SEditTextPart(char c, int count, int f, int t) : tag(t), flags(f) {
     count = std::max(count, 0);
     capacity = std::max(2 * count + 1, 3);
-    text = alloc_text(capacity);
+    text = alloc_text(capacity, true);
     length = (c == '\n' || c == '\r') ? 0 : count;
     std::memset(text, c, static_cast<std::size_t>(length));
     text[length] = 0;
@@ -87,7 +97,7 @@ void SEditTextPart::reserve(int needed) {
         capacity = cap;
         return;
     }
-    char* p = alloc_text(cap);
+    char* p = alloc_text(cap, false);
     std::memcpy(p, text, static_cast<std::size_t>(length) + 1);
     free_text(text, capacity);
     text = p;

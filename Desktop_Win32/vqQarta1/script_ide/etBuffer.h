@@ -2,7 +2,7 @@
 // and every line break counts one), with undo recording into the document's edit workspace.
 #pragma once
 
-#include "vqcore/memory_cache.h"
+#include "script_ide/text_part_pools.h"
 
 #include <vector>
 
@@ -49,8 +49,7 @@ struct SEditTextPart {
     SEditTextChunk* chunk = nullptr; // the run of lines this line is counted in
 };
 
-using SEditTextPart__MemoryCache = Memory_cache<"SEditTextPart", sizeof(SEditTextPart), 100>;
-using asciiedit_line_memblock__MemoryCache = Memory_cache<"asciiedit_line_memblock", line_block_size, 200>;
+static_assert(line_block_size == asciiedit_line_memblock__MemoryCache::block_size);
 
 // Consecutive lines counted together, so that a position or a line index is found by skipping whole
 // runs instead of walking every line. The run keeps its lines and their sizes side by side in plain

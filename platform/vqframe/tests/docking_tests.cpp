@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace vqframe_test {
 namespace {
@@ -68,6 +69,50 @@ TEST_F(DockTest, TwoBarsOnOneEdgeTakeItsFirstAndSecondHalf) {
         win32::save_window_png(m_main->m_hWnd,
                                (std::filesystem::path(dir) / "vqframe_docked_bars.png").c_str());
     }
+}
+
+// Bars docked in rows 0, 1 and 2 of an edge stand side by side, one row each; docking them again in the
+// same order, on the same edge or on another, gives the same three rows there.
+TEST_F(DockTest, BarsDockedInRowsZeroOneAndTwoStandInThreeRows) {
+    CVQBar* bars[] = {make_bar("CallStack", 60011), make_bar("Watch", 60012), make_bar("Watch 2", 60013)};
+    const auto rows_of = [&](UINT edge) {
+        auto* dock = DYNAMIC_DOWNCAST(CVQDockBar, m_main->GetControlBar(edge));
+        std::vector<int> rows;
+        for (CVQBar* bar : bars) {
+            int row = -1, pos = -1;
+            rows.push_back(dock != nullptr && dock->GetBarPos(bar, row, pos) ? row : -1);
+        }
+        return rows;
+    };
+    const std::vector<int> three{0, 1, 2};
+    struct Step {
+        DWORD style;
+        UINT edge;
+    };
+    const Step steps[] = {{CBRS_ALIGN_LEFT, AFX_IDW_DOCKBAR_LEFT},
+                          {CBRS_ALIGN_LEFT, AFX_IDW_DOCKBAR_LEFT},
+                          {CBRS_ALIGN_BOTTOM, AFX_IDW_DOCKBAR_BOTTOM},
+                          {CBRS_ALIGN_LEFT, AFX_IDW_DOCKBAR_LEFT}};
+    for (const Step& step : steps) {
+        for (int row = 0; row < 3; ++row)
+            m_main->DockControlBar(step.style, bars[row], row, 0);
+        EXPECT_EQ(rows_of(step.edge), three) << "edge " << step.edge;
+    }
+    // On the left the rows are columns from the frame's edge inwards.
+    const CRect a = in_frame(bars[0]);
+    const CRect b = in_frame(bars[1]);
+    const CRect c = in_frame(bars[2]);
+    EXPECT_EQ(a.right, b.left);
+    EXPECT_EQ(b.right, c.left);
+    EXPECT_EQ(m_main->CalcNoControlBarArea().left, c.right);
+    // A bar asked into row 0 where a row of frame-library bars stands joins it.
+    CVQBar* extra = make_bar("Breakpoints", 60014);
+    m_main->DockControlBar(CBRS_ALIGN_LEFT, extra, 0, 1);
+    int row = -1, pos = -1;
+    auto* dock = DYNAMIC_DOWNCAST(CVQDockBar, m_main->GetControlBar(AFX_IDW_DOCKBAR_LEFT));
+    ASSERT_TRUE(dock->GetBarPos(extra, row, pos));
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(pos, 1);
 }
 
 struct SizeCase {

@@ -84,6 +84,31 @@ TEST_F(DynamicLayoutTest, ADialogWithoutItsControlsManagerLeavesItsControlsWhere
     page.DestroyWindow();
 }
 
+// A page made inside a host goes through a first small window and then its template's size before it
+// starts: neither is a change its rules follow, so every control stands at its template place until
+// the page is resized, and a resize moves it by its share of the change from the template's size.
+TEST_F(DynamicLayoutTest, APageStartsWithItsControlsAtTheirTemplatePlaces) {
+    CWnd* host = make_main_frame();
+    CVQPage reference(layout_template);
+    ASSERT_TRUE(reference.CreateAsChild(host));
+    const CRect designed = place_of(reference, 1001);
+    reference.DestroyWindow();
+
+    CVQPage page(layout_template);
+    page.SetDynCtrl(1001, 0, 100, 0, 100, TRUE);
+    for (int made = 0; made < 2; ++made) { // made again, it starts over from its template
+        ASSERT_TRUE(page.CreateAsChild(host));
+        EXPECT_EQ(place_of(page, 1001), designed) << "made " << made;
+        CRect client;
+        page.GetClientRect(&client);
+        page.SetWindowPos(nullptr, 0, 0, client.Width() - 30, client.Height() + 10,
+                          SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_EQ(place_of(page, 1001),
+                  CRect(designed.left, designed.top, designed.right - 30, designed.bottom + 10));
+        page.DestroyWindow();
+    }
+}
+
 TEST_F(DynamicLayoutTest, ALaterRuleOfTheSameControlReplacesTheEarlierOne) {
     CVQDialog dialog(layout_template);
     dialog.SetDynCtrl(1001, 0, 100, 0, 0, TRUE);

@@ -9,6 +9,7 @@
 #include "script_ide/Watch_frame.h"
 #include "script_ide/Watch_list.h"
 #include "script_ide/debugger_pages.h"
+#include "vqframe/CVQBar.h"
 #include "vqframe/CVQMDIFrame.h"
 #include "vqgrid/grid_items.h"
 #include "vqkernel/dataset/spreadsheet.h"
@@ -427,6 +428,11 @@ TEST(DebuggerWindow, PanesCommandsAndSizes) {
     char text[64] = {};
     GetWindowTextA(w.module_box(), text, sizeof text);
     EXPECT_STREQ(text, " Calc  [disassembly]");
+    // Back to the source: the stop's line is the execution line again.
+    s.debugger.current_line = 6;
+    EXPECT_TRUE(w.RunCommand(ID_DBG_TOGGLE_DISASSEMBLY));
+    EXPECT_FALSE(s.debugger.disassembly);
+    EXPECT_EQ(w.source().editor().get_execution_line(), 5);
     EXPECT_FALSE(w.SaveModuleSource("Calc"));
 }
 
@@ -535,6 +541,23 @@ TEST(DebuggerWindow, TheFrameHoldsItsToolbarMenuAndBarsWhereTheyDock) {
         EXPECT_EQ(GetParent(w.watch_sheet(1).m_hWnd), edge);
         EXPECT_EQ(GetParent(w.breakpoints_bar().m_hWnd), bottom) << "the breakpoints stay";
         EXPECT_EQ(GetParent(w.output_bar().m_hWnd), bottom) << "the output stays";
+        // The call stack and the two sheets in rows 0, 1 and 2 of their edge; at the bottom the call
+        // stack shares row 0 with the breakpoints and the output.
+        auto* dock = DYNAMIC_DOWNCAST(CVQDockBar, CWnd::FromHandlePermanent(edge));
+        ASSERT_NE(dock, nullptr);
+        const std::pair<CControlBar*, int> rows[] = {
+            {&w.call_stack_bar(), 0}, {&w.watch_sheet(0), 1}, {&w.watch_sheet(1), 2}};
+        for (const auto& [bar, expected] : rows) {
+            int row = -1, pos = -1;
+            ASSERT_TRUE(dock->GetBarPos(bar, row, pos));
+            EXPECT_EQ(row, expected);
+        }
+        auto* bottom_dock = DYNAMIC_DOWNCAST(CVQDockBar, CWnd::FromHandlePermanent(bottom));
+        int row = -1, pos = -1;
+        ASSERT_TRUE(bottom_dock->GetBarPos(&w.breakpoints_bar(), row, pos));
+        EXPECT_EQ(row, 0);
+        ASSERT_TRUE(bottom_dock->GetBarPos(&w.output_bar(), row, pos));
+        EXPECT_EQ(row, 0);
         EXPECT_TRUE(source_fills_the_free_area());
     }
 

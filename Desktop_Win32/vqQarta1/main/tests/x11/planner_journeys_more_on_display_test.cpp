@@ -310,7 +310,8 @@ TEST_P(PlannerJourneysMore, TheDebuggersBoxesShowWhatIsTyped) {
     ASSERT_TRUE(debugger) << "Alt+B, D did not show the debugger";
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), debugger->client) > 6; }));
     shot("debugger");
-    // The source pane right of the call stack and the diagnostic output below it take typed text.
+    // The source pane right of the call stack and the watch sheet (the right sixth of the restored
+    // window) and the diagnostic output below it take typed text.
     // Typed letters darken many more pixels than a blinking caret does.
     const auto dark = [&](const Box& b) {
         const std::vector<int> grey = grey_levels(dpy(), b);
@@ -322,9 +323,10 @@ TEST_P(PlannerJourneysMore, TheDebuggersBoxesShowWhatIsTyped) {
         Box box;
         const char* typed; // the output box takes digits only
     };
-    const Pane panes[] = {{"source", Box{d.x + d.w / 2 + 10, d.y + 60, d.w / 2 - 16, d.h / 2 - 60}, "qqqqqq"},
-                          {"output", Box{d.x + d.w * 3 / 5 + 6, d.bottom() - 90, d.w * 2 / 5 - 12, 84},
-                           "88888888888888888888"}};
+    const Pane panes[] = {
+        {"source", Box{d.right() - d.w / 6 + 20, d.y + 60, d.w / 6 - 26, d.h / 2 - 60}, "qqqqqq"},
+        {"output", Box{d.x + d.w * 3 / 5 + 6, d.bottom() - 90, d.w * 2 / 5 - 12, 84},
+         "88888888888888888888"}};
     for (const Pane& pane : panes) {
         SCOPED_TRACE(pane.name);
         input().click(pane.box.x + pane.box.w / 2, pane.box.y + pane.box.h / 2);
