@@ -292,7 +292,7 @@ void Sheet_graphics_cells::get_rects(const Graphics_cell_record& record, const S
     g.get_band_span(start, end, Sheet_view_geometry::band_summary);
     if (end <= start)
         return;
-    const Sheet_rect band = g.view_rect_to_device(Sheet_rect{0, start, g.layout().column_extent, end});
+    const Sheet_rect band = g.view_rect_to_device(Sheet_rect{0, start, g.column_extent(), end});
     RECT joined = to_rect(band);
     const RECT d = to_rect(draw);
     if (!empty(d))
@@ -304,7 +304,7 @@ void Sheet_graphics_cells::update_origin(Graphics_cell_record& record, const She
     if (record.kind & Graphics_cell_record::footer)
         return;
     // The drawing of all rows starts where the first loaded row starts.
-    const std::int32_t rows_start = g.row_count() > 0 ? g.row_start(0) : g.layout().header_depth;
+    const std::int32_t rows_start = g.row_count() > 0 ? g.row_start(0) : g.header_depth();
     const Sheet_point p = g.to_device(g.column_start(record.first_column), rows_start);
     const POINT now = record.container->get_draw_origin();
     if (g.is_transposed())
@@ -381,7 +381,7 @@ void Sheet_graphics_cells::lay_out_rows(const Sheet_view_geometry& g) {
         return a <= b ? std::pair{a, b} : std::pair{b, a};
     };
     m_rows.across = across;
-    std::tie(m_rows.header_start, m_rows.header_end) = ordered(along(0), along(g.layout().header_depth));
+    std::tie(m_rows.header_start, m_rows.header_end) = ordered(along(0), along(g.header_depth()));
     m_rows.rows.clear();
     m_rows.rows.reserve(static_cast<std::size_t>(g.row_count()));
     g.for_each_row_span([&](std::int32_t i, std::int32_t start, std::int32_t end) {

@@ -4,26 +4,38 @@
 #include <cstdlib>
 #include <utility>
 
-Sheet_view_geometry::Sheet_view_geometry(const Sheet_view_layout& layout,
+Spreadsheet_layout blank_view_layout() noexcept {
+    using L = Spreadsheet_layout;
+    L l;
+    l[L::layout_kind] = 2;
+    l[L::zoom] = 10000;
+    l[L::first_trailing_column] = -1;
+    l[L::active_row] = -1;
+    l[L::active_column] = -1;
+    return l;
+}
+
+Sheet_view_geometry::Sheet_view_geometry(const Spreadsheet_layout& layout,
                                          std::vector<Sheet_view_column> columns,
                                          std::vector<Sheet_view_row> rows, std::int32_t ratio_x,
                                          std::int32_t ratio_y)
-    : Sheet_device_mapping(ratio_x, ratio_y), m_layout(layout), m_columns(std::move(columns)),
-      m_rows(std::move(rows)) {
+    : Sheet_device_mapping(ratio_x, ratio_y), m_columns(std::move(columns)), m_rows(std::move(rows)) {
+    using L = Spreadsheet_layout;
+    m_layout.copy_from(layout);
     // A zoom of 0 or below would divide by zero in every conversion back to sheet units.
-    zoom = m_layout.zoom >= 1 ? m_layout.zoom : 10000;
-    m_layout.zoom = zoom;
-    m_layout.frozen_columns = std::clamp(m_layout.frozen_columns, 0, column_count());
-    if (m_layout.right_margin_column >= column_count())
-        m_layout.right_margin_column = -1;
-    if (m_layout.right_margin_column >= 0 && m_layout.right_margin_column < m_layout.frozen_columns)
-        m_layout.right_margin_column = m_layout.frozen_columns;
+    zoom = m_layout[L::zoom] >= 1 ? m_layout[L::zoom] : 10000;
+    m_layout[L::zoom] = zoom;
+    m_first_scrolled = std::clamp(m_layout[L::first_scrolled_column], 0, column_count());
+    m_first_trailing = m_layout[L::first_trailing_column];
+    if (m_first_trailing >= column_count())
+        m_first_trailing = -1;
+    if (m_first_trailing >= 0 && m_first_trailing < m_first_scrolled)
+        m_first_trailing = m_first_scrolled;
 
-    if (m_layout.right_margin_column >= 0)
-        m_margin_width = sum_widths(m_layout.right_margin_column, column_count());
-    const std::int32_t scroll_last =
-        m_layout.right_margin_column >= 0 ? m_layout.right_margin_column : column_count();
-    for (std::int32_t c = scroll_last - 1; c >= m_layout.frozen_columns; --c)
+    if (m_first_trailing >= 0)
+        m_margin_width = sum_widths(m_first_trailing, column_count());
+    const std::int32_t scroll_last = m_first_trailing >= 0 ? m_first_trailing : column_count();
+    for (std::int32_t c = scroll_last - 1; c >= m_first_scrolled; --c)
         if (m_columns[static_cast<std::size_t>(c)].visible) {
             m_last_visible = c;
             break;
@@ -40,14 +52,14 @@ Sheet_view_geometry::Sheet_view_geometry(const Sheet_view_layout& layout,
 }
 
 void Sheet_view_geometry::setup_device_mapping() noexcept {
-    zoom = m_layout.zoom >= 1 ? m_layout.zoom : 10000;
+    zoom = m_layout[Spreadsheet_layout::zoom] >= 1 ? m_layout[Spreadsheet_layout::zoom] : 10000;
     // The frame starts at the sheet's start corner: the column-direction origin lies the leading band's
     // depth before the scrolled columns, the first-row offset the header's depth before the rows.
     const Bands b = bands();
     const std::int32_t oc = -b.hc, o_r = -b.hr;
     std::int32_t dx = 0, dy = 0;
     mirror_extent_x = mirror_extent_y = 0;
-    switch (m_layout.kind) {
+    switch (kind()) {
     case 3:
         origin_x = oc;
         origin_y = o_r;
@@ -80,8 +92,8 @@ void Sheet_view_geometry::setup_device_mapping() noexcept {
         dy = dev_y(b.hr);
         break;
     }
-    device_offset_x = dx + m_layout.device_x;
-    device_offset_y = dy + m_layout.device_y;
+    device_offset_x = dx + m_layout[Spreadsheet_layout::device_offset_x];
+    device_offset_y = dy + m_layout[Spreadsheet_layout::device_offset_y];
     const auto offset = [this](std::int32_t origin, std::int32_t ratio) {
         return sheet_mul_div(static_cast<std::int32_t>(static_cast<std::int64_t>(origin) * 10000 / ratio),
                              zoom, 10000);
@@ -91,7 +103,7 @@ void Sheet_view_geometry::setup_device_mapping() noexcept {
     origin_offset_y = offset(origin_y, ratio_y);
     // The column scroll moves the scrolled and trailing columns: it rides in the origin offset of the
     // column axis, which conversions of the leading band leave off.
-    m_column_scroll_offset = offset(-m_layout.column_scroll, is_transposed() ? ratio_y : ratio_x);
+    m_column_scroll_offset = offset(-column_scroll(), is_transposed() ? ratio_y : ratio_x);
     (is_transposed() ? origin_offset_y : origin_offset_x) += m_column_scroll_offset;
     m_thin = sheet_mul_div(1, zoom, 10000);
     m_thick = sheet_mul_div(3, zoom, 10000);
@@ -101,13 +113,13 @@ Sheet_view_geometry::Bands Sheet_view_geometry::bands() const noexcept {
     Bands b;
     b.hc = frozen_end();
     b.f = m_margin_width;
-    b.hr = m_layout.header_depth;
-    b.z = m_layout.summary_depth;
+    b.hr = header_depth();
+    b.z = summary_depth();
     const std::int32_t column_room = std::max(0, scrolling_end() - b.hc);
-    const std::int32_t row_room = std::max(0, m_layout.row_extent - b.hr - b.z);
+    const std::int32_t row_room = std::max(0, row_extent() - b.hr - b.z);
     const bool t = is_transposed();
-    b.cx = t ? m_layout.row_extent : m_layout.column_extent;
-    b.cy = t ? m_layout.column_extent : m_layout.row_extent;
+    b.cx = m_layout[Spreadsheet_layout::client_x];
+    b.cy = m_layout[Spreadsheet_layout::client_y];
     b.rx = t ? row_room : column_room;
     b.ry = t ? column_room : row_room;
     return b;
@@ -124,7 +136,7 @@ void Sheet_view_geometry::compute_zone_offsets() noexcept {
     Zone& s = m_scroll_zone;
     // Another kind keeps its zones; its stretching column still reaches the end of the scrolled part.
     m_stretch_end = scrolling_end();
-    switch (m_layout.kind) {
+    switch (kind()) {
     case 2:
         k = {-(oc + hc), cx - (oc + hc), -(o_r + hr), cy - (o_r + hr)};
         s = {-oc, rx - oc, -o_r, ry - o_r};
@@ -167,8 +179,8 @@ void Sheet_view_geometry::compute_zone_offsets() noexcept {
 
 void Sheet_view_geometry::setup_axis_vectors() noexcept {
     const std::int32_t shift = 0; // the rows start where the scrolled columns do
-    const std::int32_t oc = -frozen_end(), o_r = -m_layout.header_depth;
-    const std::int32_t row_start = -(m_layout.row_scroll + o_r);
+    const std::int32_t oc = -frozen_end(), o_r = -header_depth();
+    const std::int32_t row_start = -(row_scroll() + o_r);
     if (is_transposed()) {
         m_column_unit = {0, 1};
         m_row_unit = {1, 0};
@@ -180,7 +192,7 @@ void Sheet_view_geometry::setup_axis_vectors() noexcept {
     }
     m_column_vector = m_column_unit;
     m_row_vector = m_row_unit;
-    switch (m_layout.kind) {
+    switch (kind()) {
     case 3:
         m_column_vector = {-m_column_vector.x, -m_column_vector.y};
         m_row_vector = {-m_row_vector.x, -m_row_vector.y};
@@ -215,7 +227,7 @@ std::int32_t Sheet_view_geometry::sum_widths(std::int32_t from, std::int32_t to)
 }
 
 std::int32_t Sheet_view_geometry::first_scrolling_column() const noexcept {
-    return m_layout.frozen_columns;
+    return m_first_scrolled;
 }
 
 std::int32_t Sheet_view_geometry::last_visible_column() const noexcept {
@@ -223,18 +235,17 @@ std::int32_t Sheet_view_geometry::last_visible_column() const noexcept {
 }
 
 std::int32_t Sheet_view_geometry::frozen_end() const noexcept {
-    return sum_widths(0, m_layout.frozen_columns);
+    return sum_widths(0, m_first_scrolled);
 }
 
 std::int32_t Sheet_view_geometry::scrolling_end() const noexcept {
-    return m_layout.right_margin_column >= 0 ? m_layout.column_extent - m_margin_width
-                                             : m_layout.column_extent;
+    return m_first_trailing >= 0 ? column_extent() - m_margin_width : column_extent();
 }
 
 std::uint32_t Sheet_view_geometry::column_zone(std::int32_t column) const noexcept {
-    if (column < m_layout.frozen_columns)
+    if (column < m_first_scrolled)
         return zone_frozen;
-    if (m_layout.right_margin_column >= 0 && column >= m_layout.right_margin_column)
+    if (m_first_trailing >= 0 && column >= m_first_trailing)
         return zone_margin;
     return zone_scrolling;
 }
@@ -246,10 +257,9 @@ std::int32_t Sheet_view_geometry::zone_column_start(std::int32_t column) const n
         return sum_widths(0, column);
     case zone_margin:
         // The margin's origin is kept against the mapping's origin, which puts it back at the end.
-        return m_layout.column_extent - m_margin_width + sum_widths(m_layout.right_margin_column, column) +
-               m_layout.column_scroll;
+        return column_extent() - m_margin_width + sum_widths(m_first_trailing, column) + column_scroll();
     default:
-        return frozen_end() + sum_widths(m_layout.frozen_columns, column);
+        return frozen_end() + sum_widths(m_first_scrolled, column);
     }
 }
 
@@ -257,7 +267,7 @@ std::int32_t Sheet_view_geometry::column_start(std::int32_t column) const noexce
     const std::int32_t at = zone_column_start(column);
     return column_zone(std::clamp(column, 0, std::max(column_count(), 0))) == zone_frozen
                ? at
-               : at - m_layout.column_scroll;
+               : at - column_scroll();
 }
 
 std::int32_t Sheet_view_geometry::column_width(std::int32_t column) const noexcept {
@@ -382,7 +392,7 @@ void Sheet_view_geometry::get_row_span(std::int32_t first, std::int32_t last, st
                                        std::int32_t& end) const noexcept {
     if (first < 0 && last < 0) {
         start = 0;
-        end = m_layout.row_extent;
+        end = row_extent();
         return;
     }
     if (first < 0)
@@ -406,15 +416,15 @@ void Sheet_view_geometry::get_row_span(std::uint32_t, std::int32_t first, std::i
 
 void Sheet_view_geometry::get_band_span(std::int32_t& start, std::int32_t& end,
                                         std::uint32_t bands) const noexcept {
-    const std::int32_t header_end = m_layout.header_depth;
-    const std::int32_t summary_start = m_layout.row_extent - m_layout.summary_depth;
+    const std::int32_t header_end = header_depth();
+    const std::int32_t summary_start = row_extent() - summary_depth();
     if (bands == 0) {
         start = 0;
-        end = m_layout.row_extent;
+        end = row_extent();
         return;
     }
     start = (bands & band_header) ? 0 : (bands & band_rows) ? header_end : summary_start;
-    end = (bands & band_summary) ? m_layout.row_extent : (bands & band_rows) ? summary_start : header_end;
+    end = (bands & band_summary) ? row_extent() : (bands & band_rows) ? summary_start : header_end;
 }
 
 std::uint32_t Sheet_view_geometry::get_range_rect(std::int32_t first_column, std::int32_t first_row,
@@ -521,7 +531,7 @@ std::int32_t Sheet_view_geometry::get_column_axis_length(const Sheet_rect& d) co
 }
 
 Sheet_point Sheet_view_geometry::get_origin_corner(const Sheet_rect& d) const noexcept {
-    const bool reversed = (m_layout.kind & 1) != 0;
+    const bool reversed = (kind() & 1) != 0;
     if (!is_transposed())
         return reversed ? Sheet_point{d.right, d.bottom} : Sheet_point{d.left, d.top};
     return reversed ? Sheet_point{d.left, d.bottom} : Sheet_point{d.right, d.top};

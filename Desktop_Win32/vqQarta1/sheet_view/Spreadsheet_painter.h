@@ -168,7 +168,7 @@ struct Sheet_column_fit {
 // The width in sheet units the column needs for the widest text the painter draws in it over the rows
 // in view, with the cell margins; 0 when it draws no text there.
 std::int32_t measure_column_fit(Sheet_paint_source& source, Cell_font_cache& fonts,
-                                const Sheet_paint_settings& settings, const Sheet_view_layout& layout,
+                                const Sheet_paint_settings& settings, const Spreadsheet_layout& layout,
                                 const Sheet_rect& client, std::int32_t column, std::int32_t ratio_x = 0,
                                 std::int32_t ratio_y = 0);
 
@@ -277,7 +277,7 @@ public:
     // Ratios of 0 take the device's own resolution. A printer or metafile device context draws as a
     // non-screen device whatever the settings say.
     Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cell_font_cache& fonts,
-                        const Sheet_paint_settings& settings, const Sheet_view_layout& layout,
+                        const Sheet_paint_settings& settings, const Spreadsheet_layout& layout,
                         const Sheet_rect& client, const Sheet_rect& update, std::uint32_t flags = 0,
                         std::int32_t ratio_x = 0, std::int32_t ratio_y = 0);
     ~Spreadsheet_painter();

@@ -448,27 +448,41 @@ std::int32_t Spreadsheet_table::set_zoom(std::int32_t zoom) {
     return before;
 }
 
-Sheet_view_layout Spreadsheet_table::layout() const {
-    Sheet_view_layout l;
-    l.kind = 2;
-    l.zoom = m_zoom;
-    l.column_extent = to_sheet(m_client.right - m_client.left);
-    l.row_extent = to_sheet(m_client.bottom - m_client.top);
-    l.header_depth = m_header;
-    l.summary_depth = m_footer;
-    l.column_scroll = m_column_scroll;
-    l.device_x = m_client.left;
-    l.device_y = m_client.top;
+Spreadsheet_layout Spreadsheet_table::layout() const {
+    using L = Spreadsheet_layout;
+    Spreadsheet_layout l = blank_view_layout();
+    // The data sheet's own layout, as its last refresh left it; what the table shows it sets itself.
+    if (m_sheet) {
+        l.copy_from(m_sheet->get_layout());
+        l.clear_refresh_state(1);
+    }
+    apply_view_words(l);
     if (m_presenter) {
         const Sheet_table_presenter::State s = m_presenter->state();
-        l.frozen_columns = s.frozen_columns;
-        l.row_scroll = s.row_scroll;
-        l.active_row = s.active_row;
-        l.active_column = s.active_column;
+        l[L::scroll_origin] = s.row_scroll;
+        l[L::active_row] = s.active_row;
+        l[L::active_column] = s.active_column;
+    } else {
+        l[L::active_row] = l[L::active_column] = -1;
     }
-    if (m_source)
-        l.frozen_columns = std::min(l.frozen_columns, m_source->column_count());
     return l;
+}
+
+void Spreadsheet_table::apply_view_words(Spreadsheet_layout& l) const {
+    using L = Spreadsheet_layout;
+    l[L::layout_kind] = 2;
+    l[L::zoom] = m_zoom;
+    l[L::client_x] = to_sheet(m_client.right - m_client.left);
+    l[L::client_y] = to_sheet(m_client.bottom - m_client.top);
+    l[L::header_size] = m_header;
+    l[L::footer_size] = m_footer;
+    l[L::column_offset] = -m_column_scroll;
+    l[L::device_offset_x] = m_client.left;
+    l[L::device_offset_y] = m_client.top;
+    l[L::first_scrolled_column] = m_presenter ? m_presenter->state().frozen_columns : 0;
+    if (m_source)
+        l[L::first_scrolled_column] = std::min(l[L::first_scrolled_column], m_source->column_count());
+    l[L::first_trailing_column] = -1;
 }
 
 Sheet_view_geometry Spreadsheet_table::geometry() const {
@@ -582,7 +596,7 @@ bool Spreadsheet_table::on_expand_mark(POINT point, std::int32_t row) {
 
 void Spreadsheet_table::refresh_graphics_cells() {
     m_graphics.refresh(m_presenter ? m_presenter->graphics_cells() : std::vector<Graphics_cell_want>{},
-                       layout().kind, m_zoom);
+                       layout().kind(), m_zoom);
 }
 
 std::int32_t Spreadsheet_table::get_view_width() const noexcept {
@@ -860,7 +874,7 @@ Sheet_rect Spreadsheet_table::cell_rect(std::int32_t column, std::int32_t row) c
     // A scrolled column shows only within the scrolled zone.
     if (zone == Sheet_view_geometry::zone_scrolling) {
         d = sheet_paint::intersect(
-            d, g.view_rect_to_device({g.frozen_end(), 0, g.scrolling_end(), g.layout().row_extent}));
+            d, g.view_rect_to_device({g.frozen_end(), 0, g.scrolling_end(), g.row_extent()}));
         if (sheet_paint::rect_empty(d))
             return {};
     }
@@ -928,9 +942,9 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
             hi = g.scrolling_end();
         } else if (g.column_zone(column) == Sheet_view_geometry::zone_margin) {
             lo = g.scrolling_end();
-            hi = g.layout().column_extent;
+            hi = g.column_extent();
         }
-        const Sheet_rect z = g.view_rect_to_device({lo, m_header, hi, g.layout().row_extent});
+        const Sheet_rect z = g.view_rect_to_device({lo, m_header, hi, g.row_extent()});
         q.clip = RECT{z.left, z.top, z.right, z.bottom};
     }
     if (const Column_definition* d = m_source->column(column)) {
@@ -1316,7 +1330,7 @@ std::int32_t Spreadsheet_table::limited_column_width(std::int32_t column, std::i
         const Sheet_view_geometry g = geometry();
         const Column_definition* d = m_source->column(column);
         const std::int32_t current = d ? d->get_width() : 0;
-        const std::int32_t room = g.layout().column_extent - g.frozen_end();
+        const std::int32_t room = g.column_extent() - g.frozen_end();
         width = std::min(width, current - minimum + room);
     }
     return std::max(width, minimum);
@@ -2129,13 +2143,13 @@ std::int32_t Spreadsheet_table::max_column_scroll() const {
     if (!m_source)
         return 0;
     const Sheet_view_geometry g = geometry();
-    const std::int32_t view = g.layout().column_extent - g.frozen_end();
+    const std::int32_t view = g.column_extent() - g.frozen_end();
     return std::max(0, scrolling_width() - view);
 }
 
 bool Spreadsheet_table::bar_scrolls_rows(int bar) const {
     // Orientation kinds 4 and 5 turn the sheet.
-    return (bar == vertical_bar) != ((layout().kind & 4) != 0);
+    return (bar == vertical_bar) != ((layout().kind() & 4) != 0);
 }
 
 std::int32_t Spreadsheet_table::get_scroll_position(int bar) const {
@@ -2171,7 +2185,7 @@ std::int32_t Spreadsheet_table::get_scroll_page(int bar) const {
     if (width <= 0)
         return 10000;
     const Sheet_view_geometry g = geometry();
-    const std::int64_t view = std::max(0, g.layout().column_extent - g.frozen_end());
+    const std::int64_t view = std::max(0, g.column_extent() - g.frozen_end());
     // A sheet narrower than its view answers more than the whole: its bar shows all of it.
     return static_cast<std::int32_t>(std::min<std::int64_t>(view * 10000 / width, 0x7FFFFFFF));
 }
@@ -2409,8 +2423,7 @@ bool Spreadsheet_table::keep_edit_over_scroll(int action, std::int32_t delta, Ed
     const Sheet_rect cell = cell_place(q.column, q.row);
     // The rows that stay loaded are those the room still shows after the move.
     const Sheet_view_geometry g = geometry();
-    const Sheet_rect rows =
-        g.view_rect_to_device({0, m_header, g.layout().column_extent, g.layout().row_extent});
+    const Sheet_rect rows = g.view_rect_to_device({0, m_header, g.column_extent(), g.row_extent()});
     const std::int32_t move = action == 0 ? to_pixels(delta) : 0;
     const bool stays = rec && action == 0 && cell.top - move >= rows.top && cell.bottom - move <= rows.bottom;
     if (!stays)
@@ -2493,7 +2506,7 @@ void Spreadsheet_table::ensure_column_visible(std::int32_t column) {
         column >= m_source->column_count())
         return;
     const Sheet_view_geometry g = geometry();
-    const std::int32_t view = g.layout().column_extent - g.frozen_end();
+    const std::int32_t view = g.column_extent() - g.frozen_end();
     if (view <= 0)
         return;
     std::int32_t start = 0;

@@ -310,8 +310,11 @@ public:
     std::int32_t set_zoom(std::int32_t zoom);
     std::int32_t header_depth() const noexcept { return m_header; }
     std::int32_t footer_depth() const noexcept { return m_footer; }
-    // The view layout of the sheet as it stands.
-    Sheet_view_layout layout() const;
+    // The data sheet's layout with what the table shows set in it: its kind, zoom, client, bands,
+    // column scroll, device offsets and the preset's marker columns (apply_view_words), and the
+    // presenter's row scroll and current cell.
+    Spreadsheet_layout layout() const;
+    void apply_view_words(Spreadsheet_layout& layout) const;
     Sheet_view_geometry geometry() const;
     void paint(HDC dc, const RECT& update);
     // A table shown inside a combo popup lists choices: its current row shows as a list's highlight.

@@ -366,8 +366,8 @@ TEST_F(SheetGraphicsCells, TheDrawingsRoomGoesToTheContractAndTheSheetsBandsFoll
         EXPECT_EQ(contract->get_margins()[0], c.header) << c.what;
         EXPECT_EQ(contract->get_margins()[1], c.footer) << c.what;
         EXPECT_EQ(contract->has_footer_graphics(), c.footer_drawing) << c.what;
-        EXPECT_EQ(table.layout().header_depth, c.header) << c.what;
-        EXPECT_EQ(table.layout().summary_depth, c.footer) << c.what;
+        EXPECT_EQ(table.layout()[Spreadsheet_layout::header_size], c.header) << c.what;
+        EXPECT_EQ(table.layout()[Spreadsheet_layout::footer_size], c.footer) << c.what;
         EXPECT_EQ(presenter.room, (std::pair<std::int32_t, std::int32_t>{c.header, c.footer})) << c.what;
     }
     // The footer's drawing has the band below the rows, the rows end above it.
