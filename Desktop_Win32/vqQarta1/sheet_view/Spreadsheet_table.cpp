@@ -1849,7 +1849,7 @@ void Spreadsheet_table::drag_column_header(POINT point) {
         headers.reserve(static_cast<std::size_t>(g.column_count()));
         for (std::int32_t c = 0; c < g.column_count(); ++c) {
             const Sheet_rect device = g.range_device_rect(c, -1, c, -1, Sheet_view_geometry::band_header);
-            headers.push_back({device.left, device.right - device.left});
+            headers.push_back({device.left, device.right - device.left, device.top, device.bottom});
         }
         Ascii_editor_delayed_runner::instance().cancel();
         // The column's image shows the rows' tree lines as they stand.
