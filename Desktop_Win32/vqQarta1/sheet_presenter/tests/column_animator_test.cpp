@@ -104,9 +104,9 @@ TEST(Column_animator, TheImageFollowsTheMouseFliesHomeAndHides) {
 namespace {
 
 TEST(Column_animator, EachSlideStepPaintsTheStretchesUpToTheHeadersThatSlideAlong) {
-    std::vector<Column_animator::Header> h;
+    std::vector<Column_animator::Header> h(5);
     for (int i = 0; i < 5; ++i)
-        h.push_back({i * 1000, 1000, 10, 260});
+        h[static_cast<std::size_t>(i)] = {i * 1000, 1000, 10, 260};
     Column_animator a;
     a.begin_drag(0, h, 500, [](int, int) { return true; });
     ASSERT_TRUE(a.on_drag(2600));
