@@ -1,7 +1,7 @@
 #include "sheet_view/Sheet_print.h"
 
+#include "sheet_view/Sheet_geometry.h"
 #include "sheet_view/Sheet_graphics_cells.h"
-#include "sheet_view/Sheet_view_geometry.h"
 #include "sheet_view/Spreadsheet_table.h"
 
 #include "print/Page_renderer.h"
@@ -157,8 +157,8 @@ void paint_sheet_page(HDC page, SIZE printable, Sheet_paint_source& source, Cell
         return;
     // The drawings over their cells, on the rows' grounds, their cells' edges drawn again over them, as
     // the table paints them on screen; then they go back to the table's view.
-    const Sheet_view_geometry g(l, sheet_view_columns(source), sheet_view_rows(source),
-                                device_himetric_ratio(page, false), device_himetric_ratio(page, true));
+    const Sheet_geometry g(l, sheet_view_columns(source), sheet_view_rows(source),
+                           device_himetric_ratio(page, false), device_himetric_ratio(page, true));
     const Graphics_pen separator{settings.row_line_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW)
                                                                          : settings.row_line_colour,
                                  1, PS_SOLID};

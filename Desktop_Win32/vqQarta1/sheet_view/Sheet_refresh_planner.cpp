@@ -21,7 +21,7 @@ Sheet_refresh_planner::Sheet_refresh_planner(User_assistance_interface* target, 
                                              std::vector<Sheet_view_column> columns,
                                              std::vector<Sheet_view_row> rows, std::int32_t ratio_x,
                                              std::int32_t ratio_y)
-    : Sheet_view_geometry(layout, std::move(columns), std::move(rows), ratio_x, ratio_y), m_pTarget(target),
+    : Sheet_geometry(layout, std::move(columns), std::move(rows), ratio_x, ratio_y), m_pTarget(target),
       m_nChangeFlags(change_flags) {}
 
 std::uint32_t Sheet_refresh_planner::get_refresh_steps() {
@@ -88,7 +88,7 @@ void Sheet_refresh_planner::refresh_scroll(bool vertical) {
         Spreadsheet_layout old;
         old.copy_from(m_layout);
         old[Spreadsheet_layout::column_offset] += m_layout[Spreadsheet_layout::column_scroll_delta];
-        const Sheet_view_geometry was(old, {}, {}, ratio_x, ratio_y);
+        const Sheet_geometry was(old, {}, {}, ratio_x, ratio_y);
         Sheet_rect at{frozen_end(), 0, frozen_end(), 0};
         Sheet_rect at_before = at;
         zone_rect_to_device(at, zone_scrolling);

@@ -4,7 +4,7 @@
 // once when the change must show immediately.
 #pragma once
 
-#include "sheet_view/Sheet_view_geometry.h"
+#include "sheet_view/Sheet_geometry.h"
 
 #include "vqcore/update_request.h"
 
@@ -31,7 +31,7 @@ public:
     Sheet_rect scroll_rect, clip_rect;
 };
 
-class Sheet_refresh_planner : public Sheet_view_geometry {
+class Sheet_refresh_planner : public Sheet_geometry {
 public:
     // Change flags of the update context.
     enum : std::uint32_t {

@@ -759,7 +759,7 @@ private:
         Spreadsheet_layout layout;
         layout.copy_from(l);
         table.apply_view_words(layout);
-        const Sheet_view_geometry g = table.geometry();
+        const Sheet_geometry g = table.geometry();
         std::vector<Sheet_view_row> rows = g.rows();
         const tIndex_data_window* window = context.window;
         const std::int32_t count = static_cast<std::int32_t>(rows.size());
@@ -1397,7 +1397,7 @@ long Spreadsheet_frame::Scroll(long nId, long nMode, long nAmount) {
 void Spreadsheet_frame::widen_to_rows(RECT& r) const {
     // A row half moved and half painted may have its halves a pixel apart: a strip that cuts a row
     // takes the whole row.
-    const Sheet_view_geometry g = m_table.geometry();
+    const Sheet_geometry g = m_table.geometry();
     if (g.is_transposed())
         return;
     for (std::int32_t i = 0; i < g.row_count(); ++i) {
@@ -1432,7 +1432,7 @@ bool Spreadsheet_frame::move_pixels(int bar, const std::vector<Spreadsheet_table
     cover_table_client(layout, m_table);
     if (!m_pixel_mover)
         m_pixel_mover = std::make_unique<Pixel_mover>(*this);
-    Sheet_view_geometry g = m_table.geometry();
+    Sheet_geometry g = m_table.geometry();
     Sheet_refresh_planner planner(m_pixel_mover.get(), 0, layout, g.columns(), g.rows(),
                                   Spreadsheet_table::himetric_ratio, Spreadsheet_table::himetric_ratio);
     planner.run_steps(planner.get_refresh_steps());
@@ -1748,7 +1748,7 @@ void Spreadsheet_frame::OnRButtonDown(UINT nFlags, CPoint point) {
 
 std::uint32_t Spreadsheet_frame::menu_area(const Sheet_hit& hit, int frozen, int right_first) {
     using M = Sheet_context_menu;
-    using G = Sheet_view_geometry;
+    using G = Sheet_geometry;
     const bool in_frozen = hit.column >= 0 && hit.column < frozen;
     const bool in_margin = right_first >= 0 && hit.column >= right_first;
     if (hit.code & sheet_hit_header) {

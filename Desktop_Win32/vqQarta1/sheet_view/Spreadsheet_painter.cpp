@@ -246,9 +246,9 @@ Spreadsheet_painter::Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cel
                                          const Spreadsheet_layout& layout, const Sheet_rect& client,
                                          const Sheet_rect& update, std::uint32_t flags, std::int32_t ratio_x,
                                          std::int32_t ratio_y)
-    : Sheet_view_geometry(layout, sheet_view_columns(source), sheet_view_rows(source),
-                          ratio_x > 0 ? ratio_x : device_himetric_ratio(dc, false),
-                          ratio_y > 0 ? ratio_y : device_himetric_ratio(dc, true)),
+    : Sheet_geometry(layout, sheet_view_columns(source), sheet_view_rows(source),
+                     ratio_x > 0 ? ratio_x : device_himetric_ratio(dc, false),
+                     ratio_y > 0 ? ratio_y : device_himetric_ratio(dc, true)),
       m_source(source), m_fonts(fonts), m_settings(settings), m_flags(flags & ~flag_whole_area),
       m_client(client), m_update(update) {
     m_holder.dc = dc;

@@ -17,7 +17,7 @@
 
 #include "sheet_view/Cell_font_cache.h"
 #include "sheet_view/Group_attributes_cache.h"
-#include "sheet_view/Sheet_view_geometry.h"
+#include "sheet_view/Sheet_geometry.h"
 
 #include "sheet_presenter/Sheet_clip_guard.h"
 
@@ -202,7 +202,7 @@ COLORREF random_group_colour(unsigned (*next)());
 // The selection fill of a row background: half the saturation, 94 % of the lightness.
 COLORREF selection_colour(COLORREF background);
 
-class Spreadsheet_painter : public Sheet_view_geometry {
+class Spreadsheet_painter : public Sheet_geometry {
 public:
     enum : std::uint32_t {
         flag_row_colour_focus = 1,

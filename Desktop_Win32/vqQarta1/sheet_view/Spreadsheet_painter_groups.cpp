@@ -35,7 +35,7 @@ std::uint32_t screen_side(std::uint32_t options, bool transposed) noexcept {
 }
 
 // Where a zone lies along the column axis.
-void zone_span(const Sheet_view_geometry& g, std::uint32_t zone, std::int32_t& start, std::int32_t& end) {
+void zone_span(const Sheet_geometry& g, std::uint32_t zone, std::int32_t& start, std::int32_t& end) {
     switch (zone) {
     case Spreadsheet_painter::zone_frozen_columns:
         start = 0;

@@ -577,7 +577,7 @@ bool Spreadsheet_xy_sheet_cell::goto_page(int page) {
     const std::int32_t area = get_active_rows_area_height();
     for (int p = 1; p < page; ++p) {
         // A page moves on by the rows it shows whole, so no row is cut between two pages.
-        const Sheet_view_geometry geometry = table.geometry();
+        const Sheet_geometry geometry = table.geometry();
         std::int32_t whole = 0;
         for (std::int32_t r = 0; r < geometry.row_count(); ++r) {
             const std::int32_t h = table.source()->row_height(r);

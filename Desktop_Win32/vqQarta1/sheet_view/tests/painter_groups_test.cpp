@@ -615,10 +615,10 @@ TEST(ColumnFit, MeasuresTheWidestTextOfEachRowOnce) {
     EXPECT_GT(fit({{"a text much wider than its cell of one hundred pixels", 1}}, cell_text), 1000);
     // A tree cell counts its indentation: two tree steps more at level 3.
     const std::int32_t deep = fit({{"ab", 3}}, cell_tree), top = fit({{"ab", 1}}, cell_tree);
-    EXPECT_NEAR(deep - top, 2 * Sheet_view_geometry::tree_step, 20);
+    EXPECT_NEAR(deep - top, 2 * Sheet_geometry::tree_step, 20);
     // Even at the top level a tree cell's text starts past its node and the room of its icon, two and a
     // half steps in (less the cell's margin), where the cell's editor starts too: the fit keeps that room.
-    EXPECT_NEAR(top - fit({{"ab", 1}}, cell_text), 2.5 * Sheet_view_geometry::tree_step, 80);
+    EXPECT_NEAR(top - fit({{"ab", 1}}, cell_text), 2.5 * Sheet_geometry::tree_step, 80);
     Memory_sheet empty;
     empty.add_column("none", 1000, cell_text);
     Cell_font_cache fonts;

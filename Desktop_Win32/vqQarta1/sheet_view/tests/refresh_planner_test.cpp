@@ -50,11 +50,11 @@ TEST(SheetViewGeometry, CellRectangleInEachOrientation) {
         {"transposed and reversed: columns run upwards", 5, "140,300,185,500", {140, 500}, {140, 499}},
     };
     for (const Case& c : cases) {
-        Sheet_view_geometry g(small_layout(c.kind), three_columns(), rows(4), ratio, ratio);
+        Sheet_geometry g(small_layout(c.kind), three_columns(), rows(4), ratio, ratio);
         Sheet_rect r;
-        EXPECT_EQ(g.get_range_rect(1, 2, 1, 2, r), Sheet_view_geometry::zone_scrolling) << c.name;
+        EXPECT_EQ(g.get_range_rect(1, 2, 1, 2, r), Sheet_geometry::zone_scrolling) << c.name;
         Sheet_rect d = r;
-        ASSERT_TRUE(g.zone_rect_to_device(d, Sheet_view_geometry::zone_scrolling)) << c.name;
+        ASSERT_TRUE(g.zone_rect_to_device(d, Sheet_geometry::zone_scrolling)) << c.name;
         EXPECT_EQ(str(d), c.cell) << c.name;
         EXPECT_EQ(g.get_origin_corner(d), c.corner) << c.name;
         EXPECT_EQ(g.get_inner_origin_corner(d), c.inner) << c.name;
@@ -71,7 +71,7 @@ TEST(SheetViewGeometry, CellRectangleInEachOrientation) {
 // The set-up of each orientation: mirroring, client and scroll zones (a mirrored axis starts at its
 // far end), the stretch end, the unit and direction vectors, the row origin and the device origin.
 TEST(SheetViewGeometry, EachKindSetsUpItsZonesVectorsAndRowOrigin) {
-    using G = Sheet_view_geometry;
+    using G = Sheet_geometry;
     struct Case {
         const char* name;
         std::uint16_t kind;
@@ -159,7 +159,7 @@ TEST(SheetViewGeometry, EachKindSetsUpItsZonesVectorsAndRowOrigin) {
 // scrolled part plus the window's offset, the rooms as mirror extents; the column scroll rides in the
 // column axis's origin offset and moves the scrolled columns but never the leading band.
 TEST(SheetViewGeometry, EachKindMapsFromItsBandsAndTheColumnScrollMovesOnlyTheScrolledColumns) {
-    using G = Sheet_view_geometry;
+    using G = Sheet_geometry;
     struct Case {
         const char* name;
         std::uint16_t kind;
@@ -210,13 +210,13 @@ TEST(SheetViewGeometry, MarkerColumnsAreTheFirstAndLastVisibleAndTheStretchingOn
     Spreadsheet_layout l = small_layout();
     l[Spreadsheet_layout::first_scrolled_column] = 1;
     l[Spreadsheet_layout::first_trailing_column] = 3;
-    const Sheet_view_geometry g(l, columns, rows(2), ratio, ratio);
+    const Sheet_geometry g(l, columns, rows(2), ratio, ratio);
     EXPECT_EQ(g.first_scrolling_column(), 1);
     EXPECT_EQ(g.first_trailing_column(), 3);
     EXPECT_EQ(g.lower_column_bound(), 1);
     EXPECT_EQ(g.upper_column_bound(), 2);
     EXPECT_EQ(g.stretch_column(), 2);
-    const Sheet_view_geometry none(small_layout(), {}, rows(2), ratio, ratio);
+    const Sheet_geometry none(small_layout(), {}, rows(2), ratio, ratio);
     EXPECT_EQ(none.lower_column_bound(), -1);
     EXPECT_EQ(none.upper_column_bound(), -1);
 }
@@ -224,14 +224,14 @@ TEST(SheetViewGeometry, MarkerColumnsAreTheFirstAndLastVisibleAndTheStretchingOn
 TEST(SheetViewGeometry, LastVisibleColumnStretchesAndHiddenColumnsTakeNoRoom) {
     auto columns = three_columns();
     columns[1].visible = false;
-    Sheet_view_geometry g(small_layout(), columns, rows(2), ratio, ratio);
+    Sheet_geometry g(small_layout(), columns, rows(2), ratio, ratio);
     EXPECT_EQ(g.column_width(1), 0);
     EXPECT_EQ(g.column_start(2), 1000);
     EXPECT_EQ(g.column_width(2), 5000); // to the sheet's end
     EXPECT_EQ(g.last_visible_column(), 2);
     columns[1].visible = true;
     columns[1].dragged_width = 2500; // being resized: the larger width counts
-    Sheet_view_geometry h(small_layout(), columns, rows(2), ratio, ratio);
+    Sheet_geometry h(small_layout(), columns, rows(2), ratio, ratio);
     EXPECT_EQ(h.column_start(2), 3500);
 }
 
@@ -241,16 +241,16 @@ TEST(SheetViewGeometry, ZonesOfColumnRanges) {
     l[Spreadsheet_layout::first_trailing_column] = 3;
     l[Spreadsheet_layout::column_offset] = -200;
     std::vector<Sheet_view_column> c = {{1000}, {1000}, {1000}, {800}};
-    Sheet_view_geometry g(l, c, rows(2), ratio, ratio);
+    Sheet_geometry g(l, c, rows(2), ratio, ratio);
     struct Case {
         std::int32_t first, last;
         std::uint32_t zones;
     };
     const Case cases[] = {
-        {0, 0, Sheet_view_geometry::zone_frozen},
-        {0, 1, Sheet_view_geometry::zone_frozen | Sheet_view_geometry::zone_scrolling},
-        {1, 3, Sheet_view_geometry::zone_scrolling | Sheet_view_geometry::zone_margin},
-        {3, -1, Sheet_view_geometry::zone_margin},
+        {0, 0, Sheet_geometry::zone_frozen},
+        {0, 1, Sheet_geometry::zone_frozen | Sheet_geometry::zone_scrolling},
+        {1, 3, Sheet_geometry::zone_scrolling | Sheet_geometry::zone_margin},
+        {3, -1, Sheet_geometry::zone_margin},
         {0, 3, 0}, // all three zones: no rectangle
         {0, -1, 0},
     };
@@ -259,14 +259,14 @@ TEST(SheetViewGeometry, ZonesOfColumnRanges) {
     // A range's part in one zone, with a column of interest; a zone the range misses gives nothing.
     struct Zone_part {
         const char* what;
-        std::uint32_t (Sheet_view_geometry::*span)(std::uint32_t, std::int32_t, std::int32_t, std::int32_t&,
-                                                   std::int32_t&, std::int32_t, std::int32_t&,
-                                                   std::int32_t&) const noexcept;
+        std::uint32_t (Sheet_geometry::*span)(std::uint32_t, std::int32_t, std::int32_t, std::int32_t&,
+                                              std::int32_t&, std::int32_t, std::int32_t&,
+                                              std::int32_t&) const noexcept;
         std::int32_t first, last, column;
         std::uint32_t zone;
         std::int32_t start, end, column_start, column_end;
     };
-    using G = Sheet_view_geometry;
+    using G = Sheet_geometry;
     // Each zone in its own frame: the scrolled columns as if nothing were scrolled, the margin against
     // the mapping's origin (the 200 of the scroll come back off in device units).
     const Zone_part parts[] = {
@@ -308,7 +308,7 @@ TEST(SheetViewGeometry, ZoneRectToDeviceTakesTheColumnScrollFromTheMapping) {
         std::uint32_t zone;
         const char* device;
     };
-    using G = Sheet_view_geometry;
+    using G = Sheet_geometry;
     const Case cases[] = {
         {"frozen: scaled only", 2, 0, 0, G::zone_frozen, "0,50,100,95"},
         {"scrolling: moved back by the scroll", 2, 1, 1, G::zone_scrolling, "80,50,180,95"},
@@ -324,7 +324,7 @@ TEST(SheetViewGeometry, ZoneRectToDeviceTakesTheColumnScrollFromTheMapping) {
         l[Spreadsheet_layout::first_scrolled_column] = 1;
         l[Spreadsheet_layout::first_trailing_column] = 3;
         l[Spreadsheet_layout::column_offset] = -200;
-        const Sheet_view_geometry g(l, c, rows(2), ratio, ratio);
+        const Sheet_geometry g(l, c, rows(2), ratio, ratio);
         Sheet_rect r;
         EXPECT_EQ(g.get_range_rect(k.first, 0, k.last, 0, r), k.zone) << k.name;
         ASSERT_TRUE(g.zone_rect_to_device(r, k.zone)) << k.name;
@@ -335,25 +335,25 @@ TEST(SheetViewGeometry, ZoneRectToDeviceTakesTheColumnScrollFromTheMapping) {
                               g.row_start(0) + g.row_height(0)};
         EXPECT_EQ(str(g.view_rect_to_device(view)), k.device) << k.name;
     }
-    const Sheet_view_geometry g(small_layout(), c, rows(2), ratio, ratio);
+    const Sheet_geometry g(small_layout(), c, rows(2), ratio, ratio);
     Sheet_rect untouched{1, 2, 3, 4};
     EXPECT_FALSE(g.zone_rect_to_device(untouched, 0)) << "a block over all three zones has no rectangle";
     EXPECT_EQ(str(untouched), "1,2,3,4");
 }
 
 TEST(SheetViewGeometry, BandsAlongTheRowAxis) {
-    Sheet_view_geometry g(small_layout(), three_columns(), rows(4), ratio, ratio);
+    Sheet_geometry g(small_layout(), three_columns(), rows(4), ratio, ratio);
     struct Case {
         std::uint32_t bands;
         std::int32_t start, end;
     };
     const Case cases[] = {
         {0, 0, 3000},
-        {Sheet_view_geometry::band_header, 0, 500},
-        {Sheet_view_geometry::band_rows, 500, 2700},
-        {Sheet_view_geometry::band_summary, 2700, 3000},
-        {Sheet_view_geometry::band_header | Sheet_view_geometry::band_summary, 0, 3000},
-        {Sheet_view_geometry::band_rows | Sheet_view_geometry::band_summary, 500, 3000},
+        {Sheet_geometry::band_header, 0, 500},
+        {Sheet_geometry::band_rows, 500, 2700},
+        {Sheet_geometry::band_summary, 2700, 3000},
+        {Sheet_geometry::band_header | Sheet_geometry::band_summary, 0, 3000},
+        {Sheet_geometry::band_rows | Sheet_geometry::band_summary, 500, 3000},
     };
     for (const Case& c : cases) {
         std::int32_t s = -1, e = -1;
@@ -373,7 +373,7 @@ TEST(SheetViewGeometry, RowSpansInOnePassAreTheRowsOwn) {
     r.push_back(Sheet_view_row{0x30000000});
     r.push_back(Sheet_view_row{0x30000000});
     r.push_back(Sheet_view_row{450});
-    const Sheet_view_geometry g(l, three_columns(), r, ratio, ratio);
+    const Sheet_geometry g(l, three_columns(), r, ratio, ratio);
     std::int32_t seen = 0;
     g.for_each_row_span([&](std::int32_t row, std::int32_t start, std::int32_t end) {
         EXPECT_EQ(row, seen++);
@@ -386,17 +386,17 @@ TEST(SheetViewGeometry, RowSpansInOnePassAreTheRowsOwn) {
 TEST(SheetViewGeometry, ZoomAndLineWidths) {
     Spreadsheet_layout l = small_layout();
     l[Spreadsheet_layout::zoom] = 0; // would divide by zero on the way back to sheet units
-    Sheet_view_geometry g(l, three_columns(), rows(1), ratio, ratio);
+    Sheet_geometry g(l, three_columns(), rows(1), ratio, ratio);
     EXPECT_EQ(g.zoom, 10000);
     EXPECT_EQ(g.from_device({50, 50}), (Sheet_point{500, 500}));
     l[Spreadsheet_layout::zoom] = 20000;
-    Sheet_view_geometry z(l, three_columns(), rows(1), ratio, ratio);
+    Sheet_geometry z(l, three_columns(), rows(1), ratio, ratio);
     EXPECT_EQ(z.thin_line(), 2);
     EXPECT_EQ(z.thick_line(), 6);
-    EXPECT_EQ(z.to_device_length(Sheet_view_geometry::tree_step), 89); // 89.8 truncated
+    EXPECT_EQ(z.to_device_length(Sheet_geometry::tree_step), 89); // 89.8 truncated
     // A ratio of 0 and a sheet of no extent divide by nothing.
     Spreadsheet_layout none = blank_view_layout();
-    Sheet_view_geometry e(none, {}, {}, 0, 0);
+    Sheet_geometry e(none, {}, {}, 0, 0);
     EXPECT_EQ(e.ratio_x, 10000);
     EXPECT_EQ(e.from_device({3, 4}), (Sheet_point{3, 4}));
     EXPECT_EQ(e.get_column_range_zones(0, -1), 0u);
@@ -533,7 +533,7 @@ TEST(SheetRefreshPlanner, RibbonCutByTheStripIsRepaintedWhole) {
     Spreadsheet_layout l = small_layout();
     l[Spreadsheet_layout::row_scroll_delta] = 450;
     auto columns = three_columns();
-    columns[0].cell_type = Sheet_view_geometry::type_ribbon;
+    columns[0].cell_type = Sheet_geometry::type_ribbon;
     Sheet_refresh_planner p(&t, 0, l, columns, rows(4), ratio, ratio);
     p.run_steps(p.get_refresh_steps());
     const auto commands = take_commands(t);

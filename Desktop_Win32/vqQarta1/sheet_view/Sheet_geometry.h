@@ -42,7 +42,7 @@ struct Sheet_view_row {
 // A layout block as the table starts one: kind 2 at 100 %, no trailing band and no current cell.
 Spreadsheet_layout blank_view_layout() noexcept;
 
-class Sheet_view_geometry : public Sheet_device_mapping {
+class Sheet_geometry : public Sheet_device_mapping {
 public:
     // Zone codes of a column range.
     enum : std::uint32_t {
@@ -80,9 +80,9 @@ public:
 
     // Ratios: HIMETRIC units that 10000 device pixels measure along x and y.
     // The geometry works on its own copy of the layout (Spreadsheet_layout::copy_from).
-    Sheet_view_geometry(const Spreadsheet_layout& layout, std::vector<Sheet_view_column> columns,
-                        std::vector<Sheet_view_row> rows, std::int32_t ratio_x = 264583,
-                        std::int32_t ratio_y = 264583);
+    Sheet_geometry(const Spreadsheet_layout& layout, std::vector<Sheet_view_column> columns,
+                   std::vector<Sheet_view_row> rows, std::int32_t ratio_x = 264583,
+                   std::int32_t ratio_y = 264583);
 
     const Spreadsheet_layout& layout() const noexcept { return m_layout; }
     std::int16_t kind() const noexcept { return m_layout.kind(); }

@@ -1,4 +1,4 @@
-#include "sheet_view/Sheet_view_geometry.h"
+#include "sheet_view/Sheet_geometry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,10 +15,8 @@ Spreadsheet_layout blank_view_layout() noexcept {
     return l;
 }
 
-Sheet_view_geometry::Sheet_view_geometry(const Spreadsheet_layout& layout,
-                                         std::vector<Sheet_view_column> columns,
-                                         std::vector<Sheet_view_row> rows, std::int32_t ratio_x,
-                                         std::int32_t ratio_y)
+Sheet_geometry::Sheet_geometry(const Spreadsheet_layout& layout, std::vector<Sheet_view_column> columns,
+                               std::vector<Sheet_view_row> rows, std::int32_t ratio_x, std::int32_t ratio_y)
     : Sheet_device_mapping(ratio_x, ratio_y), m_columns(std::move(columns)), m_rows(std::move(rows)) {
     using L = Spreadsheet_layout;
     m_layout.copy_from(layout);
@@ -51,7 +49,7 @@ Sheet_view_geometry::Sheet_view_geometry(const Spreadsheet_layout& layout,
     setup_axis_vectors();
 }
 
-void Sheet_view_geometry::setup_device_mapping() noexcept {
+void Sheet_geometry::setup_device_mapping() noexcept {
     zoom = m_layout[Spreadsheet_layout::zoom] >= 1 ? m_layout[Spreadsheet_layout::zoom] : 10000;
     // The frame starts at the sheet's start corner: the column-direction origin lies the leading band's
     // depth before the scrolled columns, the first-row offset the header's depth before the rows.
@@ -109,7 +107,7 @@ void Sheet_view_geometry::setup_device_mapping() noexcept {
     m_thick = sheet_mul_div(3, zoom, 10000);
 }
 
-Sheet_view_geometry::Bands Sheet_view_geometry::bands() const noexcept {
+Sheet_geometry::Bands Sheet_geometry::bands() const noexcept {
     Bands b;
     b.hc = frozen_end();
     b.f = m_margin_width;
@@ -125,7 +123,7 @@ Sheet_view_geometry::Bands Sheet_view_geometry::bands() const noexcept {
     return b;
 }
 
-void Sheet_view_geometry::compute_zone_offsets() noexcept {
+void Sheet_geometry::compute_zone_offsets() noexcept {
     // The bands of the column direction (leading Hc, trailing F) and of the row direction (header Hr,
     // frozen Z); client extents and rooms along the device axes.
     const Bands b = bands();
@@ -177,7 +175,7 @@ void Sheet_view_geometry::compute_zone_offsets() noexcept {
     m_device_end = {cx + m_device_origin.x, cy + m_device_origin.y};
 }
 
-void Sheet_view_geometry::setup_axis_vectors() noexcept {
+void Sheet_geometry::setup_axis_vectors() noexcept {
     const std::int32_t shift = 0; // the rows start where the scrolled columns do
     const std::int32_t oc = -frozen_end(), o_r = -header_depth();
     const std::int32_t row_start = -(row_scroll() + o_r);
@@ -210,7 +208,7 @@ void Sheet_view_geometry::setup_axis_vectors() noexcept {
 
 // ---- column axis ---------------------------------------------------------------------------------------
 
-std::int32_t Sheet_view_geometry::raw_width(std::int32_t column) const noexcept {
+std::int32_t Sheet_geometry::raw_width(std::int32_t column) const noexcept {
     if (column < 0 || column >= column_count())
         return 0;
     const Sheet_view_column& c = m_columns[static_cast<std::size_t>(column)];
@@ -219,30 +217,30 @@ std::int32_t Sheet_view_geometry::raw_width(std::int32_t column) const noexcept 
     return std::max(c.width, c.dragged_width);
 }
 
-std::int32_t Sheet_view_geometry::sum_widths(std::int32_t from, std::int32_t to) const noexcept {
+std::int32_t Sheet_geometry::sum_widths(std::int32_t from, std::int32_t to) const noexcept {
     std::int64_t w = 0;
     for (std::int32_t c = std::max(from, 0); c < std::min(to, column_count()); ++c)
         w += raw_width(c);
     return static_cast<std::int32_t>(std::min<std::int64_t>(w, 0x3FFFFFFF));
 }
 
-std::int32_t Sheet_view_geometry::first_scrolling_column() const noexcept {
+std::int32_t Sheet_geometry::first_scrolling_column() const noexcept {
     return m_first_scrolled;
 }
 
-std::int32_t Sheet_view_geometry::last_visible_column() const noexcept {
+std::int32_t Sheet_geometry::last_visible_column() const noexcept {
     return m_last_visible;
 }
 
-std::int32_t Sheet_view_geometry::frozen_end() const noexcept {
+std::int32_t Sheet_geometry::frozen_end() const noexcept {
     return sum_widths(0, m_first_scrolled);
 }
 
-std::int32_t Sheet_view_geometry::scrolling_end() const noexcept {
+std::int32_t Sheet_geometry::scrolling_end() const noexcept {
     return m_first_trailing >= 0 ? column_extent() - m_margin_width : column_extent();
 }
 
-std::uint32_t Sheet_view_geometry::column_zone(std::int32_t column) const noexcept {
+std::uint32_t Sheet_geometry::column_zone(std::int32_t column) const noexcept {
     if (column < m_first_scrolled)
         return zone_frozen;
     if (m_first_trailing >= 0 && column >= m_first_trailing)
@@ -250,7 +248,7 @@ std::uint32_t Sheet_view_geometry::column_zone(std::int32_t column) const noexce
     return zone_scrolling;
 }
 
-std::int32_t Sheet_view_geometry::zone_column_start(std::int32_t column) const noexcept {
+std::int32_t Sheet_geometry::zone_column_start(std::int32_t column) const noexcept {
     column = std::clamp(column, 0, std::max(column_count(), 0));
     switch (column_zone(column)) {
     case zone_frozen:
@@ -263,27 +261,25 @@ std::int32_t Sheet_view_geometry::zone_column_start(std::int32_t column) const n
     }
 }
 
-std::int32_t Sheet_view_geometry::column_start(std::int32_t column) const noexcept {
+std::int32_t Sheet_geometry::column_start(std::int32_t column) const noexcept {
     const std::int32_t at = zone_column_start(column);
     return column_zone(std::clamp(column, 0, std::max(column_count(), 0))) == zone_frozen
                ? at
                : at - column_scroll();
 }
 
-std::int32_t Sheet_view_geometry::column_width(std::int32_t column) const noexcept {
+std::int32_t Sheet_geometry::column_width(std::int32_t column) const noexcept {
     return get_column_width(column, column_start(column));
 }
 
-std::int32_t Sheet_view_geometry::get_column_width(std::int32_t column,
-                                                   std::int32_t position) const noexcept {
+std::int32_t Sheet_geometry::get_column_width(std::int32_t column, std::int32_t position) const noexcept {
     std::int32_t w = raw_width(column);
     if (column == m_last_visible && column >= 0)
         w = std::max(w, std::abs(m_stretch_end - position));
     return w;
 }
 
-std::uint32_t Sheet_view_geometry::get_column_range_zones(std::int32_t first,
-                                                          std::int32_t last) const noexcept {
+std::uint32_t Sheet_geometry::get_column_range_zones(std::int32_t first, std::int32_t last) const noexcept {
     if (column_count() == 0)
         return 0;
     if (last < 0)
@@ -300,8 +296,8 @@ std::uint32_t Sheet_view_geometry::get_column_range_zones(std::int32_t first,
     return zones;
 }
 
-std::uint32_t Sheet_view_geometry::get_column_span(std::int32_t first, std::int32_t last, std::int32_t& start,
-                                                   std::int32_t& end) const noexcept {
+std::uint32_t Sheet_geometry::get_column_span(std::int32_t first, std::int32_t last, std::int32_t& start,
+                                              std::int32_t& end) const noexcept {
     start = end = 0;
     if (column_count() == 0)
         return 0;
@@ -314,10 +310,10 @@ std::uint32_t Sheet_view_geometry::get_column_span(std::int32_t first, std::int3
     return get_column_range_zones(first, last);
 }
 
-std::uint32_t Sheet_view_geometry::get_column_span(std::uint32_t, std::int32_t first, std::int32_t last,
-                                                   std::int32_t& start, std::int32_t& end,
-                                                   std::int32_t column, std::int32_t& column_start_out,
-                                                   std::int32_t& column_end_out) const noexcept {
+std::uint32_t Sheet_geometry::get_column_span(std::uint32_t, std::int32_t first, std::int32_t last,
+                                              std::int32_t& start, std::int32_t& end, std::int32_t column,
+                                              std::int32_t& column_start_out,
+                                              std::int32_t& column_end_out) const noexcept {
     const std::uint32_t zones = get_column_span(first, last, start, end);
     if (column >= 0 && column < column_count()) {
         column_start_out = zone_column_start(column);
@@ -326,10 +322,10 @@ std::uint32_t Sheet_view_geometry::get_column_span(std::uint32_t, std::int32_t f
     return zones;
 }
 
-std::uint32_t Sheet_view_geometry::zone_column_span(std::uint32_t zone, std::int32_t first, std::int32_t last,
-                                                    std::int32_t& start, std::int32_t& end,
-                                                    std::int32_t column, std::int32_t& column_start_out,
-                                                    std::int32_t& column_end_out) const noexcept {
+std::uint32_t Sheet_geometry::zone_column_span(std::uint32_t zone, std::int32_t first, std::int32_t last,
+                                               std::int32_t& start, std::int32_t& end, std::int32_t column,
+                                               std::int32_t& column_start_out,
+                                               std::int32_t& column_end_out) const noexcept {
     start = end = 0;
     if (column_count() == 0)
         return 0;
@@ -347,40 +343,37 @@ std::uint32_t Sheet_view_geometry::zone_column_span(std::uint32_t zone, std::int
     return get_column_span(0, lo, hi, start, end, column, column_start_out, column_end_out);
 }
 
-std::uint32_t Sheet_view_geometry::get_frozen_column_span(std::uint32_t, std::int32_t first,
-                                                          std::int32_t last, std::int32_t& start,
-                                                          std::int32_t& end, std::int32_t column,
-                                                          std::int32_t& column_start_out,
-                                                          std::int32_t& column_end_out) const noexcept {
+std::uint32_t Sheet_geometry::get_frozen_column_span(std::uint32_t, std::int32_t first, std::int32_t last,
+                                                     std::int32_t& start, std::int32_t& end,
+                                                     std::int32_t column, std::int32_t& column_start_out,
+                                                     std::int32_t& column_end_out) const noexcept {
     return zone_column_span(zone_frozen, first, last, start, end, column, column_start_out, column_end_out);
 }
 
-std::uint32_t Sheet_view_geometry::get_scrolled_column_span(std::uint32_t, std::int32_t first,
-                                                            std::int32_t last, std::int32_t& start,
-                                                            std::int32_t& end, std::int32_t column,
-                                                            std::int32_t& column_start_out,
-                                                            std::int32_t& column_end_out) const noexcept {
+std::uint32_t Sheet_geometry::get_scrolled_column_span(std::uint32_t, std::int32_t first, std::int32_t last,
+                                                       std::int32_t& start, std::int32_t& end,
+                                                       std::int32_t column, std::int32_t& column_start_out,
+                                                       std::int32_t& column_end_out) const noexcept {
     return zone_column_span(zone_scrolling, first, last, start, end, column, column_start_out,
                             column_end_out);
 }
 
-std::uint32_t Sheet_view_geometry::get_margin_column_span(std::uint32_t, std::int32_t first,
-                                                          std::int32_t last, std::int32_t& start,
-                                                          std::int32_t& end, std::int32_t column,
-                                                          std::int32_t& column_start_out,
-                                                          std::int32_t& column_end_out) const noexcept {
+std::uint32_t Sheet_geometry::get_margin_column_span(std::uint32_t, std::int32_t first, std::int32_t last,
+                                                     std::int32_t& start, std::int32_t& end,
+                                                     std::int32_t column, std::int32_t& column_start_out,
+                                                     std::int32_t& column_end_out) const noexcept {
     return zone_column_span(zone_margin, first, last, start, end, column, column_start_out, column_end_out);
 }
 
 // ---- row axis -----------------------------------------------------------------------------------------
 
-std::int32_t Sheet_view_geometry::row_height(std::int32_t row) const noexcept {
+std::int32_t Sheet_geometry::row_height(std::int32_t row) const noexcept {
     if (row < 0 || row >= row_count())
         return 0;
     return std::max(m_rows[static_cast<std::size_t>(row)].height, 0);
 }
 
-std::int32_t Sheet_view_geometry::row_start(std::int32_t row) const noexcept {
+std::int32_t Sheet_geometry::row_start(std::int32_t row) const noexcept {
     std::int64_t p = is_transposed() ? m_row_origin.x : m_row_origin.y;
     const std::int32_t n = std::clamp(row, 0, row_count());
     for (std::int32_t r = 0; r < n; ++r)
@@ -388,8 +381,8 @@ std::int32_t Sheet_view_geometry::row_start(std::int32_t row) const noexcept {
     return position(p);
 }
 
-void Sheet_view_geometry::get_row_span(std::int32_t first, std::int32_t last, std::int32_t& start,
-                                       std::int32_t& end) const noexcept {
+void Sheet_geometry::get_row_span(std::int32_t first, std::int32_t last, std::int32_t& start,
+                                  std::int32_t& end) const noexcept {
     if (first < 0 && last < 0) {
         start = 0;
         end = row_extent();
@@ -403,10 +396,9 @@ void Sheet_view_geometry::get_row_span(std::int32_t first, std::int32_t last, st
     end = row_start(last) + row_height(last);
 }
 
-void Sheet_view_geometry::get_row_span(std::uint32_t, std::int32_t first, std::int32_t last,
-                                       std::int32_t& start, std::int32_t& end, std::int32_t row,
-                                       std::int32_t& row_start_out,
-                                       std::int32_t& row_end_out) const noexcept {
+void Sheet_geometry::get_row_span(std::uint32_t, std::int32_t first, std::int32_t last, std::int32_t& start,
+                                  std::int32_t& end, std::int32_t row, std::int32_t& row_start_out,
+                                  std::int32_t& row_end_out) const noexcept {
     get_row_span(first, last, start, end);
     if (row >= 0 && row < row_count()) {
         row_start_out = row_start(row);
@@ -414,8 +406,8 @@ void Sheet_view_geometry::get_row_span(std::uint32_t, std::int32_t first, std::i
     }
 }
 
-void Sheet_view_geometry::get_band_span(std::int32_t& start, std::int32_t& end,
-                                        std::uint32_t bands) const noexcept {
+void Sheet_geometry::get_band_span(std::int32_t& start, std::int32_t& end,
+                                   std::uint32_t bands) const noexcept {
     const std::int32_t header_end = header_depth();
     const std::int32_t summary_start = row_extent() - summary_depth();
     if (bands == 0) {
@@ -427,9 +419,9 @@ void Sheet_view_geometry::get_band_span(std::int32_t& start, std::int32_t& end,
     end = (bands & band_summary) ? row_extent() : (bands & band_rows) ? summary_start : header_end;
 }
 
-std::uint32_t Sheet_view_geometry::get_range_rect(std::int32_t first_column, std::int32_t first_row,
-                                                  std::int32_t last_column, std::int32_t last_row,
-                                                  Sheet_rect& out, std::uint32_t bands) const noexcept {
+std::uint32_t Sheet_geometry::get_range_rect(std::int32_t first_column, std::int32_t first_row,
+                                             std::int32_t last_column, std::int32_t last_row, Sheet_rect& out,
+                                             std::uint32_t bands) const noexcept {
     const std::uint32_t zones = get_column_span(first_column, last_column, out.left, out.right);
     if (first_row < 0 && last_row < 0)
         get_band_span(out.top, out.bottom, bands);
@@ -440,7 +432,7 @@ std::uint32_t Sheet_view_geometry::get_range_rect(std::int32_t first_column, std
 
 // ---- device units -------------------------------------------------------------------------------------
 
-Sheet_point Sheet_view_geometry::convert(std::int32_t c, std::int32_t r, bool column_origin) const noexcept {
+Sheet_point Sheet_geometry::convert(std::int32_t c, std::int32_t r, bool column_origin) const noexcept {
     const bool t = is_transposed();
     const Sheet_point p = t ? Sheet_point{r, c} : Sheet_point{c, r};
     std::int32_t x = dev_x(p.x) + origin_offset_x, y = dev_y(p.y) + origin_offset_y;
@@ -454,11 +446,11 @@ Sheet_point Sheet_view_geometry::convert(std::int32_t c, std::int32_t r, bool co
     return {x + device_offset_x, y + device_offset_y};
 }
 
-std::int32_t Sheet_view_geometry::column_origin_offset() const noexcept {
+std::int32_t Sheet_geometry::column_origin_offset() const noexcept {
     return m_column_scroll_offset;
 }
 
-bool Sheet_view_geometry::zone_rect_to_device(Sheet_rect& s, std::uint32_t zone) const noexcept {
+bool Sheet_geometry::zone_rect_to_device(Sheet_rect& s, std::uint32_t zone) const noexcept {
     if (zone == 0)
         return false;
     // A frozen start stays where the sheet starts; a start in a later zone and an end in the
@@ -471,9 +463,9 @@ bool Sheet_view_geometry::zone_rect_to_device(Sheet_rect& s, std::uint32_t zone)
     return true;
 }
 
-Sheet_rect Sheet_view_geometry::range_device_rect(std::int32_t first_column, std::int32_t first_row,
-                                                  std::int32_t last_column, std::int32_t last_row,
-                                                  std::uint32_t bands) const noexcept {
+Sheet_rect Sheet_geometry::range_device_rect(std::int32_t first_column, std::int32_t first_row,
+                                             std::int32_t last_column, std::int32_t last_row,
+                                             std::uint32_t bands) const noexcept {
     Sheet_rect r{};
     std::uint32_t zones = get_range_rect(first_column, first_row, last_column, last_row, r, bands);
     if (zones == 0)
@@ -482,11 +474,11 @@ Sheet_rect Sheet_view_geometry::range_device_rect(std::int32_t first_column, std
     return r;
 }
 
-Sheet_point Sheet_view_geometry::to_device(std::int32_t c, std::int32_t r) const noexcept {
+Sheet_point Sheet_geometry::to_device(std::int32_t c, std::int32_t r) const noexcept {
     return convert(c, r, false);
 }
 
-Sheet_point Sheet_view_geometry::from_device(Sheet_point device) const noexcept {
+Sheet_point Sheet_geometry::from_device(Sheet_point device) const noexcept {
     const bool t = is_transposed();
     std::int32_t x = device.x - device_offset_x;
     std::int32_t y = device.y - device_offset_y;
@@ -506,38 +498,38 @@ Sheet_point Sheet_view_geometry::from_device(Sheet_point device) const noexcept 
     return t ? Sheet_point{p.y, p.x} : p;
 }
 
-Sheet_rect Sheet_view_geometry::view_rect_to_device(const Sheet_rect& s) const noexcept {
+Sheet_rect Sheet_geometry::view_rect_to_device(const Sheet_rect& s) const noexcept {
     const Sheet_point a = to_device(s.left, s.top);
     const Sheet_point b = to_device(s.right, s.bottom);
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-Sheet_rect Sheet_view_geometry::device_to_sheet_rect(const Sheet_rect& d) const noexcept {
+Sheet_rect Sheet_geometry::device_to_sheet_rect(const Sheet_rect& d) const noexcept {
     const Sheet_point a = from_device({d.left, d.top});
     const Sheet_point b = from_device({d.right, d.bottom});
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-std::int32_t Sheet_view_geometry::to_device_length(std::int32_t length) const noexcept {
+std::int32_t Sheet_geometry::to_device_length(std::int32_t length) const noexcept {
     return is_transposed() ? dev_y(length) : dev_x(length);
 }
 
-std::int32_t Sheet_view_geometry::get_row_axis_length(const Sheet_rect& d) const noexcept {
+std::int32_t Sheet_geometry::get_row_axis_length(const Sheet_rect& d) const noexcept {
     return is_transposed() ? std::abs(d.right - d.left) : std::abs(d.bottom - d.top);
 }
 
-std::int32_t Sheet_view_geometry::get_column_axis_length(const Sheet_rect& d) const noexcept {
+std::int32_t Sheet_geometry::get_column_axis_length(const Sheet_rect& d) const noexcept {
     return is_transposed() ? std::abs(d.bottom - d.top) : std::abs(d.right - d.left);
 }
 
-Sheet_point Sheet_view_geometry::get_origin_corner(const Sheet_rect& d) const noexcept {
+Sheet_point Sheet_geometry::get_origin_corner(const Sheet_rect& d) const noexcept {
     const bool reversed = (kind() & 1) != 0;
     if (!is_transposed())
         return reversed ? Sheet_point{d.right, d.bottom} : Sheet_point{d.left, d.top};
     return reversed ? Sheet_point{d.left, d.bottom} : Sheet_point{d.right, d.top};
 }
 
-Sheet_point Sheet_view_geometry::get_inner_origin_corner(const Sheet_rect& d) const noexcept {
+Sheet_point Sheet_geometry::get_inner_origin_corner(const Sheet_rect& d) const noexcept {
     Sheet_point p = get_origin_corner(d);
     // The right and bottom edges lie past the rectangle's last pixel.
     if (p.x == d.right && d.right > d.left)
@@ -547,7 +539,7 @@ Sheet_point Sheet_view_geometry::get_inner_origin_corner(const Sheet_rect& d) co
     return p;
 }
 
-Sheet_rect Sheet_view_geometry::sheet_device_rect() const noexcept {
+Sheet_rect Sheet_geometry::sheet_device_rect() const noexcept {
     // The client zone, its x and y turned into the sheet's column and row axes.
     const Zone& k = m_client_zone;
     const Sheet_rect xy{std::min(k.x_start, k.x_end), std::min(k.y_start, k.y_end),
