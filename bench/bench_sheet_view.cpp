@@ -16,7 +16,7 @@ struct Big_sheet {
     Activities a;
     Cell_font_cache fonts;
     Offscreen screen{width, height};
-    Sheet_view_layout layout;
+    Spreadsheet_layout layout = blank_view_layout();
     Sheet_paint_settings settings;
     Big_sheet() {
         Memory_sheet& s = a.sheet;
@@ -32,8 +32,8 @@ struct Big_sheet {
         s.columns[10]->set_width(20000);
         fonts.set_device(96, 10000);
         layout = layout_for(s, width, height, 2, 264583);
-        layout.active_row = 3;
-        layout.active_column = 2;
+        layout[Spreadsheet_layout::active_row] = 3;
+        layout[Spreadsheet_layout::active_column] = 2;
         settings.bold_summary_lines = true;
     }
     void paint(const Sheet_rect& update, Update_content_commands* commands) {

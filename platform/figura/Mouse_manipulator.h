@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-class Sheet_view_geometry;
+class Sheet_geometry;
 struct Sheet_choice_request;
 
 // What a press and the moves after it tell the manipulator's user.
@@ -23,7 +23,7 @@ struct Mouse_manipulator_data {
     std::uint32_t select_flags = 0; // the press loop's: bit 0 extend (Shift), bit 1 toggle (Ctrl)
     POINT press{0, 0};              // the press point, client pixels
     RECT cell{0, 0, 0, 0};          // the hit cell in the window's own logical units
-    const Sheet_view_geometry* geometry = nullptr;
+    const Sheet_geometry* geometry = nullptr;
     Sheet_choice_request* choice_request = nullptr;
     std::uint32_t hit_flags = 0; // bit 0 no action; bit 1 the zone drags: the click waits for the release
     std::uint32_t reserved = 0;

@@ -83,7 +83,15 @@ public:
         layout_words_1 = 59,
         column_offset = 60,        // how far the scrolled columns stand moved along the column axis
         hidden_column_length = 61, // the scrolled columns' length moved out of the room
-        band = 90,                 // five words; the fifth's first two bytes each ask for a whole repaint
+        // What the sheet's table sets in its copy for the geometry and the painter.
+        zoom = 62,            // ten-thousandths (10000: 100 %); below 1: 10000
+        device_offset_x = 63, // where the sheet area lies in the window, device units
+        device_offset_y = 64,
+        edit_flag = 65,             // the numbering cells answer the numbering hot spot
+        first_scrolled_column = 66, // the preset's marker columns: the leading band ends before this one
+        first_trailing_column = 67, // and the trailing band starts at this one (-1: none)
+        repaint_marked_rows = 68,   // repaint marked rows whose only change is their change mark
+        band = 90,                  // five words; the fifth's first two bytes each ask for a whole repaint
         band_2 =
             95, // cell range to repaint: flags (bit 0 set), first column, first row, last column, last row
     };
@@ -119,6 +127,8 @@ public:
     void copy_from(const std::array<std::int32_t, words>& source) noexcept;
     void copy_from(const Spreadsheet_layout& source) noexcept { copy_from(source.m_words); }
 
+    // The orientation: the first word read as a signed 16-bit value.
+    std::int16_t kind() const noexcept { return static_cast<std::int16_t>(m_words[layout_kind] & 0xFFFF); }
     bool is_transposed() const noexcept { return (m_words[layout_kind] & 0xFFFF & 4) != 0; }
     Layout_band get_band() const noexcept;
     void set_band(const Layout_band& b) noexcept;

@@ -1,7 +1,8 @@
 // The move of a column header by dragging: an image of the header follows the mouse, each header it
 // passes slides one place over as an animation job, and on release the image flies into the place
-// where the column lands. The animator keeps one place per column of the sheet (however many there
-// are), the map of which header shows at each place and the running slide jobs; the sheet's columns
+// where the column lands. The animator keeps 120 places (0 to 119), the map of which header shows at
+// each place and the running slide jobs: a header beyond the last place never slides, though the image
+// of a header dragged there still follows the mouse. The sheet's columns
 // themselves are swapped through the callback as the slides start. Positions are device x coordinates
 // of the header row.
 #pragma once
@@ -13,9 +14,27 @@
 
 class Column_animator {
 public:
+    static constexpr int place_count = 120;
     struct Header {
         std::int32_t left = 0;
         std::int32_t width = 0;
+        std::int32_t top = 0, bottom = 0; // the header row
+    };
+    struct Rect {
+        std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+        bool operator==(const Rect&) const = default;
+    };
+    // What one step of a slide asks the table to paint: the stretch the header leaves behind it and
+    // the one it moves into (each up to the neighbouring header that slides along), the header's
+    // rectangle and where it stands now, the colour the left stretch is filled with, and whether it is
+    // still on its way.
+    struct Band_move {
+        static constexpr std::uint32_t code = 0x10201020;
+        Rect ahead, behind, header;
+        std::int32_t x = 0, y = 0;
+        std::uint32_t fill = 0xFFFFFF;
+        bool moving = false;
+        bool operator==(const Band_move&) const = default;
     };
     struct Job {
         int from = 0;
@@ -27,6 +46,8 @@ public:
         bool reversed = false;
         bool done = false;
         bool final_flight = false;
+        Rect header;         // the header that slides, where it stood when the slide began
+        Band_move band_move; // the latest step's
     };
     // Swaps the columns at two places of the preset; false refuses the slide.
     using Swap = std::function<bool(int, int)>;
@@ -58,8 +79,8 @@ public:
 
     int current_place() const noexcept { return m_place; }
     std::int32_t image_x() const noexcept { return m_image_x; }
-    int places() const noexcept { return static_cast<int>(m_headers.size()); }
-    // The header shown at each place (the identity before any slide).
+    int places() const noexcept { return static_cast<int>(m_map.size()); }
+    // The header shown at each of the places (the identity before any slide).
     const std::vector<int>& place_map() const noexcept { return m_map; }
     const Job* job_at(int place) const noexcept;
     int running_jobs() const noexcept;
@@ -67,11 +88,16 @@ public:
 
 private:
     void slide(int from, int to);
+    // The band-move of one step of a slide, from the slides next to it.
+    Band_move animation_step(const Job& job) const;
     int place_at(std::int32_t x) const noexcept;
+    // The header shown at a place (a header beyond the places shows at its own) and its width.
+    int header_at(int place) const noexcept;
+    std::int32_t header_width(int place) const noexcept;
     std::int32_t place_left(int place) const noexcept;
 
-    std::vector<Header> m_headers;  // by place
-    std::vector<int> m_map;         // header index shown at each place
+    std::vector<Header> m_headers;  // by column, as the drag began
+    std::vector<int> m_map;         // header index shown at each of the places
     std::vector<Job*> m_place_jobs; // the job moving each place's header, null for none
     std::vector<std::unique_ptr<Job>> m_jobs;
     Swap m_swap;

@@ -136,7 +136,7 @@ POINT to_screen(HWND window, POINT p) {
 template <typename Popup>
 bool place_beside_cell(const Spreadsheet_table& table, HWND window, const Sheet_rect& cell,
                        const Popup& popup, POINT& at) {
-    if (!sheet_popup_origin(table.layout().kind, cell, SIZE{popup.get_width(), popup.get_height()}, at))
+    if (!sheet_popup_origin(table.layout().kind(), cell, SIZE{popup.get_width(), popup.get_height()}, at))
         return false;
     at = to_screen(window, at);
     return true;

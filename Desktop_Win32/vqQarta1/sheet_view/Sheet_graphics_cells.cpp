@@ -16,7 +16,7 @@ Graphics_cells_user::~Graphics_cells_user() = default;
 
 namespace {
 
-constexpr std::uint32_t column_bands = Sheet_view_geometry::band_header | Sheet_view_geometry::band_rows;
+constexpr std::uint32_t column_bands = Sheet_geometry::band_header | Sheet_geometry::band_rows;
 constexpr long selector_tool = 113; // the custom tool a sheet's drawing works with
 
 RECT to_rect(const Sheet_rect& r) noexcept {
@@ -192,7 +192,7 @@ Graphics_cell_record* Sheet_graphics_cells::find_or_create_footer(
     r->first_column = first;
     r->last_column = last;
     r->first_row = r->last_row = -1;
-    r->bands = Sheet_view_geometry::band_summary;
+    r->bands = Sheet_geometry::band_summary;
     r->kind = (r->kind & ~(Graphics_cell_record::left_margin | Graphics_cell_record::right_margin |
                            Graphics_cell_record::column_container)) |
               Graphics_cell_record::footer | side;
@@ -259,7 +259,7 @@ void Sheet_graphics_cells::set_limits(unsigned mask, const RECT& limits) {
     }
 }
 
-void Sheet_graphics_cells::get_rects(const Graphics_cell_record& record, const Sheet_view_geometry& g,
+void Sheet_graphics_cells::get_rects(const Graphics_cell_record& record, const Sheet_geometry& g,
                                      Sheet_rect& draw, Sheet_rect& extended, HDC dc, bool non_screen) const {
     draw = {};
     extended = {};
@@ -289,10 +289,10 @@ void Sheet_graphics_cells::get_rects(const Graphics_cell_record& record, const S
         return;
     // A footer may use the whole summary band across the sheet.
     std::int32_t start = 0, end = 0;
-    g.get_band_span(start, end, Sheet_view_geometry::band_summary);
+    g.get_band_span(start, end, Sheet_geometry::band_summary);
     if (end <= start)
         return;
-    const Sheet_rect band = g.view_rect_to_device(Sheet_rect{0, start, g.layout().column_extent, end});
+    const Sheet_rect band = g.view_rect_to_device(Sheet_rect{0, start, g.column_extent(), end});
     RECT joined = to_rect(band);
     const RECT d = to_rect(draw);
     if (!empty(d))
@@ -300,11 +300,11 @@ void Sheet_graphics_cells::get_rects(const Graphics_cell_record& record, const S
     extended = Sheet_rect{joined.left, joined.top, joined.right, joined.bottom};
 }
 
-void Sheet_graphics_cells::update_origin(Graphics_cell_record& record, const Sheet_view_geometry& g) {
+void Sheet_graphics_cells::update_origin(Graphics_cell_record& record, const Sheet_geometry& g) {
     if (record.kind & Graphics_cell_record::footer)
         return;
     // The drawing of all rows starts where the first loaded row starts.
-    const std::int32_t rows_start = g.row_count() > 0 ? g.row_start(0) : g.layout().header_depth;
+    const std::int32_t rows_start = g.row_count() > 0 ? g.row_start(0) : g.header_depth();
     const Sheet_point p = g.to_device(g.column_start(record.first_column), rows_start);
     const POINT now = record.container->get_draw_origin();
     if (g.is_transposed())
@@ -313,7 +313,7 @@ void Sheet_graphics_cells::update_origin(Graphics_cell_record& record, const She
         record.container->set_draw_origin(now.x, p.y, 0);
 }
 
-void Sheet_graphics_cells::paint(HDC dc, const Sheet_view_geometry& g, const RECT& client, const RECT& update,
+void Sheet_graphics_cells::paint(HDC dc, const Sheet_geometry& g, const RECT& client, const RECT& update,
                                  bool non_screen,
                                  const std::function<void(const Graphics_cell_record&)>& after_each) {
     if (g.column_count() == 0)
@@ -371,7 +371,7 @@ void Sheet_graphics_cells::paint(HDC dc, const Sheet_view_geometry& g, const REC
     }
 }
 
-void Sheet_graphics_cells::lay_out_rows(const Sheet_view_geometry& g) {
+void Sheet_graphics_cells::lay_out_rows(const Sheet_geometry& g) {
     const bool across = g.is_transposed();
     const auto along = [&](std::int32_t r) {
         const Sheet_point p = g.to_device(0, r);
@@ -381,7 +381,7 @@ void Sheet_graphics_cells::lay_out_rows(const Sheet_view_geometry& g) {
         return a <= b ? std::pair{a, b} : std::pair{b, a};
     };
     m_rows.across = across;
-    std::tie(m_rows.header_start, m_rows.header_end) = ordered(along(0), along(g.layout().header_depth));
+    std::tie(m_rows.header_start, m_rows.header_end) = ordered(along(0), along(g.header_depth()));
     m_rows.rows.clear();
     m_rows.rows.reserve(static_cast<std::size_t>(g.row_count()));
     g.for_each_row_span([&](std::int32_t i, std::int32_t start, std::int32_t end) {

@@ -6,7 +6,7 @@
 // drawings hear the mouse and keys before the sheet, and learn from it where its rows lie.
 #pragma once
 
-#include "sheet_view/Sheet_view_geometry.h"
+#include "sheet_view/Sheet_geometry.h"
 
 #include "sheet_presenter/Sheet_table_presenter.h"
 
@@ -110,7 +110,7 @@ public:
     // The rows as the last paint laid them out.
     const Graphics_cell_rows& rows() const noexcept { return m_rows; }
     const Graphics_rows* get_container_rows() const noexcept override { return &m_rows; }
-    void lay_out_rows(const Sheet_view_geometry& geometry);
+    void lay_out_rows(const Sheet_geometry& geometry);
 
     // Limits for the drawings along either axis, in pixels at 96 dpi: mask bit 0 takes the
     // rectangle's left and right, bit 1 its top and bottom; the rest is cleared.
@@ -143,14 +143,14 @@ public:
     // The container's rectangle on the sheet, and the extended one of a footer (empty otherwise). The
     // limits replace the sides they hold; on a printer or metafile (non_screen) they are first scaled
     // from 96 dpi to the device's resolution.
-    void get_rects(const Graphics_cell_record& record, const Sheet_view_geometry& geometry, Sheet_rect& draw,
+    void get_rects(const Graphics_cell_record& record, const Sheet_geometry& geometry, Sheet_rect& draw,
                    Sheet_rect& extended, HDC dc = nullptr, bool non_screen = false) const;
     // Moves a column container's draw origin with the rows: along the row axis only.
-    void update_origin(Graphics_cell_record& record, const Sheet_view_geometry& geometry);
+    void update_origin(Graphics_cell_record& record, const Sheet_geometry& geometry);
     // Places and paints every container inside `update` (device pixels of dc); nothing outside
     // `client`. `after_each` runs after each container's turn, whether it drew or not (the sheet draws
     // the edges of the container's cells again).
-    void paint(HDC dc, const Sheet_view_geometry& geometry, const RECT& client, const RECT& update,
+    void paint(HDC dc, const Sheet_geometry& geometry, const RECT& client, const RECT& update,
                bool non_screen, const std::function<void(const Graphics_cell_record&)>& after_each = {});
 
     // The drawing's scroll position changed: the holder's bar with the container's id is drawn again.

@@ -1,7 +1,7 @@
 #include "sheet_view/Sheet_print.h"
 
+#include "sheet_view/Sheet_geometry.h"
 #include "sheet_view/Sheet_graphics_cells.h"
-#include "sheet_view/Sheet_view_geometry.h"
 #include "sheet_view/Spreadsheet_table.h"
 
 #include "print/Page_renderer.h"
@@ -118,31 +118,34 @@ std::int32_t sheet_print_rows(Sheet_paint_source& source, std::int32_t first, st
 }
 
 void paint_sheet_page(HDC page, SIZE printable, Sheet_paint_source& source, Cell_font_cache& fonts,
-                      const Sheet_paint_settings& settings, const Sheet_view_layout& sheet,
+                      const Sheet_paint_settings& settings, const Spreadsheet_layout& sheet,
                       const Sheet_print_band& band, std::int32_t first, std::int32_t last,
                       std::vector<Sheet_paint_record>* log, Sheet_graphics_cells* drawings) {
     if (!page || printable.cx <= 0 || printable.cy <= 0 || band.last < band.first)
         return;
-    const bool transposed = (sheet.kind & 4) != 0;
+    using L = Spreadsheet_layout;
+    const bool transposed = sheet.is_transposed();
     const std::int32_t column_room = transposed ? printable.cy : printable.cx;
     const std::int32_t row_room = transposed ? printable.cx : printable.cy;
 
-    Sheet_view_layout l;
-    l.kind = sheet.kind;
-    l.header_depth = std::min(sheet.header_depth, row_room);
+    L l = blank_view_layout();
+    l[L::layout_kind] = sheet.kind();
+    l[L::header_size] = std::min(sheet[L::header_size], row_room);
     // The band's columns from the page's start; the rows from first on right under the header.
     std::int64_t before = 0;
     for (std::int32_t c = 0; c < band.first; ++c)
         before += visible_width(source.column(c));
-    l.column_scroll = clamp32(before);
-    l.column_extent = std::min(band.width, column_room);
-    l.row_scroll = clamp32(rows_length(source, 0, first - 1));
-    l.row_extent =
-        clamp32(std::min<std::int64_t>(l.header_depth + rows_length(source, first, last), row_room));
+    l[L::column_offset] = -clamp32(before);
+    const std::int32_t column_extent = std::min(band.width, column_room);
+    l[L::scroll_origin] = clamp32(rows_length(source, 0, first - 1));
+    const std::int32_t row_extent =
+        clamp32(std::min<std::int64_t>(l[L::header_size] + rows_length(source, first, last), row_room));
+    l[transposed ? L::client_y : L::client_x] = column_extent;
+    l[transposed ? L::client_x : L::client_y] = row_extent;
 
     // The page shows the band and the rows only: a column or a row that goes on beyond is cut there.
-    const std::int32_t across = transposed ? l.row_extent : l.column_extent;
-    const std::int32_t down = transposed ? l.column_extent : l.row_extent;
+    const std::int32_t across = l[L::client_x];
+    const std::int32_t down = l[L::client_y];
     const Sheet_rect client{0, 0, MulDiv(across, 10000, device_himetric_ratio(page, false)),
                             MulDiv(down, 10000, device_himetric_ratio(page, true))};
     Sheet_paint_settings quiet = settings;
@@ -154,8 +157,8 @@ void paint_sheet_page(HDC page, SIZE printable, Sheet_paint_source& source, Cell
         return;
     // The drawings over their cells, on the rows' grounds, their cells' edges drawn again over them, as
     // the table paints them on screen; then they go back to the table's view.
-    const Sheet_view_geometry g(l, sheet_view_columns(source), sheet_view_rows(source),
-                                device_himetric_ratio(page, false), device_himetric_ratio(page, true));
+    const Sheet_geometry g(l, sheet_view_columns(source), sheet_view_rows(source),
+                           device_himetric_ratio(page, false), device_himetric_ratio(page, true));
     const Graphics_pen separator{settings.row_line_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW)
                                                                          : settings.row_line_colour,
                                  1, PS_SOLID};
@@ -184,7 +187,7 @@ int walk_sheet_row_pages(Spreadsheet_table& table, std::int32_t column_room, std
     // The presenter loads a page of rows at a time, from the first.
     const std::int32_t position = presenter->row_bar_position();
     // A printed page has the header above its rows and no footer band below them.
-    presenter->set_room(column_room, row_room, table.layout().header_depth, 0);
+    presenter->set_room(column_room, row_room, table.layout()[Spreadsheet_layout::header_size], 0);
     presenter->scroll_rows(1, 0);
     int pages = 0;
     std::int32_t first = 0;
@@ -216,10 +219,11 @@ int print_sheet(Spreadsheet_table& table, Sheet_page_target& target, std::vector
     const SIZE printable = target.printable_himetric();
     if (!source || !table.presenter() || printable.cx <= 0 || printable.cy <= 0)
         return 0;
-    const Sheet_view_layout sheet = table.layout();
-    const bool transposed = (sheet.kind & 4) != 0;
+    const Spreadsheet_layout sheet = table.layout();
+    const bool transposed = sheet.is_transposed();
     const std::int32_t column_room = transposed ? printable.cy : printable.cx;
-    const std::int32_t header = std::min(sheet.header_depth, (transposed ? printable.cx : printable.cy) - 1);
+    const std::int32_t header =
+        std::min(sheet[Spreadsheet_layout::header_size], (transposed ? printable.cx : printable.cy) - 1);
     const std::int32_t row_room = (transposed ? printable.cx : printable.cy) - header;
     const std::vector<Sheet_print_band> bands = sheet_print_bands(*source, column_room);
     if (bands.empty())

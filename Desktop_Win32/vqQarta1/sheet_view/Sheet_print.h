@@ -66,7 +66,7 @@ std::int32_t sheet_print_rows(Sheet_paint_source& source, std::int32_t first, st
 // header band. `sheet` gives the orientation and the header's depth. With the sheet's drawings (its
 // Gantt column), their bars, links and time scale are drawn in their cells as on screen.
 void paint_sheet_page(HDC page, SIZE printable, Sheet_paint_source& source, Cell_font_cache& fonts,
-                      const Sheet_paint_settings& settings, const Sheet_view_layout& sheet,
+                      const Sheet_paint_settings& settings, const Spreadsheet_layout& sheet,
                       const Sheet_print_band& band, std::int32_t first, std::int32_t last,
                       std::vector<Sheet_paint_record>* log = nullptr,
                       Sheet_graphics_cells* drawings = nullptr);

@@ -17,11 +17,11 @@ bool intersects(const Sheet_rect& a, const Sheet_rect& b) noexcept {
 } // namespace
 
 Sheet_refresh_planner::Sheet_refresh_planner(User_assistance_interface* target, std::uint32_t change_flags,
-                                             const Sheet_view_layout& layout,
+                                             const Spreadsheet_layout& layout,
                                              std::vector<Sheet_view_column> columns,
                                              std::vector<Sheet_view_row> rows, std::int32_t ratio_x,
                                              std::int32_t ratio_y)
-    : Sheet_view_geometry(layout, std::move(columns), std::move(rows), ratio_x, ratio_y), m_pTarget(target),
+    : Sheet_geometry(layout, std::move(columns), std::move(rows), ratio_x, ratio_y), m_pTarget(target),
       m_nChangeFlags(change_flags) {}
 
 std::uint32_t Sheet_refresh_planner::get_refresh_steps() {
@@ -32,21 +32,21 @@ std::uint32_t Sheet_refresh_planner::get_refresh_steps() {
     if (m_nChangeFlags & change_repaint_all)
         return step_whole_sheet;
     std::uint32_t steps = 0;
-    if (m_layout.row_scroll_delta != 0) {
+    if (m_layout[Spreadsheet_layout::row_scroll_delta] != 0) {
         m_immediate = true;
         steps = is_transposed() ? step_horizontal_scroll : step_vertical_scroll;
     }
-    if (m_layout.column_scroll_delta != 0) {
+    if (m_layout[Spreadsheet_layout::column_scroll_delta] != 0) {
         m_immediate = true;
         steps |= is_transposed() ? step_vertical_scroll : step_horizontal_scroll;
     }
-    if (m_layout.layout_changed[0] || m_layout.layout_changed[1])
+    if (m_layout.band_requests_repaint())
         return step_whole_sheet;
     if (steps == 0 && (m_nChangeFlags & change_repaint_all_unless_scrolled))
         return step_whole_sheet;
-    if (m_layout.rows_changed)
+    if ((m_layout[Spreadsheet_layout::selection_changed] != 0))
         steps |= step_changed_rows;
-    if (m_layout.cursor_moved)
+    if (m_layout.band_2_set())
         steps |= step_cursor_cells;
     return steps;
 }
@@ -77,18 +77,18 @@ void Sheet_refresh_planner::refresh_scroll(bool vertical) {
     Sheet_rect area;
     Sheet_point now, before;
     if (along_rows) {
-        area = {0, m_layout.header_depth, m_layout.column_extent,
-                m_layout.row_extent - m_layout.summary_depth};
-        const std::int32_t at = m_layout.header_depth - m_layout.row_scroll;
+        area = {0, header_depth(), column_extent(), row_extent() - summary_depth()};
+        const std::int32_t at = header_depth() - row_scroll();
         now = to_device(0, at);
-        before = to_device(0, at + m_layout.row_scroll_delta);
+        before = to_device(0, at + m_layout[Spreadsheet_layout::row_scroll_delta]);
     } else {
-        area = {frozen_end(), 0, scrolling_end(), m_layout.row_extent};
+        area = {frozen_end(), 0, scrolling_end(), row_extent()};
         // The column scroll is the mapping's origin: the same point of the scrolled columns under the
         // origin of the new scroll and under that of the old one.
-        Sheet_view_layout old = m_layout;
-        old.column_scroll -= m_layout.column_scroll_delta;
-        const Sheet_view_geometry was(old, {}, {}, ratio_x, ratio_y);
+        Spreadsheet_layout old;
+        old.copy_from(m_layout);
+        old[Spreadsheet_layout::column_offset] += m_layout[Spreadsheet_layout::column_scroll_delta];
+        const Sheet_geometry was(old, {}, {}, ratio_x, ratio_y);
         Sheet_rect at{frozen_end(), 0, frozen_end(), 0};
         Sheet_rect at_before = at;
         zone_rect_to_device(at, zone_scrolling);
@@ -141,14 +141,14 @@ void Sheet_refresh_planner::refresh_changed_rows() {
         if (!(row.entry_flags & Sheet_view_row::entry_holds_row))
             continue;
         const bool mark_only = (row.entry_flags & Sheet_view_row::entry_changed) &&
-                               !(row.entry_flags & Sheet_view_row::entry_repaint) && i != m_layout.active_row;
+                               !(row.entry_flags & Sheet_view_row::entry_repaint) && i != active_row();
         const bool changed =
             (row.entry_flags & (Sheet_view_row::entry_changed | Sheet_view_row::entry_repaint)) ||
-            i == m_layout.active_row;
+            i == active_row();
         row.entry_flags &=
             static_cast<std::uint16_t>(~(Sheet_view_row::entry_changed | Sheet_view_row::entry_repaint));
         bool repaint = changed || row.marked;
-        if (mark_only && row.marked && !m_layout.repaint_changed)
+        if (mark_only && row.marked && !(m_layout[Spreadsheet_layout::repaint_marked_rows] != 0))
             repaint = false;
         if (!repaint)
             continue;
@@ -160,10 +160,11 @@ void Sheet_refresh_planner::refresh_changed_rows() {
 void Sheet_refresh_planner::refresh_cursor_cells() {
     if (column_count() == 0)
         return;
-    post_repaint(inflated(range_device_rect(m_layout.cursor_first_column, m_layout.cursor_first_row,
-                                            m_layout.cursor_last_column, m_layout.cursor_last_row, 0),
-                          2),
-                 all_passes);
+    const Spreadsheet_layout::Layout_band_2 cells = m_layout.get_band_2();
+    post_repaint(
+        inflated(range_device_rect(cells.first_column, cells.first_row, cells.last_column, cells.last_row, 0),
+                 2),
+        all_passes);
 }
 
 void Sheet_refresh_planner::refresh_whole_sheet() {

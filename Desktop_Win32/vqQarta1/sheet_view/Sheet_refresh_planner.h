@@ -4,7 +4,7 @@
 // once when the change must show immediately.
 #pragma once
 
-#include "sheet_view/Sheet_view_geometry.h"
+#include "sheet_view/Sheet_geometry.h"
 
 #include "vqcore/update_request.h"
 
@@ -31,7 +31,7 @@ public:
     Sheet_rect scroll_rect, clip_rect;
 };
 
-class Sheet_refresh_planner : public Sheet_view_geometry {
+class Sheet_refresh_planner : public Sheet_geometry {
 public:
     // Change flags of the update context.
     enum : std::uint32_t {
@@ -52,7 +52,7 @@ public:
     static constexpr std::uint32_t code_refresh = 0x1001;
 
     Sheet_refresh_planner(User_assistance_interface* target, std::uint32_t change_flags,
-                          const Sheet_view_layout& layout, std::vector<Sheet_view_column> columns,
+                          const Spreadsheet_layout& layout, std::vector<Sheet_view_column> columns,
                           std::vector<Sheet_view_row> rows, std::int32_t ratio_x = 264583,
                           std::int32_t ratio_y = 264583);
 

@@ -78,15 +78,15 @@ namespace {
 
 // The layout's extents reach the table's last pixels: extents rounded down to sheet units would stop
 // short of them, and a moved area would leave them behind.
-void cover_table_client(Sheet_view_layout& layout, const Spreadsheet_table& table) {
+void cover_table_client(Spreadsheet_layout& layout, const Spreadsheet_table& table) {
     const RECT client = table.client();
     const std::int64_t zoom = table.zoom() > 0 ? table.zoom() : 10000;
     const auto covering = [zoom](LONG pixels) {
         return static_cast<std::int32_t>(
             (std::int64_t{pixels} * Spreadsheet_table::himetric_ratio + zoom - 1) / zoom);
     };
-    layout.column_extent = covering(client.right - client.left);
-    layout.row_extent = covering(client.bottom - client.top);
+    layout[Spreadsheet_layout::client_x] = covering(client.right - client.left);
+    layout[Spreadsheet_layout::client_y] = covering(client.bottom - client.top);
 }
 
 // The search over the frame's rows. What was typed shows in the status line of the frame's top-level
@@ -733,8 +733,8 @@ public:
         m_planner->run_steps(steps);
         if (m_frame.m_scrolling && (steps & (Sheet_refresh_planner::step_vertical_scroll |
                                              Sheet_refresh_planner::step_horizontal_scroll)))
-            m_frame.m_refresh_scrolled =
-                m_frame.m_refresh_scrolled.value_or(0) + m_planner->layout().row_scroll_delta;
+            m_frame.m_refresh_scrolled = m_frame.m_refresh_scrolled.value_or(0) +
+                                         m_planner->layout()[Spreadsheet_layout::row_scroll_delta];
     }
     bool post_refresh(Sheet_update_context&, bool& at_once) override {
         if (!m_planner)
@@ -755,24 +755,16 @@ private:
             return false;
         using L = Spreadsheet_layout;
         const Spreadsheet_layout& l = context.layout;
-        Sheet_view_layout layout = table.layout();
-        const Sheet_view_geometry g = table.geometry();
+        // The context's working copy, with what the table shows set in it.
+        Spreadsheet_layout layout;
+        layout.copy_from(l);
+        table.apply_view_words(layout);
+        const Sheet_geometry g = table.geometry();
         std::vector<Sheet_view_row> rows = g.rows();
         const tIndex_data_window* window = context.window;
         const std::int32_t count = static_cast<std::int32_t>(rows.size());
-        layout.row_scroll = l[L::scroll_origin];
-        layout.active_row = l[L::active_row] >= 0 && l[L::active_row] < count ? l[L::active_row] : -1;
-        layout.row_scroll_delta = l[L::row_scroll_delta];
-        layout.column_scroll_delta = l[L::column_scroll_delta];
-        layout.rows_changed = l[L::selection_changed] != 0;
-        layout.layout_changed[0] = layout.layout_changed[1] = l.band_requests_repaint();
-        if (const L::Layout_band_2 cells = l.get_band_2(); cells.is_set()) {
-            layout.cursor_moved = true;
-            layout.cursor_first_column = cells.first_column;
-            layout.cursor_first_row = cells.first_row;
-            layout.cursor_last_column = cells.last_column;
-            layout.cursor_last_row = cells.last_row;
-        }
+        if (l[L::active_row] < 0 || l[L::active_row] >= count)
+            layout[L::active_row] = -1;
         // The window's marks: a row that holds an entry, its selected (16) and active (32) marks as the
         // context found them, and whether its item is selected now.
         for (std::int32_t r = 0; r < count && window && r < window->count(); ++r) {
@@ -1423,7 +1415,7 @@ long Spreadsheet_frame::Scroll(long nId, long nMode, long nAmount) {
 void Spreadsheet_frame::widen_to_rows(RECT& r) const {
     // A row half moved and half painted may have its halves a pixel apart: a strip that cuts a row
     // takes the whole row.
-    const Sheet_view_geometry g = m_table.geometry();
+    const Sheet_geometry g = m_table.geometry();
     if (g.is_transposed())
         return;
     for (std::int32_t i = 0; i < g.row_count(); ++i) {
@@ -1440,24 +1432,25 @@ bool Spreadsheet_frame::move_pixels(int bar, const std::vector<Spreadsheet_table
                                     std::int32_t columns_before) {
     if (!m_table.is_attached() || m_table.is_editing())
         return false;
-    Sheet_view_layout layout = m_table.layout();
+    Spreadsheet_layout layout = m_table.layout();
     // Turned or mirrored sheets, and a resort waiting for the next idle pass, are painted afresh.
-    if (layout.kind != 2 || m_resort)
+    using L = Spreadsheet_layout;
+    if (layout.kind() != 2 || m_resort)
         return false;
     if (bar == Spreadsheet_table::vertical_bar) {
         const std::optional<std::int32_t> moved = m_table.rows_moved_since(rows_before);
         if (!moved)
             return false;
-        layout.row_scroll_delta = *moved;
+        layout[L::row_scroll_delta] = *moved;
     } else {
-        layout.column_scroll_delta = m_table.column_scroll() - columns_before;
+        layout[L::column_scroll_delta] = m_table.column_scroll() - columns_before;
     }
-    if (layout.row_scroll_delta == 0 && layout.column_scroll_delta == 0)
+    if (layout[L::row_scroll_delta] == 0 && layout[L::column_scroll_delta] == 0)
         return true;
     cover_table_client(layout, m_table);
     if (!m_pixel_mover)
         m_pixel_mover = std::make_unique<Pixel_mover>(*this);
-    Sheet_view_geometry g = m_table.geometry();
+    Sheet_geometry g = m_table.geometry();
     Sheet_refresh_planner planner(m_pixel_mover.get(), 0, layout, g.columns(), g.rows(),
                                   Spreadsheet_table::himetric_ratio, Spreadsheet_table::himetric_ratio);
     planner.run_steps(planner.get_refresh_steps());
@@ -1773,7 +1766,7 @@ void Spreadsheet_frame::OnRButtonDown(UINT nFlags, CPoint point) {
 
 std::uint32_t Spreadsheet_frame::menu_area(const Sheet_hit& hit, int frozen, int right_first) {
     using M = Sheet_context_menu;
-    using G = Sheet_view_geometry;
+    using G = Sheet_geometry;
     const bool in_frozen = hit.column >= 0 && hit.column < frozen;
     const bool in_margin = right_first >= 0 && hit.column >= right_first;
     if (hit.code & sheet_hit_header) {

@@ -243,12 +243,12 @@ std::vector<Sheet_view_row> sheet_view_rows(Sheet_paint_source& s) {
 
 Spreadsheet_painter::Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cell_font_cache& fonts,
                                          const Sheet_paint_settings& settings,
-                                         const Sheet_view_layout& layout, const Sheet_rect& client,
+                                         const Spreadsheet_layout& layout, const Sheet_rect& client,
                                          const Sheet_rect& update, std::uint32_t flags, std::int32_t ratio_x,
                                          std::int32_t ratio_y)
-    : Sheet_view_geometry(layout, sheet_view_columns(source), sheet_view_rows(source),
-                          ratio_x > 0 ? ratio_x : device_himetric_ratio(dc, false),
-                          ratio_y > 0 ? ratio_y : device_himetric_ratio(dc, true)),
+    : Sheet_geometry(layout, sheet_view_columns(source), sheet_view_rows(source),
+                     ratio_x > 0 ? ratio_x : device_himetric_ratio(dc, false),
+                     ratio_y > 0 ? ratio_y : device_himetric_ratio(dc, true)),
       m_source(source), m_fonts(fonts), m_settings(settings), m_flags(flags & ~flag_whole_area),
       m_client(client), m_update(update) {
     m_holder.dc = dc;
@@ -262,10 +262,10 @@ Spreadsheet_painter::Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cel
     m_escapement = is_transposed() ? (is_reversed() ? 900 : -900) : (is_reversed() ? 1800 : 0);
     m_fonts.change_device(logical_dpi(dc, true), zoom);
     m_resolved_types.assign(static_cast<std::size_t>(column_count()), 0);
-    const std::int32_t active = m_layout.active_row;
+    const std::int32_t active = active_row();
     if ((m_flags & flag_search_active) && active >= 0 && active < row_count()) {
         m_search_text = source.search_text();
-        const variant v = source.cell_value(m_layout.active_column, active);
+        const variant v = source.cell_value(active_column(), active);
         find_search_match(m_search_text, text_of(v), m_search_start, m_search_end);
     }
 }
@@ -457,7 +457,7 @@ Sheet_rect Spreadsheet_painter::zone_device_span(std::int32_t column, std::int32
         break;
     case zone_margin:
         start = scrolling_end();
-        end = m_layout.column_extent;
+        end = column_extent();
         break;
     default:
         break;
@@ -492,7 +492,7 @@ bool Spreadsheet_painter::redraw_cell_edges(std::int32_t column, std::int32_t ro
     // A scrolled column keeps its edges inside the scrolled zone; the edges are drawn where the window
     // shows them.
     const bool scrolled = column_zone(column) == zone_scrolling;
-    const std::int32_t shift = column_zone(column) == zone_frozen ? 0 : m_layout.column_scroll;
+    const std::int32_t shift = column_zone(column) == zone_frozen ? 0 : column_scroll();
     for (const std::int32_t at : {r.left - shift, r.right - shift})
         if (!scrolled || (at > frozen_end() && at <= scrolling_end()))
             line(to_device(at, r.top), to_device(at, r.bottom), grid);
@@ -560,7 +560,7 @@ void Spreadsheet_painter::paint_selection() {
     const std::int32_t c0 = m_settings.selected_first_column, c1 = m_settings.selected_last_column;
     for (std::int32_t r = m_first_row; r <= m_last_row && r >= 0; ++r) {
         const Tree_data_item* rec = m_source.row_record(r);
-        const bool current = r == m_layout.active_row;
+        const bool current = r == active_row();
         if (!current && !(rec && (rec->flags & Tree_data_item::flag_selected)))
             continue;
         const Sheet_rect d = range_device_rect(c0 < 0 ? 0 : c0, r, c1, r);
@@ -572,14 +572,13 @@ void Spreadsheet_painter::paint_selection() {
         const COLORREF fill_colour = list ? GetSysColor(COLOR_HIGHLIGHT) : selection_colour(row_bg);
         fill(d, fill_colour);
         log("selection", d, {}, fill_colour, -1, r);
-        if (!current || list || m_layout.active_column < 0)
+        if (!current || list || active_column() < 0)
             continue;
-        Sheet_rect focus = cell_device_rect(m_layout.active_column, r);
+        Sheet_rect focus = cell_device_rect(active_column(), r);
         if (rect_empty(focus))
             continue;
         // The focus frame of a column scrolled partly under the frozen ones stays in its zone.
-        const Sheet_rect own =
-            zone_device_span(m_layout.active_column, row_start(r), row_start(r) + row_height(r));
+        const Sheet_rect own = zone_device_span(active_column(), row_start(r), row_start(r) + row_height(r));
         Sheet_clip_guard focus_clip(m_holder, own, 1);
         if (!focus_clip.enabled() || rect_empty(m_holder.clip))
             continue;
@@ -590,17 +589,17 @@ void Spreadsheet_painter::paint_selection() {
         fill(focus, inner);
         frame_3d(focus, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNSHADOW));
         frame_3d(inset(focus, 1, 1, 1, 1), GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNFACE));
-        log("focus", focus, {}, 0, m_layout.active_column, r);
+        log("focus", focus, {}, 0, active_column(), r);
     }
 }
 
 void Spreadsheet_painter::paint_cells() {
-    if (m_layout.frozen_columns > 0)
-        paint_zone_cells(0, m_layout.frozen_columns - 1);
+    if (m_first_scrolled > 0)
+        paint_zone_cells(0, m_first_scrolled - 1);
     if (m_last_column >= m_first_column && m_first_column >= first_scrolling_column())
         paint_zone_cells(m_first_column, m_last_column);
-    if (m_layout.right_margin_column >= 0)
-        paint_zone_cells(m_layout.right_margin_column, column_count() - 1);
+    if (m_first_trailing >= 0)
+        paint_zone_cells(m_first_trailing, column_count() - 1);
 }
 
 const Spreadsheet_painter::Key_path& Spreadsheet_painter::key_path(std::int32_t row) {
@@ -736,9 +735,9 @@ void Spreadsheet_painter::paint_zone_cells(std::int32_t first_column, std::int32
             if (rect_empty(intersect(cell, m_holder.clip)))
                 continue;
             std::uint32_t flags = 0;
-            if (c == m_layout.active_column)
+            if (c == active_column())
                 flags |= cell_current_column;
-            if (r == m_layout.active_row)
+            if (r == active_row())
                 flags |= cell_current_row;
             select_cell_font(c, r, rec);
             Column_definition* d = m_source.column(c);
@@ -1052,7 +1051,7 @@ void Spreadsheet_painter::text_out(Sheet_point at, const std::string& text, cons
 }
 
 bool Spreadsheet_painter::is_search_row(std::int32_t row) const noexcept {
-    return (m_flags & flag_search_active) && row == m_layout.active_row && m_source.search_row() == row;
+    return (m_flags & flag_search_active) && row == active_row() && m_source.search_row() == row;
 }
 
 void Spreadsheet_painter::draw_search_text(const std::string& text, const Sheet_rect& cell,

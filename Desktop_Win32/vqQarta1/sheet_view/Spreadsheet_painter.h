@@ -17,7 +17,7 @@
 
 #include "sheet_view/Cell_font_cache.h"
 #include "sheet_view/Group_attributes_cache.h"
-#include "sheet_view/Sheet_view_geometry.h"
+#include "sheet_view/Sheet_geometry.h"
 
 #include "sheet_presenter/Sheet_clip_guard.h"
 
@@ -168,7 +168,7 @@ struct Sheet_column_fit {
 // The width in sheet units the column needs for the widest text the painter draws in it over the rows
 // in view, with the cell margins; 0 when it draws no text there.
 std::int32_t measure_column_fit(Sheet_paint_source& source, Cell_font_cache& fonts,
-                                const Sheet_paint_settings& settings, const Sheet_view_layout& layout,
+                                const Sheet_paint_settings& settings, const Spreadsheet_layout& layout,
                                 const Sheet_rect& client, std::int32_t column, std::int32_t ratio_x = 0,
                                 std::int32_t ratio_y = 0);
 
@@ -202,7 +202,7 @@ COLORREF random_group_colour(unsigned (*next)());
 // The selection fill of a row background: half the saturation, 94 % of the lightness.
 COLORREF selection_colour(COLORREF background);
 
-class Spreadsheet_painter : public Sheet_view_geometry {
+class Spreadsheet_painter : public Sheet_geometry {
 public:
     enum : std::uint32_t {
         flag_row_colour_focus = 1,
@@ -277,7 +277,7 @@ public:
     // Ratios of 0 take the device's own resolution. A printer or metafile device context draws as a
     // non-screen device whatever the settings say.
     Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cell_font_cache& fonts,
-                        const Sheet_paint_settings& settings, const Sheet_view_layout& layout,
+                        const Sheet_paint_settings& settings, const Spreadsheet_layout& layout,
                         const Sheet_rect& client, const Sheet_rect& update, std::uint32_t flags = 0,
                         std::int32_t ratio_x = 0, std::int32_t ratio_y = 0);
     ~Spreadsheet_painter();

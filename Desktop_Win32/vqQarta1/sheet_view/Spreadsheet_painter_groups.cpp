@@ -35,7 +35,7 @@ std::uint32_t screen_side(std::uint32_t options, bool transposed) noexcept {
 }
 
 // Where a zone lies along the column axis.
-void zone_span(const Sheet_view_geometry& g, std::uint32_t zone, std::int32_t& start, std::int32_t& end) {
+void zone_span(const Sheet_geometry& g, std::uint32_t zone, std::int32_t& start, std::int32_t& end) {
     switch (zone) {
     case Spreadsheet_painter::zone_frozen_columns:
         start = 0;
@@ -43,7 +43,7 @@ void zone_span(const Sheet_view_geometry& g, std::uint32_t zone, std::int32_t& s
         break;
     case Spreadsheet_painter::zone_margin_columns:
         start = g.scrolling_end();
-        end = g.layout().column_extent;
+        end = g.column_extent();
         break;
     default:
         start = g.frozen_end();
@@ -69,17 +69,16 @@ bool Spreadsheet_painter::zone_columns(std::uint32_t zone, std::int32_t& first,
     switch (zone) {
     case zone_frozen_columns:
         first = 0;
-        last = std::min(m_layout.frozen_columns, column_count()) - 1;
+        last = std::min(m_first_scrolled, column_count()) - 1;
         break;
     case zone_margin_columns:
-        if (m_layout.right_margin_column < 0)
+        if (m_first_trailing < 0)
             return false;
-        first = m_layout.right_margin_column;
+        first = m_first_trailing;
         last = column_count() - 1;
         break;
     default: {
-        const std::int32_t end =
-            m_layout.right_margin_column >= 0 ? m_layout.right_margin_column - 1 : column_count() - 1;
+        const std::int32_t end = m_first_trailing >= 0 ? m_first_trailing - 1 : column_count() - 1;
         first = std::max(m_first_column, first_scrolling_column());
         last = std::min(m_last_column, end);
         break;
@@ -91,7 +90,7 @@ bool Spreadsheet_painter::zone_columns(std::uint32_t zone, std::int32_t& first,
 // ---- header and summary bands -----------------------------------------------------------------------------
 
 void Spreadsheet_painter::paint_header_bands(std::uint32_t mask) {
-    const std::int32_t summary_from = m_layout.row_extent - m_layout.summary_depth;
+    const std::int32_t summary_from = row_extent() - summary_depth();
     const struct {
         std::uint32_t zone, header, summary;
     } zones[] = {
@@ -104,9 +103,9 @@ void Spreadsheet_painter::paint_header_bands(std::uint32_t mask) {
         if (!zone_columns(z.zone, first, last))
             continue;
         if (mask & pass_header)
-            paint_band(z.header, first, last, 0, m_layout.header_depth);
+            paint_band(z.header, first, last, 0, header_depth());
         if (mask & pass_summary)
-            paint_band(z.summary, first, last, summary_from, m_layout.row_extent);
+            paint_band(z.summary, first, last, summary_from, row_extent());
     }
 }
 
@@ -629,7 +628,7 @@ void Spreadsheet_painter::draw_headline(std::int32_t row, const Tree_data_item& 
     zone_columns(zone, zone_first, zone_last);
     if (zone == zone_scrolled) {
         zone_first = first_scrolling_column();
-        zone_last = m_layout.right_margin_column >= 0 ? m_layout.right_margin_column - 1 : column_count() - 1;
+        zone_last = m_first_trailing >= 0 ? m_first_trailing - 1 : column_count() - 1;
     }
     const Group_attributes& a = get_group_attributes(row, group_identity(rec));
     const std::int32_t level = headline_level(row);
@@ -783,7 +782,7 @@ void Spreadsheet_painter::measure_for_fit(const std::string& text) {
 }
 
 std::int32_t measure_column_fit(Sheet_paint_source& source, Cell_font_cache& fonts,
-                                const Sheet_paint_settings& settings, const Sheet_view_layout& layout,
+                                const Sheet_paint_settings& settings, const Spreadsheet_layout& layout,
                                 const Sheet_rect& client, std::int32_t column, std::int32_t ratio_x,
                                 std::int32_t ratio_y) {
     if (rect_empty(client) || column < 0 || column >= source.column_count())

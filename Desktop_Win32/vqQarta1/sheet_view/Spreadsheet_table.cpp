@@ -167,7 +167,7 @@ std::vector<Spreadsheet_table::Row_look> Spreadsheet_table::row_looks() const {
     std::vector<Row_look> looks;
     if (!m_source)
         return looks;
-    const Sheet_view_geometry g = geometry();
+    const Sheet_geometry g = geometry();
     const std::int32_t active = m_presenter ? m_presenter->state().active_row : -1;
     looks.resize(static_cast<std::size_t>(g.row_count()));
     for (std::int32_t r = 0; r < g.row_count(); ++r) {
@@ -187,7 +187,7 @@ std::vector<Spreadsheet_table::Row_look> Spreadsheet_table::row_looks() const {
 }
 
 RECT Spreadsheet_table::row_band(std::int32_t row) const {
-    const Sheet_view_geometry g = geometry();
+    const Sheet_geometry g = geometry();
     if (row < 0 || row >= g.row_count() || g.is_transposed())
         return RECT{0, 0, 0, 0};
     const LONG top = std::max<LONG>(g.to_device(0, g.row_start(row)).y, m_client.top);
@@ -235,7 +235,7 @@ void Spreadsheet_table::repaint_changed_rows(const std::vector<Row_look>& before
             parts.push_back(band);
     }
     // Where rows ended before and end now: what lies between shows rows gone or come.
-    const Sheet_view_geometry g = geometry();
+    const Sheet_geometry g = geometry();
     const auto end_of = [&](const std::vector<Row_look>& looks) {
         return looks.empty() ? m_client.top : g.to_device(0, looks.back().top + looks.back().height).y + 1;
     };
@@ -448,34 +448,48 @@ std::int32_t Spreadsheet_table::set_zoom(std::int32_t zoom) {
     return before;
 }
 
-Sheet_view_layout Spreadsheet_table::layout() const {
-    Sheet_view_layout l;
-    l.kind = 2;
-    l.zoom = m_zoom;
-    l.column_extent = to_sheet(m_client.right - m_client.left);
-    l.row_extent = to_sheet(m_client.bottom - m_client.top);
-    l.header_depth = m_header;
-    l.summary_depth = m_footer;
-    l.column_scroll = m_column_scroll;
-    l.device_x = m_client.left;
-    l.device_y = m_client.top;
+Spreadsheet_layout Spreadsheet_table::layout() const {
+    using L = Spreadsheet_layout;
+    Spreadsheet_layout l = blank_view_layout();
+    // The data sheet's own layout, as its last refresh left it; what the table shows it sets itself.
+    if (m_sheet) {
+        l.copy_from(m_sheet->get_layout());
+        l.clear_refresh_state(1);
+    }
+    apply_view_words(l);
     if (m_presenter) {
         const Sheet_table_presenter::State s = m_presenter->state();
-        l.frozen_columns = s.frozen_columns;
-        l.row_scroll = s.row_scroll;
-        l.active_row = s.active_row;
-        l.active_column = s.active_column;
+        l[L::scroll_origin] = s.row_scroll;
+        l[L::active_row] = s.active_row;
+        l[L::active_column] = s.active_column;
+    } else {
+        l[L::active_row] = l[L::active_column] = -1;
     }
-    if (m_source)
-        l.frozen_columns = std::min(l.frozen_columns, m_source->column_count());
     return l;
 }
 
-Sheet_view_geometry Spreadsheet_table::geometry() const {
+void Spreadsheet_table::apply_view_words(Spreadsheet_layout& l) const {
+    using L = Spreadsheet_layout;
+    l[L::layout_kind] = 2;
+    l[L::zoom] = m_zoom;
+    l[L::client_x] = to_sheet(m_client.right - m_client.left);
+    l[L::client_y] = to_sheet(m_client.bottom - m_client.top);
+    l[L::header_size] = m_header;
+    l[L::footer_size] = m_footer;
+    l[L::column_offset] = -m_column_scroll;
+    l[L::device_offset_x] = m_client.left;
+    l[L::device_offset_y] = m_client.top;
+    l[L::first_scrolled_column] = m_presenter ? m_presenter->state().frozen_columns : 0;
+    if (m_source)
+        l[L::first_scrolled_column] = std::min(l[L::first_scrolled_column], m_source->column_count());
+    l[L::first_trailing_column] = -1;
+}
+
+Sheet_geometry Spreadsheet_table::geometry() const {
     if (!m_source)
-        return Sheet_view_geometry(layout(), {}, {}, himetric_ratio, himetric_ratio);
-    return Sheet_view_geometry(layout(), sheet_view_columns(*m_source), sheet_view_rows(*m_source),
-                               himetric_ratio, himetric_ratio);
+        return Sheet_geometry(layout(), {}, {}, himetric_ratio, himetric_ratio);
+    return Sheet_geometry(layout(), sheet_view_columns(*m_source), sheet_view_rows(*m_source), himetric_ratio,
+                          himetric_ratio);
 }
 
 std::string& Spreadsheet_table::get_search_text(std::string& out) const {
@@ -582,7 +596,7 @@ bool Spreadsheet_table::on_expand_mark(POINT point, std::int32_t row) {
 
 void Spreadsheet_table::refresh_graphics_cells() {
     m_graphics.refresh(m_presenter ? m_presenter->graphics_cells() : std::vector<Graphics_cell_want>{},
-                       layout().kind, m_zoom);
+                       layout().kind(), m_zoom);
 }
 
 std::int32_t Spreadsheet_table::get_view_width() const noexcept {
@@ -848,7 +862,7 @@ Sheet_rect Spreadsheet_table::cell_rect(std::int32_t column, std::int32_t row) c
     if (!m_source || column < 0 || column >= m_source->column_count() || row < 0 ||
         row >= m_source->row_count())
         return {};
-    const Sheet_view_geometry g = geometry();
+    const Sheet_geometry g = geometry();
     if (!g.columns()[static_cast<std::size_t>(column)].visible)
         return {};
     Sheet_rect s;
@@ -858,9 +872,9 @@ Sheet_rect Spreadsheet_table::cell_rect(std::int32_t column, std::int32_t row) c
         return {};
     Sheet_rect d = s;
     // A scrolled column shows only within the scrolled zone.
-    if (zone == Sheet_view_geometry::zone_scrolling) {
+    if (zone == Sheet_geometry::zone_scrolling) {
         d = sheet_paint::intersect(
-            d, g.view_rect_to_device({g.frozen_end(), 0, g.scrolling_end(), g.layout().row_extent}));
+            d, g.view_rect_to_device({g.frozen_end(), 0, g.scrolling_end(), g.row_extent()}));
         if (sheet_paint::rect_empty(d))
             return {};
     }
@@ -905,7 +919,7 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
         return false;
     if (type == cell_tree || type == cell_ltree) {
         const Tree_data_item* rec = m_source->row_record(row);
-        const std::int32_t step = to_pixels(Sheet_view_geometry::tree_step);
+        const std::int32_t step = to_pixels(Sheet_geometry::tree_step);
         const std::int32_t level = rec ? std::max<std::int32_t>(1, rec->level) : 1;
         r.left = std::min(r.right - 1, r.left + step / 2 + level * step + step - 1);
     }
@@ -921,16 +935,16 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
     q.start_point = at_point ? start_point : POINT{-1, -1};
     {
         // The editor stays within the part of the sheet its column shows in.
-        const Sheet_view_geometry g = geometry();
+        const Sheet_geometry g = geometry();
         std::int32_t lo = 0, hi = g.frozen_end();
-        if (g.column_zone(column) == Sheet_view_geometry::zone_scrolling) {
+        if (g.column_zone(column) == Sheet_geometry::zone_scrolling) {
             lo = g.frozen_end();
             hi = g.scrolling_end();
-        } else if (g.column_zone(column) == Sheet_view_geometry::zone_margin) {
+        } else if (g.column_zone(column) == Sheet_geometry::zone_margin) {
             lo = g.scrolling_end();
-            hi = g.layout().column_extent;
+            hi = g.column_extent();
         }
-        const Sheet_rect z = g.view_rect_to_device({lo, m_header, hi, g.layout().row_extent});
+        const Sheet_rect z = g.view_rect_to_device({lo, m_header, hi, g.row_extent()});
         q.clip = RECT{z.left, z.top, z.right, z.bottom};
     }
     if (const Column_definition* d = m_source->column(column)) {
@@ -1161,7 +1175,7 @@ Sheet_hit Spreadsheet_table::hit_test_cells(POINT point) const {
     if (!m_source || point.x < m_client.left || point.x >= m_client.right || point.y < m_client.top ||
         point.y >= m_client.bottom)
         return hit;
-    const Sheet_view_geometry g = geometry();
+    const Sheet_geometry g = geometry();
     const Sheet_point s = g.from_device({point.x, point.y});
     const std::int32_t edge = to_sheet(edge_px);
     const bool in_header = s.y < m_header;
@@ -1170,7 +1184,7 @@ Sheet_hit Spreadsheet_table::hit_test_cells(POINT point) const {
         if (!g.columns()[static_cast<std::size_t>(c)].visible)
             continue;
         std::int32_t lo = g.column_start(c), hi = lo + g.column_width(c);
-        if (g.column_zone(c) == Sheet_view_geometry::zone_scrolling) {
+        if (g.column_zone(c) == Sheet_geometry::zone_scrolling) {
             lo = std::max(lo, g.frozen_end());
             hi = std::min(hi, g.scrolling_end());
         }
@@ -1183,8 +1197,8 @@ Sheet_hit Spreadsheet_table::hit_test_cells(POINT point) const {
             while (next < g.column_count() && !g.columns()[static_cast<std::size_t>(next)].visible)
                 ++next;
             const bool next_in_margin =
-                next < g.column_count() && g.column_zone(next) == Sheet_view_geometry::zone_margin;
-            if (g.column_zone(c) == Sheet_view_geometry::zone_margin && !next_in_margin)
+                next < g.column_count() && g.column_zone(next) == Sheet_geometry::zone_margin;
+            if (g.column_zone(c) == Sheet_geometry::zone_margin && !next_in_margin)
                 continue;
             const std::int32_t sized = next_in_margin ? next : c;
             // A column whose width is locked shows its edge as the header it is.
@@ -1313,10 +1327,10 @@ std::int32_t Spreadsheet_table::limited_column_width(std::int32_t column, std::i
     const std::int32_t minimum = min_column_width();
     if (m_presenter && m_source && column < m_presenter->state().frozen_columns) {
         // The frozen band may not grow over the room the scrolled columns need.
-        const Sheet_view_geometry g = geometry();
+        const Sheet_geometry g = geometry();
         const Column_definition* d = m_source->column(column);
         const std::int32_t current = d ? d->get_width() : 0;
-        const std::int32_t room = g.layout().column_extent - g.frozen_end();
+        const std::int32_t room = g.column_extent() - g.frozen_end();
         width = std::min(width, current - minimum + room);
     }
     return std::max(width, minimum);
@@ -1344,7 +1358,7 @@ std::uint32_t Spreadsheet_table::press_code(POINT point, const Sheet_hit& hit, s
     return (rec->flags & Tree_data_item::flag_collapsed) ? sheet_hit_expand_closed : sheet_hit_expand_open;
 }
 
-void Spreadsheet_table::fill_press_record(Mouse_manipulator_data& d, const Sheet_view_geometry& g,
+void Spreadsheet_table::fill_press_record(Mouse_manipulator_data& d, const Sheet_geometry& g,
                                           const Sheet_hit& hit, std::uint32_t code, POINT point,
                                           Sheet_key_state mods, bool left) {
     d = Mouse_manipulator_data{};
@@ -1375,7 +1389,7 @@ void Spreadsheet_table::fill_press_record(Mouse_manipulator_data& d, const Sheet
 }
 
 void Spreadsheet_table::size_from_leading_edge(std::int32_t column, std::int32_t width) {
-    const Sheet_view_geometry g = geometry();
+    const Sheet_geometry g = geometry();
     const std::int32_t minimum = min_column_width();
     const Column_definition* d = m_source->column(column);
     const std::int32_t current = d ? d->get_width() : 0;
@@ -1445,7 +1459,7 @@ int Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods, co
     const std::uint32_t code = press_code(point, hit, mode);
     // Where a drag from the press starts from.
     if (code == sheet_hit_row_edge || code == sheet_hit_corner_edge) {
-        const Sheet_view_geometry g = geometry();
+        const Sheet_geometry g = geometry();
         m_resize_row = hit.row;
         m_resize_row_start = g.row_start(hit.row);
         if (code == sheet_hit_corner_edge) {
@@ -1456,7 +1470,7 @@ int Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods, co
         m_resize_column = hit.column;
         m_resize_start = geometry().column_start(hit.column);
     } else if (code == sheet_hit_leading_edge) {
-        const Sheet_view_geometry g = geometry();
+        const Sheet_geometry g = geometry();
         m_resize_column = hit.column;
         m_resize_start = g.column_start(hit.column) + g.column_width(hit.column); // its far edge
     } else if (code == sheet_hit_header && !mods.alt) {
@@ -1465,7 +1479,7 @@ int Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods, co
         m_press_row = hit.row;
         m_press_point = point;
     }
-    const Sheet_view_geometry g = geometry();
+    const Sheet_geometry g = geometry();
     Mouse_manipulator_data record;
     fill_press_record(record, g, hit, code, point, mods, true);
     m_drag_partner = drag_partner;
@@ -1620,7 +1634,7 @@ bool Spreadsheet_table::on_drag(Mouse_manipulator_data& d) {
     case sheet_hit_corner_edge: {
         if (m_resize_row < 0)
             return false;
-        const Sheet_view_geometry g = geometry();
+        const Sheet_geometry g = geometry();
         const Sheet_point s = g.from_device({point.x, point.y});
         const std::int32_t height = std::max(s.y - m_resize_row_start, min_row_height());
         if (m_resize_cell_column >= 0)
@@ -1634,7 +1648,7 @@ bool Spreadsheet_table::on_drag(Mouse_manipulator_data& d) {
     case sheet_hit_column_edge: {
         if (m_resize_column < 0)
             return false;
-        const Sheet_view_geometry g = geometry();
+        const Sheet_geometry g = geometry();
         const Sheet_point s = g.from_device({point.x, point.y});
         const std::int32_t width = limited_column_width(m_resize_column, s.x - m_resize_start);
         m_presenter->set_column_width(m_resize_column, width);
@@ -1646,7 +1660,7 @@ bool Spreadsheet_table::on_drag(Mouse_manipulator_data& d) {
     case sheet_hit_leading_edge: {
         if (m_resize_column < 0)
             return false;
-        const Sheet_view_geometry g = geometry();
+        const Sheet_geometry g = geometry();
         const Sheet_point s = g.from_device({point.x, point.y});
         size_from_leading_edge(d.column, m_resize_start - s.x);
         m_columns_resized = true;
@@ -1727,8 +1741,8 @@ void Spreadsheet_table::do_single_animated_scroll(int status, int step) {
 int Spreadsheet_table::on_resize_request(const Resize_request& request) {
     if (!m_presenter || !m_source)
         return 0;
-    const Sheet_view_geometry own = geometry();
-    const Sheet_view_geometry& g = request.geometry ? *request.geometry : own;
+    const Sheet_geometry own = geometry();
+    const Sheet_geometry& g = request.geometry ? *request.geometry : own;
     const POINT at = get_current_mouse_position();
     const Sheet_point p = g.from_device({at.x, at.y});
     switch (request.kind) {
@@ -1797,7 +1811,7 @@ void Spreadsheet_table::on_mouse_move(POINT point, bool left_button) {
     }
     // A press of the sheet's own: the press loop decides between the click and the drag.
     if (left_button && m_presenter && !m_drawing_press && is_pressed()) {
-        const Sheet_view_geometry g = geometry();
+        const Sheet_geometry g = geometry();
         press_data().geometry = &g;
         const std::shared_ptr<Spreadsheet_table*> self = m_self;
         on_pressed_mouse_move(point, MK_LBUTTON);
@@ -1826,7 +1840,7 @@ void Spreadsheet_table::drag_column_header(POINT point) {
         if (std::abs(point.x - m_header_point.x) <= drag_px &&
             std::abs(point.y - m_header_point.y) <= drag_px)
             return;
-        const Sheet_view_geometry g = geometry();
+        const Sheet_geometry g = geometry();
         const std::int32_t column = m_header_press;
         m_header_press = -1;
         if (g.is_transposed() || column < 0 || column >= g.column_count())
@@ -1834,14 +1848,14 @@ void Spreadsheet_table::drag_column_header(POINT point) {
         std::vector<Column_animator::Header> headers;
         headers.reserve(static_cast<std::size_t>(g.column_count()));
         for (std::int32_t c = 0; c < g.column_count(); ++c) {
-            const Sheet_rect device = g.range_device_rect(c, -1, c, -1, Sheet_view_geometry::band_header);
-            headers.push_back({device.left, device.right - device.left});
+            const Sheet_rect device = g.range_device_rect(c, -1, c, -1, Sheet_geometry::band_header);
+            headers.push_back({device.left, device.right - device.left, device.top, device.bottom});
         }
         Ascii_editor_delayed_runner::instance().cancel();
         // The column's image shows the rows' tree lines as they stand.
         m_presenter->refresh_tree_preview();
         m_column_drag = std::make_unique<Column_animator>();
-        follow_header_image(g.range_device_rect(column, -1, column, -1, Sheet_view_geometry::band_header));
+        follow_header_image(g.range_device_rect(column, -1, column, -1, Sheet_geometry::band_header));
         m_column_drag->begin_drag(
             column, std::move(headers), m_header_point.x,
             [this](int a, int b) { return m_presenter != nullptr && m_presenter->swap_columns(a, b); },
@@ -2047,7 +2061,7 @@ bool Spreadsheet_table::on_right_button_down(POINT point) {
         m_presenter->select_for_context(hit.column, hit.row);
         changed();
     }
-    const Sheet_view_geometry g = geometry();
+    const Sheet_geometry g = geometry();
     Mouse_manipulator_data record;
     fill_press_record(record, g, hit, code, point, sheet_key_state_now(), false);
     m_drag_partner = nullptr;
@@ -2128,14 +2142,14 @@ std::int32_t Spreadsheet_table::scrolling_width() const {
 std::int32_t Spreadsheet_table::max_column_scroll() const {
     if (!m_source)
         return 0;
-    const Sheet_view_geometry g = geometry();
-    const std::int32_t view = g.layout().column_extent - g.frozen_end();
+    const Sheet_geometry g = geometry();
+    const std::int32_t view = g.column_extent() - g.frozen_end();
     return std::max(0, scrolling_width() - view);
 }
 
 bool Spreadsheet_table::bar_scrolls_rows(int bar) const {
     // Orientation kinds 4 and 5 turn the sheet.
-    return (bar == vertical_bar) != ((layout().kind & 4) != 0);
+    return (bar == vertical_bar) != ((layout().kind() & 4) != 0);
 }
 
 std::int32_t Spreadsheet_table::get_scroll_position(int bar) const {
@@ -2170,8 +2184,8 @@ std::int32_t Spreadsheet_table::get_scroll_page(int bar) const {
     const std::int32_t width = scrolling_width();
     if (width <= 0)
         return 10000;
-    const Sheet_view_geometry g = geometry();
-    const std::int64_t view = std::max(0, g.layout().column_extent - g.frozen_end());
+    const Sheet_geometry g = geometry();
+    const std::int64_t view = std::max(0, g.column_extent() - g.frozen_end());
     // A sheet narrower than its view answers more than the whole: its bar shows all of it.
     return static_cast<std::int32_t>(std::min<std::int64_t>(view * 10000 / width, 0x7FFFFFFF));
 }
@@ -2397,7 +2411,7 @@ Sheet_rect Spreadsheet_table::cell_place(std::int32_t column, std::int32_t row) 
     if (!m_source || column < 0 || column >= m_source->column_count() || row < 0 ||
         row >= m_source->row_count())
         return {};
-    const Sheet_view_geometry g = geometry();
+    const Sheet_geometry g = geometry();
     return g.range_device_rect(column, row, column, row);
 }
 
@@ -2408,9 +2422,8 @@ bool Spreadsheet_table::keep_edit_over_scroll(int action, std::int32_t delta, Ed
     const Tree_data_item* rec = m_source->row_record(q.row);
     const Sheet_rect cell = cell_place(q.column, q.row);
     // The rows that stay loaded are those the room still shows after the move.
-    const Sheet_view_geometry g = geometry();
-    const Sheet_rect rows =
-        g.view_rect_to_device({0, m_header, g.layout().column_extent, g.layout().row_extent});
+    const Sheet_geometry g = geometry();
+    const Sheet_rect rows = g.view_rect_to_device({0, m_header, g.column_extent(), g.row_extent()});
     const std::int32_t move = action == 0 ? to_pixels(delta) : 0;
     const bool stays = rec && action == 0 && cell.top - move >= rows.top && cell.bottom - move <= rows.bottom;
     if (!stays)
@@ -2449,7 +2462,7 @@ std::vector<Spreadsheet_table::Row_place> Spreadsheet_table::row_places() const 
     std::vector<Row_place> places;
     if (!m_source)
         return places;
-    const Sheet_view_geometry g = geometry();
+    const Sheet_geometry g = geometry();
     places.reserve(static_cast<std::size_t>(g.row_count()));
     for (std::int32_t r = 0; r < g.row_count(); ++r) {
         const Tree_data_item* rec = m_source->row_record(r);
@@ -2492,8 +2505,8 @@ void Spreadsheet_table::ensure_column_visible(std::int32_t column) {
     if (!m_source || !m_presenter || column < m_presenter->state().frozen_columns ||
         column >= m_source->column_count())
         return;
-    const Sheet_view_geometry g = geometry();
-    const std::int32_t view = g.layout().column_extent - g.frozen_end();
+    const Sheet_geometry g = geometry();
+    const std::int32_t view = g.column_extent() - g.frozen_end();
     if (view <= 0)
         return;
     std::int32_t start = 0;

@@ -310,9 +310,12 @@ public:
     std::int32_t set_zoom(std::int32_t zoom);
     std::int32_t header_depth() const noexcept { return m_header; }
     std::int32_t footer_depth() const noexcept { return m_footer; }
-    // The view layout of the sheet as it stands.
-    Sheet_view_layout layout() const;
-    Sheet_view_geometry geometry() const;
+    // The data sheet's layout with what the table shows set in it: its kind, zoom, client, bands,
+    // column scroll, device offsets and the preset's marker columns (apply_view_words), and the
+    // presenter's row scroll and current cell.
+    Spreadsheet_layout layout() const;
+    void apply_view_words(Spreadsheet_layout& layout) const;
+    Sheet_geometry geometry() const;
     void paint(HDC dc, const RECT& update);
     // A table shown inside a combo popup lists choices: its current row shows as a list's highlight.
     void set_choice_list_mode(bool on) noexcept { m_choice_list_mode = on; }
@@ -450,7 +453,7 @@ public:
     // press runs for that kind; 1 when the presenter was told.
     struct Resize_request {
         int kind = 0;
-        const Sheet_view_geometry* geometry = nullptr;
+        const Sheet_geometry* geometry = nullptr;
     };
     int on_resize_request(const Resize_request& request);
     // Shift and the wheel scroll the sheet across by 700 ten-thousandths of its width, towards the end
@@ -648,7 +651,7 @@ private:
     // The press's hit code: the hit test's, with 0x100 or 0x200 on a closed or open row's expand mark.
     std::uint32_t press_code(POINT point, const Sheet_hit& hit, std::uint32_t mode);
     // Fills the press record; its geometry is `g`, which must outlive the press's call.
-    void fill_press_record(Mouse_manipulator_data& d, const Sheet_view_geometry& g, const Sheet_hit& hit,
+    void fill_press_record(Mouse_manipulator_data& d, const Sheet_geometry& g, const Sheet_hit& hit,
                            std::uint32_t code, POINT point, Sheet_key_state mods, bool left);
     // The press loop calls these: the selection a press makes, its action, and each move of its drag.
     bool on_select(Mouse_manipulator_data& d) override;

@@ -3,7 +3,7 @@
 // The cell itself (a grid item owning a frame) calls these; none of them needs a window.
 #pragma once
 
-#include "sheet_view/Sheet_view_geometry.h"
+#include "sheet_view/Sheet_geometry.h"
 
 #include "win32/win32_types.h"
 

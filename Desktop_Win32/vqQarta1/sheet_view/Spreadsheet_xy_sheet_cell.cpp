@@ -548,7 +548,7 @@ std::int32_t Spreadsheet_xy_sheet_cell::get_active_rows_area_height() {
         return 0;
     const Spreadsheet_table& table = m_frame.table();
     const RECT& client = table.client();
-    const int across = table.layout().kind >= 4 ? client.right - client.left : client.bottom - client.top;
+    const int across = table.layout().kind() >= 4 ? client.right - client.left : client.bottom - client.top;
     return std::max(table.to_sheet(across) - table.header_depth() - table.footer_depth(), 0);
 }
 
@@ -577,7 +577,7 @@ bool Spreadsheet_xy_sheet_cell::goto_page(int page) {
     const std::int32_t area = get_active_rows_area_height();
     for (int p = 1; p < page; ++p) {
         // A page moves on by the rows it shows whole, so no row is cut between two pages.
-        const Sheet_view_geometry geometry = table.geometry();
+        const Sheet_geometry geometry = table.geometry();
         std::int32_t whole = 0;
         for (std::int32_t r = 0; r < geometry.row_count(); ++r) {
             const std::int32_t h = table.source()->row_height(r);
@@ -620,7 +620,7 @@ std::int32_t Spreadsheet_xy_sheet_cell::print_required_height() {
     if (!sheet_open() || sheet == nullptr)
         return 0;
     const Sheet_rect cell = himetric_of(GetRect());
-    const bool transposed = table.layout().kind >= 4;
+    const bool transposed = table.layout().kind() >= 4;
     const std::int32_t across = transposed ? cell.bottom - cell.top : cell.right - cell.left;
     std::int64_t height = table.header_depth();
     walk_sheet_row_pages(table, std::max(across, 1), print_probe_length,
@@ -638,7 +638,7 @@ int Spreadsheet_xy_sheet_cell::paginated_pages(std::int32_t width, std::int32_t 
     Spreadsheet_table& table = m_frame.table();
     if (!sheet_open() || width <= 0 || height <= 0)
         return 0;
-    const bool transposed = table.layout().kind >= 4;
+    const bool transposed = table.layout().kind() >= 4;
     const std::int32_t rows_room = (transposed ? width : height) - table.header_depth();
     if (rows_room <= 0)
         return 0;
@@ -656,10 +656,11 @@ int Spreadsheet_xy_sheet_cell::print(print::Page_renderer& pages, std::vector<Sh
         return 0;
     const Sheet_rect cell = himetric_of(GetRect());
     const SIZE printable{cell.right - cell.left, cell.bottom - cell.top};
-    const Sheet_view_layout layout = table.layout();
-    const bool transposed = layout.kind >= 4;
+    const Spreadsheet_layout layout = table.layout();
+    const bool transposed = layout.kind() >= 4;
     const std::int32_t column_room = transposed ? printable.cy : printable.cx;
-    const std::int32_t rows_room = (transposed ? printable.cx : printable.cy) - layout.header_depth;
+    const std::int32_t rows_room =
+        (transposed ? printable.cx : printable.cy) - layout[Spreadsheet_layout::header_size];
     const std::vector<Sheet_print_band> bands = sheet_print_bands(*sheet, column_room);
     if (bands.empty() || rows_room <= 0)
         return 0;
@@ -689,15 +690,16 @@ bool Spreadsheet_xy_sheet_cell::print_to_emf(HDC dc, int page, std::vector<Sheet
     if (!sheet_open() || sheet == nullptr)
         return false;
     const Sheet_rect cell = himetric_of(GetRect());
-    const Sheet_view_layout layout = table.layout();
-    const bool transposed = layout.kind >= 4;
+    const Spreadsheet_layout layout = table.layout();
+    const bool transposed = layout.kind() >= 4;
     const std::int32_t column_room = transposed ? cell.bottom - cell.top : cell.right - cell.left;
     std::int32_t page_length = transposed ? cell.right - cell.left : cell.bottom - cell.top;
     // The whole scene is one page that the header and every row fit in; a cell's length more than
     // they need lets the presenter load the last row whole as well.
     if (page == -1)
-        page_length = std::max(print_required_height(), layout.header_depth + 1) + std::max(page_length, 0);
-    const std::int32_t rows_room = page_length - layout.header_depth;
+        page_length = std::max(print_required_height(), layout[Spreadsheet_layout::header_size] + 1) +
+                      std::max(page_length, 0);
+    const std::int32_t rows_room = page_length - layout[Spreadsheet_layout::header_size];
     const std::vector<Sheet_print_band> bands = sheet_print_bands(*sheet, column_room);
     if (bands.empty() || rows_room <= 0)
         return false;

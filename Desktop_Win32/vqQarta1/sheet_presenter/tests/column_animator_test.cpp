@@ -14,6 +14,11 @@ std::vector<Column_animator::Header> headers(int n, std::int32_t width = 1000) {
     return out;
 }
 
+// The headers shown at the first n of the 120 places.
+std::vector<int> first_places(const Column_animator& a, int n) {
+    return {a.place_map().begin(), a.place_map().begin() + n};
+}
+
 TEST(Column_animator, HeadersTheImagePassesSlideAndSlideBack) {
     Column_animator a;
     std::vector<std::pair<int, int>> swaps;
@@ -25,7 +30,7 @@ TEST(Column_animator, HeadersTheImagePassesSlideAndSlideBack) {
     EXPECT_TRUE(a.on_drag(2600)) << "past the middle of the third header";
     EXPECT_EQ(swaps, (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}}));
     EXPECT_EQ(a.current_place(), 2);
-    EXPECT_EQ(a.place_map(), (std::vector<int>{1, 2, 0, 3, 4}));
+    EXPECT_EQ(first_places(a, 5), (std::vector<int>{1, 2, 0, 3, 4}));
     ASSERT_NE(a.job_at(1), nullptr);
     EXPECT_EQ(a.job_at(1)->target_x, 1000.0) << "the third header slides one image width left";
     EXPECT_EQ(a.running_jobs(), 2);
@@ -35,22 +40,31 @@ TEST(Column_animator, HeadersTheImagePassesSlideAndSlideBack) {
     EXPECT_EQ(a.running_jobs(), 2) << "the sliding header turns back instead of a new job";
     ASSERT_NE(a.job_at(2), nullptr);
     EXPECT_TRUE(a.job_at(2)->reversed);
-    EXPECT_EQ(a.place_map(), (std::vector<int>{1, 0, 2, 3, 4}));
+    EXPECT_EQ(first_places(a, 5), (std::vector<int>{1, 0, 2, 3, 4}));
 }
 
-TEST(Column_animator, PlacesFollowTheColumnCountAndOffTheHeadersNothingMoves) {
+TEST(Column_animator, NoHeaderSlidesPastTheLastOfTheHundredAndTwentyPlacesAndOffTheHeadersNothingMoves) {
     Column_animator a;
     int swaps = 0;
     a.begin_drag(0, headers(150, 100), 50, [&](int, int) { return ++swaps > 0; });
-    EXPECT_EQ(a.places(), 150);
+    EXPECT_EQ(a.places(), 120);
     EXPECT_TRUE(a.on_drag(14060));
-    EXPECT_EQ(a.current_place(), 140) << "places beyond the 120th slide too";
-    EXPECT_EQ(a.place_map()[140], 0);
-    EXPECT_EQ(swaps, 140);
+    EXPECT_EQ(a.current_place(), 119) << "no header slides past place 119";
+    EXPECT_EQ(a.place_map()[119], 0);
+    EXPECT_EQ(swaps, 119);
+    EXPECT_FALSE(a.on_drag(14560));
+    EXPECT_EQ(swaps, 119);
     EXPECT_FALSE(a.on_drag(-5000));
     EXPECT_FALSE(a.on_drag(1000000));
-    EXPECT_EQ(a.current_place(), 140) << "a cursor over no header moves nothing";
+    EXPECT_EQ(a.current_place(), 119) << "a cursor over no header moves nothing";
     EXPECT_EQ(a.image_x(), 1000000 - 50) << "the image still follows";
+    // A header dragged from beyond the places moves nothing, and its image follows the mouse.
+    Column_animator b;
+    b.begin_drag(130, headers(150, 100), 13050, [&](int, int) { return ++swaps > 0; });
+    EXPECT_FALSE(b.on_drag(2050));
+    EXPECT_EQ(b.current_place(), 130);
+    EXPECT_EQ(b.image_x(), 2000);
+    EXPECT_EQ(swaps, 119);
 }
 
 TEST(Column_animator, TheDropWaitsForEveryJobAndRepaintsOnce) {
@@ -83,6 +97,41 @@ TEST(Column_animator, TheImageFollowsTheMouseFliesHomeAndHides) {
     ASSERT_GE(image.size(), 4u);
     EXPECT_EQ(image[image.size() - 2], std::make_pair(1000, true)) << "the flight ends in the column's place";
     EXPECT_EQ(image.back(), std::make_pair(1000, false)) << "and the image goes";
+}
+
+} // namespace
+
+namespace {
+
+TEST(Column_animator, EachSlideStepPaintsTheStretchesUpToTheHeadersThatSlideAlong) {
+    std::vector<Column_animator::Header> h(5);
+    for (int i = 0; i < 5; ++i)
+        h[static_cast<std::size_t>(i)] = {i * 1000, 1000, 10, 260};
+    Column_animator a;
+    a.begin_drag(0, h, 500, [](int, int) { return true; });
+    ASSERT_TRUE(a.on_drag(2600));
+    const Column_animator::Job* first = a.job_at(0);  // the second header, from place 1 to 0
+    const Column_animator::Job* second = a.job_at(1); // the third, from place 2 to 1
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    a.step(100);
+    using R = Column_animator::Rect;
+    EXPECT_EQ(Column_animator::Band_move::code, 0x10201020u);
+    // The first steps while the third has not moved yet; the third then steps up to the second.
+    EXPECT_EQ(first->band_move.ahead, (R{0, 10, 900, 260}));
+    EXPECT_EQ(first->band_move.behind, (R{1900, 10, 2000, 260})) << "up to the header sliding after it";
+    EXPECT_EQ(second->band_move.ahead, (R{1900, 10, 1900, 260})) << "up to the header sliding before it";
+    EXPECT_EQ(second->band_move.behind, (R{2900, 10, 3000, 260})) << "to its own start and width";
+    EXPECT_EQ(second->band_move.header, (R{2000, 10, 3000, 260}));
+    EXPECT_EQ(second->band_move.x, 1900);
+    EXPECT_EQ(second->band_move.y, 10);
+    EXPECT_EQ(second->band_move.fill, 0xFFFFFFu);
+    EXPECT_TRUE(second->band_move.moving);
+    while (a.step(100) > 0) {
+    }
+    EXPECT_FALSE(first->band_move.moving) << "the last step shows the header at its target";
+    EXPECT_EQ(first->band_move.x, 0);
+    EXPECT_EQ(a.job_at(0), nullptr);
 }
 
 } // namespace

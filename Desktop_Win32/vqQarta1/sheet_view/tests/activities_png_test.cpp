@@ -33,9 +33,9 @@ Painted paint(Memory_sheet& sheet, const Sheet_paint_settings& settings, std::ui
     Offscreen screen(width, height);
     fonts.set_device(GetDeviceCaps(screen.dc, LOGPIXELSY), 10000);
     fonts.set_default_font(font);
-    Sheet_view_layout l = layout_for(sheet, width, height, kind, 264583);
-    l.active_row = 3;
-    l.active_column = 3;
+    Spreadsheet_layout l = layout_for(sheet, width, height, kind, 264583);
+    l[Spreadsheet_layout::active_row] = 3;
+    l[Spreadsheet_layout::active_column] = 3;
     Spreadsheet_painter p(screen.dc, sheet, fonts, settings, l, screen.rect(), screen.rect(), 0, 264583,
                           264583);
     p.set_log(&out.records);

@@ -71,10 +71,10 @@ TEST_F(Presented_sheet, PaintsTheRowsThePresenterLoaded) {
     ASSERT_EQ(source.row_count(), 3);
     Cell_font_cache fonts;
     sheet_test::Offscreen screen(400, 200);
-    Sheet_view_layout l;
-    l.column_extent = 400 * 10;
-    l.row_extent = 200 * 10;
-    l.header_depth = 500;
+    Spreadsheet_layout l = blank_view_layout();
+    l[Spreadsheet_layout::client_x] = 400 * 10;
+    l[Spreadsheet_layout::client_y] = 200 * 10;
+    l[Spreadsheet_layout::header_size] = 500;
     std::vector<Sheet_paint_record> log;
     Spreadsheet_painter p(screen.dc, source, fonts, {}, l, screen.rect(), screen.rect(), 0, sheet_test::ratio,
                           sheet_test::ratio);
@@ -181,10 +181,10 @@ TEST(DataSheetPaintSource, TheSummaryBandShowsTheFirstRowsTotals) {
 
     Cell_font_cache fonts;
     sheet_test::Offscreen screen(450, 100);
-    Sheet_view_layout l;
-    l.column_extent = 4500;
-    l.row_extent = 1000;
-    l.summary_depth = 300;
+    Spreadsheet_layout l = blank_view_layout();
+    l[Spreadsheet_layout::client_x] = 4500;
+    l[Spreadsheet_layout::client_y] = 1000;
+    l[Spreadsheet_layout::footer_size] = 300;
     std::vector<Sheet_paint_record> log;
     Spreadsheet_painter p(screen.dc, source, fonts, {}, l, screen.rect(), screen.rect(), 0, sheet_test::ratio,
                           sheet_test::ratio);

@@ -238,8 +238,8 @@ TEST_F(SheetGraphicsCells, LimitsReplaceTheSidesTheyHoldAtTheDevicesResolution) 
     std::vector<Sheet_view_column> columns(3);
     for (Sheet_view_column& c : columns)
         c.width = 1000; // 100 px
-    const Sheet_view_geometry g(sheet_test::layout_for(sheet, 400, 200), columns, {}, sheet_test::ratio,
-                                sheet_test::ratio);
+    const Sheet_geometry g(sheet_test::layout_for(sheet, 400, 200), columns, {}, sheet_test::ratio,
+                           sheet_test::ratio);
     Sheet_rect plain, extended;
     cells.get_rects(*cells.find(5), g, plain, extended);
     ASSERT_LT(plain.left, plain.right);
@@ -366,8 +366,8 @@ TEST_F(SheetGraphicsCells, TheDrawingsRoomGoesToTheContractAndTheSheetsBandsFoll
         EXPECT_EQ(contract->get_margins()[0], c.header) << c.what;
         EXPECT_EQ(contract->get_margins()[1], c.footer) << c.what;
         EXPECT_EQ(contract->has_footer_graphics(), c.footer_drawing) << c.what;
-        EXPECT_EQ(table.layout().header_depth, c.header) << c.what;
-        EXPECT_EQ(table.layout().summary_depth, c.footer) << c.what;
+        EXPECT_EQ(table.layout()[Spreadsheet_layout::header_size], c.header) << c.what;
+        EXPECT_EQ(table.layout()[Spreadsheet_layout::footer_size], c.footer) << c.what;
         EXPECT_EQ(presenter.room, (std::pair<std::int32_t, std::int32_t>{c.header, c.footer})) << c.what;
     }
     // The footer's drawing has the band below the rows, the rows end above it.
@@ -377,7 +377,7 @@ TEST_F(SheetGraphicsCells, TheDrawingsRoomGoesToTheContractAndTheSheetsBandsFoll
     EXPECT_NEAR(band.bottom, 200, 1);
     EXPECT_NEAR(band.bottom - band.top, table.to_pixels(800), 1);
     std::int32_t start = 0, end = 0;
-    table.geometry().get_band_span(start, end, Sheet_view_geometry::band_rows);
+    table.geometry().get_band_span(start, end, Sheet_geometry::band_rows);
     EXPECT_EQ(end, table.to_sheet(200) - 800) << "the rows end where the footer starts";
 
     // Without a contract the table keeps the room itself, from the default header on.

@@ -41,7 +41,7 @@ struct Group_sheet {
     Sheet_paint_settings settings;
     std::vector<Sheet_paint_record> log;
     Offscreen screen{600, 300};
-    Sheet_view_layout layout;
+    Spreadsheet_layout layout = blank_view_layout();
 
     Group_sheet(std::initializer_list<std::pair<std::uint8_t, std::int32_t>> columns, int rows) {
         int i = 0;
@@ -162,7 +162,7 @@ TEST(RibbonColumn, LabelKeepsToTheWholeGroupWhenScrolledHalfOutOfView) {
         Ribbon_sheet s;
         s.sheet.attributes[0].options |= c.options;
         s.settings.show_headlines = c.headlines;
-        s.layout.row_scroll = 900; // rows 0 and 1 lie above the header
+        s.layout[Spreadsheet_layout::scroll_origin] = 900; // rows 0 and 1 lie above the header
         s.paint();
         const auto bands = s.ops("ribbon");
         ASSERT_FALSE(bands.empty()) << c.name;
@@ -536,7 +536,7 @@ TEST(GroupHeadline, EachZoneDrawsItsShareOfTheBand) {
     s.group(0, 3, 1);
     s.sheet.set(0, 0, variant("Phase one"));
     s.sheet.set(1, 0, variant("42"));
-    s.layout.frozen_columns = 1;
+    s.layout[Spreadsheet_layout::first_scrolled_column] = 1;
     s.settings.show_headlines = true;
     s.paint();
     std::vector<std::string> bands;
@@ -570,10 +570,10 @@ TEST(GroupHeadline, TreeLabelOnHeadlines) {
 
 TEST(HeaderAndSummaryBands, EachZoneHasItsOwnBandCode) {
     Group_sheet s({{cell_text, 1000}, {cell_text, 2000}, {cell_text, 1500}}, 2);
-    s.layout.frozen_columns = 1;
-    s.layout.right_margin_column = 2;
-    s.layout.summary_depth = 400;
-    s.layout.column_scroll = 500; // the scrolled column runs under the frozen one
+    s.layout[Spreadsheet_layout::first_scrolled_column] = 1;
+    s.layout[Spreadsheet_layout::first_trailing_column] = 2;
+    s.layout[Spreadsheet_layout::footer_size] = 400;
+    s.layout[Spreadsheet_layout::column_offset] = -500; // the scrolled column runs under the frozen one
     s.sheet.totals = {{0, "1"}, {1, "2"}, {2, "3"}};
     s.paint();
     std::vector<std::uint32_t> headers, summaries;
@@ -604,7 +604,7 @@ TEST(ColumnFit, MeasuresTheWidestTextOfEachRowOnce) {
             m.set(0, static_cast<int>(m.rows.size()) - 1, variant(text));
         }
         Cell_font_cache fonts;
-        const Sheet_view_layout l = layout_for(m, 400, 200);
+        const Spreadsheet_layout l = layout_for(m, 400, 200);
         return measure_column_fit(m, fonts, {}, l, {0, 0, 400, 200}, 0, ratio, ratio);
     };
     const std::int32_t short_text = fit({{"ab", 1}}, cell_text);
@@ -615,10 +615,10 @@ TEST(ColumnFit, MeasuresTheWidestTextOfEachRowOnce) {
     EXPECT_GT(fit({{"a text much wider than its cell of one hundred pixels", 1}}, cell_text), 1000);
     // A tree cell counts its indentation: two tree steps more at level 3.
     const std::int32_t deep = fit({{"ab", 3}}, cell_tree), top = fit({{"ab", 1}}, cell_tree);
-    EXPECT_NEAR(deep - top, 2 * Sheet_view_geometry::tree_step, 20);
+    EXPECT_NEAR(deep - top, 2 * Sheet_geometry::tree_step, 20);
     // Even at the top level a tree cell's text starts past its node and the room of its icon, two and a
     // half steps in (less the cell's margin), where the cell's editor starts too: the fit keeps that room.
-    EXPECT_NEAR(top - fit({{"ab", 1}}, cell_text), 2.5 * Sheet_view_geometry::tree_step, 80);
+    EXPECT_NEAR(top - fit({{"ab", 1}}, cell_text), 2.5 * Sheet_geometry::tree_step, 80);
     Memory_sheet empty;
     empty.add_column("none", 1000, cell_text);
     Cell_font_cache fonts;
@@ -642,8 +642,8 @@ TEST(PaintDevice, PrintersAndMetafilesUseTheirOwnResolutionAndShowNoSelection) {
         s.group(0, 3, 2);
         s.sheet.columns[0]->set_display_group_name(true);
         s.settings.show_headlines = true;
-        s.layout.active_row = 1;
-        s.layout.active_column = 1;
+        s.layout[Spreadsheet_layout::active_row] = 1;
+        s.layout[Spreadsheet_layout::active_column] = 1;
         ASSERT_TRUE(win32::detail::set_dc_device(s.screen.dc, c.technology, c.dpi, c.dpi)) << c.name;
         s.paint(nullptr, 0, 0);
         const auto cells = s.ops("cell");

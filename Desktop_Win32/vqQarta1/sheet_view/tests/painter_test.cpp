@@ -31,12 +31,12 @@ struct Small_sheet {
                 sheet.set(c, r, variant(("r" + std::to_string(r) + "c" + std::to_string(c)).c_str()));
         }
     }
-    Sheet_view_layout layout(std::uint16_t kind = 2) const { return layout_for(sheet, 600, 300, kind); }
+    Spreadsheet_layout layout(std::uint16_t kind = 2) const { return layout_for(sheet, 600, 300, kind); }
     std::unique_ptr<Spreadsheet_painter> painter(const Sheet_rect& update, std::uint32_t flags = 0,
                                                  std::uint16_t kind = 2) {
         return painter_for(layout(kind), update, flags);
     }
-    std::unique_ptr<Spreadsheet_painter> painter_for(const Sheet_view_layout& l, const Sheet_rect& update,
+    std::unique_ptr<Spreadsheet_painter> painter_for(const Spreadsheet_layout& l, const Sheet_rect& update,
                                                      std::uint32_t flags = 0) {
         auto p = std::make_unique<Spreadsheet_painter>(screen.dc, sheet, fonts, settings, l, screen.rect(),
                                                        update, flags, ratio, ratio);
@@ -226,7 +226,7 @@ TEST(SpreadsheetPainter, DispatchPerCellType) {
     m.add_row();
     Offscreen screen(static_cast<int>(m.columns.size()) * 150, 100);
     std::vector<Sheet_paint_record> log;
-    Sheet_view_layout l = layout_for(m, screen.width, 100);
+    Spreadsheet_layout l = layout_for(m, screen.width, 100);
     Spreadsheet_painter p(screen.dc, m, fonts, {}, l, screen.rect(), screen.rect(), 0, ratio, ratio);
     p.set_log(&log);
     p.paint(nullptr);
@@ -326,7 +326,7 @@ TEST(SpreadsheetPainter, CheckBoxSizeFollowsTheCell) {
         m.set(0, 0, variant(true));
         Offscreen screen(100, 100);
         std::vector<Sheet_paint_record> log;
-        Sheet_view_layout l = layout_for(m, 100, 100);
+        Spreadsheet_layout l = layout_for(m, 100, 100);
         Spreadsheet_painter p(screen.dc, m, fonts, {}, l, screen.rect(), screen.rect(), 0, ratio, ratio);
         p.set_log(&log);
         p.paint(nullptr);
@@ -362,7 +362,7 @@ TEST(SpreadsheetPainter, TreeLinesFollowTheContinuationMasks) {
     }
     Offscreen screen(3400, 300);
     std::vector<Sheet_paint_record> log;
-    Sheet_view_layout l = layout_for(m, 3400, 300);
+    Spreadsheet_layout l = layout_for(m, 3400, 300);
     Spreadsheet_painter p(screen.dc, m, fonts, {}, l, screen.rect(), screen.rect(), 0, ratio, ratio);
     p.set_log(&log);
     p.paint(nullptr);
@@ -416,9 +416,9 @@ TEST(SpreadsheetPainter, SearchMatchIsHighlightedInTheCurrentCell) {
         sheet.sheet.set(1, 1, variant("Foundations"));
         sheet.sheet.search_at = 1;
         sheet.sheet.search = "FOUNX";
-        Sheet_view_layout l = sheet.layout();
-        l.active_row = 1;
-        l.active_column = 1;
+        Spreadsheet_layout l = sheet.layout();
+        l[Spreadsheet_layout::active_row] = 1;
+        l[Spreadsheet_layout::active_column] = 1;
         auto p = sheet.painter_for(l, {0, 0, 600, 300}, Spreadsheet_painter::flag_search_active | look.flags);
         p->paint(nullptr);
         const auto matches = sheet.ops("search match");
@@ -443,9 +443,9 @@ TEST(SpreadsheetPainter, ASearchedTreeTextStaysAfterTheNodeAndShowsWithoutAMatch
     m.search = "FR";
     Offscreen screen(3400, 300);
     std::vector<Sheet_paint_record> log;
-    Sheet_view_layout l = layout_for(m, 3400, 300);
-    l.active_row = 1;
-    l.active_column = 0;
+    Spreadsheet_layout l = layout_for(m, 3400, 300);
+    l[Spreadsheet_layout::active_row] = 1;
+    l[Spreadsheet_layout::active_column] = 0;
     Spreadsheet_painter p(screen.dc, m, fonts, {}, l, screen.rect(), screen.rect(),
                           Spreadsheet_painter::flag_search_active, ratio, ratio);
     p.set_log(&log);
@@ -474,9 +474,9 @@ TEST(SpreadsheetPainter, ASearchedTreeTextStaysAfterTheNodeAndShowsWithoutAMatch
 TEST(SpreadsheetPainter, SelectionAndFocusFrame) {
     Small_sheet s(3);
     s.sheet.rows[0].record.flags |= Tree_data_item::flag_selected;
-    Sheet_view_layout l = s.layout();
-    l.active_row = 2;
-    l.active_column = 1;
+    Spreadsheet_layout l = s.layout();
+    l[Spreadsheet_layout::active_row] = 2;
+    l[Spreadsheet_layout::active_column] = 1;
     auto p = s.painter_for(l, {0, 0, 600, 300});
     p->paint(nullptr);
     EXPECT_EQ(s.ops("selection").size(), 2u);
@@ -540,7 +540,7 @@ TEST(SpreadsheetPainter, ColourCellFillsItsInsetRectangle) {
     m.add_row();
     m.set(0, 0, variant(static_cast<int>(RGB(10, 200, 30))));
     Offscreen screen(200, 100);
-    Sheet_view_layout l = layout_for(m, 200, 100);
+    Spreadsheet_layout l = layout_for(m, 200, 100);
     Spreadsheet_painter p(screen.dc, m, fonts, {}, l, screen.rect(), screen.rect(), 0, ratio, ratio);
     p.paint(nullptr);
     EXPECT_EQ(screen.pixel(50, 72), RGB(10, 200, 30));

@@ -11,13 +11,15 @@ namespace {
 // Ten sheet units per pixel, so that lengths read easily.
 constexpr std::int32_t ratio = 100000;
 
-Sheet_view_layout small_layout(std::uint16_t kind = 2) {
-    Sheet_view_layout l;
-    l.kind = kind;
-    l.column_extent = 6000;
-    l.row_extent = 3000;
-    l.header_depth = 500;
-    l.summary_depth = 300;
+Spreadsheet_layout small_layout(std::uint16_t kind = 2) {
+    Spreadsheet_layout l = blank_view_layout();
+    l[Spreadsheet_layout::layout_kind] = kind;
+    // 6000 along the column direction, 3000 along the row direction.
+    const bool t = (kind & 4) != 0;
+    l[t ? Spreadsheet_layout::client_y : Spreadsheet_layout::client_x] = 6000;
+    l[t ? Spreadsheet_layout::client_x : Spreadsheet_layout::client_y] = 3000;
+    l[Spreadsheet_layout::header_size] = 500;
+    l[Spreadsheet_layout::footer_size] = 300;
     return l;
 }
 
@@ -48,11 +50,11 @@ TEST(SheetViewGeometry, CellRectangleInEachOrientation) {
         {"transposed and reversed: columns run upwards", 5, "140,300,185,500", {140, 500}, {140, 499}},
     };
     for (const Case& c : cases) {
-        Sheet_view_geometry g(small_layout(c.kind), three_columns(), rows(4), ratio, ratio);
+        Sheet_geometry g(small_layout(c.kind), three_columns(), rows(4), ratio, ratio);
         Sheet_rect r;
-        EXPECT_EQ(g.get_range_rect(1, 2, 1, 2, r), Sheet_view_geometry::zone_scrolling) << c.name;
+        EXPECT_EQ(g.get_range_rect(1, 2, 1, 2, r), Sheet_geometry::zone_scrolling) << c.name;
         Sheet_rect d = r;
-        ASSERT_TRUE(g.zone_rect_to_device(d, Sheet_view_geometry::zone_scrolling)) << c.name;
+        ASSERT_TRUE(g.zone_rect_to_device(d, Sheet_geometry::zone_scrolling)) << c.name;
         EXPECT_EQ(str(d), c.cell) << c.name;
         EXPECT_EQ(g.get_origin_corner(d), c.corner) << c.name;
         EXPECT_EQ(g.get_inner_origin_corner(d), c.inner) << c.name;
@@ -69,7 +71,7 @@ TEST(SheetViewGeometry, CellRectangleInEachOrientation) {
 // The set-up of each orientation: mirroring, client and scroll zones (a mirrored axis starts at its
 // far end), the stretch end, the unit and direction vectors, the row origin and the device origin.
 TEST(SheetViewGeometry, EachKindSetsUpItsZonesVectorsAndRowOrigin) {
-    using G = Sheet_view_geometry;
+    using G = Sheet_geometry;
     struct Case {
         const char* name;
         std::uint16_t kind;
@@ -128,13 +130,13 @@ TEST(SheetViewGeometry, EachKindSetsUpItsZonesVectorsAndRowOrigin) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Sheet_view_layout l = small_layout(c.kind);
-        l.zoom = 0;                // taken as 10000
-        l.frozen_columns = 1;      // a leading band of 1000
-        l.right_margin_column = 2; // a trailing band of 1500
-        l.row_scroll = 200;
-        l.device_x = 20;
-        l.device_y = 10;
+        Spreadsheet_layout l = small_layout(c.kind);
+        l[Spreadsheet_layout::zoom] = 0;                  // taken as 10000
+        l[Spreadsheet_layout::first_scrolled_column] = 1; // a leading band of 1000
+        l[Spreadsheet_layout::first_trailing_column] = 2; // a trailing band of 1500
+        l[Spreadsheet_layout::scroll_origin] = 200;
+        l[Spreadsheet_layout::device_offset_x] = 20;
+        l[Spreadsheet_layout::device_offset_y] = 10;
         const G g(l, three_columns(), rows(4), ratio, ratio);
         EXPECT_EQ(g.zoom, 10000);
         EXPECT_EQ(g.flags, c.flags);
@@ -157,7 +159,7 @@ TEST(SheetViewGeometry, EachKindSetsUpItsZonesVectorsAndRowOrigin) {
 // scrolled part plus the window's offset, the rooms as mirror extents; the column scroll rides in the
 // column axis's origin offset and moves the scrolled columns but never the leading band.
 TEST(SheetViewGeometry, EachKindMapsFromItsBandsAndTheColumnScrollMovesOnlyTheScrolledColumns) {
-    using G = Sheet_view_geometry;
+    using G = Sheet_geometry;
     struct Case {
         const char* name;
         std::uint16_t kind;
@@ -173,12 +175,12 @@ TEST(SheetViewGeometry, EachKindMapsFromItsBandsAndTheColumnScrollMovesOnlyTheSc
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Sheet_view_layout l = small_layout(c.kind);
-        l.frozen_columns = 1;
-        l.right_margin_column = 2;
-        l.column_scroll = 300;
-        l.device_x = 20;
-        l.device_y = 10;
+        Spreadsheet_layout l = small_layout(c.kind);
+        l[Spreadsheet_layout::first_scrolled_column] = 1;
+        l[Spreadsheet_layout::first_trailing_column] = 2;
+        l[Spreadsheet_layout::column_offset] = -300;
+        l[Spreadsheet_layout::device_offset_x] = 20;
+        l[Spreadsheet_layout::device_offset_y] = 10;
         const G g(l, three_columns(), rows(4), ratio, ratio);
         EXPECT_EQ((Sheet_point{g.origin_x, g.origin_y}), c.origin);
         EXPECT_EQ((Sheet_point{g.origin_offset_x, g.origin_offset_y}), c.origin_offset);
@@ -205,16 +207,16 @@ TEST(SheetViewGeometry, MarkerColumnsAreTheFirstAndLastVisibleAndTheStretchingOn
     columns.push_back({800, true, 1});
     columns[0].visible = false;
     columns[3].visible = false;
-    Sheet_view_layout l = small_layout();
-    l.frozen_columns = 1;
-    l.right_margin_column = 3;
-    const Sheet_view_geometry g(l, columns, rows(2), ratio, ratio);
+    Spreadsheet_layout l = small_layout();
+    l[Spreadsheet_layout::first_scrolled_column] = 1;
+    l[Spreadsheet_layout::first_trailing_column] = 3;
+    const Sheet_geometry g(l, columns, rows(2), ratio, ratio);
     EXPECT_EQ(g.first_scrolling_column(), 1);
     EXPECT_EQ(g.first_trailing_column(), 3);
     EXPECT_EQ(g.lower_column_bound(), 1);
     EXPECT_EQ(g.upper_column_bound(), 2);
     EXPECT_EQ(g.stretch_column(), 2);
-    const Sheet_view_geometry none(small_layout(), {}, rows(2), ratio, ratio);
+    const Sheet_geometry none(small_layout(), {}, rows(2), ratio, ratio);
     EXPECT_EQ(none.lower_column_bound(), -1);
     EXPECT_EQ(none.upper_column_bound(), -1);
 }
@@ -222,33 +224,33 @@ TEST(SheetViewGeometry, MarkerColumnsAreTheFirstAndLastVisibleAndTheStretchingOn
 TEST(SheetViewGeometry, LastVisibleColumnStretchesAndHiddenColumnsTakeNoRoom) {
     auto columns = three_columns();
     columns[1].visible = false;
-    Sheet_view_geometry g(small_layout(), columns, rows(2), ratio, ratio);
+    Sheet_geometry g(small_layout(), columns, rows(2), ratio, ratio);
     EXPECT_EQ(g.column_width(1), 0);
     EXPECT_EQ(g.column_start(2), 1000);
     EXPECT_EQ(g.column_width(2), 5000); // to the sheet's end
     EXPECT_EQ(g.last_visible_column(), 2);
     columns[1].visible = true;
     columns[1].dragged_width = 2500; // being resized: the larger width counts
-    Sheet_view_geometry h(small_layout(), columns, rows(2), ratio, ratio);
+    Sheet_geometry h(small_layout(), columns, rows(2), ratio, ratio);
     EXPECT_EQ(h.column_start(2), 3500);
 }
 
 TEST(SheetViewGeometry, ZonesOfColumnRanges) {
-    Sheet_view_layout l = small_layout();
-    l.frozen_columns = 1;
-    l.right_margin_column = 3;
-    l.column_scroll = 200;
+    Spreadsheet_layout l = small_layout();
+    l[Spreadsheet_layout::first_scrolled_column] = 1;
+    l[Spreadsheet_layout::first_trailing_column] = 3;
+    l[Spreadsheet_layout::column_offset] = -200;
     std::vector<Sheet_view_column> c = {{1000}, {1000}, {1000}, {800}};
-    Sheet_view_geometry g(l, c, rows(2), ratio, ratio);
+    Sheet_geometry g(l, c, rows(2), ratio, ratio);
     struct Case {
         std::int32_t first, last;
         std::uint32_t zones;
     };
     const Case cases[] = {
-        {0, 0, Sheet_view_geometry::zone_frozen},
-        {0, 1, Sheet_view_geometry::zone_frozen | Sheet_view_geometry::zone_scrolling},
-        {1, 3, Sheet_view_geometry::zone_scrolling | Sheet_view_geometry::zone_margin},
-        {3, -1, Sheet_view_geometry::zone_margin},
+        {0, 0, Sheet_geometry::zone_frozen},
+        {0, 1, Sheet_geometry::zone_frozen | Sheet_geometry::zone_scrolling},
+        {1, 3, Sheet_geometry::zone_scrolling | Sheet_geometry::zone_margin},
+        {3, -1, Sheet_geometry::zone_margin},
         {0, 3, 0}, // all three zones: no rectangle
         {0, -1, 0},
     };
@@ -257,14 +259,14 @@ TEST(SheetViewGeometry, ZonesOfColumnRanges) {
     // A range's part in one zone, with a column of interest; a zone the range misses gives nothing.
     struct Zone_part {
         const char* what;
-        std::uint32_t (Sheet_view_geometry::*span)(std::uint32_t, std::int32_t, std::int32_t, std::int32_t&,
-                                                   std::int32_t&, std::int32_t, std::int32_t&,
-                                                   std::int32_t&) const noexcept;
+        std::uint32_t (Sheet_geometry::*span)(std::uint32_t, std::int32_t, std::int32_t, std::int32_t&,
+                                              std::int32_t&, std::int32_t, std::int32_t&,
+                                              std::int32_t&) const noexcept;
         std::int32_t first, last, column;
         std::uint32_t zone;
         std::int32_t start, end, column_start, column_end;
     };
-    using G = Sheet_view_geometry;
+    using G = Sheet_geometry;
     // Each zone in its own frame: the scrolled columns as if nothing were scrolled, the margin against
     // the mapping's origin (the 200 of the scroll come back off in device units).
     const Zone_part parts[] = {
@@ -306,7 +308,7 @@ TEST(SheetViewGeometry, ZoneRectToDeviceTakesTheColumnScrollFromTheMapping) {
         std::uint32_t zone;
         const char* device;
     };
-    using G = Sheet_view_geometry;
+    using G = Sheet_geometry;
     const Case cases[] = {
         {"frozen: scaled only", 2, 0, 0, G::zone_frozen, "0,50,100,95"},
         {"scrolling: moved back by the scroll", 2, 1, 1, G::zone_scrolling, "80,50,180,95"},
@@ -318,11 +320,11 @@ TEST(SheetViewGeometry, ZoneRectToDeviceTakesTheColumnScrollFromTheMapping) {
         {"transposed: the scroll runs down the screen", 4, 1, 1, G::zone_scrolling, "205,80,250,180"},
     };
     for (const Case& k : cases) {
-        Sheet_view_layout l = small_layout(k.kind);
-        l.frozen_columns = 1;
-        l.right_margin_column = 3;
-        l.column_scroll = 200;
-        const Sheet_view_geometry g(l, c, rows(2), ratio, ratio);
+        Spreadsheet_layout l = small_layout(k.kind);
+        l[Spreadsheet_layout::first_scrolled_column] = 1;
+        l[Spreadsheet_layout::first_trailing_column] = 3;
+        l[Spreadsheet_layout::column_offset] = -200;
+        const Sheet_geometry g(l, c, rows(2), ratio, ratio);
         Sheet_rect r;
         EXPECT_EQ(g.get_range_rect(k.first, 0, k.last, 0, r), k.zone) << k.name;
         ASSERT_TRUE(g.zone_rect_to_device(r, k.zone)) << k.name;
@@ -333,25 +335,25 @@ TEST(SheetViewGeometry, ZoneRectToDeviceTakesTheColumnScrollFromTheMapping) {
                               g.row_start(0) + g.row_height(0)};
         EXPECT_EQ(str(g.view_rect_to_device(view)), k.device) << k.name;
     }
-    const Sheet_view_geometry g(small_layout(), c, rows(2), ratio, ratio);
+    const Sheet_geometry g(small_layout(), c, rows(2), ratio, ratio);
     Sheet_rect untouched{1, 2, 3, 4};
     EXPECT_FALSE(g.zone_rect_to_device(untouched, 0)) << "a block over all three zones has no rectangle";
     EXPECT_EQ(str(untouched), "1,2,3,4");
 }
 
 TEST(SheetViewGeometry, BandsAlongTheRowAxis) {
-    Sheet_view_geometry g(small_layout(), three_columns(), rows(4), ratio, ratio);
+    Sheet_geometry g(small_layout(), three_columns(), rows(4), ratio, ratio);
     struct Case {
         std::uint32_t bands;
         std::int32_t start, end;
     };
     const Case cases[] = {
         {0, 0, 3000},
-        {Sheet_view_geometry::band_header, 0, 500},
-        {Sheet_view_geometry::band_rows, 500, 2700},
-        {Sheet_view_geometry::band_summary, 2700, 3000},
-        {Sheet_view_geometry::band_header | Sheet_view_geometry::band_summary, 0, 3000},
-        {Sheet_view_geometry::band_rows | Sheet_view_geometry::band_summary, 500, 3000},
+        {Sheet_geometry::band_header, 0, 500},
+        {Sheet_geometry::band_rows, 500, 2700},
+        {Sheet_geometry::band_summary, 2700, 3000},
+        {Sheet_geometry::band_header | Sheet_geometry::band_summary, 0, 3000},
+        {Sheet_geometry::band_rows | Sheet_geometry::band_summary, 500, 3000},
     };
     for (const Case& c : cases) {
         std::int32_t s = -1, e = -1;
@@ -364,14 +366,14 @@ TEST(SheetViewGeometry, BandsAlongTheRowAxis) {
 // The one pass over the rows gives each row the start and end that asking for that row alone does: rows
 // of no height, a scrolled first row and rows far past what device arithmetic takes.
 TEST(SheetViewGeometry, RowSpansInOnePassAreTheRowsOwn) {
-    Sheet_view_layout l = small_layout();
-    l.row_scroll = 120;
+    Spreadsheet_layout l = small_layout();
+    l[Spreadsheet_layout::scroll_origin] = 120;
     std::vector<Sheet_view_row> r = rows(3);
     r.push_back(Sheet_view_row{0});
     r.push_back(Sheet_view_row{0x30000000});
     r.push_back(Sheet_view_row{0x30000000});
     r.push_back(Sheet_view_row{450});
-    const Sheet_view_geometry g(l, three_columns(), r, ratio, ratio);
+    const Sheet_geometry g(l, three_columns(), r, ratio, ratio);
     std::int32_t seen = 0;
     g.for_each_row_span([&](std::int32_t row, std::int32_t start, std::int32_t end) {
         EXPECT_EQ(row, seen++);
@@ -382,23 +384,23 @@ TEST(SheetViewGeometry, RowSpansInOnePassAreTheRowsOwn) {
 }
 
 TEST(SheetViewGeometry, ZoomAndLineWidths) {
-    Sheet_view_layout l = small_layout();
-    l.zoom = 0; // would divide by zero on the way back to sheet units
-    Sheet_view_geometry g(l, three_columns(), rows(1), ratio, ratio);
+    Spreadsheet_layout l = small_layout();
+    l[Spreadsheet_layout::zoom] = 0; // would divide by zero on the way back to sheet units
+    Sheet_geometry g(l, three_columns(), rows(1), ratio, ratio);
     EXPECT_EQ(g.zoom, 10000);
     EXPECT_EQ(g.from_device({50, 50}), (Sheet_point{500, 500}));
-    l.zoom = 20000;
-    Sheet_view_geometry z(l, three_columns(), rows(1), ratio, ratio);
+    l[Spreadsheet_layout::zoom] = 20000;
+    Sheet_geometry z(l, three_columns(), rows(1), ratio, ratio);
     EXPECT_EQ(z.thin_line(), 2);
     EXPECT_EQ(z.thick_line(), 6);
-    EXPECT_EQ(z.to_device_length(Sheet_view_geometry::tree_step), 89); // 89.8 truncated
+    EXPECT_EQ(z.to_device_length(Sheet_geometry::tree_step), 89); // 89.8 truncated
     // A ratio of 0 and a sheet of no extent divide by nothing.
-    Sheet_view_layout none;
-    Sheet_view_geometry e(none, {}, {}, 0, 0);
+    Spreadsheet_layout none = blank_view_layout();
+    Sheet_geometry e(none, {}, {}, 0, 0);
     EXPECT_EQ(e.ratio_x, 10000);
     EXPECT_EQ(e.from_device({3, 4}), (Sheet_point{3, 4}));
     EXPECT_EQ(e.get_column_range_zones(0, -1), 0u);
-    none.row_scroll_delta = 450;
+    none[Spreadsheet_layout::row_scroll_delta] = 450;
     Sheet_refresh_planner p(nullptr, 0, none, {}, {}, 0, 0);
     p.run_steps(p.get_refresh_steps());
 }
@@ -471,12 +473,14 @@ TEST(SheetRefreshPlanner, StepTable) {
         {"no change", 0, 2, 0, 0, false, false, false, 0, false},
     };
     for (const Case& c : cases) {
-        Sheet_view_layout l = small_layout(c.kind);
-        l.row_scroll_delta = c.row_scroll;
-        l.column_scroll_delta = c.column_scroll;
-        l.layout_changed[1] = c.layout_changed;
-        l.rows_changed = c.rows_changed;
-        l.cursor_moved = c.cursor;
+        Spreadsheet_layout l = small_layout(c.kind);
+        l[Spreadsheet_layout::row_scroll_delta] = c.row_scroll;
+        l[Spreadsheet_layout::column_scroll_delta] = c.column_scroll;
+        Spreadsheet_layout::Layout_band band = l.get_band();
+        band.words[4] = c.layout_changed ? 0x100 : 0; // the second request byte
+        l.set_band(band);
+        l[Spreadsheet_layout::selection_changed] = c.rows_changed;
+        l.set_band_2({c.cursor ? Spreadsheet_layout::Layout_band_2::flag_set : 0, -1, -1, -1, -1});
         Sheet_refresh_planner p(nullptr, c.flags, l, three_columns(), rows(4), ratio, ratio);
         EXPECT_EQ(p.get_refresh_steps(), c.steps) << c.name;
         EXPECT_EQ(p.immediate(), c.immediate) << c.name;
@@ -515,9 +519,9 @@ TEST(SheetRefreshPlanner, ScrollBecomesOneScrollAndTheUncoveredStrip) {
          {"scroll(45,0 30,0,205,600 clip 30,0,250,600)", "repaint(28,0,77,600)"}},
     };
     for (const Case& c : cases) {
-        Sheet_view_layout l = small_layout(c.kind);
-        l.row_scroll_delta = c.row_delta;
-        l.column_scroll_delta = c.column_delta;
+        Spreadsheet_layout l = small_layout(c.kind);
+        l[Spreadsheet_layout::row_scroll_delta] = c.row_delta;
+        l[Spreadsheet_layout::column_scroll_delta] = c.column_delta;
         Sheet_refresh_planner p(&t, 0, l, three_columns(), rows(4), ratio, ratio);
         p.run_steps(p.get_refresh_steps());
         EXPECT_EQ(take_commands(t), c.commands) << c.name;
@@ -526,10 +530,10 @@ TEST(SheetRefreshPlanner, ScrollBecomesOneScrollAndTheUncoveredStrip) {
 
 TEST(SheetRefreshPlanner, RibbonCutByTheStripIsRepaintedWhole) {
     Recording_target t;
-    Sheet_view_layout l = small_layout();
-    l.row_scroll_delta = 450;
+    Spreadsheet_layout l = small_layout();
+    l[Spreadsheet_layout::row_scroll_delta] = 450;
     auto columns = three_columns();
-    columns[0].cell_type = Sheet_view_geometry::type_ribbon;
+    columns[0].cell_type = Sheet_geometry::type_ribbon;
     Sheet_refresh_planner p(&t, 0, l, columns, rows(4), ratio, ratio);
     p.run_steps(p.get_refresh_steps());
     const auto commands = take_commands(t);
@@ -539,9 +543,9 @@ TEST(SheetRefreshPlanner, RibbonCutByTheStripIsRepaintedWhole) {
 
 TEST(SheetRefreshPlanner, ChangedRowsRepaintTheirRowsAndClearTheMarks) {
     Recording_target t;
-    Sheet_view_layout l = small_layout();
-    l.rows_changed = true;
-    l.active_row = 2;
+    Spreadsheet_layout l = small_layout();
+    l[Spreadsheet_layout::selection_changed] = 1;
+    l[Spreadsheet_layout::active_row] = 2;
     auto r = rows(5);
     r[0].entry_flags |= Sheet_view_row::entry_repaint;
     r[1].entry_flags |= Sheet_view_row::entry_changed; // changed mark only, unmarked: repainted
@@ -556,7 +560,7 @@ TEST(SheetRefreshPlanner, ChangedRowsRepaintTheirRowsAndClearTheMarks) {
     for (const Sheet_view_row& row : p.rows())
         EXPECT_EQ(row.entry_flags & (Sheet_view_row::entry_changed | Sheet_view_row::entry_repaint), 0);
 
-    l.repaint_changed = true;
+    l[Spreadsheet_layout::repaint_marked_rows] = 1;
     Sheet_refresh_planner q(&t, 0, l, three_columns(), r, ratio, ratio);
     q.refresh_changed_rows();
     EXPECT_EQ(take_commands(t).size(), 4u);
@@ -568,11 +572,11 @@ TEST(SheetRefreshPlanner, ChangedRowsRepaintTheirRowsAndClearTheMarks) {
     // A sheet with frozen, scrolled and margin columns, scrolled across: a changed row runs over all
     // three zones, which have no zone code together; it is still repainted from the sheet's start to
     // the margin's end.
-    Sheet_view_layout zones = small_layout();
-    zones.rows_changed = true;
-    zones.frozen_columns = 1;
-    zones.right_margin_column = 3;
-    zones.column_scroll = 200;
+    Spreadsheet_layout zones = small_layout();
+    zones[Spreadsheet_layout::selection_changed] = 1;
+    zones[Spreadsheet_layout::first_scrolled_column] = 1;
+    zones[Spreadsheet_layout::first_trailing_column] = 3;
+    zones[Spreadsheet_layout::column_offset] = -200;
     std::vector<Sheet_view_column> four = {{1000}, {1000}, {1000}, {800}};
     Sheet_refresh_planner z(&t, 0, zones, four, {r[0]}, ratio, ratio);
     z.refresh_changed_rows();
@@ -581,14 +585,12 @@ TEST(SheetRefreshPlanner, ChangedRowsRepaintTheirRowsAndClearTheMarks) {
 
 TEST(SheetRefreshPlanner, CursorCellsAndWholeSheet) {
     Recording_target t;
-    Sheet_view_layout l = small_layout();
-    l.cursor_moved = true;
-    l.cursor_first_column = l.cursor_last_column = 1;
-    l.cursor_first_row = l.cursor_last_row = 2;
+    Spreadsheet_layout l = small_layout();
+    l.set_band_2({Spreadsheet_layout::Layout_band_2::flag_set, 1, 2, 1, 2});
     Sheet_refresh_planner p(&t, 0, l, three_columns(), rows(4), ratio, ratio);
     p.refresh_cursor_cells();
     // Rows both -1: the columns' whole height, header and summary included.
-    l.cursor_first_row = l.cursor_last_row = -1;
+    l.set_band_2({Spreadsheet_layout::Layout_band_2::flag_set, 1, -1, 1, -1});
     Sheet_refresh_planner q(&t, 0, l, three_columns(), rows(4), ratio, ratio);
     q.refresh_cursor_cells();
     q.refresh_whole_sheet();
@@ -598,9 +600,11 @@ TEST(SheetRefreshPlanner, CursorCellsAndWholeSheet) {
 
 TEST(SheetRefreshPlanner, PostRefreshHandsScrollsOverAtOnceElseLeavesThemQueued) {
     Recording_target t;
-    Sheet_view_layout l = small_layout();
-    l.row_scroll_delta = 450;
-    l.layout_changed[0] = true;
+    Spreadsheet_layout l = small_layout();
+    l[Spreadsheet_layout::row_scroll_delta] = 450;
+    Spreadsheet_layout::Layout_band band = l.get_band();
+    band.words[4] = 0x1; // the first request byte
+    l.set_band(band);
     Sheet_refresh_planner p(&t, 0, l, three_columns(), rows(4), ratio, ratio);
     p.run_steps(p.get_refresh_steps());
     p.post_refresh();
@@ -608,9 +612,9 @@ TEST(SheetRefreshPlanner, PostRefreshHandsScrollsOverAtOnceElseLeavesThemQueued)
     EXPECT_EQ(t.log[0], "update 0: repaint(0,0,600,300) code4097");
     EXPECT_TRUE(take_commands(t).empty());
 
-    Sheet_view_layout quiet = small_layout();
-    quiet.rows_changed = true;
-    quiet.active_row = 0;
+    Spreadsheet_layout quiet = small_layout();
+    quiet[Spreadsheet_layout::selection_changed] = 1;
+    quiet[Spreadsheet_layout::active_row] = 0;
     Sheet_refresh_planner q(&t, 0, quiet, three_columns(), rows(4), ratio, ratio);
     q.run_steps(q.get_refresh_steps());
     q.post_refresh();

@@ -161,16 +161,15 @@ inline HICON make_icon(COLORREF colour, int size = 16) {
 // Ten sheet units per pixel keeps the numbers of the tests readable.
 constexpr std::int32_t ratio = 100000;
 
-inline Sheet_view_layout layout_for(const Memory_sheet& s, std::int32_t width_px, std::int32_t height_px,
-                                    std::uint16_t kind = 2, std::int32_t r = ratio) {
-    Sheet_view_layout l;
-    l.kind = kind;
-    const bool t = (kind & 4) != 0;
+inline Spreadsheet_layout layout_for(const Memory_sheet& s, std::int32_t width_px, std::int32_t height_px,
+                                     std::uint16_t kind = 2, std::int32_t r = ratio) {
+    Spreadsheet_layout l = blank_view_layout();
+    l[Spreadsheet_layout::layout_kind] = kind;
     const std::int64_t w = static_cast<std::int64_t>(width_px) * r / 10000;
     const std::int64_t h = static_cast<std::int64_t>(height_px) * r / 10000;
-    l.column_extent = static_cast<std::int32_t>(t ? h : w);
-    l.row_extent = static_cast<std::int32_t>(t ? w : h);
-    l.header_depth = 500;
+    l[Spreadsheet_layout::client_x] = static_cast<std::int32_t>(w);
+    l[Spreadsheet_layout::client_y] = static_cast<std::int32_t>(h);
+    l[Spreadsheet_layout::header_size] = 500;
     (void)s;
     return l;
 }

@@ -17,6 +17,7 @@
 // window shows, scroll applied, and convert like the frozen zone.
 #pragma once
 
+#include "presentation/Sheet_update_context.h"
 #include "sheet_presenter/Sheet_geometry.h"
 
 #include <algorithm>
@@ -38,34 +39,10 @@ struct Sheet_view_row {
     bool marked = false; // the row's item carries its mark bit
 };
 
-// What a geometry copies from the sheet's layout block, by meaning.
-struct Sheet_view_layout {
-    std::uint16_t kind = 2; // 2 plain, 3 reversed, 4 transposed, 5 transposed and reversed
-    std::int32_t zoom = 10000;
-    std::int32_t column_extent = 0; // the sheet's size along the column axis
-    std::int32_t row_extent = 0;    // and along the row axis
-    std::int32_t header_depth = 0;  // the header band at the start of the row axis
-    std::int32_t summary_depth = 0; // the summary band at its end
-    std::int32_t frozen_columns = 0;
-    std::int32_t right_margin_column = -1;   // first column of the right margin, -1 for none
-    std::int32_t column_scroll = 0;          // scrolled columns start this much before the frozen band's end
-    std::int32_t row_scroll = 0;             // the first loaded row starts this much before the header's end
-    std::int32_t device_x = 0, device_y = 0; // device point of the sheet's top-left corner
+// A layout block as the table starts one: kind 2 at 100 %, no trailing band and no current cell.
+Spreadsheet_layout blank_view_layout() noexcept;
 
-    // The update band: what the presenter changed since the last refresh.
-    std::int32_t active_row = -1;
-    std::int32_t active_column = -1;
-    bool rows_changed = false;
-    bool repaint_changed = false; // repaint marked rows whose only change is their change mark
-    std::int32_t row_scroll_delta = 0;
-    std::int32_t column_scroll_delta = 0;
-    bool layout_changed[2] = {false, false};
-    bool cursor_moved = false;
-    std::int32_t cursor_first_column = -1, cursor_first_row = -1;
-    std::int32_t cursor_last_column = -1, cursor_last_row = -1;
-};
-
-class Sheet_view_geometry : public Sheet_device_mapping {
+class Sheet_geometry : public Sheet_device_mapping {
 public:
     // Zone codes of a column range.
     enum : std::uint32_t {
@@ -102,13 +79,30 @@ public:
     };
 
     // Ratios: HIMETRIC units that 10000 device pixels measure along x and y.
-    Sheet_view_geometry(const Sheet_view_layout& layout, std::vector<Sheet_view_column> columns,
-                        std::vector<Sheet_view_row> rows, std::int32_t ratio_x = 264583,
-                        std::int32_t ratio_y = 264583);
+    // The geometry works on its own copy of the layout (Spreadsheet_layout::copy_from).
+    Sheet_geometry(const Spreadsheet_layout& layout, std::vector<Sheet_view_column> columns,
+                   std::vector<Sheet_view_row> rows, std::int32_t ratio_x = 264583,
+                   std::int32_t ratio_y = 264583);
 
-    const Sheet_view_layout& layout() const noexcept { return m_layout; }
-    bool is_transposed() const noexcept { return (m_layout.kind & 4) != 0; }
-    bool is_reversed() const noexcept { return (m_layout.kind & 1) != 0; }
+    const Spreadsheet_layout& layout() const noexcept { return m_layout; }
+    std::int16_t kind() const noexcept { return m_layout.kind(); }
+    bool is_transposed() const noexcept { return (kind() & 4) != 0; }
+    bool is_reversed() const noexcept { return (kind() & 1) != 0; }
+    // The client extents along the column and the row direction (the layout keeps them along x and y).
+    std::int32_t column_extent() const noexcept {
+        return m_layout[is_transposed() ? Spreadsheet_layout::client_y : Spreadsheet_layout::client_x];
+    }
+    std::int32_t row_extent() const noexcept {
+        return m_layout[is_transposed() ? Spreadsheet_layout::client_x : Spreadsheet_layout::client_y];
+    }
+    // The bands along the row direction before and after the rows.
+    std::int32_t header_depth() const noexcept { return m_layout[Spreadsheet_layout::header_size]; }
+    std::int32_t summary_depth() const noexcept { return m_layout[Spreadsheet_layout::footer_size]; }
+    // How far the scrolled columns and the rows are scrolled.
+    std::int32_t column_scroll() const noexcept { return -m_layout[Spreadsheet_layout::column_offset]; }
+    std::int32_t row_scroll() const noexcept { return m_layout[Spreadsheet_layout::scroll_origin]; }
+    std::int32_t active_row() const noexcept { return m_layout[Spreadsheet_layout::active_row]; }
+    std::int32_t active_column() const noexcept { return m_layout[Spreadsheet_layout::active_column]; }
     std::int32_t column_count() const noexcept { return static_cast<std::int32_t>(m_columns.size()); }
     std::int32_t row_count() const noexcept { return static_cast<std::int32_t>(m_rows.size()); }
     const std::vector<Sheet_view_column>& columns() const noexcept { return m_columns; }
@@ -159,7 +153,7 @@ public:
     // The preset's marker columns: the first of the trailing band (-1 for none), the first and the last
     // visible column (the neighbour tests ask whether a cell lies after the one or before the other;
     // -1 when no column shows) and the column that stretches over the rest of the scrolled room.
-    std::int32_t first_trailing_column() const noexcept { return m_layout.right_margin_column; }
+    std::int32_t first_trailing_column() const noexcept { return m_first_trailing; }
     std::int32_t lower_column_bound() const noexcept { return m_lower_bound; }
     std::int32_t upper_column_bound() const noexcept { return m_upper_bound; }
     std::int32_t stretch_column() const noexcept { return m_last_visible; }
@@ -268,7 +262,10 @@ public:
     Sheet_rect sheet_device_rect() const noexcept;
 
 protected:
-    Sheet_view_layout m_layout;
+    Spreadsheet_layout m_layout;
+    // The preset's first scrolled and first trailing column (-1: no trailing band), kept within the
+    // preset's columns.
+    std::int32_t m_first_scrolled = 0, m_first_trailing = -1;
     std::vector<Sheet_view_column> m_columns;
     std::vector<Sheet_view_row> m_rows;
 

@@ -1,29 +1,39 @@
-#include "sheet_view/Sheet_view_geometry.h"
+#include "sheet_view/Sheet_geometry.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
 
-Sheet_view_geometry::Sheet_view_geometry(const Sheet_view_layout& layout,
-                                         std::vector<Sheet_view_column> columns,
-                                         std::vector<Sheet_view_row> rows, std::int32_t ratio_x,
-                                         std::int32_t ratio_y)
-    : Sheet_device_mapping(ratio_x, ratio_y), m_layout(layout), m_columns(std::move(columns)),
-      m_rows(std::move(rows)) {
-    // A zoom of 0 or below would divide by zero in every conversion back to sheet units.
-    zoom = m_layout.zoom >= 1 ? m_layout.zoom : 10000;
-    m_layout.zoom = zoom;
-    m_layout.frozen_columns = std::clamp(m_layout.frozen_columns, 0, column_count());
-    if (m_layout.right_margin_column >= column_count())
-        m_layout.right_margin_column = -1;
-    if (m_layout.right_margin_column >= 0 && m_layout.right_margin_column < m_layout.frozen_columns)
-        m_layout.right_margin_column = m_layout.frozen_columns;
+Spreadsheet_layout blank_view_layout() noexcept {
+    using L = Spreadsheet_layout;
+    L l;
+    l[L::layout_kind] = 2;
+    l[L::zoom] = 10000;
+    l[L::first_trailing_column] = -1;
+    l[L::active_row] = -1;
+    l[L::active_column] = -1;
+    return l;
+}
 
-    if (m_layout.right_margin_column >= 0)
-        m_margin_width = sum_widths(m_layout.right_margin_column, column_count());
-    const std::int32_t scroll_last =
-        m_layout.right_margin_column >= 0 ? m_layout.right_margin_column : column_count();
-    for (std::int32_t c = scroll_last - 1; c >= m_layout.frozen_columns; --c)
+Sheet_geometry::Sheet_geometry(const Spreadsheet_layout& layout, std::vector<Sheet_view_column> columns,
+                               std::vector<Sheet_view_row> rows, std::int32_t ratio_x, std::int32_t ratio_y)
+    : Sheet_device_mapping(ratio_x, ratio_y), m_columns(std::move(columns)), m_rows(std::move(rows)) {
+    using L = Spreadsheet_layout;
+    m_layout.copy_from(layout);
+    // A zoom of 0 or below would divide by zero in every conversion back to sheet units.
+    zoom = m_layout[L::zoom] >= 1 ? m_layout[L::zoom] : 10000;
+    m_layout[L::zoom] = zoom;
+    m_first_scrolled = std::clamp(m_layout[L::first_scrolled_column], 0, column_count());
+    m_first_trailing = m_layout[L::first_trailing_column];
+    if (m_first_trailing >= column_count())
+        m_first_trailing = -1;
+    if (m_first_trailing >= 0 && m_first_trailing < m_first_scrolled)
+        m_first_trailing = m_first_scrolled;
+
+    if (m_first_trailing >= 0)
+        m_margin_width = sum_widths(m_first_trailing, column_count());
+    const std::int32_t scroll_last = m_first_trailing >= 0 ? m_first_trailing : column_count();
+    for (std::int32_t c = scroll_last - 1; c >= m_first_scrolled; --c)
         if (m_columns[static_cast<std::size_t>(c)].visible) {
             m_last_visible = c;
             break;
@@ -39,15 +49,15 @@ Sheet_view_geometry::Sheet_view_geometry(const Sheet_view_layout& layout,
     setup_axis_vectors();
 }
 
-void Sheet_view_geometry::setup_device_mapping() noexcept {
-    zoom = m_layout.zoom >= 1 ? m_layout.zoom : 10000;
+void Sheet_geometry::setup_device_mapping() noexcept {
+    zoom = m_layout[Spreadsheet_layout::zoom] >= 1 ? m_layout[Spreadsheet_layout::zoom] : 10000;
     // The frame starts at the sheet's start corner: the column-direction origin lies the leading band's
     // depth before the scrolled columns, the first-row offset the header's depth before the rows.
     const Bands b = bands();
     const std::int32_t oc = -b.hc, o_r = -b.hr;
     std::int32_t dx = 0, dy = 0;
     mirror_extent_x = mirror_extent_y = 0;
-    switch (m_layout.kind) {
+    switch (kind()) {
     case 3:
         origin_x = oc;
         origin_y = o_r;
@@ -80,8 +90,8 @@ void Sheet_view_geometry::setup_device_mapping() noexcept {
         dy = dev_y(b.hr);
         break;
     }
-    device_offset_x = dx + m_layout.device_x;
-    device_offset_y = dy + m_layout.device_y;
+    device_offset_x = dx + m_layout[Spreadsheet_layout::device_offset_x];
+    device_offset_y = dy + m_layout[Spreadsheet_layout::device_offset_y];
     const auto offset = [this](std::int32_t origin, std::int32_t ratio) {
         return sheet_mul_div(static_cast<std::int32_t>(static_cast<std::int64_t>(origin) * 10000 / ratio),
                              zoom, 10000);
@@ -91,29 +101,29 @@ void Sheet_view_geometry::setup_device_mapping() noexcept {
     origin_offset_y = offset(origin_y, ratio_y);
     // The column scroll moves the scrolled and trailing columns: it rides in the origin offset of the
     // column axis, which conversions of the leading band leave off.
-    m_column_scroll_offset = offset(-m_layout.column_scroll, is_transposed() ? ratio_y : ratio_x);
+    m_column_scroll_offset = offset(-column_scroll(), is_transposed() ? ratio_y : ratio_x);
     (is_transposed() ? origin_offset_y : origin_offset_x) += m_column_scroll_offset;
     m_thin = sheet_mul_div(1, zoom, 10000);
     m_thick = sheet_mul_div(3, zoom, 10000);
 }
 
-Sheet_view_geometry::Bands Sheet_view_geometry::bands() const noexcept {
+Sheet_geometry::Bands Sheet_geometry::bands() const noexcept {
     Bands b;
     b.hc = frozen_end();
     b.f = m_margin_width;
-    b.hr = m_layout.header_depth;
-    b.z = m_layout.summary_depth;
+    b.hr = header_depth();
+    b.z = summary_depth();
     const std::int32_t column_room = std::max(0, scrolling_end() - b.hc);
-    const std::int32_t row_room = std::max(0, m_layout.row_extent - b.hr - b.z);
+    const std::int32_t row_room = std::max(0, row_extent() - b.hr - b.z);
     const bool t = is_transposed();
-    b.cx = t ? m_layout.row_extent : m_layout.column_extent;
-    b.cy = t ? m_layout.column_extent : m_layout.row_extent;
+    b.cx = m_layout[Spreadsheet_layout::client_x];
+    b.cy = m_layout[Spreadsheet_layout::client_y];
     b.rx = t ? row_room : column_room;
     b.ry = t ? column_room : row_room;
     return b;
 }
 
-void Sheet_view_geometry::compute_zone_offsets() noexcept {
+void Sheet_geometry::compute_zone_offsets() noexcept {
     // The bands of the column direction (leading Hc, trailing F) and of the row direction (header Hr,
     // frozen Z); client extents and rooms along the device axes.
     const Bands b = bands();
@@ -124,7 +134,7 @@ void Sheet_view_geometry::compute_zone_offsets() noexcept {
     Zone& s = m_scroll_zone;
     // Another kind keeps its zones; its stretching column still reaches the end of the scrolled part.
     m_stretch_end = scrolling_end();
-    switch (m_layout.kind) {
+    switch (kind()) {
     case 2:
         k = {-(oc + hc), cx - (oc + hc), -(o_r + hr), cy - (o_r + hr)};
         s = {-oc, rx - oc, -o_r, ry - o_r};
@@ -165,10 +175,10 @@ void Sheet_view_geometry::compute_zone_offsets() noexcept {
     m_device_end = {cx + m_device_origin.x, cy + m_device_origin.y};
 }
 
-void Sheet_view_geometry::setup_axis_vectors() noexcept {
+void Sheet_geometry::setup_axis_vectors() noexcept {
     const std::int32_t shift = 0; // the rows start where the scrolled columns do
-    const std::int32_t oc = -frozen_end(), o_r = -m_layout.header_depth;
-    const std::int32_t row_start = -(m_layout.row_scroll + o_r);
+    const std::int32_t oc = -frozen_end(), o_r = -header_depth();
+    const std::int32_t row_start = -(row_scroll() + o_r);
     if (is_transposed()) {
         m_column_unit = {0, 1};
         m_row_unit = {1, 0};
@@ -180,7 +190,7 @@ void Sheet_view_geometry::setup_axis_vectors() noexcept {
     }
     m_column_vector = m_column_unit;
     m_row_vector = m_row_unit;
-    switch (m_layout.kind) {
+    switch (kind()) {
     case 3:
         m_column_vector = {-m_column_vector.x, -m_column_vector.y};
         m_row_vector = {-m_row_vector.x, -m_row_vector.y};
@@ -198,7 +208,7 @@ void Sheet_view_geometry::setup_axis_vectors() noexcept {
 
 // ---- column axis ---------------------------------------------------------------------------------------
 
-std::int32_t Sheet_view_geometry::raw_width(std::int32_t column) const noexcept {
+std::int32_t Sheet_geometry::raw_width(std::int32_t column) const noexcept {
     if (column < 0 || column >= column_count())
         return 0;
     const Sheet_view_column& c = m_columns[static_cast<std::size_t>(column)];
@@ -207,73 +217,69 @@ std::int32_t Sheet_view_geometry::raw_width(std::int32_t column) const noexcept 
     return std::max(c.width, c.dragged_width);
 }
 
-std::int32_t Sheet_view_geometry::sum_widths(std::int32_t from, std::int32_t to) const noexcept {
+std::int32_t Sheet_geometry::sum_widths(std::int32_t from, std::int32_t to) const noexcept {
     std::int64_t w = 0;
     for (std::int32_t c = std::max(from, 0); c < std::min(to, column_count()); ++c)
         w += raw_width(c);
     return static_cast<std::int32_t>(std::min<std::int64_t>(w, 0x3FFFFFFF));
 }
 
-std::int32_t Sheet_view_geometry::first_scrolling_column() const noexcept {
-    return m_layout.frozen_columns;
+std::int32_t Sheet_geometry::first_scrolling_column() const noexcept {
+    return m_first_scrolled;
 }
 
-std::int32_t Sheet_view_geometry::last_visible_column() const noexcept {
+std::int32_t Sheet_geometry::last_visible_column() const noexcept {
     return m_last_visible;
 }
 
-std::int32_t Sheet_view_geometry::frozen_end() const noexcept {
-    return sum_widths(0, m_layout.frozen_columns);
+std::int32_t Sheet_geometry::frozen_end() const noexcept {
+    return sum_widths(0, m_first_scrolled);
 }
 
-std::int32_t Sheet_view_geometry::scrolling_end() const noexcept {
-    return m_layout.right_margin_column >= 0 ? m_layout.column_extent - m_margin_width
-                                             : m_layout.column_extent;
+std::int32_t Sheet_geometry::scrolling_end() const noexcept {
+    return m_first_trailing >= 0 ? column_extent() - m_margin_width : column_extent();
 }
 
-std::uint32_t Sheet_view_geometry::column_zone(std::int32_t column) const noexcept {
-    if (column < m_layout.frozen_columns)
+std::uint32_t Sheet_geometry::column_zone(std::int32_t column) const noexcept {
+    if (column < m_first_scrolled)
         return zone_frozen;
-    if (m_layout.right_margin_column >= 0 && column >= m_layout.right_margin_column)
+    if (m_first_trailing >= 0 && column >= m_first_trailing)
         return zone_margin;
     return zone_scrolling;
 }
 
-std::int32_t Sheet_view_geometry::zone_column_start(std::int32_t column) const noexcept {
+std::int32_t Sheet_geometry::zone_column_start(std::int32_t column) const noexcept {
     column = std::clamp(column, 0, std::max(column_count(), 0));
     switch (column_zone(column)) {
     case zone_frozen:
         return sum_widths(0, column);
     case zone_margin:
         // The margin's origin is kept against the mapping's origin, which puts it back at the end.
-        return m_layout.column_extent - m_margin_width + sum_widths(m_layout.right_margin_column, column) +
-               m_layout.column_scroll;
+        return column_extent() - m_margin_width + sum_widths(m_first_trailing, column) + column_scroll();
     default:
-        return frozen_end() + sum_widths(m_layout.frozen_columns, column);
+        return frozen_end() + sum_widths(m_first_scrolled, column);
     }
 }
 
-std::int32_t Sheet_view_geometry::column_start(std::int32_t column) const noexcept {
+std::int32_t Sheet_geometry::column_start(std::int32_t column) const noexcept {
     const std::int32_t at = zone_column_start(column);
     return column_zone(std::clamp(column, 0, std::max(column_count(), 0))) == zone_frozen
                ? at
-               : at - m_layout.column_scroll;
+               : at - column_scroll();
 }
 
-std::int32_t Sheet_view_geometry::column_width(std::int32_t column) const noexcept {
+std::int32_t Sheet_geometry::column_width(std::int32_t column) const noexcept {
     return get_column_width(column, column_start(column));
 }
 
-std::int32_t Sheet_view_geometry::get_column_width(std::int32_t column,
-                                                   std::int32_t position) const noexcept {
+std::int32_t Sheet_geometry::get_column_width(std::int32_t column, std::int32_t position) const noexcept {
     std::int32_t w = raw_width(column);
     if (column == m_last_visible && column >= 0)
         w = std::max(w, std::abs(m_stretch_end - position));
     return w;
 }
 
-std::uint32_t Sheet_view_geometry::get_column_range_zones(std::int32_t first,
-                                                          std::int32_t last) const noexcept {
+std::uint32_t Sheet_geometry::get_column_range_zones(std::int32_t first, std::int32_t last) const noexcept {
     if (column_count() == 0)
         return 0;
     if (last < 0)
@@ -290,8 +296,8 @@ std::uint32_t Sheet_view_geometry::get_column_range_zones(std::int32_t first,
     return zones;
 }
 
-std::uint32_t Sheet_view_geometry::get_column_span(std::int32_t first, std::int32_t last, std::int32_t& start,
-                                                   std::int32_t& end) const noexcept {
+std::uint32_t Sheet_geometry::get_column_span(std::int32_t first, std::int32_t last, std::int32_t& start,
+                                              std::int32_t& end) const noexcept {
     start = end = 0;
     if (column_count() == 0)
         return 0;
@@ -304,10 +310,10 @@ std::uint32_t Sheet_view_geometry::get_column_span(std::int32_t first, std::int3
     return get_column_range_zones(first, last);
 }
 
-std::uint32_t Sheet_view_geometry::get_column_span(std::uint32_t, std::int32_t first, std::int32_t last,
-                                                   std::int32_t& start, std::int32_t& end,
-                                                   std::int32_t column, std::int32_t& column_start_out,
-                                                   std::int32_t& column_end_out) const noexcept {
+std::uint32_t Sheet_geometry::get_column_span(std::uint32_t, std::int32_t first, std::int32_t last,
+                                              std::int32_t& start, std::int32_t& end, std::int32_t column,
+                                              std::int32_t& column_start_out,
+                                              std::int32_t& column_end_out) const noexcept {
     const std::uint32_t zones = get_column_span(first, last, start, end);
     if (column >= 0 && column < column_count()) {
         column_start_out = zone_column_start(column);
@@ -316,10 +322,10 @@ std::uint32_t Sheet_view_geometry::get_column_span(std::uint32_t, std::int32_t f
     return zones;
 }
 
-std::uint32_t Sheet_view_geometry::zone_column_span(std::uint32_t zone, std::int32_t first, std::int32_t last,
-                                                    std::int32_t& start, std::int32_t& end,
-                                                    std::int32_t column, std::int32_t& column_start_out,
-                                                    std::int32_t& column_end_out) const noexcept {
+std::uint32_t Sheet_geometry::zone_column_span(std::uint32_t zone, std::int32_t first, std::int32_t last,
+                                               std::int32_t& start, std::int32_t& end, std::int32_t column,
+                                               std::int32_t& column_start_out,
+                                               std::int32_t& column_end_out) const noexcept {
     start = end = 0;
     if (column_count() == 0)
         return 0;
@@ -337,40 +343,37 @@ std::uint32_t Sheet_view_geometry::zone_column_span(std::uint32_t zone, std::int
     return get_column_span(0, lo, hi, start, end, column, column_start_out, column_end_out);
 }
 
-std::uint32_t Sheet_view_geometry::get_frozen_column_span(std::uint32_t, std::int32_t first,
-                                                          std::int32_t last, std::int32_t& start,
-                                                          std::int32_t& end, std::int32_t column,
-                                                          std::int32_t& column_start_out,
-                                                          std::int32_t& column_end_out) const noexcept {
+std::uint32_t Sheet_geometry::get_frozen_column_span(std::uint32_t, std::int32_t first, std::int32_t last,
+                                                     std::int32_t& start, std::int32_t& end,
+                                                     std::int32_t column, std::int32_t& column_start_out,
+                                                     std::int32_t& column_end_out) const noexcept {
     return zone_column_span(zone_frozen, first, last, start, end, column, column_start_out, column_end_out);
 }
 
-std::uint32_t Sheet_view_geometry::get_scrolled_column_span(std::uint32_t, std::int32_t first,
-                                                            std::int32_t last, std::int32_t& start,
-                                                            std::int32_t& end, std::int32_t column,
-                                                            std::int32_t& column_start_out,
-                                                            std::int32_t& column_end_out) const noexcept {
+std::uint32_t Sheet_geometry::get_scrolled_column_span(std::uint32_t, std::int32_t first, std::int32_t last,
+                                                       std::int32_t& start, std::int32_t& end,
+                                                       std::int32_t column, std::int32_t& column_start_out,
+                                                       std::int32_t& column_end_out) const noexcept {
     return zone_column_span(zone_scrolling, first, last, start, end, column, column_start_out,
                             column_end_out);
 }
 
-std::uint32_t Sheet_view_geometry::get_margin_column_span(std::uint32_t, std::int32_t first,
-                                                          std::int32_t last, std::int32_t& start,
-                                                          std::int32_t& end, std::int32_t column,
-                                                          std::int32_t& column_start_out,
-                                                          std::int32_t& column_end_out) const noexcept {
+std::uint32_t Sheet_geometry::get_margin_column_span(std::uint32_t, std::int32_t first, std::int32_t last,
+                                                     std::int32_t& start, std::int32_t& end,
+                                                     std::int32_t column, std::int32_t& column_start_out,
+                                                     std::int32_t& column_end_out) const noexcept {
     return zone_column_span(zone_margin, first, last, start, end, column, column_start_out, column_end_out);
 }
 
 // ---- row axis -----------------------------------------------------------------------------------------
 
-std::int32_t Sheet_view_geometry::row_height(std::int32_t row) const noexcept {
+std::int32_t Sheet_geometry::row_height(std::int32_t row) const noexcept {
     if (row < 0 || row >= row_count())
         return 0;
     return std::max(m_rows[static_cast<std::size_t>(row)].height, 0);
 }
 
-std::int32_t Sheet_view_geometry::row_start(std::int32_t row) const noexcept {
+std::int32_t Sheet_geometry::row_start(std::int32_t row) const noexcept {
     std::int64_t p = is_transposed() ? m_row_origin.x : m_row_origin.y;
     const std::int32_t n = std::clamp(row, 0, row_count());
     for (std::int32_t r = 0; r < n; ++r)
@@ -378,11 +381,11 @@ std::int32_t Sheet_view_geometry::row_start(std::int32_t row) const noexcept {
     return position(p);
 }
 
-void Sheet_view_geometry::get_row_span(std::int32_t first, std::int32_t last, std::int32_t& start,
-                                       std::int32_t& end) const noexcept {
+void Sheet_geometry::get_row_span(std::int32_t first, std::int32_t last, std::int32_t& start,
+                                  std::int32_t& end) const noexcept {
     if (first < 0 && last < 0) {
         start = 0;
-        end = m_layout.row_extent;
+        end = row_extent();
         return;
     }
     if (first < 0)
@@ -393,10 +396,9 @@ void Sheet_view_geometry::get_row_span(std::int32_t first, std::int32_t last, st
     end = row_start(last) + row_height(last);
 }
 
-void Sheet_view_geometry::get_row_span(std::uint32_t, std::int32_t first, std::int32_t last,
-                                       std::int32_t& start, std::int32_t& end, std::int32_t row,
-                                       std::int32_t& row_start_out,
-                                       std::int32_t& row_end_out) const noexcept {
+void Sheet_geometry::get_row_span(std::uint32_t, std::int32_t first, std::int32_t last, std::int32_t& start,
+                                  std::int32_t& end, std::int32_t row, std::int32_t& row_start_out,
+                                  std::int32_t& row_end_out) const noexcept {
     get_row_span(first, last, start, end);
     if (row >= 0 && row < row_count()) {
         row_start_out = row_start(row);
@@ -404,22 +406,22 @@ void Sheet_view_geometry::get_row_span(std::uint32_t, std::int32_t first, std::i
     }
 }
 
-void Sheet_view_geometry::get_band_span(std::int32_t& start, std::int32_t& end,
-                                        std::uint32_t bands) const noexcept {
-    const std::int32_t header_end = m_layout.header_depth;
-    const std::int32_t summary_start = m_layout.row_extent - m_layout.summary_depth;
+void Sheet_geometry::get_band_span(std::int32_t& start, std::int32_t& end,
+                                   std::uint32_t bands) const noexcept {
+    const std::int32_t header_end = header_depth();
+    const std::int32_t summary_start = row_extent() - summary_depth();
     if (bands == 0) {
         start = 0;
-        end = m_layout.row_extent;
+        end = row_extent();
         return;
     }
     start = (bands & band_header) ? 0 : (bands & band_rows) ? header_end : summary_start;
-    end = (bands & band_summary) ? m_layout.row_extent : (bands & band_rows) ? summary_start : header_end;
+    end = (bands & band_summary) ? row_extent() : (bands & band_rows) ? summary_start : header_end;
 }
 
-std::uint32_t Sheet_view_geometry::get_range_rect(std::int32_t first_column, std::int32_t first_row,
-                                                  std::int32_t last_column, std::int32_t last_row,
-                                                  Sheet_rect& out, std::uint32_t bands) const noexcept {
+std::uint32_t Sheet_geometry::get_range_rect(std::int32_t first_column, std::int32_t first_row,
+                                             std::int32_t last_column, std::int32_t last_row, Sheet_rect& out,
+                                             std::uint32_t bands) const noexcept {
     const std::uint32_t zones = get_column_span(first_column, last_column, out.left, out.right);
     if (first_row < 0 && last_row < 0)
         get_band_span(out.top, out.bottom, bands);
@@ -430,7 +432,7 @@ std::uint32_t Sheet_view_geometry::get_range_rect(std::int32_t first_column, std
 
 // ---- device units -------------------------------------------------------------------------------------
 
-Sheet_point Sheet_view_geometry::convert(std::int32_t c, std::int32_t r, bool column_origin) const noexcept {
+Sheet_point Sheet_geometry::convert(std::int32_t c, std::int32_t r, bool column_origin) const noexcept {
     const bool t = is_transposed();
     const Sheet_point p = t ? Sheet_point{r, c} : Sheet_point{c, r};
     std::int32_t x = dev_x(p.x) + origin_offset_x, y = dev_y(p.y) + origin_offset_y;
@@ -444,11 +446,11 @@ Sheet_point Sheet_view_geometry::convert(std::int32_t c, std::int32_t r, bool co
     return {x + device_offset_x, y + device_offset_y};
 }
 
-std::int32_t Sheet_view_geometry::column_origin_offset() const noexcept {
+std::int32_t Sheet_geometry::column_origin_offset() const noexcept {
     return m_column_scroll_offset;
 }
 
-bool Sheet_view_geometry::zone_rect_to_device(Sheet_rect& s, std::uint32_t zone) const noexcept {
+bool Sheet_geometry::zone_rect_to_device(Sheet_rect& s, std::uint32_t zone) const noexcept {
     if (zone == 0)
         return false;
     // A frozen start stays where the sheet starts; a start in a later zone and an end in the
@@ -461,9 +463,9 @@ bool Sheet_view_geometry::zone_rect_to_device(Sheet_rect& s, std::uint32_t zone)
     return true;
 }
 
-Sheet_rect Sheet_view_geometry::range_device_rect(std::int32_t first_column, std::int32_t first_row,
-                                                  std::int32_t last_column, std::int32_t last_row,
-                                                  std::uint32_t bands) const noexcept {
+Sheet_rect Sheet_geometry::range_device_rect(std::int32_t first_column, std::int32_t first_row,
+                                             std::int32_t last_column, std::int32_t last_row,
+                                             std::uint32_t bands) const noexcept {
     Sheet_rect r{};
     std::uint32_t zones = get_range_rect(first_column, first_row, last_column, last_row, r, bands);
     if (zones == 0)
@@ -472,11 +474,11 @@ Sheet_rect Sheet_view_geometry::range_device_rect(std::int32_t first_column, std
     return r;
 }
 
-Sheet_point Sheet_view_geometry::to_device(std::int32_t c, std::int32_t r) const noexcept {
+Sheet_point Sheet_geometry::to_device(std::int32_t c, std::int32_t r) const noexcept {
     return convert(c, r, false);
 }
 
-Sheet_point Sheet_view_geometry::from_device(Sheet_point device) const noexcept {
+Sheet_point Sheet_geometry::from_device(Sheet_point device) const noexcept {
     const bool t = is_transposed();
     std::int32_t x = device.x - device_offset_x;
     std::int32_t y = device.y - device_offset_y;
@@ -496,38 +498,38 @@ Sheet_point Sheet_view_geometry::from_device(Sheet_point device) const noexcept 
     return t ? Sheet_point{p.y, p.x} : p;
 }
 
-Sheet_rect Sheet_view_geometry::view_rect_to_device(const Sheet_rect& s) const noexcept {
+Sheet_rect Sheet_geometry::view_rect_to_device(const Sheet_rect& s) const noexcept {
     const Sheet_point a = to_device(s.left, s.top);
     const Sheet_point b = to_device(s.right, s.bottom);
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-Sheet_rect Sheet_view_geometry::device_to_sheet_rect(const Sheet_rect& d) const noexcept {
+Sheet_rect Sheet_geometry::device_to_sheet_rect(const Sheet_rect& d) const noexcept {
     const Sheet_point a = from_device({d.left, d.top});
     const Sheet_point b = from_device({d.right, d.bottom});
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-std::int32_t Sheet_view_geometry::to_device_length(std::int32_t length) const noexcept {
+std::int32_t Sheet_geometry::to_device_length(std::int32_t length) const noexcept {
     return is_transposed() ? dev_y(length) : dev_x(length);
 }
 
-std::int32_t Sheet_view_geometry::get_row_axis_length(const Sheet_rect& d) const noexcept {
+std::int32_t Sheet_geometry::get_row_axis_length(const Sheet_rect& d) const noexcept {
     return is_transposed() ? std::abs(d.right - d.left) : std::abs(d.bottom - d.top);
 }
 
-std::int32_t Sheet_view_geometry::get_column_axis_length(const Sheet_rect& d) const noexcept {
+std::int32_t Sheet_geometry::get_column_axis_length(const Sheet_rect& d) const noexcept {
     return is_transposed() ? std::abs(d.bottom - d.top) : std::abs(d.right - d.left);
 }
 
-Sheet_point Sheet_view_geometry::get_origin_corner(const Sheet_rect& d) const noexcept {
-    const bool reversed = (m_layout.kind & 1) != 0;
+Sheet_point Sheet_geometry::get_origin_corner(const Sheet_rect& d) const noexcept {
+    const bool reversed = (kind() & 1) != 0;
     if (!is_transposed())
         return reversed ? Sheet_point{d.right, d.bottom} : Sheet_point{d.left, d.top};
     return reversed ? Sheet_point{d.left, d.bottom} : Sheet_point{d.right, d.top};
 }
 
-Sheet_point Sheet_view_geometry::get_inner_origin_corner(const Sheet_rect& d) const noexcept {
+Sheet_point Sheet_geometry::get_inner_origin_corner(const Sheet_rect& d) const noexcept {
     Sheet_point p = get_origin_corner(d);
     // The right and bottom edges lie past the rectangle's last pixel.
     if (p.x == d.right && d.right > d.left)
@@ -537,7 +539,7 @@ Sheet_point Sheet_view_geometry::get_inner_origin_corner(const Sheet_rect& d) co
     return p;
 }
 
-Sheet_rect Sheet_view_geometry::sheet_device_rect() const noexcept {
+Sheet_rect Sheet_geometry::sheet_device_rect() const noexcept {
     // The client zone, its x and y turned into the sheet's column and row axes.
     const Zone& k = m_client_zone;
     const Sheet_rect xy{std::min(k.x_start, k.x_end), std::min(k.y_start, k.y_end),
