@@ -18,7 +18,7 @@ public:
     // The text, typed or set; empty when there is none.
     std::string GetText() const { return GetShownText(); }
     // Opens the in-place edit, the focus on it, as the focus would.
-    void ActivateFromFocus() { RequestEdit(); }
+    void activate() { RequestEdit(); }
     // A left click at a client point, as the box takes clicks.
     void click(UINT flags, POINT point);
 
