@@ -960,6 +960,7 @@ LRESULT CPaletteControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         return 0;
     case WM_KILLFOCUS: {
         const LRESULT r = CWnd::WindowProc(message, wParam, lParam);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the window taking the focus
         RememberMainViewFocus(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)));
         return r;
     }

@@ -47,6 +47,7 @@ BOOL Color_palette_ctrl::create() {
 void Color_palette_ctrl::show_at(POINT position) {
     if (GetSafeHwnd() == nullptr)
         return;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the system's name for the place below the topmost windows
     ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, position.x, position.y, get_width(), get_height(), SWP_SHOWWINDOW);
     SetFocus();
 }

@@ -36,9 +36,11 @@ struct Editor_commit_context {
 // The search box of the status area, as the editor drives it.
 class CISearchController {
 public:
-    // The search text changed.
+    // The search text changed. The texts come by value, as the field hands them over.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): the controller's interface takes a copy
     virtual void OnSearchTextChanged(vq_string text) { (void)text; }
     // The search ended with this text; the second argument is always 0.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): the controller's interface takes a copy
     virtual void OnSearchEnded(vq_string text, int reserved) {
         (void)text;
         (void)reserved;

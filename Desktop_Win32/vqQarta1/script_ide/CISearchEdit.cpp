@@ -44,8 +44,8 @@ std::string window_text(HWND hwnd) {
 
 BEGIN_MESSAGE_MAP(CISearchEdit, CEdit)
 ON_CONTROL_REFLECT(EN_CHANGE, OnChange)
-ON_WM_KILLFOCUS()
-ON_WM_CAPTURECHANGED()
+ON_WM_KILLFOCUS()      // NOLINT(performance-no-int-to-ptr): the message carries a window handle
+ON_WM_CAPTURECHANGED() // NOLINT(performance-no-int-to-ptr): the message carries a window handle
 ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
@@ -74,7 +74,7 @@ vq_string CISearchEdit::GetText() const {
                                                    : vq_string();
 }
 
-bool CISearchEdit::Start(CISearchController* controller, CString text, bool take_focus) {
+bool CISearchEdit::Start(CISearchController* controller, const CString& text, bool take_focus) {
     CFrameWnd* frame = get_main_frame();
     CWnd* bar = frame != nullptr ? frame->GetMessageBar() : nullptr;
     // Without a status bar the field has nowhere to show; the editor searches on its own then.

@@ -30,7 +30,7 @@ public:
 
     // Shows the field with `text` for `controller`, taking the focus when asked. False, and nothing
     // shown, when there is no main frame with a status bar to hold the field.
-    bool Start(CISearchController* controller, CString text, bool take_focus);
+    bool Start(CISearchController* controller, const CString& text, bool take_focus);
     // Ends the search: the controller hears the final text, the field closes (by a posted WM_CLOSE or
     // at once), the focus goes back and the status text is "Pronto" again. `cancel` changes nothing.
     void End(bool cancel, bool close_by_message);
