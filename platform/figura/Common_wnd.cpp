@@ -140,3 +140,30 @@ bool Common_wnd::GetPendingUpdateBox(RECT& box) const {
         return false;
     return GetRgnBox(static_cast<HRGN>(m_pendingRgn), &box) != NULLREGION;
 }
+
+RECT get_screen_rect() {
+    RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &screen, 0);
+    return screen;
+}
+
+void calculate_popup_rect(RECT& popup, const RECT& owner, const RECT& screen, int mode) {
+    (void)mode; // every popup of the program drops from its owner (mode 1)
+    const LONG width = popup.right - popup.left, height = popup.bottom - popup.top;
+    RECT r{owner.left, owner.bottom, owner.left + width, owner.bottom + height};
+    const LONG below = screen.bottom - owner.bottom;
+    const LONG above = owner.top - screen.top;
+    if (height > below && above > below) {
+        r.bottom = owner.top;
+        r.top = owner.top - height;
+    }
+    if (r.right > screen.right) {
+        r.left -= r.right - screen.right;
+        r.right = screen.right;
+    }
+    if (r.left < screen.left) {
+        r.right += screen.left - r.left;
+        r.left = screen.left;
+    }
+    popup = r;
+}

@@ -44,3 +44,11 @@ private:
 
     CRgn m_pendingRgn;
 };
+
+// Popup placement. The work area of the screen (the desktop without its task bars).
+RECT get_screen_rect();
+// Places a popup of the size of `popup` (its own rectangle, offset ignored) next to `owner` (screen
+// coordinates) inside `screen`: mode 1 below the owner, left-aligned, or above it when there is more
+// room above than below and too little below; then shifted sideways to stay on the screen. The placed
+// rectangle goes back into `popup`.
+void calculate_popup_rect(RECT& popup, const RECT& owner, const RECT& screen, int mode);

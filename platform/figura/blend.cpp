@@ -1,6 +1,7 @@
 #include "figura/blend.h"
 
 #include "win32/gdi_scoped.h"
+#include "win32/win32_gdi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -200,6 +201,12 @@ void DrawFrame(HDC dc, const RECT& rect, int style, COLORREF colour) {
         win32::fill_solid(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, bottom_right);
         win32::fill_solid(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, bottom_right);
     };
+    if ((style & button_frame) != 0) {
+        // A button's frame: raised, or sunken while pressed; the colour "none" is the button face.
+        const COLORREF face = colour == 0xFFFFFFFF ? ::GetSysColor(COLOR_BTNFACE) : colour;
+        DrawFrame(dc, rect, (style & button_pressed) != 0 ? 2 : 3, face);
+        return;
+    }
     if (style != 2 && style != 3) {
         line(rect, colour, colour);
         return;

@@ -16,6 +16,8 @@ constexpr UINT_PTR show_timer = 1;
 // tool's window once the pointer has left it, so the tip cannot wait to be told.
 constexpr UINT_PTR leave_timer = 2;
 constexpr UINT leave_check_ms = 150;
+// A shown tip goes by itself after the auto-pop time, when one is set.
+constexpr UINT_PTR autopop_timer = 3;
 
 struct Tool {
     UINT flags = 0;
@@ -35,6 +37,7 @@ struct TipState {
     POINT track_pos{};
     int max_width = -1;
     UINT delay = 500;
+    UINT autopop = 0; // 0: the tip stays while the pointer is over its tool
     bool active = true;
     std::string text;
 };
@@ -99,6 +102,8 @@ void show_tip(HWND hwnd, TipState& s, int index, POINT at) {
     SetWindowPos(hwnd, HWND_TOPMOST, at.x, at.y, sz.cx, sz.cy, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     if (s.tracking < 0)
         SetTimer(hwnd, leave_timer, leave_check_ms, nullptr);
+    if (s.tracking < 0 && s.autopop > 0)
+        SetTimer(hwnd, autopop_timer, s.autopop, nullptr);
     InvalidateRect(hwnd, nullptr, TRUE);
     NMHDR h{hwnd, t.id, TTN_SHOW};
     SendMessageA(t.hwnd, WM_NOTIFY, t.id, reinterpret_cast<LPARAM>(&h));
@@ -332,6 +337,15 @@ static LRESULT tooltip_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, TipSt
         return 0;
     }
     case WM_TIMER:
+        if (wp == autopop_timer) {
+            KillTimer(hwnd, autopop_timer);
+            if (s->tracking < 0) {
+                KillTimer(hwnd, leave_timer);
+                s->pending = -1;
+                hide_tip(hwnd, *s);
+            }
+            return 0;
+        }
         if (wp == leave_timer) {
             if (s->shown < 0 || s->shown >= static_cast<int>(s->tools.size()) || s->tracking >= 0) {
                 KillTimer(hwnd, leave_timer);
@@ -374,6 +388,8 @@ static LRESULT tooltip_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, TipSt
     case TTM_SETDELAYTIME:
         if (wp == TTDT_INITIAL || wp == TTDT_AUTOMATIC)
             s->delay = static_cast<SHORT>(LOWORD(lp)) < 0 ? 500u : LOWORD(lp);
+        if (wp == TTDT_AUTOPOP)
+            s->autopop = static_cast<SHORT>(LOWORD(lp)) < 0 ? 0u : LOWORD(lp);
         return 0;
     case TTM_ADDTOOLA: {
         const auto* ti = reinterpret_cast<const TOOLINFOA*>(lp);

@@ -523,18 +523,15 @@ bool CFitDlgControl::RunOnWithUserInput(qItem* self, const std::string& statemen
     return run_on(vm, self, result, statement, VM_EXECUTE);
 }
 
-vq_string control_display_text(CFitDlgControl& control) {
+bool control_on_target(CFitDlgControl& control, kernel::script::Value& out, const std::string& text,
+                       bool execute, const kernel::script::Value* user_input) {
     using kernel::script::Value;
-    const vq_string expression = control.GetSourceData();
-    if (expression.IsEmpty())
-        return vq_string();
     CVQSuperDoc* doc = control.GetDocument();
     Qvm_interpreter* vm = doc != nullptr ? doc->GetBasicInterpreter() : nullptr;
     kernel::script::Script_machine& machine =
         vm != nullptr ? vm->machine() : kernel::script::Script_machine::current();
     qItem* item = control.GetEvaluatorItem();
     const Value source = item != nullptr ? Value::from_object(kernel::binding::item_object(item)) : Value();
-    Value out;
     try {
         Target_vm_commander commander(machine);
         kernel::script::Script_object* object = source.object();
@@ -546,10 +543,25 @@ vq_string control_display_text(CFitDlgControl& control) {
         } else {
             commander.set_item(source);
         }
-        commander.evaluate_on_target(out, expression.str(), 0);
+        if (user_input != nullptr)
+            *machine.global_slot("UserInput") = *user_input;
+        if (execute)
+            commander.execute_on_target(out, text, 0);
+        else
+            commander.evaluate_on_target(out, text, 0);
     } catch (const std::exception&) {
-        return vq_string();
+        return false;
     }
+    return true;
+}
+
+vq_string control_display_text(CFitDlgControl& control) {
+    const vq_string expression = control.GetSourceData();
+    if (expression.IsEmpty())
+        return vq_string();
+    kernel::script::Value out;
+    if (!control_on_target(control, out, expression.str(), false))
+        return vq_string();
     return vq_string(kernel::script::to_text(out).c_str());
 }
 

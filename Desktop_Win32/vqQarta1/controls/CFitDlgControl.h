@@ -244,6 +244,13 @@ private:
 // the text empty.
 vq_string control_display_text(CFitDlgControl& control);
 
+// Runs a statement (execute) or evaluates an expression on the control's target as the source text
+// is: the one item, or every item of a collection (only its first with flag_action_on_item), through a
+// target commander on the document's script machine. `user_input`, when given, is bound as the
+// variable UserInput first. False when the text failed.
+bool control_on_target(CFitDlgControl& control, kernel::script::Value& out, const std::string& text,
+                       bool execute, const kernel::script::Value* user_input = nullptr);
+
 // The statement an edit control runs for typed text: the action code as written when it takes the input
 // itself, the action code followed by " = UserInput" when it only names a target, else the default
 // action as written, else the data expression followed by " = UserInput".

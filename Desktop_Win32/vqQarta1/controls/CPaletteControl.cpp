@@ -4,14 +4,20 @@
 #include "controls/control_window.h"
 #include "controls/hvs_color.h"
 
+#include "figura/blend.h"
+#include "mfc/afx_app.h"
+
+#include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_value.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
@@ -21,6 +27,15 @@ iSensor_id g_primarySensor, g_secondarySensor;
 constexpr const char* window_class = "PaletteControl";
 constexpr int swatch_size = 18;
 constexpr int arrow_width = 12;
+// The scroll arrows' glyphs: flat, pushed, the rectangle adjusted; and their frame styles.
+constexpr UINT arrow_left_state = 0x6202, arrow_right_state = 0x6203;
+constexpr int arrow_frame = 34, arrow_frame_pressed = 38, highlight_frame = 2;
+// Tools of the palette carry this mark among their flags.
+constexpr UINT palette_tool_flag = 0x40000000;
+
+// The tip's text of every palette, and the window whose tool the thread's tip shows last.
+char g_tipText[CPaletteControl::tip_text_size + 1];
+HWND g_lastTipWindow = nullptr;
 
 void on_palette_sensor(CFitClient* client, long id, long, long, void*) {
     if (auto* palette = dynamic_cast<CPaletteControl*>(client); palette != nullptr)
@@ -39,10 +54,6 @@ RECT union_of(const RECT& a, const RECT& b) {
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CPaletteControl, CWnd)
-ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFF, OnToolTipText)
-END_MESSAGE_MAP()
-
 iSensor_class& CPaletteControl::sensor_class() {
     static iSensor_class c(&CFitDlgControl::sensor_class(), 2, 1, "CPaletteControl",
                            {{sensor_primary, &g_primarySensor, 0x448, &on_palette_sensor},
@@ -53,7 +64,7 @@ iSensor_class& CPaletteControl::sensor_class() {
 CPaletteControl::CPaletteControl(iSensor_class* sensor_class, CColorManager* manager)
     : CFitDlgControl(sensor_class != nullptr ? sensor_class : &CPaletteControl::sensor_class()) {
     controls::register_control_class(window_class, CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW,
-                                     COLOR_BTNFACE + 1);
+                                     COLOR_BTNFACE);
     if (manager != nullptr)
         SetColorManager(manager);
 }
@@ -82,13 +93,24 @@ BOOL CPaletteControl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT i
     return TRUE;
 }
 
+void CPaletteControl::SplitDefinition(const std::string& text, std::string& first, std::string& second) {
+    const auto parts = controls::split_action_parts(text);
+    first = parts[0];
+    second = parts[1];
+}
+
+bool CPaletteControl::NamesUserInput(const std::string& text) {
+    return MentionsUserInput(text);
+}
+
 void CPaletteControl::InitSubclassed() {
     if (GetSafeHwnd() == nullptr)
         return;
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     SetSize(client.right, client.bottom);
-    EnableToolTips(TRUE);
+    if (WantsToolTips())
+        EnableToolTips(TRUE);
 }
 
 void CPaletteControl::SetSize(int cx, int cy) {
@@ -103,18 +125,17 @@ bool CPaletteControl::HasFocus() const {
 // ---- Definition and drop-down mode
 
 void CPaletteControl::SetDefinition(const std::string& data_expression, const std::string& action_code) {
-    const auto actions = controls::split_action_parts(action_code);
-    m_primaryDest = actions[0];
-    m_secondaryDest = actions[1];
+    SplitDefinition(action_code, m_primaryDest, m_secondaryDest);
     ScanUserInput(m_primaryDest);
-    m_secondaryUsesUserInput = MentionsUserInput(m_secondaryDest);
-    const auto data = controls::split_action_parts(data_expression);
-    if (!data[0].empty())
-        SensorSetExpression_Idx(SensorIdToIdx(sensor_primary), data[0]);
-    if (!data[1].empty())
-        SensorSetExpression_Idx(SensorIdToIdx(sensor_secondary), data[1]);
+    m_secondaryUsesUserInput = NamesUserInput(m_secondaryDest);
+    std::string primary_data, secondary_data;
+    SplitDefinition(data_expression, primary_data, secondary_data);
+    if (!primary_data.empty())
+        SensorSetExpression_Idx(SensorIdToIdx(sensor_primary), primary_data);
+    if (!secondary_data.empty())
+        SensorSetExpression_Idx(SensorIdToIdx(sensor_secondary), secondary_data);
     m_flags |= flag_primary_used;
-    if (!data[1].empty() || !m_secondaryDest.empty())
+    if (!secondary_data.empty() || !m_secondaryDest.empty())
         m_flags |= flag_secondary_used;
 }
 
@@ -227,6 +248,11 @@ COLORREF CPaletteControl::GetColorAt(int index) {
     return m_manager != nullptr ? m_manager->GetColorAt(index, GetPaletteMode()) : empty_value;
 }
 
+int CPaletteControl::GetCellIndex(int group, int row, int column) {
+    const int rows = GetGroupRows(), columns = GetGroupColumns();
+    return group * rows * columns + row * columns + column;
+}
+
 COLORREF CPaletteControl::GetGreyCellColor(int cell) {
     const int n = 2 * GetGroupRows();
     if (cell <= 0)
@@ -298,10 +324,11 @@ int CPaletteControl::ColorIndexAt(POINT p) {
     const int group_width = columns * m_cellWidth + 2;
     if (group_width <= 0)
         return -1;
+    (void)rows;
     const int group = GetFirstVisibleGroup() + p.x / group_width;
     const int column = (p.x % group_width) / m_cellWidth;
     const int row = p.y / m_cellHeight;
-    return group * rows * columns + row * columns + column;
+    return GetCellIndex(group, row, column);
 }
 
 int CPaletteControl::GreyCellAt(POINT p) {
@@ -313,17 +340,25 @@ int CPaletteControl::GreyCellAt(POINT p) {
 
 void CPaletteControl::AssignColor(COLORREF color, const std::string& destination,
                                   bool destination_takes_input, long sensor_id) {
-    // The colour always reaches the statement as a bound value, never as text in it.
+    const std::string number = std::to_string(static_cast<unsigned long>(color));
     std::string statement;
     if (destination.empty()) {
         const std::string bound = SensorGetExpression(sensor_id);
+        // No expression to write to: "= colour" alone would only be a script error.
         if (bound.empty())
             return;
-        statement = bound + " = UserInput";
+        statement = bound + "= " + number;
+    } else if (destination_takes_input) {
+        statement = destination;
+        Qvm_interpreter local;
+        CVQSuperDoc* doc = GetDocument();
+        Qvm_interpreter& vm = doc != nullptr ? *doc->GetBasicInterpreter() : local;
+        vm.SetUserInputVal(kernel::script::Value::from_long(static_cast<std::int32_t>(color)));
     } else {
-        statement = destination_takes_input ? destination : destination + " = UserInput";
+        statement = destination + "= " + number;
     }
-    RunWithUserInput(statement, kernel::script::Value::from_long(static_cast<long>(color)));
+    kernel::script::Value result;
+    Evaluate(result, statement, 16);
 }
 
 void CPaletteControl::SetPrimaryColor(COLORREF color) {
@@ -373,17 +408,23 @@ void CPaletteControl::ReadColorValue(const variant& value, unsigned near_bit, CO
     color = c;
 }
 
+void CPaletteControl::ReadPrimaryValue() {
+    ReadColorValue(SensorGetValue(sensor_primary), flag_primary_near, m_primaryColor);
+}
+
+void CPaletteControl::ReadSecondaryValue() {
+    ReadColorValue(SensorGetValue(sensor_secondary), flag_secondary_near, m_secondaryColor);
+}
+
 void CPaletteControl::OnSensorChanged(long sensor_id) {
     if (!SensorIsValid_Idx(SensorIdToIdx(1000)))
         RequestStateUpdate();
     if (m_nControlState == state_hidden)
         return;
-    if (SensorGetExpression(sensor_id).empty())
-        return;
     if (sensor_id == sensor_primary)
-        ReadColorValue(SensorGetValue(sensor_primary), flag_primary_near, m_primaryColor);
+        ReadPrimaryValue();
     else
-        ReadColorValue(SensorGetValue(sensor_secondary), flag_secondary_near, m_secondaryColor);
+        ReadSecondaryValue();
     InvalidateSwatch();
 }
 
@@ -393,10 +434,8 @@ void CPaletteControl::on_data_server_changed(CFitServer* server, long a, long b)
         RequestStateUpdate();
     if (m_nControlState == state_hidden)
         return;
-    if (!SensorGetExpression(sensor_primary).empty())
-        ReadColorValue(SensorGetValue(sensor_primary), flag_primary_near, m_primaryColor);
-    if (!SensorGetExpression(sensor_secondary).empty())
-        ReadColorValue(SensorGetValue(sensor_secondary), flag_secondary_near, m_secondaryColor);
+    ReadPrimaryValue();
+    ReadSecondaryValue();
     if (GetSafeHwnd() != nullptr)
         ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
@@ -491,11 +530,8 @@ UINT CPaletteControl::FindColorKey(COLORREF color) {
     color &= ~key_grey;
     if (color == empty_value || (color > 0x00FFFFFF && color != no_color_value))
         return 0;
-    if (color == no_color_value || is_grey(color)) {
-        int cell = 0;
-        KeyToCell(color | key_grey, cell);
-        return GetGreyCellColor(cell) | key_grey;
-    }
+    if (color == no_color_value || is_grey(color))
+        return GetGreyCellColor(GreyCellOf(color)) | key_grey;
     if (m_manager == nullptr || color == empty_value)
         return 0;
     WORD h = 0, v = 0, s = 0;
@@ -510,13 +546,17 @@ bool CPaletteControl::KeyToCell(UINT key, int& cell) {
         cell = static_cast<int>(key) - 1;
         return false;
     }
-    const COLORREF color = key & ~key_grey;
+    cell = GreyCellOf(key & ~key_grey);
+    return true;
+}
+
+int CPaletteControl::GreyCellOf(COLORREF color) {
     const int n = 2 * GetGroupRows();
-    if (color == no_color_value || n < 2) {
-        cell = 0;
-        return true;
-    }
-    // The cell whose tone is nearest: a grey's hue and saturation say nothing of its lightness.
+    if (color == no_color_value || n < 2)
+        return 0;
+    // The cell whose tone is nearest. The column's tones follow a curve, so a cell found from the
+    // lightness by a straight scale would not be the cell the tone came from, and a key moved down
+    // the column would jump.
     int best = 1, best_distance = std::numeric_limits<int>::max();
     for (int i = 1; i < n; ++i) {
         const int d =
@@ -526,8 +566,7 @@ bool CPaletteControl::KeyToCell(UINT key, int& cell) {
             best = i;
         }
     }
-    cell = best;
-    return true;
+    return best;
 }
 
 COLORREF CPaletteControl::KeyToColor(UINT key) {
@@ -686,6 +725,16 @@ BOOL CPaletteControl::PreTranslateMessage(MSG* pMsg) {
 
 // ---- Tool tips
 
+RECT CPaletteControl::PrimarySwatchRect() {
+    constexpr int q = swatch_size / 4;
+    return RECT{q, q, 3 * q, 3 * q};
+}
+
+RECT CPaletteControl::SecondarySwatchRect() {
+    constexpr int q = swatch_size / 4;
+    return RECT{2 * q, 2 * q, 4 * q, 4 * q};
+}
+
 std::string CPaletteControl::GetToolTipText(POINT point, UINT* tool_id) {
     if (tool_id != nullptr)
         *tool_id = 0;
@@ -703,11 +752,10 @@ std::string CPaletteControl::GetToolTipText(POINT point, UINT* tool_id) {
         return m_manager->GetColorName(index, named);
     };
     if (zone == zone_swatch) {
-        const int q = swatch_size / 4;
-        const RECT primary{q, q, 3 * q, 3 * q}, secondary{2 * q, 2 * q, 4 * q, 4 * q};
-        if (::PtInRect(&primary, rel) && (m_flags & flag_primary_near) != 0)
+        const RECT primary = PrimarySwatchRect(), secondary = SecondarySwatchRect();
+        if (::PtInRect(&primary, point) && (m_flags & flag_primary_near) != 0)
             return name_of_key(FindColorKey(m_primaryColor));
-        if (::PtInRect(&secondary, rel) && (m_flags & flag_secondary_near) != 0)
+        if (::PtInRect(&secondary, point) && (m_flags & flag_secondary_near) != 0)
             return name_of_key(FindColorKey(m_secondaryColor));
         return {};
     }
@@ -726,31 +774,36 @@ INT_PTR CPaletteControl::OnToolHitTest(CPoint point, TOOLINFOA* pTI) const {
     auto* self = const_cast<CPaletteControl*>(this);
     UINT id = 0;
     const std::string text = self->GetToolTipText(POINT{point.x, point.y}, &id);
-    if (id == 0 || text.empty())
-        return -1;
+    // A tip that another palette placed goes before this one places its own.
+    if (HWND tip = mfc::detail::current_tooltip().tip; tip != nullptr && g_lastTipWindow != nullptr &&
+                                                       g_lastTipWindow != m_hWnd &&
+                                                       ::IsWindow(g_lastTipWindow)) {
+        const mfc::detail::tooltip_state last = mfc::detail::current_tooltip();
+        TOOLINFOA old{};
+        old.cbSize = sizeof old;
+        old.hwnd = last.tool_hwnd;
+        old.uId = last.tool_id;
+        ::SendMessageA(tip, TTM_DELTOOL, 0, reinterpret_cast<LPARAM>(&old));
+    }
+    g_lastTipWindow = m_hWnd;
+    const std::size_t length = std::min(text.size(), tip_text_size);
+    text.copy(g_tipText, length);
+    g_tipText[length] = '\0';
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
     if (pTI != nullptr) {
         pTI->hwnd = m_hWnd;
+        pTI->rect = client;
         pTI->uId = id;
-        ::GetClientRect(m_hWnd, &pTI->rect);
-        pTI->lpszText = LPSTR_TEXTCALLBACKA;
+        pTI->uFlags |= palette_tool_flag;
+        pTI->hinst = AfxGetResourceHandle();
+        pTI->lpszText = g_tipText;
     }
-    return static_cast<INT_PTR>(id);
-}
-
-BOOL CPaletteControl::OnToolTipText(UINT, NMHDR* pNMHDR, LRESULT* pResult) {
-    if (pNMHDR == nullptr || pNMHDR->code != static_cast<UINT>(TTN_NEEDTEXTA))
-        return FALSE;
-    auto& info = *reinterpret_cast<NMTTDISPINFOA*>(pNMHDR);
-    // The name under the pointer now, of any length, kept by this control while the tip shows it.
-    POINT p{};
-    ::GetCursorPos(&p);
-    ::ScreenToClient(m_hWnd, &p);
-    m_tipText = GetToolTipText(p, nullptr);
-    info.szText[0] = '\0';
-    info.lpszText = m_tipText.data();
-    if (pResult != nullptr)
-        *pResult = 0;
-    return TRUE;
+    if (::PtInRect(&client, POINT{point.x, point.y}) && id != 0 && !text.empty())
+        return static_cast<INT_PTR>(id);
+    if (pTI != nullptr)
+        pTI->lpszText = nullptr;
+    return -1;
 }
 
 // ---- Painting
@@ -805,11 +858,13 @@ void CPaletteControl::OnPaint() {
 
         if (!::IsRectEmpty(&z.left_arrow)) {
             RECT a = z.left_arrow;
-            ::DrawFrameControl(dc, &a, DFC_SCROLL,
-                               DFCS_SCROLLLEFT | ((m_flags & flag_left_pressed) != 0 ? DFCS_PUSHED : 0));
+            ::DrawFrameControl(dc, &a, DFC_SCROLL, arrow_left_state);
+            DrawFrame(dc, z.left_arrow,
+                      (m_flags & flag_left_pressed) != 0 ? arrow_frame_pressed : arrow_frame, 0xFFFFFFFF);
             RECT b = z.right_arrow;
-            ::DrawFrameControl(dc, &b, DFC_SCROLL,
-                               DFCS_SCROLLRIGHT | ((m_flags & flag_right_pressed) != 0 ? DFCS_PUSHED : 0));
+            ::DrawFrameControl(dc, &b, DFC_SCROLL, arrow_right_state);
+            DrawFrame(dc, z.right_arrow,
+                      (m_flags & flag_right_pressed) != 0 ? arrow_frame_pressed : arrow_frame, 0xFFFFFFFF);
         }
 
         saved = ::SaveDC(dc);
@@ -848,10 +903,8 @@ void CPaletteControl::OnPaint() {
         ::RestoreDC(dc, saved);
 
         controls::fill(dc, z.swatch, face);
-        const int q = swatch_size / 4;
-        const RECT secondary{z.swatch.left + 2 * q, z.swatch.top + 2 * q, z.swatch.left + 4 * q,
-                             z.swatch.top + 4 * q};
-        const RECT primary{z.swatch.left + q, z.swatch.top + q, z.swatch.left + 3 * q, z.swatch.top + 3 * q};
+        const RECT secondary = SecondarySwatchRect();
+        const RECT primary = PrimarySwatchRect();
         const bool secondary_shown = (m_flags & flag_secondary_used) != 0 && enabled;
         const bool primary_shown = (m_flags & flag_primary_used) != 0 && enabled;
         DrawCell(dc, secondary_shown ? GetSecondaryValue() : face, secondary, true);
@@ -860,16 +913,13 @@ void CPaletteControl::OnPaint() {
         if (IsDropDownMode() && m_selectionKey != 0) {
             const RECT r = KeyRect(m_selectionKey);
             const COLORREF c = KeyToColor(m_selectionKey);
-            const COLORREF frame = c == no_color_value || c == empty_value ? face : c;
-            const win32::Brush b{::CreateSolidBrush(frame)};
-            RECT outer = r;
-            ::FrameRect(dc, &outer, b.get());
-            ::InflateRect(&outer, -1, -1);
-            ::FrameRect(dc, &outer, b.get());
             if (c == no_color_value || c == empty_value) {
+                DrawFrame(dc, r, highlight_frame, face);
                 RECT inner = r;
-                ::InflateRect(&inner, -4, -4);
+                ::InflateRect(&inner, -2, -2);
                 DrawCell(dc, c, inner, false);
+            } else {
+                DrawFrame(dc, r, highlight_frame, c);
             }
         }
     }
@@ -908,6 +958,12 @@ LRESULT CPaletteControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         return CWnd::WindowProc(message, wParam, lParam);
     case WM_CONTEXTMENU:
         return 0;
+    case WM_KILLFOCUS: {
+        const LRESULT r = CWnd::WindowProc(message, wParam, lParam);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the window taking the focus
+        RememberMainViewFocus(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)));
+        return r;
+    }
     case WM_TIMER:
         return wParam == 2351 ? CWnd::WindowProc(message, wParam, lParam) : 0;
     default:

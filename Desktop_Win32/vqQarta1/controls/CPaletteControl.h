@@ -10,6 +10,7 @@
 
 #include "mfc/afx_wnd.h"
 
+#include <cstddef>
 #include <string>
 
 class CPaletteControl : public CWnd, public CFitDlgControl, public Color_manager_client {
@@ -51,7 +52,8 @@ public:
     void SetColorManager(CColorManager* manager);
     CColorManager* GetColorManager() const { return m_manager; }
     // The manager is going away: no palette from now on.
-    void DetachColorManager() override { m_manager = nullptr; }
+    void ColorManagerGone() { m_manager = nullptr; }
+    void DetachColorManager() override { ColorManagerGone(); }
     HWND GetPaletteHwnd() const override { return m_hWnd; }
     HWND GetControlHwnd() const override { return m_hWnd; }
 
@@ -62,10 +64,17 @@ public:
     // The data expression and the action code each hold the primary's and the secondary's part,
     // separated by a line end or a semicolon.
     void SetDefinition(const std::string& data_expression, const std::string& action_code);
+    // The two parts of a definition text: the lexemes before the first line break or separator, and
+    // those after it up to the next one. Separators inside strings do not count.
+    static void SplitDefinition(const std::string& text, std::string& first, std::string& second);
+    // Whether the text names the identifier USERINPUT, in any letter case, outside strings; false for
+    // a text that does not lex.
+    static bool NamesUserInput(const std::string& text);
     void StartDropDown(const std::string& data_expression);
     // Ends a drop-down with the result (sent to the parent as WM_CLOSE); nothing outside one.
     void EndDropDown(int result);
 
+    // At least 1 pixel each: the layout divides by them.
     void SetCellSize(int width, int height);
     void GetCellSize(int& width, int& height) const {
         width = m_cellWidth;
@@ -104,6 +113,7 @@ public:
     int GetGroupColumns();
     int GetGroupRows();
     COLORREF GetColorAt(int index);
+    int GetCellIndex(int group, int row, int column);
     // Cell 0 no colour, the last white, the others the manager's grey tones.
     COLORREF GetGreyCellColor(int cell);
     struct Zones {
@@ -129,20 +139,27 @@ public:
     bool OnPaletteKey(UINT vk, int repeat);
 
     // The colour's name under a client point, and its tool id (0 none).
-    std::string GetToolTipText(POINT point, UINT* tool_id);
+    virtual std::string GetToolTipText(POINT point, UINT* tool_id);
+    virtual bool WantsToolTips() const { return true; }
+    // The tip's text, shared by every palette: at most this many characters, a longer name is cut.
+    static constexpr std::size_t tip_text_size = 100;
+    // The primary and secondary swatches inside the swatch box, in client coordinates.
+    static RECT PrimarySwatchRect();
+    static RECT SecondarySwatchRect();
     INT_PTR OnToolHitTest(CPoint point, TOOLINFOA* pTI) const override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
     void on_data_server_changed(CFitServer* server, long a, long b) override;
     void OnStateChanged(int old_state) override;
     void OnSensorChanged(long sensor_id);
+    // The sensor's value becomes the kept colour, with its nearness to the palette.
+    void ReadPrimaryValue();
+    void ReadSecondaryValue();
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnPaint();
     void DrawCell(HDC dc, COLORREF color, RECT rect, bool swatch);
-    afx_msg BOOL OnToolTipText(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
-    DECLARE_MESSAGE_MAP()
 
 private:
     void OnClick(POINT point, bool primary);
@@ -152,9 +169,13 @@ private:
     RECT KeyRect(UINT key);
     void InvalidateSwatch();
     void ReadColorValue(const variant& value, unsigned near_bit, COLORREF& color);
-    // Writes the colour through its destination, the colour bound as UserInput.
+    // Writes the colour through its destination: "destination= colour", or the destination as it
+    // stands with the colour bound as UserInput when it names UserInput; without a destination
+    // through the sensor's expression.
     void AssignColor(COLORREF color, const std::string& destination, bool destination_takes_input,
                      long sensor_id);
+    // The grey cell of a grey colour (no colour, black, white and the tones between).
+    int GreyCellOf(COLORREF color);
     void GetUserPaletteLayout(int& rows, int& columns);
     bool UsesNamedPalette() const { return GetPaletteMode() != 0; }
 
@@ -173,5 +194,4 @@ private:
     std::string m_secondaryDest;
     bool m_secondaryUsesUserInput = false;
     RECT m_pressedArrow{};
-    mutable std::string m_tipText;
 };

@@ -85,11 +85,11 @@ public:
     const std::string& GetShownText() const { return m_text; }
 
     // Opens the in-place edit when none is open (on a click or when the box gets the focus).
-    bool RequestEdit();
+    virtual bool RequestEdit();
     bool IsEditing() const { return m_bEditing; }
     CEdit* GetInPlaceEdit() { return m_edit && m_edit->GetSafeHwnd() ? m_edit.get() : nullptr; }
     // Ends an open edit; a changed text runs the statement.
-    void CommitIfEditing();
+    virtual void CommitIfEditing();
     // Asked by the in-place edit for each key that changes the text: the data server's leave, asked
     // once per edit of a normal box.
     bool CanChangeValue();

@@ -20,8 +20,9 @@ namespace {
 
 constexpr const char* class_name = "Color_ctrl";
 
-void text_at(HDC dc, int x, int y, const char* text) {
-    ::TextOut(dc, x, y, text, static_cast<int>(std::char_traits<char>::length(text)));
+void text_at(HDC dc, int x, int y, UINT id) {
+    const std::string text = controls::resource_string(id);
+    ::TextOut(dc, x, y, text.c_str(), static_cast<int>(text.size()));
 }
 
 bool key_down(int vk) {
@@ -45,70 +46,28 @@ Custom_color_set& Custom_color_set::instance() {
 
 const std::array<Color_ctrl::Standard_color, 64>& Color_ctrl::standard_colors() {
     static const std::array<Standard_color, 64> colors{{
-        {transparent_color, "Trasparente"},
-        {RGB(255, 255, 255), "White"},
-        {RGB(0, 0, 0), "Black"},
-        {RGB(239, 239, 239), "Very light grey"},
-        {RGB(226, 226, 226), "Ligth grey"},
-        {RGB(210, 210, 210), "Concrete grey"},
-        {RGB(191, 191, 191), "Steel grey"},
-        {RGB(168, 168, 168), "Grey"},
-        {RGB(141, 141, 141), "Dark grey"},
-        {RGB(112, 112, 112), "Cement grey"},
-        {RGB(78, 78, 78), "Very dark grey"},
-        {RGB(40, 40, 40), "Graphite"},
-        {RGB(255, 0, 0), "Red"},
-        {RGB(0, 255, 0), "Green"},
-        {RGB(0, 0, 255), "Blue"},
-        {RGB(0, 255, 255), "Cyan"},
-        {RGB(255, 255, 0), "Yellow"},
-        {RGB(255, 0, 255), "Magneta"},
-        {RGB(128, 0, 0), "Burgundy"},
-        {RGB(0, 128, 0), "Dark green"},
-        {RGB(0, 0, 128), "Ultramarine"},
-        {RGB(0, 128, 128), "Sea foam"},
-        {RGB(128, 0, 128), "Purple"},
-        {RGB(128, 128, 0), "Olive"},
-        {RGB(216, 216, 192), "Moccasin"},
-        {RGB(219, 219, 113), "Sand"},
-        {RGB(159, 159, 96), "Old gold"},
-        {RGB(107, 141, 35), "Dark olive"},
-        {RGB(35, 141, 35), "Green grass"},
-        {RGB(79, 79, 45), "Asparagus"},
-        {RGB(66, 11, 66), "Dark purple"},
-        {RGB(0, 255, 128), "Spring green"},
-        {RGB(128, 255, 0), "Lime green"},
-        {RGB(155, 205, 50), "Yellow green"},
-        {RGB(147, 219, 113), "Bitter lemon"},
-        {RGB(143, 188, 143), "Reef"},
-        {RGB(50, 205, 50), "Summer green"},
-        {RGB(35, 141, 107), "Teal"},
-        {RGB(47, 79, 47), "Grey asparagus"},
-        {RGB(113, 219, 147), "Mint"},
-        {RGB(50, 205, 155), "Light sea green"},
-        {RGB(96, 159, 159), "Viridian"},
-        {RGB(143, 143, 188), "Light violet"},
-        {RGB(50, 155, 205), "Royal blue"},
-        {RGB(35, 107, 141), "Blue green"},
-        {RGB(66, 66, 111), "Pale violet"},
-        {RGB(47, 47, 79), "Dark cerulean"},
-        {RGB(192, 192, 216), "Pale cornflower blue"},
-        {RGB(113, 113, 219), "Pale purple"},
-        {RGB(0, 128, 255), "Deep blue sky"},
-        {RGB(155, 50, 205), "Orchid"},
-        {RGB(219, 113, 219), "Light pink"},
-        {RGB(219, 113, 147), "Pale red"},
-        {RGB(217, 146, 112), "Dark salmon"},
-        {RGB(205, 128, 50), "Sandy brown"},
-        {RGB(255, 128, 0), "Blaze orange"},
-        {RGB(205, 50, 50), "Cardinal"},
-        {RGB(164, 42, 42), "Crimson"},
-        {RGB(255, 0, 128), "Bright violet"},
-        {RGB(141, 107, 35), "Orche"},
-        {RGB(141, 35, 35), "Fire brick"},
-        {RGB(111, 111, 66), "Camouflage green"},
-        {RGB(47, 79, 79), "Dark slate grey"},
-        {RGB(47, 79, 47), "Dark olive green"},
+        {transparent_color, 63008},  {RGB(255, 255, 255), 63009}, {RGB(0, 0, 0), 63010},
+        {RGB(239, 239, 239), 63011}, {RGB(226, 226, 226), 63012}, {RGB(210, 210, 210), 63013},
+        {RGB(191, 191, 191), 63014}, {RGB(168, 168, 168), 63015}, {RGB(141, 141, 141), 63016},
+        {RGB(112, 112, 112), 63017}, {RGB(78, 78, 78), 63018},    {RGB(40, 40, 40), 63019},
+        {RGB(255, 0, 0), 63020},     {RGB(0, 255, 0), 63021},     {RGB(0, 0, 255), 63022},
+        {RGB(0, 255, 255), 63023},   {RGB(255, 255, 0), 63024},   {RGB(255, 0, 255), 63025},
+        {RGB(128, 0, 0), 63026},     {RGB(0, 128, 0), 63027},     {RGB(0, 0, 128), 63028},
+        {RGB(0, 128, 128), 63029},   {RGB(128, 0, 128), 63030},   {RGB(128, 128, 0), 63031},
+        {RGB(216, 216, 192), 63032}, {RGB(219, 219, 113), 63033}, {RGB(159, 159, 96), 63034},
+        {RGB(107, 141, 35), 63035},  {RGB(35, 141, 35), 63036},   {RGB(79, 79, 45), 63037},
+        {RGB(66, 11, 66), 63038},    {RGB(0, 255, 128), 63039},   {RGB(128, 255, 0), 63040},
+        {RGB(155, 205, 50), 63041},  {RGB(147, 219, 113), 63042}, {RGB(143, 188, 143), 63043},
+        {RGB(50, 205, 50), 63044},   {RGB(35, 141, 107), 63045},  {RGB(47, 79, 47), 63046},
+        {RGB(113, 219, 147), 63047}, {RGB(50, 205, 155), 63048},  {RGB(96, 159, 159), 63049},
+        {RGB(143, 143, 188), 63050}, {RGB(50, 155, 205), 63051},  {RGB(35, 107, 141), 63052},
+        {RGB(66, 66, 111), 63053},   {RGB(47, 47, 79), 63054},    {RGB(192, 192, 216), 63055},
+        {RGB(113, 113, 219), 63056}, {RGB(0, 128, 255), 63057},   {RGB(155, 50, 205), 63058},
+        {RGB(219, 113, 219), 63059}, {RGB(219, 113, 147), 63060}, {RGB(217, 146, 112), 63061},
+        {RGB(205, 128, 50), 63062},  {RGB(255, 128, 0), 63063},   {RGB(205, 50, 50), 63064},
+        {RGB(164, 42, 42), 63065},   {RGB(255, 0, 128), 63066},   {RGB(141, 107, 35), 63067},
+        {RGB(141, 35, 35), 63068},   {RGB(111, 111, 66), 63069},  {RGB(47, 79, 79), 63070},
+        {RGB(47, 79, 47), 63071},
     }};
     return colors;
 }
@@ -248,8 +207,9 @@ std::string Color_ctrl::cell_name(int index) const {
     const Custom_color_set& set = Custom_color_set::instance();
     if (index < 0 || index >= color_count())
         return std::string();
-    return set.get_user_mode() ? set.entries()[static_cast<std::size_t>(index)].name
-                               : std::string(standard_colors()[static_cast<std::size_t>(index)].name);
+    return set.get_user_mode()
+               ? set.entries()[static_cast<std::size_t>(index)].name
+               : controls::resource_string(standard_colors()[static_cast<std::size_t>(index)].name_id);
 }
 
 Color_palette_ctrl& Color_ctrl::ensure_palette() {
@@ -307,7 +267,7 @@ void Color_ctrl::end_field_edit() {
 void Color_ctrl::activate_field(Field f) {
     m_activeField = f;
     if (Edit_box_ctrl_sensorless* box = field(f))
-        box->ActivateFromFocus();
+        box->activate();
 }
 
 void Color_ctrl::on_l_button_down(POINT p) {
@@ -321,10 +281,8 @@ void Color_ctrl::on_l_button_down(POINT p) {
     for (const auto& [f, r] : fields)
         if (::PtInRect(&r, p)) {
             m_activeField = f;
-            // The box takes its own press from the window system; a click delivered without one is
-            // handed over here.
-            if (!is_loop_running())
-                field(f)->ActivateFromFocus();
+            if (Edit_box_ctrl_sensorless* box = field(f))
+                box->click(MK_LBUTTON, POINT{p.x - r.left, p.y - r.top});
         }
     if (m_rgbMode) {
         ensure_palette().on_click(MK_LBUTTON, p);
@@ -342,7 +300,7 @@ void Color_ctrl::on_l_button_down(POINT p) {
     }
 }
 
-void Color_ctrl::on_r_button_down(POINT p) {
+void Color_ctrl::pick_without_closing(POINT p) {
     COLORREF picked = 0;
     if (m_rgbMode || !::PtInRect(&m_layout.grid, p) || !colour_at(p, picked))
         return;
@@ -425,17 +383,6 @@ bool Color_ctrl::pre_translate_message(MSG* msg) {
         // Tab, Enter and Escape are the popup's; the field's own edit must not see them again.
         return msg->wParam == VK_TAB || msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE;
     }
-    if (msg->message == WM_MOUSEMOVE && m_hWnd != nullptr) {
-        POINT p{GET_X_LPARAM(msg->lParam), GET_Y_LPARAM(msg->lParam)};
-        ::ClientToScreen(msg->hwnd, &p);
-        ::ScreenToClient(m_hWnd, &p);
-        on_mouse_move(static_cast<UINT>(msg->wParam), p);
-        return false;
-    }
-    if (msg->message == WM_RBUTTONDOWN && msg->hwnd == m_hWnd) {
-        on_r_button_down(POINT{GET_X_LPARAM(msg->lParam), GET_Y_LPARAM(msg->lParam)});
-        return true;
-    }
     if (msg->message != WM_LBUTTONDOWN || m_hWnd == nullptr)
         return false;
     // A press on a number field (or its open edit) makes that field the active one; the field opens
@@ -469,8 +416,10 @@ LRESULT Color_ctrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCPAINT:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
-    case WM_RBUTTONDOWN:
     case WM_KEYDOWN:
+        return 0;
+    case WM_RBUTTONDOWN:
+        pick_without_closing(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
     case WM_ERASEBKGND:
         return 1;
@@ -500,8 +449,9 @@ void Color_ctrl::repaint() {
 
 void Color_ctrl::paint_field_labels(HDC dc) {
     const Popup_text text_style(dc, m_layout.font_size);
-    const std::pair<const char*, RECT> labels[] = {
-        {"R:", m_layout.red_field}, {"G:", m_layout.green_field}, {"B:", m_layout.blue_field}};
+    const std::pair<UINT, RECT> labels[] = {{red_label_id, m_layout.red_field},
+                                            {green_label_id, m_layout.green_field},
+                                            {blue_label_id, m_layout.blue_field}};
     for (const auto& [text, r] : labels)
         text_at(dc, r.left - 16, r.top + 2, text);
 }
@@ -514,8 +464,8 @@ void Color_ctrl::paint_face(HDC dc, const RECT& face) {
     paint_popup_skin(dc, face, m_layout.corner_radius);
     {
         const Popup_text text_style(dc, m_layout.font_size);
-        text_at(dc, m_layout.mode_button.left + 1, m_layout.mode_button.top + 1, "Altri (RGB)");
-        text_at(dc, m_layout.confirm.left + 1, m_layout.confirm.top + 1, "CONFERMA");
+        text_at(dc, m_layout.mode_button.left + 1, m_layout.mode_button.top + 1, more_label_id);
+        text_at(dc, m_layout.confirm.left + 1, m_layout.confirm.top + 1, confirm_label_id);
     }
 
     const int pitch_x = m_layout.cell_width + m_layout.gap, pitch_y = m_layout.cell_height + m_layout.gap;
@@ -531,9 +481,6 @@ void Color_ctrl::paint_face(HDC dc, const RECT& face) {
         else
             controls::fill(dc, cell, c);
     }
-    if (IsTransparent(m_color))
-        ::FrameRect(dc, &m_layout.swatch, black);
-    else
-        controls::fill(dc, m_layout.swatch, m_color);
+    controls::fill(dc, m_layout.swatch, m_color);
     paint_field_labels(dc);
 }

@@ -60,11 +60,21 @@ inline Custom_color_set& custom_color_definitions() {
 class Color_ctrl : public CFrameWnd, public Win_message_handler {
 public:
     static constexpr COLORREF transparent_color = 0xFF000000;
+    // A standard colour and the string resource of its name (63008 to 63071 in grid order).
     struct Standard_color {
         COLORREF color;
-        const char* name;
+        UINT name_id;
     };
     static const std::array<Standard_color, 64>& standard_colors();
+    // The texts of the face: the mode button, the free picker's back button, confirm, field labels.
+    enum : UINT {
+        more_label_id = 63002,
+        less_label_id = 63003,
+        confirm_label_id = 63004,
+        red_label_id = 63005,
+        green_label_id = 63006,
+        blue_label_id = 63007
+    };
     enum class Field { none, red, green, blue };
 
     Color_ctrl();
@@ -111,13 +121,16 @@ public:
 
     // Clicks and moves as the popup's loop delivers them, also reachable without a loop.
     void on_l_button_down(POINT client_point) override;
-    void on_r_button_down(POINT client_point);
-    void on_mouse_move(UINT flags, POINT client_point);
+    void on_mouse_move(UINT flags, POINT client_point) override;
+    // The window's own right press: picks the cell under it and keeps the popup open.
+    void pick_without_closing(POINT client_point);
     void paint_face(HDC dc, const RECT& face);
     void paint_field_labels(HDC dc);
 
 protected:
     bool pre_translate_message(MSG* msg) override;
+    // A right press is no click here: the window's message handling picks without closing.
+    void on_r_button_down(POINT) override {}
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override {}
 

@@ -21,8 +21,9 @@ int modulo_256(int v) {
     return ((v % 256) + 256) % 256;
 }
 
-void text_at(HDC dc, int x, int y, const char* text) {
-    ::TextOut(dc, x, y, text, static_cast<int>(std::char_traits<char>::length(text)));
+void text_at(HDC dc, int x, int y, UINT id) {
+    const std::string text = controls::resource_string(id);
+    ::TextOut(dc, x, y, text.c_str(), static_cast<int>(text.size()));
 }
 
 } // namespace
@@ -41,6 +42,20 @@ BOOL Color_palette_ctrl::create() {
         return FALSE;
     ::SetWindowRgn(m_hWnd, make_popup_region(m_layout.width, m_layout.height, m_layout.corner_radius), FALSE);
     return TRUE;
+}
+
+void Color_palette_ctrl::show_at(POINT position) {
+    if (GetSafeHwnd() == nullptr)
+        return;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the system's name for the place below the topmost windows
+    ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, position.x, position.y, get_width(), get_height(), SWP_SHOWWINDOW);
+    SetFocus();
+}
+
+void Color_palette_ctrl::hide() {
+    if (GetSafeHwnd() != nullptr)
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                       SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void Color_palette_ctrl::on_click(UINT, POINT p) {
@@ -84,8 +99,8 @@ void Color_palette_ctrl::paint_face(HDC dc, const RECT& face) {
     paint_popup_skin(dc, face, m_layout.corner_radius);
     {
         const Popup_text text_style(dc, m_layout.font_size);
-        text_at(dc, m_layout.back.left + 1, m_layout.back.top + 1, "Meno");
-        text_at(dc, owner.confirm.left + 1, owner.confirm.top + 1, "CONFERMA");
+        text_at(dc, m_layout.back.left + 1, m_layout.back.top + 1, Color_ctrl::less_label_id);
+        text_at(dc, owner.confirm.left + 1, owner.confirm.top + 1, Color_ctrl::confirm_label_id);
     }
 
     // The field is computed once, pixel by pixel, and copied on every painting.

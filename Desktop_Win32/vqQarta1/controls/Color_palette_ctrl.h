@@ -28,7 +28,14 @@ public:
     explicit Color_palette_ctrl(Color_ctrl& owner);
     ~Color_palette_ctrl() override;
 
+    // The picker's own window, an owned popup of the colour popup. The popup paints the picker into
+    // its own face, so nothing of the program shows this window; showing and hiding are for a caller
+    // that wants the picker on its own.
     BOOL create();
+    void show_at(POINT position);
+    void hide();
+    int get_width() const { return m_layout.width; }
+    int get_height() const { return m_layout.height; }
     const Color_palette_layout& layout() const { return m_layout; }
     RECT bar_rect() const { return m_layout.bar(); }
     // A click or a drag at a point of the colour popup's client area.

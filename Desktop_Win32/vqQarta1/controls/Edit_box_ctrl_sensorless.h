@@ -17,8 +17,9 @@ public:
     void SetText(const std::string& text) { ShowText(text); }
     // The text, typed or set; empty when there is none.
     std::string GetText() const { return GetShownText(); }
-    // Opens the in-place edit, the focus on it, as the focus would.
-    void ActivateFromFocus() { RequestEdit(); }
+    // Opens the in-place edit, the focus on it, as the focus would. Not the control's Activate.
+    // NOLINTNEXTLINE(bugprone-virtual-near-miss): the field's own name for opening its edit
+    void activate() { RequestEdit(); }
     // A left click at a client point, as the box takes clicks.
     void click(UINT flags, POINT point);
 

@@ -1,5 +1,6 @@
 #include "controls/Open_combo_request.h"
 
+#include "figura/Common_wnd.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -22,21 +23,8 @@ LONG himetric_to_pixels(LONG himetric, LONG ratio) {
 }
 
 RECT place_popup(const RECT& anchor, const RECT& screen, SIZE size) {
-    RECT r{anchor.left, anchor.bottom, anchor.left + size.cx, anchor.bottom + size.cy};
-    const LONG below = screen.bottom - anchor.bottom;
-    const LONG above = anchor.top - screen.top;
-    if (size.cy > below && above > below) {
-        r.bottom = anchor.top;
-        r.top = anchor.top - size.cy;
-    }
-    if (r.right > screen.right) {
-        r.left -= r.right - screen.right;
-        r.right = screen.right;
-    }
-    if (r.left < screen.left) {
-        r.right += screen.left - r.left;
-        r.left = screen.left;
-    }
+    RECT r{0, 0, size.cx, size.cy};
+    calculate_popup_rect(r, anchor, screen, 1);
     return r;
 }
 
@@ -49,9 +37,7 @@ RECT place_popup_under(HWND window, const RECT& rect, SIZE size, RECT* anchor_on
     const RECT anchor{top_left.x, top_left.y, bottom_right.x, bottom_right.y};
     if (anchor_on_screen != nullptr)
         *anchor_on_screen = anchor;
-    RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &screen, 0);
-    return place_popup(anchor, screen, size);
+    return place_popup(anchor, get_screen_rect(), size);
 }
 
 } // namespace forms

@@ -13,9 +13,19 @@ int Win_message_handler::run_app_message_loop(Win_message_handler_contract& cont
         }
         if (pre_translate_message(&msg))
             continue;
-        if ((msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN) && contract.hwnd != nullptr &&
-            msg.hwnd == contract.hwnd)
-            on_l_button_down(POINT{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)});
+        if (contract.hwnd != nullptr && msg.hwnd == contract.hwnd) {
+            const POINT at{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+            if (msg.message == WM_LBUTTONDOWN)
+                on_l_button_down(at);
+            else if (msg.message == WM_RBUTTONDOWN)
+                on_r_button_down(at);
+        }
+        if (msg.message == WM_MOUSEMOVE && contract.hwnd != nullptr &&
+            (msg.hwnd == contract.hwnd || ::IsChild(contract.hwnd, msg.hwnd))) {
+            POINT at{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+            ::MapWindowPoints(msg.hwnd, contract.hwnd, &at, 1);
+            on_mouse_move(static_cast<UINT>(msg.wParam), at);
+        }
         // A click that ended the loop is not handed on: the popup is going away under it.
         if (m_end && (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN))
             break;

@@ -31,9 +31,17 @@ protected:
         (void)msg;
         return false;
     }
-    // A left or right press inside the contract's window, in its client coordinates. The press is still
+    // A left press inside the contract's window, in its client coordinates. The press is still
     // dispatched afterwards.
     virtual void on_l_button_down(POINT client_point) { (void)client_point; }
+    // A right press there; a popup that gives the right button no meaning of its own takes it as a left.
+    virtual void on_r_button_down(POINT client_point) { on_l_button_down(client_point); }
+    // A move over the contract's window or one of its children, in the window's client coordinates,
+    // with the move's key flags. The move is still dispatched afterwards.
+    virtual void on_mouse_move(UINT flags, POINT client_point) {
+        (void)flags;
+        (void)client_point;
+    }
 
 private:
     bool m_end = false;

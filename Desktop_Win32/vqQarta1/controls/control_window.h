@@ -2,6 +2,7 @@
 // procedure is the default one) and a solid fill.
 #pragma once
 
+#include "mfc/afx_resource.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_gdi.h"
@@ -10,6 +11,13 @@
 #include <string>
 
 namespace controls {
+
+// A string resource of the program's modules; empty when there is none.
+inline std::string resource_string(UINT id) {
+    char text[256] = {};
+    AfxLoadString(id, text, sizeof text);
+    return text;
+}
 
 // Registers the class once per name; later calls do nothing.
 inline void register_control_class(const char* name, UINT style, int background_colour_index) {

@@ -1,7 +1,7 @@
 #include "forms/CEntityModalSheet.h"
 
+#include "controls/Modal_counter_guard.h"
 #include "forms/CDynPropertyPage.h"
-#include "forms/Modal_counter_guard.h"
 #include "forms/modal_window.h"
 
 #include "document/CRureVevDoc.h"

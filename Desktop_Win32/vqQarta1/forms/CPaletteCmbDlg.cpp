@@ -1,6 +1,6 @@
 #include "forms/CPaletteCmbDlg.h"
 
-#include "forms/Modal_counter_guard.h"
+#include "controls/Modal_counter_guard.h"
 #include "forms/cell_on_screen.h"
 
 #include "controls/CPaletteControl.h"

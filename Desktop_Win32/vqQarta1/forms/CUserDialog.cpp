@@ -1,9 +1,9 @@
 #include "forms/CUserDialog.h"
 
+#include "controls/Modal_counter_guard.h"
 #include "forms/CButtonCmbDlg.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
-#include "forms/Modal_counter_guard.h"
 #include "forms/modal_window.h"
 
 #include "controls/CFitDlgControl.h"

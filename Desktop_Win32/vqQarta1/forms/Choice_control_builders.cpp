@@ -12,6 +12,7 @@
 #include "controls/Color_combo_ctrl.h"
 #include "controls/Date_combo_ctrl.h"
 #include "controls/qCombo_box.h"
+#include "document/CRureVevDoc.h"
 #include "entity_grids/CVQOneItemFactory.h"
 #include "entity_grids/entity_cells.h"
 #include "figura/ui_settings.h"
@@ -93,11 +94,17 @@ CFitDlgControl* CDynControlsBuilder::CreateComboBox(const RECT& rect, const CCon
 }
 
 CFitDlgControl* CDynControlsBuilder::CreatePaletteControl(const RECT& rect, const CControlDef& def) {
-    if (!m_colorManager) {
-        m_colorManager = std::make_unique<CColorManager>();
-        m_colorManager->Attach(GetDocument());
+    // The document's colour manager; a page without a project document gets one of its own.
+    auto* project = dynamic_cast<CRureVevDoc*>(GetDocument());
+    CColorManager* manager = project != nullptr ? project->GetColorManager() : nullptr;
+    if (manager == nullptr) {
+        if (!m_colorManager) {
+            m_colorManager = std::make_unique<CColorManager>();
+            m_colorManager->Attach(GetDocument());
+        }
+        manager = m_colorManager.get();
     }
-    auto palette = std::make_unique<CPaletteControl>(nullptr, m_colorManager.get());
+    auto palette = std::make_unique<CPaletteControl>(nullptr, manager);
     if (!palette->Create(0x50000000, rect, m_host, static_cast<UINT>(def.id))) {
         Fail(def, "the palette's window could not be made");
         return nullptr;

@@ -1,7 +1,7 @@
 #include "forms/Combo_box_ctrl.h"
 
+#include "controls/Modal_counter_guard.h"
 #include "controls/control_window.h"
-#include "forms/Modal_counter_guard.h"
 
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_resource.h"

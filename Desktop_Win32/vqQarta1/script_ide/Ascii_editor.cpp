@@ -1255,11 +1255,11 @@ void Ascii_editor::start_find(CDC* dc, const vq_string& text) {
         search_text() = text;
     }
     // Without a main frame to hold the search box, the editor searches in its own search mode.
-    if (!CISearchEdit::instance().Start(this, search_text(), true))
+    if (!CISearchEdit::instance().Start(this, CString(search_text().c_str()), true))
         set_search_mode(true, false, false, true);
 }
 
-void Ascii_editor::on_search_text_changed(const vq_string& text) {
+void Ascii_editor::OnSearchTextChanged(vq_string text) {
     search_text() = text;
     if (!m_pViewer)
         return;
@@ -1271,11 +1271,11 @@ void Ascii_editor::on_search_text_changed(const vq_string& text) {
     m_pViewer->ReleaseDC(dc);
 }
 
-bool Ascii_editor::is_search_key(UINT key, UINT, UINT) {
+bool Ascii_editor::WantsSearchKey(UINT key, UINT, UINT) {
     return key == VK_F3;
 }
 
-bool Ascii_editor::on_search_key(UINT key, UINT, UINT) {
+bool Ascii_editor::OnSearchKey(UINT key, UINT, UINT) {
     if (!m_pViewer || key != VK_F3)
         return false;
     set_search_mode(true, false, true, (GetKeyState(VK_SHIFT) & 0x8000) == 0);

@@ -36,11 +36,31 @@ struct Editor_commit_context {
 // The search box of the status area, as the editor drives it.
 class CISearchController {
 public:
-    virtual ~CISearchController() = default;
-    virtual void on_search_text_changed(const vq_string& text) = 0;
-    virtual void on_search_closed(const vq_string& text, int result) = 0;
-    virtual bool is_search_key(UINT key, UINT repeat, UINT flags) = 0;
-    virtual bool on_search_key(UINT key, UINT repeat, UINT flags) = 0;
+    // The search text changed. The texts come by value, as the field hands them over.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): the controller's interface takes a copy
+    virtual void OnSearchTextChanged(vq_string text) { (void)text; }
+    // The search ended with this text; the second argument is always 0.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): the controller's interface takes a copy
+    virtual void OnSearchEnded(vq_string text, int reserved) {
+        (void)text;
+        (void)reserved;
+    }
+    // Whether the controller takes this key while its search runs.
+    virtual bool WantsSearchKey(UINT key, UINT repeat, UINT flags) {
+        (void)key;
+        (void)repeat;
+        (void)flags;
+        return false;
+    }
+    virtual bool OnSearchKey(UINT key, UINT repeat, UINT flags) {
+        (void)key;
+        (void)repeat;
+        (void)flags;
+        return false;
+    }
+
+protected:
+    ~CISearchController() = default;
 };
 
 class Ascii_editor : public CISearchController {
@@ -55,7 +75,7 @@ public:
     static void set_pending_edits_flusher(int (*flusher)(int flag));
 
     Ascii_editor();
-    ~Ascii_editor() override;
+    virtual ~Ascii_editor();
     Ascii_editor(const Ascii_editor&) = delete;
     Ascii_editor& operator=(const Ascii_editor&) = delete;
 
@@ -147,10 +167,10 @@ public:
     static std::function<int(int initial)> go_to_line_prompt;
 
     // --- virtual operations, in slot order
-    void on_search_text_changed(const vq_string& text) override;
-    void on_search_closed(const vq_string&, int) override {}
-    bool is_search_key(UINT key, UINT repeat, UINT flags) override;
-    bool on_search_key(UINT key, UINT repeat, UINT flags) override;
+    void OnSearchTextChanged(vq_string text) override;
+    void OnSearchEnded(vq_string, int) override {}
+    bool WantsSearchKey(UINT key, UINT repeat, UINT flags) override;
+    bool OnSearchKey(UINT key, UINT repeat, UINT flags) override;
     virtual int get_line_count(CDC* dc);
     virtual int get_line_y(CDC* dc, int line);
     virtual int get_text_width(CDC*) { return m_nTextWidth; }

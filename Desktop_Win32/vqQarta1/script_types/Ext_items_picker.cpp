@@ -2,9 +2,9 @@
 
 #include "script_types/Ext_items_browse_server.h"
 
+#include "controls/Modal_counter_guard.h"
 #include "entity_grids/CSuperExplorerIF.h"
 #include "forms/CGridToolForGridItem.h"
-#include "forms/Modal_counter_guard.h"
 
 #include "mfc/afx_wnd.h"
 #include "vqgrid/CFitGrid.h"

@@ -294,9 +294,14 @@ bool is_edit_window(HWND hwnd) {
 // ---- Construction
 // -------------------------------------------------------------------------------------------
 
-CMainFrame::CMainFrame() : m_restart(shell::start_program_again) {}
+CMainFrame::CMainFrame() : m_restart(shell::start_program_again) {
+    // The search field in the status bar tells the frame how much room its message needs.
+    CISearchEdit::set_status_text_width([this](int width) { SetStatusTextWidth(width); });
+}
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    CISearchEdit::set_status_text_width(nullptr);
+}
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
     if (!CVQMDIFrame::PreCreateWindow(cs))

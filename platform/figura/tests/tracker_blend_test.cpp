@@ -201,6 +201,23 @@ TEST_F(BlendSurface, ARaisedFrameIsLightAboveAndDarkBelow) {
     EXPECT_EQ(GetPixel(dc, 0, 1), RGB(0, 0, 0));
 }
 
+// A button's frame (34) is raised and turns sunken while pressed (38); "no colour" is the button face.
+TEST_F(BlendSurface, AButtonFrameIsRaisedAndSunkenWhilePressed) {
+    const auto brightness = [this](int x, int y) {
+        const COLORREF c = GetPixel(dc, x, y);
+        return GetRValue(c) + GetGValue(c) + GetBValue(c);
+    };
+    struct Case {
+        int style;
+        bool top_lighter;
+    } const cases[] = {{34, true}, {38, false}};
+    for (const Case& c : cases) {
+        DrawFrame(dc, RECT{5, 5, 35, 35}, c.style, 0xFFFFFFFF);
+        EXPECT_EQ(brightness(20, 5) > brightness(20, 34), c.top_lighter) << c.style;
+        EXPECT_EQ(GetPixel(dc, 20, c.top_lighter ? 6 : 33), GetSysColor(COLOR_BTNFACE) & 0xFFFFFF) << c.style;
+    }
+}
+
 // Shapes of a kind share one tracker: a usage context aims it at its shape for a scope and again when
 // the scope ends, so a nested use for another shape leaves it on the outer one. The module whose
 // resources the tracker shows goes with its copies.

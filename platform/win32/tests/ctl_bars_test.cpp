@@ -448,4 +448,37 @@ TEST_F(ControlTest, TooltipShowsAfterTheDelayOverItsTool) {
     DestroyWindow(tip);
 }
 
+// With an auto-pop time the tip goes by itself while the pointer stays on its tool.
+TEST_F(ControlTest, TooltipPopsDownAfterItsAutoPopTime) {
+    HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASS, "", WS_POPUP, 0, 0, 0, 0, parent_, nullptr,
+                               nullptr, nullptr);
+    TOOLINFOA ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = parent_;
+    ti.uId = 1;
+    ti.rect = RECT{10, 10, 60, 40};
+    ti.lpszText = const_cast<char*>("Zoom in");
+    SendMessageA(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti));
+    SendMessageA(tip, TTM_SETDELAYTIME, TTDT_INITIAL, USER_TIMER_MINIMUM);
+    SendMessageA(tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, 200);
+    POINT on_tool{20, 20};
+    ClientToScreen(parent_, &on_tool);
+    SetCursorPos(on_tool.x, on_tool.y);
+    MSG m{parent_, WM_MOUSEMOVE, 0, MAKELPARAM(20, 20), 0, {}};
+    SendMessageA(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+    const auto wait_for = [tip](bool visible) {
+        for (int i = 0; i < 500 && (IsWindowVisible(tip) != FALSE) != visible; ++i) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            win32::pump_messages();
+        }
+        return (IsWindowVisible(tip) != FALSE) == visible;
+    };
+    ASSERT_TRUE(wait_for(true));
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    EXPECT_EQ(WindowFromPoint(cursor), parent_) << "the pointer is still on the tool";
+    EXPECT_TRUE(wait_for(false)) << "the tip went by itself";
+    DestroyWindow(tip);
+}
+
 } // namespace

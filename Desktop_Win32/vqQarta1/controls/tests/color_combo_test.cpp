@@ -4,6 +4,8 @@
 #include "controls/Color_ctrl.h"
 
 #include "controls/tests/popup_input.h"
+#include "figura/Common_wnd.h"
+#include "mfc/afx_wnd.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/ctl_common.h"
 #include "win32/input_injection.h"
@@ -176,6 +178,72 @@ TEST_F(ColorComboTest, TooltipComesFromItsExpression) {
     EXPECT_STREQ(info.lpszText, "Alpha");
     combo.SetTooltipExpression("\"\"");
     EXPECT_EQ(combo.OnToolHitTest(CPoint(5, 5), &info), -1) << "an empty text shows no tip";
+}
+
+// Once the field is refreshed its tips are on, and a hit test puts the tool with its text on the
+// thread's tip window, in place of the one before.
+TEST_F(ColorComboTest, ATooltipIsPlacedOnTheThreadsTipWindow) {
+    combo.SetTooltipExpression("self.Name + \" colour\"");
+    combo.RefreshContent();
+    // The pointer moving over the field: the framework asks the hit test and places the tool.
+    MSG move{combo.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(7, 5), 0, {}};
+    combo.FilterToolTipMessage(&move);
+    HWND tip = mfc::detail::current_tooltip().tip;
+    ASSERT_NE(tip, nullptr) << "refreshing enables the tips";
+    TOOLINFOA info{};
+    info.cbSize = sizeof info;
+    ASSERT_EQ(combo.OnToolHitTest(CPoint(7, 5), &info), 7);
+    EXPECT_EQ(info.uId, reinterpret_cast<UINT_PTR>(combo.m_hWnd));
+    EXPECT_NE(info.uFlags & TTF_IDISHWND, 0u);
+    combo.OnToolHitTest(CPoint(7, 5), &info);
+    EXPECT_EQ(::SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 1) << "the tool is replaced, not added twice";
+    char text[80] = {};
+    TOOLINFOA query{};
+    query.cbSize = sizeof query;
+    query.hwnd = combo.m_hWnd;
+    query.uId = reinterpret_cast<UINT_PTR>(combo.m_hWnd);
+    query.lpszText = text;
+    ::SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&query));
+    EXPECT_STREQ(text, "Alpha colour");
+}
+
+// The empty box of no colour ends at the height of the swatch plus 3 left of the right edge, clear of
+// the button.
+TEST_F(ColorComboTest, NoColourBoxEndsClearOfTheButton) {
+    ::SetFocus(host.m_hWnd);
+    set_value(static_cast<long>(static_cast<std::int32_t>(0xFF000000)));
+    RECT c{};
+    ::GetClientRect(combo.m_hWnd, &c);
+    const int height = c.bottom - 2, right = c.right - 1 - (height + 3);
+    EXPECT_EQ(pixel(right, 10), RGB(0, 0, 0)) << "the box's right side";
+    EXPECT_EQ(pixel(3, 10), RGB(0, 0, 0)) << "the box's left side";
+    EXPECT_EQ(pixel(right + 1, 10), ::GetSysColor(COLOR_WINDOW) & 0xFFFFFF)
+        << "nothing between box and button";
+}
+
+// Near the bottom of the screen the popup opens above the field, at its left edge; a click outside
+// closes it and commits nothing.
+TEST_F(ColorComboTest, NearTheScreenBottomThePopupOpensAbove) {
+    const RECT work = get_screen_rect();
+    host.SetWindowPos(nullptr, work.left + 40, work.bottom - 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    win32::pump_messages();
+    set_value(7);
+    RECT placed{};
+    when_open([this, &placed] {
+        ::GetWindowRect(combo.get_popup()->m_hWnd, &placed);
+        // On the form, below the field: outside the popup.
+        RECT form{};
+        ::GetWindowRect(host.m_hWnd, &form);
+        win32::inject_click(form.left + 250, form.top + 40);
+    });
+    combo.SendMessage(WM_KEYDOWN, VK_SPACE, 0);
+    POINT field{0, 0};
+    ::ClientToScreen(combo.m_hWnd, &field);
+    EXPECT_EQ(placed.bottom, field.y) << "right above the field";
+    EXPECT_EQ(placed.left, field.x);
+    EXPECT_EQ(placed.right - placed.left, combo.get_popup()->get_width());
+    EXPECT_FALSE(combo.is_popup_visible());
+    EXPECT_EQ(value(), 7) << "a popup closed from outside commits nothing";
 }
 
 } // namespace

@@ -276,6 +276,78 @@ TEST_F(ColorPopupTest, PickedWithTheMouse) {
     }
 }
 
+// Steps given one after another from timers that fire inside the popup's loop, so what they inject
+// goes through the loop as a user's input would.
+std::vector<std::function<void()>>& loop_steps() {
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+
+void CALLBACK next_loop_step(HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(nullptr, id);
+    if (loop_steps().empty())
+        return;
+    const std::function<void()> step = loop_steps().front();
+    loop_steps().erase(loop_steps().begin());
+    step();
+    if (!loop_steps().empty())
+        ::SetTimer(nullptr, 0, 30, next_loop_step);
+}
+
+// Inside the popup's loop a move over a cell reaches the popup, so the cell's name shows as a tip; a
+// move over a number field (a child window) reaches it in the popup's own coordinates, off the cells,
+// and closes the tips.
+TEST_F(ColorPopupTest, TheLoopHandsMovesToThePopup) {
+    Tip_informer tips;
+    std::string first_tip;
+    int over_cell = -2, over_field = -2, hides_before = 0;
+    loop_steps() = {
+        [this] {
+            const POINT p = screen(cell(1, 4));
+            win32::inject_mouse_move(p.x, p.y);
+        },
+        [this, &tips, &first_tip, &over_cell, &hides_before] {
+            over_cell = popup.hovered_cell();
+            if (!tips.shown.empty())
+                first_tip = tips.shown.back();
+            hides_before = tips.hides;
+            const POINT field =
+                screen(POINT{popup.layout().red_field.left + 5, popup.layout().red_field.top + 5});
+            win32::inject_mouse_move(field.x, field.y);
+        },
+        [this, &over_field] {
+            over_field = popup.hovered_cell();
+            win32::inject_click(60, 150);
+        },
+    };
+    ::SetTimer(nullptr, 0, 10, next_loop_step);
+    Win_message_handler_contract contract;
+    popup.run(POINT{400, 100}, RGB(1, 2, 3), contract);
+    loop_steps().clear();
+    EXPECT_EQ(over_cell, 12);
+    EXPECT_NE(first_tip.find(" Red"), std::string::npos) << first_tip;
+    EXPECT_EQ(over_field, -1) << "over the field, off the cells";
+    EXPECT_GT(tips.hides, hides_before) << "the tips closed";
+    EXPECT_FALSE(popup.is_accepted());
+}
+
+// The free picker's own window is never shown by the popup; shown on its own it takes its size.
+TEST_F(ColorPopupTest, TheFreePickersWindowShowsOnlyWhenAsked) {
+    popup.toggle_rgb_mode();
+    Color_palette_ctrl& picker = *popup.get_palette();
+    ASSERT_NE(picker.GetSafeHwnd(), nullptr);
+    EXPECT_FALSE(::IsWindowVisible(picker.m_hWnd));
+    picker.show_at(POINT{120, 90});
+    RECT r{};
+    ::GetWindowRect(picker.m_hWnd, &r);
+    EXPECT_TRUE(::IsWindowVisible(picker.m_hWnd));
+    EXPECT_EQ(r.left, 120);
+    EXPECT_EQ(r.right - r.left, picker.get_width());
+    EXPECT_EQ(r.bottom - r.top, picker.get_height());
+    picker.hide();
+    EXPECT_FALSE(::IsWindowVisible(picker.m_hWnd));
+}
+
 // The repository's colour tools, as a project's library installs them: the third operation fills the
 // custom colours through the set's script object, the fourth hears a colour double-clicked in the swatch.
 TEST_F(ColorPopupTest, TheRepositorysColourToolsFillTheCustomColoursOnceAndHearTheSwatch) {

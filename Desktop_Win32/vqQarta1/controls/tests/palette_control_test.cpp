@@ -246,4 +246,56 @@ TEST_F(PaletteTest, PictureOfThePalette) {
     EXPECT_EQ(pic.at(25 + 9 - 1, 2 + 3 + 1), RGB(0, 0, 0));            // the folded page's edge
 }
 
+// The swatches sit at fixed client points: the secondary from (8, 8) to (16, 16) under the primary
+// from (4, 4) to (12, 12); a scroll arrow's frame is raised and sunken while the arrow is pressed.
+TEST_F(PaletteTest, SwatchesAndArrowsAsPainted) {
+    palette->SetDefinition("self.Duration\nself.Anything", "");
+    item->set_property(thread, duration, variant(static_cast<long>(RGB(200, 0, 0))));
+    item->set_property(thread, any, variant(static_cast<long>(RGB(0, 0, 200))));
+    thread->commit_transaction();
+    palette->on_data_server_changed(nullptr, 0, 0);
+    const CPaletteControl::Zones z = palette->GetZones();
+    const auto picture = [this](const char* name) {
+        palette->Invalidate(FALSE);
+        host.UpdateWindow();
+        win32::pump_messages();
+        const std::string path = ctltest::png_out_path(name);
+        EXPECT_TRUE(win32::save_window_png(host.m_hWnd, path.c_str()));
+        return ctltest::Picture(path);
+    };
+    const auto brightness = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); };
+    {
+        ctltest::Picture pic = picture("palette_swatches.png");
+        ASSERT_TRUE(pic.ok());
+        EXPECT_EQ(pic.at(5, 5), RGB(200, 0, 0)) << "the primary swatch";
+        EXPECT_EQ(pic.at(14, 14), RGB(0, 0, 200)) << "the secondary swatch, below and right of it";
+        EXPECT_GT(brightness(pic.at(z.left_arrow.left + 5, z.left_arrow.top)),
+                  brightness(pic.at(z.left_arrow.left + 5, z.left_arrow.bottom - 1)))
+            << "a raised arrow";
+    }
+    palette->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(z.left_arrow.left + 3, 10));
+    {
+        ctltest::Picture pic = picture("palette_arrow_pressed.png");
+        ASSERT_TRUE(pic.ok());
+        EXPECT_LT(brightness(pic.at(z.left_arrow.left + 5, z.left_arrow.top)),
+                  brightness(pic.at(z.left_arrow.left + 5, z.left_arrow.bottom - 1)))
+            << "pressed, the arrow is sunken";
+    }
+    palette->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(z.left_arrow.left + 3, 10));
+}
+
+// The grid's colours have no names: over them, as over the grey column, the hit test finds no tool
+// and leaves no text behind; the tool it would give is this window's.
+TEST_F(PaletteTest, NamelessColoursGiveNoTip) {
+    TOOLINFOA info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(manager.GetColorName(0, false).empty());
+    EXPECT_EQ(palette->OnToolHitTest(CPoint(63 + 2, 2 + 2), &info), -1);
+    EXPECT_EQ(info.lpszText, nullptr);
+    EXPECT_EQ(info.hwnd, palette->m_hWnd);
+    EXPECT_EQ(info.uId, 1u) << "the colour's tool id, index + 1";
+    EXPECT_EQ(palette->OnToolHitTest(CPoint(25 + 2, 2 + 2), &info), -1) << "no tip over the grey column";
+    EXPECT_EQ(info.uId, 0u);
+}
+
 } // namespace

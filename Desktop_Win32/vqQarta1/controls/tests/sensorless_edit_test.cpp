@@ -27,7 +27,7 @@ TEST_F(SensorlessEditTest, OnlyItsOwnerSetsTheText) {
         box.SetValue(kernel::script::Value::from_long(120));
         box.link(&server, 0, 0);
         EXPECT_EQ(box.GetShownText(), "120");
-        box.ActivateFromFocus();
+        box.activate();
         ASSERT_TRUE(box.IsEditing());
         CString text;
         box.GetInPlaceEdit()->GetWindowText(text);

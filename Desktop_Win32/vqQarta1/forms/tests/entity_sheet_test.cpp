@@ -92,8 +92,8 @@ TEST_F(Entity_sheets, ClosingKeepsThePagesChangesAndCancellingTakesThemBack) {
             EXPECT_EQ(sheet->GetNumberSetting(), 7);
             EXPECT_TRUE(sheet->GetSecondSetting());
             EXPECT_FALSE(sheet->GetFourthSetting());
-            // The activity's page and the page of its steps.
-            EXPECT_EQ(sheet->GetTabCtrl()->GetPageCount(), 2);
+            // The activity's page, the page of its steps and the page of its colour.
+            EXPECT_EQ(sheet->GetTabCtrl()->GetPageCount(), 3);
             // The modal sheet's pages are made by the dynamic page creator: not permanent, their user
             // gate open, away from the user-interface server.
             ASSERT_NE(front_page(), nullptr);

@@ -2,10 +2,10 @@
 // run, the status bar and the grid tool.
 #include "forms_fixture.h"
 
+#include "controls/Modal_counter_guard.h"
+#include "figura/packed_picture.h"
 #include "forms/CVQGridTool.h"
 #include "forms/CVQStatusBar.h"
-#include "forms/Modal_counter_guard.h"
-#include "figura/packed_picture.h"
 
 #include "entity_grids/CVQGridControl.h"
 #include "figura/icon_manager.h"

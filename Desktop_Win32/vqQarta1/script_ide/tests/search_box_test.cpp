@@ -47,7 +47,11 @@ protected:
         app.m_pMainWnd = frame;
     }
     void TearDown() override {
-        CISearchEdit::instance().Close(IDCANCEL);
+        CISearchEdit& box = CISearchEdit::instance();
+        if (box.IsOpen())
+            box.End(true, false);
+        box.SetController(nullptr);
+        CISearchEdit::set_status_text_width(nullptr);
         app.m_pMainWnd = nullptr;
         frame->DestroyWindow();
         pump();
@@ -61,10 +65,20 @@ protected:
 
 // Every call the box makes on its controller, in order.
 struct Recording_editor : Ascii_editor {
-    void on_search_closed(const vq_string& text, int result) override {
-        closed.push_back(text.str() + "/" + std::to_string(result));
+    void OnSearchEnded(vq_string text, int reserved) override {
+        closed.push_back(text.str() + "/" + std::to_string(reserved));
     }
+    bool WantsSearchKey(UINT key, UINT repeat, UINT flags) override {
+        asked.push_back(key);
+        return wants && Ascii_editor::WantsSearchKey(key, repeat, flags);
+    }
+    bool OnSearchKey(UINT key, UINT, UINT) override {
+        handled.push_back(key);
+        return true;
+    }
+    bool wants = true;
     std::vector<std::string> closed;
+    std::vector<UINT> asked, handled;
 };
 
 TEST_F(MainFrameTest, SearchBoxSearchesAsTypedAndClosesOnEnter) {
@@ -78,9 +92,11 @@ TEST_F(MainFrameTest, SearchBoxSearchesAsTypedAndClosesOnEnter) {
     ASSERT_TRUE(box.IsOpen());
     EXPECT_EQ(box.GetController(), &r.ed);
     EXPECT_EQ(box.GetText().str(), "b");
-    EXPECT_EQ(message(), CString("Folding ISearch: "));
     EXPECT_EQ(::GetFocus(), box.GetSafeHwnd());
-    EXPECT_EQ(r.ed.get_caret().position, 0) << "opening alone does not search";
+    int start = -1, end = -1;
+    box.GetSel(start, end);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 1) << "the caret at the end of the text";
 
     // Typing extends the search text; each change searches again from the same start.
     for (char c : std::string("eT"))
@@ -99,7 +115,8 @@ TEST_F(MainFrameTest, SearchBoxSearchesAsTypedAndClosesOnEnter) {
 
     ::SendMessageA(box.GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 1);
     EXPECT_FALSE(box.IsOpen());
-    EXPECT_EQ(message(), CString(""));
+    EXPECT_EQ(box.GetSafeHwnd(), nullptr) << "the field's window goes at the end";
+    EXPECT_EQ(message(), CString("Pronto"));
     EXPECT_EQ(::GetFocus(), had_focus);
     EXPECT_EQ(r.ed.get_selected_text().str(), "bet") << "closing keeps the match selected";
 }
@@ -109,13 +126,24 @@ TEST_F(MainFrameTest, ClosingTellsTheControllerAndAGoneControllerIsNeverCalled) 
         UINT key;
         int result;
     };
-    for (const Case c : {Case{VK_RETURN, IDOK}, Case{VK_ESCAPE, IDCANCEL}}) {
+    // Enter and Escape end alike, through the window's key handling and through the message loop's
+    // pre-translation (which closes by a posted message).
+    for (const Case c : {Case{VK_RETURN, 0}, Case{VK_ESCAPE, 1}, Case{VK_RETURN, 2}, Case{VK_ESCAPE, 3}}) {
         Recording_editor ed;
         ASSERT_TRUE(CISearchEdit::instance().Start(&ed, "x", true));
-        ::SendMessageA(CISearchEdit::instance().GetSafeHwnd(), WM_CHAR, 'y', 0);
-        ::SendMessageA(CISearchEdit::instance().GetSafeHwnd(), WM_KEYDOWN, c.key, 1);
+        HWND field = CISearchEdit::instance().GetSafeHwnd();
+        ::SendMessageA(field, WM_CHAR, 'y', 0);
+        if (c.result < 2) {
+            ::SendMessageA(field, WM_KEYDOWN, c.key, 1);
+        } else {
+            MSG m{field, WM_KEYDOWN, c.key, 1, 0, {}};
+            EXPECT_TRUE(CISearchEdit::instance().PreTranslateMessage(&m)) << "the key is eaten";
+            EXPECT_TRUE(::IsWindow(field)) << "closed by a posted message";
+            pump();
+            EXPECT_FALSE(::IsWindow(field));
+        }
         ASSERT_EQ(ed.closed.size(), 1u);
-        EXPECT_EQ(ed.closed[0], "xy/" + std::to_string(c.result));
+        EXPECT_EQ(ed.closed[0], "xy/0");
     }
     // An editor that goes while its search is open takes the box down with it.
     {
@@ -125,10 +153,39 @@ TEST_F(MainFrameTest, ClosingTellsTheControllerAndAGoneControllerIsNeverCalled) 
     }
     EXPECT_FALSE(CISearchEdit::instance().IsOpen());
     EXPECT_EQ(CISearchEdit::instance().GetController(), nullptr);
-    HWND box = CISearchEdit::instance().GetSafeHwnd();
-    ASSERT_NE(box, nullptr);
-    ::SendMessageA(box, WM_CHAR, 'q', 0); // reaches no controller
-    ::SendMessageA(box, WM_KEYDOWN, VK_F3, 1);
+    EXPECT_EQ(CISearchEdit::instance().GetSafeHwnd(), nullptr);
+}
+
+// F3 reaches the controller only when it wants the key; two searches in a row make the field twice,
+// and the frame hears how much room its message needs, then its default back.
+TEST_F(MainFrameTest, F3GoesToAWillingControllerAndEachSearchMakesItsField) {
+    std::vector<int> widths;
+    CISearchEdit::set_status_text_width([&widths](int w) { widths.push_back(w); });
+    Recording_editor ed;
+    CISearchEdit& box = CISearchEdit::instance();
+    ASSERT_TRUE(box.Start(&ed, "", true));
+    EXPECT_EQ(box.GetText().str(), "") << "an empty search";
+    EXPECT_EQ(message(), CString("Folding ISearch: "));
+    ed.wants = false;
+    ::SendMessageA(box.GetSafeHwnd(), WM_KEYDOWN, VK_F3, 1);
+    EXPECT_TRUE(ed.handled.empty()) << "not wanted, not passed";
+    ed.wants = true;
+    ::SendMessageA(box.GetSafeHwnd(), WM_KEYDOWN, VK_F3, 1);
+    EXPECT_EQ(ed.handled, std::vector<UINT>{VK_F3});
+    HWND first = box.GetSafeHwnd();
+    RECT placed{};
+    ::GetWindowRect(first, &placed);
+    box.End(false, false);
+    ASSERT_EQ(widths.size(), 2u);
+    POINT right{placed.right, placed.top};
+    ::ScreenToClient(bar.m_hWnd, &right);
+    EXPECT_EQ(widths[0], right.x) << "the message needs room up to the field's right edge";
+    EXPECT_EQ(placed.right - placed.left, CISearchEdit::box_width);
+    EXPECT_EQ(widths[1], -1);
+    ASSERT_TRUE(box.Start(&ed, "again", false));
+    EXPECT_NE(box.GetSafeHwnd(), nullptr);
+    EXPECT_TRUE(box.IsOpen());
+    EXPECT_EQ(box.GetText().str(), "again");
 }
 
 TEST_F(MainFrameTest, FocusLossEndsOnlyASearchThatTookTheFocus) {
@@ -139,13 +196,13 @@ TEST_F(MainFrameTest, FocusLossEndsOnlyASearchThatTookTheFocus) {
     ASSERT_TRUE(CISearchEdit::instance().Start(&ed, "x", false));
     ::SetFocus(frame->m_hWnd);
     EXPECT_TRUE(ed.closed.empty()) << "the box never had the focus";
-    CISearchEdit::instance().Close(IDCANCEL);
+    CISearchEdit::instance().End(true, false);
     ed.closed.clear();
 
     ASSERT_TRUE(CISearchEdit::instance().Start(&ed, "x", true));
     ::SetFocus(other);
     ASSERT_EQ(ed.closed.size(), 1u);
-    EXPECT_EQ(ed.closed[0], "x/" + std::to_string(IDOK));
+    EXPECT_EQ(ed.closed[0], "x/0");
     EXPECT_EQ(::GetFocus(), other) << "the focus stays where it went";
 }
 

@@ -1,4 +1,4 @@
-#include "forms/Modal_counter_guard.h"
+#include "controls/Modal_counter_guard.h"
 
 #include "mfc/afx_app.h"
 #include "vqframe/CVQMDIFrame.h"
