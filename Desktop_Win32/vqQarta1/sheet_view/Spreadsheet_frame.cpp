@@ -284,7 +284,7 @@ public:
     }
     // A renewal opens the presentation afresh over the same collection. An item or a text the old
     // contract was asked to select is selected in the renewed rows.
-    void renew(std::uint32_t, std::uint32_t) override {
+    void renew(std::uint32_t mask, std::uint32_t) override {
         if (!m_frame.m_collection)
             return;
         qCollection* collection = m_frame.m_collection;
@@ -293,8 +293,11 @@ public:
         std::uint32_t request = old ? old->get_refresh_request() : 1u;
         std::int32_t select_item = old ? old->get_select_item() : 0;
         const vq_string select_text = old ? old->get_select_text() : vq_string();
-        // Otherwise the current row stays the current row of the renewed sheet.
-        if (request != request_refresh_select_item && request != request_refresh_select_text)
+        // Columns renewed alone (moved, frozen, edited) leave the rows as they were: the current row
+        // stays the current row of the renewed sheet.
+        const bool columns_only =
+            mask == Frame_update_batch::renew_mask_of(Frame_update_batch::code_renew_columns);
+        if (columns_only && request != request_refresh_select_item && request != request_refresh_select_text)
             if (Data_set_spreadsheet_presenter_with_sensors* p = m_frame.table_presenter())
                 if (qItem* current = p->item_at(p->state().active_row)) {
                     request = request_refresh_select_item;
