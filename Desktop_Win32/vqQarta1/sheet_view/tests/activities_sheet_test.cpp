@@ -511,6 +511,19 @@ TEST_F(Activities_sheet, ColumnsRenewedAfterAHeaderDragShowTheirRowsAgain) {
     }
     EXPECT_EQ(table.source()->caption_text(0), second) << "the renewed columns keep the new order";
     EXPECT_EQ(table.source()->caption_text(1), first);
+
+    // Freezing columns from the header's menu renews the columns the same way.
+    (void)requests->take(sheet.get());
+    ASSERT_TRUE(sheet->run_command(Sheet_context_menu::cmd_freeze_left, 2));
+    queued = requests->take(sheet.get());
+    ASSERT_NE(queued, nullptr);
+    (void)sheet->update_content(0, queued.get());
+    EXPECT_TRUE(take_rows());
+    Data_set_spreadsheet_presenter_with_sensors& frozen = *sheet->table_presenter();
+    EXPECT_EQ(frozen.column_preset()->get_frozen_columns(), 3);
+    const qItem* still = frozen.item_at(frozen.state().active_row);
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(still->getQString("Name").str(), current_name) << "the current row stays current";
     close();
 }
 
