@@ -284,15 +284,25 @@ public:
     }
     // A renewal opens the presentation afresh over the same collection. An item or a text the old
     // contract was asked to select is selected in the renewed rows.
-    void renew(std::uint32_t, std::uint32_t) override {
+    void renew(std::uint32_t mask, std::uint32_t) override {
         if (!m_frame.m_collection)
             return;
         qCollection* collection = m_frame.m_collection;
         const std::string presentation = m_frame.m_presentation;
         const Presentation_contract* old = m_frame.m_open ? m_frame.m_open->contract.get() : nullptr;
-        const std::uint32_t request = old ? old->get_refresh_request() : 1u;
-        const std::int32_t select_item = old ? old->get_select_item() : 0;
+        std::uint32_t request = old ? old->get_refresh_request() : 1u;
+        std::int32_t select_item = old ? old->get_select_item() : 0;
         const vq_string select_text = old ? old->get_select_text() : vq_string();
+        // Columns renewed alone (moved, frozen, edited) leave the rows as they were: the current row
+        // stays the current row of the renewed sheet.
+        const bool columns_only =
+            mask == Frame_update_batch::renew_mask_of(Frame_update_batch::code_renew_columns);
+        if (columns_only && request != request_refresh_select_item && request != request_refresh_select_text)
+            if (Data_set_spreadsheet_presenter_with_sensors* p = m_frame.table_presenter())
+                if (qItem* current = p->item_at(p->state().active_row)) {
+                    request = request_refresh_select_item;
+                    select_item = static_cast<std::int32_t>(current->get_handle());
+                }
         if (!m_frame.open(collection, presentation)) {
             if (m_frame.m_table.hooks().message)
                 m_frame.m_table.hooks().message(m_frame.m_error);
@@ -1608,6 +1618,10 @@ void Spreadsheet_frame::OnPaint() {
     for (const RECT& r : {table_update, right_of, below})
         if (r.left < r.right && r.top < r.bottom)
             BitBlt(screen, r.left, r.top, r.right - r.left, r.bottom - r.top, back, r.left, r.top, SRCCOPY);
+    // A new picture of the rows goes to the display now: while the assistance's messages keep coming
+    // (a renewed sheet's rows arriving by the loading refresh), the message loop would hold it back.
+    if (!IsRectEmpty(&table_update))
+        GdiFlush();
 }
 
 HBITMAP Spreadsheet_frame::back_buffer(HDC screen, int width, int height) {

@@ -1,6 +1,7 @@
 #include "sheet_view/Spreadsheet_table.h"
 
 #include "sheet_view/Drawing_drag_latch.h"
+#include "sheet_view/Frame_update_batch.h"
 #include "sheet_view/Incremental_search.h"
 #include "sheet_view/Sheet_cell_popups.h"
 #include "sheet_view/Sheet_combo_typing.h"
@@ -1397,7 +1398,8 @@ void Spreadsheet_table::size_from_leading_edge(std::int32_t column, std::int32_t
     while (previous >= 0 && !g.columns()[static_cast<std::size_t>(previous)].visible)
         --previous;
     const Column_definition* p = previous >= 0 ? m_source->column(previous) : nullptr;
-    if ((d && d->is_right_margin()) || !p) {
+    // The floating margin column and the margin's first column take no room from a neighbour.
+    if ((d && d->is_right_margin()) || column == g.first_trailing_column() || !p) {
         // The margin grows only over the room the scrolled columns leave.
         width = std::min(width, current - minimum + (g.scrolling_end() - g.frozen_end()));
         m_presenter->set_column_width(column, std::max(width, minimum));
@@ -1924,6 +1926,9 @@ void Spreadsheet_table::on_left_button_up(POINT point) {
         // The preset takes the new order whole; the columns are renewed at the next idle time.
         if (m_presenter)
             m_presenter->columns_reordered();
+        if (User_assistance_interface* holder =
+                m_bar_holder ? m_bar_holder->drawing_update_target() : nullptr)
+            request_content_update(holder, Frame_update_batch::code_renew_columns);
         end_press_drag();
         m_columns_moved = true;
         if (*self && m_hooks.tool_script)

@@ -411,6 +411,122 @@ TEST_F(Activities_sheet, TheSheetShowsAtOnceAndTakesItsRowsFromTheLoadingRefresh
     EXPECT_EQ(frame->table_presenter()->get_entry_count(), 20000);
 }
 
+// A header dragged past the middle of the next one moves its column, and the sheet asks for its columns
+// to be renewed at the next idle pass, as freezing columns does. The renewal opens the presentation
+// afresh and collects its rows on the worker again: they come back by the new loading refresh, in the
+// new column order.
+TEST_F(Activities_sheet, ColumnsRenewedAfterAHeaderDragShowTheirRowsAgain) {
+    make_project(40);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_NE(open(), nullptr);
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    ASSERT_NE(activities, nullptr);
+    parent.CreateEx(0, AfxRegisterWndClass(0), "Activities", WS_OVERLAPPEDWINDOW, 0, 0, width + 40,
+                    height + 60, nullptr, nullptr);
+    sheet = std::make_unique<Spreadsheet_frame>();
+    sheet->scroll_animator().set_job_sink([](const User_assistance::Job_ptr&) { return true; });
+    ASSERT_TRUE(sheet->CreateFrame(&parent, RECT{0, 0, width, height}, 1));
+    ASSERT_TRUE(sheet->open(activities, "Activities")) << sheet->last_error();
+    // The animator's last look at a finished collection brings its rows.
+    const auto take_rows = [&] {
+        const std::shared_ptr<User_assistance::Data_set_worker_actor_job> loading =
+            sheet->scroll_animator().loading_job();
+        if (!loading || !loading->worker_job())
+            return false;
+        loading->worker_job()->wait_completed();
+        data_set_worker.process_main_thread_idle_actions();
+        if (!loading->is_animation_reasonable())
+            return false;
+        sheet->scroll_animator().animation_step(*loading);
+        return loading->is_closed();
+    };
+    ASSERT_TRUE(take_rows());
+    ASSERT_EQ(sheet->table_presenter()->get_entry_count(), 40);
+    Spreadsheet_table& table = sheet->table();
+    const std::string first = table.source()->caption_text(0), second = table.source()->caption_text(1);
+    ASSERT_NE(first, second);
+    // Each header's span along the header band.
+    int left[2] = {-1, -1}, right[2] = {-1, -1};
+    for (int x = 0; x < width; ++x) {
+        const Sheet_hit hit = table.hit_test(POINT{x, 5});
+        if (hit.code == sheet_hit_header && (hit.column == 0 || hit.column == 1)) {
+            int& l = left[hit.column];
+            l = l < 0 ? x : l;
+            right[hit.column] = x;
+        }
+    }
+    ASSERT_GE(left[0], 0);
+    ASSERT_GT(left[1], right[0]);
+    Update_request_list* requests = thread_update_requests();
+    ASSERT_NE(requests, nullptr);
+    (void)requests->take(sheet.get());
+    // The current row, away from the top.
+    Data_set_spreadsheet_presenter_with_sensors* before = sheet->table_presenter();
+    before->select_cell(0, 7, false);
+    const qItem* current = before->item_at(before->state().active_row);
+    ASSERT_NE(current, nullptr);
+    const std::string current_name = current->getQString("Name").str();
+
+    // The first header, pressed in its middle, is carried until its middle lies a little past the
+    // second's.
+    const int from = (left[0] + right[0]) / 2, to = (left[1] + right[1]) / 2 + 4;
+    send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from, 5));
+    send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((from + to) / 2, 5));
+    send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to, 5));
+    send(WM_LBUTTONUP, 0, MAKELPARAM(to, 5));
+    EXPECT_EQ(table.source()->caption_text(0), second) << "the dragged column went after the next";
+    EXPECT_EQ(table.source()->caption_text(1), first);
+    std::unique_ptr<Update_content_commands> queued = requests->take(sheet.get());
+    ASSERT_NE(queued, nullptr) << "the renewal waits for the idle pass";
+    EXPECT_TRUE(queued->has_command(Frame_update_batch::code_renew_columns));
+
+    // The idle pass carries the renewal out, as the program's idle processing does.
+    (void)sheet->update_content(0, queued.get());
+    ASSERT_NE(sheet->table_presenter(), nullptr);
+    EXPECT_TRUE(take_rows()) << "the renewed sheet collects its rows again";
+    EXPECT_EQ(sheet->table_presenter()->get_entry_count(), 40) << "the renewed sheet shows its rows";
+    EXPECT_GT(table.source()->row_count(), 10);
+    {
+        Data_set_spreadsheet_presenter_with_sensors& renewed = *sheet->table_presenter();
+        const qItem* now = renewed.item_at(renewed.state().active_row);
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now->getQString("Name").str(), current_name) << "the current row stays current";
+    }
+    // The renewed sheet as the window paints it: the first rows' texts show below the header.
+    {
+        const RECT client = table.client();
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        sheet->draw(dc);
+        int dark = 0;
+        for (int x = 0; x < client.right; ++x)
+            for (int y = 30; y < 60; ++y)
+                dark += GetRValue(GetPixel(dc, x, y)) < 80 ? 1 : 0;
+        EXPECT_GT(dark, 50) << "the renewed sheet draws its rows";
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    EXPECT_EQ(table.source()->caption_text(0), second) << "the renewed columns keep the new order";
+    EXPECT_EQ(table.source()->caption_text(1), first);
+
+    // Freezing columns from the header's menu renews the columns the same way.
+    (void)requests->take(sheet.get());
+    ASSERT_TRUE(sheet->run_command(Sheet_context_menu::cmd_freeze_left, 2));
+    queued = requests->take(sheet.get());
+    ASSERT_NE(queued, nullptr);
+    (void)sheet->update_content(0, queued.get());
+    EXPECT_TRUE(take_rows());
+    Data_set_spreadsheet_presenter_with_sensors& frozen = *sheet->table_presenter();
+    EXPECT_EQ(frozen.column_preset()->get_frozen_columns(), 3);
+    const qItem* still = frozen.item_at(frozen.state().active_row);
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(still->getQString("Name").str(), current_name) << "the current row stays current";
+    close();
+}
+
 // The first paint of a sheet opened while its rows are collected takes rows the worker has finished
 // meanwhile and draws them once: no refresh of theirs is left queued for a second picture. Rows the
 // worker is still far from finishing come by the loading refresh after a first picture without them,

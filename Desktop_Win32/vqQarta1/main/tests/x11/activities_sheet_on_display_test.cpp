@@ -158,6 +158,11 @@ TEST_P(OnDisplay, AHeaderDraggedPastTheNextOneMovesItsColumn) {
     if (after.size() > 2) {
         EXPECT_NEAR(after[2], edges[2], 2) << "the two columns together keep their room";
     }
+    // The columns are renewed at the next idle time: the sheet shows its rows again under them.
+    const Box body{c.x + edges[0], c.y + rows_top + 1, c.w - edges[0], c.h - rows_top - 1};
+    EXPECT_TRUE(wait_until([&] { return text_lines_in(body).size() >= 20; }))
+        << "the renewed sheet shows " << text_lines_in(body).size() << " rows of text";
+    shot("columns-renewed");
     EXPECT_TRUE(program_running());
 }
 
