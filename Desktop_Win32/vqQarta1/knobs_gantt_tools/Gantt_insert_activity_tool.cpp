@@ -70,6 +70,9 @@ std::int32_t to_sheet(std::int32_t device, std::int32_t row_units, std::int32_t 
     return row_device > 0 ? ::MulDiv(device, row_units, row_device) : device;
 }
 
+// The least height of a sheet's row (sheet units).
+constexpr std::int32_t least_row_height = 450;
+
 // A new row shown as the sibling of the row it follows: after that row's sub-rows.
 constexpr std::uint32_t row_after_sibling = Data_set_spreadsheet_presenter_with_sensors::row_after_sub_rows;
 
@@ -263,12 +266,13 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
         return item_of(*static_cast<const Tree_data_item*>(made.entry()));
     };
     // The row taller than its bars gives the part below the pointer to the new row.
+    // Neither part is lower than a sheet's least row.
     const auto cut_row = [&](const tIndex_entry& row, std::int32_t height) -> std::int32_t {
-        if (height <= p.bars)
+        const std::int32_t keep = std::max({p.offset, p.bars, least_row_height});
+        if (height <= keep)
             return 0;
-        const std::int32_t keep = std::max(p.offset, p.bars);
         presenter->set_row_height(row, keep);
-        return std::max(height - keep, p.line);
+        return std::max({height - keep, p.line, least_row_height});
     };
 
     if (p.location == empty_sheet) {
@@ -312,7 +316,7 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
     switch (mode) {
     case Mode::plain_rows: {
         if (p.location == past_last_row) {
-            presenter->set_row_height(owner_entry, std::max(0, owner_offset - p.top_gap));
+            presenter->set_row_height(owner_entry, std::max(least_row_height, owner_offset - p.top_gap));
             bool ok = false;
             std::uint32_t flags = row_after_sibling;
             if (row_entry.row_kind == 6) {
@@ -330,7 +334,7 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
             if (!ok || !made.entry())
                 return nullptr;
             qItem* item = shown(owner_entry, flags);
-            presenter->set_row_height(made, p.line);
+            presenter->set_row_height(made, std::max(p.line, least_row_height));
             return item;
         }
         const std::int32_t rest = p.location == below_bars ? cut_row(pressed, p.row_height) : 0;
@@ -355,7 +359,7 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
         if (p.location != on_bars && p.location != below_bars && p.location != past_last_row)
             return nullptr;
         // The owner grows by a bar line to take the new figure; the figure is the owner's sub-row.
-        presenter->set_row_height(owner_entry, std::max(0, owner_offset - p.top_gap) + p.line);
+        presenter->set_row_height(owner_entry, std::max(least_row_height, owner_offset - p.top_gap + p.line));
         if (is_activity_row(owner_item))
             return item_of(owner_item);
         if (!m.create_new_sub_item_from_expression(text(m_figure), item_of(owner_item), *active, owner_entry,
@@ -407,7 +411,7 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
             return shown(target, 0);
         }
         // A figure after the row: the row reaches down to the pointer, the figure follows it.
-        presenter->set_row_height(target, std::max(0, offset - p.top_gap));
+        presenter->set_row_height(target, std::max(least_row_height, offset - p.top_gap));
         if (!m.create_and_insert_new_item_from_expression(text(m_figure), item_of(target_item), *active,
                                                           target, made) ||
             !made.entry())
@@ -428,6 +432,10 @@ void Gantt_insert_activity_tool::stop(bool keep) {
     if (m_in_sheet && m_made && !keep)
         if (qThread* thread = Qarta_server::get_current_calling_thread())
             thread->rollback_transaction();
+    // The idle pass may commit again.
+    if (m_held && m_held->m_nModalDepth > 0)
+        --m_held->m_nModalDepth;
+    m_held = nullptr;
     m_in_sheet = false;
     m_made = 0;
 }
@@ -461,6 +469,11 @@ int Gantt_insert_activity_tool::OnLButtonDown(int x, int y, int) {
         }
         m_made = made->get_handle();
         m_in_sheet = true;
+        // The idle pass commits nothing while the drag goes on: press and release are one step.
+        if (thread) {
+            ++thread->m_nModalDepth;
+            m_held = thread;
+        }
     }
     return tool_result::none;
 }
@@ -511,6 +524,14 @@ int Gantt_insert_activity_tool::OnLButtonUp(int x, int y, int) {
         return tool_result::tracking_ended;
     }
     thread->commit_transaction(0, 0, 0);
+    // The new activity is the one selected, in the sheet and on the chart, also once the sheet has
+    // put its row where the sheet's order wants it.
+    if (Graphics_container_holder* host = ground->host())
+        if (auto* knob = dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(host->get_row_keeper()))
+            if (Data_set_spreadsheet_presenter_with_sensors* presenter = knob->presenter()) {
+                presenter->select_item(item);
+                knob->reselect_after_refresh({m_made});
+            }
     ground->end_insert_tracking();
     stop(true);
     return tool_result::tracking_ended;

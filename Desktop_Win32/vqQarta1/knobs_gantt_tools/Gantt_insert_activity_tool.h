@@ -21,6 +21,7 @@ class General_spreadsheet_presentation_settings;
 class Gantt_chart_ground;
 class qCollection;
 class qItem;
+class qThread;
 struct Subcollection_info;
 struct Tree_data_item;
 
@@ -112,4 +113,5 @@ private:
     POINT m_from{0, 0}, m_to{0, 0};
     std::uint32_t m_made = 0; // the item the press made (by handle)
     bool m_in_sheet = false;  // the press made its item in a sheet (its undo step is open)
+    qThread* m_held = nullptr; // the thread whose idle commit the drag holds
 };

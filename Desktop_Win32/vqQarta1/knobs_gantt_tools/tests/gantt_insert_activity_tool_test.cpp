@@ -231,6 +231,7 @@ TEST_F(Gantt_insert_in_sheet, APressOnARowShowsTheNewItemAfterItAndTheReleaseDat
     EXPECT_EQ(made->get_property(start).GetDate(), vq_date(2027, 1, 3));
     EXPECT_EQ(made->get_property(end).GetDate(), vq_date(2027, 1, 7));
     EXPECT_FALSE(thread->has_open_transaction()) << "press and release are one step, done";
+    EXPECT_EQ(sheet->get_selected_index_entry().entry(), position(2).entry()) << "the new row is selected";
 }
 
 TEST_F(Gantt_insert_in_sheet, ADragShorterThanADayOrEscapeTakesTheNewItemBack) {
@@ -265,6 +266,28 @@ TEST_F(Gantt_insert_in_sheet, APressPastTheLastRowReachesItDownToThePointerAndAd
     EXPECT_EQ(names(), "A B C D new");
     EXPECT_EQ(height(3), 1150) << "the last row reaches the pointer, less the gap above a bar";
     tool.OnKeyDown(VK_ESCAPE, 1);
+}
+
+// Only a whole number other than 0 makes a row a summary row; a boolean never does, and rows flagged
+// 0x0020 or 0x0100 are never asked.
+TEST_F(Gantt_insert_in_sheet, ARowSumsOthersUpOnlyWhenTheScriptGivesAWholeNumber) {
+    const struct {
+        const char* script;
+        std::uint16_t flags;
+        bool summary;
+    } cases[] = {
+        {"1", 0, true},       {"2 * 3", 0, true},   {"0", 0, false},
+        {"true", 0, false},   {"1 = 1", 0, false},  {"\"1\"", 0, false},
+        {"1", 0x0020, false}, {"1", 0x0100, false}, {"self.NoSuch", 0, false},
+    };
+    for (const auto& c : cases) {
+        General_spreadsheet_presentation_settings settings;
+        settings.add_expression_def(vq_string(c.script), 0, Tool::setting_summary);
+        tool.load_expressions(&settings);
+        Tree_data_item row = *entry(0);
+        row.flags = c.flags;
+        EXPECT_EQ(tool.is_summary_row(row), c.summary) << c.script << " " << c.flags;
+    }
 }
 
 TEST_F(Gantt_insert_in_sheet, AScriptThatGivesNoItemMakesNothingToTrack) {
