@@ -111,7 +111,7 @@ private:
     vq_string m_first_row, m_next_row, m_sub_row, m_figure, m_summary;
     Gantt_chart_ground* m_ground = nullptr;
     POINT m_from{0, 0}, m_to{0, 0};
-    std::uint32_t m_made = 0; // the item the press made (by handle)
-    bool m_in_sheet = false;  // the press made its item in a sheet (its undo step is open)
+    std::uint32_t m_made = 0;  // the item the press made (by handle)
+    bool m_in_sheet = false;   // the press made its item in a sheet (its undo step is open)
     qThread* m_held = nullptr; // the thread whose idle commit the drag holds
 };
