@@ -358,10 +358,20 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
     case Mode::row_figures: {
         if (p.location != on_bars && p.location != below_bars && p.location != past_last_row)
             return nullptr;
-        // The owner grows by a bar line to take the new figure; the figure is the owner's sub-row.
-        presenter->set_row_height(owner_entry, std::max(least_row_height, owner_offset - p.top_gap + p.line));
-        if (is_activity_row(owner_item))
-            return item_of(owner_item);
+        // A bar-line row, or a press past the last row, grows its owner by a bar line to take the new
+        // figure.
+        if (owner != p.row || p.location == past_last_row)
+            presenter->set_row_height(owner_entry,
+                                      std::max(least_row_height, owner_offset - p.top_gap + p.line));
+        if (is_activity_row(owner_item)) {
+            // An activity of the planning model is its own row's figure and is never dated again by a
+            // press: the new figure is the activity made after it.
+            if (!m.create_and_insert_new_item_from_expression(text(m_figure), item_of(owner_item), *active,
+                                                              owner_entry, made) ||
+                !made.entry())
+                return nullptr;
+            return shown(owner_entry, row_after_sibling);
+        }
         if (!m.create_new_sub_item_from_expression(text(m_figure), item_of(owner_item), *active, owner_entry,
                                                    made) ||
             !made.entry())

@@ -171,6 +171,10 @@ public:
         Auto_data_collector& c = new_collector();
         auto code =
             build_auto_collector_instructions(activity, source_kind_unowned_collection, Source_descriptor());
+        if (!group_by.empty()) {
+            code->group_levels().push_back({group_by, Collector_sort_direction::ascending, ""});
+            c.set_auto_expand_level(3);
+        }
         c.set_auto_code(*code);
         c.set_source_collection(activity->GetQAllItemCollection());
         present();
@@ -208,6 +212,7 @@ public:
     }
     std::int32_t height(std::int32_t row) const { return presenter->window()->get_row(row)->height; }
 
+    std::string group_by; // the sheet's grouping, when it has one
     int end = -1;
     std::unique_ptr<Tree_data_container> container;
     std::unique_ptr<Data_spreadsheet_vorel_gantt_knob> knob;
@@ -296,6 +301,33 @@ TEST_F(Gantt_insert_in_sheet, AScriptThatGivesNoItemMakesNothingToTrack) {
     EXPECT_FALSE(tool.is_drawing());
     EXPECT_EQ(tool.made_item(), nullptr);
     EXPECT_EQ(names(), "A B C D");
+}
+
+// A sheet of activities under group rows: a press on an activity's row makes the next activity after
+// it; the activity pressed keeps its dates.
+class Gantt_insert_in_groups : public Gantt_insert_in_sheet {
+public:
+    void SetUp() override {
+        group_by = "self.Duration";
+        Gantt_insert_in_sheet::SetUp();
+    }
+};
+
+TEST_F(Gantt_insert_in_groups, APressOnAnActivityUnderAGroupMakesTheNextActivityAfterIt) {
+    ASSERT_GE(presenter->row_count(), 2);
+    ASSERT_TRUE(entry(0)->is_group());
+    const std::string before = names();
+    qItem* pressed = qItem::from_handle(entry(1)->item);
+    ASSERT_NE(pressed, nullptr);
+    tool.OnLButtonDown(20, 50, 0); // the first activity, under the group
+    qItem* made = tool.made_item();
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, pressed);
+    EXPECT_EQ(qItem::from_handle(entry(2)->item), made) << names();
+    tool.OnLButtonUp(60, 50, 0);
+    EXPECT_TRUE(pressed->get_property(start).GetDate().IsNull()) << "the activity pressed keeps its dates";
+    EXPECT_EQ(made->get_property(start).GetDate(), vq_date(2027, 1, 3));
+    EXPECT_EQ(height(1), 450) << "the row pressed stays as high";
 }
 
 } // namespace insert_tool_test
