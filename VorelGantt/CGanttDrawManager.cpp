@@ -2757,6 +2757,71 @@ void CGanttDrawManager::Ground::show_new_bar(const POINT* from, const POINT* to)
     m_manager.redraw();
 }
 
+Graphics_container_holder* CGanttDrawManager::Ground::host() const noexcept {
+    return m_manager.m_pContainer ? m_manager.m_pContainer->get_host() : nullptr;
+}
+
+bool CGanttDrawManager::Ground::row_at(POINT point, Gantt_ground_row& out) const {
+    const Graphics_container_holder* holder = host();
+    const Graphics_rows* rows = holder ? holder->get_container_rows() : nullptr;
+    if (!rows || rows->rows.empty())
+        return false;
+    const std::int32_t r = rows->across ? point.x : point.y;
+    if (r >= rows->header_start && r < rows->header_end)
+        return false;
+    const Graphics_row* hit = nullptr;
+    for (const Graphics_row& row : rows->rows)
+        if (r >= row.start && r < row.end)
+            hit = &row;
+    out = Gantt_ground_row{};
+    if (!hit) {
+        // Past the last row: the last row answers, for what follows it.
+        const Graphics_row& last = rows->rows.back();
+        if (r < last.end)
+            return false;
+        hit = &last;
+        out.beyond_last = true;
+    }
+    out.item = hit->item;
+    out.start = hit->start;
+    out.end = hit->end;
+    out.position = r;
+    const Gantt_bar_triple line = m_manager.bar_layout().bars;
+    // The row's own bar and the bars it carries, with the gaps above and below them.
+    bool any = false;
+    std::vector<std::uint32_t> items{hit->item};
+    items.insert(items.end(), hit->hosted.begin(), hit->hosted.end());
+    for (const std::uint32_t item : items) {
+        const CGanttTaskDo* task = item ? m_manager.find_task(item) : nullptr;
+        if (!task)
+            continue;
+        const RECT box = task->GetRect();
+        const std::int32_t top = (rows->across ? box.left : box.top) - line.top_gap;
+        const std::int32_t bottom = (rows->across ? box.right : box.bottom) + line.bottom_gap;
+        out.bars_start = any ? std::min(out.bars_start, top) : top;
+        out.bars_end = any ? std::max(out.bars_end, bottom) : bottom;
+        any = true;
+    }
+    if (!any) {
+        out.bars_start = hit->start;
+        out.bars_end = hit->start + line.sum();
+    }
+    return true;
+}
+
+void CGanttDrawManager::Ground::bar_line(std::int32_t& top_gap, std::int32_t& bar,
+                                         std::int32_t& bottom_gap) const {
+    const Gantt_bar_triple line = m_manager.bar_layout().bars;
+    top_gap = line.top_gap;
+    bar = line.height;
+    bottom_gap = line.bottom_gap;
+}
+
+void CGanttDrawManager::Ground::end_insert_tracking() {
+    for (CShape* bar : m_manager.selected_bars())
+        bar->OnEvent(gantt_event::rebuild_descriptions, 0, 0);
+}
+
 long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT flags, POINT point) {
     take_container(area.GetGraphItem());
     switch (message) {

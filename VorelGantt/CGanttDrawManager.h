@@ -673,6 +673,10 @@ private:
         bool day_at(POINT point, vq_date& day) const override;
         qCollection* activities() const override;
         void show_new_bar(const POINT* from, const POINT* to) override;
+        Graphics_container_holder* host() const noexcept override;
+        bool row_at(POINT point, Gantt_ground_row& out) const override;
+        void bar_line(std::int32_t& top_gap, std::int32_t& bar, std::int32_t& bottom_gap) const override;
+        void end_insert_tracking() override;
 
     private:
         CGanttDrawManager& m_manager;

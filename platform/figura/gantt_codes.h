@@ -185,11 +185,34 @@ enum : long {
 };
 } // namespace gantt_tool
 
+class Graphics_container_holder;
+
+// A row of a Gantt column under a point, along the row axis in the chart's device units: its edges,
+// the extent of its bars with the gaps around them (one bar line below its leading edge when it
+// carries none) and where the point lies along that axis.
+struct Gantt_ground_row {
+    std::uint32_t item = 0; // the row's item (0: a row without one)
+    std::int32_t start = 0, end = 0;
+    std::int32_t bars_start = 0, bars_end = 0;
+    std::int32_t position = 0;
+    bool beyond_last = false; // the point lies past the last row, which is the row given
+};
+
 // The ground of a Gantt column as the insert tool sees it: a press on it names this as its tracker.
 // The chart says which day lies under a point, where new activities go, and shows the bar a drag is
 // drawing.
 class Gantt_chart_ground : public CTracker {
 public:
+    // The host of the container the chart draws in (the sheet whose rows it shows); null for none.
+    virtual Graphics_container_holder* host() const noexcept { return nullptr; }
+    // The row under a point or, past the last row, the last row; false without rows or on the header.
+    virtual bool row_at(POINT, Gantt_ground_row&) const { return false; }
+    // One bar line across the rows: the gap above a bar, the bar, the gap below it (device units).
+    virtual void bar_line(std::int32_t& top_gap, std::int32_t& bar, std::int32_t& bottom_gap) const {
+        top_gap = bar = bottom_gap = 0;
+    }
+    // An insertion's drag ended: the selected bars build their descriptions again (10611).
+    virtual void end_insert_tracking() {}
     Gantt_chart_ground() noexcept = default;
     ~Gantt_chart_ground() override = default;
     Gantt_chart_ground(const Gantt_chart_ground&) = delete;

@@ -445,6 +445,24 @@ void register_planning_operations() {
             set_predecessors(self, kernel::script::to_text(args[0]));
             return Value::null();
         });
+        // What the Gantt column's insert tool asks of the model: a new activity of the project beside
+        // the one pressed (the activities have no sub-activities: a sub-row's is one more of the
+        // project's), the project's first one, and whether an activity sums others up (none does).
+        const auto new_activity = [](qCollection* activities) {
+            qItem* made = activities
+                              ? activities->CreateNewElement(Qarta_server::get_current_calling_thread())
+                              : nullptr;
+            return made ? Value::from_object(kernel::binding::item_object(made)) : Value::null();
+        };
+        for (const char* name :
+             {"CreateAPGAndTaskAfterMe", "CreateSubAPGAndTaskAfterMe", "Add4TaskInsertTool"})
+            register_item_operation("Activity", name, 0, [new_activity](qItem* self, Args) {
+                return new_activity(self->get_owner_collection());
+            });
+        register_item_operation("tl_Project", "CreateFirstAPGAndTask", 0, [new_activity](qItem* self, Args) {
+            return new_activity(self->get_collection("Activities"));
+        });
+        register_item_operation("Activity", "IsSummary", 0, [](qItem*, Args) { return Value::from_long(0); });
         return true;
     }();
     (void)registered;

@@ -1,17 +1,174 @@
 #include "knobs_gantt_tools/Gantt_insert_activity_tool.h"
 
-#include "figura/gantt_codes.h"
+#include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
+
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+
+#include "presentation/Data_window.h"
+#include "presentation/Presentation_contract.h"
+#include "presentation/Presentation_resolver.h"
+
+#include "figura/Graphics_container.h"
 #include "vqcore/informer.h"
+#include "vqcore/item_lock.h"
 #include "vqcore/variant.h"
-#include "vqcore/vq_string.h"
+#include "vqkernel/dataset/data_set_manipulator.h"
+#include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/script_error.h"
+#include "vqkernel/script_interpreter.h"
+#include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
+namespace {
+
+bool same_name(const std::string& a, const char* b) {
+    return vq_string(a.c_str()).CompareNoCase(b) == 0;
+}
+
+const char* type_name_of(const qItem* item) {
+    const qType* type = item ? item->get_type() : nullptr;
+    return type ? type->GetName().c_str() : "";
+}
+
+qItem* item_of(const Tree_data_item& entry) {
+    qItem* item = entry.item ? qItem::from_handle(entry.item) : nullptr;
+    return item && !item->is_deleted() ? item : nullptr;
+}
+
+// A press in a sheet's Gantt column: the sheet's pieces, the row pressed and the bar line in sheet
+// units.
+struct Press {
+    Data_set_spreadsheet_presenter_with_sensors& presenter;
+    Tree_data_index_set& active;
+    Data_container& container;
+    Gantt_insert_activity_tool::Location location;
+    std::int32_t row = -1;       // the window row pressed (past the last row: the last row)
+    std::int32_t row_height = 0; // its height, sheet units
+    std::int32_t offset = 0;     // the pointer's offset from the row's leading edge, sheet units
+    std::int32_t bars = 0;       // the row's bars extent, sheet units
+    std::int32_t top_gap = 0, line = 0;
+
+    Data_window_row* record(std::int32_t r) const { return presenter.window()->get_row(r); }
+    std::int32_t height_of(std::int32_t r) const {
+        const Data_window_row* w = record(r);
+        return w && (w->item.display_flags & Gantt_insert_activity_tool::display_no_height) == 0 ? w->height
+                                                                                                 : 0;
+    }
+};
+
+// Device units of a row to sheet units: the row's own height over its extent on the screen.
+std::int32_t to_sheet(std::int32_t device, std::int32_t row_units, std::int32_t row_device) {
+    return row_device > 0 ? ::MulDiv(device, row_units, row_device) : device;
+}
+
+// The least height of a sheet's row (sheet units).
+constexpr std::int32_t least_row_height = 450;
+
+// A new row shown as the sibling of the row it follows: after that row's sub-rows.
+constexpr std::uint32_t row_after_sibling = Data_set_spreadsheet_presenter_with_sensors::row_after_sub_rows;
+
+} // namespace
+
+Gantt_insert_activity_tool::Gantt_insert_activity_tool() noexcept : CTool(tool_id) {}
+
 Gantt_insert_activity_tool::~Gantt_insert_activity_tool() = default;
+
+void Gantt_insert_activity_tool::load_expressions(const General_spreadsheet_presentation_settings* settings) {
+    struct Slot {
+        int setting;
+        vq_string* field;
+        const char* fallback;
+    } const slots[] = {
+        {setting_first_row, &m_first_row, default_first_row},
+        {setting_next_row, &m_next_row, default_next_row},
+        {setting_sub_row, &m_sub_row, default_sub_row},
+        {setting_figure, &m_figure, default_figure},
+        {setting_summary, &m_summary, default_summary},
+    };
+    for (const Slot& s : slots) {
+        *s.field = vq_string(s.fallback);
+        Expression_definition definition;
+        if (settings && settings->get_expression_def(0, s.setting, definition))
+            *s.field = definition.text;
+    }
+}
+
+Gantt_insert_activity_tool::Location
+Gantt_insert_activity_tool::locate(bool has_rows, bool on_row, const Gantt_ground_row& row) noexcept {
+    if (!has_rows)
+        return empty_sheet;
+    if (!on_row)
+        return off_cells;
+    if (row.beyond_last)
+        return past_last_row;
+    return row.position <= row.bars_end ? on_bars : below_bars;
+}
+
+Gantt_insert_activity_tool::Mode Gantt_insert_activity_tool::mode_of(bool found,
+                                                                     const Subcollection_info& info) {
+    if (!found)
+        return Mode::none;
+    if (info.flags & Subcollection_info::flag_groups)
+        return info.kind == 3 ? Mode::plain_rows : Mode::row_figures;
+    if (info.flags & Subcollection_info::flag_items) {
+        // The planning model's activities are the chart's activity shapes.
+        if (same_name(info.type_name, "ActivityShape") || same_name(info.type_name, "Activity"))
+            return Mode::activity_shapes;
+        if (same_name(info.type_name, "tl_Project") || same_name(info.type_name, "GanttBarLine"))
+            return Mode::plain_rows;
+        return Mode::none;
+    }
+    return Mode::plain_rows;
+}
+
+bool Gantt_insert_activity_tool::is_activity_row(const Tree_data_item& entry) {
+    if (entry.row_kind == 0) {
+        const char* type = type_name_of(item_of(entry));
+        return (entry.flags & entry_not_activity) == 0 && item_of(entry) &&
+               (same_name(type, "ActivityShape") || same_name(type, "Activity"));
+    }
+    if (entry.row_kind == 1 || entry.row_kind == 2)
+        return (entry.flags & (entry_bar_line | entry_figure_inside)) == 0;
+    return false;
+}
+
+bool Gantt_insert_activity_tool::is_summary_row(const Tree_data_item& entry) const {
+    qItem* item = item_of(entry);
+    if ((entry.flags & entry_not_summary) != 0 || m_summary.IsEmpty() || !item)
+        return false;
+    try {
+        Qarta_vm_commander vm;
+        const kernel::script::Value v =
+            vm.evaluate_ui(std::string(m_summary.c_str()), kernel::binding::item_value(item));
+        // Only a whole number says so; a boolean or anything else does not.
+        return v.type() == kernel::script::Vt::long_ && v.raw_long() != 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::int32_t Gantt_insert_activity_tool::bar_top_by_pointer(std::int32_t offset, std::int32_t top_gap,
+                                                            std::int32_t bar,
+                                                            std::int32_t bottom_gap) noexcept {
+    const std::int32_t line = top_gap + bar + bottom_gap;
+    if (line <= 0)
+        return -1;
+    return std::max(0, offset) / line * line + top_gap;
+}
+
+qItem* Gantt_insert_activity_tool::made_item() const noexcept {
+    qItem* item = m_made ? qItem::from_handle(m_made) : nullptr;
+    return item && !item->is_deleted() ? item : nullptr;
+}
 
 qItem* Gantt_insert_activity_tool::make_activity(qCollection* activities, vq_date start, vq_date end,
                                                  std::string* error) {
@@ -40,16 +197,294 @@ qItem* Gantt_insert_activity_tool::make_activity(qCollection* activities, vq_dat
     return item;
 }
 
-void Gantt_insert_activity_tool::stop() {
+qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
+    in_sheet = false;
+    Graphics_container_holder* host = m_ground ? m_ground->host() : nullptr;
+    auto* knob = host ? dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(host->get_row_keeper()) : nullptr;
+    Data_set_spreadsheet_presenter_with_sensors* presenter = knob ? knob->presenter() : nullptr;
+    if (!presenter)
+        return nullptr;
+    in_sheet = true;
+    // A sheet bound without a presentation keeps the default scripts.
+    Presentation_contract* contract = presenter->contract();
+    std::optional<Presentation_resolver> resolver;
+    if (contract)
+        resolver.emplace(contract);
+    load_expressions(resolver ? resolver->get_general_settings() : nullptr);
+    Tree_data_index_set* active = presenter->active_set();
+    Data_container* container = presenter->data_container();
+    tIndex_data_window* window = presenter->window();
+    if (!active || !container || !window)
+        return nullptr;
+    tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &active->lock_record(), 0);
+    guard.acquire_mode1();
+
+    Gantt_ground_row hit;
+    const bool on_row = m_ground->row_at(at, hit);
+    Press p{*presenter, *active, *container, locate(presenter->row_count() > 0, on_row, hit)};
+    std::int32_t top_gap = 0, bar = 0, bottom_gap = 0;
+    m_ground->bar_line(top_gap, bar, bottom_gap);
+    if (p.location != empty_sheet && p.location != off_cells) {
+        for (std::int32_t r = 0; r < presenter->row_count() && p.row < 0; ++r)
+            if (const Data_window_row* w = window->get_row(r);
+                w && w->is_filled() && w->item.item == hit.item)
+                p.row = r;
+        if (p.row < 0)
+            return nullptr;
+        const std::int32_t device = hit.end - hit.start;
+        const std::int32_t units = window->get_row(p.row)->height;
+        p.row_height = p.height_of(p.row);
+        p.offset = to_sheet(hit.position - hit.start, units, device);
+        p.bars = to_sheet(hit.bars_end - std::min(hit.start, hit.bars_start), units, device);
+        p.top_gap = to_sheet(top_gap, units, device);
+        p.line = to_sheet(top_gap + bar + bottom_gap, units, device);
+    }
+    // A layout without a bar line places no bar.
+    if (p.location != empty_sheet && p.line <= 0)
+        return nullptr;
+
+    Subcollection_info info;
+    const Mode mode = mode_of(Data_set_manipulator::get_first_subcollection_info(*active, info), info);
+    if (mode == Mode::none)
+        return nullptr;
+
+    Data_set_manipulator m(Qarta_server::get_current_calling_thread(), container, 1);
+    m.prepare_containers_stack(100);
+    container->ignore_ordering_fields_changes();
+    const auto text = [](const vq_string& s) { return std::string(s.c_str()); };
+    tIndex_entry made(false);
+    const auto entry_at = [&](std::int32_t r) -> tIndex_entry {
+        tIndex_entry e(false);
+        if (const Data_window_row* w = window->get_row(r))
+            e = w->position;
+        return e;
+    };
+    const auto shown = [&](const tIndex_entry& after, std::uint32_t flags) {
+        if (auto* e = static_cast<Tree_data_item*>(made.entry()))
+            e->flags &= static_cast<std::uint16_t>(~entry_new);
+        presenter->insert_row_for_entry(made, after, flags);
+        return item_of(*static_cast<const Tree_data_item*>(made.entry()));
+    };
+    // The row taller than its bars gives the part below the pointer to the new row.
+    // Neither part is lower than a sheet's least row.
+    const auto cut_row = [&](const tIndex_entry& row, std::int32_t height) -> std::int32_t {
+        const std::int32_t keep = std::max({p.offset, p.bars, least_row_height});
+        if (height <= keep)
+            return 0;
+        presenter->set_row_height(row, keep);
+        return std::max({height - keep, p.line, least_row_height});
+    };
+
+    if (p.location == empty_sheet) {
+        if (mode != Mode::plain_rows)
+            return nullptr;
+        // The first collection row takes the first item; without one the index does.
+        for (std::int32_t r = 0; r < active->size(); ++r) {
+            const Tree_data_item* e = active->at_row(r);
+            if (e && (e->row_kind == 3 || e->row_kind == 6)) {
+                tIndex_entry owner(false);
+                active->attach_position_at_row(r, owner);
+                if (!m.create_new_sub_item_from_expression(text(m_first_row), item_of(*e), *active, owner,
+                                                           made))
+                    return nullptr;
+                return shown(tIndex_entry(false), 0);
+            }
+        }
+        qCollection* source = contract ? contract->get_source_collection() : nullptr;
+        if (!m.create_new_item_from_expression_in_empty_index(
+                text(m_first_row), source ? source->get_owner() : nullptr,
+                resolver ? resolver->get_source_type() : nullptr, *active, made))
+            return nullptr;
+        return shown(tIndex_entry(false), 0);
+    }
+    if (p.location == off_cells)
+        return nullptr;
+
+    tIndex_entry pressed = entry_at(p.row);
+    const Tree_data_item row_entry = window->get_row(p.row)->item;
+    // A bar-line row leads back to the row whose bar lines it carries.
+    std::int32_t owner = p.row;
+    std::int32_t edge_shift = 0; // how far the owner's leading edge lies above the pressed row's
+    while (owner > 0 && (window->get_row(owner)->item.flags & entry_bar_line) != 0) {
+        --owner;
+        edge_shift += p.height_of(owner);
+    }
+    const tIndex_entry owner_entry = entry_at(owner);
+    const Tree_data_item owner_item = window->get_row(owner)->item;
+    const std::int32_t owner_offset = p.offset + edge_shift;
+
+    switch (mode) {
+    case Mode::plain_rows: {
+        if (p.location == past_last_row) {
+            presenter->set_row_height(owner_entry, std::max(least_row_height, owner_offset - p.top_gap));
+            bool ok = false;
+            std::uint32_t flags = row_after_sibling;
+            if (row_entry.row_kind == 6) {
+                ok = m.create_new_sub_item_from_expression(text(m_first_row), item_of(owner_item), *active,
+                                                           owner_entry, made);
+                flags = 0;
+            } else if (is_summary_row(owner_item)) {
+                ok = m.create_new_sub_item_from_expression(text(m_sub_row), item_of(owner_item), *active,
+                                                           owner_entry, made);
+                flags = 0;
+            } else {
+                ok = m.create_and_insert_new_item_from_expression(text(m_next_row), item_of(owner_item),
+                                                                  *active, owner_entry, made);
+            }
+            if (!ok || !made.entry())
+                return nullptr;
+            qItem* item = shown(owner_entry, flags);
+            presenter->set_row_height(made, std::max(p.line, least_row_height));
+            return item;
+        }
+        const std::int32_t rest = p.location == below_bars ? cut_row(pressed, p.row_height) : 0;
+        bool ok = false;
+        std::uint32_t flags = row_after_sibling;
+        if (row_entry.row_kind == 6) {
+            ok = m.create_new_sub_item_from_expression(text(m_first_row), item_of(row_entry), *active,
+                                                       pressed, made);
+            flags = 0;
+        } else {
+            ok = m.create_and_insert_new_item_from_expression(text(m_next_row), item_of(row_entry), *active,
+                                                              pressed, made);
+        }
+        if (!ok || !made.entry())
+            return nullptr;
+        qItem* item = shown(pressed, flags);
+        if (rest > 0)
+            presenter->set_row_height(made, rest);
+        return item;
+    }
+    case Mode::row_figures: {
+        if (p.location != on_bars && p.location != below_bars && p.location != past_last_row)
+            return nullptr;
+        // A bar-line row, or a press past the last row, grows its owner by a bar line to take the new
+        // figure.
+        if (owner != p.row || p.location == past_last_row)
+            presenter->set_row_height(owner_entry,
+                                      std::max(least_row_height, owner_offset - p.top_gap + p.line));
+        if (is_activity_row(owner_item)) {
+            // An activity of the planning model is its own row's figure and is never dated again by a
+            // press: the new figure is the activity made after it.
+            if (!m.create_and_insert_new_item_from_expression(text(m_figure), item_of(owner_item), *active,
+                                                              owner_entry, made) ||
+                !made.entry())
+                return nullptr;
+            return shown(owner_entry, row_after_sibling);
+        }
+        if (!m.create_new_sub_item_from_expression(text(m_figure), item_of(owner_item), *active, owner_entry,
+                                                   made) ||
+            !made.entry())
+            return nullptr;
+        return shown(owner_entry, 0);
+    }
+    case Mode::activity_shapes: {
+        const bool past = p.location == past_last_row;
+        if (!past && (row_entry.flags & (entry_bar_line | entry_figure_inside)) == 0) {
+            const std::int32_t rest = cut_row(pressed, p.row_height);
+            if (!m.create_and_insert_new_item_from_expression(text(m_figure), item_of(row_entry), *active,
+                                                              pressed, made) ||
+                !made.entry())
+                return nullptr;
+            qItem* item = shown(pressed, row_after_sibling);
+            if (rest > 0)
+                presenter->set_row_height(made, rest);
+            return item;
+        }
+        // Back from the row to the one that owns it: an activity row one level deeper than where the
+        // walk started, or a row that takes its figures inside on the same level.
+        std::int32_t r = owner;
+        const std::uint16_t level = window->get_row(r)->item.level;
+        std::int32_t found = -1;
+        for (; r >= 0 && found < 0; --r) {
+            const Tree_data_item& e = window->get_row(r)->item;
+            if (r == owner ? (is_activity_row(e) || (e.flags & entry_figure_inside) != 0)
+                           : (((e.flags & entry_figure_inside) != 0 && e.level == level) ||
+                              (is_activity_row(e) && e.level == level + 1)))
+                found = r;
+        }
+        if (found < 0)
+            return nullptr;
+        const tIndex_entry target = entry_at(found);
+        const Tree_data_item target_item = window->get_row(found)->item;
+        std::int32_t offset = p.offset;
+        for (std::int32_t k = found; k < p.row; ++k)
+            offset += p.height_of(k);
+        if ((target_item.flags & entry_figure_inside) != 0) {
+            // A figure inside the row: the row's new sub-row.
+            const std::int32_t rest = cut_row(target, p.height_of(found));
+            (void)rest;
+            if (!m.create_new_sub_item_from_expression(text(m_figure), item_of(target_item), *active, target,
+                                                       made) ||
+                !made.entry())
+                return nullptr;
+            return shown(target, 0);
+        }
+        // A figure after the row: the row reaches down to the pointer, the figure follows it.
+        presenter->set_row_height(target, std::max(least_row_height, offset - p.top_gap));
+        if (!m.create_and_insert_new_item_from_expression(text(m_figure), item_of(target_item), *active,
+                                                          target, made) ||
+            !made.entry())
+            return nullptr;
+        return shown(target, row_after_sibling);
+    }
+    case Mode::none:
+        break;
+    }
+    return nullptr;
+}
+
+void Gantt_insert_activity_tool::stop(bool keep) {
     if (m_ground)
         m_ground->show_new_bar(nullptr, nullptr);
     m_ground = nullptr;
+    // A press that made its item in a sheet and is not kept takes the item back with its row.
+    if (m_in_sheet && m_made && !keep)
+        if (qThread* thread = Qarta_server::get_current_calling_thread())
+            thread->rollback_transaction();
+    // The idle pass may commit again.
+    if (m_held && m_held->m_nModalDepth > 0)
+        --m_held->m_nModalDepth;
+    m_held = nullptr;
+    m_in_sheet = false;
+    m_made = 0;
 }
 
 int Gantt_insert_activity_tool::OnLButtonDown(int x, int y, int) {
-    stop();
+    stop(false);
     m_ground = dynamic_cast<Gantt_chart_ground*>(GetContext().tracker);
     m_from = m_to = POINT{x, y};
+    if (!m_ground)
+        return tool_result::none;
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    // What was typed before stays a step of its own; the press and its release are the next one.
+    if (thread && thread->has_open_transaction())
+        thread->commit_transaction(0, 0, 0);
+    bool in_sheet = false;
+    qItem* made = nullptr;
+    try {
+        made = create_in_sheet(m_from, in_sheet);
+    } catch (const std::exception& e) {
+        made = nullptr;
+        if (informer)
+            informer->SetStatusLineText(vq_string(e.what()));
+    }
+    if (in_sheet) {
+        if (!made) {
+            // Nothing to track: what the scripts made on the way is taken back.
+            if (thread)
+                thread->rollback_transaction();
+            m_ground = nullptr;
+            return tool_result::none;
+        }
+        m_made = made->get_handle();
+        m_in_sheet = true;
+        // The idle pass commits nothing while the drag goes on: press and release are one step.
+        if (thread) {
+            ++thread->m_nModalDepth;
+            m_held = thread;
+        }
+    }
     return tool_result::none;
 }
 
@@ -66,23 +501,55 @@ int Gantt_insert_activity_tool::OnLButtonUp(int x, int y, int) {
     if (!ground)
         return tool_result::none;
     m_to = POINT{x, y};
-    stop();
     vq_date first, last;
-    if (!ground->day_at(m_from, first) || !ground->day_at(m_to, last))
-        return tool_result::clicked;
-    if (last < first)
+    const bool days = ground->day_at(m_from, first) && ground->day_at(m_to, last);
+    if (days && last < first)
         std::swap(first, last);
-    if (!(first < last))
-        return tool_result::clicked; // less than a day: nothing
-    std::string error;
-    if (!make_activity(ground->activities(), first, last, &error) && !error.empty() && informer)
-        informer->SetStatusLineText(vq_string(error.c_str()));
+    if (!days || !(first < last)) {
+        stop(false); // less than a day: nothing
+        return tool_result::clicked;
+    }
+    if (!m_in_sheet) {
+        stop(false);
+        std::string error;
+        if (make_activity(ground->activities(), first, last, &error))
+            ground->end_insert_tracking();
+        else if (!error.empty() && informer)
+            informer->SetStatusLineText(vq_string(error.c_str()));
+        return tool_result::tracking_ended;
+    }
+    qItem* item = made_item();
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    bool dated = false;
+    try {
+        dated = item && thread && item->SetProperty(thread, "Start", variant(first)) &&
+                item->SetProperty(thread, "End", variant(last));
+    } catch (...) {
+        dated = false; // an item whose dates take other values: nothing is kept
+    }
+    if (!dated) {
+        stop(false);
+        if (informer)
+            informer->SetStatusLineText(vq_string("The activity could not be made."));
+        return tool_result::tracking_ended;
+    }
+    thread->commit_transaction(0, 0, 0);
+    // The new activity is the one selected, in the sheet and on the chart, also once the sheet has
+    // put its row where the sheet's order wants it.
+    if (Graphics_container_holder* host = ground->host())
+        if (auto* knob = dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(host->get_row_keeper()))
+            if (Data_set_spreadsheet_presenter_with_sensors* presenter = knob->presenter()) {
+                presenter->select_item(item);
+                knob->reselect_after_refresh({m_made});
+            }
+    ground->end_insert_tracking();
+    stop(true);
     return tool_result::tracking_ended;
 }
 
 int Gantt_insert_activity_tool::OnKeyDown(UINT nKey, UINT) {
     if (nKey != VK_ESCAPE || !m_ground)
         return tool_result::none;
-    stop();
+    stop(false);
     return 1;
 }

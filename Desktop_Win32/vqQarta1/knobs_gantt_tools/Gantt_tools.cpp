@@ -66,8 +66,11 @@ void install_gantt_tools() {
         CGraphicsManager& graphics = *resources->m_pGraphicsManager;
         graphics.add_tool_creator(Mover_task_tool::tool_id, []() -> CTool* { return new Mover_task_tool; });
         graphics.add_tool_creator(Sizer_task_tool::tool_id, []() -> CTool* { return new Sizer_task_tool; });
-        graphics.add_tool_creator(Gantt_insert_activity_tool::tool_id,
-                                  []() -> CTool* { return new Gantt_insert_activity_tool; });
+        graphics.add_tool_creator(Gantt_insert_activity_tool::tool_id, []() -> CTool* {
+            auto* tool = new Gantt_insert_activity_tool;
+            tool->SetToolFlags(tool->GetToolFlags() & ~Gantt_insert_activity_tool::flag_default);
+            return tool;
+        });
         graphics.add_tool_creator(Gantt_link_tool::start_tool_id, []() -> CTool* {
             return new Gantt_link_tool(Gantt_link_tool::start_tool_id);
         });

@@ -4396,6 +4396,47 @@ bool Data_set_spreadsheet_presenter_with_sensors::insert_item_row_after(qItem* i
     return true;
 }
 
+std::uint32_t Data_set_spreadsheet_presenter_with_sensors::insert_row_for_entry(const tIndex_position& made,
+                                                                                const tIndex_position& after,
+                                                                                std::uint32_t flags) {
+    Item* e = record_of(made);
+    if (!m_sheet || !m_window || !e)
+        return 0;
+    std::uint32_t result = 0;
+    {
+        Context c(*this, 0);
+        e->flags &= static_cast<std::uint16_t>(~Item::flag_pending_expand);
+        // A row the window holds already stays the only one.
+        if (row_of_position(made) >= 0)
+            return after.entry() && row_of_position(after) >= 0 ? 1 : 0;
+        if (after.entry()) {
+            const std::int32_t row = row_of_position(after);
+            if (row < 0)
+                return 0;
+            std::int32_t r = row;
+            if ((flags & row_after_sub_rows) != 0) {
+                // The rows below it that lie deeper in the tree are its sub-rows as they show.
+                const std::uint16_t level = m_window->get_row(row)->item.level;
+                while (r + 1 < row_count() && m_window->get_row(r + 1)->item.level > level)
+                    ++r;
+            }
+            insert_row_at(c, r + 1, made);
+            trim_below(c);
+            // Below the view the window goes to the new row.
+            if (row_of_position(made) < 0)
+                anchor_on_entry(c, made);
+            result = 1;
+        } else {
+            append_row(c, made);
+            trim_below(c);
+            if (row_of_position(made) < 0)
+                anchor_on_entry(c, made);
+        }
+    }
+    copy_window_to_sheet();
+    return result;
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::refill_after_index_edit(const tIndex_entry& made) {
     {
         Context c(*this, 0);

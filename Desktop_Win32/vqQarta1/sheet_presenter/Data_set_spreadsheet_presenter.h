@@ -374,6 +374,7 @@ public:
               Auto_data_collector* collector = nullptr);
     // The container the data set's items are made in and whose change messages reach data_changed.
     void set_data_container(Data_container* container) noexcept { m_container = container; }
+    Data_container* data_container() const noexcept { return m_container; }
     // The window that shows the sheet, where the update contexts post their refreshes, and what queues
     // the refresh steps' commands for it; null for none (nothing is posted then).
     void set_frame(User_assistance_interface* frame, Sheet_refresh_steps* steps) noexcept {
@@ -539,6 +540,14 @@ public:
     // rows below it; the rows are filled again and the new row selected. False (no row changed, the
     // reason in last_error) when it has no place there.
     bool insert_item_row_after(qItem* item, const tIndex_position& after);
+    // A new entry of the active set (made by a chart's tool) shows at once, no longer new: right after
+    // the row of the entry it follows or, with bit 0 of the flags (row_after_sub_rows), after that row's
+    // sub-rows too; the window moves to it when that row was the last one and it falls below the view.
+    // Without an entry to follow it is appended at the window's end. 1 when it went after the row
+    // followed; 0 otherwise (also when that row is not loaded: nothing changes then).
+    static constexpr std::uint32_t row_after_sub_rows = 0x1;
+    std::uint32_t insert_row_for_entry(const tIndex_position& made, const tIndex_position& after,
+                                       std::uint32_t flags);
     // False when the column's script refused the value (its reason in last_error).
     bool commit_cell_value(int column, std::int32_t row, const variant& value);
     void toggle_cell_value(int column, std::int32_t row);

@@ -6,6 +6,7 @@
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_container.h"
 #include "vqkernel/dataset/data_set.h"
+#include "vqkernel/dataset/data_set_manipulator.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/item_move_message.h"
 #include "vqkernel/dataset/tIndex.h"
@@ -1747,6 +1748,43 @@ TEST_F(Data_set_presenter, AnItemACommandMadeGetsItsRowAfterTheSelectedOneAndThe
     EXPECT_FALSE(presenter->insert_item_row_after(nullptr, sheet->get_selected_index_entry()));
     EXPECT_FALSE(presenter->last_error().empty());
     EXPECT_EQ(set->get_active_set()->size(), static_cast<int>(fruit.size()) + 1);
+}
+
+// An entry a chart's tool put into the index shows at once after the row it follows, no longer new;
+// the window goes to it when it falls below the view; an entry to follow that has no row shows nothing.
+TEST_F(Data_set_presenter, AToolsNewEntryShowsAfterTheRowItFollows) {
+    make(fruit, 5);
+    ASSERT_EQ(rows(), "[apple] avocado banana blueberry cherry");
+    Data_set_manipulator m(thread, container.get(), 1);
+    const auto put_after = [&](const char* name, const tIndex_position& after) {
+        tIndex_entry made(false);
+        EXPECT_TRUE(m.insert_item_after(*set->get_active_set(), new_activity(name, 0), after, made))
+            << m.get_last_error();
+        return made;
+    };
+    tIndex_entry after(false);
+    after = presenter->window()->get_row(1)->position;
+    tIndex_entry kiwi = put_after("kiwi", after);
+    EXPECT_EQ(presenter->insert_row_for_entry(kiwi, after, P::row_after_sub_rows), 1u);
+    EXPECT_EQ(rows(), "[apple] avocado kiwi banana blueberry");
+    EXPECT_EQ(kiwi.get<Tree_data_item>()->flags & Tree_data_item::flag_pending_expand, 0);
+    EXPECT_EQ(presenter->insert_row_for_entry(kiwi, after, 0), 1u) << "shown once";
+    EXPECT_EQ(rows(), "[apple] avocado kiwi banana blueberry");
+
+    // After the last row shown: the window moves on to show it.
+    after = presenter->window()->get_row(4)->position;
+    tIndex_entry lime = put_after("lime", after);
+    EXPECT_EQ(presenter->insert_row_for_entry(lime, after, 0), 1u);
+    EXPECT_GE(presenter->find_window_row(*presenter->window(), lime), 0) << rows();
+
+    // Following an entry that has no row: nothing shows.
+    tIndex_entry outside(false);
+    ASSERT_GE(set->get_active_set()->attach_position_at_row(set->get_active_set()->size() - 1, outside), 0);
+    ASSERT_LT(presenter->find_window_row(*presenter->window(), outside), 0);
+    const std::string before = rows();
+    tIndex_entry yuzu = put_after("yuzu", outside);
+    EXPECT_EQ(presenter->insert_row_for_entry(yuzu, outside, 0), 0u);
+    EXPECT_EQ(rows(), before);
 }
 
 // Forty activities in groups by duration (seven groups), ten rows in view, a NUMBERING column after

@@ -593,16 +593,18 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     input().move(c.x + mid, c.y + y + 60);
 
     // "Insert activity" from the column's right-click menu, then a drag along the ground right of the
-    // bar: a new activity over the days dragged, its bar where they lie in a new row at the top of the
-    // sheet (it has no code, and the sheet is sorted by code); Ctrl+Z takes it back and Escape gives
-    // the pointer back.
+    // bar: a new activity over the days dragged, its bar where they lie in a new row right after the
+    // row pressed, selected; Ctrl+Z takes it back with its row and Escape gives the pointer back.
     const int new_left = bar.second + 12 * one_day, new_right = bar.second + 16 * one_day;
-    const auto first_bar_left = [&] {
-        const std::vector<std::pair<int, int>> now = bar_tops(dpy(), c);
-        return now.empty() ? -1 : now.front().first;
+    // A bar over those days in the row after the one pressed (where the next bar stands now).
+    const int below = tops[3].second + (tops[3].second - y);
+    const auto new_bar_top = [&] {
+        for (const std::pair<int, int>& b : bar_tops(dpy(), c))
+            if (std::abs(b.first - new_left) <= 4 && b.second > y && b.second < below)
+                return b.second;
+        return -1;
     };
-    const int first_left = first_bar_left();
-    ASSERT_GT(std::abs(first_left - new_left), 8);
+    ASSERT_LT(new_bar_top(), 0) << "a bar stands where the new one goes already";
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     std::optional<Top_window> menu = context_menu_at(c.x + new_left, c.y + y + 2);
     ASSERT_TRUE(menu) << "no menu on the Gantt column";
@@ -611,11 +613,11 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     input().click(menu->client.x + menu->client.w / 2, menu->client.y + menu->client.h / 2);
     EXPECT_TRUE(wait_gone(menu->id));
     input().drag(c.x + new_left, c.y + y + 2, c.x + new_right, c.y + y + 2);
-    EXPECT_TRUE(wait_until([&] { return std::abs(first_bar_left() - new_left) <= 4; }))
-        << "no new bar at the top over the days dragged";
+    EXPECT_TRUE(wait_until([&] { return new_bar_top() >= 0; }))
+        << "no new bar in the row after the one pressed over the days dragged";
     shot("activity-inserted");
     input().key("ctrl+z");
-    EXPECT_TRUE(wait_until([&] { return first_bar_left() == first_left; })) << "Ctrl+Z left the new activity";
+    EXPECT_TRUE(wait_until([&] { return new_bar_top() < 0; })) << "Ctrl+Z left the new activity";
     input().key("Escape");
     ASSERT_TRUE(wait_ready());
 

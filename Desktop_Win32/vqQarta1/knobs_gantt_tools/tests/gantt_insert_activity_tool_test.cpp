@@ -1,0 +1,333 @@
+// The insert-activity tool in the Gantt column of a sheet: the press makes the new item with the
+// presentation's script and the sheet shows its row at once, with the heights the press asks for;
+// the release dates it over the days dragged; a drag shorter than a day takes it back.
+#include "knobs_gantt_tools/Gantt_insert_activity_tool.h"
+
+#include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
+
+#include "presented_sheet_fixture.h"
+
+#include "figura/Graphics_container.h"
+#include "vqkernel/dataset/data_container.h"
+#include "vqkernel/dataset/data_set_manipulator.h"
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "win32/win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace insert_tool_test {
+
+using Tool = Gantt_insert_activity_tool;
+
+TEST(Gantt_insert_activity_tool, ThePresentationsSettingsReplaceTheScriptsTheyHold) {
+    Tool tool;
+    tool.load_expressions(nullptr);
+    EXPECT_EQ(tool.first_row_expression(), vq_string("self.CreateFirstAPGAndTask()"));
+    EXPECT_EQ(tool.next_row_expression(), vq_string("self.CreateAPGAndTaskAfterMe()"));
+    EXPECT_EQ(tool.sub_row_expression(), vq_string("self.CreateSubAPGAndTaskAfterMe()"));
+    EXPECT_EQ(tool.figure_expression(), vq_string("self.Add4TaskInsertTool()"));
+    EXPECT_EQ(tool.summary_expression(), vq_string("self.IsSummary()"));
+
+    General_spreadsheet_presentation_settings settings;
+    settings.add_expression_def(vq_string("self.Next()"), 0, Tool::setting_next_row);
+    settings.add_expression_def(vq_string("self.Sums()"), 0, Tool::setting_summary);
+    tool.load_expressions(&settings);
+    EXPECT_EQ(tool.next_row_expression(), vq_string("self.Next()"));
+    EXPECT_EQ(tool.summary_expression(), vq_string("self.Sums()"));
+    EXPECT_EQ(tool.first_row_expression(), vq_string("self.CreateFirstAPGAndTask()"))
+        << "no definition: default";
+    EXPECT_EQ(tool.figure_expression(), vq_string("self.Add4TaskInsertTool()"));
+    // The next press reads them again: a setting taken away gives the default back.
+    tool.load_expressions(nullptr);
+    EXPECT_EQ(tool.next_row_expression(), vq_string("self.CreateAPGAndTaskAfterMe()"));
+}
+
+TEST(Gantt_insert_activity_tool, APressIsLocatedInOrderAndTheFirstRowsChooseTheMode) {
+    Gantt_ground_row row;
+    row.start = 100;
+    row.end = 300;
+    row.bars_end = 165;
+    const struct {
+        bool has_rows, on_row, past;
+        std::int32_t at;
+        Tool::Location want;
+    } places[] = {
+        {false, true, false, 120, Tool::empty_sheet}, {true, false, false, 120, Tool::off_cells},
+        {true, true, true, 400, Tool::past_last_row}, {true, true, false, 165, Tool::on_bars},
+        {true, true, false, 166, Tool::below_bars},
+    };
+    for (const auto& p : places) {
+        row.beyond_last = p.past;
+        row.position = p.at;
+        EXPECT_EQ(Tool::locate(p.has_rows, p.on_row, row), p.want) << p.at;
+    }
+
+    using S = Subcollection_info;
+    const struct {
+        bool found;
+        std::uint32_t flags;
+        std::uint8_t kind;
+        const char* type;
+        Tool::Mode want;
+    } modes[] = {
+        {false, S::flag_items, 0, "Activity", Tool::Mode::none},
+        {true, S::flag_groups, 3, "", Tool::Mode::plain_rows},
+        {true, S::flag_groups, 1, "", Tool::Mode::row_figures},
+        {true, S::flag_items, 0, "ActivityShape", Tool::Mode::activity_shapes},
+        {true, S::flag_items, 0, "Activity", Tool::Mode::activity_shapes},
+        {true, S::flag_items, 0, "tl_Project", Tool::Mode::plain_rows},
+        {true, S::flag_items, 0, "GanttBarLine", Tool::Mode::plain_rows},
+        {true, S::flag_items, 0, "Resource", Tool::Mode::none},
+        {true, 0, 0, "", Tool::Mode::plain_rows},
+    };
+    for (const auto& m : modes) {
+        S info;
+        info.flags = m.flags;
+        info.kind = m.kind;
+        info.type_name = m.type;
+        EXPECT_EQ(Tool::mode_of(m.found, info), m.want) << m.type << " " << int(m.kind);
+    }
+}
+
+TEST(Gantt_insert_activity_tool, ABarPlacedByThePointerStartsOnAWholeBarLine) {
+    // Gaps of 100 above and below a bar of 450: a line of 650.
+    EXPECT_EQ(Tool::bar_top_by_pointer(1000, 100, 450, 100), 750);
+    EXPECT_EQ(Tool::bar_top_by_pointer(649, 100, 450, 100), 100);
+    EXPECT_EQ(Tool::bar_top_by_pointer(1300, 100, 450, 100), 1400);
+    EXPECT_EQ(Tool::bar_top_by_pointer(-40, 100, 450, 100), 100) << "above the edge: the first line";
+    EXPECT_EQ(Tool::bar_top_by_pointer(1000, 0, 0, 0), -1) << "a layout of no line places nothing";
+}
+
+// What the model's insert script does in these tests: make a new activity, or give no item.
+std::function<qItem*()> make_next;
+
+class Holder : public Graphics_container_holder {
+public:
+    void invalidate_container_scroll_bar(Graphics_container&) override {}
+    Gantt_row_keeper* get_row_keeper() const noexcept override { return keeper; }
+    Gantt_row_keeper* keeper = nullptr;
+};
+
+// The column over the presenter's rows: a device unit is ten sheet units, rows laid from 0, a bar line
+// of 10 + 45 + 10 with no bar in any row; a day is ten units along x from 1 January 2027.
+class Sheet_ground : public Gantt_chart_ground {
+public:
+    explicit Sheet_ground(Data_set_spreadsheet_presenter_with_sensors* p) : presenter(p) {}
+    Graphics_container_holder* host() const noexcept override { return const_cast<Holder*>(&holder); }
+    bool row_at(POINT point, Gantt_ground_row& out) const override {
+        const std::int32_t n = presenter->row_count();
+        if (n == 0)
+            return false;
+        std::int32_t y = 0;
+        for (std::int32_t r = 0; r < n; ++r) {
+            const Data_window_row* w = presenter->window()->get_row(r);
+            const std::int32_t h = w->height / 10;
+            out = Gantt_ground_row{w->item.item, y, y + h, y, y + 65, point.y, false};
+            if (point.y < y + h)
+                return true;
+            y += h;
+        }
+        out.beyond_last = true;
+        return true;
+    }
+    void bar_line(std::int32_t& top, std::int32_t& bar, std::int32_t& bottom) const override {
+        top = 10;
+        bar = 45;
+        bottom = 10;
+    }
+    bool day_at(POINT point, vq_date& day) const override {
+        day = vq_date(2027, 1, 1) + static_cast<std::int32_t>(point.x / 10) * vq_date::minutes_per_day;
+        return true;
+    }
+    qCollection* activities() const override { return nullptr; }
+    void show_new_bar(const POINT* from, const POINT*) override { bar_shown = from != nullptr; }
+
+    Data_set_spreadsheet_presenter_with_sensors* presenter;
+    Holder holder;
+    bool bar_shown = false;
+};
+
+class Gantt_insert_in_sheet : public Presented_sheet_fixture {
+public:
+    void SetUp() override {
+        Presented_sheet_fixture::SetUp();
+        end = activity->add_property("End", variant::vt_date);
+        make_next = [this] { return new_activity("new", 0); };
+        kernel::binding::register_item_operation(
+            "Activity", "Add4TaskInsertTool", 0, [](qItem*, kernel::script::Args) {
+                qItem* made = make_next ? make_next() : nullptr;
+                return made ? kernel::script::Value::from_object(kernel::binding::item_object(made))
+                            : kernel::script::Value::null();
+            });
+        for (const char* n : {"A", "B", "C", "D"})
+            new_activity(n, 1);
+        thread->commit_transaction(0, 0, 0);
+        Auto_data_collector& c = new_collector();
+        auto code =
+            build_auto_collector_instructions(activity, source_kind_unowned_collection, Source_descriptor());
+        if (!group_by.empty()) {
+            code->group_levels().push_back({group_by, Collector_sort_direction::ascending, ""});
+            c.set_auto_expand_level(3);
+        }
+        c.set_auto_code(*code);
+        c.set_source_collection(activity->GetQAllItemCollection());
+        present();
+        container = std::make_unique<Tree_data_container>();
+        container->register_auto_collector_container(0, activity, nullptr, activity, nullptr,
+                                                     collector->get_monitored_fields());
+        presenter->set_data_container(container.get());
+        knob =
+            std::make_unique<Data_spreadsheet_vorel_gantt_knob>(sheet.get(), vq_string("Gantt"), vq_string());
+        ground = std::make_unique<Sheet_ground>(presenter);
+        ground->holder.keeper = knob.get();
+        SToolInitInfo context;
+        context.tracker = ground.get();
+        tool.InitContext(context);
+    }
+    void TearDown() override {
+        make_next = nullptr;
+        tool.InitContext(SToolInitInfo{});
+        ground.reset();
+        knob.reset();
+        if (sheet)
+            sheet->close_sheet();
+        sheet = nullptr;
+        container.reset();
+        Presented_sheet_fixture::TearDown();
+    }
+    std::string names() const {
+        std::string out;
+        for (std::int32_t r = 0; r < presenter->row_count(); ++r) {
+            const qItem* item = qItem::from_handle(presenter->window()->get_row(r)->item.item);
+            out += (out.empty() ? "" : " ") +
+                   (item ? item->get_property(name).ToString().str() : std::string("?"));
+        }
+        return out;
+    }
+    std::int32_t height(std::int32_t row) const { return presenter->window()->get_row(row)->height; }
+
+    std::string group_by; // the sheet's grouping, when it has one
+    int end = -1;
+    std::unique_ptr<Tree_data_container> container;
+    std::unique_ptr<Data_spreadsheet_vorel_gantt_knob> knob;
+    std::unique_ptr<Sheet_ground> ground;
+    Tool tool;
+};
+
+TEST_F(Gantt_insert_in_sheet, APressOnARowShowsTheNewItemAfterItAndTheReleaseDatesIt) {
+    ASSERT_EQ(names(), "A B C D");
+    // Row B lies from 45 to 90.
+    tool.OnLButtonDown(20, 50, 0);
+    ASSERT_TRUE(tool.is_drawing());
+    qItem* made = tool.made_item();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(names(), "A B new C D") << "the sheet shows it at once, after the row pressed";
+    tool.OnMouseMove(45, 50, 0);
+    EXPECT_TRUE(ground->bar_shown);
+    tool.OnLButtonUp(60, 50, 0);
+    EXPECT_FALSE(tool.is_drawing());
+    EXPECT_FALSE(made->is_deleted());
+    EXPECT_EQ(made->get_property(start).GetDate(), vq_date(2027, 1, 3));
+    EXPECT_EQ(made->get_property(end).GetDate(), vq_date(2027, 1, 7));
+    EXPECT_FALSE(thread->has_open_transaction()) << "press and release are one step, done";
+    EXPECT_EQ(sheet->get_selected_index_entry().entry(), position(2).entry()) << "the new row is selected";
+}
+
+TEST_F(Gantt_insert_in_sheet, ADragShorterThanADayOrEscapeTakesTheNewItemBack) {
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "within a day");
+        const int before = activity->GetQAllItemCollection()->GetElementsNo();
+        tool.OnLButtonDown(20, 50, 0);
+        qItem* made = tool.made_item();
+        ASSERT_NE(made, nullptr);
+        if (escape)
+            tool.OnKeyDown(VK_ESCAPE, 1);
+        else
+            tool.OnLButtonUp(25, 50, 0);
+        EXPECT_FALSE(tool.is_drawing());
+        EXPECT_EQ(activity->GetQAllItemCollection()->GetElementsNo(), before) << "nothing is kept";
+    }
+}
+
+TEST_F(Gantt_insert_in_sheet, APressBelowTheBarsOfATallRowGivesTheNewRowThePartBelowThePointer) {
+    presenter->set_row_height(position(1), 1350); // B from 45 to 180, its bars to 110
+    tool.OnLButtonDown(20, 145, 0);               // 1000 below B's edge
+    ASSERT_NE(tool.made_item(), nullptr);
+    ASSERT_EQ(names(), "A B new C D");
+    EXPECT_EQ(height(1), 1000) << "B keeps what lies above the pointer";
+    EXPECT_EQ(height(2), 650) << "the rest, at least a bar line";
+    tool.OnKeyDown(VK_ESCAPE, 1);
+}
+
+TEST_F(Gantt_insert_in_sheet, APressPastTheLastRowReachesItDownToThePointerAndAddsTheRowAfterIt) {
+    tool.OnLButtonDown(20, 260, 0); // D lies from 135 to 180: 1250 below its edge
+    ASSERT_NE(tool.made_item(), nullptr);
+    EXPECT_EQ(names(), "A B C D new");
+    EXPECT_EQ(height(3), 1150) << "the last row reaches the pointer, less the gap above a bar";
+    tool.OnKeyDown(VK_ESCAPE, 1);
+}
+
+// Only a whole number other than 0 makes a row a summary row; a boolean never does, and rows flagged
+// 0x0020 or 0x0100 are never asked.
+TEST_F(Gantt_insert_in_sheet, ARowSumsOthersUpOnlyWhenTheScriptGivesAWholeNumber) {
+    const struct {
+        const char* script;
+        std::uint16_t flags;
+        bool summary;
+    } cases[] = {
+        {"1", 0, true},       {"2 * 3", 0, true},   {"0", 0, false},
+        {"true", 0, false},   {"1 = 1", 0, false},  {"\"1\"", 0, false},
+        {"1", 0x0020, false}, {"1", 0x0100, false}, {"self.NoSuch", 0, false},
+    };
+    for (const auto& c : cases) {
+        General_spreadsheet_presentation_settings settings;
+        settings.add_expression_def(vq_string(c.script), 0, Tool::setting_summary);
+        tool.load_expressions(&settings);
+        Tree_data_item row = *entry(0);
+        row.flags = c.flags;
+        EXPECT_EQ(tool.is_summary_row(row), c.summary) << c.script << " " << c.flags;
+    }
+}
+
+TEST_F(Gantt_insert_in_sheet, AScriptThatGivesNoItemMakesNothingToTrack) {
+    make_next = [] { return nullptr; };
+    tool.OnLButtonDown(20, 50, 0);
+    EXPECT_FALSE(tool.is_drawing());
+    EXPECT_EQ(tool.made_item(), nullptr);
+    EXPECT_EQ(names(), "A B C D");
+}
+
+// A sheet of activities under group rows: a press on an activity's row makes the next activity after
+// it; the activity pressed keeps its dates.
+class Gantt_insert_in_groups : public Gantt_insert_in_sheet {
+public:
+    void SetUp() override {
+        group_by = "self.Duration";
+        Gantt_insert_in_sheet::SetUp();
+    }
+};
+
+TEST_F(Gantt_insert_in_groups, APressOnAnActivityUnderAGroupMakesTheNextActivityAfterIt) {
+    ASSERT_GE(presenter->row_count(), 2);
+    ASSERT_TRUE(entry(0)->is_group());
+    const std::string before = names();
+    qItem* pressed = qItem::from_handle(entry(1)->item);
+    ASSERT_NE(pressed, nullptr);
+    tool.OnLButtonDown(20, 50, 0); // the first activity, under the group
+    qItem* made = tool.made_item();
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, pressed);
+    EXPECT_EQ(qItem::from_handle(entry(2)->item), made) << names();
+    tool.OnLButtonUp(60, 50, 0);
+    EXPECT_TRUE(pressed->get_property(start).GetDate().IsNull()) << "the activity pressed keeps its dates";
+    EXPECT_EQ(made->get_property(start).GetDate(), vq_date(2027, 1, 3));
+    EXPECT_EQ(height(1), 450) << "the row pressed stays as high";
+}
+
+} // namespace insert_tool_test
