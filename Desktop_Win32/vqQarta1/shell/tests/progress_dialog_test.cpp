@@ -71,15 +71,17 @@ TEST_F(ProgressDialog, StartStepAndCloseShowCaptionTextAndBar) {
     };
     for (const Case& c : cases) {
         CProgressDlg dlg;
+        // The delay runs from the start, however long the busy machine takes to come back here.
+        const auto started = std::chrono::steady_clock::now();
         ASSERT_TRUE(dlg.Start("Copying", c.lower, c.upper, c.caption, 500)) << c.what;
-        EXPECT_GE(dlg.GetDelayEnd(), std::chrono::steady_clock::now() + std::chrono::milliseconds(300))
-            << c.what;
+        EXPECT_GE(dlg.GetDelayEnd(), started + std::chrono::milliseconds(500)) << c.what;
         for (std::size_t i = 0; i < c.steps.size(); ++i)
             dlg.Step(("Copying " + std::to_string(i + 1)).c_str(), c.steps[i]);
         ASSERT_TRUE(eventually([&] { return dlg.GetWindowHandle() != nullptr; })) << c.what;
         HWND window = dlg.GetWindowHandle();
         EXPECT_EQ(window, dlg.window()) << c.what << ": shown by the dialog thread";
-        EXPECT_EQ(bar_position(window), c.position) << c.what;
+        EXPECT_TRUE(eventually([&] { return bar_position(window) == c.position; }))
+            << c.what << ": " << bar_position(window);
         EXPECT_TRUE(eventually([&] { return window_text(window) == c.window_caption; }))
             << c.what << ": " << window_text(window);
         EXPECT_TRUE(eventually([&] { return control_text(window, 1026) == c.shown_text; }))
