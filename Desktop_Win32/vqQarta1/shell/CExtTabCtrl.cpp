@@ -1,9 +1,12 @@
 #include "shell/CExtTabCtrl.h"
 
+#include "figura/CEntityDocItem.h"
 #include "figura/ui_settings.h"
 #include "mfc/afx_menu.h"
 #include "vqframe/CVQPage.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/operations/SToolbarStatistics.h"
+#include "vqkernel/script_machine.h"
 
 #include <algorithm>
 #include <cstring>
@@ -260,6 +263,14 @@ CRect CExtTabCtrl::GetCloseBoxRect() const {
     if (tab.IsRectEmpty())
         return CRect(0, 0, 0, 0);
     return CloseBoxRectOf(tab, GetUIMode());
+}
+
+CFitServer* CExtTabCtrl::get_data_server_for_non_context_toolbar() const {
+    const kernel::script::Value* data = kernel::script::Script_machine::current().global_slot("data", false);
+    if (data == nullptr || data->type() != kernel::script::Vt::item || data->object() == nullptr)
+        return nullptr;
+    qItem* item = kernel::binding::object_item(data->object());
+    return item != nullptr ? CEntityDocItem::CreateItemCommunicator(item) : nullptr;
 }
 
 BOOL CExtTabCtrl::IsCollecting() const {

@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+class CFitServer;
 class CRureVevDoc;
 struct SToolbarStatistics;
 
@@ -88,6 +89,10 @@ public:
     // The type of the item the pages show: the page last active is remembered per type.
     void SetItemTypeId(long nTypeId) noexcept { m_nItemTypeId = nTypeId; }
     long GetItemTypeId() const noexcept { return m_nItemTypeId; }
+
+    // The data server of pages not bound to the context: the communicator of the item the calling
+    // thread's script variable "data" holds; null when the variable or its item is missing.
+    CFitServer* get_data_server_for_non_context_toolbar() const;
 
     // What the two timers do when they fire.
     void RecordActivePage();

@@ -37,6 +37,7 @@
 #include "vqframe/CModalSheet.h"
 #include "vqframe/CVQBar.h"
 
+#include "figura/CEntityDocItem.h"
 #include "figura/gdi_objects.h"
 #include "figura/icon_manager.h"
 #include "figura/menu_manager.h"
@@ -55,6 +56,7 @@
 #include "vqkernel/database/project_database.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/focus/uiFocus_activator.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/operations/SToolbarStatistics.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -2261,6 +2263,33 @@ TEST_F(Entity_sheets, ThePageListFlagsKeepTheKernelsBits) {
     ASSERT_TRUE(stats->GetPageInfo(static_cast<std::int32_t>(m_general), 0, stat));
     EXPECT_EQ(stat.flags, SPageStat::HIDDEN | SPageStat::AUTO_OFFERED);
     EXPECT_FALSE(tabs->IsTabVisible(0));
+}
+
+// Pages bound to no context show the item the script variable "data" holds.
+TEST_F(Entity_sheets, PagesWithoutContextShowTheItemOfTheDataVariable) {
+    CEntityPropertySheet* sheet = make_sheet(795, 43, {m_general}, 60191);
+    CExtTabCtrl* tabs = sheet->GetExtTabCtrl();
+    kernel::script::Script_machine& machine = kernel::script::Script_machine::current();
+    qItem* item = m_items.front();
+    struct Case {
+        const char* what;
+        kernel::script::Value value;
+        bool server;
+    };
+    const Case cases[] = {
+        {"an item", kernel::binding::item_value(item), true},
+        {"a text", kernel::script::Value::from_text("Generale"), false},
+        {"nothing", kernel::script::Value(), false},
+    };
+    for (const Case& c : cases) {
+        *machine.global_slot("data") = c.value;
+        CFitServer* server = tabs->get_data_server_for_non_context_toolbar();
+        EXPECT_EQ(server != nullptr, c.server) << c.what;
+        if (c.server)
+            EXPECT_EQ(server, CEntityDocItem::FindItemCommunicator(item)) << c.what;
+    }
+    *machine.global_slot("data") = kernel::script::Value();
+    CEntityDocItem::RemoveItemCommunicator(item);
 }
 
 TEST_F(Entity_sheets, UseIsCountedAfterTheDelaysAndTheActivePageIsKeptPerItemType) {
