@@ -2,10 +2,14 @@
 
 #include "figura/CEntityDocItem.h"
 #include "figura/ui_settings.h"
+#include "forms/CDynPropertyPage.h"
+#include "forms/CEntityModalSheet.h"
 #include "mfc/afx_menu.h"
 #include "vqframe/CVQPage.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/operations/SToolbarStatistics.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/script_machine.h"
 
 #include <algorithm>
@@ -114,7 +118,7 @@ void CExtTabCtrl::OnPagesPut() {
     if (m_pStatistics == nullptr)
         return;
     // The page last active for this type of item comes forward again.
-    const int remembered = FindPageById(m_pStatistics->GetActivePageForType(m_nItemTypeId));
+    const int remembered = FindPageById(m_pStatistics->GetActivePageForType(GetItemTypeId()));
     if (remembered >= 0 && IsTabVisible(remembered) && remembered != m_nActive) {
         if (m_hWnd != nullptr)
             ActivateTab(remembered, TRUE, FALSE, 0);
@@ -146,7 +150,7 @@ void CExtTabCtrl::SetPageVisible(std::uint64_t nPageId, BOOL bShow) {
     }
     const std::uint64_t chosen_id = GetPageId(chosen);
     if (m_pStatistics != nullptr && chosen_id != 0)
-        m_pStatistics->SetActivePageForType(chosen_id, m_nItemTypeId);
+        m_pStatistics->SetActivePageForType(chosen_id, GetItemTypeId());
     // The rebuild: the tabs follow the states, then the chosen page comes forward, or the first one
     // shown when it does not show.
     if (!bShow && index == active) {
@@ -273,6 +277,15 @@ CFitServer* CExtTabCtrl::get_data_server_for_non_context_toolbar() const {
     return item != nullptr ? CEntityDocItem::CreateItemCommunicator(item) : nullptr;
 }
 
+long CExtTabCtrl::GetItemTypeId() const {
+    const auto* first = dynamic_cast<const CEntitySheetPage*>(GetPage(0));
+    const CDynPropertyPage* page = first != nullptr ? first->GetRunTimePage() : nullptr;
+    const qItem* item = page != nullptr ? page->GetItem() : nullptr;
+    if (item == nullptr || item->get_type() == nullptr)
+        return m_nItemTypeId;
+    return static_cast<long>(item->get_type()->get_type_code());
+}
+
 BOOL CExtTabCtrl::IsCollecting() const {
     return m_pStatistics != nullptr && m_pStatistics->IsCollecting();
 }
@@ -305,7 +318,7 @@ BOOL CExtTabCtrl::ActivateTab(int nIndex, BOOL bNotify, BOOL bSetFocus, int nRes
     if (m_pStatistics != nullptr) {
         RestartTimer(TIMER_ACTIVE_PAGE, m_pStatistics->active_delay);
         if (const std::uint64_t id = GetPageId(nIndex); id != 0)
-            m_pStatistics->SetActivePageForType(id, m_nItemTypeId);
+            m_pStatistics->SetActivePageForType(id, GetItemTypeId());
     }
     return TRUE;
 }

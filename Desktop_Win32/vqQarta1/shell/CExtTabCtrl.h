@@ -86,9 +86,10 @@ public:
     static CRect CloseBoxRectOf(const CRect& rcTab, int nUIMode);
     BOOL IsCloseBoxPressed() const noexcept { return m_bClosePressed; }
 
-    // The type of the item the pages show: the page last active is remembered per type.
+    // The type of the item the first page shows: the page last active is remembered per type. Pages
+    // that show no item fall back on the type the owner set (0 unless it set one).
     void SetItemTypeId(long nTypeId) noexcept { m_nItemTypeId = nTypeId; }
-    long GetItemTypeId() const noexcept { return m_nItemTypeId; }
+    long GetItemTypeId() const;
 
     // The data server of pages not bound to the context: the communicator of the item the calling
     // thread's script variable "data" holds; null when the variable or its item is missing.

@@ -1927,6 +1927,10 @@ TEST_F(Entity_sheets, TheRebuildBuildsEachSheetsPagesFromTheirDefinitionsAsTheyR
     EXPECT_NE(dynamic->GetControl("EdtCode"), nullptr) << "the page in sight was built again";
     EXPECT_EQ(m_doc->GetStatusText(), "Pronto");
 
+    // The page last active is remembered per type of the item the first page shows.
+    dynamic->SetItem(project);
+    EXPECT_EQ(sheet->GetExtTabCtrl()->GetItemTypeId(), 0x40480108L);
+
     sheet->DeleteBar(FALSE);
     engine.unload(7);
     CUIStorage::instance().Reset();
