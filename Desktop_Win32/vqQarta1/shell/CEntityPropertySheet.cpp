@@ -545,7 +545,7 @@ BOOL CEntityPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (lParam == 0 && id == ID_HIDE_PAGE) {
         // The page the tab control noted for its context menu.
         if (const std::uint64_t page = tabs->GetContextPageId(); page != 0)
-            tabs->SetPageVisibility(page, FALSE);
+            tabs->SetPageVisible(page, FALSE);
         return TRUE;
     }
     if (lParam == 0 && id == ID_PAGE_DEFINITION) {

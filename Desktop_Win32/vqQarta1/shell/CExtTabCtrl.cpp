@@ -1,8 +1,16 @@
 #include "shell/CExtTabCtrl.h"
 
+#include "figura/CEntityDocItem.h"
+#include "figura/ui_settings.h"
+#include "forms/CDynPropertyPage.h"
+#include "forms/CEntityModalSheet.h"
 #include "mfc/afx_menu.h"
 #include "vqframe/CVQPage.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/operations/SToolbarStatistics.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/script_machine.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +24,7 @@ ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()
 ON_WM_CAPTURECHANGED()
 ON_WM_TIMER()
+ON_COMMAND(CExtTabCtrl::ID_MORE_PAGES, OnMorePages)
 END_MESSAGE_MAP()
 
 namespace {
@@ -26,28 +35,39 @@ std::int32_t stats_id(std::uint64_t page_id) {
 } // namespace
 
 CExtTabCtrl::CExtTabCtrl(const Multi_tab_ctrl_info& info) : CFitDlgTabCtrl(info) {}
-CExtTabCtrl::~CExtTabCtrl() = default;
+CExtTabCtrl::~CExtTabCtrl() {
+    if (m_wndMorePages.GetSafeHwnd() != nullptr)
+        m_wndMorePages.DestroyWindow();
+}
 
 void CExtTabCtrl::SetStatistics(SToolbarStatistics* pStatistics) {
     m_pStatistics = pStatistics;
     ApplyPageStates();
 }
 
-DWORD CExtTabCtrl::GetPageState(std::uint64_t nPageId) const {
-    if (m_pStatistics == nullptr)
-        return STATE_AUTO;
-    const auto it = m_pStatistics->page_states.find(stats_id(nPageId));
-    return it != m_pStatistics->page_states.end() && it->second != 0 ? static_cast<DWORD>(it->second)
-                                                                     : STATE_AUTO;
+BOOL CExtTabCtrl::IsStatisticsEnabled() const noexcept {
+    return m_pStatistics != nullptr && m_pStatistics->enabled;
 }
 
-void CExtTabCtrl::GetPageVisibilityRecords(std::vector<Page_visibility_record>& records) const {
-    records.clear();
+DWORD CExtTabCtrl::GetPageState(std::uint64_t nPageId) const {
+    SPageStat stat;
+    if (m_pStatistics == nullptr || !m_pStatistics->GetPageInfo(stats_id(nPageId), 0, stat) ||
+        stat.flags == 0)
+        return STATE_AUTO;
+    return static_cast<DWORD>(stat.flags);
+}
+
+void CExtTabCtrl::FillPageList(std::vector<Page_list_record>& records) const {
+    if (m_pStatistics == nullptr)
+        return;
     for (int i = 0; i < GetPageCount(); ++i) {
-        Page_visibility_record r;
+        Page_list_record r;
         r.page_id = GetPageId(i);
-        r.name = GetPageName(i);
-        r.state = GetPageState(r.page_id);
+        r.caption = GetPageName(i);
+        r.caption.Trim();
+        // A page without a record counts as shown by use, and lists so: listed as 0 it would read
+        // "Always hidden" while its tab shows.
+        r.flags = GetPageState(r.page_id);
         if (CVQPage* page = GetPage(i); page != nullptr && page->GetSafeHwnd() != nullptr)
             r.icon = reinterpret_cast<HICON>(page->SendMessage(WM_GETICON, 0 /* ICON_SMALL */, 0));
         records.push_back(r);
@@ -55,15 +75,12 @@ void CExtTabCtrl::GetPageVisibilityRecords(std::vector<Page_visibility_record>& 
 }
 
 void CExtTabCtrl::ApplyPageStates() {
-    m_bHasHiddenPages = FALSE;
     int shown = 0;
     for (int i = 0; i < GetPageCount(); ++i) {
         // Auto wins over the other bits; only a page kept hidden loses its tab.
         const DWORD state = GetPageState(GetPageId(i));
-        const BOOL show = (state & STATE_HIDDEN) == 0 || (state & STATE_AUTO) != 0;
-        if (!show)
-            m_bHasHiddenPages = TRUE;
-        else
+        const BOOL show = !IsStatisticsEnabled() || (state & STATE_HIDDEN) == 0 || (state & STATE_AUTO) != 0;
+        if (show)
             ++shown;
         if (IsTabVisible(i) != show)
             ShowPage(i, show);
@@ -71,8 +88,27 @@ void CExtTabCtrl::ApplyPageStates() {
     // A sheet never stands without a page: the first one shows whatever its state.
     if (shown == 0 && GetPageCount() > 0)
         ShowPage(0, TRUE);
+    UpdateMoreIndicator();
     if (m_hWnd != nullptr)
         Invalidate();
+}
+
+void CExtTabCtrl::ShowMorePagesButton(BOOL bShow) {
+    if (m_wndMorePages.GetSafeHwnd() != nullptr)
+        m_wndMorePages.ShowWindow(bShow ? SW_SHOW : SW_HIDE);
+}
+
+void CExtTabCtrl::UpdateMoreIndicator() {
+    m_bHasHiddenPages = FALSE;
+    if (GetFullActivePageMode() != 0) {
+        ShowMorePagesButton(FALSE);
+        return;
+    }
+    for (int i = 0; i < GetPageCount() && !m_bHasHiddenPages; ++i)
+        if (!IsTabVisible(i))
+            m_bHasHiddenPages = IsStatisticsEnabled();
+    if ((GetUIMode() & 2) != 0)
+        ShowMorePagesButton(m_bHasHiddenPages);
 }
 
 void CExtTabCtrl::OnPagesPut() {
@@ -82,54 +118,70 @@ void CExtTabCtrl::OnPagesPut() {
     if (m_pStatistics == nullptr)
         return;
     // The page last active for this type of item comes forward again.
-    const int remembered = FindPageById(GetActivePageForType(m_nItemTypeId));
+    const int remembered = FindPageById(m_pStatistics->GetActivePageForType(GetItemTypeId()));
     if (remembered >= 0 && IsTabVisible(remembered) && remembered != m_nActive) {
         if (m_hWnd != nullptr)
             ActivateTab(remembered, TRUE, FALSE, 0);
         else
             m_nActive = remembered;
     }
-    RestartTimer(TIMER_ACCESSIBLE_PAGES, m_nAccessibleSeconds);
+    RestartTimer(TIMER_ACCESSIBLE_PAGES, m_pStatistics->accessible_delay);
 }
 
-void CExtTabCtrl::SetPageVisibility(std::uint64_t nPageId, BOOL bShow) {
+void CExtTabCtrl::SetPageVisible(std::uint64_t nPageId, BOOL bShow) {
+    if (m_pStatistics != nullptr) {
+        SPageStat stat;
+        m_pStatistics->GetPageInfo(stats_id(nPageId), 0, stat);
+        stat.flags = bShow ? SPageStat::SHOWN : SPageStat::HIDDEN;
+        m_pStatistics->SetPageInfo(stats_id(nPageId), 0, stat);
+    }
     const int index = FindPageById(nPageId);
-    if (m_pStatistics != nullptr)
-        m_pStatistics->page_states[stats_id(nPageId)] = bShow ? STATE_SHOWN : STATE_HIDDEN;
     if (index < 0)
         return;
-    if (bShow || index != GetActiveTab()) {
-        ShowPage(index, bShow);
-        if (bShow)
-            ActivateTab(index, TRUE, FALSE, 0);
-        ApplyPageStates();
-        return;
+    const int active = GetActiveTab();
+    int chosen = active;
+    if (bShow) {
+        chosen = index;
+    } else if (index == active) {
+        // The tab before it in the row; the first tab names itself and the rebuild decides.
+        for (int i = index - 1; i >= 0 && chosen == index; --i)
+            if (IsTabVisible(i))
+                chosen = i;
     }
-    // The tab before the hidden one comes forward, or the first one left.
-    ShowTab(index, FALSE);
-    int next = -1;
-    for (int i = index - 1; i >= 0 && next < 0; --i)
-        if (IsTabVisible(i))
-            next = i;
-    for (int i = 0; i < GetPageCount() && next < 0; ++i)
-        if (IsTabVisible(i))
-            next = i;
-    if (CVQPage* page = GetPage(index); page != nullptr && page->GetSafeHwnd() != nullptr)
-        page->ShowWindow(SW_HIDE);
-    m_nActive = -1;
-    if (next >= 0)
-        ActivateTab(next, TRUE, FALSE, 0);
+    const std::uint64_t chosen_id = GetPageId(chosen);
+    if (m_pStatistics != nullptr && chosen_id != 0)
+        m_pStatistics->SetActivePageForType(chosen_id, GetItemTypeId());
+    // The rebuild: the tabs follow the states, then the chosen page comes forward, or the first one
+    // shown when it does not show.
+    if (!bShow && index == active) {
+        if (CVQPage* page = GetPage(index); page != nullptr && page->GetSafeHwnd() != nullptr)
+            page->ShowWindow(SW_HIDE);
+        ShowTab(index, FALSE);
+        m_nActive = -1;
+    } else if (bShow) {
+        ShowPage(index, TRUE);
+    }
     ApplyPageStates();
+    int target = chosen >= 0 && IsTabVisible(chosen) ? chosen : -1;
+    for (int i = 0; i < GetPageCount() && target < 0; ++i)
+        if (IsTabVisible(i))
+            target = i;
+    if (target >= 0 && target != m_nActive)
+        ActivateTab(target, TRUE, FALSE, 0);
 }
 
-void CExtTabCtrl::ApplyPageVisibilityFlags(const std::vector<Page_visibility_record>& records) {
+void CExtTabCtrl::ApplyPageVisibilityFlags(const std::vector<Page_list_record>& records) {
     if (m_pStatistics == nullptr)
         return;
-    for (const Page_visibility_record& r : records) {
-        const std::int32_t state = static_cast<std::int32_t>(r.state & 0x7);
-        std::int32_t& held = m_pStatistics->page_states[stats_id(r.page_id)];
-        if (held != state)
-            held = state;
+    for (const Page_list_record& r : records) {
+        SPageStat stat;
+        if (!m_pStatistics->GetPageInfo(stats_id(r.page_id), 0, stat))
+            stat.flags = 0;
+        const std::int32_t low = static_cast<std::int32_t>(r.flags & 0x7);
+        if ((stat.flags & 0x7) == low)
+            continue;
+        stat.flags = (stat.flags & ~0x7) | low;
+        m_pStatistics->SetPageInfo(stats_id(r.page_id), 0, stat);
     }
     ApplyPageStates();
 }
@@ -137,7 +189,7 @@ void CExtTabCtrl::ApplyPageVisibilityFlags(const std::vector<Page_visibility_rec
 void CExtTabCtrl::TogglePage(int nIndex) {
     if (nIndex < 0 || nIndex >= GetPageCount())
         return;
-    SetPageVisibility(GetPageId(nIndex), !IsTabVisible(nIndex));
+    SetPageVisible(GetPageId(nIndex), !IsTabVisible(nIndex));
 }
 
 void CExtTabCtrl::OnRButtonDown(UINT nFlags, CPoint point) {
@@ -147,7 +199,9 @@ void CExtTabCtrl::OnRButtonDown(UINT nFlags, CPoint point) {
 }
 
 BOOL CExtTabCtrl::HasMenuTab() const {
-    return m_pStatistics != nullptr && m_bHasHiddenPages && GetFullActivePageMode() == 0;
+    // The alternative user-interface mode has no menu tab.
+    return IsStatisticsEnabled() && m_bHasHiddenPages && GetFullActivePageMode() == 0 &&
+           (GetUIMode() & 2) == 0;
 }
 
 CRect CExtTabCtrl::GetMenuTabRect() const {
@@ -172,7 +226,7 @@ CRect CExtTabCtrl::GetMenuTabRect() const {
 CRect CExtTabCtrl::GetTabRect(int nIndex) const {
     CRect r = CFitDlgTabCtrl::GetTabRect(nIndex);
     // The active tab makes room for its close box.
-    if (nIndex == m_nActive && m_pStatistics != nullptr && !r.IsRectEmpty())
+    if (nIndex == m_nActive && IsStatisticsEnabled() && !r.IsRectEmpty())
         r.right += 10;
     return r;
 }
@@ -200,45 +254,47 @@ void CExtTabCtrl::ShowPagesMenu() {
         OnTogglePageCommand(chosen);
 }
 
+CRect CExtTabCtrl::CloseBoxRectOf(const CRect& rcTab, int nUIMode) {
+    if ((nUIMode & (2 | 4)) != 0)
+        return CRect(rcTab.right - 11, rcTab.top, rcTab.right + 1, rcTab.top + 10);
+    return CRect(rcTab.right - 9, rcTab.top - 2, rcTab.right + 3, rcTab.top + 8);
+}
+
 CRect CExtTabCtrl::GetCloseBoxRect() const {
-    if (m_pStatistics == nullptr || !IsTabVisible(m_nActive))
+    if (!IsStatisticsEnabled() || !IsTabVisible(m_nActive))
         return CRect(0, 0, 0, 0);
     const CRect tab = GetTabRect(m_nActive);
     if (tab.IsRectEmpty())
         return CRect(0, 0, 0, 0);
-    // Inside the tab's top right corner, where the active tab was widened for it.
-    return CRect(tab.right - 13, tab.top + 2, tab.right - 1, tab.top + 12);
+    return CloseBoxRectOf(tab, GetUIMode());
 }
 
-std::uint64_t CExtTabCtrl::GetActivePageForType(long nTypeId) const {
-    const auto it = m_activeByType.find(nTypeId);
-    return it != m_activeByType.end() ? it->second : 0;
+CFitServer* CExtTabCtrl::get_data_server_for_non_context_toolbar() const {
+    const kernel::script::Value* data = kernel::script::Script_machine::current().global_slot("data", false);
+    if (data == nullptr || data->type() != kernel::script::Vt::item || data->object() == nullptr)
+        return nullptr;
+    qItem* item = kernel::binding::object_item(data->object());
+    return item != nullptr ? CEntityDocItem::CreateItemCommunicator(item) : nullptr;
 }
 
-void CExtTabCtrl::SetActivePageForType(std::uint64_t nPageId, long nTypeId) {
-    if (nPageId != 0)
-        m_activeByType[nTypeId] = nPageId;
-}
-
-void CExtTabCtrl::SetStatisticsDelays(int nActiveSeconds, int nAccessibleSeconds) noexcept {
-    m_nActiveSeconds = std::max(0, nActiveSeconds);
-    m_nAccessibleSeconds = std::max(0, nAccessibleSeconds);
-}
-
-int CExtTabCtrl::GetAccessibleCount(std::uint64_t nPageId) const {
-    const auto it = m_accessible.find(nPageId);
-    return it != m_accessible.end() ? it->second : 0;
+long CExtTabCtrl::GetItemTypeId() const {
+    const auto* first = dynamic_cast<const CEntitySheetPage*>(GetPage(0));
+    const CDynPropertyPage* page = first != nullptr ? first->GetRunTimePage() : nullptr;
+    const qItem* item = page != nullptr ? page->GetItem() : nullptr;
+    if (item == nullptr || item->get_type() == nullptr)
+        return m_nItemTypeId;
+    return static_cast<long>(item->get_type()->get_type_code());
 }
 
 BOOL CExtTabCtrl::IsCollecting() const {
-    return m_pStatistics != nullptr && m_pStatistics->autodetect != 0;
+    return m_pStatistics != nullptr && m_pStatistics->IsCollecting();
 }
 
 void CExtTabCtrl::RecordActivePage() {
     if (!IsCollecting())
         return;
     if (const std::uint64_t id = GetActivePageId(); id != 0)
-        m_pStatistics->RecordPageUse(stats_id(id));
+        m_pStatistics->AddPageActive(stats_id(id));
 }
 
 void CExtTabCtrl::RecordAccessiblePages() {
@@ -246,22 +302,23 @@ void CExtTabCtrl::RecordAccessiblePages() {
         return;
     for (int i = 0; i < GetPageCount(); ++i)
         if (CVQPage* page = GetPage(i); IsTabVisible(i) && page != nullptr && page->GetSafeHwnd() != nullptr)
-            ++m_accessible[GetPageId(i)];
+            m_pStatistics->AddPageAccessible(stats_id(GetPageId(i)));
 }
 
 void CExtTabCtrl::RestartTimer(UINT_PTR nId, int nSeconds) {
     if (m_hWnd == nullptr)
         return;
     KillTimer(nId);
-    SetTimer(nId, static_cast<UINT>(nSeconds) * 1000u);
+    SetTimer(nId, static_cast<UINT>(std::max(0, nSeconds)) * 1000u);
 }
 
 BOOL CExtTabCtrl::ActivateTab(int nIndex, BOOL bNotify, BOOL bSetFocus, int nReserved) {
     if (!CFitDlgTabCtrl::ActivateTab(nIndex, bNotify, bSetFocus, nReserved))
         return FALSE;
     if (m_pStatistics != nullptr) {
-        RestartTimer(TIMER_ACTIVE_PAGE, m_nActiveSeconds);
-        SetActivePageForType(GetPageId(nIndex), m_nItemTypeId);
+        RestartTimer(TIMER_ACTIVE_PAGE, m_pStatistics->active_delay);
+        if (const std::uint64_t id = GetPageId(nIndex); id != 0)
+            m_pStatistics->SetActivePageForType(id, GetItemTypeId());
     }
     return TRUE;
 }
@@ -331,7 +388,7 @@ void CExtTabCtrl::OnLButtonUp(UINT nFlags, CPoint point) {
         ::ReleaseCapture();
     InvalidateCloseBox();
     if (const std::uint64_t id = GetActivePageId(); inside && id != 0)
-        SetPageVisibility(id, FALSE);
+        SetPageVisible(id, FALSE);
 }
 
 void CExtTabCtrl::OnCaptureChanged(CWnd* pWnd) {
@@ -380,7 +437,7 @@ void CExtTabCtrl::DrawPageFrame(CDC* pDC, const CRect& rcPage) {
 
 void CExtTabCtrl::DrawTab(CDC* pDC, int nIndex, const CRect& rcTab, BOOL bActive) {
     CFitDlgTabCtrl::DrawTab(pDC, nIndex, rcTab, bActive);
-    if (bActive && nIndex == m_nActive && m_pStatistics != nullptr)
+    if (bActive && nIndex == m_nActive && IsStatisticsEnabled())
         DrawCloseBox(pDC, GetCloseBoxRect());
 }
 
@@ -397,15 +454,29 @@ void CExtTabCtrl::DrawCloseBox(CDC* pDC, const CRect& rcBox) {
         pDC->MoveTo(x1, y1);
         pDC->LineTo(x2, y2);
     };
-    line(L - 1, T + 1, L + 1, T + 1);
-    line(L, T, R - 1, T);
-    pDC->SelectObject(&shadow);
-    line(R - 2, T + 1, R - 2, T + 9);
-    line(R - 3, T + 8, R - 3, T + 10);
-    pDC->SelectObject(&black);
-    line(R - 1, T, R - 1, T + 10);
-    line(R - 2, T + 9, R - 2, T + 11);
-    const CRect glyph(L + 3, T + 2, R - 2, rcBox.bottom - 3);
+    // The bevel; the cross is drawn with the pen of its last line.
+    const int mode = GetUIMode();
+    if ((mode & 4) != 0) {
+        pDC->SelectObject(&shadow);
+        line(L, T, R - 1, T);
+        line(R - 2, T + 1, R - 2, T + 10);
+    } else if ((mode & 2) != 0) {
+        line(L, T, R - 1, T);
+        pDC->SelectObject(&shadow);
+        line(R - 2, T + 1, R - 2, T + 10);
+        pDC->SelectObject(&black);
+        line(R - 1, T, R - 1, T + 10);
+    } else {
+        line(L - 1, T + 1, L + 1, T + 1);
+        line(L, T, R - 1, T);
+        pDC->SelectObject(&shadow);
+        line(R - 2, T + 1, R - 2, T + 9);
+        line(R - 3, T + 8, R - 3, T + 10);
+        pDC->SelectObject(&black);
+        line(R - 1, T, R - 1, T + 10);
+        line(R - 2, T + 9, R - 2, T + 11);
+    }
+    const CRect glyph(rcBox.left + 3, rcBox.top + 2, rcBox.right - 2, rcBox.bottom - 3);
     if (m_bClosePressed) {
         CPoint cursor;
         ::GetCursorPos(&cursor);

@@ -5,21 +5,24 @@
 // time a page stays active or shown is counted into the statistics.
 #pragma once
 
+#include "controls/CPushButton.h"
 #include "vqframe/CFitDlgTabCtrl.h"
 
 #include <cstdint>
 #include <map>
 #include <vector>
 
+class CFitServer;
 class CRureVevDoc;
 struct SToolbarStatistics;
 
 // How one page's tab shows: a state of 0x1 "Always visible", 0x2 "Always hidden" or 0x4 "Auto".
-struct Page_visibility_record {
+struct Page_list_record {
     std::uint64_t page_id = 0;
-    CString name;
-    DWORD state = 0;
+    CString caption;      // trimmed of blanks on both sides
+    DWORD flags = 0;      // the statistics' flags, 0 without a record
     HICON icon = nullptr; // 16 by 16, the page's own; none when it has none
+    DWORD reserved = 0;   // the caller's
 };
 
 class CExtTabCtrl : public CFitDlgTabCtrl {
@@ -41,6 +44,11 @@ public:
     // The statistics of the sheet's key (null when it has none); the tabs follow their states.
     void SetStatistics(SToolbarStatistics* pStatistics);
     SToolbarStatistics* GetStatistics() const noexcept { return m_pStatistics; }
+    // Kept for the owner; the control does not look at it.
+    void SetOwnerFlag(BYTE nFlag) noexcept { m_nOwnerFlag = nFlag; }
+    BYTE GetOwnerFlag() const noexcept { return m_nOwnerFlag; }
+    // Statistics are there and their feature is on.
+    BOOL IsStatisticsEnabled() const noexcept;
 
     // The page a right click was on (the active one when it was not on a tab).
     void SetContextPageId(std::uint64_t nPageId) noexcept { m_nContextPageId = nPageId; }
@@ -48,12 +56,13 @@ public:
 
     // A page's state as the statistics hold it (auto when they hold none).
     DWORD GetPageState(std::uint64_t nPageId) const;
-    void GetPageVisibilityRecords(std::vector<Page_visibility_record>& records) const;
-    // Shows (state 1) or hides (state 2) the page; hiding the active page brings the tab before it
-    // (or the first) forward.
-    void SetPageVisibility(std::uint64_t nPageId, BOOL bShow);
+    void FillPageList(std::vector<Page_list_record>& records) const;
+    // Shows (state 1) or hides (state 2) the page and brings forward: the page shown; the tab before
+    // the active page hidden (that same page when it is the first, and the rebuild decides); or the
+    // active page when another one hides. The page brought forward is remembered for the item type.
+    void SetPageVisible(std::uint64_t nPageId, BOOL bShow);
     // The three low state bits of each record into the statistics, where they differ.
-    void ApplyPageVisibilityFlags(const std::vector<Page_visibility_record>& records);
+    void ApplyPageVisibilityFlags(const std::vector<Page_list_record>& records);
     void TogglePage(int nIndex) override;
     // Shows and hides the tabs by their states; when every tab would hide, the first one stays.
     void ApplyPageStates();
@@ -61,27 +70,31 @@ public:
     // Whether some page's tab is hidden by its state, so that the menu tab is offered.
     BOOL HasHiddenPages() const noexcept { return m_bHasHiddenPages; }
     BOOL HasMenuTab() const;
+    // Stands in for the menu tab in the alternative user-interface mode. Its window is its owner's
+    // to make; until then showing and hiding it changes nothing.
+    CPushButton& GetMorePagesButton() noexcept { return m_wndMorePages; }
+    static constexpr UINT ID_MORE_PAGES = 1000;
     // Right of the last shown tab; empty without a menu tab.
     CRect GetMenuTabRect() const;
     // Lists every page, the shown ones checked, at the menu tab and toggles the one chosen. A click on
     // the menu tab opens it when the button is let go.
     void ShowPagesMenu();
 
-    // The box at the top right of the active tab that hides its page; empty without statistics.
+    // The box at the top right of the active tab that hides its page; empty without statistics. Its
+    // glyph sits inside it, 3, 2, 2 and 3 pixels in from the left, top, right and bottom.
     CRect GetCloseBoxRect() const;
+    static CRect CloseBoxRectOf(const CRect& rcTab, int nUIMode);
     BOOL IsCloseBoxPressed() const noexcept { return m_bClosePressed; }
 
-    // The type of the item the pages show: the page last active is remembered per type.
+    // The type of the item the first page shows: the page last active is remembered per type. Pages
+    // that show no item fall back on the type the owner set (0 unless it set one).
     void SetItemTypeId(long nTypeId) noexcept { m_nItemTypeId = nTypeId; }
-    long GetItemTypeId() const noexcept { return m_nItemTypeId; }
-    std::uint64_t GetActivePageForType(long nTypeId) const;
-    void SetActivePageForType(std::uint64_t nPageId, long nTypeId);
+    long GetItemTypeId() const;
 
-    // Seconds a page stays active before it counts as used, and the tabs stay as built before the
-    // shown pages count as reachable.
-    void SetStatisticsDelays(int nActiveSeconds, int nAccessibleSeconds) noexcept;
-    // How often the page counted as reachable.
-    int GetAccessibleCount(std::uint64_t nPageId) const;
+    // The data server of pages not bound to the context: the communicator of the item the calling
+    // thread's script variable "data" holds; null when the variable or its item is missing.
+    CFitServer* get_data_server_for_non_context_toolbar() const;
+
     // What the two timers do when they fire.
     void RecordActivePage();
     void RecordAccessiblePages();
@@ -97,6 +110,10 @@ protected:
     void RestartTimer(UINT_PTR nId, int nSeconds);
     void InvalidateCloseBox();
     BOOL IsCollecting() const;
+    // Notes whether some page hides by its state; shows the more-pages button for it in the
+    // alternative mode, and hides it in the full-active-page mode.
+    void UpdateMoreIndicator();
+    void ShowMorePagesButton(BOOL bShow);
 
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
@@ -104,6 +121,7 @@ protected:
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnCaptureChanged(CWnd* pWnd);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnMorePages() {}
 
     CRureVevDoc* m_pDocument = nullptr;
     SToolbarStatistics* m_pStatistics = nullptr;
@@ -112,10 +130,8 @@ protected:
     BOOL m_bClosePressed = FALSE;
     BOOL m_bMenuTabPressed = FALSE;
     long m_nItemTypeId = 0;
-    std::map<long, std::uint64_t> m_activeByType;
-    std::map<std::uint64_t, int> m_accessible;
-    int m_nActiveSeconds = 2;
-    int m_nAccessibleSeconds = 5;
+    BYTE m_nOwnerFlag = 0;
+    CPushButton m_wndMorePages;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -115,7 +115,7 @@ void CAutoHideListBox::SetRowState(int nRow, DWORD dwState) {
     const auto record = static_cast<std::size_t>(GetItemData(nRow));
     if (record >= m_pRecords->size())
         return;
-    (*m_pRecords)[record].state = dwState;
+    (*m_pRecords)[record].flags = dwState;
     if (m_hWnd != nullptr)
         RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
 }
@@ -134,7 +134,7 @@ void CAutoHideListBox::DrawItem(LPDRAWITEMSTRUCT dis) {
     const auto index = static_cast<std::size_t>(dis->itemData);
     if (index >= m_pRecords->size())
         return;
-    const Page_visibility_record& record = (*m_pRecords)[index];
+    const Page_list_record& record = (*m_pRecords)[index];
     CDC dc;
     dc.Attach(dis->hDC);
     const COLORREF oldText = ::GetTextColor(dis->hDC);
@@ -151,9 +151,9 @@ void CAutoHideListBox::DrawItem(LPDRAWITEMSTRUCT dis) {
         ::DrawState(dc.GetSafeHdc(), nullptr, nullptr, reinterpret_cast<LPARAM>(record.icon), 0, row.left + 3,
                     row.top + (row.Height() - 16) / 2, 16, 16, DST_ICON | DSS_NORMAL);
     CRect name(row.left + 24, row.top, STATE_X, row.bottom);
-    dc.DrawText(record.name, &name, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    dc.DrawText(record.caption, &name, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     CRect state(STATE_X, row.top, row.right, row.bottom);
-    dc.DrawText(StateText(record.state), &state, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    dc.DrawText(StateText(record.flags), &state, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     dc.SetTextColor(oldText);
     dc.SetBkColor(oldBack);
     dc.Detach();
@@ -179,7 +179,7 @@ void CAutoHideListBox::OpenCombo() {
     }
     m_pCombo = combo;
     const auto record = static_cast<std::size_t>(GetItemData(sel));
-    const DWORD state = record < m_pRecords->size() ? (*m_pRecords)[record].state : 0;
+    const DWORD state = record < m_pRecords->size() ? (*m_pRecords)[record].flags : 0;
     const DWORD shown = (state & CExtTabCtrl::STATE_SHOWN) != 0  ? CExtTabCtrl::STATE_SHOWN
                         : (state & CExtTabCtrl::STATE_AUTO) != 0 ? CExtTabCtrl::STATE_AUTO
                                                                  : CExtTabCtrl::STATE_HIDDEN;
@@ -258,14 +258,14 @@ BOOL CPageAutoHidePp::OnInitDialog() {
 void CPageAutoHidePp::FillList(int nSelect) {
     m_records.clear();
     if (m_pTabCtrl != nullptr)
-        m_pTabCtrl->GetPageVisibilityRecords(m_records);
+        m_pTabCtrl->FillPageList(m_records);
     m_list.SetRecords(&m_records);
     if (m_list.GetSafeHwnd() == nullptr)
         return;
     m_list.ResetContent();
     for (std::size_t i = 0; i < m_records.size(); ++i) {
-        const Page_visibility_record& record = m_records[i];
-        const int row = m_list.AddString(record.name + ":   \t" + m_list.StateText(record.state));
+        const Page_list_record& record = m_records[i];
+        const int row = m_list.AddString(record.caption + ":   \t" + m_list.StateText(record.flags));
         m_list.SetItemData(row, i);
     }
     m_list.SetCurSel(nSelect);
@@ -278,7 +278,7 @@ void CPageAutoHidePp::CycleSelectedState() {
     const auto record = static_cast<std::size_t>(m_list.GetItemData(row));
     if (record >= m_records.size())
         return;
-    const DWORD low = m_records[record].state & 0x3;
+    const DWORD low = m_records[record].flags & 0x3;
     m_list.SetRowState(row, low != 0 ? low * 2 : CExtTabCtrl::STATE_SHOWN);
 }
 

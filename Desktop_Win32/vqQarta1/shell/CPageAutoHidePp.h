@@ -54,7 +54,7 @@ public:
         explicit CAutoHideListBox(CPageAutoHidePp* pOwner);
         ~CAutoHideListBox() override;
 
-        void SetRecords(std::vector<Page_visibility_record>* pRecords) noexcept { m_pRecords = pRecords; }
+        void SetRecords(std::vector<Page_list_record>* pRecords) noexcept { m_pRecords = pRecords; }
         // The record of the row takes the state and the list is drawn again.
         void SetRowState(int nRow, DWORD dwState);
         // The text of a state as a row shows it: "Auto" when 0x4 is set, else "Always visible" for 0x1,
@@ -75,7 +75,7 @@ public:
         BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
         CPageAutoHidePp* m_pOwner;
-        std::vector<Page_visibility_record>* m_pRecords = nullptr;
+        std::vector<Page_list_record>* m_pRecords = nullptr;
         CString m_strVisible;
         CString m_strAuto;
         CString m_strHidden;
@@ -99,7 +99,7 @@ public:
     BOOL OnInitDialog() override;
     void OnOK() override;
     CAutoHideListBox& GetList() noexcept { return m_list; }
-    std::vector<Page_visibility_record>& GetRecords() noexcept { return m_records; }
+    std::vector<Page_list_record>& GetRecords() noexcept { return m_records; }
 
     // The list again from the tab control, the row at nSelect chosen.
     void FillList(int nSelect);
@@ -120,7 +120,7 @@ protected:
     CRureVevDoc* m_pDocument;
     CAutoHideListBox m_list;
     int m_nPersonalize = 0;
-    std::vector<Page_visibility_record> m_records;
+    std::vector<Page_list_record> m_records;
     std::string m_saveAction;
     std::string m_resetAction;
 };

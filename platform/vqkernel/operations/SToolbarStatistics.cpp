@@ -21,6 +21,27 @@ void SToolbarStatistics::RecordPageUse(std::int32_t page_id) {
     ++page_uses[page_id];
 }
 
+bool SToolbarStatistics::GetPageInfo(std::int32_t page_id, int, SPageStat& out) const {
+    const auto it = page_states.find(page_id);
+    if (it == page_states.end())
+        return false;
+    out.flags = it->second;
+    return true;
+}
+
+void SToolbarStatistics::SetPageInfo(std::int32_t page_id, int, const SPageStat& stat) {
+    page_states[page_id] = stat.flags;
+}
+
+std::uint64_t SToolbarStatistics::GetActivePageForType(long type_id) const {
+    const auto it = active_by_type.find(type_id);
+    return it != active_by_type.end() ? it->second : 0;
+}
+
+void SToolbarStatistics::SetActivePageForType(std::uint64_t page_instance_id, long type_id) {
+    active_by_type[type_id] = page_instance_id;
+}
+
 void SToolbarStatistics::Serialize(std::vector<std::uint8_t>& out, std::int32_t version) const {
     put_word(out, autodetect);
     put_word(out, hide_after);

@@ -7,6 +7,14 @@
 #include <map>
 #include <vector>
 
+// A page's record in the statistics: how its tab shows.
+struct SPageStat {
+    // 1 shown by the user, 2 hidden by the user; 4 and 16 are set by the automatic rules, and a page
+    // with both is offered.
+    enum : std::int32_t { SHOWN = 0x1, HIDDEN = 0x2, AUTO = 0x4, AUTO_OFFERED = 0x10 };
+    std::int32_t flags = AUTO;
+};
+
 struct SToolbarStatistics {
     std::int32_t key = 0;
     std::int32_t autodetect = 0;                    // pages are hidden and shown by use
@@ -17,11 +25,30 @@ struct SToolbarStatistics {
     // page id -> how its tab shows: 1 always, 2 never, 4 by use; a page not listed shows by use
     std::map<std::int32_t, std::int32_t> page_states;
 
+    // Kept while the document is open, not stored with it.
+    bool enabled = true;                                  // the whole hidden-pages feature is on
+    std::int32_t active_delay = 2;                        // seconds before an active page counts as used
+    std::int32_t accessible_delay = 5;                    // seconds before the shown pages count as reachable
+    std::map<std::int32_t, std::int32_t> page_accessible; // page id -> times it was reachable
+    std::map<long, std::uint64_t> active_by_type;         // item type id -> page instance id last active
+
     // Formats 2 and 3 are the same: both carry the page states.
     static constexpr std::int32_t states_version = 2;
 
     void Reset();
     void RecordPageUse(std::int32_t page_id);
+
+    // Usage is being counted.
+    bool IsCollecting() const noexcept { return autodetect != 0; }
+    // The page's record; false (and `out` untouched) when it has none. The middle argument is the
+    // record set, of which there is only the one.
+    bool GetPageInfo(std::int32_t page_id, int set, SPageStat& out) const;
+    void SetPageInfo(std::int32_t page_id, int set, const SPageStat& stat);
+    void AddPageActive(std::int32_t page_instance_id) { RecordPageUse(page_instance_id); }
+    void AddPageAccessible(std::int32_t page_id) { ++page_accessible[page_id]; }
+    // 0 when no page was active for the type yet.
+    std::uint64_t GetActivePageForType(long type_id) const;
+    void SetActivePageForType(std::uint64_t page_instance_id, long type_id);
 
     // Little-endian words: the four settings, the number of pages, then (page id, uses) pairs; from
     // version 2 the number of page states, then (page id, state) pairs.

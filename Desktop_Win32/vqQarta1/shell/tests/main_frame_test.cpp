@@ -37,6 +37,7 @@
 #include "vqframe/CModalSheet.h"
 #include "vqframe/CVQBar.h"
 
+#include "figura/CEntityDocItem.h"
 #include "figura/gdi_objects.h"
 #include "figura/icon_manager.h"
 #include "figura/menu_manager.h"
@@ -55,6 +56,7 @@
 #include "vqkernel/database/project_database.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/focus/uiFocus_activator.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/operations/SToolbarStatistics.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -1925,6 +1927,10 @@ TEST_F(Entity_sheets, TheRebuildBuildsEachSheetsPagesFromTheirDefinitionsAsTheyR
     EXPECT_NE(dynamic->GetControl("EdtCode"), nullptr) << "the page in sight was built again";
     EXPECT_EQ(m_doc->GetStatusText(), "Pronto");
 
+    // The page last active is remembered per type of the item the first page shows.
+    dynamic->SetItem(project);
+    EXPECT_EQ(sheet->GetExtTabCtrl()->GetItemTypeId(), 0x40480108L);
+
     sheet->DeleteBar(FALSE);
     engine.unload(7);
     CUIStorage::instance().Reset();
@@ -2048,12 +2054,12 @@ TEST_F(Entity_sheets, HiddenPagesAreKeptInTheStatistics) {
 
     // The states the set-up page writes back: auto wins over hidden, and a new sheet of the same key
     // comes up with them.
-    std::vector<Page_visibility_record> records;
-    tabs->GetPageVisibilityRecords(records);
+    std::vector<Page_list_record> records;
+    tabs->FillPageList(records);
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[2].name, "Costi");
-    records[0].state = CExtTabCtrl::STATE_HIDDEN;
-    records[2].state = CExtTabCtrl::STATE_HIDDEN | CExtTabCtrl::STATE_AUTO | 0x100;
+    EXPECT_EQ(records[2].caption, "Costi");
+    records[0].flags = CExtTabCtrl::STATE_HIDDEN;
+    records[2].flags = CExtTabCtrl::STATE_HIDDEN | CExtTabCtrl::STATE_AUTO | 0x100;
     tabs->ApplyPageVisibilityFlags(records);
     EXPECT_FALSE(tabs->IsTabVisible(0));
     EXPECT_TRUE(tabs->IsTabVisible(2));
@@ -2099,7 +2105,7 @@ TEST_F(Entity_sheets, TheMenuTabListsEveryPageAndBringsHiddenOnesBack) {
     EXPECT_FALSE(tabs->HasMenuTab()) << "every page shows";
     EXPECT_TRUE(tabs->GetMenuTabRect().IsRectEmpty());
 
-    tabs->SetPageVisibility(m_resources, FALSE);
+    tabs->SetPageVisible(m_resources, FALSE);
     ASSERT_TRUE(tabs->HasMenuTab());
     const CRect menu_tab = tabs->GetMenuTabRect();
     EXPECT_GE(menu_tab.left, tabs->GetTabRect(2).right - 2) << "the menu tab closes the row";
@@ -2123,7 +2129,7 @@ TEST_F(Entity_sheets, TheMenuTabListsEveryPageAndBringsHiddenOnesBack) {
 
     // Hiding every page still leaves the first one to show.
     for (std::uint64_t id : {m_general, m_resources, m_costs})
-        tabs->SetPageVisibility(id, FALSE);
+        tabs->SetPageVisible(id, FALSE);
     EXPECT_TRUE(tabs->IsTabVisible(0));
     EXPECT_FALSE(tabs->IsTabVisible(1));
     EXPECT_FALSE(tabs->IsTabVisible(2));
@@ -2165,6 +2171,131 @@ TEST_F(Entity_sheets, TheCloseBoxHidesTheActivePageOnlyWhenLetGoInsideIt) {
     EXPECT_EQ(tabs->GetPageState(m_costs), DWORD(CExtTabCtrl::STATE_HIDDEN));
 }
 
+// Which page comes forward when a page is shown or hidden, and that it is remembered for the item type.
+TEST_F(Entity_sheets, ShowingOrHidingAPageChoosesThePageToBringForward) {
+    struct Case {
+        const char* what;
+        int active; // index of the active tab before
+        int page;   // index of the page shown or hidden
+        bool show;
+        int forward; // index of the active tab after
+    };
+    const Case cases[] = {
+        {"hiding the active page brings the tab before it", 2, 2, false, 1},
+        {"hiding the first, active page leaves the rebuild to choose", 0, 0, false, 1},
+        {"hiding another page keeps the active one", 1, 2, false, 1},
+        {"the page shown comes forward", 0, 1, true, 1},
+    };
+    long key = 31;
+    UINT bar = 60151;
+    for (const Case& c : cases) {
+        CEntityPropertySheet* sheet = make_sheet(731 + key, key, {m_general, m_resources, m_costs}, bar++);
+        ++key;
+        CExtTabCtrl* tabs = sheet->GetExtTabCtrl();
+        tabs->SetItemTypeId(5);
+        tabs->ActivatePage(c.active);
+        const std::uint64_t id = tabs->GetPageId(c.page);
+        if (c.show) {
+            tabs->SetPageVisible(id, FALSE);
+            ASSERT_FALSE(tabs->IsTabVisible(c.page));
+        }
+        tabs->SetPageVisible(id, c.show ? TRUE : FALSE);
+        EXPECT_EQ(tabs->GetActiveTab(), c.forward) << c.what;
+        EXPECT_EQ(tabs->IsTabVisible(c.page) != FALSE, c.show) << c.what;
+        SPageStat stat;
+        ASSERT_TRUE(tabs->GetStatistics()->GetPageInfo(static_cast<std::int32_t>(id), 0, stat)) << c.what;
+        EXPECT_EQ(stat.flags, c.show ? SPageStat::SHOWN : SPageStat::HIDDEN) << c.what;
+        EXPECT_EQ(tabs->GetStatistics()->GetActivePageForType(5), tabs->GetPageId(c.forward)) << c.what;
+    }
+}
+
+// The close box's place on the active tab in each user-interface mode, and the features the statistics'
+// switch and the alternative mode turn off.
+TEST_F(Entity_sheets, TheCloseBoxAndTheMenuTabFollowTheModes) {
+    const int saved_mode = GetUIMode();
+    CEntityPropertySheet* sheet = make_sheet(781, 41, {m_general, m_resources, m_costs}, 60171);
+    CExtTabCtrl* tabs = sheet->GetExtTabCtrl();
+    tabs->ActivatePage(1);
+    struct Case {
+        int mode;
+        CRect box; // relative to the active tab's right and top
+    };
+    const Case cases[] = {{0, CRect(-9, -2, 3, 8)}, {4, CRect(-11, 0, 1, 10)}, {2, CRect(-11, 0, 1, 10)}};
+    for (const Case& c : cases) {
+        SetUIMode(c.mode);
+        const CRect tab = tabs->GetTabRect(1);
+        const CRect box = tabs->GetCloseBoxRect();
+        EXPECT_EQ(box, CRect(tab.right + c.box.left, tab.top + c.box.top, tab.right + c.box.right,
+                             tab.top + c.box.bottom))
+            << "mode " << c.mode;
+    }
+    SetUIMode(0);
+    tabs->SetPageVisible(m_costs, FALSE);
+    EXPECT_TRUE(tabs->HasMenuTab());
+    SetUIMode(2);
+    EXPECT_TRUE(tabs->HasHiddenPages());
+    EXPECT_FALSE(tabs->HasMenuTab()) << "the more-pages button takes its place";
+    SetUIMode(saved_mode);
+
+    // With the feature switched off every page shows, and there is neither close box nor menu tab.
+    const CRect wide = tabs->GetTabRect(tabs->GetActiveTab());
+    tabs->GetStatistics()->enabled = false;
+    tabs->SetStatistics(tabs->GetStatistics());
+    EXPECT_TRUE(tabs->IsTabVisible(2));
+    EXPECT_FALSE(tabs->HasHiddenPages());
+    EXPECT_FALSE(tabs->HasMenuTab());
+    EXPECT_TRUE(tabs->GetCloseBoxRect().IsRectEmpty());
+    EXPECT_EQ(tabs->GetTabRect(tabs->GetActiveTab()).Width(), wide.Width() - 10)
+        << "the active tab no longer makes room for the box";
+}
+
+// The set-up page's flags replace only the three low bits; the kernel's own bits stay.
+TEST_F(Entity_sheets, ThePageListFlagsKeepTheKernelsBits) {
+    CEntityPropertySheet* sheet = make_sheet(791, 42, {m_general, m_resources}, 60181);
+    CExtTabCtrl* tabs = sheet->GetExtTabCtrl();
+    SToolbarStatistics* stats = tabs->GetStatistics();
+    stats->SetPageInfo(static_cast<std::int32_t>(m_general), 0,
+                       SPageStat{SPageStat::AUTO | SPageStat::AUTO_OFFERED});
+    std::vector<Page_list_record> records;
+    tabs->FillPageList(records);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].flags, DWORD(SPageStat::AUTO | SPageStat::AUTO_OFFERED));
+    EXPECT_EQ(records[1].flags, DWORD(SPageStat::AUTO)) << "a page without a record lists as shown by use";
+    records[0].flags = SPageStat::HIDDEN;
+    tabs->ApplyPageVisibilityFlags(records);
+    SPageStat stat;
+    ASSERT_TRUE(stats->GetPageInfo(static_cast<std::int32_t>(m_general), 0, stat));
+    EXPECT_EQ(stat.flags, SPageStat::HIDDEN | SPageStat::AUTO_OFFERED);
+    EXPECT_FALSE(tabs->IsTabVisible(0));
+}
+
+// Pages bound to no context show the item the script variable "data" holds.
+TEST_F(Entity_sheets, PagesWithoutContextShowTheItemOfTheDataVariable) {
+    CEntityPropertySheet* sheet = make_sheet(795, 43, {m_general}, 60191);
+    CExtTabCtrl* tabs = sheet->GetExtTabCtrl();
+    kernel::script::Script_machine& machine = kernel::script::Script_machine::current();
+    qItem* item = m_items.front();
+    struct Case {
+        const char* what;
+        kernel::script::Value value;
+        bool server;
+    };
+    const Case cases[] = {
+        {"an item", kernel::binding::item_value(item), true},
+        {"a text", kernel::script::Value::from_text("Generale"), false},
+        {"nothing", kernel::script::Value(), false},
+    };
+    for (const Case& c : cases) {
+        *machine.global_slot("data") = c.value;
+        CFitServer* server = tabs->get_data_server_for_non_context_toolbar();
+        EXPECT_EQ(server != nullptr, c.server) << c.what;
+        if (c.server)
+            EXPECT_EQ(server, CEntityDocItem::FindItemCommunicator(item)) << c.what;
+    }
+    *machine.global_slot("data") = kernel::script::Value();
+    CEntityDocItem::RemoveItemCommunicator(item);
+}
+
 TEST_F(Entity_sheets, UseIsCountedAfterTheDelaysAndTheActivePageIsKeptPerItemType) {
     CEntityPropertySheet* sheet = make_sheet(713, 14, {m_general, m_resources, m_costs}, 60133);
     CExtTabCtrl* tabs = sheet->GetExtTabCtrl();
@@ -2184,11 +2315,16 @@ TEST_F(Entity_sheets, UseIsCountedAfterTheDelaysAndTheActivePageIsKeptPerItemTyp
     tabs->SendMessage(WM_TIMER, CExtTabCtrl::TIMER_ACTIVE_PAGE, 0);
     EXPECT_EQ(uses(m_resources), 1);
     tabs->SendMessage(WM_TIMER, CExtTabCtrl::TIMER_ACCESSIBLE_PAGES, 0);
-    EXPECT_EQ(tabs->GetAccessibleCount(m_resources), 1);
-    EXPECT_EQ(tabs->GetAccessibleCount(m_costs), 0) << "a page never built was not reachable";
+    const auto accessible = [&](std::uint64_t id) {
+        const auto it = stats->page_accessible.find(static_cast<std::int32_t>(id));
+        return it != stats->page_accessible.end() ? it->second : 0;
+    };
+    EXPECT_EQ(accessible(m_resources), 1);
+    EXPECT_EQ(accessible(m_costs), 0) << "a page never built was not reachable";
 
     // The timer fires by itself once the page stayed active long enough.
-    tabs->SetStatisticsDelays(0, 0);
+    stats->active_delay = 0;
+    stats->accessible_delay = 0;
     tabs->ActivatePage(2);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (uses(m_costs) == 0 && std::chrono::steady_clock::now() < deadline)
@@ -2614,7 +2750,7 @@ protected:
         m_sheet =
             make_sheet(990, CEntityPropertySheet::MAIN_SHEET_KEY, {m_general, m_resources, m_costs}, 60160);
         m_tabs = m_sheet->GetExtTabCtrl();
-        m_tabs->SetPageVisibility(m_resources, FALSE);
+        m_tabs->SetPageVisible(m_resources, FALSE);
     }
     CPageAutoHidePp* open_page() {
         m_page = std::make_unique<CPageAutoHidePp>(m_tabs, m_doc);
@@ -2635,7 +2771,7 @@ protected:
             if (msg.message != WM_QUIT)
                 ::DispatchMessageA(&msg);
     }
-    DWORD state(int row) { return m_page->GetRecords()[static_cast<std::size_t>(row)].state; }
+    DWORD state(int row) { return m_page->GetRecords()[static_cast<std::size_t>(row)].flags; }
     void click(int x, int row, UINT message = WM_LBUTTONDOWN) {
         m_page->GetList().SendMessage(message, MK_LBUTTON, MAKELPARAM(x, row * 22 + 5));
     }
@@ -2647,7 +2783,7 @@ protected:
 TEST_F(Auto_hide_page, ListsThePagesWithTheirStates) {
     open_page();
     ASSERT_EQ(m_page->GetRecords().size(), 3u);
-    EXPECT_EQ(m_page->GetRecords()[1].name, "Risorse");
+    EXPECT_EQ(m_page->GetRecords()[1].caption, "Risorse");
     EXPECT_EQ(state(1), DWORD(CExtTabCtrl::STATE_HIDDEN));
     EXPECT_EQ(state(0), DWORD(CExtTabCtrl::STATE_AUTO)) << "a page never chosen shows by use";
     EXPECT_EQ(m_page->GetList().GetCurSel(), 0);
