@@ -88,43 +88,6 @@ Spreadsheet_manipulator_knob* Data_spreadsheet_manipulator_knob::make(Presentati
     return new (std::nothrow) Data_spreadsheet_manipulator_knob;
 }
 
-// ---- the rows' graphics records
-
-Tree_activity_graphics_info::~Tree_activity_graphics_info() {
-    if (Graphics_container* in = placed_in())
-        in->get_shape_manager()->DeleteShape(shape);
-    extra.reset();
-}
-
-Graphics_container* Tree_activity_graphics_info::placed_in() const noexcept {
-    if (!shape || kept || !container || !is_live_graphics_container(container))
-        return nullptr;
-    const CShapeManager* manager = container->get_shape_manager();
-    return manager && manager->HoldsShape(shape) ? container : nullptr;
-}
-
-void Tree_activity_graphics_info::place(Graphics_container& into) {
-    CShapeManager* manager = into.get_shape_manager();
-    if (!shape || !manager)
-        return;
-    if (placed_in() == &into)
-        return;
-    take_out();
-    if (!kept)
-        return; // the drawing it was in went, and the shape with it
-    kept->SetShapeManager(manager);
-    manager->AddShape(std::move(kept), -1);
-    container = &into;
-}
-
-void Tree_activity_graphics_info::take_out() {
-    if (Graphics_container* in = placed_in())
-        kept = in->get_shape_manager()->RemoveShape(shape);
-    else if (!kept)
-        shape = nullptr; // gone with its drawing
-    container = nullptr;
-}
-
 // ---- "Gantt" and "Sample"
 
 Data_spreadsheet_container_knob::Data_spreadsheet_container_knob(std::int32_t owner,

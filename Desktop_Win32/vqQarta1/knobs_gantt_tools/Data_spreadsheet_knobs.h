@@ -6,6 +6,8 @@
 
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
+#include "knobs_gantt_tools/Gantt_graphics_records.h"
+
 #include "sheet_view/Sheet_graphics_cells.h"
 
 #include "vqkernel/dataset/tree_data_item.h"
@@ -47,30 +49,6 @@ private:
     qItemPtr m_target;
     vq_string m_script;
     std::string m_error;
-};
-
-// What a row of a "Gantt" or "Sample" sheet keeps of its drawing: one shape, or a shape adapter that
-// shows the row item's shapes. A shape in a drawing is the drawing's; out of one, it is kept here.
-struct Tree_activity_graphics_info : Tree_graphic_item_memo::Part {
-    Tree_activity_graphics_info() = default;
-    ~Tree_activity_graphics_info() override;
-    Tree_activity_graphics_info(const Tree_activity_graphics_info&) = delete;
-    Tree_activity_graphics_info& operator=(const Tree_activity_graphics_info&) = delete;
-
-    // The drawing the shape is in now (null: none, or it went).
-    Graphics_container* placed_in() const noexcept;
-    // Puts the shape into the drawing (out of the one it was in first), and takes it out, keeping it.
-    void place(Graphics_container& container);
-    void take_out();
-
-    Tree_graphic_item_memo* memo = nullptr; // not owned
-    std::uint32_t stamp = 0;
-    CShape* shape = nullptr;
-    std::unique_ptr<CShape> kept; // the shape while it is in no drawing
-    Graphics_container* container = nullptr;
-    std::unique_ptr<Shape_adapter> extra;
-    std::uint32_t row_stamp = 0;
-    std::uint32_t end_stamp = 0;
 };
 
 // The knobs of "Gantt" and "Sample" sheets: the table's graphics-container word and the data sheet as

@@ -36,17 +36,11 @@ namespace {
 
 // The tallest row a sheet keeps (its entries hold heights in tenths, in 16 bits).
 constexpr std::int64_t max_row_height = 0xFFFF * 10;
-// A sub-entry whose display flags have this bit is skipped: it carries no graphics.
-constexpr std::uint16_t display_flag_no_graphics = 0x10;
 
 // The template keys of the bars by what the row shows.
 constexpr std::uint32_t template_key_task = 0x0BC20002;
 constexpr std::uint32_t template_key_baseline = 0x0BC20004;
 constexpr std::uint32_t template_key_summary = 0x0BC20007;
-// Row kinds beyond items and groups: a baseline's row, a row that carries no bar, a summary's row.
-constexpr std::uint8_t row_kind_baseline = 2;
-constexpr std::uint8_t row_kind_no_bar = 3;
-constexpr std::uint8_t row_kind_summary = 6;
 
 bool is_project(std::uint32_t item) {
     const qItem* i = qItem::from_handle(item);
@@ -134,7 +128,7 @@ void Data_spreadsheet_vorel_gantt_knob::shift_row_shapes(const tIndex_position& 
         const auto* e = static_cast<const Tree_data_item*>(at.entry());
         if (!e || e->level <= parent->level)
             break;
-        if (!(e->display_flags & display_flag_no_graphics))
+        if (!(e->display_flags & gantt_entry::display_no_graphics))
             shift(at);
     }
 }
@@ -213,7 +207,7 @@ void Data_spreadsheet_vorel_gantt_knob::show_new_link(qItem* link, qItem* from, 
 }
 
 bool Data_spreadsheet_vorel_gantt_knob::is_link_row(const Tree_data_item& entry) noexcept {
-    return entry.row_kind == Tree_data_item::row_kind_link || entry.row_kind == Tree_data_item::row_kind_200;
+    return gantt_entry::is_link_row(entry.row_kind);
 }
 
 Data_set_spreadsheet_presenter_with_sensors* Data_spreadsheet_vorel_gantt_knob::presenter() const noexcept {
@@ -358,6 +352,8 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_shown(const tIndex_position&
 }
 
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_gone(const tIndex_position& entry) {
+    // The chart draws nothing until the row's bars and those lying in it have all gone.
+    const Auto_lock_container_refreshing lock(current_container());
     if (const auto* e = static_cast<const Tree_data_item*>(entry.entry()); e && is_link_row(*e))
         link_row_shown(*e, false);
     else if (const std::uint32_t item = item_of(entry); item && m_records.retire_row(item) > 0)
@@ -609,8 +605,8 @@ CShape* Data_spreadsheet_vorel_gantt_knob::place_row_shape(Graphics_container& c
         kind == m_row_kinds.end() ? static_cast<std::uint8_t>(Tree_data_item::row_kind_item) : kind->second;
     // A row that carries no bar, and a baseline's row while the chart hides baselines, get none; a bar
     // such a row had goes.
-    if (row_kind == row_kind_no_bar ||
-        (row_kind == row_kind_baseline && chart && !chart->are_baselines_visible())) {
+    if (row_kind == gantt_entry::row_kind_no_graphics ||
+        (row_kind == gantt_entry::row_kind_baseline && chart && !chart->are_baselines_visible())) {
         if (m_records.retire_row(item) > 0)
             m_shapes_changed = true;
         return nullptr;
@@ -627,9 +623,9 @@ CShape* Data_spreadsheet_vorel_gantt_knob::place_row_shape(Graphics_container& c
 std::uint32_t Data_spreadsheet_vorel_gantt_knob::template_key(std::uint32_t item, std::uint8_t row_kind,
                                                               const Gantt_row_chart* chart) {
     std::uint32_t key = template_key_task;
-    if (row_kind == row_kind_summary || is_project(item))
+    if (row_kind == gantt_entry::row_kind_summary || is_project(item))
         key = template_key_summary;
-    else if (row_kind == row_kind_baseline)
+    else if (row_kind == gantt_entry::row_kind_baseline)
         key = template_key_baseline;
     // Without a kept template under the key, the chart's own for the item.
     if (!qEngine_resources::instance().get_templates().is_template(static_cast<long>(key)))

@@ -3,7 +3,9 @@
 #include "knobs_gantt_tools/Knob_refresh_locks.h"
 
 #include "figura/CShape.h"
+#include "figura/Shape_adapter.h"
 #include "figura/gantt_codes.h"
+#include "figura/graphics_containers.h"
 #include "vqkernel/qItem.h"
 
 #include <algorithm>
@@ -22,6 +24,55 @@ std::size_t hash_item(std::uint32_t item, std::size_t mask) noexcept {
 }
 
 } // namespace
+
+// ---- the rows' graphics records
+
+Tree_activity_graphics_info::~Tree_activity_graphics_info() {
+    // The shape goes from the drawing it is in, or as kept here; the adapter takes its own shapes.
+    if (Graphics_container* in = placed_in())
+        in->get_shape_manager()->DeleteShape(shape);
+    kept.reset();
+    shape = nullptr;
+    extra.reset();
+}
+
+Graphics_container* Tree_activity_graphics_info::placed_in() const noexcept {
+    if (!shape || kept || !container || !is_live_graphics_container(container))
+        return nullptr;
+    const CShapeManager* manager = container->get_shape_manager();
+    return manager && manager->HoldsShape(shape) ? container : nullptr;
+}
+
+void Tree_activity_graphics_info::place(Graphics_container& into) {
+    CShapeManager* manager = into.get_shape_manager();
+    if (!shape || !manager)
+        return;
+    if (placed_in() == &into)
+        return;
+    take_out();
+    if (!kept)
+        return; // the drawing it was in went, and the shape with it
+    kept->SetShapeManager(manager);
+    manager->AddShape(std::move(kept), -1);
+    container = &into;
+}
+
+void Tree_activity_graphics_info::take_out() {
+    if (Graphics_container* in = placed_in())
+        kept = in->get_shape_manager()->RemoveShape(shape);
+    else if (!kept)
+        shape = nullptr; // gone with its drawing
+    container = nullptr;
+}
+
+std::uint32_t stamp_of_entry(const Tree_data_memos& memos, const Tree_data_item& entry) noexcept {
+    const auto* memo = dynamic_cast<const Tree_graphic_item_memo*>(memos.get(entry));
+    const auto* info =
+        memo ? dynamic_cast<const Tree_activity_graphics_info*>(memo->graphics.get()) : nullptr;
+    return info ? info->stamp : 0;
+}
+
+// ---- the Gantt column's records
 
 Gantt_graphics_records::Gantt_graphics_records(std::size_t retired_limit) : m_retired_limit(retired_limit) {}
 

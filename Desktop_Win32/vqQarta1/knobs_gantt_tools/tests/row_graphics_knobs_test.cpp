@@ -225,6 +225,68 @@ TEST_F(Row_graphics_knobs_test, TheRowsShapesGoWithTheKnobAndOutliveNoDrawing) {
     EXPECT_EQ(sample.hide_row_graphics(row), 0);
 }
 
+TEST_F(Row_graphics_knobs_test, AnEntrysStampIsItsGraphicsInformationsAndZeroWithoutOne) {
+    Tree_data_memos memos, others;
+    Tree_data_item bare, no_graphics, stamped, dropped, elsewhere;
+    memos.attach(no_graphics, std::make_unique<Tree_graphic_item_memo>());
+    auto memo_with_stamp = [](std::uint32_t stamp) {
+        auto memo = std::make_unique<Tree_graphic_item_memo>();
+        auto info = std::make_unique<Tree_activity_graphics_info>();
+        info->memo = memo.get();
+        info->stamp = stamp;
+        memo->graphics = std::move(info);
+        return memo;
+    };
+    memos.attach(stamped, memo_with_stamp(7));
+    memos.attach(dropped, memo_with_stamp(8));
+    memos.drop(dropped);
+    others.attach(elsewhere, memo_with_stamp(9));
+    const struct {
+        const char* what;
+        const Tree_data_item& entry;
+        std::uint32_t stamp;
+    } cases[] = {
+        {"an entry without memo", bare, 0},      {"a memo without graphics information", no_graphics, 0},
+        {"a memo with it", stamped, 7},          {"a memo let go of", dropped, 0},
+        {"a memo of another set", elsewhere, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stamp_of_entry(memos, c.entry), c.stamp) << c.what;
+    EXPECT_EQ(stamp_of_entry(others, elsewhere), 9u);
+}
+
+TEST_F(Row_graphics_knobs_test, DeletingAGraphicsInformationDeletesItsShapeAndItsAdapterWhereverTheyAre) {
+    qItem* a = add_activity("A1", "Scavo");
+    Graphics_container& drawing = *cells->at(0).container;
+    // One placed in the drawing, one kept out of it, each beside an adapter showing its item.
+    auto placed = std::make_unique<Tree_activity_graphics_info>();
+    auto kept = std::make_unique<Tree_activity_graphics_info>();
+    for (auto* info : {placed.get(), kept.get()}) {
+        auto shape = std::make_unique<CShape>(manager);
+        info->shape = shape.get();
+        info->kept = std::move(shape);
+        info->place(drawing);
+        ASSERT_EQ(info->placed_in(), &drawing);
+        info->extra = std::make_unique<Shape_adapter>(nullptr, a, Shape_adapter::kind_item);
+        ASSERT_GT(info->extra->add_shapes_to_container(drawing, 0), 0);
+    }
+    kept->take_out();
+    ASSERT_EQ(kept->placed_in(), nullptr);
+    ASSERT_NE(kept->kept, nullptr);
+    EXPECT_EQ(manager->GetShapeCount(), 3) << "two adapters' shapes and the placed shape";
+
+    // Through the memo that owns it, as the kernel lets a row's memo go.
+    Tree_data_memos memos;
+    Tree_data_item row;
+    auto memo = std::make_unique<Tree_graphic_item_memo>();
+    memo->graphics = std::move(placed);
+    memos.attach(row, std::move(memo));
+    memos.drop(row);
+    EXPECT_EQ(manager->GetShapeCount(), 1) << "its shape and its adapter's left the drawing";
+    kept.reset();
+    EXPECT_EQ(manager->GetShapeCount(), 0);
+}
+
 TEST_F(Row_graphics_knobs_test, AMissingPresentationGetsItsColumnsFromTheItemsGanttDataObject) {
     qItem* presented = add_activity("A1", "Scavo");
     // The item is its own data object; its setup fails, so the error tells whether it ran.
