@@ -159,9 +159,11 @@ bool CFitDlgControl::CreateControlWindow(int left, int top, int right, int botto
     RECT rect{left, top, right, bottom};
     OnBeforeCreateWindow(&rect, &style, &text, id);
     HWND parent_hwnd = parent != nullptr ? parent->GetSafeHwnd() : nullptr;
+    // A child window's id travels in the menu-handle argument.
+    const auto child_id =
+        reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)); // NOLINT(performance-no-int-to-ptr)
     HWND hwnd = ::CreateWindowExA(0, GetWindowClassName(), text, style | WS_CHILD, rect.left, rect.top,
-                                  rect.right - rect.left, rect.bottom - rect.top, parent_hwnd,
-                                  reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)),
+                                  rect.right - rect.left, rect.bottom - rect.top, parent_hwnd, child_id,
                                   AfxGetInstanceHandle(), nullptr);
     if (hwnd == nullptr)
         return false;
