@@ -738,3 +738,42 @@ void CFitServer::on_client_unlinked() {
     if (m_clients.empty() && is_auto_deleting())
         CTimerManager::instance().post_auto_delete(this);
 }
+
+// ---------------------------------------------------------------------------------------------------
+// Control evaluations
+
+namespace {
+
+struct Ctrl_evaluation {
+    void* owner;
+    CFitClient* control;
+};
+
+std::vector<Ctrl_evaluation>& ctrl_evaluations() {
+    thread_local std::vector<Ctrl_evaluation> running;
+    return running;
+}
+
+} // namespace
+
+long ctrlPreEvaluate(void* owner, CFitClient* control) {
+    auto& running = ctrl_evaluations();
+    running.push_back({owner, control});
+    return static_cast<long>(running.size());
+}
+
+void ctrlPostEvaluate(CFitClient*, long token) {
+    auto& running = ctrl_evaluations();
+    if (token > 0 && static_cast<std::size_t>(token) <= running.size())
+        running.resize(static_cast<std::size_t>(token - 1));
+}
+
+void* ctrl_evaluation_owner() {
+    const auto& running = ctrl_evaluations();
+    return running.empty() ? nullptr : running.back().owner;
+}
+
+CFitClient* ctrl_evaluation_control() {
+    const auto& running = ctrl_evaluations();
+    return running.empty() ? nullptr : running.back().control;
+}

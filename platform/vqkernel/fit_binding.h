@@ -203,3 +203,13 @@ private:
     qItemPtr m_item;
     std::vector<CFitClient*> m_clients; // back links, not counted
 };
+
+// The control evaluations running on the calling thread, innermost last. A control's script runs
+// inside the dialog that holds it: ctrlPreEvaluate notes the owner window (a window handle, kept as an
+// opaque value) and answers a token; ctrlPostEvaluate with that token ends that evaluation and any
+// left open inside it. A null control ends it without naming the control (its window went).
+long ctrlPreEvaluate(void* owner, CFitClient* control);
+void ctrlPostEvaluate(CFitClient* control, long token);
+// The owner window and the control of the innermost running evaluation; null when none runs.
+void* ctrl_evaluation_owner();
+CFitClient* ctrl_evaluation_control();

@@ -141,11 +141,11 @@ void CBasicButton::SetActionCode(const std::string& text) {
         m_actions = {};
     if (!IsThreePartMode()) {
         m_actions[0] = text;
-        ScanUserInput(text);
+        ScanActionCodeForUserInput(text);
         return;
     }
     m_actions = controls::split_action_parts(text);
-    ScanUserInput(m_actions[0]);
+    ScanActionCodeForUserInput(m_actions[0]);
 }
 
 void CBasicButton::SetButtonInfo(const long* info, const std::string& target, const std::string& drop_down) {

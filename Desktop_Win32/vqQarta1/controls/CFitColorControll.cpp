@@ -56,7 +56,7 @@ void CFitColorControll::SetDataExpression(const std::string& expression) {
 
 void CFitColorControll::SetDestExpression(const std::string& expression) {
     m_destExpression = expression;
-    ScanUserInput(expression);
+    ScanActionCodeForUserInput(expression);
     if (SensorGetExpression(0).empty() && !UsesUserInput())
         SetDataExpression(expression);
 }

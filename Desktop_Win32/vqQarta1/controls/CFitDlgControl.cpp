@@ -1,7 +1,9 @@
 #include "controls/CFitDlgControl.h"
 
 #include "controls/Fit_controls_host.h"
+#include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
+#include "mfc/afx_app.h"
 #include "mfc/afx_wnd.h"
 #include "vqframe/CFocusState.h"
 #include "vqframe/CUIServer.h"
@@ -64,6 +66,37 @@ private:
     kernel::script::Value m_saved;
 };
 
+// The window a control's script runs in: the owner of the control's window, else its parent.
+HWND evaluation_owner(HWND hwnd) {
+    if (hwnd == nullptr || !::IsWindow(hwnd))
+        return nullptr;
+    HWND owner = ::GetWindow(hwnd, GW_OWNER);
+    return owner != nullptr ? owner : ::GetAncestor(hwnd, GA_PARENT);
+}
+
+// Notes the control's dialog with the kernel for one evaluation and ends it again; the control is
+// named at the end only while its window and the owner still exist.
+class Owner_scope {
+public:
+    explicit Owner_scope(CFitDlgControl& control) : m_control(control) {
+        if (HWND owner = evaluation_owner(control.GetControlHwnd()); owner != nullptr)
+            m_token = ctrlPreEvaluate(owner, &control);
+    }
+    ~Owner_scope() {
+        if (m_token == 0)
+            return;
+        const HWND hwnd = m_control.GetControlHwnd();
+        const bool alive = hwnd != nullptr && ::IsWindow(hwnd) && evaluation_owner(hwnd) != nullptr;
+        ctrlPostEvaluate(alive ? &m_control : nullptr, m_token);
+    }
+    Owner_scope(const Owner_scope&) = delete;
+    Owner_scope& operator=(const Owner_scope&) = delete;
+
+private:
+    CFitDlgControl& m_control;
+    long m_token = 0;
+};
+
 bool equals_user_input(std::string_view word) {
     constexpr std::string_view key = "USERINPUT";
     if (word.size() != key.size())
@@ -92,6 +125,82 @@ CFitDlgControl::~CFitDlgControl() {
     if (auto it = registry.find(m_controlId); it != registry.end() && it->second == this)
         registry.erase(it);
     sensor_set_sensor_class(nullptr);
+}
+
+HWND CFitDlgControl::GetControlHwnd() const {
+    const auto* window = dynamic_cast<const CWnd*>(this);
+    return window != nullptr ? window->m_hWnd : nullptr;
+}
+
+CWnd* CFitDlgControl::GetControlWnd(CWnd*) {
+    return dynamic_cast<CWnd*>(this);
+}
+
+int CFitDlgControl::Evaluate(variant& result, std::string_view expression, std::string_view context,
+                             long flags) {
+    const Owner_scope scope(*this);
+    return CFitServer::Evaluate(result, expression, context, flags);
+}
+
+void CFitDlgControl::SetCreateParams(int left, int top, int right, int bottom, DWORD style,
+                                     const std::string& text, UINT id, CWnd* parent) {
+    m_createRect = RECT{left, top, right, bottom};
+    m_createStyle = style;
+    m_createText = text;
+    m_createId = id;
+    m_createParent = parent;
+}
+
+bool CFitDlgControl::CreateControlWindow(int left, int top, int right, int bottom, DWORD style,
+                                         const char* text, UINT id, CWnd* parent) {
+    auto* window = dynamic_cast<CWnd*>(this);
+    if (window == nullptr)
+        return false;
+    RECT rect{left, top, right, bottom};
+    OnBeforeCreateWindow(&rect, &style, &text, id);
+    HWND parent_hwnd = parent != nullptr ? parent->GetSafeHwnd() : nullptr;
+    // A child window's id travels in the menu-handle argument.
+    const auto child_id =
+        reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)); // NOLINT(performance-no-int-to-ptr)
+    HWND hwnd = ::CreateWindowExA(0, GetWindowClassName(), text, style | WS_CHILD, rect.left, rect.top,
+                                  rect.right - rect.left, rect.bottom - rect.top, parent_hwnd, child_id,
+                                  AfxGetInstanceHandle(), nullptr);
+    if (hwnd == nullptr)
+        return false;
+    window->SubclassWindow(hwnd);
+    OnAfterCreateWindow(rect, style, text, id);
+    const auto font = parent_hwnd != nullptr ? ::SendMessageA(parent_hwnd, WM_GETFONT, 0, 0) : 0;
+    ::SendMessageA(hwnd, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+    return true;
+}
+
+void CFitDlgControl::DestroyControlWindow() {
+    auto* window = dynamic_cast<CWnd*>(this);
+    HWND hwnd = window != nullptr ? window->GetSafeHwnd() : nullptr;
+    if (hwnd == nullptr)
+        return;
+    RECT rect{};
+    ::GetWindowRect(hwnd, &rect);
+    if (HWND parent = ::GetAncestor(hwnd, GA_PARENT); parent != nullptr) {
+        RECT outer{};
+        ::GetWindowRect(parent, &outer);
+        ::OffsetRect(&rect, -outer.left, -outer.top);
+    }
+    m_createRect = rect;
+    m_createStyle = static_cast<DWORD>(::GetWindowLongA(hwnd, GWL_STYLE));
+    OnBeforeDestroyWindow();
+    window->UnsubclassWindow();
+    ::DestroyWindow(hwnd);
+    OnAfterDestroyWindow();
+}
+
+CWnd* CFitDlgControl::GetRelatedWindow(CWnd* window, UINT command) {
+    HWND hwnd = window != nullptr ? window->GetSafeHwnd() : nullptr;
+    return hwnd != nullptr ? CWnd::FromHandle(::GetWindow(hwnd, command)) : nullptr;
+}
+
+CVQMenuManager* CFitDlgControl::GetMenuManager() {
+    return &menu_manager;
 }
 
 CFitDlgControl* CFitDlgControl::FindControl(long id) {
@@ -331,7 +440,7 @@ void CFitDlgControl::SetDefinitionTexts(const std::string& action_code, const st
 void CFitDlgControl::LogoutDataEntry() {
     auto* window = dynamic_cast<CWnd*>(this);
     CVQApp* app = CVQApp::GetVQApp();
-    if (window != nullptr && app != nullptr && app->GetUIServer() != nullptr)
+    if (log_out_data_entries && window != nullptr && app != nullptr && app->GetUIServer() != nullptr)
         app->GetUIServer()->LogoutDataEntriesFromWnd(nullptr, window, FALSE);
 }
 
@@ -371,7 +480,7 @@ bool CFitDlgControl::MentionsUserInput(std::string_view text) {
     }
 }
 
-void CFitDlgControl::ScanUserInput(std::string_view text) {
+void CFitDlgControl::ScanActionCodeForUserInput(std::string_view text) {
     m_nFlags &= ~long{flag_user_input};
     if (MentionsUserInput(text))
         m_nFlags |= flag_user_input;
@@ -427,19 +536,36 @@ bool CFitDlgControl::UpdateState(bool force) {
     const bool had_focus = hwnd != nullptr && focus != nullptr && (focus == hwnd || ::IsChild(hwnd, focus));
     bool changed = false;
     if (hwnd != nullptr && state != m_nControlState) {
-        // A disabled window takes no mouse and is skipped by Tab: grids, drawings and containers too.
-        constexpr UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
         if (state == state_hidden) {
-            ::SetWindowLongPtrA(hwnd, GWL_STYLE, ::GetWindowLongPtrA(hwnd, GWL_STYLE) | WS_TABSTOP);
-            ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, keep | SWP_HIDEWINDOW);
+            ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+            // No longer disabled: the Tab stop a text control gave up comes back with its window.
+            if (m_tabStopTaken) {
+                ::SetWindowLongA(hwnd, GWL_STYLE,
+                                 ::GetWindowLongA(hwnd, GWL_STYLE) | static_cast<LONG>(WS_TABSTOP));
+                m_tabStopTaken = false;
+            }
         } else {
-            LONG_PTR style = ::GetWindowLongPtrA(hwnd, GWL_STYLE);
-            style =
-                state == state_normal ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
-            ::SetWindowLongPtrA(hwnd, GWL_STYLE, style);
-            ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, keep | SWP_SHOWWINDOW);
-            ::EnableWindow(hwnd, state == state_normal || !DisablesWindow() ? TRUE : FALSE);
-            ::InvalidateRect(hwnd, nullptr, FALSE);
+            ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE |
+                               SWP_SHOWWINDOW | SWP_NOSENDCHANGING | SWP_DEFERERASE);
+            // A disabled window takes no mouse and Tab passes it by. A text control stays enabled to
+            // keep its text selectable, read-only: it gives up its Tab stop instead, and gets it back.
+            const bool disabled = state != state_normal;
+            ::EnableWindow(hwnd, disabled && DisablesWindow() ? FALSE : TRUE);
+            if (!DisablesWindow()) {
+                const LONG style = ::GetWindowLongA(hwnd, GWL_STYLE);
+                if (disabled && (style & WS_TABSTOP) != 0) {
+                    ::SetWindowLongA(hwnd, GWL_STYLE, style & ~static_cast<LONG>(WS_TABSTOP));
+                    m_tabStopTaken = true;
+                } else if (!disabled && m_tabStopTaken) {
+                    ::SetWindowLongA(hwnd, GWL_STYLE, style | static_cast<LONG>(WS_TABSTOP));
+                    m_tabStopTaken = false;
+                }
+            }
+            // Shown without redrawing: the new look is painted here, also when the marks of a data
+            // value changed it and no sensor's handler repaints.
+            ::InvalidateRect(hwnd, nullptr, TRUE);
         }
         const int previous = m_nControlState;
         SetControlState(state);
@@ -492,6 +618,7 @@ std::string CFitDlgControl::EvaluateText(const std::string& expression) {
 bool CFitDlgControl::Evaluate(kernel::script::Value& result, const std::string& text, int flags) {
     Qvm_interpreter local;
     Qvm_interpreter& vm = m_pDocument != nullptr ? *m_pDocument->GetBasicInterpreter() : local;
+    const Owner_scope scope(*this);
     return run_on(vm, GetEvaluatorItem(), result, text, flags);
 }
 
@@ -499,6 +626,7 @@ bool CFitDlgControl::EvaluateOn(qItem* self, kernel::script::Value& result, cons
                                 int flags) {
     Qvm_interpreter local;
     Qvm_interpreter& vm = m_pDocument != nullptr ? *m_pDocument->GetBasicInterpreter() : local;
+    const Owner_scope scope(*this);
     return run_on(vm, self, result, text, flags);
 }
 
@@ -511,6 +639,7 @@ bool CFitDlgControl::RunWithUserInput(const std::string& statement, const kernel
     Qvm_interpreter& vm = m_pDocument != nullptr ? *m_pDocument->GetBasicInterpreter() : local;
     vm.SetUserInputVal(user_input);
     kernel::script::Value result;
+    const Owner_scope scope(*this);
     return run_on(vm, GetEvaluatorItem(), result, statement, VM_EXECUTE);
 }
 
@@ -520,6 +649,7 @@ bool CFitDlgControl::RunOnWithUserInput(qItem* self, const std::string& statemen
     Qvm_interpreter& vm = m_pDocument != nullptr ? *m_pDocument->GetBasicInterpreter() : local;
     vm.SetUserInputVal(kernel::script::Value::from_text(user_text));
     kernel::script::Value result;
+    const Owner_scope scope(*this);
     return run_on(vm, self, result, statement, VM_EXECUTE);
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 class CString;
+class CVQMenuManager;
 class CVQSuperDoc;
 class CWnd;
 class Fit_controls_host;
@@ -56,7 +57,7 @@ public:
 
     // Sets flag_user_input when the text names the identifier UserInput, in any letter case, outside
     // string literals and comments; clears it otherwise (also when the text does not lex).
-    void ScanUserInput(std::string_view text);
+    void ScanActionCodeForUserInput(std::string_view text);
     static bool MentionsUserInput(std::string_view text);
     bool UsesUserInput() const { return (m_nFlags & flag_user_input) != 0; }
     long GetFlags() const { return m_nFlags; }
@@ -72,12 +73,17 @@ public:
     // shows it disabled (it takes neither the mouse nor Tab), hidden hides it. Once evaluated, only a
     // forced update evaluates again. Answers whether the state changed.
     virtual bool UpdateState(bool force);
-    // The control's own window, for the state to act on.
-    virtual HWND GetControlHwnd() const { return nullptr; }
+    // The control's own window, for the state to act on: the control's window part when it is a window.
+    virtual HWND GetControlHwnd() const;
+    // The control as a window; null when it is not one.
+    CWnd* GetControlWnd(CWnd* ignored = nullptr);
     // Whether the disabled state disables the window. Text controls keep theirs enabled: their text
     // can still be selected and copied, read-only.
     virtual bool DisablesWindow() const { return true; }
 
+    // The kernel's evaluation of a client, run inside the control's dialog: the window that owns the
+    // control's window (else its parent) is the evaluation's owner while the text runs.
+    int Evaluate(variant& result, std::string_view expression, std::string_view context, long flags) override;
     // Runs a statement (flags 0x10) or reads a value (0x20) through the document's interpreter, self
     // being the control's item. False when it failed; the interpreter keeps the error.
     virtual bool Evaluate(kernel::script::Value& result, const std::string& text, int flags);
@@ -186,6 +192,47 @@ public:
     virtual vq_string GetSourceData() const;
     virtual vq_string GetDestData() const { return vq_string(m_actionCode); }
 
+    // ---- The control's window. Keeping windows is on: each builder creates the control's window at
+    // once and it lives as long as its page; the creation parameters describe it again.
+    static inline bool keep_control_windows = true;
+    // While on, LogoutDataEntry logs the control's entries out of the user-interface server.
+    static inline bool log_out_data_entries = true;
+    void SetCreateParams(int left, int top, int right, int bottom, DWORD style, const std::string& text,
+                         UINT id, CWnd* parent);
+    const RECT& GetCreateRect() const { return m_createRect; }
+    DWORD GetCreateStyle() const { return m_createStyle; }
+    const std::string& GetCreateText() const { return m_createText; }
+    UINT GetCreateId() const { return m_createId; }
+    CWnd* GetCreateParent() const { return m_createParent; }
+    // Creates the control's window of its registered class (GetWindowClassName) as a child of parent and
+    // gives it the parent's font; false when the window could not be made.
+    bool CreateControlWindow(int left, int top, int right, int bottom, DWORD style, const char* text, UINT id,
+                             CWnd* parent);
+    // Records the window's rectangle (relative to the parent) and style as the creation parameters, then
+    // destroys the window.
+    void DestroyControlWindow();
+    // The registered window class the control's window is created of; none by default.
+    virtual const char* GetWindowClassName() const { return nullptr; }
+    // Hooks around creating and destroying the window; the first may change rectangle, style and text.
+    virtual void OnBeforeCreateWindow(RECT* rect, DWORD* style, const char** text, UINT id) {
+        (void)rect;
+        (void)style;
+        (void)text;
+        (void)id;
+    }
+    virtual void OnAfterCreateWindow(RECT rect, DWORD style, const char* text, UINT id) {
+        (void)rect;
+        (void)style;
+        (void)text;
+        (void)id;
+    }
+    virtual void OnBeforeDestroyWindow() {}
+    virtual void OnAfterDestroyWindow() {}
+    // The window related to `window` as GetWindow's command names it.
+    static CWnd* GetRelatedWindow(CWnd* window, UINT command);
+    // The graphics library's menu manager.
+    static CVQMenuManager* GetMenuManager();
+
     // ---- Smaller settings.
     void SetContextMenuLock(int lock);
     int GetContextMenuLock() const { return static_cast<int>((m_nFlags & flag_context_lock_mask) >> 4); }
@@ -207,6 +254,13 @@ public:
 
 protected:
     long m_controlId = 0;
+    RECT m_createRect{};
+    DWORD m_createStyle = 0;
+    std::string m_createText;
+    UINT m_createId = 0;
+    CWnd* m_createParent = nullptr;
+    // The Tab stop a disabled control that keeps its window enabled gave up, to be given back.
+    bool m_tabStopTaken = false;
     int m_linkDepth = 0;
     int m_mode = mode_never;
     unsigned m_phase = phase_none;

@@ -126,7 +126,7 @@ bool CPaletteControl::HasFocus() const {
 
 void CPaletteControl::SetDefinition(const std::string& data_expression, const std::string& action_code) {
     SplitDefinition(action_code, m_primaryDest, m_secondaryDest);
-    ScanUserInput(m_primaryDest);
+    ScanActionCodeForUserInput(m_primaryDest);
     m_secondaryUsesUserInput = NamesUserInput(m_secondaryDest);
     std::string primary_data, secondary_data;
     SplitDefinition(data_expression, primary_data, secondary_data);

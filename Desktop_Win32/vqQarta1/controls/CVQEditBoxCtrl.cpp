@@ -174,7 +174,7 @@ BOOL CVQEditBoxCtrl::CreateEditWindow(DWORD style, const RECT& rect, CWnd* paren
 
 void CVQEditBoxCtrl::SetActionCode(const std::string& code) {
     m_actionCode = code;
-    ScanUserInput(code);
+    ScanActionCodeForUserInput(code);
 }
 
 void CVQEditBoxCtrl::SetDataExpression(const std::string& expression) {

@@ -869,6 +869,18 @@ void CDynControlsBuilder::ReadDragDropExpressions(Drag_drop_expressions& drag) c
 }
 
 void CDynControlsBuilder::ApplyCommonProperties(CFitDlgControl* control, const CControlDef& def) {
+    // The window the kind's builder made is described again by the creation parameters.
+    if (HWND hwnd = control->GetControlHwnd(); hwnd != nullptr && ::IsWindow(hwnd)) {
+        HWND parent = ::GetAncestor(hwnd, GA_PARENT);
+        RECT rect{};
+        ::GetWindowRect(hwnd, &rect);
+        ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+        char text[512] = {};
+        ::GetWindowTextA(hwnd, text, static_cast<int>(sizeof text));
+        control->SetCreateParams(rect.left, rect.top, rect.right, rect.bottom,
+                                 static_cast<DWORD>(::GetWindowLongA(hwnd, GWL_STYLE)), text,
+                                 static_cast<UINT>(::GetDlgCtrlID(hwnd)), CWnd::FromHandle(parent));
+    }
     control->SetDocument(GetDocument());
     control->SetControlId(def.id);
     control->SetStateExpression(def.state_expression);

@@ -696,3 +696,8 @@ void CDynPropertyPage::OnPaint() {
     ::GetClientRect(m_hWnd, &client);
     controls::fill(paint.m_hDC, client, ::GetSysColor(COLOR_BTNFACE));
 }
+
+bool CDynPropertyPage::ArrangesControls() const {
+    const auto& layout = m_builder.GetLayout();
+    return std::any_of(layout.begin(), layout.end(), [](const auto& e) { return e.arranged; });
+}

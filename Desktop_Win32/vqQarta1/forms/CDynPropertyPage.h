@@ -116,6 +116,9 @@ public:
     void GetFitControls(std::vector<CFitDlgControl*>& controls) override;
     bool HasDisabledExpression() const override;
     bool IsHostDisabled() override { return IsDisabled(); }
+    // A form arranged by itself lays its controls out again when one of them is shown or hidden.
+    bool ArrangesControls() const override;
+    void ArrangeControls() override { m_builder.Relayout(); }
     HWND GetPageWindow() const override { return m_hWnd; }
 
     CDynControlsBuilder& GetBuilder() noexcept { return m_builder; }

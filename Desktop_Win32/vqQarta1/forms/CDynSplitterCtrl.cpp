@@ -79,7 +79,7 @@ void CDynSplitterCtrl::SetPositionExpression(const std::string& text) {
 
 void CDynSplitterCtrl::SetActionCode(const std::string& code) {
     m_actionCode = code;
-    ScanUserInput(code);
+    ScanActionCodeForUserInput(code);
 }
 
 int CDynSplitterCtrl::ReadPosition() {

@@ -178,11 +178,17 @@ bool CUserDialog::CreateModeless(const std::string& name, const std::string& cap
     return true;
 }
 
-void CUserDialog::CloseWithResult(int result) {
+void CUserDialog::GetFitControls(std::vector<CFitDlgControl*>& controls) {
+    for (int i = 0; i < m_builder.GetControlCount(); ++i)
+        if (const SCtrlInfo* info = m_builder.GetControlInfo(i); info != nullptr && info->control != nullptr)
+            controls.push_back(info->control);
+}
+
+bool CUserDialog::CloseWithResult(int result) {
     if (!m_modal) {
         if (GetSafeHwnd() != nullptr)
             ::PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
-        return;
+        return true;
     }
     // Text typed into a control is committed when the control loses the focus: an answer that keeps
     // the changes takes the focus first, as a click on its button would.
@@ -193,6 +199,7 @@ void CUserDialog::CloseWithResult(int result) {
     }
     RunKillActiveCode();
     EndDialog(result);
+    return true;
 }
 
 void CUserDialog::AddButtonBarSize(int* width, int* height) const {
@@ -651,4 +658,9 @@ void register_user_dialog_script_members() {
     for (const auto& [name, value] : codes)
         if (Value* slot = machine.global_slot(name))
             *slot = Value::from_long(value);
+}
+
+bool CUserDialog::ArrangesControls() const {
+    const auto& layout = m_builder.GetLayout();
+    return std::any_of(layout.begin(), layout.end(), [](const auto& e) { return e.arranged; });
 }

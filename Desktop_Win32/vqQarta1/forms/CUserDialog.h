@@ -3,6 +3,7 @@
 // It is the data server of its controls and shows one bound item.
 #pragma once
 
+#include "controls/Fit_controls_host.h"
 #include "forms/CDynControlsBuilder.h"
 
 #include "vqframe/CVQDialog.h"
@@ -16,7 +17,7 @@
 class CVQSuperDoc;
 class qItem;
 
-class CUserDialog : public CVQDialog, public CFitServer {
+class CUserDialog : public CVQDialog, public CFitServer, public Fit_controls_host {
     DECLARE_DYNAMIC(CUserDialog)
 public:
     // The dialog frame every user dialog is made from.
@@ -56,8 +57,15 @@ public:
     // not use the pointer after a false answer.
     bool CreateModeless(const std::string& name, const std::string& caption, qItem* item, CWnd* owner);
     // Ends the dialog: a modeless one is asked to close, a modal one runs its kill-active code and ends
-    // with the result.
-    void CloseWithResult(int result);
+    // with the result. Always ends it (true).
+    bool CloseWithResult(int result) override;
+
+    // The controls its builder made; the dialog-wide operations and the state updater reach them so.
+    void GetFitControls(std::vector<CFitDlgControl*>& controls) override;
+    bool IsHostDisabled() override { return IsDisabled() != FALSE; }
+    // A form arranged by itself lays its controls out again when one of them is shown or hidden.
+    bool ArrangesControls() const override;
+    void ArrangeControls() override { m_builder.Relayout(); }
 
     // The id of the dialog's definition, 0 when the name finds none.
     long GetDefinitionId() const;

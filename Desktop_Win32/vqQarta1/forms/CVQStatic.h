@@ -49,7 +49,9 @@ public:
     bool IsFontSampleKind() const noexcept { return m_fontSampleKind; }
     BOOL Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id,
                 bool ownClass = false);
-    const char* GetWindowClassName() const noexcept { return m_fontSampleKind ? own_class : standard_class; }
+    const char* GetWindowClassName() const noexcept override {
+        return m_fontSampleKind ? own_class : standard_class;
+    }
 
     // An empty expression leaves the fixed caption.
     void SetTextExpression(const std::string& expression);

@@ -8,12 +8,14 @@
 #include "vqframe/CVQDialog.h"
 
 #include "controls/tests/served_item_fixture.h"
+#include "vqkernel/script_machine.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/input_injection.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -321,6 +323,169 @@ TEST_F(FitDlgControlTest, ADisabledControlTakesNoMouseAndAHiddenOneGivesUpTheFoc
     SetUIMode(mode);
     box.DestroyWindow();
     page.DestroyWindow();
+}
+
+// A control disabled by the marks of its value, where no sensor's handler repaints, is repainted; only a
+// control that keeps its window enabled when disabled (a text control) trades its Tab stop, and gets
+// back only what it gave: a window without one never gains one.
+TEST_F(FitDlgControlTest, AppliedStatesRepaintAndTradeTabStopsOnlyForControlsThatStayEnabled) {
+    struct Text_like : Probe_control {
+        bool DisablesWindow() const override { return false; }
+    };
+    struct Case {
+        const char* name;
+        bool text_like;
+        DWORD style;
+        bool enabled_when_disabled, tab_stop_when_disabled;
+    } const cases[] = {
+        {"a plain control is a disabled window", false, WS_TABSTOP, false, true},
+        {"a plain control without a Tab stop", false, 0, false, false},
+        {"a text control stays enabled and leaves the Tab order", true, WS_TABSTOP, true, false},
+        {"a text control without a Tab stop", true, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Probe_control> box =
+            c.text_like ? std::make_unique<Text_like>() : std::make_unique<Probe_control>();
+        ASSERT_TRUE(box->CreateEx(0, "STATIC", "box", WS_CHILD | WS_VISIBLE | c.style, 5, 30, 50, 20,
+                                  host.m_hWnd, nullptr));
+        box->link(&server, 0, 0);
+        box->SetStateExpression("0");
+        box->UpdateState(false);
+        ASSERT_EQ(box->GetControlState(), CFitDlgControl::state_normal);
+        ::UpdateWindow(host.m_hWnd);
+        ::ValidateRect(box->m_hWnd, nullptr);
+        variant read_only(7L);
+        read_only.SetFlag(variant::flag_readonly);
+        box->TakeValueFlags(read_only);
+        EXPECT_EQ(box->GetControlState(), CFitDlgControl::state_disabled);
+        EXPECT_TRUE(::GetUpdateRect(box->m_hWnd, nullptr, FALSE)) << "the disabled look is painted";
+        EXPECT_EQ(box->IsWindowEnabled() != FALSE, c.enabled_when_disabled);
+        EXPECT_EQ((box->GetStyle() & WS_TABSTOP) != 0, c.tab_stop_when_disabled);
+        box->TakeValueFlags(variant(7L));
+        EXPECT_EQ(box->GetControlState(), CFitDlgControl::state_normal);
+        EXPECT_TRUE(box->IsWindowEnabled());
+        EXPECT_EQ(box->GetStyle() & WS_TABSTOP, c.style & WS_TABSTOP) << "the Tab stop it had, no other";
+        box->DestroyWindow();
+    }
+}
+
+// With windows not kept, a control creates its window of its own class from the creation parameters
+// (its hooks may change them), with its parent's font, and destroying it records where it was.
+TEST_F(FitDlgControlTest, TheControlWindowIsCreatedAndDestroyedFromItsParameters) {
+    struct Made : Probe_control {
+        const char* GetWindowClassName() const override { return class_name; }
+        void OnBeforeCreateWindow(RECT* rect, DWORD* style, const char** text, UINT) override {
+            rect->right += 10;
+            *style |= WS_VISIBLE;
+            *text = "made";
+        }
+        void OnAfterCreateWindow(RECT rect, DWORD, const char* text, UINT id) override {
+            after_width = rect.right - rect.left;
+            after_text = text;
+            after_id = id;
+        }
+        void OnBeforeDestroyWindow() override { window_at_destroy = ::IsWindow(m_hWnd) != FALSE; }
+        void OnAfterDestroyWindow() override { ++destroyed; }
+        const char* class_name = "STATIC";
+        long after_width = 0;
+        std::string after_text;
+        UINT after_id = 0;
+        bool window_at_destroy = false;
+        int destroyed = 0;
+    } made;
+    HFONT font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    host.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    ASSERT_TRUE(made.CreateControlWindow(5, 6, 45, 26, 0, "asked", 77, &host));
+    ASSERT_NE(made.m_hWnd, nullptr);
+    EXPECT_EQ(made.GetControlHwnd(), made.m_hWnd);
+    EXPECT_EQ(made.GetControlWnd(), &made);
+    EXPECT_EQ(::GetAncestor(made.m_hWnd, GA_PARENT), host.m_hWnd);
+    EXPECT_EQ(::GetDlgCtrlID(made.m_hWnd), 77);
+    EXPECT_NE(made.GetStyle() & WS_CHILD, 0u);
+    EXPECT_TRUE(made.IsWindowVisible());
+    char text[32] = {};
+    ::GetWindowTextA(made.m_hWnd, text, sizeof text);
+    EXPECT_STREQ(text, "made");
+    RECT client{};
+    made.GetClientRect(&client);
+    EXPECT_EQ(client.right - client.left, 50);
+    EXPECT_EQ(made.after_width, 50);
+    EXPECT_EQ(made.after_text, "made");
+    EXPECT_EQ(made.after_id, 77u);
+    EXPECT_EQ(made.SendMessage(WM_GETFONT, 0, 0), host.SendMessage(WM_GETFONT, 0, 0));
+    EXPECT_EQ(CFitDlgControl::GetRelatedWindow(&made, GW_OWNER), nullptr);
+    EXPECT_EQ(CFitDlgControl::GetRelatedWindow(&host, GW_CHILD) != nullptr, true);
+
+    made.SetWindowPos(nullptr, 8, 9, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    RECT at{}, outer{};
+    ::GetWindowRect(made.m_hWnd, &at);
+    ::GetWindowRect(host.m_hWnd, &outer);
+    const DWORD style = made.GetStyle();
+    made.DestroyControlWindow();
+    EXPECT_TRUE(made.window_at_destroy);
+    EXPECT_EQ(made.destroyed, 1);
+    EXPECT_EQ(made.m_hWnd, nullptr);
+    EXPECT_EQ(made.GetCreateRect().left, at.left - outer.left);
+    EXPECT_EQ(made.GetCreateRect().top, at.top - outer.top);
+    EXPECT_EQ(made.GetCreateRect().right - made.GetCreateRect().left, 50);
+    EXPECT_EQ(made.GetCreateStyle(), style);
+
+    made.class_name = nullptr; // no class of its own: no window, no message
+    EXPECT_FALSE(made.CreateControlWindow(5, 6, 45, 26, 0, "x", 78, &host));
+    EXPECT_EQ(made.m_hWnd, nullptr);
+    EXPECT_TRUE(CFitDlgControl::keep_control_windows);
+    EXPECT_TRUE(CFitDlgControl::log_out_data_entries);
+    EXPECT_NE(CFitDlgControl::GetMenuManager(), nullptr);
+}
+
+// A control's script runs inside its dialog: while it runs the kernel knows the window around the
+// control, and the evaluation ends on every path, also when the script destroyed the control's window.
+TEST_F(FitDlgControlTest, ScriptsRunWithTheControlsDialogAsTheirOwner) {
+    using kernel::script::Args;
+    using kernel::script::Script_machine;
+    using kernel::script::Value;
+    auto& system = Script_machine::current().ns().system();
+    void* seen_owner = nullptr;
+    CFitClient* seen_control = nullptr;
+    system.set_function("OwnerProbe", [&](Script_machine&, Args) {
+        seen_owner = ctrl_evaluation_owner();
+        seen_control = ctrl_evaluation_control();
+        return Value::from_long(1);
+    });
+    system.set_function("DestroyProbe", [&](Script_machine&, Args) {
+        seen_owner = ctrl_evaluation_owner();
+        control.DestroyWindow();
+        return Value::from_long(1);
+    });
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    } const cases[] = {
+        {"the kernel's evaluation",
+         [&] {
+             variant out;
+             control.Evaluate(out, "system.OwnerProbe()", "", 0x20);
+         }},
+        {"a text", [&] { EXPECT_EQ(control.EvaluateText("system.OwnerProbe()"), "1"); }},
+        {"a statement with the user's input", [&] { control.RunWithUserInput("system.OwnerProbe()", "x"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen_owner = nullptr;
+        seen_control = nullptr;
+        c.run();
+        EXPECT_EQ(seen_owner, static_cast<void*>(host.m_hWnd));
+        EXPECT_EQ(seen_control, &control);
+        EXPECT_EQ(ctrl_evaluation_owner(), nullptr) << "ended";
+    }
+    seen_owner = nullptr;
+    EXPECT_EQ(control.EvaluateText("system.DestroyProbe()"), "1");
+    EXPECT_EQ(seen_owner, static_cast<void*>(host.m_hWnd));
+    EXPECT_EQ(control.m_hWnd, nullptr);
+    EXPECT_EQ(ctrl_evaluation_owner(), nullptr) << "ended without the control whose window went";
+    system.remove("OwnerProbe");
+    system.remove("DestroyProbe");
 }
 
 TEST(ContextMenuLock, KeepsThreeBitsInPlace) {

@@ -313,6 +313,24 @@ TEST_F(Builder, TheCommonStepAppliesEachDefinitionsOwnSettings) {
     EXPECT_EQ(shown->GetHelpTopicId(popup), 0);
     for (CFitDlgControl* c : {hiding, shown, plain})
         EXPECT_TRUE(c->GetFlags() & CFitDlgControl::flag_on_property_sheet) << "the sheet option is copied";
+    // The creation parameters describe each built window again, in its parent's client coordinates.
+    for (CFitDlgControl* c : {hiding, shown, plain}) {
+        const HWND hwnd = c->GetControlHwnd();
+        ASSERT_NE(hwnd, nullptr);
+        RECT at{};
+        ::GetWindowRect(hwnd, &at);
+        ::MapWindowPoints(nullptr, ::GetAncestor(hwnd, GA_PARENT), reinterpret_cast<POINT*>(&at), 2);
+        const RECT& made = c->GetCreateRect();
+        EXPECT_EQ(made.left, at.left);
+        EXPECT_EQ(made.top, at.top);
+        EXPECT_EQ(made.right, at.right);
+        EXPECT_EQ(made.bottom, at.bottom);
+        EXPECT_EQ(c->GetCreateId(), static_cast<UINT>(c->GetControlId()));
+        EXPECT_EQ(c->GetCreateStyle(), static_cast<DWORD>(::GetWindowLongA(hwnd, GWL_STYLE)));
+        ASSERT_NE(c->GetCreateParent(), nullptr);
+        EXPECT_EQ(c->GetCreateParent()->GetSafeHwnd(), ::GetAncestor(hwnd, GA_PARENT));
+    }
+    EXPECT_NE(hiding->GetCreateRect().top, shown->GetCreateRect().top);
     builder.DestroyControls();
     EXPECT_EQ(CFitDlgControl::FindControl(71), nullptr) << "a destroyed control leaves the registry";
 }

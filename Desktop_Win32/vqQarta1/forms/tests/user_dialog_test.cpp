@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "controls/CBasicButton.h"
+#include "controls/CFitDlgControl.h"
+#include "controls/Fit_controls_host.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CUserDialog.h"
 #include "forms/modal_window.h"
@@ -34,6 +36,11 @@ public:
                               "  control edit 1 at 4 4 150 22 data \"self.Name\" name \"EdtName\"\n"
                               "end\n"
                               "dialog 921 \"Bare\"\n"
+                              "end\n"
+                              "dialog 922 \"Arranged\" type Activity size 200 60 arrange\n"
+                              "  control edit 1 at 4 4 150 22 data \"self.Name\" name \"EdtFirst\" state "
+                              "\"nHide\"\n"
+                              "  control edit 2 at 4 30 150 22 data \"self.Name\" name \"EdtSecond\"\n"
                               "end\n"}};
     }
     void SetUp() override {
@@ -45,7 +52,7 @@ public:
         app->m_pMainWnd = &main_wnd;
         activity = activities->GetAt(1);
         Qvm_interpreter vm;
-        for (const char* n : {"nInit", "nKill"})
+        for (const char* n : {"nInit", "nKill", "nHide"})
             vm.SetValue(kernel::script::Value::from_long(0), n);
     }
     void TearDown() override {
@@ -104,6 +111,47 @@ TEST_F(User_dialogs, RepositoryDialogIsShownFilledAndConfirmedIntoTheItem) {
     EXPECT_EQ(text_of(activity, "Name"), "Earthworks \"lot 2\"");
     EXPECT_EQ(g_pModalWnd, nullptr) << "the modal window is put back";
     EXPECT_EQ(dlg.GetDefinitionId(), 200);
+}
+
+// A user dialog holds its controls for the dialog-wide operations; a dialog that arranges its controls
+// is laid out again when its state updater shows or hides one of them.
+TEST_F(User_dialogs, TheDialogWideOperationsReachAUserDialogsControls) {
+    bool checked = false;
+    app->step = [&] {
+        CUserDialog* dlg = modal();
+        ASSERT_NE(dlg, nullptr);
+        Fit_controls_host* host = CFitDlgControl::GetControlsHost(dlg);
+        ASSERT_EQ(host, static_cast<Fit_controls_host*>(dlg));
+        EXPECT_TRUE(host->ArrangesControls());
+        CFitDlgControl* first = dlg->GetControlsBuilder().FindFitControlByName("EdtFirst");
+        CFitDlgControl* second = dlg->GetControlsBuilder().FindFitControlByName("EdtSecond");
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(first->GetControlState(), CFitDlgControl::state_normal);
+        CFitDlgControl::DeactivateAll(dlg);
+        EXPECT_EQ(second->GetMode(), CFitDlgControl::mode_suspended);
+        CFitDlgControl::ActivateAll(dlg);
+        EXPECT_EQ(second->GetMode(), CFitDlgControl::mode_active);
+        Qvm_interpreter vm;
+        vm.SetValue(kernel::script::Value::from_long(2), "nHide");
+        first->sensor_changed(first->SensorIdToIdx(1000)); // a variable is no data a sensor watches
+        // Laid out again: a control moved by hand goes back where the arrangement puts it.
+        RECT placed{};
+        ::GetWindowRect(second->GetControlHwnd(), &placed);
+        ::SetWindowPos(second->GetControlHwnd(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        CFitDlgControlUpdater updater;
+        updater.UpdateDialog(dlg);
+        EXPECT_EQ(first->GetControlState(), CFitDlgControl::state_hidden);
+        EXPECT_FALSE(::IsWindowVisible(first->GetControlHwnd()));
+        RECT again{};
+        ::GetWindowRect(second->GetControlHwnd(), &again);
+        EXPECT_EQ(again.left, placed.left);
+        EXPECT_EQ(again.top, placed.top);
+        checked = true;
+        dlg->CloseWithResult(IDCANCEL);
+    };
+    CUserDialog dlg;
+    dlg.RunModal("Arranged", "Activity", activity, true, false, 0);
+    EXPECT_TRUE(checked);
 }
 
 TEST_F(User_dialogs, EscapeRunsTheKillCodeOnceAndCancels) {
