@@ -865,6 +865,9 @@ public:
     // Each visible GRAPHICS column whose source gives an item asks for that item's drawing, the
     // manager named by the column's name expression over its template expression.
     std::vector<Graphics_cell_want> graphics_cells() override;
+    // The item a drawing's source expression yields for the target item; null when it yields none or
+    // fails.
+    qItem* drawing_item(const std::string& source) const;
     // The tree commands of the sheet's menu; each answers whether it had rows to work on.
     enum class Tree_command {
         expand_all,

@@ -721,7 +721,6 @@ std::vector<Graphics_cell_want> Data_set_spreadsheet_presenter_with_sensors::gra
     Column_preset_definition* preset = column_preset();
     if (!preset)
         return wants;
-    using kernel::script::Value;
     for (int i = 0; i < preset->get_columns_count(); ++i) {
         const Column_definition* column = preset->get_column(i);
         if (!column || !column->is_visible() || column->get_cell_type() != cell_graphics)
@@ -729,15 +728,7 @@ std::vector<Graphics_cell_want> Data_set_spreadsheet_presenter_with_sensors::gra
         const std::string source = column->get_expression_def(0, 1).str();
         if (source.empty())
             continue;
-        qItem* item = nullptr;
-        try {
-            Qarta_vm_commander vm;
-            const Value self =
-                m_target ? Value::from_object(kernel::binding::item_object(m_target)) : Value();
-            item = kernel::binding::object_item(vm.evaluate_ui(source, self).object());
-        } catch (const std::exception&) {
-            continue; // a source that fails shows no drawing
-        }
+        qItem* item = drawing_item(source);
         if (!item)
             continue;
         Graphics_cell_want w;
@@ -749,5 +740,39 @@ std::vector<Graphics_cell_want> Data_set_spreadsheet_presenter_with_sensors::gra
         w.right_margin = preset->get_right_margin_first() >= 0 && i >= preset->get_right_margin_first();
         wants.push_back(std::move(w));
     }
+    // The footer's drawing, under the rows: only beside a column's drawing, and only when the
+    // presentation names its content, name and template and gives it a height.
+    using S = General_spreadsheet_presentation_settings;
+    S* settings =
+        m_contract && !wants.empty() ? Presentation_resolver(m_contract).get_general_settings() : nullptr;
+    if (!settings)
+        return wants;
+    const std::string content = settings->get_expression_def(0, S::setting_footer_graphics_content).str();
+    const std::string name = settings->get_expression_def(0, S::setting_footer_graphics_name).str();
+    const std::string template_text =
+        settings->get_expression_def(0, S::setting_footer_graphics_template).str();
+    const std::int32_t height = settings->get_expression_long(0, S::setting_footer_graphics_height);
+    if (content.empty() || name.empty() || template_text.empty() || height < 1)
+        return wants;
+    if (qItem* item = drawing_item(content)) {
+        Graphics_cell_want w;
+        w.container_id = static_cast<long>(item->get_handle());
+        w.item = item;
+        w.name = name;
+        w.template_text = template_text;
+        w.footer_height = height;
+        wants.push_back(std::move(w));
+    }
     return wants;
+}
+
+qItem* Data_set_spreadsheet_presenter_with_sensors::drawing_item(const std::string& source) const {
+    using kernel::script::Value;
+    try {
+        Qarta_vm_commander vm;
+        const Value self = m_target ? Value::from_object(kernel::binding::item_object(m_target)) : Value();
+        return kernel::binding::object_item(vm.evaluate_ui(source, self).object());
+    } catch (const std::exception&) {
+        return nullptr; // a source that fails shows no drawing
+    }
 }

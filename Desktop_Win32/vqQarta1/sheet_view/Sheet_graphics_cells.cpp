@@ -330,9 +330,16 @@ void Sheet_graphics_cells::paint(HDC dc, const Sheet_geometry& g, const RECT& cl
         const RECT ext = to_rect(extended);
         if (moved_by_two(rect, c.get_rect())) {
             const RECT before = c.get_rect();
-            area.SetOutputDC(dc);
-            c.set_rect(rect, ext);
-            area.SetOutputDC(nullptr);
+            {
+                // The area draws into the painter's device while it lays itself out, and lets it go
+                // again however the layout ends.
+                struct Output_guard {
+                    CGraphItemArea& area;
+                    ~Output_guard() { area.SetOutputDC(nullptr); }
+                } guard{area};
+                area.SetOutputDC(dc);
+                c.set_rect(rect, ext);
+            }
             // The axis that does not scroll with the rows starts at the container's corner, as far
             // into the drawing as the drawing's own bar had scrolled it.
             const POINT o = c.get_draw_origin();

@@ -1298,23 +1298,26 @@ void Spreadsheet_frame::remove_scroll_bar(long id) {
 }
 
 void Spreadsheet_frame::place_drawing_bars() {
+    // Each bar keeps its strip at the right or bottom edge and runs along the stretch the table gives
+    // it: a drawing's bar beside its drawing, the frame's own bars beside the sheet less the drawings
+    // of the margin columns.
     const RECT table = m_table.client();
-    const RECT bottom = m_horizontal.get_rect(), right = m_vertical.get_rect();
-    Sheet_graphics_cells& cells = m_table.graphics_cells();
-    for (int i = 0; i < cells.count(); ++i) {
-        const Graphics_cell_record& r = cells.at(i);
-        if (!r.scroll_bar)
-            continue;
-        const RECT c = r.container->get_rect();
-        if (r.scroll_bar->orientation() == Scrollbar::vertical)
-            r.scroll_bar->set_rect(
-                RECT{right.left, std::max(c.top, table.top), right.right,
-                     std::max(std::min(c.bottom, table.bottom), std::max(c.top, table.top))});
-        else
-            r.scroll_bar->set_rect(
-                RECT{std::max(c.left, table.left), bottom.top,
-                     std::max(std::min(c.right, table.right), std::max(c.left, table.left)), bottom.bottom});
-    }
+    const RECT right = m_vertical.get_rect(), bottom = m_horizontal.get_rect();
+    const auto place = [&](Scrollbar& bar) {
+        RECT a = table;
+        m_table.get_scroll_bar_area(a, bar.get_id());
+        if (bar.orientation() == Scrollbar::vertical) {
+            const LONG top = std::clamp(a.top, table.top, table.bottom);
+            bar.set_rect(RECT{right.left, top, right.right, std::clamp(a.bottom, top, table.bottom)});
+        } else {
+            const LONG left = std::clamp(a.left, table.left, table.right);
+            bar.set_rect(RECT{left, bottom.top, std::clamp(a.right, left, table.right), bottom.bottom});
+        }
+    };
+    place(m_vertical);
+    place(m_horizontal);
+    for (const std::unique_ptr<Scrollbar>& b : m_drawing_bars)
+        place(*b);
 }
 
 void Spreadsheet_frame::end_scroll(long nId) {
@@ -1602,10 +1605,11 @@ void Spreadsheet_frame::OnPaint() {
     for (const RECT& r : {right_of, below})
         if (r.left < r.right && r.top < r.bottom)
             FillRect(back, &r, white);
+    if (m_scroll_bars)
+        place_drawing_bars();
     m_vertical.draw(back);
     m_horizontal.draw(back);
     if (m_scroll_bars) {
-        place_drawing_bars();
         // A drawing shown whole has nothing to scroll: the frame's own bar stays in view under it.
         for (const std::unique_ptr<Scrollbar>& b : m_drawing_bars)
             if (b->IsEnabled())

@@ -498,6 +498,27 @@ std::string& Spreadsheet_table::get_search_text(std::string& out) const {
     return out;
 }
 
+void Spreadsheet_table::paint_graphics_cells(Spreadsheet_painter& p, HDC dc, const RECT& update) {
+    // The drawings show the rows' grounds and lines behind them as the cells do.
+    const Graphics_pen separator{m_settings.row_line_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW)
+                                                                           : m_settings.row_line_colour,
+                                 1, PS_SOLID};
+    m_graphics.set_row_looks(
+        [&p](std::int32_t row, Graphics_row& look) {
+            const Spreadsheet_painter::Row_band band = p.row_band(row);
+            look.ground = band.ground;
+            look.own_line = band.own_line;
+            look.line = Graphics_pen{band.line_colour, band.line_width, band.line_style};
+            look.group_colour = band.group_colour;
+        },
+        separator, m_settings.row_lines);
+    // A drawing covers its column's grid lines: they are drawn again over it.
+    m_graphics.paint(dc, geometry(), m_client, update, false, [&p](const Graphics_cell_record& r) {
+        p.redraw_cell_edges(r.first_column, r.first_row, r.bands);
+    });
+    m_graphics.set_row_looks(nullptr, separator, m_settings.row_lines); // the painter goes
+}
+
 void Spreadsheet_table::paint(HDC dc, const RECT& update) {
     const Sheet_rect client{m_client.left, m_client.top, m_client.right, m_client.bottom};
     if (!m_source) {
@@ -522,24 +543,7 @@ void Spreadsheet_table::paint(HDC dc, const RECT& update) {
                               Sheet_rect{update.left, update.top, update.right, update.bottom}, flags,
                               himetric_ratio, himetric_ratio);
         p.paint(nullptr);
-        // The drawings show the rows' grounds and lines behind them as the cells do.
-        const Graphics_pen separator{m_settings.row_line_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW)
-                                                                               : m_settings.row_line_colour,
-                                     1, PS_SOLID};
-        m_graphics.set_row_looks(
-            [&p](std::int32_t row, Graphics_row& look) {
-                const Spreadsheet_painter::Row_band band = p.row_band(row);
-                look.ground = band.ground;
-                look.own_line = band.own_line;
-                look.line = Graphics_pen{band.line_colour, band.line_width, band.line_style};
-                look.group_colour = band.group_colour;
-            },
-            separator, m_settings.row_lines);
-        // A drawing covers its column's grid lines: they are drawn again over it.
-        m_graphics.paint(dc, geometry(), m_client, update, false, [&p](const Graphics_cell_record& r) {
-            p.redraw_cell_edges(r.first_column, r.first_row, r.bands);
-        });
-        m_graphics.set_row_looks(nullptr, separator, m_settings.row_lines); // the painter goes
+        paint_graphics_cells(p, dc, update);
     }
     if (m_editor.is_active()) {
         HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
@@ -2273,6 +2277,49 @@ std::int32_t ten_thousandths(std::int64_t part, std::int64_t whole) noexcept {
 }
 
 } // namespace
+
+void Spreadsheet_table::get_scroll_bar_area(RECT& rect, long id) const {
+    const RECT sheet = m_client;
+    RECT left = sheet; // narrowed by the drawings of the margin columns
+    // The table always has a layout (a blank one while detached, when there are no drawings either).
+    for (int i = 0; i < m_graphics.count(); ++i) {
+        const Graphics_cell_record& r = m_graphics.at(i);
+        if (!r.scroll_bar)
+            continue;
+        const RECT c = r.container->get_rect();
+        const bool vertical = r.scroll_bar->orientation() == Scrollbar::vertical;
+        if (r.scroll_bar->get_id() == id) {
+            // A drawing's own bar runs beside the drawing, whatever stands before it.
+            rect = vertical ? RECT{sheet.left, c.top, sheet.right, c.bottom}
+                            : RECT{c.left, sheet.top, c.right, sheet.bottom};
+            return;
+        }
+        const bool left_margin = (r.kind & Graphics_cell_record::left_margin) != 0;
+        if (!left_margin && !(r.kind & Graphics_cell_record::right_margin))
+            continue;
+        // Which way the drawing's axes run: the flag of the time axis when it is first (or second),
+        // else the flag of the location axis.
+        const Orientation_info& o = r.container->get_orientation_info();
+        const bool reversed =
+            (vertical ? o.second_axis : o.first_axis) == 4 ? o.flags[1] != 0 : o.flags[2] != 0;
+        // A left-margin drawing keeps the bars off its side; a right-margin one off the other.
+        const bool from_start = left_margin != reversed;
+        if (!vertical) {
+            if (from_start)
+                left.left = std::max(left.left, c.right);
+            else
+                left.right = std::min(left.right, c.left);
+        } else if (from_start) {
+            left.top = std::max(left.top, c.bottom);
+        } else {
+            left.bottom = std::min(left.bottom, c.top);
+        }
+    }
+    if (id == vertical_bar)
+        rect = RECT{sheet.left, left.top, sheet.right, left.bottom};
+    else if (id == horizontal_bar)
+        rect = RECT{left.left, sheet.top, left.right, sheet.bottom};
+}
 
 const Graphics_cell_record* Spreadsheet_table::drawing_record(int bar) const {
     for (int i = 0; i < m_graphics.count(); ++i)

@@ -336,6 +336,13 @@ public:
     // The drawings of the GRAPHICS columns and the footer, asked of the presenter again; they are
     // painted after the cells.
     void refresh_graphics_cells();
+    // Lays out and paints every drawing after the cells, with the painter of this paint: the rows' grounds
+    // and lines show behind the drawings, and the edges of each drawing's cells are drawn again over it.
+    void paint_graphics_cells(Spreadsheet_painter& painter, HDC dc, const RECT& update);
+    // The stretch of the sheet a scroll bar of its holder may take (client pixels): a drawing's own bar
+    // runs beside its drawing; the sheet's own bars (101010, 202020) keep off the drawings of the margin
+    // columns. Any other id leaves the rectangle as it was.
+    void get_scroll_bar_area(RECT& rect, long id) const;
     Sheet_graphics_cells& graphics_cells() noexcept { return m_graphics; }
     // The sheet whose drawing the container is; null when no sheet holds it.
     static Spreadsheet_table* hosting(const Graphics_container& container);

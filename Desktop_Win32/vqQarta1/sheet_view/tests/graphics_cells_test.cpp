@@ -759,6 +759,47 @@ TEST_F(SheetWithDrawingBars, BackToTheFirstRowTheFrameGlidesTheRowBarBack) {
     EXPECT_EQ(presenter.row_scrolls.size(), 1u);
 }
 
+// The stretch each bar of the frame may take: a drawing's own bar runs beside its drawing whatever
+// stands before it; the sheet's bars keep off the drawings of the margin columns (left ones from the
+// start, right ones from the end, along their drawing's bar only); other ids leave the rectangle alone.
+TEST_F(SheetWithDrawingBars, EachBarGetsTheStretchBesideItsDrawingOrBesideTheSheet) {
+    const RECT c7 = container(7).get_rect(), c8 = container(8).get_rect();
+    ASSERT_LT(c7.right, c8.right);
+    constexpr long rows = Spreadsheet_table::vertical_bar, columns = Spreadsheet_table::horizontal_bar;
+    struct Case {
+        const char* what;
+        bool left, right;
+        long id;
+        RECT expected;
+    } const cases[] = {
+        {"a drawing's bar", false, false, 7, RECT{c7.left, 0, c7.right, 200}},
+        {"the second drawing's bar, after a margin drawing", false, true, 8, RECT{c8.left, 0, c8.right, 200}},
+        {"the column bar with no margin drawing", false, false, columns, RECT{0, 0, 600, 200}},
+        {"the row bar with no margin drawing", false, false, rows, RECT{0, 0, 600, 200}},
+        {"the column bar right of left-margin drawings", true, false, columns, RECT{c8.right, 0, 600, 200}},
+        {"the column bar left of right-margin drawings", false, true, columns, RECT{0, 0, c7.left, 200}},
+        {"the row bar beside drawings with column bars", true, false, rows, RECT{0, 0, 600, 200}},
+        {"an id nobody has", true, false, 99, RECT{-5, -5, -5, -5}},
+    };
+    for (const Case& c : cases) {
+        for (Graphics_cell_want& w : presenter.wants) {
+            w.left_margin = c.left;
+            w.right_margin = c.right;
+        }
+        table.refresh_graphics_cells();
+        RECT area{-5, -5, -5, -5};
+        table.get_scroll_bar_area(area, c.id);
+        EXPECT_TRUE(::EqualRect(&area, &c.expected))
+            << c.what << ": " << area.left << ',' << area.top << ',' << area.right << ',' << area.bottom;
+    }
+    // Detached, with no drawing, the sheet's bars take the whole sheet.
+    table.detach();
+    RECT area{};
+    table.get_scroll_bar_area(area, columns);
+    const RECT whole{0, 0, 600, 200};
+    EXPECT_TRUE(::EqualRect(&area, &whole));
+}
+
 TEST_F(SheetWithDrawingBars, ADrawingWithItsOwnBarLeavesTheSheetsBarNothingUnlessInAMargin) {
     table.set_client(RECT{0, 0, 250, 200});
     ASSERT_GT(table.max_column_scroll(), 0);

@@ -9,6 +9,9 @@
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
+#include "presentation/Presentation_contract.h"
+#include "presentation/Presentation_resolver.h"
+
 #include "vqkernel/dataset/accumulator.h"
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set.h"
@@ -486,6 +489,59 @@ TEST_F(Grouped_table, AGraphicsColumnAsksForTheDrawingOfTheItemItsSourceGives) {
     EXPECT_EQ(wants[0].container_id, static_cast<long>(survey->get_handle()));
     EXPECT_EQ(wants[0].name, "ChartManager");
     EXPECT_EQ(wants[0].template_text, "Bars");
+}
+
+// The footer's drawing comes from the presentation's settings (content, name, template, height), only
+// beside a column's drawing, and only when its content gives an item.
+TEST_F(Grouped_table, TheFooterAsksForItsDrawingFromThePresentationsSettingsBesideAColumnsDrawing) {
+    using S = General_spreadsheet_presentation_settings;
+    qItem* survey = presenter->item_at(row_named("Survey"));
+    ASSERT_NE(survey, nullptr);
+    Column_definition chart(3, vq_string("Chart"), 2000, cell_graphics);
+    chart.add_expression_set(vq_string("self"), 0, P::expression_source);
+    chart.add_expression_set(vq_string("ChartManager"), 0, 4);
+    preset.add_column(chart);
+    ipointer<Presentation_contract> contract(new Presentation_contract());
+    contract->set_presentation_id(4790);
+    presenter->set_contract(contract.get());
+    table->set_target(survey);
+    S* settings = Presentation_resolver(contract.get()).get_general_settings();
+    ASSERT_NE(settings, nullptr);
+    struct Case {
+        const char* what;
+        const char *content, *name, *template_text;
+        std::int32_t height;
+        bool column, footer;
+    } const cases[] = {
+        {"all given", "self", "FooterManager", "Totals", 600, true, true},
+        {"no template", "self", "FooterManager", "", 600, true, false},
+        {"no name", "self", "", "Totals", 600, true, false},
+        {"a height below 1", "self", "FooterManager", "Totals", 0, true, false},
+        {"content that gives no item", "self.Name", "FooterManager", "Totals", 600, true, false},
+        {"no column's drawing", "self", "FooterManager", "Totals", 600, false, false},
+    };
+    for (const Case& c : cases) {
+        settings->add_expression_def(vq_string(c.content), 0, S::setting_footer_graphics_content);
+        settings->add_expression_def(vq_string(c.name), 0, S::setting_footer_graphics_name);
+        settings->add_expression_def(vq_string(c.template_text), 0, S::setting_footer_graphics_template);
+        settings->set_long(S::setting_footer_graphics_height, c.height);
+        Column_definition* column = preset.get_column(2);
+        ASSERT_NE(column, nullptr);
+        column->set_flags(c.column ? column->get_flags() & ~Column_definition::flag_hidden
+                                   : column->get_flags() | Column_definition::flag_hidden);
+        const std::vector<Graphics_cell_want> wants = table->graphics_cells();
+        ASSERT_EQ(wants.size(), std::size_t{c.column} + c.footer) << c.what;
+        if (!c.footer)
+            continue;
+        const Graphics_cell_want& footer = wants.back();
+        EXPECT_EQ(footer.column, -1) << c.what;
+        EXPECT_EQ(footer.item, survey) << c.what;
+        EXPECT_EQ(footer.container_id, static_cast<long>(survey->get_handle())) << c.what;
+        EXPECT_EQ(footer.name, "FooterManager") << c.what;
+        EXPECT_EQ(footer.template_text, "Totals") << c.what;
+        EXPECT_EQ(footer.footer_height, 600) << c.what;
+    }
+    presenter->set_contract(nullptr);
 }
 
 TEST_F(Kernel_fixture, TheGroupCacheCallsThePresentationsGroupAttributesHandler) {
