@@ -872,8 +872,7 @@ TEST_F(Activities_sheet, TheGanttColumnDrawsEachActivitysBarAndTakesTheClicksOnI
     // A click on the third bar reaches the drawing, not the sheet's rows, whose selection goes.
     Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
     const Sheet_rect fifth = table.cell_rect(0, 4);
-    // Near the row's top: the lower part of a row at the first column's start sizes the row.
-    const LPARAM row = MAKELPARAM(fifth.left + 4, fifth.top + 3);
+    const LPARAM row = MAKELPARAM(fifth.left + 4, (fifth.top + fifth.bottom) / 2);
     send(WM_LBUTTONDOWN, MK_LBUTTON, row);
     send(WM_LBUTTONUP, 0, row);
     ASSERT_EQ(presenter.selected_items().size(), 1u);
@@ -1016,8 +1015,7 @@ TEST_F(Activities_sheet, TheRowMenuOffersTheOperationsOfTheSheetsMenuNumber) {
     Spreadsheet_frame* frame = show_activities();
     ASSERT_NE(frame, nullptr);
     const Sheet_rect first = frame->table().cell_rect(0, 0);
-    // Near the row's top: the lower part of a row at the first column's start sizes the row.
-    const LPARAM row = MAKELPARAM(first.left + 4, first.top + 3);
+    const LPARAM row = MAKELPARAM(first.left + 4, (first.top + first.bottom) / 2);
     frame->set_menu_tracker([](HMENU, POINT, HWND) { return 0; });
     const auto offers = [&](const std::string& caption) {
         send(WM_RBUTTONDOWN, MK_RBUTTON, row);
