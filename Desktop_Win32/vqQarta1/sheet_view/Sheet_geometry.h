@@ -22,13 +22,20 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+class Column_definition;
 
 struct Sheet_view_column {
     std::int32_t width = 0; // logical, along the column axis
     bool visible = true;
     std::uint8_t cell_type = 1;
     std::int32_t dragged_width = -1; // >= 0 while the user resizes the column
+    // The definition's flag word (Column_definition::flag_...) and the definition itself, null for a
+    // column the geometry was given by its sizes only.
+    std::uint32_t flags = 0;
+    const Column_definition* definition = nullptr;
 };
 
 struct Sheet_view_row {
@@ -37,6 +44,22 @@ struct Sheet_view_row {
     std::int32_t height = 0; // logical, along the row axis
     std::uint16_t entry_flags = entry_holds_row;
     bool marked = false; // the row's item carries its mark bit
+    // The row's record: its flag word (Tree_data_item::flag_...), its level, and the item type that
+    // chooses the row's expression set in a column of mixed cell types.
+    std::uint16_t item_flags = 0;
+    std::uint16_t level = 1;
+    std::uint32_t item_type = 0;
+    bool filled() const noexcept { return (entry_flags & entry_holds_row) != 0; }
+};
+
+// What a point of the sheet lies on (Sheet_geometry::hit_test).
+struct Sheet_hit_result {
+    std::uint32_t zone = 0;   // the band and zone code
+    std::uint32_t action = 0; // what a press there does
+    std::int32_t column = -1, row = -1;
+    // The cell in sheet coordinates (left/right along the column axis, top/bottom along the row axis).
+    Sheet_rect rect{};
+    std::uint32_t extra = 0; // Sheet_geometry::extra_... bits
 };
 
 // A layout block as the table starts one: kind 2 at 100 %, no trailing band and no current cell.
@@ -53,6 +76,112 @@ public:
     // Bands along the row axis.
     enum : std::uint32_t { band_summary = 0x1, band_rows = 0x100, band_header = 0x100000 };
     enum : std::uint8_t { type_ribbon = 19 };
+
+    // ---- hit test ------------------------------------------------------------------------------------
+    // Zone codes of a point: a band along the row direction plus a zone along the column direction.
+    enum : std::uint32_t {
+        hit_band_frozen = 0x1,      // the frozen rows at the end of the row direction
+        hit_band_rows = 0x100,      // the scrolled rows
+        hit_band_header = 0x100000, // the header band
+        hit_zone_trailing = 0x10,   // the trailing columns
+        hit_zone_scrolled = 0x1000, // the scrolled columns
+        hit_zone_leading = 0x10000, // the leading columns
+    };
+    // Action codes: what a press at the point does.
+    enum : std::uint32_t {
+        action_none = 0,
+        action_cell = 0x1,
+        action_header = 0x2,
+        action_row_border = 0x10,
+        action_column_border = 0x20,
+        action_corner = 0x30,
+        action_next_column_border = 0x40,
+        action_expand_closed = 0x100,
+        action_expand_open = 0x200,
+        action_combobox = 0x1000,
+        action_date = 0x2000,
+        action_dictionary_box = 0x4000,
+        action_numbering = 0x8000,
+        action_color = 0x10000,
+        action_pattern = 0x20000,
+        action_sline = 0x40000,
+        action_windows_line = 0x80000,
+        action_bitmap = 0x100000,
+        action_font = 0x200000,
+        action_edit = 0x400000,
+    };
+    // Border flags of the column lookups, and the flags of the row lookup.
+    enum : std::uint32_t {
+        border_end = 16,           // at most 10 device units from the column's end border
+        border_near_end = 32,      // at most 12 (26 for the upper column bound)
+        border_room_end = 64,      // at the end of the scrolled room
+        border_room_start = 128,   // at the start of the scrolled room
+        border_past_start = 0x100, // 11 or 12 past the start border (0 to 12 in the scrolled part)
+        border_at_start = 0x10000, // 0 to 10 past the start border
+        row_border_end = 1,        // at most 10 device units from the row's end border
+        row_inside = 0x20000,      // the row margins away from both borders
+    };
+    // Extra flags of the hit test: no row reaches the point; a point of the frozen band.
+    enum : std::uint32_t { extra_beyond_rows = 1, extra_frozen_band = 4 };
+    // Flags of the hit test: group rows show the tree (their group-name column or a tree column is the
+    // tree cell); tree buttons of level 1; the current cell's types answer in the leading band.
+    enum : std::uint32_t { hit_group_tree = 1, hit_level_one = 2, hit_leading_current = 32 };
+    // Bits of get_cell_attributes: the type in the low byte, then the tree and neighbour bits.
+    enum : std::uint32_t {
+        attr_collapsed = 0x1000,
+        attr_expanded = 0x2000,
+        attr_deep_tree = 0x4000,
+        attr_after_first_row = 0x400,
+        attr_in_window = 0x800,
+        attr_after_lower_bound = 0x100,
+        attr_before_upper_bound = 0x200,
+        attr_outside_window = 0x1000000,
+    };
+
+    // The cell's type: the type of expression 1 of the row's expression set for a column of mixed cell
+    // types on a filled row of the window, else the column's own; 0 without columns.
+    std::uint8_t get_cell_type(std::int32_t column, std::int32_t row) const;
+    bool is_dictionary_box(std::int32_t column, std::int32_t row) const { return type_is(column, row, 16); }
+    bool is_date(std::int32_t column, std::int32_t row) const { return type_is(column, row, 10); }
+    bool is_color(std::int32_t column, std::int32_t row) const { return type_is(column, row, 11); }
+    bool is_pattern(std::int32_t column, std::int32_t row) const { return type_is(column, row, 15); }
+    bool is_sline(std::int32_t column, std::int32_t row) const { return type_is(column, row, 12); }
+    bool is_windows_line(std::int32_t column, std::int32_t row) const { return type_is(column, row, 14); }
+    bool is_bitmap(std::int32_t column, std::int32_t row) const { return type_is(column, row, 13); }
+    bool is_font(std::int32_t column, std::int32_t row) const { return type_is(column, row, 18); }
+    // TEXT, TREE, ICON, LTREE and DATE cells take typed input.
+    bool is_editable_type(std::int32_t column, std::int32_t row) const;
+    static bool is_editable_cell_type(std::uint8_t type) noexcept;
+    std::uint32_t get_cell_attributes(std::int32_t column, std::int32_t row, std::uint16_t& level,
+                                      std::uint32_t flags) const;
+    // Whether a device point lies on the tree button of a cell that starts at cell_start (sheet units
+    // along the column axis) for a row of that level.
+    bool is_on_tree_button(Sheet_point device, std::int32_t cell_start, std::int32_t level,
+                           std::uint32_t flags) const;
+    // The column under a point (device and sheet coordinates) in the leading band, the scrolled part
+    // and the trailing band: the border flags; the hit column and its start and end along the column
+    // axis as outs.
+    std::uint32_t leading_column_lookup(Sheet_point device, Sheet_point sheet, std::int32_t& column,
+                                        std::int32_t& start, std::int32_t& end) const;
+    std::uint32_t scrolled_column_lookup(Sheet_point device, Sheet_point sheet, std::int32_t& column,
+                                         std::int32_t& start, std::int32_t& end) const;
+    std::uint32_t trailing_column_lookup(Sheet_point device, Sheet_point sheet, std::int32_t& column,
+                                         std::int32_t& start, std::int32_t& end) const;
+    // The row under a point: the row flags; the row, its start and end as outs, extra_beyond_rows in
+    // extra when the rows end before the point.
+    std::uint32_t row_lookup(Sheet_point device, Sheet_point sheet, std::int32_t& row, std::int32_t& start,
+                             std::int32_t& end, std::uint32_t& extra) const;
+    // The frozen band's column: the leading-band lookup over the leading zone, the scrolled lookup over
+    // the scrolled one; the cell rect runs along the found column, along the row axis at the point.
+    bool frozen_band_column(Sheet_point device, std::uint32_t zone, std::int32_t& column,
+                            Sheet_rect& rect) const;
+    // The zone code of a sheet point; 0 outside every zone.
+    std::uint32_t classify_point(Sheet_point sheet) const noexcept;
+    // What a device point lies on, with the hit test's flags (hit_group_tree, ...).
+    Sheet_hit_result hit_test(Sheet_point device, std::uint32_t flags = 0) const;
+    // The type of expression 1 of a row's expression set in a column, 0 when the set defines none. By
+    // default the column's definition is asked for the row's item type.
+    std::function<std::uint8_t(std::int32_t column, std::int32_t row)> expression_cell_type;
     static constexpr std::int32_t tree_step = 449;
     static constexpr std::int32_t small_step = 238;
 
@@ -270,6 +399,21 @@ protected:
     std::vector<Sheet_view_row> m_rows;
 
 private:
+    bool type_is(std::int32_t column, std::int32_t row, std::uint8_t type) const {
+        return column_count() > 0 && get_cell_type(column, row) == type;
+    }
+    std::uint8_t row_expression_type(std::int32_t column, std::int32_t row) const;
+    bool is_resizing_locked(std::int32_t column) const noexcept;
+    // The border flags of a band lookup from the column's start and end (sheet units) and the point.
+    std::uint32_t band_border_flags(Sheet_point device, std::int32_t column, std::int32_t start,
+                                    std::int32_t end) const;
+    // Signed device distance of the point past a position along the column or the row axis.
+    std::int32_t column_distance(Sheet_point device, std::int32_t at) const noexcept;
+    std::int32_t row_distance(Sheet_point device, std::int32_t at) const noexcept;
+    std::uint32_t current_cell_action(std::int32_t column, std::int32_t row) const;
+    // 256 or 512 when the point is on the tree button of an open or closed row's cell, else 0.
+    std::uint32_t tree_button_action(Sheet_point device, std::int32_t column, std::int32_t row,
+                                     std::int32_t cell_start, std::uint32_t flags) const;
     // A position along the row axis, kept within what device arithmetic takes.
     static std::int32_t position(std::int64_t at) noexcept {
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(at, -0x3FFFFFFF, 0x3FFFFFFF));

@@ -225,6 +225,8 @@ std::vector<Sheet_view_column> sheet_view_columns(Sheet_paint_source& s) {
             v.width = d->get_width();
             v.visible = d->is_visible();
             v.cell_type = d->get_cell_type();
+            v.flags = d->get_flags();
+            v.definition = d;
         } else {
             v.visible = false;
         }
@@ -236,8 +238,14 @@ std::vector<Sheet_view_column> sheet_view_columns(Sheet_paint_source& s) {
 std::vector<Sheet_view_row> sheet_view_rows(Sheet_paint_source& s) {
     std::vector<Sheet_view_row> out;
     out.reserve(static_cast<std::size_t>(std::max(s.row_count(), 0)));
-    for (std::int32_t r = 0; r < s.row_count(); ++r)
-        out.push_back(Sheet_view_row{s.row_height(r)});
+    for (std::int32_t r = 0; r < s.row_count(); ++r) {
+        Sheet_view_row v{s.row_height(r)};
+        if (const Tree_data_item* rec = s.row_record(r)) {
+            v.item_flags = rec->flags;
+            v.level = rec->level;
+        }
+        out.push_back(v);
+    }
     return out;
 }
 
