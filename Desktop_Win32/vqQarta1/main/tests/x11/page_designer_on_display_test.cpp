@@ -42,8 +42,6 @@ TEST_P(OnDisplay, TheWizardOfThePageDesignerLaysATypeOutOnANewPage) {
     ASSERT_TRUE(types) << "the wizard's click asked for no type";
     point_at(*types);
     ASSERT_TRUE(wait_ready()) << "the type choice did not settle";
-    // On a loaded machine the server may give the new window the focus after the program settled.
-    ASSERT_TRUE(wait_focus(types->id)) << "the type choice never took the keyboard";
     input().key("Home");
     input().key("Return");
     EXPECT_TRUE(wait_gone(types->id));

@@ -517,10 +517,6 @@ bool OnDisplay::wait_gone(Window id) const {
     return wait_until([&] { return !again(id).has_value(); });
 }
 
-bool OnDisplay::wait_focus(Window id) const {
-    return wait_until([&] { return focus_inside(dpy(), id); });
-}
-
 void OnDisplay::shot(const std::string& step) {
     std::ostringstream name;
     name << std::setw(2) << std::setfill('0') << ++m_shot_number << "-" << step << ".png";

@@ -151,8 +151,6 @@ protected:
     std::set<Window> known_windows() const;
     // Waits until the window is no longer shown.
     bool wait_gone(Window id) const;
-    // Waits until the keyboard focus lies in the window, so keys typed next reach it.
-    bool wait_focus(Window id) const;
     std::optional<Top_window> again(Window id) const { return look_again(dpy(), program_pid(), id); }
 
     // A picture of the whole screen: <build>/x11-shots/<test>-<mode>/NN-step.png.

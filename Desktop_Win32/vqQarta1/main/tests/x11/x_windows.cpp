@@ -378,27 +378,6 @@ std::vector<Top_window> shown_windows(Display* d, long pid) {
     return out;
 }
 
-bool focus_inside(Display* d, Window top) {
-    ::Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(d, &focus, &revert);
-    // Up from the focused window to the root.
-    for (::Window w = focus; w != 0 && w != PointerRoot;) {
-        if (w == top)
-            return true;
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(d, w, &root, &parent, &children, &count) == 0)
-            return false;
-        if (children != nullptr)
-            XFree(children);
-        if (w == root)
-            return false;
-        w = parent;
-    }
-    return false;
-}
-
 std::optional<Top_window> look_again(Display* d, long pid, Window id) {
     for (Top_window& t : shown_windows(d, pid))
         if (t.id == id)

@@ -60,9 +60,6 @@ std::vector<Top_window> shown_windows(Display* d, long pid);
 // The same window looked at again; nullopt when it is no longer shown.
 std::optional<Top_window> look_again(Display* d, long pid, Window id);
 
-// Whether the X server's keyboard focus is the window or lies inside it: keys typed now reach it.
-bool focus_inside(Display* d, Window top);
-
 // _NET_CLIENT_LIST_STACKING of the window manager, bottom first (empty without one).
 std::vector<Window> manager_stacking(Display* d);
 // _NET_ACTIVE_WINDOW of the window manager (0 without one).
