@@ -158,7 +158,9 @@ TEST_P(ProjectsAndWindows, EachProjectOfTheCommandLineShowsItsOwnActivitiesInAWi
 
     // The window on top is the second project's: it shows Beta's activities, none of Alfa's.
     point_at(*second);
-    const std::string beta_names = copied_names(*second);
+    // The clipboard may still hold an earlier copy until the window has handled the keys.
+    std::string beta_names;
+    wait_until([&] { return (beta_names = copied_names(*second)).find("Beta 1") != std::string::npos; });
     shot("beta-rows");
     EXPECT_NE(beta_names.find("Beta 1"), std::string::npos) << beta_names;
     EXPECT_EQ(beta_names.find("Alfa"), std::string::npos) << beta_names;
@@ -169,7 +171,9 @@ TEST_P(ProjectsAndWindows, EachProjectOfTheCommandLineShowsItsOwnActivitiesInAWi
     shot("third-project");
     ASSERT_TRUE(third_window) << "the second start showed no window for its project";
     point_at(*third_window);
-    const std::string gamma_names = copied_names(*third_window);
+    std::string gamma_names;
+    wait_until(
+        [&] { return (gamma_names = copied_names(*third_window)).find("Gamma 1") != std::string::npos; });
     EXPECT_NE(gamma_names.find("Gamma 1"), std::string::npos) << gamma_names;
     EXPECT_EQ(gamma_names.find("Beta"), std::string::npos) << gamma_names;
 
@@ -180,7 +184,8 @@ TEST_P(ProjectsAndWindows, EachProjectOfTheCommandLineShowsItsOwnActivitiesInAWi
         << "a closed project's program stayed";
     ASSERT_TRUE(again(first->id)) << "the first window went with the others";
     point_at(*first);
-    const std::string alfa_names = copied_names(*first);
+    std::string alfa_names;
+    wait_until([&] { return (alfa_names = copied_names(*first)).find("Alfa 1") != std::string::npos; });
     shot("alfa-rows");
     EXPECT_NE(alfa_names.find("Alfa 1"), std::string::npos) << alfa_names;
     EXPECT_EQ(alfa_names.find("Beta"), std::string::npos) << alfa_names;
