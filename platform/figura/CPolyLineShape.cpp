@@ -15,6 +15,7 @@
 namespace {
 
 constexpr auto moved = &CEntityDrawObject::DefaultChangePosRoutine;
+constexpr COLORREF line_colour = RGB(60, 60, 60);
 
 long whole(const variant& v) noexcept {
     if (v.IsEmpty())
@@ -127,10 +128,6 @@ void CPolyLineShape::SetDataLayerPoint(long id, POINT point) noexcept {
         m_ends[id == start_point_id ? 0 : 1] = point;
 }
 
-POINT CPolyLineShape::GetDataLayerPoint(long id) const noexcept {
-    return id == end_point_id ? m_ends[1] : id == start_point_id ? m_ends[0] : POINT{0, 0};
-}
-
 void CPolyLineShape::SetPointPlaces(const std::vector<POINT>& places) {
     std::vector<CSensoredPoint> points;
     points.reserve(places.size());
@@ -165,7 +162,7 @@ std::vector<POINT> CPolyLineShape::CreateLogPointsArray(const CDrawArea* pArea, 
 }
 
 LOGPEN CPolyLineShape::GetLOGPEN(int) const noexcept {
-    return LOGPEN{PS_SOLID, POINT{1, 0}, m_colour};
+    return LOGPEN{PS_SOLID, POINT{1, 0}, line_colour};
 }
 
 SIZE CPolyLineShape::GetUserSize(long id) const {

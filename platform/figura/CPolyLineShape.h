@@ -71,16 +71,13 @@ public:
 
     // The end points, kept as the data layer's point primitives 210 and 211 (from 0, 0).
     void AddEndPoints();
-    bool HasEndPoints() const noexcept { return m_hasEnds; }
     void SetDataLayerPoint(long id, POINT point) noexcept;
-    POINT GetDataLayerPoint(long id) const noexcept;
 
     // The points in device units of the area (its zoom; 1 without one). `allocated` says whether the
     // array was made for the call, which it always is here.
     std::vector<POINT> CreateLogPointsArray(const CDrawArea* pArea, bool& allocated) const;
-    // The pen of a part of the line (0: the line).
+    // The pen of a part of the line (0: the line): a dark grey one pixel wide.
     LOGPEN GetLOGPEN(int part) const noexcept;
-    void SetLineColor(COLORREF colour) noexcept { m_colour = colour; }
     bool IsPolyLineClose() const noexcept { return m_closed; }
     bool IsSuperLineActive() const noexcept { return (GetShapeFlags() & shape_flags::super_polyline) != 0; }
     CSuperLineInfo& GetSuperLineInfo() noexcept { return m_superLine; }
@@ -117,7 +114,6 @@ private:
     POINT m_ends[2] = {{0, 0}, {0, 0}};
     bool m_hasEnds = false;
     bool m_closed = false;
-    COLORREF m_colour = RGB(60, 60, 60);
     std::map<long, SIZE> m_userSizes;
     CSuperLineInfo m_superLine;
 };

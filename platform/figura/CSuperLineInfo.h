@@ -16,9 +16,7 @@ public:
     // A size in the styled lines' scaling units (hundredths of a millimetre) in HIMETRIC.
     static long Scaling2Himetric(long size) noexcept { return size; }
 
-    // Which ends carry an arrowhead: by default only the end.
-    void SetSuperLineActiveBegin(bool on) noexcept { m_begin = on; }
-    void SetSuperLineActiveEnd(bool on) noexcept { m_end = on; }
+    // Which ends carry an arrowhead: only the end.
     bool IsSuperLineActiveBegin() const noexcept { return m_begin; }
     bool IsSuperLineActiveEnd() const noexcept { return m_end; }
     void SetColor(COLORREF colour) noexcept { m_colour = colour; }

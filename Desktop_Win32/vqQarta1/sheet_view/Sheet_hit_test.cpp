@@ -371,6 +371,10 @@ Sheet_hit_result Sheet_geometry::hit_test(Sheet_point device, std::uint32_t flag
     const auto numbering_edit = [&] {
         return get_cell_type(column, row) == type_numbering && m_layout[Spreadsheet_layout::edit_flag] != 0;
     };
+    // A body cell's own action once no border, current cell or tree button claims the point.
+    const auto body_action = [&] {
+        return numbering_edit() ? action_numbering : editable_current() ? action_edit : action_cell;
+    };
     // A replaced column's rect along the column axis: its recorded width from where it starts.
     const auto replace_from = [&](std::int32_t c, std::int32_t from) {
         column = c;
@@ -407,12 +411,8 @@ Sheet_hit_result Sheet_geometry::hit_test(Sheet_point device, std::uint32_t flag
         else if (const std::uint32_t t =
                      (rf & row_inside) ? tree_button_action(device, column, row, cs, flags) : 0u)
             action = t;
-        else if (numbering_edit())
-            action = action_numbering;
-        else if (editable_current())
-            action = action_edit;
         else
-            action = action_cell;
+            action = body_action();
         break;
     case hit_band_rows | hit_zone_leading:
         cf = leading_column_lookup(device, sheet, column, cs, ce);
@@ -427,12 +427,8 @@ Sheet_hit_result Sheet_geometry::hit_test(Sheet_point device, std::uint32_t flag
             action = t;
         else if ((rf & row_border_end) && (cf & border_at_start))
             action = column == m_lower_bound ? action_row_border : action_corner;
-        else if (numbering_edit())
-            action = action_numbering;
-        else if (editable_current())
-            action = action_edit;
         else
-            action = action_cell;
+            action = body_action();
         break;
     case hit_band_rows | hit_zone_trailing:
         cf = trailing_column_lookup(device, sheet, column, cs, ce);

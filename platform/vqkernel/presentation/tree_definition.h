@@ -26,7 +26,6 @@ public:
 
     // The item the tree starts at; null for none. Its type becomes the descriptor's type.
     void set_root_item(qItem* root) noexcept;
-    qItem* get_root_item() const noexcept { return m_root; }
 
     // What a presentation's contract holds as its source: the root item, or nothing while there is
     // none (the presentation's root binding gives it).
