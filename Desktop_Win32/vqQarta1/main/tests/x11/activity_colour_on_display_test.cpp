@@ -91,7 +91,7 @@ TEST_P(ActivityColourOnDisplay, TheColourFieldAndThePaletteSetTheActivitysColour
     EXPECT_TRUE(program_running());
 }
 
-INSTANTIATE_TEST_SUITE_P(X, ActivityColourOnDisplay, ::testing::Values(false), manager_name);
+INSTANTIATE_TEST_SUITE_P(X, ActivityColourOnDisplay, ::testing::Values(false, true), manager_name);
 
 } // namespace
 } // namespace x11test
