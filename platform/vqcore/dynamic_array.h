@@ -24,6 +24,9 @@ inline std::uint16_t reserve_of(std::size_t slots) noexcept {
 
 } // namespace vqcore::detail
 
+// The element of arrays of plain 32-bit words.
+using Pod_word = std::uint32_t;
+
 // The element maker of arrays of plain words: n words set to zero. Always 0.
 inline int zero_words(std::uint32_t* words, int n) noexcept {
     if (words != nullptr && n > 0)

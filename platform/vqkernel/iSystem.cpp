@@ -12,6 +12,7 @@
 #include "win32/ctl_common.h"
 #include "win32/win32_clipboard.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -47,6 +48,26 @@ std::size_t mend_utf8(const std::string& in, std::string& out) {
 }
 
 } // namespace
+
+vq_string iSystem::GetUserConfigFolder() const {
+    const auto with_separator = [](vq_string folder) {
+        if (!folder.view().ends_with('/') && !folder.view().ends_with('\\'))
+            folder += "/";
+        return folder;
+    };
+    vq_string folder = m_userConfigFolder != nullptr ? m_userConfigFolder() : vq_string();
+    if (!folder.IsEmpty())
+        return with_separator(folder);
+    // The user's application-data folder (made when missing); where even that cannot be had, the
+    // temporary folder, so that the answer always names a place.
+    char buffer[MAX_PATH + 1] = {};
+    if (!SHGetSpecialFolderPathA(nullptr, buffer, CSIDL_APPDATA, TRUE)) {
+        const DWORD length = GetTempPathA(MAX_PATH, buffer);
+        if (length == 0 || length >= MAX_PATH)
+            std::strcpy(buffer, "/tmp/");
+    }
+    return with_separator(vq_string(buffer)) + product_folder;
+}
 
 int iSystem::goto_item(qItem* item, long mode, int a, int b) const {
     if (item == nullptr || do_wyrzucenia_przelotka_qkernel_qarta == nullptr)

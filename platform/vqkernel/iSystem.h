@@ -22,12 +22,14 @@ public:
     }
     void set_views_reloader(Views_reloader reloader) noexcept { m_viewsReloader = reloader; }
 
-    // The folder that holds the user's configuration files, ending with a separator, as the program's
-    // system object answers it (the one its scripts get from GetUserConfigurationFolder); empty while
-    // no system object is installed.
-    vq_string GetUserConfigFolder() const {
-        return m_userConfigFolder != nullptr ? m_userConfigFolder() : vq_string();
-    }
+    // The product's own folder inside the user's configuration folder.
+    static constexpr const char* product_folder = "Vorel111MR2/";
+
+    // The folder that holds the user's configuration files, always ending with a separator and never
+    // empty: the one the program's system object answers (the one its scripts get from
+    // GetUserConfigurationFolder: a folder the environment configuration names, or the standard one),
+    // else the user's standard configuration folder followed by the product's folder.
+    vq_string GetUserConfigFolder() const;
     void set_user_config_folder_source(Folder_source source) noexcept { m_userConfigFolder = source; }
 
     // Creates the folder and its missing parents: 1 when it is there afterwards, else 0.

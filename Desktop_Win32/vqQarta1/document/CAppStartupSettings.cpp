@@ -113,13 +113,6 @@ vq_string data_folder_of(const vq_string& executable_path) {
     return vq_string(Qvm_service::data_folder_of(folder.str(), executable_path.str()).c_str());
 }
 
-vq_string default_user_config_folder() {
-    char buffer[MAX_PATH + 1] = {};
-    if (!SHGetSpecialFolderPathA(nullptr, buffer, CSIDL_APPDATA, TRUE))
-        return vq_string();
-    return with_separator(vq_string(buffer)) + "Vorel111MR2/";
-}
-
 vq_string default_user_data_folder() {
     // Named whether or not it is there yet (a fresh home has no ~/.local): what is kept there makes it.
     char buffer[MAX_PATH + 1] = {};
@@ -159,8 +152,7 @@ void CAppStartupSettings::SetUserConfigFolder(const vq_string& folder) {
 vq_string CAppStartupSettings::GetUserConfigFolder() const {
     if (!m_strUserConfigFolder.IsEmpty())
         return m_strUserConfigFolder;
-    vq_string folder = with_separator(v_system.GetUserConfigFolder());
-    return folder.IsEmpty() ? shell::detail::default_user_config_folder() : folder;
+    return v_system.GetUserConfigFolder();
 }
 
 void CAppStartupSettings::InitEnvironment(const vq_string& executable_path) {

@@ -104,9 +104,6 @@ vq_string running_program_folder();
 // The folder of the program's data for the program at `executable_path`: its own folder in a build,
 // <prefix>/share/<name>/ once installed; ends with a separator, empty for a bare name.
 vq_string data_folder_of(const vq_string& executable_path);
-// The user's configuration folder for this product under the configuration home, where the system
-// object would name it; for a run without one.
-vq_string default_user_config_folder();
 // The program's folder under the user's data home (XDG_DATA_HOME, else ~/.local/share), ending with a
 // separator: what the user changes in the installed repositories is kept there.
 vq_string default_user_data_folder();

@@ -312,7 +312,7 @@ std::string user_configuration_folder() {
         folder = system_folder(9);
     // Without a home there is no user folder to name: a bare name would land wherever the program
     // was started.
-    return folder.empty() ? std::string() : folder + "Vorel111MR2/";
+    return folder.empty() ? std::string() : folder + iSystem::product_folder;
 }
 
 void install_file_dialogs(kernel::script::Name_table& system) {

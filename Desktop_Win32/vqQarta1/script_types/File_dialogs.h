@@ -34,7 +34,8 @@ bool browse_for_folder(HWND owner, const std::string& initial, const std::string
 // read, the key is empty or the variable is unset.
 std::string user_environment_folder();
 // The folder of the user's configuration files: the user environment folder, else the user's
-// application data folder, followed by "Vorel111MR2/" (empty when neither is known). The start-up copies and
+// application data folder, followed by the product's folder (empty when neither is known: the system
+// object then names the standard folder itself). The start-up copies and
 // reads the user's configuration files there.
 std::string user_configuration_folder();
 

@@ -6,6 +6,9 @@
 #include "vqkernel/script_type_object.h"
 
 class CVQXYEntityFactory;
+namespace histograms {
+class Histogram_frame;
+}
 class Presentation_header;
 class Spreadsheet_xy_cell;
 class qItem;
@@ -19,6 +22,8 @@ public:
     // What a histogram tool may ask the GUI object for its presentation, outside the scripts: the
     // object keeps none, so nothing.
     static Presentation_header* get_active_presentation() noexcept { return nullptr; }
+    // Nor a frame: the histogram tool takes the frame that has the focus itself.
+    static histograms::Histogram_frame* get_active_frame() noexcept { return nullptr; }
     // The factory of the first split grid of XY cells on the project's page the user sees (its pane at
     // row 0, column 0); null without a page, a grid or a factory of XY entities.
     static CVQXYEntityFactory* find_xy_factory();

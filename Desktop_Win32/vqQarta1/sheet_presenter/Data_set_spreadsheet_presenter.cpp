@@ -5,6 +5,8 @@
 #include "presentation/Sensors_matrix.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
+#include "vqcore/dynamic_array.h"
+
 #include "vqkernel/dataset/accumulator.h"
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_container.h"
@@ -700,15 +702,16 @@ bool Data_set_spreadsheet_presenter_with_sensors::group_cell_value(int column, c
         return false;
     // The first record of a column gives its value whatever its row kind; a later record of the same
     // column replaces it only on rows of its own kind.
-    std::vector<std::int32_t> handled;
+    dynamic_array<Pod_word> handled;
     bool found = false;
     for (int no = 0; no < definition->get_accumulators_count(); ++no) {
         const Data_accumulator_definition::Accumulator& a = definition->get_accumulator(no);
-        const bool seen = std::find(handled.begin(), handled.end(), a.column) != handled.end();
+        const auto word = static_cast<Pod_word>(a.column);
+        const bool seen = std::find(handled.begin(), handled.end(), word) != handled.end();
         if (seen && a.expression_set != entry.row_kind)
             continue;
         if (!seen)
-            handled.push_back(a.column);
+            handled.insert_at(word);
         if ((a.column & 0xFFFF) != column)
             continue;
         out = acc->get_accumulated_value(a.column_id, entry.accumulator_key);

@@ -201,6 +201,43 @@ TEST_F(StartupSettings, UserFilesGoWhereTheSystemObjectSays) {
     ::unsetenv("VQ_TEST_USER_ENV");
 }
 
+// The system object always names a folder, with its closing separator: the installed source's, else the
+// configuration home's product folder (made when missing), else the temporary folder's.
+TEST_F(StartupSettings, TheSystemObjectAlwaysNamesAConfigurationFolder) {
+    const char* old_config = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved_config = old_config ? old_config : "";
+    write(path("blocked"), "a file where a folder would go");
+    static std::string answer;
+    struct Case {
+        const char* name;
+        const char* source; // null: no source installed
+        const char* config_home;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the source's folder, separator added", "/srv/user-config", "config", "/srv/user-config/"},
+        {"the source's folder as it stands", "/srv/user-config/", "config", "/srv/user-config/"},
+        {"an empty answer: the configuration home", "", "config", path("config") + "/Vorel111MR2/"},
+        {"no source: the configuration home", nullptr, "config", path("config") + "/Vorel111MR2/"},
+        {"no configuration home to be had: the temporary folder", nullptr, "blocked/sub",
+         std::filesystem::temp_directory_path().string() + "/Vorel111MR2/"},
+    };
+    for (const Case& c : cases) {
+        ::setenv("XDG_CONFIG_HOME", path(c.config_home).c_str(), 1);
+        answer = c.source != nullptr ? c.source : "";
+        v_system.set_user_config_folder_source(c.source != nullptr ? +[] { return vq_string(answer); }
+                                                                   : nullptr);
+        EXPECT_EQ(v_system.GetUserConfigFolder().str(), c.expected) << c.name;
+        app->SetUserConfigFolder(vq_string());
+        EXPECT_EQ(app->GetUserConfigFolder().str(), c.expected) << c.name;
+    }
+    v_system.set_user_config_folder_source(nullptr);
+    if (old_config)
+        ::setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(StartupSettings, NothingIsCopiedOrReadWithoutTheEnvironmentFile) {
     write(path("bin/VORELUserConfig.ini"), "[Settings]\r\n");
     app->InitEnvironment(vq_string(path("bin/vqQARTA1")));
