@@ -1,6 +1,7 @@
 #include "figura/Common_wnd.h"
 
 #include "qvm_os/thread_heap.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -22,15 +23,14 @@ void Common_wnd::AddPending(HRGN hRgn) {
         return;
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    HRGN added = CreateRectRgn(0, 0, 0, 0);
+    const win32::Region added{CreateRectRgn(0, 0, 0, 0)};
     if (hRgn)
-        CombineRgn(added, hRgn, nullptr, RGN_COPY);
+        CombineRgn(added.get(), hRgn, nullptr, RGN_COPY);
     else
-        SetRectRgn(added, client.left, client.top, client.right, client.bottom);
+        SetRectRgn(added.get(), client.left, client.top, client.right, client.bottom);
     if (!m_pendingRgn.m_hObject)
         m_pendingRgn.CreateRectRgn(0, 0, 0, 0);
-    CombineRgn(static_cast<HRGN>(m_pendingRgn), static_cast<HRGN>(m_pendingRgn), added, RGN_OR);
-    DeleteObject(added);
+    CombineRgn(static_cast<HRGN>(m_pendingRgn), static_cast<HRGN>(m_pendingRgn), added.get(), RGN_OR);
     request_content_update(this, repaint_request);
 }
 
@@ -50,9 +50,8 @@ void Common_wnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) {
         AddPending(nullptr);
         return;
     }
-    HRGN rgn = CreateRectRgnIndirect(lpRect);
-    AddPending(rgn);
-    DeleteObject(rgn);
+    const win32::Region rgn{CreateRectRgnIndirect(lpRect)};
+    AddPending(rgn.get());
 }
 
 void Common_wnd::InvalidateRgn(CRgn* pRgn, BOOL bErase) {
@@ -75,9 +74,8 @@ void Common_wnd::ValidateRect(LPCRECT lpRect) {
         cut = *lpRect;
     else
         ::GetClientRect(m_hWnd, &cut);
-    HRGN rgn = CreateRectRgnIndirect(&cut);
-    CombineRgn(static_cast<HRGN>(m_pendingRgn), static_cast<HRGN>(m_pendingRgn), rgn, RGN_DIFF);
-    DeleteObject(rgn);
+    const win32::Region rgn{CreateRectRgnIndirect(&cut)};
+    CombineRgn(static_cast<HRGN>(m_pendingRgn), static_cast<HRGN>(m_pendingRgn), rgn.get(), RGN_DIFF);
 }
 
 void Common_wnd::ValidateRgn(CRgn* pRgn) {

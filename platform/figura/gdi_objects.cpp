@@ -93,7 +93,7 @@ HGDIOBJ CGDIObjectManager::Find(const std::string& key, DWORD objectType, const 
     std::lock_guard guard(m_lock);
     if (auto it = m_index.find(key); it != m_index.end()) {
         m_order.splice(m_order.begin(), m_order, it->second);
-        return it->second->second;
+        return it->second->second.get();
     }
     HGDIOBJ object = nullptr;
     switch (objectType) {
@@ -109,11 +109,10 @@ HGDIOBJ CGDIObjectManager::Find(const std::string& key, DWORD objectType, const 
     }
     if (!object)
         return nullptr;
-    m_order.emplace_front(key, object);
+    m_order.emplace_front(key, win32::Gdi_object<HGDIOBJ>(object));
     m_index[key] = m_order.begin();
     if (m_order.size() > cache_capacity) {
         // A context that still holds the evicted object keeps drawing with it.
-        DeleteObject(m_order.back().second);
         m_index.erase(m_order.back().first);
         m_order.pop_back();
     }
@@ -235,8 +234,6 @@ std::size_t CGDIObjectManager::GetCachedCount() const {
 
 void CGDIObjectManager::RemoveAll() {
     std::lock_guard guard(m_lock);
-    for (auto& entry : m_order)
-        DeleteObject(entry.second);
     m_order.clear();
     m_index.clear();
 }
@@ -295,7 +292,7 @@ void CVQGDIObjects::Init() {
     m_icons[icon_node_closed] = figura::detail::make_node_icon(false);
     LOGFONT logFont;
     CGDIObjectManager::GetDefaultLogFont(logFont);
-    m_fonts[0] = CreateFontIndirect(&logFont);
+    m_fonts[0].reset(CreateFontIndirect(&logFont));
     m_cursors[0] = LoadCursor(nullptr, IDC_SIZEWE);
     m_cursors[1] = LoadCursor(nullptr, IDC_SIZENS);
     m_bInitialized = true;
@@ -305,9 +302,6 @@ void CVQGDIObjects::RemoveGDIObjects() {
     for (auto& [kind, icon] : m_icons)
         if (icon)
             DestroyIcon(icon);
-    for (auto& [index, font] : m_fonts)
-        if (font)
-            DeleteObject(font);
     // System cursors are shared and never destroyed.
     m_icons.clear();
     m_fonts.clear();
@@ -322,7 +316,7 @@ HICON CVQGDIObjects::GetIcon(int nKind) const {
 
 HFONT CVQGDIObjects::GetFont(int nIndex) const {
     auto it = m_fonts.find(nIndex);
-    return it == m_fonts.end() ? nullptr : it->second;
+    return it == m_fonts.end() ? nullptr : it->second.get();
 }
 
 HCURSOR CVQGDIObjects::GetCursor(int nIndex) const {

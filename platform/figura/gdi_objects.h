@@ -87,8 +87,9 @@ private:
 
     mutable std::mutex m_lock;
     // Most recent first.
-    std::list<std::pair<std::string, HGDIOBJ>> m_order;
-    std::unordered_map<std::string, std::list<std::pair<std::string, HGDIOBJ>>::iterator> m_index;
+    using Cached = std::pair<std::string, win32::Gdi_object<HGDIOBJ>>;
+    std::list<Cached> m_order;
+    std::unordered_map<std::string, std::list<Cached>::iterator> m_index;
 };
 
 extern CGDIObjectManager gdi;
@@ -126,7 +127,7 @@ public:
 private:
     bool m_bInitialized = false;
     std::map<int, HICON> m_icons;
-    std::map<int, HFONT> m_fonts;
+    std::map<int, win32::Font> m_fonts;
     std::map<int, HCURSOR> m_cursors;
 };
 

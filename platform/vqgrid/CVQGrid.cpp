@@ -857,9 +857,7 @@ void CVQGrid::ReleaseBackBuffer() {
         ::SelectObject(m_backDC.GetSafeHdc(), m_hOldBmp);
         m_backDC.DeleteDC();
     }
-    if (m_hBackBmp != nullptr)
-        ::DeleteObject(m_hBackBmp);
-    m_hBackBmp = nullptr;
+    m_backBmp.reset();
     m_hOldBmp = nullptr;
     m_backSize = SIZE{0, 0};
 }
@@ -873,20 +871,16 @@ CDC* CVQGrid::get_back_buffer() {
     if (m_backDC.GetSafeHdc() != nullptr && want.cx == m_backSize.cx && want.cy == m_backSize.cy)
         return &m_backDC;
     ReleaseBackBuffer();
-    HDC screen = ::GetDC(m_hWnd);
-    HDC mem = ::CreateCompatibleDC(screen);
-    m_hBackBmp = ::CreateCompatibleBitmap(screen, want.cx, want.cy);
-    ::ReleaseDC(m_hWnd, screen);
-    if (mem == nullptr || m_hBackBmp == nullptr) {
-        if (mem != nullptr)
-            ::DeleteDC(mem);
-        if (m_hBackBmp != nullptr)
-            ::DeleteObject(m_hBackBmp);
-        m_hBackBmp = nullptr;
+    // The buffer's DC is its own (made compatible with the screen), so releasing the buffer deletes it.
+    if (m_backDC.CreateCompatibleDC(nullptr) == FALSE)
+        return nullptr;
+    const win32::Window_dc screen(m_hWnd);
+    m_backBmp.reset(::CreateCompatibleBitmap(screen.get(), want.cx, want.cy));
+    if (!m_backBmp) {
+        m_backDC.DeleteDC();
         return nullptr;
     }
-    m_hOldBmp = ::SelectObject(mem, m_hBackBmp);
-    m_backDC.Attach(mem);
+    m_hOldBmp = ::SelectObject(m_backDC.GetSafeHdc(), m_backBmp.get());
     m_backSize = want;
     return &m_backDC;
 }
@@ -936,12 +930,10 @@ void CVQGrid::DrawGrid(CDC* pDC) {
         RECT f = focus->GetRect();
         if (f.right > f.left) {
             const bool active = ::GetFocus() == m_hWnd;
-            HBRUSH brush = ::CreateSolidBrush(active ? sys(COLOR_HIGHLIGHT) : sys(COLOR_BTNSHADOW));
             for (int i = 0; i < 2; ++i) {
-                ::FrameRect(hdc, &f, brush);
+                win32::frame_solid(hdc, f, active ? sys(COLOR_HIGHLIGHT) : sys(COLOR_BTNSHADOW));
                 ::InflateRect(&f, -1, -1);
             }
-            ::DeleteObject(brush);
         }
     }
     ::SelectObject(hdc, oldFont);
@@ -1515,9 +1507,7 @@ void CVQGrid::DrawColumnDrag(HDC hdc) {
     ::SetTextColor(hdc, sys(COLOR_BTNTEXT));
     ::DrawText(hdc, title.c_str(), static_cast<int>(title.size()), &text,
                DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
-    HBRUSH frame = ::CreateSolidBrush(sys(COLOR_HIGHLIGHT));
-    ::FrameRect(hdc, &image, frame);
-    ::DeleteObject(frame);
+    win32::frame_solid(hdc, image, sys(COLOR_HIGHLIGHT));
     // The insertion mark between two columns, over the image.
     if (m_nDropSlot >= 0) {
         int x = 0;

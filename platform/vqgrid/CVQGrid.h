@@ -8,6 +8,8 @@
 
 #include "figura/Common_wnd.h"
 
+#include "win32/gdi_scoped.h"
+
 #include <cstdint>
 #include <map>
 #include <set>
@@ -341,7 +343,7 @@ private:
     CVQMenu* m_pTrackedMenu = nullptr;
     CVQGridItem* m_pMenuItem = nullptr; // the cell whose registered entries the open menu holds
     CDC m_backDC;
-    HBITMAP m_hBackBmp = nullptr;
+    win32::Bitmap m_backBmp;
     HGDIOBJ m_hOldBmp = nullptr;
     SIZE m_backSize{0, 0};
 };

@@ -9,6 +9,7 @@
 #include "mfc/afx_wnd.h"
 #include "vqkernel/qItem.h"
 #include "win32/ctl_common.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -37,12 +38,10 @@ using vqgrid::grid_window;
 namespace {
 
 void line(HDC hdc, int x1, int y1, int x2, int y2, COLORREF color) {
-    HPEN pen = ::CreatePen(PS_SOLID, 1, color);
-    HGDIOBJ old = ::SelectObject(hdc, pen);
+    const win32::Pen pen{::CreatePen(PS_SOLID, 1, color)};
+    const win32::Selection selected(hdc, pen.get());
     ::MoveToEx(hdc, x1, y1, nullptr);
     ::LineTo(hdc, x2, y2);
-    ::SelectObject(hdc, old);
-    ::DeleteObject(pen);
 }
 
 } // namespace

@@ -179,7 +179,7 @@ CTrayMessageWnd::~CTrayMessageWnd() {
         ::FreeLibrary(m_hUser32);
     if (m_closeBtn.GetSafeHwnd() != nullptr)
         m_closeBtn.DestroyWindow();
-    m_font.DeleteObject();
+    // The font goes with its owner, after the window that draws with it.
     if (GetSafeHwnd() != nullptr)
         DestroyWindow();
 }

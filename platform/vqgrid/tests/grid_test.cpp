@@ -396,6 +396,23 @@ TEST_F(SampleGrid, PaintsSelectionAndFocusThroughTheBackBuffer) {
     EXPECT_NE(GetPixel(hdc, focus.left, focus.top + 8), GetSysColor(COLOR_WINDOW) & 0xFFFFFF);
 }
 
+// A resized grid makes a new back buffer; the old one's DC and bitmap are gone, not kept by a detached
+// handle.
+TEST_F(SampleGrid, AResizedGridGivesItsOldBackBufferBack) {
+    make(10, 210);
+    CDC* back = grid->get_back_buffer();
+    ASSERT_NE(back, nullptr);
+    const HDC old_dc = back->GetSafeHdc();
+    const HGDIOBJ old_bitmap = GetCurrentObject(old_dc, OBJ_BITMAP);
+    ASSERT_EQ(GetObjectType(old_dc), static_cast<DWORD>(OBJ_MEMDC));
+    ASSERT_EQ(GetObjectType(old_bitmap), static_cast<DWORD>(OBJ_BITMAP));
+    grid->MoveWindow(0, 0, 280, 190);
+    back = grid->get_back_buffer();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(GetObjectType(old_bitmap), 0u);
+    EXPECT_EQ(GetObjectType(old_dc), 0u);
+}
+
 TEST(TextObject, APasswordIsNeverPaintedNorHandedOut) {
     HWND parent = make_parent(200, 40);
     HDC screen = GetDC(parent);
