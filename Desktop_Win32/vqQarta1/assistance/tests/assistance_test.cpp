@@ -356,6 +356,46 @@ TEST_F(Centre, AMouseMoveJobMessageMakesItsJobTheCurrentLessonJob) {
     EXPECT_EQ(centre.current_lesson_job(), job);
 }
 
+// A glide waits first, then carries the pointer to its target and reports the arrival on the
+// user-interface thread; a target where the pointer already is arrives without moving it.
+TEST_F(Centre, AMouseMoveJobWaitsThenGlidesThePointerToItsTargetAndReportsTheArrival) {
+    struct Case {
+        const char* name;
+        POINT start;
+        POINT target;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a target elsewhere", POINT{40, 30}, POINT{160, 90}, true},
+        {"the pointer already there", POINT{70, 70}, POINT{70, 70}, false},
+    };
+    ASSERT_TRUE(centre.ensure_animator_thread());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SetCursorPos(c.start.x, c.start.y));
+        ASSERT_TRUE(idle_until([&] {
+            POINT p{};
+            GetCursorPos(&p);
+            return p.x == c.start.x && p.y == c.start.y;
+        }));
+        int arrivals = 0;
+        auto job = std::make_shared<Mouse_move_job>(
+            c.target, [&] { ++arrivals; }, 100ms);
+        const auto handed = std::chrono::steady_clock::now();
+        ASSERT_TRUE(centre.add_job(job));
+        ASSERT_TRUE(idle_until([&] { return arrivals == 1; }, 10s));
+        EXPECT_GE(std::chrono::steady_clock::now() - handed, 100ms) << "the wait comes first";
+        EXPECT_TRUE(job->is_closed());
+        EXPECT_TRUE(job->arrived());
+        POINT at{};
+        GetCursorPos(&at);
+        EXPECT_EQ(at.x, c.target.x);
+        EXPECT_EQ(at.y, c.target.y);
+        // The glide put the pointer somewhere only when it had a way to go.
+        EXPECT_EQ(job->last_set_point().x != -100000, c.moves);
+    }
+}
+
 TEST_F(Centre, AHintJobLetGoOfWhileOpenHidesItsFrameUnlessAnotherJobTookTheFrameOver) {
     auto frame = std::make_shared<Lesson_hint_frame>();
     frame->reset(POINT{200, 200}, "Suggerimento", "", 0);
