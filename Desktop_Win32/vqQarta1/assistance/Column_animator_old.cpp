@@ -110,17 +110,12 @@ bool Column_animator_old::on_drag(Mouse_manipulator_data& data) {
 }
 
 void Column_animator_old::release_picture() {
-    if (m_memoryDC) {
-        if (m_previousBitmap != nullptr)
-            m_memoryDC->SelectObject(m_previousBitmap);
-        m_memoryDC->DeleteDC();
-        m_memoryDC.reset();
-    }
+    // The picture leaves its DC before either owner deletes what it holds.
+    if (m_memoryDC && m_previousBitmap != nullptr)
+        m_memoryDC->SelectObject(m_previousBitmap);
     m_previousBitmap = nullptr;
-    if (m_bitmap) {
-        m_bitmap->DeleteObject();
-        m_bitmap.reset();
-    }
+    m_memoryDC.reset();
+    m_bitmap.reset();
     ImageList_DragLeave(m_host != nullptr ? m_host->GetSafeHwnd() : nullptr);
     ImageList_EndDrag();
     m_imageList.DeleteImageList();
