@@ -1,6 +1,7 @@
 #include "mfc/afx_bars.h"
 #include "mfc/afx_resource.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <string>
@@ -18,14 +19,14 @@ HBITMAP bitmap_resource(UINT id) {
 } // namespace mfc::detail
 
 BOOL CToolBar::LoadBitmap(UINT nIDResource) {
-    HBITMAP bm = mfc::detail::bitmap_resource(nIDResource);
-    if (bm == nullptr)
+    // The toolbar copies the strip: the loaded bitmap goes once it is added.
+    const win32::Bitmap bm{mfc::detail::bitmap_resource(nIDResource)};
+    if (!bm)
         return FALSE;
     // A new strip replaces the images the buttons had.
     SendMessage(TB_SETIMAGELIST, 0, 0);
-    TBADDBITMAP add{nullptr, reinterpret_cast<UINT_PTR>(bm)};
+    TBADDBITMAP add{nullptr, reinterpret_cast<UINT_PTR>(bm.get())};
     const LRESULT first = SendMessage(TB_ADDBITMAP, 0, reinterpret_cast<LPARAM>(&add));
-    ::DeleteObject(bm);
     if (first < 0)
         return FALSE;
     Invalidate();

@@ -3,6 +3,7 @@
 #include "display/html_page.h"
 #include "display/surface.h"
 #include "mfc/afx_gdi.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -743,13 +744,10 @@ private:
             for (int y = 0; y < h; ++y)
                 std::copy_n(surface.bits() + static_cast<std::ptrdiff_t>(y) * surface.stride_words(), w,
                             packed.begin() + static_cast<std::ptrdiff_t>(y) * w);
-            if (HBITMAP bitmap = ::CreateBitmap(w, h, 1, 32, packed.data())) {
-                HDC memory = ::CreateCompatibleDC(dc);
-                HGDIOBJ old = ::SelectObject(memory, bitmap);
-                ::BitBlt(dc, 0, 0, w, h, memory, 0, 0, SRCCOPY);
-                ::SelectObject(memory, old);
-                ::DeleteDC(memory);
-                ::DeleteObject(bitmap);
+            if (const win32::Bitmap bitmap{::CreateBitmap(w, h, 1, 32, packed.data())}) {
+                const win32::Memory_dc memory(dc);
+                const win32::Selection selected(memory.get(), bitmap.get());
+                ::BitBlt(dc, 0, 0, w, h, memory.get(), 0, 0, SRCCOPY);
             }
         }
         if (const auto links = page_.links(); focused_ >= 0 && focused_ < static_cast<int>(links.size())) {
