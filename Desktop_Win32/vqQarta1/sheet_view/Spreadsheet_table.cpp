@@ -611,6 +611,8 @@ void Spreadsheet_table::refresh_graphics_cells() {
     if (!m_presenter || !m_presenter->has_graphics_source())
         return;
     m_graphics.refresh(m_presenter->graphics_cells(), layout().kind(), m_zoom);
+    if (m_contract)
+        m_contract->set_graphics_cells(&m_graphics);
 }
 
 void Spreadsheet_table::get_graphics_cell_rects(Sheet_rect& draw, Sheet_rect& full, Sheet_rect& extended,

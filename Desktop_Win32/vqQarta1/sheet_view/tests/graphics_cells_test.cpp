@@ -6,6 +6,7 @@
 #include "sheet_view/Spreadsheet_table.h"
 
 #include "presentation/Presentation_contract.h"
+#include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "sheet_fixture.h"
 
@@ -387,6 +388,32 @@ TEST_F(SheetGraphicsCells, TheDrawingsRoomGoesToTheContractAndTheSheetsBandsFoll
     EXPECT_EQ(table.header_depth(), 158);
     EXPECT_EQ(table.footer_depth(), 800);
     table.detach();
+}
+
+// Every rebuild hands the table's list of drawings to the contract, which passes it to its knob.
+class Drawings_knob : public Spreadsheet_manipulator_knob {
+public:
+    void set_graphics_cells(Sheet_graphics_cells* cells) noexcept override { handed.push_back(cells); }
+    std::vector<Sheet_graphics_cells*> handed;
+};
+
+TEST_F(SheetGraphicsCells, EachRebuildHandsTheDrawingsToTheContractsKnob) {
+    sheet_test::Memory_sheet sheet;
+    fill_sheet(sheet, 2);
+    Drawing_presenter presenter;
+    presenter.wants = {column_want(1, 7)};
+    ipointer<Presentation_contract> contract(new Presentation_contract());
+    auto* knob = new Drawings_knob;
+    contract->set_knob(knob);
+    Spreadsheet_table table;
+    table.set_client(RECT{0, 0, 400, 200});
+    table.set_contract(contract.get());
+    table.attach(&sheet, &presenter);
+    table.refresh_graphics_cells();
+    ASSERT_FALSE(knob->handed.empty());
+    EXPECT_EQ(knob->handed.back(), &table.graphics_cells());
+    table.detach();
+    table.set_contract(nullptr);
 }
 
 // ---- a sheet with a drawing between a text and a colour column, painted once
