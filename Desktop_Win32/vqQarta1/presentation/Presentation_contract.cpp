@@ -46,6 +46,11 @@ void Presentation_contract::set_knob(Spreadsheet_manipulator_knob* knob) {
     m_knob = knob;
 }
 
+void Presentation_contract::set_graphics_cells(Sheet_graphics_cells* cells) noexcept {
+    if (m_knob)
+        m_knob->set_graphics_cells(cells);
+}
+
 void Presentation_contract::set_view_area(User_assistance_interface* object, std::int32_t owner,
                                           const std::array<std::int32_t, 4>& rect) noexcept {
     m_pViewArea = object;

@@ -32,6 +32,7 @@ class Data_set_worker_job;
 class General_spreadsheet_presentation_settings;
 class Grid_rows_attributes;
 class Id_presentation_filter;
+class Sheet_graphics_cells;
 class Spreadsheet_manipulator_knob;
 class Tree_path_component;
 class iData_accumulator;
@@ -233,6 +234,8 @@ public:
     // Set once a footer drawing has taken the second margin.
     void set_footer_graphics(bool on) noexcept { m_nFooterGraphics = on ? 1 : 0; }
     void set_knob(Spreadsheet_manipulator_knob* knob);
+    // The table's drawings go on to the knob.
+    void set_graphics_cells(Sheet_graphics_cells* cells) noexcept;
     void release_data_collector();
     // Lets go of the data set the contract keeps for its presentation (the next request makes one anew).
     void release_cached_data_set() noexcept { m_dataSet.reset(); }

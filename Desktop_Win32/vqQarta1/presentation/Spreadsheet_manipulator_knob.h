@@ -16,6 +16,7 @@
 class Auto_collector_instructions;
 class Column_preset_definition;
 class Presentation_contract;
+class Sheet_graphics_cells;
 class Update_content_commands;
 class User_assistance_interface;
 class iData_set_spreadsheet;
@@ -39,6 +40,9 @@ public:
     virtual void set_owner(std::int32_t owner);
     // The table that takes up the presentation hands over the contract it serves.
     virtual void attach_contract(Presentation_contract* contract);
+    // The table's drawings, handed over through the contract after every rebuild of their list; null
+    // when the table lets go. A knob that draws into them keeps the list.
+    virtual void set_graphics_cells(Sheet_graphics_cells*) noexcept {}
 
     // ---- rows of the presenter's data window ----
     // The height operations answer the height the knob wants; the presenter takes the larger of it and

@@ -865,6 +865,7 @@ public:
     // Each visible GRAPHICS column whose source gives an item asks for that item's drawing, the
     // manager named by the column's name expression over its template expression.
     std::vector<Graphics_cell_want> graphics_cells() override;
+    bool has_graphics_source() const override { return m_sheet != nullptr && column_preset() != nullptr; }
     // The item a drawing's source expression yields for the target item; null when it yields none or
     // fails.
     qItem* drawing_item(const std::string& source) const;

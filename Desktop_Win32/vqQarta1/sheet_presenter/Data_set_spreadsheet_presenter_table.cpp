@@ -52,8 +52,14 @@ Sheet_table_presenter::State Data_set_spreadsheet_presenter_with_sensors::state(
         s.active_column = std::max(0, m_sheet->get_layout()[L::active_column]);
     s.row_scroll = scroll_origin();
     s.first_row_number = first_row_number();
-    if (const Column_preset_definition* preset = column_preset())
-        s.frozen_columns = std::clamp(preset->get_frozen_columns(), 0, preset->get_columns_count());
+    if (const Column_preset_definition* preset = column_preset()) {
+        const int count = preset->get_columns_count();
+        s.frozen_columns = std::clamp(preset->get_frozen_columns(), 0, count);
+        // The right margin never takes a column of the left one.
+        const int right = preset->get_right_margin_first();
+        if (right >= 0 && right < count)
+            s.first_trailing_column = std::max(right, s.frozen_columns);
+    }
     return s;
 }
 
@@ -737,7 +743,10 @@ std::vector<Graphics_cell_want> Data_set_spreadsheet_presenter_with_sensors::gra
         w.item = item;
         w.name = column->get_expression_def(0, 4).str();
         w.template_text = column->get_expression_def(0, 5).str();
-        w.right_margin = preset->get_right_margin_first() >= 0 && i >= preset->get_right_margin_first();
+        w.left_margin = column->is_left_margin() || i < preset->get_frozen_columns();
+        w.right_margin = !w.left_margin &&
+                         (column->is_right_margin() ||
+                          (preset->get_right_margin_first() >= 0 && i >= preset->get_right_margin_first()));
         wants.push_back(std::move(w));
     }
     // The footer's drawing, under the rows: only beside a column's drawing, and only when the

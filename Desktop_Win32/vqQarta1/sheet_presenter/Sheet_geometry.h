@@ -56,6 +56,8 @@ public:
     // A logical length in device units along x (y).
     std::int32_t dev_x(std::int32_t length) const noexcept;
     std::int32_t dev_y(std::int32_t length) const noexcept;
+    // A horizontal length of the sheet in device units: scaled by the zoom, then by the x ratio.
+    std::int32_t logical_to_device_length(std::int32_t length) const noexcept { return dev_x(length); }
 
     std::int32_t origin_x = 0, origin_y = 0;
     std::int32_t origin_offset_x = 0, origin_offset_y = 0;

@@ -56,6 +56,7 @@ public:
         std::int32_t row_scroll = 0; // the first loaded row starts this much above the header's end
         std::int32_t frozen_columns = 0;
         std::int32_t first_row_number = 0; // absolute number of the first loaded row among the shown rows
+        std::int32_t first_trailing_column = -1; // the right margin's first column; -1: no right margin
     };
     virtual State state() const = 0;
     // The room the sheet has, in sheet units, with the depths of the header band before the rows and
@@ -154,6 +155,9 @@ public:
 
     // The drawings of the sheet's GRAPHICS columns and footer; none by default.
     virtual std::vector<Graphics_cell_want> graphics_cells() { return {}; }
+    // Whether the presenter has the data sheet and the column preset the drawings are read from: a
+    // rebuild without them leaves the drawings as they are.
+    virtual bool has_graphics_source() const { return true; }
     // The kernel's item changes of the sheet's data container (new, deleted, changed and moved items,
     // whoever made them): the rows follow. False when nothing could change.
     virtual bool data_changed(Container_info*, Item_move_message*) { return false; }

@@ -32,6 +32,7 @@ Sheet_geometry::Sheet_geometry(const Spreadsheet_layout& layout, std::vector<She
 
     if (m_first_trailing >= 0)
         m_margin_width = sum_widths(m_first_trailing, column_count());
+    m_zone_clip = m_first_scrolled > 0 || m_first_trailing >= 0 ? 1 : 0;
     const std::int32_t scroll_last = m_first_trailing >= 0 ? m_first_trailing : column_count();
     for (std::int32_t c = scroll_last - 1; c >= m_first_scrolled; --c)
         if (m_columns[static_cast<std::size_t>(c)].visible) {
@@ -545,4 +546,27 @@ Sheet_rect Sheet_geometry::sheet_device_rect() const noexcept {
     const Sheet_rect xy{std::min(k.x_start, k.x_end), std::min(k.y_start, k.y_end),
                         std::max(k.x_start, k.x_end), std::max(k.y_start, k.y_end)};
     return view_rect_to_device(is_transposed() ? Sheet_rect{xy.top, xy.left, xy.bottom, xy.right} : xy);
+}
+
+Sheet_rect Sheet_geometry::get_cell_body_rect(std::uint32_t flags) const noexcept {
+    const Sheet_rect area = sheet_device_rect();
+    const Sheet_point corner = get_origin_corner(area);
+    const std::int32_t rows = get_row_axis_length(area), columns = get_column_axis_length(area);
+    const auto along_rows = [this](std::int32_t v) { return is_transposed() ? dev_x(v) : dev_y(v); };
+    std::int32_t r0 = std::min(along_rows(header_depth()), rows);
+    std::int32_t r1 = std::max(rows - along_rows(summary_depth()), r0);
+    std::int32_t c0 = std::min(to_device_length(frozen_end()), columns);
+    std::int32_t c1 = std::max(to_device_length(scrolling_end()), c0);
+    if (flags & 0x100000u)
+        r0 = 0;
+    if (flags & 0x1u)
+        r1 = rows;
+    if (flags & 0x10000u)
+        c0 = 0;
+    if (flags & 0x10u)
+        c1 = columns;
+    const Sheet_point cs = column_step(), rs = row_step();
+    const Sheet_point a{corner.x + cs.x * c0 + rs.x * r0, corner.y + cs.y * c0 + rs.y * r0};
+    const Sheet_point b{corner.x + cs.x * c1 + rs.x * r1, corner.y + cs.y * c1 + rs.y * r1};
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }

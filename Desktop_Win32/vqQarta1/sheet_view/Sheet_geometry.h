@@ -324,6 +324,11 @@ public:
     // Where the frozen, scrolling and margin zones lie along the column axis.
     std::int32_t frozen_end() const noexcept;
     std::int32_t scrolling_end() const noexcept;
+    // The right margin's extent along the column axis: the widths of the trailing band's columns.
+    std::int32_t right_margin_extent() const noexcept { return m_margin_width; }
+    // Set when the sheet has a leading or a trailing band, each of which is clipped on its own: the
+    // drawings of margin columns keep then to their zone's own rectangle.
+    bool zone_clip() const noexcept { return m_zone_clip != 0; }
 
     // ---- along the row axis ----------------------------------------------------------------------
     std::int32_t row_height(std::int32_t row) const noexcept;
@@ -389,6 +394,10 @@ public:
     Sheet_point row_step() const noexcept { return {m_row_vector.x, m_row_vector.y}; }
     // The device rectangle of the whole sheet.
     Sheet_rect sheet_device_rect() const noexcept;
+    // The visible cell body in device units, normalised: the scrolled columns over the rows, the start
+    // moved back over the header band (flag 0x100000) and over the leading column band (0x10000), the
+    // end on over the summary band (1) and over the trailing column band (0x10).
+    Sheet_rect get_cell_body_rect(std::uint32_t flags) const noexcept;
 
 protected:
     Spreadsheet_layout m_layout;
@@ -434,6 +443,7 @@ private:
     std::int32_t m_column_scroll_offset = 0; // the column scroll's share of the column axis's origin offset
     std::int32_t m_thin = 1, m_thick = 3;
     std::int32_t m_margin_width = 0;
+    std::uint8_t m_zone_clip = 0;
     std::int32_t m_last_visible = -1;
     std::int32_t m_lower_bound = -1, m_upper_bound = -1;
     Zone m_client_zone, m_scroll_zone;

@@ -1,5 +1,7 @@
 #include "sheet_view/Sheet_graphics_cells.h"
 
+#include "sheet_view/Spreadsheet_painter.h"
+
 #include "figura/CShape.h"
 #include "figura/Gantt_row_keeper.h"
 #include "figura/Scrollbar.h"
@@ -259,73 +261,239 @@ void Sheet_graphics_cells::set_limits(unsigned mask, const RECT& limits) {
     }
 }
 
-void Sheet_graphics_cells::get_rects(const Graphics_cell_record& record, const Sheet_geometry& g,
-                                     Sheet_rect& draw, Sheet_rect& extended, HDC dc, bool non_screen) const {
-    draw = {};
-    extended = {};
-    // A zone code of 0 leaves the rectangle as it was.
+namespace {
+
+// A device rectangle in the sheet's axis frame: from the corner, c0 .. c1 along the column axis and
+// r0 .. r1 along the row axis (device lengths), normalised.
+Sheet_rect axis_rect(const Sheet_geometry& g, Sheet_point corner, std::int32_t c0, std::int32_t c1,
+                     std::int32_t r0, std::int32_t r1) noexcept {
+    const Sheet_point cs = g.column_step(), rs = g.row_step();
+    const Sheet_point a{corner.x + cs.x * c0 + rs.x * r0, corner.y + cs.y * c0 + rs.y * r0};
+    const Sheet_point b{corner.x + cs.x * c1 + rs.x * r1, corner.y + cs.y * c1 + rs.y * r1};
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+// Device lengths of logical ones along the column and the row axis: x lengths by the mapping's
+// length conversion, y lengths by its vertical twin.
+std::int32_t column_axis_device(const Sheet_geometry& g, std::int32_t length) noexcept {
+    return g.is_transposed() ? g.dev_y(length) : g.logical_to_device_length(length);
+}
+std::int32_t row_axis_device(const Sheet_geometry& g, std::int32_t length) noexcept {
+    return g.is_transposed() ? g.logical_to_device_length(length) : g.dev_y(length);
+}
+
+// The stretch of the chosen bands along the row axis of the sheet's area, in device lengths from its
+// start: the header band the layout's header depth from the start, the summary band its summary depth
+// before the end; 0 the whole axis.
+void device_band_span(const Sheet_geometry& g, std::int32_t extent, std::uint32_t bands, std::int32_t& start,
+                      std::int32_t& end) noexcept {
+    const std::int32_t header_end = std::min(row_axis_device(g, g.header_depth()), extent);
+    const std::int32_t summary_start = std::max(extent - row_axis_device(g, g.summary_depth()), header_end);
+    if (bands == 0) {
+        start = 0;
+        end = extent;
+        return;
+    }
+    start = (bands & Sheet_geometry::band_header) ? 0
+            : (bands & Sheet_geometry::band_rows) ? header_end
+                                                  : summary_start;
+    end = (bands & Sheet_geometry::band_summary) ? extent
+          : (bands & Sheet_geometry::band_rows)  ? summary_start
+                                                 : header_end;
+}
+
+// A column of a margin over the sheet's row axis cut by the bands; `along` is where the column starts
+// along the column axis of the sheet's area (logical).
+Sheet_rect margin_column_rect(const Sheet_geometry& g, std::int32_t along, std::int32_t column,
+                              std::uint32_t bands) noexcept {
+    const Sheet_rect area = g.sheet_device_rect();
+    std::int32_t r0 = 0, r1 = 0;
+    device_band_span(g, g.get_row_axis_length(area), bands, r0, r1);
+    return axis_rect(g, g.get_origin_corner(area), column_axis_device(g, along),
+                     column_axis_device(g, along + g.column_width(column)), r0, r1);
+}
+
+// The summary band across the whole sheet: what a footer's drawing may use.
+Sheet_rect summary_band_rect(const Sheet_geometry& g) noexcept {
+    const Sheet_rect area = g.sheet_device_rect();
+    const std::int32_t extent = g.get_row_axis_length(area);
+    std::int32_t r0 = 0, r1 = 0;
+    device_band_span(g, extent, Sheet_geometry::band_summary, r0, r1);
+    return axis_rect(g, g.get_origin_corner(area), 0, g.get_column_axis_length(area), r0, r1);
+}
+
+// Logical to device units of the output device and back (a printer's or a metafile's mapping).
+void to_device_units(HDC dc, Sheet_rect& r) {
+    POINT p[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    ::LPtoDP(dc, p, 2);
+    r = {std::min(p[0].x, p[1].x), std::min(p[0].y, p[1].y), std::max(p[0].x, p[1].x),
+         std::max(p[0].y, p[1].y)};
+}
+void to_logical_units(HDC dc, Sheet_rect& r) {
+    POINT p[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    ::DPtoLP(dc, p, 2);
+    r = {std::min(p[0].x, p[1].x), std::min(p[0].y, p[1].y), std::max(p[0].x, p[1].x),
+         std::max(p[0].y, p[1].y)};
+}
+
+} // namespace
+
+void Sheet_graphics_cells::get_left_margin_graphics_rect(const Sheet_geometry& g, Sheet_rect& out,
+                                                         std::int32_t column, std::uint32_t bands) {
+    std::int64_t along = 0;
+    for (std::int32_t c = 0; c < column; ++c)
+        along += g.column_width(c);
+    out = margin_column_rect(g, static_cast<std::int32_t>(std::min<std::int64_t>(along, 0x3FFFFFFF)), column,
+                             bands);
+}
+
+void Sheet_graphics_cells::get_right_margin_graphics_rect(const Sheet_geometry& g, Sheet_rect& out,
+                                                          std::int32_t column, std::uint32_t bands) {
+    // The right margin starts its own extent before the end of the area; a hidden column counts 0 and
+    // the column being resized the larger of its two widths.
+    std::int64_t along = static_cast<std::int64_t>(g.column_extent()) - g.right_margin_extent();
+    for (std::int32_t c = std::max(g.first_trailing_column(), 0); c < column; ++c)
+        along += g.column_width(c);
+    out = margin_column_rect(g, static_cast<std::int32_t>(std::clamp<std::int64_t>(along, 0, 0x3FFFFFFF)),
+                             column, bands);
+}
+
+void Sheet_graphics_cells::get_graphics_cell_rects(Sheet_rect& draw, Sheet_rect& full, Sheet_rect& extended,
+                                                   const Graphics_cell_record& record,
+                                                   const Sheet_geometry& g, HDC dc, bool non_screen) const {
+    // A zone code of 0 leaves the full rectangle as it was.
     Sheet_rect s;
     const std::uint32_t zone = g.get_range_rect(record.first_column, record.first_row, record.last_column,
                                                 record.last_row, s, record.bands);
     if (g.zone_rect_to_device(s, zone))
-        draw = s;
+        full = s;
     // Limits are kept at 96 dpi; a printer or metafile gets them at its own resolution.
     const auto at_device = [&](LONG v, int caps) {
         return non_screen && dc ? ::MulDiv(v, ::GetDeviceCaps(dc, caps), 96) : v;
     };
     if (m_limits.right != m_limits.left) {
-        draw.left = at_device(m_limits.left, LOGPIXELSX);
-        draw.right = at_device(m_limits.right, LOGPIXELSX);
+        full.left = at_device(m_limits.left, LOGPIXELSX);
+        full.right = at_device(m_limits.right, LOGPIXELSX);
     }
     if (m_limits.bottom != m_limits.top) {
-        draw.top = at_device(m_limits.top, LOGPIXELSY);
-        draw.bottom = at_device(m_limits.bottom, LOGPIXELSY);
+        full.top = at_device(m_limits.top, LOGPIXELSY);
+        full.bottom = at_device(m_limits.bottom, LOGPIXELSY);
     }
-    if (draw.right < draw.left)
-        std::swap(draw.left, draw.right);
-    if (draw.bottom < draw.top)
-        std::swap(draw.top, draw.bottom);
-    if (!(record.kind & Graphics_cell_record::footer))
-        return;
-    // A footer may use the whole summary band across the sheet.
-    std::int32_t start = 0, end = 0;
-    g.get_band_span(start, end, Sheet_geometry::band_summary);
-    if (end <= start)
-        return;
-    const Sheet_rect band = g.view_rect_to_device(Sheet_rect{0, start, g.column_extent(), end});
-    RECT joined = to_rect(band);
-    const RECT d = to_rect(draw);
-    if (!empty(d))
+    if (full.right < full.left)
+        std::swap(full.left, full.right);
+    if (full.bottom < full.top)
+        std::swap(full.top, full.bottom);
+    Sheet_rect computed = full;
+    if (record.kind & Graphics_cell_record::left_margin)
+        get_left_margin_graphics_rect(g, computed, record.first_column, record.bands);
+    else if (record.kind & Graphics_cell_record::right_margin)
+        get_right_margin_graphics_rect(g, computed, record.first_column, record.bands);
+    draw = g.zone_clip() ? computed : full;
+    extended = {};
+    if (record.kind & Graphics_cell_record::footer) {
+        // A footer may use the whole summary band across the sheet.
+        RECT joined = to_rect(summary_band_rect(g));
+        const RECT d = to_rect(draw);
         ::UnionRect(&joined, &joined, &d);
-    extended = Sheet_rect{joined.left, joined.top, joined.right, joined.bottom};
+        extended = Sheet_rect{joined.left, joined.top, joined.right, joined.bottom};
+    }
+    if (non_screen && dc) {
+        to_device_units(dc, draw);
+        to_device_units(dc, full);
+        if (!sheet_paint::rect_empty(extended))
+            to_device_units(dc, extended);
+    }
 }
 
-void Sheet_graphics_cells::update_origin(Graphics_cell_record& record, const Sheet_geometry& g) {
+bool Sheet_graphics_cells::get_graphics_cell_visible_rect(Sheet_rect& out, const Sheet_rect& known,
+                                                          const Graphics_cell_record& record,
+                                                          const Spreadsheet_painter& painter, HDC dc,
+                                                          bool non_screen) const {
+    const Sheet_geometry& g = painter;
+    Sheet_rect area;
+    if (record.kind & Graphics_cell_record::left_margin)
+        get_left_margin_graphics_rect(g, area, record.first_column, record.bands);
+    else if (record.kind & Graphics_cell_record::right_margin)
+        get_right_margin_graphics_rect(g, area, record.first_column, record.bands);
+    else
+        area = g.get_cell_body_rect(record.bands);
+    if (record.kind & Graphics_cell_record::footer)
+        area = sheet_paint::unite(area, summary_band_rect(g));
+    Sheet_rect k = known;
+    if (non_screen && dc)
+        to_logical_units(dc, k);
+    out = painter.intersect_painted_bounds(k);
+    if (non_screen && dc) {
+        to_device_units(dc, out);
+        to_device_units(dc, area);
+    }
+    RECT pending{};
+    if (record.container->get_rect_to_update_at_next_redrawing(pending))
+        out = sheet_paint::unite(out, Sheet_rect{pending.left, pending.top, pending.right, pending.bottom});
+    out = sheet_paint::intersect(out, area);
+    return !sheet_paint::rect_empty(out);
+}
+
+void Sheet_graphics_cells::update_graphics_origin(Graphics_cell_record& record, const Sheet_geometry& g) {
     if (record.kind & Graphics_cell_record::footer)
         return;
-    // The drawing of all rows starts where the first loaded row starts.
-    const std::int32_t rows_start = g.row_count() > 0 ? g.row_start(0) : g.header_depth();
-    const Sheet_point p = g.to_device(g.column_start(record.first_column), rows_start);
-    const POINT now = record.container->get_draw_origin();
-    if (g.is_transposed())
-        record.container->set_draw_origin(p.x, now.y, 0);
-    else
-        record.container->set_draw_origin(now.x, p.y, 0);
+    Graphics_container& c = *record.container;
+    const POINT now = c.get_draw_origin();
+    const Orientation_info& o = c.get_orientation_info();
+    const bool side = (o.first_axis == 4 ? o.flags[1] : o.flags[2]) != 0;
+    // The drawing's area starts where its column and the rows start with nothing scrolled; the
+    // layout's scroll offsets move it, the horizontal one by the side the rows run to.
+    const std::int32_t scroll = g.row_scroll();
+    const std::int32_t rows_start = g.row_count() > 0 ? g.row_start(0) + scroll : g.header_depth();
+    const Sheet_point top_left = g.to_device(g.column_start(record.first_column), rows_start);
+    const std::int32_t along = row_axis_device(g, scroll);
+    const bool transposed = g.is_transposed();
+    // Device y grows against the rows of a sheet that runs upwards.
+    const std::int32_t h = transposed ? along : 0, v = transposed                                   ? 0
+                                                       : (g.flags & Sheet_device_mapping::mirror_y) ? -along
+                                                                                                    : along;
+    const POINT wanted{side ? top_left.x + h : top_left.x - h, top_left.y - v};
+    if (wanted.x == now.x && wanted.y == now.y)
+        return;
+    // A drawing of all rows follows the rows along one axis only; the other keeps its place.
+    if (record.first_row == -1 && record.last_row == -1) {
+        if (transposed)
+            c.set_draw_origin(wanted.x, now.y, 0);
+        else
+            c.set_draw_origin(now.x, wanted.y, 0);
+    } else {
+        c.set_draw_origin(wanted.x, wanted.y, 0);
+    }
 }
 
-void Sheet_graphics_cells::paint(HDC dc, const Sheet_geometry& g, const RECT& client, const RECT& update,
-                                 bool non_screen,
+void Sheet_graphics_cells::paint(Spreadsheet_painter& painter, const RECT& client, bool non_screen,
                                  const std::function<void(const Graphics_cell_record&)>& after_each) {
+    const Sheet_geometry& g = painter;
     if (g.column_count() == 0)
         return;
+    Sheet_dc_holder& holder = painter.dc_holder();
+    HDC dc = holder.dc;
     lay_out_rows(g);
     for (Graphics_cell_record& record : m_records) {
         Graphics_container& c = *record.container;
         CGraphItemArea& area = c.get_area();
-        area.lock_refresh();
+        // Shapes changed while the drawing paints wait until it is done.
+        struct Paint_locks {
+            CGraphItemArea& area;
+            explicit Paint_locks(CGraphItemArea& a) : area(a) {
+                area.lock_refresh();
+                CShapeUpdateInfo::LockShapeUpdates(true);
+            }
+            ~Paint_locks() {
+                area.unlock_refresh();
+                CShapeUpdateInfo::LockShapeUpdates(false);
+            }
+            Paint_locks(const Paint_locks&) = delete;
+            Paint_locks& operator=(const Paint_locks&) = delete;
+        } locks{area};
         c.set_non_screen(non_screen);
-        Sheet_rect draw, extended;
-        get_rects(record, g, draw, extended, dc, non_screen);
+        Sheet_rect draw, full, extended;
+        get_graphics_cell_rects(draw, full, extended, record, g, dc, non_screen);
         RECT rect = to_rect(draw);
         const RECT ext = to_rect(extended);
         if (moved_by_two(rect, c.get_rect())) {
@@ -352,29 +520,23 @@ void Sheet_graphics_cells::paint(HDC dc, const Sheet_geometry& g, const RECT& cl
             c.set_extended_rect(ext);
             rect = ext;
         }
-        RECT visible{};
         RECT shown{};
         ::IntersectRect(&shown, &rect, &client);
         area.SetPhysicalVisibleRect(shown);
-        ::IntersectRect(&visible, &shown, &update);
-        RECT pending{};
-        if (c.get_rect_to_update_at_next_redrawing(pending)) {
-            RECT in_view{};
-            ::IntersectRect(&in_view, &pending, &update);
-            if (!empty(in_view))
-                ::UnionRect(&visible, &visible, &in_view);
-        }
-        ::IntersectRect(&visible, &visible, &shown);
-        if (!empty(visible)) {
-            update_origin(record, g);
-            const int saved = ::SaveDC(dc);
-            ::IntersectClipRect(dc, visible.left, visible.top, visible.right, visible.bottom);
-            c.draw(dc, visible, 0);
-            ::RestoreDC(dc, saved);
+        Sheet_rect visible;
+        if (get_graphics_cell_visible_rect(visible,
+                                           Sheet_rect{shown.left, shown.top, shown.right, shown.bottom},
+                                           record, painter, dc, non_screen)) {
+            update_graphics_origin(record, g);
+            if (non_screen && dc)
+                to_logical_units(dc, visible);
+            // Clipped to the visible part within the painter's clip; the clip before comes back after.
+            Sheet_clip_guard clip(holder, visible, 1);
+            if (clip.enabled() && !sheet_paint::rect_empty(holder.clip))
+                c.draw(dc, to_rect(visible), 0);
         }
         if (after_each)
             after_each(record);
-        area.unlock_refresh();
     }
 }
 

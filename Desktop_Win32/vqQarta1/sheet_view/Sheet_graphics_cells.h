@@ -23,6 +23,7 @@
 class h_target;
 class Link_target_tool;
 class Scrollbar;
+class Spreadsheet_painter;
 class Spreadsheet_table;
 
 struct Graphics_cell_record {
@@ -140,18 +141,35 @@ public:
     // Every container takes the zoom (ten-thousandths).
     void set_zoom(std::int32_t zoom);
 
-    // The container's rectangle on the sheet, and the extended one of a footer (empty otherwise). The
-    // limits replace the sides they hold; on a printer or metafile (non_screen) they are first scaled
-    // from 96 dpi to the device's resolution.
-    void get_rects(const Graphics_cell_record& record, const Sheet_geometry& geometry, Sheet_rect& draw,
-                   Sheet_rect& extended, HDC dc = nullptr, bool non_screen = false) const;
-    // Moves a column container's draw origin with the rows: along the row axis only.
-    void update_origin(Graphics_cell_record& record, const Sheet_geometry& geometry);
-    // Places and paints every container inside `update` (device pixels of dc); nothing outside
-    // `client`. `after_each` runs after each container's turn, whether it drew or not (the sheet draws
-    // the edges of the container's cells again).
-    void paint(HDC dc, const Sheet_geometry& geometry, const RECT& client, const RECT& update,
-               bool non_screen, const std::function<void(const Graphics_cell_record&)>& after_each = {});
+    // The container's rectangles in device units: the one it is drawn in (the computed one of a
+    // margin column while the sheet clips its zones, else the full one), the full one (its column over
+    // its bands) and the extended one of a footer (empty otherwise). The limits replace the sides they
+    // hold; on a printer or metafile (non_screen) they are first scaled from 96 dpi to the device's
+    // resolution, and all three end in the device's own units.
+    void get_graphics_cell_rects(Sheet_rect& draw, Sheet_rect& full, Sheet_rect& extended,
+                                 const Graphics_cell_record& record, const Sheet_geometry& geometry,
+                                 HDC dc = nullptr, bool non_screen = false) const;
+    // A right-margin column's container: from where the right margin starts, over the column's width
+    // along the column axis and over the sheet's row axis cut by the bands. A left-margin column's the
+    // same from the sheet's start.
+    static void get_right_margin_graphics_rect(const Sheet_geometry& geometry, Sheet_rect& out,
+                                               std::int32_t column, std::uint32_t bands);
+    static void get_left_margin_graphics_rect(const Sheet_geometry& geometry, Sheet_rect& out,
+                                              std::int32_t column, std::uint32_t bands);
+    // The part of the container to draw in this pass: the known rectangle within what the painter
+    // painted, with what the container asked to have drawn again, kept inside the container's area
+    // (its margin zone, or the cell body of its bands). False when nothing is to be drawn.
+    bool get_graphics_cell_visible_rect(Sheet_rect& out, const Sheet_rect& known,
+                                        const Graphics_cell_record& record,
+                                        const Spreadsheet_painter& painter, HDC dc = nullptr,
+                                        bool non_screen = false) const;
+    // Moves a column container's draw origin with the sheet's scroll position: along the row axis only.
+    void update_graphics_origin(Graphics_cell_record& record, const Sheet_geometry& geometry);
+    // Places and paints every container over what the painter painted (device pixels of its device
+    // context); nothing outside `client`. `after_each` runs after each container's turn, whether it
+    // drew or not (the sheet draws the edges of the container's cells again).
+    void paint(Spreadsheet_painter& painter, const RECT& client, bool non_screen,
+               const std::function<void(const Graphics_cell_record&)>& after_each = {});
 
     // The drawing's scroll position changed: the holder's bar with the container's id is drawn again.
     void invalidate_container_scroll_bar(Graphics_container& container) override;

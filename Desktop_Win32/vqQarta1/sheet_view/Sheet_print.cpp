@@ -157,8 +157,6 @@ void paint_sheet_page(HDC page, SIZE printable, Sheet_paint_source& source, Cell
         return;
     // The drawings over their cells, on the rows' grounds, their cells' edges drawn again over them, as
     // the table paints them on screen; then they go back to the table's view.
-    const Sheet_geometry g(l, sheet_view_columns(source), sheet_view_rows(source),
-                           device_himetric_ratio(page, false), device_himetric_ratio(page, true));
     const Graphics_pen separator{settings.row_line_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW)
                                                                          : settings.row_line_colour,
                                  1, PS_SOLID};
@@ -172,7 +170,7 @@ void paint_sheet_page(HDC page, SIZE printable, Sheet_paint_source& source, Cell
         },
         separator, settings.row_lines);
     const RECT area{client.left, client.top, client.right, client.bottom};
-    drawings->paint(page, g, area, area, true, [&painter](const Graphics_cell_record& r) {
+    drawings->paint(painter, area, true, [&painter](const Graphics_cell_record& r) {
         painter.redraw_cell_edges(r.first_column, r.first_row, r.bands);
     });
     drawings->set_row_looks(nullptr, separator, settings.row_lines);

@@ -307,6 +307,9 @@ public:
     std::uint32_t painter_flags() const noexcept { return m_flags; }
     Sheet_rect get_dirty_union() const noexcept;
     Sheet_rect intersect_painted_bounds(const Sheet_rect& rect) const noexcept;
+    // The device context painted on and the clip in force on it, for whatever draws over the cells.
+    Sheet_dc_holder& dc_holder() noexcept { return m_holder; }
+    const Sheet_dc_holder& dc_holder() const noexcept { return m_holder; }
     // Draws again the two grid lines that bound a cell (rows both -1: the column over the bands) along
     // the column axis, over whatever was painted on them after the cells; false when grid lines are
     // hidden or the cell has no rectangle.

@@ -18,6 +18,7 @@
 
 #include "figura/CEntityDocItem.h"
 #include "figura/Scrollbar.h"
+#include "figura/xdraw.h"
 
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
@@ -480,10 +481,16 @@ void Spreadsheet_table::apply_view_words(Spreadsheet_layout& l) const {
     l[L::column_offset] = -m_column_scroll;
     l[L::device_offset_x] = m_client.left;
     l[L::device_offset_y] = m_client.top;
-    l[L::first_scrolled_column] = m_presenter ? m_presenter->state().frozen_columns : 0;
-    if (m_source)
+    const Sheet_table_presenter::State s =
+        m_presenter ? m_presenter->state() : Sheet_table_presenter::State{};
+    l[L::first_scrolled_column] = s.frozen_columns;
+    // The presentation's right margin stands at the sheet's far end as the trailing band.
+    l[L::first_trailing_column] = s.first_trailing_column;
+    if (m_source) {
         l[L::first_scrolled_column] = std::min(l[L::first_scrolled_column], m_source->column_count());
-    l[L::first_trailing_column] = -1;
+        if (l[L::first_trailing_column] >= m_source->column_count())
+            l[L::first_trailing_column] = -1;
+    }
 }
 
 Sheet_geometry Spreadsheet_table::geometry() const {
@@ -498,7 +505,7 @@ std::string& Spreadsheet_table::get_search_text(std::string& out) const {
     return out;
 }
 
-void Spreadsheet_table::paint_graphics_cells(Spreadsheet_painter& p, HDC dc, const RECT& update) {
+void Spreadsheet_table::paint_graphics_cells(Spreadsheet_painter& p) {
     // The drawings show the rows' grounds and lines behind them as the cells do.
     const Graphics_pen separator{m_settings.row_line_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW)
                                                                            : m_settings.row_line_colour,
@@ -513,9 +520,9 @@ void Spreadsheet_table::paint_graphics_cells(Spreadsheet_painter& p, HDC dc, con
         },
         separator, m_settings.row_lines);
     // A drawing covers its column's grid lines: they are drawn again over it.
-    m_graphics.paint(dc, geometry(), m_client, update, false, [&p](const Graphics_cell_record& r) {
-        p.redraw_cell_edges(r.first_column, r.first_row, r.bands);
-    });
+    m_graphics.paint(
+        p, m_client, Output_device_kinds::is_non_screen(p.dc_holder().dc),
+        [&p](const Graphics_cell_record& r) { p.redraw_cell_edges(r.first_column, r.first_row, r.bands); });
     m_graphics.set_row_looks(nullptr, separator, m_settings.row_lines); // the painter goes
 }
 
@@ -543,7 +550,7 @@ void Spreadsheet_table::paint(HDC dc, const RECT& update) {
                               Sheet_rect{update.left, update.top, update.right, update.bottom}, flags,
                               himetric_ratio, himetric_ratio);
         p.paint(nullptr);
-        paint_graphics_cells(p, dc, update);
+        paint_graphics_cells(p);
     }
     if (m_editor.is_active()) {
         HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
@@ -600,8 +607,38 @@ bool Spreadsheet_table::on_expand_mark(POINT point, std::int32_t row) {
 }
 
 void Spreadsheet_table::refresh_graphics_cells() {
-    m_graphics.refresh(m_presenter ? m_presenter->graphics_cells() : std::vector<Graphics_cell_want>{},
-                       layout().kind(), m_zoom);
+    // Without the data sheet or its column preset there is nothing to rebuild from.
+    if (!m_presenter || !m_presenter->has_graphics_source())
+        return;
+    m_graphics.refresh(m_presenter->graphics_cells(), layout().kind(), m_zoom);
+    if (m_contract)
+        m_contract->set_graphics_cells(&m_graphics);
+}
+
+void Spreadsheet_table::get_graphics_cell_rects(Sheet_rect& draw, Sheet_rect& full, Sheet_rect& extended,
+                                                const Graphics_cell_record& record,
+                                                const Spreadsheet_painter& painter) const {
+    HDC dc = painter.dc_holder().dc;
+    m_graphics.get_graphics_cell_rects(draw, full, extended, record, painter, dc,
+                                       Output_device_kinds::is_non_screen(dc));
+}
+
+void Spreadsheet_table::get_right_margin_graphics_rect(const Sheet_geometry& geometry, Sheet_rect& out,
+                                                       std::int32_t column, std::uint32_t bands) {
+    Sheet_graphics_cells::get_right_margin_graphics_rect(geometry, out, column, bands);
+}
+
+bool Spreadsheet_table::get_graphics_cell_visible_rect(Sheet_rect& out, const Sheet_rect& known,
+                                                       const Graphics_cell_record& record,
+                                                       const Spreadsheet_painter& painter) const {
+    HDC dc = painter.dc_holder().dc;
+    return m_graphics.get_graphics_cell_visible_rect(out, known, record, painter, dc,
+                                                     Output_device_kinds::is_non_screen(dc));
+}
+
+void Spreadsheet_table::update_graphics_origin(Graphics_cell_record& record,
+                                               const Spreadsheet_painter& painter) {
+    m_graphics.update_graphics_origin(record, painter);
 }
 
 std::int32_t Spreadsheet_table::get_view_width() const noexcept {

@@ -338,7 +338,21 @@ public:
     void refresh_graphics_cells();
     // Lays out and paints every drawing after the cells, with the painter of this paint: the rows' grounds
     // and lines show behind the drawings, and the edges of each drawing's cells are drawn again over it.
-    void paint_graphics_cells(Spreadsheet_painter& painter, HDC dc, const RECT& update);
+    void paint_graphics_cells(Spreadsheet_painter& painter);
+    // A drawing's rectangles on the painter's device: the one it is drawn in, its column's full one and
+    // a footer's extended one (Sheet_graphics_cells::get_graphics_cell_rects).
+    void get_graphics_cell_rects(Sheet_rect& draw, Sheet_rect& full, Sheet_rect& extended,
+                                 const Graphics_cell_record& record,
+                                 const Spreadsheet_painter& painter) const;
+    // The rectangle of a drawing in a right-margin column.
+    static void get_right_margin_graphics_rect(const Sheet_geometry& geometry, Sheet_rect& out,
+                                               std::int32_t column, std::uint32_t bands);
+    // The part of a drawing to draw in the painter's pass; false when nothing is to be drawn.
+    bool get_graphics_cell_visible_rect(Sheet_rect& out, const Sheet_rect& known,
+                                        const Graphics_cell_record& record,
+                                        const Spreadsheet_painter& painter) const;
+    // A drawing's draw origin follows the sheet's scroll position.
+    void update_graphics_origin(Graphics_cell_record& record, const Spreadsheet_painter& painter);
     // The stretch of the sheet a scroll bar of its holder may take (client pixels): a drawing's own bar
     // runs beside its drawing; the sheet's own bars (101010, 202020) keep off the drawings of the margin
     // columns. Any other id leaves the rectangle as it was.

@@ -264,8 +264,8 @@ protected:
             doc = nullptr;
         }
     }
-    // The project's activities in a frame on a window of its own.
-    Spreadsheet_frame* show_activities() {
+    // The project's activities in a frame on a window of its own, shown by the presentation.
+    Spreadsheet_frame* show_activities(const char* presentation = "Activities") {
         qItem* project = doc ? doc->GetProjectItem() : nullptr;
         qCollection* activities = project ? project->get_collection("Activities") : nullptr;
         if (!activities)
@@ -275,7 +275,7 @@ protected:
         sheet = std::make_unique<Spreadsheet_frame>();
         if (!sheet->CreateFrame(&parent, RECT{0, 0, width, height}, 1))
             return nullptr;
-        if (!sheet->open(activities, "Activities")) {
+        if (!sheet->open(activities, presentation)) {
             ADD_FAILURE() << sheet->last_error();
             return nullptr;
         }
@@ -948,6 +948,64 @@ TEST_F(Activities_sheet, TheFramePaintsTheColumnsThePresenterTakesUp) {
     EXPECT_EQ(presenter->load_column_preset(), 1);
     EXPECT_EQ(presenter->column_preset(), shown);
     EXPECT_EQ(frame->table().source()->column_count(), shown->get_columns_count());
+}
+
+// The activities by location keep their Gantt column as the sheet's right margin: it stands at the
+// window's right end, its drawing with it, and a drag on its leading edge in the header widens it
+// leftwards without taking anything from the column before it.
+TEST_F(Activities_sheet, TheRightMarginStandsAtTheSheetsEndAndItsLeadingEdgeWidensIt) {
+    make_project(5);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities("Activities by location");
+    ASSERT_NE(frame, nullptr);
+    win32::pump_messages();
+    Spreadsheet_table& table = frame->table();
+    Column_preset_definition* preset = frame->table_presenter()->column_preset();
+    ASSERT_NE(preset, nullptr);
+    const std::int32_t gantt = column_captioned(table, "Gantt"), name = column_captioned(table, "Nome");
+    ASSERT_GE(gantt, 0);
+    ASSERT_EQ(name, gantt - 1);
+    ASSERT_EQ(preset->get_right_margin_first(), gantt);
+
+    // Cells are their frame's inside, a pixel in from each edge; conversions to sheet units may
+    // leave the sheet's end a pixel short of the window's.
+    const RECT client = table.client();
+    const auto gantt_cell = [&] { return table.cell_rect(gantt, 0); };
+    EXPECT_EQ(table.geometry().first_trailing_column(), gantt) << "the presentation's right margin";
+    EXPECT_EQ(table.geometry().column_zone(gantt), Sheet_geometry::zone_margin);
+    EXPECT_NEAR(gantt_cell().right, client.right - 1, 1) << "the margin ends where the sheet does";
+    EXPECT_NEAR(table.cell_rect(name, 0).right, gantt_cell().left - 2, 1) << "the names stretch up to it";
+    ASSERT_EQ(table.graphics_cells().count(), 1);
+    EXPECT_TRUE(table.graphics_cells().at(0).kind & Graphics_cell_record::right_margin);
+    {
+        sheet_test::Offscreen shot(client.right, client.bottom);
+        frame->draw(shot.dc);
+    }
+    const RECT& drawing = table.graphics_cells().at(0).container->get_rect();
+    EXPECT_NEAR(drawing.left, gantt_cell().left - 1, 1) << "the drawing stands in the margin";
+    EXPECT_NEAR(drawing.right, client.right, 1);
+
+    // The edge between the names and the margin sizes the margin from its leading edge.
+    POINT edge{-1, 5};
+    for (int x = client.left; x < client.right && edge.x < 0; ++x)
+        if (table.hit_test(POINT{x, 5}).code == sheet_hit_leading_edge)
+            edge.x = x;
+    ASSERT_GE(edge.x, 0) << "the header shows the margin's leading edge";
+    EXPECT_EQ(table.hit_test(edge).column, gantt);
+    const std::int32_t gantt_width = preset->get_column(gantt)->get_width();
+    const std::int32_t name_width = preset->get_column(name)->get_width();
+    const LONG left_before = gantt_cell().left;
+    send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(edge.x, edge.y));
+    send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(edge.x - 60, edge.y));
+    send(WM_LBUTTONUP, 0, MAKELPARAM(edge.x - 60, edge.y));
+    EXPECT_NEAR(gantt_cell().left, edge.x - 60, 2) << "the margin's edge follows the mouse";
+    EXPECT_NEAR(preset->get_column(gantt)->get_width() - gantt_width,
+                table.to_sheet(left_before - gantt_cell().left), table.to_sheet(2))
+        << "the margin grows by what its edge moved";
+    EXPECT_GT(gantt_cell().left, table.cell_rect(name, 0).left) << "the names keep some room";
+    EXPECT_EQ(preset->get_column(name)->get_width(), name_width) << "its neighbour keeps its width";
+    EXPECT_NEAR(gantt_cell().right, client.right - 1, 1) << "and it still ends at the sheet's end";
 }
 
 class Menu_document_host final : public Document_host {

@@ -6,6 +6,7 @@
 #include "sheet_view/Spreadsheet_table.h"
 
 #include "presentation/Presentation_contract.h"
+#include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "sheet_fixture.h"
 
@@ -240,8 +241,8 @@ TEST_F(SheetGraphicsCells, LimitsReplaceTheSidesTheyHoldAtTheDevicesResolution) 
         c.width = 1000; // 100 px
     const Sheet_geometry g(sheet_test::layout_for(sheet, 400, 200), columns, {}, sheet_test::ratio,
                            sheet_test::ratio);
-    Sheet_rect plain, extended;
-    cells.get_rects(*cells.find(5), g, plain, extended);
+    Sheet_rect plain, full, extended;
+    cells.get_graphics_cell_rects(plain, full, extended, *cells.find(5), g);
     ASSERT_LT(plain.left, plain.right);
     ASSERT_LT(plain.top, plain.bottom);
     sheet_test::Offscreen printer(8, 8);
@@ -263,7 +264,7 @@ TEST_F(SheetGraphicsCells, LimitsReplaceTheSidesTheyHoldAtTheDevicesResolution) 
     for (const Case& c : cases) {
         cells.set_limits(c.mask, c.limits);
         Sheet_rect draw;
-        cells.get_rects(*cells.find(5), g, draw, extended, printer.dc, c.printed);
+        cells.get_graphics_cell_rects(draw, full, extended, *cells.find(5), g, printer.dc, c.printed);
         EXPECT_EQ(draw.left, c.expected.left) << c.what;
         EXPECT_EQ(draw.top, c.expected.top) << c.what;
         EXPECT_EQ(draw.right, c.expected.right) << c.what;
@@ -389,6 +390,32 @@ TEST_F(SheetGraphicsCells, TheDrawingsRoomGoesToTheContractAndTheSheetsBandsFoll
     table.detach();
 }
 
+// Every rebuild hands the table's list of drawings to the contract, which passes it to its knob.
+class Drawings_knob : public Spreadsheet_manipulator_knob {
+public:
+    void set_graphics_cells(Sheet_graphics_cells* cells) noexcept override { handed.push_back(cells); }
+    std::vector<Sheet_graphics_cells*> handed;
+};
+
+TEST_F(SheetGraphicsCells, EachRebuildHandsTheDrawingsToTheContractsKnob) {
+    sheet_test::Memory_sheet sheet;
+    fill_sheet(sheet, 2);
+    Drawing_presenter presenter;
+    presenter.wants = {column_want(1, 7)};
+    ipointer<Presentation_contract> contract(new Presentation_contract());
+    auto* knob = new Drawings_knob;
+    contract->set_knob(knob);
+    Spreadsheet_table table;
+    table.set_client(RECT{0, 0, 400, 200});
+    table.set_contract(contract.get());
+    table.attach(&sheet, &presenter);
+    table.refresh_graphics_cells();
+    ASSERT_FALSE(knob->handed.empty());
+    EXPECT_EQ(knob->handed.back(), &table.graphics_cells());
+    table.detach();
+    table.set_contract(nullptr);
+}
+
 // ---- a sheet with a drawing between a text and a colour column, painted once
 
 class SheetWithDrawing : public SheetGraphicsCells {
@@ -501,6 +528,97 @@ TEST_F(SheetWithDrawing, EdgesOfColumnsScrolledUnderTheFrozenOnesAreNotDrawnOver
     EXPECT_EQ(shot->pixel(name.right + 1, y), red) << "the frozen column's own edge";
     for (int x = name.left + 1; x < name.right - 1; ++x)
         ASSERT_NE(shot->pixel(x, y), red) << "a line at " << x << " inside the frozen column";
+}
+
+// A drawing of the right margin stands where that margin starts, over its column's width, and over the
+// bands its record asks for along the rows; a hidden margin column before it takes no room.
+TEST_F(SheetWithDrawing, ARightMarginDrawingStandsInTheMarginOverItsBands) {
+    presenter.st.first_trailing_column = 1;
+    Graphics_cell_want right = column_want(1, 7);
+    right.right_margin = true;
+    presenter.wants = {right};
+    table.refresh_graphics_cells();
+    paint();
+    const Sheet_rect chart = table.cell_rect(1, 0);
+    ASSERT_EQ(table.geometry().column_zone(1), Sheet_geometry::zone_margin);
+    EXPECT_NEAR(chart.left, 400 - table.to_pixels(5000 + 2000), 1) << "the margin ends at the sheet's end";
+    // A cell is its frame's inside: the drawing covers the frame, a pixel further each way. The
+    // sheet's end may stand a pixel short of the window's after the conversions to sheet units.
+    const RECT& drawn = table.graphics_cells().at(0).container->get_rect();
+    EXPECT_EQ(drawn.left, chart.left - 1);
+    EXPECT_EQ(drawn.right, chart.right + 1);
+    EXPECT_EQ(drawn.top, 0) << "its header band and rows";
+    EXPECT_NEAR(drawn.bottom, 200, 1);
+
+    const Sheet_geometry g = table.geometry();
+    const std::int32_t header = table.to_pixels(table.header_depth());
+    struct Case {
+        const char* what;
+        std::uint32_t bands;
+        LONG top, bottom;
+    } cases[] = {
+        {"no bands: the whole row axis", 0, 0, drawn.bottom},
+        {"the header band", Sheet_geometry::band_header, 0, header},
+        {"the rows", Sheet_geometry::band_rows, header, drawn.bottom},
+        {"header band and rows", Sheet_geometry::band_header | Sheet_geometry::band_rows, 0, drawn.bottom},
+        {"the summary band, empty here", Sheet_geometry::band_summary, drawn.bottom, drawn.bottom},
+    };
+    for (const Case& c : cases) {
+        Sheet_rect r;
+        Spreadsheet_table::get_right_margin_graphics_rect(g, r, 1, c.bands);
+        EXPECT_EQ(r.left, drawn.left) << c.what;
+        EXPECT_EQ(r.right, drawn.right) << c.what;
+        EXPECT_NEAR(r.top, c.top, 1) << c.what;
+        EXPECT_EQ(r.bottom, c.bottom) << c.what;
+    }
+    // The colour column after it: the chart's width further on.
+    Sheet_rect colour;
+    Spreadsheet_table::get_right_margin_graphics_rect(g, colour, 2, 0);
+    EXPECT_EQ(colour.left, table.cell_rect(2, 0).left - 1);
+    EXPECT_NEAR(colour.right, 400, 1);
+    // Hidden, the chart takes no room: the margin is the colour column alone.
+    sheet.column(1)->set_visibility(false);
+    Sheet_rect alone;
+    Spreadsheet_table::get_right_margin_graphics_rect(table.geometry(), alone, 2, 0);
+    EXPECT_NEAR(alone.left, 400 - table.to_pixels(2000), 1);
+    sheet.column(1)->set_visibility(true);
+}
+
+// A drawing of the left margin stays at its place while the columns scroll; a drawing of a scrolled
+// column shows only within the scrolled columns, never over the frozen ones.
+TEST_F(SheetWithDrawing, AMarginDrawingStaysAndAScrolledOneKeepsOffTheFrozenColumns) {
+    presenter.st.frozen_columns = 2;
+    Graphics_cell_want left = column_want(1, 7);
+    left.left_margin = true;
+    presenter.wants = {left};
+    table.set_client(RECT{0, 0, 330, 200});
+    table.refresh_graphics_cells();
+    paint();
+    const Sheet_rect chart = table.cell_rect(1, 0);
+    const RECT before = table.graphics_cells().at(0).container->get_rect();
+    EXPECT_EQ(before.left, chart.left - 1);
+    EXPECT_EQ(before.right, chart.right + 1);
+    table.scroll_bar(Spreadsheet_table::horizontal_bar, 0, 30);
+    ASSERT_GT(table.column_scroll(), 0);
+    shot = std::make_unique<sheet_test::Offscreen>(330, 200);
+    table.paint(shot->dc, RECT{0, 0, 330, 200});
+    EXPECT_EQ(table.graphics_cells().at(0).container->get_rect().left, before.left) << "the margin stays";
+    EXPECT_EQ(shot->pixel(chart.left + 3, chart.top + 3), RGB(0, 0, 200)) << "its block where it was";
+
+    // The chart scrolled 20 pixels under the frozen names: its block there is not drawn over them.
+    table.scroll_bar(Spreadsheet_table::horizontal_bar, 0, -100);
+    presenter.st.frozen_columns = 1;
+    presenter.wants = {column_want(1, 7)};
+    table.set_client(RECT{0, 0, 150, 200});
+    table.refresh_graphics_cells();
+    table.scroll_bar(Spreadsheet_table::horizontal_bar, 0, 20);
+    ASSERT_EQ(table.column_scroll(), table.to_sheet(20));
+    shot = std::make_unique<sheet_test::Offscreen>(150, 200);
+    table.paint(shot->dc, RECT{0, 0, 150, 200});
+    const Sheet_rect name = table.cell_rect(0, 0);
+    const LONG chart_left = table.graphics_cells().at(0).container->get_rect().left;
+    ASSERT_LT(chart_left + 10, name.right) << "the block's place lies under the names";
+    EXPECT_NE(shot->pixel(chart_left + 3, name.top + 3), RGB(0, 0, 200)) << "the names stay on top";
 }
 
 // ---- link targets among the drawings
