@@ -681,8 +681,10 @@ void CGanttDrawManager::Reinitialize(bool across) {
             end_tool(true, POINT{0, 0});
         if (m_drag.item)
             end_drag(false);
-        if (Gantt_row_keeper* keeper = m_pContainer ? row_keeper() : nullptr)
+        if (Gantt_row_keeper* keeper = m_pContainer ? row_keeper() : nullptr) {
             keeper->rows_laid(*this, {}); // the keeper's bars go by its hand
+            keeper->shapes_clearing(*this);
+        }
         m_progress_line = nullptr;
         m_row_grid = nullptr;
         m_calendar = nullptr;
@@ -1001,7 +1003,7 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
         if (m_row_grid)
             m_row_grid->lay_out(container);
     } else {
-        lay_out_band(rows, container);
+        lay_out_band(rows, container, keeper);
     }
 }
 
@@ -1403,8 +1405,17 @@ void CGanttDrawManager::lay_out_progress_line(const Graphics_rows& rows, const R
     m_progress_line->lay_out(body);
 }
 
-void CGanttDrawManager::lay_out_band(const Graphics_rows& rows, const RECT& visible) {
-    if (!m_band_made) {
+CShape* CGanttDrawManager::row_band() const noexcept {
+    if (const Gantt_row_keeper* keeper = m_pContainer ? row_keeper() : nullptr)
+        return keeper->row_band_in(*this);
+    return m_band;
+}
+
+void CGanttDrawManager::lay_out_band(const Graphics_rows& rows, const RECT& visible,
+                                     Gantt_row_keeper* keeper) {
+    // A sheet's keeper keeps the band of its rows; a sheet without one has the chart make its own.
+    CShape* band = keeper ? keeper->make_row_band_in(*this) : nullptr;
+    if (!keeper && !m_band_made) {
         m_band_made = true;
         std::unique_ptr<CShape> made = CreateRegisteredDrawObject(gantt_draw_object::between_rows, this);
         if (dynamic_cast<Graphics_rows_painter*>(made.get()))
@@ -1412,13 +1423,14 @@ void CGanttDrawManager::lay_out_band(const Graphics_rows& rows, const RECT& visi
         if (auto* bound = dynamic_cast<CFitClient*>(m_band))
             qEngine_resources::instance().fetch_templates().SetSensorsExpression(row_band_template, *bound);
     }
-    if (!m_band)
+    if (!keeper)
+        band = m_band;
+    if (!band)
         return;
     // The host's line between rows, or none.
-    const long style = 1 | (rows.separators ? 0 : 2) | ((rows.separator.width & 0xFF) << 8) |
-                       ((rows.separator.style & 0xFF) << 16);
-    m_band->OnEvent(gantt_event::row_separator_style, static_cast<long>(rows.separator.colour), style);
-    m_band->SetRect(visible);
+    band->OnEvent(gantt_event::row_separator_style, static_cast<long>(rows.separator.colour),
+                  gantt_row_separator_style(rows.separator, rows.separators));
+    band->SetRect(visible);
 }
 
 void CGanttDrawManager::index_links(qCollection* links) {
@@ -1805,7 +1817,7 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
         m_calendar->Draw(dc, 0, nullptr);
     if (m_chart && m_row_grid)
         m_row_grid->Draw(dc, 0, nullptr);
-    else if (auto* band = dynamic_cast<Graphics_rows_painter*>(m_band))
+    else if (auto* band = dynamic_cast<Graphics_rows_painter*>(row_band()))
         band->paint_rows(dc, *rows, body);
     // Only what reaches the clip is drawn: a step of a dragged bar paints a strip again, not the chart.
     RECT drawn{};

@@ -407,7 +407,6 @@ public:
     void show_selected(std::uint32_t item) override;
     void show_link_selected(std::uint32_t link) override { select_link(link); }
     Gantt_row_keeper* chart_row_keeper() const noexcept override { return row_keeper(); }
-    CShape* chart_row_band() const noexcept override { return row_band(); }
     bool are_baselines_visible() const noexcept override { return GetBaselinesVisible(); }
     void show_group_selected(std::uint64_t key) override;
     // The group whose summary bar shows selected (0: none), and the one under a point (0: none).
@@ -503,8 +502,9 @@ public:
     // gives its header that room.
     RECT GetAreaMargins() const override;
     static constexpr std::int32_t scale_depth = 19;
-    // The rows' grounds and lines behind the bars (draw object 63, when the program gives one).
-    CShape* row_band() const noexcept { return m_band; }
+    // The rows' grounds and lines behind the bars (draw object 63, when the program gives one): the
+    // sheet's keeper's, or without a keeper the chart's own.
+    CShape* row_band() const noexcept;
     // The project calendar's days off behind the rows (shape kind 12), made with the first rows laid.
     CCalendarDo* calendar_shape() const noexcept { return m_calendar; }
     // The row band's bound values come from this template of the repository ("2" not 0: the rows'
@@ -763,7 +763,7 @@ private:
     void take_press_back();
     CShape* m_band = nullptr; // the rows' grounds and lines, a shape of the manager (draw object 63)
     bool m_band_made = false; // asked for once
-    void lay_out_band(const Graphics_rows& rows, const RECT& visible);
+    void lay_out_band(const Graphics_rows& rows, const RECT& visible, Gantt_row_keeper* keeper);
     std::vector<std::unique_ptr<CGanttTaskDescriptionInfo>> m_description_infos;
     std::uint64_t m_description_generation = 1;
     std::vector<std::uint32_t> m_description_items; // the items the infos were read from

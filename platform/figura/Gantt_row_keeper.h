@@ -54,6 +54,20 @@ public:
         (void)out;
         return false;
     }
+    // The keeper's shape that paints the rows behind the bars, while the manager holds it (null: none
+    // there), and the same made or placed there first when the manager is the one the keeper works
+    // on. A chart laying out its rows asks for it; a keeper without one answers null.
+    virtual CShape* row_band_in(const CShapeManager& manager) const noexcept {
+        (void)manager;
+        return nullptr;
+    }
+    virtual CShape* make_row_band_in(CShapeManager& manager) {
+        (void)manager;
+        return nullptr;
+    }
+    // The manager is about to clear its shapes to make its chart anew: the keeper takes its row band
+    // back from it, to place it again at the next lay-out.
+    virtual void shapes_clearing(CShapeManager& manager) noexcept { (void)manager; }
 };
 
 // What the keeper asks of the chart (its shape manager): the bar of an item, made for the manager but
@@ -71,8 +85,6 @@ public:
     virtual void show_link_selected(std::uint32_t link) { (void)link; }
     // The keeper of the sheet the chart is drawn over (null: none).
     virtual Gantt_row_keeper* chart_row_keeper() const noexcept { return nullptr; }
-    // The shape that paints the rows behind the bars (null: none yet).
-    virtual CShape* chart_row_band() const noexcept { return nullptr; }
     // Whether the chart shows baselines: a row of a baseline gets no bar while it does not.
     virtual bool are_baselines_visible() const noexcept { return true; }
     // The chart's own template for an item's bar, where the templates kept hold none under the key

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "figura/CTool.h"
+#include "figura/Graphics_container.h"
 #include "vqcore/vq_date.h"
 
 #include <cstdint>
@@ -69,6 +70,11 @@ enum : long {
     row_shifted = 10608,
 };
 } // namespace gantt_event
+
+// The second value of a row_separator_style event for a line between rows in that pen, shown or not.
+constexpr long gantt_row_separator_style(const Graphics_pen& pen, bool shown) noexcept {
+    return 1 | (shown ? 0 : 2) | ((pen.width & 0xFF) << 8) | ((pen.style & 0xFF) << 16);
+}
 
 // Where a row that came stands: its top along the rows, its height, and -1.
 struct Gantt_row_band_record {

@@ -7,7 +7,10 @@
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
 
+#include "figura/CEntityDocItem.h"
+#include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
+#include "figura/CTimeLocShapeManager.h"
 #include "figura/gantt_codes.h"
 #include "vqcore/update_request.h"
 #include "vqkernel/CTemplatesContainer.h"
@@ -15,6 +18,7 @@
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/fit_binding.h"
 #include "vqkernel/iSystem.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Presentation_library.h"
@@ -61,7 +65,88 @@ Data_spreadsheet_vorel_gantt_knob::Data_spreadsheet_vorel_gantt_knob(iData_set_s
     : m_sheet(sheet), m_presentation_name(std::move(presentation_name)),
       m_data_object_script(std::move(data_object_script)) {}
 
-Data_spreadsheet_vorel_gantt_knob::~Data_spreadsheet_vorel_gantt_knob() = default;
+Data_spreadsheet_vorel_gantt_knob::~Data_spreadsheet_vorel_gantt_knob() {
+    delete_row_band();
+}
+
+void Data_spreadsheet_vorel_gantt_knob::set_graphics_cells(Sheet_graphics_cells* cells) noexcept {
+    delete_row_band();
+    m_graphics = cells;
+}
+
+void Data_spreadsheet_vorel_gantt_knob::delete_row_band() noexcept {
+    if (m_row_band_manager) {
+        const Auto_lock_container_refreshing lock(current_container());
+        m_row_band_kept = m_row_band_manager->RemoveShape(m_row_band);
+    }
+    m_row_band_kept.reset();
+    m_row_band = nullptr;
+    m_row_band_manager = nullptr;
+}
+
+CShape* Data_spreadsheet_vorel_gantt_knob::row_band() {
+    Graphics_container* container = current_container();
+    CShapeManager* manager = container ? container->get_shape_manager() : nullptr;
+    if (!manager)
+        return nullptr;
+    if (m_row_band_manager == manager)
+        return m_row_band;
+    // Placed in a chart that is no longer the current one: taken back from it first.
+    if (m_row_band_manager)
+        take_back_row_band(*m_row_band_manager);
+    std::unique_ptr<CShape> band = std::move(m_row_band_kept);
+    if (band) {
+        band->SetShapeManager(manager);
+        if (auto* calc = dynamic_cast<CMultiLayerCalcObject*>(band.get()))
+            calc->SetCalcManager(manager->GetCalcManager());
+    } else {
+        band = CreateRegisteredDrawObject(gantt_draw_object::between_rows, manager);
+        if (!band)
+            return nullptr;
+        band->SetTemplateKey(row_band_template_key);
+        if (auto* bound = dynamic_cast<CFitClient*>(band.get()))
+            qEngine_resources::instance().fetch_templates().SetSensorsExpression(
+                static_cast<long>(row_band_template_key), *bound);
+        if (auto* item = dynamic_cast<qItem*>(container->get_item())) {
+            CEntityDocItem::CreateItemCommunicator(item);
+            band->SetDocumentItem(item);
+        }
+        band->SetShapeFlags(shape_flags::unbound, false);
+        // The sheet's line between rows, as its table shows it.
+        const Graphics_cell_rows* rows = m_graphics ? &m_graphics->rows() : nullptr;
+        band->OnEvent(gantt_event::row_separator_style, rows ? static_cast<long>(rows->separator.colour) : 0,
+                      rows ? gantt_row_separator_style(rows->separator, rows->separators) : 0);
+    }
+    // On its own layer, or the bottom one when it has none.
+    const long layer = band->GetDrawLayerId() > 0 ? -1 : CShapeManager::BottomLayerId;
+    m_row_band = manager->AddShape(std::move(band), layer);
+    if (m_row_band)
+        m_row_band_manager = manager;
+    return m_row_band;
+}
+
+void Data_spreadsheet_vorel_gantt_knob::take_back_row_band(CShapeManager& manager) noexcept {
+    if (m_row_band_manager != &manager)
+        return;
+    m_row_band_kept = manager.RemoveShape(m_row_band);
+    m_row_band_manager = nullptr;
+    m_row_band = nullptr;
+}
+
+void Data_spreadsheet_vorel_gantt_knob::shapes_clearing(CShapeManager& manager) noexcept {
+    take_back_row_band(manager);
+}
+
+CShape* Data_spreadsheet_vorel_gantt_knob::row_band_in(const CShapeManager& manager) const noexcept {
+    return m_row_band_manager == &manager ? m_row_band : nullptr;
+}
+
+CShape* Data_spreadsheet_vorel_gantt_knob::make_row_band_in(CShapeManager& manager) {
+    const Graphics_container* container = current_container();
+    if (!container || container->get_shape_manager() != &manager)
+        return row_band_in(manager);
+    return row_band();
+}
 
 Spreadsheet_manipulator_knob* Data_spreadsheet_vorel_gantt_knob::make(Presentation_contract& contract,
                                                                       iData_set_spreadsheet* sheet) {
@@ -362,8 +447,7 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_gone(const tIndex_position& 
 }
 
 void Data_spreadsheet_vorel_gantt_knob::row_band_event(long code, long a, long b) {
-    const Gantt_row_chart* chart = row_chart();
-    if (CShape* band = chart ? chart->chart_row_band() : nullptr)
+    if (CShape* band = row_band())
         band->OnEvent(code, a, b);
 }
 
@@ -641,6 +725,8 @@ void Data_spreadsheet_vorel_gantt_knob::rows_laid(CShapeManager& manager,
 
 void Data_spreadsheet_vorel_gantt_knob::manager_going(CShapeManager& manager) noexcept {
     m_records.forget_manager(manager);
+    // The band outlives the chart it was in: it is placed again in the next one.
+    take_back_row_band(manager);
     if (m_chart == &manager)
         m_chart = nullptr;
 }
@@ -785,11 +871,10 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::update_content(std::uint32_t,
         const std::vector<std::uint32_t> items = std::exchange(m_reselect, {});
         if (!items.empty())
             select_rows_of(items);
-        // Alone, the command is carried out here; beside others the sheet passes it over.
-        if (commands->command_count() == 1) {
+        // Alone, the command is carried out here and taken off; beside others the sheet passes it
+        // over. Either way the sheet goes on with its own handling of what is left.
+        if (commands->command_count() == 1)
             commands->take_first();
-            return 1;
-        }
         return 0;
     }
     if (!m_reselect.empty() && frame)

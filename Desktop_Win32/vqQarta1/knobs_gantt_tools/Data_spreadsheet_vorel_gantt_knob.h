@@ -19,6 +19,7 @@
 #include "vqkernel/presentation/source_descriptor.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -76,8 +77,8 @@ public:
 
     // ---- the sheet's graphics containers ----
     // The table hands the knob its list of drawings when it takes up the presentation, and null when
-    // it lets go.
-    void set_graphics_cells(Sheet_graphics_cells* cells) noexcept override { m_graphics = cells; }
+    // it lets go. The row band belongs to the drawings it was made for: it goes with them.
+    void set_graphics_cells(Sheet_graphics_cells* cells) noexcept override;
     // The container the knob works on: the first of the sheet's column drawings, else the first
     // drawing; null without a list, an empty one, or a record without a container.
     Graphics_container* current_container() const noexcept;
@@ -116,6 +117,18 @@ public:
     std::uint32_t refresh_locks() const noexcept { return m_refresh_locks; }
     // Set when rows made, placed again or retired bars since the last change scan began.
     bool shapes_changed() const noexcept { return m_shapes_changed; }
+
+    // ---- the row band ----
+    // The sensors of the band take the expressions of the template kept under this key.
+    static constexpr std::uint32_t row_band_template_key = 0x196F0000;
+    // The band behind the rows of the current container's chart (draw object 63): made there the
+    // first time, bound to the container's item and told the sheet's line between rows; placed again
+    // in the current chart after the chart it was in went or another became current. Null without a
+    // container, or where no draw object 63 is registered.
+    CShape* row_band();
+    CShape* row_band_in(const CShapeManager& manager) const noexcept override;
+    CShape* make_row_band_in(CShapeManager& manager) override;
+    void shapes_clearing(CShapeManager& manager) noexcept override;
 
     // ---- the bars of the rows (Gantt_row_keeper) ----
     // A bar is made for the row's item when it has none: a row of kind 3, and a baseline's (kind 2)
@@ -173,7 +186,7 @@ public:
     void reselect_after_refresh(std::vector<std::uint32_t> items) { m_reselect = std::move(items); }
     bool reselect_pending() const noexcept { return !m_reselect.empty(); }
     // A pending reselection queues itself behind the update the sheet is about to carry out, and runs
-    // when that command comes.
+    // when that command comes. Always 0: the sheet goes on with its own handling.
     std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
                                 User_assistance_interface* frame, std::int32_t word) override;
 
@@ -200,7 +213,11 @@ private:
     Gantt_row_chart* row_chart() const noexcept;
     // Moves the bars of the entry and of its sub-entries that carry graphics across the rows by delta.
     void shift_row_shapes(const tIndex_position& entry, std::int32_t delta);
-    // Tells the chart's row band of a row that came, went or moved (nothing without one).
+    // Takes the band back from the manager when it holds it, kept to be placed again.
+    void take_back_row_band(CShapeManager& manager) noexcept;
+    // Takes the band out of the chart that holds it and deletes it, with the current drawing held.
+    void delete_row_band() noexcept;
+    // Tells the row band of a row that came, went or moved (nothing without one).
     void row_band_event(long code, long a, long b);
     // The same for a row that came, with where it stands (and its index, for one inserted).
     void row_band_event(long code, std::int32_t y, std::int32_t height, long index);
@@ -219,6 +236,10 @@ private:
     bool m_shapes_changed = false;
     std::uint32_t m_refresh_locks = 0;
     CShapeManager* m_chart = nullptr; // the chart the last bar was placed in
+    // The row band: held by the chart it is placed in, or kept here while it is in none.
+    CShape* m_row_band = nullptr;
+    CShapeManager* m_row_band_manager = nullptr;
+    std::unique_ptr<CShape> m_row_band_kept;
     std::unordered_map<std::uint32_t, std::uint8_t> m_row_kinds; // the row kind of each item shown
     // The links made here, with the activities opened for them, and whether those were closed again
     // as the link went.

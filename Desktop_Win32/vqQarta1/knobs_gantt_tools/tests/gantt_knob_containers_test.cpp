@@ -1,6 +1,7 @@
 // The Gantt knob and the drawings of its sheet: it works on the sheet's first column drawing (else its
 // first drawing), tells that drawing's chart when a change scan ends and when the rows were refreshed,
 // and moves the bars of a refreshed row and of the rows below it while the drawing is held.
+#include "knobs_gantt_tools/Between_rows_shape.h"
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
 
 #include "presented_sheet_fixture.h"
@@ -46,6 +47,62 @@ public:
     void end_change_scan() override { ++scans_ended; }
     void rows_refreshed() override { ++refreshes; }
     int scans_ended = 0, refreshes = 0;
+};
+
+// A row band that notes what it is told: the code, and for a row that came where it stands.
+class Recording_band : public CShape {
+public:
+    explicit Recording_band(CShapeManager* m) : CShape(m) { ++alive; }
+    ~Recording_band() override { --alive; }
+    Recording_band(const Recording_band&) = delete;
+    Recording_band& operator=(const Recording_band&) = delete;
+    struct Heard {
+        long code, a, b;
+        std::int32_t y = 0, height = 0, reserved = 0;
+    };
+    bool OnEvent(long code, long a, long b) override {
+        Heard h{code, a, b};
+        if (code == gantt_event::row_added_on_top || code == gantt_event::row_added_at_bottom ||
+            code == gantt_event::row_inserted) {
+            // The event carries the record's address.
+            const auto* r =
+                reinterpret_cast<const Gantt_row_band_record*>( // NOLINT(performance-no-int-to-ptr)
+                    code == gantt_event::row_inserted ? b : a);
+            h.y = r->y;
+            h.height = r->height;
+            h.reserved = r->reserved;
+        }
+        heard.push_back(h);
+        return code == gantt_event::row_separator_style;
+    }
+    std::vector<std::string> said() const {
+        std::vector<std::string> out;
+        for (const Heard& h : heard) {
+            std::string s = std::to_string(h.code);
+            if (h.code == gantt_event::row_added_on_top || h.code == gantt_event::row_added_at_bottom ||
+                h.code == gantt_event::row_inserted) {
+                s += " y" + std::to_string(h.y) + " h" + std::to_string(h.height) + " " +
+                     std::to_string(h.reserved);
+                if (h.code == gantt_event::row_inserted)
+                    s += " @" + std::to_string(h.a);
+            } else {
+                s += " " + std::to_string(h.a) + " " + std::to_string(h.b);
+            }
+            out.push_back(s);
+        }
+        return out;
+    }
+    std::vector<Heard> heard;
+    static inline int alive = 0;
+};
+
+// Draw object 63 is the recording band while one of these lives, and the program's band again after.
+struct Band_maker {
+    static CShape* make(CShapeManager* m) { return new Recording_band(m); }
+    Band_maker() { RegisterDrawObjectCreator(&make, gantt_draw_object::between_rows); }
+    ~Band_maker() { Between_rows_shape::register_creator(); }
+    Band_maker(const Band_maker&) = delete;
+    Band_maker& operator=(const Band_maker&) = delete;
 };
 
 constexpr const char* chart_name = "KnobContainersTestChart";
@@ -173,40 +230,129 @@ TEST_F(Knob_containers, AnInsertedRowStandsBelowTheHeightsOfTheEntriesBeforeIt) 
     first->height = 60; // 600 units
     second->height = 90;
 
-    struct Band : CShape {
-        using CShape::CShape;
-        bool OnEvent(long code, long a, long b) override {
-            // The event carries the record's address.
-            const auto* record =
-                reinterpret_cast<const Gantt_row_band_record*>(b); // NOLINT(performance-no-int-to-ptr)
-            if (code == gantt_event::row_inserted)
-                ys.push_back(record->y);
-            (void)a;
-            return true;
-        }
-        std::vector<std::int32_t> ys;
-    };
-    struct Band_chart : CShapeManager, Gantt_row_chart {
-        std::unique_ptr<CShape> make_row_shape(std::uint32_t item) override {
-            return item ? std::make_unique<Shift_bar>(this, item) : nullptr;
-        }
-        void show_selected(std::uint32_t) override {}
-        CShape* chart_row_band() const noexcept override { return band; }
-        CShape* band = nullptr;
-    } chart;
-    Band band(&chart);
-    chart.band = &band;
+    const Band_maker maker;
+    make_drawings();
     Data_spreadsheet_vorel_gantt_knob knob(sheet.get(), vq_string("Gantt"), vq_string());
-    Graphics_container container;
-    ASSERT_NE(knob.place_row_shape(container, chart, entry(2)->item, entry(2)->item), nullptr);
+    knob.set_graphics_cells(&cells);
 
     tIndex_data_window* window = presenter->window();
     knob.row_inserted(position(2), 2, window, 100, 450);
     second->flags |= Tree_data_item::flag_hidden;
     knob.row_inserted(position(2), 2, window, 100, 450);
     knob.row_inserted(position(2), 0, window, 100, 450);
-    EXPECT_EQ(band.ys, (std::vector<std::int32_t>{100 + 600 + 900, 100 + 600, 100}));
+    auto* band = dynamic_cast<Recording_band*>(knob.row_band());
+    ASSERT_NE(band, nullptr);
+    std::vector<std::int32_t> ys;
+    for (const Recording_band::Heard& h : band->heard)
+        if (h.code == gantt_event::row_inserted)
+            ys.push_back(h.y);
+    EXPECT_EQ(ys, (std::vector<std::int32_t>{100 + 600 + 900, 100 + 600, 100}));
     second->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_hidden);
+}
+
+// The knob makes one row band, in the chart of its current drawing, bound and told the sheet's line
+// between rows once; the rows that come and go reach it there.
+TEST_F(Knob_containers, TheKnobsRowBandIsMadeInTheCurrentChartAndHearsTheRowsComeAndGo) {
+    const Band_maker maker;
+    Tree_data_item a_record, hidden_record;
+    a_record.item = 1;
+    hidden_record.item = 2;
+    hidden_record.flags = Tree_data_item::flag_hidden;
+    tIndex_position a(false), hidden(false);
+    a.set_entry(&a_record);
+    hidden.set_entry(&hidden_record);
+
+    Data_spreadsheet_vorel_gantt_knob knob(nullptr, vq_string("Gantt"), vq_string());
+    knob.row_added_at_bottom(a, 0, 450); // no drawings: no band, nobody told
+    EXPECT_EQ(Recording_band::alive, 0);
+
+    make_drawings();
+    cells.set_row_looks(nullptr, Graphics_pen{RGB(10, 20, 30), 2, PS_DASH}, true);
+    knob.set_graphics_cells(&cells);
+    knob.row_added_on_top(a, 100, 300);
+    knob.row_added_at_bottom(a, 900, 600);
+    knob.row_added_at_bottom(hidden, 1500, 450); // a hidden row: no height, not told
+    knob.row_inserted(a, 0, nullptr, 200, 450);
+    knob.row_refreshed(a, 3, -450);
+    knob.row_shifted(2, 450);
+    knob.row_removed(a, 4, 1);
+    knob.top_row_removed(a);
+    knob.bottom_row_removed(a);
+
+    ASSERT_EQ(Recording_band::alive, 1) << "one band";
+    Scan_chart* chart = chart_of(column);
+    auto* band = dynamic_cast<Recording_band*>(knob.row_band_in(*chart));
+    ASSERT_NE(band, nullptr) << "in the column drawing's chart";
+    EXPECT_EQ(knob.row_band_in(*chart_of(footer)), nullptr);
+    EXPECT_TRUE(chart->HoldsShape(band));
+    EXPECT_EQ(band->GetShapeManager(), chart);
+    EXPECT_EQ(band->GetDrawLayerId(), CShapeManager::BottomLayerId);
+    EXPECT_EQ(band->GetTemplateKey(), 0x196F0000u);
+    EXPECT_FALSE(band->GetShapeFlags() & shape_flags::unbound);
+    const long style = 1 | (2 << 8) | (PS_DASH << 16);
+    const std::vector<std::string> want = {
+        "10607 " + std::to_string(RGB(10, 20, 30)) + " " + std::to_string(style),
+        "10600 y100 h450 -1",
+        "10601 y900 h600 -1",
+        "10605 y200 h450 -1 @0",
+        "10604 3 -450",
+        "10608 2 450",
+        "10606 4 1",
+        "10602 0 0",
+        "10603 0 0",
+    };
+    EXPECT_EQ(band->said(), want);
+}
+
+// The band outlives a chart that goes or clears its shapes (it is placed again, as it was) but not
+// the drawings it was made for: a new list of drawings, or the knob going, deletes it.
+TEST_F(Knob_containers, TheRowBandIsPlacedAgainAfterItsChartWentAndGoesWithItsDrawings) {
+    const Band_maker maker;
+    make_drawings();
+    {
+        Data_spreadsheet_vorel_gantt_knob knob(nullptr, vq_string("Gantt"), vq_string());
+        knob.set_graphics_cells(&cells);
+        CShape* band = knob.row_band();
+        ASSERT_NE(band, nullptr);
+        Scan_chart* chart = chart_of(column);
+        const int shapes = chart->GetShapeCount();
+
+        // The drawings' charts are about to go: the band leaves the one it is in, kept.
+        cells.set_row_keeper(&knob);
+        cells.set_row_keeper(nullptr);
+        EXPECT_FALSE(chart->HoldsShape(band));
+        EXPECT_EQ(knob.row_band_in(*chart), nullptr);
+        EXPECT_EQ(Recording_band::alive, 1);
+        EXPECT_EQ(knob.row_band(), band) << "placed again, not made anew";
+        EXPECT_TRUE(chart->HoldsShape(band));
+        EXPECT_EQ(chart->GetShapeCount(), shapes);
+        EXPECT_EQ(static_cast<Recording_band*>(band)->said().size(), 1u) << "told the line once";
+        // A chart made anew clears its shapes: the band is taken back first, and placed again.
+        knob.shapes_clearing(*chart);
+        chart->RemoveAllShapes();
+        EXPECT_EQ(Recording_band::alive, 1);
+        EXPECT_EQ(knob.row_band(), band);
+        EXPECT_TRUE(chart->HoldsShape(band));
+
+        // Another list of drawings: the band goes with the old one.
+        Sheet_graphics_cells footer_only;
+        ASSERT_NE(footer_only.find_or_create_footer(10, nullptr, chart_name, "", 300, *column, 0, 10000),
+                  nullptr);
+        knob.set_graphics_cells(&footer_only);
+        EXPECT_EQ(Recording_band::alive, 0);
+        EXPECT_EQ(chart->GetShapeCount(), shapes - 1);
+        Scan_chart* other = chart_of(&footer_only.at(0));
+        ASSERT_NE(knob.row_band(), nullptr);
+        EXPECT_EQ(knob.row_band_in(*other), knob.row_band());
+        knob.set_graphics_cells(nullptr);
+        EXPECT_EQ(Recording_band::alive, 0);
+        EXPECT_EQ(other->GetShapeCount(), 0);
+
+        knob.set_graphics_cells(&cells);
+        ASSERT_NE(knob.row_band(), nullptr);
+    }
+    EXPECT_EQ(Recording_band::alive, 0) << "the knob going deletes it";
+    EXPECT_EQ(chart_of(column)->GetShapeCount(), 0);
 }
 
 } // namespace knob_containers_test

@@ -32,34 +32,9 @@ public:
     std::vector<long> events;
 };
 
-// A row band that notes what it is told: the code, and for a row that came where it stands.
-class Recording_band : public CShape {
-public:
-    using CShape::CShape;
-    bool OnEvent(long code, long a, long b) override {
-        std::string s = std::to_string(code);
-        const long at = code == gantt_event::row_inserted ? b : a;
-        if (code == gantt_event::row_added_on_top || code == gantt_event::row_added_at_bottom ||
-            code == gantt_event::row_inserted) {
-            const auto* r = reinterpret_cast<const Gantt_row_band_record*>(at);
-            s += " y" + std::to_string(r->y) + " h" + std::to_string(r->height) + " " +
-                 std::to_string(r->reserved);
-            if (code == gantt_event::row_inserted)
-                s += " @" + std::to_string(a);
-        } else {
-            s += " " + std::to_string(a) + " " + std::to_string(b);
-        }
-        heard.push_back(s);
-        return false; // the band has no use for them
-    }
-    std::vector<std::string> heard;
-};
-
 // A chart that makes bars for every item but 0 and notes the bar the sheet marked.
 class Row_chart : public CShapeManager, public Gantt_row_chart {
 public:
-    Recording_band* band = nullptr;
-    CShape* chart_row_band() const noexcept override { return band; }
     void show_link_selected(std::uint32_t item) override { link = item; }
     std::uint32_t link = 0;
     std::unique_ptr<CShape> make_row_shape(std::uint32_t item) override {
@@ -332,31 +307,6 @@ TEST_F(GanttKnob, ARowSelectedInTheSheetMarksItsBar) {
     EXPECT_EQ(knob.row_item_of_shape(*knob.records().bar(3)->placed), 3u);
 }
 
-// The sheet's rows coming and going reach the chart's row band (which has no use for them).
-TEST_F(GanttKnob, RowsComingAndGoingAreToldToTheRowBand) {
-    Recording_band band(&chart);
-    Sheet_row a(1), hidden(2, Tree_data_item::flag_hidden);
-    knob.row_added_at_bottom(a.at, 0, 450); // no chart yet: nobody told
-    place(1);
-    chart.band = &band;
-    knob.row_added_on_top(a.at, 100, 300);
-    knob.row_added_at_bottom(a.at, 900, 600);
-    knob.row_added_at_bottom(hidden.at, 1500, 450); // a hidden row: no height, not told
-    knob.row_inserted(a.at, 0, nullptr, 200, 450);
-    knob.row_refreshed(a.at, 3, -450);
-    knob.row_shifted(2, 450);
-    knob.row_removed(a.at, 4, 1);
-    knob.top_row_removed(a.at);
-    knob.bottom_row_removed(a.at);
-    const std::vector<std::string> want = {
-        "10600 y100 h450 -1", "10601 y900 h600 -1", "10605 y200 h450 -1 @0",
-        "10604 3 -450",       "10608 2 450",        "10606 4 1",
-        "10602 0 0",          "10603 0 0",
-    };
-    EXPECT_EQ(band.heard, want);
-    chart.band = nullptr;
-}
-
 // A link's row is no bar's: it carries no graphics records, and selected it marks its link.
 TEST_F(GanttKnob, ALinksRowSelectedMarksTheLinkAndHasNoBar) {
     place(1);
@@ -374,6 +324,7 @@ TEST_F(GanttKnob, ALinksRowSelectedMarksTheLinkAndHasNoBar) {
 
 // A selection asked back for after a refresh: the sheet's next update queues the reselection behind
 // it, and the reselection runs (once) when its own command comes; alone, the knob carries it out.
+// The knob never answers that it handled the update: the sheet always goes on with its own.
 TEST(GanttKnobReselection, TheKeptSelectionComesBackAfterTheSheetsNextUpdate) {
     struct Sheet_frame : User_assistance_interface {};
     Sheet_frame frame;
@@ -398,8 +349,8 @@ TEST(GanttKnobReselection, TheKeptSelectionComesBackAfterTheSheetsNextUpdate) {
     EXPECT_EQ(update({0x101F}), std::pair(0, 1)) << "the refresh itself runs";
     EXPECT_TRUE(queued_reselection()) << "the reselection waits behind it";
     EXPECT_TRUE(knob.reselect_pending());
-    EXPECT_EQ(update({Data_spreadsheet_vorel_gantt_knob::reselect_command}), std::pair(1, 0))
-        << "alone, the knob carries its command out";
+    EXPECT_EQ(update({Data_spreadsheet_vorel_gantt_knob::reselect_command}), std::pair(0, 0))
+        << "alone, the knob carries its command out and leaves the sheet nothing to do";
     EXPECT_FALSE(knob.reselect_pending());
     EXPECT_EQ(update({0x101F}), std::pair(0, 1));
     EXPECT_FALSE(queued_reselection()) << "once only";

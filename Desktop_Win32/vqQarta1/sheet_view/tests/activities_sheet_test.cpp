@@ -28,6 +28,7 @@
 
 #include "figura/CEntityDocItem.h"
 #include "figura/CGraphicsManager.h"
+#include "figura/CShape.h"
 #include "figura/CTool.h"
 #include "vqgrid/CFitGrid.h"
 #include "vqgrid/CVQXYEntityFactory.h"
@@ -39,6 +40,7 @@
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/dataset/item_move_message.h"
+#include "vqkernel/fit_binding.h"
 #include "win32/win32_kernel.h"
 
 #include "document/CRureVevDoc.h"
@@ -2841,6 +2843,34 @@ TEST_F(Activities_sheet, TheGuiKeepsAGanttChartsSelectionAndSelectsItAgain) {
     auto* shown = static_cast<qItem*>(chart->get_item());
     ASSERT_NE(shown, nullptr);
     ASSERT_EQ(script_types::chart_container_of(shown), chart);
+    {
+        // The rows behind the bars are the knob's band, made in the chart of the sheet opened last
+        // (the first sheet's went with its drawings), showing the chart's item and bound by its
+        // template key to the repository's template: its value 2 has the calendar shade the grounds.
+        auto* knob = dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(chart->get_host()->get_row_keeper());
+        ASSERT_NE(knob, nullptr);
+        const RECT client = frame->table().client();
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        frame->draw(dc); // the chart lays its rows out over the band
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        CShape* band = knob->row_band_in(*chart->get_shape_manager());
+        ASSERT_NE(band, nullptr);
+        EXPECT_TRUE(chart->get_shape_manager()->HoldsShape(band));
+        EXPECT_EQ(band->GetTemplateKey(), Data_spreadsheet_vorel_gantt_knob::row_band_template_key);
+        EXPECT_EQ(band->GetDocumentItem(), shown);
+        auto* bound = dynamic_cast<CFitClient*>(band);
+        ASSERT_NE(bound, nullptr);
+        EXPECT_EQ(Var2Double(bound->SensorGetValue(2)), 1.0);
+        int bands = 0;
+        CShapeManager& shapes = *chart->get_shape_manager();
+        for (CShape* shape = shapes.get_first(); shape; shape = shapes.get_next(shape))
+            bands += dynamic_cast<Graphics_rows_painter*>(shape) ? 1 : 0;
+        EXPECT_EQ(bands, 1) << "the chart paints the knob's band and makes none of its own";
+    }
     using kernel::script::Value;
     *vm->machine().global_slot("dac") = Value::from_object(kernel::binding::item_object(shown));
     const auto run = [&](const std::string& call) {
