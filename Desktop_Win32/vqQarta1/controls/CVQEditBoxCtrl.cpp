@@ -146,6 +146,17 @@ CVQEditBoxCtrl::CVQEditBoxCtrl(iSensor_class* sensor_class)
     register_class();
 }
 
+CVQEditBoxCtrl::CVQEditBoxCtrl(const CVQEditBoxCtrl& other, iSensor_class* sensor_class)
+    : CVQEditBoxCtrl(sensor_class) {
+    SetDocument(other.GetDocument());
+    SetActionCode(other.m_actionCode);
+    SetDefaultAction(other.GetDefaultAction());
+    SetDataExpression(other.SensorGetExpression(0));
+    m_format = other.m_format;
+    m_bPassword = other.m_bPassword;
+    m_alignment = other.m_alignment;
+}
+
 CVQEditBoxCtrl::~CVQEditBoxCtrl() {
     CVQEdtTextObject::Forget(this);
     // No statement runs from a box being destroyed (what is typed was flushed before a close): the edit
@@ -337,6 +348,13 @@ bool CVQEditBoxCtrl::UpdateState(bool force) {
 
 void CVQEditBoxCtrl::OnEditKillFocus() {
     CommitIfEditing();
+}
+
+void CVQEditBoxCtrl::CancelEdit() {
+    if (!m_bEditing)
+        return;
+    m_bCancelled = true;
+    CommitEdit();
 }
 
 void CVQEditBoxCtrl::OnEditEscape() {
