@@ -38,14 +38,17 @@ public:
 
     static constexpr BYTE mac_charset = 77;
     static constexpr DWORD truetype_type = TRUETYPE_FONTTYPE * 128;
+    // The finer kinds the classifying callbacks give: other, TrueType and device fonts.
+    enum : DWORD { kind_other = 256, kind_truetype = 768, kind_device = 1280 };
 
-    // Lists the fonts of the default character set.
+    // Lists the fonts of the character set the local configuration names, else of the default one.
     CFontManager();
     // Lists nothing (for callers that feed the entries themselves, or list later).
     explicit CFontManager(bool list_now);
-    // What the first constructor lists: the fonts of the default character set, vertical faces left
-    // out where the system has double-byte support.
+    // What the first constructor lists: the fonts of the configured character set (DEFAULT_CHARSET
+    // when none is), vertical faces left out where the system has double-byte support.
     void ListDefaultFonts();
+    static BYTE ListingCharSet();
     virtual ~CFontManager();
 
     void Enumerate(BYTE charset);
@@ -58,6 +61,15 @@ public:
     // support is on, vertical faces (names beginning with '@'). Answers whether it was taken.
     bool AddEnumerated(const LOGFONTA& font, const std::string& script, DWORD font_type);
     void SetDoubleByteSystem(bool on) { m_doubleByte = on; }
+
+    // Two enumeration callbacks (of EnumFontFamiliesExA and EnumFontFamiliesA, the manager as the
+    // parameter) that take entries by the same rules but record the finer kind of ClassifyFontType;
+    // no listing of the manager uses them. Both answer 1, so that the enumeration goes on.
+    static int CALLBACK OnClassifiedFontEx(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD type,
+                                           LPARAM manager);
+    static int CALLBACK OnClassifiedFamily(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD type,
+                                           LPARAM manager);
+    static DWORD ClassifyFontType(DWORD enumerated_type);
 
     // Empties the fonts collection, then adds an element per description (face, character set and
     // script name set as properties, never through script text); adds an element per character set
@@ -74,6 +86,7 @@ public:
 
 private:
     void AddToMaps(const CFontDesc& desc);
+    bool AddDescription(const LOGFONTA& font, const std::string& script, DWORD enumerated_type, DWORD kind);
 
     std::vector<void*> m_controls;
     std::vector<std::unique_ptr<CFontDesc>> m_fonts;

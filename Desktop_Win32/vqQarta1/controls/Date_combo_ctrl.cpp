@@ -167,12 +167,17 @@ void Date_combo_ctrl::OpenCalendar() {
         ShowText(chosen.GetFormattedDate(m_displayFormat.c_str()).str());
         AssignDate(chosen);
     }
-    Invalidate(TRUE);
+    InvalidateRect(nullptr, TRUE);
+}
+
+void Date_combo_ctrl::CommitIfEditing() {
+    CVQEditBoxCtrl::CommitIfEditing();
+    InvalidateRect(nullptr, TRUE);
 }
 
 void Date_combo_ctrl::OnSetFocus(CWnd*) {
     Default();
-    Invalidate(TRUE); // focus only shows: editing starts with a digit or F2
+    InvalidateRect(nullptr, TRUE); // focus only shows: editing starts with a digit or F2
 }
 
 void Date_combo_ctrl::OnLButtonDown(UINT, CPoint point) {

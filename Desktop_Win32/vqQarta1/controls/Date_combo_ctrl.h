@@ -34,6 +34,8 @@ public:
     // False when the text is no date.
     bool ParseTyped(const std::string& text, const vq_date& current, vq_date& out) const;
     RECT GetDropButtonRect() const;
+    // Commits an edit in progress, then repaints.
+    void CommitIfEditing() override;
 
 protected:
     std::optional<kernel::script::Value> UserInputValue(const std::string& text) const override;

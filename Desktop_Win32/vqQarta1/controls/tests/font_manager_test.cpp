@@ -4,8 +4,10 @@
 
 #include "vqkernel/dataset/table_spreadsheet.h"
 
+#include "figura/ui_settings.h"
 #include "vqcore/string_collate.h"
 #include "vqkernel/tests/kernel_fixture.h"
+#include "vqutil/charset.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
@@ -67,6 +69,58 @@ TEST(FontManager, TheInstalledFamiliesAreListed) {
     EXPECT_EQ(control_owner.RegisterFontControl(&a), 0);
     EXPECT_EQ(control_owner.RegisterFontControl(&a), 1);
     EXPECT_EQ(control_owner.GetFontControlCount(), 1);
+}
+
+// The configured character set is the one listed; the classifying callbacks take entries by the same
+// rules with the finer kinds.
+TEST(FontManager, TheConfiguredCharacterSetAndTheClassifyingCallbacks) {
+    const int saved = vqGetDefaultCharSet();
+    if (!vqIsDefaultCharSetConfigured())
+        EXPECT_EQ(CFontManager::ListingCharSet(), DEFAULT_CHARSET);
+    vqSetDefaultCharSet(238);
+    EXPECT_TRUE(User_interface_settings::instance().try_to_find_local_default_charset());
+    EXPECT_EQ(CFontManager::ListingCharSet(), 238);
+    vqSetDefaultCharSet(saved);
+
+    const struct {
+        DWORD type, kind;
+    } kinds[] = {{TRUETYPE_FONTTYPE, CFontManager::kind_truetype},
+                 {DEVICE_FONTTYPE, CFontManager::kind_device},
+                 {0, CFontManager::kind_other},
+                 {TRUETYPE_FONTTYPE | DEVICE_FONTTYPE, CFontManager::kind_truetype}};
+    for (const auto& k : kinds)
+        EXPECT_EQ(CFontManager::ClassifyFontType(k.type), k.kind) << k.type;
+
+    CFontManager m(false);
+    m.SetDoubleByteSystem(true);
+    ENUMLOGFONTEXA entry{};
+    entry.elfLogFont = font("@Mincho", 128);
+    std::strncpy(reinterpret_cast<char*>(entry.elfScript), "Japanese", LF_FACESIZE - 1);
+    const auto as_font = reinterpret_cast<const LOGFONTA*>(&entry);
+    const auto param = reinterpret_cast<LPARAM>(&m);
+    EXPECT_EQ(CFontManager::OnClassifiedFontEx(as_font, nullptr, TRUETYPE_FONTTYPE, param), 1);
+    EXPECT_TRUE(m.GetFonts().empty()) << "a vertical face on a double-byte system";
+    entry.elfLogFont = font("Mincho", 128);
+    EXPECT_EQ(CFontManager::OnClassifiedFontEx(as_font, nullptr, TRUETYPE_FONTTYPE, param), 1);
+    EXPECT_EQ(CFontManager::OnClassifiedFamily(as_font, nullptr, DEVICE_FONTTYPE, param), 1);
+    EXPECT_EQ(CFontManager::OnClassifiedFamily(as_font, nullptr, RASTER_FONTTYPE, param), 1);
+    ASSERT_EQ(m.GetFonts().size(), 2u);
+    EXPECT_EQ(m.GetFonts()[0]->GetFontType(), 768u);
+    EXPECT_EQ(m.GetFonts()[0]->GetScript(), "Japanese");
+    EXPECT_EQ(m.GetFonts()[1]->GetFontType(), 1280u);
+    EXPECT_EQ(m.GetFonts()[1]->GetScript(), "");
+    EXPECT_EQ(m.GetCharsetMap().at(128), "Japanese");
+
+    // Over the screen's fonts every entry gets one of the three kinds.
+    CFontManager screen(false);
+    HDC dc = ::GetDC(nullptr);
+    LOGFONTA all{};
+    all.lfCharSet = DEFAULT_CHARSET;
+    ::EnumFontFamiliesEx(dc, &all, &CFontManager::OnClassifiedFontEx, reinterpret_cast<LPARAM>(&screen), 0);
+    ::ReleaseDC(nullptr, dc);
+    EXPECT_FALSE(screen.GetFonts().empty());
+    for (const auto& f : screen.GetFonts())
+        EXPECT_TRUE(f->GetFontType() == 256u || f->GetFontType() == 768u || f->GetFontType() == 1280u);
 }
 
 class FontCollectionsTest : public Kernel_fixture {};
