@@ -73,8 +73,8 @@ CFontManager::~CFontManager() {
 }
 
 void CFontManager::Clear() {
-    m_charsetToScript.clear();
-    m_scriptToCharset.clear();
+    m_charsetToScript.RemoveAll();
+    m_scriptToCharset.RemoveAll();
     m_fonts.clear();
 }
 
@@ -140,10 +140,12 @@ int CALLBACK CFontManager::OnClassifiedFamily(const LOGFONTA* font, const TEXTME
 }
 
 void CFontManager::AddToMaps(const CFontDesc& desc) {
-    if (desc.GetScript().empty() || m_charsetToScript.count(desc.GetCharSet()) != 0)
+    vq_string known;
+    if (desc.GetScript().empty() || m_charsetToScript.Lookup(desc.GetCharSet(), known))
         return;
-    m_charsetToScript.emplace(desc.GetCharSet(), desc.GetScript());
-    m_scriptToCharset.emplace(desc.GetScript(), desc.GetCharSet());
+    const vq_string script(desc.GetScript());
+    m_charsetToScript.SetAt(desc.GetCharSet(), script);
+    m_scriptToCharset.SetAt(script, desc.GetCharSet());
 }
 
 void CFontManager::FillFontCollections(qThread* thread, qCollection* fonts, qCollection* scripts) const {
@@ -167,7 +169,7 @@ void CFontManager::FillFontCollections(qThread* thread, qCollection* fonts, qCol
         if (element == nullptr)
             continue;
         set_by_name(thread, element, "ScriptName", variant(script.c_str()));
-        set_by_name(thread, element, "CharSet", variant(static_cast<long>(charset)));
+        set_by_name(thread, element, "CharSet", variant(charset));
     }
 }
 

@@ -3,9 +3,9 @@
 // scripts.
 #pragma once
 
+#include "vqcore/vq_maps.h"
 #include "win32/win32_gdi.h"
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,8 +81,8 @@ public:
     int GetFontControlCount() const { return static_cast<int>(m_controls.size()); }
 
     const std::vector<std::unique_ptr<CFontDesc>>& GetFonts() const { return m_fonts; }
-    const std::map<BYTE, std::string>& GetCharsetMap() const { return m_charsetToScript; }
-    const std::map<std::string, BYTE>& GetScriptMap() const { return m_scriptToCharset; }
+    const long_to_string_map& GetCharsetMap() const { return m_charsetToScript; }
+    const string_to_long_map& GetScriptMap() const { return m_scriptToCharset; }
 
 private:
     void AddToMaps(const CFontDesc& desc);
@@ -90,8 +90,8 @@ private:
 
     std::vector<void*> m_controls;
     std::vector<std::unique_ptr<CFontDesc>> m_fonts;
-    std::map<BYTE, std::string> m_charsetToScript;
-    std::map<std::string, BYTE> m_scriptToCharset;
+    long_to_string_map m_charsetToScript;
+    string_to_long_map m_scriptToCharset;
     bool m_doubleByte = false;
 };
 

@@ -276,7 +276,7 @@ void CVQEditBoxCtrl::CommitIfEditing() {
         CommitEdit();
 }
 
-void CVQEditBoxCtrl::CommitEdit() {
+bool CVQEditBoxCtrl::CommitEdit() {
     m_bEditing = false;
     CVQEdtTextObject::Forget(this);
     m_bCommitting = true;
@@ -296,6 +296,7 @@ void CVQEditBoxCtrl::CommitEdit() {
     m_bCancelled = false;
     m_bChangeAllowed = false;
     Invalidate(TRUE);
+    return changed;
 }
 
 bool CVQEditBoxCtrl::CanChangeValue() {

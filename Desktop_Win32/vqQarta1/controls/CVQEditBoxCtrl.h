@@ -85,7 +85,7 @@ public:
     int GetTextAlignment() const { return m_alignment; }
 
     // The formatted data value; empty while the window is hidden.
-    std::string GetDisplayText();
+    virtual std::string GetDisplayText();
     // What the box paints: the shown text, masked in a password box.
     std::string GetPaintedText() const;
     const std::string& GetShownText() const { return m_text; }
@@ -152,7 +152,8 @@ protected:
 
 private:
     bool BeginEdit();
-    void CommitEdit();
+    // Ends the open edit; answers whether the text changed (a changed text runs the statement).
+    bool CommitEdit();
     bool IsMultiLineEdit() const;
     // A state update when the state sensor went stale, before a data change is shown.
     void UpdateStateIfStale();

@@ -4,7 +4,7 @@
 #include "controls/Modal_counter_guard.h"
 #include "controls/control_window.h"
 
-#include "vqcore/lex_auto.h"
+#include "figura/gdi_objects.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -237,7 +237,9 @@ void Date_combo_ctrl::OnPaint() {
     const std::string shown = GetPaintedText();
     RECT t = c;
     ::OffsetRect(&t, 1, 1);
-    HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    // The shared dialog font, the stock one before the shared objects are made.
+    HFONT font = g_GDIObjects.GetFont(0);
+    HGDIOBJ old = ::SelectObject(dc, font != nullptr ? font : ::GetStockObject(DEFAULT_GUI_FONT));
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, text);
     ::DrawText(dc, shown.c_str(), static_cast<int>(shown.size()), &t, DT_EXPANDTABS | DT_NOPREFIX);

@@ -23,6 +23,9 @@ public:
     void ActivateFromFocus() { RequestEdit(); }
     // A left click at a client point, as the box takes clicks.
     void click(UINT flags, POINT point);
+    // The box shows what it was given, not a data value.
+    std::string GetDisplayText() override { return GetShownText(); }
+    void RefreshContent() override {}
 
 protected:
     void on_data_server_changed(CFitServer*, long, long) override {}

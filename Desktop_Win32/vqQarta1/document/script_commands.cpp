@@ -75,7 +75,7 @@ private:
         auto scripts = make_ref<Script_list>();
         for (const auto& [charset, script] : manager.GetCharsetMap()) {
             auto entry = make_ref<Name_table>("FontScript");
-            entry->set_value("ScriptName", Value::from_text(script));
+            entry->set_value("ScriptName", Value::from_text(script.str()));
             entry->set_value("CharSet", Value::from_long(charset));
             scripts->push_back(Value::from_object(entry.get()));
         }

@@ -234,7 +234,8 @@ CRureVevApp::CRureVevApp()
     SetMultiDataServers(0, 1);
     m_nDataClipboardFormat = RegisterClipboardFormatA("Nalqarta Data");
     m_nRootItemClipboardFormat = RegisterClipboardFormatA("Nalqarta Root Item");
-    m_pFontManager = std::make_unique<CFontManager>(false);
+    // The installed fonts are listed once, now.
+    m_pFontManager = std::make_unique<CFontManager>();
     shell::Help_service::Sources sources;
     sources.has_project_document = [this] { return GetFirstProjectDocument() != nullptr; };
     sources.project_help_file = [this] {
@@ -470,10 +471,6 @@ void CRureVevApp::OnUpdateToggleGt(CCmdUI* pCmdUI) {
 }
 
 CFontManager* CRureVevApp::GetFontManager() {
-    if (m_pFontManager && !m_bFontsListed) {
-        m_bFontsListed = true;
-        m_pFontManager->ListDefaultFonts();
-    }
     return m_pFontManager.get();
 }
 

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -53,10 +55,13 @@ TEST(FontManager, ListingRulesAndTheFirstScriptPerCharacterSet) {
     ASSERT_EQ(m.GetFonts().size(), 5u);
     EXPECT_EQ(m.GetFonts()[0]->GetFontType(), 512u);
     EXPECT_EQ(m.GetFonts()[4]->GetFontType(), 0u);
-    const std::map<BYTE, std::string> charsets{{0, "Western"}, {128, "Japanese"}, {238, "Central European"}};
-    EXPECT_EQ(m.GetCharsetMap(), charsets);
-    EXPECT_EQ(m.GetScriptMap().count("CE"), 0u);
-    EXPECT_EQ(m.GetScriptMap().at("Japanese"), 128);
+    std::map<long, std::string> charsets;
+    for (const auto& [charset, script] : m.GetCharsetMap())
+        charsets.emplace(charset, script.str());
+    EXPECT_EQ(charsets,
+              (std::map<long, std::string>{{0, "Western"}, {128, "Japanese"}, {238, "Central European"}}));
+    EXPECT_FALSE(m.GetScriptMap().find(vq_string("CE")).has_value());
+    EXPECT_EQ(m.GetScriptMap().find(vq_string("Japanese")), 128);
 }
 
 TEST(FontManager, TheInstalledFamiliesAreListed) {
@@ -109,7 +114,7 @@ TEST(FontManager, TheConfiguredCharacterSetAndTheClassifyingCallbacks) {
     EXPECT_EQ(m.GetFonts()[0]->GetScript(), "Japanese");
     EXPECT_EQ(m.GetFonts()[1]->GetFontType(), 1280u);
     EXPECT_EQ(m.GetFonts()[1]->GetScript(), "");
-    EXPECT_EQ(m.GetCharsetMap().at(128), "Japanese");
+    EXPECT_EQ(m.GetCharsetMap().find(128).str(), "Japanese");
 
     // Over the screen's fonts every entry gets one of the three kinds.
     CFontManager screen(false);

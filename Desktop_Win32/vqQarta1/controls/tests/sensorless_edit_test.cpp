@@ -27,6 +27,8 @@ TEST_F(SensorlessEditTest, OnlyItsOwnerSetsTheText) {
         box.SetValue(kernel::script::Value::from_long(120));
         box.link(&server, 0, 0);
         EXPECT_EQ(box.GetShownText(), "120");
+        box.RefreshContent(); // no data to refresh from: the text stays
+        EXPECT_EQ(box.GetDisplayText(), "120");
         box.ActivateFromFocus();
         ASSERT_TRUE(box.IsEditing());
         CString text;
