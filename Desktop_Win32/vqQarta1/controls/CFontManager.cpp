@@ -128,14 +128,16 @@ int CALLBACK CFontManager::OnClassifiedFontEx(const LOGFONTA* font, const TEXTME
     const auto* ex = reinterpret_cast<const ENUMLOGFONTEXA*>(font);
     const std::string script(reinterpret_cast<const char*>(ex->elfScript),
                              strnlen(reinterpret_cast<const char*>(ex->elfScript), LF_FACESIZE));
-    reinterpret_cast<CFontManager*>(manager)->AddDescription(*font, script, type, ClassifyFontType(type));
+    // The enumeration hands back the manager it was given.
+    auto* self = reinterpret_cast<CFontManager*>(manager); // NOLINT(performance-no-int-to-ptr)
+    self->AddDescription(*font, script, type, ClassifyFontType(type));
     return 1;
 }
 
 int CALLBACK CFontManager::OnClassifiedFamily(const LOGFONTA* font, const TEXTMETRICA*, DWORD type,
                                               LPARAM manager) {
-    reinterpret_cast<CFontManager*>(manager)->AddDescription(*font, std::string(), type,
-                                                             ClassifyFontType(type));
+    auto* self = reinterpret_cast<CFontManager*>(manager); // NOLINT(performance-no-int-to-ptr)
+    self->AddDescription(*font, std::string(), type, ClassifyFontType(type));
     return 1;
 }
 

@@ -225,6 +225,7 @@ TEST_F(NamedPaletteTest, ThePaletteFollowsTheItemsOrderNumbers) {
     thread->commit_transaction();
     manager.LoadPalette();
     std::vector<std::string> names;
+    names.reserve(3);
     for (int i = 0; i < manager.GetColorCount(true); ++i)
         names.push_back(manager.GetColorName(i, true));
     EXPECT_EQ(names, (std::vector<std::string>{"Red again", "Sky", "Red"}));

@@ -8,6 +8,7 @@
 #include "vqcore/string_collate.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "vqutil/charset.h"
+#include "win32/win32_user.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
