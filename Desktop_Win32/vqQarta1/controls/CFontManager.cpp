@@ -69,7 +69,16 @@ CFontManager::CFontManager(bool list_now) : m_doubleByte(::GetSystemMetrics(sm_d
 }
 
 CFontManager::~CFontManager() {
+    if (s_programManager == this)
+        s_programManager = nullptr;
     Clear();
+}
+
+const CFontManager& CFontManager::ProgramOr(CFontManager& local) {
+    if (s_programManager != nullptr)
+        return *s_programManager;
+    local.ListDefaultFonts();
+    return local;
 }
 
 void CFontManager::Clear() {

@@ -76,6 +76,13 @@ public:
     // to the scripts collection when one is given.
     void FillFontCollections(qThread* thread, qCollection* fonts, qCollection* scripts) const;
 
+    // The program's manager, which the application object owns (it names itself here while it lives);
+    // null when there is none.
+    static CFontManager* GetProgramManager() noexcept { return s_programManager; }
+    static void SetProgramManager(CFontManager* manager) noexcept { s_programManager = manager; }
+    // The program's manager, else `local` after listing the default fonts into it.
+    static const CFontManager& ProgramOr(CFontManager& local);
+
     int RegisterFontControl(void* control);
     void UnregisterFontControl(void* control);
     int GetFontControlCount() const { return static_cast<int>(m_controls.size()); }
@@ -93,6 +100,7 @@ private:
     long_to_string_map m_charsetToScript;
     string_to_long_map m_scriptToCharset;
     bool m_doubleByte = false;
+    static inline CFontManager* s_programManager = nullptr;
 };
 
 // The face names of the screen's font families, sorted by the program's collation and listed once per

@@ -236,6 +236,7 @@ CRureVevApp::CRureVevApp()
     m_nRootItemClipboardFormat = RegisterClipboardFormatA("Nalqarta Root Item");
     // The installed fonts are listed once, now.
     m_pFontManager = std::make_unique<CFontManager>();
+    CFontManager::SetProgramManager(m_pFontManager.get());
     shell::Help_service::Sources sources;
     sources.has_project_document = [this] { return GetFirstProjectDocument() != nullptr; };
     sources.project_help_file = [this] {

@@ -70,6 +70,19 @@ TEST(FontManager, TheInstalledFamiliesAreListed) {
     EXPECT_FALSE(m.GetFonts().empty());
     for (const auto& f : m.GetFonts())
         EXPECT_FALSE(f->GetFace().empty());
+    // The program's manager serves the documents while it lives; without it a local listing does.
+    CFontManager::SetProgramManager(&m);
+    CFontManager unused(false);
+    EXPECT_EQ(&CFontManager::ProgramOr(unused), &m);
+    EXPECT_TRUE(unused.GetFonts().empty());
+    {
+        CFontManager program(false);
+        CFontManager::SetProgramManager(&program);
+    }
+    EXPECT_EQ(CFontManager::GetProgramManager(), nullptr) << "a manager that goes is no longer named";
+    CFontManager local(false);
+    EXPECT_EQ(&CFontManager::ProgramOr(local), &local);
+    EXPECT_FALSE(local.GetFonts().empty());
     CFontManager control_owner(false);
     int a = 0;
     EXPECT_EQ(control_owner.RegisterFontControl(&a), 0);
