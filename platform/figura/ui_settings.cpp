@@ -1,5 +1,6 @@
 #include "figura/ui_settings.h"
 
+#include "vqutil/charset.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -26,6 +27,10 @@ int get_system_current_dpi() {
     const win32::Memory_dc screen(nullptr);
     const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
     return dpi > 0 ? dpi : 96;
+}
+
+bool User_interface_settings::try_to_find_local_default_charset() const noexcept {
+    return vqIsDefaultCharSetConfigured();
 }
 
 User_interface_settings& User_interface_settings::instance() {

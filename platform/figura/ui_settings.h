@@ -26,6 +26,9 @@ public:
     // Whether palette combos show the tip their form gives them.
     bool show_palette_combo_tooltip() const noexcept { return m_bPaletteComboTooltip; }
     void set_show_palette_combo_tooltip(bool bShow) noexcept { m_bPaletteComboTooltip = bShow; }
+    // Whether the local configuration names a default character set (then the utility library's
+    // default character set is it).
+    bool try_to_find_local_default_charset() const noexcept;
 
 private:
     User_interface_settings() = default;

@@ -7,6 +7,7 @@
 namespace vqutil::detail {
 namespace {
 std::atomic<int> default_charset{DEFAULT_CHARSET};
+std::atomic<bool> configured{false};
 } // namespace
 } // namespace vqutil::detail
 
@@ -18,4 +19,9 @@ void vqSetDefaultCharSet(int nCharSet) noexcept {
     if (nCharSet < 0 || nCharSet > 255)
         return;
     vqutil::detail::default_charset.store(nCharSet, std::memory_order_relaxed);
+    vqutil::detail::configured.store(true, std::memory_order_relaxed);
+}
+
+bool vqIsDefaultCharSetConfigured() noexcept {
+    return vqutil::detail::configured.load(std::memory_order_relaxed);
 }

@@ -2,6 +2,8 @@
 
 #include "controls/hvs_color.h"
 
+#include "figura/CEntityDocItem.h"
+#include "vqframe/CVQApp.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
@@ -93,7 +95,10 @@ CColorManager::~CColorManager() {
 }
 
 void CColorManager::Attach(CVQSuperDoc* document, CFitServer* application_server) {
-    if (application_server != nullptr) {
+    if (application_server == nullptr)
+        if (CVQApp* app = CVQApp::GetVQApp(); app != nullptr)
+            application_server = dynamic_cast<CFitServer*>(&app->GetAppClient());
+    if (application_server != nullptr && GetServer(0) != application_server) {
         link(application_server, 0, 1);
         SetDataServer(1);
     }
@@ -149,11 +154,20 @@ std::vector<qItem*> CColorManager::ReadCollectionItems() {
     for (std::size_t i = 0; i < object->size(); ++i)
         if (qItem* item = kernel::binding::object_item(object->at(i).object()); item != nullptr)
             items.push_back(item);
+    // The palette's order is its items' order number, then their id (the collection's own order
+    // where neither is given).
+    std::stable_sort(items.begin(), items.end(), [](const qItem* a, const qItem* b) {
+        const long ao = a->getQLong("OrderNo"), bo = b->getQLong("OrderNo");
+        return ao != bo ? ao < bo : a->GetId() < b->GetId();
+    });
     return items;
 }
 
-SColorInfo CColorManager::ReadColor(qItem* item) {
+SColorInfo CColorManager::ReadColor(CEntityDocItem* communicator) {
     SColorInfo c;
+    qItem* item = communicator != nullptr ? communicator->GetQItem() : nullptr;
+    if (item == nullptr)
+        return c;
     Value v;
     auto number = [&](int which) -> short {
         return RunScript(v, item, m_expressions[which], VM_EVALUATE)
@@ -171,12 +185,14 @@ SColorInfo CColorManager::ReadColor(qItem* item) {
 void CColorManager::LoadPalette() {
     m_items.clear();
     m_palette.clear();
-    for (qItem* item : ReadCollectionItems())
+    for (qItem* item : ReadCollectionItems()) {
         m_items.emplace_back(item);
+        CEntityDocItem::CreateItemCommunicator(item);
+    }
     // Counted as a whole int: a long palette loads whole instead of reading as negative.
     m_palette.reserve(m_items.size());
-    for (const qItemPtr& item : m_items)
-        m_palette.push_back(ReadColor(item.get()));
+    for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
+        m_palette.push_back(ReadColor(GetItemCommunicator(i)));
     m_state |= 1;
     RepaintPaletteControls();
 }
@@ -190,8 +206,14 @@ void CColorManager::RefreshPalette() {
 void CColorManager::ReloadColor(int index) {
     if (index < 0 || index >= static_cast<int>(m_items.size()) || index >= static_cast<int>(m_palette.size()))
         return;
-    m_palette[static_cast<std::size_t>(index)] = ReadColor(m_items[static_cast<std::size_t>(index)].get());
+    m_palette[static_cast<std::size_t>(index)] = ReadColor(GetItemCommunicator(index));
     RepaintPaletteControls();
+}
+
+CEntityDocItem* CColorManager::GetItemCommunicator(int index) const {
+    // The cache keeps the communicator made at the load; one removed meanwhile is made again.
+    qItem* item = GetColorItem(index);
+    return item != nullptr ? CEntityDocItem::CreateItemCommunicator(item) : nullptr;
 }
 
 qItem* CColorManager::GetColorItem(int index) const {
@@ -280,10 +302,11 @@ int CColorManager::LargerAxis() const {
 
 void CColorManager::SortGrid() {
     const std::array<int, 3> keys{m_sortKind, SecondaryAxis(), LargerAxis()};
+    sort_ascending = true;
     std::sort(m_grid.begin(), m_grid.end(), [&keys](const SColorInfo& a, const SColorInfo& b) {
         for (int axis : keys)
             if (const int d = component(a, axis) - component(b, axis); d != 0)
-                return d < 0;
+                return sort_ascending ? d < 0 : d > 0;
         return false;
     });
 }

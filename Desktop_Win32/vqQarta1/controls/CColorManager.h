@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class CEntityDocItem;
 class CVQSuperDoc;
 
 // What the manager needs of a palette control: its window, to repaint it, and a way to tell it that
@@ -39,7 +40,8 @@ public:
 
     static iSensor_class& sensor_class();
 
-    // Links to the application's server, keeps the document and reads the settings.
+    // Links to the application's server (the application object's when none is given), keeps the
+    // document and reads the settings.
     void Attach(CVQSuperDoc* document, CFitServer* application_server = nullptr);
     void Initialize();
     CVQSuperDoc* GetDocument() const { return m_document; }
@@ -89,10 +91,13 @@ public:
     void ReloadColor(int index);
     // Writes the colour to the index-th colour item; the name reaches the script as a bound value.
     bool SetColor(int index, int hue, int value, int saturation, const std::string& name);
-    qItem* GetColorItem(int index) const;
+    // The data server standing for the index-th colour item of the last load; null outside the palette.
+    CEntityDocItem* GetItemCommunicator(int index) const;
     void ClearColorsCollection();
 
     const std::vector<SColorInfo>& GetList(bool named) const { return named ? m_palette : m_grid; }
+    // Read by the grid's comparators; every sort of a manager sets it to ascending first.
+    static inline bool sort_ascending = true;
     const std::string& GetExpression(int which) const { return m_expressions[which]; }
     enum : int { expr_collection, expr_hue, expr_saturation, expr_value, expr_name, expr_mode, expr_count };
 
@@ -100,7 +105,8 @@ private:
     bool RunScript(kernel::script::Value& result, qItem* self, const std::string& text, int flags,
                    const kernel::script::Value* user_input = nullptr);
     std::vector<qItem*> ReadCollectionItems();
-    SColorInfo ReadColor(qItem* item);
+    SColorInfo ReadColor(CEntityDocItem* communicator);
+    qItem* GetColorItem(int index) const;
     void BuildGrid();
     void SortGrid();
     int AxisSteps(int axis) const { return m_steps[axis]; }

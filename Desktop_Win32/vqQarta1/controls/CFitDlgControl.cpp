@@ -253,18 +253,25 @@ bool CFitDlgControl::SetValueMark1(bool on) {
     return before != m_valueMarks;
 }
 
+bool CFitDlgControl::SetValueMark2(bool on) {
+    const unsigned before = m_valueMarks;
+    m_valueMarks = on ? (m_valueMarks | mark_not_valid) : (m_valueMarks & ~unsigned{mark_not_valid});
+    return before != m_valueMarks;
+}
+
 void CFitDlgControl::RequestStateUpdate() {
-    Fit_controls_host* host = GetEnclosingHost();
+    CWnd* dialog = GetEnclosingDialog();
+    Fit_controls_host* host = GetControlsHost(dialog);
     // A host that can disable all its controls asks for the state even when nothing of the control's
     // own changed.
-    const bool host_disables = host != nullptr && host->HasDisabledExpression();
+    const bool host_disables = IsPageWithDisabledExpression(dialog);
     if ((m_nFlags & flag_has_state_expression) == 0 && !host_disables)
         return;
     if (GetControlHwnd() == nullptr && m_mode == mode_active)
         return;
     if (SensorIsValid_Idx(SensorIdToIdx(1000)) && !host_disables)
         return;
-    if (host != nullptr && host->ArrangesControls()) {
+    if (CFitDlgControlUpdater::ArrangesControls(dialog)) {
         CFitDlgControlUpdater& updater = CFitDlgControlUpdater::shared();
         if (updater.IsBusy())
             UpdateState(true);
@@ -294,13 +301,50 @@ CFitDlgControl* CFitDlgControl::FromWindow(HWND hwnd) {
 }
 
 Fit_controls_host* CFitDlgControl::GetEnclosingHost() const {
+    return GetControlsHost(GetEnclosingDialog());
+}
+
+CWnd* CFitDlgControl::GetEnclosingDialog() const {
     HWND hwnd = GetControlHwnd();
     if (hwnd == nullptr || !::IsWindow(hwnd))
         return nullptr;
-    for (HWND h = ::GetAncestor(hwnd, GA_PARENT); h != nullptr; h = ::GetAncestor(h, GA_PARENT))
-        if (Fit_controls_host* host = GetControlsHost(h))
-            return host;
+    for (HWND h = ::GetAncestor(hwnd, GA_PARENT); h != nullptr; h = ::GetAncestor(h, GA_PARENT)) {
+        CWnd* window = CWnd::FromHandlePermanent(h);
+        if (GetControlsHost(window) != nullptr)
+            return window;
+    }
     return nullptr;
+}
+
+bool CFitDlgControl::IsPageWithDisabledExpression(CWnd* window) {
+    const Fit_controls_host* host = GetControlsHost(window);
+    return host != nullptr && host->HasDisabledExpression();
+}
+
+namespace {
+
+void send_redraw(HWND hwnd, bool on, bool descendants) {
+    ::SendMessageA(hwnd, WM_SETREDRAW, on ? TRUE : FALSE, 0);
+    if (!descendants)
+        return;
+    for (HWND child = ::GetWindow(hwnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
+        send_redraw(child, on, true);
+}
+
+} // namespace
+
+void CFitDlgControl::SetRedraw(CWnd* window, bool on) {
+    if (HWND hwnd = window != nullptr ? window->GetSafeHwnd() : nullptr; hwnd != nullptr)
+        send_redraw(hwnd, on, false);
+}
+
+void CFitDlgControl::SetRedrawWithDescendants(CWnd* window, bool on) {
+    if (HWND hwnd = window != nullptr ? window->GetSafeHwnd() : nullptr; hwnd != nullptr)
+        send_redraw(hwnd, on, true);
+}
+
+int CFitDlgControl::CompareLinkDepth(const CFitDlgControl& a, const CFitDlgControl& b) {
+    return (a.m_linkDepth > b.m_linkDepth) - (a.m_linkDepth < b.m_linkDepth);
 }
 
 namespace {
@@ -348,6 +392,37 @@ CFitDlgControlUpdater& CFitDlgControlUpdater::shared() {
 
 void CFitDlgControlUpdater::UpdateDialog(CWnd* dialog) {
     UpdateHost(CFitDlgControl::GetControlsHost(dialog));
+}
+
+bool CFitDlgControlUpdater::ArrangesControls(CWnd* dialog) {
+    const Fit_controls_host* host = CFitDlgControl::GetControlsHost(dialog);
+    return host != nullptr && host->ArrangesControls();
+}
+
+void CFitDlgControlUpdater::ArrangeDialog(CWnd* dialog) {
+    if (Fit_controls_host* host = CFitDlgControl::GetControlsHost(dialog))
+        host->ArrangeControls();
+}
+
+int CFitDlgControlUpdater::CheckDialogControls(const CFitDlgControl& control, std::vector<HWND>& children) {
+    children.clear();
+    const CWnd* dialog = control.GetEnclosingDialog();
+    HWND hwnd = dialog != nullptr ? dialog->GetSafeHwnd() : nullptr;
+    if (hwnd == nullptr)
+        return 0;
+    for (HWND child = ::GetWindow(hwnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    int strangers = 0;
+    for (HWND child : children) {
+        if (dynamic_cast<CFitDlgControl*>(CWnd::FromHandlePermanent(child)) != nullptr)
+            continue;
+        ++strangers;
+        char text[256] = {};
+        ::GetWindowTextA(child, text, sizeof text);
+        const std::string message = std::string(text) + " is not CFitDlgControl *!!";
+        ::MessageBoxA(hwnd, message.c_str(), nullptr, MB_OK);
+    }
+    return strangers;
 }
 
 void CFitDlgControlUpdater::UpdateHost(Fit_controls_host* host) {
@@ -520,6 +595,44 @@ int CFitDlgControl::EvaluateState() {
     return host != nullptr && host->IsHostDisabled() ? state_disabled : state_normal;
 }
 
+bool CFitDlgControl::ApplyWindowState(int state) {
+    HWND hwnd = GetControlHwnd();
+    if (hwnd == nullptr || !::IsWindow(hwnd))
+        return false;
+    if (state == state_hidden) {
+        ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+        // No longer disabled: the Tab stop a text control gave up comes back with its window.
+        if (m_tabStopTaken) {
+            ::SetWindowLongA(hwnd, GWL_STYLE,
+                             ::GetWindowLongA(hwnd, GWL_STYLE) | static_cast<LONG>(WS_TABSTOP));
+            m_tabStopTaken = false;
+        }
+    } else {
+        ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE |
+                           SWP_SHOWWINDOW | SWP_NOSENDCHANGING | SWP_DEFERERASE);
+        // A disabled window takes no mouse and Tab passes it by. A text control stays enabled to
+        // keep its text selectable, read-only: it gives up its Tab stop instead, and gets it back.
+        const bool disabled = state != state_normal;
+        ::EnableWindow(hwnd, disabled && DisablesWindow() ? FALSE : TRUE);
+        if (!DisablesWindow()) {
+            const LONG style = ::GetWindowLongA(hwnd, GWL_STYLE);
+            if (disabled && (style & WS_TABSTOP) != 0) {
+                ::SetWindowLongA(hwnd, GWL_STYLE, style & ~static_cast<LONG>(WS_TABSTOP));
+                m_tabStopTaken = true;
+            } else if (!disabled && m_tabStopTaken) {
+                ::SetWindowLongA(hwnd, GWL_STYLE, style | static_cast<LONG>(WS_TABSTOP));
+                m_tabStopTaken = false;
+            }
+        }
+        // Shown without redrawing: the new look is painted here, also when the marks of a data
+        // value changed it and no sensor's handler repaints.
+        ::InvalidateRect(hwnd, nullptr, TRUE);
+    }
+    return true;
+}
+
 bool CFitDlgControl::UpdateState(bool force) {
     if ((m_nFlags & flag_state_evaluated) != 0 && !force)
         return false;
@@ -536,37 +649,7 @@ bool CFitDlgControl::UpdateState(bool force) {
     const bool had_focus = hwnd != nullptr && focus != nullptr && (focus == hwnd || ::IsChild(hwnd, focus));
     bool changed = false;
     if (hwnd != nullptr && state != m_nControlState) {
-        if (state == state_hidden) {
-            ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
-            // No longer disabled: the Tab stop a text control gave up comes back with its window.
-            if (m_tabStopTaken) {
-                ::SetWindowLongA(hwnd, GWL_STYLE,
-                                 ::GetWindowLongA(hwnd, GWL_STYLE) | static_cast<LONG>(WS_TABSTOP));
-                m_tabStopTaken = false;
-            }
-        } else {
-            ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE |
-                               SWP_SHOWWINDOW | SWP_NOSENDCHANGING | SWP_DEFERERASE);
-            // A disabled window takes no mouse and Tab passes it by. A text control stays enabled to
-            // keep its text selectable, read-only: it gives up its Tab stop instead, and gets it back.
-            const bool disabled = state != state_normal;
-            ::EnableWindow(hwnd, disabled && DisablesWindow() ? FALSE : TRUE);
-            if (!DisablesWindow()) {
-                const LONG style = ::GetWindowLongA(hwnd, GWL_STYLE);
-                if (disabled && (style & WS_TABSTOP) != 0) {
-                    ::SetWindowLongA(hwnd, GWL_STYLE, style & ~static_cast<LONG>(WS_TABSTOP));
-                    m_tabStopTaken = true;
-                } else if (!disabled && m_tabStopTaken) {
-                    ::SetWindowLongA(hwnd, GWL_STYLE, style | static_cast<LONG>(WS_TABSTOP));
-                    m_tabStopTaken = false;
-                }
-            }
-            // Shown without redrawing: the new look is painted here, also when the marks of a data
-            // value changed it and no sensor's handler repaints.
-            ::InvalidateRect(hwnd, nullptr, TRUE);
-        }
+        ApplyWindowState(state);
         const int previous = m_nControlState;
         SetControlState(state);
         OnStateChanged(previous);

@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CString;
 class CVQMenuManager;
@@ -69,6 +70,9 @@ public:
     void SetStateExpression(const std::string& expression);
     // The state the state expression gives now (normal when there is none).
     int EvaluateState();
+    // Shows, disables or hides the control's window for a state (0 normal, 1 disabled, 2 hidden), and
+    // nothing more: the state is not recorded. False when the control has no window.
+    bool ApplyWindowState(int state);
     // Evaluates the state and applies it to the control's window: normal shows and enables it, disabled
     // shows it disabled (it takes neither the mouse nor Tab), hidden hides it. Once evaluated, only a
     // forced update evaluates again. Answers whether the state changed.
@@ -125,8 +129,10 @@ public:
     // Takes the marks of a data value (bit 29 read-only, bit 28 not valid); a change of the marks
     // re-applies the state at once.
     bool TakeValueFlags(const variant& value);
-    // Answers whether the mark changed.
+    // Set or clear the read-only mark (bit 0) or the not-valid mark (bit 1) alone; each answers whether
+    // the mark changed and asks for no state.
     bool SetValueMark1(bool on);
+    bool SetValueMark2(bool on);
     unsigned GetValueMarks() const { return m_valueMarks; }
     void UpdateStateIfEvaluated() { UpdateState(false); }
     // The state sensor changed: re-applies the state unless nothing can have changed. In a host that
@@ -185,6 +191,16 @@ public:
     static Fit_controls_host* GetControlsHost(HWND hwnd);
     // The nearest window above the control's own that holds controls, or null.
     Fit_controls_host* GetEnclosingHost() const;
+    // The same window as a window.
+    CWnd* GetEnclosingDialog() const;
+    // Whether the window holds controls and has an expression that can disable them all.
+    static bool IsPageWithDisabledExpression(CWnd* window);
+    // Stops or resumes the window's redrawing (WM_SETREDRAW); the second does it for the window and
+    // every window inside it.
+    static void SetRedraw(CWnd* window, bool on);
+    static void SetRedrawWithDescendants(CWnd* window, bool on);
+    // Orders two controls by link depth, for sorting: negative when a is linked less deep than b.
+    static int CompareLinkDepth(const CFitDlgControl& a, const CFitDlgControl& b);
 
     // Copies of the control's source-data expression (the definition's data expression, else the data
     // sensor's text) and destination-data expression (the action code input is written back with);
@@ -236,9 +252,11 @@ public:
     // ---- Smaller settings.
     void SetContextMenuLock(int lock);
     int GetContextMenuLock() const { return static_cast<int>((m_nFlags & flag_context_lock_mask) >> 4); }
+    // The lock field where it stands in the flag word (bits 4 to 6).
+    long GetContextMenuLockBits() const { return m_nFlags & flag_context_lock_mask; }
     bool HasContextMenuLock(long mask) const {
         const long m = mask & flag_context_lock_mask;
-        return (m_nFlags & m) == m;
+        return (GetContextMenuLockBits() & m) == m;
     }
     void SetFlag(long bits, bool on) { m_nFlags = on ? (m_nFlags | bits) : (m_nFlags & ~bits); }
     void SetHighlighted(bool on) { m_highlighted = on; }
@@ -287,6 +305,13 @@ public:
     void UpdateDialog(CWnd* dialog);
     void UpdateHost(Fit_controls_host* host);
     bool IsBusy() const { return m_busy; }
+    // Whether the window holds controls that it lays out again when one is shown or hidden.
+    static bool ArrangesControls(CWnd* dialog);
+    // Lays the window's controls out again (nothing for a window that holds none).
+    static void ArrangeDialog(CWnd* dialog);
+    // A check for developers: fills `children` with the child windows of the control's dialog and says,
+    // in a message box each, which of them is not a data-bound control. Answers how many were not.
+    static int CheckDialogControls(const CFitDlgControl& control, std::vector<HWND>& children);
 
 private:
     bool m_busy = false;

@@ -1,8 +1,10 @@
 #include "controls/CFontManager.h"
 
+#include "figura/ui_settings.h"
 #include "vqcore/string_collate.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "vqutil/charset.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_user.h"
 
@@ -50,23 +52,38 @@ CFontManager::CFontManager() : CFontManager(false) {
     ListDefaultFonts();
 }
 
-void CFontManager::ListDefaultFonts() {
-    m_doubleByte = ::GetSystemMetrics(sm_dbcs_enabled) != 0;
-    Enumerate(DEFAULT_CHARSET);
+BYTE CFontManager::ListingCharSet() {
+    return User_interface_settings::instance().try_to_find_local_default_charset()
+               ? static_cast<BYTE>(vqGetDefaultCharSet())
+               : static_cast<BYTE>(DEFAULT_CHARSET);
 }
 
-CFontManager::CFontManager(bool list_now) {
+void CFontManager::ListDefaultFonts() {
+    m_doubleByte = ::GetSystemMetrics(sm_dbcs_enabled) != 0;
+    Enumerate(ListingCharSet());
+}
+
+CFontManager::CFontManager(bool list_now) : m_doubleByte(::GetSystemMetrics(sm_dbcs_enabled) != 0) {
     if (list_now)
-        Enumerate(DEFAULT_CHARSET);
+        Enumerate(ListingCharSet());
 }
 
 CFontManager::~CFontManager() {
+    if (s_programManager == this)
+        s_programManager = nullptr;
     Clear();
 }
 
+const CFontManager& CFontManager::ProgramOr(CFontManager& local) {
+    if (s_programManager != nullptr)
+        return *s_programManager;
+    local.ListDefaultFonts();
+    return local;
+}
+
 void CFontManager::Clear() {
-    m_charsetToScript.clear();
-    m_scriptToCharset.clear();
+    m_charsetToScript.RemoveAll();
+    m_scriptToCharset.RemoveAll();
     m_fonts.clear();
 }
 
@@ -92,22 +109,54 @@ void CFontManager::EnumerateFamilies(HDC dc) {
 }
 
 bool CFontManager::AddEnumerated(const LOGFONTA& font, const std::string& script, DWORD font_type) {
-    if ((font_type & RASTER_FONTTYPE) != 0 || font.lfCharSet == mac_charset)
+    return AddDescription(font, script, font_type, (font_type & TRUETYPE_FONTTYPE) != 0 ? truetype_type : 0);
+}
+
+bool CFontManager::AddDescription(const LOGFONTA& font, const std::string& script, DWORD enumerated_type,
+                                  DWORD kind) {
+    if ((enumerated_type & RASTER_FONTTYPE) != 0 || font.lfCharSet == mac_charset)
         return false;
     const std::string face = face_of(font);
     if (m_doubleByte && !face.empty() && face[0] == '@')
         return false;
-    const DWORD type = (font_type & TRUETYPE_FONTTYPE) != 0 ? truetype_type : 0;
-    m_fonts.push_back(std::make_unique<CFontDesc>(face, script, font.lfCharSet, font.lfPitchAndFamily, type));
+    m_fonts.push_back(std::make_unique<CFontDesc>(face, script, font.lfCharSet, font.lfPitchAndFamily, kind));
     AddToMaps(*m_fonts.back());
     return true;
 }
 
+DWORD CFontManager::ClassifyFontType(DWORD enumerated_type) {
+    if ((enumerated_type & TRUETYPE_FONTTYPE) != 0)
+        return kind_truetype;
+    if ((enumerated_type & DEVICE_FONTTYPE) != 0)
+        return kind_device;
+    return kind_other;
+}
+
+int CALLBACK CFontManager::OnClassifiedFontEx(const LOGFONTA* font, const TEXTMETRICA*, DWORD type,
+                                              LPARAM manager) {
+    const auto* ex = reinterpret_cast<const ENUMLOGFONTEXA*>(font);
+    const std::string script(reinterpret_cast<const char*>(ex->elfScript),
+                             strnlen(reinterpret_cast<const char*>(ex->elfScript), LF_FACESIZE));
+    // The enumeration hands back the manager it was given.
+    auto* self = reinterpret_cast<CFontManager*>(manager); // NOLINT(performance-no-int-to-ptr)
+    self->AddDescription(*font, script, type, ClassifyFontType(type));
+    return 1;
+}
+
+int CALLBACK CFontManager::OnClassifiedFamily(const LOGFONTA* font, const TEXTMETRICA*, DWORD type,
+                                              LPARAM manager) {
+    auto* self = reinterpret_cast<CFontManager*>(manager); // NOLINT(performance-no-int-to-ptr)
+    self->AddDescription(*font, std::string(), type, ClassifyFontType(type));
+    return 1;
+}
+
 void CFontManager::AddToMaps(const CFontDesc& desc) {
-    if (desc.GetScript().empty() || m_charsetToScript.count(desc.GetCharSet()) != 0)
+    vq_string known;
+    if (desc.GetScript().empty() || m_charsetToScript.Lookup(desc.GetCharSet(), known))
         return;
-    m_charsetToScript.emplace(desc.GetCharSet(), desc.GetScript());
-    m_scriptToCharset.emplace(desc.GetScript(), desc.GetCharSet());
+    const vq_string script(desc.GetScript());
+    m_charsetToScript.SetAt(desc.GetCharSet(), script);
+    m_scriptToCharset.SetAt(script, desc.GetCharSet());
 }
 
 void CFontManager::FillFontCollections(qThread* thread, qCollection* fonts, qCollection* scripts) const {
@@ -131,7 +180,7 @@ void CFontManager::FillFontCollections(qThread* thread, qCollection* fonts, qCol
         if (element == nullptr)
             continue;
         set_by_name(thread, element, "ScriptName", variant(script.c_str()));
-        set_by_name(thread, element, "CharSet", variant(static_cast<long>(charset)));
+        set_by_name(thread, element, "CharSet", variant(charset));
     }
 }
 

@@ -3,9 +3,9 @@
 // scripts.
 #pragma once
 
+#include "vqcore/vq_maps.h"
 #include "win32/win32_gdi.h"
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,14 +38,17 @@ public:
 
     static constexpr BYTE mac_charset = 77;
     static constexpr DWORD truetype_type = TRUETYPE_FONTTYPE * 128;
+    // The finer kinds the classifying callbacks give: other, TrueType and device fonts.
+    enum : DWORD { kind_other = 256, kind_truetype = 768, kind_device = 1280 };
 
-    // Lists the fonts of the default character set.
+    // Lists the fonts of the character set the local configuration names, else of the default one.
     CFontManager();
     // Lists nothing (for callers that feed the entries themselves, or list later).
     explicit CFontManager(bool list_now);
-    // What the first constructor lists: the fonts of the default character set, vertical faces left
-    // out where the system has double-byte support.
+    // What the first constructor lists: the fonts of the configured character set (DEFAULT_CHARSET
+    // when none is), vertical faces left out where the system has double-byte support.
     void ListDefaultFonts();
+    static BYTE ListingCharSet();
     virtual ~CFontManager();
 
     void Enumerate(BYTE charset);
@@ -59,27 +62,45 @@ public:
     bool AddEnumerated(const LOGFONTA& font, const std::string& script, DWORD font_type);
     void SetDoubleByteSystem(bool on) { m_doubleByte = on; }
 
+    // Two enumeration callbacks (of EnumFontFamiliesExA and EnumFontFamiliesA, the manager as the
+    // parameter) that take entries by the same rules but record the finer kind of ClassifyFontType;
+    // no listing of the manager uses them. Both answer 1, so that the enumeration goes on.
+    static int CALLBACK OnClassifiedFontEx(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD type,
+                                           LPARAM manager);
+    static int CALLBACK OnClassifiedFamily(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD type,
+                                           LPARAM manager);
+    static DWORD ClassifyFontType(DWORD enumerated_type);
+
     // Empties the fonts collection, then adds an element per description (face, character set and
     // script name set as properties, never through script text); adds an element per character set
     // to the scripts collection when one is given.
     void FillFontCollections(qThread* thread, qCollection* fonts, qCollection* scripts) const;
+
+    // The program's manager, which the application object owns (it names itself here while it lives);
+    // null when there is none.
+    static CFontManager* GetProgramManager() noexcept { return s_programManager; }
+    static void SetProgramManager(CFontManager* manager) noexcept { s_programManager = manager; }
+    // The program's manager, else `local` after listing the default fonts into it.
+    static const CFontManager& ProgramOr(CFontManager& local);
 
     int RegisterFontControl(void* control);
     void UnregisterFontControl(void* control);
     int GetFontControlCount() const { return static_cast<int>(m_controls.size()); }
 
     const std::vector<std::unique_ptr<CFontDesc>>& GetFonts() const { return m_fonts; }
-    const std::map<BYTE, std::string>& GetCharsetMap() const { return m_charsetToScript; }
-    const std::map<std::string, BYTE>& GetScriptMap() const { return m_scriptToCharset; }
+    const long_to_string_map& GetCharsetMap() const { return m_charsetToScript; }
+    const string_to_long_map& GetScriptMap() const { return m_scriptToCharset; }
 
 private:
     void AddToMaps(const CFontDesc& desc);
+    bool AddDescription(const LOGFONTA& font, const std::string& script, DWORD enumerated_type, DWORD kind);
 
     std::vector<void*> m_controls;
     std::vector<std::unique_ptr<CFontDesc>> m_fonts;
-    std::map<BYTE, std::string> m_charsetToScript;
-    std::map<std::string, BYTE> m_scriptToCharset;
+    long_to_string_map m_charsetToScript;
+    string_to_long_map m_scriptToCharset;
     bool m_doubleByte = false;
+    static inline CFontManager* s_programManager = nullptr;
 };
 
 // The face names of the screen's font families, sorted by the program's collation and listed once per

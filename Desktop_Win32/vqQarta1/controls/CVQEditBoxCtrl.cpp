@@ -146,6 +146,17 @@ CVQEditBoxCtrl::CVQEditBoxCtrl(iSensor_class* sensor_class)
     register_class();
 }
 
+CVQEditBoxCtrl::CVQEditBoxCtrl(const CVQEditBoxCtrl& other, iSensor_class* sensor_class)
+    : CVQEditBoxCtrl(sensor_class) {
+    SetDocument(other.GetDocument());
+    SetActionCode(other.m_actionCode);
+    SetDefaultAction(other.GetDefaultAction());
+    SetDataExpression(other.SensorGetExpression(0));
+    m_format = other.m_format;
+    m_bPassword = other.m_bPassword;
+    m_alignment = other.m_alignment;
+}
+
 CVQEditBoxCtrl::~CVQEditBoxCtrl() {
     CVQEdtTextObject::Forget(this);
     // No statement runs from a box being destroyed (what is typed was flushed before a close): the edit
@@ -265,7 +276,7 @@ void CVQEditBoxCtrl::CommitIfEditing() {
         CommitEdit();
 }
 
-void CVQEditBoxCtrl::CommitEdit() {
+bool CVQEditBoxCtrl::CommitEdit() {
     m_bEditing = false;
     CVQEdtTextObject::Forget(this);
     m_bCommitting = true;
@@ -285,6 +296,7 @@ void CVQEditBoxCtrl::CommitEdit() {
     m_bCancelled = false;
     m_bChangeAllowed = false;
     Invalidate(TRUE);
+    return changed;
 }
 
 bool CVQEditBoxCtrl::CanChangeValue() {
@@ -337,6 +349,13 @@ bool CVQEditBoxCtrl::UpdateState(bool force) {
 
 void CVQEditBoxCtrl::OnEditKillFocus() {
     CommitIfEditing();
+}
+
+void CVQEditBoxCtrl::CancelEdit() {
+    if (!m_bEditing)
+        return;
+    m_bCancelled = true;
+    CommitEdit();
 }
 
 void CVQEditBoxCtrl::OnEditEscape() {

@@ -63,6 +63,9 @@ public:
     static bool IsTypingKey(UINT vk, bool ctrl, bool shift);
 
     explicit CVQEditBoxCtrl(iSensor_class* sensor_class = nullptr);
+    // A new box with the other's settings (document, texts, format, password, alignment); no window,
+    // no value, no edit.
+    CVQEditBoxCtrl(const CVQEditBoxCtrl& other, iSensor_class* sensor_class);
     ~CVQEditBoxCtrl() override;
 
     BOOL CreateEditWindow(DWORD style, const RECT& rect, CWnd* parent, UINT id);
@@ -71,6 +74,9 @@ public:
     const std::string& GetActionCode() const { return m_actionCode; }
     vq_string GetDestData() const override { return vq_string(m_actionCode); }
     void SetDataExpression(const std::string& expression);
+    // The expression typed text is written through when the control has no action code: its default
+    // action; empty when none was given.
+    std::string GetEditExpression() const { return GetDefaultAction(); }
     void SetCtrlFormat(const std::string& format) { m_format = format; }
     void SetPasswordEdit(bool on) { m_bPassword = on; }
     bool IsPasswordEdit() const { return m_bPassword; }
@@ -79,7 +85,7 @@ public:
     int GetTextAlignment() const { return m_alignment; }
 
     // The formatted data value; empty while the window is hidden.
-    std::string GetDisplayText();
+    virtual std::string GetDisplayText();
     // What the box paints: the shown text, masked in a password box.
     std::string GetPaintedText() const;
     const std::string& GetShownText() const { return m_text; }
@@ -127,6 +133,8 @@ protected:
     // Reads the data value and shows it (in an open edit too).
     virtual void RefreshValue();
     void ShowText(std::string text);
+    // Closes an open edit without taking its text.
+    void CancelEdit();
 
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
@@ -144,7 +152,8 @@ protected:
 
 private:
     bool BeginEdit();
-    void CommitEdit();
+    // Ends the open edit; answers whether the text changed (a changed text runs the statement).
+    bool CommitEdit();
     bool IsMultiLineEdit() const;
     // A state update when the state sensor went stale, before a data change is shown.
     void UpdateStateIfStale();

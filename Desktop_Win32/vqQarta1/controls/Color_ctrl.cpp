@@ -267,7 +267,7 @@ void Color_ctrl::end_field_edit() {
 void Color_ctrl::activate_field(Field f) {
     m_activeField = f;
     if (Edit_box_ctrl_sensorless* box = field(f))
-        box->activate();
+        box->ActivateFromFocus();
 }
 
 void Color_ctrl::on_l_button_down(POINT p) {

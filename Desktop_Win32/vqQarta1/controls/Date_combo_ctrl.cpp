@@ -1,8 +1,10 @@
 #include "controls/Date_combo_ctrl.h"
 
 #include "controls/Calendar_ctrl.h"
+#include "controls/Modal_counter_guard.h"
 #include "controls/control_window.h"
 
+#include "figura/gdi_objects.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -88,6 +90,15 @@ bool Date_combo_ctrl::ParseTyped(const std::string& text, const vq_date& current
     return true;
 }
 
+void Date_combo_ctrl::ApplyUserInput() {
+    const variant current = SensorGetValue(0);
+    const vq_date old = current.GetType() == variant::vt_date ? current.GetDate() : vq_date();
+    vq_date typed;
+    // Text that is no date writes nothing: the value stays and the next refresh shows it again.
+    if (ParseTyped(GetShownText(), old, typed))
+        AssignDate(typed);
+}
+
 std::optional<kernel::script::Value> Date_combo_ctrl::UserInputValue(const std::string& text) const {
     const variant current = const_cast<Date_combo_ctrl*>(this)->SensorGetValue(0);
     const vq_date old = current.GetType() == variant::vt_date ? current.GetDate() : vq_date();
@@ -98,13 +109,20 @@ std::optional<kernel::script::Value> Date_combo_ctrl::UserInputValue(const std::
 }
 
 std::string Date_combo_ctrl::UserInputStatement() const {
-    return combo_user_input_statement(GetActionCode(), GetDefaultAction(), SensorGetExpression(0));
+    return combo_user_input_statement(GetDestData().str(), GetEditExpression(), GetSourceData().str());
 }
 
 bool Date_combo_ctrl::AssignDate(const vq_date& date) {
     if (IsDisabledOrHidden())
         return false;
-    return ApplyValue(date_value(date));
+    const std::string statement = UserInputStatement();
+    if (statement.empty())
+        return false;
+    // The date goes to the statement as a date value, on the control's item or every item of its
+    // collection (the first alone when the action aims at the item).
+    const kernel::script::Value input = date_value(date);
+    kernel::script::Value out;
+    return control_on_target(*this, out, statement, true, &input);
 }
 
 RECT Date_combo_ctrl::GetDropButtonRect() const {
@@ -134,18 +152,32 @@ void Date_combo_ctrl::OpenCalendar() {
     Win_message_handler_contract contract;
     contract.hwnd = m_calendar->m_hWnd;
     contract.owner_height = w.bottom - w.top;
-    m_calendar->run(at, start, contract);
+    {
+        // The main window counts a modal state while the popup runs.
+        const Modal_counter_guard modal;
+        m_calendar->run(at, start, contract);
+    }
     if (GetSafeHwnd() == nullptr)
         return;
     SetFocus();
-    if (m_calendar->is_cancelled() == 0)
-        AssignDate(m_calendar->get_date());
-    Invalidate(TRUE);
+    if (m_calendar->is_cancelled() == 0) {
+        const vq_date chosen = m_calendar->get_date();
+        // The chosen date shows at once in the box's format; the write then brings the stored value.
+        CancelEdit();
+        ShowText(chosen.GetFormattedDate(m_displayFormat.c_str()).str());
+        AssignDate(chosen);
+    }
+    InvalidateRect(nullptr, TRUE);
+}
+
+void Date_combo_ctrl::CommitIfEditing() {
+    CVQEditBoxCtrl::CommitIfEditing();
+    InvalidateRect(nullptr, TRUE);
 }
 
 void Date_combo_ctrl::OnSetFocus(CWnd*) {
     Default();
-    Invalidate(TRUE); // focus only shows: editing starts with a digit or F2
+    InvalidateRect(nullptr, TRUE); // focus only shows: editing starts with a digit or F2
 }
 
 void Date_combo_ctrl::OnLButtonDown(UINT, CPoint point) {
@@ -205,7 +237,9 @@ void Date_combo_ctrl::OnPaint() {
     const std::string shown = GetPaintedText();
     RECT t = c;
     ::OffsetRect(&t, 1, 1);
-    HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    // The shared dialog font, the stock one before the shared objects are made.
+    HFONT font = g_GDIObjects.GetFont(0);
+    HGDIOBJ old = ::SelectObject(dc, font != nullptr ? font : ::GetStockObject(DEFAULT_GUI_FONT));
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, text);
     ::DrawText(dc, shown.c_str(), static_cast<int>(shown.size()), &t, DT_EXPANDTABS | DT_NOPREFIX);

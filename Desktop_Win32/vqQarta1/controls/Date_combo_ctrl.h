@@ -34,11 +34,15 @@ public:
     // False when the text is no date.
     bool ParseTyped(const std::string& text, const vq_date& current, vq_date& out) const;
     RECT GetDropButtonRect() const;
+    // Commits an edit in progress, then repaints.
+    void CommitIfEditing() override;
 
 protected:
     std::optional<kernel::script::Value> UserInputValue(const std::string& text) const override;
-    // The destination, else the default action, else the data expression, by the user-input rule.
+    // The destination, else the edit expression, else the source expression, by the user-input rule.
     std::string UserInputStatement() const override;
+    // A typed text is read by the kind and written as a date.
+    void ApplyUserInput() override;
     afx_msg void OnPaint();
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnSetFocus(CWnd* pOldWnd);

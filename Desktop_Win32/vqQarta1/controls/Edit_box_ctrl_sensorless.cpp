@@ -10,9 +10,20 @@ namespace {
 constexpr const char* sensorless_class = "EditControlSensorless";
 } // namespace
 
-Edit_box_ctrl_sensorless::Edit_box_ctrl_sensorless() {
+namespace {
+void register_sensorless_class() {
     controls::register_control_class(sensorless_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS,
                                      COLOR_WINDOW + 1);
+}
+} // namespace
+
+Edit_box_ctrl_sensorless::Edit_box_ctrl_sensorless() {
+    register_sensorless_class();
+}
+
+Edit_box_ctrl_sensorless::Edit_box_ctrl_sensorless(const CVQEditBoxCtrl& other)
+    : CVQEditBoxCtrl(other, nullptr) {
+    register_sensorless_class();
 }
 
 BOOL Edit_box_ctrl_sensorless::CreateEditWindow(DWORD style, const RECT& rect, CWnd* parent, UINT id) {

@@ -10,6 +10,8 @@
 class Edit_box_ctrl_sensorless : public CVQEditBoxCtrl {
 public:
     Edit_box_ctrl_sensorless();
+    // A box with the other box's settings.
+    explicit Edit_box_ctrl_sensorless(const CVQEditBoxCtrl& other);
 
     BOOL CreateEditWindow(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     // Shows the value as text.
@@ -17,11 +19,13 @@ public:
     void SetText(const std::string& text) { ShowText(text); }
     // The text, typed or set; empty when there is none.
     std::string GetText() const { return GetShownText(); }
-    // Opens the in-place edit, the focus on it, as the focus would. Not the control's Activate.
-    // NOLINTNEXTLINE(bugprone-virtual-near-miss): the field's own name for opening its edit
-    void activate() { RequestEdit(); }
+    // Opens the in-place edit, the focus on it, as gaining the focus does (unless one is open).
+    void ActivateFromFocus() { RequestEdit(); }
     // A left click at a client point, as the box takes clicks.
     void click(UINT flags, POINT point);
+    // The box shows what it was given, not a data value.
+    std::string GetDisplayText() override { return GetShownText(); }
+    void RefreshContent() override {}
 
 protected:
     void on_data_server_changed(CFitServer*, long, long) override {}

@@ -63,7 +63,8 @@ private:
         using kernel::script::make_ref;
         using kernel::script::Name_table;
         using kernel::script::Script_list;
-        CFontManager manager;
+        CFontManager local(false);
+        const CFontManager& manager = CFontManager::ProgramOr(local);
         auto fonts = make_ref<Script_list>();
         for (const auto& font : manager.GetFonts()) {
             auto entry = make_ref<Name_table>("FontName");
@@ -75,7 +76,7 @@ private:
         auto scripts = make_ref<Script_list>();
         for (const auto& [charset, script] : manager.GetCharsetMap()) {
             auto entry = make_ref<Name_table>("FontScript");
-            entry->set_value("ScriptName", Value::from_text(script));
+            entry->set_value("ScriptName", Value::from_text(script.str()));
             entry->set_value("CharSet", Value::from_long(charset));
             scripts->push_back(Value::from_object(entry.get()));
         }
@@ -218,7 +219,8 @@ int LoadFontLists(CRureVevDoc& doc) {
     }
     if (!lists[0] && !lists[1])
         return 0;
-    CFontManager manager;
+    CFontManager local(false);
+    const CFontManager& manager = CFontManager::ProgramOr(local);
     qThread* thread = Qarta_server::get_current_calling_thread();
     if (lists[0])
         manager.FillFontCollections(thread, lists[0], lists[1]);

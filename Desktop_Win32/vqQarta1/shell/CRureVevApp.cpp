@@ -234,7 +234,9 @@ CRureVevApp::CRureVevApp()
     SetMultiDataServers(0, 1);
     m_nDataClipboardFormat = RegisterClipboardFormatA("Nalqarta Data");
     m_nRootItemClipboardFormat = RegisterClipboardFormatA("Nalqarta Root Item");
-    m_pFontManager = std::make_unique<CFontManager>(false);
+    // The installed fonts are listed once, now.
+    m_pFontManager = std::make_unique<CFontManager>();
+    CFontManager::SetProgramManager(m_pFontManager.get());
     shell::Help_service::Sources sources;
     sources.has_project_document = [this] { return GetFirstProjectDocument() != nullptr; };
     sources.project_help_file = [this] {
@@ -470,10 +472,6 @@ void CRureVevApp::OnUpdateToggleGt(CCmdUI* pCmdUI) {
 }
 
 CFontManager* CRureVevApp::GetFontManager() {
-    if (m_pFontManager && !m_bFontsListed) {
-        m_bFontsListed = true;
-        m_pFontManager->ListDefaultFonts();
-    }
     return m_pFontManager.get();
 }
 

@@ -126,7 +126,7 @@ public:
     // Opens the project or archive, asking for one in its default folder when the path is empty.
     CDocument* OpenProjectFile(const std::string& path);
     CDocument* OpenRepositoryFile(const std::string& path);
-    // The program-wide list of installed fonts, read at its first use (the first picture needs none).
+    // The program-wide list of installed fonts, listed when the application is made.
     CFontManager* GetFontManager();
     UINT GetDataClipboardFormat() const noexcept { return m_nDataClipboardFormat; }
     UINT GetRootItemClipboardFormat() const noexcept { return m_nRootItemClipboardFormat; }
@@ -242,7 +242,6 @@ private:
     std::unique_ptr<CGraphicsManager> m_pGraphicToolSet;
     std::unique_ptr<CMFCPrintingDevice> m_pPrintingDevice; // the paper File > Imposta pagina sets
     std::unique_ptr<CFontManager> m_pFontManager;
-    bool m_bFontsListed = false;
     shell::Help_service m_help;
     // This run's arguments, the program name excluded.
     std::vector<std::string> m_runArguments;

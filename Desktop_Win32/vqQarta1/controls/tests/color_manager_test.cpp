@@ -4,6 +4,7 @@
 #include "controls/CColorManager.h"
 #include "controls/hvs_color.h"
 
+#include "figura/CEntityDocItem.h"
 #include "mfc/afx_wnd.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -13,6 +14,9 @@
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -72,6 +76,12 @@ TEST(ColorGrid, SortKindsOrderByTheirAxesAndOtherValuesKeepTheOrder) {
     EXPECT_EQ(entry(m, 1).h, 20);
     EXPECT_EQ(entry(m, 12).s, 100);
     EXPECT_EQ(entry(m, 84).v, 110);
+    // A sort always runs ascending, whatever the shared direction was left at.
+    CColorManager::sort_ascending = false;
+    m.ApplySortKind(variant(1L));
+    EXPECT_TRUE(CColorManager::sort_ascending);
+    EXPECT_EQ(entry(m, 0).h, 0);
+    EXPECT_EQ(entry(m, 1).h, 20);
 }
 
 TEST(ColorGrid, NearestColourIsTheEntryItselfAndTheFirstOfEquals) {
@@ -158,6 +168,7 @@ protected:
         s = colour->add_property("S", variant::vt_long);
         v = colour->add_property("V", variant::vt_long);
         cname = colour->add_property("Name", variant::vt_string);
+        order = colour->add_property("OrderNo", variant::vt_long);
         palette_type = engine.create_type(0x40400231, "Palette");
         colours = palette_type->add_collection("Colors", 0x40400230);
         palette = engine.create_item(thread, palette_type);
@@ -172,6 +183,7 @@ protected:
     }
     void TearDown() override {
         manager.Attach(nullptr);
+        CEntityDocItem::RemoveAllItemCommunicators();
         Kernel_fixture::TearDown();
     }
     void add(const char* name, long hue, long sat, long val) {
@@ -185,7 +197,7 @@ protected:
     qType* colour = nullptr;
     qType* palette_type = nullptr;
     qItem* palette = nullptr;
-    int h = -1, s = -1, v = -1, cname = -1, colours = -1;
+    int h = -1, s = -1, v = -1, cname = -1, colours = -1, order = -1;
     CVQSuperDoc doc;
     CColorManager manager;
 };
@@ -204,11 +216,26 @@ TEST_F(NamedPaletteTest, ReadsSaturationAndValueFromTheirOwnProperties) {
     EXPECT_DOUBLE_EQ(rgb, 0.0);
 }
 
+// The palette lists its items by their order number, then in the order they were made.
+TEST_F(NamedPaletteTest, ThePaletteFollowsTheItemsOrderNumbers) {
+    manager.EnsureColors(true);
+    EXPECT_EQ(manager.GetColorName(0, true), "Red");
+    manager.GetItemCommunicator(0)->GetQItem()->set_property(thread, order, variant(3L));
+    manager.GetItemCommunicator(1)->GetQItem()->set_property(thread, order, variant(2L));
+    thread->commit_transaction();
+    manager.LoadPalette();
+    std::vector<std::string> names;
+    names.reserve(3);
+    for (int i = 0; i < manager.GetColorCount(true); ++i)
+        names.push_back(manager.GetColorName(i, true));
+    EXPECT_EQ(names, (std::vector<std::string>{"Red again", "Sky", "Red"}));
+}
+
 TEST_F(NamedPaletteTest, WritingBackKeepsTheComponentsAndTakesAnyNameAsData) {
     manager.EnsureColors(true);
     const std::string name = "Sky\"; self.H = 999; x = \"";
     ASSERT_TRUE(manager.SetColor(1, 150, 170, 190, name)); // hue, value, saturation
-    qItem* item = manager.GetColorItem(1);
+    qItem* item = manager.GetItemCommunicator(1)->GetQItem();
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->get_property_i32(thread, h), 150);
     EXPECT_EQ(item->get_property_i32(thread, s), 190);
@@ -225,6 +252,8 @@ TEST_F(NamedPaletteTest, WritingBackKeepsTheComponentsAndTakesAnyNameAsData) {
     EXPECT_EQ(sat, 190);
     EXPECT_EQ(val, 170);
     EXPECT_FALSE(manager.SetColor(7, 0, 0, 0, "none"));
+    EXPECT_EQ(manager.GetItemCommunicator(7), nullptr);
+    EXPECT_EQ(manager.GetItemCommunicator(1), CEntityDocItem::FindItemCommunicator(item)) << "one per item";
 }
 
 } // namespace

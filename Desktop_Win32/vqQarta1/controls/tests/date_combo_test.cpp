@@ -105,6 +105,17 @@ TEST_F(DateComboTest, TheCalendarsChoiceIsWrittenAndACancelChangesNothing) {
     });
     box.SendMessage(WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(start_date(), vq_date(2024, 12, 24, 14, 30));
+    EXPECT_EQ(box.GetShownText(), "24/12/2024");
+    // A choice the statement cannot take still shows until the value is read again.
+    box.SetActionCode("self.NoSuchMember(UserInput)");
+    when_open([this] {
+        box.GetCalendar()->set_date(vq_date(2025, 1, 2, 14, 30));
+        box.GetCalendar()->end_popup(0);
+    });
+    box.SendMessage(WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_EQ(box.GetShownText(), "02/01/2025");
+    EXPECT_EQ(start_date(), vq_date(2024, 12, 24, 14, 30));
+    box.SetActionCode("");
     when_open([this] { box.GetCalendar()->end_popup(1); });
     const RECT b = box.GetDropButtonRect();
     box.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((b.left + b.right) / 2, (b.top + b.bottom) / 2));
@@ -125,6 +136,15 @@ TEST_F(DateComboTest, TheDestinationFollowsTheUserInputRule) {
     box.SetActionCode("self.Start = (self.Start)");
     EXPECT_TRUE(box.AssignDate(vq_date(2026, 1, 1, 8, 0)));
     EXPECT_EQ(start_date(), vq_date(2025, 3, 4, 8, 0)) << "ran as written, UserInput unused";
+    // Without a destination the edit expression writes, before the data expression.
+    box.SetActionCode("");
+    box.SetDefaultAction("self.Anything");
+    EXPECT_TRUE(box.AssignDate(vq_date(2025, 3, 9, 8, 0)));
+    EXPECT_EQ(item->get_property(any).GetDate(), vq_date(2025, 3, 9, 8, 0));
+    EXPECT_EQ(start_date(), vq_date(2025, 3, 4, 8, 0));
+    box.SetDefaultAction("");
+    EXPECT_TRUE(box.AssignDate(vq_date(2025, 3, 5, 8, 0)));
+    EXPECT_EQ(start_date(), vq_date(2025, 3, 5, 8, 0));
 }
 
 TEST_F(DateComboTest, Picture) {

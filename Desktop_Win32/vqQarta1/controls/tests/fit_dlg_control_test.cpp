@@ -11,12 +11,16 @@
 #include "vqkernel/script_machine.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/input_injection.h"
+#include "win32/win32_dialogs.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -486,6 +490,132 @@ TEST_F(FitDlgControlTest, ScriptsRunWithTheControlsDialogAsTheirOwner) {
     EXPECT_EQ(ctrl_evaluation_owner(), nullptr) << "ended without the control whose window went";
     system.remove("OwnerProbe");
     system.remove("DestroyProbe");
+}
+
+// The small operations of the base that stand alone: window states applied without being recorded, the
+// marks and the lock field, the enclosing dialog and its tests, redraw switches, link-depth order and
+// the developers' check of a dialog's windows.
+TEST_F(FitDlgControlTest, TheBasesSmallOperationsStandAlone) {
+    // A state applied to the window only: shown, disabled, hidden, and nothing recorded.
+    const struct {
+        int state;
+        bool visible, enabled;
+    } states[] = {{CFitDlgControl::state_hidden, false, true},
+                  {CFitDlgControl::state_disabled, true, false},
+                  {CFitDlgControl::state_normal, true, true}};
+    for (const auto& c : states) {
+        SCOPED_TRACE(c.state);
+        EXPECT_TRUE(control.ApplyWindowState(c.state));
+        EXPECT_EQ(visible(), c.visible);
+        EXPECT_EQ(control.IsWindowEnabled() != FALSE, c.enabled);
+        EXPECT_EQ(control.GetControlState(), CFitDlgControl::state_unknown);
+        EXPECT_EQ(control.changes, 0);
+    }
+    Probe_control windowless;
+    EXPECT_FALSE(windowless.ApplyWindowState(CFitDlgControl::state_hidden));
+
+    // The not-valid mark alone, beside the read-only one; neither asks for the state.
+    EXPECT_TRUE(control.SetValueMark2(true));
+    EXPECT_FALSE(control.SetValueMark2(true));
+    EXPECT_TRUE(control.SetValueMark1(true));
+    EXPECT_EQ(control.GetValueMarks(), CFitDlgControl::mark_read_only | CFitDlgControl::mark_not_valid);
+    EXPECT_TRUE(control.SetValueMark2(false));
+    EXPECT_EQ(control.GetValueMarks(), CFitDlgControl::mark_read_only);
+    EXPECT_EQ(control.GetControlState(), CFitDlgControl::state_unknown);
+
+    control.SetContextMenuLock(5);
+    EXPECT_EQ(control.GetContextMenuLockBits(), 0x50);
+    EXPECT_EQ(control.GetContextMenuLock(), 5);
+
+    // The enclosing dialog and what it is asked.
+    EXPECT_EQ(control.GetEnclosingDialog(), &host);
+    EXPECT_EQ(windowless.GetEnclosingDialog(), nullptr);
+    EXPECT_FALSE(CFitDlgControl::IsPageWithDisabledExpression(&host));
+    host.has_disabled_expression = true;
+    EXPECT_TRUE(CFitDlgControl::IsPageWithDisabledExpression(&host));
+    host.has_disabled_expression = false;
+    CWnd plain;
+    EXPECT_FALSE(CFitDlgControl::IsPageWithDisabledExpression(&plain));
+    EXPECT_FALSE(CFitDlgControl::IsPageWithDisabledExpression(nullptr));
+    EXPECT_FALSE(CFitDlgControlUpdater::ArrangesControls(&host));
+    host.arranges = true;
+    EXPECT_TRUE(CFitDlgControlUpdater::ArrangesControls(&host));
+    EXPECT_FALSE(CFitDlgControlUpdater::ArrangesControls(&plain));
+    CFitDlgControlUpdater::ArrangeDialog(&host);
+    CFitDlgControlUpdater::ArrangeDialog(&plain);
+    EXPECT_EQ(host.arrangements, 1);
+    host.arranges = false;
+
+    // Sorting by link depth.
+    Probe_control deep, middle;
+    deep.SetLinkDepth(2);
+    middle.SetLinkDepth(1);
+    std::vector<const CFitDlgControl*> order{&deep, &control, &middle};
+    std::sort(order.begin(), order.end(), [](const CFitDlgControl* a, const CFitDlgControl* b) {
+        return CFitDlgControl::CompareLinkDepth(*a, *b) < 0;
+    });
+    EXPECT_EQ(order, (std::vector<const CFitDlgControl*>{&control, &middle, &deep}));
+    EXPECT_EQ(CFitDlgControl::CompareLinkDepth(deep, deep), 0);
+}
+
+TEST_F(FitDlgControlTest, RedrawIsSwitchedForAWindowOrForAllItHolds) {
+    struct Recorder : CWnd {
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+            if (message == WM_SETREDRAW)
+                switches.push_back(wParam != 0);
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+        std::vector<bool> switches;
+    } outer, inner, innermost;
+    ASSERT_TRUE(
+        outer.CreateEx(0, nullptr, "outer", WS_CHILD | WS_VISIBLE, 0, 30, 100, 60, host.m_hWnd, nullptr));
+    ASSERT_TRUE(
+        inner.CreateEx(0, nullptr, "inner", WS_CHILD | WS_VISIBLE, 0, 0, 50, 30, outer.m_hWnd, nullptr));
+    ASSERT_TRUE(innermost.CreateEx(0, nullptr, "innermost", WS_CHILD | WS_VISIBLE, 0, 0, 20, 10, inner.m_hWnd,
+                                   nullptr));
+    CFitDlgControl::SetRedraw(&outer, false);
+    EXPECT_EQ(outer.switches, std::vector<bool>{false});
+    EXPECT_TRUE(inner.switches.empty());
+    CFitDlgControl::SetRedrawWithDescendants(&outer, true);
+    EXPECT_EQ(outer.switches, (std::vector<bool>{false, true}));
+    EXPECT_EQ(inner.switches, std::vector<bool>{true});
+    EXPECT_EQ(innermost.switches, std::vector<bool>{true});
+    CFitDlgControl::SetRedraw(nullptr, false); // no window: nothing
+    innermost.DestroyWindow();
+    inner.DestroyWindow();
+    outer.DestroyWindow();
+}
+
+// The check names, in a message box each, the windows of a control's dialog that are not data-bound
+// controls.
+TEST_F(FitDlgControlTest, TheDialogCheckNamesEveryWindowThatIsNoControl) {
+    CWnd stranger;
+    ASSERT_TRUE(stranger.CreateEx(0, "STATIC", "Etichetta", WS_CHILD | WS_VISIBLE, 5, 40, 50, 20, host.m_hWnd,
+                                  nullptr));
+    std::vector<std::string> messages;
+    win32::set_standard_dialog_hook([&](const char* kind, HWND box) {
+        if (std::string(kind) != "message")
+            return;
+        char text[128] = {};
+        for (HWND c = ::GetWindow(box, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT)) {
+            ::GetWindowTextA(c, text, sizeof text);
+            if (std::string(text).find("CFitDlgControl") != std::string::npos)
+                messages.emplace_back(text);
+        }
+        ::SendMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    std::vector<HWND> children;
+    EXPECT_EQ(CFitDlgControlUpdater::CheckDialogControls(control, children), 1);
+    win32::set_standard_dialog_hook(nullptr);
+    std::vector<HWND> expected{control.m_hWnd, stranger.m_hWnd};
+    std::sort(children.begin(), children.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(children, expected);
+    EXPECT_EQ(messages, std::vector<std::string>{"Etichetta is not CFitDlgControl *!!"});
+    Probe_control windowless;
+    EXPECT_EQ(CFitDlgControlUpdater::CheckDialogControls(windowless, children), 0);
+    EXPECT_TRUE(children.empty());
+    stranger.DestroyWindow();
 }
 
 TEST(ContextMenuLock, KeepsThreeBitsInPlace) {

@@ -4,14 +4,19 @@
 
 #include "vqkernel/dataset/table_spreadsheet.h"
 
+#include "figura/ui_settings.h"
 #include "vqcore/string_collate.h"
 #include "vqkernel/tests/kernel_fixture.h"
+#include "vqutil/charset.h"
+#include "win32/win32_user.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -51,10 +56,13 @@ TEST(FontManager, ListingRulesAndTheFirstScriptPerCharacterSet) {
     ASSERT_EQ(m.GetFonts().size(), 5u);
     EXPECT_EQ(m.GetFonts()[0]->GetFontType(), 512u);
     EXPECT_EQ(m.GetFonts()[4]->GetFontType(), 0u);
-    const std::map<BYTE, std::string> charsets{{0, "Western"}, {128, "Japanese"}, {238, "Central European"}};
-    EXPECT_EQ(m.GetCharsetMap(), charsets);
-    EXPECT_EQ(m.GetScriptMap().count("CE"), 0u);
-    EXPECT_EQ(m.GetScriptMap().at("Japanese"), 128);
+    std::map<long, std::string> charsets;
+    for (const auto& [charset, script] : m.GetCharsetMap())
+        charsets.emplace(charset, script.str());
+    EXPECT_EQ(charsets,
+              (std::map<long, std::string>{{0, "Western"}, {128, "Japanese"}, {238, "Central European"}}));
+    EXPECT_FALSE(m.GetScriptMap().find(vq_string("CE")).has_value());
+    EXPECT_EQ(m.GetScriptMap().find(vq_string("Japanese")), 128);
 }
 
 TEST(FontManager, TheInstalledFamiliesAreListed) {
@@ -62,11 +70,76 @@ TEST(FontManager, TheInstalledFamiliesAreListed) {
     EXPECT_FALSE(m.GetFonts().empty());
     for (const auto& f : m.GetFonts())
         EXPECT_FALSE(f->GetFace().empty());
+    // The program's manager serves the documents while it lives; without it a local listing does.
+    CFontManager::SetProgramManager(&m);
+    CFontManager unused(false);
+    EXPECT_EQ(&CFontManager::ProgramOr(unused), &m);
+    EXPECT_TRUE(unused.GetFonts().empty());
+    {
+        CFontManager program(false);
+        CFontManager::SetProgramManager(&program);
+    }
+    EXPECT_EQ(CFontManager::GetProgramManager(), nullptr) << "a manager that goes is no longer named";
+    CFontManager local(false);
+    EXPECT_EQ(&CFontManager::ProgramOr(local), &local);
+    EXPECT_FALSE(local.GetFonts().empty());
     CFontManager control_owner(false);
     int a = 0;
     EXPECT_EQ(control_owner.RegisterFontControl(&a), 0);
     EXPECT_EQ(control_owner.RegisterFontControl(&a), 1);
     EXPECT_EQ(control_owner.GetFontControlCount(), 1);
+}
+
+// The configured character set is the one listed; the classifying callbacks take entries by the same
+// rules with the finer kinds.
+TEST(FontManager, TheConfiguredCharacterSetAndTheClassifyingCallbacks) {
+    const int saved = vqGetDefaultCharSet();
+    if (!vqIsDefaultCharSetConfigured())
+        EXPECT_EQ(CFontManager::ListingCharSet(), DEFAULT_CHARSET);
+    vqSetDefaultCharSet(238);
+    EXPECT_TRUE(User_interface_settings::instance().try_to_find_local_default_charset());
+    EXPECT_EQ(CFontManager::ListingCharSet(), 238);
+    vqSetDefaultCharSet(saved);
+
+    const struct {
+        DWORD type, kind;
+    } kinds[] = {{TRUETYPE_FONTTYPE, CFontManager::kind_truetype},
+                 {DEVICE_FONTTYPE, CFontManager::kind_device},
+                 {0, CFontManager::kind_other},
+                 {TRUETYPE_FONTTYPE | DEVICE_FONTTYPE, CFontManager::kind_truetype}};
+    for (const auto& k : kinds)
+        EXPECT_EQ(CFontManager::ClassifyFontType(k.type), k.kind) << k.type;
+
+    CFontManager m(false);
+    m.SetDoubleByteSystem(true);
+    ENUMLOGFONTEXA entry{};
+    entry.elfLogFont = font("@Mincho", 128);
+    std::strncpy(reinterpret_cast<char*>(entry.elfScript), "Japanese", LF_FACESIZE - 1);
+    const auto as_font = reinterpret_cast<const LOGFONTA*>(&entry);
+    const auto param = reinterpret_cast<LPARAM>(&m);
+    EXPECT_EQ(CFontManager::OnClassifiedFontEx(as_font, nullptr, TRUETYPE_FONTTYPE, param), 1);
+    EXPECT_TRUE(m.GetFonts().empty()) << "a vertical face on a double-byte system";
+    entry.elfLogFont = font("Mincho", 128);
+    EXPECT_EQ(CFontManager::OnClassifiedFontEx(as_font, nullptr, TRUETYPE_FONTTYPE, param), 1);
+    EXPECT_EQ(CFontManager::OnClassifiedFamily(as_font, nullptr, DEVICE_FONTTYPE, param), 1);
+    EXPECT_EQ(CFontManager::OnClassifiedFamily(as_font, nullptr, RASTER_FONTTYPE, param), 1);
+    ASSERT_EQ(m.GetFonts().size(), 2u);
+    EXPECT_EQ(m.GetFonts()[0]->GetFontType(), 768u);
+    EXPECT_EQ(m.GetFonts()[0]->GetScript(), "Japanese");
+    EXPECT_EQ(m.GetFonts()[1]->GetFontType(), 1280u);
+    EXPECT_EQ(m.GetFonts()[1]->GetScript(), "");
+    EXPECT_EQ(m.GetCharsetMap().find(128).str(), "Japanese");
+
+    // Over the screen's fonts every entry gets one of the three kinds.
+    CFontManager screen(false);
+    HDC dc = ::GetDC(nullptr);
+    LOGFONTA all{};
+    all.lfCharSet = DEFAULT_CHARSET;
+    ::EnumFontFamiliesEx(dc, &all, &CFontManager::OnClassifiedFontEx, reinterpret_cast<LPARAM>(&screen), 0);
+    ::ReleaseDC(nullptr, dc);
+    EXPECT_FALSE(screen.GetFonts().empty());
+    for (const auto& f : screen.GetFonts())
+        EXPECT_TRUE(f->GetFontType() == 256u || f->GetFontType() == 768u || f->GetFontType() == 1280u);
 }
 
 class FontCollectionsTest : public Kernel_fixture {};

@@ -27,7 +27,9 @@ TEST_F(SensorlessEditTest, OnlyItsOwnerSetsTheText) {
         box.SetValue(kernel::script::Value::from_long(120));
         box.link(&server, 0, 0);
         EXPECT_EQ(box.GetShownText(), "120");
-        box.activate();
+        box.RefreshContent(); // no data to refresh from: the text stays
+        EXPECT_EQ(box.GetDisplayText(), "120");
+        box.ActivateFromFocus();
         ASSERT_TRUE(box.IsEditing());
         CString text;
         box.GetInPlaceEdit()->GetWindowText(text);
@@ -36,6 +38,18 @@ TEST_F(SensorlessEditTest, OnlyItsOwnerSetsTheText) {
         box.CommitIfEditing();
         EXPECT_EQ(box.GetShownText(), "Beta");
         EXPECT_EQ(std::string(item->get_property(name).ToString().c_str()), "Alpha");
+
+        // A box made after another takes its settings, not its text or window.
+        box.SetActionCode("self.Name = UserInput");
+        box.SetPasswordEdit(true);
+        box.SetTextAlignment(CVQEditBoxCtrl::align_right);
+        const Edit_box_ctrl_sensorless copy(static_cast<const CVQEditBoxCtrl&>(box));
+        EXPECT_EQ(copy.GetActionCode(), "self.Name = UserInput");
+        EXPECT_TRUE(copy.UsesUserInput());
+        EXPECT_TRUE(copy.IsPasswordEdit());
+        EXPECT_EQ(copy.GetTextAlignment(), CVQEditBoxCtrl::align_right);
+        EXPECT_EQ(copy.GetShownText(), "");
+        EXPECT_EQ(copy.GetSafeHwnd(), nullptr);
         box.DestroyWindow();
     }
     host.DestroyWindow();

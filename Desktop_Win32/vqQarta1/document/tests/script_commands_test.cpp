@@ -152,7 +152,7 @@ TEST_F(Script_commands, ScriptsReadTheInstalledFontsFromTheSettings) {
     ASSERT_FALSE(fonts.GetFonts().empty());
     EXPECT_EQ(evaluate(doc, "settings.FontNames.Count"), std::to_string(fonts.GetFonts().size()));
     EXPECT_EQ(evaluate(doc, "settings.FontNames.first.Value"), fonts.GetFonts().front()->GetFace());
-    EXPECT_EQ(evaluate(doc, "settings.FontScripts.Count"), std::to_string(fonts.GetCharsetMap().size()));
+    EXPECT_EQ(evaluate(doc, "settings.FontScripts.Count"), std::to_string(fonts.GetCharsetMap().GetCount()));
     EXPECT_EQ(vqdoc::LoadFontLists(*doc), 0) << "script lists are no kernel collections to fill";
 }
 

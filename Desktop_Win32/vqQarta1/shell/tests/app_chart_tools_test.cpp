@@ -5,6 +5,7 @@
 
 #include "charts/XY_chart_collection_tool.h"
 #include "charts/XY_selector.h"
+#include "controls/CFontManager.h"
 #include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/CTimeLocShapeManager.h"
@@ -98,6 +99,8 @@ TEST(StartupChartTools, TheStartedProgramNamesTheGridEditEntryAndItsClipboardFor
     EXPECT_EQ(program.app.GetRootItemClipboardFormat(), RegisterClipboardFormatA("Nalqarta Root Item"));
     EXPECT_NE(program.app.GetDataClipboardFormat(), program.app.GetRootItemClipboardFormat());
     ASSERT_NE(program.app.GetFontManager(), nullptr);
+    EXPECT_FALSE(program.app.GetFontManager()->GetFonts().empty()) << "the fonts are listed with the program";
+    EXPECT_EQ(CFontManager::GetProgramManager(), program.app.GetFontManager()) << "the documents use it";
     for (std::uint32_t kind : {presenter_kind_sheet, presenter_kind_sheet_control})
         EXPECT_NE(Presenter_registry::instance().find(&itspreadsheet, kind), nullptr)
             << "the spreadsheet presentations have their presenter from the start, kind " << kind;
