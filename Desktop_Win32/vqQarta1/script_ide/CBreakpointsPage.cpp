@@ -10,9 +10,8 @@
 #include <string_view>
 
 namespace {
-// The page's identifier (context 0) and the text of its grid's properties entry.
+// The page's identifier (context 0).
 constexpr std::uint64_t breakpoints_page_id = 0xFFFFFFDFull;
-constexpr const char* properties_caption = "Proprietà";
 
 std::string text_of(const variant& value) {
     return std::string(value.ToString().view());
