@@ -422,6 +422,4 @@ LRESULT Debugger_grid_page::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
     return result;
 }
 
-CBasicOutput::CBasicOutput(void*) : CVQPropertyPage(IDD_DBG_OUTPUT) {
-    SetDynCtrl(IDC_DBG_OUTPUT_EDIT, 0, 100, 0, 100, TRUE);
-}
+CBasicOutput::CBasicOutput(void*) : Debugger_grid_page(IDD_DBG_OUTPUT, 0, nullptr, IDC_DBG_OUTPUT_EDIT) {}

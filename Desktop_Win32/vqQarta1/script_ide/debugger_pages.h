@@ -198,8 +198,9 @@ private:
     RECT m_gaps{0, 0, 0, 0};
 };
 
-// The page of the diagnostic output: one edit box that follows the page's size.
-class CBasicOutput : public CVQPropertyPage {
+// The page of the diagnostic output: one edit box that follows the page's size (placed by the page, as
+// the bar gives the page its size only after the box was made).
+class CBasicOutput : public Debugger_grid_page {
 public:
     explicit CBasicOutput(void* unused = nullptr);
     void DoDataExchange(CDataExchange*) override {}
