@@ -13,6 +13,7 @@
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -260,8 +261,27 @@ std::string CFitTextGridItem::FormatValue(const variant& value) const {
     return value.ToString().str();
 }
 
+namespace {
+// The data server a bound cell reads by its data index, when it has no row item of its own.
+CFitServer* index_server(const CVQGridItem& cell, qItem* row_item) {
+    return row_item == nullptr && cell.GetDataIndex() >= 0 ? cell.GetServer(0) : nullptr;
+}
+
+bool index_editable(CFitServer& server, long index) {
+    CFitDataInfo info;
+    if (server.GetDataInfo(info, index) == 0)
+        return true;
+    return info.IsEnabled() && !info.IsReadOnly();
+}
+} // namespace
+
 void CFitTextGridItem::Update() {
     qItem* item = GetRowItem();
+    if (CFitServer* server = index_server(*this, item)) {
+        variant value;
+        m_text.SetText(server->GetVData(value, GetDataIndex()) != 0 ? FormatValue(value) : std::string());
+        return;
+    }
     if (item == nullptr || m_value.empty()) {
         m_text.SetText({});
         return;
@@ -276,6 +296,16 @@ void CFitTextGridItem::Update() {
 bool CFitTextGridItem::CommitText(const std::string& text) {
     m_error.clear();
     qItem* item = GetRowItem();
+    if (CFitServer* server = index_server(*this, item)) {
+        if (!index_editable(*server, GetDataIndex()) ||
+            server->SetVData(variant(vq_string(std::string_view(text))), GetDataIndex()) == 0) {
+            m_error = "the value was refused";
+            return false;
+        }
+        Update();
+        InvalidateItem();
+        return true;
+    }
     if (item == nullptr || m_dest.empty()) {
         m_error = "the cell has no destination";
         return false;
@@ -310,6 +340,72 @@ bool CVQHeaderRowGridItem::OnLButtonDown(unsigned, POINT) {
         return false;
     m_pFactory->OnHeaderClick(m_nCol);
     return true;
+}
+
+// ---- CFitCheckGridItem
+
+CFitCheckGridItem::CFitCheckGridItem(CWnd* pGrid, const RECT& rect) : CVQColorGridItem(pGrid, rect) {}
+
+RECT CFitCheckGridItem::GetBoxRect() const {
+    const RECT& r = GetRect();
+    const int left = r.left + std::max(0, static_cast<int>(r.right - r.left - box_size) / 2);
+    const int top = r.top + std::max(0, static_cast<int>(r.bottom - r.top - box_size) / 2);
+    return RECT{left, top, left + box_size, top + box_size};
+}
+
+void CFitCheckGridItem::Update() {
+    CFitServer* server = GetDataIndex() >= 0 ? GetServer(0) : nullptr;
+    variant value;
+    m_bChecked = server != nullptr && server->GetVData(value, GetDataIndex()) != 0 && !value.IsEmpty() &&
+                 value.ToLong() != 0;
+}
+
+void CFitCheckGridItem::Draw(CDC* pDC) {
+    CVQColorGridItem::Draw(pDC);
+    if (pDC == nullptr)
+        return;
+    HDC hdc = pDC->GetSafeHdc();
+    const RECT box = GetBoxRect();
+    fill(hdc, box, ::GetSysColor(IsDisabled() ? COLOR_BTNFACE : COLOR_WINDOW) & 0xFFFFFF);
+    RECT frame = box;
+    ::DrawEdge(hdc, &frame, EDGE_SUNKEN, BF_RECT);
+    if (!m_bChecked)
+        return;
+    // The tick: two strokes from the lower middle of the box.
+    const COLORREF ink = ::GetSysColor(COLOR_WINDOWTEXT) & 0xFFFFFF;
+    for (int d = 0; d < 3; ++d) {
+        line(hdc, box.left + 3, box.top + 5 + d, box.left + 5, box.top + 7 + d, ink);
+        line(hdc, box.left + 5, box.top + 7 + d, box.left + 10, box.top + 2 + d, ink);
+    }
+}
+
+bool CFitCheckGridItem::SetChecked(bool on) {
+    CFitServer* server = GetDataIndex() >= 0 ? GetServer(0) : nullptr;
+    if (server == nullptr || !index_editable(*server, GetDataIndex()) ||
+        server->SetVData(variant(on ? 1L : 0L), GetDataIndex()) == 0)
+        return false;
+    Update();
+    InvalidateItem();
+    return true;
+}
+
+bool CFitCheckGridItem::OnLButtonDown(unsigned, POINT point) {
+    const RECT box = GetBoxRect();
+    if (!::PtInRect(&box, point))
+        return false;
+    SetChecked(!m_bChecked);
+    return true;
+}
+
+bool CFitCheckGridItem::OnKeyDown(unsigned key, unsigned) {
+    if (key != VK_SPACE)
+        return false;
+    SetChecked(!m_bChecked);
+    return true;
+}
+
+bool CFitCheckGridItem::SetItemText(const std::string& text) {
+    return SetChecked(!text.empty() && text != "0");
 }
 
 // ---- CVQEmptyRowGridItem

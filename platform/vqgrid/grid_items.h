@@ -115,7 +115,8 @@ private:
 };
 
 // A text cell bound to the kernel item of its row: it shows its value expression and writes an edit
-// through its destination statement with the typed text in UserInput.
+// through its destination statement with the typed text in UserInput. Without a row item, a cell
+// linked to a data server (slot 0) with a data index reads and writes that server's data of the index.
 class CFitTextGridItem : public CVQTextGridItem {
 public:
     CFitTextGridItem(CWnd* pGrid, const RECT& rect);
@@ -139,6 +140,30 @@ protected:
     std::string m_value;
     std::string m_dest;
     std::string m_error;
+};
+
+// A check box cell bound to its data server (slot 0) by its data index: it shows the value as ticked
+// (non-zero) or not; a click on the box or the space bar writes the other state, where the server
+// allows an edit of the index.
+class CFitCheckGridItem : public CVQColorGridItem {
+public:
+    static constexpr int box_size = 13;
+    explicit CFitCheckGridItem(CWnd* pGrid = nullptr, const RECT& rect = RECT{});
+    const char* GetClassName() const noexcept override { return "CFitCheckGridItem"; }
+    bool IsChecked() const noexcept { return m_bChecked; }
+    // The box, centred in the cell.
+    RECT GetBoxRect() const;
+    void Update() override;
+    void Draw(CDC* pDC) override;
+    bool OnLButtonDown(unsigned flags, POINT point) override;
+    bool OnKeyDown(unsigned key, unsigned flags) override;
+    std::string GetItemText() const override { return m_bChecked ? "1" : "0"; }
+    bool SetItemText(const std::string& text) override;
+    // Writes a state to the server; false (nothing changes) when it refuses or the index is not editable.
+    bool SetChecked(bool on);
+
+private:
+    bool m_bChecked = false;
 };
 
 // A cell of the title row: its column's caption on a button face; a click asks the factory to act.

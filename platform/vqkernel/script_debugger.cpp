@@ -1,14 +1,20 @@
 #include "vqkernel/script_debugger.h"
 
+#include "vqkernel/dataset/spreadsheet.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_parser.h"
 
+#include <algorithm>
 #include <iterator>
+#include <string_view>
 
 namespace kernel::script {
 
 namespace {
+
+// Wide enough for a module, a line and a routine with its owner.
+constexpr int call_stack_column_width = 400;
 
 // Clears a flag on every way out, exceptions included.
 struct Flag_guard {
@@ -156,10 +162,16 @@ void Script_debugger::stop(Script_machine& m, const Break_info& info) {
 }
 
 void Script_debugger::fill_watches(Script_machine& m) {
-    // Innermost call first, as the call-stack window lists them.
-    auto stack = make_ref<Script_list>("CallStack");
+    // Innermost call first, as the call-stack window lists them: a sheet of one wide column, a call a
+    // row, without headers.
     const auto& frames = m.frames();
-    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+    const int calls = static_cast<int>(std::min<std::size_t>(frames.size(), iSpreadsheet::max_extent));
+    auto stack = make_ref<iSpreadsheet>(1, calls);
+    stack->SetHeadersVisible(false);
+    stack->SetColumnWidth(1, call_stack_column_width);
+    stack->SetActiveRange(1, 1, 1, calls);
+    int call = 0;
+    for (auto it = frames.rbegin(); it != frames.rend() && call < calls; ++it, ++call) {
         std::string row = m.ns().module_name(it->module);
         if (row.empty())
             row = "<text>";
@@ -174,7 +186,7 @@ void Script_debugger::fill_watches(Script_machine& m) {
             }
             row += it->routine->name;
         }
-        stack->push_back(Value::from_text(row));
+        stack->SetCellValue(0, call, variant(vq_string(std::string_view(row))));
     }
     *m.global_slot("_call_stack") = Value::from_object(stack);
 

@@ -1,4 +1,6 @@
 #include "script_ide/CDebuggerWnd.h"
+
+#include "script_ide/CBreakpointsPage.h"
 #include "script_ide/Watch_frame.h"
 
 #include "mfc/afx_app.h"
@@ -35,6 +37,11 @@ namespace {
 
 CDebuggerWnd::Watch_page_maker& watch_page_maker() {
     static CDebuggerWnd::Watch_page_maker maker;
+    return maker;
+}
+
+CDebuggerWnd::Call_stack_page_maker& call_stack_page_maker() {
+    static CDebuggerWnd::Call_stack_page_maker maker;
     return maker;
 }
 
@@ -460,23 +467,25 @@ bool CDebuggerWnd::CreatePanes() {
     try {
         kernel::script::Script_machine& machine =
             m_pDebugger ? m_pDebugger->machine() : kernel::script::Script_machine::current();
-        m_pCallStack = std::make_unique<CCallStackPage>(machine);
-        m_pCallStack->show_row = [this](const std::string& row) {
-            std::string module;
-            int line = 0;
-            if (CBasicEditor::find_message_source(row, module, line) && m_pDebugger)
-                show_module_line(m_pDebugger->machine().ns().find_module(module), line);
-        };
-        m_pBreakpointsServer = std::make_unique<CFitBasicModuleBreakpointsServer>(
-            m_pDebugger ? &m_pDebugger->hooks() : nullptr,
-            m_pDebugger ? &m_pDebugger->machine().ns() : nullptr);
-        m_pBreakpointsServer->SetInterpreter(m_pInterpreter);
-        m_pBreakpointsServer->show = [this](int module, int line) { show_module_line(module, line); };
-        m_pBreakpoints = std::make_unique<CBreakpointsGrid>(*m_pBreakpointsServer);
-        m_pCallStackPage = std::make_unique<Debugger_grid_page>(IDD_DBG_CALL_STACK, page_identifier(-28),
-                                                                m_pCallStack.get(), IDC_DBG_CALL_STACK_GRID);
-        m_pBreakpointsPage = std::make_unique<Debugger_grid_page>(
-            IDD_DBG_BREAKPOINTS, page_identifier(-33), m_pBreakpoints.get(), IDC_DBG_BREAKPOINTS_GRID);
+        if (call_stack_page_maker())
+            m_pCallStackPage = call_stack_page_maker()(m_pDocument);
+        if (!m_pCallStackPage) {
+            m_pCallStack = std::make_unique<Call_stack_grid>(machine);
+            m_pCallStack->show_row = [this](const std::string& row) {
+                std::string module;
+                int line = 0;
+                if (CBasicEditor::find_message_source(row, module, line) && m_pDebugger)
+                    show_module_line(m_pDebugger->machine().ns().find_module(module), line);
+            };
+            m_pCallStackPage = std::make_unique<Debugger_grid_page>(
+                IDD_DBG_CALL_STACK, page_identifier(-28), m_pCallStack.get(), IDC_DBG_CALL_STACK_GRID);
+        }
+        m_pBreakpointsPage = std::make_unique<CBreakpointsPage>(m_pDocument);
+        CFitBasicModuleBreakpointsServer& breakpoints = *m_pBreakpointsPage->GetServer();
+        breakpoints.SetDebugger(m_pDebugger ? &m_pDebugger->hooks() : nullptr,
+                                m_pDebugger ? &m_pDebugger->machine().ns() : nullptr);
+        breakpoints.SetInterpreter(m_pInterpreter);
+        breakpoints.show = [this](int module, int line) { show_module_line(module, line); };
         for (int sheet = 0; sheet < 2; ++sheet)
             for (int page = 0; page < (sheet == 0 ? 3 : 1); ++page)
                 m_pWatch[sheet][page] = std::make_unique<Watch_variable_grid>(
@@ -507,7 +516,7 @@ bool CDebuggerWnd::CreatePanes() {
     m_wndOutputBar.SetBarStyle(m_wndOutputBar.GetBarStyle() | CBRS_SIZE_DYNAMIC);
     m_wndOutputBar.EnableDocking(CBRS_ALIGN_ANY);
     CVQMDIFrame::DockControlBar(CBRS_ALIGN_BOTTOM, &m_wndOutputBar, 0, 1);
-    m_pBreakpoints->refresh();
+    m_pBreakpointsPage->Refresh();
     return true;
 }
 
@@ -548,6 +557,10 @@ bool CDebuggerWnd::CreateWatchSheet(CDebuggerWatchSheet& sheet, bool first) {
 
 void CDebuggerWnd::SetToolTipsSetting(const bool* setting) {
     tooltip_setting = setting;
+}
+
+void CDebuggerWnd::SetCallStackPageMaker(Call_stack_page_maker maker) {
+    call_stack_page_maker() = std::move(maker);
 }
 
 void CDebuggerWnd::SetWatchPageMaker(Watch_page_maker maker) {
@@ -895,6 +908,8 @@ void CDebuggerWnd::FlushSheetRefreshes() {
         spreadsheet_interface->FlushPendingInvalidations();
     if (m_pCallStack)
         m_pCallStack->refresh();
+    else if (m_pCallStackPage && m_pCallStackPage->GetSafeHwnd() != nullptr)
+        m_pCallStackPage->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     for (auto& sheet : m_pWatch)
         for (auto& page : sheet)
             if (page)
@@ -1029,10 +1044,16 @@ void CDebuggerWnd::LockAppWindow(bool lock) {
 
 void CDebuggerWnd::RefreshBreakpoints() {
     m_source.Invalidate(true);
-    if (m_pBreakpoints)
-        m_pBreakpoints->refresh();
-    if (m_pBreakpointsPage && m_pBreakpointsPage->GetSafeHwnd() != nullptr)
-        m_pBreakpointsPage->Invalidate(TRUE);
+    if (m_pBreakpointsPage)
+        m_pBreakpointsPage->Refresh();
+}
+
+CFitBasicModuleBreakpointsServer* CDebuggerWnd::GetBreakpointsServer() const {
+    return m_pBreakpointsPage ? m_pBreakpointsPage->GetServer() : nullptr;
+}
+
+CBreakpointsGrid* CDebuggerWnd::breakpoints() const {
+    return m_pBreakpointsPage ? &m_pBreakpointsPage->GetGrid() : nullptr;
 }
 
 bool CDebuggerWnd::IsModified() {

@@ -26,8 +26,9 @@ class Watch_variable_grid;
 class CWatchFrameWnd;
 class CWatchGrid;
 class CVQPage;
-class CCallStackPage;
+class Call_stack_grid;
 class CBreakpointsGrid;
+class CBreakpointsPage;
 class CFitBasicModuleBreakpointsServer;
 class qItem;
 
@@ -146,7 +147,7 @@ public:
     bool IsAppWindowLocked() const { return m_bLocked; }
     // Why Create failed, empty when it did not.
     const std::string& creation_error() const { return m_strError; }
-    CFitBasicModuleBreakpointsServer* GetBreakpointsServer() const { return m_pBreakpointsServer.get(); }
+    CFitBasicModuleBreakpointsServer* GetBreakpointsServer() const;
 
     // --- viewer side
     void SetDebugger(CBasicDebugger* debugger) override { m_pDebugger = debugger; }
@@ -193,8 +194,15 @@ public:
     static void SetToolTipsSetting(const bool* setting);
     // The page a watch sheet shows for a watch (the maker's or the window's own), null when none.
     CVQPage* watch_page(int sheet, int page) const;
-    CCallStackPage* call_stack() const { return m_pCallStack.get(); }
-    CBreakpointsGrid* breakpoints() const { return m_pBreakpoints.get(); }
+    // What makes the call-stack bar's page in the program: a page over the "_call_stack" variable of the
+    // document. Without one the call stack is shown in a grid of the window's own.
+    using Call_stack_page_maker = std::function<std::unique_ptr<CVQPage>(CVQSuperDoc* doc)>;
+    static void SetCallStackPageMaker(Call_stack_page_maker maker);
+    // The window's own call-stack grid; null when the page maker's page shows the call stack.
+    Call_stack_grid* call_stack() const { return m_pCallStack.get(); }
+    CVQPage* call_stack_page() const { return m_pCallStackPage.get(); }
+    CBreakpointsGrid* breakpoints() const;
+    CBreakpointsPage* breakpoints_page() const { return m_pBreakpointsPage.get(); }
     // The window's bars, toolbar and menu.
     CVQToolBar& toolbar() { return m_wndToolBar; }
     CVQDlgBar& call_stack_bar() { return m_wndCallStackBar; }
@@ -247,7 +255,7 @@ private:
     std::unique_ptr<CVQPage> m_pCallStackPage;
     CDebuggerWatchSheet m_wndWatch1;
     CDebuggerWatchSheet m_wndWatch2;
-    std::unique_ptr<CVQPage> m_pBreakpointsPage;
+    std::unique_ptr<CBreakpointsPage> m_pBreakpointsPage;
     CVQDlgBar m_wndOutputBar;
     std::unique_ptr<CVQPage> m_pOutputPage;
     vq_string m_strModuleCaption;
@@ -264,9 +272,7 @@ private:
     HWND m_hModuleBox = nullptr;
     win32::Font m_hFont;
     Script_source_view m_source;
-    std::unique_ptr<CCallStackPage> m_pCallStack;
-    std::unique_ptr<CFitBasicModuleBreakpointsServer> m_pBreakpointsServer;
-    std::unique_ptr<CBreakpointsGrid> m_pBreakpoints;
+    std::unique_ptr<Call_stack_grid> m_pCallStack;
     std::unique_ptr<Watch_variable_grid> m_pWatch[2][3];
     // The sheets' pages (the sheets own them).
     CVQPage* m_pWatchPages[2][3] = {};

@@ -1,5 +1,6 @@
 #include "script_ide/debugger_pages.h"
 
+#include "vqkernel/dataset/spreadsheet.h"
 #include "vqkernel/script_debugger.h"
 #include "vqkernel/script_machine.h"
 #include "win32/gdi_scoped.h"
@@ -209,7 +210,11 @@ std::vector<std::vector<std::string>> Watch_variable_grid::take_rows() {
     Script_object* o = slot ? slot->object() : nullptr;
     if (!o)
         return rows;
-    if (auto* table = dynamic_cast<kernel::script::Name_table*>(o)) {
+    if (auto* sheet = dynamic_cast<iSpreadsheet*>(o)) {
+        const Spreadsheet_area& area = sheet->GetActiveRange();
+        for (int r = area.row1; r <= area.row2; ++r)
+            rows.push_back({std::to_string(r), std::string(sheet->GetCellValue(0, r - 1).ToString().view())});
+    } else if (auto* table = dynamic_cast<kernel::script::Name_table*>(o)) {
         std::vector<std::string> names = table->member_names();
         std::sort(names.begin(), names.end());
         for (const std::string& n : names) {
@@ -226,20 +231,20 @@ std::vector<std::vector<std::string>> Watch_variable_grid::take_rows() {
     return rows;
 }
 
-CCallStackPage::CCallStackPage(kernel::script::Script_machine& machine)
+Call_stack_grid::Call_stack_grid(kernel::script::Script_machine& machine)
     : Watch_variable_grid(machine, "_call_stack") {
     columns = {{"Call", 400}};
     track_changes = false;
 }
 
-std::vector<std::vector<std::string>> CCallStackPage::take_rows() {
+std::vector<std::vector<std::string>> Call_stack_grid::take_rows() {
     std::vector<std::vector<std::string>> rows;
     for (auto& r : Watch_variable_grid::take_rows())
         rows.push_back({r.size() >= 2 ? r[1] : std::string()});
     return rows;
 }
 
-void CCallStackPage::on_double_click(int r) {
+void Call_stack_grid::on_double_click(int r) {
     if (show_row && r >= 0 && r < row_count())
         show_row(row(r)[0]);
 }
@@ -368,51 +373,6 @@ bool CFitBasicModuleBreakpointsServer::OnPageRequest(int kind, std::vector<long 
         return false;
     pages.push_back(page_identifier);
     return true;
-}
-
-CBreakpointsGrid::CBreakpointsGrid(CFitBasicModuleBreakpointsServer& server) : m_server(server) {
-    columns = {{GetColumnTitle(0), 150},
-               {GetColumnTitle(1), 70},
-               {GetColumnTitle(2), 50},
-               {GetColumnTitle(3), 3000}};
-}
-
-std::string CBreakpointsGrid::GetColumnTitle(int column) {
-    static const char* const titles[] = {"Module", "Line", "Active", "Condition"};
-    return column >= 0 && column < 4 ? titles[column] : "";
-}
-
-void CBreakpointsGrid::refresh() {
-    m_server.MarkChanged();
-    Pane_grid::refresh();
-}
-
-std::vector<std::vector<std::string>> CBreakpointsGrid::take_rows() {
-    std::vector<std::vector<std::string>> rows;
-    for (int i = 0; i < m_server.GetPropertiesCount(); ++i) {
-        const auto* e = m_server.entry(i);
-        rows.push_back({e->module_name, std::to_string(e->line), e->active ? "yes" : "no", e->condition});
-    }
-    return rows;
-}
-
-bool CBreakpointsGrid::on_key(UINT key) {
-    if (key != VK_DELETE)
-        return false;
-    if (m_server.DeleteBreakpoint(focus_row()))
-        Pane_grid::refresh();
-    return true;
-}
-
-void CBreakpointsGrid::on_double_click(int row) {
-    m_server.ShowBreakpoint(row);
-}
-
-void CBreakpointsGrid::on_click(int row, int column) {
-    // The "Active" cell is a check box.
-    if (column == 2)
-        if (const auto* e = m_server.entry(row); e && m_server.SetActive(row, !e->active))
-            Pane_grid::refresh();
 }
 
 // --- pages

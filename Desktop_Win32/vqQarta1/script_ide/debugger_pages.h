@@ -1,6 +1,6 @@
 // The panes of the debugger window: a painted grid of rows under a header, the watch grids over the
-// machine's watch variables (with changed values in red), the call stack, and the breakpoints list
-// filled from the machine's breakpoint table.
+// machine's watch variables (with changed values in red), the call stack, and the breakpoints server
+// whose list is filled from the machine's breakpoint table.
 #pragma once
 
 #include "vqframe/CVQPropertyPage.h"
@@ -77,7 +77,8 @@ private:
 };
 
 // A watch page: the value the machine keeps in a watch variable (_watch01 ... _watch11) as name and
-// value rows; a value that differs from the last stop is painted red.
+// value rows (a sheet's rows by number and first cell); a value that differs from the last stop is
+// painted red.
 class Watch_variable_grid : public Pane_grid {
 public:
     Watch_variable_grid(kernel::script::Script_machine& machine, std::string variable);
@@ -91,10 +92,11 @@ private:
     std::string m_strVariable;
 };
 
-// The call stack from "_call_stack", innermost call first; a double click shows that call's line.
-class CCallStackPage : public Watch_variable_grid {
+// The call stack from "_call_stack", innermost call first, where the window has no page maker for it;
+// a double click shows that call's line.
+class Call_stack_grid : public Watch_variable_grid {
 public:
-    explicit CCallStackPage(kernel::script::Script_machine& machine);
+    explicit Call_stack_grid(kernel::script::Script_machine& machine);
     std::function<void(const std::string& row)> show_row;
 
 protected:
@@ -133,6 +135,7 @@ public:
         std::string condition;
     };
     int GetPropertiesCount() const { return static_cast<int>(m_entries.size()); }
+    static long GetProperty(int index) { return index; }
     const Entry* entry(int row) const;
 
     bool DeleteBreakpoint(int row);
@@ -146,6 +149,9 @@ public:
     // The cells read and write through the list's own operations: values by index are no data here.
     int GetVData(variant& out, long index) override;
     int SetVData(const variant& value, long index) override;
+    // By name: nothing is written; a read answers 1 without a value.
+    static int GetVData(const std::string&, variant&) { return 1; }
+    static int SetVData(const std::string&, const variant&) { return 0; }
     int GetDataInfo(CFitDataInfo& info, long index) override;
     // Adds the breakpoints page to a page request of kind 0xE00000 or 0xE00001.
     bool OnPageRequest(int kind, std::vector<long long>& pages);
@@ -159,23 +165,6 @@ private:
     kernel::script::Script_debugger* m_pHooks;
     const kernel::script::Script_namespace* m_pNamespace;
     std::vector<Entry> m_entries;
-};
-
-class CBreakpointsGrid : public Pane_grid {
-public:
-    explicit CBreakpointsGrid(CFitBasicModuleBreakpointsServer& server);
-    static std::string GetColumnTitle(int column);
-    static const char* GetProfileKeyName() { return "Breakpoints"; }
-    void refresh() override;
-
-protected:
-    std::vector<std::vector<std::string>> take_rows() override;
-    bool on_key(UINT key) override;
-    void on_double_click(int row) override;
-    void on_click(int row, int column) override;
-
-private:
-    CFitBasicModuleBreakpointsServer& m_server;
 };
 
 // Dialog templates and controls of the debugger window's pages.
@@ -209,7 +198,8 @@ private:
     RECT m_gaps{0, 0, 0, 0};
 };
 
-// The page of the diagnostic output: one edit box.
+// The page of the diagnostic output: one edit box that follows the page's size (placed by the page, as
+// the bar gives the page its size only after the box was made).
 class CBasicOutput : public Debugger_grid_page {
 public:
     explicit CBasicOutput(void* unused = nullptr);

@@ -1,4 +1,5 @@
 #include "shell/CRureVevApp.h"
+#include "shell/CCallStackPage.h"
 #include "shell/CWatchPage.h"
 #include "shell/app_idle.h"
 #include "shell/plugin_libraries.h"
@@ -39,6 +40,7 @@
 #include "knobs_gantt_tools/Gantt_tools.h"
 #include "print/CMFCPrintingDevice.h"
 #include "script_ide/Ascii_editor.h"
+#include "script_ide/CBreakpointsPage.h"
 #include "script_ide/CEditViewer.h"
 #include "script_ide/Script_outline.h"
 #include "script_ide/Watch_frame.h"
@@ -225,6 +227,7 @@ CRureVevApp::CRureVevApp()
     install_document_host();
     // The debugger's watch sheets show the watched variables in spreadsheet pages.
     install_watch_pages();
+    install_call_stack_page();
     // The text editors' caret position goes to the status bar's position pane.
     CEditSyntaxViewer::position_pane = [](const std::string& text) {
         if (CMainFrame* frame = get_main_frame())
@@ -766,6 +769,10 @@ void CRureVevApp::InstallEditFlushers() {
     Debugger_grid_menu::show_properties = [] {
         if (CMainFrame* frame = get_main_frame())
             frame->ShowDesktopBar(current_desktop_sheet());
+    };
+    CBreakpointsGrid::show_properties = [] {
+        if (CMainFrame* frame = get_main_frame())
+            frame->PanelShow(current_desktop_sheet());
     };
 }
 

@@ -1,5 +1,6 @@
 #include "script_test_model.h"
 
+#include "vqkernel/dataset/spreadsheet.h"
 #include "vqkernel/script_debugger.h"
 
 #include <deque>
@@ -7,6 +8,15 @@
 namespace {
 
 using namespace script_test;
+
+// The texts of a sheet's first column, one per row of its active range.
+std::vector<std::string> sheet_rows(const iSpreadsheet& sheet) {
+    std::vector<std::string> rows;
+    const Spreadsheet_area& area = sheet.GetActiveRange();
+    for (int r = area.row1; r <= area.row2; ++r)
+        rows.emplace_back(sheet.GetCellValue(0, r - 1).ToString().view());
+    return rows;
+}
 
 const char* const dbg_module = "function Inner(a)\n"     // 1
                                "  dim b\n"               // 2
@@ -49,9 +59,8 @@ struct Session : Model {
             if (info.on_error)
                 errors.push_back(info.error_text);
             std::vector<std::string> rows;
-            if (Script_object* s = m.global_slot("_call_stack")->object())
-                for (std::size_t i = 0; i < s->size(); ++i)
-                    rows.push_back(to_text(s->at(i)));
+            if (auto* s = dynamic_cast<iSpreadsheet*>(m.global_slot("_call_stack")->object()))
+                rows = sheet_rows(*s);
             stacks.push_back(rows);
             EXPECT_TRUE(dbg.is_locked());
             if (commands.empty())
@@ -95,9 +104,13 @@ TEST(ScriptDebugger, CallStackAndWatchesAtAStop) {
     Value autos, watches, context;
     s.dbg.viewer = [&](Script_machine& m, const Break_info&) {
         std::vector<std::string> rows;
-        Script_object* st = m.global_slot("_call_stack")->object();
-        for (std::size_t i = 0; i < st->size(); ++i)
-            rows.push_back(to_text(st->at(i)));
+        auto* st = dynamic_cast<iSpreadsheet*>(m.global_slot("_call_stack")->object());
+        EXPECT_NE(st, nullptr) << "the call stack is a sheet";
+        if (st != nullptr) {
+            EXPECT_FALSE(st->AreHeadersVisible());
+            EXPECT_EQ(st->GetActiveRange().column2, 1) << "one column";
+            rows = sheet_rows(*st);
+        }
         EXPECT_EQ(rows, (std::vector<std::string>{"Dbg:4 Inner", "Dbg:8 Outer", "<text>:1"}));
         autos = *m.global_slot("_watch01");
         watches = *m.global_slot("_watch11");

@@ -4,7 +4,9 @@
 #include "editor_fixture.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
+#include "mfc/afx_menu.h"
 #include "script_ide/CBasicDebugger.h"
+#include "script_ide/CBreakpointsPage.h"
 #include "script_ide/CDebuggerWnd.h"
 #include "script_ide/Watch_frame.h"
 #include "script_ide/Watch_list.h"
@@ -606,39 +608,86 @@ TEST(BreakpointsList, ShowsTheMachinesBreakpointsAndActsOnThem) {
     Session s;
     CDebuggerWnd& w = s.window();
     CFitBasicModuleBreakpointsServer& server = *w.GetBreakpointsServer();
-    EXPECT_EQ(w.breakpoints()->row_count(), 0);
+    CBreakpointsGrid& grid = *w.breakpoints();
+    ASSERT_NE(grid.GetSafeHwnd(), nullptr) << "the grid lives in the page's host control";
+    EXPECT_EQ(GetParent(grid.GetSafeHwnd()), w.breakpoints_page()->GetGridControl().GetSafeHwnd());
+    EXPECT_EQ(w.breakpoints_page()->GetGridControl().GetDlgCtrlID(), IDC_DBG_BREAKPOINTS_GRID);
+    EXPECT_EQ(grid.GetRowsTotal(), 0) << "the header only";
+    // The title row carries the four captions.
+    ASSERT_EQ(grid.GetHeaderRowsNo(), 1);
+    for (int c = 0; c < 4; ++c) {
+        const auto* title = dynamic_cast<const CVQTextGridItem*>(grid.GetGridItem(c, 0));
+        ASSERT_NE(title, nullptr) << c;
+        EXPECT_EQ(title->GetText(), CBreakpointsGrid::GetColumnTitle(c));
+    }
+    // Without a focused cell Delete and a double click do nothing.
+    EXPECT_EQ(grid.FocusedBreakpoint(), -1);
+    SendMessageA(grid.GetSafeHwnd(), WM_KEYDOWN, VK_DELETE, 0);
+    SendMessageA(grid.GetSafeHwnd(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 30));
+    EXPECT_EQ(w.source().editor().get_caret().display_line, 0);
     s.debugger.hooks().set_breakpoint(s.module, 9, "shown > 3");
     s.debugger.hooks().switch_breakpoint(s.module, 3);
     w.RefreshBreakpoints();
-    ASSERT_EQ(w.breakpoints()->row_count(), 2);
-    EXPECT_EQ(w.breakpoints()->row(0), (std::vector<std::string>{"Calc", "3", "yes", ""}));
-    EXPECT_EQ(w.breakpoints()->row(1), (std::vector<std::string>{"Calc", "9", "yes", "shown > 3"}));
-    for (int c = 0; c < 4; ++c)
-        EXPECT_EQ(w.breakpoints()->columns[static_cast<std::size_t>(c)].title,
-                  CBreakpointsGrid::GetColumnTitle(c));
+    ASSERT_EQ(grid.GetRowsTotal(), 2);
+    EXPECT_EQ(grid.row_texts(0), (std::vector<std::string>{"Calc", "3", "1", ""}));
+    EXPECT_EQ(grid.row_texts(1), (std::vector<std::string>{"Calc", "9", "1", "shown > 3"}));
 
-    // The Active cell switches the breakpoint off; the list follows the machine.
-    ASSERT_TRUE(server.SetActive(1, false));
+    // A click on the Active box switches the breakpoint off through its row's cell.
+    const int row1 = grid.DataRowToGridRow(1);
+    auto* check = dynamic_cast<CFitCheckGridItem*>(grid.GetGridItem(2, row1));
+    ASSERT_NE(check, nullptr);
+    const RECT box = check->GetBoxRect();
+    const LPARAM at = MAKELPARAM((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    SendMessageA(grid.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(grid.GetSafeHwnd(), WM_LBUTTONUP, 0, at);
+    EXPECT_FALSE(server.entry(1)->active);
     w.RefreshBreakpoints();
-    EXPECT_EQ(w.breakpoints()->row(1)[2], "no");
-    EXPECT_FALSE(server.SetCondition(1, "(((")) << "a condition that does not parse is refused";
+    EXPECT_EQ(grid.row_texts(1)[2], "0");
+    // Typed values go through the cells: a condition that does not parse and a line that is no number
+    // are refused and change nothing; a free line moves the breakpoint.
+    struct Typed {
+        int column;
+        long row;
+        const char* text;
+        bool taken;
+    } typed[] = {{3, 1, "(((", false}, {1, 0, "4x", false}, {1, 0, "9", false}, {1, 0, "4", true}};
+    for (const Typed& t : typed) {
+        auto* cell = grid.GetGridItem(t.column, grid.DataRowToGridRow(t.row));
+        ASSERT_NE(cell, nullptr) << t.text;
+        EXPECT_EQ(cell->SetItemText(t.text), t.taken) << t.text;
+    }
     EXPECT_EQ(server.entry(1)->condition, "shown > 3");
-    EXPECT_TRUE(server.SetLine(0, 4));
     EXPECT_TRUE(s.debugger.hooks().has_breakpoint(s.module, 4));
+    EXPECT_FALSE(s.debugger.hooks().has_breakpoint(s.module, 3));
+    EXPECT_FALSE(grid.GetGridItem(0, grid.DataRowToGridRow(0))->SetItemText("Other"))
+        << "the module is shown only";
 
-    // Delete on the grid removes the focused row's breakpoint; with no row focused it does nothing.
-    w.breakpoints()->set_focus_row(-1);
-    SendMessageA(w.breakpoints()->hwnd(), WM_KEYDOWN, VK_DELETE, 0);
-    EXPECT_EQ(s.debugger.hooks().get_breakpoints_no(), 2);
-    w.breakpoints()->set_focus_row(0);
-    SendMessageA(w.breakpoints()->hwnd(), WM_KEYDOWN, VK_DELETE, 0);
+    // Delete on the grid removes the focused row's breakpoint.
+    w.RefreshBreakpoints();
+    ASSERT_TRUE(grid.SetFocusToData(0, 0));
+    EXPECT_EQ(grid.FocusedBreakpoint(), 0);
+    SendMessageA(grid.GetSafeHwnd(), WM_KEYDOWN, VK_DELETE, 0);
     EXPECT_EQ(s.debugger.hooks().get_breakpoints_no(), 1);
-    EXPECT_EQ(w.breakpoints()->row_count(), 1);
+    EXPECT_EQ(grid.GetRowsTotal(), 1);
     EXPECT_FALSE(server.DeleteBreakpoint(5));
 
-    // Double click shows the breakpoint's line in the source.
-    server.ShowBreakpoint(0);
+    // Double click on the module shows the breakpoint's line in the source.
+    ASSERT_TRUE(grid.SetFocusToData(0, 0));
+    const RECT module_cell = grid.GetGridItem(0, grid.DataRowToGridRow(0))->GetRect();
+    SendMessageA(grid.GetSafeHwnd(), WM_LBUTTONDBLCLK, MK_LBUTTON,
+                 MAKELPARAM(module_cell.left + 4, (module_cell.top + module_cell.bottom) / 2));
     EXPECT_EQ(w.source().editor().get_caret().display_line, 8);
+
+    // "Proprietà" of the grid's menu shows the property panel the application installed.
+    static int shown = 0;
+    CBreakpointsGrid::show_properties = [] { ++shown; };
+    CMenu menu;
+    menu.CreatePopupMenu();
+    grid.BuildContextMenu(&menu, POINT{2, 2});
+    EXPECT_EQ(grid.GetPropertiesCaption(), "Proprietà");
+    EXPECT_TRUE(grid.OnCommand(CBaseGrid::properties_command));
+    EXPECT_EQ(shown, 1);
+    CBreakpointsGrid::show_properties = nullptr;
 
     std::vector<long long> pages;
     EXPECT_TRUE(server.OnPageRequest(0xE00001, pages));

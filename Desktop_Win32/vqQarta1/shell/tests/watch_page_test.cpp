@@ -1,6 +1,7 @@
 // The debugger's watch page: a spreadsheet grid bound to one script variable that follows the page.
 #include "services_test_support.h"
 
+#include "shell/CCallStackPage.h"
 #include "shell/CWatchPage.h"
 
 #include "script_ide/CBasicDebugger.h"
@@ -125,6 +126,7 @@ TEST_F(Watch_page, AVariableNotYetSetIsCreatedEmptyAndShowsNothing) {
 // of each sheet's chosen tab in sight.
 TEST_F(Watch_page, TheDebuggerShowsItsWatchesOnWatchPages) {
     install_watch_pages();
+    install_call_stack_page();
     kernel::script::Script_machine& machine = kernel::script::Script_machine::current();
     Qvm_interpreter interpreter(machine);
     CBasicDebugger debugger(machine);
@@ -154,10 +156,55 @@ TEST_F(Watch_page, TheDebuggerShowsItsWatchesOnWatchPages) {
         EXPECT_EQ(window.watch(0, p)->hwnd(), nullptr) << "the page shows the watch, not the grid";
     }
     EXPECT_FALSE(window.pane_visible(ID_DBG_WATCHES2)) << "the second sheet starts hidden";
+
+    // The call-stack bar shows its page over "_call_stack": the window keeps no grid of its own for it.
+    auto* calls = dynamic_cast<CCallStackPage*>(window.call_stack_bar().GetPage());
+    ASSERT_NE(calls, nullptr);
+    EXPECT_EQ(window.call_stack(), nullptr);
+    EXPECT_EQ(calls->GetGrid().GetVariable(), "_call_stack");
     CDebuggerWnd::SetWatchPageMaker({});
+    CDebuggerWnd::SetCallStackPageMaker({});
     Qarta_vm_commander vm;
     for (const char* watched : {"_watch01", "_watch02", "_watch03", "_watch11"})
         vm.set_value(watched, Value());
+}
+
+// The call-stack page: bound to "_call_stack" before the variable holds anything, it shows each sheet
+// the machine puts there, in a grid that starts at its own place and follows the page.
+TEST_F(Watch_page, TheCallStackPageShowsTheMachinesCallStackSheet) {
+    Qarta_vm_commander().set_value(CCallStackPage::variable, Value());
+    CCallStackPage page(nullptr);
+    EXPECT_TRUE(page.IsBound());
+    EXPECT_EQ(page.GetPageIdentifier(), 0xFFFFFFE4ull) << "context 0, page -28";
+    EXPECT_EQ(page.GetTemplate(), 283u);
+    ASSERT_NE(kernel::script::Script_machine::current().global_slot("_call_stack", false), nullptr);
+    EXPECT_EQ(page.GetGrid().GetSpreadsheet(), nullptr);
+    ASSERT_TRUE(page.CreateAsChild(CWnd::FromHandle(host)));
+    HWND grid = ::GetDlgItem(page.GetSafeHwnd(), CCallStackPage::IDC_GRID);
+    ASSERT_EQ(grid, page.GetGrid().GetSafeHwnd());
+    EXPECT_EQ(text_of(grid, true), CSpreadsheetGrid::window_class);
+    EXPECT_EQ(text_of(grid, false), "watch");
+    EXPECT_EQ(::GetWindowLongA(grid, GWL_STYLE) &
+                  (WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP),
+              WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP);
+    CRect grid_rect;
+    ::GetWindowRect(grid, &grid_rect);
+    page.ScreenToClient(&grid_rect);
+    EXPECT_EQ(grid_rect, CRect(CCallStackPage::initial_grid_rect));
+    ASSERT_EQ(page.GetDynCtrls().size(), 1u);
+    EXPECT_EQ(page.GetDynCtrls()[0].id, UINT(CCallStackPage::IDC_GRID));
+
+    // What a stop puts there: a sheet of one column, a call a row.
+    Ref<iSpreadsheet> calls(new iSpreadsheet(1, 2));
+    calls->SetActiveRange(1, 1, 1, 2);
+    calls->SetCellValue(0, 0, variant("Calc:3 Inner"));
+    calls->SetCellValue(0, 1, variant("Calc:8 Outer"));
+    Qarta_vm_commander().set_value(CCallStackPage::variable, Value::from_object(calls.get()));
+    page.GetGrid().OnIdleUpdate();
+    EXPECT_EQ(page.GetGrid().GetSpreadsheet(), calls.get());
+    EXPECT_EQ(page.GetGrid().GetDisplayText(1, 1), "Calc:3 Inner");
+    EXPECT_EQ(page.GetGrid().GetDisplayText(1, 2), "Calc:8 Outer");
+    Qarta_vm_commander().set_value(CCallStackPage::variable, Value());
 }
 
 } // namespace
