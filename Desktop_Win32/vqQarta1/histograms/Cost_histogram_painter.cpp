@@ -155,8 +155,11 @@ void paint_summary(const Canvas& c, const Cost_histogram_data& data, const Histo
             if (s.group == 2 && (data.grouping_flags & 0x4))
                 v = -v;
             std::string text = data.format_value(v, true);
-            if (c.extent(CString(text.c_str())).cx + 4 > length)
-                text = (data.display_flags & show_currency) ? "# " + data.currency_symbol : "#";
+            if (c.extent(CString(text.c_str())).cx + 4 > length) {
+                text = "#";
+                if (data.display_flags & show_currency)
+                    text.append(" ").append(data.currency_symbol.view());
+            }
             const CString t(text.c_str());
             dc.SetTextColor((s.flags & (group_total | balance)) && v < 0 ? 0x0000FF : s.color);
             c.text(x - 2 - c.extent(t).cx, row_top + 1, t);

@@ -59,9 +59,9 @@ bool is_non_screen_dc(HDC dc) {
     return kind == DT_RASPRINTER || kind == DT_METAFILE;
 }
 
-SIZE text_size(const CDC& dc, const std::string& text) {
+SIZE text_size(const CDC& dc, std::string_view text) {
     SIZE size{0, 0};
-    ::GetTextExtentPoint32(attribute_dc(dc), text.c_str(), static_cast<int>(text.size()), &size);
+    ::GetTextExtentPoint32(attribute_dc(dc), text.data(), static_cast<int>(text.size()), &size);
     return size;
 }
 
@@ -309,7 +309,7 @@ void Resource_histogram_paint_context::paint_bars() {
                 if (!texts || bar.level == 0)
                     continue;
                 SetBkColor(clip.dc, last_fill);
-                draw_centred_text(bar_rect(bar), bar.text);
+                draw_centred_text(bar_rect(bar), bar.text.view());
             }
             if (data.display_flags & bar_text_start_end)
                 for (const Resource_histogram_bar& bar : row.bars) {
@@ -322,7 +322,7 @@ void Resource_histogram_paint_context::paint_bars() {
     }
 }
 
-void Resource_histogram_paint_context::draw_centred_text(const RECT& r, const std::string& text) {
+void Resource_histogram_paint_context::draw_centred_text(const RECT& r, std::string_view text) {
     const int w = r.right - r.left, h = r.bottom - r.top;
     // No text fits a box this small: it is not measured.
     if (w < smallest_text_box || h < smallest_text_box || text.empty())
@@ -331,16 +331,16 @@ void Resource_histogram_paint_context::draw_centred_text(const RECT& r, const st
     const SIZE size = text_size(*dc, text);
     if (w < size.cx || h < size.cy)
         return;
-    ::TextOut(clip.dc, r.left + (w - size.cx) / 2, r.top + h / 2 - size.cy / 2, text.c_str(),
+    ::TextOut(clip.dc, r.left + (w - size.cx) / 2, r.top + h / 2 - size.cy / 2, text.data(),
               static_cast<int>(text.size()));
 }
 
 void Resource_histogram_paint_context::draw_bar_dates(const Resource_histogram_bar& bar, const RECT& r) {
     const Resource_histogram_data& data = *record;
-    const char* format = data.bar_text_format.empty() ? nullptr : data.bar_text_format.c_str();
-    const std::string s1 = bar.start_date.GetFormattedDate(format, false).c_str();
-    const std::string s2 = bar.end_date.GetFormattedDate(format, false).c_str();
-    const SIZE z1 = text_size(*dc, s1), z2 = text_size(*dc, s2);
+    const char* format = data.bar_text_format.IsEmpty() ? nullptr : data.bar_text_format.c_str();
+    const vq_string s1 = bar.start_date.GetFormattedDate(format, false);
+    const vq_string s2 = bar.end_date.GetFormattedDate(format, false);
+    const SIZE z1 = text_size(*dc, s1.view()), z2 = text_size(*dc, s2.view());
     const int width = r.right - r.left;
     const auto x_of = [&](const SIZE& z) {
         switch (data.bar_text_alignment) {
@@ -356,8 +356,8 @@ void Resource_histogram_paint_context::draw_bar_dates(const Resource_histogram_b
     const bool outside = data.bar_text_placement == 1;
     const int y1 = outside ? r.top - z1.cy : r.top;
     const int y2 = outside ? r.bottom : r.bottom - z2.cy;
-    ::TextOut(clip.dc, x_of(z1), y1, s1.c_str(), static_cast<int>(s1.size()));
-    ::TextOut(clip.dc, x_of(z2), y2, s2.c_str(), static_cast<int>(s2.size()));
+    ::TextOut(clip.dc, x_of(z1), y1, s1.c_str(), s1.GetLength());
+    ::TextOut(clip.dc, x_of(z2), y2, s2.c_str(), s2.GetLength());
 }
 
 void Resource_histogram_paint_context::draw_filter_icon() {
@@ -391,13 +391,13 @@ void paint_labels(Resource_histogram_paint_context& c, Histogram_point a, Histog
     for (const Resource_histogram_row& row : data.rows) {
         const RECT r = normalised(a, b);
         const Histogram_rect rr{r.left, r.top, r.right, r.bottom};
-        const SIZE size = text_size(*c.dc, row.label);
+        const SIZE size = text_size(*c.dc, row.label.view());
         // Both halves are whole units, truncated toward zero.
         const std::int32_t half_row = t / 2, half_text = static_cast<std::int32_t>(size.cy / 2);
         const Histogram_point at = (at_far_end ? g.far_end_corner(rr) : g.far_start_corner(rr)) +
                                    scaled(g.fall_dx, g.fall_dy, half_row) +
                                    scaled(g.fall_dx, g.fall_dy, half_text);
-        ::TextOut(c.clip.dc, at.x, at.y, row.label.c_str(), static_cast<int>(row.label.size()));
+        ::TextOut(c.clip.dc, at.x, at.y, row.label.c_str(), row.label.GetLength());
         a = a + step;
         b = b + step;
     }

@@ -29,7 +29,7 @@ private:
 };
 
 Resource_histogram_bar engine_bar(std::int32_t from, std::int32_t to, std::uint32_t colour,
-                                  std::int32_t level, std::string text = {}) {
+                                  std::int32_t level, vq_string text = {}) {
     Resource_histogram_bar b;
     b.colour = colour;
     b.level = level;

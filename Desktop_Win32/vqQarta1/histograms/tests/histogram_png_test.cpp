@@ -223,7 +223,7 @@ TEST(HistogramPictures, TheResourceHistogramShowsEachRowsBarsLoadsAndLegends) {
         const std::int32_t area_from = along_x ? g.area.top : g.area.left;
         ASSERT_GT(m, 4);
         for (int k = 0; k < data.row_count(); ++k) {
-            SCOPED_TRACE(data.rows[k].label);
+            SCOPED_TRACE(data.rows[k].label.c_str());
             const std::int32_t slot_from = rows_from + t * k + m, slot_to = rows_from + t * (k + 1) - m;
             if (k > 0) {
                 const std::int32_t line = area_from + t * k;
@@ -262,8 +262,9 @@ TEST(HistogramPictures, TheResourceHistogramShowsEachRowsBarsLoadsAndLegends) {
                     << "across its whole slot";
                 EXPECT_EQ(view.share(margin, [&](COLORREF p) { return near(p, bar.colour); }), 0.0)
                     << "the margin between rows is left";
-                if (bar.level != 0 && !bar.text.empty()) {
-                    EXPECT_TRUE(view.any(RECT{a, slot_from, b, slot_to}, black)) << "its load " << bar.text;
+                if (bar.level != 0 && !bar.text.IsEmpty()) {
+                    EXPECT_TRUE(view.any(RECT{a, slot_from, b, slot_to}, black))
+                        << "its load " << bar.text.c_str();
                 }
             }
             if (!along_x)
@@ -486,7 +487,7 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
             const Histogram_series& s = *bar.series;
             if (bar.r.right - bar.r.left < 8 || bar.r.bottom - bar.r.top < 8)
                 continue;
-            SCOPED_TRACE(s.label + " at " + std::to_string(bar.r.left));
+            SCOPED_TRACE(s.label.str() + " at " + std::to_string(bar.r.left));
             const RECT body = inset(bar.r, 2);
             // Lines are drawn over the bars.
             const auto over_a_line = [&](COLORREF p) {
@@ -556,7 +557,7 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
                 }
                 if (covered)
                     continue;
-                SCOPED_TRACE(s.label + " corner " + std::to_string(i));
+                SCOPED_TRACE(s.label.str() + " corner " + std::to_string(i));
                 EXPECT_TRUE(view.any(RECT{x - 2, y - 2, x + 3, y + 3}, like(s.color))) << "the line's corner";
                 // Beside a steep stroke its own pixels rise above the corner; only gentle ones say
                 // where the line turns.
@@ -587,7 +588,7 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
         for (const Histogram_series& s : d.series) {
             if (!(s.flags & shown_in_summary))
                 continue;
-            SCOPED_TRACE(s.label);
+            SCOPED_TRACE(s.label.c_str());
             const auto row_top = static_cast<std::int32_t>(summary.top + row * h),
                        row_bottom = static_cast<std::int32_t>(summary.top + (row + 1) * h);
             ++row;
