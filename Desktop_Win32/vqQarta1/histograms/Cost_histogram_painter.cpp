@@ -3,7 +3,9 @@
 #include "histograms/Histogram_tool_ext.h"
 #include "histograms/Resource_histogram_painter.h"
 
+#include "figura/gdi_objects.h"
 #include "mfc/afx_gdi.h"
+#include "qvm_os/process_point.h"
 
 #include "histograms/Histogram_bands.h"
 
@@ -69,23 +71,18 @@ private:
     bool transposed_;
 };
 
+// A clip scope on a rectangle of the picture's own geometry, within the clip the pass has selected.
 class Cost_clip {
 public:
-    Cost_clip(const Canvas& c, const Histogram_rect& r) : dc_(c.dc()), saved_(dc_.SaveDC()) {
-        if (!r.empty()) {
-            const RECT d = c.rect(RECT{r.left, r.top, r.right, r.bottom});
-            CRgn region;
-            region.CreateRectRgn(d.left, d.top, d.right, d.bottom);
-            dc_.SelectClipRgn(&region);
-        }
-    }
-    ~Cost_clip() { dc_.RestoreDC(saved_); }
-    Cost_clip(const Cost_clip&) = delete;
-    Cost_clip& operator=(const Cost_clip&) = delete;
+    Cost_clip(Sheet_dc_holder& holder, const Canvas& c, const Histogram_rect& r)
+        : guard_(holder, device_rect(c, r)) {}
 
 private:
-    CDC& dc_;
-    int saved_;
+    static Sheet_rect device_rect(const Canvas& c, const Histogram_rect& r) noexcept {
+        const RECT d = c.rect(RECT{r.left, r.top, r.right, r.bottom});
+        return Sheet_rect{d.left, d.top, d.right, d.bottom};
+    }
+    Sheet_clip_guard guard_;
 };
 
 Histogram_rect transposed(const Histogram_rect& r) noexcept {
@@ -109,15 +106,14 @@ Histogram_geometry transposed(const Histogram_geometry& g) {
 // The summary strip under the plot: a row per series shown in the summary, its name in the first
 // legend band and its value in each interval's cell, "#" where the value does not fit, negative
 // totals and balances in red.
-void paint_summary(const Canvas& c, const Cost_histogram_data& data, const Histogram_geometry& g) {
+void paint_summary(Sheet_dc_holder& holder, const Canvas& c, const Cost_histogram_data& data,
+                   const Histogram_geometry& g) {
     const double h = data.summary_row_thickness();
     if (h < 1)
         return;
     CDC& dc = c.dc();
     const std::int32_t top = g.summary_span.top;
     dc.SetBkMode(TRANSPARENT);
-    CPen pen(PS_SOLID, 1, data.grid_line_color);
-    CPen* old = dc.SelectObject(&pen);
     int k = 0;
     for (const Histogram_series& s : data.series) {
         if (!(s.flags & shown_in_summary))
@@ -125,26 +121,20 @@ void paint_summary(const Canvas& c, const Cost_histogram_data& data, const Histo
         const auto row_top = static_cast<std::int32_t>(top + k * h),
                    row_bottom = static_cast<std::int32_t>(top + (k + 1) * h);
         ++k;
-        c.move(g.inner_plot.left, row_bottom - 1);
-        c.line(g.inner_plot.right, row_bottom - 1);
         if (!g.first_legend_band.empty()) {
             Cost_clip clip(
-                c, Histogram_rect{g.first_legend_band.left, row_top, g.first_legend_band.right, row_bottom});
+                holder, c,
+                Histogram_rect{g.first_legend_band.left, row_top, g.first_legend_band.right, row_bottom});
             const CString name(s.label.c_str());
             dc.SetTextColor(s.color);
             c.text(g.first_legend_band.right - 4 - c.extent(name).cx, row_top + 1, name);
         }
-        Cost_clip clip(c, Histogram_rect{g.inner_plot.left, row_top, g.inner_plot.right, row_bottom});
+        Cost_clip clip(holder, c, Histogram_rect{g.inner_plot.left, row_top, g.inner_plot.right, row_bottom});
         // The cells start where the bars above them do.
         std::int32_t x = g.time_position(g.interval_start(g.summary_band, data.first_interval_offset));
         for (int i = 0; i < data.interval_count(); ++i) {
             const std::int32_t length = data.interval_length(i);
-            const std::int32_t start = x;
             x += length;
-            if (i == 0 || length > 0) {
-                c.move(start, row_top);
-                c.line(start, row_bottom);
-            }
             if (length <= 0 || i >= s.values.get_count())
                 continue;
             if ((s.flags & stops_at_last) && i > s.last_interval)
@@ -165,7 +155,6 @@ void paint_summary(const Canvas& c, const Cost_histogram_data& data, const Histo
             c.text(x - 2 - c.extent(t).cx, row_top + 1, t);
         }
     }
-    dc.SelectObject(old);
     dc.SetTextColor(0x000000);
 }
 
@@ -409,93 +398,247 @@ struct Layers {
 
 } // namespace
 
+namespace {
+
+Histogram_point operator+(Histogram_point a, Histogram_point b) noexcept {
+    return {a.x + b.x, a.y + b.y};
+}
+Histogram_point operator-(Histogram_point a, Histogram_point b) noexcept {
+    return {a.x - b.x, a.y - b.y};
+}
+
+Sheet_rect to_sheet(const Histogram_rect& r) noexcept {
+    return Sheet_rect{r.left, r.top, r.right, r.bottom};
+}
+
+HDC attribute_dc(const CDC& dc) noexcept {
+    return dc.m_hAttribDC != nullptr ? dc.m_hAttribDC : dc.m_hDC;
+}
+
+void line(CDC& dc, Histogram_point a, Histogram_point b) {
+    dc.MoveTo(a.x, a.y);
+    dc.LineTo(b.x, b.y);
+}
+
+// The picture's own geometry and canvas: time downwards is painted as time to the right with x and y
+// swapped.
+struct Turned_view {
+    explicit Turned_view(const Cost_histogram_paint_context& c)
+        : turned(c.record->geometry.orientation == 1),
+          g(turned ? transposed(c.record->geometry) : c.record->geometry), canvas(*c.dc, turned) {}
+    bool turned;
+    Histogram_geometry g;
+    Canvas canvas;
+};
+
+// The profiling point of a histogram's paint.
+constexpr int paint_point = 23;
+
+} // namespace
+
 void paint_cost_histogram(CDC& dc, const Cost_histogram_data& data) {
-    if (data.geometry.area.empty() || (data.geometry.orientation != 0 && data.geometry.orientation != 1))
-        return;
-    // Time downwards is painted as time to the right with x and y swapped.
-    const bool turned = data.geometry.orientation == 1;
-    const Histogram_geometry g = turned ? transposed(data.geometry) : data.geometry;
-    const Canvas c(dc, turned);
-    const Histogram_rect& plot = g.plot;
+    Cost_histogram_paint_context c;
+    c.mapping = Histogram_device_mapping::of(dc);
+    c.clip.dc = dc.GetSafeHdc();
+    c.clip.metafile = GetDeviceCaps(c.clip.dc, TECHNOLOGY) == DT_METAFILE;
+    c.dc = &dc;
+    c.record = &data;
+    c.paint();
+}
+
+LOGFONTA Cost_histogram_paint_context::make_font(bool rotated) const {
+    const Cost_histogram_data& data = *record;
     LOGFONTA lf{};
-    lf.lfHeight = histogram_font_height(data.font_size, 96, 1.0);
-    lf.lfWeight = 400;
+    lf.lfHeight = histogram_font_height(data.font_size, GetDeviceCaps(attribute_dc(*dc), LOGPIXELSY), zoom());
+    const bool time_down = data.geometry.orientation == 1 || data.geometry.orientation == 2;
+    lf.lfEscapement = lf.lfOrientation = time_down != rotated ? 900 : 0;
+    lf.lfWeight = data.font_bold > 0 ? 700 : 400;
+    lf.lfItalic = static_cast<BYTE>(data.font_italic & 0xFF);
+    lf.lfUnderline = static_cast<BYTE>(data.font_underline & 0xFF);
     lf.lfCharSet = 1;
-    lf.lfEscapement = lf.lfOrientation = turned ? 900 : 0;
     // The face comes from settings: at most what the field holds, always terminated.
     std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", data.font_name.c_str());
-    CFont font;
-    font.CreateFontIndirect(&lf);
-    lf.lfItalic = 1;
-    CFont italic;
-    italic.CreateFontIndirect(&lf);
-    CFont* old_font = dc.SelectObject(&font);
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(0x000000);
-    c.fill(RECT{g.area.left, g.area.top, g.area.right, g.area.bottom}, data.background_color);
-    const std::int32_t zero_y = plot.bottom - data.zero_line_offset;
-    const std::int32_t step = data.value_step_length;
-    CPen grid(PS_SOLID, 1, data.grid_line_color), axis(PS_SOLID, 1, 0x606060);
-    CPen* old_pen = dc.SelectObject(&grid);
-    // Grid lines and their values, from the zero line both ways as far as the plot reaches.
-    if (step > 0) {
-        const int up = (zero_y - plot.top) / step, down = (plot.bottom - zero_y) / step;
-        for (int k = -down; k <= up; ++k) {
-            const std::int32_t y = zero_y - k * step;
-            if (!(data.display_flags & hide_grid_lines) && k != 0) {
-                Cost_clip clip(c, plot);
-                c.move(plot.left, y);
-                c.line(plot.right, y);
-            }
-            const CString left(data.format_value(k * data.value_step.ToDouble(), false).c_str());
-            const CSize size = c.extent(left);
-            if (!g.first_legend_band.empty())
-                c.text(g.first_legend_band.right - 4 - size.cx, y - size.cy / 2, left);
-            if (!g.second_legend_band.empty()) {
-                const bool scaled_axis = data.summary_scale != vq_number(1);
-                dc.SelectObject(scaled_axis ? &italic : &font);
-                c.text(g.second_legend_band.left + 4, y - size.cy / 2,
-                       CString(data.format_value(
-                                       k * data.value_step.ToDouble() * data.summary_scale.GetDouble(), false)
-                                   .c_str()));
-                dc.SelectObject(&font);
-            }
-        }
-    }
-    dc.SelectObject(&axis);
-    c.move(plot.left, plot.top);
-    c.line(plot.left, plot.bottom);
-    c.move(plot.right - 1, plot.top);
-    c.line(plot.right - 1, plot.bottom);
-
-    {
-        Cost_clip clip(c, plot);
-        const Layers layers{c, data, g, zero_y,
-                            g.time_position(g.interval_start(plot, data.first_interval_offset))};
-        // Lines cross the bars unless the bars are to stay on top.
-        if (data.display_flags & bars_on_top) {
-            layers.paint_lines();
-            layers.paint_bars();
-        } else {
-            layers.paint_bars();
-            layers.paint_lines();
-        }
-        dc.SelectObject(&axis);
-        c.move(plot.left, zero_y);
-        c.line(plot.right, zero_y);
-    }
-    dc.SelectObject(old_pen);
-    paint_summary(c, data, g);
-    dc.SelectObject(old_font);
+    return lf;
 }
 
 long Cost_histogram_paint_context::paint() {
     if (dc == nullptr || record == nullptr)
         return 0;
+    const Cost_histogram_data& data = *record;
+    const Histogram_geometry& g = data.geometry;
+    // Orientations the painter has no picture for draw nothing.
+    if (g.area.empty() || (g.orientation != 0 && g.orientation != 1))
+        return 1;
+    const Process_point section(paint_point);
     // The pass draws within the rectangle to repaint.
-    Sheet_clip_guard guard(clip, clip.clip);
-    paint_cost_histogram(*dc, *record);
+    Sheet_clip_guard pass(clip, clip.clip);
+    const std::int32_t n = g.value_axis_length(g.plot);
+    paint_background();
+    // The grid pen stays selected for the frame and both grids.
+    gdi.SetPen(clip.dc, PS_SOLID, 1, data.grid_line_color);
+    paint_frame();
+    paint_grid();
+    paint_summary_grid();
+    if (n > 0) {
+        // The layer drawn second covers the first.
+        if (data.display_flags & bars_on_top) {
+            paint_lines();
+            paint_bars();
+        } else {
+            paint_bars();
+            paint_lines();
+        }
+    }
+    if (data.display_flags & show_first_legend)
+        paint_first_legend();
+    if (data.display_flags & show_second_legend)
+        paint_second_legend();
+    paint_summary_values();
     return 1;
+}
+
+void Cost_histogram_paint_context::paint_background() {
+    const Cost_histogram_data& data = *record;
+    if (is_transparent(data.background_color))
+        return;
+    const RECT r{data.geometry.area.left, data.geometry.area.top, data.geometry.area.right,
+                 data.geometry.area.bottom};
+    dc->FillSolidRect(&r, data.background_color);
+}
+
+void Cost_histogram_paint_context::paint_frame() {
+    const Histogram_geometry& g = record->geometry;
+    Sheet_clip_guard scope(clip, to_sheet(g.area));
+    const Histogram_rect& a = g.area;
+    line(*dc, {a.left, a.top}, {a.right, a.top});
+    line(*dc, {a.right, a.top}, {a.right, a.bottom});
+    line(*dc, {a.right, a.bottom}, {a.left, a.bottom});
+    line(*dc, {a.left, a.bottom}, {a.left, a.top});
+    line(*dc, g.far_start_corner(g.inner_plot), g.base_start_corner(g.inner_plot));
+    line(*dc, g.far_end_corner(g.inner_plot), g.base_end_corner(g.inner_plot));
+    line(*dc, g.far_start_corner(g.inner_summary_band), g.far_end_corner(g.inner_summary_band));
+}
+
+void Cost_histogram_paint_context::paint_grid() {
+    const Cost_histogram_data& data = *record;
+    const Histogram_geometry& g = data.geometry;
+    Sheet_clip_guard scope(clip, to_sheet(g.inner_plot));
+    const Histogram_point origin{g.origin_x, g.origin_y};
+    const Histogram_point across = scaled(g.fall_dx, g.fall_dy, g.value_axis_length(g.plot_span));
+    // "Hide grid lines" hides the interval boundaries and the value lines off the zero line.
+    const bool hidden = (data.display_flags & hide_grid_lines) != 0;
+    Histogram_point p =
+        g.far_start_corner(g.plot) - origin + scaled(g.time_dx, g.time_dy, data.first_interval_offset);
+    for (const std::int32_t w : data.interval_lengths) {
+        p = p + scaled(g.time_dx, g.time_dy, w);
+        if (!hidden)
+            line(*dc, p, p + across);
+    }
+    const std::int32_t s = data.value_step_length;
+    if (s <= 0)
+        return;
+    const Histogram_point q0 = data.zero_line_start();
+    const Histogram_point along = scaled(g.time_dx, g.time_dy, g.time_axis_length(g.plot));
+    const Histogram_point step = scaled(g.fall_dx, g.fall_dy, s);
+    // Upwards from the zero line, which is the first line drawn.
+    Histogram_point q = q0;
+    for (std::int32_t r = g.value_axis_length(g.plot_span) - data.zero_line_offset; r > 0; r -= s) {
+        if (!hidden || (q.x == q0.x && q.y == q0.y))
+            line(*dc, q, q + along);
+        q = q - step;
+    }
+    // Downwards, the zero line once more.
+    if (data.zero_line_offset != 0) {
+        q = q0;
+        for (std::int32_t r = data.zero_line_offset; r > 0; r -= s) {
+            if (!hidden || (q.x == q0.x && q.y == q0.y))
+                line(*dc, q, q + along);
+            q = q + step;
+        }
+    }
+}
+
+void Cost_histogram_paint_context::paint_summary_grid() {
+    const Cost_histogram_data& data = *record;
+    const Histogram_geometry& g = data.geometry;
+    Sheet_clip_guard scope(clip, to_sheet(g.inner_summary_band));
+    const Histogram_point origin{g.origin_x, g.origin_y};
+    const Histogram_point across = scaled(g.fall_dx, g.fall_dy, g.value_axis_length(g.summary_span));
+    Histogram_point p = g.far_start_corner(g.summary_band) - origin +
+                        scaled(g.time_dx, g.time_dy, data.first_interval_offset);
+    for (const std::int32_t w : data.interval_lengths) {
+        p = p + scaled(g.time_dx, g.time_dy, w);
+        line(*dc, p, p + across);
+    }
+    const int n = data.count_summary_series();
+    const double h = data.summary_row_thickness();
+    const Histogram_point p0 = g.far_start_corner(g.summary_band);
+    const Histogram_point along = scaled(g.time_dx, g.time_dy, g.time_axis_length(g.summary_span));
+    for (int k = 1; k <= n; ++k) {
+        const Histogram_point q = p0 + scaled(g.fall_dx, g.fall_dy, k * h);
+        line(*dc, q, q + along);
+    }
+    line(*dc, g.far_start_corner(g.summary_band), g.base_start_corner(g.summary_band));
+    line(*dc, g.far_end_corner(g.summary_band), g.base_end_corner(g.summary_band));
+}
+
+void Cost_histogram_paint_context::paint_bars() {
+    const Turned_view v(*this);
+    Sheet_clip_guard scope(clip, to_sheet(record->geometry.plot));
+    const Layers layers{v.canvas, *record, v.g, v.g.plot.bottom - record->zero_line_offset,
+                        v.g.time_position(v.g.interval_start(v.g.plot, record->first_interval_offset))};
+    layers.paint_bars();
+}
+
+void Cost_histogram_paint_context::paint_lines() {
+    const Turned_view v(*this);
+    Sheet_clip_guard scope(clip, to_sheet(record->geometry.plot));
+    const Layers layers{v.canvas, *record, v.g, v.g.plot.bottom - record->zero_line_offset,
+                        v.g.time_position(v.g.interval_start(v.g.plot, record->first_interval_offset))};
+    layers.paint_lines();
+}
+
+void Cost_histogram_paint_context::paint_value_legend(bool first) {
+    const Cost_histogram_data& data = *record;
+    const Turned_view v(*this);
+    const Histogram_geometry& g = v.g;
+    const Histogram_rect& band = first ? g.first_legend_band : g.second_legend_band;
+    const std::int32_t step = data.value_step_length;
+    if (band.empty() || step <= 0)
+        return;
+    Sheet_clip_guard scope(
+        clip, to_sheet(first ? data.geometry.first_legend_band : data.geometry.second_legend_band));
+    LOGFONTA lf = make_font(false);
+    // The second legend is in italics where its scale is not the chart's.
+    if (!first && data.summary_scale != vq_number(1))
+        lf.lfItalic = 1;
+    gdi.SetFont(clip.dc, lf, 0x000000, 0xFFFFFF);
+    SetBkMode(clip.dc, TRANSPARENT);
+    dc->SetTextColor(0x000000);
+    const Histogram_rect& plot = g.plot;
+    const std::int32_t zero_y = plot.bottom - data.zero_line_offset;
+    const int up = (zero_y - plot.top) / step, down = (plot.bottom - zero_y) / step;
+    const double scale = first ? 1.0 : data.summary_scale.GetDouble();
+    for (int k = -down; k <= up; ++k) {
+        const std::int32_t y = zero_y - k * step;
+        const CString text(data.format_value(k * data.value_step.ToDouble() * scale, false).c_str());
+        const CSize size = v.canvas.extent(text);
+        v.canvas.text(first ? band.right - 4 - size.cx : band.left + 4, y - size.cy / 2, text);
+    }
+}
+
+void Cost_histogram_paint_context::paint_first_legend() {
+    paint_value_legend(true);
+}
+
+void Cost_histogram_paint_context::paint_second_legend() {
+    paint_value_legend(false);
+}
+
+void Cost_histogram_paint_context::paint_summary_values() {
+    const Turned_view v(*this);
+    gdi.SetFont(clip.dc, make_font(false), 0x000000, 0xFFFFFF);
+    paint_summary(clip, v.canvas, *record, v.g);
 }
 
 } // namespace histograms

@@ -3,6 +3,8 @@
 
 #include "histograms/Histogram_engines.h"
 
+#include "win32/win32_gdi.h"
+
 class CDC;
 
 namespace histograms {
@@ -13,9 +15,33 @@ namespace histograms {
 // the first legend and, scaled by the summary scale, in the second.
 void paint_cost_histogram(CDC& dc, const Cost_histogram_data& data);
 
-// The cost painter's pass, as the cost engine builds it: the record painted within the context's clip.
+// The cost painter's pass, as the cost engine builds it: the record painted within the context's clip,
+// each step within its own rectangle of the geometry as well. In order: the background (unless
+// transparent), with the grid pen the frame, the chart's grid and the summary strip's grid, then,
+// where the plot has room for values, the bars and the lines (the lines first with "show bars on top"),
+// the legends their display flags ask for and the values of the summary strip. Answers 1.
 struct Cost_histogram_paint_context : Histogram_paint_context<Cost_histogram_data> {
     long paint();
+    void paint_background();
+    // The outline of the chart area, the two time-axis ends of the inner plot and the summary strip's
+    // edge facing the plot.
+    void paint_frame();
+    // Each interval's end across the plot, and value lines every value step from the zero line up and,
+    // with the zero line above the base, down.
+    void paint_grid();
+    // Each interval's end across the strip, a line under each of its rows and its two time-axis ends.
+    void paint_summary_grid();
+    void paint_bars();
+    void paint_lines();
+    void paint_first_legend();
+    void paint_second_legend();
+    void paint_summary_values();
+    // The record's font, its height scaled by the zoom of the holder's draw area; turned a quarter
+    // where exactly one holds: time runs downwards (orientations 1 and 2), `rotated`.
+    LOGFONTA make_font(bool rotated) const;
+
+private:
+    void paint_value_legend(bool first);
 };
 
 } // namespace histograms

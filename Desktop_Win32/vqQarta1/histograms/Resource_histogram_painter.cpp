@@ -1,5 +1,7 @@
 #include "histograms/Resource_histogram_painter.h"
 
+#include "histograms/Point_pair.h"
+
 #include "figura/gdi_objects.h"
 #include "figura/icon_manager.h"
 #include "qvm_os/process_point.h"
@@ -24,9 +26,6 @@ Histogram_point operator+(Histogram_point a, Histogram_point b) noexcept {
 }
 Histogram_point operator-(Histogram_point a, Histogram_point b) noexcept {
     return {a.x - b.x, a.y - b.y};
-}
-Histogram_point times(Histogram_point a, Histogram_point v) noexcept {
-    return {a.x * v.x, a.y * v.y};
 }
 
 RECT to_rect(const Histogram_rect& r) noexcept {
@@ -82,7 +81,7 @@ void fill_bars(CDC& dc, const Resource_histogram_data& data, std::int32_t t) {
     const std::int32_t dir = along_x ? g.time_dx : g.time_dy;
     const auto w = static_cast<std::int32_t>(t * data.bar_width_ratio);
     const std::int32_t m = (t - w) / 2;
-    const Histogram_point first_row = times(g.far_start_corner(g.plot), fall);
+    const Histogram_point first_row = Point_pair::multiply(g.far_start_corner(g.plot), fall);
     const std::int32_t rows = data.rows.get_count();
     // Each row's bar slot across the time axis, and where position 0 of the time axis lies.
     std::vector<RECT> slots(static_cast<std::size_t>(rows));
@@ -292,7 +291,7 @@ void Resource_histogram_paint_context::paint_bars() {
     const Histogram_point time{g.time_dx, g.time_dy};
     const auto w = static_cast<std::int32_t>(t * data.bar_width_ratio);
     const std::int32_t m = (t - w) / 2;
-    Histogram_point f = times(g.far_start_corner(g.plot), fall);
+    Histogram_point f = Point_pair::multiply(g.far_start_corner(g.plot), fall);
     const bool texts = !(data.display_flags & suppress_zero_values);
     COLORREF last_fill = is_transparent(data.background_color) ? GetBkColor(clip.dc) : data.background_color;
     for (const Resource_histogram_row& row : data.rows) {

@@ -450,18 +450,21 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
             return [colour](COLORREF p) { return near(p, colour); };
         };
 
-        // The zero line, the grid lines every value step from it and their values in both legends.
-        // At the plot's bottom edge the zero line falls outside the plot and is not drawn.
-        if (zero_y < plot.bottom) {
-            EXPECT_GT(view.share(RECT{plot.left + 1, zero_y, plot.right - 1, zero_y + 1}, like(0x606060)),
-                      0.5)
-                << "the zero line";
-        }
+        // The grid lines every value step from the zero line and their values in both legends (the
+        // zero line is the grid's too, under the layers: CostHistogramGrid shows it). Along a row the
+        // grid colour is counted between the intervals' ends, where the boundaries cross it.
         const auto grid_pixels = [&](std::int32_t y) {
             if (y < plot.top || y >= plot.bottom)
                 return 0.0; // the summary strip's lines are beyond
-            return view.share(RECT{plot.left + 1, y, plot.right - 1, y + 1}, like(d.grid_line_color)) *
-                   (plot.right - plot.left - 2);
+            double pixels = 0;
+            std::int32_t from = x0;
+            for (int i = 0; i < d.interval_count(); ++i) {
+                const std::int32_t to = from + d.interval_length(i);
+                const RECT between{std::max(from, plot.left) + 2, y, std::min(to, plot.right) - 2, y + 1};
+                pixels += view.share(between, like(d.grid_line_color)) * (between.right - between.left);
+                from = to;
+            }
+            return pixels;
         };
         for (int k = -(plot.bottom - zero_y) / d.value_step_length;
              k <= (zero_y - plot.top) / d.value_step_length; ++k) {
