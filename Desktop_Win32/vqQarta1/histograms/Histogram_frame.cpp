@@ -498,7 +498,7 @@ void Histogram_frame::compute(const Histogram_rect& rect, CDC* dc) {
          computed_for_->kind != now.kind))
         change_flags_ |= read_settings;
     if (is_resource_kind())
-        compute_resource_histogram(rect);
+        compute_resource_histogram(rect, dc);
     else if (is_cost_kind())
         compute_cost_histogram(rect, dc);
     change_flags_ = 0;
@@ -763,7 +763,7 @@ bool Histogram_frame::compute_location_rows(Resource_histogram_data& data) {
     return true;
 }
 
-void Histogram_frame::compute_resource_histogram(const Histogram_rect& rect) {
+void Histogram_frame::compute_resource_histogram(const Histogram_rect& rect, CDC* /*dc*/) {
     Resource_histogram_data& data = resources_.record;
     data.owner = holder_;
     if (!(resources_.rectangle == rect)) {
