@@ -187,7 +187,8 @@ struct Layers {
         const RECT r{x, std::min(base, base - length), x + width, std::max(base, base - length)};
         if (!is_transparent(s.color) && !(s.pattern != 0 && is_transparent(s.pattern_color)))
             c.fill(r, s.color);
-        if (!is_transparent(s.pattern_color))
+        // A pattern in no colour paints nothing.
+        if (s.pattern != 0 && !is_transparent(s.pattern_color))
             active_histogram_tool().draw_pattern_in_rect(c.dc().GetSafeHdc(), c.rect(r), s.pattern,
                                                          s.pattern_color);
     }
@@ -240,7 +241,8 @@ struct Layers {
             return b;
         };
         if (!(g & 0x1)) {
-            // Side by side: every bar series has its slot, shown or not; hidden ones leave it empty.
+            // Side by side: the slots are cut for every bar series, shown or not, and the shown ones
+            // take them in order, so hidden ones leave the last slots empty.
             int n = 0;
             for (const Histogram_series& s : data.series)
                 n += s.value_kind == 1;
@@ -466,8 +468,7 @@ long Cost_histogram_paint_context::paint() {
         return 0;
     const Cost_histogram_data& data = *record;
     const Histogram_geometry& g = data.geometry;
-    // Orientations the painter has no picture for draw nothing.
-    if (g.area.empty() || (g.orientation != 0 && g.orientation != 1))
+    if (g.area.empty())
         return 1;
     const Process_point section(paint_point);
     // The pass draws within the rectangle to repaint.
@@ -479,6 +480,10 @@ long Cost_histogram_paint_context::paint() {
     paint_frame();
     paint_grid();
     paint_summary_grid();
+    // The layers and texts are laid out with time to the right or downwards, the only ways the
+    // settings give a cost histogram.
+    if (g.orientation != 0 && g.orientation != 1)
+        return 1;
     if (n > 0) {
         // The layer drawn second covers the first.
         if (data.display_flags & bars_on_top) {
@@ -584,10 +589,49 @@ void Cost_histogram_paint_context::paint_summary_grid() {
 
 void Cost_histogram_paint_context::paint_bars() {
     const Turned_view v(*this);
-    Sheet_clip_guard scope(clip, to_sheet(record->geometry.plot));
+    Sheet_clip_guard scope(clip, to_sheet(record->geometry.inner_plot));
     const Layers layers{v.canvas, *record, v.g, v.g.plot.bottom - record->zero_line_offset,
                         v.g.time_position(v.g.interval_start(v.g.plot, record->first_interval_offset))};
     layers.paint_bars();
+}
+
+int Cost_histogram_paint_context::count_report_date_series() const noexcept {
+    int n = 0;
+    for (const Histogram_series& s : record->series)
+        n += (s.flags & stops_at_last) ? 1 : 0;
+    return n;
+}
+
+std::int32_t Cost_histogram_paint_context::report_date_limit() const noexcept {
+    for (const Histogram_series& s : record->series)
+        if (s.flags & stops_at_last)
+            return s.last_interval;
+    return -1;
+}
+
+bool Cost_histogram_paint_context::is_time_reversed() const noexcept {
+    return record->geometry.orientation == 2 || record->geometry.orientation == 4;
+}
+
+std::pair<std::int32_t, std::int32_t> Cost_histogram_paint_context::bar_series_slot(int i) const noexcept {
+    return side_by_side_slot(record->interval_length(i), record->count_bar_series(), record->bar_width_ratio);
+}
+
+std::pair<std::int32_t, std::int32_t>
+Cost_histogram_paint_context::balance_series_slot(int i) const noexcept {
+    return side_by_side_slot(record->interval_length(i), record->balance_series_count,
+                             record->bar_width_ratio);
+}
+
+std::pair<std::int32_t, std::int32_t>
+Cost_histogram_paint_context::whole_interval_slot(int i) const noexcept {
+    return side_by_side_slot(record->interval_length(i), 1, record->bar_width_ratio);
+}
+
+std::pair<std::int32_t, std::int32_t> Cost_histogram_paint_context::half_interval_slot(int i) const noexcept {
+    const std::int32_t half = record->interval_length(i) / 2;
+    const auto b = static_cast<std::int32_t>(record->bar_width_ratio * half);
+    return {b, (half - b) / 2};
 }
 
 void Cost_histogram_paint_context::paint_lines() {

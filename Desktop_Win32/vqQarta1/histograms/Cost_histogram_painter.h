@@ -5,6 +5,9 @@
 
 #include "win32/win32_gdi.h"
 
+#include <cstdint>
+#include <utility>
+
 class CDC;
 
 namespace histograms {
@@ -39,6 +42,18 @@ struct Cost_histogram_paint_context : Histogram_paint_context<Cost_histogram_dat
     // The record's font, its height scaled by the zoom of the holder's draw area; turned a quarter
     // where exactly one holds: time runs downwards (orientations 1 and 2), `rotated`.
     LOGFONTA make_font(bool rotated) const;
+
+    // The series that end at the report date; the last interval of the first of them (-1: none); whether
+    // time runs against its axis (orientations 2 and 4).
+    int count_report_date_series() const noexcept;
+    std::int32_t report_date_limit() const noexcept;
+    bool is_time_reversed() const noexcept;
+    // The bar width and its offset in interval i: a slot per bar series (no bar, the whole interval as
+    // offset, without bar series), a slot per balance series, the whole interval, half the interval.
+    std::pair<std::int32_t, std::int32_t> bar_series_slot(int i) const noexcept;
+    std::pair<std::int32_t, std::int32_t> balance_series_slot(int i) const noexcept;
+    std::pair<std::int32_t, std::int32_t> whole_interval_slot(int i) const noexcept;
+    std::pair<std::int32_t, std::int32_t> half_interval_slot(int i) const noexcept;
 
 private:
     void paint_value_legend(bool first);
