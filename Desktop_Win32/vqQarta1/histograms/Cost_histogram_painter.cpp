@@ -308,8 +308,12 @@ struct Layers {
     // A line from the zero line at the first boundary through each interval's height at its end, over
     // the heights below it (`under`); with a fill, the polygon down to the zero line is filled in the
     // series colour, or split at the zero line into its colour above and its second colour below.
-    void line(const Histogram_series& s, const std::vector<std::int32_t>& under, int limit,
-              bool split) const {
+    // A series limited by its own report date (`own_limit`) closes its fill under its last drawn
+    // point; under the limit of the first series ending at the report date (stacks, balances) the fill
+    // goes on following the values. Otherwise the fill closes on the zero line where the last interval
+    // ends: a plot wider than the intervals gets no fill under no value.
+    void line(const Histogram_series& s, const std::vector<std::int32_t>& under, int limit, bool split,
+              bool own_limit) const {
         CDC& dc = c.dc();
         CPen pen(s.line_style, std::max(1, s.line_width), s.color);
         CPen* before = dc.SelectObject(&pen);
@@ -320,7 +324,7 @@ struct Layers {
             x += data.interval_length(i);
             const POINT q{x, zero_y - under[static_cast<std::size_t>(i)] - length_at(s, i)};
             if (i > limit) {
-                polygon.push_back(polygon.back());
+                polygon.push_back(own_limit ? polygon.back() : q);
                 continue;
             }
             polygon.push_back(q);
@@ -329,7 +333,8 @@ struct Layers {
             last = q;
         }
         if (s.flags & fill_under_line) {
-            polygon.push_back(POINT{polygon.back().x, zero_y});
+            const bool stopped = own_limit && (s.flags & stops_at_last);
+            polygon.push_back(POINT{stopped ? polygon.back().x : x, zero_y});
             const std::vector<POINT> drawn = c.points(polygon);
             const auto fill = [&](std::uint32_t colour, const RECT* part) {
                 if (is_transparent(colour))
@@ -351,7 +356,7 @@ struct Layers {
             } else if (!(s.pattern != 0 && is_transparent(s.pattern_color))) {
                 fill(s.color, nullptr);
             }
-            if (!is_transparent(s.pattern_color))
+            if (s.pattern != 0 && !is_transparent(s.pattern_color))
                 active_histogram_tool().draw_pattern_in_polygon(dc.GetSafeHdc(), drawn.data(),
                                                                 static_cast<int>(drawn.size()), s.pattern,
                                                                 s.pattern_color);
@@ -366,7 +371,7 @@ struct Layers {
     template <class Order> void stacked_lines(Order order, int limit) const {
         std::vector<std::int32_t> under(static_cast<std::size_t>(std::max(0, data.interval_count())), 0);
         order([&](const Histogram_series& s) {
-            line(s, under, limit, false);
+            line(s, under, limit, false, false);
             for (int i = 0; i < data.interval_count(); ++i)
                 under[static_cast<std::size_t>(i)] += length_at(s, i);
         });
@@ -380,7 +385,7 @@ struct Layers {
             // One by one; opposed groups do not stack their lines either.
             for (const Histogram_series& s : data.series)
                 if (shown_lines(s))
-                    line(s, flat, (s.flags & stops_at_last) ? s.last_interval : INT32_MAX, false);
+                    line(s, flat, (s.flags & stops_at_last) ? s.last_interval : INT32_MAX, false, true);
         } else if (g & 0x2) {
             stacked_lines(
                 last_to_first([](const Histogram_series& s) { return shown_lines(s) && s.group == 2; }),
@@ -391,7 +396,7 @@ struct Layers {
         } else if (g & 0x8) {
             for (const Histogram_series& s : data.series)
                 if (shown_lines(s) && (s.flags & balance))
-                    line(s, flat, limit, true);
+                    line(s, flat, limit, true, false);
         } else {
             stacked_lines(last_to_first([](const Histogram_series& s) { return shown_lines(s); }), limit);
         }
@@ -593,6 +598,19 @@ void Cost_histogram_paint_context::paint_bars() {
     const Layers layers{v.canvas, *record, v.g, v.g.plot.bottom - record->zero_line_offset,
                         v.g.time_position(v.g.interval_start(v.g.plot, record->first_interval_offset))};
     layers.paint_bars();
+}
+
+void Cost_histogram_paint_context::split_inner_plot(std::int32_t x, std::int32_t y, Histogram_rect& first,
+                                                    Histogram_rect& second) const noexcept {
+    const Histogram_geometry& g = record->geometry;
+    first = second = g.inner_plot;
+    if (g.orientation == 1 || g.orientation == 2) {
+        first.right = x;
+        second.left = x;
+    } else {
+        first.bottom = y;
+        second.top = y;
+    }
 }
 
 int Cost_histogram_paint_context::count_report_date_series() const noexcept {

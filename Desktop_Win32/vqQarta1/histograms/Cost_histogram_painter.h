@@ -55,6 +55,11 @@ struct Cost_histogram_paint_context : Histogram_paint_context<Cost_histogram_dat
     std::pair<std::int32_t, std::int32_t> whole_interval_slot(int i) const noexcept;
     std::pair<std::int32_t, std::int32_t> half_interval_slot(int i) const noexcept;
 
+    // The inner plot cut where the values change sign: the part of the rising values (above y, or left
+    // of x with time downwards) and that of the falling ones.
+    void split_inner_plot(std::int32_t x, std::int32_t y, Histogram_rect& first,
+                          Histogram_rect& second) const noexcept;
+
 private:
     void paint_value_legend(bool first);
 };

@@ -351,6 +351,10 @@ TEST(CostHistogramLayers, BarsPerGroupingAndTheBalanceFill) {
         s.values = numbers(std::vector<double>(lengths.begin(), lengths.end()));
         return s;
     };
+    // A filled line that ends at the report date after the first interval.
+    Histogram_series ending_line =
+        bars(three, {10, 10}, 0, shown_in_chart | fill_under_line | stops_at_last, 0);
+    ending_line.value_kind = 2;
     Histogram_series hatched_in_no_colour = bars(one, {8});
     hatched_in_no_colour.pattern = 5;
     hatched_in_no_colour.pattern_color = transparent_colour;
@@ -388,6 +392,14 @@ TEST(CostHistogramLayers, BarsPerGroupingAndTheBalanceFill) {
          {bars(one, {5}), bars(transparent_colour, {5})},
          {{15, 37, white}, {15, 32, one}}},
         {"a pattern in no colour", 0, {30}, {hatched_in_no_colour}, {{15, 37, white}, {15, 35, white}}},
+        // A line ending at the report date closes its fill under its last point; in a stack the fill
+        // follows the values on while the line stops.
+        {"a line ending at the report date", 0, {30, 30}, {ending_line}, {{15, 35, three}, {45, 35, white}}},
+        {"a stacked line past the report date",
+         0x1,
+         {30, 30},
+         {ending_line},
+         {{15, 35, three}, {45, 35, three}}},
         // Opposed groups: both stacks fill the interval's bar, the subtract group over the add group.
         {"groups overlaid",
          0x1 | 0x4,
