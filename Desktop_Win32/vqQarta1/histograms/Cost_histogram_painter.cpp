@@ -113,6 +113,8 @@ void paint_summary(Sheet_dc_holder& holder, const Canvas& c, const Cost_histogra
         return;
     CDC& dc = c.dc();
     const std::int32_t top = g.summary_span.top;
+    const int technology = GetDeviceCaps(c.dc().GetSafeHdc(), TECHNOLOGY);
+    const bool on_screen = technology != DT_RASPRINTER && technology != DT_METAFILE;
     dc.SetBkMode(TRANSPARENT);
     int k = 0;
     for (const Histogram_series& s : data.series) {
@@ -125,7 +127,8 @@ void paint_summary(Sheet_dc_holder& holder, const Canvas& c, const Cost_histogra
             Cost_clip clip(
                 holder, c,
                 Histogram_rect{g.first_legend_band.left, row_top, g.first_legend_band.right, row_bottom});
-            const CString name(s.label.c_str());
+            // A marked series is starred on the screen, not on paper.
+            const CString name(s.extra_flag && on_screen ? (s.label + "*").c_str() : s.label.c_str());
             dc.SetTextColor(s.color);
             c.text(g.first_legend_band.right - 4 - c.extent(name).cx, row_top + 1, name);
         }
@@ -690,7 +693,28 @@ void Cost_histogram_paint_context::paint_value_legend(bool first) {
 }
 
 void Cost_histogram_paint_context::paint_first_legend() {
+    {
+        Sheet_clip_guard scope(clip, to_sheet(record->geometry.first_legend_band));
+        paint_name();
+    }
     paint_value_legend(true);
+}
+
+void Cost_histogram_paint_context::paint_name() {
+    const Cost_histogram_data& data = *record;
+    if (data.name.IsEmpty())
+        return;
+    gdi.SetFont(clip.dc, make_font(true), 0x000000, 0xFFFFFF);
+    SetTextAlign(clip.dc, TA_LEFT | TA_TOP);
+    dc->SetTextColor(data.legend_text_color);
+    SetBkMode(clip.dc, TRANSPARENT);
+    const Histogram_rect& band = data.geometry.first_legend_band;
+    // Along a horizontal time axis the name reads upwards from the band's lower left corner; along a
+    // vertical one it runs across the band's top.
+    if (data.geometry.time_is_horizontal())
+        ::TextOut(clip.dc, band.left, band.bottom - 3, data.name.c_str(), data.name.GetLength());
+    else
+        ::TextOut(clip.dc, band.left + 3, band.top, data.name.c_str(), data.name.GetLength());
 }
 
 void Cost_histogram_paint_context::paint_second_legend() {

@@ -36,7 +36,10 @@ struct Cost_histogram_paint_context : Histogram_paint_context<Cost_histogram_dat
     void paint_summary_grid();
     void paint_bars();
     void paint_lines();
+    // The first legend band starts with the histogram's name: turned and reading upwards from the
+    // band's lower left corner where time runs across, across its top where time runs down.
     void paint_first_legend();
+    void paint_name();
     void paint_second_legend();
     void paint_summary_values();
     // The record's font, its height scaled by the zoom of the holder's draw area; turned a quarter

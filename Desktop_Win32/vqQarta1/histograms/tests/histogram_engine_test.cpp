@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
+#include <utility>
 
 using namespace histograms;
 using histograms::test_support::Paint_surface;
@@ -344,4 +346,60 @@ TEST(CostHistogramPainter, TheFontFollowsTheRecordTheZoomAndTheTurn) {
         EXPECT_EQ(lf.lfCharSet, 1);
         EXPECT_STREQ(lf.lfFaceName, "Arial");
     }
+}
+
+// The first legend band carries the histogram's name, reading upwards from its lower left corner; a
+// series marked by its column's yes/no expression is starred in the summary on the screen.
+TEST(CostHistogramLegends, TheFirstBandCarriesTheNameAndMarkedSeriesAreStarred) {
+    const auto painted = [](const char* name, bool marked) {
+        auto engine = std::make_unique<Cost_histogram>();
+        Cost_histogram_data& d = engine->record;
+        d.display_flags = show_first_legend;
+        d.geometry.set_orientation(0);
+        d.font_name = "Arial";
+        d.name = name;
+        Histogram_series s;
+        s.value_kind = 1;
+        s.flags = shown_in_summary;
+        s.label = "Opere";
+        s.extra_flag = marked;
+        s.values = histograms::testing::numbers({1, 1});
+        s.lengths = histograms::testing::array_of<std::int32_t>({0, 0});
+        d.series = histograms::testing::array_of({s});
+        d.interval_lengths = histograms::testing::array_of<std::int32_t>({60, 60});
+        d.geometry.layout(Engine_holder({0, 0, 300, 200}), 1, d.display_flags, 20, 3000, 0);
+        return engine;
+    };
+    // The dark pixels' extent across a rectangle, [first, last + 1) along x; empty: {0, 0}.
+    const auto dark_span = [](const Paint_surface& s, const Histogram_rect& r) {
+        std::int32_t lo = INT32_MAX, hi = INT32_MIN;
+        for (std::int32_t y = r.top; y < r.bottom; ++y)
+            for (std::int32_t x = r.left; x < r.right; ++x)
+                if (s.any_dark(x, y, x + 1, y + 1)) {
+                    lo = std::min(lo, x);
+                    hi = std::max(hi, x + 1);
+                }
+        return lo < hi ? std::pair{lo, hi} : std::pair{0, 0};
+    };
+    const Engine_holder holder({0, 0, 300, 200});
+    std::int32_t widths[2] = {0, 0};
+    for (const bool marked : {false, true}) {
+        for (const char* name : {"", "Costi"}) {
+            SCOPED_TRACE(::testing::Message() << "name '" << name << "' marked " << marked);
+            const auto engine = painted(name, marked);
+            const Histogram_geometry& g = engine->record.geometry;
+            ASSERT_GT(g.first_legend_band.width(), 20);
+            Paint_surface s(300, 200);
+            ASSERT_EQ(engine->paint(s.dc, &holder, nullptr, {0, 0, 300, 200}), 1);
+            const Histogram_rect corner{g.first_legend_band.left, g.first_legend_band.bottom - 40,
+                                        g.first_legend_band.left + 20, g.first_legend_band.bottom};
+            EXPECT_EQ(dark_span(s, corner).second > 0, *name != '\0') << "the name at the lower left";
+            const Histogram_rect row{g.first_legend_band.left, g.summary_span.top, g.first_legend_band.right,
+                                     g.summary_span.bottom};
+            const auto [from, to] = dark_span(s, row);
+            ASSERT_GT(to, from) << "the series' name in its summary row";
+            widths[marked ? 1 : 0] = to - from;
+        }
+    }
+    EXPECT_GT(widths[1], widths[0]) << "the marked series' name ends in a star";
 }
