@@ -235,55 +235,57 @@ struct Layers {
         return s.value_kind == 1 && (s.flags & shown_in_chart);
     }
 
-    void paint_bars() const {
-        const std::uint32_t g = data.grouping_flags;
-        const int limit = report_limit();
-        const auto whole = [](std::int32_t length, double ratio, std::int32_t& gap) {
-            const auto b = static_cast<std::int32_t>(ratio * length);
-            gap = (length - b) / 2;
+    static std::int32_t whole_slot(std::int32_t length, double ratio, std::int32_t& gap) noexcept {
+        const auto b = static_cast<std::int32_t>(ratio * length);
+        gap = (length - b) / 2;
+        return b;
+    }
+
+    // Stacking off: the slots are cut for every bar series, shown or not, and the shown ones take them
+    // in order, so hidden ones leave the last slots empty.
+    void bars_side_by_side() const {
+        side_by_side(
+            data.count_bar_series(), [](const Histogram_series& s) { return shown_bars(s); }, false);
+    }
+    // Grouping 1: two half bars per interval, the add group stacked last to first in the first, the
+    // subtract group first to last in the second.
+    void group_bars_side_by_side() const {
+        const auto left = [](std::int32_t length, double ratio, std::int32_t& gap) {
+            const std::int32_t half = length / 2;
+            const auto b = static_cast<std::int32_t>(ratio * half);
+            gap = (half - b) / 2;
             return b;
         };
-        if (!(g & 0x1)) {
-            // Side by side: the slots are cut for every bar series, shown or not, and the shown ones
-            // take them in order, so hidden ones leave the last slots empty.
-            int n = 0;
-            for (const Histogram_series& s : data.series)
-                n += s.value_kind == 1;
-            side_by_side(
-                n, [](const Histogram_series& s) { return shown_bars(s); }, false);
-        } else if (g & 0x2) {
-            const auto left = [](std::int32_t length, double ratio, std::int32_t& gap) {
-                const std::int32_t half = length / 2;
-                const auto b = static_cast<std::int32_t>(ratio * half);
-                gap = (half - b) / 2;
-                return b;
-            };
-            const auto right = [](std::int32_t length, double ratio, std::int32_t& gap) {
-                const std::int32_t half = length / 2;
-                const auto b = static_cast<std::int32_t>(ratio * half);
-                gap = b + 3 * ((half - b) / 2);
-                return b;
-            };
-            stack(+left,
-                  last_to_first([](const Histogram_series& s) { return shown_bars(s) && s.group == 1; }),
-                  limit);
-            stack(+right,
-                  first_to_last([](const Histogram_series& s) { return shown_bars(s) && s.group == 2; }),
-                  limit);
-        } else if (g & 0x4) {
-            stack(+whole,
-                  last_to_first([](const Histogram_series& s) { return shown_bars(s) && s.group == 1; }),
-                  limit);
-            stack(+whole,
-                  first_to_last([](const Histogram_series& s) { return shown_bars(s) && s.group == 2; }),
-                  limit);
-        } else if (g & 0x8) {
-            side_by_side(
-                data.balance_series_count,
-                [](const Histogram_series& s) { return shown_bars(s) && (s.flags & balance); }, true);
-        } else {
-            stack(+whole, last_to_first([](const Histogram_series& s) { return shown_bars(s); }), limit);
-        }
+        const auto right = [](std::int32_t length, double ratio, std::int32_t& gap) {
+            const std::int32_t half = length / 2;
+            const auto b = static_cast<std::int32_t>(ratio * half);
+            gap = b + 3 * ((half - b) / 2);
+            return b;
+        };
+        const int limit = report_limit();
+        stack(+left, last_to_first([](const Histogram_series& s) { return shown_bars(s) && s.group == 1; }),
+              limit);
+        stack(+right, first_to_last([](const Histogram_series& s) { return shown_bars(s) && s.group == 2; }),
+              limit);
+    }
+    // Grouping 2: both stacks in the interval's bar, the subtract group over the add group.
+    void group_bars_overlaid() const {
+        const int limit = report_limit();
+        stack(&whole_slot,
+              last_to_first([](const Histogram_series& s) { return shown_bars(s) && s.group == 1; }), limit);
+        stack(&whole_slot,
+              first_to_last([](const Histogram_series& s) { return shown_bars(s) && s.group == 2; }), limit);
+    }
+    // Grouping 3: the balance series side by side.
+    void balance_bars() const {
+        side_by_side(
+            data.balance_series_count,
+            [](const Histogram_series& s) { return shown_bars(s) && (s.flags & balance); }, true);
+    }
+    // Stacking without grouping: every bar series, the last on the base.
+    void stacked_bars() const {
+        stack(&whole_slot, last_to_first([](const Histogram_series& s) { return shown_bars(s); }),
+              report_limit());
     }
 
     template <class Take> void side_by_side(int n, Take take, bool global_limit) const {
@@ -380,29 +382,38 @@ struct Layers {
         });
     }
 
-    void paint_lines() const {
-        const std::uint32_t g = data.grouping_flags;
-        const std::vector<std::int32_t> flat(static_cast<std::size_t>(std::max(0, data.interval_count())), 0);
+    std::vector<std::int32_t> flat() const {
+        return std::vector<std::int32_t>(static_cast<std::size_t>(std::max(0, data.interval_count())), 0);
+    }
+    // One series' line over the zero line, up to its own report date.
+    void single_line(const Histogram_series& s) const {
+        line(s, flat(), (s.flags & stops_at_last) ? s.last_interval : INT32_MAX, false, true);
+    }
+    // Stacking off, and opposed groups: each line on its own.
+    void lines_one_by_one() const {
+        for (const Histogram_series& s : data.series)
+            if (shown_lines(s))
+                single_line(s);
+    }
+    // Grouping 1: the subtract group stacked, then the add group stacked from the zero line again.
+    void group_stacked_lines() const {
         const int limit = report_limit();
-        if (!(g & 0x1) || (!(g & 0x2) && (g & 0x4))) {
-            // One by one; opposed groups do not stack their lines either.
-            for (const Histogram_series& s : data.series)
-                if (shown_lines(s))
-                    line(s, flat, (s.flags & stops_at_last) ? s.last_interval : INT32_MAX, false, true);
-        } else if (g & 0x2) {
-            stacked_lines(
-                last_to_first([](const Histogram_series& s) { return shown_lines(s) && s.group == 2; }),
-                limit);
-            stacked_lines(
-                last_to_first([](const Histogram_series& s) { return shown_lines(s) && s.group == 1; }),
-                limit);
-        } else if (g & 0x8) {
-            for (const Histogram_series& s : data.series)
-                if (shown_lines(s) && (s.flags & balance))
-                    line(s, flat, limit, true, false);
-        } else {
-            stacked_lines(last_to_first([](const Histogram_series& s) { return shown_lines(s); }), limit);
-        }
+        stacked_lines(last_to_first([](const Histogram_series& s) { return shown_lines(s) && s.group == 2; }),
+                      limit);
+        stacked_lines(last_to_first([](const Histogram_series& s) { return shown_lines(s) && s.group == 1; }),
+                      limit);
+    }
+    // Grouping 3: each balance line, its fill split at the zero line.
+    void balance_lines() const {
+        const int limit = report_limit();
+        for (const Histogram_series& s : data.series)
+            if (shown_lines(s) && (s.flags & balance))
+                line(s, flat(), limit, true, false);
+    }
+    // Stacking without grouping: every line over those after it.
+    void all_stacked_lines() const {
+        stacked_lines(last_to_first([](const Histogram_series& s) { return shown_lines(s); }),
+                      report_limit());
     }
 };
 
@@ -595,12 +606,86 @@ void Cost_histogram_paint_context::paint_summary_grid() {
     line(*dc, g.far_end_corner(g.summary_band), g.base_end_corner(g.summary_band));
 }
 
+namespace {
+
+// The layers of one routine, in the picture's own geometry.
+template <class Draw> void with_layers(const Cost_histogram_paint_context& c, Draw draw) {
+    const Turned_view v(c);
+    const Cost_histogram_data& d = *c.record;
+    const Layers layers{v.canvas, d, v.g, v.g.plot.bottom - d.zero_line_offset,
+                        v.g.time_position(v.g.interval_start(v.g.plot, d.first_interval_offset))};
+    draw(layers);
+}
+
+} // namespace
+
 void Cost_histogram_paint_context::paint_bars() {
-    const Turned_view v(*this);
     Sheet_clip_guard scope(clip, to_sheet(record->geometry.inner_plot));
-    const Layers layers{v.canvas, *record, v.g, v.g.plot.bottom - record->zero_line_offset,
-                        v.g.time_position(v.g.interval_start(v.g.plot, record->first_interval_offset))};
-    layers.paint_bars();
+    const std::uint32_t g = record->grouping_flags;
+    if (!(g & 0x1))
+        paint_bars_side_by_side();
+    else if (g & 0x2)
+        paint_group_bars_side_by_side();
+    else if (g & 0x4)
+        paint_group_bars_overlaid();
+    else if (g & 0x8)
+        paint_balance_bars();
+    else
+        paint_stacked_bars();
+}
+
+void Cost_histogram_paint_context::paint_bars_side_by_side() {
+    with_layers(*this, [](const Layers& l) { l.bars_side_by_side(); });
+}
+
+void Cost_histogram_paint_context::paint_group_bars_side_by_side() {
+    with_layers(*this, [](const Layers& l) { l.group_bars_side_by_side(); });
+}
+
+void Cost_histogram_paint_context::paint_group_bars_overlaid() {
+    with_layers(*this, [](const Layers& l) { l.group_bars_overlaid(); });
+}
+
+void Cost_histogram_paint_context::paint_balance_bars() {
+    with_layers(*this, [](const Layers& l) { l.balance_bars(); });
+}
+
+void Cost_histogram_paint_context::paint_stacked_bars() {
+    with_layers(*this, [](const Layers& l) { l.stacked_bars(); });
+}
+
+void Cost_histogram_paint_context::paint_lines() {
+    Sheet_clip_guard scope(clip, to_sheet(record->geometry.inner_plot));
+    const std::uint32_t g = record->grouping_flags;
+    // Opposed groups do not stack their lines.
+    if (!(g & 0x1) || (!(g & 0x2) && (g & 0x4)))
+        paint_lines_one_by_one();
+    else if (g & 0x2)
+        paint_group_stacked_lines();
+    else if (g & 0x8)
+        paint_balance_lines();
+    else
+        paint_stacked_lines();
+}
+
+void Cost_histogram_paint_context::paint_line(const Histogram_series& s) {
+    with_layers(*this, [&s](const Layers& l) { l.single_line(s); });
+}
+
+void Cost_histogram_paint_context::paint_lines_one_by_one() {
+    with_layers(*this, [](const Layers& l) { l.lines_one_by_one(); });
+}
+
+void Cost_histogram_paint_context::paint_group_stacked_lines() {
+    with_layers(*this, [](const Layers& l) { l.group_stacked_lines(); });
+}
+
+void Cost_histogram_paint_context::paint_balance_lines() {
+    with_layers(*this, [](const Layers& l) { l.balance_lines(); });
+}
+
+void Cost_histogram_paint_context::paint_stacked_lines() {
+    with_layers(*this, [](const Layers& l) { l.all_stacked_lines(); });
 }
 
 void Cost_histogram_paint_context::split_inner_plot(std::int32_t x, std::int32_t y, Histogram_rect& first,
@@ -655,14 +740,6 @@ std::pair<std::int32_t, std::int32_t> Cost_histogram_paint_context::half_interva
     return {b, (half - b) / 2};
 }
 
-void Cost_histogram_paint_context::paint_lines() {
-    const Turned_view v(*this);
-    Sheet_clip_guard scope(clip, to_sheet(record->geometry.plot));
-    const Layers layers{v.canvas, *record, v.g, v.g.plot.bottom - record->zero_line_offset,
-                        v.g.time_position(v.g.interval_start(v.g.plot, record->first_interval_offset))};
-    layers.paint_lines();
-}
-
 void Cost_histogram_paint_context::paint_value_legend(bool first) {
     const Cost_histogram_data& data = *record;
     const Turned_view v(*this);
@@ -694,8 +771,11 @@ void Cost_histogram_paint_context::paint_value_legend(bool first) {
 
 void Cost_histogram_paint_context::paint_first_legend() {
     {
+        // The legend puts the device's text alignment back.
+        const UINT align = GetTextAlign(clip.dc);
         Sheet_clip_guard scope(clip, to_sheet(record->geometry.first_legend_band));
         paint_name();
+        SetTextAlign(clip.dc, align);
     }
     paint_value_legend(true);
 }

@@ -34,8 +34,22 @@ struct Cost_histogram_paint_context : Histogram_paint_context<Cost_histogram_dat
     void paint_grid();
     // Each interval's end across the strip, a line under each of its rows and its two time-axis ends.
     void paint_summary_grid();
+    // The bar series by the grouping: side by side (no stacking), two stacks side by side (grouping 1)
+    // or over each other (grouping 2), the balance series side by side (grouping 3), one stack.
     void paint_bars();
+    void paint_bars_side_by_side();
+    void paint_group_bars_side_by_side();
+    void paint_group_bars_overlaid();
+    void paint_balance_bars();
+    void paint_stacked_bars();
+    // The line series by the grouping: one by one (no stacking, grouping 2), two stacks (grouping 1),
+    // the balance lines split at the zero line (grouping 3), one stack.
     void paint_lines();
+    void paint_line(const Histogram_series& s);
+    void paint_lines_one_by_one();
+    void paint_group_stacked_lines();
+    void paint_balance_lines();
+    void paint_stacked_lines();
     // The first legend band starts with the histogram's name: turned and reading upwards from the
     // band's lower left corner where time runs across, across its top where time runs down.
     void paint_first_legend();
