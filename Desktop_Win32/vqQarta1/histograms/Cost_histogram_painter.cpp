@@ -740,33 +740,148 @@ std::pair<std::int32_t, std::int32_t> Cost_histogram_paint_context::half_interva
     return {b, (half - b) / 2};
 }
 
+namespace {
+
+// Zero in a value's own type; an empty value gives the whole number 0.
+variant zero_like(const variant& v) {
+    switch (v.GetType()) {
+    case variant::vt_empty:
+    case variant::vt_null:
+    case variant::vt_long:
+        return variant(0L);
+    case variant::vt_number:
+    case variant::vt_currency:
+        return variant(vq_number(0), v.GetType());
+    case variant::vt_span:
+        return variant(date_time_span(0));
+    default:
+        v._Throw(50);
+    }
+}
+
+// A value divided by the divisor in the value's own type: whole numbers and spans as whole numbers, a
+// yes/no as whether the quotient is not 0, an empty value as a number.
+variant divided(const variant& v, const vq_number& divisor) {
+    const double q = v.ToDouble() / divisor.GetDouble();
+    switch (v.GetType()) {
+    case variant::vt_empty:
+    case variant::vt_null:
+        return variant(vq_number(0));
+    case variant::vt_long:
+    case variant::vt_span:
+        return variant(static_cast<long>(q));
+    case variant::vt_bool:
+        return variant(q != 0);
+    case variant::vt_number:
+    case variant::vt_currency:
+        return v / variant(divisor);
+    default:
+        v._Throw(50);
+    }
+}
+
+} // namespace
+
+vq_string Cost_histogram_paint_context::format_value_label(const variant& v) const {
+    const Cost_histogram_data& data = *record;
+    const variant m = data.max_stacked_value(true);
+    const variant shown = data.divisor.IsZero() ? v : divided(v, data.divisor);
+    const UI_formats ui = UI_formats::get_ui_formats();
+    const vq_number n(std::clamp(shown.ToDouble(), -9.0e15, 9.0e15));
+    vq_string text = n.GetFormattedNumber(
+        data.legend_format_string.IsEmpty() ? nullptr : data.legend_format_string.c_str(),
+        ui.decimal_symbol.c_str(), -2, true);
+    if (data.display_flags & show_currency) {
+        text += " ";
+        text += data.currency_symbol;
+    }
+    if (data.display_flags & relative_s_curve) {
+        // The share of the histogram's maximum is the value's own, before the divisor; no maximum, no
+        // share.
+        const double most = m.IsFlagOn(variant::flag_invalid) ? 0.0 : m.ToDouble();
+        const long share = most == 0 ? 0L : static_cast<long>(v.ToDouble() * 100 / most);
+        vq_string part;
+        part.Format(" (%ld %%)", share);
+        text += part;
+    }
+    return text;
+}
+
+void Cost_histogram_paint_context::paint_summary_scale_label(const variant& v, const vq_string& first_text,
+                                                             Histogram_point p, const LOGFONTA& font,
+                                                             const LOGFONTA& italic_font) {
+    const Cost_histogram_data& data = *record;
+    const Histogram_geometry& g = data.geometry;
+    const variant w = v * variant(data.summary_scale_or_one());
+    const vq_string text = format_value_label(w);
+    SIZE size{0, 0};
+    GetTextExtentPoint32(attribute_dc(*dc), first_text.c_str(), first_text.GetLength(), &size);
+    const Histogram_point q = p + scaled(g.fall_dx, g.fall_dy, size.cy);
+    gdi.SetFont(clip.dc, italic_font, 0x000000, 0xFFFFFF);
+    ::TextOut(clip.dc, q.x, q.y, text.c_str(), text.GetLength());
+    gdi.SetFont(clip.dc, font, 0x000000, 0xFFFFFF);
+    SetBkMode(clip.dc, TRANSPARENT);
+}
+
 void Cost_histogram_paint_context::paint_value_legend(bool first) {
     const Cost_histogram_data& data = *record;
-    const Turned_view v(*this);
-    const Histogram_geometry& g = v.g;
-    const Histogram_rect& band = first ? g.first_legend_band : g.second_legend_band;
-    const std::int32_t step = data.value_step_length;
-    if (band.empty() || step <= 0)
+    const Histogram_geometry& g = data.geometry;
+    Sheet_clip_guard scope(clip, to_sheet(first ? g.first_legend_band : g.second_legend_band));
+    const UINT saved_align = GetTextAlign(clip.dc);
+    const bool across = g.orientation == 0 || g.orientation == 4;
+    const bool down = g.orientation == 1 || g.orientation == 2;
+    // No scale beside a time axis of another orientation.
+    if (!across && !down)
         return;
-    Sheet_clip_guard scope(
-        clip, to_sheet(first ? data.geometry.first_legend_band : data.geometry.second_legend_band));
-    LOGFONTA lf = make_font(false);
-    // The second legend is in italics where its scale is not the chart's.
-    if (!first && data.summary_scale != vq_number(1))
-        lf.lfItalic = 1;
-    gdi.SetFont(clip.dc, lf, 0x000000, 0xFFFFFF);
+    SetTextAlign(clip.dc, across == first ? TA_RIGHT : TA_LEFT);
+    const LOGFONTA font = make_font(false);
+    LOGFONTA italic_font = font;
+    italic_font.lfItalic = 1;
+    gdi.SetFont(clip.dc, font, 0x000000, 0xFFFFFF);
     SetBkMode(clip.dc, TRANSPARENT);
-    dc->SetTextColor(0x000000);
-    const Histogram_rect& plot = g.plot;
-    const std::int32_t zero_y = plot.bottom - data.zero_line_offset;
-    const int up = (zero_y - plot.top) / step, down = (plot.bottom - zero_y) / step;
-    const double scale = first ? 1.0 : data.summary_scale.GetDouble();
-    for (int k = -down; k <= up; ++k) {
-        const std::int32_t y = zero_y - k * step;
-        const CString text(data.format_value(k * data.value_step.ToDouble() * scale, false).c_str());
-        const CSize size = v.canvas.extent(text);
-        v.canvas.text(first ? band.right - 4 - size.cx : band.left + 4, y - size.cy / 2, text);
+    const Histogram_rect& inner = g.inner_plot;
+    const Histogram_point start = across ? Histogram_point{first ? inner.left : inner.right, inner.bottom}
+                                         : Histogram_point{inner.right, first ? inner.top : inner.bottom};
+    // Where the zero line meets the band.
+    Histogram_point p0 = start - scaled(g.fall_dx, g.fall_dy, data.zero_line_offset);
+    g.set_time_position(p0, g.time_position(p0) + (first ? -3 : 3));
+    const bool second_labels = data.summary_scale_or_one() > vq_number(1);
+    const std::int32_t step = data.value_step_length;
+    const Histogram_point down_step = scaled(g.fall_dx, g.fall_dy, step);
+    const auto write = [&](const variant& v, const vq_string& text, Histogram_point p) {
+        ::TextOut(clip.dc, p.x, p.y, text.c_str(), text.GetLength());
+        if (second_labels)
+            paint_summary_scale_label(v, text, p, font, italic_font);
+    };
+    const auto colours = [&] {
+        SetBkColor(clip.dc, data.background_color);
+        dc->SetTextColor(data.legend_text_color);
+    };
+    if (step > 0) {
+        // Upwards, from one step above the zero line while the plot reaches.
+        colours();
+        Histogram_point p = p0;
+        variant v(vq_number(0));
+        for (std::int32_t r = g.value_axis_length(inner) - data.zero_line_offset - step; r >= 0; r -= step) {
+            p = p - down_step;
+            v = v.IsEmpty() ? data.value_step : v + data.value_step;
+            write(v, format_value_label(v), p);
+        }
+        // Downwards from the zero line, each label only where the plot leaves it room.
+        colours();
+        p = p0;
+        v = zero_like(v);
+        for (std::int32_t r = data.zero_line_offset; r >= 0; r -= step) {
+            const vq_string text = format_value_label(v);
+            SIZE size{0, 0};
+            GetTextExtentPoint32(attribute_dc(*dc), text.c_str(), text.GetLength(), &size);
+            if (r >= size.cy)
+                write(v, text, p);
+            p = p + down_step;
+            v = v - data.value_step;
+        }
     }
+    SetTextAlign(clip.dc, saved_align);
 }
 
 void Cost_histogram_paint_context::paint_first_legend() {

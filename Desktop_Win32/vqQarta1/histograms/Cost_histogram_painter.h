@@ -77,7 +77,18 @@ struct Cost_histogram_paint_context : Histogram_paint_context<Cost_histogram_dat
     void split_inner_plot(std::int32_t x, std::int32_t y, Histogram_rect& first,
                           Histogram_rect& second) const noexcept;
 
+    // A value as the legends write it: divided by the divisor in its own type, in the legends' number
+    // format with the interface's decimal symbol, the currency and the share of the maximum as the
+    // display flags ask.
+    vq_string format_value_label(const variant& v) const;
+    // Under a scale label (its text `first_text` at p), the value on the summary's scale in italics.
+    void paint_summary_scale_label(const variant& v, const vq_string& first_text, Histogram_point p,
+                                   const LOGFONTA& font, const LOGFONTA& italic_font);
+
 private:
+    // A band's value scale: level with each grid line above the zero line, then the zero line and
+    // those below it where the plot leaves a label room; with a summary scale above 1 each label has
+    // the scaled value under it.
     void paint_value_legend(bool first);
 };
 

@@ -488,6 +488,43 @@ TEST(CostHistogramSummary, ValueTextsWithDivisorCurrencyAndShare) {
     }
 }
 
+// A legend's value label: divided by the divisor in the value's own type, in the legends' number
+// format, with the currency and the whole share of the histogram's maximum (of the value itself, the
+// divisor aside); a value of a type without arithmetic raises the variant error 50.
+TEST(CostHistogramLegends, ValueLabelsWithDivisorFormatCurrencyAndShare) {
+    struct Case {
+        double divisor;
+        std::uint32_t flags;
+        variant value;
+        const char* format;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1000, 0, variant(vq_number(250, 2)), "", "0.25"},
+        {1000, 0, variant(2500L), "", "2"}, // a whole number stays whole
+        {0, 0, variant(vq_number(1250, 2)), "#,##0", "1,250"},
+        {0, show_currency, variant(vq_number(7, 2)), "", "7 EUR"},
+        {1000, show_currency | relative_s_curve, variant(vq_number(100, 2)), "", "0.1 EUR (50 %)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Cost_histogram_data d;
+        d.set_divisor(c.divisor);
+        d.display_flags = c.flags;
+        d.currency_symbol = "EUR";
+        d.legend_format_string = c.format;
+        d.series = array_of<Histogram_series>({bars_of({200, 10})});
+        Cost_histogram_paint_context context;
+        context.record = &d;
+        EXPECT_STREQ(context.format_value_label(c.value).c_str(), c.text);
+    }
+    Cost_histogram_data d;
+    d.set_divisor(10);
+    Cost_histogram_paint_context context;
+    context.record = &d;
+    EXPECT_ANY_THROW(context.format_value_label(variant(vq_string("testo"))));
+}
+
 // The record's counts of its series by kind and flag, its summary scale without a zero, and a
 // resource row's bars read by place.
 TEST(CostHistogramRecord, CountsItsSeriesAndReadsARowsBarsByPlace) {

@@ -179,6 +179,26 @@ std::int32_t text_width(const Cost_histogram_data& d, const std::string& text) {
     return w;
 }
 
+// The height of a line of text in the histograms' font.
+std::int32_t text_height(const Cost_histogram_data& d) {
+    HDC screen = GetDC(nullptr);
+    CDC dc;
+    dc.Attach(CreateCompatibleDC(screen));
+    ReleaseDC(nullptr, screen);
+    LOGFONTA lf{};
+    lf.lfHeight = histogram_font_height(d.font_size, 96, 1.0);
+    lf.lfWeight = 400;
+    lf.lfCharSet = 1;
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", d.font_name.c_str());
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    CFont* old = dc.SelectObject(&font);
+    const std::int32_t h = dc.GetTextExtent(CString("0")).cy;
+    dc.SelectObject(old);
+    DeleteDC(dc.Detach());
+    return h;
+}
+
 } // namespace histogram_pictures
 
 using namespace histogram_pictures;
@@ -479,10 +499,14 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
             const std::int32_t reach = std::min(y + 5, plot.bottom) - std::max(y - 5, plot.top);
             if (reach < 8)
                 continue; // a value at the plot's edge shows only in part
+            // The zero line and the lines below it are labelled only where the plot leaves a label's
+            // height down to its base.
+            if (k <= 0 && plot.bottom - y < text_height(d))
+                continue;
             EXPECT_TRUE(view.any(RECT{first_legend.left, y - 4, first_legend.right, y + 4}, ink))
                 << "its value";
             EXPECT_TRUE(view.any(RECT{second_legend.left, y - 4, second_legend.right, y + 4}, ink))
-                << "its scaled value";
+                << "its value in the second band";
         }
 
         // Each bar in its colour (or hatched over it) as far as its length, and not beyond.
