@@ -113,8 +113,6 @@ void paint_summary(Sheet_dc_holder& holder, const Canvas& c, const Cost_histogra
         return;
     CDC& dc = c.dc();
     const std::int32_t top = g.summary_span.top;
-    const int technology = GetDeviceCaps(c.dc().GetSafeHdc(), TECHNOLOGY);
-    const bool on_screen = technology != DT_RASPRINTER && technology != DT_METAFILE;
     dc.SetBkMode(TRANSPARENT);
     int k = 0;
     for (const Histogram_series& s : data.series) {
@@ -123,15 +121,6 @@ void paint_summary(Sheet_dc_holder& holder, const Canvas& c, const Cost_histogra
         const auto row_top = static_cast<std::int32_t>(top + k * h),
                    row_bottom = static_cast<std::int32_t>(top + (k + 1) * h);
         ++k;
-        if (!g.first_legend_band.empty()) {
-            Cost_clip clip(
-                holder, c,
-                Histogram_rect{g.first_legend_band.left, row_top, g.first_legend_band.right, row_bottom});
-            // A marked series is starred on the screen, not on paper.
-            const CString name(s.extra_flag && on_screen ? (s.label + "*").c_str() : s.label.c_str());
-            dc.SetTextColor(s.color);
-            c.text(g.first_legend_band.right - 4 - c.extent(name).cx, row_top + 1, name);
-        }
         Cost_clip clip(holder, c, Histogram_rect{g.inner_plot.left, row_top, g.inner_plot.right, row_bottom});
         // The cells start where the bars above them do.
         std::int32_t x = g.time_position(g.interval_start(g.summary_band, data.first_interval_offset));
@@ -881,7 +870,48 @@ void Cost_histogram_paint_context::paint_value_legend(bool first) {
             v = v - data.value_step;
         }
     }
+    paint_series_names(!first);
     SetTextAlign(clip.dc, saved_align);
+}
+
+void Cost_histogram_paint_context::paint_series_names(bool second) {
+    const Cost_histogram_data& data = *record;
+    const Histogram_geometry& g = data.geometry;
+    const bool across = g.orientation == 0 || g.orientation == 4;
+    const bool down = g.orientation == 1 || g.orientation == 2;
+    if (!across && !down)
+        return;
+    SetTextAlign(clip.dc, (across != second ? TA_RIGHT : TA_LEFT) | TA_BOTTOM);
+    SetBkColor(clip.dc, data.background_color);
+    const Histogram_rect& inner = g.inner_plot;
+    const Histogram_point base = down
+                                     ? Histogram_point{g.summary_span.left, second ? inner.bottom : inner.top}
+                                     : Histogram_point{second ? inner.right : inner.left, g.summary_span.top};
+    // The texts keep to the band, in the first one past the histogram's name.
+    const Histogram_rect& band = second ? g.second_legend_band : g.first_legend_band;
+    RECT box{band.left, band.top, band.right, band.bottom};
+    if (!second && !data.name.IsEmpty()) {
+        SIZE size{0, 0};
+        GetTextExtentPoint32(attribute_dc(*dc), data.name.c_str(), data.name.GetLength(), &size);
+        (down ? box.top : box.left) += size.cy;
+    }
+    const int technology = GetDeviceCaps(clip.dc, TECHNOLOGY);
+    const bool on_screen = technology != DT_RASPRINTER && technology != DT_METAFILE;
+    const double h = data.summary_row_thickness();
+    int k = 0;
+    for (const Histogram_series& s : data.series) {
+        if (!(s.flags & shown_in_summary))
+            continue;
+        ++k;
+        // At the far separator of the series' summary row, just beyond the plot's end.
+        Histogram_point at = base + scaled(g.fall_dx, g.fall_dy, std::trunc(k * h));
+        g.set_time_position(at, g.time_position(at) + (second ? 3 : -3));
+        // A marked series is starred on the screen, not on paper.
+        const vq_string text = s.extra_flag && on_screen ? s.label + "*" : s.label;
+        dc->SetTextColor(s.summary_color);
+        ExtTextOut(clip.dc, at.x, at.y, ETO_CLIPPED, &box, text.c_str(), static_cast<UINT>(text.GetLength()),
+                   nullptr);
+    }
 }
 
 void Cost_histogram_paint_context::paint_first_legend() {

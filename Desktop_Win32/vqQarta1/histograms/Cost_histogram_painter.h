@@ -81,6 +81,9 @@ struct Cost_histogram_paint_context : Histogram_paint_context<Cost_histogram_dat
     // format with the interface's decimal symbol, the currency and the share of the maximum as the
     // display flags ask.
     vq_string format_value_label(const variant& v) const;
+    // The names of the series in the summary strip, each at its row's far separator beside the plot, in
+    // its summary colour; starred on the screen where the series' column marks it.
+    void paint_series_names(bool second);
     // Under a scale label (its text `first_text` at p), the value on the summary's scale in italics.
     void paint_summary_scale_label(const variant& v, const vq_string& first_text, Histogram_point p,
                                    const LOGFONTA& font, const LOGFONTA& italic_font);
