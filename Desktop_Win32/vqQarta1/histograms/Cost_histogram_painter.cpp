@@ -311,22 +311,30 @@ struct Layers {
         CDC& dc = c.dc();
         CPen pen(s.line_style, std::max(1, s.line_width), s.color);
         CPen* before = dc.SelectObject(&pen);
-        std::vector<POINT> polygon{{x0, zero_y}};
+        // The fill's points are kept only for a series that fills.
+        const bool filled = (s.flags & fill_under_line) != 0;
+        std::vector<POINT> polygon;
+        if (filled) {
+            polygon.reserve(static_cast<std::size_t>(std::max(0, data.interval_count())) + 2);
+            polygon.push_back(POINT{x0, zero_y});
+        }
         std::int32_t x = x0;
-        POINT last = polygon.front();
+        POINT last{x0, zero_y};
         for (int i = 0; i < data.interval_count(); ++i) {
             x += data.interval_length(i);
             const POINT q{x, zero_y - under[static_cast<std::size_t>(i)] - length_at(s, i)};
             if (i > limit) {
-                polygon.push_back(own_limit ? polygon.back() : q);
+                if (filled)
+                    polygon.push_back(own_limit ? polygon.back() : q);
                 continue;
             }
-            polygon.push_back(q);
+            if (filled)
+                polygon.push_back(q);
             c.move(last.x, last.y);
             c.line(q.x, q.y);
             last = q;
         }
-        if (s.flags & fill_under_line) {
+        if (filled) {
             const bool stopped = own_limit && (s.flags & stops_at_last);
             polygon.push_back(POINT{stopped ? polygon.back().x : x, zero_y});
             const std::vector<POINT> drawn = c.points(polygon);
@@ -488,11 +496,10 @@ long Cost_histogram_paint_context::paint() {
     paint_frame();
     paint_grid();
     paint_summary_grid();
-    // The layers and texts are laid out with time to the right or downwards, the only ways the
-    // settings give a cost histogram.
-    if (g.orientation != 0 && g.orientation != 1)
-        return 1;
-    if (n > 0) {
+    // The layers and the summary's values are laid out with time to the right or downwards, the only
+    // ways the settings give a cost histogram.
+    const bool laid_out = g.orientation == 0 || g.orientation == 1;
+    if (n > 0 && laid_out) {
         // The layer drawn second covers the first.
         if (data.display_flags & bars_on_top) {
             paint_lines();
@@ -506,7 +513,8 @@ long Cost_histogram_paint_context::paint() {
         paint_first_legend();
     if (data.display_flags & show_second_legend)
         paint_second_legend();
-    paint_summary_values();
+    if (laid_out)
+        paint_summary_values();
     return 1;
 }
 
@@ -737,6 +745,7 @@ variant zero_like(const variant& v) {
     case variant::vt_empty:
     case variant::vt_null:
     case variant::vt_long:
+    case variant::vt_item: // the reference goes
         return variant(0L);
     case variant::vt_number:
     case variant::vt_currency:
