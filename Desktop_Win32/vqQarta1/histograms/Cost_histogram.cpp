@@ -127,13 +127,13 @@ void Cost_histogram_data::layout(CDC* dc) {
     const UI_formats ui = UI_formats::get_ui_formats();
     const auto label = [&](double v) {
         const vq_number n(std::clamp(v, -9.0e15, 9.0e15));
-        std::string text(n.GetFormattedNumber(format_string.empty() ? nullptr : format_string.c_str(),
+        std::string text(n.GetFormattedNumber(format_string.IsEmpty() ? nullptr : format_string.c_str(),
                                               ui.decimal_symbol.c_str(), -2, true)
                              .view());
         if (display_flags & relative_s_curve)
             text += "%";
         if (display_flags & show_currency)
-            text += " " + currency_symbol;
+            text.append(" ").append(currency_symbol.view());
         return text;
     };
     const std::string texts[] = {label(hi), label(lo)};
@@ -469,13 +469,13 @@ std::string Cost_histogram_data::format_value(double v, bool cell) const {
     const double shown = !divisor.IsZero() ? v / divisor.GetDouble() : v;
     const UI_formats ui = UI_formats::get_ui_formats();
     const vq_number n(std::clamp(shown, -9.0e15, 9.0e15));
-    std::string text(n.GetFormattedNumber(cell && !format_string.empty() ? format_string.c_str() : nullptr,
+    std::string text(n.GetFormattedNumber(cell && !format_string.IsEmpty() ? format_string.c_str() : nullptr,
                                           ui.decimal_symbol.c_str(), -2, true)
                          .view());
     if (relative && cell)
         text += "%";
     if (display_flags & show_currency)
-        text += " " + currency_symbol;
+        text.append(" ").append(currency_symbol.view());
     if (relative && !cell) {
         const double m = maximum();
         text += " (" + std::to_string(m == 0 ? 0L : static_cast<long>(v * 100 / m)) + " %)";

@@ -8,6 +8,7 @@
 #include "vqcore/dynamic_array.h"
 #include "vqcore/variant.h"
 #include "vqcore/vq_date.h"
+#include "vqcore/vq_string.h"
 
 #include <cstdint>
 #include <string>
@@ -38,7 +39,7 @@ struct Histogram_series {
     std::uint32_t summary_color = 0;            // in the summary strip and the legend
     std::uint32_t summary_background_color = 0; // behind it in the summary strip
     std::uint32_t pattern_color = 0;
-    std::string label;
+    vq_string label;
     std::int32_t line_style = 0; // a pen style
     std::int32_t line_width = 1;
     dynamic_array<variant> values{};        // one per interval
@@ -83,10 +84,10 @@ struct Cost_histogram_data {
     std::uint8_t group_marks[2] = {0, 0};     // value groups 1 (add) and 2 (subtract) have series
     std::uint32_t grouping_flags = 0; // 0x1 stacking; 0x2 groups side by side, 0x4 opposed, 0x8 balance
     std::uint32_t display_flags = 0;
-    std::string name;
-    std::string format_string;        // a number pattern for the summary cells, e.g. "#,##0.00"
-    std::string legend_format_string; // the legends' number pattern; the format string without one
-    std::string font_name;            // set with the settings
+    vq_string name;
+    vq_string format_string;        // a number pattern for the summary cells, e.g. "#,##0.00"
+    vq_string legend_format_string; // the legends' number pattern; the format string without one
+    vq_string font_name;            // set with the settings
     std::int32_t font_size = 8;
     std::int32_t font_bold = 0, font_italic = 0, font_underline = 0;
     // Side legends in hundredths of a millimetre.
@@ -99,11 +100,11 @@ struct Cost_histogram_data {
     std::uint32_t legend_text_color = 0x000000;
     std::uint32_t balance_value_color = 0, balance_second_color = 0x0000FF, balance_legend_color = 0;
     std::int32_t balance_value_kind = 0;
-    std::string add_group_label, subtract_group_label;
+    vq_string add_group_label, subtract_group_label;
     // The top and bottom legends' widths are kept, not used.
     std::int32_t top_legend_width = 0, bottom_legend_width = 0;
-    std::string balance_bar_label, balance_bar_summary_label, balance_line_label, balance_line_summary_label;
-    std::string currency_symbol;
+    vq_string balance_bar_label, balance_bar_summary_label, balance_line_label, balance_line_summary_label;
+    vq_string currency_symbol;
     vq_number divisor = vq_number(0.0, 2);       // values are shown divided by it; 0 shows them as they are
     vq_number summary_scale = vq_number(1.0, 2); // the summary axis's values per value of the chart's axis
     std::int32_t balance_series_count = 1;       // at least 1

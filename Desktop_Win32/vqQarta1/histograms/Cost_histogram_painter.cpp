@@ -3,7 +3,9 @@
 #include "histograms/Histogram_tool_ext.h"
 #include "histograms/Resource_histogram_painter.h"
 
+#include "figura/gdi_objects.h"
 #include "mfc/afx_gdi.h"
+#include "qvm_os/process_point.h"
 
 #include "histograms/Histogram_bands.h"
 
@@ -69,23 +71,18 @@ private:
     bool transposed_;
 };
 
+// A clip scope on a rectangle of the picture's own geometry, within the clip the pass has selected.
 class Cost_clip {
 public:
-    Cost_clip(const Canvas& c, const Histogram_rect& r) : dc_(c.dc()), saved_(dc_.SaveDC()) {
-        if (!r.empty()) {
-            const RECT d = c.rect(RECT{r.left, r.top, r.right, r.bottom});
-            CRgn region;
-            region.CreateRectRgn(d.left, d.top, d.right, d.bottom);
-            dc_.SelectClipRgn(&region);
-        }
-    }
-    ~Cost_clip() { dc_.RestoreDC(saved_); }
-    Cost_clip(const Cost_clip&) = delete;
-    Cost_clip& operator=(const Cost_clip&) = delete;
+    Cost_clip(Sheet_dc_holder& holder, const Canvas& c, const Histogram_rect& r)
+        : guard_(holder, device_rect(c, r)) {}
 
 private:
-    CDC& dc_;
-    int saved_;
+    static Sheet_rect device_rect(const Canvas& c, const Histogram_rect& r) noexcept {
+        const RECT d = c.rect(RECT{r.left, r.top, r.right, r.bottom});
+        return Sheet_rect{d.left, d.top, d.right, d.bottom};
+    }
+    Sheet_clip_guard guard_;
 };
 
 Histogram_rect transposed(const Histogram_rect& r) noexcept {
@@ -109,15 +106,14 @@ Histogram_geometry transposed(const Histogram_geometry& g) {
 // The summary strip under the plot: a row per series shown in the summary, its name in the first
 // legend band and its value in each interval's cell, "#" where the value does not fit, negative
 // totals and balances in red.
-void paint_summary(const Canvas& c, const Cost_histogram_data& data, const Histogram_geometry& g) {
+void paint_summary(Sheet_dc_holder& holder, const Canvas& c, const Cost_histogram_data& data,
+                   const Histogram_geometry& g) {
     const double h = data.summary_row_thickness();
     if (h < 1)
         return;
     CDC& dc = c.dc();
     const std::int32_t top = g.summary_span.top;
     dc.SetBkMode(TRANSPARENT);
-    CPen pen(PS_SOLID, 1, data.grid_line_color);
-    CPen* old = dc.SelectObject(&pen);
     int k = 0;
     for (const Histogram_series& s : data.series) {
         if (!(s.flags & shown_in_summary))
@@ -125,26 +121,12 @@ void paint_summary(const Canvas& c, const Cost_histogram_data& data, const Histo
         const auto row_top = static_cast<std::int32_t>(top + k * h),
                    row_bottom = static_cast<std::int32_t>(top + (k + 1) * h);
         ++k;
-        c.move(g.inner_plot.left, row_bottom - 1);
-        c.line(g.inner_plot.right, row_bottom - 1);
-        if (!g.first_legend_band.empty()) {
-            Cost_clip clip(
-                c, Histogram_rect{g.first_legend_band.left, row_top, g.first_legend_band.right, row_bottom});
-            const CString name(s.label.c_str());
-            dc.SetTextColor(s.color);
-            c.text(g.first_legend_band.right - 4 - c.extent(name).cx, row_top + 1, name);
-        }
-        Cost_clip clip(c, Histogram_rect{g.inner_plot.left, row_top, g.inner_plot.right, row_bottom});
+        Cost_clip clip(holder, c, Histogram_rect{g.inner_plot.left, row_top, g.inner_plot.right, row_bottom});
         // The cells start where the bars above them do.
         std::int32_t x = g.time_position(g.interval_start(g.summary_band, data.first_interval_offset));
         for (int i = 0; i < data.interval_count(); ++i) {
             const std::int32_t length = data.interval_length(i);
-            const std::int32_t start = x;
             x += length;
-            if (i == 0 || length > 0) {
-                c.move(start, row_top);
-                c.line(start, row_bottom);
-            }
             if (length <= 0 || i >= s.values.get_count())
                 continue;
             if ((s.flags & stops_at_last) && i > s.last_interval)
@@ -155,14 +137,16 @@ void paint_summary(const Canvas& c, const Cost_histogram_data& data, const Histo
             if (s.group == 2 && (data.grouping_flags & 0x4))
                 v = -v;
             std::string text = data.format_value(v, true);
-            if (c.extent(CString(text.c_str())).cx + 4 > length)
-                text = (data.display_flags & show_currency) ? "# " + data.currency_symbol : "#";
+            if (c.extent(CString(text.c_str())).cx + 4 > length) {
+                text = "#";
+                if (data.display_flags & show_currency)
+                    text.append(" ").append(data.currency_symbol.view());
+            }
             const CString t(text.c_str());
             dc.SetTextColor((s.flags & (group_total | balance)) && v < 0 ? 0x0000FF : s.color);
             c.text(x - 2 - c.extent(t).cx, row_top + 1, t);
         }
     }
-    dc.SelectObject(old);
     dc.SetTextColor(0x000000);
 }
 
@@ -195,7 +179,8 @@ struct Layers {
         const RECT r{x, std::min(base, base - length), x + width, std::max(base, base - length)};
         if (!is_transparent(s.color) && !(s.pattern != 0 && is_transparent(s.pattern_color)))
             c.fill(r, s.color);
-        if (!is_transparent(s.pattern_color))
+        // A pattern in no colour paints nothing.
+        if (s.pattern != 0 && !is_transparent(s.pattern_color))
             active_histogram_tool().draw_pattern_in_rect(c.dc().GetSafeHdc(), c.rect(r), s.pattern,
                                                          s.pattern_color);
     }
@@ -239,54 +224,57 @@ struct Layers {
         return s.value_kind == 1 && (s.flags & shown_in_chart);
     }
 
-    void paint_bars() const {
-        const std::uint32_t g = data.grouping_flags;
-        const int limit = report_limit();
-        const auto whole = [](std::int32_t length, double ratio, std::int32_t& gap) {
-            const auto b = static_cast<std::int32_t>(ratio * length);
-            gap = (length - b) / 2;
+    static std::int32_t whole_slot(std::int32_t length, double ratio, std::int32_t& gap) noexcept {
+        const auto b = static_cast<std::int32_t>(ratio * length);
+        gap = (length - b) / 2;
+        return b;
+    }
+
+    // Stacking off: the slots are cut for every bar series, shown or not, and the shown ones take them
+    // in order, so hidden ones leave the last slots empty.
+    void bars_side_by_side() const {
+        side_by_side(
+            data.count_bar_series(), [](const Histogram_series& s) { return shown_bars(s); }, false);
+    }
+    // Grouping 1: two half bars per interval, the add group stacked last to first in the first, the
+    // subtract group first to last in the second.
+    void group_bars_side_by_side() const {
+        const auto left = [](std::int32_t length, double ratio, std::int32_t& gap) {
+            const std::int32_t half = length / 2;
+            const auto b = static_cast<std::int32_t>(ratio * half);
+            gap = (half - b) / 2;
             return b;
         };
-        if (!(g & 0x1)) {
-            // Side by side: every bar series has its slot, shown or not; hidden ones leave it empty.
-            int n = 0;
-            for (const Histogram_series& s : data.series)
-                n += s.value_kind == 1;
-            side_by_side(
-                n, [](const Histogram_series& s) { return shown_bars(s); }, false);
-        } else if (g & 0x2) {
-            const auto left = [](std::int32_t length, double ratio, std::int32_t& gap) {
-                const std::int32_t half = length / 2;
-                const auto b = static_cast<std::int32_t>(ratio * half);
-                gap = (half - b) / 2;
-                return b;
-            };
-            const auto right = [](std::int32_t length, double ratio, std::int32_t& gap) {
-                const std::int32_t half = length / 2;
-                const auto b = static_cast<std::int32_t>(ratio * half);
-                gap = b + 3 * ((half - b) / 2);
-                return b;
-            };
-            stack(+left,
-                  last_to_first([](const Histogram_series& s) { return shown_bars(s) && s.group == 1; }),
-                  limit);
-            stack(+right,
-                  first_to_last([](const Histogram_series& s) { return shown_bars(s) && s.group == 2; }),
-                  limit);
-        } else if (g & 0x4) {
-            stack(+whole,
-                  last_to_first([](const Histogram_series& s) { return shown_bars(s) && s.group == 1; }),
-                  limit);
-            stack(+whole,
-                  first_to_last([](const Histogram_series& s) { return shown_bars(s) && s.group == 2; }),
-                  limit);
-        } else if (g & 0x8) {
-            side_by_side(
-                data.balance_series_count,
-                [](const Histogram_series& s) { return shown_bars(s) && (s.flags & balance); }, true);
-        } else {
-            stack(+whole, last_to_first([](const Histogram_series& s) { return shown_bars(s); }), limit);
-        }
+        const auto right = [](std::int32_t length, double ratio, std::int32_t& gap) {
+            const std::int32_t half = length / 2;
+            const auto b = static_cast<std::int32_t>(ratio * half);
+            gap = b + 3 * ((half - b) / 2);
+            return b;
+        };
+        const int limit = report_limit();
+        stack(+left, last_to_first([](const Histogram_series& s) { return shown_bars(s) && s.group == 1; }),
+              limit);
+        stack(+right, first_to_last([](const Histogram_series& s) { return shown_bars(s) && s.group == 2; }),
+              limit);
+    }
+    // Grouping 2: both stacks in the interval's bar, the subtract group over the add group.
+    void group_bars_overlaid() const {
+        const int limit = report_limit();
+        stack(&whole_slot,
+              last_to_first([](const Histogram_series& s) { return shown_bars(s) && s.group == 1; }), limit);
+        stack(&whole_slot,
+              first_to_last([](const Histogram_series& s) { return shown_bars(s) && s.group == 2; }), limit);
+    }
+    // Grouping 3: the balance series side by side.
+    void balance_bars() const {
+        side_by_side(
+            data.balance_series_count,
+            [](const Histogram_series& s) { return shown_bars(s) && (s.flags & balance); }, true);
+    }
+    // Stacking without grouping: every bar series, the last on the base.
+    void stacked_bars() const {
+        stack(&whole_slot, last_to_first([](const Histogram_series& s) { return shown_bars(s); }),
+              report_limit());
     }
 
     template <class Take> void side_by_side(int n, Take take, bool global_limit) const {
@@ -314,28 +302,41 @@ struct Layers {
     // A line from the zero line at the first boundary through each interval's height at its end, over
     // the heights below it (`under`); with a fill, the polygon down to the zero line is filled in the
     // series colour, or split at the zero line into its colour above and its second colour below.
-    void line(const Histogram_series& s, const std::vector<std::int32_t>& under, int limit,
-              bool split) const {
+    // A series limited by its own report date (`own_limit`) closes its fill under its last drawn
+    // point; under the limit of the first series ending at the report date (stacks, balances) the fill
+    // goes on following the values. Otherwise the fill closes on the zero line where the last interval
+    // ends: a plot wider than the intervals gets no fill under no value.
+    void line(const Histogram_series& s, const std::vector<std::int32_t>& under, int limit, bool split,
+              bool own_limit) const {
         CDC& dc = c.dc();
         CPen pen(s.line_style, std::max(1, s.line_width), s.color);
         CPen* before = dc.SelectObject(&pen);
-        std::vector<POINT> polygon{{x0, zero_y}};
+        // The fill's points are kept only for a series that fills.
+        const bool filled = (s.flags & fill_under_line) != 0;
+        std::vector<POINT> polygon;
+        if (filled) {
+            polygon.reserve(static_cast<std::size_t>(std::max(0, data.interval_count())) + 2);
+            polygon.push_back(POINT{x0, zero_y});
+        }
         std::int32_t x = x0;
-        POINT last = polygon.front();
+        POINT last{x0, zero_y};
         for (int i = 0; i < data.interval_count(); ++i) {
             x += data.interval_length(i);
             const POINT q{x, zero_y - under[static_cast<std::size_t>(i)] - length_at(s, i)};
             if (i > limit) {
-                polygon.push_back(polygon.back());
+                if (filled)
+                    polygon.push_back(own_limit ? polygon.back() : q);
                 continue;
             }
-            polygon.push_back(q);
+            if (filled)
+                polygon.push_back(q);
             c.move(last.x, last.y);
             c.line(q.x, q.y);
             last = q;
         }
-        if (s.flags & fill_under_line) {
-            polygon.push_back(POINT{polygon.back().x, zero_y});
+        if (filled) {
+            const bool stopped = own_limit && (s.flags & stops_at_last);
+            polygon.push_back(POINT{stopped ? polygon.back().x : x, zero_y});
             const std::vector<POINT> drawn = c.points(polygon);
             const auto fill = [&](std::uint32_t colour, const RECT* part) {
                 if (is_transparent(colour))
@@ -357,7 +358,7 @@ struct Layers {
             } else if (!(s.pattern != 0 && is_transparent(s.pattern_color))) {
                 fill(s.color, nullptr);
             }
-            if (!is_transparent(s.pattern_color))
+            if (s.pattern != 0 && !is_transparent(s.pattern_color))
                 active_histogram_tool().draw_pattern_in_polygon(dc.GetSafeHdc(), drawn.data(),
                                                                 static_cast<int>(drawn.size()), s.pattern,
                                                                 s.pattern_color);
@@ -372,127 +373,592 @@ struct Layers {
     template <class Order> void stacked_lines(Order order, int limit) const {
         std::vector<std::int32_t> under(static_cast<std::size_t>(std::max(0, data.interval_count())), 0);
         order([&](const Histogram_series& s) {
-            line(s, under, limit, false);
+            line(s, under, limit, false, false);
             for (int i = 0; i < data.interval_count(); ++i)
                 under[static_cast<std::size_t>(i)] += length_at(s, i);
         });
     }
 
-    void paint_lines() const {
-        const std::uint32_t g = data.grouping_flags;
-        const std::vector<std::int32_t> flat(static_cast<std::size_t>(std::max(0, data.interval_count())), 0);
+    std::vector<std::int32_t> flat() const {
+        return std::vector<std::int32_t>(static_cast<std::size_t>(std::max(0, data.interval_count())), 0);
+    }
+    // One series' line over the zero line, up to its own report date.
+    void single_line(const Histogram_series& s) const {
+        line(s, flat(), (s.flags & stops_at_last) ? s.last_interval : INT32_MAX, false, true);
+    }
+    // Stacking off, and opposed groups: each line on its own.
+    void lines_one_by_one() const {
+        for (const Histogram_series& s : data.series)
+            if (shown_lines(s))
+                single_line(s);
+    }
+    // Grouping 1: the subtract group stacked, then the add group stacked from the zero line again.
+    void group_stacked_lines() const {
         const int limit = report_limit();
-        if (!(g & 0x1) || (!(g & 0x2) && (g & 0x4))) {
-            // One by one; opposed groups do not stack their lines either.
-            for (const Histogram_series& s : data.series)
-                if (shown_lines(s))
-                    line(s, flat, (s.flags & stops_at_last) ? s.last_interval : INT32_MAX, false);
-        } else if (g & 0x2) {
-            stacked_lines(
-                last_to_first([](const Histogram_series& s) { return shown_lines(s) && s.group == 2; }),
-                limit);
-            stacked_lines(
-                last_to_first([](const Histogram_series& s) { return shown_lines(s) && s.group == 1; }),
-                limit);
-        } else if (g & 0x8) {
-            for (const Histogram_series& s : data.series)
-                if (shown_lines(s) && (s.flags & balance))
-                    line(s, flat, limit, true);
-        } else {
-            stacked_lines(last_to_first([](const Histogram_series& s) { return shown_lines(s); }), limit);
-        }
+        stacked_lines(last_to_first([](const Histogram_series& s) { return shown_lines(s) && s.group == 2; }),
+                      limit);
+        stacked_lines(last_to_first([](const Histogram_series& s) { return shown_lines(s) && s.group == 1; }),
+                      limit);
+    }
+    // Grouping 3: each balance line, its fill split at the zero line.
+    void balance_lines() const {
+        const int limit = report_limit();
+        for (const Histogram_series& s : data.series)
+            if (shown_lines(s) && (s.flags & balance))
+                line(s, flat(), limit, true, false);
+    }
+    // Stacking without grouping: every line over those after it.
+    void all_stacked_lines() const {
+        stacked_lines(last_to_first([](const Histogram_series& s) { return shown_lines(s); }),
+                      report_limit());
     }
 };
 
 } // namespace
 
+namespace {
+
+Histogram_point operator+(Histogram_point a, Histogram_point b) noexcept {
+    return {a.x + b.x, a.y + b.y};
+}
+Histogram_point operator-(Histogram_point a, Histogram_point b) noexcept {
+    return {a.x - b.x, a.y - b.y};
+}
+
+Sheet_rect to_sheet(const Histogram_rect& r) noexcept {
+    return Sheet_rect{r.left, r.top, r.right, r.bottom};
+}
+
+HDC attribute_dc(const CDC& dc) noexcept {
+    return dc.m_hAttribDC != nullptr ? dc.m_hAttribDC : dc.m_hDC;
+}
+
+void line(CDC& dc, Histogram_point a, Histogram_point b) {
+    dc.MoveTo(a.x, a.y);
+    dc.LineTo(b.x, b.y);
+}
+
+// The picture's own geometry and canvas: time downwards is painted as time to the right with x and y
+// swapped.
+struct Turned_view {
+    explicit Turned_view(const Cost_histogram_paint_context& c)
+        : turned(c.record->geometry.orientation == 1),
+          g(turned ? transposed(c.record->geometry) : c.record->geometry), canvas(*c.dc, turned) {}
+    bool turned;
+    Histogram_geometry g;
+    Canvas canvas;
+};
+
+// The profiling point of a histogram's paint.
+constexpr int paint_point = 23;
+
+} // namespace
+
 void paint_cost_histogram(CDC& dc, const Cost_histogram_data& data) {
-    if (data.geometry.area.empty() || (data.geometry.orientation != 0 && data.geometry.orientation != 1))
-        return;
-    // Time downwards is painted as time to the right with x and y swapped.
-    const bool turned = data.geometry.orientation == 1;
-    const Histogram_geometry g = turned ? transposed(data.geometry) : data.geometry;
-    const Canvas c(dc, turned);
-    const Histogram_rect& plot = g.plot;
+    Cost_histogram_paint_context c;
+    c.mapping = Histogram_device_mapping::of(dc);
+    c.clip.dc = dc.GetSafeHdc();
+    c.clip.metafile = GetDeviceCaps(c.clip.dc, TECHNOLOGY) == DT_METAFILE;
+    c.dc = &dc;
+    c.record = &data;
+    c.paint();
+}
+
+LOGFONTA Cost_histogram_paint_context::make_font(bool rotated) const {
+    const Cost_histogram_data& data = *record;
     LOGFONTA lf{};
-    lf.lfHeight = histogram_font_height(data.font_size, 96, 1.0);
-    lf.lfWeight = 400;
+    lf.lfHeight = histogram_font_height(data.font_size, GetDeviceCaps(attribute_dc(*dc), LOGPIXELSY), zoom());
+    const bool time_down = data.geometry.orientation == 1 || data.geometry.orientation == 2;
+    lf.lfEscapement = lf.lfOrientation = time_down != rotated ? 900 : 0;
+    lf.lfWeight = data.font_bold > 0 ? 700 : 400;
+    lf.lfItalic = static_cast<BYTE>(data.font_italic & 0xFF);
+    lf.lfUnderline = static_cast<BYTE>(data.font_underline & 0xFF);
     lf.lfCharSet = 1;
-    lf.lfEscapement = lf.lfOrientation = turned ? 900 : 0;
     // The face comes from settings: at most what the field holds, always terminated.
     std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", data.font_name.c_str());
-    CFont font;
-    font.CreateFontIndirect(&lf);
-    lf.lfItalic = 1;
-    CFont italic;
-    italic.CreateFontIndirect(&lf);
-    CFont* old_font = dc.SelectObject(&font);
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(0x000000);
-    c.fill(RECT{g.area.left, g.area.top, g.area.right, g.area.bottom}, data.background_color);
-    const std::int32_t zero_y = plot.bottom - data.zero_line_offset;
-    const std::int32_t step = data.value_step_length;
-    CPen grid(PS_SOLID, 1, data.grid_line_color), axis(PS_SOLID, 1, 0x606060);
-    CPen* old_pen = dc.SelectObject(&grid);
-    // Grid lines and their values, from the zero line both ways as far as the plot reaches.
-    if (step > 0) {
-        const int up = (zero_y - plot.top) / step, down = (plot.bottom - zero_y) / step;
-        for (int k = -down; k <= up; ++k) {
-            const std::int32_t y = zero_y - k * step;
-            if (!(data.display_flags & hide_grid_lines) && k != 0) {
-                Cost_clip clip(c, plot);
-                c.move(plot.left, y);
-                c.line(plot.right, y);
-            }
-            const CString left(data.format_value(k * data.value_step.ToDouble(), false).c_str());
-            const CSize size = c.extent(left);
-            if (!g.first_legend_band.empty())
-                c.text(g.first_legend_band.right - 4 - size.cx, y - size.cy / 2, left);
-            if (!g.second_legend_band.empty()) {
-                const bool scaled_axis = data.summary_scale != vq_number(1);
-                dc.SelectObject(scaled_axis ? &italic : &font);
-                c.text(g.second_legend_band.left + 4, y - size.cy / 2,
-                       CString(data.format_value(
-                                       k * data.value_step.ToDouble() * data.summary_scale.GetDouble(), false)
-                                   .c_str()));
-                dc.SelectObject(&font);
-            }
-        }
-    }
-    dc.SelectObject(&axis);
-    c.move(plot.left, plot.top);
-    c.line(plot.left, plot.bottom);
-    c.move(plot.right - 1, plot.top);
-    c.line(plot.right - 1, plot.bottom);
-
-    {
-        Cost_clip clip(c, plot);
-        const Layers layers{c, data, g, zero_y,
-                            g.time_position(g.interval_start(plot, data.first_interval_offset))};
-        // Lines cross the bars unless the bars are to stay on top.
-        if (data.display_flags & bars_on_top) {
-            layers.paint_lines();
-            layers.paint_bars();
-        } else {
-            layers.paint_bars();
-            layers.paint_lines();
-        }
-        dc.SelectObject(&axis);
-        c.move(plot.left, zero_y);
-        c.line(plot.right, zero_y);
-    }
-    dc.SelectObject(old_pen);
-    paint_summary(c, data, g);
-    dc.SelectObject(old_font);
+    return lf;
 }
 
 long Cost_histogram_paint_context::paint() {
     if (dc == nullptr || record == nullptr)
         return 0;
+    const Cost_histogram_data& data = *record;
+    const Histogram_geometry& g = data.geometry;
+    if (g.area.empty())
+        return 1;
+    const Process_point section(paint_point);
     // The pass draws within the rectangle to repaint.
-    Sheet_clip_guard guard(clip, clip.clip);
-    paint_cost_histogram(*dc, *record);
+    Sheet_clip_guard pass(clip, clip.clip);
+    const std::int32_t n = g.value_axis_length(g.plot);
+    paint_background();
+    // The grid pen stays selected for the frame and both grids.
+    gdi.SetPen(clip.dc, PS_SOLID, 1, data.grid_line_color);
+    paint_frame();
+    paint_grid();
+    paint_summary_grid();
+    // The layers and the summary's values are laid out with time to the right or downwards, the only
+    // ways the settings give a cost histogram.
+    const bool laid_out = g.orientation == 0 || g.orientation == 1;
+    if (n > 0 && laid_out) {
+        // The layer drawn second covers the first.
+        if (data.display_flags & bars_on_top) {
+            paint_lines();
+            paint_bars();
+        } else {
+            paint_bars();
+            paint_lines();
+        }
+    }
+    if (data.display_flags & show_first_legend)
+        paint_first_legend();
+    if (data.display_flags & show_second_legend)
+        paint_second_legend();
+    if (laid_out)
+        paint_summary_values();
     return 1;
+}
+
+void Cost_histogram_paint_context::paint_background() {
+    const Cost_histogram_data& data = *record;
+    if (is_transparent(data.background_color))
+        return;
+    const RECT r{data.geometry.area.left, data.geometry.area.top, data.geometry.area.right,
+                 data.geometry.area.bottom};
+    dc->FillSolidRect(&r, data.background_color);
+}
+
+void Cost_histogram_paint_context::paint_frame() {
+    const Histogram_geometry& g = record->geometry;
+    Sheet_clip_guard scope(clip, to_sheet(g.area));
+    const Histogram_rect& a = g.area;
+    line(*dc, {a.left, a.top}, {a.right, a.top});
+    line(*dc, {a.right, a.top}, {a.right, a.bottom});
+    line(*dc, {a.right, a.bottom}, {a.left, a.bottom});
+    line(*dc, {a.left, a.bottom}, {a.left, a.top});
+    line(*dc, g.far_start_corner(g.inner_plot), g.base_start_corner(g.inner_plot));
+    line(*dc, g.far_end_corner(g.inner_plot), g.base_end_corner(g.inner_plot));
+    line(*dc, g.far_start_corner(g.inner_summary_band), g.far_end_corner(g.inner_summary_band));
+}
+
+void Cost_histogram_paint_context::paint_grid() {
+    const Cost_histogram_data& data = *record;
+    const Histogram_geometry& g = data.geometry;
+    Sheet_clip_guard scope(clip, to_sheet(g.inner_plot));
+    const Histogram_point origin{g.origin_x, g.origin_y};
+    const Histogram_point across = scaled(g.fall_dx, g.fall_dy, g.value_axis_length(g.plot_span));
+    // "Hide grid lines" hides the interval boundaries and the value lines off the zero line.
+    const bool hidden = (data.display_flags & hide_grid_lines) != 0;
+    Histogram_point p =
+        g.far_start_corner(g.plot) - origin + scaled(g.time_dx, g.time_dy, data.first_interval_offset);
+    for (const std::int32_t w : data.interval_lengths) {
+        p = p + scaled(g.time_dx, g.time_dy, w);
+        if (!hidden)
+            line(*dc, p, p + across);
+    }
+    const std::int32_t s = data.value_step_length;
+    if (s <= 0)
+        return;
+    const Histogram_point q0 = data.zero_line_start();
+    const Histogram_point along = scaled(g.time_dx, g.time_dy, g.time_axis_length(g.plot));
+    const Histogram_point step = scaled(g.fall_dx, g.fall_dy, s);
+    // Upwards from the zero line, which is the first line drawn.
+    Histogram_point q = q0;
+    for (std::int32_t r = g.value_axis_length(g.plot_span) - data.zero_line_offset; r > 0; r -= s) {
+        if (!hidden || (q.x == q0.x && q.y == q0.y))
+            line(*dc, q, q + along);
+        q = q - step;
+    }
+    // Downwards, the zero line once more.
+    if (data.zero_line_offset != 0) {
+        q = q0;
+        for (std::int32_t r = data.zero_line_offset; r > 0; r -= s) {
+            if (!hidden || (q.x == q0.x && q.y == q0.y))
+                line(*dc, q, q + along);
+            q = q + step;
+        }
+    }
+}
+
+void Cost_histogram_paint_context::paint_summary_grid() {
+    const Cost_histogram_data& data = *record;
+    const Histogram_geometry& g = data.geometry;
+    Sheet_clip_guard scope(clip, to_sheet(g.inner_summary_band));
+    const Histogram_point origin{g.origin_x, g.origin_y};
+    const Histogram_point across = scaled(g.fall_dx, g.fall_dy, g.value_axis_length(g.summary_span));
+    Histogram_point p = g.far_start_corner(g.summary_band) - origin +
+                        scaled(g.time_dx, g.time_dy, data.first_interval_offset);
+    for (const std::int32_t w : data.interval_lengths) {
+        p = p + scaled(g.time_dx, g.time_dy, w);
+        line(*dc, p, p + across);
+    }
+    const int n = data.count_summary_series();
+    const double h = data.summary_row_thickness();
+    const Histogram_point p0 = g.far_start_corner(g.summary_band);
+    const Histogram_point along = scaled(g.time_dx, g.time_dy, g.time_axis_length(g.summary_span));
+    for (int k = 1; k <= n; ++k) {
+        const Histogram_point q = p0 + scaled(g.fall_dx, g.fall_dy, k * h);
+        line(*dc, q, q + along);
+    }
+    line(*dc, g.far_start_corner(g.summary_band), g.base_start_corner(g.summary_band));
+    line(*dc, g.far_end_corner(g.summary_band), g.base_end_corner(g.summary_band));
+}
+
+namespace {
+
+// The layers of one routine, in the picture's own geometry.
+template <class Draw> void with_layers(const Cost_histogram_paint_context& c, Draw draw) {
+    const Turned_view v(c);
+    const Cost_histogram_data& d = *c.record;
+    const Layers layers{v.canvas, d, v.g, v.g.plot.bottom - d.zero_line_offset,
+                        v.g.time_position(v.g.interval_start(v.g.plot, d.first_interval_offset))};
+    draw(layers);
+}
+
+} // namespace
+
+void Cost_histogram_paint_context::paint_bars() {
+    Sheet_clip_guard scope(clip, to_sheet(record->geometry.inner_plot));
+    const std::uint32_t g = record->grouping_flags;
+    if (!(g & 0x1))
+        paint_bars_side_by_side();
+    else if (g & 0x2)
+        paint_group_bars_side_by_side();
+    else if (g & 0x4)
+        paint_group_bars_overlaid();
+    else if (g & 0x8)
+        paint_balance_bars();
+    else
+        paint_stacked_bars();
+}
+
+void Cost_histogram_paint_context::paint_bars_side_by_side() {
+    with_layers(*this, [](const Layers& l) { l.bars_side_by_side(); });
+}
+
+void Cost_histogram_paint_context::paint_group_bars_side_by_side() {
+    with_layers(*this, [](const Layers& l) { l.group_bars_side_by_side(); });
+}
+
+void Cost_histogram_paint_context::paint_group_bars_overlaid() {
+    with_layers(*this, [](const Layers& l) { l.group_bars_overlaid(); });
+}
+
+void Cost_histogram_paint_context::paint_balance_bars() {
+    with_layers(*this, [](const Layers& l) { l.balance_bars(); });
+}
+
+void Cost_histogram_paint_context::paint_stacked_bars() {
+    with_layers(*this, [](const Layers& l) { l.stacked_bars(); });
+}
+
+void Cost_histogram_paint_context::paint_lines() {
+    Sheet_clip_guard scope(clip, to_sheet(record->geometry.inner_plot));
+    const std::uint32_t g = record->grouping_flags;
+    // Opposed groups do not stack their lines.
+    if (!(g & 0x1) || (!(g & 0x2) && (g & 0x4)))
+        paint_lines_one_by_one();
+    else if (g & 0x2)
+        paint_group_stacked_lines();
+    else if (g & 0x8)
+        paint_balance_lines();
+    else
+        paint_stacked_lines();
+}
+
+void Cost_histogram_paint_context::paint_line(const Histogram_series& s) {
+    with_layers(*this, [&s](const Layers& l) { l.single_line(s); });
+}
+
+void Cost_histogram_paint_context::paint_lines_one_by_one() {
+    with_layers(*this, [](const Layers& l) { l.lines_one_by_one(); });
+}
+
+void Cost_histogram_paint_context::paint_group_stacked_lines() {
+    with_layers(*this, [](const Layers& l) { l.group_stacked_lines(); });
+}
+
+void Cost_histogram_paint_context::paint_balance_lines() {
+    with_layers(*this, [](const Layers& l) { l.balance_lines(); });
+}
+
+void Cost_histogram_paint_context::paint_stacked_lines() {
+    with_layers(*this, [](const Layers& l) { l.all_stacked_lines(); });
+}
+
+void Cost_histogram_paint_context::split_inner_plot(std::int32_t x, std::int32_t y, Histogram_rect& first,
+                                                    Histogram_rect& second) const noexcept {
+    const Histogram_geometry& g = record->geometry;
+    first = second = g.inner_plot;
+    if (g.orientation == 1 || g.orientation == 2) {
+        first.right = x;
+        second.left = x;
+    } else {
+        first.bottom = y;
+        second.top = y;
+    }
+}
+
+int Cost_histogram_paint_context::count_report_date_series() const noexcept {
+    int n = 0;
+    for (const Histogram_series& s : record->series)
+        n += (s.flags & stops_at_last) ? 1 : 0;
+    return n;
+}
+
+std::int32_t Cost_histogram_paint_context::report_date_limit() const noexcept {
+    for (const Histogram_series& s : record->series)
+        if (s.flags & stops_at_last)
+            return s.last_interval;
+    return -1;
+}
+
+bool Cost_histogram_paint_context::is_time_reversed() const noexcept {
+    return record->geometry.orientation == 2 || record->geometry.orientation == 4;
+}
+
+std::pair<std::int32_t, std::int32_t> Cost_histogram_paint_context::bar_series_slot(int i) const noexcept {
+    return side_by_side_slot(record->interval_length(i), record->count_bar_series(), record->bar_width_ratio);
+}
+
+std::pair<std::int32_t, std::int32_t>
+Cost_histogram_paint_context::balance_series_slot(int i) const noexcept {
+    return side_by_side_slot(record->interval_length(i), record->balance_series_count,
+                             record->bar_width_ratio);
+}
+
+std::pair<std::int32_t, std::int32_t>
+Cost_histogram_paint_context::whole_interval_slot(int i) const noexcept {
+    return side_by_side_slot(record->interval_length(i), 1, record->bar_width_ratio);
+}
+
+std::pair<std::int32_t, std::int32_t> Cost_histogram_paint_context::half_interval_slot(int i) const noexcept {
+    const std::int32_t half = record->interval_length(i) / 2;
+    const auto b = static_cast<std::int32_t>(record->bar_width_ratio * half);
+    return {b, (half - b) / 2};
+}
+
+namespace {
+
+// Zero in a value's own type; an empty value gives the whole number 0.
+variant zero_like(const variant& v) {
+    switch (v.GetType()) {
+    case variant::vt_empty:
+    case variant::vt_null:
+    case variant::vt_long:
+    case variant::vt_item: // the reference goes
+        return variant(0L);
+    case variant::vt_number:
+    case variant::vt_currency:
+        return variant(vq_number(0), v.GetType());
+    case variant::vt_span:
+        return variant(date_time_span(0));
+    default:
+        v._Throw(50);
+    }
+}
+
+// A value divided by the divisor in the value's own type: whole numbers and spans as whole numbers, a
+// yes/no as whether the quotient is not 0, an empty value as a number.
+variant divided(const variant& v, const vq_number& divisor) {
+    const double q = v.ToDouble() / divisor.GetDouble();
+    switch (v.GetType()) {
+    case variant::vt_empty:
+    case variant::vt_null:
+        return variant(vq_number(0));
+    case variant::vt_long:
+    case variant::vt_span:
+        return variant(static_cast<long>(q));
+    case variant::vt_bool:
+        return variant(q != 0);
+    case variant::vt_number:
+    case variant::vt_currency:
+        return v / variant(divisor);
+    default:
+        v._Throw(50);
+    }
+}
+
+} // namespace
+
+vq_string Cost_histogram_paint_context::format_value_label(const variant& v) const {
+    const Cost_histogram_data& data = *record;
+    const variant m = data.max_stacked_value(true);
+    const variant shown = data.divisor.IsZero() ? v : divided(v, data.divisor);
+    const UI_formats ui = UI_formats::get_ui_formats();
+    const vq_number n(std::clamp(shown.ToDouble(), -9.0e15, 9.0e15));
+    vq_string text = n.GetFormattedNumber(
+        data.legend_format_string.IsEmpty() ? nullptr : data.legend_format_string.c_str(),
+        ui.decimal_symbol.c_str(), -2, true);
+    if (data.display_flags & show_currency) {
+        text += " ";
+        text += data.currency_symbol;
+    }
+    if (data.display_flags & relative_s_curve) {
+        // The share of the histogram's maximum is the value's own, before the divisor; no maximum, no
+        // share.
+        const double most = m.IsFlagOn(variant::flag_invalid) ? 0.0 : m.ToDouble();
+        const long share = most == 0 ? 0L : static_cast<long>(v.ToDouble() * 100 / most);
+        vq_string part;
+        part.Format(" (%ld %%)", share);
+        text += part;
+    }
+    return text;
+}
+
+void Cost_histogram_paint_context::paint_summary_scale_label(const variant& v, const vq_string& first_text,
+                                                             Histogram_point p, const LOGFONTA& font,
+                                                             const LOGFONTA& italic_font) {
+    const Cost_histogram_data& data = *record;
+    const Histogram_geometry& g = data.geometry;
+    const variant w = v * variant(data.summary_scale_or_one());
+    const vq_string text = format_value_label(w);
+    SIZE size{0, 0};
+    GetTextExtentPoint32(attribute_dc(*dc), first_text.c_str(), first_text.GetLength(), &size);
+    const Histogram_point q = p + scaled(g.fall_dx, g.fall_dy, size.cy);
+    gdi.SetFont(clip.dc, italic_font, 0x000000, 0xFFFFFF);
+    ::TextOut(clip.dc, q.x, q.y, text.c_str(), text.GetLength());
+    gdi.SetFont(clip.dc, font, 0x000000, 0xFFFFFF);
+    SetBkMode(clip.dc, TRANSPARENT);
+}
+
+void Cost_histogram_paint_context::paint_value_legend(bool first) {
+    const Cost_histogram_data& data = *record;
+    const Histogram_geometry& g = data.geometry;
+    Sheet_clip_guard scope(clip, to_sheet(first ? g.first_legend_band : g.second_legend_band));
+    const UINT saved_align = GetTextAlign(clip.dc);
+    const bool across = g.orientation == 0 || g.orientation == 4;
+    const bool down = g.orientation == 1 || g.orientation == 2;
+    // No scale beside a time axis of another orientation.
+    if (!across && !down)
+        return;
+    SetTextAlign(clip.dc, across == first ? TA_RIGHT : TA_LEFT);
+    const LOGFONTA font = make_font(false);
+    LOGFONTA italic_font = font;
+    italic_font.lfItalic = 1;
+    gdi.SetFont(clip.dc, font, 0x000000, 0xFFFFFF);
+    SetBkMode(clip.dc, TRANSPARENT);
+    const Histogram_rect& inner = g.inner_plot;
+    const Histogram_point start = across ? Histogram_point{first ? inner.left : inner.right, inner.bottom}
+                                         : Histogram_point{inner.right, first ? inner.top : inner.bottom};
+    // Where the zero line meets the band.
+    Histogram_point p0 = start - scaled(g.fall_dx, g.fall_dy, data.zero_line_offset);
+    g.set_time_position(p0, g.time_position(p0) + (first ? -3 : 3));
+    const bool second_labels = data.summary_scale_or_one() > vq_number(1);
+    const std::int32_t step = data.value_step_length;
+    const Histogram_point down_step = scaled(g.fall_dx, g.fall_dy, step);
+    const auto write = [&](const variant& v, const vq_string& text, Histogram_point p) {
+        ::TextOut(clip.dc, p.x, p.y, text.c_str(), text.GetLength());
+        if (second_labels)
+            paint_summary_scale_label(v, text, p, font, italic_font);
+    };
+    const auto colours = [&] {
+        SetBkColor(clip.dc, data.background_color);
+        dc->SetTextColor(data.legend_text_color);
+    };
+    if (step > 0) {
+        // Upwards, from one step above the zero line while the plot reaches.
+        colours();
+        Histogram_point p = p0;
+        variant v(vq_number(0));
+        for (std::int32_t r = g.value_axis_length(inner) - data.zero_line_offset - step; r >= 0; r -= step) {
+            p = p - down_step;
+            v = v.IsEmpty() ? data.value_step : v + data.value_step;
+            write(v, format_value_label(v), p);
+        }
+        // Downwards from the zero line, each label only where the plot leaves it room.
+        colours();
+        p = p0;
+        v = zero_like(v);
+        for (std::int32_t r = data.zero_line_offset; r >= 0; r -= step) {
+            const vq_string text = format_value_label(v);
+            SIZE size{0, 0};
+            GetTextExtentPoint32(attribute_dc(*dc), text.c_str(), text.GetLength(), &size);
+            if (r >= size.cy)
+                write(v, text, p);
+            p = p + down_step;
+            v = v - data.value_step;
+        }
+    }
+    paint_series_names(!first);
+    SetTextAlign(clip.dc, saved_align);
+}
+
+void Cost_histogram_paint_context::paint_series_names(bool second) {
+    const Cost_histogram_data& data = *record;
+    const Histogram_geometry& g = data.geometry;
+    const bool across = g.orientation == 0 || g.orientation == 4;
+    const bool down = g.orientation == 1 || g.orientation == 2;
+    if (!across && !down)
+        return;
+    SetTextAlign(clip.dc, (across != second ? TA_RIGHT : TA_LEFT) | TA_BOTTOM);
+    SetBkColor(clip.dc, data.background_color);
+    const Histogram_rect& inner = g.inner_plot;
+    const Histogram_point base = down
+                                     ? Histogram_point{g.summary_span.left, second ? inner.bottom : inner.top}
+                                     : Histogram_point{second ? inner.right : inner.left, g.summary_span.top};
+    // The texts keep to the band, in the first one past the histogram's name.
+    const Histogram_rect& band = second ? g.second_legend_band : g.first_legend_band;
+    RECT box{band.left, band.top, band.right, band.bottom};
+    if (!second && !data.name.IsEmpty()) {
+        SIZE size{0, 0};
+        GetTextExtentPoint32(attribute_dc(*dc), data.name.c_str(), data.name.GetLength(), &size);
+        (down ? box.top : box.left) += size.cy;
+    }
+    const int technology = GetDeviceCaps(clip.dc, TECHNOLOGY);
+    const bool on_screen = technology != DT_RASPRINTER && technology != DT_METAFILE;
+    const double h = data.summary_row_thickness();
+    int k = 0;
+    for (const Histogram_series& s : data.series) {
+        if (!(s.flags & shown_in_summary))
+            continue;
+        ++k;
+        // At the far separator of the series' summary row, just beyond the plot's end.
+        Histogram_point at = base + scaled(g.fall_dx, g.fall_dy, std::trunc(k * h));
+        g.set_time_position(at, g.time_position(at) + (second ? 3 : -3));
+        // A marked series is starred on the screen, not on paper.
+        const vq_string text = s.extra_flag && on_screen ? s.label + "*" : s.label;
+        dc->SetTextColor(s.summary_color);
+        ExtTextOut(clip.dc, at.x, at.y, ETO_CLIPPED, &box, text.c_str(), static_cast<UINT>(text.GetLength()),
+                   nullptr);
+    }
+}
+
+void Cost_histogram_paint_context::paint_first_legend() {
+    {
+        // The legend puts the device's text alignment back.
+        const UINT align = GetTextAlign(clip.dc);
+        Sheet_clip_guard scope(clip, to_sheet(record->geometry.first_legend_band));
+        paint_name();
+        SetTextAlign(clip.dc, align);
+    }
+    paint_value_legend(true);
+}
+
+void Cost_histogram_paint_context::paint_name() {
+    const Cost_histogram_data& data = *record;
+    if (data.name.IsEmpty())
+        return;
+    gdi.SetFont(clip.dc, make_font(true), 0x000000, 0xFFFFFF);
+    SetTextAlign(clip.dc, TA_LEFT | TA_TOP);
+    dc->SetTextColor(data.legend_text_color);
+    SetBkMode(clip.dc, TRANSPARENT);
+    const Histogram_rect& band = data.geometry.first_legend_band;
+    // Along a horizontal time axis the name reads upwards from the band's lower left corner; along a
+    // vertical one it runs across the band's top.
+    if (data.geometry.time_is_horizontal())
+        ::TextOut(clip.dc, band.left, band.bottom - 3, data.name.c_str(), data.name.GetLength());
+    else
+        ::TextOut(clip.dc, band.left + 3, band.top, data.name.c_str(), data.name.GetLength());
+}
+
+void Cost_histogram_paint_context::paint_second_legend() {
+    paint_value_legend(false);
+}
+
+void Cost_histogram_paint_context::paint_summary_values() {
+    const Turned_view v(*this);
+    gdi.SetFont(clip.dc, make_font(false), 0x000000, 0xFFFFFF);
+    paint_summary(clip, v.canvas, *record, v.g);
 }
 
 } // namespace histograms

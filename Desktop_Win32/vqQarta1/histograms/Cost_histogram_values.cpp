@@ -135,7 +135,7 @@ void fill_series_from_period_index(Histogram_series& series, const Data_accumula
 
 void append_group_totals(Cost_histogram_data& data, int periods) {
     Histogram_series totals[2];
-    const std::string* labels[2] = {&data.add_group_label, &data.subtract_group_label};
+    const vq_string* labels[2] = {&data.add_group_label, &data.subtract_group_label};
     for (int g = 0; g < 2; ++g) {
         Histogram_series& t = totals[g];
         t.flags = group_total;
@@ -169,7 +169,7 @@ void append_group_totals(Cost_histogram_data& data, int periods) {
 }
 
 void set_up_balance_series(Histogram_series& balance, const Cost_histogram_data& data,
-                           const Histogram_series& model, const std::string& label, bool summary) {
+                           const Histogram_series& model, const vq_string& label, bool summary) {
     balance.flags = shown_in_chart | Histogram_series_flag::balance | (model.flags & fill_under_line);
     if (data.display_flags & show_group_summary)
         balance.flags |= shown_in_summary;
@@ -191,8 +191,8 @@ void build_balance_series(Cost_histogram_data& data, int interval_count) {
     std::vector<int> order;
     // A summary scale of 0 (a custom summary axis up to 0) divides as 1 would.
     const vq_number s = data.summary_scale_or_one();
-    const std::string* labels[4] = {&data.balance_bar_label, &data.balance_bar_summary_label,
-                                    &data.balance_line_label, &data.balance_line_summary_label};
+    const vq_string* labels[4] = {&data.balance_bar_label, &data.balance_bar_summary_label,
+                                  &data.balance_line_label, &data.balance_line_summary_label};
     const int n = data.series.get_count();
     for (int j = 0; j < interval_count; ++j) {
         std::array<Value_sum, 4> sums, seconds;

@@ -58,7 +58,7 @@ void append_group_totals(Cost_histogram_data& data, int periods);
 // (and the summary strip with "show group summary"), the summary flag where asked, the template's
 // filled line, value kind, colour and pattern, the record's balance colours and background.
 void set_up_balance_series(Histogram_series& balance, const Cost_histogram_data& data,
-                           const Histogram_series& model, const std::string& label, bool summary);
+                           const Histogram_series& model, const vq_string& label, bool summary);
 
 // With the balance grouping: per interval the signed sums of the add group (+) and the subtract group
 // (-) of the series that are no group totals, bars and lines and summary and other series each in a

@@ -52,7 +52,7 @@ struct Resource_histogram_paint_context : Histogram_paint_context<Resource_histo
     void paint_bars();
     void paint_first_legend();
     void paint_second_legend();
-    void draw_centred_text(const RECT& r, const std::string& text);
+    void draw_centred_text(const RECT& r, std::string_view text);
     void draw_bar_dates(const Resource_histogram_bar& bar, const RECT& r);
     void draw_filter_icon();
 };

@@ -73,11 +73,12 @@ std::optional<std::int32_t> setting_number(const General_spreadsheet_presentatio
     return static_cast<std::int32_t>(std::strtol(text_of(d.text).c_str(), nullptr, 0));
 }
 
-std::optional<std::string> setting_text(const General_spreadsheet_presentation_settings& s, int id) {
+// A setting's text, sharing the settings' buffer.
+std::optional<vq_string> setting_text(const General_spreadsheet_presentation_settings& s, int id) {
     Expression_definition d;
     if (!s.get_expression_def(0, id, d))
         return std::nullopt;
-    return text_of(d.text);
+    return std::move(d.text);
 }
 
 // A column expression as a number, as the presentation source and the column editor write it.
@@ -139,7 +140,7 @@ std::string Histogram_frame::text() const {
     };
     if (preset_rows_ && kind_ == loads_by_time) {
         for (const Resource_histogram_row& r : rows)
-            out += r.label + "\t";
+            out.append(r.label.view()) += '\t';
         out += "\n";
         for (std::size_t i = 0; i + 1 < boundaries_.size(); ++i) {
             const vq_date& at = boundaries_[i];
@@ -155,7 +156,7 @@ std::string Histogram_frame::text() const {
     } else if (preset_rows_ && kind_ == loads_by_location) {
         out = "Location\t";
         for (const Resource_histogram_row& r : rows)
-            out += r.label + "\t";
+            out.append(r.label.view()) += '\t';
         out += "\n";
         for (std::int32_t i = 0; i < periods_.count; ++i) {
             const std::int32_t at = periods_.boundary(i);
@@ -170,7 +171,7 @@ std::string Histogram_frame::text() const {
         }
     } else if (kind_ == loads_by_time) {
         for (const auto& r : loads_.resources)
-            out += r.name + "\t";
+            out.append(r.name.view()) += '\t';
         out += "\n";
         for (std::int32_t d = 0; d < loads_.days; ++d) {
             out += date_text(loads_.first + d * vq_date::minutes_per_day) + "\t";
@@ -181,7 +182,7 @@ std::string Histogram_frame::text() const {
     } else if (kind_ == loads_by_location) {
         out = "Location\t";
         for (const auto& r : location_loads_.resources)
-            out += r.name + "\t";
+            out.append(r.name.view()) += '\t';
         out += "\n";
         for (std::int32_t i = 0; i < periods_.count; ++i) {
             out += std::to_string(periods_.boundary(i)) + "\t";
@@ -194,7 +195,7 @@ std::string Histogram_frame::text() const {
         const dynamic_array<Histogram_series>& series = costs_.record.series;
         for (const Histogram_series& s : series)
             if (!(s.flags & group_total))
-                out += s.label + "\t";
+                out.append(s.label.view()) += '\t';
         out += "\n";
         for (std::int32_t i = 0; i < periods_.count; ++i) {
             out += std::to_string(periods_.boundary(i)) + "\t";
@@ -207,7 +208,7 @@ std::string Histogram_frame::text() const {
         const dynamic_array<Histogram_series>& series = costs_.record.series;
         for (const Histogram_series& s : series)
             if (!(s.flags & group_total))
-                out += s.label + "\t";
+                out.append(s.label.view()) += '\t';
         out += "\n";
         for (std::size_t i = 0; i + 1 < boundaries_.size(); ++i) {
             out += date_text(boundaries_[i]) + "\t";
@@ -458,7 +459,7 @@ void Histogram_frame::set_project(qItem* project) {
 
 void Histogram_frame::set_name(const std::string& name) {
     if (is_cost_kind())
-        costs_.record.name = name;
+        costs_.record.name = std::string_view(name);
 }
 
 void Histogram_frame::read_kind() {
@@ -497,7 +498,7 @@ void Histogram_frame::compute(const Histogram_rect& rect, CDC* dc) {
          computed_for_->kind != now.kind))
         change_flags_ |= read_settings;
     if (is_resource_kind())
-        compute_resource_histogram(rect);
+        compute_resource_histogram(rect, dc);
     else if (is_cost_kind())
         compute_cost_histogram(rect, dc);
     change_flags_ = 0;
@@ -622,8 +623,8 @@ void Histogram_frame::read_resource_settings(Resource_histogram_data& data) {
     data.first_legend_width = number(68).value_or(0);
     data.second_legend_width = number(69).value_or(0);
     flag(91, bar_text_start_end);
-    const std::optional<std::string> format = setting_text(*s, 92);
-    data.bar_text_format = format && !format->empty() ? *format : text_of(vq_date::GetCurrentFormat());
+    std::optional<vq_string> format = setting_text(*s, 92);
+    data.bar_text_format = format && !format->IsEmpty() ? std::move(*format) : vq_date::GetCurrentFormat();
     data.bar_text_placement = number(93).value_or(0);
     data.bar_text_alignment = number(94).value_or(0);
     s->set_long(calendar_mode_setting, calendar_mode_);
@@ -646,7 +647,7 @@ void Histogram_frame::read_resource_rows(Resource_histogram_data& data) {
             continue;
         Resource_histogram_row row;
         Expression_definition label;
-        row.label = column->get_expression_def(set, 43, label) ? text_of(label.text) : std::string("BŁĄD");
+        row.label = column->get_expression_def(set, 43, label) ? std::move(label.text) : vq_string("BŁĄD");
         row.expression_set = set;
         row.column = 1;
         const std::int32_t factor = column_number(*column, set, 48).value_or(0);
@@ -744,7 +745,7 @@ bool Histogram_frame::compute_location_rows(Resource_histogram_data& data) {
             bar.start_location = static_cast<std::int32_t>(location);
             bar.value = static_cast<std::int32_t>((*memory)[static_cast<std::size_t>(i)].ToLong());
             bar.level = bar.value;
-            bar.text = std::to_string(bar.value);
+            bar.text.Format("%d", static_cast<int>(bar.value));
             apply_color_band(bar, row.bands);
             const double key = run_key(i);
             for (location += length; i < count - 1 && run_key(i + 1) == key; location += length)
@@ -762,7 +763,7 @@ bool Histogram_frame::compute_location_rows(Resource_histogram_data& data) {
     return true;
 }
 
-void Histogram_frame::compute_resource_histogram(const Histogram_rect& rect) {
+void Histogram_frame::compute_resource_histogram(const Histogram_rect& rect, CDC* /*dc*/) {
     Resource_histogram_data& data = resources_.record;
     data.owner = holder_;
     if (!(resources_.rectangle == rect)) {
@@ -867,14 +868,14 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
     const auto text = [&](int id) { return setting_text(*s, id); };
     // A decimal text, as a number of two decimals.
     const auto decimal = [&](int id) -> std::optional<double> {
-        if (const std::optional<std::string> v = text(id))
-            return std::round(number_text::leading_double(*v) * 100.0) / 100.0;
+        if (const std::optional<vq_string> v = text(id))
+            return std::round(number_text::leading_double(v->view()) * 100.0) / 100.0;
         return std::nullopt;
     };
     // Absent settings leave their fields as the last reading left them, except where a fallback is
     // given; the flag words and the series are built anew.
-    const auto keep_text = [&](int id, std::string& field) {
-        if (std::optional<std::string> v = text(id))
+    const auto keep_text = [&](int id, vq_string& field) {
+        if (std::optional<vq_string> v = text(id))
             field = std::move(*v);
     };
     const auto keep_colour = [&](int id, std::uint32_t& field) {
@@ -943,7 +944,7 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
         data.grouping_flags |= 0x1;
     if (const std::optional<std::int32_t> v = number(18); v && *v >= 1 && *v <= 3)
         data.grouping_flags |= 0x1u << *v;
-    values_script_ = text(values_script_setting).value_or(std::string());
+    values_script_ = text(values_script_setting).value_or(vq_string()).str();
     s->set_long(calendar_mode_setting, calendar_mode_);
 
     // One series for every expression set of the histogram column that says what it accumulates.
@@ -972,7 +973,7 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
         look.color = static_cast<std::uint32_t>(expression(36).value_or(0));
         look.summary_color = static_cast<std::uint32_t>(expression(37).value_or(0));
         if (Expression_definition label; column->get_expression_def(set, 43, label))
-            look.label = text_of(label.text);
+            look.label = std::move(label.text);
         const std::pair<int, std::uint32_t> flags[] = {{33, shown_in_chart},
                                                        {34, shown_in_summary},
                                                        {35, fill_under_line},

@@ -195,7 +195,8 @@ private:
     // The bar's two ends (date, location) through the calculation object, along the chart's axis.
     void place_between(const Resource_histogram_data& data, Resource_histogram_bar& bar,
                        const std::array<std::pair<vq_date, double>, 2>& ends);
-    void compute_resource_histogram(const Histogram_rect& rect);
+    // The device context is the caller's; a load record lays out without one.
+    void compute_resource_histogram(const Histogram_rect& rect, CDC* dc);
     void compute_cost_histogram(const Histogram_rect& rect, CDC* dc);
     // The series' values per time (location) period of the presentation's accumulator.
     bool compute_time_series(Cost_histogram_data& data);

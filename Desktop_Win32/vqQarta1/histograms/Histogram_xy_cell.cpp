@@ -264,7 +264,7 @@ void Histogram_xy_cell::Draw(CDC* pDC) {
     const Cost_histogram_data& costs = frame_.cost_engine().record;
     const bool showing_costs = frame_.is_cost_kind();
     const CString title(showing_costs
-                            ? (costs.name.empty() ? "Costs" : costs.name.c_str())
+                            ? (costs.name.IsEmpty() ? "Costs" : costs.name.c_str())
                             : (frame_.is_location_kind() ? "Resource load by location" : "Resource load"));
     pDC->TextOut(r.left + 4, r.top + 2, title);
     const int title_width = pDC->GetTextExtent(title).cx;

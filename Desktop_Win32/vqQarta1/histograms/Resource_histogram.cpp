@@ -28,8 +28,10 @@ constexpr int day_minutes = vq_date::minutes_per_day;
 // Green bands past this many would be too alike to tell apart; a larger capacity is cut in as many.
 constexpr int most_green_bands = 12;
 
-std::string whole_text(std::int32_t value) {
-    return std::to_string(value);
+vq_string whole_text(std::int32_t value) {
+    vq_string text;
+    text.Format("%d", static_cast<int>(value));
+    return text;
 }
 
 std::int32_t whole(double load) noexcept {
@@ -371,7 +373,8 @@ namespace {
 Resource_load_table::Resource resource_row(qItem* resource, std::int32_t length) {
     Resource_load_table::Resource row;
     const variant name = property(resource, "Name");
-    row.name = name.GetType() == variant::vt_string ? name.ToString().str() : std::string();
+    if (name.GetType() == variant::vt_string)
+        row.name = name.ToString();
     row.capacity = number_property(resource, "Capacity");
     row.loads.assign(static_cast<std::size_t>(std::max(0, length)), 0.0);
     return row;
@@ -508,7 +511,7 @@ void compute_resource_rows(Resource_histogram_data& data, const Resource_load_ta
     data.rows.remove_all();
     for (const Resource_load_table::Resource& r : table.resources) {
         Resource_histogram_row row;
-        row.label = r.name.empty() ? std::string("(senza nome)") : r.name;
+        row.label = r.name.IsEmpty() ? vq_string("(senza nome)") : r.name;
         row.bands = capacity_bands(r.capacity);
         build_bars_from_periods(row, table.first, 1, r.loads, axis, place);
         data.rows.insert_at(row);
@@ -520,7 +523,7 @@ void compute_resource_rows(Resource_histogram_data& data, const Resource_locatio
     data.rows.remove_all();
     for (const Resource_load_table::Resource& r : table.resources) {
         Resource_histogram_row row;
-        row.label = r.name.empty() ? std::string("(senza nome)") : r.name;
+        row.label = r.name.IsEmpty() ? vq_string("(senza nome)") : r.name;
         row.bands = capacity_bands(r.capacity);
         build_bars_from_location_periods(row, table.periods, r.loads, axis);
         data.rows.insert_at(row);

@@ -8,6 +8,7 @@
 #include "vqcore/dynamic_array.h"
 #include "vqcore/variant.h"
 #include "vqcore/vq_date.h"
+#include "vqcore/vq_string.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,7 +27,7 @@ struct Resource_histogram_bar {
     std::uint32_t colour = 0;
     std::int32_t level = 0; // the bound of the bar's band
     std::int32_t value = 0; // the load of the run's first period
-    std::string text;
+    vq_string text;
     vq_date start_date, end_date;
     std::int32_t start_location = 0, end_location = 0; // along the site, for loads by location
     std::int32_t start_position = 0, end_position = 0; // along the time axis, device units
@@ -35,7 +36,7 @@ struct Resource_histogram_bar {
 // One resource's line of bars. The row holds its bands with whoever else shares them.
 struct Resource_histogram_row {
     dynamic_array<Resource_histogram_bar> bars{};
-    std::string label;
+    vq_string label;
     std::int32_t expression_set = 0; // the expression set the row comes from
     std::int32_t column = 1;         // the column handed to the accumulator
     std::int32_t resource_factor = 1;
@@ -60,13 +61,13 @@ struct Resource_histogram_data {
     const Histogram_holder* owner = nullptr; // the frame's holder, not owned
     std::uint32_t display_flags = show_first_legend | show_second_legend;
     double bar_width_ratio = 0.8;
-    std::string font_name; // set with the settings ("Arial" without one)
+    vq_string font_name; // set with the settings ("Arial" without one)
     std::int32_t font_size = 8;
     std::int32_t font_bold = 0, font_italic = 0, font_underline = 0;
     std::int32_t first_legend_width = 0, second_legend_width = 0;
     // The bars' start and end dates (display flag 0x8000): their format, inside (0) or outside (1)
     // the bar, and centred (0), at the left (1) or at the right (2).
-    std::string bar_text_format;
+    vq_string bar_text_format;
     std::int32_t bar_text_placement = 0, bar_text_alignment = 0;
     bool has_filter = false; // the first legend shows the filter icon
     dynamic_array<Resource_histogram_row> rows{};
@@ -182,7 +183,7 @@ struct Resource_load_table {
     vq_date first;
     std::int32_t days = 0;
     struct Resource {
-        std::string name;
+        vq_string name;
         double capacity = 0;
         std::vector<double> loads;
     };

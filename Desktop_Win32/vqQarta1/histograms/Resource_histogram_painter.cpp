@@ -1,5 +1,7 @@
 #include "histograms/Resource_histogram_painter.h"
 
+#include "histograms/Point_pair.h"
+
 #include "figura/gdi_objects.h"
 #include "figura/icon_manager.h"
 #include "qvm_os/process_point.h"
@@ -24,9 +26,6 @@ Histogram_point operator+(Histogram_point a, Histogram_point b) noexcept {
 }
 Histogram_point operator-(Histogram_point a, Histogram_point b) noexcept {
     return {a.x - b.x, a.y - b.y};
-}
-Histogram_point times(Histogram_point a, Histogram_point v) noexcept {
-    return {a.x * v.x, a.y * v.y};
 }
 
 RECT to_rect(const Histogram_rect& r) noexcept {
@@ -59,9 +58,9 @@ bool is_non_screen_dc(HDC dc) {
     return kind == DT_RASPRINTER || kind == DT_METAFILE;
 }
 
-SIZE text_size(const CDC& dc, const std::string& text) {
+SIZE text_size(const CDC& dc, std::string_view text) {
     SIZE size{0, 0};
-    ::GetTextExtentPoint32(attribute_dc(dc), text.c_str(), static_cast<int>(text.size()), &size);
+    ::GetTextExtentPoint32(attribute_dc(dc), text.data(), static_cast<int>(text.size()), &size);
     return size;
 }
 
@@ -82,7 +81,7 @@ void fill_bars(CDC& dc, const Resource_histogram_data& data, std::int32_t t) {
     const std::int32_t dir = along_x ? g.time_dx : g.time_dy;
     const auto w = static_cast<std::int32_t>(t * data.bar_width_ratio);
     const std::int32_t m = (t - w) / 2;
-    const Histogram_point first_row = times(g.far_start_corner(g.plot), fall);
+    const Histogram_point first_row = Point_pair::multiply(g.far_start_corner(g.plot), fall);
     const std::int32_t rows = data.rows.get_count();
     // Each row's bar slot across the time axis, and where position 0 of the time axis lies.
     std::vector<RECT> slots(static_cast<std::size_t>(rows));
@@ -292,7 +291,7 @@ void Resource_histogram_paint_context::paint_bars() {
     const Histogram_point time{g.time_dx, g.time_dy};
     const auto w = static_cast<std::int32_t>(t * data.bar_width_ratio);
     const std::int32_t m = (t - w) / 2;
-    Histogram_point f = times(g.far_start_corner(g.plot), fall);
+    Histogram_point f = Point_pair::multiply(g.far_start_corner(g.plot), fall);
     const bool texts = !(data.display_flags & suppress_zero_values);
     COLORREF last_fill = is_transparent(data.background_color) ? GetBkColor(clip.dc) : data.background_color;
     for (const Resource_histogram_row& row : data.rows) {
@@ -309,7 +308,7 @@ void Resource_histogram_paint_context::paint_bars() {
                 if (!texts || bar.level == 0)
                     continue;
                 SetBkColor(clip.dc, last_fill);
-                draw_centred_text(bar_rect(bar), bar.text);
+                draw_centred_text(bar_rect(bar), bar.text.view());
             }
             if (data.display_flags & bar_text_start_end)
                 for (const Resource_histogram_bar& bar : row.bars) {
@@ -322,7 +321,7 @@ void Resource_histogram_paint_context::paint_bars() {
     }
 }
 
-void Resource_histogram_paint_context::draw_centred_text(const RECT& r, const std::string& text) {
+void Resource_histogram_paint_context::draw_centred_text(const RECT& r, std::string_view text) {
     const int w = r.right - r.left, h = r.bottom - r.top;
     // No text fits a box this small: it is not measured.
     if (w < smallest_text_box || h < smallest_text_box || text.empty())
@@ -331,16 +330,16 @@ void Resource_histogram_paint_context::draw_centred_text(const RECT& r, const st
     const SIZE size = text_size(*dc, text);
     if (w < size.cx || h < size.cy)
         return;
-    ::TextOut(clip.dc, r.left + (w - size.cx) / 2, r.top + h / 2 - size.cy / 2, text.c_str(),
+    ::TextOut(clip.dc, r.left + (w - size.cx) / 2, r.top + h / 2 - size.cy / 2, text.data(),
               static_cast<int>(text.size()));
 }
 
 void Resource_histogram_paint_context::draw_bar_dates(const Resource_histogram_bar& bar, const RECT& r) {
     const Resource_histogram_data& data = *record;
-    const char* format = data.bar_text_format.empty() ? nullptr : data.bar_text_format.c_str();
-    const std::string s1 = bar.start_date.GetFormattedDate(format, false).c_str();
-    const std::string s2 = bar.end_date.GetFormattedDate(format, false).c_str();
-    const SIZE z1 = text_size(*dc, s1), z2 = text_size(*dc, s2);
+    const char* format = data.bar_text_format.IsEmpty() ? nullptr : data.bar_text_format.c_str();
+    const vq_string s1 = bar.start_date.GetFormattedDate(format, false);
+    const vq_string s2 = bar.end_date.GetFormattedDate(format, false);
+    const SIZE z1 = text_size(*dc, s1.view()), z2 = text_size(*dc, s2.view());
     const int width = r.right - r.left;
     const auto x_of = [&](const SIZE& z) {
         switch (data.bar_text_alignment) {
@@ -356,8 +355,8 @@ void Resource_histogram_paint_context::draw_bar_dates(const Resource_histogram_b
     const bool outside = data.bar_text_placement == 1;
     const int y1 = outside ? r.top - z1.cy : r.top;
     const int y2 = outside ? r.bottom : r.bottom - z2.cy;
-    ::TextOut(clip.dc, x_of(z1), y1, s1.c_str(), static_cast<int>(s1.size()));
-    ::TextOut(clip.dc, x_of(z2), y2, s2.c_str(), static_cast<int>(s2.size()));
+    ::TextOut(clip.dc, x_of(z1), y1, s1.c_str(), s1.GetLength());
+    ::TextOut(clip.dc, x_of(z2), y2, s2.c_str(), s2.GetLength());
 }
 
 void Resource_histogram_paint_context::draw_filter_icon() {
@@ -391,13 +390,13 @@ void paint_labels(Resource_histogram_paint_context& c, Histogram_point a, Histog
     for (const Resource_histogram_row& row : data.rows) {
         const RECT r = normalised(a, b);
         const Histogram_rect rr{r.left, r.top, r.right, r.bottom};
-        const SIZE size = text_size(*c.dc, row.label);
+        const SIZE size = text_size(*c.dc, row.label.view());
         // Both halves are whole units, truncated toward zero.
         const std::int32_t half_row = t / 2, half_text = static_cast<std::int32_t>(size.cy / 2);
         const Histogram_point at = (at_far_end ? g.far_end_corner(rr) : g.far_start_corner(rr)) +
                                    scaled(g.fall_dx, g.fall_dy, half_row) +
                                    scaled(g.fall_dx, g.fall_dy, half_text);
-        ::TextOut(c.clip.dc, at.x, at.y, row.label.c_str(), static_cast<int>(row.label.size()));
+        ::TextOut(c.clip.dc, at.x, at.y, row.label.c_str(), row.label.GetLength());
         a = a + step;
         b = b + step;
     }

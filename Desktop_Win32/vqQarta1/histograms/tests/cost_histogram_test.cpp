@@ -247,6 +247,38 @@ TEST(CostHistogramBars, SideBySideSlots) {
     }
 }
 
+// The slot rules per interval: a slot per bar series (shown or not), per balance series, the whole
+// interval and half of it; and the report date the first series ending there sets for all.
+TEST(CostHistogramBars, TheSlotFormsAndTheReportDateLimit) {
+    Cost_histogram_data d;
+    d.interval_lengths = lengths_of({10, 21, 30});
+    for (const std::uint32_t flags : {std::uint32_t{shown_in_chart}, 0u, shown_in_chart | stops_at_last}) {
+        Histogram_series s;
+        s.value_kind = 1;
+        s.flags = flags;
+        s.last_interval = 1;
+        s.values = numbers({1, 1, 1});
+        d.series.insert_at(s);
+    }
+    d.balance_series_count = 2;
+    Cost_histogram_paint_context c;
+    c.record = &d;
+    using Slot = std::pair<std::int32_t, std::int32_t>;
+    EXPECT_EQ(c.bar_series_slot(2), (Slot{8, 1})) << "30 / 3 bar series";
+    EXPECT_EQ(c.balance_series_slot(0), (Slot{4, 0})) << "10 / 2 balance series";
+    EXPECT_EQ(c.whole_interval_slot(1), (Slot{16, 2}));
+    EXPECT_EQ(c.half_interval_slot(1), (Slot{8, 1})) << "half of 21 is 10";
+    EXPECT_EQ(c.count_report_date_series(), 1);
+    EXPECT_EQ(c.report_date_limit(), 1);
+    d.series[2].flags = shown_in_chart;
+    EXPECT_EQ(c.report_date_limit(), -1) << "no series ends at the report date";
+    for (const auto& [o, reversed] :
+         {std::pair{0, false}, std::pair{1, false}, std::pair{2, true}, std::pair{4, true}}) {
+        d.geometry.set_orientation(o);
+        EXPECT_EQ(c.is_time_reversed(), reversed) << o;
+    }
+}
+
 // A running sum starts on the zero line at the first boundary and reaches each value at the end of
 // its interval; a series stopped at the report date draws nothing past it.
 TEST(CostHistogramLines, FromTheZeroLineThroughTheEndOfEachInterval) {
@@ -319,6 +351,13 @@ TEST(CostHistogramLayers, BarsPerGroupingAndTheBalanceFill) {
         s.values = numbers(std::vector<double>(lengths.begin(), lengths.end()));
         return s;
     };
+    // A filled line that ends at the report date after the first interval.
+    Histogram_series ending_line =
+        bars(three, {10, 10}, 0, shown_in_chart | fill_under_line | stops_at_last, 0);
+    ending_line.value_kind = 2;
+    Histogram_series hatched_in_no_colour = bars(one, {8});
+    hatched_in_no_colour.pattern = 5;
+    hatched_in_no_colour.pattern_color = transparent_colour;
     Histogram_series balance_line = bars(two, {10, -10}, 0, shown_in_chart | balance | fill_under_line);
     balance_line.value_kind = 2;
     balance_line.second_color = below;
@@ -345,6 +384,28 @@ TEST(CostHistogramLayers, BarsPerGroupingAndTheBalanceFill) {
          {bars(one, {5, 5}, 0, shown_in_chart | stops_at_last, 0), bars(two, {5, 5})},
          {{15, 37, two}, {45, 37, white}, {45, 32, white}}},
         {"balance line", 0x1 | 0x8, {30, 30}, {balance_line}, {{25, 38, two}, {57, 42, below}}},
+        // A bar in no colour is not painted but keeps its length in the stack; one with a pattern in
+        // no colour shows neither its colour nor a hatch.
+        {"stacked over a bar in no colour",
+         0x1,
+         {30},
+         {bars(one, {5}), bars(transparent_colour, {5})},
+         {{15, 37, white}, {15, 32, one}}},
+        {"a pattern in no colour", 0, {30}, {hatched_in_no_colour}, {{15, 37, white}, {15, 35, white}}},
+        // A line ending at the report date closes its fill under its last point; in a stack the fill
+        // follows the values on while the line stops.
+        {"a line ending at the report date", 0, {30, 30}, {ending_line}, {{15, 35, three}, {45, 35, white}}},
+        {"a stacked line past the report date",
+         0x1,
+         {30, 30},
+         {ending_line},
+         {{15, 35, three}, {45, 35, three}}},
+        // Opposed groups: both stacks fill the interval's bar, the subtract group over the add group.
+        {"groups overlaid",
+         0x1 | 0x4,
+         {30},
+         {bars(one, {10}, 1), bars(two, {5}, 2)},
+         {{15, 37, two}, {15, 32, one}, {2, 37, white}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -425,6 +486,43 @@ TEST(CostHistogramSummary, ValueTextsWithDivisorCurrencyAndShare) {
         d.series = array_of<Histogram_series>({bars_of({200, 10})});
         EXPECT_EQ(d.format_value(c.value, c.cell), c.text) << c.value;
     }
+}
+
+// A legend's value label: divided by the divisor in the value's own type, in the legends' number
+// format, with the currency and the whole share of the histogram's maximum (of the value itself, the
+// divisor aside); a value of a type without arithmetic raises the variant error 50.
+TEST(CostHistogramLegends, ValueLabelsWithDivisorFormatCurrencyAndShare) {
+    struct Case {
+        double divisor;
+        std::uint32_t flags;
+        variant value;
+        const char* format;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1000, 0, variant(vq_number(250, 2)), "", "0.25"},
+        {1000, 0, variant(2500L), "", "2"}, // a whole number stays whole
+        {0, 0, variant(vq_number(1250, 2)), "#,##0", "1,250"},
+        {0, show_currency, variant(vq_number(7, 2)), "", "7 EUR"},
+        {1000, show_currency | relative_s_curve, variant(vq_number(100, 2)), "", "0.1 EUR (50 %)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Cost_histogram_data d;
+        d.set_divisor(c.divisor);
+        d.display_flags = c.flags;
+        d.currency_symbol = "EUR";
+        d.legend_format_string = c.format;
+        d.series = array_of<Histogram_series>({bars_of({200, 10})});
+        Cost_histogram_paint_context context;
+        context.record = &d;
+        EXPECT_STREQ(context.format_value_label(c.value).c_str(), c.text);
+    }
+    Cost_histogram_data d;
+    d.set_divisor(10);
+    Cost_histogram_paint_context context;
+    context.record = &d;
+    EXPECT_ANY_THROW(context.format_value_label(variant(vq_string("testo"))));
 }
 
 // The record's counts of its series by kind and flag, its summary scale without a zero, and a

@@ -124,6 +124,7 @@ Histogram_series series(const char* label, std::uint32_t colour, std::int32_t ki
     Histogram_series s;
     s.label = label;
     s.color = colour;
+    s.summary_color = colour; // as the column's summary colour gives it
     s.value_kind = kind;
     s.flags = flags;
     s.values = histograms::testing::numbers(values);
@@ -179,6 +180,26 @@ std::int32_t text_width(const Cost_histogram_data& d, const std::string& text) {
     return w;
 }
 
+// The height of a line of text in the histograms' font.
+std::int32_t text_height(const Cost_histogram_data& d) {
+    HDC screen = GetDC(nullptr);
+    CDC dc;
+    dc.Attach(CreateCompatibleDC(screen));
+    ReleaseDC(nullptr, screen);
+    LOGFONTA lf{};
+    lf.lfHeight = histogram_font_height(d.font_size, 96, 1.0);
+    lf.lfWeight = 400;
+    lf.lfCharSet = 1;
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", d.font_name.c_str());
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    CFont* old = dc.SelectObject(&font);
+    const std::int32_t h = dc.GetTextExtent(CString("0")).cy;
+    dc.SelectObject(old);
+    DeleteDC(dc.Detach());
+    return h;
+}
+
 } // namespace histogram_pictures
 
 using namespace histogram_pictures;
@@ -223,7 +244,7 @@ TEST(HistogramPictures, TheResourceHistogramShowsEachRowsBarsLoadsAndLegends) {
         const std::int32_t area_from = along_x ? g.area.top : g.area.left;
         ASSERT_GT(m, 4);
         for (int k = 0; k < data.row_count(); ++k) {
-            SCOPED_TRACE(data.rows[k].label);
+            SCOPED_TRACE(data.rows[k].label.c_str());
             const std::int32_t slot_from = rows_from + t * k + m, slot_to = rows_from + t * (k + 1) - m;
             if (k > 0) {
                 const std::int32_t line = area_from + t * k;
@@ -262,8 +283,9 @@ TEST(HistogramPictures, TheResourceHistogramShowsEachRowsBarsLoadsAndLegends) {
                     << "across its whole slot";
                 EXPECT_EQ(view.share(margin, [&](COLORREF p) { return near(p, bar.colour); }), 0.0)
                     << "the margin between rows is left";
-                if (bar.level != 0 && !bar.text.empty()) {
-                    EXPECT_TRUE(view.any(RECT{a, slot_from, b, slot_to}, black)) << "its load " << bar.text;
+                if (bar.level != 0 && !bar.text.IsEmpty()) {
+                    EXPECT_TRUE(view.any(RECT{a, slot_from, b, slot_to}, black))
+                        << "its load " << bar.text.c_str();
                 }
             }
             if (!along_x)
@@ -449,18 +471,21 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
             return [colour](COLORREF p) { return near(p, colour); };
         };
 
-        // The zero line, the grid lines every value step from it and their values in both legends.
-        // At the plot's bottom edge the zero line falls outside the plot and is not drawn.
-        if (zero_y < plot.bottom) {
-            EXPECT_GT(view.share(RECT{plot.left + 1, zero_y, plot.right - 1, zero_y + 1}, like(0x606060)),
-                      0.5)
-                << "the zero line";
-        }
+        // The grid lines every value step from the zero line and their values in both legends (the
+        // zero line is the grid's too, under the layers: CostHistogramGrid shows it). Along a row the
+        // grid colour is counted between the intervals' ends, where the boundaries cross it.
         const auto grid_pixels = [&](std::int32_t y) {
             if (y < plot.top || y >= plot.bottom)
                 return 0.0; // the summary strip's lines are beyond
-            return view.share(RECT{plot.left + 1, y, plot.right - 1, y + 1}, like(d.grid_line_color)) *
-                   (plot.right - plot.left - 2);
+            double pixels = 0;
+            std::int32_t from = x0;
+            for (int i = 0; i < d.interval_count(); ++i) {
+                const std::int32_t to = from + d.interval_length(i);
+                const RECT between{std::max(from, plot.left) + 2, y, std::min(to, plot.right) - 2, y + 1};
+                pixels += view.share(between, like(d.grid_line_color)) * (between.right - between.left);
+                from = to;
+            }
+            return pixels;
         };
         for (int k = -(plot.bottom - zero_y) / d.value_step_length;
              k <= (zero_y - plot.top) / d.value_step_length; ++k) {
@@ -475,10 +500,14 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
             const std::int32_t reach = std::min(y + 5, plot.bottom) - std::max(y - 5, plot.top);
             if (reach < 8)
                 continue; // a value at the plot's edge shows only in part
+            // The zero line and the lines below it are labelled only where the plot leaves a label's
+            // height down to its base.
+            if (k <= 0 && plot.bottom - y < text_height(d))
+                continue;
             EXPECT_TRUE(view.any(RECT{first_legend.left, y - 4, first_legend.right, y + 4}, ink))
                 << "its value";
             EXPECT_TRUE(view.any(RECT{second_legend.left, y - 4, second_legend.right, y + 4}, ink))
-                << "its scaled value";
+                << "its value in the second band";
         }
 
         // Each bar in its colour (or hatched over it) as far as its length, and not beyond.
@@ -486,7 +515,7 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
             const Histogram_series& s = *bar.series;
             if (bar.r.right - bar.r.left < 8 || bar.r.bottom - bar.r.top < 8)
                 continue;
-            SCOPED_TRACE(s.label + " at " + std::to_string(bar.r.left));
+            SCOPED_TRACE(s.label.str() + " at " + std::to_string(bar.r.left));
             const RECT body = inset(bar.r, 2);
             // Lines are drawn over the bars.
             const auto over_a_line = [&](COLORREF p) {
@@ -556,7 +585,7 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
                 }
                 if (covered)
                     continue;
-                SCOPED_TRACE(s.label + " corner " + std::to_string(i));
+                SCOPED_TRACE(s.label.str() + " corner " + std::to_string(i));
                 EXPECT_TRUE(view.any(RECT{x - 2, y - 2, x + 3, y + 3}, like(s.color))) << "the line's corner";
                 // Beside a steep stroke its own pixels rise above the corner; only gentle ones say
                 // where the line turns.
@@ -587,7 +616,7 @@ TEST(HistogramPictures, TheCostHistogramInEachModeShowsItsBarsLinesLegendsAndSum
         for (const Histogram_series& s : d.series) {
             if (!(s.flags & shown_in_summary))
                 continue;
-            SCOPED_TRACE(s.label);
+            SCOPED_TRACE(s.label.c_str());
             const auto row_top = static_cast<std::int32_t>(summary.top + row * h),
                        row_bottom = static_cast<std::int32_t>(summary.top + (row + 1) * h);
             ++row;

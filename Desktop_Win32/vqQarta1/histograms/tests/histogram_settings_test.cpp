@@ -91,6 +91,12 @@ TEST_F(HistogramSettings, TheSettingsFillTheRecordAndAbsentOnesKeepOrFallBack) {
     EXPECT_EQ(d.first_legend_width, 900);
     EXPECT_EQ(d.second_legend_width, 1200);
     EXPECT_EQ(d.bar_text_format, "dd/MM");
+    // The record holds the settings' own texts, not copies of them.
+    for (const auto& [id, field] : {std::pair{59, &d.font_name}, std::pair{92, &d.bar_text_format}}) {
+        Expression_definition def;
+        ASSERT_TRUE(s.get_expression_def(0, id, def));
+        EXPECT_EQ(field->GetData(), def.text.GetData()) << "setting " << id;
+    }
     EXPECT_EQ(d.bar_text_placement, 1);
     EXPECT_EQ(d.bar_text_alignment, 2);
     EXPECT_TRUE(d.has_filter);
@@ -118,7 +124,7 @@ TEST_F(HistogramSettings, TheSettingsFillTheRecordAndAbsentOnesKeepOrFallBack) {
     EXPECT_EQ(e.font_size, 8);
     EXPECT_EQ(e.font_bold + e.font_italic + e.font_underline, 0);
     EXPECT_EQ(e.first_legend_width + e.second_legend_width, 0);
-    EXPECT_EQ(e.bar_text_format, std::string(vq_date::GetCurrentFormat().view()));
+    EXPECT_EQ(e.bar_text_format, vq_date::GetCurrentFormat());
     EXPECT_EQ(e.bar_text_placement + e.bar_text_alignment, 0);
     EXPECT_FALSE(e.has_filter);
     EXPECT_EQ(e.display_flags, 0x4u);
@@ -205,6 +211,12 @@ TEST_F(HistogramSettings, TheCostSettingsFillTheRecordAndTheHistogramColumnTheSe
     EXPECT_EQ(d.balance_second_color, 0x123456u);
     EXPECT_DOUBLE_EQ(d.custom_max.ToDouble(), 12.35);
     EXPECT_EQ(d.legend_format_string, "#,##0") << "the legends take the format string";
+    EXPECT_EQ(d.legend_format_string.GetData(), d.format_string.GetData()) << "one text, not a copy";
+    {
+        Expression_definition def;
+        ASSERT_TRUE(s.get_expression_def(0, 20, def));
+        EXPECT_EQ(d.format_string.GetData(), def.text.GetData()) << "the setting's own text";
+    }
     EXPECT_EQ(d.font_bold, 1);
     EXPECT_EQ(d.left_legend_width, 1500);
     ASSERT_EQ(d.series.get_count(), 6);
