@@ -129,11 +129,13 @@ public:
     // The entry's page is hidden because it was not offered.
     BOOL IsHiddenBySet(std::uint64_t nPageId) const;
     // The page at the index is there for the sheet's item; with bOffered it is offered and its tab shows.
+    // NOLINTNEXTLINE(bugprone-reserved-identifier): the frame library's own name for it
     BOOL _IsPageVisible(int nIndex, BOOL bOffered) const;
 
 protected:
     // Collects the indices of the pages offered (CheckAdvancedVisibility), in tab order; with bApply
     // their tabs are shown and the others' hidden. nActivate may be given the page to bring forward.
+    // NOLINTNEXTLINE(bugprone-reserved-identifier): the frame library's own name for it
     virtual void _AddVisiblePages(std::vector<int>& visible, BOOL bApply, std::uint64_t& nActivate);
     // Clears the entry's hidden mark and shows its page's tab.
     void UnhideSetEntry(std::uint64_t nPageId);

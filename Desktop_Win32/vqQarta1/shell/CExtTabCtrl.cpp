@@ -361,15 +361,16 @@ BOOL CExtTabCtrl::IsCollecting() const {
 void CExtTabCtrl::RecordActivePage() {
     if (!IsCollecting())
         return;
-    if (const std::uint64_t id = GetActivePageId(); id != 0)
-        m_pStatistics->AddPageActive(stats_id(id));
+    if (dynamic_cast<CEntitySheetPage*>(GetActivePage()) != nullptr)
+        m_pStatistics->AddPageActive(stats_id(GetActivePageId()));
 }
 
 void CExtTabCtrl::RecordAccessiblePages() {
     if (!IsCollecting())
         return;
+    // Every page of the sheet's item that was built, whether its tab shows now or not.
     for (int i = 0; i < GetPageCount(); ++i)
-        if (CVQPage* page = GetPage(i); IsTabVisible(i) && page != nullptr && page->GetSafeHwnd() != nullptr)
+        if (CVQPage* page = GetPage(i); _IsPageVisible(i, FALSE) && page->GetSafeHwnd() != nullptr)
             m_pStatistics->AddPageAccessible(stats_id(GetPageId(i)));
 }
 
@@ -387,8 +388,8 @@ BOOL CExtTabCtrl::ActivateTab(int nIndex, BOOL bNotify, BOOL bSetFocus, int nRes
         RestartTimer(TIMER_ACTIVE_PAGE, m_pStatistics->active_delay);
         // Only the user's own choice of a tab (which takes the focus with it) is remembered for the
         // item type; the rebuilds' activations are not.
-        if (const std::uint64_t id = GetPageId(nIndex); id != 0 && (bSetFocus & 1) != 0)
-            m_pStatistics->SetActivePageForType(id, GetItemTypeId());
+        if ((bSetFocus & 1) != 0 && dynamic_cast<CEntitySheetPage*>(GetActivePage()) != nullptr)
+            m_pStatistics->SetActivePageForType(GetActivePageId(), GetItemTypeId());
     }
     return TRUE;
 }
@@ -457,8 +458,8 @@ void CExtTabCtrl::OnLButtonUp(UINT nFlags, CPoint point) {
     if (::GetCapture() == m_hWnd)
         ::ReleaseCapture();
     InvalidateCloseBox();
-    if (const std::uint64_t id = GetActivePageId(); inside && id != 0)
-        SetPageVisible(id, FALSE);
+    if (inside && dynamic_cast<CEntitySheetPage*>(GetActivePage()) != nullptr)
+        SetPageVisible(GetActivePageId(), FALSE);
 }
 
 void CExtTabCtrl::OnCaptureChanged(CWnd* pWnd) {

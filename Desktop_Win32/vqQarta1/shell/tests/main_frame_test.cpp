@@ -2448,7 +2448,8 @@ TEST_F(Entity_sheets, PagesWithoutContextShowTheItemOfTheDataVariable) {
 }
 
 TEST_F(Entity_sheets, UseIsCountedAfterTheDelaysAndTheActivePageIsKeptPerItemType) {
-    CEntityPropertySheet* sheet = make_sheet(713, 14, {m_general, m_resources, m_costs}, 60133);
+    CEntityPropertySheet* sheet =
+        make_sheet(713, 14, {m_general, m_resources, m_costs}, 60133, &m_item_maker);
     CExtTabCtrl* tabs = sheet->GetExtTabCtrl();
     SToolbarStatistics* stats = tabs->GetStatistics();
     ASSERT_NE(stats, nullptr);
@@ -2484,15 +2485,25 @@ TEST_F(Entity_sheets, UseIsCountedAfterTheDelaysAndTheActivePageIsKeptPerItemTyp
 
     // Each item type comes back on the page last active for it: the user's click, which takes the
     // focus along, is remembered; an activation without it is not.
-    tabs->SetItemTypeId(7);
+    qEngine_resources& engine = qEngine_resources::instance();
+    qType* other_type = engine.get_qtype("s_OtherPageInstance");
+    if (other_type == nullptr)
+        other_type = engine.create_type(0x40480007, "s_OtherPageInstance");
+    qItem* other = engine.create_item(nullptr, other_type);
+    m_items.push_back(other);
+    const auto show = [&](qItem* item) {
+        for (int i = 0; i < tabs->GetPageCount(); ++i)
+            static_cast<CEntitySheetPage*>(tabs->GetPage(i))->Rebind(item);
+    };
+    show(m_items.front());
     tabs->ActivateTab(2, TRUE, TRUE, 0);
-    tabs->SetItemTypeId(8);
+    show(other);
     tabs->ActivateTab(0, TRUE, TRUE, 0);
     tabs->ActivateTab(1, TRUE, FALSE, 0);
-    tabs->SetItemTypeId(7);
+    show(m_items.front());
     sheet->PutPages(0);
     EXPECT_EQ(tabs->GetActivePageId(), m_costs);
-    tabs->SetItemTypeId(8);
+    show(other);
     sheet->PutPages(0);
     EXPECT_EQ(tabs->GetActivePageId(), m_general);
 }
