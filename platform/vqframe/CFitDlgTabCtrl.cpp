@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 IMPLEMENT_DYNAMIC(CFitDlgTabCtrl, CVQDlgTabCtrl)
 
@@ -67,7 +68,56 @@ const CFitDlgTabCtrl::SSetEntry* CFitDlgTabCtrl::FindInSet(std::uint64_t nPageId
     return it != m_set.end() ? &*it : nullptr;
 }
 
-int CFitDlgTabCtrl::PutPages(std::uint64_t nActiveId, int, int) {
+CFitDlgTabCtrl::SSetEntry* CFitDlgTabCtrl::FindInSet(std::uint64_t nPageId) {
+    return const_cast<SSetEntry*>(std::as_const(*this).FindInSet(nPageId));
+}
+
+BOOL CFitDlgTabCtrl::IsHiddenBySet(std::uint64_t nPageId) const {
+    const SSetEntry* entry = FindInSet(nPageId);
+    return entry != nullptr && entry->hidden;
+}
+
+BOOL CFitDlgTabCtrl::_IsPageVisible(int nIndex, BOOL bOffered) const {
+    if (GetPage(nIndex) == nullptr)
+        return FALSE;
+    return !bOffered || (IsTabVisible(nIndex) && !IsHiddenBySet(GetPageId(nIndex)));
+}
+
+BOOL CFitDlgTabCtrl::CheckAdvancedVisibility(std::uint64_t, CVQPage*) {
+    return TRUE;
+}
+
+void CFitDlgTabCtrl::UnhideSetEntry(std::uint64_t nPageId) {
+    if (SSetEntry* entry = FindInSet(nPageId))
+        entry->hidden = false;
+    if (const int index = FindPageById(nPageId); index >= 0 && !IsTabVisible(index))
+        ShowPage(index, TRUE);
+}
+
+void CFitDlgTabCtrl::_AddVisiblePages(std::vector<int>& visible, BOOL bApply, std::uint64_t&) {
+    for (int i = 0; i < GetPageCount(); ++i) {
+        const std::uint64_t id = GetPageId(i);
+        SSetEntry* entry = FindInSet(id);
+        const bool offered = m_bShowAllPages || CheckAdvancedVisibility(id, GetPage(i)) != FALSE;
+        if (bApply) {
+            // A tab the user hid himself stays as he left it; only the offer decides the rest.
+            if (!offered && entry != nullptr && IsTabVisible(i))
+                ShowPage(i, FALSE);
+            else if (offered && (m_bShowAllPages || (entry != nullptr && entry->hidden)) && !IsTabVisible(i))
+                ShowPage(i, TRUE);
+            if (entry != nullptr)
+                entry->hidden = !offered;
+        }
+        if (offered && IsTabVisible(i))
+            visible.push_back(i);
+    }
+}
+
+int CFitDlgTabCtrl::PutPages(std::uint64_t nActiveId, BOOL bKeep) {
+    return PutPages(nActiveId, bKeep, 0);
+}
+
+int CFitDlgTabCtrl::PutPages(std::uint64_t nActiveId, BOOL, int) {
     if (m_bOnlyFromSet) {
         for (int i = GetPageCount() - 1; i >= 0; --i)
             if (FindInSet(GetPageId(i)) == nullptr)
@@ -95,10 +145,11 @@ int CFitDlgTabCtrl::PutPages(std::uint64_t nActiveId, int, int) {
             MoveTab(index, place);
         ++place;
     }
-    if (m_bShowAllPages)
-        for (int i = 0; i < GetPageCount(); ++i)
-            ShowPage(i, TRUE);
-    OnPagesPut();
+    std::vector<int> visible;
+    std::uint64_t activate = 0;
+    _AddVisiblePages(visible, TRUE, activate);
+    if (activate != 0)
+        nActiveId = activate;
     int active = FindPageById(nActiveId);
     if (nActiveId == 0 || active < 0 || !IsTabVisible(active))
         active = GetActiveTab();
@@ -114,8 +165,6 @@ int CFitDlgTabCtrl::PutPages(std::uint64_t nActiveId, int, int) {
         m_nActive = active;
     return GetPageCount();
 }
-
-void CFitDlgTabCtrl::OnPagesPut() {}
 
 std::uint64_t CFitDlgTabCtrl::GetPageId(int nIndex) const {
     const CVQPage* page = GetPage(nIndex);

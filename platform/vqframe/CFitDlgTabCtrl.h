@@ -76,9 +76,13 @@ public:
     std::size_t GetSetSize() const noexcept { return m_set.size(); }
     // Empties the set and removes every page.
     void ResetContent(int nFlags = 0);
-    // Builds the pages of the set that are not there yet, in the set's order, and brings forward the
-    // page of nActiveId (the first visible page when it is 0 or not there). Answers the page count.
-    int PutPages(std::uint64_t nActiveId, int nReserved1 = 0, int nReserved2 = 0);
+    // Builds the pages of the set that are not there yet, in the set's order, shows the tabs of the
+    // pages offered (_AddVisiblePages) and brings forward the page of nActiveId (the first visible page
+    // when it is 0 or not there). Answers the page count. bKeep is the caller's: a control that brings
+    // forward pages new to the rebuild leaves the active page alone with it.
+    int PutPages(std::uint64_t nActiveId, BOOL bKeep, int nFlags);
+    // The rebuild as the sheets ask for it; a derived control adds its own steps around the one above.
+    virtual int PutPages(std::uint64_t nActiveId, BOOL bKeep = FALSE);
 
     std::uint64_t GetPageId(int nIndex) const;
     int FindPageById(std::uint64_t nPageId) const;
@@ -119,9 +123,22 @@ public:
     int MoveTab(int nFrom, int nBefore);
     BOOL IsDragging() const noexcept { return m_bDragging; }
 
+    // Whether the page of a set entry is offered; a page not offered loses its tab and its entry is
+    // marked hidden until it is offered again. pPage is the built page, which knows the item it shows.
+    virtual BOOL CheckAdvancedVisibility(std::uint64_t nPageId, CVQPage* pPage);
+    // The entry's page is hidden because it was not offered.
+    BOOL IsHiddenBySet(std::uint64_t nPageId) const;
+    // The page at the index is there for the sheet's item; with bOffered it is offered and its tab shows.
+    // NOLINTNEXTLINE(bugprone-reserved-identifier): the frame library's own name for it
+    BOOL _IsPageVisible(int nIndex, BOOL bOffered) const;
+
 protected:
-    // After PutPages built the pages and before it brings one forward: tabs may be shown or hidden.
-    virtual void OnPagesPut();
+    // Collects the indices of the pages offered (CheckAdvancedVisibility), in tab order; with bApply
+    // their tabs are shown and the others' hidden. nActivate may be given the page to bring forward.
+    // NOLINTNEXTLINE(bugprone-reserved-identifier): the frame library's own name for it
+    virtual void _AddVisiblePages(std::vector<int>& visible, BOOL bApply, std::uint64_t& nActivate);
+    // Clears the entry's hidden mark and shows its page's tab.
+    void UnhideSetEntry(std::uint64_t nPageId);
 
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
@@ -133,8 +150,10 @@ protected:
         CString name;
         CString caption;
         bool permanent = false;
+        bool hidden = false; // not offered at the last rebuild
     };
     const SSetEntry* FindInSet(std::uint64_t nPageId) const;
+    SSetEntry* FindInSet(std::uint64_t nPageId);
 
     std::vector<SSetEntry> m_set;
     CPageCreator* m_pCreator = nullptr;

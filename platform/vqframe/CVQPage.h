@@ -38,6 +38,8 @@ public:
     // When it is the only page shown, the page fills the whole page area.
     void SetMaximizeWhenOnlyActive(BOOL bMaximize) noexcept { m_bMaximizeWhenOnlyActive = bMaximize; }
     BOOL GetMaximizeWhenOnlyActive() const noexcept { return m_bMaximizeWhenOnlyActive; }
+    // Whether the page asks to fill the page area when it is the only one shown.
+    virtual BOOL MaximizeWhenOnlyActive() const { return m_bMaximizeWhenOnlyActive; }
 
     // The tab control and the modal sheet the page is shown in (null when none).
     CVQDlgTabCtrl* GetTabCtrl() const;

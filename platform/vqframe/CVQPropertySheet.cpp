@@ -84,8 +84,8 @@ BOOL CVQPropertySheet::Create(CWnd* pParentWnd, LPCTSTR lpszTitle, UINT nID, DWO
     return TRUE;
 }
 
-int CVQPropertySheet::PutPages(std::uint64_t nActiveId, int nReserved1, int nReserved2) {
-    return m_pTabCtrl->PutPages(nActiveId, nReserved1, nReserved2);
+int CVQPropertySheet::PutPages(std::uint64_t nActiveId, BOOL bKeep) {
+    return m_pTabCtrl->PutPages(nActiveId, bKeep);
 }
 
 int CVQPropertySheet::AddPage(CVQPage* pPage, int nNumber, int nReserved, LPCTSTR lpszTitle) {

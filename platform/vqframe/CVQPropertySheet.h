@@ -57,7 +57,7 @@ public:
     BOOL Create(CWnd* pParentWnd, LPCTSTR lpszTitle, UINT nID,
                 DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_LEFT) override;
 
-    int PutPages(std::uint64_t nActiveId, int nReserved1 = 0, int nReserved2 = 0);
+    int PutPages(std::uint64_t nActiveId, BOOL bKeep = FALSE);
     // A page behind a new tab titled lpszTitle; nNumber stays with its tab. The sheet deletes it when
     // it owns its pages. Answers the tab's index, -1 when the page could not be added.
     int AddPage(CVQPage* pPage, int nNumber, int nReserved, LPCTSTR lpszTitle);

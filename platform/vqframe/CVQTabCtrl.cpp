@@ -239,12 +239,19 @@ int CVQTabCtrl::GetTabRowHeight() const {
     return text + 8 + raise;
 }
 
+CRect CVQTabCtrl::CalcTabsRect() const {
+    CRect client(0, 0, 0, 0);
+    if (m_hWnd != nullptr)
+        GetClientRect(&client);
+    return CRect(0, 0, client.right, GetTabRowHeight());
+}
+
 CRect CVQTabCtrl::GetPageRect() const {
     CRect r(0, 0, 0, 0);
     if (m_hWnd == nullptr)
         return r;
     GetClientRect(&r);
-    r.top += GetTabRowHeight();
+    r.top = CalcTabsRect().bottom;
     r.DeflateRect(page_pad + 1, page_pad + 1);
     if (r.right < r.left)
         r.right = r.left;
@@ -253,23 +260,27 @@ CRect CVQTabCtrl::GetPageRect() const {
     return r;
 }
 
+int CVQTabCtrl::CountTabSize(CDC* pDC, int nIndex) const {
+    const STab& tab = m_tabs[static_cast<std::size_t>(nIndex)];
+    const CSize text = pDC->GetTextExtent(tab.caption);
+    const int icon = tab.icon != nullptr ? tab_icon + tab_icon_gap : 0;
+    return std::max(tab_min_cx, static_cast<int>(text.cx) + icon + 2 * tab_pad_x);
+}
+
 CRect CVQTabCtrl::GetTabRect(int nIndex) const {
     if (!IsTabVisible(nIndex) || m_hWnd == nullptr)
         return CRect(0, 0, 0, 0);
     CClientDC dc(const_cast<CVQTabCtrl*>(this));
     CFont* old = dc.SelectObject(vqGetDefaultDialogFont());
-    const int row = GetTabRowHeight();
-    int x = tab_gap;
+    const CRect row = CalcTabsRect();
+    int x = row.left + tab_gap;
     CRect result(0, 0, 0, 0);
     for (int i = 0; i <= nIndex; ++i) {
         if (!IsTabVisible(i))
             continue;
-        const STab& tab = m_tabs[static_cast<std::size_t>(i)];
-        const CSize text = dc.GetTextExtent(tab.caption);
-        const int icon = tab.icon != nullptr ? tab_icon + tab_icon_gap : 0;
-        const int cx = std::max(tab_min_cx, static_cast<int>(text.cx) + icon + 2 * tab_pad_x);
+        const int cx = CountTabSize(&dc, i);
         if (i == nIndex)
-            result = CRect(x, raise, x + cx, row);
+            result = CRect(x, row.top + raise, x + cx, row.bottom);
         x += cx;
     }
     dc.SelectObject(old);
@@ -299,6 +310,11 @@ void CVQTabCtrl::DrawPageFrame(CDC* pDC, const CRect& rcPage) {
 }
 
 void CVQTabCtrl::DrawTab(CDC* pDC, int nIndex, const CRect& rcTab, BOOL bActive) {
+    DrawTabEdges(pDC, nIndex, rcTab, bActive);
+    DrawTabContent(pDC, nIndex, rcTab, bActive);
+}
+
+void CVQTabCtrl::DrawTabEdges(CDC* pDC, int, const CRect& rcTab, BOOL bActive) {
     const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
     const COLORREF light = ::GetSysColor(COLOR_BTNHIGHLIGHT);
     const COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW);
@@ -314,6 +330,10 @@ void CVQTabCtrl::DrawTab(CDC* pDC, int nIndex, const CRect& rcTab, BOOL bActive)
     pDC->FillSolidRect(r.right - 2, r.top + 1, 1, 1, dark);
     if (bActive)
         pDC->FillSolidRect(r.left + 1, r.bottom - 1, r.Width() - 3, 2, face);
+}
+
+void CVQTabCtrl::DrawTabContent(CDC* pDC, int nIndex, const CRect& rcTab, BOOL bActive) {
+    const CRect r = rcTab;
     CRect text = r;
     text.top += bActive ? 1 : 2;
     if (HICON icon = m_tabs[static_cast<std::size_t>(nIndex)].icon) {
@@ -540,13 +560,18 @@ void CVQDlgTabCtrl::PlacePage(CVQPage* pPage) {
     if (pPage == nullptr || pPage->GetSafeHwnd() == nullptr)
         return;
     const CRect area = GetPageRect();
-    if (pPage->GetMaximizeWhenOnlyActive() && GetVisiblePageCount() == 1) {
+    if (ShouldPageMaximize(pPage)) {
         pPage->MoveWindow(&area);
         return;
     }
     const CSize size = pPage->GetTemplateSize();
     pPage->MoveWindow(area.left, area.top, std::min<int>(size.cx, area.Width()),
                       std::min<int>(size.cy, area.Height()));
+}
+
+BOOL CVQDlgTabCtrl::ShouldPageMaximize(CVQPage* pPage) const {
+    return m_bMaximizePages ||
+           (pPage != nullptr && GetVisiblePageCount() == 1 && pPage->MaximizeWhenOnlyActive());
 }
 
 BOOL CVQDlgTabCtrl::ActivateTab(int nIndex, BOOL bNotify, BOOL bSetFocus, int nReserved) {

@@ -55,6 +55,8 @@ public:
     const Multi_tab_ctrl_info& GetInfo() const noexcept { return m_info; }
     // Height of the row of tabs, and the area below it where pages go (client coordinates).
     virtual int GetTabRowHeight() const;
+    // Where the row of tabs lies (client coordinates); the pages go below it.
+    virtual CRect CalcTabsRect() const;
     CRect GetPageRect() const;
     virtual CRect GetTabRect(int nIndex) const;
     // The visible tab at the point (client coordinates), or -1.
@@ -63,7 +65,12 @@ public:
 protected:
     // Drawing hooks.
     virtual void DrawBackground(CDC* pDC, const CRect& rcClient);
-    virtual void DrawTab(CDC* pDC, int nIndex, const CRect& rcTab, BOOL bActive);
+    // A tab is drawn as its edges, then its icon and caption.
+    void DrawTab(CDC* pDC, int nIndex, const CRect& rcTab, BOOL bActive);
+    virtual void DrawTabEdges(CDC* pDC, int nIndex, const CRect& rcTab, BOOL bActive);
+    virtual void DrawTabContent(CDC* pDC, int nIndex, const CRect& rcTab, BOOL bActive);
+    // How wide the tab is, with the control's font selected into pDC.
+    virtual int CountTabSize(CDC* pDC, int nIndex) const;
     virtual void DrawPageFrame(CDC* pDC, const CRect& rcPage);
     // Called around an activation asked with bNotify: FALSE from the first keeps the current tab.
     virtual BOOL OnTabChanging(int nFrom, int nTo);
@@ -128,6 +135,13 @@ public:
 
     BOOL ActivateTab(int nIndex, BOOL bNotify = TRUE, BOOL bSetFocus = FALSE, int nReserved = 0) override;
 
+    // With it set, every page fills the whole page area.
+    void SetMaximizePages(BOOL bMaximize) noexcept { m_bMaximizePages = bMaximize; }
+    BOOL GetMaximizePages() const noexcept { return m_bMaximizePages; }
+    // Whether the page fills the whole page area: always with the switch above, else when it is the
+    // only page shown and asks for it.
+    virtual BOOL ShouldPageMaximize(CVQPage* pPage) const;
+
 protected:
     // Makes the page's window when it is first needed.
     virtual BOOL CreatePageWindow(CVQPage* pPage);
@@ -142,6 +156,7 @@ protected:
     };
     std::vector<SPage> m_pages;
     CVQPage* m_pLastActivated = nullptr;
+    BOOL m_bMaximizePages = FALSE;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -9,6 +9,7 @@
 #include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
 #include "mfc/afx_gdi.h"
+#include "vqcore/string_collate.h"
 #include "vqframe/CUIServer.h"
 #include "vqframe/CVQApp.h"
 #include "vqkernel/focus/uiFocus_activator.h"
@@ -287,10 +288,9 @@ void CContainerCtrl::OnTimer(UINT_PTR nIDEvent) {
 
 namespace {
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
+// Letters of any script, in the program's one case folding.
+std::string lowered(const std::string& text) {
+    return vq_string_to_lower(vq_string(text.c_str())).str();
 }
 
 } // namespace
@@ -363,8 +363,9 @@ void CContainerCtrl::SetStatusText(const std::string& text) {
 
 int CContainerCtrl::GetLongData(long& out, long id) {
     if (id == selection_server_code) {
-        out = GetDataEntryKind();
-        return 1;
+        // A handle, not an address: whoever asks finds the server through the handle table.
+        out = static_cast<long>(m_selectionServer->get_fit_handle());
+        return GetDataEntryKind();
     }
     return CFitDlgControl::GetLongData(out, id);
 }

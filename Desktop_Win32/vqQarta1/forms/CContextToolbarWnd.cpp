@@ -189,13 +189,13 @@ CContextToolbarWnd::~CContextToolbarWnd() {
     m_buttons.clear();
 }
 
-BOOL CContextToolbarWnd::Create(const RECT& rect, CWnd* parent, UINT id) {
+BOOL CContextToolbarWnd::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     controls::register_control_class(window_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS,
                                      COLOR_BTNFACE + 1);
     ChooseBackground();
     const int margin = (m_styleEx & style_raised) != 0 ? 4 : (m_styleEx & style_etched) != 0 ? 3 : 0;
     m_margins = SIZE{margin, margin};
-    if (!CWnd::Create(window_class, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, id))
+    if (!CWnd::Create(window_class, "", style | WS_CLIPCHILDREN, rect, parent, id))
         return FALSE;
     // The frame takes its room from the client area once the window is ours.
     if (margin > 0)
@@ -331,7 +331,7 @@ void CContextToolbarWnd::Rebuild(bool force, bool notifyOwner) {
     m_rebuildPending = false;
     Clear();
     RebuildButtons();
-    RelayoutButtons();
+    RecalcLayout();
     if (notifyOwner && m_hWnd != nullptr)
         if (HWND parent = ::GetParent(m_hWnd); parent != nullptr)
             ::PostMessageA(parent, owner_notify_message, 0, 0);
@@ -409,7 +409,7 @@ void CContextToolbarWnd::Activate() {
     CFitDlgControl::Activate();
 }
 
-void CContextToolbarWnd::RelayoutButtons() {
+void CContextToolbarWnd::RecalcLayout() {
     RECT client{};
     if (m_hWnd != nullptr)
         ::GetClientRect(m_hWnd, &client);
@@ -446,15 +446,18 @@ void CContextToolbarWnd::OnPaint() {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     win32::fill_solid(dc, client, m_background);
-    // Each separator is an etched bar two pixels wide.
+    // Each separator is an etched bar two pixels wide: a 3-D frame, shadow at the top and left.
+    const COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW), light = ::GetSysColor(COLOR_BTNHIGHLIGHT);
     for (const RECT& r : m_separators) {
-        win32::fill_solid(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, ::GetSysColor(COLOR_BTNSHADOW));
-        win32::fill_solid(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+        win32::fill_solid(dc, RECT{r.left, r.top, r.right - 1, r.top + 1}, shadow);
+        win32::fill_solid(dc, RECT{r.left, r.top, r.left + 1, r.bottom - 1}, shadow);
+        win32::fill_solid(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, light);
+        win32::fill_solid(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, light);
     }
     ::EndPaint(m_hWnd, &ps);
 }
 
 void CContextToolbarWnd::OnSize(UINT nType, int cx, int cy) {
     Common_wnd::OnSize(nType, cx, cy);
-    RelayoutButtons();
+    RecalcLayout();
 }

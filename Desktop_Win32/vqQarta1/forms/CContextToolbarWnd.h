@@ -81,7 +81,9 @@ public:
     ~CContextToolbarWnd() override;
     void SetStyleEx(DWORD style) noexcept { m_styleEx = style; }
     DWORD GetStyleEx() const noexcept { return m_styleEx; }
-    BOOL Create(const RECT& rect, CWnd* parent, UINT id);
+    // The window of the given style (WS_CLIPCHILDREN added), its frame and background by the style
+    // extension set before.
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
     // The parent hears that the toolbar was rebuilt and may lay it out again.
     static constexpr UINT owner_notify_message = 2024;
@@ -92,7 +94,8 @@ public:
     void Rebuild(bool force = false, bool notifyOwner = true);
     // Hides and deletes every button and separator.
     void Clear();
-    void RelayoutButtons();
+    // Places the shown buttons in rows, with the separators between their groups.
+    void RecalcLayout();
     void SetActive(bool active) noexcept { m_active = active; }
     bool IsActive() const noexcept { return m_active; }
     bool IsRebuildPending() const noexcept { return m_rebuildPending; }

@@ -111,7 +111,7 @@ void CEntitySheetTabCtrl::PrepareContextAllowedPages() {
                          });
     for (const SPageRequestInfo* r : requests)
         AddEnabledPage(r->id);
-    PutPages(0, 1, 0);
+    PutPages(0, TRUE);
 }
 
 void CEntitySheetTabCtrl::OnContextMenu(CWnd*, CPoint point) {

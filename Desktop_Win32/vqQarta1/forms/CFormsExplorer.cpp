@@ -914,7 +914,7 @@ void CFormsExplorer::RefreshContextToolbar() {
         auto toolbar = std::make_unique<CContextToolbarWnd>();
         toolbar->SetStyleEx(CContextToolbarWnd::style_etched);
         toolbar->SetDocument(m_document);
-        if (!toolbar->Create(RECT{0, 0, 0, 0}, this, IDC_CONTEXT_TOOLBAR))
+        if (!toolbar->Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 0, 0}, this, IDC_CONTEXT_TOOLBAR))
             return;
         ::ShowWindow(toolbar->GetSafeHwnd(), SW_HIDE);
         m_contextToolbar = std::move(toolbar);

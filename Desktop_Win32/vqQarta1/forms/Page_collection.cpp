@@ -343,7 +343,7 @@ bool refresh_page_tabs(CFitDlgTabCtrl& tabs, const Page_item_resolver& item_of) 
         if (page == active || item != page->GetItem())
             page->Rebind(item);
     }
-    tabs.PutPages(activeId, 1, 0);
+    tabs.PutPages(activeId, TRUE);
     // The tab control keeps a page that is in front already: it comes back here.
     CVQPage* front = tabs.GetActivePage();
     if (front != nullptr && front == active && front->GetSafeHwnd() != nullptr && !front->IsWindowVisible()) {

@@ -63,7 +63,7 @@ CFitDlgControl* CDynControlsBuilder::CreateContextToolbar(const RECT& rect, cons
     auto toolbar = std::make_unique<CContextToolbarWnd>();
     toolbar->SetStyleEx(def.style);
     toolbar->SetDocument(GetDocument());
-    if (!toolbar->Create(rect, m_host, static_cast<UINT>(def.id))) {
+    if (!toolbar->Create(WS_CHILD | WS_VISIBLE, rect, m_host, static_cast<UINT>(def.id))) {
         Fail(def, "the context toolbar's window could not be made");
         return nullptr;
     }

@@ -547,7 +547,7 @@ bool CDebuggerWnd::CreateWatchSheet(CDebuggerWatchSheet& sheet, bool first) {
     }
     if (CFitDlgTabCtrl* tabs = sheet.GetTabCtrl()) {
         tabs->SetShowAllPages(TRUE);
-        tabs->PutPages(0, 1, 0);
+        tabs->PutPages(0, TRUE);
     }
     CVQMDIFrame::DockControlBar(CBRS_ALIGN_LEFT, &sheet, first ? 1 : 2, 0);
     sheet.SetDockedSize(FALSE, CSize(size.cx, size.cy), TRUE);

@@ -150,6 +150,8 @@ CEntityPropertySheet::CEntityPropertySheet(const Multi_tab_ctrl_info& info, CRur
     tabs->EnableTabDnD(TRUE);
     tabs->SetExternalDnDContext(&entity_tab_drag_context);
     tabs->SetDocument(document);
+    // The sheets draw their tab row raised: the active tab's close box and the menu tab belong to it.
+    tabs->SetTabStyle(tabs->GetTabStyle() | CExtTabCtrl::TAB_STYLE_RAISED);
     EnableToolTips(TRUE);
     if (panel_mode()) {
         m_hUser32 = ::LoadLibraryA("user32.dll");
@@ -228,7 +230,7 @@ void CEntityPropertySheet::ReloadPagesFromRecord(int nPutFlag) {
     if (const Bar_layout_record* record = FindRecord()) {
         AddPagesFromRecord(*record);
         m_bPagesPending = false;
-        PutPages(active, nPutFlag, 0);
+        PutPages(active, nPutFlag);
     }
 }
 

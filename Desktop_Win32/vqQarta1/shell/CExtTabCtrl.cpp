@@ -42,11 +42,10 @@ CExtTabCtrl::~CExtTabCtrl() {
 
 void CExtTabCtrl::SetStatistics(SToolbarStatistics* pStatistics) {
     m_pStatistics = pStatistics;
-    ApplyPageStates();
 }
 
 BOOL CExtTabCtrl::IsStatisticsEnabled() const noexcept {
-    return m_pStatistics != nullptr && m_pStatistics->enabled;
+    return m_pStatistics != nullptr && m_pStatistics->IsEnabled();
 }
 
 DWORD CExtTabCtrl::GetPageState(std::uint64_t nPageId) const {
@@ -61,6 +60,8 @@ void CExtTabCtrl::FillPageList(std::vector<Page_list_record>& records) const {
     if (m_pStatistics == nullptr)
         return;
     for (int i = 0; i < GetPageCount(); ++i) {
+        if (!_IsPageVisible(i, FALSE))
+            continue;
         Page_list_record r;
         r.page_id = GetPageId(i);
         r.caption = GetPageName(i);
@@ -68,29 +69,69 @@ void CExtTabCtrl::FillPageList(std::vector<Page_list_record>& records) const {
         // A page without a record counts as shown by use, and lists so: listed as 0 it would read
         // "Always hidden" while its tab shows.
         r.flags = GetPageState(r.page_id);
-        if (CVQPage* page = GetPage(i); page != nullptr && page->GetSafeHwnd() != nullptr)
+        CVQPage* page = GetPage(i);
+        if (page->GetSafeHwnd() != nullptr)
             r.icon = reinterpret_cast<HICON>(page->SendMessage(WM_GETICON, 0 /* ICON_SMALL */, 0));
+        // Without an icon of its own, the one its dialog definition names.
+        if (const auto* sheet_page = dynamic_cast<const CEntitySheetPage*>(page);
+            r.icon == nullptr && sheet_page)
+            r.icon = sheet_page->GetPageIcon();
         records.push_back(r);
     }
 }
 
-void CExtTabCtrl::ApplyPageStates() {
-    int shown = 0;
-    for (int i = 0; i < GetPageCount(); ++i) {
-        // Auto wins over the other bits; only a page kept hidden loses its tab.
-        const DWORD state = GetPageState(GetPageId(i));
-        const BOOL show = !IsStatisticsEnabled() || (state & STATE_HIDDEN) == 0 || (state & STATE_AUTO) != 0;
-        if (show)
-            ++shown;
-        if (IsTabVisible(i) != show)
-            ShowPage(i, show);
+qItem* CExtTabCtrl::ItemOfPage(CVQPage* pPage) {
+    const auto* page = dynamic_cast<const CEntitySheetPage*>(pPage);
+    if (page == nullptr)
+        return nullptr;
+    if (const CDynPropertyPage* run_time = page->GetRunTimePage(); run_time != nullptr && run_time->GetItem())
+        return run_time->GetItem();
+    return page->GetItem();
+}
+
+BOOL CExtTabCtrl::CheckAdvancedVisibility(std::uint64_t nPageId, CVQPage* pPage) {
+    if (!IsStatisticsEnabled())
+        return TRUE;
+    DWORD flags = SPageStat::AUTO;
+    if (ItemOfPage(pPage) != nullptr)
+        flags = GetPageState(nPageId);
+    return (flags & SPageStat::SHOWN) != 0 ||
+           ((flags & SPageStat::AUTO) != 0 && (flags & SPageStat::AUTO_OFFERED) != 0);
+}
+
+void CExtTabCtrl::_AddVisiblePages(std::vector<int>& visible, BOOL bApply, std::uint64_t& nActivate) {
+    CFitDlgTabCtrl::_AddVisiblePages(visible, bApply, nActivate);
+    if (!bApply || m_pStatistics == nullptr) {
+        m_bHasHiddenPages = FALSE;
+        return;
+    }
+    const auto unhide = [&](int index) {
+        UnhideSetEntry(GetPageId(index));
+        if (std::find(visible.begin(), visible.end(), index) == visible.end()) {
+            visible.push_back(index);
+            std::sort(visible.begin(), visible.end());
+        }
+    };
+    // While the feature is on the records decide alone: a tab hidden while it was off comes back when
+    // its page is offered now.
+    if (IsStatisticsEnabled())
+        for (int i = 0; i < GetPageCount(); ++i)
+            if (!IsTabVisible(i) && CheckAdvancedVisibility(GetPageId(i), GetPage(i)))
+                unhide(i);
+    const std::uint64_t active = m_pStatistics->GetActivePageForType(GetItemTypeId());
+    if (const int index = FindPageById(active); index >= 0) {
+        if (IsTabVisible(index)) {
+            nActivate = active;
+        } else if ((GetPageState(active) & SPageStat::HIDDEN) == 0) {
+            // Brought back when only the automatic rules hid it: a page the user hid stays hidden.
+            unhide(index);
+            nActivate = active;
+        }
     }
     // A sheet never stands without a page: the first one shows whatever its state.
-    if (shown == 0 && GetPageCount() > 0)
-        ShowPage(0, TRUE);
+    if (visible.empty() && GetPageCount() > 0)
+        unhide(0);
     UpdateMoreIndicator();
-    if (m_hWnd != nullptr)
-        Invalidate();
 }
 
 void CExtTabCtrl::ShowMorePagesButton(BOOL bShow) {
@@ -102,30 +143,60 @@ void CExtTabCtrl::UpdateMoreIndicator() {
     m_bHasHiddenPages = FALSE;
     if (GetFullActivePageMode() != 0) {
         ShowMorePagesButton(FALSE);
-        return;
+    } else {
+        m_bHasHiddenPages =
+            std::any_of(m_set.begin(), m_set.end(), [](const SSetEntry& e) { return e.hidden; });
+        if ((GetUIMode() & 2) != 0)
+            ShowMorePagesButton(m_bHasHiddenPages);
     }
-    for (int i = 0; i < GetPageCount() && !m_bHasHiddenPages; ++i)
-        if (!IsTabVisible(i))
-            m_bHasHiddenPages = IsStatisticsEnabled();
-    if ((GetUIMode() & 2) != 0)
-        ShowMorePagesButton(m_bHasHiddenPages);
+    if (m_hWnd != nullptr)
+        Invalidate();
 }
 
-void CExtTabCtrl::OnPagesPut() {
+int CExtTabCtrl::PutPages(std::uint64_t nActiveId, BOOL bKeep) {
     KillTimer(TIMER_ACTIVE_PAGE);
     KillTimer(TIMER_ACCESSIBLE_PAGES);
-    ApplyPageStates();
+    // The run-time pages there before the rebuild: one that comes with it is brought forward.
+    std::vector<std::uint64_t> before;
+    if (!bKeep)
+        for (int i = 0; i < GetPageCount(); ++i)
+            if (dynamic_cast<CEntitySheetPage*>(GetPage(i)) != nullptr)
+                before.push_back(GetPageId(i));
+    const int count = CFitDlgTabCtrl::PutPages(nActiveId, bKeep, 0);
     if (m_pStatistics == nullptr)
-        return;
-    // The page last active for this type of item comes forward again.
-    const int remembered = FindPageById(m_pStatistics->GetActivePageForType(GetItemTypeId()));
-    if (remembered >= 0 && IsTabVisible(remembered) && remembered != m_nActive) {
+        return count;
+    std::uint64_t active = m_pStatistics->GetActivePageForType(GetItemTypeId());
+    if (!bKeep)
+        for (int i = 0; i < GetPageCount(); ++i) {
+            const std::uint64_t id = GetPageId(i);
+            if (dynamic_cast<CEntitySheetPage*>(GetPage(i)) != nullptr &&
+                std::find(before.begin(), before.end(), id) == before.end()) {
+                active = id;
+                break;
+            }
+        }
+    if (const int index = active != 0 ? FindPageById(active) : -1; index >= 0 && index != m_nActive) {
         if (m_hWnd != nullptr)
-            ActivateTab(remembered, TRUE, FALSE, 0);
-        else
-            m_nActive = remembered;
+            ActivateTab(index, TRUE, FALSE, 0);
+        else if (IsTabVisible(index))
+            m_nActive = index;
     }
     RestartTimer(TIMER_ACCESSIBLE_PAGES, m_pStatistics->accessible_delay);
+    return count;
+}
+
+BOOL CExtTabCtrl::ShouldPageMaximize(CVQPage* pPage) const {
+    if (GetMaximizePages())
+        return TRUE;
+    return pPage != nullptr && GetVisiblePageCount() == 1 && !m_bHasHiddenPages &&
+           pPage->MaximizeWhenOnlyActive();
+}
+
+CRect CExtTabCtrl::CalcTabsRect() const {
+    CRect r = CFitDlgTabCtrl::CalcTabsRect();
+    if ((GetTabStyle() & TAB_STYLE_RAISED) != 0)
+        r.OffsetRect(0, 2);
+    return r;
 }
 
 void CExtTabCtrl::SetPageVisible(std::uint64_t nPageId, BOOL bShow) {
@@ -151,23 +222,19 @@ void CExtTabCtrl::SetPageVisible(std::uint64_t nPageId, BOOL bShow) {
     const std::uint64_t chosen_id = GetPageId(chosen);
     if (m_pStatistics != nullptr && chosen_id != 0)
         m_pStatistics->SetActivePageForType(chosen_id, GetItemTypeId());
-    // The rebuild: the tabs follow the states, then the chosen page comes forward, or the first one
-    // shown when it does not show.
-    if (!bShow && index == active) {
-        if (CVQPage* page = GetPage(index); page != nullptr && page->GetSafeHwnd() != nullptr)
-            page->ShowWindow(SW_HIDE);
-        ShowTab(index, FALSE);
-        m_nActive = -1;
-    } else if (bShow) {
-        ShowPage(index, TRUE);
+    if (chosen >= 0 && chosen != active && IsTabVisible(chosen))
+        ActivateTab(chosen, TRUE, FALSE, 0);
+    if (!IsStatisticsEnabled()) {
+        // With the feature off the statistics offer every page: the tab shows or hides as the user
+        // says, the way a plain sheet's tabs do.
+        ShowPage(index, bShow);
+        if (bShow && index != GetActiveTab())
+            ActivateTab(index, TRUE, FALSE, 0);
+        return;
     }
-    ApplyPageStates();
-    int target = chosen >= 0 && IsTabVisible(chosen) ? chosen : -1;
-    for (int i = 0; i < GetPageCount() && target < 0; ++i)
-        if (IsTabVisible(i))
-            target = i;
-    if (target >= 0 && target != m_nActive)
-        ActivateTab(target, TRUE, FALSE, 0);
+    if (bShow)
+        UnhideSetEntry(nPageId);
+    PutPages(0, TRUE);
 }
 
 void CExtTabCtrl::ApplyPageVisibilityFlags(const std::vector<Page_list_record>& records) {
@@ -183,13 +250,15 @@ void CExtTabCtrl::ApplyPageVisibilityFlags(const std::vector<Page_list_record>& 
         stat.flags = (stat.flags & ~0x7) | low;
         m_pStatistics->SetPageInfo(stats_id(r.page_id), 0, stat);
     }
-    ApplyPageStates();
+    // The tabs follow the states at once.
+    if (GetSetSize() != 0)
+        PutPages(GetActivePageId(), TRUE);
 }
 
 void CExtTabCtrl::TogglePage(int nIndex) {
     if (nIndex < 0 || nIndex >= GetPageCount())
         return;
-    SetPageVisible(GetPageId(nIndex), !IsTabVisible(nIndex));
+    SetPageVisible(GetPageId(nIndex), !_IsPageVisible(nIndex, TRUE));
 }
 
 void CExtTabCtrl::OnRButtonDown(UINT nFlags, CPoint point) {
@@ -217,18 +286,16 @@ CRect CExtTabCtrl::GetMenuTabRect() const {
     CFont* old = dc.SelectObject(vqGetDefaultDialogFont());
     const int text = dc.GetTextExtent(MENU_TAB_CAPTION).cx;
     dc.SelectObject(old);
-    const int top = 2;
-    const int bottom = GetTabRowHeight();
+    const CRect row = CalcTabsRect();
+    const int top = row.top + 2;
+    const int bottom = row.bottom;
     // A third of its height wider than its text needs, for the arrow-shaped right edge.
     return CRect(right, top, right + text + 12 + (bottom - top) / 3, bottom);
 }
 
-CRect CExtTabCtrl::GetTabRect(int nIndex) const {
-    CRect r = CFitDlgTabCtrl::GetTabRect(nIndex);
-    // The active tab makes room for its close box.
-    if (nIndex == m_nActive && IsStatisticsEnabled() && !r.IsRectEmpty())
-        r.right += 10;
-    return r;
+int CExtTabCtrl::CountTabSize(CDC* pDC, int nIndex) const {
+    const int cx = CFitDlgTabCtrl::CountTabSize(pDC, nIndex);
+    return nIndex == m_nActive && IsStatisticsEnabled() ? cx + 10 : cx;
 }
 
 void CExtTabCtrl::ShowPagesMenu() {
@@ -242,8 +309,10 @@ void CExtTabCtrl::ShowPagesMenu() {
         caption.Trim();
         if (caption.IsEmpty())
             caption = GetPageName(i);
-        menu.AppendMenu(MF_STRING | (IsTabVisible(i) ? MF_CHECKED : MF_UNCHECKED), FIRST_PAGE_COMMAND + i,
-                        caption);
+        if (!_IsPageVisible(i, FALSE))
+            continue;
+        menu.AppendMenu(MF_STRING | (_IsPageVisible(i, TRUE) ? MF_CHECKED : MF_UNCHECKED),
+                        FIRST_PAGE_COMMAND + i, caption);
     }
     CRect tab = GetMenuTabRect();
     CPoint at = tab.TopLeft();
@@ -261,7 +330,8 @@ CRect CExtTabCtrl::CloseBoxRectOf(const CRect& rcTab, int nUIMode) {
 }
 
 CRect CExtTabCtrl::GetCloseBoxRect() const {
-    if (!IsStatisticsEnabled() || !IsTabVisible(m_nActive))
+    // A box that is not drawn takes no clicks either: it would hide pages where nothing shows.
+    if (!IsStatisticsEnabled() || (GetTabStyle() & TAB_STYLE_RAISED) == 0 || !IsTabVisible(m_nActive))
         return CRect(0, 0, 0, 0);
     const CRect tab = GetTabRect(m_nActive);
     if (tab.IsRectEmpty())
@@ -278,9 +348,7 @@ CFitServer* CExtTabCtrl::get_data_server_for_non_context_toolbar() const {
 }
 
 long CExtTabCtrl::GetItemTypeId() const {
-    const auto* first = dynamic_cast<const CEntitySheetPage*>(GetPage(0));
-    const CDynPropertyPage* page = first != nullptr ? first->GetRunTimePage() : nullptr;
-    const qItem* item = page != nullptr ? page->GetItem() : nullptr;
+    const qItem* item = ItemOfPage(GetPage(0));
     if (item == nullptr || item->get_type() == nullptr)
         return m_nItemTypeId;
     return static_cast<long>(item->get_type()->get_type_code());
@@ -293,15 +361,16 @@ BOOL CExtTabCtrl::IsCollecting() const {
 void CExtTabCtrl::RecordActivePage() {
     if (!IsCollecting())
         return;
-    if (const std::uint64_t id = GetActivePageId(); id != 0)
-        m_pStatistics->AddPageActive(stats_id(id));
+    if (dynamic_cast<CEntitySheetPage*>(GetActivePage()) != nullptr)
+        m_pStatistics->AddPageActive(stats_id(GetActivePageId()));
 }
 
 void CExtTabCtrl::RecordAccessiblePages() {
     if (!IsCollecting())
         return;
+    // Every page of the sheet's item that was built, whether its tab shows now or not.
     for (int i = 0; i < GetPageCount(); ++i)
-        if (CVQPage* page = GetPage(i); IsTabVisible(i) && page != nullptr && page->GetSafeHwnd() != nullptr)
+        if (CVQPage* page = GetPage(i); _IsPageVisible(i, FALSE) && page->GetSafeHwnd() != nullptr)
             m_pStatistics->AddPageAccessible(stats_id(GetPageId(i)));
 }
 
@@ -317,8 +386,10 @@ BOOL CExtTabCtrl::ActivateTab(int nIndex, BOOL bNotify, BOOL bSetFocus, int nRes
         return FALSE;
     if (m_pStatistics != nullptr) {
         RestartTimer(TIMER_ACTIVE_PAGE, m_pStatistics->active_delay);
-        if (const std::uint64_t id = GetPageId(nIndex); id != 0)
-            m_pStatistics->SetActivePageForType(id, GetItemTypeId());
+        // Only the user's own choice of a tab (which takes the focus with it) is remembered for the
+        // item type; the rebuilds' activations are not.
+        if ((bSetFocus & 1) != 0 && dynamic_cast<CEntitySheetPage*>(GetActivePage()) != nullptr)
+            m_pStatistics->SetActivePageForType(GetActivePageId(), GetItemTypeId());
     }
     return TRUE;
 }
@@ -387,8 +458,8 @@ void CExtTabCtrl::OnLButtonUp(UINT nFlags, CPoint point) {
     if (::GetCapture() == m_hWnd)
         ::ReleaseCapture();
     InvalidateCloseBox();
-    if (const std::uint64_t id = GetActivePageId(); inside && id != 0)
-        SetPageVisible(id, FALSE);
+    if (inside && dynamic_cast<CEntitySheetPage*>(GetActivePage()) != nullptr)
+        SetPageVisible(GetActivePageId(), FALSE);
 }
 
 void CExtTabCtrl::OnCaptureChanged(CWnd* pWnd) {
@@ -435,9 +506,9 @@ void CExtTabCtrl::DrawPageFrame(CDC* pDC, const CRect& rcPage) {
     pDC->SelectObject(old_font);
 }
 
-void CExtTabCtrl::DrawTab(CDC* pDC, int nIndex, const CRect& rcTab, BOOL bActive) {
-    CFitDlgTabCtrl::DrawTab(pDC, nIndex, rcTab, bActive);
-    if (bActive && nIndex == m_nActive && IsStatisticsEnabled())
+void CExtTabCtrl::DrawTabEdges(CDC* pDC, int nIndex, const CRect& rcTab, BOOL bActive) {
+    CFitDlgTabCtrl::DrawTabEdges(pDC, nIndex, rcTab, bActive);
+    if (bActive && nIndex == m_nActive)
         DrawCloseBox(pDC, GetCloseBoxRect());
 }
 

@@ -14,6 +14,7 @@
 
 class CFitServer;
 class CRureVevDoc;
+class qItem;
 struct SToolbarStatistics;
 
 // How one page's tab shows: a state of 0x1 "Always visible", 0x2 "Always hidden" or 0x4 "Auto".
@@ -49,6 +50,8 @@ public:
     BYTE GetOwnerFlag() const noexcept { return m_nOwnerFlag; }
     // Statistics are there and their feature is on.
     BOOL IsStatisticsEnabled() const noexcept;
+    // The tab style bit of the raised tab row, which draws the close box and the menu tab.
+    static constexpr DWORD TAB_STYLE_RAISED = 0x1;
 
     // The page a right click was on (the active one when it was not on a tab).
     void SetContextPageId(std::uint64_t nPageId) noexcept { m_nContextPageId = nPageId; }
@@ -64,8 +67,18 @@ public:
     // The three low state bits of each record into the statistics, where they differ.
     void ApplyPageVisibilityFlags(const std::vector<Page_list_record>& records);
     void TogglePage(int nIndex) override;
-    // Shows and hides the tabs by their states; when every tab would hide, the first one stays.
-    void ApplyPageStates();
+
+    // The rebuild: the pages the statistics offer get tabs, the page last active for the item type comes
+    // forward, or a page new to this rebuild unless bKeep; the pages' reachability is counted later.
+    int PutPages(std::uint64_t nActiveId, BOOL bKeep = FALSE) override;
+    // Without enabled statistics every page; else a page shown by the user (1), or one the automatic
+    // rules offer (4 and 16). A page that shows no kernel item counts as 4, as does one without a record.
+    BOOL CheckAdvancedVisibility(std::uint64_t nPageId, CVQPage* pPage) override;
+    // Fills the whole page area when the control's switch says so, or when it is the only page, no page
+    // is hidden and the page asks for it.
+    BOOL ShouldPageMaximize(CVQPage* pPage) const override;
+    // Where the row of tabs lies: 2 pixels lower in the raised style.
+    CRect CalcTabsRect() const override;
 
     // Whether some page's tab is hidden by its state, so that the menu tab is offered.
     BOOL HasHiddenPages() const noexcept { return m_bHasHiddenPages; }
@@ -80,7 +93,8 @@ public:
     // the menu tab opens it when the button is let go.
     void ShowPagesMenu();
 
-    // The box at the top right of the active tab that hides its page; empty without statistics. Its
+    // The box at the top right of the active tab that hides its page; empty without statistics or
+    // without the raised style. Its
     // glyph sits inside it, 3, 2, 2 and 3 pixels in from the left, top, right and bottom.
     CRect GetCloseBoxRect() const;
     static CRect CloseBoxRectOf(const CRect& rcTab, int nUIMode);
@@ -100,12 +114,17 @@ public:
     void RecordAccessiblePages();
 
     BOOL ActivateTab(int nIndex, BOOL bNotify = TRUE, BOOL bSetFocus = FALSE, int nReserved = 0) override;
-    CRect GetTabRect(int nIndex) const override;
 
 protected:
-    void OnPagesPut() override;
+    // The remembered page of the item type comes forward, brought back when it was hidden by the
+    // statistics; when no page would show, the first one does.
+    void _AddVisiblePages(std::vector<int>& visible, BOOL bApply, std::uint64_t& nActivate) override;
+    // The active tab makes room for its close box while the statistics are on.
+    int CountTabSize(CDC* pDC, int nIndex) const override;
     void DrawPageFrame(CDC* pDC, const CRect& rcPage) override;
-    void DrawTab(CDC* pDC, int nIndex, const CRect& rcTab, BOOL bActive) override;
+    void DrawTabEdges(CDC* pDC, int nIndex, const CRect& rcTab, BOOL bActive) override;
+    // Whether the page shows an item of the kernel (its run-time page's, else its own).
+    static qItem* ItemOfPage(CVQPage* pPage);
     void DrawCloseBox(CDC* pDC, const CRect& rcBox);
     void RestartTimer(UINT_PTR nId, int nSeconds);
     void InvalidateCloseBox();

@@ -314,6 +314,8 @@ void CPageAutoHidePp::OnOptions() {
     stats->autodetect = dialog.m_nAutodetect;
     stats->hide_after = dialog.m_nHideAfter;
     stats->show_after = dialog.m_nShowAfter;
+    // Counting switched on or off, or another limit: the automatic marks follow at once.
+    stats->ApplyAutomaticRules();
 }
 
 void CPageAutoHidePp::OnOK() {
@@ -321,8 +323,13 @@ void CPageAutoHidePp::OnOK() {
         m_nPersonalize = ::IsDlgButtonChecked(m_hWnd, IDC_PERSONALIZE) == BST_CHECKED ? 1 : 0;
     if (m_pTabCtrl != nullptr) {
         m_pTabCtrl->ApplyPageVisibilityFlags(m_records);
-        if (SToolbarStatistics* stats = m_pTabCtrl->GetStatistics())
+        if (SToolbarStatistics* stats = m_pTabCtrl->GetStatistics(); stats != nullptr) {
+            const bool changed = stats->personalize != m_nPersonalize;
             stats->personalize = m_nPersonalize;
+            // The switch turns the whole feature on or off: the tabs follow it now.
+            if (changed && m_pTabCtrl->GetSetSize() != 0)
+                m_pTabCtrl->PutPages(m_pTabCtrl->GetActivePageId(), TRUE);
+        }
     }
     CVQPage::OnOK();
 }

@@ -859,7 +859,7 @@ void CVQPropertyExplorer::CreateContextToolbar() {
     auto toolbar = std::make_unique<CContextToolbarWnd>();
     toolbar->SetStyleEx(CContextToolbarWnd::style_etched);
     toolbar->SetDocument(m_pDocument);
-    if (!toolbar->Create(RECT{0, 0, 0, 0}, this, IDC_CONTEXT_TOOLBAR))
+    if (!toolbar->Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 0, 0}, this, IDC_CONTEXT_TOOLBAR))
         return;
     ::ShowWindow(toolbar->GetSafeHwnd(), SW_HIDE);
     m_pContextToolbar = std::move(toolbar);

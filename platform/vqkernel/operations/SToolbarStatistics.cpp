@@ -31,6 +31,33 @@ bool SToolbarStatistics::GetPageInfo(std::int32_t page_id, int, SPageStat& out) 
 
 void SToolbarStatistics::SetPageInfo(std::int32_t page_id, int, const SPageStat& stat) {
     page_states[page_id] = stat.flags;
+    ApplyAutomaticRules(page_id);
+}
+
+void SToolbarStatistics::AddPageActive(std::int32_t page_instance_id) {
+    RecordPageUse(page_instance_id);
+    page_idle[page_instance_id] = 0;
+    ApplyAutomaticRules(page_instance_id);
+}
+
+void SToolbarStatistics::AddPageAccessible(std::int32_t page_id) {
+    ++page_accessible[page_id];
+    ++page_idle[page_id];
+    ApplyAutomaticRules(page_id);
+}
+
+void SToolbarStatistics::ApplyAutomaticRules(std::int32_t page_id) {
+    const auto it = page_states.find(page_id);
+    if (it == page_states.end() || (it->second & SPageStat::AUTO) == 0)
+        return;
+    const auto idle = page_idle.find(page_id);
+    const bool offered = !IsCollecting() || idle == page_idle.end() || idle->second < hide_after;
+    it->second = offered ? (it->second | SPageStat::AUTO_OFFERED) : (it->second & ~SPageStat::AUTO_OFFERED);
+}
+
+void SToolbarStatistics::ApplyAutomaticRules() {
+    for (const auto& [page, flags] : page_states)
+        ApplyAutomaticRules(page);
 }
 
 std::uint64_t SToolbarStatistics::GetActivePageForType(long type_id) const {

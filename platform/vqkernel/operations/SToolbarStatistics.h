@@ -26,11 +26,11 @@ struct SToolbarStatistics {
     std::map<std::int32_t, std::int32_t> page_states;
 
     // Kept while the document is open, not stored with it.
-    bool enabled = true;                                  // the whole hidden-pages feature is on
     std::int32_t active_delay = 2;                        // seconds before an active page counts as used
     std::int32_t accessible_delay = 5;                    // seconds before the shown pages count as reachable
     std::map<std::int32_t, std::int32_t> page_accessible; // page id -> times it was reachable
     std::map<long, std::uint64_t> active_by_type;         // item type id -> page instance id last active
+    std::map<std::int32_t, std::int32_t> page_idle;       // page id -> times reachable since it was last used
 
     // Formats 2 and 3 are the same: both carry the page states.
     static constexpr std::int32_t states_version = 2;
@@ -38,14 +38,22 @@ struct SToolbarStatistics {
     void Reset();
     void RecordPageUse(std::int32_t page_id);
 
+    // The whole hidden-pages feature is on: the user personalizes which pages show.
+    bool IsEnabled() const noexcept { return personalize != 0; }
     // Usage is being counted.
     bool IsCollecting() const noexcept { return autodetect != 0; }
     // The page's record; false (and `out` untouched) when it has none. The middle argument is the
     // record set, of which there is only the one.
     bool GetPageInfo(std::int32_t page_id, int set, SPageStat& out) const;
     void SetPageInfo(std::int32_t page_id, int set, const SPageStat& stat);
-    void AddPageActive(std::int32_t page_instance_id) { RecordPageUse(page_instance_id); }
-    void AddPageAccessible(std::int32_t page_id) { ++page_accessible[page_id]; }
+    void AddPageActive(std::int32_t page_instance_id);
+    void AddPageAccessible(std::int32_t page_id);
+    // The automatic rule, for a page shown by use (4): it is offered (16) while usage is not counted,
+    // and while counted until it was reachable `hide_after` times without being used; using it offers
+    // it again. Pages the user showed or hid keep their bits. The one-argument form applies it to the
+    // page's record (a page without one is left so), the other to every record.
+    void ApplyAutomaticRules(std::int32_t page_id);
+    void ApplyAutomaticRules();
     // 0 when no page was active for the type yet.
     std::uint64_t GetActivePageForType(long type_id) const;
     void SetActivePageForType(std::uint64_t page_instance_id, long type_id);

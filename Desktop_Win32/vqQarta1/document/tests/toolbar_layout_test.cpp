@@ -236,6 +236,46 @@ void put(std::vector<std::uint8_t>& b, std::int32_t v) {
         b.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
 }
 
+// The automatic rule: a page shown by use is offered while nothing is counted; while counting, it stops
+// being offered once it was reachable `hide_after` times without use, and a use offers it again. The
+// user's own choices and pages without a record are left alone.
+TEST(Toolbar_statistics_rules, AnUnusedPageStopsBeingOfferedAndAUseOffersItAgain) {
+    constexpr std::int32_t page = 40, shown = 41, unknown = 42;
+    SToolbarStatistics s;
+    s.hide_after = 2;
+    s.SetPageInfo(page, 0, SPageStat{SPageStat::AUTO});
+    s.SetPageInfo(shown, 0, SPageStat{SPageStat::SHOWN});
+    const auto flags = [&](std::int32_t id) {
+        SPageStat stat;
+        return s.GetPageInfo(id, 0, stat) ? stat.flags : -1;
+    };
+    EXPECT_EQ(flags(page), SPageStat::AUTO | SPageStat::AUTO_OFFERED) << "nothing is counted";
+    s.autodetect = 1;
+    struct Step {
+        const char* what;
+        void (SToolbarStatistics::*call)(std::int32_t);
+        bool offered;
+    };
+    const Step steps[] = {
+        {"reachable once", &SToolbarStatistics::AddPageAccessible, true},
+        {"reachable twice without use", &SToolbarStatistics::AddPageAccessible, false},
+        {"used", &SToolbarStatistics::AddPageActive, true},
+        {"reachable once after the use", &SToolbarStatistics::AddPageAccessible, true},
+    };
+    for (const Step& step : steps) {
+        for (std::int32_t id : {page, shown, unknown})
+            (s.*step.call)(id);
+        EXPECT_EQ((flags(page) & SPageStat::AUTO_OFFERED) != 0, step.offered) << step.what;
+        EXPECT_EQ(flags(shown), SPageStat::SHOWN) << step.what;
+        EXPECT_EQ(flags(unknown), -1) << step.what << ": the rules make no records";
+    }
+    s.AddPageAccessible(page);
+    ASSERT_EQ(flags(page), SPageStat::AUTO);
+    s.autodetect = 0;
+    s.ApplyAutomaticRules();
+    EXPECT_EQ(flags(page), SPageStat::AUTO | SPageStat::AUTO_OFFERED) << "counting switched off";
+}
+
 TEST_F(Toolbar_layout, StatisticsRoundTripAndResetKnownKeys) {
     EXPECT_EQ(m_doc->GetToolbarStatistics(5, false), nullptr);
     vq_memory empty;

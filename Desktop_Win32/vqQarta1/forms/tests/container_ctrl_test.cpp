@@ -133,6 +133,10 @@ TEST_F(Container, TypedKeysSearchByPrefixAndOnlyMatchingKeysAreTaken) {
     for (int i = 0; i < box.GetItemCount(); ++i)
         selected += box.GetItem(i)->IsSelected() ? 1 : 0;
     EXPECT_EQ(selected, 1) << "one item is selected at a time";
+    // Letters beyond ASCII fold their case too.
+    box.AddItem(std::make_unique<Row_item>(&box, 3, "\xC3\x89lan", nullptr));
+    EXPECT_TRUE(box.FindItemByPrefix("\xC3\xA9la"));
+    EXPECT_EQ(box.GetFirstSelectedIndex(), 3);
 }
 
 TEST_F(Container, ASearchTellsTheKernelAfterTheDelayAndAClickAtOnce) {
@@ -172,9 +176,11 @@ TEST_F(Container, SelectingTheSelectedItemAgainNotifiesOnlyWhenImmediate) {
     EXPECT_EQ(box.GetItem(3), nullptr);
     EXPECT_EQ(box.GetItem(-1), nullptr);
     EXPECT_EQ(box.FindItemIndex(nullptr), -1);
-    long kind = 0;
-    EXPECT_EQ(box.GetLongData(kind, CContainerCtrl::selection_server_code), 1);
-    EXPECT_EQ(kind, 2);
+    // The selection server comes as a handle, with the data-entry kind as the answer.
+    long server = 0;
+    EXPECT_EQ(box.GetLongData(server, CContainerCtrl::selection_server_code), 2);
+    EXPECT_EQ(CFitFace::from_fit_handle(static_cast<kernel::handle_t>(server)),
+              static_cast<CFitFace*>(&box.GetSelectionServer()));
     box.RemoveAllItems();
     EXPECT_EQ(box.GetItemCount(), 0);
     EXPECT_EQ(shown(), nullptr);

@@ -141,7 +141,7 @@ TEST_F(Context_toolbar, AnActivitysOperationsWithIconsBecomeButtonsThatRunThem) 
     shown.SetServerItem(clearing);
     focus_activator.focus_object(clearing);
     CContextToolbarWnd bar;
-    ASSERT_TRUE(bar.Create(RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
     bar.link(&shown, 0, 0);
     bar.Rebuild();
     // A separator for "Progress" (not shown, nothing is before it), Rename, one for "Look", Complete.
@@ -177,7 +177,7 @@ TEST_F(Context_toolbar, ARebuildWaitsForABusyButtonOrAnInactiveToolbarAndThePare
     shown.SetServerItem(clearing);
     focus_activator.focus_object(clearing);
     CContextToolbarWnd bar;
-    ASSERT_TRUE(bar.Create(RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
     bar.link(&shown, 0, 0);
     const auto parent_heard = [this] {
         MSG m{};
@@ -232,7 +232,7 @@ TEST_F(Context_toolbar, AFramedToolbarKeepsItsFrameOutsideTheButtons) {
         SCOPED_TRACE(c.style);
         CContextToolbarWnd bar;
         bar.SetStyleEx(c.style);
-        ASSERT_TRUE(bar.Create(RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
+        ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
         EXPECT_EQ(bar.GetFrameMargins().cx, c.margin);
         RECT client{};
         ::GetClientRect(bar.GetSafeHwnd(), &client);
@@ -290,7 +290,7 @@ TEST_F(Context_toolbar, TheFrameFollowsTheStyleAndTheCompactModeOutlinesIt) {
         SetUIMode(c.ui_mode);
         CContextToolbarWnd bar;
         bar.SetStyleEx(c.style);
-        ASSERT_TRUE(bar.Create(RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
+        ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
         const auto seen = context_toolbar_frame_at(bar, {{0, 15}, {1, 15}, {100, 15}, {199, 15}});
         EXPECT_EQ(seen[0], c.outer);
         EXPECT_EQ(seen[1], c.inner);
@@ -309,7 +309,7 @@ TEST_F(Context_toolbar, OnlyTheCompactModeChoosesTheBackgroundAgainWhenSystemCol
              {saved & ~4, COLOR_BTNFACE}, {saved | 4, COLOR_BTNSHADOW}}) {
         SetUIMode(mode);
         CContextToolbarWnd bar;
-        ASSERT_TRUE(bar.Create(RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
+        ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
         ASSERT_EQ(bar.GetBackground(), ::GetSysColor(COLOR_BTNFACE));
         // The style became raised since: a new choice gives the shadow colour.
         bar.SetStyleEx(CContextToolbarWnd::style_raised);
@@ -326,7 +326,7 @@ TEST_F(Context_toolbar, ItsSensorRebuildsItWhenTheOperationsOfferedChange) {
     shown.SetServerItem(clearing);
     focus_activator.focus_object(clearing);
     CContextToolbarWnd bar;
-    ASSERT_TRUE(bar.Create(RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
     ASSERT_NE(bar.get_sensors_container(), nullptr);
     EXPECT_EQ(bar.get_sensors_container()->sensor_class->get_name(), "CContextToolbarWnd");
     bar.link(&shown, 0, 0);
@@ -409,7 +409,7 @@ TEST_F(Context_toolbar, AButtonShowsItsIconsPictureOrIsAsWideAsItsCaption) {
     shown.SetServerItem(activities->GetAt(0));
     focus_activator.focus_object(activities->GetAt(0));
     CContextToolbarWnd bar;
-    ASSERT_TRUE(bar.Create(RECT{0, 0, 280, 30}, CWnd::FromHandle(host), 4));
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 280, 30}, CWnd::FromHandle(host), 4));
     bar.link(&shown, 0, 0);
     const auto width_of = [&bar](int i) {
         RECT r{};

@@ -1473,6 +1473,24 @@ public:
     }
 };
 
+// Pages that show a kernel item, as the program's sheet pages do: the statistics decide which of them
+// are offered.
+class Item_page_maker : public CPageCreator {
+public:
+    CVQSuperDoc* doc = nullptr;
+    qItem* item = nullptr;
+    CVQPage* CreatePage(std::uint64_t page_id, CString& caption) override {
+        User_page_info info;
+        if (!GetUserPageInfo(page_id, info))
+            return nullptr;
+        caption = info.caption;
+        CPageTemplate page_template;
+        page_template.name = static_cast<const char*>(info.caption);
+        page_template.dialog_id = 9101;
+        return new CEntitySheetPage(page_template, item, doc);
+    }
+};
+
 // Two sheets of a project whose user pages are items of the kernel: "Generale" and "Risorse" are
 // common to all sheets, "Costi" belongs to one.
 class Entity_sheets : public Main_frame {
@@ -1493,6 +1511,8 @@ protected:
         m_frame->ShowWindow(SW_SHOW);
         m_doc = open_project("pagine.qvp");
         ASSERT_NE(m_doc, nullptr);
+        m_item_maker.doc = m_doc;
+        m_item_maker.item = m_items.front();
     }
     void TearDown() override {
         for (qItem* item : m_items)
@@ -1507,7 +1527,7 @@ protected:
         return item->GetId();
     }
     CEntityPropertySheet* make_sheet(std::uint64_t id, long key, std::vector<std::uint64_t> pages,
-                                     UINT bar_id) {
+                                     UINT bar_id, CPageCreator* creator = nullptr) {
         Bar_layout_record record = Bar_layout_record::made_here();
         record.id = id;
         record.key = key;
@@ -1519,9 +1539,21 @@ protected:
         EXPECT_TRUE(sheet->Create(m_frame, "", bar_id, WS_CHILD | WS_VISIBLE | CBRS_LEFT));
         sheet->EnableDocking(CBRS_ALIGN_ANY);
         m_frame->AddUserBar(sheet);
-        sheet->GetTabCtrl()->SetPageCreator(&m_maker);
+        sheet->GetTabCtrl()->SetPageCreator(creator != nullptr ? creator : &m_maker);
         sheet->ApplyLayoutRecord(record);
         sheet->PutPages(0);
+        return sheet;
+    }
+    // A sheet of pages that show an item, with the hidden-pages feature on and every page given the
+    // state it lists with, as the set-up page's OK leaves them.
+    CEntityPropertySheet* personalized_sheet(std::uint64_t id, long key, std::vector<std::uint64_t> pages,
+                                             UINT bar_id) {
+        CEntityPropertySheet* sheet = make_sheet(id, key, std::move(pages), bar_id, &m_item_maker);
+        CExtTabCtrl* tabs = sheet->GetExtTabCtrl();
+        tabs->GetStatistics()->personalize = 1;
+        std::vector<Page_list_record> records;
+        tabs->FillPageList(records);
+        tabs->ApplyPageVisibilityFlags(records);
         return sheet;
     }
     const Bar_layout_record& record(std::uint64_t id) {
@@ -1565,6 +1597,7 @@ protected:
     std::uint64_t m_general = 0, m_resources = 0, m_costs = 0;
     CRureVevDoc* m_doc = nullptr;
     Page_maker m_maker;
+    Item_page_maker m_item_maker;
 };
 
 // Run-time pages for the sheets: the chosen page is built from dialog definition `chosen_dialog`,
@@ -2038,7 +2071,7 @@ TEST_F(Entity_sheets, DroppingATabOnAnotherSheetMovesCommonPagesOnly) {
 }
 
 TEST_F(Entity_sheets, HiddenPagesAreKeptInTheStatistics) {
-    CEntityPropertySheet* sheet = make_sheet(701, 11, {m_general, m_resources, m_costs}, 60121);
+    CEntityPropertySheet* sheet = personalized_sheet(701, 11, {m_general, m_resources, m_costs}, 60121);
     CExtTabCtrl* tabs = sheet->GetExtTabCtrl();
     tabs->ActivatePage(1);
     // Hiding the shown page brings the tab before it forward.
@@ -2052,8 +2085,8 @@ TEST_F(Entity_sheets, HiddenPagesAreKeptInTheStatistics) {
     EXPECT_TRUE(tabs->IsTabVisible(1));
     EXPECT_EQ(tabs->GetPageState(m_resources), DWORD(CExtTabCtrl::STATE_SHOWN));
 
-    // The states the set-up page writes back: auto wins over hidden, and a new sheet of the same key
-    // comes up with them.
+    // The states the set-up page writes back: auto, which the rules offer, wins over hidden, and a new
+    // sheet of the same key comes up with them.
     std::vector<Page_list_record> records;
     tabs->FillPageList(records);
     ASSERT_EQ(records.size(), 3u);
@@ -2063,10 +2096,11 @@ TEST_F(Entity_sheets, HiddenPagesAreKeptInTheStatistics) {
     tabs->ApplyPageVisibilityFlags(records);
     EXPECT_FALSE(tabs->IsTabVisible(0));
     EXPECT_TRUE(tabs->IsTabVisible(2));
-    EXPECT_EQ(m_doc->GetToolbarStatistics(11, false)->page_states.at(static_cast<std::int32_t>(m_costs)), 6)
-        << "only the three low bits are kept";
+    EXPECT_EQ(m_doc->GetToolbarStatistics(11, false)->page_states.at(static_cast<std::int32_t>(m_costs)),
+              6 | SPageStat::AUTO_OFFERED)
+        << "only the three low bits are written, and the kernel offers the page by use";
     m_frame->DeleteUserBar(sheet, TRUE);
-    CEntityPropertySheet* again = make_sheet(702, 11, {m_general, m_costs}, 60122);
+    CEntityPropertySheet* again = make_sheet(702, 11, {m_general, m_costs}, 60122, &m_item_maker);
     EXPECT_FALSE(again->GetTabCtrl()->IsTabVisible(0));
     EXPECT_TRUE(again->GetTabCtrl()->IsTabVisible(1));
 }
@@ -2099,7 +2133,7 @@ TEST_F(Entity_sheets, AScriptRemovesTheUserBarsOnly) {
 }
 
 TEST_F(Entity_sheets, TheMenuTabListsEveryPageAndBringsHiddenOnesBack) {
-    CEntityPropertySheet* sheet = make_sheet(711, 12, {m_general, m_resources, m_costs}, 60131);
+    CEntityPropertySheet* sheet = personalized_sheet(711, 12, {m_general, m_resources, m_costs}, 60131);
     CExtTabCtrl* tabs = sheet->GetExtTabCtrl();
     ASSERT_NE(tabs->GetStatistics(), nullptr);
     EXPECT_FALSE(tabs->HasMenuTab()) << "every page shows";
@@ -2137,7 +2171,7 @@ TEST_F(Entity_sheets, TheMenuTabListsEveryPageAndBringsHiddenOnesBack) {
 }
 
 TEST_F(Entity_sheets, TheCloseBoxHidesTheActivePageOnlyWhenLetGoInsideIt) {
-    CEntityPropertySheet* sheet = make_sheet(712, 13, {m_general, m_resources, m_costs}, 60132);
+    CEntityPropertySheet* sheet = personalized_sheet(712, 13, {m_general, m_resources, m_costs}, 60132);
     CExtTabCtrl* tabs = sheet->GetExtTabCtrl();
     tabs->ActivatePage(2);
     const CRect box = tabs->GetCloseBoxRect();
@@ -2178,21 +2212,24 @@ TEST_F(Entity_sheets, ShowingOrHidingAPageChoosesThePageToBringForward) {
         int active; // index of the active tab before
         int page;   // index of the page shown or hidden
         bool show;
-        int forward; // index of the active tab after
+        int forward;    // index of the active tab after
+        int remembered; // index of the page remembered for the item type
     };
     const Case cases[] = {
-        {"hiding the active page brings the tab before it", 2, 2, false, 1},
-        {"hiding the first, active page leaves the rebuild to choose", 0, 0, false, 1},
-        {"hiding another page keeps the active one", 1, 2, false, 1},
-        {"the page shown comes forward", 0, 1, true, 1},
+        {"hiding the active page brings the tab before it", 2, 2, false, 1, 1},
+        {"hiding the first, active page names it and leaves the rebuild to choose", 0, 0, false, 1, 0},
+        {"hiding another page keeps the active one", 1, 2, false, 1, 1},
+        {"the page shown comes forward", 0, 1, true, 1, 1},
     };
     long key = 31;
     UINT bar = 60151;
     for (const Case& c : cases) {
-        CEntityPropertySheet* sheet = make_sheet(731 + key, key, {m_general, m_resources, m_costs}, bar++);
+        CEntityPropertySheet* sheet =
+            personalized_sheet(731 + key, key, {m_general, m_resources, m_costs}, bar++);
         ++key;
         CExtTabCtrl* tabs = sheet->GetExtTabCtrl();
-        tabs->SetItemTypeId(5);
+        const long type = tabs->GetItemTypeId();
+        ASSERT_EQ(type, static_cast<long>(m_type->get_type_code())) << "the type of the item the pages show";
         tabs->ActivatePage(c.active);
         const std::uint64_t id = tabs->GetPageId(c.page);
         if (c.show) {
@@ -2205,7 +2242,7 @@ TEST_F(Entity_sheets, ShowingOrHidingAPageChoosesThePageToBringForward) {
         SPageStat stat;
         ASSERT_TRUE(tabs->GetStatistics()->GetPageInfo(static_cast<std::int32_t>(id), 0, stat)) << c.what;
         EXPECT_EQ(stat.flags, c.show ? SPageStat::SHOWN : SPageStat::HIDDEN) << c.what;
-        EXPECT_EQ(tabs->GetStatistics()->GetActivePageForType(5), tabs->GetPageId(c.forward)) << c.what;
+        EXPECT_EQ(tabs->GetStatistics()->GetActivePageForType(type), tabs->GetPageId(c.remembered)) << c.what;
     }
 }
 
@@ -2213,7 +2250,7 @@ TEST_F(Entity_sheets, ShowingOrHidingAPageChoosesThePageToBringForward) {
 // switch and the alternative mode turn off.
 TEST_F(Entity_sheets, TheCloseBoxAndTheMenuTabFollowTheModes) {
     const int saved_mode = GetUIMode();
-    CEntityPropertySheet* sheet = make_sheet(781, 41, {m_general, m_resources, m_costs}, 60171);
+    CEntityPropertySheet* sheet = personalized_sheet(781, 41, {m_general, m_resources, m_costs}, 60171);
     CExtTabCtrl* tabs = sheet->GetExtTabCtrl();
     tabs->ActivatePage(1);
     struct Case {
@@ -2230,6 +2267,12 @@ TEST_F(Entity_sheets, TheCloseBoxAndTheMenuTabFollowTheModes) {
             << "mode " << c.mode;
     }
     SetUIMode(0);
+    // The raised style puts the row 2 pixels lower.
+    const int top = tabs->GetTabRect(0).top;
+    tabs->SetTabStyle(tabs->GetTabStyle() & ~CExtTabCtrl::TAB_STYLE_RAISED);
+    EXPECT_EQ(tabs->GetTabRect(0).top, top - 2);
+    EXPECT_TRUE(tabs->GetCloseBoxRect().IsRectEmpty()) << "no box where none is drawn";
+    tabs->SetTabStyle(tabs->GetTabStyle() | CExtTabCtrl::TAB_STYLE_RAISED);
     tabs->SetPageVisible(m_costs, FALSE);
     EXPECT_TRUE(tabs->HasMenuTab());
     SetUIMode(2);
@@ -2239,8 +2282,8 @@ TEST_F(Entity_sheets, TheCloseBoxAndTheMenuTabFollowTheModes) {
 
     // With the feature switched off every page shows, and there is neither close box nor menu tab.
     const CRect wide = tabs->GetTabRect(tabs->GetActiveTab());
-    tabs->GetStatistics()->enabled = false;
-    tabs->SetStatistics(tabs->GetStatistics());
+    tabs->GetStatistics()->personalize = 0;
+    sheet->PutPages(0);
     EXPECT_TRUE(tabs->IsTabVisible(2));
     EXPECT_FALSE(tabs->HasHiddenPages());
     EXPECT_FALSE(tabs->HasMenuTab());
@@ -2251,22 +2294,130 @@ TEST_F(Entity_sheets, TheCloseBoxAndTheMenuTabFollowTheModes) {
 
 // The set-up page's flags replace only the three low bits; the kernel's own bits stay.
 TEST_F(Entity_sheets, ThePageListFlagsKeepTheKernelsBits) {
-    CEntityPropertySheet* sheet = make_sheet(791, 42, {m_general, m_resources}, 60181);
+    CEntityPropertySheet* sheet =
+        make_sheet(791, 42, {m_general, m_resources, m_costs}, 60181, &m_item_maker);
     CExtTabCtrl* tabs = sheet->GetExtTabCtrl();
     SToolbarStatistics* stats = tabs->GetStatistics();
-    stats->SetPageInfo(static_cast<std::int32_t>(m_general), 0,
-                       SPageStat{SPageStat::AUTO | SPageStat::AUTO_OFFERED});
+    stats->personalize = 1;
+    for (std::uint64_t id : {m_general, m_costs})
+        stats->SetPageInfo(static_cast<std::int32_t>(id), 0,
+                           SPageStat{SPageStat::AUTO | SPageStat::AUTO_OFFERED});
     std::vector<Page_list_record> records;
     tabs->FillPageList(records);
-    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].flags, DWORD(SPageStat::AUTO | SPageStat::AUTO_OFFERED));
     EXPECT_EQ(records[1].flags, DWORD(SPageStat::AUTO)) << "a page without a record lists as shown by use";
     records[0].flags = SPageStat::HIDDEN;
+    records[1].flags = 0; // left without a record
     tabs->ApplyPageVisibilityFlags(records);
     SPageStat stat;
     ASSERT_TRUE(stats->GetPageInfo(static_cast<std::int32_t>(m_general), 0, stat));
     EXPECT_EQ(stat.flags, SPageStat::HIDDEN | SPageStat::AUTO_OFFERED);
     EXPECT_FALSE(tabs->IsTabVisible(0));
+    EXPECT_FALSE(tabs->IsTabVisible(1)) << "a page of an item without a record is not offered";
+    EXPECT_TRUE(tabs->IsTabVisible(2));
+    EXPECT_TRUE(tabs->HasMenuTab());
+}
+
+// Which pages a rebuild offers, by the flags of their records, while the feature is on; a page that
+// shows no item of the kernel counts as one without a record.
+TEST_F(Entity_sheets, ARebuildOffersThePagesTheUserOrTheRulesShow) {
+    CEntityPropertySheet* sheet = personalized_sheet(792, 44, {m_general, m_resources, m_costs}, 60182);
+    CExtTabCtrl* tabs = sheet->GetExtTabCtrl();
+    SToolbarStatistics* stats = tabs->GetStatistics();
+    const auto resources = static_cast<std::int32_t>(m_resources);
+    struct Case {
+        const char* what;
+        int flags; // -1: no record
+        bool offered;
+    };
+    const Case cases[] = {
+        {"no record", -1, false},
+        {"shown by the user", SPageStat::SHOWN, true},
+        {"shown by the user, whatever the rules say", SPageStat::SHOWN | SPageStat::HIDDEN, true},
+        {"hidden by the user", SPageStat::HIDDEN | SPageStat::AUTO_OFFERED, false},
+        {"by use, not offered", SPageStat::AUTO, false},
+        {"by use and offered", SPageStat::AUTO | SPageStat::AUTO_OFFERED, true},
+        {"offered, not by use", SPageStat::AUTO_OFFERED, false},
+    };
+    for (const Case& c : cases) {
+        if (c.flags < 0)
+            stats->page_states.erase(resources);
+        else
+            stats->page_states[resources] = c.flags;
+        sheet->PutPages(0);
+        EXPECT_EQ(tabs->IsTabVisible(1) != FALSE, c.offered) << c.what;
+        EXPECT_EQ(tabs->HasHiddenPages() != FALSE, !c.offered) << c.what;
+    }
+    // Pages that show no item of the kernel are not offered whatever their records say: the first one
+    // shows alone.
+    stats->page_states[resources] = SPageStat::SHOWN;
+    CEntityPropertySheet* plain = make_sheet(793, 44, {m_general, m_resources, m_costs}, 60183);
+    EXPECT_TRUE(plain->GetTabCtrl()->IsTabVisible(0)) << "the first page shows when none is offered";
+    EXPECT_FALSE(plain->GetTabCtrl()->IsTabVisible(1));
+    EXPECT_FALSE(plain->GetTabCtrl()->IsTabVisible(2));
+}
+
+// The page that comes forward at a rebuild: a page new to it, unless the caller keeps the active one;
+// else the page last active for the item type, brought back when only the rules had hidden it.
+TEST_F(Entity_sheets, ARebuildBringsForwardANewPageOrTheRememberedOne) {
+    CEntityPropertySheet* sheet = personalized_sheet(794, 45, {m_general, m_resources}, 60184);
+    CExtTabCtrl* tabs = sheet->GetExtTabCtrl();
+    SToolbarStatistics* stats = tabs->GetStatistics();
+    const long type = tabs->GetItemTypeId();
+    tabs->ActivatePage(1);
+    stats->SetPageInfo(static_cast<std::int32_t>(m_costs), 0,
+                       SPageStat{SPageStat::AUTO | SPageStat::AUTO_OFFERED});
+    tabs->AddEnabledPage(m_costs);
+    tabs->PutPages(0, TRUE);
+    EXPECT_EQ(tabs->GetActivePageId(), m_resources) << "kept: the new page stays behind";
+    tabs->ResetContent(0);
+    for (std::uint64_t id : {m_general, m_resources})
+        tabs->AddEnabledPage(id);
+    tabs->PutPages(0);
+    tabs->ActivatePage(1);
+    tabs->AddEnabledPage(m_costs);
+    tabs->PutPages(0);
+    EXPECT_EQ(tabs->GetActivePageId(), m_costs) << "the page that came with the rebuild";
+
+    struct Case {
+        const char* what;
+        int flags;
+        bool back;
+    };
+    const Case cases[] = {
+        {"hidden by the rules", SPageStat::AUTO, true},
+        {"hidden by the user", SPageStat::HIDDEN, false},
+    };
+    for (const Case& c : cases) {
+        tabs->ActivatePage(0);
+        stats->page_states[static_cast<std::int32_t>(m_costs)] = c.flags;
+        stats->SetActivePageForType(m_costs, type);
+        tabs->PutPages(0, TRUE);
+        EXPECT_EQ(tabs->IsTabVisible(2) != FALSE, c.back) << c.what;
+        EXPECT_EQ(tabs->GetActivePageId() == m_costs, c.back) << c.what;
+    }
+}
+
+// A page fills the page area when it is the only one and asks for it, but not while pages are hidden:
+// the menu tab must stay in reach of the row.
+TEST_F(Entity_sheets, TheOnlyPageFillsTheAreaUnlessPagesAreHidden) {
+    CEntityPropertySheet* sheet = personalized_sheet(796, 46, {m_general, m_resources}, 60186);
+    CExtTabCtrl* tabs = sheet->GetExtTabCtrl();
+    CVQPage* page = tabs->GetPage(0);
+    page->SetMaximizeWhenOnlyActive(TRUE);
+    EXPECT_FALSE(tabs->ShouldPageMaximize(page)) << "two pages show";
+    tabs->SetPageVisible(m_resources, FALSE);
+    EXPECT_EQ(tabs->GetVisiblePageCount(), 1);
+    EXPECT_FALSE(tabs->ShouldPageMaximize(page)) << "a page is hidden";
+    tabs->GetStatistics()->personalize = 0;
+    sheet->PutPages(0);
+    tabs->ShowPage(1, FALSE);
+    EXPECT_TRUE(tabs->ShouldPageMaximize(page));
+    page->SetMaximizeWhenOnlyActive(FALSE);
+    EXPECT_FALSE(tabs->ShouldPageMaximize(page));
+    tabs->SetMaximizePages(TRUE);
+    EXPECT_TRUE(tabs->ShouldPageMaximize(page)) << "the control's own switch";
 }
 
 // Pages bound to no context show the item the script variable "data" holds.
@@ -2297,7 +2448,8 @@ TEST_F(Entity_sheets, PagesWithoutContextShowTheItemOfTheDataVariable) {
 }
 
 TEST_F(Entity_sheets, UseIsCountedAfterTheDelaysAndTheActivePageIsKeptPerItemType) {
-    CEntityPropertySheet* sheet = make_sheet(713, 14, {m_general, m_resources, m_costs}, 60133);
+    CEntityPropertySheet* sheet =
+        make_sheet(713, 14, {m_general, m_resources, m_costs}, 60133, &m_item_maker);
     CExtTabCtrl* tabs = sheet->GetExtTabCtrl();
     SToolbarStatistics* stats = tabs->GetStatistics();
     ASSERT_NE(stats, nullptr);
@@ -2331,15 +2483,27 @@ TEST_F(Entity_sheets, UseIsCountedAfterTheDelaysAndTheActivePageIsKeptPerItemTyp
         win32::pump_messages();
     EXPECT_EQ(uses(m_costs), 1);
 
-    // Each item type comes back on the page last active for it.
-    tabs->SetItemTypeId(7);
-    tabs->ActivatePage(2);
-    tabs->SetItemTypeId(8);
-    tabs->ActivatePage(0);
-    tabs->SetItemTypeId(7);
+    // Each item type comes back on the page last active for it: the user's click, which takes the
+    // focus along, is remembered; an activation without it is not.
+    qEngine_resources& engine = qEngine_resources::instance();
+    qType* other_type = engine.get_qtype("s_OtherPageInstance");
+    if (other_type == nullptr)
+        other_type = engine.create_type(0x40480007, "s_OtherPageInstance");
+    qItem* other = engine.create_item(nullptr, other_type);
+    m_items.push_back(other);
+    const auto show = [&](qItem* item) {
+        for (int i = 0; i < tabs->GetPageCount(); ++i)
+            static_cast<CEntitySheetPage*>(tabs->GetPage(i))->Rebind(item);
+    };
+    show(m_items.front());
+    tabs->ActivateTab(2, TRUE, TRUE, 0);
+    show(other);
+    tabs->ActivateTab(0, TRUE, TRUE, 0);
+    tabs->ActivateTab(1, TRUE, FALSE, 0);
+    show(m_items.front());
     sheet->PutPages(0);
     EXPECT_EQ(tabs->GetActivePageId(), m_costs);
-    tabs->SetItemTypeId(8);
+    show(other);
     sheet->PutPages(0);
     EXPECT_EQ(tabs->GetActivePageId(), m_general);
 }
@@ -2747,8 +2911,8 @@ class Auto_hide_page : public Entity_sheets {
 protected:
     void SetUp() override {
         Entity_sheets::SetUp();
-        m_sheet =
-            make_sheet(990, CEntityPropertySheet::MAIN_SHEET_KEY, {m_general, m_resources, m_costs}, 60160);
+        m_sheet = make_sheet(990, CEntityPropertySheet::MAIN_SHEET_KEY, {m_general, m_resources, m_costs},
+                             60160, &m_item_maker);
         m_tabs = m_sheet->GetExtTabCtrl();
         m_tabs->SetPageVisible(m_resources, FALSE);
     }

@@ -2,6 +2,7 @@
 // the active tab with its close box, and the menu tab once a page is hidden. The frame's title reports
 // the shown pages, the active one and where the close box and the menu tab lie on the screen:
 // "shown 1,2,3 | active 1 | close X,Y" and, with a hidden page, "... | menu X,Y".
+#include "forms/CEntityModalSheet.h"
 #include "shell/CExtTabCtrl.h"
 
 #include "mfc/afx_app.h"
@@ -9,6 +10,9 @@
 #include "mfc/afx_frame.h"
 #include "vqframe/CVQPropertySheet.h"
 #include "vqkernel/operations/SToolbarStatistics.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
 
 #include <cstdio>
 #include <string>
@@ -18,15 +22,20 @@ namespace {
 constexpr UINT tabs_panel_id = 60000;
 constexpr UINT_PTR tabs_watch_timer = 1;
 
-// Pages on the bar set-up template, named by their ids.
+// Pages that show one item of the kernel, named by their ids; their dialogs are not defined, so they
+// stay empty.
 class CNamedPages : public CPageCreator {
 public:
+    qItem* m_pItem = nullptr;
     CVQPage* CreatePage(std::uint64_t nPageId, CString& caption) override {
         static const char* const names[] = {"", "Generale", "Risorse", "Costi"};
         if (nPageId < 1 || nPageId > 3)
             return nullptr;
         caption = names[nPageId];
-        return new CVQPage(CBarPropPg::IDD);
+        CPageTemplate page_template;
+        page_template.name = names[nPageId];
+        page_template.dialog_id = 9101;
+        return new CEntitySheetPage(page_template, m_pItem, nullptr);
     }
 };
 
@@ -87,10 +96,18 @@ public:
         panel->SetBarSizes(CSize(360, 300), CSize(360, 200), CSize(300, 360));
         panel->EnableDocking(CBRS_ALIGN_ANY);
         frame->DockControlBar(panel, AFX_IDW_DOCKBAR_LEFT);
+        qEngine_resources& engine = qEngine_resources::instance();
+        qType* type = engine.create_type(0x40480006, "s_DemoPage");
+        m_pages.m_pItem = engine.create_item(nullptr, type);
         tabs->SetPageCreator(&m_pages);
-        tabs->SetStatistics(&m_statistics);
-        for (std::uint64_t page : {1, 2, 3})
+        tabs->SetTabStyle(tabs->GetTabStyle() | CExtTabCtrl::TAB_STYLE_RAISED);
+        // The user personalizes the pages; each shows by use, which the rules offer.
+        m_statistics.personalize = 1;
+        for (std::uint64_t page : {1, 2, 3}) {
+            m_statistics.SetPageInfo(static_cast<std::int32_t>(page), 0, SPageStat{SPageStat::AUTO});
             tabs->AddEnabledPage(page);
+        }
+        tabs->SetStatistics(&m_statistics);
         panel->PutPages(1);
         frame->m_pPanel = panel;
         frame->m_pTabs = tabs;
