@@ -559,6 +559,13 @@ void CGanttTaskDo::UpdateCornerRadius() {
         std::trunc(static_cast<double>(percent) * std::min(thickness, length * 0.5) * 0.01));
 }
 
+void CGanttTaskDo::GetLogFont(LOGFONT& font) {
+    m_font.SetPixSize(gantt_manager());
+    font = m_font;
+    if (!IsHorizontal())
+        font.lfEscapement = 900;
+}
+
 void CGanttTaskDo::SetDocumentItem(qItem* item) {
     CWFTaskDo::SetDocumentItem(item);
     SetShapeFlags(1, IsFaded());

@@ -9,6 +9,7 @@
 
 #include "VorelGantt/CWFTaskDo.h"
 
+#include "figura/CLogFont.h"
 #include "figura/Link_between_windows.h"
 #include "figura/TaskStepContainer.h"
 #include "figura/gantt_codes.h"
@@ -111,6 +112,12 @@ public:
     // thickness and half its length, truncated; kept for GetCornerRadius.
     void UpdateCornerRadius();
     void place(const RECT& rect) override;
+    // A Gantt task has no label of its own (its descriptions stand for it): it reads no font and no
+    // text. Its font, the library's default, is scaled to the chart's pixel size whenever it is asked
+    // for, and turned upright on a bar that runs down.
+    void ReadFont() override {}
+    void ReadText() override {}
+    void GetLogFont(LOGFONT& font) override;
     // The task bar's, then shape flag 1 as the bar is faded (9100).
     void SetDocumentItem(qItem* item) override;
     // Drawn whatever its shape flags say: the chart hides a task by its own switch (9500).
@@ -202,6 +209,7 @@ private:
     // A step of a drag in a chart by location: false, and nothing changed, for a refused one.
     bool change_location(long hit, long position, long distance);
     long m_corner_radius = 0;
+    CLogFont m_font;
 
     bool m_bCritical = false;
     long m_row_list = 0;

@@ -268,9 +268,9 @@ public:
     void ReadStyleValues();
     // The label's font: the face of 8035 (at most 31 characters), bold (8039), italic (8040) and
     // underlined (8041); the label's placement (8032, 0 to 4) is 0 for a milestone.
-    void ReadFont();
+    virtual void ReadFont();
     // The label: the text of 8030 with the activity as "self".
-    void ReadText();
+    virtual void ReadText();
     // What the bar reads when it gets its activity, in this order: the display switches, the font,
     // the data, the style values, the label; then the manager hears of it (10000).
     void RefreshAll();
