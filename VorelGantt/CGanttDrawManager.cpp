@@ -1,4 +1,5 @@
 #include "VorelGantt/CGanttDrawManager.h"
+#include "VorelGantt/CLocationGanttLinkAdapter.h"
 
 #include "VorelGantt/CCalendarDo.h"
 #include "VorelGantt/CGanttLinkDo.h"
@@ -960,6 +961,15 @@ bool CGanttDrawManager::TimeLoc2Logical(const vq_date& time, double location, lo
     const long along = m_axis.at(time), across = convHimetric2DP(location);
     x = m_axis.across ? across : along;
     y = m_axis.across ? along : across;
+    return true;
+}
+
+bool CGanttDrawManager::LocLin2Logical(double location, double linear, long& x, long& y) const {
+    if (!std::isfinite(location) || !std::isfinite(linear))
+        return false;
+    const POINT p = vorel::LocLinear2Draw(this, location, linear);
+    x = p.x;
+    y = p.y;
     return true;
 }
 

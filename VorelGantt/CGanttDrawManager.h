@@ -273,6 +273,9 @@ public:
     // The bars' time-location rectangles in the chart's logical units: time along the axis, the
     // location (HIMETRIC across the rows) in pixels. False before the chart has a range.
     bool TimeLoc2Logical(const vq_date& time, double location, long& x, long& y) const override;
+    // The bars' location-linear rectangles of a chart by location: the location along the axis, the
+    // linear value (logical units across the rows) as it stands.
+    bool LocLin2Logical(double location, double linear, long& x, long& y) const override;
     // Around the drawing of an area: the line-width factor of report superlines for the area's device
     // (its pixels per inch), and back to 1.
     void OnAreaDrawed(const CGraphItemArea& area);

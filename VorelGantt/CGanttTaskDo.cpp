@@ -1,9 +1,12 @@
 #include "VorelGantt/CGanttTaskDo.h"
 
 #include "VorelGantt/CGanttDrawManager.h"
+#include "VorelGantt/CLocationGanttLinkAdapter.h"
 #include "VorelGantt/CTaskDescription.h"
 
 #include "figura/CEntityViewContext.h"
+#include "figura/CGLocLinRect.h"
+#include "figura/CGTLRect.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/gantt_codes.h"
 #include "qvm_os/qvm_tss.h"
@@ -22,6 +25,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+
+namespace {
+// Events of the library after which a task's bar may have another size (the meaning is the
+// library's); the task takes its corner radius again.
+constexpr long library_event_51 = 51;
+constexpr long library_event_101 = 101;
+} // namespace
 
 CGanttTaskDo::CGanttTaskDo(iSensor_class* pSensorClass, CShapeManager* pManager, long nKind)
     : CWFTaskDo(pSensorClass ? pSensorClass : &sensor_class(), pManager), m_kind(nKind) {
@@ -441,17 +451,160 @@ void CGanttTaskDo::DefaultChangePosRoutine(long nId, long nStage, long nFlags, v
 }
 
 bool CGanttTaskDo::ChangePosition(long hit, long position, long distance, CDrawArea* pArea) {
-    const bool changed = CWFTaskDo::ChangePosition(hit, position, distance, pArea);
+    bool changed = false;
+    if (IsLocationMode()) {
+        if (!change_location(hit, position, distance))
+            return false; // refused, or no kind of drag that moves the bar
+        changed = true;
+    } else
+        changed = CWFTaskDo::ChangePosition(hit, position, distance, pArea);
+    UpdateCornerRadius();
     NotifyLinks();
     return changed;
 }
 
+bool CGanttTaskDo::change_location(long hit, long position, long distance) {
+    // A task shown faded stays where it is; so does one without its rectangle by location.
+    const CGLocLinRect* first = calculator().GetLocLinRectAt(0);
+    if (!first || IsFaded())
+        return false;
+    const double start = first->GetLocStart(), extent = first->GetLocExtent();
+    const CGanttDrawManager* m = gantt_manager();
+    const bool horizontal = IsHorizontal();
+    // A position or a distance along the chart's main axis, as a location.
+    const auto location_at = [&](long along) {
+        double location = 0.0, linear = 0.0;
+        vorel::Draw2LocLinear(m, horizontal ? along : 0, horizontal ? 0 : along, location, linear);
+        return location;
+    };
+    double new_start = start, new_end = start + extent;
+    switch (hit) {
+    case 1:
+    case 16: {
+        double delta = 0.0, across = 0.0;
+        vorel::DrawVector2LocLinear(m, horizontal ? distance : 0, horizontal ? 0 : distance, delta, across);
+        new_start = start + delta;
+        new_end = new_start + extent;
+        break;
+    }
+    case 17:
+        new_start = location_at(position);
+        break;
+    case 18:
+    case 19:
+    case 22:
+        new_end = location_at(position);
+        break;
+    default:
+        return false;
+    }
+    ChangeLocations(new_start, new_end); // the script's result does not matter here
+    return true;
+}
+
+void CGanttTaskDo::InitializePrimitives() {
+    if (!IsLocationMode()) {
+        CWFTaskDo::InitializePrimitives();
+        return;
+    }
+    CMultiLayerCalcObject& calc = calculator();
+    calc.SetCalcManager(GetShapeManager() ? GetShapeManager()->GetCalcManager() : nullptr);
+    calc.SetDataLayer(calc_layer::location_linear);
+    calc.SetCalcFlags(3, true);
+    calc.Add(CGLocLinRect::TakeFromCache(0));
+}
+
+void CGanttTaskDo::UpdatePrimitive(bool invalidate) {
+    if (!IsLocationMode()) {
+        CWFTaskDo::UpdatePrimitive(invalidate);
+        return;
+    }
+    if (CGLocLinRect* bar = calculator().GetLocLinRect(0)) {
+        const double start = GetStartLocation();
+        bar->SetLocStart(start);
+        bar->SetLocExtent(GetEndLocation() - start);
+    }
+    if (invalidate)
+        calculator().Invalidate(false);
+}
+
+bool CGanttTaskDo::UsesFixedRange() {
+    return !IsLocationMode() && CWFTaskDo::UsesFixedRange();
+}
+
+void CGanttTaskDo::SetRect(const RECT& rect, CDrawArea* pArea, long nLayer) {
+    if (!IsLocationMode()) {
+        CWFTaskDo::SetRect(rect, pArea, nLayer);
+        return;
+    }
+    double location = 0.0, linear = 0.0;
+    vorel::Draw2LocLinear(gantt_manager(), rect.left, rect.top, location, linear);
+    SetValue(variant(vq_number(location, 2)), location1_variable);
+    SetValue(variant(vq_number(location, 2)), location2_variable);
+    RunScript(location_change_script);
+    for (const long id : {10110L, 10111L})
+        if (const long idx = SensorIdToIdx(id); idx >= 0)
+            SensorInvalidate_Idx(idx);
+    ReadData();
+}
+
+void CGanttTaskDo::UpdateCornerRadius() {
+    const CGanttDrawManager* m = gantt_manager();
+    const long percent = m ? m->settings().corner_radius : 0;
+    const RECT r = GetRect();
+    const double width = std::fabs(static_cast<double>(r.right) - r.left);
+    const double height = std::fabs(static_cast<double>(r.bottom) - r.top);
+    const double thickness = IsHorizontal() ? height : width, length = IsHorizontal() ? width : height;
+    m_corner_radius = static_cast<long>(
+        std::trunc(static_cast<double>(percent) * std::min(thickness, length * 0.5) * 0.01));
+}
+
+void CGanttTaskDo::GetLogFont(LOGFONT& font) {
+    m_font.SetPixSize(gantt_manager());
+    font = m_font;
+    if (!IsHorizontal())
+        font.lfEscapement = 900;
+}
+
+void CGanttTaskDo::SetDocumentItem(qItem* item) {
+    CWFTaskDo::SetDocumentItem(item);
+    SetShapeFlags(1, IsFaded());
+}
+
+void CGanttTaskDo::place(const RECT& rect) {
+    CWFTaskDo::place(rect);
+    // The layout lays the bar out as events 10500 and 10501 do: its corners follow its new size.
+    UpdateCornerRadius();
+}
+
 bool CGanttTaskDo::OnEvent(long nCode, long a, long b) {
     switch (nCode) {
+    case library_event_51:
+    case library_event_101:
+    case gantt_event::bar_corner_changed:
+        UpdateCornerRadius();
+        return CWFTaskDo::OnEvent(nCode, a, b);
     case gantt_event::set_row_extent:
-        set_row_extent(a, a + std::max(0L, b));
+        // The primitive across the rows: by location its linear start and extent, by time the
+        // locations of its corners.
+        if (CGLocLinRect* bar = IsLocationMode() ? calculator().GetLocLinRect(0) : nullptr) {
+            bar->SetLinStart(static_cast<double>(a));
+            bar->SetLinExtent(static_cast<double>(b));
+        } else if (CGTLRect* span = IsLocationMode() ? nullptr : calculator().GetGTLRect(0)) {
+            span->TopLeft().location = static_cast<double>(a);
+            span->BottomRight().location = static_cast<double>(a) + static_cast<double>(b);
+        }
+        calculator().Invalidate(false);
+        set_row_extent(a, a + std::max(0L, b)); // lays the bar out (its corners follow), tells the links
         return true;
     case gantt_event::shift_across_rows: {
+        if (CGLocLinRect* bar = IsLocationMode() ? calculator().GetLocLinRect(0) : nullptr)
+            bar->SetLinStart(bar->GetLinStart() + static_cast<double>(a));
+        else if (CGTLRect* span = IsLocationMode() ? nullptr : calculator().GetGTLRect(0)) {
+            span->TopLeft().location += static_cast<double>(a);
+            span->BottomRight().location += static_cast<double>(a);
+        }
+        calculator().Invalidate(false);
         long first = 0, last = 0;
         row_span(first, last);
         set_row_extent(first + a, last + a);
@@ -654,8 +807,7 @@ bool CGanttTaskDo::HasZeroLineWidth() {
 }
 
 long CGanttTaskDo::GetCornerRadius() const {
-    const CGanttDrawManager* m = gantt_manager();
-    return m ? m->settings().corner_radius : 0;
+    return m_corner_radius;
 }
 
 bool CGanttTaskDo::HasShadow() const {

@@ -9,6 +9,7 @@
 
 #include "VorelGantt/CWFTaskDo.h"
 
+#include "figura/CLogFont.h"
 #include "figura/Link_between_windows.h"
 #include "figura/TaskStepContainer.h"
 #include "figura/gantt_codes.h"
@@ -96,6 +97,32 @@ public:
     bool IsCritical() const noexcept { return m_bCritical || m_data.critical; }
     void SetCritical(bool bCritical) noexcept { m_bCritical = bCritical; }
 
+    // ---- the bar's primitive by location
+    // In a chart by location the calculator holds one location-linear rectangle (id 0, kind 41, from
+    // the library's high-precision rectangle cache): along the chart from the start location to the
+    // end location, across the rows as events 10500 and 10501 set it. By time, the task bar's.
+    void InitializePrimitives() override;
+    void UpdatePrimitive(bool invalidate) override;
+    // False by location, else the task bar's.
+    bool UsesFixedRange() override;
+    // By location: the bar's left (top, in a chart that runs down) edge names one location, which
+    // the location-change script gets as both ends; the bar then reads its locations again.
+    void SetRect(const RECT& rect, CDrawArea* pArea = nullptr, long nLayer = 10) override;
+    // The corner radius in device units: the chart's percentage of the smaller of the bar's
+    // thickness and half its length, truncated; kept for GetCornerRadius.
+    void UpdateCornerRadius();
+    void place(const RECT& rect) override;
+    // A Gantt task has no label of its own (its descriptions stand for it): it reads no font and no
+    // text. Its font, the library's default, is scaled to the chart's pixel size whenever it is asked
+    // for, and turned upright on a bar that runs down.
+    void ReadFont() override {}
+    void ReadText() override {}
+    void GetLogFont(LOGFONT& font) override;
+    // The task bar's, then shape flag 1 as the bar is faded (9100).
+    void SetDocumentItem(qItem* item) override;
+    // Drawn whatever its shape flags say: the chart hides a task by its own switch (9500).
+    bool CanBeDrawn(const CDrawArea*) const override { return true; }
+
     bool OnEvent(long nCode, long a, long b) override;
     // Tells every link that ends on the task to route itself again (event 10507).
     void NotifyLinks();
@@ -179,6 +206,10 @@ private:
     std::vector<Pin_adapter*> m_pins;
     // Sets the bar's extent across the rows, keeping it along time; tells the links.
     void set_row_extent(long first, long last);
+    // A step of a drag in a chart by location: false, and nothing changed, for a refused one.
+    bool change_location(long hit, long position, long distance);
+    long m_corner_radius = 0;
+    CLogFont m_font;
 
     bool m_bCritical = false;
     long m_row_list = 0;

@@ -223,12 +223,8 @@ void CWFTaskDo::SetDocumentItem(qItem* item) {
     }
 }
 
-void CWFTaskDo::Calculator::InvalidateLayer(long nLayer) {
-    m_owner.InvalidateLayer(nLayer);
-}
-
 void CWFTaskDo::InvalidateLayer(long nLayer) {
-    m_calc.CMultiLayerCalcObject::InvalidateLayer(nLayer);
+    CMultiLayerCalcObject::InvalidateLayer(nLayer);
     // The event carries the shape, not its calculator.
     if (CGanttDrawManager* m = gantt_manager())
         m->PutEvent(gantt_event::task_layer_invalidated, this);
@@ -236,23 +232,23 @@ void CWFTaskDo::InvalidateLayer(long nLayer) {
 
 void CWFTaskDo::InitializePrimitives() {
     CMultiLayerCalcManager* manager = GetShapeManager() ? GetShapeManager()->GetCalcManager() : nullptr;
-    m_calc.SetCalcManager(manager);
-    m_calc.SetDataLayer(calc_layer::time_location);
-    m_calc.SetCalcFlags(3, true);
-    m_calc.Add(CGTLRect::TakeFromCache(0));
-    m_calc.Add(CGTLRect::TakeFromCache(1));
-    m_float_calc.SetCalcManager(m_calc.GetCalcManager());
+    calculator().SetCalcManager(manager);
+    calculator().SetDataLayer(calc_layer::time_location);
+    calculator().SetCalcFlags(3, true);
+    calculator().Add(CGTLRect::TakeFromCache(0));
+    calculator().Add(CGTLRect::TakeFromCache(1));
+    m_float_calc.SetCalcManager(calculator().GetCalcManager());
     m_float_calc.SetDataLayer(calc_layer::time_location);
     m_float_calc.SetCalcFlags(3, true);
 }
 
 void CWFTaskDo::UpdatePrimitive(bool invalidate) {
-    if (CGTLRect* bar = m_calc.GetGTLRect(0)) {
+    if (CGTLRect* bar = calculator().GetGTLRect(0)) {
         bar->SetTopLeftTime(GetStartDate());
         bar->SetBottomRightTime(GetEndDate());
     }
     if (invalidate)
-        m_calc.Invalidate(false);
+        calculator().Invalidate(false);
 }
 
 void CWFTaskDo::UpdateFloatPrimitives() {
@@ -551,14 +547,14 @@ void CWFTaskDo::ReadData() {
     UpdatePrimitive(false);
     if (IsTimeMode()) {
         // The constraint span over the bar's rows.
-        if (CGTLRect* span = m_calc.GetGTLRect(1)) {
+        if (CGTLRect* span = calculator().GetGTLRect(1)) {
             const auto row = static_cast<double>(GetRowPos());
             SetTimeLocPoint(span->TopLeft(), bound_date(sensor_value(8022)), row);
             SetTimeLocPoint(span->BottomRight(), bound_date(sensor_value(8023)),
                             row + static_cast<double>(GetRowExtent()) - 1.0);
         }
     }
-    m_calc.Invalidate(false);
+    calculator().Invalidate(false);
     ReadText();
     if (qItem* item = m_server.GetServerItem(); item && !item->is_deleted())
         m_linked_files.init(item, has_sensor_expression(9601) ? SensorGetExpression(9601) : std::string(), 0);
@@ -809,7 +805,7 @@ long CWFTaskDo::GetBarThickness() {
 RECT CWFTaskDo::GetConstraintRect() {
     RECT c{0, 0, 0, 0};
     RECT span{};
-    if (m_calc.GetLogicalRect(1, span)) {
+    if (calculator().GetLogicalRect(1, span)) {
         c.left = span.left;
         c.right = span.right;
     }
@@ -898,7 +894,7 @@ RECT CWFTaskDo::draw_rect(CDrawArea* pArea) {
     GetTextRect(text, pArea);
     unite(r, text);
     if (IsTimeMode()) {
-        const CGTLRect* span = m_calc.GetGTLRect(1);
+        const CGTLRect* span = calculator().GetGTLRect(1);
         if ((m_display.start_constraint || m_display.end_constraint) && span &&
             !span->GetTopLeft().time.IsNull() && !span->GetBottomRight().time.IsNull()) {
             RECT c = GetConstraintRect();
@@ -1064,7 +1060,7 @@ long CWFTaskDo::HitTestConstraintFlags(int x, int y, HitTestInfo* pInfo) {
     normalise(end);
     const POINT p{x, y};
     long code = 0;
-    const CGTLRect* span = m_calc.GetGTLRect(1);
+    const CGTLRect* span = calculator().GetGTLRect(1);
     if (m_display.start_constraint && span && !span->GetTopLeft().time.IsNull() && ::PtInRect(&start, p))
         code = 260;
     if (m_display.end_constraint && span && !span->GetBottomRight().time.IsNull() && ::PtInRect(&end, p))
@@ -1234,7 +1230,7 @@ bool CWFTaskDo::getProperty(long nId, variant& out, const POINT* pPoint, CDrawAr
     case gantt_property::start_date:
     case gantt_property::end_date:
         if (!IsLocationMode())
-            if (const CGTLRect* bar = m_calc.GetGTLRect(0))
+            if (const CGTLRect* bar = calculator().GetGTLRect(0))
                 out = variant(nId == gantt_property::start_date ? bar->GetTopLeft().time
                                                                 : bar->GetBottomRight().time);
         return true;
@@ -1313,8 +1309,8 @@ long CWFTaskDo::GetProgressPercent() {
 }
 
 long CWFTaskDo::corner_size() {
-    // The chart's corner radius is a share of half the bar's thickness.
-    return GetBarThickness() * GetCornerRadius() / 100;
+    // The chart's corner radius, in device units, as the task last measured it.
+    return GetCornerRadius();
 }
 
 COLORREF CWFTaskDo::lightened(COLORREF colour) noexcept {
@@ -1679,7 +1675,7 @@ void CWFTaskDo::draw_constraint_flags(HDC dc) {
     const long k = bound_whole_number(sensor_value(8025));
     const int style = k == 2 || k == 5 ? 1 : k == 3 || k == 6 ? 2 : 0;
     const bool H = IsHorizontal();
-    const CGTLRect* span = m_calc.GetGTLRect(1);
+    const CGTLRect* span = calculator().GetGTLRect(1);
     if (!span)
         return;
     if (m_display.start_constraint && !span->GetTopLeft().time.IsNull())
@@ -1860,7 +1856,7 @@ bool CWFTaskDo::set_date_variables(const variant& start, const variant& end, con
 }
 
 bool CWFTaskDo::ChangePosition(long hit, long position, long distance, CDrawArea* pArea) {
-    const CGTLRect* bar = m_calc.GetGTLRect(0);
+    const CGTLRect* bar = calculator().GetGTLRect(0);
     if (!bar)
         return false;
     CGTLRect copy = *bar; // the shape's own primitive stays as it is
@@ -1906,7 +1902,7 @@ bool CWFTaskDo::ChangePosition(long hit, long position, long distance, CDrawArea
 }
 
 bool CWFTaskDo::ChangeConstraintDate(long hit, long distance, CDrawArea* pArea) {
-    const CGTLRect* span = m_calc.GetGTLRect(1);
+    const CGTLRect* span = calculator().GetGTLRect(1);
     if (!span || (hit != 260 && hit != 261))
         return false;
     CGTLRect copy = *span;
@@ -1947,7 +1943,7 @@ bool CWFTaskDo::Track(long dx, long dy, long nHitCode, CDrawArea* pArea) {
 
 bool CWFTaskDo::OnEndTracking(long nKind, CDrawArea* pArea) {
     if (m_tracked_hit == 260 || m_tracked_hit == 261) {
-        if (m_calc.GetGTLRect(0))
+        if (calculator().GetGTLRect(0))
             OnDragEnded(m_tracked_hit);
         m_tracked_hit = 0;
         CEntityDrawObject::OnEndTracking(nKind, pArea);

@@ -123,19 +123,11 @@ public:
     bool IsFaded();
 
     // ---- the bar's primitives
-    // The calculator holds, on the time-location layer (20), rectangle 0 (the bar: from its start date
-    // to its end date) and rectangle 1 (the constraint span: 8022 to 8023 over the bar's rows); their
-    // logical rectangles (layer 10) come from the shape manager. Invalidating one of its layers tells
-    // the manager (10002, with the shape).
-    class Calculator : public CMultiLayerCalcObject {
-    public:
-        explicit Calculator(CWFTaskDo& owner) noexcept : CMultiLayerCalcObject(0, nullptr), m_owner(owner) {}
-        void InvalidateLayer(long nLayer) override;
-
-    private:
-        CWFTaskDo& m_owner;
-    };
-    CMultiLayerCalcObject& calculator() noexcept { return m_calc; }
+    // The shape's calculation part (the calculator) holds, on the time-location layer (20), rectangle
+    // 0 (the bar: from its start date to its end date) and rectangle 1 (the constraint span: 8022 to
+    // 8023 over the bar's rows); their logical rectangles (layer 10) come from the shape manager.
+    // Invalidating one of its layers tells the manager (10002, with the shape).
+    CMultiLayerCalcObject& calculator() noexcept { return calculation(); }
     // The floats: rectangle 1 the free float (8053, 8054), 2 the total float (8051, 8052).
     CMultiLayerCalcObject& floatCalc() noexcept { return m_float_calc; }
     // The calculator's flags, its two rectangles from the library's cache, and the float calculator
@@ -146,7 +138,7 @@ public:
     // By time only: the float rectangles (made when missing) from their dates, computed again.
     void UpdateFloatPrimitives();
     // The calculator's layer went stale: the base's work, then 10002 to the manager.
-    virtual void InvalidateLayer(long nLayer);
+    void InvalidateLayer(long nLayer) override;
 
     // The script variables a location change hands over: the new start and end chainages, to the
     // hundredth.
@@ -222,7 +214,7 @@ public:
     // Placing the bar on a rectangle: its dates there go to the date-change script.
     void SetRect(const RECT& rect, CDrawArea* pArea = nullptr, long nLayer = 10) override;
     // The chart's layout puts the bar in its row, which changes no date.
-    void place(const RECT& rect);
+    virtual void place(const RECT& rect);
     // Writes 0.
     virtual void GetAuxValue(long& out, long, long, long, long, void*) { out = 0; }
     void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
@@ -276,9 +268,9 @@ public:
     void ReadStyleValues();
     // The label's font: the face of 8035 (at most 31 characters), bold (8039), italic (8040) and
     // underlined (8041); the label's placement (8032, 0 to 4) is 0 for a milestone.
-    void ReadFont();
+    virtual void ReadFont();
     // The label: the text of 8030 with the activity as "self".
-    void ReadText();
+    virtual void ReadText();
     // What the bar reads when it gets its activity, in this order: the display switches, the font,
     // the data, the style values, the label; then the manager hears of it (10000).
     void RefreshAll();
@@ -299,7 +291,7 @@ public:
     void NotifyRemoved();
     // The bar's item: the primitives are made, the item bound, everything read (RefreshAll), and the
     // manager's start and end link templates go to the link tools of the trackers with link handles.
-    void SetDocumentItem(qItem* item);
+    virtual void SetDocumentItem(qItem* item);
     // Single values of the bar's bound values: link handles (8008), hidden (9500 non-zero), the
     // fixed range, the progress in per cent (8010), the line colour (8200), the position and extent
     // across the rows (8002, 8003, HIMETRIC); and the switches of the outline and the tracker.
@@ -411,7 +403,6 @@ private:
     long m_text_placement = 0;
     std::string m_label;
     std::uint8_t m_show_icon = 1;
-    Calculator m_calc{*this};
     CMultiLayerCalcObject m_float_calc{0, nullptr};
     const Shape_fill_pattern* m_fill_pattern = nullptr; // the library's
     Task_linked_files m_linked_files{nullptr, this};

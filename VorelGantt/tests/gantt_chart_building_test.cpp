@@ -9,6 +9,7 @@
 #include "VorelGantt/CTimeGanttLinkAdapter.h"
 #include "VorelGantt/tests/gantt_sheet_fixture.h"
 
+#include "figura/CLogFont.h"
 #include "figura/CSuperLineInfo.h"
 #include "figura/Pin_adapter.h"
 #include "vqkernel/dataset/item_move_message.h"
@@ -205,8 +206,9 @@ TEST_F(Gantt_chart_building, DescriptionsComingAndGoingReloadTheSettings) {
     EXPECT_EQ(m->description_infos().size(), 1u) << "a deleted description goes at delivery";
 }
 
-// The task template's values give the bar its display switches, style values, font and label; a
-// milestone keeps its label in the first place, and the label follows its activity.
+// The task template's values give the bar its display switches and style values; a bare task bar also
+// its font and label (a milestone keeps its label in the first place, and the label follows its
+// activity), which a Gantt task, whose descriptions stand for its label, does not read.
 TEST_F(Gantt_chart_building, ATaskBarReadsItsLookFromTheTemplatesValues) {
     qItem* tmpl = add_template(CGanttDrawManager::task_template);
     const std::string face(40, 'F');
@@ -261,28 +263,47 @@ TEST_F(Gantt_chart_building, ATaskBarReadsItsLookFromTheTemplatesValues) {
     EXPECT_EQ(v.line_size, 0.0);
     EXPECT_EQ(v.line_colour, 0);
 
+    EXPECT_TRUE(a->showIcon());
+    EXPECT_TRUE(b->display_settings().milestone);
+
+    // A Gantt task has no label of its own: it reads neither font nor text (its descriptions stand
+    // for them). Its font is the library's default at the chart's pixel size.
+    EXPECT_EQ(a->label_text(), "");
     LOGFONT font{};
     a->GetLogFont(font);
+    CLogFont library_font;
+    library_font.SetPixSize(m);
+    EXPECT_EQ(std::string(font.lfFaceName), std::string(library_font.lfFaceName));
+    EXPECT_EQ(font.lfHeight, library_font.lfHeight);
+    EXPECT_EQ(font.lfWeight, library_font.lfWeight);
+    EXPECT_EQ(font.lfEscapement, 0) << "a bar along x";
+
+    // A bare task bar of the same activities reads both from the template.
+    struct Bare {
+        CGanttDrawManager manager{nullptr, nullptr};
+        CWFTaskDo bar{nullptr, &manager};
+    };
+    Bare bare_a, bare_b;
+    bare_a.bar.set_item(tasks[0]->get_handle());
+    bare_b.bar.set_item(tasks[1]->get_handle());
+    bare_a.bar.GetLogFont(font);
     EXPECT_EQ(std::string(font.lfFaceName), face.substr(0, 31)) << "a face of 40 characters is cut to 31";
     EXPECT_EQ(font.lfWeight, 700);
     EXPECT_EQ(font.lfItalic, 0);
     EXPECT_EQ(font.lfUnderline, 1);
     EXPECT_EQ(font.lfHeight, 14);
-    EXPECT_EQ(font.lfEscapement, 0) << "a bar along x";
-    EXPECT_EQ(a->text_placement(), 3);
-    EXPECT_EQ(a->label_text(), "A!");
-    EXPECT_TRUE(a->showIcon());
-
-    EXPECT_TRUE(b->display_settings().milestone);
-    EXPECT_EQ(b->text_placement(), 0) << "a milestone's label keeps the first place";
-    EXPECT_EQ(b->label_text(), "B!");
+    EXPECT_EQ(bare_a.bar.text_placement(), 3);
+    EXPECT_EQ(bare_a.bar.label_text(), "A!");
+    EXPECT_EQ(bare_b.bar.text_placement(), 0) << "a milestone's label keeps the first place";
+    EXPECT_EQ(bare_b.bar.label_text(), "B!");
 
     // The label follows its activity's name when the kernel tells the bar.
     tasks[0]->SetProperty(thread, "Name", variant("Alfa"));
     thread->commit_transaction();
     while (CTimerManager::instance().OnIdle()) {
     }
-    EXPECT_EQ(a->label_text(), "Alfa!");
+    EXPECT_EQ(bare_a.bar.label_text(), "Alfa!");
+    EXPECT_EQ(a->label_text(), "");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "VorelGantt/gantt_creators.h"
 #include "VorelGantt/tests/gantt_sheet_fixture.h"
 
+#include "figura/CGLocLinRect.h"
 #include "figura/Graphics_container.h"
 #include "figura/gantt_codes.h"
 #include "vqcore/date_time_span.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -375,6 +377,155 @@ TEST_F(Gantt_by_location, ATrackedPositionStandsForTheActivitysOwnForGood) {
     EXPECT_DOUBLE_EQ(t->GetStartLocation(), 1500.0);
     EXPECT_DOUBLE_EQ(t->data().start_location, 1500.0);
     EXPECT_EQ(t->GetEndDate(), vq_date(2027, 5, 10));
+}
+
+} // namespace
+
+namespace {
+
+// By location the bar's primitive is a location-linear rectangle: along the chart from its start to
+// its end chainage, across the rows as the rows set it (10500, 10501). A step of a drag moves the
+// chainages it names through the location-change script; a faded bar, or a kind of step that moves
+// nothing, changes nothing.
+TEST_F(Gantt_by_location, TheBarsLocationRectangleFollowsItsChainagesAndADragStepWritesThem) {
+    qItem* task_template = add_template(CGanttDrawManager::task_template);
+    add_field(task_template, "10110", "self.From");
+    add_field(task_template, "10111", "self.To");
+    add_field(task_template, "8060", "1"); // a fixed range, which a chart by location does not use
+    qItem* faded = add_field(task_template, "9100", "0");
+    add_field(chart, "9007", "self.From = param_Location1\nself.To = param_Location2\nself.Name = \"moved\"");
+    const auto reset = [&] {
+        b->SetProperty(thread, "From", variant(vq_number(1000.0, 2)));
+        b->SetProperty(thread, "To", variant(vq_number(500.0, 2)));
+        b->SetProperty(thread, "Name", variant("B"));
+        thread->commit_transaction();
+    };
+    reset();
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    CGanttTaskDo* t = task(b);
+    ASSERT_NE(t, nullptr);
+    CMultiLayerCalcObject& calc = t->calculator();
+    ASSERT_EQ(calc.GetRectCount(), 1) << "one primitive, no time-location rectangles";
+    EXPECT_EQ(calc.GetPrimitiveKind(0), 41);
+    EXPECT_EQ(calc.GetCalcFlags() & 3, 3);
+    const CGLocLinRect* bar = calc.GetLocLinRect(0);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_DOUBLE_EQ(bar->GetLocStart(), 1000.0) << "B runs down the chainage";
+    EXPECT_DOUBLE_EQ(bar->GetLocExtent(), -500.0);
+    EXPECT_FALSE(t->UsesFixedRange());
+
+    // Across the rows as the rows set it; the logical rectangle through the chart's axis.
+    ASSERT_TRUE(t->OnEvent(gantt_event::set_row_extent, 150, 12));
+    EXPECT_DOUBLE_EQ(bar->GetLinStart(), 150.0);
+    EXPECT_DOUBLE_EQ(bar->GetLinExtent(), 12.0);
+    ASSERT_TRUE(t->OnEvent(gantt_event::shift_across_rows, -10, 0));
+    EXPECT_DOUBLE_EQ(bar->GetLinStart(), 140.0);
+    EXPECT_DOUBLE_EQ(bar->GetLinExtent(), 12.0);
+    RECT logical{};
+    ASSERT_TRUE(calc.GetLogicalRect(0, logical));
+    const vorel_gantt::Time_axis& axis = m->axis();
+    EXPECT_EQ(logical.left, axis.at_location(500.0));
+    EXPECT_EQ(logical.right, axis.at_location(1000.0));
+    EXPECT_EQ(logical.top, 140);
+    EXPECT_EQ(logical.bottom, 152);
+
+    // A step of each kind, from the bar's chainages 1000 .. 500, at position p or by distance d.
+    const auto h = [](double v) { return vorel_gantt::to_hundredths(v); };
+    const auto at = [&](long x) {
+        double location = 0.0, linear = 0.0;
+        vorel::Draw2LocLinear(m, x, 0, location, linear);
+        return location;
+    };
+    const long p = axis.at_location(700.0), d = 37;
+    const double delta = at(d) - at(0);
+    ASSERT_GT(delta, 0.0);
+    struct Case {
+        const char* what;
+        long kind;
+        double from, to; // what the activity holds afterwards
+        bool moved;
+    } cases[] = {
+        {"1 moves both", 1, h(1000 + delta), h(500 + delta), true},
+        {"16 moves both", 16, h(1000 + delta), h(500 + delta), true},
+        {"17 sets the start", 17, h(at(p)), 500, true},
+        {"18 sets the end", 18, 1000, h(at(p)), true},
+        {"19 sets the end", 19, 1000, h(at(p)), true},
+        {"22 sets the end", 22, 1000, h(at(p)), true},
+        {"20 moves nothing", 20, 1000, 500, false},
+        {"0 moves nothing", 0, 1000, 500, false},
+    };
+    for (const Case& k : cases) {
+        reset();
+        t->ReadData();
+        EXPECT_EQ(t->ChangePosition(k.kind, p, d, nullptr), k.moved) << k.what;
+        EXPECT_DOUBLE_EQ(number(b, "From"), k.from) << k.what;
+        EXPECT_DOUBLE_EQ(number(b, "To"), k.to) << k.what;
+        EXPECT_EQ(text(b, "Name"), k.moved ? "moved" : "B") << k.what << ": the script ran, or not";
+        if (k.moved)
+            EXPECT_DOUBLE_EQ(t->calculator().GetLocLinRect(0)->GetLocStart(), k.from)
+                << k.what << ": read again";
+    }
+
+    // Placed on a rectangle: its left edge is both chainages.
+    reset();
+    t->SetRect(RECT{static_cast<LONG>(p), 10, static_cast<LONG>(p + 50), 20});
+    EXPECT_DOUBLE_EQ(number(b, "From"), h(at(p)));
+    EXPECT_DOUBLE_EQ(number(b, "To"), h(at(p)));
+    EXPECT_DOUBLE_EQ(t->GetStartLocation(), h(at(p))) << "read again";
+
+    // A faded bar is refused.
+    reset();
+    faded->SetProperty(thread, "Expression", variant("1"));
+    thread->commit_transaction();
+    t->bind_template();
+    t->ReadData();
+    EXPECT_FALSE(t->ChangePosition(1, p, d, nullptr));
+    EXPECT_DOUBLE_EQ(number(b, "From"), 1000.0);
+    EXPECT_EQ(text(b, "Name"), "B") << "the script never ran";
+
+    // Bound again, the faded task carries shape flag 1; it is drawn whatever its flags say.
+    t->set_item(0);
+    EXPECT_EQ(t->GetShapeFlags() & 1u, 0u);
+    t->set_item(b->get_handle());
+    EXPECT_EQ(t->GetShapeFlags() & 1u, 1u);
+    t->SetShapeFlags(shape_flags::hidden, true);
+    EXPECT_TRUE(t->CanBeDrawn(nullptr));
+    t->SetShapeFlags(shape_flags::hidden, false);
+}
+
+// The bars' corners: the chart's percentage (9500) of the thinner of the bar's thickness and half its
+// length, truncated, taken again when the bar is laid out and when the chart tells its shapes.
+TEST_F(Gantt_by_location, TheCornerRadiusIsAShareOfTheThicknessOrHalfTheLength) {
+    add_field(chart, "9500", "45");
+    thread->commit_transaction();
+    paint();
+    CGanttTaskDo* t = task(a);
+    ASSERT_NE(t, nullptr);
+    const auto radius_of = [](const RECT& r) {
+        const long thickness = r.bottom - r.top, length = r.right - r.left;
+        return static_cast<long>(45.0 * std::min<double>(thickness, length * 0.5) * 0.01);
+    };
+    const RECT r = t->GetRect();
+    ASSERT_GT(r.right - r.left, 2 * (r.bottom - r.top));
+    EXPECT_EQ(t->GetCornerRadius(), radius_of(r));
+    EXPECT_TRUE(t->IsRoundedBar());
+    ASSERT_TRUE(t->OnEvent(gantt_event::set_row_extent, r.top, 40));
+    EXPECT_EQ(t->GetCornerRadius(), 18) << "45 % of 40";
+    ASSERT_TRUE(t->OnEvent(gantt_event::set_row_extent, r.top, 0));
+    EXPECT_EQ(t->GetCornerRadius(), 0) << "a bar of no thickness";
+    EXPECT_FALSE(t->IsRoundedBar());
+    // A bar shorter than twice its thickness: half its length counts.
+    t->place(RECT{r.left, r.top, r.left + 30, r.top + 40});
+    EXPECT_EQ(t->GetCornerRadius(), 6) << "45 % of 15";
+    for (const long code : {51L, 101L, 10009L}) {
+        t->CEntityDrawObject::SetRect(RECT{r.left, r.top, r.left + 100, r.top + 20});
+        EXPECT_EQ(t->GetCornerRadius(), 6) << code << ": not yet";
+        t->OnEvent(code, 0, 0);
+        EXPECT_EQ(t->GetCornerRadius(), 9) << code << ": 45 % of 20";
+        t->place(RECT{r.left, r.top, r.left + 30, r.top + 40});
+    }
 }
 
 } // namespace

@@ -122,7 +122,8 @@ TEST_F(Gantt_task_bar_model, TheBarsRectanglesOnTheLayerOfTimeComeFromItsValues)
 }
 
 // Each kind of value has its own handler: a look value (8062) reads the fill pattern again, a float's
-// date the float's rectangle, a display switch (8020) the display settings; a label's value its text.
+// date the float's rectangle, a display switch (8020) the display settings; a label's value (8030) goes
+// unread, as a Gantt task has no label of its own.
 TEST_F(Gantt_task_bar_model, AChangedValueIsReadAgainByItsOwnHandler) {
     qItem* tmpl = add_template(CGanttDrawManager::task_template);
     add_field(tmpl, "8062", "self.Pattern");
@@ -141,7 +142,7 @@ TEST_F(Gantt_task_bar_model, AChangedValueIsReadAgainByItsOwnHandler) {
     change(0, "Name", variant("Alfa"));
     EXPECT_EQ(a->fill_pattern(), library.get_shape_fill_pattern(4)) << "8062 names pattern 4 now";
     EXPECT_EQ(a->display_settings().start_constraint, 4);
-    EXPECT_EQ(a->label_text(), "Alfa");
+    EXPECT_EQ(a->label_text(), "") << "a Gantt task reads no label of its own";
     const CGTLRect* free_float = a->floatCalc().GetGTLRect(1);
     ASSERT_NE(free_float, nullptr);
     EXPECT_EQ(free_float->GetTopLeft().time, vq_date(2027, 1, 1) + 4 * minutes_per_day);

@@ -8,8 +8,8 @@
 #include "vqkernel/sensors.h"
 
 CEntityDrawObject::CEntityDrawObject(iSensor_class* pSensorClass, long nDataLayer, CShapeManager* pManager)
-    : CShape(pManager), m_pSensorClass(pSensorClass ? pSensorClass : &base_sensor_class()),
-      m_nDataLayer(nDataLayer) {}
+    : CMultiLayerObject(nDataLayer, pManager),
+      m_pSensorClass(pSensorClass ? pSensorClass : &base_sensor_class()) {}
 
 CEntityDrawObject::~CEntityDrawObject() = default;
 

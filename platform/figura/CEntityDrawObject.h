@@ -4,7 +4,7 @@
 // the place the shape left and the place it took.
 #pragma once
 
-#include "figura/CShape.h"
+#include "figura/CMultiLayerObject.h"
 #include "vqcore/variant.h"
 
 #include <map>
@@ -13,7 +13,7 @@
 class CFitClient;
 class iSensor_class;
 
-class CEntityDrawObject : public CShape {
+class CEntityDrawObject : public CMultiLayerObject {
 public:
     // A null sensor class takes the base's own ("CEntityDrawObject").
     CEntityDrawObject(iSensor_class* pSensorClass, long nDataLayer, CShapeManager* pManager);
@@ -24,7 +24,6 @@ public:
     // The base's sensor class, parent of the sensor classes of every shape built on it.
     static iSensor_class& base_sensor_class();
     iSensor_class* GetSensorClass() const noexcept { return m_pSensorClass; }
-    long GetDataLayer() const noexcept { return m_nDataLayer; }
 
     // Reads the shape's data from its item again (the base has nothing to read) and writes it back.
     virtual void ReadData() {}
@@ -61,7 +60,6 @@ public:
 
 private:
     iSensor_class* m_pSensorClass;
-    long m_nDataLayer;
     CTracker* m_pTracker = nullptr;
     std::map<std::string, variant> m_vars;
 };

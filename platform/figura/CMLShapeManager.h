@@ -148,6 +148,15 @@ public:
         (void)y;
         return false;
     }
+    // The same for a point of a chart by location (41): its location along the chart and its linear
+    // position across the rows; false (the base) for none.
+    virtual bool LocLin2Logical(double location, double linear, long& x, long& y) const {
+        (void)location;
+        (void)linear;
+        (void)x;
+        (void)y;
+        return false;
+    }
     unsigned long GetLayerStamp(long nLayer) const noexcept;
     // Forgets every computed layer.
     void ResetMultiLayerData();

@@ -76,8 +76,7 @@ void CTLMultiChartDo::update_z_order(CShape* pPart) {
 // ---- a part ----
 
 CMultiChartPartDo::CMultiChartPartDo(iSensor_class* pSensorClass, CShapeManager* pManager, long nDataLayer)
-    : CEntityDrawObject(pSensorClass, nDataLayer, pManager),
-      CMultiLayerCalcObject(0, pManager != nullptr ? pManager->GetCalcManager() : nullptr) {}
+    : CEntityDrawObject(pSensorClass, nDataLayer, pManager) {}
 
 CMultiChartPartDo::~CMultiChartPartDo() = default;
 

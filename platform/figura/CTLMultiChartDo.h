@@ -77,12 +77,10 @@ private:
 // A part of a multi-chart: a shape lying on one of its lines. Off a line it has no rectangle and is not
 // drawn. Its own calculation part carries the part's points; it computes through the manager's
 // calculator.
-class CMultiChartPartDo : public CEntityDrawObject, public CMultiLayerCalcObject {
+class CMultiChartPartDo : public CEntityDrawObject {
 public:
     CMultiChartPartDo(iSensor_class* pSensorClass, CShapeManager* pManager, long nDataLayer = 30);
     ~CMultiChartPartDo() override;
-    // The shape's data layer (the calculation part has its own).
-    using CEntityDrawObject::GetDataLayer;
 
     // Binds the part to its item; parts that read their line from it override.
     virtual void SetDocumentItem(qItem* pItem) { CShape::SetDocumentItem(pItem); }

@@ -1,5 +1,7 @@
 #include "figura/CTimeLocShapeManager.h"
 
+#include "figura/CGLocLinRect.h"
+#include "figura/CGRectangle.h"
 #include "figura/CGTLRect.h"
 
 #include "figura/CDrawArea.h"
@@ -10,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <variant>
 
 namespace {
 
@@ -130,9 +134,15 @@ CMultiLayerCalcObject::CMultiLayerCalcObject(const CMultiLayerCalcObject& other)
       m_bRectsComputed(other.m_bRectsComputed) {
     m_rects.reserve(other.m_rects.size());
     for (const Held_rect& held : other.m_rects) {
-        CGTLRect* copy = CGTLRect::TakeFromCache(held.rect->GetId());
-        *copy = *held.rect;
-        m_rects.push_back(Held_rect{std::unique_ptr<CGTLRect, Cached_rect_return>(copy), held.logical});
+        Held_primitive copy = std::visit(
+            [](const auto& p) -> Held_primitive {
+                using Primitive = std::remove_reference_t<decltype(*p)>;
+                std::unique_ptr<Primitive, Cached_rect_return> made(Primitive::TakeFromCache(p->GetId()));
+                *made = *p;
+                return made;
+            },
+            held.rect);
+        m_rects.push_back(Held_rect{held.id, std::move(copy), held.logical});
     }
 }
 
@@ -158,31 +168,89 @@ void Cached_rect_return::operator()(CGTLRect* pRect) const noexcept {
     CGTLRect::GiveBackToCache(pRect);
 }
 
+void Cached_rect_return::operator()(CGLocLinRect* pRect) const noexcept {
+    CGLocLinRect::GiveBackToCache(pRect);
+}
+
+void Cached_rect_return::operator()(CGRectangle* pRect) const noexcept {
+    CGRectangle::GiveBackToCache(pRect);
+}
+
 void CMultiLayerCalcObject::SetCalcManager(CMultiLayerCalcManager* pManager) noexcept {
     m_pManager = pManager;
     m_bComputed = false;
     m_bRectsComputed = false;
 }
 
-void CMultiLayerCalcObject::Add(CGTLRect* pRect) {
-    if (!pRect)
-        return;
-    std::unique_ptr<CGTLRect, Cached_rect_return> owned(pRect);
+void CMultiLayerCalcObject::hold(long nId, Held_primitive primitive) {
+    m_bRectsComputed = false;
     for (Held_rect& held : m_rects)
-        if (held.rect->GetId() == pRect->GetId()) {
-            held.rect = std::move(owned);
-            m_bRectsComputed = false;
+        if (held.id == nId) {
+            held.rect = std::move(primitive); // the one held before goes back to its cache
             return;
         }
-    m_rects.push_back(Held_rect{std::move(owned), RECT{0, 0, 0, 0}});
-    m_bRectsComputed = false;
+    m_rects.push_back(Held_rect{nId, std::move(primitive), RECT{0, 0, 0, 0}});
 }
 
-CGTLRect* CMultiLayerCalcObject::GetGTLRect(long nId) const noexcept {
-    for (const Held_rect& held : m_rects)
-        if (held.rect->GetId() == nId)
-            return held.rect.get();
+void CMultiLayerCalcObject::Add(CGTLRect* pRect) {
+    if (pRect)
+        hold(pRect->GetId(), std::unique_ptr<CGTLRect, Cached_rect_return>(pRect));
+}
+
+void CMultiLayerCalcObject::Add(CGLocLinRect* pRect) {
+    if (pRect)
+        hold(pRect->GetId(), std::unique_ptr<CGLocLinRect, Cached_rect_return>(pRect));
+}
+
+void CMultiLayerCalcObject::Add(CGRectangle* pRect) {
+    if (pRect)
+        hold(pRect->GetId(), std::unique_ptr<CGRectangle, Cached_rect_return>(pRect));
+}
+
+const CMultiLayerCalcObject::Held_rect* CMultiLayerCalcObject::held(long nId) const noexcept {
+    for (const Held_rect& h : m_rects)
+        if (h.id == nId)
+            return &h;
     return nullptr;
+}
+
+namespace {
+template <class Primitive, class Variant> Primitive* held_as(const Variant& v) noexcept {
+    const auto* p = std::get_if<std::unique_ptr<Primitive, Cached_rect_return>>(&v);
+    return p ? p->get() : nullptr;
+}
+} // namespace
+
+CGTLRect* CMultiLayerCalcObject::GetGTLRect(long nId) const noexcept {
+    const Held_rect* h = held(nId);
+    return h ? held_as<CGTLRect>(h->rect) : nullptr;
+}
+
+CGLocLinRect* CMultiLayerCalcObject::GetLocLinRect(long nId) const noexcept {
+    const Held_rect* h = held(nId);
+    return h ? held_as<CGLocLinRect>(h->rect) : nullptr;
+}
+
+CGRectangle* CMultiLayerCalcObject::GetRectangle(long nId) const noexcept {
+    const Held_rect* h = held(nId);
+    return h ? held_as<CGRectangle>(h->rect) : nullptr;
+}
+
+long CMultiLayerCalcObject::GetPrimitiveKind(int nPos) const noexcept {
+    if (nPos < 0 || nPos >= GetRectCount())
+        return 0;
+    const Held_primitive& p = m_rects[static_cast<std::size_t>(nPos)].rect;
+    if (held_as<CGLocLinRect>(p))
+        return CGLocLinRect::primitive_kind;
+    if (held_as<CGRectangle>(p))
+        return CGRectangle::primitive_kind;
+    return calc_layer::time_location;
+}
+
+CGLocLinRect* CMultiLayerCalcObject::GetLocLinRectAt(int nPos) const noexcept {
+    if (nPos < 0 || nPos >= GetRectCount())
+        return nullptr;
+    return held_as<CGLocLinRect>(m_rects[static_cast<std::size_t>(nPos)].rect);
 }
 
 bool CMultiLayerCalcObject::logical_of(const CTimeLocPoint& point, CGPoint& out) const {
@@ -193,28 +261,47 @@ bool CMultiLayerCalcObject::logical_of(const CTimeLocPoint& point, CGPoint& out)
     return m_pManager && m_pManager->TimeLoc2Logical(point.time, point.location, out.x, out.y);
 }
 
+bool CMultiLayerCalcObject::logical_of(const Held_rect& h, RECT& out) const {
+    CGPoint a, b;
+    if (const CGTLRect* r = held_as<CGTLRect>(h.rect)) {
+        if (point_is_null(r->GetTopLeft()) || point_is_null(r->GetBottomRight()) ||
+            !logical_of(r->GetTopLeft(), a) || !logical_of(r->GetBottomRight(), b))
+            return false;
+    } else if (const CGLocLinRect* r = held_as<CGLocLinRect>(h.rect)) {
+        const CGLocLinPoint s = r->GetStart(), e = r->GetEnd();
+        if (!m_pManager || !m_pManager->LocLin2Logical(s.location, s.linear, a.x, a.y) ||
+            !m_pManager->LocLin2Logical(e.location, e.linear, b.x, b.y))
+            return false;
+    } else if (const CGRectangle* r = held_as<CGRectangle>(h.rect)) {
+        // HIMETRIC to the area's logical units along the manager's path.
+        double x0 = r->GetRect().left, y0 = r->GetRect().top, x1 = r->GetRect().right,
+               y1 = r->GetRect().bottom;
+        if (!m_pManager || !Linear2Linear(m_pManager, calc_layer::himetric, calc_layer::logical, x0, y0) ||
+            !Linear2Linear(m_pManager, calc_layer::himetric, calc_layer::logical, x1, y1))
+            return false;
+        a = CGPoint{chart_round_long(x0), chart_round_long(y0)};
+        b = CGPoint{chart_round_long(x1), chart_round_long(y1)};
+    } else
+        return false;
+    out = RECT{static_cast<LONG>(std::min(a.x, b.x)), static_cast<LONG>(std::min(a.y, b.y)),
+               static_cast<LONG>(std::max(a.x, b.x)), static_cast<LONG>(std::max(a.y, b.y))};
+    return true;
+}
+
 void CMultiLayerCalcObject::compute_rects() {
-    for (Held_rect& held : m_rects) {
-        CGPoint a, b;
-        if (point_is_null(held.rect->GetTopLeft()) || point_is_null(held.rect->GetBottomRight()) ||
-            !logical_of(held.rect->GetTopLeft(), a) || !logical_of(held.rect->GetBottomRight(), b)) {
-            held.logical = RECT{0, 0, 0, 0};
-            continue;
-        }
-        held.logical = RECT{static_cast<LONG>(std::min(a.x, b.x)), static_cast<LONG>(std::min(a.y, b.y)),
-                            static_cast<LONG>(std::max(a.x, b.x)), static_cast<LONG>(std::max(a.y, b.y))};
-    }
+    for (Held_rect& h : m_rects)
+        if (!logical_of(h, h.logical))
+            h.logical = RECT{0, 0, 0, 0};
     m_bRectsComputed = true;
 }
 
 bool CMultiLayerCalcObject::GetLogicalRect(long nId, RECT& out) {
     if (!m_bRectsComputed)
         compute_rects();
-    for (const Held_rect& held : m_rects)
-        if (held.rect->GetId() == nId) {
-            out = held.logical;
-            return true;
-        }
+    if (const Held_rect* h = held(nId)) {
+        out = h->logical;
+        return true;
+    }
     return false;
 }
 

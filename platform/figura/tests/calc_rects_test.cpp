@@ -1,6 +1,8 @@
-// Rectangles of the time-location layer held by a calculation object: taken from the library's cache
-// and given back to it, carried to the logical layer by the object's manager, computed again after a
-// layer went stale, and copied with the object.
+// Rectangles of the time-location, location-linear and HIMETRIC layers held by a calculation object: taken
+// from the library's cache and given back to it, carried to the logical layer by the object's manager,
+// computed again after a layer went stale, and copied with the object.
+#include "figura/CGLocLinRect.h"
+#include "figura/CGRectangle.h"
 #include "figura/CGTLRect.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/CTimeLocShapeManager.h"
@@ -97,6 +99,94 @@ TEST(CalcRects, WithoutAManagerARectangleLiesNowhere) {
     RECT r{1, 1, 2, 2};
     ASSERT_TRUE(calc.GetLogicalRect(0, r));
     EXPECT_TRUE(::IsRectEmpty(&r));
+}
+
+} // namespace
+
+namespace {
+
+// Lays a location on twice itself along x and a linear value on itself along y, and HIMETRIC on pixels
+// at zoom 1.
+class Location_manager : public CMultiLayerCalcManager {
+public:
+    Location_manager() {
+        auto path = std::make_unique<CCalculationPath>(calc_layer::himetric, calc_layer::logical);
+        path->Add(std::make_unique<CHimetric2Draw>([] { return 1.0f; }));
+        AddCalculationPath(std::move(path));
+    }
+    bool LocLin2Logical(double location, double linear, long& x, long& y) const override {
+        x = static_cast<long>(location * 2.0);
+        y = static_cast<long>(linear);
+        return true;
+    }
+};
+
+CGLocLinRect* located(long id, double start, double extent, double across, double thickness) {
+    CGLocLinRect* r = CGLocLinRect::TakeFromCache(id);
+    r->SetLocStart(start);
+    r->SetLocExtent(extent);
+    r->SetLinStart(across);
+    r->SetLinExtent(thickness);
+    return r;
+}
+
+// Location-linear and HIMETRIC rectangles share the object's ids with the time-location ones: one of
+// any kind takes the place of the one held under its id, which goes back to its own cache.
+TEST(CalcRects, RectanglesOfEveryKindShareTheIdsAndReachTheLogicalLayer) {
+    Location_manager manager;
+    CMultiLayerCalcObject calc(0, &manager);
+    calc.Add(made(0, 1, 4, 5, 9));
+    const std::size_t time_cached = CGTLRect::CachedCount();
+    // Reversed along the chart: the logical rectangle is the same one either way.
+    calc.Add(located(0, 10.0, -4.0, 3.0, 5.0));
+    EXPECT_EQ(CGTLRect::CachedCount(), time_cached + 1) << "the time-location rectangle went back";
+    EXPECT_EQ(calc.GetGTLRect(0), nullptr);
+    ASSERT_NE(calc.GetLocLinRect(0), nullptr);
+    EXPECT_EQ(calc.GetLocLinRectAt(0), calc.GetLocLinRect(0));
+    CGRectangle* page = CGRectangle::TakeFromCache(1);
+    page->SetRect(RECT{0, 0, 2540, 1270});
+    calc.Add(page);
+    calc.Add(nullptr);
+    ASSERT_EQ(calc.GetRectCount(), 2);
+    EXPECT_EQ(calc.GetPrimitiveKind(0), 41);
+    EXPECT_EQ(calc.GetPrimitiveKind(1), 2);
+    EXPECT_EQ(calc.GetPrimitiveKind(2), 0);
+    EXPECT_EQ(calc.GetLocLinRectAt(1), nullptr);
+    EXPECT_EQ(calc.GetLocLinRect(1), nullptr);
+    EXPECT_EQ(calc.GetRectangle(1), page);
+
+    RECT r{};
+    ASSERT_TRUE(calc.GetLogicalRect(0, r));
+    EXPECT_EQ(r.left, 12);
+    EXPECT_EQ(r.right, 20);
+    EXPECT_EQ(r.top, 3);
+    EXPECT_EQ(r.bottom, 8);
+    ASSERT_TRUE(calc.GetLogicalRect(1, r));
+    EXPECT_EQ(r.right, 96) << "2540 HIMETRIC are 96 pixels";
+    EXPECT_EQ(r.bottom, 48);
+
+    // A copy holds rectangles of its own, of the same kinds.
+    CMultiLayerCalcObject copy(calc);
+    ASSERT_NE(copy.GetLocLinRect(0), nullptr);
+    copy.GetLocLinRect(0)->SetLinStart(30.0);
+    EXPECT_EQ(calc.GetLocLinRect(0)->GetLinStart(), 3.0);
+    ASSERT_NE(copy.GetRectangle(1), nullptr);
+    EXPECT_NE(copy.GetRectangle(1), page);
+
+    // A manager with no way to lay locations out leaves them nowhere.
+    Day_manager by_time;
+    calc.SetCalcManager(&by_time);
+    ASSERT_TRUE(calc.GetLogicalRect(0, r));
+    EXPECT_TRUE(::IsRectEmpty(&r));
+}
+
+TEST(CalcRects, PrimitivesGivenBackAfterTheirCachesWentAtExitAreFreed) {
+    kept_to_exit().Add(located(5, 0.0, 1.0, 0.0, 1.0));
+    kept_to_exit().Add(CGRectangle::TakeFromCache(6));
+    CGLocLinRect::GiveBackToCache(located(7, 0.0, 1.0, 0.0, 1.0));
+    CGRectangle::GiveBackToCache(CGRectangle::TakeFromCache(8));
+    EXPECT_GE(CGLocLinRect::CachedCount(), 1u);
+    EXPECT_GE(CGRectangle::CachedCount(), 1u);
 }
 
 } // namespace
