@@ -109,6 +109,7 @@ struct Sheet_hit {
     std::int32_t column = -1, row = -1;
     Sheet_rect cell{}; // device rectangle of the hit cell (of the header cell for header codes)
     bool beyond_rows = false;
+    std::uint32_t action = 0; // the geometry's action code, expand marks included
 };
 
 class Spreadsheet_table;
@@ -652,6 +653,9 @@ private:
     void repaint_changed_rows(const std::vector<Row_look>& before,
                               const Sheet_table_presenter::Recomputed& recomputed);
     Sheet_hit hit_test_cells(POINT point) const;
+    // The geometry the hit test reads: the current cell and the row selector's hot spot set, the
+    // rows' expression types resolved as the cells show them.
+    Sheet_geometry hit_geometry() const;
     // The press loop's parts. A press's hit-test mode: 0, or 1 where the presentation shows headlines
     // and is collected as a tree, with 2 added where its tree is not drawn on the headlines.
     std::uint32_t press_hit_mode() const noexcept;
