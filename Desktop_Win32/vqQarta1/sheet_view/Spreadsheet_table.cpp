@@ -386,6 +386,11 @@ void Spreadsheet_table::set_footer_height(std::int32_t height) {
         m_contract->set_footer_graphics(true);
 }
 
+void Spreadsheet_table::set_row_height_for_item(std::uint32_t item, std::int32_t pixels) {
+    if (m_presenter && m_presenter->set_row_height_for_item(item, to_sheet(std::max(pixels, 0))) >= 0)
+        changed();
+}
+
 void Spreadsheet_table::take_margins(std::int32_t header, std::int32_t footer) {
     std::int32_t h = header > -1 ? header : m_header;
     std::int32_t f = footer > -1 ? footer : m_footer;
@@ -1835,13 +1840,25 @@ void Spreadsheet_table::drag_column_header(POINT point) {
         // The column's image shows the rows' tree lines as they stand.
         m_presenter->refresh_tree_preview();
         m_column_drag = std::make_unique<Column_animator>();
+        // The probe's column comes from the sheet's hit test over the columns as they stand.
+        m_column_drag->set_column_hit(
+            [this](std::int32_t x, std::int32_t y, std::int32_t& left, std::int32_t& right) {
+                const Sheet_geometry now = geometry();
+                const Sheet_hit_result h = now.hit_test({x, y});
+                if (h.zone == 0 || h.column < 0)
+                    return -1;
+                const Sheet_rect d = now.view_rect_to_device({h.rect.left, 0, h.rect.right, m_header});
+                left = d.left;
+                right = d.right;
+                return static_cast<int>(h.column);
+            });
         follow_header_image(g.range_device_rect(column, -1, column, -1, Sheet_geometry::band_header));
         m_column_drag->begin_drag(
             column, std::move(headers), m_header_point.x,
             [this](int a, int b) { return m_presenter != nullptr && m_presenter->swap_columns(a, b); },
             [this](const Column_animator::Job*) { changed(); });
     }
-    if (m_column_drag->on_drag(point.x)) {
+    if (m_column_drag->on_drag(point.x, point.y)) {
         m_columns_moved = true;
         changed();
     }

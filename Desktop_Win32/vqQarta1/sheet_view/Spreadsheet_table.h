@@ -625,6 +625,7 @@ private:
     // Graphics_cells_host: the drawings' room above and below the rows.
     void set_margins(std::int32_t top, std::int32_t bottom) override;
     void set_footer_height(std::int32_t height) override;
+    void set_row_height_for_item(std::uint32_t item, std::int32_t pixels) override;
     Spreadsheet_table* hosting_table() noexcept override { return this; }
     // Graphics_cells_host: the drawings' scroll bars are the holder's.
     bool has_scroll_bars() const override { return m_bar_holder && m_bar_holder->has_scroll_bars(); }

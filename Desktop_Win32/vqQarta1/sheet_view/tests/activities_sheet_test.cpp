@@ -3013,3 +3013,31 @@ TEST_F(Activities_sheet, APressByACellsCornerPicksItsRowAndSizesNothing) {
     EXPECT_EQ(presenter.state().active_column, name);
     EXPECT_EQ(table.source()->column(name)->get_width(), width);
 }
+
+// A Gantt column whose bars need more lanes asks its holder for a higher row: the sheet's row that
+// shows the item takes the height, the other rows keep theirs, and an item no row shows changes nothing.
+TEST_F(Activities_sheet, AGanttColumnsRowHeightRequestReachesTheRowThatShowsTheItem) {
+    make_project(12);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    Spreadsheet_table& table = frame->table();
+    ASSERT_EQ(table.graphics_cells().count(), 1) << "the presentation's GRAPHICS column";
+    Graphics_container_holder* holder = table.graphics_cells().at(0).container->get_host();
+    ASSERT_NE(holder, nullptr);
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
+    qItem* third = presenter.item_at(2);
+    ASSERT_NE(third, nullptr);
+    const auto height = [&](std::int32_t row) {
+        const Sheet_rect r = table.cell_rect(0, row);
+        return r.bottom - r.top;
+    };
+    const int second = height(1), before = height(2);
+    ASSERT_GT(before, 0);
+    holder->set_container_row_height(static_cast<std::uint32_t>(third->get_handle()), before + 40);
+    EXPECT_NEAR(height(2), before + 40, 1);
+    EXPECT_EQ(height(1), second);
+    holder->set_container_row_height(0x7FFFFFF0u, 300);
+    EXPECT_NEAR(height(2), before + 40, 1) << "an item no row shows";
+}
