@@ -70,19 +70,29 @@ std::int32_t Column_animator::place_left(int place) const noexcept {
     return x;
 }
 
-bool Column_animator::on_drag(std::int32_t cursor_x) {
+bool Column_animator::on_drag(std::int32_t cursor_x, std::int32_t cursor_y) {
     if (m_place < 0)
         return false;
     m_image_x = cursor_x - m_grab;
     if (m_image)
         m_image(m_image_x, true);
     const std::int32_t probe = m_image_x + m_image_width / 2;
-    const int hit = place_at(probe);
+    // The probe lies half the image's width from its corner, at the cursor's height.
+    int hit = -1;
+    std::int32_t left = 0, width = 0;
+    if (m_column_hit) {
+        std::int32_t start = 0, end = 0;
+        hit = m_column_hit(probe, cursor_y, start, end);
+        left = std::min(start, end);
+        width = std::abs(end - start);
+    } else {
+        hit = place_at(probe);
+        left = place_left(hit);
+        width = header_width(hit);
+    }
     // Over no header there is nothing to compare the probe with.
     if (hit < 0)
         return false;
-    const std::int32_t left = place_left(hit);
-    const std::int32_t width = header_width(hit);
     const bool past_middle = probe >= left + width / 2;
     // A header dragged from beyond the last place moves nothing.
     if (m_place > last_place)

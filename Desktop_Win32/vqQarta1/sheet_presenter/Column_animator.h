@@ -64,11 +64,17 @@ public:
     // The press on the dragged column's header; the headers of every place, left to right.
     void begin_drag(int column, std::vector<Header> headers, std::int32_t press_x, Swap swap,
                     Repaint repaint = {});
+    // The column under a point of the table and where it starts and ends along x (the sheet's own hit
+    // test, in the column order of the moment); -1 off the columns. Without one the animator finds
+    // the place under the probe along its header row.
+    using Column_hit =
+        std::function<int(std::int32_t x, std::int32_t y, std::int32_t& left, std::int32_t& right)>;
+    void set_column_hit(Column_hit hit) { m_column_hit = std::move(hit); }
     // The drag image's follower, for the drags that begin after this.
     void set_image_follower(Image image) { m_image = std::move(image); }
     // One mouse move; true when a header started to slide (or slid back). A cursor over no header
     // moves nothing.
-    bool on_drag(std::int32_t cursor_x);
+    bool on_drag(std::int32_t cursor_x, std::int32_t cursor_y = 0);
     // Advances every running job by `distance` device units; answers how many are still running.
     int step(double distance);
     // The release: the image flies into the column's place, every job is stepped to its end, and the
@@ -103,6 +109,7 @@ private:
     Swap m_swap;
     Repaint m_repaint;
     Image m_image;
+    Column_hit m_column_hit;
     int m_place = -1;
     std::int32_t m_grab = 0;
     std::int32_t m_image_x = 0;

@@ -2354,6 +2354,14 @@ Data_set_spreadsheet_presenter_with_sensors::set_row_height_for_position(const t
     return row;
 }
 
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::set_row_height_for_item(std::uint32_t item,
+                                                                                  std::int32_t height) {
+    for (std::int32_t r = 0; item != 0 && m_window && r < m_window->count(); ++r)
+        if (const Data_window_row* w = m_window->get_row(r); w && w->is_filled() && w->item.item == item)
+            return set_row_height_for_position(w->position, height);
+    return -1;
+}
+
 bool Data_set_spreadsheet_presenter_with_sensors::change_column_width(Context& c, int column,
                                                                       std::int32_t width) {
     Column_definition* d = m_preset ? m_preset->get_column(column) : nullptr;

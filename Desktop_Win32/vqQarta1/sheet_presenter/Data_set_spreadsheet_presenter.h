@@ -486,6 +486,7 @@ public:
     std::int32_t set_row_height(const tIndex_position& entry, std::int32_t height);
     // As set_row_height_at on the entry's row; the row, or -1 when the entry is not loaded.
     std::int32_t set_row_height_for_position(const tIndex_position& entry, std::int32_t height);
+    std::int32_t set_row_height_for_item(std::uint32_t item, std::int32_t height) override;
     // The column's width (at least 0); the frozen or right-margin zone it belongs to follows. A
     // column that has the width already changes nothing. The update repaints at once unless
     // `no_repaint_at_once`; the two-argument form repaints at once.

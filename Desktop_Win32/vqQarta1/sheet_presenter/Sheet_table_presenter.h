@@ -125,6 +125,9 @@ public:
     // A loaded row's height, and a column's width with a row's height in one change (a drag on the
     // row selector's edges); lengths in sheet units.
     virtual void set_window_row_height(std::int32_t, std::int32_t) {}
+    // A drawing beside the rows needs the row that shows the item this high (sheet units): the
+    // row's entry takes the height; the row, or -1 when no loaded row shows the item.
+    virtual std::int32_t set_row_height_for_item(std::uint32_t, std::int32_t) { return -1; }
     virtual int set_cell_size(int column, std::int32_t row, std::int32_t width, std::int32_t height) {
         set_column_width(column, width);
         set_window_row_height(row, height);

@@ -177,6 +177,9 @@ public:
                             Sheet_rect& rect) const;
     // The zone code of a sheet point; 0 outside every zone.
     std::uint32_t classify_point(Sheet_point sheet) const noexcept;
+    // What a press inside a cell does away from its borders and tree button: the current cell's popup,
+    // the numbering hot spot, the editor of the current editable cell, else the plain cell.
+    std::uint32_t cell_action(std::int32_t column, std::int32_t row) const;
     // What a device point lies on, with the hit test's flags (hit_group_tree, ...).
     Sheet_hit_result hit_test(Sheet_point device, std::uint32_t flags = 0) const;
     // The type of expression 1 of a row's expression set in a column, 0 when the set defines none. By

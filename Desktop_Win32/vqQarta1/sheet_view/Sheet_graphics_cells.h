@@ -61,6 +61,8 @@ public:
     virtual void set_margins(std::int32_t, std::int32_t) {}
     // The footer's drawing takes this depth below the rows, in the sheet's units.
     virtual void set_footer_height(std::int32_t) {}
+    // A drawing needs the row that shows the item this high, in pixels along the row axis.
+    virtual void set_row_height_for_item(std::uint32_t, std::int32_t) {}
     // The holder's scroll bars: whether it keeps any, a new one for a drawing (id, orientation), the
     // first with an id, and the removal of a drawing's bar when the drawing goes.
     // The sheet that hosts the drawings; none for a host that is not one.
@@ -111,6 +113,10 @@ public:
     // The rows as the last paint laid them out.
     const Graphics_cell_rows& rows() const noexcept { return m_rows; }
     const Graphics_rows* get_container_rows() const noexcept override { return &m_rows; }
+    // A drawing's rows grow where their bars need more lanes: the sheet's row takes the height.
+    void set_container_row_height(std::uint32_t item, std::int32_t height) override {
+        m_host->set_row_height_for_item(item, height);
+    }
     void lay_out_rows(const Sheet_geometry& geometry);
 
     // Limits for the drawings along either axis, in pixels at 96 dpi: mask bit 0 takes the

@@ -357,6 +357,15 @@ std::uint32_t Sheet_geometry::tree_button_action(Sheet_point device, std::int32_
     return (attrs & attr_collapsed) ? action_expand_closed : action_expand_open;
 }
 
+std::uint32_t Sheet_geometry::cell_action(std::int32_t column, std::int32_t row) const {
+    if (const std::uint32_t a = current_cell_action(column, row))
+        return a;
+    if (get_cell_type(column, row) == type_numbering && m_layout[Spreadsheet_layout::edit_flag] != 0)
+        return action_numbering;
+    return column == active_column() && row == active_row() && is_editable_type(column, row) ? action_edit
+                                                                                             : action_cell;
+}
+
 Sheet_hit_result Sheet_geometry::hit_test(Sheet_point device, std::uint32_t flags) const {
     Sheet_hit_result h;
     if (column_count() == 0)

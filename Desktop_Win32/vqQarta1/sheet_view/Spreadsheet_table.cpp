@@ -57,32 +57,6 @@ bool is_text_like(std::uint8_t t) noexcept {
     return t == cell_text || t == cell_tree || t == cell_icon || t == cell_ltree;
 }
 
-// The hit code of the current cell whose click opens its popup; 0 for the other types.
-std::uint32_t popup_hit_code(std::uint8_t type) noexcept {
-    switch (type) {
-    case cell_combobox:
-        return sheet_hit_combobox;
-    case cell_date:
-        return sheet_hit_date;
-    case cell_dictionary_box:
-        return sheet_hit_dictionary_box;
-    case cell_color:
-        return sheet_hit_color;
-    case cell_pattern:
-        return sheet_hit_pattern;
-    case cell_sline:
-        return sheet_hit_sline;
-    case cell_windows_line:
-        return sheet_hit_windows_line;
-    case cell_bitmap:
-        return sheet_hit_bitmap;
-    case cell_font:
-        return sheet_hit_font;
-    default:
-        return 0;
-    }
-}
-
 // The window's key flags for what the drawings of the sheet hear.
 UINT drawing_key_flags(Sheet_key_state mods, bool left_button) noexcept {
     return (left_button ? MK_LBUTTON : 0u) | (mods.shift ? MK_SHIFT : 0u) | (mods.ctrl ? MK_CONTROL : 0u);
@@ -411,6 +385,11 @@ void Spreadsheet_table::set_footer_height(std::int32_t height) {
     take_margins(-1, height);
     if (m_contract)
         m_contract->set_footer_graphics(true);
+}
+
+void Spreadsheet_table::set_row_height_for_item(std::uint32_t item, std::int32_t pixels) {
+    if (m_presenter && m_presenter->set_row_height_for_item(item, to_sheet(std::max(pixels, 0))) >= 0)
+        changed();
 }
 
 void Spreadsheet_table::take_margins(std::int32_t header, std::int32_t footer) {
@@ -1212,68 +1191,77 @@ Sheet_hit Spreadsheet_table::hit_test(POINT point) const {
     return hit;
 }
 
+Sheet_geometry Spreadsheet_table::hit_geometry() const {
+    Spreadsheet_layout l = layout();
+    // The current cell, and the row selector's hot spot on numbering cells.
+    if (m_presenter) {
+        const Sheet_table_presenter::State st = m_presenter->state();
+        l[Spreadsheet_layout::active_row] = st.active_row;
+        l[Spreadsheet_layout::active_column] = st.active_column;
+    }
+    l[Spreadsheet_layout::edit_flag] = 1;
+    std::vector<Sheet_view_column> columns = sheet_view_columns(*m_source);
+    // A source whose rows take their cells' expression set by their kind mixes types in every column.
+    for (std::int32_t c = 0; c < static_cast<std::int32_t>(columns.size()); ++c)
+        if (const Column_definition* d = m_source->column(c))
+            for (std::int32_t r = 0; r < m_source->row_count(); ++r)
+                if (m_source->cell_type_of_row_kind(*d, m_source->row_record(r)) != 0) {
+                    columns[static_cast<std::size_t>(c)].flags |= Column_definition::flag_mixed_cell_types;
+                    break;
+                }
+    Sheet_geometry g(l, std::move(columns), sheet_view_rows(*m_source), himetric_ratio, himetric_ratio);
+    g.expression_cell_type = [this](std::int32_t column, std::int32_t row) -> std::uint8_t {
+        const Column_definition* d = m_source->column(column);
+        if (!d)
+            return 0;
+        if (const std::uint8_t by_kind = m_source->cell_type_of_row_kind(*d, m_source->row_record(row)))
+            return by_kind;
+        // A column whose expression sets bring their own cell types takes the type of the set written
+        // for the row's item type.
+        if (const Tree_data_item* rec = m_source->row_record(row); rec && rec->item)
+            if (const qItem* item = qItem::from_handle(rec->item))
+                if (const Expression_definition* e = d->get_expression_def_by_type(item->get_type_code()))
+                    return e->cell_type;
+        return 0;
+    };
+    return g;
+}
+
 Sheet_hit Spreadsheet_table::hit_test_cells(POINT point) const {
     Sheet_hit hit;
     if (!m_source || point.x < m_client.left || point.x >= m_client.right || point.y < m_client.top ||
         point.y >= m_client.bottom)
         return hit;
-    const Sheet_geometry g = geometry();
+    const Sheet_geometry g = hit_geometry();
+    const Sheet_hit_result h = g.hit_test({point.x, point.y}, press_hit_mode());
     const Sheet_point s = g.from_device({point.x, point.y});
-    const std::int32_t edge = to_sheet(edge_px);
-    const bool in_header = s.y < m_header;
-    std::int32_t cstart = 0, cend = 0;
-    for (std::int32_t c = 0; c < g.column_count(); ++c) {
-        if (!g.columns()[static_cast<std::size_t>(c)].visible)
-            continue;
-        std::int32_t lo = g.column_start(c), hi = lo + g.column_width(c);
-        if (g.column_zone(c) == Sheet_geometry::zone_scrolling) {
-            lo = std::max(lo, g.frozen_end());
-            hi = std::min(hi, g.scrolling_end());
-        }
-        if (hi <= lo)
-            continue;
-        if (in_header && std::abs(s.x - hi) <= edge) {
-            // An edge before a column of the floating right margin sizes that column from its leading
-            // edge; the margin's last edge sizes nothing.
-            std::int32_t next = c + 1;
-            while (next < g.column_count() && !g.columns()[static_cast<std::size_t>(next)].visible)
-                ++next;
-            const bool next_in_margin =
-                next < g.column_count() && g.column_zone(next) == Sheet_geometry::zone_margin;
-            if (g.column_zone(c) == Sheet_geometry::zone_margin && !next_in_margin)
-                continue;
-            const std::int32_t sized = next_in_margin ? next : c;
-            // A column whose width is locked shows its edge as the header it is.
-            const Column_definition* d = m_source->column(sized);
-            hit.code = d && d->is_resizing_locked() ? sheet_hit_header
-                       : next_in_margin             ? sheet_hit_leading_edge
-                                                    : sheet_hit_column_edge;
-            hit.column = sized;
-            cstart = g.column_start(sized);
-            cend = cstart + g.column_width(sized);
-            if (!next_in_margin)
-                cend = hi;
-            break;
-        }
-        if (s.x >= lo && s.x < hi && hit.column < 0) {
-            hit.column = c;
-            cstart = lo;
-            cend = hi;
-        }
-    }
-    if (hit.column < 0)
+    if (h.zone == 0 || (h.extra & (Sheet_geometry::extra_beyond_rows | Sheet_geometry::extra_frozen_band))) {
+        // Past the rows, over the summary band or beside the columns: no cell.
+        hit.column = h.zone ? h.column : -1;
+        hit.beyond_rows = s.y > m_header;
         return hit;
-    if (in_header) {
-        if (hit.code == sheet_hit_none)
+    }
+    hit.column = h.column;
+    std::int32_t cstart = h.rect.left, cend = h.rect.right;
+    if (g.column_zone(hit.column) == Sheet_geometry::zone_scrolling) {
+        cstart = std::max(cstart, g.frozen_end());
+        cend = std::min(cend, g.scrolling_end());
+    }
+    if (h.zone & Sheet_geometry::hit_band_header) {
+        hit.code = h.action;
+        if (hit.code == Sheet_geometry::action_none)
             hit.code = sheet_hit_header;
         hit.cell = g.view_rect_to_device({cstart, 0, cend, m_header});
         return hit;
     }
+    hit.row = h.row;
+    hit.cell = g.view_rect_to_device({cstart, std::max(h.rect.top, m_header), cend, h.rect.bottom});
     // A numbering column is the row selector: a row's lower edge in it sizes the row, and where that
     // edge meets the selector's far edge the corner sizes the row and the column at once.
     const Column_definition* cd = m_source->column(hit.column);
     const bool selector = cd && cd->get_cell_type() == cell_numbering;
-    if (selector)
+    if (selector) {
+        const std::int32_t edge = to_sheet(edge_px);
         for (std::int32_t r = 0; r < g.row_count(); ++r) {
             const std::int32_t lo = g.row_start(r), hi = lo + g.row_height(r);
             if (hi <= m_header || std::abs(s.y - hi) > edge)
@@ -1283,31 +1271,23 @@ Sheet_hit Spreadsheet_table::hit_test_cells(POINT point) const {
             hit.code = cend - s.x <= edge ? sheet_hit_corner_edge : sheet_hit_row_edge;
             return hit;
         }
-    for (std::int32_t r = 0; r < g.row_count(); ++r) {
-        const std::int32_t lo = g.row_start(r), hi = lo + g.row_height(r);
-        if (s.y >= lo && s.y < hi) {
-            hit.row = r;
-            hit.cell = g.view_rect_to_device({cstart, std::max(lo, m_header), cend, hi});
-            break;
-        }
     }
-    if (hit.row < 0) {
-        hit.beyond_rows = true;
-        return hit;
-    }
-    hit.code = selector ? sheet_hit_row_selector : sheet_hit_cell;
-    if (m_presenter && !selector) {
-        const Sheet_table_presenter::State st = m_presenter->state();
-        const std::uint8_t type = effective_cell_type(hit.column, hit.row);
-        if (st.active_row == hit.row && st.active_column == hit.column &&
-            m_presenter->is_cell_editable(hit.column, hit.row)) {
-            // A date picks from its calendar on a click; it is typed into after F2 or a key.
-            if (is_text_like(type))
-                hit.code = sheet_hit_edit_cell;
-            else if (const std::uint32_t popup = popup_hit_code(type))
-                hit.code = popup;
-        }
-    }
+    hit.code = h.action;
+    hit.action = h.action;
+    // Rows and columns size from the row selector and the header only: a cell's own borders are
+    // pressed as the cell.
+    if (!selector && (hit.code == sheet_hit_corner_edge || hit.code == sheet_hit_row_edge))
+        hit.code = g.cell_action(hit.column, hit.row);
+    // Expand marks are pressed through the row's cell.
+    if (hit.code == sheet_hit_expand_closed || hit.code == sheet_hit_expand_open)
+        hit.code = sheet_hit_cell;
+    // The current cell opens its editor or popup only where the presenter lets it be changed.
+    const bool current_zone = hit.code == sheet_hit_edit_cell ||
+                              (hit.code >= sheet_hit_combobox && hit.code != sheet_hit_row_selector);
+    if (current_zone && (!m_presenter || !m_presenter->is_cell_editable(hit.column, hit.row)))
+        hit.code = sheet_hit_cell;
+    if (selector && hit.code != sheet_hit_corner_edge && hit.code != sheet_hit_row_edge)
+        hit.code = sheet_hit_row_selector;
     return hit;
 }
 
@@ -1332,10 +1312,9 @@ std::uint32_t Spreadsheet_table::hit_test_point(POINT point, std::int32_t& colum
     flags = hit.row < 0 ? sheet_hit_flag_no_row : 0u;
     if (hit.code == sheet_hit_graphics)
         return sheet_hit_point_graphics;
-    if (is_body_cell_hit(hit.code) && hit.code != sheet_hit_row_selector && on_expand_mark(point, hit.row))
-        return (m_source->row_record(hit.row)->flags & Tree_data_item::flag_collapsed)
-                   ? sheet_hit_expand_closed
-                   : sheet_hit_expand_open;
+    if (is_body_cell_hit(hit.code) && hit.code != sheet_hit_row_selector &&
+        (hit.action == sheet_hit_expand_closed || hit.action == sheet_hit_expand_open))
+        return hit.action;
     return hit.code;
 }
 
@@ -1898,13 +1877,25 @@ void Spreadsheet_table::drag_column_header(POINT point) {
         // The column's image shows the rows' tree lines as they stand.
         m_presenter->refresh_tree_preview();
         m_column_drag = std::make_unique<Column_animator>();
+        // The probe's column comes from the sheet's hit test over the columns as they stand.
+        m_column_drag->set_column_hit(
+            [this](std::int32_t x, std::int32_t y, std::int32_t& left, std::int32_t& right) {
+                const Sheet_geometry now = geometry();
+                const Sheet_hit_result h = now.hit_test({x, y});
+                if (h.zone == 0 || h.column < 0)
+                    return -1;
+                const Sheet_rect d = now.view_rect_to_device({h.rect.left, 0, h.rect.right, m_header});
+                left = d.left;
+                right = d.right;
+                return static_cast<int>(h.column);
+            });
         follow_header_image(g.range_device_rect(column, -1, column, -1, Sheet_geometry::band_header));
         m_column_drag->begin_drag(
             column, std::move(headers), m_header_point.x,
             [this](int a, int b) { return m_presenter != nullptr && m_presenter->swap_columns(a, b); },
             [this](const Column_animator::Job*) { changed(); });
     }
-    if (m_column_drag->on_drag(point.x)) {
+    if (m_column_drag->on_drag(point.x, point.y)) {
         m_columns_moved = true;
         changed();
     }

@@ -12,6 +12,7 @@
 #include "sheet_view/Ascii_editor_delayed_runner.h"
 #include "sheet_view/Cell_font_cache.h"
 #include "sheet_view/Sheet_cell_editor.h"
+#include "sheet_view/Sheet_geometry.h"
 #include "sheet_view/Sheet_graphics_cells.h"
 #include "sheet_view/Sheet_key_commands.h"
 #include "sheet_view/Spreadsheet_painter.h"
@@ -54,35 +55,38 @@ class User_assistance_interface;
 // One character as UTF-8 text.
 std::string utf8_of(char32_t ch);
 
-// Hit codes of a point of the table.
+// Hit codes of a point of the table: the sheet geometry's action codes (Sheet_geometry::hit_test),
+// and the table's drawings.
 enum : std::uint32_t {
-    sheet_hit_none = 0,
-    sheet_hit_cell = 0x1,
-    sheet_hit_header = 0x2,
+    sheet_hit_none = Sheet_geometry::action_none,
+    sheet_hit_cell = Sheet_geometry::action_cell,
+    sheet_hit_header = Sheet_geometry::action_header,
     // The row selector's edges: a row's lower edge, and where it meets the selector's own far edge.
-    sheet_hit_row_edge = 0x10,
-    sheet_hit_column_edge = 0x20,
-    sheet_hit_corner_edge = 0x30,
+    sheet_hit_row_edge = Sheet_geometry::action_row_border,
+    sheet_hit_column_edge = Sheet_geometry::action_column_border,
+    sheet_hit_corner_edge = Sheet_geometry::action_corner,
     // A column edge that sizes the column after it: its leading edge, or the edge before the floating
     // right-margin column.
-    sheet_hit_leading_edge = 0x40,
+    sheet_hit_leading_edge = Sheet_geometry::action_next_column_border,
     // The expand mark of a closed and of an open row (hit_test_point tells them; a press on either
     // opens or closes the row).
-    sheet_hit_expand_closed = 0x100,
-    sheet_hit_expand_open = 0x200,
+    sheet_hit_expand_closed = Sheet_geometry::action_expand_closed,
+    sheet_hit_expand_open = Sheet_geometry::action_expand_open,
     // The current cell, when a click on it opens its popup.
-    sheet_hit_combobox = 0x1000,
-    sheet_hit_date = 0x2000,
-    sheet_hit_dictionary_box = 0x4000,
-    sheet_hit_row_selector = 0x8000, // a cell of a numbering column: a click selects the whole row
-    sheet_hit_color = 0x10000,
-    sheet_hit_pattern = 0x20000,
-    sheet_hit_sline = 0x40000,
-    sheet_hit_windows_line = 0x80000,
-    sheet_hit_bitmap = 0x100000,
-    sheet_hit_font = 0x200000,
-    sheet_hit_edit_cell = 0x400000, // the current cell, editable: a click starts the editor a little later
-    sheet_hit_graphics = 0x800000,  // a drawing of a GRAPHICS column or of the footer
+    sheet_hit_combobox = Sheet_geometry::action_combobox,
+    sheet_hit_date = Sheet_geometry::action_date,
+    sheet_hit_dictionary_box = Sheet_geometry::action_dictionary_box,
+    // A cell of a numbering column: a click selects the whole row.
+    sheet_hit_row_selector = Sheet_geometry::action_numbering,
+    sheet_hit_color = Sheet_geometry::action_color,
+    sheet_hit_pattern = Sheet_geometry::action_pattern,
+    sheet_hit_sline = Sheet_geometry::action_sline,
+    sheet_hit_windows_line = Sheet_geometry::action_windows_line,
+    sheet_hit_bitmap = Sheet_geometry::action_bitmap,
+    sheet_hit_font = Sheet_geometry::action_font,
+    // The current cell, editable: a click starts the editor a little later.
+    sheet_hit_edit_cell = Sheet_geometry::action_edit,
+    sheet_hit_graphics = 0x800000, // a drawing of a GRAPHICS column or of the footer
     // What hit_test_point answers over a drawing.
     sheet_hit_point_graphics = 0x10000,
 };
@@ -109,6 +113,7 @@ struct Sheet_hit {
     std::int32_t column = -1, row = -1;
     Sheet_rect cell{}; // device rectangle of the hit cell (of the header cell for header codes)
     bool beyond_rows = false;
+    std::uint32_t action = 0; // the geometry's action code, expand marks included
 };
 
 class Spreadsheet_table;
@@ -638,6 +643,7 @@ private:
     // Graphics_cells_host: the drawings' room above and below the rows.
     void set_margins(std::int32_t top, std::int32_t bottom) override;
     void set_footer_height(std::int32_t height) override;
+    void set_row_height_for_item(std::uint32_t item, std::int32_t pixels) override;
     Spreadsheet_table* hosting_table() noexcept override { return this; }
     // Graphics_cells_host: the drawings' scroll bars are the holder's.
     bool has_scroll_bars() const override { return m_bar_holder && m_bar_holder->has_scroll_bars(); }
@@ -666,6 +672,9 @@ private:
     void repaint_changed_rows(const std::vector<Row_look>& before,
                               const Sheet_table_presenter::Recomputed& recomputed);
     Sheet_hit hit_test_cells(POINT point) const;
+    // The geometry the hit test reads: the current cell and the row selector's hot spot set, the
+    // rows' expression types resolved as the cells show them.
+    Sheet_geometry hit_geometry() const;
     // The press loop's parts. A press's hit-test mode: 0, or 1 where the presentation shows headlines
     // and is collected as a tree, with 2 added where its tree is not drawn on the headlines.
     std::uint32_t press_hit_mode() const noexcept;

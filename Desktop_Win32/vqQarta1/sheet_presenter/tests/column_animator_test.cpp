@@ -43,6 +43,37 @@ TEST(Column_animator, HeadersTheImagePassesSlideAndSlideBack) {
     EXPECT_EQ(first_places(a, 5), (std::vector<int>{1, 0, 2, 3, 4}));
 }
 
+// With the sheet's hit test the column under the probe is the one the sheet answers at the cursor's
+// height: off the sheet (-1) nothing moves, and the middle is that column's own.
+TEST(Column_animator, TheProbesColumnComesFromTheSheetsHitTest) {
+    Column_animator a;
+    std::vector<std::pair<int, int>> asked;
+    a.set_column_hit([&](std::int32_t x, std::int32_t y, std::int32_t& left, std::int32_t& right) {
+        asked.emplace_back(x, y);
+        if (y < 0)
+            return -1;
+        // Columns of 1000, 3000 and 1000 across.
+        const std::int32_t starts[] = {0, 1000, 4000, 5000};
+        for (int c = 0; c < 3; ++c)
+            if (x >= starts[c] && x < starts[c + 1]) {
+                left = starts[c];
+                right = starts[c + 1];
+                return c;
+            }
+        return -1;
+    });
+    int swaps = 0;
+    a.begin_drag(0, headers(3), 500, [&](int, int) { return ++swaps > 0; });
+    EXPECT_FALSE(a.on_drag(2000, 5)) << "the probe at 2000 lies before the middle of the wide column";
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), std::make_pair(2000, 5)) << "the probe: half the image from its corner";
+    EXPECT_FALSE(a.on_drag(3000, -3)) << "off the sheet nothing moves";
+    EXPECT_EQ(swaps, 0);
+    EXPECT_TRUE(a.on_drag(2600, 5)) << "past the middle of the wide column";
+    EXPECT_EQ(a.current_place(), 1);
+    EXPECT_EQ(swaps, 1);
+}
+
 TEST(Column_animator, NoHeaderSlidesPastTheLastOfTheHundredAndTwentyPlacesAndOffTheHeadersNothingMoves) {
     Column_animator a;
     int swaps = 0;

@@ -874,7 +874,8 @@ TEST_F(Activities_sheet, TheGanttColumnDrawsEachActivitysBarAndTakesTheClicksOnI
     // A click on the third bar reaches the drawing, not the sheet's rows, whose selection goes.
     Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
     const Sheet_rect fifth = table.cell_rect(0, 4);
-    const LPARAM row = MAKELPARAM(fifth.left + 4, (fifth.top + fifth.bottom) / 2);
+    // Near the row's top: the lower part of a row at the first column's start sizes the row.
+    const LPARAM row = MAKELPARAM(fifth.left + 4, fifth.top + 3);
     send(WM_LBUTTONDOWN, MK_LBUTTON, row);
     send(WM_LBUTTONUP, 0, row);
     ASSERT_EQ(presenter.selected_items().size(), 1u);
@@ -1075,7 +1076,8 @@ TEST_F(Activities_sheet, TheRowMenuOffersTheOperationsOfTheSheetsMenuNumber) {
     Spreadsheet_frame* frame = show_activities();
     ASSERT_NE(frame, nullptr);
     const Sheet_rect first = frame->table().cell_rect(0, 0);
-    const LPARAM row = MAKELPARAM(first.left + 4, (first.top + first.bottom) / 2);
+    // Near the row's top: the lower part of a row at the first column's start sizes the row.
+    const LPARAM row = MAKELPARAM(first.left + 4, first.top + 3);
     frame->set_menu_tracker([](HMENU, POINT, HWND) { return 0; });
     const auto offers = [&](const std::string& caption) {
         send(WM_RBUTTONDOWN, MK_RBUTTON, row);
@@ -3078,4 +3080,52 @@ TEST_F(Activities_sheet, AnAttachmentRunsTheToolsAndUndoAndRedoWhereTheSettingsA
     }
     Qarta_vm_commander vm;
     *vm.machine().global_slot("vorelTools") = Value();
+}
+
+// A press a few pixels inside a cell's lower right corner picks the cell's row: rows and columns size
+// from the row selector and the header, never from a cell's own borders.
+TEST_F(Activities_sheet, APressByACellsCornerPicksItsRowAndSizesNothing) {
+    Spreadsheet_frame* frame = show_new_project(30);
+    ASSERT_NE(frame, nullptr);
+    Spreadsheet_table& table = frame->table();
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
+    const std::int32_t name = name_column(table);
+    ASSERT_GE(name, 0);
+    const std::int32_t width = table.source()->column(name)->get_width();
+    const Sheet_rect cell = table.cell_rect(name, 6);
+    const LPARAM at = MAKELPARAM(cell.right - 7, cell.bottom - 2);
+    EXPECT_EQ(table.hit_test(POINT{cell.right - 7, cell.bottom - 2}).code, sheet_hit_cell);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    send(WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(presenter.state().active_row, 6);
+    EXPECT_EQ(presenter.state().active_column, name);
+    EXPECT_EQ(table.source()->column(name)->get_width(), width);
+}
+
+// A Gantt column whose bars need more lanes asks its holder for a higher row: the sheet's row that
+// shows the item takes the height, the other rows keep theirs, and an item no row shows changes nothing.
+TEST_F(Activities_sheet, AGanttColumnsRowHeightRequestReachesTheRowThatShowsTheItem) {
+    make_project(12);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    Spreadsheet_table& table = frame->table();
+    ASSERT_EQ(table.graphics_cells().count(), 1) << "the presentation's GRAPHICS column";
+    Graphics_container_holder* holder = table.graphics_cells().at(0).container->get_host();
+    ASSERT_NE(holder, nullptr);
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
+    qItem* third = presenter.item_at(2);
+    ASSERT_NE(third, nullptr);
+    const auto height = [&](std::int32_t row) {
+        const Sheet_rect r = table.cell_rect(0, row);
+        return r.bottom - r.top;
+    };
+    const int second = height(1), before = height(2);
+    ASSERT_GT(before, 0);
+    holder->set_container_row_height(static_cast<std::uint32_t>(third->get_handle()), before + 40);
+    EXPECT_NEAR(height(2), before + 40, 1);
+    EXPECT_EQ(height(1), second);
+    holder->set_container_row_height(0x7FFFFFF0u, 300);
+    EXPECT_NEAR(height(2), before + 40, 1) << "an item no row shows";
 }

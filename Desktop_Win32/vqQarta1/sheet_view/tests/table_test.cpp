@@ -490,8 +490,8 @@ public:
 
 TEST_F(Table, HitCodesFollowWhatLiesUnderThePoint) {
     EXPECT_EQ(table->hit_test(POINT{edge(0) - 20, 5}).code, sheet_hit_header);
-    EXPECT_EQ(table->hit_test(POINT{edge(0) + 1, 5}).code, sheet_hit_column_edge);
-    EXPECT_EQ(table->hit_test(POINT{edge(0) + 1, 5}).column, 0);
+    EXPECT_EQ(table->hit_test(POINT{edge(0) - 1, 5}).code, sheet_hit_column_edge);
+    EXPECT_EQ(table->hit_test(POINT{edge(0) - 1, 5}).column, 0);
     const Sheet_hit cell = table->hit_test(centre(1, 2));
     EXPECT_EQ(cell.code, sheet_hit_cell);
     EXPECT_EQ(cell.column, 1);
@@ -505,11 +505,11 @@ TEST_F(Table, HitCodesFollowWhatLiesUnderThePoint) {
     EXPECT_EQ(table->hit_test(POINT{500, 50}).code, sheet_hit_none) << "outside the client";
     // A column whose resizing is locked answers its header on its edge: no cursor, no resize.
     sheet.columns[0]->lock_resizing(true);
-    EXPECT_EQ(table->hit_test(POINT{edge(0) + 1, 5}).code, sheet_hit_header);
-    EXPECT_EQ(table->cursor_at(POINT{edge(0) + 1, 5}), sheet_cursor_arrow);
-    table->on_left_button_down(POINT{edge(0) + 1, 5}, {});
+    EXPECT_EQ(table->hit_test(POINT{edge(0) - 1, 5}).code, sheet_hit_header);
+    EXPECT_EQ(table->cursor_at(POINT{edge(0) - 1, 5}), sheet_cursor_arrow);
+    table->on_left_button_down(POINT{edge(0) - 1, 5}, {});
     EXPECT_FALSE(table->is_resizing_column());
-    table->on_left_button_up(POINT{edge(0) + 1, 5});
+    table->on_left_button_up(POINT{edge(0) - 1, 5});
 }
 
 // A numbering column is the sheet's row selector: its cells select whole rows, a row's lower edge in it
@@ -716,7 +716,7 @@ TEST_F(Table, ColumnsResizeDownToTwentyPixelsAtAnyZoomAndTheFrozenBandKeepsRoom)
         sheet.columns[0]->set_width(3000);
         presenter.st.frozen_columns = c.frozen;
         table->set_zoom(c.zoom);
-        table->on_left_button_down(POINT{edge(0) + 1, 2}, {});
+        table->on_left_button_down(POINT{edge(0) - 1, 2}, {});
         ASSERT_TRUE(table->is_resizing_column()) << c.name;
         table->on_mouse_move(POINT{c.to_x, 2}, true);
         table->on_left_button_up(POINT{c.to_x, 2});
@@ -732,7 +732,7 @@ TEST_F(Table, AResizeRequestSizesToThePointerWithoutMinimums) {
     using R = Spreadsheet_table::Resize_request;
     sheet.columns[0]->set_width(3000);
     EXPECT_EQ(table->on_resize_request(R{2, nullptr}), 0) << "no press";
-    table->on_left_button_down(POINT{edge(0) + 1, 2}, {});
+    table->on_left_button_down(POINT{edge(0) - 1, 2}, {});
     ASSERT_TRUE(table->is_resizing_column());
     table->on_mouse_move(POINT{5, 2}, true); // the drag itself keeps 20 px
     EXPECT_NEAR(sheet.columns[0]->get_width(), table->to_sheet(20), 1);
@@ -1426,9 +1426,9 @@ TEST_F(Table, ADoubleClickOnAHeaderEdgeFitsTheColumnToItsWidestText) {
         int expect;          // -1 narrower, 1 wider, 0 unchanged
     };
     const Case cases[] = {
-        {"short names narrow the column", 0, "Access road", 1, -1},
-        {"a long name widens it", 0, "Excavation and haulage of the north ramp", 1, 1},
-        {"a column without text keeps its width", 3, "Access road", 1, 0},
+        {"short names narrow the column", 0, "Access road", -1, -1},
+        {"a long name widens it", 0, "Excavation and haulage of the north ramp", -1, 1},
+        {"a column without text keeps its width", 3, "Access road", -1, 0},
         {"a double click inside the header fits nothing", 0, "Access road", -20, 0},
     };
     for (const Case& c : cases) {
