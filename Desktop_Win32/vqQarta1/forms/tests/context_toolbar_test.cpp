@@ -142,6 +142,7 @@ TEST_F(Context_toolbar, AGroupGivesButtonsToOperationsWithIconsAndHiddenHeadersH
         CToolsGroup tools(nullptr, nullptr, &bar);
         tools.BuildFromUserOperations(list, map, nullptr);
         std::vector<int> placed;
+        placed.reserve(static_cast<std::size_t>(tools.GetEntryCount()));
         for (int i = 0; i < tools.GetEntryCount(); ++i)
             placed.push_back(tools.GetEntry(i) == nullptr
                                  ? -1
@@ -229,6 +230,42 @@ TEST_F(Context_toolbar, AButtonThatBecomesHiddenKeepsItsPlaceAndTheOthersCloseTh
     EXPECT_TRUE(bar.GetSeparators().empty()) << "no separator before any button";
     bar.Clear();
     EXPECT_FALSE(bar.HasVisibleButtons());
+}
+
+TEST_F(Context_toolbar, TheArrayBuilderComposesItsScriptsWithTheItemsTextAsALiteral) {
+    qItem* clearing = activities->GetAt(0);
+    clearing->SetProperty(thread, "Name", variant("Say \"hi\""));
+    thread->commit_transaction();
+    CContextToolbarWnd bar;
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 30}, CWnd::FromHandle(host), 4));
+    User_operation_info header = op(User_operation_info::kind_group, 0), plain = op(1, 0, 4);
+    header.Id = 20;
+    plain.Id = 21;
+    plain.Caption = "Rename";
+    TOperationArray operations;
+    operations.emplace_back(header, clearing, 0);
+    operations.emplace_back(plain, clearing, 0);
+    operations.emplace_back(plain, nullptr, 0);  // no live item: a separator
+    operations.emplace_back(plain, clearing, 1); // refused: no place
+    operations.emplace_back(plain, clearing, 0);
+    CToolsGroup tools(nullptr, nullptr, &bar);
+    tools.BuildFromOperationArray(operations);
+    ASSERT_EQ(tools.GetEntryCount(), 4);
+    EXPECT_EQ(tools.GetEntry(0), nullptr);
+    ASSERT_NE(tools.GetEntry(1), nullptr);
+    EXPECT_EQ(tools.GetEntry(2), nullptr);
+    ASSERT_NE(tools.GetEntry(3), nullptr);
+    EXPECT_EQ(bar.GetSubGroupCount(), 1);
+    const std::string text = clearing->GetDisplayText().str();
+    ASSERT_NE(text.find('"'), std::string::npos);
+    const std::string x = context_toolbar::quoted(text);
+    CToolbarButton& button = *tools.GetEntry(1);
+    EXPECT_EQ(button.GetCaptionText(), "Rename");
+    EXPECT_EQ(button.GetActionCode(), "self.Execute(" + x + ")");
+    EXPECT_EQ(button.SensorGetExpression(1000),
+              "if ((self.IconKey = 0 or self.Icon = null) and self.GetContextOperationIcon()= 0) or " + x +
+                  "= null then CS_HIDDEN else self.EvalState(" + x + ") end if");
+    bar.Clear();
 }
 
 TEST_F(Context_toolbar, AnActivitysOperationsWithIconsBecomeButtonsThatRunThem) {
