@@ -565,6 +565,32 @@ void Target_vm_commander::execute_on_target(Value& out, const std::string& state
     }
 }
 
+void Target_vm_commander::evaluate_text_on_target(Value& out, const std::string& text, int flags,
+                                                  int reserved) {
+    out = Value();
+    if (mode_ == 1) {
+        if (item_.object())
+            out = evaluate(text, item_, flags, reserved);
+        return;
+    }
+    if (mode_ != 2)
+        return;
+    bool first = true;
+    for (std::size_t i = 0; i < collection_->size(); ++i) {
+        Value item = collection_->at(i);
+        if (!item.object())
+            continue;
+        Value r = evaluate(text, item, flags, reserved);
+        if (first) {
+            out = std::move(r);
+            first = false;
+        } else if (!same_result(out, r, false)) {
+            out = Value::null();
+            return;
+        }
+    }
+}
+
 void Target_vm_commander::evaluate_on_target(Value& out, const std::string& expression, int flags) {
     out = Value::null();
     if (mode_ == 1) {

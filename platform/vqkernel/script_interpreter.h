@@ -210,6 +210,10 @@ public:
 
     void execute_on_target(kernel::script::Value& out, const std::string& statement, int flags = 0);
     void evaluate_on_target(kernel::script::Value& out, const std::string& expression, int flags = 0);
+    // Evaluates the text through `evaluate` (its flags choose the mode) on the item, or on every item
+    // of the collection: their common value, null once two differ; nothing without a target.
+    void evaluate_text_on_target(kernel::script::Value& out, const std::string& text, int flags,
+                                 int reserved);
 
 private:
     kernel::script::Ref<kernel::script::Script_object> collection_;

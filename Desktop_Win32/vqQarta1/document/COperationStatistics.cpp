@@ -275,3 +275,12 @@ bool COperationStatistics::Load(const std::uint8_t* data, std::size_t size, std:
                                           : "the record count does not match the statistics' length");
     }
 }
+
+bool COperationStatistics::IsOperationInMoreSection(long id) const {
+    if (m_stats.empty())
+        return false;
+    const auto it = m_stats.find(id);
+    const std::int32_t state = it != m_stats.end() ? it->second.state : SOperationStat::mode_always_hidden;
+    constexpr std::int32_t automatic = SOperationStat::mode_adaptive | SOperationStat::promoted;
+    return (state & SOperationStat::mode_always_shown) == 0 && (state & automatic) != automatic;
+}

@@ -72,6 +72,10 @@ public:
     // True when the operation goes to the overflow part.
     bool IsOperationEnabled(long id);
     void OnOperationShown(long) {}
+    // Whether a toolbar holds the operation back in its more-operations section: never while the
+    // statistics hold nothing; else unless the user shows it (1) or it is shown automatically (4
+    // and 16). An operation without a record counts as 2.
+    bool IsOperationInMoreSection(long id) const;
     void OnOperationExecuted(long id);
     void RecordOperation(long id, bool executed, bool pass_over_siblings, std::set<long>* visited = nullptr);
     // False when neither the statistics nor the model know the id (the record is then {4, 0, 0}).

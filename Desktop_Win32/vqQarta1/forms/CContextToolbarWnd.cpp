@@ -1,6 +1,9 @@
 #include "forms/CContextToolbarWnd.h"
 
+#include "forms/CToolsGroup.h"
+
 #include <algorithm>
+#include <stdexcept>
 
 #include "controls/control_window.h"
 #include "document/CRureVevDoc.h"
@@ -16,36 +19,7 @@
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
-using CToolbarButton = CContextToolbarWnd::CToolbarButton;
-
 namespace context_toolbar {
-
-std::vector<int> walk(const std::vector<const User_operation_info*>& operations,
-                      const std::function<int(const User_operation_info&)>& headerState,
-                      const std::function<bool(const User_operation_info&)>& offered) {
-    std::vector<int> out;
-    const int count = static_cast<int>(operations.size());
-    for (int i = 0; i < count; ++i) {
-        const User_operation_info& op = *operations[static_cast<std::size_t>(i)];
-        if (!op.is_group_header() && !op.is_submenu()) {
-            if ((!op.IconExpr.empty() || op.IconKey != 0) && offered(op))
-                out.push_back(i);
-            continue;
-        }
-        if (headerState(op) == 2) {
-            ++i;
-            if (op.is_submenu() && op.level == 0)
-                while (i < count && operations[static_cast<std::size_t>(i)]->level > 0)
-                    ++i;
-        }
-        // The layout shows one separator of two in a row, and none before the first button.
-        if (i < count - 1)
-            out.push_back(-1);
-    }
-    if (!out.empty() && out.back() == -1)
-        out.pop_back();
-    return out;
-}
 
 Layout layout(const std::vector<int>& entries, int width, const std::vector<int>& widths) {
     Layout result;
@@ -95,61 +69,6 @@ int caption_button_width(HDC dc, HFONT font, const std::string& caption) {
 
 } // namespace context_toolbar
 
-// ---- Buttons
-
-CToolbarButton::CToolbarButton(CContextToolbarWnd* toolbar, const User_operation_info& operation,
-                               qItem* target)
-    : m_toolbar(toolbar), m_operation(operation), m_target(1, -1, 0, 0, 0) {
-    m_target.SetServerItem(target);
-    link(&m_target, 0, 0);
-}
-
-CToolbarButton::~CToolbarButton() {
-    link(nullptr, 0, 0);
-}
-
-void CToolbarButton::OnClicked() {
-    m_toolbar->BeginBusy();
-    if (Multicontext_evaluator* evaluator = m_toolbar->GetEvaluator(m_operation.Id))
-        UOKernel::instance().ExecuteOperation(m_operation, *evaluator);
-    m_toolbar->EndBusy();
-}
-
-bool CToolbarButton::Evaluate(kernel::script::Value& result, const std::string& text, int flags) {
-    m_toolbar->BeginBusy();
-    const bool done = CBasicButton::Evaluate(result, text, flags);
-    m_toolbar->EndBusy();
-    return done;
-}
-
-HICON CToolbarButton::GetPicture() const {
-    // An icon expression is evaluated per item; only a fixed key names a picture ahead of time.
-    if (!m_operation.IconExpr.empty() || m_operation.IconKey == 0)
-        return nullptr;
-    return icon_manager.GetIconHandleById(m_operation.IconKey, 16, 16, CIconManager::fit_largest, nullptr);
-}
-
-int CToolbarButton::GetFittedWidth() const {
-    if (GetPicture() != nullptr)
-        return context_toolbar::button_size;
-    const win32::Memory_dc dc(nullptr);
-    const win32::Font font{::CreateFontIndirect(GetLogFont())};
-    return context_toolbar::caption_button_width(dc.get(), font.get(), GetCaptionText());
-}
-
-void CToolbarButton::DrawContent(CDC* dc, int left, int top, int right, int bottom, int a, int b) {
-    CBasicButton::DrawContent(dc, left, top, right, bottom, a, b);
-    HICON picture = GetPicture();
-    if (picture == nullptr || IsDrawingSuppressed())
-        return;
-    // The picture takes the caption's place inside the button's edge; the caption stays the tooltip.
-    RECT face{left + 2, top + 2, right - 2, bottom - 2};
-    win32::fill_solid(dc->m_hDC, face, m_faceColor);
-    const int pressed = IsPressed() && IsHot() ? 1 : 0;
-    ::DrawIconEx(dc->m_hDC, (left + right - 16) / 2 + pressed, (top + bottom - 16) / 2 + pressed, picture, 16,
-                 16, 0, nullptr, DI_NORMAL);
-}
-
 // ---- The toolbar
 
 namespace {
@@ -173,6 +92,14 @@ void on_context_toolbar_operations(CFitClient* client, long, long, long, void*) 
 }
 
 constexpr int context_toolbar_compact_mode = 4;
+
+// The window class, registered as the program starts (Create registers it too, for a toolbar made
+// before).
+const bool g_contextToolbarClassRegistered = [] {
+    controls::register_control_class(CContextToolbarWnd::window_class,
+                                     CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_BTNFACE + 1);
+    return true;
+}();
 } // namespace
 
 iSensor_class& CContextToolbarWnd::sensor_class() {
@@ -186,7 +113,8 @@ CContextToolbarWnd::CContextToolbarWnd(iSensor_class* sensor_class)
     : CFitDlgControl(sensor_class != nullptr ? sensor_class : &CContextToolbarWnd::sensor_class()) {}
 
 CContextToolbarWnd::~CContextToolbarWnd() {
-    m_buttons.clear();
+    Clear();
+    m_targets.clear();
 }
 
 BOOL CContextToolbarWnd::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -270,14 +198,34 @@ void CContextToolbarWnd::PaintFrame(HDC dc) {
 }
 
 void CContextToolbarWnd::Clear() {
-    for (auto& b : m_buttons)
-        if (b != nullptr && b->GetSafeHwnd() != nullptr) {
-            ::ShowWindow(b->GetSafeHwnd(), SW_HIDE);
-            b->DestroyWindow();
-        }
-    m_buttons.clear();
+    if (m_hWnd != nullptr)
+        for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr;
+             child = ::GetWindow(child, GW_HWNDNEXT))
+            ::ShowWindow(child, SW_HIDE);
+    // The groups' buttons and the sub-groups read the map's servers: they go first.
+    m_groups.clear();
+    m_subGroups.clear();
     m_separators.clear();
-    m_targets.clear();
+}
+
+void CContextToolbarWnd::AddSubGroup(std::unique_ptr<CSubGroup> sub_group) {
+    m_subGroups.push_back(std::move(sub_group));
+}
+
+int CContextToolbarWnd::GetButtonCount() const {
+    int count = 0;
+    for (const auto& group : m_groups)
+        count += group->GetEntryCount();
+    return count;
+}
+
+CToolbarButton* CContextToolbarWnd::GetButton(int i) const {
+    for (const auto& group : m_groups) {
+        if (i < group->GetEntryCount())
+            return group->GetEntry(i);
+        i -= group->GetEntryCount();
+    }
+    throw std::out_of_range("CContextToolbarWnd::GetButton - no such place");
 }
 
 void CContextToolbarWnd::EndBusy() {
@@ -309,14 +257,20 @@ void CContextToolbarWnd::RefreshIfPending() {
 }
 
 bool CContextToolbarWnd::HasVisibleButtons() const {
-    return std::any_of(m_buttons.begin(), m_buttons.end(), [](const auto& b) {
-        return b != nullptr && b->GetSafeHwnd() != nullptr &&
-               (::GetWindowLongPtrA(b->GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE) != 0;
-    });
+    if (m_hWnd == nullptr)
+        return false;
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT))
+        if ((::GetWindowLongPtrA(child, GWL_STYLE) & WS_VISIBLE) != 0)
+            return true;
+    return false;
 }
 
 int CContextToolbarWnd::GetTotalWidth() const {
-    return static_cast<int>(m_buttons.size()) * context_toolbar::row_step + context_toolbar::separator_step;
+    int width = 0;
+    for (const auto& group : m_groups)
+        width += group->GetEntryCount() * context_toolbar::row_step + context_toolbar::separator_step;
+    return width;
 }
 
 BOOL CContextToolbarWnd::OnEraseBkgnd(CDC*) {
@@ -328,13 +282,26 @@ void CContextToolbarWnd::Rebuild(bool force, bool notifyOwner) {
         m_rebuildPending = true;
         return;
     }
-    m_rebuildPending = false;
     Clear();
-    RebuildButtons();
+    m_operationList.set_size(0);
+    m_targets.clear();
+    if (m_hWnd != nullptr) {
+        // The operations offered for the focused item in the focused context, as the document
+        // collects them; the list keeps copies, so a click never reads a menu the model dropped since.
+        dynamic_array<User_operation_info*> found;
+        auto* document = dynamic_cast<CRureVevDoc*>(GetDocument());
+        build_context_operations(document, found, m_targets, context_ops_toolbar, nullptr, nullptr);
+        for (const User_operation_info* record : found)
+            m_operationList.insert_at(*record);
+        auto group = std::make_unique<CToolsGroup>(nullptr, nullptr, this);
+        m_groups.push_back(std::move(group));
+        m_groups.back()->BuildFromUserOperations(m_operationList, m_targets, document);
+    }
     RecalcLayout();
     if (notifyOwner && m_hWnd != nullptr)
         if (HWND parent = ::GetParent(m_hWnd); parent != nullptr)
             ::PostMessageA(parent, owner_notify_message, 0, 0);
+    m_rebuildPending = false;
 }
 
 void CContextToolbarWnd::OnCursorItemChanged() {
@@ -361,48 +328,6 @@ bool CContextToolbarWnd::IsFocusInControlPopup() const {
     return ::GetAncestor(root, GA_ROOTOWNER) == ::GetAncestor(own_root, GA_ROOTOWNER);
 }
 
-void CContextToolbarWnd::RebuildButtons() {
-    if (m_hWnd == nullptr)
-        return;
-    // The operations offered for the focused item in the focused context, as the document collects them.
-    dynamic_array<User_operation_info*> found;
-    build_context_operations(dynamic_cast<CRureVevDoc*>(GetDocument()), found, m_targets, context_ops_toolbar,
-                             nullptr, nullptr);
-    const std::vector<const User_operation_info*> operations(found.begin(), found.end());
-    const auto target_of = [this](const User_operation_info& op) -> qItem* {
-        const Multicontext_evaluator* e = m_targets.look_up(op.Id);
-        return e != nullptr && e->item ? e->item.get() : nullptr;
-    };
-    const auto state_of = [&](const User_operation_info& op) {
-        if (op.StateExpression.empty())
-            return 0;
-        kernel::script::Value v;
-        return EvaluateOn(target_of(op), v, op.StateExpression, 0x20) ? kernel::script::to_long(v) : 0;
-    };
-    const auto offered = [&](const User_operation_info& op) {
-        return m_targets.look_up(op.Id) != nullptr && op.is_available(target_of(op), nullptr);
-    };
-    for (const int index : context_toolbar::walk(operations, state_of, offered)) {
-        if (index < 0) {
-            m_buttons.push_back(nullptr);
-            continue;
-        }
-        const User_operation_info& op = *operations[static_cast<std::size_t>(index)];
-        auto button = std::make_unique<CToolbarButton>(this, op, target_of(op));
-        button->SetDocument(GetDocument());
-        button->SetFaceColor(m_background);
-        if (!button->Create(op.Caption, WS_CHILD | WS_TABSTOP, RECT{0, 0, 22, 22}, this, 1))
-            continue;
-        ::SetWindowPos(button->GetSafeHwnd(), nullptr, 0, 0, button->GetFittedWidth(),
-                       context_toolbar::button_size, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        button->SetStateExpression(op.StateExpression);
-        button->SetIconExpression(!op.IconExpr.empty() ? op.IconExpr : std::to_string(op.IconKey));
-        const long info[6] = {0, 0, 0, 3, 0, 4};
-        button->SetButtonInfo(info, "", "");
-        m_buttons.push_back(std::move(button));
-    }
-}
-
 void CContextToolbarWnd::Activate() {
     if (GetMode() != mode_active)
         Rebuild();
@@ -413,27 +338,25 @@ void CContextToolbarWnd::RecalcLayout() {
     RECT client{};
     if (m_hWnd != nullptr)
         ::GetClientRect(m_hWnd, &client);
+    std::vector<CToolbarButton*> places;
     std::vector<int> entries, widths;
-    for (const auto& b : m_buttons) {
-        entries.push_back(b == nullptr ? -1 : b->EvaluateState());
-        RECT r{};
-        if (b != nullptr && b->GetSafeHwnd() != nullptr)
-            ::GetWindowRect(b->GetSafeHwnd(), &r);
-        widths.push_back(r.right - r.left);
-    }
+    for (const auto& group : m_groups)
+        for (int i = 0; i < group->GetEntryCount(); ++i) {
+            CToolbarButton* b = group->GetEntry(i);
+            places.push_back(b);
+            entries.push_back(b == nullptr ? -1 : b->EvaluateState());
+            RECT r{};
+            if (b != nullptr && b->GetSafeHwnd() != nullptr)
+                ::GetWindowRect(b->GetSafeHwnd(), &r);
+            widths.push_back(r.right - r.left);
+        }
     const context_toolbar::Layout placed =
         context_toolbar::layout(entries, client.right - client.left, widths);
-    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
-        CToolbarButton* b = m_buttons[i].get();
-        if (b == nullptr)
-            continue;
+    for (std::size_t i = 0; i < places.size(); ++i) {
         const POINT at = placed.positions[i];
-        if (at.x < 0) {
-            ::ShowWindow(b->GetSafeHwnd(), SW_HIDE);
-            continue;
-        }
-        ::SetWindowPos(b->GetSafeHwnd(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-        ::ShowWindow(b->GetSafeHwnd(), SW_SHOW);
+        // A hidden button keeps its window where it was; its state shows and hides it.
+        if (places[i] != nullptr && at.x >= 0)
+            ::SetWindowPos(places[i]->GetSafeHwnd(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     }
     m_separators = placed.separators;
     if (m_hWnd != nullptr)

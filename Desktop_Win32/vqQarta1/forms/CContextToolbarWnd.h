@@ -4,17 +4,22 @@
 // picture; one whose icon has no picture shows its caption and is made as wide as the caption.
 #pragma once
 
-#include "controls/CBasicButton.h"
 #include "controls/CFitDlgControl.h"
 
 #include "figura/Common_wnd.h"
 #include "figura/CursorItem.h"
+#include "vqcore/dynamic_array.h"
 #include "vqkernel/operations/Operation_id_to_item.h"
+#include "vqkernel/operations/UOKernel.h"
 #include "vqkernel/operations/User_operation_info.h"
 
-#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
+
+class CSubGroup;
+class CToolbarButton;
+class CToolsGroup;
 
 namespace context_toolbar {
 
@@ -22,13 +27,6 @@ constexpr int button_size = 22;
 constexpr int row_step = 25;
 constexpr int button_gap = 3;
 constexpr int separator_step = 6;
-
-// The operations that get a place, in order: an index into the list, or -1 for a separator. A header
-// whose state is 2 hides the record after it (for a section header at level 0, all its deeper
-// records and the next one at level 0); every header but a last one gives a separator.
-std::vector<int> walk(const std::vector<const User_operation_info*>& operations,
-                      const std::function<int(const User_operation_info&)>& headerState,
-                      const std::function<bool(const User_operation_info&)>& offered);
 
 // Places the entries in a toolbar `width` wide: for each entry (-1 a separator, else the button's
 // state: 2 hidden and -1 undetermined take no room) its top-left corner ({-1, -1} for none), and the
@@ -45,30 +43,8 @@ int caption_button_width(HDC dc, HFONT font, const std::string& caption);
 
 } // namespace context_toolbar
 
-class CContextToolbarWnd;
-
 class CContextToolbarWnd : public Common_wnd, public CFitDlgControl, public CCursorItemObserver {
 public:
-    class CToolbarButton : public CBasicButton {
-    public:
-        CToolbarButton(CContextToolbarWnd* toolbar, const User_operation_info& operation, qItem* target);
-        ~CToolbarButton() override;
-        long GetOperationId() const noexcept { return m_operation.Id; }
-        // Runs the operation on what it acts on; the toolbar is kept from rebuilding meanwhile.
-        void OnClicked() override;
-        bool Evaluate(kernel::script::Value& result, const std::string& text, int flags) override;
-        // The picture of the operation's icon key, or null when the icons hold none for it.
-        HICON GetPicture() const;
-        // The button's width: a picture's, or its caption's.
-        int GetFittedWidth() const;
-        void DrawContent(CDC* dc, int left, int top, int right, int bottom, int a, int b) override;
-
-    private:
-        CContextToolbarWnd* m_toolbar;
-        User_operation_info m_operation;
-        CFitServer m_target; // the item the operation acts on, for the button's expressions
-    };
-
     enum : DWORD { style_etched = 0x200, style_raised = 0x400 };
     static constexpr const char* window_class = "ContextToolbarWnd";
 
@@ -92,7 +68,7 @@ public:
     // While a button is busy, or while the toolbar is inactive and the rebuild not forced, the
     // rebuild is only marked pending.
     void Rebuild(bool force = false, bool notifyOwner = true);
-    // Hides and deletes every button and separator.
+    // Hides every child window and deletes the groups (with their buttons) and the sub-groups.
     void Clear();
     // Places the shown buttons in rows, with the separators between their groups.
     void RecalcLayout();
@@ -114,12 +90,23 @@ public:
     // Paints the frame into `dc`, a picture of the whole window; the client area is left alone. The
     // compact interface mode fills the frame with the background and outlines it in the shadow colour.
     void PaintFrame(HDC dc);
-    // 25 pixels for each place (button or separator) and 6 more.
+    // For each group, 25 pixels for each place (button or separator) and 6 more.
     int GetTotalWidth() const;
-    int GetButtonCount() const noexcept { return static_cast<int>(m_buttons.size()); }
-    CToolbarButton* GetButton(int i) const { return m_buttons.at(static_cast<std::size_t>(i)).get(); }
+    // The places of every group in order (null for a separator).
+    int GetButtonCount() const;
+    CToolbarButton* GetButton(int i) const;
     const std::vector<RECT>& GetSeparators() const noexcept { return m_separators; }
-    Multicontext_evaluator* GetEvaluator(long operationId) { return m_targets.look_up(operationId); }
+    int GetGroupCount() const noexcept { return static_cast<int>(m_groups.size()); }
+    CToolsGroup* GetGroup(int i) const { return m_groups.at(static_cast<std::size_t>(i)).get(); }
+    // A group's walk hands the toolbar the sub-group of each header it meets.
+    void AddSubGroup(std::unique_ptr<CSubGroup> sub_group);
+    int GetSubGroupCount() const noexcept { return static_cast<int>(m_subGroups.size()); }
+    CSubGroup* GetSubGroup(int i) const { return m_subGroups.at(static_cast<std::size_t>(i)).get(); }
+    // What the last rebuild collected: the records offered, and per id what each acts on; the
+    // operation array is the execute context the buttons run in.
+    TOperationArray& GetOperationArray() noexcept { return m_operationArray; }
+    const dynamic_array<User_operation_info>& GetOperationList() const noexcept { return m_operationList; }
+    Operation_id_to_item& GetOperationMap() noexcept { return m_targets; }
 
     // Follows the cursor item of the control's document from now on, and builds the buttons.
     void RefreshContent() override;
@@ -150,18 +137,19 @@ protected:
 private:
     DWORD m_styleEx = 0;
     COLORREF m_background = 0;
-    Operation_id_to_item m_targets;
-    std::vector<std::unique_ptr<CToolbarButton>> m_buttons; // null for a separator
+    std::vector<std::unique_ptr<CToolsGroup>> m_groups;
     std::vector<RECT> m_separators;
-    // Makes the buttons of the shown item's operations into the emptied toolbar.
-    void RebuildButtons();
 
     void PaintFrame();
     // The background of the style: the shadow colour for a raised toolbar, else the face colour.
     void ChooseBackground();
 
     SIZE m_margins{0, 0};
+    std::vector<std::unique_ptr<CSubGroup>> m_subGroups;
     int m_busy = 0;
     bool m_rebuildPending = false;
+    TOperationArray m_operationArray;
+    dynamic_array<User_operation_info> m_operationList;
+    Operation_id_to_item m_targets;
     bool m_active = true;
 };

@@ -3,7 +3,7 @@
 #include "shell/CRureVevApp.h"
 
 #include "document/CRureVevDoc.h"
-#include "forms/CContextToolbarWnd.h"
+#include "forms/CToolsGroup.h"
 
 #include "mfc/afx_wnd.h"
 #include "vqcore/informer.h"
@@ -22,7 +22,7 @@ BOOL CALLBACK look_at_child(HWND hwnd, LPARAM param) {
     auto* search = reinterpret_cast<Search*>(param);
     if (!IsWindowVisible(hwnd))
         return TRUE;
-    if (auto* button = dynamic_cast<CContextToolbarWnd::CToolbarButton*>(CWnd::FromHandlePermanent(hwnd))) {
+    if (auto* button = dynamic_cast<CToolbarButton*>(CWnd::FromHandlePermanent(hwnd))) {
         if (static_cast<unsigned>(button->GetOperationId()) == search->id) {
             search->by_operation = hwnd;
             return FALSE;

@@ -455,3 +455,33 @@ int UOKernel::ExecuteOperation(const User_operation_info& info, const Multiconte
         ran += ExecuteOperation(SOperInfo(info, item, 0), 0);
     return ran;
 }
+
+namespace UO {
+namespace {
+struct Execute_context {
+    TOperationArray* operations = nullptr;
+    int mode = 0;
+};
+// Per thread: a toolbar's run belongs to the thread that shows it.
+Execute_context& execute_context() {
+    thread_local Execute_context context;
+    return context;
+}
+} // namespace
+
+void SetOperationExecuteContext(TOperationArray* operations, int mode) {
+    execute_context() = {operations, mode};
+}
+
+void ClearOperationExecuteContext() {
+    execute_context() = {};
+}
+
+TOperationArray* GetOperationExecuteContext() {
+    return execute_context().operations;
+}
+
+int GetOperationExecuteContextMode() {
+    return execute_context().mode;
+}
+} // namespace UO

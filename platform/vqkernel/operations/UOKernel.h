@@ -112,6 +112,16 @@ private:
     std::map<std::uint32_t, User_operation_menu> m_menus; // by type code
 };
 
+// The operations an execution runs among: a toolbar sets its array (with a mode word) around the run
+// of one of its operations, so that what runs can see what was offered beside it.
+namespace UO {
+void SetOperationExecuteContext(TOperationArray* operations, int mode);
+void ClearOperationExecuteContext();
+// Null outside an execution.
+TOperationArray* GetOperationExecuteContext();
+int GetOperationExecuteContextMode();
+} // namespace UO
+
 // The operation record of a model "UserOperation" item; an empty record for none.
 User_operation_info read_operation_record(qItem* item);
 

@@ -63,6 +63,24 @@ TEST_F(Operation_statistics, NewRecordsAndTheOverflowTest) {
     EXPECT_FALSE(m_stats.IsOperationEnabled(9001)) << "disabled: nothing goes to the overflow part";
 }
 
+TEST(Operation_statistics_more_section, OnlyOperationsNeitherShownByTheUserNorAutomaticallyGoThere) {
+    COperationStatistics stats;
+    EXPECT_FALSE(stats.IsOperationInMoreSection(1)) << "empty statistics hold nothing back";
+    const struct {
+        std::int32_t state;
+        bool held_back;
+    } cases[] = {{SOperationStat::mode_always_shown, false},
+                 {SOperationStat::mode_always_hidden, true},
+                 {SOperationStat::mode_adaptive, true},
+                 {SOperationStat::mode_adaptive | SOperationStat::promoted, false},
+                 {SOperationStat::mode_always_shown | SOperationStat::expired, false}};
+    for (const auto& c : cases) {
+        stats.PutOperationStat(7, SOperationStat{c.state, 0, 0});
+        EXPECT_EQ(stats.IsOperationInMoreSection(7), c.held_back) << c.state;
+    }
+    EXPECT_TRUE(stats.IsOperationInMoreSection(8)) << "no record counts as 2";
+}
+
 TEST_F(Operation_statistics, PromotionExpiryAndPromotionAgain) {
     run(9001, 2);
     EXPECT_EQ(stat(9001), (SOperationStat{4, 0, 2}));

@@ -12,6 +12,7 @@
 #include "forms/CDynControlsBuilder.h"
 #include "forms/CFormsExplorer.h"
 #include "forms/CInfoBarButton.h"
+#include "forms/CToolsGroup.h"
 
 #include "controls/Date_combo_ctrl.h"
 #include "controls/control_window.h"
@@ -36,37 +37,6 @@ User_operation_info op(long kind, int level, long icon = 0, long state = 0) {
     info.IconKey = icon;
     info.StateExpression = state != 0 ? std::to_string(state) : "";
     return info;
-}
-
-TEST(Context_toolbar_walk, HeadersGiveSeparatorsAndHiddenOnesHideWhatTheyHead) {
-    const long group = User_operation_info::kind_group, section = User_operation_info::kind_submenu;
-    const struct {
-        const char* what;
-        std::vector<User_operation_info> ops;
-        std::vector<int> placed;
-    } cases[] = {
-        {"no icon, no place", {op(1, 0), op(1, 0, 4)}, {1}},
-        {"a header between buttons", {op(1, 0, 4), op(group, 0), op(1, 0, 4)}, {0, -1, 2}},
-        {"two headers, two separators (the layout shows one)",
-         {op(1, 0, 4), op(group, 0), op(group, 0), op(1, 0, 4)},
-         {0, -1, -1, 3}},
-        {"a header last gives none", {op(1, 0, 4), op(group, 0)}, {0}},
-        {"a hidden group header hides one record", {op(group, 0, 0, 2), op(1, 1, 4), op(1, 1, 4)}, {-1, 2}},
-        {"a hidden section at level 0 hides its members and the next at level 0",
-         {op(section, 0, 0, 2), op(1, 1, 4), op(1, 2, 4), op(1, 0, 4), op(1, 0, 4)},
-         {-1, 4}},
-        {"a hidden section deeper hides one record", {op(section, 1, 0, 2), op(1, 2, 4), op(1, 2, 4)}, {-1, 2}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<const User_operation_info*> list;
-        for (const auto& o : c.ops)
-            list.push_back(&o);
-        const auto placed = context_toolbar::walk(
-            list, [](const User_operation_info& o) { return o.StateExpression.empty() ? 0 : 2; },
-            [](const User_operation_info&) { return true; });
-        EXPECT_EQ(placed, c.placed);
-    }
 }
 
 TEST(Context_toolbar_layout, ButtonsFlowInRowsAndSeparatorsNeverLeadOrTrail) {
@@ -134,6 +104,169 @@ public:
         Planning_forms::TearDown();
     }
 };
+
+TEST_F(Context_toolbar, AGroupGivesButtonsToOperationsWithIconsAndHiddenHeadersHideWhatTheyHead) {
+    const long group = User_operation_info::kind_group, section = User_operation_info::kind_submenu;
+    const struct {
+        const char* what;
+        std::vector<User_operation_info> ops;
+        std::vector<int> placed; // the record's index, -1 a separator
+    } cases[] = {
+        {"no icon, no place", {op(1, 0), op(1, 0, 4)}, {1}},
+        {"a header between buttons", {op(1, 0, 4), op(group, 0), op(1, 0, 4)}, {0, -1, 2}},
+        {"two headers, two separators (the layout shows one)",
+         {op(1, 0, 4), op(group, 0), op(group, 0), op(1, 0, 4)},
+         {0, -1, -1, 3}},
+        {"a header last gives none", {op(1, 0, 4), op(group, 0)}, {0}},
+        {"a hidden group header hides one record", {op(group, 0, 0, 2), op(1, 1, 4), op(1, 1, 4)}, {-1, 2}},
+        {"a hidden section at level 0 hides its members and the next at level 0",
+         {op(section, 0, 0, 2), op(1, 1, 4), op(1, 2, 4), op(1, 0, 4), op(1, 0, 4)},
+         {-1, 4}},
+        {"a hidden section deeper hides one record",
+         {op(section, 1, 0, 2), op(1, 2, 4), op(1, 2, 4)},
+         {-1, 2}},
+        {"an operation not offered takes no place", {op(1, 0, 4, 1), op(1, 0, 4)}, {1}},
+    };
+    CContextToolbarWnd bar;
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 30}, CWnd::FromHandle(host), 4));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dynamic_array<User_operation_info> list;
+        Operation_id_to_item map;
+        for (std::size_t i = 0; i < c.ops.size(); ++i) {
+            User_operation_info record = c.ops[i];
+            record.Id = 100 + static_cast<long>(i);
+            list.insert_at(record);
+            map.insert(record.Id, activities->GetAt(0));
+        }
+        CToolsGroup tools(nullptr, nullptr, &bar);
+        tools.BuildFromUserOperations(list, map, nullptr);
+        std::vector<int> placed;
+        placed.reserve(static_cast<std::size_t>(tools.GetEntryCount()));
+        for (int i = 0; i < tools.GetEntryCount(); ++i)
+            placed.push_back(tools.GetEntry(i) == nullptr
+                                 ? -1
+                                 : static_cast<int>(tools.GetEntry(i)->GetOperationId() - 100));
+        EXPECT_EQ(placed, c.placed);
+        EXPECT_EQ(tools.GetSize().cx, 25 * tools.GetEntryCount());
+        EXPECT_EQ(tools.GetSize().cy, 22);
+        bar.Clear();
+    }
+    // A header whose id the map does not know reads no state: it hides nothing.
+    dynamic_array<User_operation_info> list;
+    Operation_id_to_item map;
+    User_operation_info header = op(group, 0, 0, 2), member = op(1, 1, 4);
+    header.Id = 1;
+    member.Id = 2;
+    list.insert_at(header);
+    list.insert_at(member);
+    map.insert(2, activities->GetAt(0));
+    CToolsGroup tools(nullptr, nullptr, &bar);
+    tools.BuildFromUserOperations(list, map, nullptr);
+    ASSERT_EQ(tools.GetEntryCount(), 2);
+    EXPECT_EQ(tools.GetEntry(0), nullptr);
+    ASSERT_NE(tools.GetEntry(1), nullptr);
+    ASSERT_EQ(bar.GetSubGroupCount(), 1);
+    EXPECT_EQ(bar.GetSubGroup(0)->GetState(), 0);
+    bar.Clear();
+}
+
+TEST_F(Context_toolbar, ACaptionIsEvaluatedOnWhatTheOperationActsOn) {
+    Multicontext_evaluator one(activities->GetAt(0));
+    Multicontext_evaluator two(activities->GetAt(0));
+    two.bind_item(activities->GetAt(1), true);
+    const struct {
+        const char* what;
+        const char* caption;
+        const Multicontext_evaluator* on;
+        std::string shown;
+    } cases[] = {
+        {"an expression on the item", "self.Name", &one, "Clearing"},
+        {"a caption that is no expression stands", "Segna come completata", &one, "Segna come completata"},
+        {"items that agree", "\"Rinomina\"", &two, "Rinomina"},
+        {"items that differ show nothing", "self.Name", &two, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(context_toolbar::evaluate_caption(c.caption, c.on), c.shown) << c.what;
+    EXPECT_EQ(context_toolbar::quoted("say \"hi\""), "\"say \"\"hi\"\"\"");
+}
+
+TEST_F(Context_toolbar, ButtonsAndHeadersAreBoundByTheirSensorClasses) {
+    EXPECT_EQ(CToolsGroup::sensor_class().get_name(), "CToolsGroup");
+    EXPECT_EQ(CSubGroup::sensor_class().get_name(), "CSubGroup");
+    EXPECT_EQ(CToolsGroup::sensor_class().get_parent(), nullptr);
+    EXPECT_EQ(CSubGroup::sensor_class().id_to_index(CSubGroup::sensor_state), 0);
+    CContextToolbarWnd bar;
+    CToolsGroup tools(nullptr, nullptr, &bar);
+    EXPECT_EQ(tools.SensorGetExpression(CToolsGroup::sensor_type_operations), "self.TypeOperations");
+    WNDCLASSA registered{};
+    EXPECT_TRUE(::GetClassInfoA(nullptr, CContextToolbarWnd::window_class, &registered))
+        << "registered as the program starts";
+    EXPECT_EQ(registered.style, static_cast<UINT>(CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS));
+}
+
+TEST_F(Context_toolbar, AButtonThatBecomesHiddenKeepsItsPlaceAndTheOthersCloseTheGap) {
+    qItem* clearing = activities->GetAt(0);
+    focus_activator.focus_object(clearing);
+    CContextToolbarWnd bar;
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 30}, CWnd::FromHandle(host), 4));
+    bar.Rebuild(false, false);
+    ASSERT_EQ(bar.GetButtonCount(), 4);
+    const auto left_of = [&bar](int i) {
+        RECT r{};
+        ::GetWindowRect(bar.GetButton(i)->GetSafeHwnd(), &r);
+        POINT at{r.left, r.top};
+        ::ScreenToClient(bar.GetSafeHwnd(), &at);
+        return at.x;
+    };
+    const LONG rename = left_of(1), complete = left_of(3);
+    ASSERT_GT(complete, rename);
+    bar.GetButton(1)->SetStateExpression("2");
+    bar.GetButton(1)->UpdateState(true);
+    EXPECT_FALSE(::IsWindowVisible(bar.GetButton(1)->GetSafeHwnd()));
+    bar.RecalcLayout();
+    EXPECT_EQ(left_of(1), rename) << "the hidden button stays where it was";
+    EXPECT_EQ(left_of(3), 0) << "the next button takes the row's start";
+    EXPECT_TRUE(bar.GetSeparators().empty()) << "no separator before any button";
+    bar.Clear();
+    EXPECT_FALSE(bar.HasVisibleButtons());
+}
+
+TEST_F(Context_toolbar, TheArrayBuilderComposesItsScriptsWithTheItemsTextAsALiteral) {
+    qItem* clearing = activities->GetAt(0);
+    clearing->SetProperty(thread, "Name", variant("Say \"hi\""));
+    thread->commit_transaction();
+    CContextToolbarWnd bar;
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 30}, CWnd::FromHandle(host), 4));
+    User_operation_info header = op(User_operation_info::kind_group, 0), plain = op(1, 0, 4);
+    header.Id = 20;
+    plain.Id = 21;
+    plain.Caption = "Rename";
+    TOperationArray operations;
+    operations.emplace_back(header, clearing, 0);
+    operations.emplace_back(plain, clearing, 0);
+    operations.emplace_back(plain, nullptr, 0);  // no live item: a separator
+    operations.emplace_back(plain, clearing, 1); // refused: no place
+    operations.emplace_back(plain, clearing, 0);
+    CToolsGroup tools(nullptr, nullptr, &bar);
+    tools.BuildFromOperationArray(operations);
+    ASSERT_EQ(tools.GetEntryCount(), 4);
+    EXPECT_EQ(tools.GetEntry(0), nullptr);
+    ASSERT_NE(tools.GetEntry(1), nullptr);
+    EXPECT_EQ(tools.GetEntry(2), nullptr);
+    ASSERT_NE(tools.GetEntry(3), nullptr);
+    EXPECT_EQ(bar.GetSubGroupCount(), 1);
+    const std::string text = clearing->GetDisplayText().str();
+    ASSERT_NE(text.find('"'), std::string::npos);
+    const std::string x = context_toolbar::quoted(text);
+    CToolbarButton& button = *tools.GetEntry(1);
+    EXPECT_EQ(button.GetCaptionText(), "Rename");
+    EXPECT_EQ(button.GetActionCode(), "self.Execute(" + x + ")");
+    EXPECT_EQ(button.SensorGetExpression(1000),
+              "if ((self.IconKey = 0 or self.Icon = null) and self.GetContextOperationIcon()= 0) or " + x +
+                  "= null then CS_HIDDEN else self.EvalState(" + x + ") end if");
+    bar.Clear();
+}
 
 TEST_F(Context_toolbar, AnActivitysOperationsWithIconsBecomeButtonsThatRunThem) {
     qItem* clearing = activities->GetAt(0);

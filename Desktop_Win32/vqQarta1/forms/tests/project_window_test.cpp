@@ -10,6 +10,7 @@
 #include "forms/CIconSetCtrl.h"
 #include "forms/CIconSetEdit.h"
 #include "forms/CInfoBarButton.h"
+#include "forms/CToolsGroup.h"
 
 #include "charts/CVorelDrawingCtrl.h"
 #include "charts/XY_chart_tool_base.h"

@@ -6,6 +6,7 @@
 #include "forms/CFormsExplorer.h"
 #include "forms/CIconSetCtrl.h"
 #include "forms/CInfoBarButton.h"
+#include "forms/CToolsGroup.h"
 #include "forms/CTypeFolder.h"
 #include "forms/Page_collection.h"
 #include "forms/type_folder_prompts.h"
