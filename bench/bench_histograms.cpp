@@ -37,7 +37,7 @@ Resource_histogram_data resource_record(int rows) {
         Resource_histogram_row row;
         row.bands = capacity_bands(4);
         build_bars_from_periods(row, axis.first, 1, loads, axis);
-        data.rows.push_back(std::move(row));
+        data.rows.insert_at(row);
     }
     return data;
 }
@@ -66,7 +66,7 @@ BENCHMARK(BM_AllocationRebuild10kItems)->Unit(benchmark::kMillisecond);
 
 static void BM_ResourceBars50x1826(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(resource_record(50).rows.size());
+        benchmark::DoNotOptimize(resource_record(50).rows.get_count());
 }
 BENCHMARK(BM_ResourceBars50x1826)->Unit(benchmark::kMillisecond);
 
@@ -82,13 +82,13 @@ static void BM_CostScale8x1826(benchmark::State& state) {
         series.flags = s == 7 ? (shown_in_chart | summary_value) : shown_in_chart;
         for (int i = 0; i < days; ++i)
             append_period_value(series, variant(vq_number(value(rng))));
-        data.series.push_back(std::move(series));
+        data.series.insert_at(series);
     }
     for (auto _ : state) {
         data.compute_summary_scale();
         data.compute_value_scale();
         data.compute_series_lengths();
-        benchmark::DoNotOptimize(data.series[0].lengths.data());
+        benchmark::DoNotOptimize(data.series[0].lengths.get_data());
     }
 }
 BENCHMARK(BM_CostScale8x1826)->Unit(benchmark::kMillisecond);
