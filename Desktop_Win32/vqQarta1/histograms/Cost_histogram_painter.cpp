@@ -418,13 +418,6 @@ struct Layers {
 
 namespace {
 
-Histogram_point operator+(Histogram_point a, Histogram_point b) noexcept {
-    return {a.x + b.x, a.y + b.y};
-}
-Histogram_point operator-(Histogram_point a, Histogram_point b) noexcept {
-    return {a.x - b.x, a.y - b.y};
-}
-
 Sheet_rect to_sheet(const Histogram_rect& r) noexcept {
     return Sheet_rect{r.left, r.top, r.right, r.bottom};
 }

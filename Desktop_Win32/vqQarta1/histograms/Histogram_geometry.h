@@ -19,6 +19,12 @@ struct Histogram_rect {
 struct Histogram_point {
     std::int32_t x = 0, y = 0;
     friend bool operator==(const Histogram_point&, const Histogram_point&) = default;
+    friend Histogram_point operator+(Histogram_point a, Histogram_point b) noexcept {
+        return {a.x + b.x, a.y + b.y};
+    }
+    friend Histogram_point operator-(Histogram_point a, Histogram_point b) noexcept {
+        return {a.x - b.x, a.y - b.y};
+    }
 };
 
 // What shows a histogram: its whole rectangle and the rectangle of the chart area the histogram

@@ -21,13 +21,6 @@ namespace histograms {
 
 namespace {
 
-Histogram_point operator+(Histogram_point a, Histogram_point b) noexcept {
-    return {a.x + b.x, a.y + b.y};
-}
-Histogram_point operator-(Histogram_point a, Histogram_point b) noexcept {
-    return {a.x - b.x, a.y - b.y};
-}
-
 RECT to_rect(const Histogram_rect& r) noexcept {
     return RECT{r.left, r.top, r.right, r.bottom};
 }
