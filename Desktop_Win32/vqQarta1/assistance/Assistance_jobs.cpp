@@ -198,14 +198,15 @@ void Mouse_move_job::animate() {
         at = m_current;
     }
     if (at.x == m_target.x && at.y == m_target.y) {
-        // Arrived: the user-interface thread carries the arrival out (it presses the button).
+        // Arrived: the job is over before anyone hears of the arrival, and the user-interface thread
+        // carries the arrival out (it presses the button).
         m_arrived = true;
+        close();
         if (m_onArrival)
             post_from_this_thread(new Asr_call_message(asr::member_call, 1, m_onArrival), asr::ui);
         post_from_this_thread(new Asr_message(asr::mouse_arrived, 0xFFFF), asr::assistant);
         if (User_assistance_center* centre = User_assistance_center::instance())
             centre->wake_ui_thread(User_assistance_center::wake_idle);
-        close();
         return;
     }
     // What the lesson filter noticed: the pointer taken away, or the target clicked by the user.
