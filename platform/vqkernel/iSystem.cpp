@@ -1,5 +1,7 @@
 #include "vqkernel/iSystem.h"
 
+#include "vqcore/folder_path.h"
+
 #include "vqkernel/kernel_bridges.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
@@ -50,11 +52,6 @@ std::size_t mend_utf8(const std::string& in, std::string& out) {
 } // namespace
 
 vq_string iSystem::GetUserConfigFolder() const {
-    const auto with_separator = [](vq_string folder) {
-        if (!folder.view().ends_with('/') && !folder.view().ends_with('\\'))
-            folder += "/";
-        return folder;
-    };
     vq_string folder = m_userConfigFolder != nullptr ? m_userConfigFolder() : vq_string();
     if (!folder.IsEmpty())
         return with_separator(folder);

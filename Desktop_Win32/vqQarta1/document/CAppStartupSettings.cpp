@@ -1,6 +1,7 @@
 #include "document/CAppStartupSettings.h"
 
 #include "vqcore/activity_register.h"
+#include "vqcore/folder_path.h"
 #include "vqcore/informer.h"
 #include "vqcore/qvm_plugin.h"
 #include "vqkernel/iSystem.h"
@@ -29,16 +30,6 @@ constexpr const char* settings_failure_text =
     "Default Program Settings now.";
 constexpr const char* settings_destination_text = "Destination Program Settings file path";
 constexpr const char* settings_source_text = "Source Program Settings file path";
-
-bool is_separator(char c) {
-    return c == '\\' || c == '/';
-}
-
-vq_string with_separator(const vq_string& folder) {
-    if (folder.IsEmpty() || is_separator(folder[folder.GetLength() - 1]))
-        return folder;
-    return folder + "/";
-}
 
 std::string native(const vq_string& path) {
     return win32::detail::native_path(path.c_str());

@@ -1,5 +1,7 @@
 #include "document/upgrade_copy.h"
 
+#include "vqcore/folder_path.h"
+
 #include "document/archives_list.h"
 
 #include "document/CRureVevDoc.h"
@@ -53,12 +55,6 @@ std::string copy_failed_text(const std::string& from, const std::string& to, int
     text += "'.\n";
     text += std::strerror(error);
     return text;
-}
-
-std::string with_separator(std::string folder) {
-    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
-        folder += '/';
-    return folder;
 }
 
 // Copies `from` to a new file beside `to` and renames it over, so the old target stays whole until the

@@ -11,6 +11,7 @@
 #include "vqkernel/script_object.h"
 
 #include "vqcore/activity_register.h"
+#include "vqcore/folder_path.h"
 #include "vqcore/ini_settings.h"
 #include "vqframe/CVQApp.h"
 #include "vqutil/xfile.h"
@@ -33,12 +34,6 @@ using kernel::script::Script_machine;
 using kernel::script::Value;
 
 namespace {
-
-std::string with_separator(std::string folder) {
-    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
-        folder += '/';
-    return folder;
-}
 
 std::string environment(const char* name) {
     const char* v = std::getenv(name);
