@@ -537,11 +537,11 @@ bool same_result(const Value& merged, const Value& next, bool tree_definitions) 
 
 } // namespace
 
-void Target_vm_commander::execute_on_target(Value& out, const std::string& statement, int flags) {
-    out = Value::null();
+template <class One>
+void Target_vm_commander::merge_on_target(Value& out, One one, bool tree_definitions, bool every_item) {
     if (mode_ == 1) {
         if (item_.object())
-            execute_ui(out, statement, item_, flags);
+            out = one(item_);
         return;
     }
     if (mode_ != 2)
@@ -552,68 +552,42 @@ void Target_vm_commander::execute_on_target(Value& out, const std::string& state
         Value item = collection_->at(i);
         if (!item.object())
             continue;
-        Value r;
-        execute_ui(r, statement, item, flags);
-        // Every item runs, whatever the merged result has become.
+        Value r = one(item);
         if (first) {
             out = std::move(r);
             first = false;
-        } else if (!differed && !same_result(out, r, false)) {
+        } else if (!differed && !same_result(out, r, tree_definitions)) {
             out = Value::null();
             differed = true;
+            // Once the results differ, the rest cannot change the answer: they run only when asked to.
+            if (!every_item)
+                return;
         }
     }
+}
+
+void Target_vm_commander::execute_on_target(Value& out, const std::string& statement, int flags) {
+    out = Value::null();
+    // Every item runs, whatever the merged result has become.
+    merge_on_target(
+        out,
+        [&](const Value& item) {
+            Value r;
+            execute_ui(r, statement, item, flags);
+            return r;
+        },
+        false, true);
 }
 
 void Target_vm_commander::evaluate_text_on_target(Value& out, const std::string& text, int flags,
                                                   int reserved) {
     out = Value();
-    if (mode_ == 1) {
-        if (item_.object())
-            out = evaluate(text, item_, flags, reserved);
-        return;
-    }
-    if (mode_ != 2)
-        return;
-    bool first = true;
-    for (std::size_t i = 0; i < collection_->size(); ++i) {
-        Value item = collection_->at(i);
-        if (!item.object())
-            continue;
-        Value r = evaluate(text, item, flags, reserved);
-        if (first) {
-            out = std::move(r);
-            first = false;
-        } else if (!same_result(out, r, false)) {
-            out = Value::null();
-            return;
-        }
-    }
+    merge_on_target(
+        out, [&](const Value& item) { return evaluate(text, item, flags, reserved); }, false, false);
 }
 
 void Target_vm_commander::evaluate_on_target(Value& out, const std::string& expression, int flags) {
     out = Value::null();
-    if (mode_ == 1) {
-        if (item_.object())
-            out = evaluate_ui(expression, item_, flags);
-        return;
-    }
-    if (mode_ != 2)
-        return;
-    bool first = true;
-    for (std::size_t i = 0; i < collection_->size(); ++i) {
-        Value item = collection_->at(i);
-        if (!item.object())
-            continue;
-        Value r = evaluate_ui(expression, item, flags);
-        if (first) {
-            out = std::move(r);
-            first = false;
-            continue;
-        }
-        if (!same_result(out, r, true)) {
-            out = Value::null();
-            return; // once the results differ, the rest cannot change the answer
-        }
-    }
+    merge_on_target(
+        out, [&](const Value& item) { return evaluate_ui(expression, item, flags); }, true, false);
 }

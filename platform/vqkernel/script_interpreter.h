@@ -216,6 +216,12 @@ public:
                                  int reserved);
 
 private:
+    // Runs `one` on the item, or on every item of the collection, merging the results into `out`: equal
+    // results of one type stay (tree definitions by their keys when asked), a difference makes it null;
+    // after a difference the other items run only when `every_item` is set.
+    template <class One>
+    void merge_on_target(kernel::script::Value& out, One one, bool tree_definitions, bool every_item);
+
     kernel::script::Ref<kernel::script::Script_object> collection_;
     kernel::script::Value item_;
     int mode_ = 0;
