@@ -43,7 +43,7 @@ CCodeBarComponent::~CCodeBarComponent() {
 }
 
 long CCodeBarComponent::SensorLong(long id) {
-    return sensor_long(SensorGetValue(id));
+    return to_long_or_zero(SensorGetValue(id));
 }
 
 void CCodeBarComponent::SetDocumentItem(CFitServer& server) {

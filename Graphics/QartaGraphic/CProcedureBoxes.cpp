@@ -104,7 +104,7 @@ CProcedureBoxDo::CProcedureBoxDo(iSensor_class* pSensorClass, CShapeManager* pMa
 }
 
 long CProcedureBoxDo::SensorNumber(long id) {
-    return sensor_long(SensorGetValue(id));
+    return to_long_or_zero(SensorGetValue(id));
 }
 
 RECT CProcedureBoxDo::ClickRect(CDrawArea* pArea) {

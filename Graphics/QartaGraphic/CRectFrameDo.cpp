@@ -50,7 +50,7 @@ CRectFrameDo::~CRectFrameDo() {
 }
 
 long CRectFrameDo::SensorLong(long id) {
-    return sensor_long(SensorGetValue(id));
+    return to_long_or_zero(SensorGetValue(id));
 }
 
 void CRectFrameDo::ReadData() {

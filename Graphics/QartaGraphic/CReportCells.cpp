@@ -43,8 +43,8 @@ void CTextCellDo::OnBound(CFitServer&) {
 
 void CTextCellDo::OnLookChanged() {
     if (m_pComponent) {
-        m_pComponent->ActualizeCellGraphics(sensor_long(SensorGetValue(TC_SIZE)),
-                                            static_cast<COLORREF>(sensor_long(SensorGetValue(TC_COLOR))));
+        m_pComponent->ActualizeCellGraphics(to_long_or_zero(SensorGetValue(TC_SIZE)),
+                                            static_cast<COLORREF>(to_long_or_zero(SensorGetValue(TC_COLOR))));
         const variant text = SensorGetValue(TC_TEXT);
         m_pComponent->ActualizeCellText(text.IsEmpty() ? std::string() : text.ToString().str());
     }
@@ -147,7 +147,7 @@ CReportRulerDo::CReportRulerDo(CShapeManager* pManager, iSensor_class* pSensorCl
 }
 
 void CReportRulerDo::OnBound(CFitServer&) {
-    const long direction = sensor_long(SensorGetValue(RR_VERTICAL)) != 0 ? 900 : 0;
+    const long direction = to_long_or_zero(SensorGetValue(RR_VERTICAL)) != 0 ? 900 : 0;
     m_font.lfEscapement = direction;
     m_font.lfOrientation = direction;
     ReadData();
@@ -203,8 +203,8 @@ CReportRulerDo::Caption_layout CReportRulerDo::LayoutCaptions(int H, int h1, int
 }
 
 void CReportRulerDo::Draw(HDC dc, long, CDrawArea* pArea) {
-    const bool vertical = sensor_long(SensorGetValue(RR_VERTICAL)) != 0;
-    const long L = sensor_long(SensorGetValue(vertical ? RF_CY : RF_CX));
+    const bool vertical = to_long_or_zero(SensorGetValue(RR_VERTICAL)) != 0;
+    const long L = to_long_or_zero(SensorGetValue(vertical ? RF_CY : RF_CX));
     const RECT D = GetRect(pArea);
     const int Dw = D.right - D.left, Dh = D.bottom - D.top;
     if (L < 0) {
@@ -247,7 +247,7 @@ void CReportRulerDo::Draw(HDC dc, long, CDrawArea* pArea) {
     const RECT TD = ToDevice(pArea, T);
     --T.right;
     --T.bottom;
-    const COLORREF B = ChangeS(static_cast<COLORREF>(sensor_long(SensorGetValue(RR_BASE_COLOR))), -40);
+    const COLORREF B = ChangeS(static_cast<COLORREF>(to_long_or_zero(SensorGetValue(RR_BASE_COLOR))), -40);
     win32::fill_solid(dc, D, B);
     DrawFrame(dc, TD, 3, B);
     RECT inner = TD;
@@ -294,7 +294,7 @@ void CReportRulerDo::Draw(HDC dc, long, CDrawArea* pArea) {
 
 void CReportRulerDo::DrawRulerTicks(HDC dc, const RECT& T, long L, CDrawArea* pArea) {
     CGDIState state;
-    const bool vertical = sensor_long(SensorGetValue(RR_VERTICAL)) != 0;
+    const bool vertical = to_long_or_zero(SensorGetValue(RR_VERTICAL)) != 0;
     // Device units per million data units; positions are counted from the layer's origin.
     double m = 1000000, unused = 0;
     ToDevice(pArea, m, unused);
@@ -313,10 +313,10 @@ void CReportRulerDo::DrawRulerTicks(HDC dc, const RECT& T, long L, CDrawArea* pA
                         {RR_MEDIUM, 500, RR_MEDIUM_COLOR, RR_MEDIUM_LENGTH},
                         {RR_MAJOR, 1000, 0, RR_MAJOR_LENGTH}};
     for (const Scale& s : scales) {
-        if (sensor_long(SensorGetValue(s.on)) == 0)
+        if (to_long_or_zero(SensorGetValue(s.on)) == 0)
             continue;
         const COLORREF colour =
-            s.colour != 0 ? static_cast<COLORREF>(sensor_long(SensorGetValue(s.colour))) : 0;
+            s.colour != 0 ? static_cast<COLORREF>(to_long_or_zero(SensorGetValue(s.colour))) : 0;
         gdi.SetPen(dc, PS_SOLID, 1, colour, &state);
         const double fraction = Var2Number(SensorGetValue(s.length)).GetDouble();
         const long thickness = vertical ? T.right - T.left : T.bottom - T.top;

@@ -71,7 +71,7 @@ CWorkFlowLinkDo::CWorkFlowLinkDo(iSensor_class* pSensorClass, CShapeManager* pMa
 CWorkFlowLinkDo::~CWorkFlowLinkDo() = default;
 
 long CWorkFlowLinkDo::SensorNumber(long id) {
-    return sensor_long(SensorGetValue(id));
+    return to_long_or_zero(SensorGetValue(id));
 }
 
 void CWorkFlowLinkDo::SetModeFlags() {

@@ -142,7 +142,7 @@ CWorkFlowStatementDo::~CWorkFlowStatementDo() {
 }
 
 long CWorkFlowStatementDo::SensorNumber(long id) const {
-    return sensor_long(const_cast<CWorkFlowStatementDo*>(this)->SensorGetValue(id));
+    return to_long_or_zero(const_cast<CWorkFlowStatementDo*>(this)->SensorGetValue(id));
 }
 
 void CWorkFlowStatementDo::SetGeometry(const Geometry& g) {

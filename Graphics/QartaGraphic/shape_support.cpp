@@ -17,16 +17,6 @@ POINT Drag_gesture::himetric(const CDrawArea* pArea) const {
     return POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))};
 }
 
-long sensor_long(const variant& v) noexcept {
-    if (v.IsEmpty())
-        return 0;
-    try {
-        return v.ToLong();
-    } catch (...) {
-        return 0;
-    }
-}
-
 bool run_item_script(qItem* item, const std::string& script, const std::vector<Script_value>& values,
                      variant* result) {
     if (item == nullptr || script.empty())

@@ -30,9 +30,6 @@ struct Drag_gesture {
     POINT himetric(const CDrawArea* pArea) const;
 };
 
-// A sensor's value as a whole number: 0 when it is empty or no number.
-long sensor_long(const variant& v) noexcept;
-
 // A value a script reads under its name.
 struct Script_value {
     const char* name;

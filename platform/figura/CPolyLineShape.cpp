@@ -17,16 +17,6 @@ namespace {
 constexpr auto moved = &CEntityDrawObject::DefaultChangePosRoutine;
 constexpr COLORREF line_colour = RGB(60, 60, 60);
 
-long whole(const variant& v) noexcept {
-    if (v.IsEmpty())
-        return 0;
-    try {
-        return v.ToLong();
-    } catch (...) {
-        return 0;
-    }
-}
-
 LONG L(long v) {
     return static_cast<LONG>(v);
 }
@@ -84,7 +74,7 @@ variant CPolyLineShape::EvaluateOn(CFitClient& on, const std::string& expression
 
 void CPolyLineShape::ReadData() {
     BindItem();
-    m_closed = whole(SensorGetValue(PL_CLOSED)) != 0;
+    m_closed = to_long_or_zero(SensorGetValue(PL_CLOSED)) != 0;
     std::vector<CSensoredPoint> points;
     if (m_hasEnds)
         points.emplace_back(m_ends[0]);
@@ -100,8 +90,8 @@ void CPolyLineShape::ReadData() {
             continue;
         CSensoredPoint point(POINT{0, 0}, bend);
         CFitServer& server = *point.GetPointDataServer();
-        point.SetPoint(
-            POINT{L(whole(EvaluateOn(server, x_expression))), L(whole(EvaluateOn(server, y_expression)))});
+        point.SetPoint(POINT{L(to_long_or_zero(EvaluateOn(server, x_expression))),
+                             L(to_long_or_zero(EvaluateOn(server, y_expression)))});
         points.push_back(std::move(point));
     }
     if (m_hasEnds)

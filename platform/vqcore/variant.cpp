@@ -901,3 +901,12 @@ double Var2Double(const variant& v) {
 long Var2Long(const variant& v) {
     return v.ToLong();
 }
+long to_long_or_zero(const variant& v) noexcept {
+    if (v.IsEmpty())
+        return 0;
+    try {
+        return v.ToLong();
+    } catch (...) {
+        return 0;
+    }
+}

@@ -223,5 +223,7 @@ vq_date Var2Date(const variant& v);
 vq_number Var2Number(const variant& v);
 double Var2Double(const variant& v);
 long Var2Long(const variant& v);
+// The value as a whole number; 0 when it is empty or holds nothing a whole number can be read from.
+long to_long_or_zero(const variant& v) noexcept;
 
 #include "vqcore/variant_compare.h"
