@@ -143,7 +143,8 @@ bool Column_editor_presenter::is_cell_editable(int column, int) const {
 }
 
 void Column_editor_presenter::post_column_update() {
-    m_pOwner->post_update_content(m_pOwner->get_layout() == 2 ? m_pOwner->get_layout_word() : 0, 1, 0, 0);
+    m_pOwner->post_update_content(m_pOwner->get_layout() == 2 ? m_pOwner->get_layout_word() : nullptr, 1, 0,
+                                  0);
 }
 
 void Column_editor_presenter::commit_cell_value(int column, int row_offset, const variant& value) {
@@ -176,7 +177,7 @@ void Column_editor_presenter::commit_cell_value(int column, int row_offset, cons
         }
         const int layout = m_pOwner->get_layout();
         if (layout == 1)
-            m_pOwner->post_update_content(0, 1, 0, 0);
+            m_pOwner->post_update_content(nullptr, 1, 0, 0);
         else if (layout == 2)
             m_pOwner->post_update_content(m_pOwner->get_layout_word(), 1, 0, 0);
         return;
@@ -295,7 +296,7 @@ bool Column_editor_presenter::apply_combo_choice(const variant& choice) {
     } else if (t == Column_editor_interface::table_property) {
         m_pOwner->read_property_table();
         m_pOwner->set_column_property_by_name(vq_string("Type"), choice, a, b);
-        m_pOwner->post_update_content(0, 1, 0, 0);
+        m_pOwner->post_update_content(nullptr, 1, 0, 0);
     }
     return true;
 }
@@ -330,8 +331,8 @@ void Simple_column_editor_presenter::commit_cell_value(int column, int row_offse
     set_cell(column, row, value);
     put_sensor_value(column, row_offset, value);
     if (Column_definition* target = column_of_row(m_pOwner->get_selected_column_index()))
-        m_pOwner->read_row_into_column(row, target);
-    m_pOwner->post_update_content(0, 0x41, 0, 0);
+        m_pOwner->read_row_into_column(row, target, m_pOwner->get_property_count());
+    m_pOwner->post_update_content(nullptr, 0x41, 0, 0);
 }
 
 void Simple_column_editor_presenter::toggle_cell_value(int column, int row_offset) {
@@ -341,16 +342,16 @@ void Simple_column_editor_presenter::toggle_cell_value(int column, int row_offse
     const variant value = toggled(cell(column, row));
     set_cell(column, row, value);
     if (Column_definition* target = column_of_row(row))
-        m_pOwner->read_row_into_column(row, target);
+        m_pOwner->read_row_into_column(row, target, m_pOwner->get_property_count());
     put_cell_value(column, row_offset, value);
-    m_pOwner->post_update_content(0, 0x41, 0, 0);
+    m_pOwner->post_update_content(nullptr, 0x41, 0, 0);
 }
 
 bool Simple_column_editor_presenter::support_team_action() {
     if (!m_pOwner)
         return false;
     m_pOwner->set_flag_word(1);
-    m_pOwner->post_update_content(0, 0x40, 0, 0);
+    m_pOwner->post_update_content(nullptr, 0x40, 0, 0);
     return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+class Auto_collector_instructions;
 class Column_definition;
 class Column_preset_definition;
 class iTable_spreadsheet;
@@ -37,8 +38,9 @@ public:
     virtual int get_tree_levels_count() const = 0;
     virtual int get_layout() const = 0;
     virtual int get_list_mode() const = 0;
-    // The word that goes with the updates of layout 2.
-    virtual long get_layout_word() const = 0;
+    // What goes with the column pane's updates in layout 2: the collector instructions the levels come
+    // from.
+    virtual Auto_collector_instructions* get_layout_word() const = 0;
     virtual Column_preset_definition* get_edited_preset() = 0;
     // The column id the column list shows in a row; -1 for none.
     virtual std::int32_t get_column_id_of_row(int row) const = 0;
@@ -56,13 +58,19 @@ public:
     virtual void read_property_table() = 0;
     virtual void refresh_tree_levels() = 0;
     virtual void refresh_tables(int, Column_preset_definition* preset, int) = 0;
-    virtual void post_update_content(long word, long code, long a, long b) = 0;
+    // Queued for the editor's window, which carries them out when it is idle: the column pane refilled
+    // (from the instructions in layout 2; flag bit 0 selects the moved cell again), and the property pane
+    // listing a level, a column's properties for the property index, or nothing.
+    virtual void post_update_content(Auto_collector_instructions* instructions, std::uint32_t flags,
+                                     int column_delta, int row_delta) = 0;
     virtual void post_property_changed(int level, const Column_definition* column, int property,
                                        std::uint32_t flags) = 0;
     // The simple editor: one table row per column of the preset.
     virtual bool maps_rows_to_visible_columns() const = 0;
     virtual Column_definition* get_visible_column(int index) = 0;
-    virtual void read_row_into_column(int row, Column_definition* column) = 0;
+    virtual void read_row_into_column(int row, Column_definition* column, int property_count) = 0;
+    // The properties a row of the property table holds.
+    virtual int get_property_count() const = 0;
     virtual void set_flag_word(long word) = 0;
     // The preset list: the preset chosen to be edited.
     virtual void select_preset(const vq_string& name) = 0;

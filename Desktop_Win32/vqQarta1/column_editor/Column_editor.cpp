@@ -33,7 +33,8 @@ Column_editor::~Column_editor() {
 }
 
 int Column_editor::run() {
-    if (!is_valid())
+    // One editor at a time: while another's loop runs, this one does not start.
+    if (!is_valid() || g_column_editor_loops != 0)
         return result_nothing;
     if (!m_pMessage)
         set_message_sink(show_editor_message);

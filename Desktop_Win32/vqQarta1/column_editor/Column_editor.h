@@ -295,6 +295,12 @@ public:
     // Writes the table's captions, expressions and (layout 1) column settings into the preset; an
     // emptied expression cell removes the expression.
     void commit_table_edits(const iTable_spreadsheet& table, Column_preset_definition& preset) const;
+    // Layout 1: one row of the table into its column, the first property_count properties of the row.
+    void read_row_into_column(const iTable_spreadsheet& table, int row, Column_definition& column,
+                              int property_count) const;
+    // The properties a row of layout 1 holds: the caption, one expression per set, width, cell type,
+    // visible and show icon.
+    int get_property_count() const noexcept { return m_nExpressionSets + 5; }
     // Layout 2: the levels' captions, parent links and expression sets as the table shows them.
     void read_tree_from_table(const iTable_spreadsheet& table);
 
@@ -435,7 +441,8 @@ private:
     void list_properties_of_cell(int column, int row);
     // A row inserted into the properties table below the current one becomes current.
     void show_inserted_property_row();
-    // The property pane lists again what it lists, keeping its place.
+    // The property pane lists again what it lists, keeping its place: queued, or carried out at once.
+    void post_property_relisting();
     void relist_properties();
     // The column pane's knob hears of the current cell again (after a refill) and the panes follow.
     void report_current_cell();

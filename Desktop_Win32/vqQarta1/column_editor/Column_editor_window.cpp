@@ -510,7 +510,7 @@ void Column_editor::show_inserted_property_row() {
     carry_out_pending_updates();
 }
 
-void Column_editor::relist_properties() {
+void Column_editor::post_property_relisting() {
     using L = Property_spreadsheet_knob::Listing;
     // The place in the list stays.
     constexpr std::uint32_t keep_place = 16;
@@ -531,12 +531,15 @@ void Column_editor::relist_properties() {
     case L::settings:
         // The settings are the column pane's knob's to list, as for the header's cell.
         m_column_knob->post_settings_listing(keep_place);
-        carry_out_pending_updates();
         return;
     case L::nothing:
         break;
     }
     post_property_update(level, column, column ? m_property_knob->listed_set() : -1, keep_place);
+}
+
+void Column_editor::relist_properties() {
+    post_property_relisting();
     carry_out_pending_updates();
 }
 
@@ -937,7 +940,8 @@ void Column_editor::delete_preset() {
 }
 
 void Column_editor::apply_and_end() {
-    m_result = apply(&m_columns.data());
+    // What an earlier apply of the presenters changed counts as well.
+    m_result = std::max(m_result, apply(&m_columns.data()));
     m_ended = true;
     EndModalLoop(1);
 }

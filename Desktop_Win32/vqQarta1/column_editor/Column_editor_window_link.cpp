@@ -44,7 +44,7 @@ public:
     int get_tree_levels_count() const override { return w.tree_levels().get_count(); }
     int get_layout() const override { return w.get_layout(); }
     int get_list_mode() const override { return w.m_templates_content; }
-    long get_layout_word() const override { return w.m_flag_word; }
+    Auto_collector_instructions* get_layout_word() const override { return w.get_collector_instructions(); }
     Column_preset_definition* get_edited_preset() override { return &w.preset(); }
     std::int32_t get_column_id_of_row(int row) const override {
         const auto& templates = w.templates().columns();
@@ -90,29 +90,60 @@ public:
         w.fill_template_pane();
         w.refill_columns_keeping(0);
     }
-    // A column's values changed (code 1) or the rows were read back (0x40, 0x41): the column pane shows
-    // them again, and the property pane what it lists.
-    void post_update_content(long, long code, long, long) override {
-        if (code == 1 || code == 0x40 || code == 0x41) {
-            w.refill_columns_keeping(0);
-            w.relist_properties();
-        }
+    // The column pane's refill is queued for the window, which carries it out when idle; the property
+    // pane lists what it lists again after it, so the values it shows stay those of the preset.
+    void post_update_content(Auto_collector_instructions* instructions, std::uint32_t flags, int column_delta,
+                             int row_delta) override {
+        w.post_update_content(instructions, flags, column_delta, row_delta);
+        w.post_property_relisting();
     }
-    // A name picked or a row inserted leaves the property pane as it is, being edited.
-    void post_property_changed(int, const Column_definition*, int, std::uint32_t flags) override {
-        if (flags == changed_rows)
-            w.show_inserted_property_row();
-        else if (flags != changed_name)
-            w.relist_properties();
+    // The property pane's listing, queued as well: a level (by its index), else a column's properties for
+    // the property index, else nothing; the flags say what stays. The simple editor lists the current
+    // cell's column itself.
+    void post_property_changed(int level, const Column_definition* column, int property,
+                               std::uint32_t flags) override {
+        if (w.is_simple())
+            return;
+        Tree_preview_item* item =
+            level >= 0 && level < w.tree_levels().get_count() ? &w.tree_levels()[level] : nullptr;
+        w.post_property_update(item, const_cast<Column_definition*>(column), property, flags);
     }
-    bool maps_rows_to_visible_columns() const override { return false; }
-    Column_definition* get_visible_column(int index) override { return w.preset().get_column(index); }
-    void read_row_into_column(int, Column_definition*) override {
-        w.commit_table_edits(w.m_columns.data(), w.preset());
+    // Whether the table's rows are the visible columns only: the column knobs' question, which the column
+    // editor answers no.
+    bool maps_rows_to_visible_columns() const override {
+        return w.is_simple() && w.lists_visible_columns_only();
     }
-    void set_flag_word(long word) override { w.m_flag_word = word; }
-    void select_preset(const vq_string& name) override { w.load_preset(name); }
-    void apply_edited_preset(long, long) override { w.apply_and_end(); }
+    // The simple editor: the n-th visible column of the preset; none in the column editor.
+    Column_definition* get_visible_column(int index) override {
+        if (!w.is_simple() || index < 0)
+            return nullptr;
+        Column_preset_definition& preset = w.preset();
+        for (int i = 0, visible = 0; i < preset.get_columns_count(); ++i)
+            if (preset.get_column(i)->is_visible() && visible++ == index)
+                return preset.get_column(i);
+        return nullptr;
+    }
+    // The simple editor writes the row's cells into the column; the column editor reads its table whole.
+    void read_row_into_column(int row, Column_definition* column, int property_count) override {
+        if (w.is_simple() && column)
+            w.read_row_into_column(w.m_columns.data(), row, *column, property_count);
+    }
+    int get_property_count() const override { return w.get_property_count(); }
+    // The simple editor keeps the word (its switch of the build flag); the column editor has none.
+    void set_flag_word(long word) override {
+        if (w.is_simple())
+            w.m_flag_word = word;
+    }
+    // The simple editor's column pane follows the preset chosen.
+    void select_preset(const vq_string& name) override {
+        w.load_preset(name);
+        if (w.is_simple())
+            post_update_content(nullptr, 64, 0, 0);
+    }
+    // The edited preset, instructions and settings go into the presentation; the editor stays open.
+    void apply_edited_preset(long, long) override {
+        w.m_result = std::max(w.m_result, w.apply(&w.m_columns.data()));
+    }
     void add_column() override { w.on_command(Column_editor::id_new); }
     void delete_column_command() override { w.on_command(Column_editor::id_delete); }
     bool fill_type_choices(int column, int row, Sheet_choice_request& request) override {

@@ -41,26 +41,41 @@ bool Column_editor::is_header_type_cell_selected(const iTable_spreadsheet& table
     return m_nLayout == 2 && table.get_selected_col_index() == 1 && table.get_selected_row_index() == 0;
 }
 
+void Column_editor::read_row_into_column(const iTable_spreadsheet& table, int row, Column_definition& column,
+                                         int property_count) const {
+    const int n = m_nExpressionSets;
+    // Caption, the expression sets, width, type, visible and icon, as far as the row holds them.
+    const auto holds = [&](int cell) {
+        return cell < property_count && cell < table.get_table_columns_count();
+    };
+    // A numbering column shows "#" for its caption: the caption itself stays.
+    if (holds(0) && column.get_cell_type() != numbering_cell)
+        column.set_caption(table.get_value(0, row).ToString());
+    for (int set = 0; set < n && holds(set + 1); ++set)
+        write_expression(column, set, table.get_value(set + 1, row).ToString());
+    if (holds(n + 1))
+        column.set_width(static_cast<std::int32_t>(table.get_value(n + 1, row).ToLong()));
+    if (holds(n + 2)) {
+        // A type shown with "*" differs in some expression set; the mark is not part of its name.
+        std::string type = table.get_value(n + 2, row).ToString().c_str();
+        if (!type.empty() && type.back() == '*')
+            type.pop_back();
+        column.set_cell_type(
+            static_cast<std::uint8_t>(presentation_names::find_cell_type(vq_string(type.c_str()))));
+    }
+    if (holds(n + 3))
+        column.set_visibility(table.get_value(n + 3, row).ToLong() != 0);
+    if (holds(n + 4))
+        column.set_show_icon(table.get_value(n + 4, row).ToLong() != 0);
+}
+
 void Column_editor::commit_table_edits(const iTable_spreadsheet& table,
                                        Column_preset_definition& preset) const {
     const int n = m_nExpressionSets;
     for (int c = 0; c < preset.get_columns_count(); ++c) {
         Column_definition& column = *preset.get_column(c);
         if (m_nLayout == 1) {
-            // A numbering column shows "#" for its caption: the caption itself stays.
-            if (column.get_cell_type() != numbering_cell)
-                column.set_caption(table.get_value(0, c).ToString());
-            for (int set = 0; set < n; ++set)
-                write_expression(column, set, table.get_value(set + 1, c).ToString());
-            column.set_width(static_cast<std::int32_t>(table.get_value(n + 1, c).ToLong()));
-            // A type shown with "*" differs in some expression set; the mark is not part of its name.
-            std::string type = table.get_value(n + 2, c).ToString().c_str();
-            if (!type.empty() && type.back() == '*')
-                type.pop_back();
-            column.set_cell_type(
-                static_cast<std::uint8_t>(presentation_names::find_cell_type(vq_string(type.c_str()))));
-            column.set_visibility(table.get_value(n + 3, c).ToLong() != 0);
-            column.set_show_icon(table.get_value(n + 4, c).ToLong() != 0);
+            read_row_into_column(table, c, column, get_property_count());
         } else {
             const int at = c + level_columns;
             column.set_caption(table.get_value(at, 0).ToString());

@@ -52,7 +52,7 @@ public:
     int get_tree_levels_count() const override { return 0; }
     int get_layout() const override { return layout; }
     int get_list_mode() const override { return list_mode; }
-    long get_layout_word() const override { return 77; }
+    Auto_collector_instructions* get_layout_word() const override { return nullptr; }
     Column_preset_definition* get_edited_preset() override { return &preset; }
     std::int32_t get_column_id_of_row(int row) const override { return row + 1; }
     int get_general_setting_by_name(const vq_string&, variant&) override { return -1; }
@@ -88,7 +88,10 @@ public:
     void read_property_table() override { ++property_reads; }
     void refresh_tree_levels() override {}
     void refresh_tables(int, Column_preset_definition*, int) override { ++refreshes; }
-    void post_update_content(long word, long code, long, long) override { updates.push_back({word, code}); }
+    void post_update_content(Auto_collector_instructions* instructions, std::uint32_t flags, int,
+                             int) override {
+        updates.push_back({instructions ? 1 : 0, static_cast<long>(flags)});
+    }
     void post_property_changed(int, const Column_definition*, int, std::uint32_t flags) override {
         changed_flags.push_back(flags);
     }
@@ -96,7 +99,8 @@ public:
     bool maps_rows_to_visible_columns() const override { return false; }
     Column_definition* get_visible_column(int index) override { return preset.get_column(index); }
     // A property-table row holds a column's caption and width.
-    void read_row_into_column(int row, Column_definition* column) override {
+    int get_property_count() const override { return 2; }
+    void read_row_into_column(int row, Column_definition* column, int) override {
         column->set_caption(property->get_value(0, row).ToString());
         column->set_width(static_cast<std::int32_t>(property->get_value(1, row).ToLong()));
     }

@@ -71,6 +71,8 @@ protected:
     Editor_sheet& columns() { return window->column_pane(); }
     Editor_sheet& properties() { return window->property_pane(); }
     void select_column(int row, int column = 0) { columns().select_cell(column, row, false); }
+    // The modal loop found nothing to do: the window carries out what its panes have queued.
+    void idle() { ::SendMessageA(window->m_hWnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0); }
     // Clicks a button of the window as the mouse would.
     void click(int id) {
         const RECT r = *window->control(id)->get_rect();
@@ -204,12 +206,15 @@ TEST_F(ColumnEditorWindow, ThePropertyPaneListsWhatIsSetAndAddsWhatIsChosen) {
     EXPECT_FALSE(properties().table().is_editing());
     EXPECT_EQ(window->preset().get_column(1)->get_width(), 2400);
     const int width_column = window->get_expression_set_count() + 1;
+    EXPECT_EQ(columns().data().get_value(width_column, 1).ToLong(), 1000) << "refilled when idle";
+    idle();
     EXPECT_EQ(columns().data().get_value(width_column, 1).ToLong(), 2400) << "the column pane shows it too";
     // Insert on "Width" puts an empty row below it, which becomes current; a name is chosen only there.
     // It offers the column's own properties; "Type" chosen there shows the column's type, and its value
     // cell offers the cell types, starting with TEXT.
     properties().data().set_selected_cell(0, 2);
     ::SendMessageA(pane, WM_KEYDOWN, VK_INSERT, 0);
+    idle();
     ASSERT_EQ(column_texts(properties(), 0), (std::vector<std::string>{"Caption", "Column id", "Width", ""}));
     const int blank = 3;
     EXPECT_EQ(properties().data().get_selected_row_index(), blank);
@@ -417,7 +422,9 @@ struct Seen_while_running {
     HWND main = nullptr, enabled = nullptr, disabled = nullptr;
     bool main_enabled = true, enabled_enabled = true, disabled_enabled = true;
     int loops = -1;
+    int second_run = -1; // what a second editor's run answered meanwhile
     bool closed = false;
+    Presentation_header* header = nullptr;
 } g_seen;
 
 void CALLBACK look_and_close(HWND, UINT, UINT_PTR id, DWORD) {
@@ -429,6 +436,9 @@ void CALLBACK look_and_close(HWND, UINT, UINT_PTR id, DWORD) {
     g_seen.enabled_enabled = ::IsWindowEnabled(g_seen.enabled) != FALSE;
     g_seen.disabled_enabled = ::IsWindowEnabled(g_seen.disabled) != FALSE;
     g_seen.loops = g_column_editor_loops;
+    Column_editor second;
+    if (second.open(g_seen.header))
+        g_seen.second_run = second.run();
     g_seen.closed = true;
     ::SendMessageA(editor, WM_CLOSE, 0, 0);
 }
@@ -457,6 +467,7 @@ TEST(ColumnEditorRun, TheProgramsWindowsWaitWhileItRunsAndGetTheirStatesBack) {
     auto* preset = new Column_preset_definition();
     preset->add_column(Column_definition(1, S("Code"), 1000, 1));
     header.put_component(preset);
+    g_seen.header = &header;
     Column_editor editor;
     ASSERT_TRUE(editor.open(&header));
     ::SetFocus(main_window);
@@ -468,6 +479,7 @@ TEST(ColumnEditorRun, TheProgramsWindowsWaitWhileItRunsAndGetTheirStatesBack) {
     EXPECT_FALSE(g_seen.main_enabled || g_seen.enabled_enabled || g_seen.disabled_enabled)
         << "the program's windows took input while the editor ran";
     EXPECT_EQ(g_seen.loops, 1);
+    EXPECT_EQ(g_seen.second_run, Column_editor::result_nothing) << "a second editor ran beside the first";
     EXPECT_EQ(g_column_editor_loops, 0);
     EXPECT_TRUE(::IsWindowEnabled(main_window));
     EXPECT_TRUE(::IsWindowEnabled(g_seen.enabled));

@@ -96,6 +96,24 @@ TEST(SimpleColumnEditor, ItsPushButtonsTakeTheMouse) {
     EXPECT_EQ(editor.preset().get_columns_count(), 3) << "a click on \"New\" added no column";
 }
 
+TEST(SimpleColumnEditor, AValueTypedIntoARowGoesIntoThatColumnOnly) {
+    Presentation_header header(Presentation_signature_id(35), 0);
+    add_preset(header, {"Code", "Name", "Start"});
+    Simple_column_editor editor(&header);
+    Column_editor& window = editor;
+    ASSERT_TRUE(window.create(nullptr));
+    const int width_cell = window.get_expression_set_count() + 1;
+    window.column_pane().select_cell(width_cell, 1, false);
+    ASSERT_TRUE(window.column_pane().set_cell_value(width_cell, 1, variant(2500)));
+    EXPECT_EQ(editor.preset().get_column(1)->get_width(), 2500);
+    EXPECT_EQ(editor.preset().get_column(0)->get_width(), 1000) << "another row was read as well";
+    EXPECT_EQ(editor.preset().get_column(2)->get_width(), 1000) << "another row was read as well";
+    // The window refills its column pane when idle, the typed row still current.
+    ::SendMessageA(window.m_hWnd, WM_KICKIDLE, 0, 0);
+    EXPECT_EQ(window.column_pane().data().get_value(width_cell, 1).ToLong(), 2500);
+    EXPECT_EQ(window.column_pane().data().get_selected_row_index(), 1);
+}
+
 TEST(SimpleColumnEditor, ClosingTheWindowChangesNothing) {
     Presentation_header header(Presentation_signature_id(32), 0);
     add_preset(header, {"Code", "Name"});
