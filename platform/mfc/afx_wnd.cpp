@@ -193,6 +193,24 @@ CWnd* CWnd::FromHandle(HWND hWnd) {
     return out;
 }
 
+CWnd* CWnd::GetSafeOwner(CWnd* parent, HWND* top) {
+    HWND owner = parent != nullptr ? parent->GetSafeHwnd() : nullptr;
+    if (owner == nullptr) {
+        CWnd* main = AfxGetMainWnd();
+        owner = main != nullptr ? main->GetSafeHwnd() : nullptr;
+    }
+    while (owner != nullptr && (::GetWindowLongA(owner, GWL_STYLE) & WS_CHILD) != 0)
+        owner = ::GetParent(owner);
+    if (top != nullptr)
+        *top = owner;
+    if (parent == nullptr && owner != nullptr) {
+        const HWND popup = ::GetLastActivePopup(owner);
+        if (popup != nullptr && ::IsWindowVisible(popup) && ::IsWindowEnabled(popup))
+            owner = popup;
+    }
+    return FromHandle(owner);
+}
+
 void CWnd::DeleteTempMap() {
     temporaries.clear();
 }

@@ -57,6 +57,11 @@ public:
     // ---- Handle map
     static CWnd* FromHandle(HWND hWnd);
     static CWnd* FromHandlePermanent(HWND hWnd);
+    // The window a modal window is to be owned by: the first window from the parent (the main window
+    // when none is given) that is no child; without a parent, that window's last active popup when it
+    // is shown and enabled, so a prompt stands over the window the user works in. The top-level window
+    // goes to top when asked for. Null without any.
+    static CWnd* GetSafeOwner(CWnd* parent = nullptr, HWND* top = nullptr);
     // Frees the temporary objects of this thread.
     static void DeleteTempMap();
     BOOL Attach(HWND hWndNew);

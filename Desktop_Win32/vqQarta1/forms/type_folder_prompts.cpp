@@ -21,7 +21,7 @@ namespace type_folders {
 Prompts dialog_prompts(CVQSuperDoc* document) {
     Prompts prompts;
     prompts.ask_text = [](const std::string& label, std::string& text) {
-        CAddModifyDlg dialog(AfxGetMainWnd());
+        CAddModifyDlg dialog(CWnd::GetSafeOwner());
         dialog.m_strLabel = label.c_str();
         dialog.m_strText = text.c_str();
         if (dialog.DoModal() != IDOK || dialog.m_strText.IsEmpty())
@@ -30,7 +30,8 @@ Prompts dialog_prompts(CVQSuperDoc* document) {
         return true;
     };
     prompts.choose_type = [document](std::uint32_t& type_code) {
-        CTypeSelectingDlg dialog(AfxGetMainWnd());
+        // Over the window the folder is worked in, which waits meanwhile.
+        CTypeSelectingDlg dialog(CWnd::GetSafeOwner());
         dialog.m_pDocument = document;
         dialog.m_bShowPath = 0;
         if (dialog.DoModal() != IDOK || dialog.m_nSelectedType == CTypeSelectingDlg::no_type)

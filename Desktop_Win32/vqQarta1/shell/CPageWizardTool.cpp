@@ -32,9 +32,9 @@ std::string wizard_placement(long x, long y, long cx, long cy) {
 }
 
 // Asks through the type selection dialog for one of the document's types; null when cancelled or when
-// no type is chosen.
+// no type is chosen. The dialog stands over the designer the click came from, which waits meanwhile.
 qType* wizard_choose_type(CRureVevDoc* document) {
-    CTypeSelectingDlg dialog(AfxGetMainWnd());
+    CTypeSelectingDlg dialog(CWnd::GetSafeOwner());
     dialog.m_pDocument = document;
     if (dialog.DoModal() != IDOK || dialog.m_nSelectedType < 0)
         return nullptr;

@@ -145,6 +145,38 @@ TEST_F(DialogTest, KeysReachTheDialogOnAThreadWithoutAnApplicationObject) {
     }
 }
 
+TEST_F(DialogTest, APromptWithoutParentStandsOverTheWindowTheUserWorksIn) {
+    CWnd main;
+    ASSERT_TRUE(main.CreateEx(0, "STATIC", "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                              nullptr));
+    app().m_pMainWnd = &main;
+    CWnd child;
+    ASSERT_TRUE(
+        child.CreateEx(0, "STATIC", "child", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, main.m_hWnd, nullptr));
+    HWND top = nullptr;
+    EXPECT_EQ(CWnd::GetSafeOwner(&child, &top)->m_hWnd, main.m_hWnd) << "a child owns no modal window";
+    EXPECT_EQ(top, main.m_hWnd);
+    EXPECT_EQ(CWnd::GetSafeOwner()->m_hWnd, main.m_hWnd) << "no popup was active";
+
+    // A tool window of the main window the user works in owns a prompt that names no parent; a parent
+    // given is the owner whatever is active, and a hidden or disabled popup owns nothing.
+    CWnd tool;
+    ASSERT_TRUE(
+        tool.CreateEx(0, "STATIC", "tool", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, main.m_hWnd, nullptr));
+    ::SetActiveWindow(tool.m_hWnd);
+    EXPECT_EQ(CWnd::GetSafeOwner(nullptr, &top)->m_hWnd, tool.m_hWnd);
+    EXPECT_EQ(top, main.m_hWnd);
+    EXPECT_EQ(CWnd::GetSafeOwner(&main)->m_hWnd, main.m_hWnd);
+    ::EnableWindow(tool.m_hWnd, FALSE);
+    EXPECT_EQ(CWnd::GetSafeOwner()->m_hWnd, main.m_hWnd);
+    ::EnableWindow(tool.m_hWnd, TRUE);
+    tool.ShowWindow(SW_HIDE);
+    EXPECT_EQ(CWnd::GetSafeOwner()->m_hWnd, main.m_hWnd);
+    tool.DestroyWindow();
+    child.DestroyWindow();
+    main.DestroyWindow();
+}
+
 TEST_F(DialogTest, MissingTemplateIsRefused) {
     CDialog dlg(4242);
     EXPECT_EQ(dlg.DoModal(), -1);
