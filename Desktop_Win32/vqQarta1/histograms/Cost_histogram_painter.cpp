@@ -18,19 +18,24 @@ namespace histograms {
 
 namespace {
 
-// Where the painter draws. It lays every picture out with time to the right and values up; with time
-// downwards and values to the left (orientation 1) the canvas swaps x and y of everything it draws, and
-// texts run turned, upwards.
+// Where the painter draws. It lays every picture out with time to the right and values up. Where time
+// runs the other way (orientations 4 and 2) the canvas mirrors the picture along time, about the line
+// whose coordinate is half `mirror_sum`; with time along y (orientations 1 and 2) it then swaps x and y
+// of everything it draws, and texts run turned, upwards.
 class Canvas {
 public:
-    Canvas(CDC& dc, bool transposed) : dc_(dc), transposed_(transposed) {}
+    Canvas(CDC& dc, bool transposed, bool mirrored = false, std::int32_t mirror_sum = 0)
+        : dc_(dc), transposed_(transposed), mirrored_(mirrored), sum_(mirror_sum) {}
     CDC& dc() const noexcept { return dc_; }
     bool transposed() const noexcept { return transposed_; }
     POINT point(std::int32_t x, std::int32_t y) const noexcept {
-        return transposed_ ? POINT{y, x} : POINT{x, y};
+        const std::int32_t t = mirrored_ ? sum_ - x : x;
+        return transposed_ ? POINT{y, t} : POINT{t, y};
     }
     RECT rect(const RECT& r) const noexcept {
-        return transposed_ ? RECT{r.top, r.left, r.bottom, r.right} : r;
+        const std::int32_t left = mirrored_ ? sum_ - r.right : r.left,
+                           right = mirrored_ ? sum_ - r.left : r.right;
+        return transposed_ ? RECT{r.top, left, r.bottom, right} : RECT{left, r.top, right, r.bottom};
     }
     void move(std::int32_t x, std::int32_t y) const {
         const POINT p = point(x, y);
@@ -56,19 +61,24 @@ public:
         IntersectClipRect(dc_.GetSafeHdc(), d.left, d.top, d.right, d.bottom);
     }
     CSize extent(const CString& text) const { return dc_.GetTextExtent(text); }
-    // A text whose unturned box has its top-left corner at (x, y).
+    // A text whose unturned box has its top-left corner at (x, y); mirrored, the box is, and the text
+    // still reads forwards.
     void text(std::int32_t x, std::int32_t y, const CString& t) const {
+        const std::int32_t width = extent(t).cx;
+        const std::int32_t start = mirrored_ ? sum_ - x - width : x;
         if (!transposed_) {
-            dc_.TextOut(x, y, t);
+            dc_.TextOut(start, y, t);
             return;
         }
         // Turned a quarter to the left, the text runs up from its start, its top to the left.
-        dc_.TextOut(y, x + extent(t).cx, t);
+        dc_.TextOut(y, start + width, t);
     }
 
 private:
     CDC& dc_;
     bool transposed_;
+    bool mirrored_;
+    std::int32_t sum_;
 };
 
 // A clip scope on a rectangle of the picture's own geometry, within the clip the pass has selected.
@@ -161,6 +171,7 @@ struct Layers {
     const Histogram_geometry& geometry;
     std::int32_t zero_y; // the zero line
     std::int32_t x0;     // the start of the first interval
+    CDrawArea* area;     // the draw area the histogram is drawn in (null for a grid cell)
 
     // The last interval any series is drawn in when one stops at the report date: the first such
     // series decides for all in stacks and balances.
@@ -181,8 +192,8 @@ struct Layers {
             c.fill(r, s.color);
         // A pattern in no colour paints nothing.
         if (s.pattern != 0 && !is_transparent(s.pattern_color))
-            active_histogram_tool().draw_pattern_in_rect(c.dc().GetSafeHdc(), c.rect(r), s.pattern,
-                                                         s.pattern_color);
+            active_histogram_tool().draw_pattern_in_rect(c.dc().GetSafeHdc(), area, c.rect(r), s.pattern,
+                                                         s.pattern_color, s.color);
     }
 
     // One stack per interval at offset (g) of a bar of width (b), of the series the filter takes, in
@@ -358,10 +369,15 @@ struct Layers {
             } else if (!(s.pattern != 0 && is_transparent(s.pattern_color))) {
                 fill(s.color, nullptr);
             }
-            if (s.pattern != 0 && !is_transparent(s.pattern_color))
-                active_histogram_tool().draw_pattern_in_polygon(dc.GetSafeHdc(), drawn.data(),
-                                                                static_cast<int>(drawn.size()), s.pattern,
-                                                                s.pattern_color);
+            // Over a balance's two fills the hatch leaves its gaps as they are: an under-colour would
+            // paint the falling half in the rising half's colour.
+            if (s.pattern != 0 && !is_transparent(s.pattern_color)) {
+                const RECT plot = c.rect(
+                    RECT{geometry.plot.left, geometry.plot.top, geometry.plot.right, geometry.plot.bottom});
+                active_histogram_tool().draw_pattern_in_polygon(
+                    dc.GetSafeHdc(), area, drawn.data(), static_cast<int>(drawn.size()), plot, s.pattern,
+                    s.pattern_color, split ? transparent_colour : s.color);
+            }
         }
         dc.SelectObject(before);
     }
@@ -431,15 +447,44 @@ void line(CDC& dc, Histogram_point a, Histogram_point b) {
     dc.LineTo(b.x, b.y);
 }
 
+// The geometry of time leftwards seen as time to the right: every rectangle mirrored about the line
+// halfway across the area (coordinates x become `sum` - x), the origin offset reversed.
+Histogram_geometry mirrored(const Histogram_geometry& g, std::int32_t sum) {
+    Histogram_geometry m = g;
+    m.set_orientation(0);
+    for (Histogram_rect Histogram_geometry::*r :
+         {&Histogram_geometry::area, &Histogram_geometry::plot, &Histogram_geometry::plot_span,
+          &Histogram_geometry::inner_plot, &Histogram_geometry::first_legend_band,
+          &Histogram_geometry::second_legend_band, &Histogram_geometry::summary_band,
+          &Histogram_geometry::summary_span, &Histogram_geometry::inner_summary_band})
+        m.*r = Histogram_rect{sum - (g.*r).right, (g.*r).top, sum - (g.*r).left, (g.*r).bottom};
+    m.origin_x = -g.origin_x;
+    return m;
+}
+
 // The picture's own geometry and canvas: time downwards is painted as time to the right with x and y
-// swapped.
+// swapped, time leftwards (or upwards) as time to the right mirrored.
 struct Turned_view {
     explicit Turned_view(const Cost_histogram_paint_context& c)
-        : turned(c.record->geometry.orientation == 1),
-          g(turned ? transposed(c.record->geometry) : c.record->geometry), canvas(*c.dc, turned) {}
-    bool turned;
+        : turned(c.record->geometry.orientation == 1 || c.record->geometry.orientation == 2),
+          reversed(c.record->geometry.orientation == 4 || c.record->geometry.orientation == 2),
+          g(view_of(c.record->geometry, turned, reversed)),
+          canvas(*c.dc, turned, reversed, sum_of(c, turned)) {}
+    bool turned, reversed;
     Histogram_geometry g;
     Canvas canvas;
+
+private:
+    static std::int32_t sum_of(const Cost_histogram_paint_context& c, bool turned) noexcept {
+        const Histogram_rect& a = c.record->geometry.area;
+        return turned ? a.top + a.bottom : a.left + a.right;
+    }
+    static Histogram_geometry view_of(const Histogram_geometry& g, bool turned, bool reversed) {
+        Histogram_geometry v = turned ? transposed(g) : g;
+        if (reversed)
+            v = mirrored(v, v.area.left + v.area.right);
+        return v;
+    }
 };
 
 // The profiling point of a histogram's paint.
@@ -489,9 +534,8 @@ long Cost_histogram_paint_context::paint() {
     paint_frame();
     paint_grid();
     paint_summary_grid();
-    // The layers and the summary's values are laid out with time to the right or downwards, the only
-    // ways the settings give a cost histogram.
-    const bool laid_out = g.orientation == 0 || g.orientation == 1;
+    // The layers and the summary's values are laid out along the time axis of any known orientation.
+    const bool laid_out = Histogram_geometry::is_known(g.orientation);
     if (n > 0 && laid_out) {
         // The layer drawn second covers the first.
         if (data.display_flags & bars_on_top) {
@@ -602,8 +646,12 @@ namespace {
 template <class Draw> void with_layers(const Cost_histogram_paint_context& c, Draw draw) {
     const Turned_view v(c);
     const Cost_histogram_data& d = *c.record;
-    const Layers layers{v.canvas, d, v.g, v.g.plot.bottom - d.zero_line_offset,
-                        v.g.time_position(v.g.interval_start(v.g.plot, d.first_interval_offset))};
+    const Layers layers{v.canvas,
+                        d,
+                        v.g,
+                        v.g.plot.bottom - d.zero_line_offset,
+                        v.g.time_position(v.g.interval_start(v.g.plot, d.first_interval_offset)),
+                        c.draw_area};
     draw(layers);
 }
 

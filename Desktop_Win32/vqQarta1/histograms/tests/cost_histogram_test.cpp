@@ -627,3 +627,66 @@ TEST(CostHistogramScale, MarksOfTheStackedExtremesReachTheAxisBound) {
     d.display_flags = relative_s_curve;
     EXPECT_EQ(d.format_value(35, true), "0%");
 }
+
+// The bars stand on the zero line along the time axis of each orientation: time to the right, to the
+// left, downwards and upwards, the values up or to the left. Three intervals of 20 on a square of 60:
+// a bar 30 long, one 10 long and none.
+TEST(CostHistogramLayers, TheBarsFollowTheTimeAxisOfEveryOrientation) {
+    constexpr COLORREF bar = 0x0000C0, white = 0xFFFFFF;
+    // Where the pixel at t along time from its start and v off the zero line lies in each orientation.
+    struct Case {
+        std::int32_t orientation;
+        POINT (*at)(int t, int v);
+    };
+    const Case cases[] = {
+        {0,
+         [](int t, int v) {
+             return POINT{t, 59 - v};
+         }},
+        {4,
+         [](int t, int v) {
+             return POINT{59 - t, 59 - v};
+         }},
+        {1,
+         [](int t, int v) {
+             return POINT{59 - v, t};
+         }},
+        {2,
+         [](int t, int v) {
+             return POINT{59 - v, 59 - t};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "orientation " << c.orientation);
+        Cost_histogram_data d;
+        d.geometry.set_orientation(c.orientation);
+        d.geometry.area = d.geometry.plot = d.geometry.plot_span = d.geometry.inner_plot = {0, 0, 60, 60};
+        d.display_flags = hide_grid_lines;
+        d.interval_lengths = lengths_of({20, 20, 20});
+        Histogram_series s = bars_of({3, 1, 0}, shown_in_chart);
+        s.color = bar;
+        s.lengths = lengths_of({30, 10, 0});
+        d.series.insert_at(s);
+
+        HDC screen = GetDC(nullptr);
+        CDC dc;
+        dc.Attach(CreateCompatibleDC(screen));
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 60, 60);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+        paint_cost_histogram(dc, d);
+        const auto pixel = [&](int t, int v) {
+            const POINT p = c.at(t, v);
+            return GetPixel(dc.GetSafeHdc(), p.x, p.y);
+        };
+        EXPECT_EQ(pixel(10, 2), bar) << "the first bar's foot";
+        EXPECT_EQ(pixel(10, 25), bar) << "the first bar";
+        EXPECT_EQ(pixel(10, 35), white) << "above the first bar";
+        EXPECT_EQ(pixel(30, 5), bar) << "the second bar";
+        EXPECT_EQ(pixel(30, 15), white) << "above the second bar";
+        EXPECT_EQ(pixel(50, 2), white) << "no third bar";
+        SelectObject(dc.GetSafeHdc(), old);
+        DeleteObject(bitmap);
+        DeleteDC(dc.Detach());
+    }
+}
