@@ -21,7 +21,7 @@ namespace {
 // Where the painter draws. It lays every picture out with time to the right and values up. Where time
 // runs the other way (orientations 4 and 2) the canvas mirrors the picture along time, about the line
 // whose coordinate is half `mirror_sum`; with time along y (orientations 1 and 2) it then swaps x and y
-// of everything it draws, and texts run turned, upwards.
+// of everything it draws.
 class Canvas {
 public:
     Canvas(CDC& dc, bool transposed, bool mirrored = false, std::int32_t mirror_sum = 0)
@@ -60,39 +60,12 @@ public:
         const RECT d = rect(r);
         IntersectClipRect(dc_.GetSafeHdc(), d.left, d.top, d.right, d.bottom);
     }
-    CSize extent(const CString& text) const { return dc_.GetTextExtent(text); }
-    // A text whose unturned box has its top-left corner at (x, y); mirrored, the box is, and the text
-    // still reads forwards.
-    void text(std::int32_t x, std::int32_t y, const CString& t) const {
-        const std::int32_t width = extent(t).cx;
-        const std::int32_t start = mirrored_ ? sum_ - x - width : x;
-        if (!transposed_) {
-            dc_.TextOut(start, y, t);
-            return;
-        }
-        // Turned a quarter to the left, the text runs up from its start, its top to the left.
-        dc_.TextOut(y, start + width, t);
-    }
 
 private:
     CDC& dc_;
     bool transposed_;
     bool mirrored_;
     std::int32_t sum_;
-};
-
-// A clip scope on a rectangle of the picture's own geometry, within the clip the pass has selected.
-class Cost_clip {
-public:
-    Cost_clip(Sheet_dc_holder& holder, const Canvas& c, const Histogram_rect& r)
-        : guard_(holder, device_rect(c, r)) {}
-
-private:
-    static Sheet_rect device_rect(const Canvas& c, const Histogram_rect& r) noexcept {
-        const RECT d = c.rect(RECT{r.left, r.top, r.right, r.bottom});
-        return Sheet_rect{d.left, d.top, d.right, d.bottom};
-    }
-    Sheet_clip_guard guard_;
 };
 
 Histogram_rect transposed(const Histogram_rect& r) noexcept {
@@ -111,53 +84,6 @@ Histogram_geometry transposed(const Histogram_geometry& g) {
         t.*r = transposed(g.*r);
     std::swap(t.origin_x, t.origin_y);
     return t;
-}
-
-// The summary strip under the plot: a row per series shown in the summary, its name in the first
-// legend band and its value in each interval's cell, "#" where the value does not fit, negative
-// totals and balances in red.
-void paint_summary(Sheet_dc_holder& holder, const Canvas& c, const Cost_histogram_data& data,
-                   const Histogram_geometry& g) {
-    const double h = data.summary_row_thickness();
-    if (h < 1)
-        return;
-    CDC& dc = c.dc();
-    const std::int32_t top = g.summary_span.top;
-    dc.SetBkMode(TRANSPARENT);
-    int k = 0;
-    for (const Histogram_series& s : data.series) {
-        if (!(s.flags & shown_in_summary))
-            continue;
-        const auto row_top = static_cast<std::int32_t>(top + k * h),
-                   row_bottom = static_cast<std::int32_t>(top + (k + 1) * h);
-        ++k;
-        Cost_clip clip(holder, c, Histogram_rect{g.inner_plot.left, row_top, g.inner_plot.right, row_bottom});
-        // The cells start where the bars above them do.
-        std::int32_t x = g.time_position(g.interval_start(g.summary_band, data.first_interval_offset));
-        for (int i = 0; i < data.interval_count(); ++i) {
-            const std::int32_t length = data.interval_length(i);
-            x += length;
-            if (length <= 0 || i >= s.values.get_count())
-                continue;
-            if ((s.flags & stops_at_last) && i > s.last_interval)
-                continue;
-            double v = s.value(static_cast<std::size_t>(i));
-            if ((data.display_flags & suppress_zero_values) && v == 0)
-                continue;
-            if (s.group == 2 && (data.grouping_flags & 0x4))
-                v = -v;
-            std::string text = data.format_value(v, true);
-            if (c.extent(CString(text.c_str())).cx + 4 > length) {
-                text = "#";
-                if (data.display_flags & show_currency)
-                    text.append(" ").append(data.currency_symbol.view());
-            }
-            const CString t(text.c_str());
-            dc.SetTextColor((s.flags & (group_total | balance)) && v < 0 ? 0x0000FF : s.color);
-            c.text(x - 2 - c.extent(t).cx, row_top + 1, t);
-        }
-    }
-    dc.SetTextColor(0x000000);
 }
 
 std::int32_t length_at(const Histogram_series& s, int i) noexcept {
@@ -997,9 +923,76 @@ void Cost_histogram_paint_context::paint_second_legend() {
 }
 
 void Cost_histogram_paint_context::paint_summary_values() {
-    const Turned_view v(*this);
-    gdi.SetFont(clip.dc, make_font(false), 0x000000, 0xFFFFFF);
-    paint_summary(clip, v.canvas, *record, v.g);
+    const Cost_histogram_data& data = *record;
+    const Histogram_geometry& g = data.geometry;
+    if (!Histogram_geometry::is_known(g.orientation))
+        return;
+    Sheet_clip_guard scope(clip, to_sheet(g.inner_summary_band));
+    const bool rotated = (data.display_flags & rotate_texts) != 0;
+    SetTextAlign(dc->GetSafeHdc(), rotated ? (TA_RIGHT | TA_BASELINE) : (TA_RIGHT | TA_BOTTOM));
+    dc->SetBkColor(data.background_color);
+    gdi.SetFont(clip.dc, make_font(rotated), 0x000000, 0xFFFFFF);
+    dc->SetBkMode(OPAQUE);
+    const double h = data.summary_row_thickness();
+    const Histogram_point p0 = g.interval_start(g.summary_band, data.first_interval_offset);
+    // The anchor is the cell's right edge (time across) or its top edge (time down or up): the end of
+    // the interval where time runs right or up, its start where it runs left or down.
+    const bool anchored_at_end = g.orientation == 0 || g.orientation == 2;
+    const bool across = g.time_is_horizontal();
+    std::int32_t acc = 0;
+    for (int i = 0; i < data.interval_count(); ++i) {
+        const std::int32_t length = data.interval_length(i);
+        if (anchored_at_end)
+            acc += length;
+        double y = 0.0;
+        for (const Histogram_series& s : data.series) {
+            if (length == 0)
+                break;
+            if (!(s.flags & shown_in_summary))
+                continue;
+            y += h;
+            Histogram_point a{p0.x + g.time_dx * acc + static_cast<std::int32_t>(g.fall_dx * y),
+                              p0.y + g.time_dy * acc + static_cast<std::int32_t>(g.fall_dy * y)};
+            const std::int32_t tp = g.time_position(a), vp = g.value_position(a);
+            if (across && !rotated) {
+                g.set_time_position(a, tp - 3);
+            } else if (across) {
+                g.set_value_position(a, static_cast<std::int32_t>(vp - h + 3.0));
+                g.set_time_position(a, tp + 3 - length / 2);
+            } else if (!rotated) {
+                g.set_time_position(a, tp + 3);
+            } else {
+                g.set_value_position(a, vp - 3);
+                g.set_time_position(a, tp + length / 2 + 3);
+            }
+            if (i >= s.values.get_count() || ((s.flags & stops_at_last) && s.last_interval < i))
+                continue;
+            const variant& raw = s.values[i];
+            if ((data.display_flags & suppress_zero_values) && !raw.IsFlagOn(variant::flag_invalid) &&
+                raw.ToDouble() == 0)
+                continue;
+            double v = data.cell_value(s.value(static_cast<std::size_t>(i)));
+            if (s.group == 2 && (data.grouping_flags & 0x4))
+                v = 0 - v;
+            std::string text = data.cell_text(v);
+            const std::int32_t w = dc->GetTextExtent(CString(text.c_str())).cx;
+            if ((rotated && static_cast<std::int32_t>(h) < w) || (!rotated && length < w))
+                text = "#";
+            if (s.summary_background_color != data.background_color &&
+                !is_transparent(s.summary_background_color)) {
+                dc->SetBkColor(s.summary_background_color);
+                dc->SetBkMode(OPAQUE);
+            } else {
+                dc->SetBkMode(TRANSPARENT);
+            }
+            dc->SetTextColor((s.flags & (group_total | balance)) && v < 0 ? 0x0000FF : s.summary_color);
+            if (data.display_flags & show_currency)
+                text.append(" ").append(data.currency_symbol.view());
+            dc->TextOut(a.x, a.y, CString(text.c_str()));
+        }
+        if (!anchored_at_end)
+            acc += length;
+    }
 }
 
 } // namespace histograms

@@ -690,3 +690,84 @@ TEST(CostHistogramLayers, TheBarsFollowTheTimeAxisOfEveryOrientation) {
         DeleteDC(dc.Detach());
     }
 }
+
+// The summary strip's cells: a row per series shown in the summary, a value per interval in the
+// series' summary colour at the cell's right edge, on the series' cell background where it has one of
+// its own; zero values left out where the settings say so, "#" for a value wider than its cell, a
+// negative total in red. Two intervals of 60, two rows of 15 under a plot of 30.
+TEST(CostHistogramSummary, TheCellsShowEachSeriesValuesAsTheSettingsAsk) {
+    constexpr COLORREF green = 0x00A000, blue = 0xA00000, red = 0x0000FF, yellow = 0x00FFFF, white = 0xFFFFFF;
+    struct Case {
+        const char* what;
+        std::uint32_t flags;         // display flags
+        double first, second;        // the first row's values
+        std::uint32_t ground;        // the first row's cell background
+        double total;                // the second row's value (a group total)
+        int first_cell, second_cell; // pixels of the first row's colour in its two cells (-1: some)
+        int left_of_40;              // of them left of x 40 in the first cell (-1: some)
+        bool yellow_ground, red_total;
+    };
+    const Case cases[] = {
+        {"plain values", 0, 5, 7, white, 3, -1, -1, 0, false, false},
+        {"zero shown", 0, 0, 7, white, 3, -1, -1, 0, false, false},
+        {"zero left out", suppress_zero_values, 0, 7, white, 3, 0, -1, 0, false, false},
+        {"too wide: #", 0, 1e12, 7, white, 3, -1, -1, 0, false, false},
+        {"a background of its own", 0, 5, 7, yellow, 3, -1, -1, 0, true, false},
+        {"no colour: no background", 0, 5, 7, 0x1000000, 3, -1, -1, 0, false, false},
+        {"a negative total in red", 0, -5, 7, white, -3, -1, -1, 0, false, true},
+    };
+    const auto close_to = [](COLORREF px, COLORREF c) {
+        const auto ch = [](COLORREF v, int s) { return static_cast<int>((v >> s) & 0xFF); };
+        return std::abs(ch(px, 0) - ch(c, 0)) < 70 && std::abs(ch(px, 8) - ch(c, 8)) < 70 &&
+               std::abs(ch(px, 16) - ch(c, 16)) < 70;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Cost_histogram_data d;
+        d.geometry.set_orientation(0);
+        d.geometry.area = {0, 0, 120, 60};
+        d.geometry.plot = d.geometry.plot_span = d.geometry.inner_plot = {0, 0, 120, 30};
+        d.geometry.summary_band = d.geometry.summary_span = d.geometry.inner_summary_band = {0, 30, 120, 60};
+        d.display_flags = hide_grid_lines | c.flags;
+        d.interval_lengths = lengths_of({60, 60});
+        Histogram_series a = bars_of({c.first, c.second}, shown_in_summary);
+        a.summary_color = green;
+        a.summary_background_color = c.ground;
+        Histogram_series t = bars_of({c.total, c.total}, shown_in_summary | group_total);
+        t.summary_color = blue;
+        t.summary_background_color = white;
+        d.series = array_of<Histogram_series>({a, bars_of({1, 1}, shown_in_chart), t});
+
+        HDC screen = GetDC(nullptr);
+        CDC dc;
+        dc.Attach(CreateCompatibleDC(screen));
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 120, 60);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+        paint_cost_histogram(dc, d);
+        const auto count = [&](int left, int top, int right, int bottom, COLORREF colour,
+                               int* left_of_40 = nullptr) {
+            int n = 0;
+            for (int y = top; y < bottom; ++y)
+                for (int x = left; x < right; ++x)
+                    if (close_to(GetPixel(dc.GetSafeHdc(), x, y), colour)) {
+                        ++n;
+                        if (left_of_40 != nullptr && x < 40)
+                            ++*left_of_40;
+                    }
+            return n;
+        };
+        int left = 0;
+        const int first = count(1, 31, 59, 45, green, &left), second = count(61, 31, 119, 45, green);
+        const auto expect = [](int n, int wanted) { return wanted < 0 ? n > 0 : n == wanted; };
+        EXPECT_TRUE(expect(first, c.first_cell)) << first;
+        EXPECT_TRUE(expect(second, c.second_cell)) << second;
+        EXPECT_TRUE(expect(left, c.left_of_40)) << left << " pixels of the first cell's text left of 40";
+        EXPECT_EQ(count(1, 31, 59, 45, yellow) > 0, c.yellow_ground);
+        EXPECT_EQ(count(1, 46, 119, 59, red) > 0, c.red_total) << "the total's row";
+        EXPECT_EQ(count(1, 46, 119, 59, blue) > 0, !c.red_total) << "the total's row";
+        SelectObject(dc.GetSafeHdc(), old);
+        DeleteObject(bitmap);
+        DeleteDC(dc.Detach());
+    }
+}
