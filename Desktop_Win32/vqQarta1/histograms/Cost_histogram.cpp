@@ -455,14 +455,16 @@ double Cost_histogram_data::summary_row_thickness() const noexcept {
     return n > 0 ? static_cast<double>(extent) / n : 0.0;
 }
 
-double Cost_histogram_data::cell_value(double v) const {
+variant Cost_histogram_data::cell_value(const variant& v) const {
+    variant shown = v;
     if (display_flags & relative_s_curve) {
         // A maximum marked undefined counts as none.
         const variant m = max_stacked_value(true);
-        const double most = m.IsFlagOn(variant::flag_invalid) ? 0.0 : m.ToDouble();
-        v = most == 0 ? 0 : v / most * 100;
+        shown = m.IsFlagOn(variant::flag_invalid) || m.ToDouble() == 0
+                    ? zero_like(v)
+                    : divided(v, vq_number(m.ToDouble())) * variant(vq_number(100.0));
     }
-    return !divisor.IsZero() ? v / divisor.GetDouble() : v;
+    return divisor.IsZero() ? shown : divided(shown, divisor);
 }
 
 std::string Cost_histogram_data::cell_text(double shown) const {
@@ -485,7 +487,7 @@ std::string Cost_histogram_data::format_value(double v, bool cell) const {
     };
     std::string text;
     if (cell) {
-        text = cell_text(cell_value(v));
+        text = cell_text(cell_value(variant(vq_number(v))).ToDouble());
     } else {
         const UI_formats ui = UI_formats::get_ui_formats();
         const vq_number n(std::clamp(!divisor.IsZero() ? v / divisor.GetDouble() : v, -9.0e15, 9.0e15));

@@ -1,5 +1,6 @@
 #include "histograms/Cost_histogram_painter.h"
 
+#include "histograms/Cost_histogram_values.h"
 #include "histograms/Histogram_tool_ext.h"
 #include "histograms/Resource_histogram_painter.h"
 
@@ -704,49 +705,6 @@ std::pair<std::int32_t, std::int32_t> Cost_histogram_paint_context::half_interva
     return {b, (half - b) / 2};
 }
 
-namespace {
-
-// Zero in a value's own type; an empty value gives the whole number 0.
-variant zero_like(const variant& v) {
-    switch (v.GetType()) {
-    case variant::vt_empty:
-    case variant::vt_null:
-    case variant::vt_long:
-    case variant::vt_item: // the reference goes
-        return variant(0L);
-    case variant::vt_number:
-    case variant::vt_currency:
-        return variant(vq_number(0), v.GetType());
-    case variant::vt_span:
-        return variant(date_time_span(0));
-    default:
-        v._Throw(50);
-    }
-}
-
-// A value divided by the divisor in the value's own type: whole numbers and spans as whole numbers, a
-// yes/no as whether the quotient is not 0, an empty value as a number.
-variant divided(const variant& v, const vq_number& divisor) {
-    const double q = v.ToDouble() / divisor.GetDouble();
-    switch (v.GetType()) {
-    case variant::vt_empty:
-    case variant::vt_null:
-        return variant(vq_number(0));
-    case variant::vt_long:
-    case variant::vt_span:
-        return variant(static_cast<long>(q));
-    case variant::vt_bool:
-        return variant(q != 0);
-    case variant::vt_number:
-    case variant::vt_currency:
-        return v / variant(divisor);
-    default:
-        v._Throw(50);
-    }
-}
-
-} // namespace
-
 vq_string Cost_histogram_paint_context::format_value_label(const variant& v) const {
     const Cost_histogram_data& data = *record;
     const variant m = data.max_stacked_value(true);
@@ -971,10 +929,10 @@ void Cost_histogram_paint_context::paint_summary_values() {
             if ((data.display_flags & suppress_zero_values) && !raw.IsFlagOn(variant::flag_invalid) &&
                 raw.ToDouble() == 0)
                 continue;
-            double v = data.cell_value(s.value(static_cast<std::size_t>(i)));
+            variant v = data.cell_value(raw);
             if (s.group == 2 && (data.grouping_flags & 0x4))
-                v = 0 - v;
-            std::string text = data.cell_text(v);
+                v = long_minus_value(0, v);
+            std::string text = data.cell_text(v.ToDouble());
             const std::int32_t w = dc->GetTextExtent(CString(text.c_str())).cx;
             if ((rotated && static_cast<std::int32_t>(h) < w) || (!rotated && length < w))
                 text = "#";
@@ -985,7 +943,8 @@ void Cost_histogram_paint_context::paint_summary_values() {
             } else {
                 dc->SetBkMode(TRANSPARENT);
             }
-            dc->SetTextColor((s.flags & (group_total | balance)) && v < 0 ? 0x0000FF : s.summary_color);
+            dc->SetTextColor((s.flags & (group_total | balance)) && v.ToDouble() < 0 ? 0x0000FF
+                                                                                     : s.summary_color);
             if (data.display_flags & show_currency)
                 text.append(" ").append(data.currency_symbol.view());
             dc->TextOut(a.x, a.y, CString(text.c_str()));

@@ -4,6 +4,7 @@
 #include "histograms/tests/series_values.h"
 
 #include "mfc/afx_gdi.h"
+#include "vqcore/vq_exception.h"
 
 #include <gtest/gtest.h>
 
@@ -730,6 +731,7 @@ TEST(CostHistogramSummary, TheCellsShowEachSeriesValuesAsTheSettingsAsk) {
         d.geometry.summary_band = d.geometry.summary_span = d.geometry.inner_summary_band = {0, 30, 120, 60};
         d.display_flags = hide_grid_lines | c.flags;
         d.interval_lengths = lengths_of({60, 60});
+        d.currency_symbol = "EUR";
         Histogram_series a = bars_of({c.first, c.second}, shown_in_summary);
         a.summary_color = green;
         a.summary_background_color = c.ground;
@@ -766,6 +768,75 @@ TEST(CostHistogramSummary, TheCellsShowEachSeriesValuesAsTheSettingsAsk) {
         EXPECT_EQ(count(1, 31, 59, 45, yellow) > 0, c.yellow_ground);
         EXPECT_EQ(count(1, 46, 119, 59, red) > 0, c.red_total) << "the total's row";
         EXPECT_EQ(count(1, 46, 119, 59, blue) > 0, !c.red_total) << "the total's row";
+        SelectObject(dc.GetSafeHdc(), old);
+        DeleteObject(bitmap);
+        DeleteDC(dc.Detach());
+    }
+}
+
+// The cell's value itself: its share of the histogram's maximum in per cent, over the divisor,
+// negated for the subtracting group of opposed groups; a value of a kind without arithmetic raises the
+// variant error 50. The texts are read back through what the cell's width makes of them: one that
+// fits stays, wider ones become "#".
+TEST(CostHistogramSummary, TheCellValueIsTheShareOverTheDivisorAndTheSubtractingGroupsOpposite) {
+    Cost_histogram_data d;
+    d.set_divisor(10);
+    d.format_string = "0";
+    d.series = array_of<Histogram_series>({bars_of({200, 50})});
+    EXPECT_EQ(d.cell_text(-2.5), "-3") << "the number format";
+    d.display_flags = relative_s_curve;
+    EXPECT_EQ(d.cell_text(25), "25%");
+
+    struct Case {
+        std::uint32_t flags, grouping;
+        std::int32_t group;
+        variant value;
+        bool red; // as a group total
+    };
+    const Case cases[] = {
+        {0, 0, 1, variant(vq_number(50.0)), false},
+        {0, 0x1 | 0x4, 2, variant(vq_number(50.0)), true},  // opposed: the subtracting group below zero
+        {0, 0x1 | 0x4, 1, variant(vq_number(-50.0)), true}, // a negative total of the adding group
+        {0, 0x1 | 0x2, 2, variant(vq_number(50.0)), false}, // side by side: no sign turned
+    };
+    for (const Case& c : cases) {
+        Cost_histogram_data r;
+        r.geometry.set_orientation(0);
+        r.geometry.area = {0, 0, 120, 60};
+        r.geometry.plot = r.geometry.plot_span = r.geometry.inner_plot = {0, 0, 120, 30};
+        r.geometry.summary_band = r.geometry.summary_span = r.geometry.inner_summary_band = {0, 30, 120, 60};
+        r.display_flags = hide_grid_lines | c.flags;
+        r.grouping_flags = c.grouping;
+        r.interval_lengths = lengths_of({60, 60});
+        Histogram_series t = bars_of({0, 0}, shown_in_summary | group_total);
+        t.values = array_of<variant>({c.value, c.value});
+        t.group = c.group;
+        t.summary_color = 0xA00000;
+        t.summary_background_color = 0xFFFFFF;
+        r.series = array_of<Histogram_series>({t});
+        HDC screen = GetDC(nullptr);
+        CDC dc;
+        dc.Attach(CreateCompatibleDC(screen));
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 120, 60);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+        paint_cost_histogram(dc, r);
+        int red = 0;
+        for (int y = 31; y < 60; ++y)
+            for (int x = 1; x < 119; ++x)
+                if (const COLORREF px = GetPixel(dc.GetSafeHdc(), x, y);
+                    GetRValue(px) > 180 && GetGValue(px) < 90 && GetBValue(px) < 90)
+                    ++red;
+        EXPECT_EQ(red > 0, c.red) << c.grouping << " group " << c.group;
+        // A text among the values: no arithmetic for it.
+        r.set_divisor(10);
+        r.series[0].values = array_of<variant>({variant(vq_string("dieci")), c.value});
+        try {
+            paint_cost_histogram(dc, r);
+            ADD_FAILURE() << "a text was divided";
+        } catch (const variant_error& e) {
+            EXPECT_EQ(e.code(), variant_error::type_mismatch);
+        }
         SelectObject(dc.GetSafeHdc(), old);
         DeleteObject(bitmap);
         DeleteDC(dc.Detach());
