@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+class CDrawArea;
 class Presentation_contract;
 
 class Histogram_tool : public Qvm_plugin {
@@ -28,14 +29,21 @@ public:
     // Fills the tool's value series from what the program accumulated.
     virtual void load_series() = 0;
 
-    // Hatch patterns 1 to 6 (horizontal, vertical, the two diagonals, cross, diagonal cross) in a
-    // colour over what is there; any other pattern draws nothing.
-    virtual void draw_pattern_in_rect(HDC dc, const RECT& rect, int pattern, COLORREF color);
-    virtual void draw_pattern_in_polygon(HDC dc, const POINT* points, int count, int pattern, COLORREF color);
+    // Hatch patterns 1 to 6 (horizontal, vertical, the two diagonals, cross, diagonal cross) in the
+    // pattern colour, the gaps between its lines in `color` (left as they are where `color` is
+    // transparent); any other pattern, or a transparent pattern colour, draws nothing.
+    // `area` is the draw area the shape is drawn in (null for a grid cell or a print); the polygon's
+    // hatch stays inside `rect`.
+    virtual void draw_pattern_in_rect(HDC dc, CDrawArea* area, const RECT& rect, int pattern,
+                                      COLORREF pattern_color, COLORREF color);
+    virtual void draw_pattern_in_polygon(HDC dc, CDrawArea* area, const POINT* points, int count,
+                                         const RECT& rect, int pattern, COLORREF pattern_color,
+                                         COLORREF color);
 
     // What the overridable operations do, for a caller with no tool registered.
-    static void hatch_rect(HDC dc, const RECT& rect, int pattern, COLORREF color);
-    static void hatch_polygon(HDC dc, const POINT* points, int count, int pattern, COLORREF color);
+    static void hatch_rect(HDC dc, const RECT& rect, int pattern, COLORREF pattern_color, COLORREF color);
+    static void hatch_polygon(HDC dc, const POINT* points, int count, const RECT& rect, int pattern,
+                              COLORREF pattern_color, COLORREF color);
 
     // First field after the plug-in base: 1 once made.
     std::int32_t m_nValid = 1;

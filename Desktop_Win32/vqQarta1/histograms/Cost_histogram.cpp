@@ -455,6 +455,29 @@ double Cost_histogram_data::summary_row_thickness() const noexcept {
     return n > 0 ? static_cast<double>(extent) / n : 0.0;
 }
 
+variant Cost_histogram_data::cell_value(const variant& v) const {
+    variant shown = v;
+    if (display_flags & relative_s_curve) {
+        // A maximum marked undefined counts as none.
+        const variant m = max_stacked_value(true);
+        shown = m.IsFlagOn(variant::flag_invalid) || m.ToDouble() == 0
+                    ? zero_like(v)
+                    : divided(v, vq_number(m.ToDouble())) * variant(vq_number(100.0));
+    }
+    return divisor.IsZero() ? shown : divided(shown, divisor);
+}
+
+std::string Cost_histogram_data::cell_text(double shown) const {
+    const UI_formats ui = UI_formats::get_ui_formats();
+    const vq_number n(std::clamp(shown, -9.0e15, 9.0e15));
+    std::string text(n.GetFormattedNumber(!format_string.IsEmpty() ? format_string.c_str() : nullptr,
+                                          ui.decimal_symbol.c_str(), -2, true)
+                         .view());
+    if (display_flags & relative_s_curve)
+        text += "%";
+    return text;
+}
+
 std::string Cost_histogram_data::format_value(double v, bool cell) const {
     const bool relative = display_flags & relative_s_curve;
     // A maximum marked undefined counts as none.
@@ -462,18 +485,14 @@ std::string Cost_histogram_data::format_value(double v, bool cell) const {
         const variant m = max_stacked_value(true);
         return m.IsFlagOn(variant::flag_invalid) ? 0.0 : m.ToDouble();
     };
-    if (relative && cell) {
-        const double m = maximum();
-        v = m == 0 ? 0 : v / m * 100;
+    std::string text;
+    if (cell) {
+        text = cell_text(cell_value(variant(vq_number(v))).ToDouble());
+    } else {
+        const UI_formats ui = UI_formats::get_ui_formats();
+        const vq_number n(std::clamp(!divisor.IsZero() ? v / divisor.GetDouble() : v, -9.0e15, 9.0e15));
+        text = std::string(n.GetFormattedNumber(nullptr, ui.decimal_symbol.c_str(), -2, true).view());
     }
-    const double shown = !divisor.IsZero() ? v / divisor.GetDouble() : v;
-    const UI_formats ui = UI_formats::get_ui_formats();
-    const vq_number n(std::clamp(shown, -9.0e15, 9.0e15));
-    std::string text(n.GetFormattedNumber(cell && !format_string.IsEmpty() ? format_string.c_str() : nullptr,
-                                          ui.decimal_symbol.c_str(), -2, true)
-                         .view());
-    if (relative && cell)
-        text += "%";
     if (display_flags & show_currency)
         text.append(" ").append(currency_symbol.view());
     if (relative && !cell) {

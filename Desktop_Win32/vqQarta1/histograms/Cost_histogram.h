@@ -199,6 +199,11 @@ struct Cost_histogram_data {
     // decimals and grouped thousands, then with the currency symbol and the share of the histogram's
     // maximum as the display flags ask.
     std::string format_value(double v, bool cell) const;
+    // What a summary cell shows of a value, in the value's own kind: its share of the maximum in per
+    // cent (with the relative S-curve flag; 0 without a maximum), divided by the divisor; and that as
+    // the cell's number text, "%" after a share.
+    variant cell_value(const variant& v) const;
+    std::string cell_text(double shown) const;
 
 private:
     template <class Pred> int count_series(Pred pred) const noexcept {

@@ -1,5 +1,6 @@
 #include "histograms/Cost_histogram_painter.h"
 
+#include "histograms/Cost_histogram_values.h"
 #include "histograms/Histogram_tool_ext.h"
 #include "histograms/Resource_histogram_painter.h"
 
@@ -18,19 +19,24 @@ namespace histograms {
 
 namespace {
 
-// Where the painter draws. It lays every picture out with time to the right and values up; with time
-// downwards and values to the left (orientation 1) the canvas swaps x and y of everything it draws, and
-// texts run turned, upwards.
+// Where the painter draws. It lays every picture out with time to the right and values up. Where time
+// runs the other way (orientations 4 and 2) the canvas mirrors the picture along time, about the line
+// whose coordinate is half `mirror_sum`; with time along y (orientations 1 and 2) it then swaps x and y
+// of everything it draws.
 class Canvas {
 public:
-    Canvas(CDC& dc, bool transposed) : dc_(dc), transposed_(transposed) {}
+    Canvas(CDC& dc, bool transposed, bool mirrored = false, std::int32_t mirror_sum = 0)
+        : dc_(dc), transposed_(transposed), mirrored_(mirrored), sum_(mirror_sum) {}
     CDC& dc() const noexcept { return dc_; }
     bool transposed() const noexcept { return transposed_; }
     POINT point(std::int32_t x, std::int32_t y) const noexcept {
-        return transposed_ ? POINT{y, x} : POINT{x, y};
+        const std::int32_t t = mirrored_ ? sum_ - x : x;
+        return transposed_ ? POINT{y, t} : POINT{t, y};
     }
     RECT rect(const RECT& r) const noexcept {
-        return transposed_ ? RECT{r.top, r.left, r.bottom, r.right} : r;
+        const std::int32_t left = mirrored_ ? sum_ - r.right : r.left,
+                           right = mirrored_ ? sum_ - r.left : r.right;
+        return transposed_ ? RECT{r.top, left, r.bottom, right} : RECT{left, r.top, right, r.bottom};
     }
     void move(std::int32_t x, std::int32_t y) const {
         const POINT p = point(x, y);
@@ -55,34 +61,12 @@ public:
         const RECT d = rect(r);
         IntersectClipRect(dc_.GetSafeHdc(), d.left, d.top, d.right, d.bottom);
     }
-    CSize extent(const CString& text) const { return dc_.GetTextExtent(text); }
-    // A text whose unturned box has its top-left corner at (x, y).
-    void text(std::int32_t x, std::int32_t y, const CString& t) const {
-        if (!transposed_) {
-            dc_.TextOut(x, y, t);
-            return;
-        }
-        // Turned a quarter to the left, the text runs up from its start, its top to the left.
-        dc_.TextOut(y, x + extent(t).cx, t);
-    }
 
 private:
     CDC& dc_;
     bool transposed_;
-};
-
-// A clip scope on a rectangle of the picture's own geometry, within the clip the pass has selected.
-class Cost_clip {
-public:
-    Cost_clip(Sheet_dc_holder& holder, const Canvas& c, const Histogram_rect& r)
-        : guard_(holder, device_rect(c, r)) {}
-
-private:
-    static Sheet_rect device_rect(const Canvas& c, const Histogram_rect& r) noexcept {
-        const RECT d = c.rect(RECT{r.left, r.top, r.right, r.bottom});
-        return Sheet_rect{d.left, d.top, d.right, d.bottom};
-    }
-    Sheet_clip_guard guard_;
+    bool mirrored_;
+    std::int32_t sum_;
 };
 
 Histogram_rect transposed(const Histogram_rect& r) noexcept {
@@ -103,53 +87,6 @@ Histogram_geometry transposed(const Histogram_geometry& g) {
     return t;
 }
 
-// The summary strip under the plot: a row per series shown in the summary, its name in the first
-// legend band and its value in each interval's cell, "#" where the value does not fit, negative
-// totals and balances in red.
-void paint_summary(Sheet_dc_holder& holder, const Canvas& c, const Cost_histogram_data& data,
-                   const Histogram_geometry& g) {
-    const double h = data.summary_row_thickness();
-    if (h < 1)
-        return;
-    CDC& dc = c.dc();
-    const std::int32_t top = g.summary_span.top;
-    dc.SetBkMode(TRANSPARENT);
-    int k = 0;
-    for (const Histogram_series& s : data.series) {
-        if (!(s.flags & shown_in_summary))
-            continue;
-        const auto row_top = static_cast<std::int32_t>(top + k * h),
-                   row_bottom = static_cast<std::int32_t>(top + (k + 1) * h);
-        ++k;
-        Cost_clip clip(holder, c, Histogram_rect{g.inner_plot.left, row_top, g.inner_plot.right, row_bottom});
-        // The cells start where the bars above them do.
-        std::int32_t x = g.time_position(g.interval_start(g.summary_band, data.first_interval_offset));
-        for (int i = 0; i < data.interval_count(); ++i) {
-            const std::int32_t length = data.interval_length(i);
-            x += length;
-            if (length <= 0 || i >= s.values.get_count())
-                continue;
-            if ((s.flags & stops_at_last) && i > s.last_interval)
-                continue;
-            double v = s.value(static_cast<std::size_t>(i));
-            if ((data.display_flags & suppress_zero_values) && v == 0)
-                continue;
-            if (s.group == 2 && (data.grouping_flags & 0x4))
-                v = -v;
-            std::string text = data.format_value(v, true);
-            if (c.extent(CString(text.c_str())).cx + 4 > length) {
-                text = "#";
-                if (data.display_flags & show_currency)
-                    text.append(" ").append(data.currency_symbol.view());
-            }
-            const CString t(text.c_str());
-            dc.SetTextColor((s.flags & (group_total | balance)) && v < 0 ? 0x0000FF : s.color);
-            c.text(x - 2 - c.extent(t).cx, row_top + 1, t);
-        }
-    }
-    dc.SetTextColor(0x000000);
-}
-
 std::int32_t length_at(const Histogram_series& s, int i) noexcept {
     return i < s.lengths.get_count() ? s.lengths[i] : 0;
 }
@@ -161,6 +98,7 @@ struct Layers {
     const Histogram_geometry& geometry;
     std::int32_t zero_y; // the zero line
     std::int32_t x0;     // the start of the first interval
+    CDrawArea* area;     // the draw area the histogram is drawn in (null for a grid cell)
 
     // The last interval any series is drawn in when one stops at the report date: the first such
     // series decides for all in stacks and balances.
@@ -181,8 +119,8 @@ struct Layers {
             c.fill(r, s.color);
         // A pattern in no colour paints nothing.
         if (s.pattern != 0 && !is_transparent(s.pattern_color))
-            active_histogram_tool().draw_pattern_in_rect(c.dc().GetSafeHdc(), c.rect(r), s.pattern,
-                                                         s.pattern_color);
+            active_histogram_tool().draw_pattern_in_rect(c.dc().GetSafeHdc(), area, c.rect(r), s.pattern,
+                                                         s.pattern_color, s.color);
     }
 
     // One stack per interval at offset (g) of a bar of width (b), of the series the filter takes, in
@@ -358,10 +296,15 @@ struct Layers {
             } else if (!(s.pattern != 0 && is_transparent(s.pattern_color))) {
                 fill(s.color, nullptr);
             }
-            if (s.pattern != 0 && !is_transparent(s.pattern_color))
-                active_histogram_tool().draw_pattern_in_polygon(dc.GetSafeHdc(), drawn.data(),
-                                                                static_cast<int>(drawn.size()), s.pattern,
-                                                                s.pattern_color);
+            // Over a balance's two fills the hatch leaves its gaps as they are: an under-colour would
+            // paint the falling half in the rising half's colour.
+            if (s.pattern != 0 && !is_transparent(s.pattern_color)) {
+                const RECT plot = c.rect(
+                    RECT{geometry.plot.left, geometry.plot.top, geometry.plot.right, geometry.plot.bottom});
+                active_histogram_tool().draw_pattern_in_polygon(
+                    dc.GetSafeHdc(), area, drawn.data(), static_cast<int>(drawn.size()), plot, s.pattern,
+                    s.pattern_color, split ? transparent_colour : s.color);
+            }
         }
         dc.SelectObject(before);
     }
@@ -431,15 +374,44 @@ void line(CDC& dc, Histogram_point a, Histogram_point b) {
     dc.LineTo(b.x, b.y);
 }
 
+// The geometry of time leftwards seen as time to the right: every rectangle mirrored about the line
+// halfway across the area (coordinates x become `sum` - x), the origin offset reversed.
+Histogram_geometry mirrored(const Histogram_geometry& g, std::int32_t sum) {
+    Histogram_geometry m = g;
+    m.set_orientation(0);
+    for (Histogram_rect Histogram_geometry::*r :
+         {&Histogram_geometry::area, &Histogram_geometry::plot, &Histogram_geometry::plot_span,
+          &Histogram_geometry::inner_plot, &Histogram_geometry::first_legend_band,
+          &Histogram_geometry::second_legend_band, &Histogram_geometry::summary_band,
+          &Histogram_geometry::summary_span, &Histogram_geometry::inner_summary_band})
+        m.*r = Histogram_rect{sum - (g.*r).right, (g.*r).top, sum - (g.*r).left, (g.*r).bottom};
+    m.origin_x = -g.origin_x;
+    return m;
+}
+
 // The picture's own geometry and canvas: time downwards is painted as time to the right with x and y
-// swapped.
+// swapped, time leftwards (or upwards) as time to the right mirrored.
 struct Turned_view {
     explicit Turned_view(const Cost_histogram_paint_context& c)
-        : turned(c.record->geometry.orientation == 1),
-          g(turned ? transposed(c.record->geometry) : c.record->geometry), canvas(*c.dc, turned) {}
-    bool turned;
+        : turned(c.record->geometry.orientation == 1 || c.record->geometry.orientation == 2),
+          reversed(c.record->geometry.orientation == 4 || c.record->geometry.orientation == 2),
+          g(view_of(c.record->geometry, turned, reversed)),
+          canvas(*c.dc, turned, reversed, sum_of(c, turned)) {}
+    bool turned, reversed;
     Histogram_geometry g;
     Canvas canvas;
+
+private:
+    static std::int32_t sum_of(const Cost_histogram_paint_context& c, bool turned) noexcept {
+        const Histogram_rect& a = c.record->geometry.area;
+        return turned ? a.top + a.bottom : a.left + a.right;
+    }
+    static Histogram_geometry view_of(const Histogram_geometry& g, bool turned, bool reversed) {
+        Histogram_geometry v = turned ? transposed(g) : g;
+        if (reversed)
+            v = mirrored(v, v.area.left + v.area.right);
+        return v;
+    }
 };
 
 // The profiling point of a histogram's paint.
@@ -489,9 +461,8 @@ long Cost_histogram_paint_context::paint() {
     paint_frame();
     paint_grid();
     paint_summary_grid();
-    // The layers and the summary's values are laid out with time to the right or downwards, the only
-    // ways the settings give a cost histogram.
-    const bool laid_out = g.orientation == 0 || g.orientation == 1;
+    // The layers and the summary's values are laid out along the time axis of any known orientation.
+    const bool laid_out = Histogram_geometry::is_known(g.orientation);
     if (n > 0 && laid_out) {
         // The layer drawn second covers the first.
         if (data.display_flags & bars_on_top) {
@@ -602,8 +573,12 @@ namespace {
 template <class Draw> void with_layers(const Cost_histogram_paint_context& c, Draw draw) {
     const Turned_view v(c);
     const Cost_histogram_data& d = *c.record;
-    const Layers layers{v.canvas, d, v.g, v.g.plot.bottom - d.zero_line_offset,
-                        v.g.time_position(v.g.interval_start(v.g.plot, d.first_interval_offset))};
+    const Layers layers{v.canvas,
+                        d,
+                        v.g,
+                        v.g.plot.bottom - d.zero_line_offset,
+                        v.g.time_position(v.g.interval_start(v.g.plot, d.first_interval_offset)),
+                        c.draw_area};
     draw(layers);
 }
 
@@ -729,49 +704,6 @@ std::pair<std::int32_t, std::int32_t> Cost_histogram_paint_context::half_interva
     const auto b = static_cast<std::int32_t>(record->bar_width_ratio * half);
     return {b, (half - b) / 2};
 }
-
-namespace {
-
-// Zero in a value's own type; an empty value gives the whole number 0.
-variant zero_like(const variant& v) {
-    switch (v.GetType()) {
-    case variant::vt_empty:
-    case variant::vt_null:
-    case variant::vt_long:
-    case variant::vt_item: // the reference goes
-        return variant(0L);
-    case variant::vt_number:
-    case variant::vt_currency:
-        return variant(vq_number(0), v.GetType());
-    case variant::vt_span:
-        return variant(date_time_span(0));
-    default:
-        v._Throw(50);
-    }
-}
-
-// A value divided by the divisor in the value's own type: whole numbers and spans as whole numbers, a
-// yes/no as whether the quotient is not 0, an empty value as a number.
-variant divided(const variant& v, const vq_number& divisor) {
-    const double q = v.ToDouble() / divisor.GetDouble();
-    switch (v.GetType()) {
-    case variant::vt_empty:
-    case variant::vt_null:
-        return variant(vq_number(0));
-    case variant::vt_long:
-    case variant::vt_span:
-        return variant(static_cast<long>(q));
-    case variant::vt_bool:
-        return variant(q != 0);
-    case variant::vt_number:
-    case variant::vt_currency:
-        return v / variant(divisor);
-    default:
-        v._Throw(50);
-    }
-}
-
-} // namespace
 
 vq_string Cost_histogram_paint_context::format_value_label(const variant& v) const {
     const Cost_histogram_data& data = *record;
@@ -949,9 +881,77 @@ void Cost_histogram_paint_context::paint_second_legend() {
 }
 
 void Cost_histogram_paint_context::paint_summary_values() {
-    const Turned_view v(*this);
-    gdi.SetFont(clip.dc, make_font(false), 0x000000, 0xFFFFFF);
-    paint_summary(clip, v.canvas, *record, v.g);
+    const Cost_histogram_data& data = *record;
+    const Histogram_geometry& g = data.geometry;
+    if (!Histogram_geometry::is_known(g.orientation))
+        return;
+    Sheet_clip_guard scope(clip, to_sheet(g.inner_summary_band));
+    const bool rotated = (data.display_flags & rotate_texts) != 0;
+    SetTextAlign(dc->GetSafeHdc(), rotated ? (TA_RIGHT | TA_BASELINE) : (TA_RIGHT | TA_BOTTOM));
+    dc->SetBkColor(data.background_color);
+    gdi.SetFont(clip.dc, make_font(rotated), 0x000000, 0xFFFFFF);
+    dc->SetBkMode(OPAQUE);
+    const double h = data.summary_row_thickness();
+    const Histogram_point p0 = g.interval_start(g.summary_band, data.first_interval_offset);
+    // The anchor is the cell's right edge (time across) or its top edge (time down or up): the end of
+    // the interval where time runs right or up, its start where it runs left or down.
+    const bool anchored_at_end = g.orientation == 0 || g.orientation == 2;
+    const bool across = g.time_is_horizontal();
+    std::int32_t acc = 0;
+    for (int i = 0; i < data.interval_count(); ++i) {
+        const std::int32_t length = data.interval_length(i);
+        if (anchored_at_end)
+            acc += length;
+        double y = 0.0;
+        for (const Histogram_series& s : data.series) {
+            if (length == 0)
+                break;
+            if (!(s.flags & shown_in_summary))
+                continue;
+            y += h;
+            Histogram_point a{p0.x + g.time_dx * acc + static_cast<std::int32_t>(g.fall_dx * y),
+                              p0.y + g.time_dy * acc + static_cast<std::int32_t>(g.fall_dy * y)};
+            const std::int32_t tp = g.time_position(a), vp = g.value_position(a);
+            if (across && !rotated) {
+                g.set_time_position(a, tp - 3);
+            } else if (across) {
+                g.set_value_position(a, static_cast<std::int32_t>(vp - h + 3.0));
+                g.set_time_position(a, tp + 3 - length / 2);
+            } else if (!rotated) {
+                g.set_time_position(a, tp + 3);
+            } else {
+                g.set_value_position(a, vp - 3);
+                g.set_time_position(a, tp + length / 2 + 3);
+            }
+            if (i >= s.values.get_count() || ((s.flags & stops_at_last) && s.last_interval < i))
+                continue;
+            const variant& raw = s.values[i];
+            if ((data.display_flags & suppress_zero_values) && !raw.IsFlagOn(variant::flag_invalid) &&
+                raw.ToDouble() == 0)
+                continue;
+            variant v = data.cell_value(raw);
+            if (s.group == 2 && (data.grouping_flags & 0x4))
+                v = long_minus_value(0, v);
+            std::string text = data.cell_text(v.ToDouble());
+            const std::int32_t w = dc->GetTextExtent(CString(text.c_str())).cx;
+            if ((rotated && static_cast<std::int32_t>(h) < w) || (!rotated && length < w))
+                text = "#";
+            if (s.summary_background_color != data.background_color &&
+                !is_transparent(s.summary_background_color)) {
+                dc->SetBkColor(s.summary_background_color);
+                dc->SetBkMode(OPAQUE);
+            } else {
+                dc->SetBkMode(TRANSPARENT);
+            }
+            dc->SetTextColor((s.flags & (group_total | balance)) && v.ToDouble() < 0 ? 0x0000FF
+                                                                                     : s.summary_color);
+            if (data.display_flags & show_currency)
+                text.append(" ").append(data.currency_symbol.view());
+            dc->TextOut(a.x, a.y, CString(text.c_str()));
+        }
+        if (!anchored_at_end)
+            acc += length;
+    }
 }
 
 } // namespace histograms

@@ -227,4 +227,43 @@ void build_balance_series(Cost_histogram_data& data, int interval_count) {
         data.set_balance_series_count(static_cast<std::int32_t>(order.size()));
 }
 
+// Zero in a value's own type; an empty value gives the whole number 0.
+variant zero_like(const variant& v) {
+    switch (v.GetType()) {
+    case variant::vt_empty:
+    case variant::vt_null:
+    case variant::vt_long:
+    case variant::vt_item: // the reference goes
+        return variant(0L);
+    case variant::vt_number:
+    case variant::vt_currency:
+        return variant(vq_number(0), v.GetType());
+    case variant::vt_span:
+        return variant(date_time_span(0));
+    default:
+        v._Throw(50);
+    }
+}
+
+// A value divided by the divisor in the value's own type: whole numbers and spans as whole numbers, a
+// yes/no as whether the quotient is not 0, an empty value as a number.
+variant divided(const variant& v, const vq_number& divisor) {
+    const double q = v.ToDouble() / divisor.GetDouble();
+    switch (v.GetType()) {
+    case variant::vt_empty:
+    case variant::vt_null:
+        return variant(vq_number(0));
+    case variant::vt_long:
+    case variant::vt_span:
+        return variant(static_cast<long>(q));
+    case variant::vt_bool:
+        return variant(q != 0);
+    case variant::vt_number:
+    case variant::vt_currency:
+        return v / variant(divisor);
+    default:
+        v._Throw(50);
+    }
+}
+
 } // namespace histograms

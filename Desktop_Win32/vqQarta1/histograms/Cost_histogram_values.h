@@ -20,6 +20,12 @@ namespace histograms {
 variant long_minus_value(long n, const variant& v);
 variant long_times_value(long n, const variant& v);
 
+// Zero in a value's own type (an empty value gives the whole number 0), and a value divided in its own
+// type: whole numbers and spans as whole numbers, a yes/no as whether the quotient is not 0, an empty
+// value as a number. Other kinds raise variant error 50.
+variant zero_like(const variant& v);
+variant divided(const variant& v, const vq_number& divisor);
+
 // Adds `added` to `value` by the kind of `added` (whole number, time span, decimal, text or date; any
 // other kind raises variant error 50), keeping the two marker flags of `added` (bits 28 and 29) where
 // `value` lacks them. A `value` that is empty or has no kind takes a copy of `added`.

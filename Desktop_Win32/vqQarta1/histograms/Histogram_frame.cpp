@@ -907,9 +907,10 @@ void Histogram_frame::read_cost_settings(Cost_histogram_data& data,
         data.set_grid_line_color(static_cast<std::uint32_t>(*v));
     if (const std::optional<std::int32_t> v = number(33))
         data.set_legend_text_color(static_cast<std::uint32_t>(*v));
-    // Time downwards only where the frame keeps its own axis: a chart's time runs to the right.
+    // Time other than rightwards only where the frame keeps its own axis: a chart's time runs to the
+    // right.
     if (const std::optional<std::int32_t> v = number(orientation_setting))
-        data.geometry.set_orientation(calc_object_ == nullptr && *v == 1 ? 1 : 0);
+        data.geometry.set_orientation(calc_object_ == nullptr && Histogram_geometry::is_known(*v) ? *v : 0);
     if (const std::optional<std::int32_t> v = number(23))
         data.set_divisor(std::round(*v) * 0.01);
     data.top_legend_width = number(47).value_or(data.top_legend_width);

@@ -4,6 +4,7 @@
 #include "histograms/tests/series_values.h"
 
 #include "mfc/afx_gdi.h"
+#include "vqcore/vq_exception.h"
 
 #include <gtest/gtest.h>
 
@@ -626,4 +627,218 @@ TEST(CostHistogramScale, MarksOfTheStackedExtremesReachTheAxisBound) {
     EXPECT_DOUBLE_EQ(d.custom_summary_scale(), 1.0);
     d.display_flags = relative_s_curve;
     EXPECT_EQ(d.format_value(35, true), "0%");
+}
+
+// The bars stand on the zero line along the time axis of each orientation: time to the right, to the
+// left, downwards and upwards, the values up or to the left. Three intervals of 20 on a square of 60:
+// a bar 30 long, one 10 long and none.
+TEST(CostHistogramLayers, TheBarsFollowTheTimeAxisOfEveryOrientation) {
+    constexpr COLORREF bar = 0x0000C0, white = 0xFFFFFF;
+    // Where the pixel at t along time from its start and v off the zero line lies in each orientation.
+    struct Case {
+        std::int32_t orientation;
+        POINT (*at)(int t, int v);
+    };
+    const Case cases[] = {
+        {0,
+         [](int t, int v) {
+             return POINT{t, 59 - v};
+         }},
+        {4,
+         [](int t, int v) {
+             return POINT{59 - t, 59 - v};
+         }},
+        {1,
+         [](int t, int v) {
+             return POINT{59 - v, t};
+         }},
+        {2,
+         [](int t, int v) {
+             return POINT{59 - v, 59 - t};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "orientation " << c.orientation);
+        Cost_histogram_data d;
+        d.geometry.set_orientation(c.orientation);
+        d.geometry.area = d.geometry.plot = d.geometry.plot_span = d.geometry.inner_plot = {0, 0, 60, 60};
+        d.display_flags = hide_grid_lines;
+        d.interval_lengths = lengths_of({20, 20, 20});
+        Histogram_series s = bars_of({3, 1, 0}, shown_in_chart);
+        s.color = bar;
+        s.lengths = lengths_of({30, 10, 0});
+        d.series.insert_at(s);
+
+        HDC screen = GetDC(nullptr);
+        CDC dc;
+        dc.Attach(CreateCompatibleDC(screen));
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 60, 60);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+        paint_cost_histogram(dc, d);
+        const auto pixel = [&](int t, int v) {
+            const POINT p = c.at(t, v);
+            return GetPixel(dc.GetSafeHdc(), p.x, p.y);
+        };
+        EXPECT_EQ(pixel(10, 2), bar) << "the first bar's foot";
+        EXPECT_EQ(pixel(10, 25), bar) << "the first bar";
+        EXPECT_EQ(pixel(10, 35), white) << "above the first bar";
+        EXPECT_EQ(pixel(30, 5), bar) << "the second bar";
+        EXPECT_EQ(pixel(30, 15), white) << "above the second bar";
+        EXPECT_EQ(pixel(50, 2), white) << "no third bar";
+        SelectObject(dc.GetSafeHdc(), old);
+        DeleteObject(bitmap);
+        DeleteDC(dc.Detach());
+    }
+}
+
+// The summary strip's cells: a row per series shown in the summary, a value per interval in the
+// series' summary colour at the cell's right edge, on the series' cell background where it has one of
+// its own; zero values left out where the settings say so, "#" for a value wider than its cell, a
+// negative total in red. Two intervals of 60, two rows of 15 under a plot of 30.
+TEST(CostHistogramSummary, TheCellsShowEachSeriesValuesAsTheSettingsAsk) {
+    constexpr COLORREF green = 0x00A000, blue = 0xA00000, red = 0x0000FF, yellow = 0x00FFFF, white = 0xFFFFFF;
+    struct Case {
+        const char* what;
+        std::uint32_t flags;         // display flags
+        double first, second;        // the first row's values
+        std::uint32_t ground;        // the first row's cell background
+        double total;                // the second row's value (a group total)
+        int first_cell, second_cell; // pixels of the first row's colour in its two cells (-1: some)
+        int left_of_40;              // of them left of x 40 in the first cell (-1: some)
+        bool yellow_ground, red_total;
+    };
+    const Case cases[] = {
+        {"plain values", 0, 5, 7, white, 3, -1, -1, 0, false, false},
+        {"zero shown", 0, 0, 7, white, 3, -1, -1, 0, false, false},
+        {"zero left out", suppress_zero_values, 0, 7, white, 3, 0, -1, 0, false, false},
+        {"too wide: #", 0, 1e12, 7, white, 3, -1, -1, 0, false, false},
+        {"a background of its own", 0, 5, 7, yellow, 3, -1, -1, 0, true, false},
+        {"no colour: no background", 0, 5, 7, 0x1000000, 3, -1, -1, 0, false, false},
+        {"a negative total in red", 0, -5, 7, white, -3, -1, -1, 0, false, true},
+    };
+    const auto close_to = [](COLORREF px, COLORREF c) {
+        const auto ch = [](COLORREF v, int s) { return static_cast<int>((v >> s) & 0xFF); };
+        return std::abs(ch(px, 0) - ch(c, 0)) < 70 && std::abs(ch(px, 8) - ch(c, 8)) < 70 &&
+               std::abs(ch(px, 16) - ch(c, 16)) < 70;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Cost_histogram_data d;
+        d.geometry.set_orientation(0);
+        d.geometry.area = {0, 0, 120, 60};
+        d.geometry.plot = d.geometry.plot_span = d.geometry.inner_plot = {0, 0, 120, 30};
+        d.geometry.summary_band = d.geometry.summary_span = d.geometry.inner_summary_band = {0, 30, 120, 60};
+        d.display_flags = hide_grid_lines | c.flags;
+        d.interval_lengths = lengths_of({60, 60});
+        d.currency_symbol = "EUR";
+        Histogram_series a = bars_of({c.first, c.second}, shown_in_summary);
+        a.summary_color = green;
+        a.summary_background_color = c.ground;
+        Histogram_series t = bars_of({c.total, c.total}, shown_in_summary | group_total);
+        t.summary_color = blue;
+        t.summary_background_color = white;
+        d.series = array_of<Histogram_series>({a, bars_of({1, 1}, shown_in_chart), t});
+
+        HDC screen = GetDC(nullptr);
+        CDC dc;
+        dc.Attach(CreateCompatibleDC(screen));
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 120, 60);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+        paint_cost_histogram(dc, d);
+        const auto count = [&](int left, int top, int right, int bottom, COLORREF colour,
+                               int* left_of_40 = nullptr) {
+            int n = 0;
+            for (int y = top; y < bottom; ++y)
+                for (int x = left; x < right; ++x)
+                    if (close_to(GetPixel(dc.GetSafeHdc(), x, y), colour)) {
+                        ++n;
+                        if (left_of_40 != nullptr && x < 40)
+                            ++*left_of_40;
+                    }
+            return n;
+        };
+        int left = 0;
+        const int first = count(1, 31, 59, 45, green, &left), second = count(61, 31, 119, 45, green);
+        const auto expect = [](int n, int wanted) { return wanted < 0 ? n > 0 : n == wanted; };
+        EXPECT_TRUE(expect(first, c.first_cell)) << first;
+        EXPECT_TRUE(expect(second, c.second_cell)) << second;
+        EXPECT_TRUE(expect(left, c.left_of_40)) << left << " pixels of the first cell's text left of 40";
+        EXPECT_EQ(count(1, 31, 59, 45, yellow) > 0, c.yellow_ground);
+        EXPECT_EQ(count(1, 46, 119, 59, red) > 0, c.red_total) << "the total's row";
+        EXPECT_EQ(count(1, 46, 119, 59, blue) > 0, !c.red_total) << "the total's row";
+        SelectObject(dc.GetSafeHdc(), old);
+        DeleteObject(bitmap);
+        DeleteDC(dc.Detach());
+    }
+}
+
+// The cell's value itself: its share of the histogram's maximum in per cent, over the divisor,
+// negated for the subtracting group of opposed groups; a value of a kind without arithmetic raises the
+// variant error 50. The texts are read back through what the cell's width makes of them: one that
+// fits stays, wider ones become "#".
+TEST(CostHistogramSummary, TheCellValueIsTheShareOverTheDivisorAndTheSubtractingGroupsOpposite) {
+    Cost_histogram_data d;
+    d.set_divisor(10);
+    d.format_string = "0";
+    d.series = array_of<Histogram_series>({bars_of({200, 50})});
+    EXPECT_EQ(d.cell_text(-2.5), "-3") << "the number format";
+    d.display_flags = relative_s_curve;
+    EXPECT_EQ(d.cell_text(25), "25%");
+
+    struct Case {
+        std::uint32_t flags, grouping;
+        std::int32_t group;
+        variant value;
+        bool red; // as a group total
+    };
+    const Case cases[] = {
+        {0, 0, 1, variant(vq_number(50.0)), false},
+        {0, 0x1 | 0x4, 2, variant(vq_number(50.0)), true},  // opposed: the subtracting group below zero
+        {0, 0x1 | 0x4, 1, variant(vq_number(-50.0)), true}, // a negative total of the adding group
+        {0, 0x1 | 0x2, 2, variant(vq_number(50.0)), false}, // side by side: no sign turned
+    };
+    for (const Case& c : cases) {
+        Cost_histogram_data r;
+        r.geometry.set_orientation(0);
+        r.geometry.area = {0, 0, 120, 60};
+        r.geometry.plot = r.geometry.plot_span = r.geometry.inner_plot = {0, 0, 120, 30};
+        r.geometry.summary_band = r.geometry.summary_span = r.geometry.inner_summary_band = {0, 30, 120, 60};
+        r.display_flags = hide_grid_lines | c.flags;
+        r.grouping_flags = c.grouping;
+        r.interval_lengths = lengths_of({60, 60});
+        Histogram_series t = bars_of({0, 0}, shown_in_summary | group_total);
+        t.values = array_of<variant>({c.value, c.value});
+        t.group = c.group;
+        t.summary_color = 0xA00000;
+        t.summary_background_color = 0xFFFFFF;
+        r.series = array_of<Histogram_series>({t});
+        HDC screen = GetDC(nullptr);
+        CDC dc;
+        dc.Attach(CreateCompatibleDC(screen));
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 120, 60);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+        paint_cost_histogram(dc, r);
+        int red = 0;
+        for (int y = 31; y < 60; ++y)
+            for (int x = 1; x < 119; ++x)
+                if (const COLORREF px = GetPixel(dc.GetSafeHdc(), x, y);
+                    GetRValue(px) > 180 && GetGValue(px) < 90 && GetBValue(px) < 90)
+                    ++red;
+        EXPECT_EQ(red > 0, c.red) << c.grouping << " group " << c.group;
+        // A text among the values: no arithmetic for it.
+        r.set_divisor(10);
+        r.series[0].values = array_of<variant>({variant(vq_string("dieci")), c.value});
+        try {
+            paint_cost_histogram(dc, r);
+            ADD_FAILURE() << "a text was divided";
+        } catch (const variant_error& e) {
+            EXPECT_EQ(e.code(), variant_error::type_mismatch);
+        }
+        SelectObject(dc.GetSafeHdc(), old);
+        DeleteObject(bitmap);
+        DeleteDC(dc.Detach());
+    }
 }

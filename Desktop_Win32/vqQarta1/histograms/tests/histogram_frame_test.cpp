@@ -179,6 +179,14 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
         down += length;
     EXPECT_EQ(down, plot.height()) << "the weeks fill the plot from its top to its bottom";
     EXPECT_LT(plot.width(), holder.get_rect().width()) << "the summary strip stands at the right";
+    // Time upwards and leftwards as the setting gives them; an unknown orientation is time to the right.
+    for (const auto& [given, taken] : {std::pair{2, 2}, std::pair{4, 4}, std::pair{3, 0}}) {
+        Presentation_resolver(frame.contract())
+            .get_general_settings()
+            ->add_expression_def_long(given, 0, Histogram_frame::orientation_setting);
+        frame.refresh(false);
+        EXPECT_EQ(costs.geometry.orientation, taken) << given;
+    }
 
     // The setting turned to resource loads: the next computation uses the resource engine and leaves
     // the cost record as it was.
@@ -538,17 +546,18 @@ TEST_F(HistogramFrame, TheHistogramToolIsFoundOnceActiveAndSetsUpThroughTheColum
     EXPECT_EQ(holder.redraws, 1);
     set_histogram_column_editor(nullptr);
 
-    // Hatches: pattern 1 to 6 draw in their colour over what is there; any other, or no colour,
-    // draws nothing.
+    // Hatches: pattern 1 to 6 draw in the pattern colour, their gaps in the under-colour or, without
+    // one, as they were; any other pattern, or a pattern in no colour, draws nothing. The polygon's
+    // hatch stays inside the rectangle it is given (here its left half).
+    constexpr COLORREF none = 0xFFFFFFFF, white = 0xFFFFFF;
     const struct {
         int pattern;
-        COLORREF colour;
+        COLORREF colour, under;
         bool draws;
-    } cases[] = {{1, 0x0000FF, true},
-                 {6, 0x00FF00, true},
-                 {0, 0x0000FF, false},
-                 {7, 0x0000FF, false},
-                 {2, 0xFFFFFFFF, false}};
+    } cases[] = {{1, 0x0000FF, none, true},      {6, 0x00FF00, 0x1000000, true},
+                 {3, 0x0000FF, 0x00FF00, true},  {0, 0x0000FF, 0x00FF00, false},
+                 {7, 0x0000FF, none, false},     {2, none, 0x00FF00, false},
+                 {2, 0x1000000, 0x00FF00, false}};
     for (const auto& c : cases) {
         HDC screen = GetDC(nullptr);
         HDC dc = CreateCompatibleDC(screen);
@@ -557,19 +566,25 @@ TEST_F(HistogramFrame, TheHistogramToolIsFoundOnceActiveAndSetsUpThroughTheColum
         HGDIOBJ old = SelectObject(dc, bitmap);
         const RECT all{0, 0, 20, 20};
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        tool.draw_pattern_in_rect(dc, RECT{0, 0, 10, 20}, c.pattern, c.colour);
-        const POINT triangle[] = {{10, 0}, {20, 0}, {20, 20}};
-        tool.draw_pattern_in_polygon(dc, triangle, 3, c.pattern, c.colour);
-        int coloured = 0, left = 0;
+        tool.draw_pattern_in_rect(dc, nullptr, RECT{0, 0, 10, 20}, c.pattern, c.colour, c.under);
+        const POINT square[] = {{10, 0}, {20, 0}, {20, 20}, {10, 20}};
+        tool.draw_pattern_in_polygon(dc, nullptr, square, 4, RECT{10, 0, 15, 20}, c.pattern, c.colour,
+                                     c.under);
+        int patterned = 0, left = 0, ground = 0, outside = 0;
         for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 20; ++x)
-                if (GetPixel(dc, x, y) != 0xFFFFFF) {
-                    ++coloured;
-                    left += x < 10;
-                }
-        EXPECT_EQ(coloured > 0, c.draws) << c.pattern;
+            for (int x = 0; x < 20; ++x) {
+                const COLORREF px = GetPixel(dc, x, y);
+                patterned += px == c.colour;
+                left += x < 10 && px == c.colour;
+                ground += px == c.under;
+                outside += x > 15 && px != white;
+            }
+        EXPECT_EQ(patterned > 0, c.draws) << c.pattern;
         EXPECT_EQ(left > 0, c.draws) << c.pattern;
-        EXPECT_LT(coloured, 300) << "a hatch leaves the ground showing";
+        EXPECT_LT(patterned, 300) << "a hatch leaves gaps";
+        EXPECT_EQ(ground > 0, c.draws && c.under == 0x00FF00)
+            << "the gaps take the under-colour: " << c.pattern;
+        EXPECT_EQ(outside, 0) << "the polygon's hatch went past its rectangle: " << c.pattern;
         SelectObject(dc, old);
         DeleteObject(bitmap);
         DeleteDC(dc);

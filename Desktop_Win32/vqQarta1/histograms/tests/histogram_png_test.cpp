@@ -124,7 +124,8 @@ Histogram_series series(const char* label, std::uint32_t colour, std::int32_t ki
     Histogram_series s;
     s.label = label;
     s.color = colour;
-    s.summary_color = colour; // as the column's summary colour gives it
+    s.summary_color = colour;              // as the column's summary colour gives it
+    s.summary_background_color = 0xFFFFFF; // the histogram's: no cell background of its own
     s.value_kind = kind;
     s.flags = flags;
     s.values = histograms::testing::numbers(values);
