@@ -947,6 +947,29 @@ TEST_F(Table, KeysReachThePresenterAndTheEditorCommitsThroughIt) {
     EXPECT_EQ(presenter.handed.size(), 1u);
 }
 
+// A running edit is drawn again with what a paint redraws, and nowhere else.
+TEST_F(Table, TheCellEditorIsDrawnOnlyWhereThePaintRedraws) {
+    presenter.st.active_row = 1;
+    ASSERT_TRUE(table->on_key_down(VK_F2, {}));
+    ASSERT_TRUE(table->is_editing());
+    const RECT e = table->editor().request().rect;
+    const int x = e.left, y = (e.top + e.bottom) / 2; // on the editor's frame
+    const auto paint = [&](const RECT& update) {
+        sheet_test::Offscreen o(400, 200);
+        const RECT all{0, 0, 400, 200};
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(o.dc, &all, red);
+        DeleteObject(red);
+        table->paint(o.dc, update);
+        return o.pixel(x, y);
+    };
+    EXPECT_EQ(paint(RECT{0, 0, 400, 200}), RGB(0, 0, 0)) << "the editor's frame";
+    EXPECT_EQ(paint(RECT{0, e.bottom + 20, 400, 200}), RGB(255, 0, 0))
+        << "a paint below leaves the editor alone";
+    table->on_key_down(VK_ESCAPE, {});
+    EXPECT_FALSE(table->is_editing());
+}
+
 TEST_F(Table, F2OnADictionaryBoxEditsItsTextWhereATypedLetterOpensItsList) {
     sheet.add_column("Kind", 2000, cell_dictionary_box);
     sheet.set(4, 0, variant("Earthworks"));
