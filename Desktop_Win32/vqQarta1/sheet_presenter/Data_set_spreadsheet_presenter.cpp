@@ -1469,7 +1469,9 @@ void Data_set_spreadsheet_presenter_with_sensors::set_layout(std::int32_t width,
         m_contract->set_view_rect({0, 0, std::max(0, width), std::max(0, height)});
     {
         Context c(*this, Sheet_update_context::flag_no_refresh);
-        c.l()[L::layout_kind] = (c.l()[L::layout_kind] & ~0xFFFF) | 2;
+        // A new size keeps the orientation the presentation gave the sheet.
+        if (const std::int16_t kind = c.l().kind(); kind < 2 || kind > 5)
+            c.l()[L::layout_kind] = (c.l()[L::layout_kind] & ~0xFFFF) | 2;
         c.l()[L::client_x] = std::max(0, width);
         c.l()[L::client_y] = std::max(0, height);
         c.l()[L::header_size] = std::max(0, header);

@@ -68,3 +68,23 @@ Sheet_rect Sheet_device_mapping::logical_to_device_rect(Sheet_rect r) const noex
     const Sheet_point b = logical_to_device_point({r.right, r.bottom});
     return {a.x, a.y, b.x, b.y};
 }
+
+void Sheet_device_mapping::logical_to_device_size(Sheet_point& size) const noexcept {
+    size = {dev_x(size.x), dev_y(size.y)};
+}
+
+void Sheet_device_mapping::set_logical_extent(Sheet_point extent) noexcept {
+    logical_extent_x = extent.x;
+    logical_extent_y = extent.y;
+    // The kept ratios are never 0.
+    mirror_extent_x = sheet_mul_div(
+        static_cast<std::int32_t>(static_cast<std::int64_t>(extent.x) * 10000 / ratio_x), zoom, 10000);
+    mirror_extent_y = sheet_mul_div(
+        static_cast<std::int32_t>(static_cast<std::int64_t>(extent.y) * 10000 / ratio_y), zoom, 10000);
+}
+
+void Sheet_device_mapping::set_origin(std::int32_t x, std::int32_t y, std::int32_t flips) noexcept {
+    origin_x = x;
+    origin_y = y;
+    flags = (flags & ~(mirror_x | mirror_y)) | (flips & (mirror_x | mirror_y));
+}

@@ -58,11 +58,21 @@ public:
     std::int32_t dev_y(std::int32_t length) const noexcept;
     // A horizontal length of the sheet in device units: scaled by the zoom, then by the x ratio.
     std::int32_t logical_to_device_length(std::int32_t length) const noexcept { return dev_x(length); }
+    std::int32_t logical_to_device_x(std::int32_t length) const noexcept { return dev_x(length); }
+    std::int32_t logical_to_device_y(std::int32_t length) const noexcept { return dev_y(length); }
+    // A size or point in place: each component scaled by the zoom, then by its ratio.
+    void logical_to_device_size(Sheet_point& size) const noexcept;
+    // The logical point about which the flips mirror, and beside it its device extent (the ratio
+    // first, then the zoom), which the flipped axes measure from.
+    void set_logical_extent(Sheet_point extent) noexcept;
+    // The logical origin and the flips (mirror_x, mirror_y); the other flag bits stay.
+    void set_origin(std::int32_t x, std::int32_t y, std::int32_t flips) noexcept;
 
     std::int32_t origin_x = 0, origin_y = 0;
     std::int32_t origin_offset_x = 0, origin_offset_y = 0;
     std::int32_t device_offset_x = 0, device_offset_y = 0;
-    std::int32_t mirror_extent_x = 0, mirror_extent_y = 0;
+    std::int32_t logical_extent_x = 0, logical_extent_y = 0;
+    std::int32_t mirror_extent_x = 0, mirror_extent_y = 0; // the device extent of the logical one
     std::int32_t flags = 0;
     std::int32_t zoom = 10000;
     std::int32_t ratio_x, ratio_y;

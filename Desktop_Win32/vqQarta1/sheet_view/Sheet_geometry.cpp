@@ -57,49 +57,41 @@ void Sheet_geometry::setup_device_mapping() noexcept {
     const Bands b = bands();
     const std::int32_t oc = -b.hc, o_r = -b.hr;
     std::int32_t dx = 0, dy = 0;
-    mirror_extent_x = mirror_extent_y = 0;
+    // Kind 2, and any kind outside 2-5, neither turns nor mirrors.
     switch (kind()) {
     case 3:
-        origin_x = oc;
-        origin_y = o_r;
-        dx = dev_x(b.f);
-        dy = dev_y(b.z);
-        flags |= mirror_x | mirror_y;
-        mirror_extent_x = dev_x(b.rx);
-        mirror_extent_y = dev_y(b.ry);
+        set_origin(oc, o_r, mirror_x | mirror_y);
+        dx = logical_to_device_x(b.f);
+        dy = logical_to_device_y(b.z);
         break;
     case 4:
-        origin_x = o_r;
-        origin_y = oc;
-        dx = dev_x(b.z);
-        dy = dev_y(b.hc);
-        flags = (flags & ~mirror_y) | mirror_x;
-        mirror_extent_x = dev_x(b.rx);
+        set_origin(o_r, oc, mirror_x);
+        dx = logical_to_device_x(b.z);
+        dy = logical_to_device_y(b.hc);
         break;
     case 5:
-        origin_x = o_r;
-        origin_y = oc;
-        dx = dev_x(b.hr);
-        dy = dev_y(b.f);
-        flags = (flags & ~mirror_x) | mirror_y;
-        mirror_extent_y = dev_y(b.ry);
+        set_origin(o_r, oc, mirror_y);
+        dx = logical_to_device_x(b.hr);
+        dy = logical_to_device_y(b.f);
         break;
     default:
-        origin_x = oc;
-        origin_y = o_r;
-        dx = dev_x(b.hc);
-        dy = dev_y(b.hr);
+        set_origin(oc, o_r, 0);
+        dx = logical_to_device_x(b.hc);
+        dy = logical_to_device_y(b.hr);
         break;
     }
+    // The mirrored axes measure from the far end of the scrolled rooms.
+    set_logical_extent({b.rx, b.ry});
     device_offset_x = dx + m_layout[Spreadsheet_layout::device_offset_x];
     device_offset_y = dy + m_layout[Spreadsheet_layout::device_offset_y];
     const auto offset = [this](std::int32_t origin, std::int32_t ratio) {
         return sheet_mul_div(static_cast<std::int32_t>(static_cast<std::int64_t>(origin) * 10000 / ratio),
                              zoom, 10000);
     };
-    // ratio_x and ratio_y are the kept ones, never 0.
-    origin_offset_x = offset(origin_x, ratio_x);
-    origin_offset_y = offset(origin_y, ratio_y);
+    Sheet_point origin{origin_x, origin_y};
+    logical_to_device_size(origin);
+    origin_offset_x = origin.x;
+    origin_offset_y = origin.y;
     // The column scroll moves the scrolled and trailing columns: it rides in the origin offset of the
     // column axis, which conversions of the leading band leave off.
     m_column_scroll_offset = offset(-column_scroll(), is_transposed() ? ratio_y : ratio_x);
@@ -548,25 +540,74 @@ Sheet_rect Sheet_geometry::sheet_device_rect() const noexcept {
     return view_rect_to_device(is_transposed() ? Sheet_rect{xy.top, xy.left, xy.bottom, xy.right} : xy);
 }
 
-Sheet_rect Sheet_geometry::get_cell_body_rect(std::uint32_t flags) const noexcept {
+Sheet_rect Sheet_geometry::area_part_rect(std::int32_t c0, std::int32_t c1, std::int32_t r0,
+                                          std::int32_t r1) const noexcept {
     const Sheet_rect area = sheet_device_rect();
     const Sheet_point corner = get_origin_corner(area);
     const std::int32_t rows = get_row_axis_length(area), columns = get_column_axis_length(area);
-    const auto along_rows = [this](std::int32_t v) { return is_transposed() ? dev_x(v) : dev_y(v); };
-    std::int32_t r0 = std::min(along_rows(header_depth()), rows);
-    std::int32_t r1 = std::max(rows - along_rows(summary_depth()), r0);
+    c0 = std::clamp(c0, 0, columns);
+    c1 = std::clamp(c1, c0, columns);
+    r0 = std::clamp(r0, 0, rows);
+    r1 = std::clamp(r1, r0, rows);
+    const Sheet_point cs = column_step(), rs = row_step();
+    Sheet_rect out{};
+    set_rect_start(out, {corner.x + cs.x * c0 + rs.x * r0, corner.y + cs.y * c0 + rs.y * r0});
+    set_rect_end(out, {corner.x + cs.x * c1 + rs.x * r1, corner.y + cs.y * c1 + rs.y * r1});
+    return out;
+}
+
+Sheet_rect Sheet_geometry::get_cell_body_rect(std::uint32_t flags) const noexcept {
+    const Sheet_rect area = sheet_device_rect();
+    const std::int32_t rows = get_row_axis_length(area), columns = get_column_axis_length(area);
+    std::int32_t r0 = std::min(to_device_row_length(header_depth()), rows);
+    std::int32_t r1 = std::max(rows - to_device_row_length(summary_depth()), r0);
     std::int32_t c0 = std::min(to_device_length(frozen_end()), columns);
     std::int32_t c1 = std::max(to_device_length(scrolling_end()), c0);
-    if (flags & 0x100000u)
+    if (flags & band_header)
         r0 = 0;
-    if (flags & 0x1u)
+    if (flags & band_summary)
         r1 = rows;
-    if (flags & 0x10000u)
+    if (flags & hit_zone_leading)
         c0 = 0;
-    if (flags & 0x10u)
+    if (flags & hit_zone_trailing)
         c1 = columns;
-    const Sheet_point cs = column_step(), rs = row_step();
-    const Sheet_point a{corner.x + cs.x * c0 + rs.x * r0, corner.y + cs.y * c0 + rs.y * r0};
-    const Sheet_point b{corner.x + cs.x * c1 + rs.x * r1, corner.y + cs.y * c1 + rs.y * r1};
-    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    return area_part_rect(c0, c1, r0, r1);
+}
+
+Sheet_rect Sheet_geometry::get_left_margin_rect(std::uint32_t flags) const noexcept {
+    std::int32_t r0 = 0, r1 = 0;
+    get_band_span(r0, r1, flags & (band_header | band_rows | band_summary));
+    return area_part_rect(0, to_device_length(frozen_end()), to_device_row_length(r0),
+                          to_device_row_length(r1));
+}
+
+Sheet_rect Sheet_geometry::get_right_margin_rect(std::uint32_t flags) const noexcept {
+    std::int32_t r0 = 0, r1 = 0;
+    get_band_span(r0, r1, flags & (band_header | band_rows | band_summary));
+    const std::int32_t leading = frozen_end(), trailing = m_margin_width;
+    std::int32_t start = column_extent() - trailing;
+    if (start < leading)
+        start = column_extent() - leading;
+    return area_part_rect(to_device_length(start), to_device_length(start + trailing),
+                          to_device_row_length(r0), to_device_row_length(r1));
+}
+
+void Sheet_geometry::set_rect_start(Sheet_rect& r, Sheet_point p) const noexcept {
+    // The corner get_origin_corner reads.
+    const bool reversed = is_reversed();
+    (is_transposed() != reversed ? r.right : r.left) = p.x;
+    (reversed ? r.bottom : r.top) = p.y;
+}
+
+void Sheet_geometry::set_rect_end(Sheet_rect& r, Sheet_point p) const noexcept {
+    const bool reversed = is_reversed();
+    (is_transposed() != reversed ? r.left : r.right) = p.x;
+    (reversed ? r.top : r.bottom) = p.y;
+}
+
+void Sheet_geometry::get_zone_points(Sheet_point (&points)[4]) const noexcept {
+    points[0] = {m_column_vector.x, m_column_vector.y};
+    points[1] = {m_row_vector.x, m_row_vector.y};
+    points[2] = {m_column_unit.x, m_column_unit.y};
+    points[3] = {m_row_unit.x, m_row_unit.y};
 }

@@ -401,6 +401,21 @@ public:
     // moved back over the header band (flag 0x100000) and over the leading column band (0x10000), the
     // end on over the summary band (1) and over the trailing column band (0x10).
     Sheet_rect get_cell_body_rect(std::uint32_t flags) const noexcept;
+    // The leading column band (the left margin) and the trailing one (the right margin) in device
+    // units, normalised, over the row-axis part the flags choose: none the whole extent, 0x100000 the
+    // header band, 0x100 the rows between the bands, 1 the summary band, 0x100 with 1 from the header's
+    // end on. The right margin starts the trailing band's width before the column axis's end, or the
+    // leading band's width before it when the other would leave less than the leading band.
+    Sheet_rect get_left_margin_rect(std::uint32_t flags) const noexcept;
+    Sheet_rect get_right_margin_rect(std::uint32_t flags) const noexcept;
+    // Write a point into the corner of a rectangle at which the sheet starts (set_rect_start) or ends
+    // (set_rect_end): left/top plainly, right/bottom reversed, right/top transposed, left/bottom
+    // transposed and reversed; the end corner is the opposite one.
+    void set_rect_start(Sheet_rect& rect, Sheet_point p) const noexcept;
+    void set_rect_end(Sheet_rect& rect, Sheet_point p) const noexcept;
+    // The device steps of the scrolled zone along the column and the row axis, then the sheet's unit
+    // steps along them.
+    void get_zone_points(Sheet_point (&points)[4]) const noexcept;
 
 protected:
     Spreadsheet_layout m_layout;
@@ -443,6 +458,14 @@ private:
     std::int32_t sum_widths(std::int32_t from, std::int32_t to) const noexcept;
     // A sheet point to device units, with or without the mapping's origin along the column axis.
     Sheet_point convert(std::int32_t c, std::int32_t r, bool column_origin) const noexcept;
+    // The rectangle of the sheet's device area from c0 to c1 along the column axis and r0 to r1 along
+    // the row axis, device lengths from the area's start corner, each end kept within the area.
+    Sheet_rect area_part_rect(std::int32_t c0, std::int32_t c1, std::int32_t r0,
+                              std::int32_t r1) const noexcept;
+    // A logical length along the row axis in device units.
+    std::int32_t to_device_row_length(std::int32_t length) const noexcept {
+        return is_transposed() ? dev_x(length) : dev_y(length);
+    }
     std::int32_t m_column_scroll_offset = 0; // the column scroll's share of the column axis's origin offset
     std::int32_t m_thin = 1, m_thick = 3;
     std::int32_t m_margin_width = 0;

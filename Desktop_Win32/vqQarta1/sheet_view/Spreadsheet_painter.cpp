@@ -457,20 +457,15 @@ void Spreadsheet_painter::paint_area(std::uint32_t pass_mask) {
 
 Sheet_rect Spreadsheet_painter::zone_device_span(std::int32_t column, std::int32_t from,
                                                  std::int32_t to) const noexcept {
-    std::int32_t start = frozen_end(), end = scrolling_end();
+    // The margins keep their places at the two ends of the column axis.
     switch (column_zone(column)) {
     case zone_frozen:
-        start = 0;
-        end = frozen_end();
-        break;
+        return intersect(get_left_margin_rect(0), view_rect_to_device({0, from, column_extent(), to}));
     case zone_margin:
-        start = scrolling_end();
-        end = column_extent();
-        break;
+        return intersect(get_right_margin_rect(0), view_rect_to_device({0, from, column_extent(), to}));
     default:
-        break;
+        return view_rect_to_device({frozen_end(), from, scrolling_end(), to});
     }
-    return view_rect_to_device({start, from, end, to});
 }
 
 Sheet_rect Spreadsheet_painter::cell_device_rect(std::int32_t column, std::int32_t row) const noexcept {

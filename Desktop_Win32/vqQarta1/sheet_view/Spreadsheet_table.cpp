@@ -451,7 +451,9 @@ Spreadsheet_layout Spreadsheet_table::layout() const {
 
 void Spreadsheet_table::apply_view_words(Spreadsheet_layout& l) const {
     using L = Spreadsheet_layout;
-    l[L::layout_kind] = 2;
+    // The sheet keeps the orientation its presentation gave it; only a word outside kinds 2-5 shows plainly.
+    if (l.kind() < 2 || l.kind() > 5)
+        l[L::layout_kind] = (l[L::layout_kind] & ~0xFFFF) | 2;
     l[L::zoom] = m_zoom;
     l[L::client_x] = to_sheet(m_client.right - m_client.left);
     l[L::client_y] = to_sheet(m_client.bottom - m_client.top);
@@ -530,12 +532,38 @@ void Spreadsheet_table::paint(HDC dc, const RECT& update) {
                               himetric_ratio, himetric_ratio);
         p.paint(nullptr);
         paint_graphics_cells(p);
+        paint_cell_editor(p);
     }
-    if (m_editor.is_active()) {
-        HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-        m_editor.paint(dc);
-        SelectObject(dc, old);
+}
+
+Sheet_rect Spreadsheet_table::cell_editor_zone(const Sheet_geometry& g, std::int32_t column) {
+    if (column < 0 || column >= g.column_count())
+        return g.get_cell_body_rect(0);
+    switch (g.column_zone(column)) {
+    case Sheet_geometry::zone_frozen:
+        return g.get_left_margin_rect(0);
+    case Sheet_geometry::zone_margin:
+        return g.get_right_margin_rect(0);
+    default:
+        return g.get_cell_body_rect(0);
     }
+}
+
+void Spreadsheet_table::paint_cell_editor(Spreadsheet_painter& p) {
+    if (!m_editor.is_active())
+        return;
+    // What the painter draws again, within the edited column's zone and the editor's own place.
+    const RECT& e = m_editor.request().rect;
+    const Sheet_rect area = sheet_paint::intersect(
+        sheet_paint::intersect(cell_editor_zone(p, m_editor.request().column), p.get_dirty_union()),
+        Sheet_rect{e.left, e.top, e.right, e.bottom});
+    Sheet_clip_guard guard(p.dc_holder(), area, 1);
+    if (!guard.enabled())
+        return;
+    HDC dc = p.dc_holder().dc;
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    m_editor.paint(dc);
+    SelectObject(dc, old);
 }
 
 bool Spreadsheet_table::toggle_at_expand_mark(const Sheet_hit& hit, POINT point, Sheet_key_state mods) {
@@ -956,16 +984,7 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
     q.start_point = at_point ? start_point : POINT{-1, -1};
     {
         // The editor stays within the part of the sheet its column shows in.
-        const Sheet_geometry g = geometry();
-        std::int32_t lo = 0, hi = g.frozen_end();
-        if (g.column_zone(column) == Sheet_geometry::zone_scrolling) {
-            lo = g.frozen_end();
-            hi = g.scrolling_end();
-        } else if (g.column_zone(column) == Sheet_geometry::zone_margin) {
-            lo = g.scrolling_end();
-            hi = g.column_extent();
-        }
-        const Sheet_rect z = g.view_rect_to_device({lo, m_header, hi, g.row_extent()});
+        const Sheet_rect z = cell_editor_zone(geometry(), column);
         q.clip = RECT{z.left, z.top, z.right, z.bottom};
     }
     if (const Column_definition* d = m_source->column(column)) {
@@ -1351,7 +1370,7 @@ std::int32_t Spreadsheet_table::limited_column_width(std::int32_t column, std::i
         const Sheet_geometry g = geometry();
         const Column_definition* d = m_source->column(column);
         const std::int32_t current = d ? d->get_width() : 0;
-        const std::int32_t room = g.column_extent() - g.frozen_end();
+        const std::int32_t room = g.scrolling_end() - g.frozen_end();
         width = std::min(width, current - minimum + room);
     }
     return std::max(width, minimum);
@@ -2168,9 +2187,13 @@ bool Spreadsheet_table::on_shift_wheel(POINT point, int delta) {
 std::int32_t Spreadsheet_table::scrolling_width() const {
     if (!m_source || !m_presenter)
         return 0;
-    const std::int32_t frozen = m_presenter->state().frozen_columns;
+    const Sheet_table_presenter::State s = m_presenter->state();
+    // The scrolling columns: after the frozen ones, before the right margin's.
+    const std::int32_t end = s.first_trailing_column >= 0
+                                 ? std::min(s.first_trailing_column, m_source->column_count())
+                                 : m_source->column_count();
     std::int64_t w = 0;
-    for (std::int32_t c = std::max(frozen, 0); c < m_source->column_count(); ++c)
+    for (std::int32_t c = std::max(s.frozen_columns, 0); c < end; ++c)
         if (const Column_definition* d = m_source->column(c); d && d->is_visible())
             w += d->get_width();
     return static_cast<std::int32_t>(std::min<std::int64_t>(w, 0x3FFFFFFF));
@@ -2180,7 +2203,7 @@ std::int32_t Spreadsheet_table::max_column_scroll() const {
     if (!m_source)
         return 0;
     const Sheet_geometry g = geometry();
-    const std::int32_t view = g.column_extent() - g.frozen_end();
+    const std::int32_t view = g.scrolling_end() - g.frozen_end();
     return std::max(0, scrolling_width() - view);
 }
 
@@ -2222,7 +2245,7 @@ std::int32_t Spreadsheet_table::get_scroll_page(int bar) const {
     if (width <= 0)
         return 10000;
     const Sheet_geometry g = geometry();
-    const std::int64_t view = std::max(0, g.column_extent() - g.frozen_end());
+    const std::int64_t view = std::max(0, g.scrolling_end() - g.frozen_end());
     // A sheet narrower than its view answers more than the whole: its bar shows all of it.
     return static_cast<std::int32_t>(std::min<std::int64_t>(view * 10000 / width, 0x7FFFFFFF));
 }
@@ -2586,7 +2609,10 @@ void Spreadsheet_table::ensure_column_visible(std::int32_t column) {
         column >= m_source->column_count())
         return;
     const Sheet_geometry g = geometry();
-    const std::int32_t view = g.column_extent() - g.frozen_end();
+    // The right margin's columns stand still at the end: there is nothing to scroll to them.
+    if (g.first_trailing_column() >= 0 && column >= g.first_trailing_column())
+        return;
+    const std::int32_t view = g.scrolling_end() - g.frozen_end();
     if (view <= 0)
         return;
     std::int32_t start = 0;

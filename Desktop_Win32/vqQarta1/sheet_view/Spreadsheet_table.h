@@ -322,6 +322,10 @@ public:
     void apply_view_words(Spreadsheet_layout& layout) const;
     Sheet_geometry geometry() const;
     void paint(HDC dc, const RECT& update);
+    // The running edit over what the painter draws again, clipped to the zone the edited column shows
+    // in: the left or the right margin, else the cell body.
+    void paint_cell_editor(Spreadsheet_painter& painter);
+    static Sheet_rect cell_editor_zone(const Sheet_geometry& geometry, std::int32_t column);
     // A table shown inside a combo popup lists choices: its current row shows as a list's highlight.
     void set_choice_list_mode(bool on) noexcept { m_choice_list_mode = on; }
     bool is_choice_list_mode() const noexcept { return m_choice_list_mode; }

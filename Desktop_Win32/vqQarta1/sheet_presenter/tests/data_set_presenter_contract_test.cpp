@@ -331,6 +331,10 @@ TEST_F(Presenter_contract, LayoutFromTheContractTakesMarginsOrientationAndRightM
             EXPECT_EQ(l[L::right_margin_width], right);
         }
         EXPECT_GT(presenter->row_count(), 1) << "rows fill the new room";
+        // The table gives the sheet a new room: the orientation stays.
+        presenter->set_layout(c.width, c.height, 600, 300);
+        EXPECT_EQ(Spreadsheet_layout(presenter->sheet()->get_layout())[L::layout_kind] & 0xFFFF,
+                  c.orientation);
     }
 
     // A right-margin column that grows widens the margin with it.

@@ -156,8 +156,9 @@ TEST(SheetViewGeometry, EachKindSetsUpItsZonesVectorsAndRowOrigin) {
 }
 
 // The device mapping of each kind: the origin pair (swapped when transposed), the band before the
-// scrolled part plus the window's offset, the rooms as mirror extents; the column scroll rides in the
-// column axis's origin offset and moves the scrolled columns but never the leading band.
+// scrolled part plus the window's offset, the rooms as the extents the mirrored axes measure from; the
+// column scroll rides in the column axis's origin offset and moves the scrolled columns but never the
+// leading band.
 TEST(SheetViewGeometry, EachKindMapsFromItsBandsAndTheColumnScrollMovesOnlyTheScrolledColumns) {
     using G = Sheet_geometry;
     struct Case {
@@ -168,10 +169,10 @@ TEST(SheetViewGeometry, EachKindMapsFromItsBandsAndTheColumnScrollMovesOnlyTheSc
     };
     // Bands: Hc 1000 (column 0), F 1500 (column 2), Hr 500, Z 300; rooms 3500 and 2200; scroll 300.
     const Case cases[] = {
-        {"plain", 2, {-1000, -500}, {-130, -50}, {120, 60}, {0, 0}, 20, 90},
+        {"plain", 2, {-1000, -500}, {-130, -50}, {120, 60}, {350, 220}, 20, 90},
         {"reversed", 3, {-1000, -500}, {-130, -50}, {170, 40}, {350, 220}, 620, 550},
-        {"transposed", 4, {-500, -1000}, {-50, -130}, {50, 110}, {220, 0}, 10, 80},
-        {"transposed and reversed", 5, {-500, -1000}, {-50, -130}, {70, 160}, {0, 350}, 610, 540},
+        {"transposed", 4, {-500, -1000}, {-50, -130}, {50, 110}, {220, 350}, 10, 80},
+        {"transposed and reversed", 5, {-500, -1000}, {-50, -130}, {70, 160}, {220, 350}, 610, 540},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -403,6 +404,110 @@ TEST(SheetViewGeometry, ZoomAndLineWidths) {
     none[Spreadsheet_layout::row_scroll_delta] = 450;
     Sheet_refresh_planner p(nullptr, 0, none, {}, {}, 0, 0);
     p.run_steps(p.get_refresh_steps());
+}
+
+// The margins' device rectangles in each orientation, over the row-axis part the flags choose. Bands:
+// leading 1000 (column 0), trailing 1500 (column 2), header 500, summary 300; ten units a pixel.
+TEST(SheetViewGeometry, MarginRectanglesInEachOrientation) {
+    struct Case {
+        const char* name;
+        std::uint16_t kind;
+        bool left;
+        std::uint32_t flags;
+        Sheet_rect expected;
+    };
+    const Case cases[] = {
+        {"plain left margin", 2, true, 0, {0, 0, 100, 300}},
+        {"plain left margin's header", 2, true, 0x100000, {0, 0, 100, 50}},
+        {"plain right margin", 2, false, 0, {450, 0, 600, 300}},
+        {"plain right margin's rows", 2, false, 0x100, {450, 50, 600, 270}},
+        {"plain right margin's summary", 2, false, 1, {450, 270, 600, 300}},
+        {"plain right margin from the header's end", 2, false, 0x101, {450, 50, 600, 300}},
+        {"reversed left margin", 3, true, 0, {500, 0, 600, 300}},
+        {"reversed left margin's header", 3, true, 0x100000, {500, 250, 600, 300}},
+        {"reversed right margin's rows", 3, false, 0x100, {0, 30, 150, 250}},
+        {"transposed left margin", 4, true, 0, {0, 0, 300, 100}},
+        {"transposed left margin's header", 4, true, 0x100000, {250, 0, 300, 100}},
+        {"transposed right margin's rows", 4, false, 0x100, {30, 450, 250, 600}},
+        {"transposed right margin's summary", 4, false, 1, {0, 450, 30, 600}},
+        {"transposed and reversed left margin", 5, true, 0, {0, 500, 300, 600}},
+        {"transposed and reversed left margin's header", 5, true, 0x100000, {0, 500, 50, 600}},
+        {"transposed and reversed right margin", 5, false, 0, {0, 0, 300, 150}},
+        {"transposed and reversed right margin's summary", 5, false, 1, {270, 0, 300, 150}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Spreadsheet_layout l = small_layout(c.kind);
+        l[Spreadsheet_layout::first_scrolled_column] = 1;
+        l[Spreadsheet_layout::first_trailing_column] = 2;
+        const Sheet_geometry g(l, three_columns(), rows(4), ratio, ratio);
+        const Sheet_rect r = c.left ? g.get_left_margin_rect(c.flags) : g.get_right_margin_rect(c.flags);
+        EXPECT_EQ(r, c.expected) << str(r);
+    }
+    // A trailing band that would leave less than the leading band before it starts the leading band's
+    // width before the end.
+    Spreadsheet_layout l = small_layout();
+    l[Spreadsheet_layout::first_scrolled_column] = 1;
+    l[Spreadsheet_layout::first_trailing_column] = 2;
+    const Sheet_geometry wide(l, {{4000, true, 1}, {500, true, 1}, {3000, true, 1}}, rows(4), ratio, ratio);
+    EXPECT_EQ(wide.get_right_margin_rect(0), (Sheet_rect{200, 0, 500, 300}))
+        << str(wide.get_right_margin_rect(0));
+    // Without margins both are empty.
+    const Sheet_geometry none(small_layout(), three_columns(), rows(4), ratio, ratio);
+    EXPECT_TRUE(sheet_paint::rect_empty(none.get_left_margin_rect(0)));
+    EXPECT_TRUE(sheet_paint::rect_empty(none.get_right_margin_rect(0)));
+}
+
+// The start and end corners a rectangle takes in each orientation, and the axis steps as points.
+TEST(SheetViewGeometry, RectangleCornersAndZonePointsFollowTheOrientation) {
+    struct Case {
+        const char* name;
+        std::uint16_t kind;
+        Sheet_rect after; // start (7, 8), then end (1, 2)
+        Sheet_point column_step, row_step;
+    };
+    const Case cases[] = {
+        {"plain", 2, {7, 8, 1, 2}, {1, 0}, {0, 1}},
+        {"reversed", 3, {1, 2, 7, 8}, {-1, 0}, {0, -1}},
+        {"transposed", 4, {1, 8, 7, 2}, {0, 1}, {-1, 0}},
+        {"transposed and reversed: the start into left and bottom", 5, {7, 2, 1, 8}, {0, -1}, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Sheet_geometry g(small_layout(c.kind), three_columns(), rows(2), ratio, ratio);
+        Sheet_rect r{};
+        g.set_rect_start(r, {7, 8});
+        g.set_rect_end(r, {1, 2});
+        EXPECT_EQ(r, c.after) << str(r);
+        Sheet_point points[4];
+        g.get_zone_points(points);
+        EXPECT_EQ(points[0], c.column_step);
+        EXPECT_EQ(points[1], c.row_step);
+        const bool t = (c.kind & 4) != 0;
+        EXPECT_EQ(points[2], (t ? Sheet_point{0, 1} : Sheet_point{1, 0}));
+        EXPECT_EQ(points[3], (t ? Sheet_point{1, 0} : Sheet_point{0, 1}));
+    }
+}
+
+// The mapping's own conversions: a size in place, the logical extent beside its device one, and an
+// origin that replaces the flips but keeps the other flag bits.
+TEST(SheetViewGeometry, MappingConvertsSizesAndExtentsAndReplacesTheFlips) {
+    Sheet_device_mapping m(ratio, ratio / 2);
+    m.zoom = 20000;
+    Sheet_point size{1000, 500};
+    m.logical_to_device_size(size);
+    EXPECT_EQ(size, (Sheet_point{200, 200}));
+    EXPECT_EQ(m.logical_to_device_x(1000), 200);
+    EXPECT_EQ(m.logical_to_device_y(1000), 400);
+    m.set_logical_extent({1000, 3000});
+    EXPECT_EQ((Sheet_point{m.logical_extent_x, m.logical_extent_y}), (Sheet_point{1000, 3000}));
+    EXPECT_EQ((Sheet_point{m.mirror_extent_x, m.mirror_extent_y}), (Sheet_point{200, 1200}));
+    m.flags = 0x10 | Sheet_device_mapping::mirror_x | Sheet_device_mapping::mirror_y;
+    m.set_origin(5, 6, Sheet_device_mapping::mirror_x);
+    EXPECT_EQ(m.flags, 0x10 | Sheet_device_mapping::mirror_x);
+    EXPECT_EQ((Sheet_point{m.origin_x, m.origin_y}), (Sheet_point{5, 6}));
+    m.set_origin(0, 0, 0);
+    EXPECT_EQ(m.flags, 0x10) << "a plain kind mirrors nothing";
 }
 
 // ---- planner ---------------------------------------------------------------------------------------------

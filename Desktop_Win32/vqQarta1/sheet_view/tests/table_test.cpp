@@ -854,6 +854,46 @@ TEST_F(Table, AChoiceListChoosesTheCurrentOrThePressedCell) {
     table->set_choice_list_mode(false);
 }
 
+// The right margin's columns stand at the sheet's end: the column bar scrolls the columns between the
+// frozen ones and the margin over the room they leave.
+TEST_F(Table, TheRightMarginNeitherScrollsNorCountsInTheColumnBar) {
+    presenter.st.frozen_columns = 1;        // Name, 3000
+    presenter.st.first_trailing_column = 3; // Notes, 4000
+    table->set_client(RECT{0, 0, 300, 200});
+    const std::int32_t width = 2000 + 1000, view = table->to_sheet(300) - 3000 - 4000;
+    ASSERT_GT(width, view);
+    EXPECT_EQ(table->scrolling_width(), width);
+    EXPECT_EQ(table->max_column_scroll(), width - view);
+    EXPECT_EQ(table->get_scroll_page(Spreadsheet_table::horizontal_bar),
+              static_cast<std::int32_t>(std::int64_t{view} * 10000 / width));
+    table->scroll_bar(Spreadsheet_table::horizontal_bar, 1, 5000);
+    EXPECT_EQ(table->column_scroll(), width / 2);
+    table->ensure_column_visible(3);
+    EXPECT_EQ(table->column_scroll(), width / 2) << "the margin's column is always in view";
+    table->ensure_column_visible(2);
+    EXPECT_EQ(table->column_scroll(), 2000) << "a column wider than the room shows from its start";
+}
+
+// The sheet keeps the orientation its presentation gave it when the table lays it out; a word outside
+// the four kinds shows plainly.
+TEST_F(Table, TheLayoutKeepsTheSheetsOrientation) {
+    using L = Spreadsheet_layout;
+    iData_set_spreadsheet* data_sheet = table->get_sheet();
+    ASSERT_NE(data_sheet, nullptr);
+    struct Case {
+        std::int32_t word, kind;
+        bool horizontal_bar_scrolls_rows;
+    } const cases[] = {{2, 2, false},      {3, 3, false}, {4, 4, true},
+                       {0x10005, 5, true}, {9, 2, false}, {0, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        data_sheet->get_layout()[L::layout_kind] = c.word;
+        EXPECT_EQ(table->layout().kind(), c.kind);
+        EXPECT_EQ(table->geometry().kind(), c.kind);
+        EXPECT_EQ(table->bar_scrolls_rows(Spreadsheet_table::horizontal_bar), c.horizontal_bar_scrolls_rows);
+    }
+}
+
 TEST_F(Table, HorizontalScrollPositionsInTenThousandths) {
     sheet.columns[3]->set_width(20000); // 26000 in all, 10583 in view
     table->set_client(RECT{0, 0, 400, 200});
@@ -905,6 +945,29 @@ TEST_F(Table, KeysReachThePresenterAndTheEditorCommitsThroughIt) {
     table->on_key_down(VK_ESCAPE, {});
     EXPECT_FALSE(table->is_editing());
     EXPECT_EQ(presenter.handed.size(), 1u);
+}
+
+// A running edit is drawn again with what a paint redraws, and nowhere else.
+TEST_F(Table, TheCellEditorIsDrawnOnlyWhereThePaintRedraws) {
+    presenter.st.active_row = 1;
+    ASSERT_TRUE(table->on_key_down(VK_F2, {}));
+    ASSERT_TRUE(table->is_editing());
+    const RECT e = table->editor().request().rect;
+    const int x = e.left, y = (e.top + e.bottom) / 2; // on the editor's frame
+    const auto paint = [&](const RECT& update) {
+        sheet_test::Offscreen o(400, 200);
+        const RECT all{0, 0, 400, 200};
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(o.dc, &all, red);
+        DeleteObject(red);
+        table->paint(o.dc, update);
+        return o.pixel(x, y);
+    };
+    EXPECT_EQ(paint(RECT{0, 0, 400, 200}), RGB(0, 0, 0)) << "the editor's frame";
+    EXPECT_EQ(paint(RECT{0, e.bottom + 20, 400, 200}), RGB(255, 0, 0))
+        << "a paint below leaves the editor alone";
+    table->on_key_down(VK_ESCAPE, {});
+    EXPECT_FALSE(table->is_editing());
 }
 
 TEST_F(Table, F2OnADictionaryBoxEditsItsTextWhereATypedLetterOpensItsList) {
