@@ -1,8 +1,8 @@
 // The desktops on a real X server: every item the project window opens gets a tab in the status bar,
 // the tabs of the activities fold into one when the row gets crowded, Ctrl+Tab goes back to the item
-// used before, Alt+Right on to the next tab, and the Window menu lists the opened items. The tabs are
-// found by their colours: the current item's tab is the sunken one (halfway between face and shadow),
-// and every tab is framed in the shadow grey.
+// used before, Alt+Right on to the next tab, and the Window menu lists the opened items. The tabs (the
+// look of the flat interface) are found by their colours: the current item's tab is the sunken one (halfway
+// between face and shadow), and every tab is framed in the shadow grey.
 #include "x_fixture.h"
 
 #include <X11/Xlib.h>
@@ -69,8 +69,10 @@ TEST_P(OnDisplay, OpenedActivitiesGetTabsThatGroupAndTheKeysSwitchBetweenThem) {
     for (int i = 1; i <= 12; ++i)
         script += "a = self.Activities.CreateNewElement()\na.Name = \"Work " + std::to_string(i) + "\"\n";
     const std::filesystem::path project = make_project("tabs.qvp", script);
-    // The project's model switches its desktops on: the bare desktop lists the activities.
-    start_program({project.string(), "-e", "system.InitDesktop(\"self.Activities\", \"\", -1, \"\")"});
+    // The project's model switches its desktops on: the bare desktop lists the activities; the flat
+    // interface (mode 4, with the panels of mode 2) draws the buttons as tabs.
+    start_program({project.string(), "-e", "system.SetUIMode(7)", "-e",
+                   "system.InitDesktop(\"self.Activities\", \"\", -1, \"\")"});
     std::optional<Top_window> main = wait_main_window();
     ASSERT_TRUE(main);
     ASSERT_TRUE(wait_until([&] {
