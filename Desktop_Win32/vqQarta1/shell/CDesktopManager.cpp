@@ -170,6 +170,9 @@ void CDesktopManager::ResetDesktops() {
     if (m_pDesktopList != nullptr) {
         m_pDesktopList->SetCreateParams(doc, source, 0);
         m_pDesktopList->RefreshContent();
+        // A project window on screen keeps its activation: the list takes the MDI message that
+        // activating it would send, so a maximised one loses its caption buttons in the menu bar.
+        ::SendMessageA(m_pDesktopList->GetSafeHwnd(), WM_MDIREFRESHMENU, 0, 0);
     }
     // The interface with docked panels has the sheet button, as the scripts last set it.
     if ((GetUIMode() & 2) != 0)
