@@ -89,6 +89,9 @@ public:
     void OnEnterMenuLoop(bool bOn) noexcept { m_bInMenuLoop = bOn; }
     void OnExitMenuLoop(bool bNotTrackPopup) noexcept;
     bool IsInMenuLoop() const noexcept { return m_bInMenuLoop; }
+    // The desktops are on: a maximised project window shows no caption buttons in the menu bar.
+    void SetDesktopsOn(bool bOn) noexcept { m_bDesktopsOn = bOn; }
+    bool IsDesktopsOn() const noexcept { return m_bDesktopsOn; }
     void onInitMenuAssocjatedWith(unsigned nPosOrId, HMENU hMenu, unsigned nPopupFlag);
     unsigned GetSelectedId() const noexcept { return m_nSelectedId; }
     // Whether the manager takes the key away from the window: never without shortcuts of its own.
@@ -126,6 +129,7 @@ private:
     HMENU m_hToolbarMenu = nullptr;
     CVQSuperDoc* m_pDocument = nullptr;
     bool m_bInMenuLoop = false;
+    bool m_bDesktopsOn = false;
     unsigned m_nSelectedId = 0;
     int m_nWindowEntries = 0;
     bool m_bMoreWindows = false;

@@ -186,7 +186,7 @@ HWND mdi_client_of(HWND frame) {
 MdiBarParts parts_in(HWND frame, const RECT& bar) {
     MdiBarParts p;
     HWND client = mdi_client_of(frame);
-    if (!client)
+    if (!client || GetPropA(frame, win32::mdi_bar_child_buttons_off) != nullptr)
         return p;
     BOOL maximized = FALSE;
     HWND child = reinterpret_cast<HWND>(

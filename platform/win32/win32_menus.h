@@ -163,4 +163,7 @@ int TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg);
 namespace win32 {
 // Height of one line of a menu bar.
 int menu_bar_height();
+// A window property: while a frame carries it, its menu bar shows a maximised MDI child neither with
+// its icon nor with the child's minimise, restore and close buttons.
+inline constexpr const char* mdi_bar_child_buttons_off = "VQMenuBar.NoChildButtons";
 } // namespace win32

@@ -3,6 +3,9 @@
 #include "vqcore/informer.h"
 #include "vqcore/vq_string.h"
 
+#include "figura/blend.h"
+#include "figura/icon_manager.h"
+#include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_wnd.h"
 #include "win32/gdi_scoped.h"
@@ -137,9 +140,8 @@ void CDesktopButton::RepaintNow() {
     ::UpdateWindow(m_hWnd);
 }
 
-void CDesktopButton::Draw(HDC dc, const RECT& client) {
+void CDesktopButton::DrawTab(HDC dc, const RECT& client, bool sunken) const {
     const win32::Saved_dc saved(dc);
-    const bool sunken = m_pressed || m_checked;
     const COLORREF hi = ::GetSysColor(COLOR_BTNHIGHLIGHT);
     const COLORREF sh = ::GetSysColor(COLOR_BTNSHADOW);
     const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
@@ -156,8 +158,6 @@ void CDesktopButton::Draw(HDC dc, const RECT& client) {
     const win32::Pen shadow_pen{::CreatePen(PS_SOLID, 0, sh)};
     const win32::Pen hi_pen{::CreatePen(PS_SOLID, 0, hi)};
     const win32::Pen face_pen{::CreatePen(PS_SOLID, 0, face)};
-    const win32::Pen text_pen{
-        ::CreatePen(PS_SOLID, 0, m_highlighted ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(0, 0, 0))};
     const win32::Selection brush(dc, fill.get());
     const win32::Selection pen(dc, shadow_pen.get());
     ::Polygon(dc, octagon, 8);
@@ -177,13 +177,41 @@ void CDesktopButton::Draw(HDC dc, const RECT& client) {
         tab_line(dc, L + 1, B - 2, L + 1, T + 2);
         tab_line(dc, L + 2, T + 1, Rt - 2, T + 1);
     }
+}
 
+void CDesktopButton::Draw(HDC dc, const RECT& client) {
+    const win32::Saved_dc saved(dc);
+    const bool sunken = m_pressed || m_checked;
+    // The switch keys' highlight colours the frame; the tab takes it as its face.
+    const COLORREF hc = m_highlighted ? ::GetSysColor(COLOR_HIGHLIGHT) : ::GetSysColor(COLOR_BTNFACE);
+    if ((GetUIMode() & 4) != 0) {
+        DrawTab(dc, client, sunken);
+    } else {
+        // The plain look: a raised button, sunk while pressed or while its item is on screen.
+        win32::fill_solid(dc, client, ::GetSysColor(COLOR_BTNFACE));
+        if (m_pressed)
+            DrawFrame(dc, client, button_frame | button_pressed, 0xFFFFFFFF);
+        else
+            DrawFrame(dc, client, m_checked ? (button_frame | button_pressed) : button_frame, hc);
+    }
+
+    // The item's icon, as high as the button less a pixel above and below; the caption after it.
     RECT text = client;
     text.left = client.left + 3;
+    const int s = client.bottom - client.top - 2;
+    if (m_iconId != 0 && s > 0) {
+        SIZE size{};
+        if (HICON icon = icon_manager.GetIconHandleById(m_iconId, s, s, CIconManager::fit_largest, &size)) {
+            ::DrawIconEx(dc, 2, client.top + (client.bottom - s - client.top) / 2, icon, size.cx, size.cy, 0,
+                         nullptr, DI_NORMAL);
+            text.left = client.left + s + 5;
+        }
+    }
     text.right = m_ids.size() > 1 ? std::max(text.left, client.right - 10) : client.right - 2;
     ::SetBkMode(dc, TRANSPARENT);
     ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
-    ::SetTextColor(dc, m_highlighted ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : ::GetSysColor(COLOR_BTNTEXT));
+    const COLORREF ink = m_highlighted ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : ::GetSysColor(COLOR_BTNTEXT);
+    ::SetTextColor(dc, ink);
     ::DrawText(dc, m_caption.c_str(), static_cast<int>(m_caption.size()), &text,
                DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
     // Measured only as far as it takes to pass the rectangle: a caption may be megabytes long.
@@ -192,7 +220,8 @@ void CDesktopButton::Draw(HDC dc, const RECT& client) {
 
     if (m_ids.size() > 1) {
         // The group's mark: a small triangle pointing down.
-        pen.select(text_pen.get());
+        const win32::Pen text_pen{::CreatePen(PS_SOLID, 0, ink)};
+        const win32::Selection pen(dc, text_pen.get());
         const int cx = (text.right + client.right - 1) / 2;
         const int cy = (client.top + client.bottom) / 2;
         tab_line(dc, cx - 2, cy - 1, cx + 3, cy - 1);

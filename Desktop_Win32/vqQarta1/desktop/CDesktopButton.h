@@ -70,7 +70,11 @@ public:
     // Paints on any device context over the rectangle (also what WM_PAINT does).
     void Draw(HDC dc, const RECT& rect);
 
+    int GetIconId() const noexcept { return m_iconId; }
+
 private:
+    // The tab shape of the flat interface (user-interface mode 4).
+    void DrawTab(HDC dc, const RECT& client, bool sunken) const;
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
     HWND m_hWnd = nullptr;

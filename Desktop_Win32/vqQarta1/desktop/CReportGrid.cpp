@@ -7,6 +7,7 @@
 #include "figura/CEntityGraphicClipboadUtil.h"
 #include "figura/CShape.h"
 #include "mfc/afx_gdi.h"
+#include "mfc/afx_resource.h"
 #include "vqgrid/Graphic_item_area.h"
 #include "vqgrid/grid_items.h"
 #include "win32/win32_user.h"
@@ -129,6 +130,14 @@ void CReportGrid::refresh_selection() {
     } else if (CVQGridItem* item = GetCurrentItem()) {
         link(item, 0, 0);
     }
+}
+
+bool CReportGrid::OnContextMenuBuild() {
+    CString caption;
+    SetPropertiesCaption(AfxLoadString(properties_string, caption) && !caption.IsEmpty()
+                             ? std::string(static_cast<const char*>(caption))
+                             : std::string("Proprietà"));
+    return true;
 }
 
 // ---- Painting

@@ -65,6 +65,10 @@ public:
     void OnToolPressBegin(CTool& tool) override;
     void OnToolPressEnd(CTool& tool) override;
 
+    // The properties entry reads its caption from the string table.
+    static constexpr UINT properties_string = 16;
+    bool OnContextMenuBuild() override;
+
     BOOL PreTranslateMessage(MSG* pMsg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -37,6 +37,7 @@ public:
     // The caption of the properties entry of the context menu; false leaves the entry out.
     virtual bool OnContextMenuBuild();
     const std::string& GetPropertiesCaption() const noexcept { return m_propertiesCaption; }
+    void SetPropertiesCaption(std::string caption) { m_propertiesCaption = std::move(caption); }
     virtual void OnContextMenuPropertiesClick();
     // Appends the properties entry after the entries of the grids derived from this one.
     void BuildContextMenu(CMenu* menu, POINT point) override;

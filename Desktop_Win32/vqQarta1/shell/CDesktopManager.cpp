@@ -6,6 +6,7 @@
 #include "shell/CRureVevView.h"
 #include "shell/CVQPropertyExplorer.h"
 
+#include "controls/CBasicButton.h"
 #include "desktop/Desktop_layout.h"
 #include "desktop/Desktops.h"
 #include "document/CHistory.h"
@@ -14,6 +15,7 @@
 #include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
 #include "forms/CFormsExplorer.h"
+#include "mfc/afx_resource.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
@@ -131,11 +133,19 @@ void CDesktopManager::ResetDesktops() {
     const std::string& source = texts.source;
     const std::string& presentation = texts.presentation;
     desktops::set_enabled(doc != nullptr && (!source.empty() || !presentation.empty()));
+    // The owner-drawn menus know whether the desktops are on.
+    menu_manager.SetDesktopsOn(IsEnabled());
     if (!IsEnabled()) {
         // Nothing stays hidden that no button could bring back.
-        for (const auto& [frame, explorer] : desktop_project_frames())
+        for (const auto& [frame, explorer] : desktop_project_frames()) {
+            auto* child = dynamic_cast<CRureVevChildFrame*>(frame);
+            if (child != nullptr) {
+                child->SetHiddenByDesktops(FALSE);
+                child->DeferActivation(FALSE);
+            }
             if (!frame->IsWindowVisible())
                 frame->ActivateFrame(-1);
+        }
         return;
     }
     UpdateChildWindows(false);
@@ -148,6 +158,11 @@ void CDesktopManager::ResetDesktops() {
         if (!m_pDesktopList->SubclassWindow(main->m_hWndMDIClient))
             m_pDesktopList.reset();
     }
+    // With desktops on a project window's title is empty: the first one shows it so.
+    if (main->m_hWndMDIClient != nullptr)
+        if (auto* first = dynamic_cast<CRureVevChildFrame*>(
+                CWnd::FromHandlePermanent(::GetWindow(main->m_hWndMDIClient, GW_CHILD))))
+            first->OnUpdateFrameTitle(TRUE);
     // The presentation sets the desktop's look for the list, from the presentation variables put back
     // first; the results are of no use.
     run_desktop_script(doc, "_ppReset");
@@ -155,6 +170,9 @@ void CDesktopManager::ResetDesktops() {
     if (m_pDesktopList != nullptr) {
         m_pDesktopList->SetCreateParams(doc, source, 0);
         m_pDesktopList->RefreshContent();
+        // A project window on screen keeps its activation: the list takes the MDI message that
+        // activating it would send, so a maximised one loses its caption buttons in the menu bar.
+        ::SendMessageA(m_pDesktopList->GetSafeHwnd(), WM_MDIREFRESHMENU, 0, 0);
     }
     // The interface with docked panels has the sheet button, as the scripts last set it.
     if ((GetUIMode() & 2) != 0)
@@ -163,17 +181,31 @@ void CDesktopManager::ResetDesktops() {
 }
 
 void CDesktopManager::DestroyDesktops() {
+    if (m_sheetButton != nullptr && m_sheetButton->GetSafeHwnd() != nullptr)
+        m_sheetButton->DestroyWindow();
     m_sheetButton.reset();
-    m_hSheetButton = nullptr;
-    m_pDesktopList.reset();
-    m_buttons.clear();
-    if (!IsEnabled())
+    if (!IsEnabled()) {
+        m_pDesktopList.reset();
+        m_buttons.clear();
         return;
-    desktops::set_enabled(false);
-    if (CMainFrame* main = desktop_main_frame(); main != nullptr && main->GetSafeHwnd() != nullptr) {
+    }
+    CMainFrame* main = desktop_main_frame();
+    if (m_pDesktopList != nullptr) {
+        // The first project window takes its own title back.
+        if (main != nullptr && main->m_hWndMDIClient != nullptr)
+            if (auto* first = dynamic_cast<CRureVevChildFrame*>(
+                    CWnd::FromHandlePermanent(::GetWindow(main->m_hWndMDIClient, GW_CHILD))))
+                first->SetWindowText("");
+        m_pDesktopList.reset();
+    }
+    m_buttons.clear();
+    if (main != nullptr && main->GetSafeHwnd() != nullptr) {
+        ::RemovePropA(main->GetSafeHwnd(), win32::mdi_bar_child_buttons_off);
         main->OnUpdateFrameTitle(FALSE);
         ::DrawMenuBar(main->GetSafeHwnd());
     }
+    desktops::set_enabled(false);
+    menu_manager.SetDesktopsOn(false);
 }
 
 void CDesktopManager::Rebuild() {
@@ -230,7 +262,7 @@ void CDesktopManager::RebuildButtons(bool mark_by_ids) {
                                   [](const auto& b) { return ::IsWindow(b->GetSafeHwnd()) != FALSE; });
     if (same) {
         for (const auto& button : m_buttons)
-            button->SetCaption(CaptionOf(button->GetFirstId()), 0);
+            button->SetCaption(CaptionOf(button->GetFirstId()), IconOf(button->GetFirstId()));
         LayoutButtons(false);
         if (mark_by_ids)
             MarkCurrent();
@@ -243,7 +275,7 @@ void CDesktopManager::RebuildButtons(bool mark_by_ids) {
         button->SetIds(std::move(ids));
         if (!button->Create(bar, host))
             continue;
-        button->SetCaption(CaptionOf(button->GetFirstId()), 0);
+        button->SetCaption(CaptionOf(button->GetFirstId()), IconOf(button->GetFirstId()));
         m_buttons.push_back(std::move(button));
     }
     LayoutButtons(false);
@@ -256,8 +288,9 @@ void CDesktopManager::LayoutButtons(bool redraw) {
     RECT client{}, pane{};
     if (m_buttons.empty() || !StatusBarGeometry(client, pane))
         return;
-    const desktop_layout::Row row = desktop_layout::lay_out(static_cast<int>(m_buttons.size()), pane.right,
-                                                            client.bottom - client.top, true);
+    // The flat interface's tabs stand a pixel apart and a pixel below the bar's top.
+    const desktop_layout::Row row = desktop_layout::lay_out(
+        static_cast<int>(m_buttons.size()), pane.right, client.bottom - client.top, (GetUIMode() & 4) != 0);
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         HWND w = m_buttons[i]->GetSafeHwnd();
         if (static_cast<int>(i) < row.first_visible) {
@@ -287,8 +320,10 @@ void CDesktopManager::UpdateChildWindows(bool hide_all) {
         if (!hide_all && history.GetCurrentEntryId() != 0) {
             // Only a hidden frame is brought back: a shown one keeps the focus where the user has it.
             if (!frame->IsWindowVisible()) {
-                if (child != nullptr)
+                if (child != nullptr) {
                     child->DeferActivation(FALSE);
+                    child->SetHiddenByDesktops(FALSE);
+                }
                 frame->ActivateFrame(-1);
             }
             continue;
@@ -300,6 +335,16 @@ void CDesktopManager::UpdateChildWindows(bool hide_all) {
         if (!frame->IsWindowVisible())
             continue;
         const bool had_focus = desktop_holds_focus(frame->GetSafeHwnd());
+        // Until a button brings it back, activating the frame only records how it is to show.
+        if (child != nullptr) {
+            child->SetHiddenByDesktops(TRUE);
+            child->DeferActivation(TRUE);
+        }
+        ::SetWindowPos(frame->GetSafeHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+        if (m_pDesktopList != nullptr && m_pDesktopList->GetSafeHwnd() != nullptr)
+            ::SendMessageA(m_pDesktopList->GetSafeHwnd(), WM_MDIREFRESHMENU, 0, 0);
+        if (main != nullptr && main->GetSafeHwnd() != nullptr)
+            ::DrawMenuBar(main->GetSafeHwnd());
         frame->ShowWindow(SW_HIDE);
         // The keys go on reaching the program: the bare desktop takes them.
         if (had_focus && main != nullptr && main->m_hWndMDIClient != nullptr)
@@ -325,6 +370,14 @@ std::string CDesktopManager::CaptionOf(long id) const {
     return GetEntryDisplayText(id).str();
 }
 
+int CDesktopManager::IconOf(long id) const {
+    CHistory* history = GetHistory();
+    const CHistory::CHistoryState* e = history != nullptr ? history->FindEntryById(id) : nullptr;
+    qItem* item = e != nullptr ? e->GetKernelItem() : nullptr;
+    // The icon the item's type gives it, as lists show it.
+    return item != nullptr ? static_cast<int>(item->get_display_icon(1)) : 0;
+}
+
 vq_string CDesktopManager::GetEntryDisplayText(long id) const {
     CHistory* history = GetHistory();
     const CHistory::CHistoryState* e = history != nullptr ? history->FindEntryById(id) : nullptr;
@@ -343,7 +396,7 @@ void CDesktopManager::RefreshGroup(CDesktopButton& button) {
         return (ea != nullptr ? ea->visit : 0) > (eb != nullptr ? eb->visit : 0);
     });
     button.SetIds(std::move(ids));
-    button.SetCaption(CaptionOf(button.GetFirstId()), 0);
+    button.SetCaption(CaptionOf(button.GetFirstId()), IconOf(button.GetFirstId()));
 }
 
 void CDesktopManager::MarkCurrent() {
@@ -581,10 +634,18 @@ void CDesktopManager::OnButtonClicked(CDesktopButton& button) {
 void CDesktopManager::OnButtonContextMenu(CDesktopButton& button, POINT at) {
     if (m_pDesktopList == nullptr)
         return;
+    // The texts of the string table; a missing one falls back to the words of the program.
+    const auto text = [](UINT id, const char* fallback) {
+        CString loaded;
+        return AfxLoadString(id, loaded) && !loaded.IsEmpty() ? std::string(static_cast<const char*>(loaded))
+                                                              : std::string(fallback);
+    };
     HMENU menu = ::CreatePopupMenu();
     if (button.IsGroup())
-        ::AppendMenuA(menu, MF_STRING, CDesktopButton::ID_CLOSE_GROUP, "Close group");
-    ::AppendMenuA(menu, MF_STRING, CDesktopButton::ID_CLOSE_ITEM, "Chiudi elemento");
+        ::AppendMenuA(menu, MF_STRING, CDesktopButton::ID_CLOSE_GROUP,
+                      text(close_group_string, "Close group").c_str());
+    ::AppendMenuA(menu, MF_STRING, CDesktopButton::ID_CLOSE_ITEM,
+                  text(close_item_string, "Close item").c_str());
     m_pDesktopList->SetContextButton(button.GetSafeHwnd());
     const UINT chosen = static_cast<UINT>(::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y,
                                                            0, m_pDesktopList->GetSafeHwnd(), nullptr));
@@ -616,45 +677,66 @@ void CDesktopManager::SetSheetButton(bool visible, int icon_id, const vq_string&
     m_state.sheet_id = sheet_id;
     m_state.width = width;
     m_state.valid = true;
-    if (m_hSheetButton == nullptr)
+    if (m_sheetButton == nullptr)
         CreateSheetButton(); // applies the record
     else
         ApplySheetButton();
 }
 
+// The sheet button: a button of the forms whose use shows the entity property sheet the scripts named.
+class CDesktopManager::Sheet_button : public CBasicButton {
+public:
+    explicit Sheet_button(CDesktopManager& manager) : m_manager(manager) {}
+    void OnClicked() override { m_manager.ShowStateSheet(); }
+
+private:
+    CDesktopManager& m_manager;
+};
+
 void CDesktopManager::CreateSheetButton() {
     CMainFrame* main = desktop_main_frame();
-    if (m_hSheetButton != nullptr || main == nullptr || main->GetProjectDocument() == nullptr ||
+    if (m_sheetButton != nullptr || main == nullptr || main->GetProjectDocument() == nullptr ||
         main->GetStatusBar().GetSafeHwnd() == nullptr)
         return;
-    auto button = std::make_unique<CDesktopButton>(-1);
-    CDesktopButton::Host host;
-    host.clicked = [this](CDesktopButton&) { ShowStateSheet(); };
-    if (!button->Create(main->GetStatusBar().GetSafeHwnd(), host))
+    auto button = std::make_unique<Sheet_button>(*this);
+    button->SetDocument(main->GetProjectDocument());
+    constexpr RECT first_place{0, 0, 18, 18};
+    if (!button->Create("", WS_CHILD | WS_TABSTOP | BS_RIGHT, first_place, &main->GetStatusBar(),
+                        static_cast<UINT>(-1)))
         return;
-    m_hSheetButton = button->GetSafeHwnd();
+    button->SetButtonStyle(0x200 | 0x100 | 0x8000, true);
+    RECT own{};
+    ::GetWindowRect(button->GetSafeHwnd(), &own);
+    ::SetWindowPos(button->GetSafeHwnd(), nullptr, 0, 0, own.right - own.left, own.bottom - own.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    button->SetCaption("");
     m_sheetButton = std::move(button);
     if (m_state.valid)
         ApplySheetButton();
 }
 
+HWND CDesktopManager::GetSheetButton() const noexcept {
+    return m_sheetButton != nullptr ? m_sheetButton->GetSafeHwnd() : nullptr;
+}
+
 void CDesktopManager::ApplySheetButton() {
-    auto* button = CDesktopButton::FromHandle(m_hSheetButton);
-    if (button == nullptr)
+    HWND hwnd = GetSheetButton();
+    if (hwnd == nullptr)
         return;
-    button->SetCaption(m_state.caption.c_str(), m_state.icon_id);
-    RECT client{}, pane{};
-    StatusBarGeometry(client, pane);
-    ::SetWindowPos(m_hSheetButton, nullptr, 0, 0, m_state.width, client.bottom - client.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-    ::ShowWindow(m_hSheetButton, m_state.visible ? SW_SHOW : SW_HIDE);
-    button->RepaintNow();
+    ::ShowWindow(hwnd, m_state.visible ? SW_SHOW : SW_HIDE);
+    m_sheetButton->SetCaption(m_state.caption.c_str());
+    m_sheetButton->SetIconId(m_state.icon_id);
+    RECT now{};
+    ::GetWindowRect(hwnd, &now);
+    ::SetWindowPos(hwnd, nullptr, 0, 0, m_state.width, now.bottom - now.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::InvalidateRect(hwnd, nullptr, TRUE);
+    ::UpdateWindow(hwnd);
 }
 
 void CDesktopManager::ShowStateSheet() {
     CMainFrame* main = desktop_main_frame();
     if (main != nullptr && main->FindEntityPropertySheet(m_state.sheet_id) != nullptr)
-        main->ShowSheetForEdit(m_state.sheet_id);
+        main->ShowEntityPropertySheet(m_state.sheet_id, TRUE);
 }
 
 // ---- The switching keys ----------------------------------------------------------------------------

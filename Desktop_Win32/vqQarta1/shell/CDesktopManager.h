@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class CBasicButton;
 class CHistory;
 class CMDIDesktopList;
 class CRureVevDoc;
@@ -44,6 +45,8 @@ public:
         msg_commit = desktop_switch::msg_commit
     };
     static constexpr int max_window_menu_entries = 65;
+    // The texts of a button's context menu.
+    static constexpr UINT close_group_string = 62447, close_item_string = 62448;
 
     CDesktopManager();
     ~CDesktopManager();
@@ -90,7 +93,7 @@ public:
     // ---- The sheet button
     void SetSheetButton(bool visible, int icon_id, const vq_string& caption, int sheet_id, int width);
     SDesktopState GetCurrentState() const { return m_state; }
-    HWND GetSheetButton() const noexcept { return m_hSheetButton; }
+    HWND GetSheetButton() const noexcept;
 
     // ---- The switching keys
     // True when the message started the switch loop (and was used up by it).
@@ -122,11 +125,12 @@ private:
     void CommitSwitch(long sel);
     bool StatusBarGeometry(RECT& client, RECT& pane) const;
     std::string CaptionOf(long id) const;
+    int IconOf(long id) const;
 
     std::vector<std::unique_ptr<CDesktopButton>> m_buttons;
     std::unique_ptr<CMDIDesktopList> m_pDesktopList;
-    std::unique_ptr<CDesktopButton> m_sheetButton;
-    HWND m_hSheetButton = nullptr;
+    class Sheet_button;
+    std::unique_ptr<CBasicButton> m_sheetButton;
     SDesktopState m_state;
 };
 

@@ -2,13 +2,17 @@
 
 #include "shell/CDesktopManager.h"
 
+#include "shell/CMainFrame.h"
+
 #include "desktop/CDesktopButton.h"
 #include "document/CRureVevDoc.h"
+#include "figura/menu_manager.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
+#include "win32/win32_menus.h"
 #include "win32/win32_user.h"
 
 namespace {
@@ -115,6 +119,34 @@ void CMDIDesktopList::OnCloseItem() {
         g_DesktopManager.CloseItem(button->GetFirstId());
 }
 
+namespace {
+
+void remove_child_system_commands() {
+    auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    if (main == nullptr || main->GetSafeHwnd() == nullptr || main->GetProjectDocument() == nullptr ||
+        !menu_manager.IsDesktopsOn())
+        return;
+    HWND frame = main->GetSafeHwnd();
+    if (HMENU bar = ::GetMenu(frame))
+        for (UINT command : {SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_CLOSE})
+            ::DeleteMenu(bar, command, MF_BYCOMMAND);
+    // The bar draws a maximised child's buttons itself: it is told to leave them out.
+    ::SetPropA(frame, win32::mdi_bar_child_buttons_off, reinterpret_cast<HANDLE>(1));
+    ::DrawMenuBar(frame);
+}
+
+} // namespace
+
+LRESULT CMDIDesktopList::OnMDIMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    const LRESULT result = Default(msg, wp, lp);
+    // With desktops on a maximised project window shows none of its caption buttons in the menu bar.
+    remove_child_system_commands();
+    remove_child_system_commands();
+    if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
+        ::PostMessageA(main->GetSafeHwnd(), WM_NCPAINT, 1, 0);
+    return result;
+}
+
 LRESULT CMDIDesktopList::Default(UINT msg, WPARAM wp, LPARAM lp) {
     return m_pfnOld != nullptr ? ::CallWindowProcA(m_pfnOld, m_hWnd, msg, wp, lp)
                                : ::DefWindowProcA(m_hWnd, msg, wp, lp);
@@ -192,6 +224,16 @@ LRESULT CALLBACK CMDIDesktopList::window_proc(HWND hwnd, UINT msg, WPARAM wp, LP
                 return 0;
             }
         break;
+    case WM_MDIACTIVATE:
+    case WM_MDIRESTORE:
+    case WM_MDINEXT:
+    case WM_MDIMAXIMIZE:
+    case WM_MDITILE:
+    case WM_MDICASCADE:
+    case WM_MDIICONARRANGE:
+    case WM_MDISETMENU:
+    case WM_MDIREFRESHMENU:
+        return self->OnMDIMessage(msg, wp, lp);
     case WM_COMMAND:
         if (LOWORD(wp) == CDesktopButton::ID_CLOSE_GROUP) {
             self->OnCloseGroup();

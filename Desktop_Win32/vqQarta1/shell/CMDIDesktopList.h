@@ -47,6 +47,8 @@ public:
 private:
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     LRESULT Default(UINT msg, WPARAM wp, LPARAM lp);
+    // The client's MDI messages, after which a maximised child keeps no caption buttons in the menu bar.
+    LRESULT OnMDIMessage(UINT msg, WPARAM wp, LPARAM lp);
     void Paint();
 
     HWND m_hWnd = nullptr;

@@ -15,6 +15,7 @@
 #include "controls/CFontManager.h"
 #include "controls/CVQEditBoxCtrl.h"
 #include "controls/pending_edits_hook.h"
+#include "desktop/CReportGrid.h"
 #include "desktop/Desk_os_win32.h"
 #include "document/CRureVevDoc.h"
 #include "document/Drag_object.h"
@@ -751,8 +752,14 @@ void CRureVevApp::InstallEditFlushers() {
                      [](int flag) { window_spreadsheet_flush(flag != 0); });
     set_pending_edits_committer(&flush_all_edited_data);
     Ascii_editor::set_pending_edits_flusher(&flush_all_edited_data);
-    CBaseGrid::SetPropertiesHandler([](CBaseGrid*) {
-        if (CMainFrame* frame = get_main_frame())
+    CBaseGrid::SetPropertiesHandler([](CBaseGrid* grid) {
+        CMainFrame* frame = get_main_frame();
+        if (frame == nullptr)
+            return;
+        // The report editor shows the selected shapes' properties on the sheet the desktop names.
+        if (dynamic_cast<CReportGrid*>(grid) != nullptr)
+            frame->ShowSheetForEdit(current_desktop_sheet());
+        else
             frame->ActivatePanelById(current_desktop_sheet());
     });
     CEntityDrawingCtrl::SetPropertiesHandler([](CEntityDrawingCtrl&) {

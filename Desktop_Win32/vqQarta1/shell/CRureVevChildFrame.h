@@ -38,6 +38,9 @@ public:
     BOOL IsActivationDeferred() const noexcept { return m_bDeferActivation; }
     int GetDeferredShowCmd() const noexcept { return m_nDeferredShowCmd; }
     void ApplyDeferredActivation();
+    // Set when the desktops hid the frame (no item of it left to show); cleared when it shows again.
+    void SetHiddenByDesktops(BOOL bHidden) noexcept { m_bHiddenByDesktops = bHidden; }
+    BOOL IsHiddenByDesktops() const noexcept { return m_bHiddenByDesktops; }
     // Gives the window the placement read from the workspace, unless the desktops place it.
     void ApplySavedPlacement();
     void SetPlacedByDesktops(BOOL bPlaced) noexcept { m_bPlacedByDesktops = bPlaced; }
@@ -96,6 +99,7 @@ private:
     CVQSuperDoc* m_pFrameDocument = nullptr;
     BOOL m_bDeferActivation = FALSE;
     int m_nDeferredShowCmd = 0;
+    BOOL m_bHiddenByDesktops = FALSE;
     WINDOWPLACEMENT m_savedPlacement{};
     BOOL m_bPlacementLoaded = FALSE;
     BOOL m_bPlacedByDesktops = FALSE;

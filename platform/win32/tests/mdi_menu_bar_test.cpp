@@ -132,6 +132,34 @@ TEST_F(MdiMenuBarTest, MaximisedChildShowsItsIconAndButtonsInTheBarUntilRestored
     DestroyIcon(icon);
 }
 
+// A frame that asks for it shows its maximised child neither with an icon nor with buttons; the items
+// keep their place, and the buttons come back once it no longer asks.
+TEST_F(MdiMenuBarTest, AFrameCanLeaveTheMaximisedChildsButtonsOut) {
+    HWND a = create("A");
+    ASSERT_TRUE(a);
+    RECT first{};
+    GetMenuItemRect(parent_, GetMenu(parent_), 0, &first);
+    maximize(a);
+    ASSERT_TRUE(maximized());
+    const MdiBarParts shown = mdi_bar_parts(parent_);
+    ASSERT_EQ(shown.child, a);
+    SetPropA(parent_, win32::mdi_bar_child_buttons_off, reinterpret_cast<HANDLE>(1));
+    DrawMenuBar(parent_);
+    win32::pump_messages();
+    EXPECT_EQ(mdi_bar_parts(parent_).child, nullptr);
+    const display::Surface s = wtest::window_picture(parent_);
+    for (const RECT& b : shown.buttons)
+        EXPECT_EQ(ink_in(s, b), 0);
+    RECT now{};
+    GetMenuItemRect(parent_, GetMenu(parent_), 0, &now);
+    EXPECT_EQ(now.left, first.left);
+    RemovePropA(parent_, win32::mdi_bar_child_buttons_off);
+    DrawMenuBar(parent_);
+    win32::pump_messages();
+    EXPECT_EQ(mdi_bar_parts(parent_).child, a);
+    SendMessageA(client_, WM_MDIDESTROY, reinterpret_cast<WPARAM>(a), 0);
+}
+
 TEST_F(MdiMenuBarTest, ButtonsSendTheirCommandsToTheChild) {
     struct Case {
         int button;

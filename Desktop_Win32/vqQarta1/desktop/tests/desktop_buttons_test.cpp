@@ -5,6 +5,8 @@
 #include "desktop/Desktop_layout.h"
 #include "desktop/Expand_to_level_dialog.h"
 #include "display/paint.h"
+#include "figura/icon_manager.h"
+#include "figura/ui_settings.h"
 
 #include "vqcore/informer.h"
 #include "vqcore/vq_string.h"
@@ -162,7 +164,9 @@ TEST(Desktop_buttons, APaintTellsWhetherTheCaptionWasCutAndShowsTheHighlight) {
     button.Draw(dc, wide);
     EXPECT_TRUE(button.IsCaptionTruncated());
     EXPECT_LT(display::shaped_characters() - before, 20000u);
-    // Highlighted by the switch keys, the tab takes the selection colour.
+    // Highlighted by the switch keys, the tab of the flat interface takes the selection colour.
+    const int mode = GetUIMode();
+    SetUIMode(mode | 4);
     button.SetCaption("", 0);
     button.SetHighlight(true, 7);
     button.Draw(dc, wide);
@@ -170,6 +174,41 @@ TEST(Desktop_buttons, APaintTellsWhetherTheCaptionWasCutAndShowsTheHighlight) {
     button.SetHighlight(false, -1);
     button.Draw(dc, wide);
     EXPECT_NE(::GetPixel(dc, 100, 14), ::GetSysColor(COLOR_HIGHLIGHT));
+    // The plain interface draws a button's frame on the face: the highlight colours the frame only.
+    SetUIMode(mode & ~4);
+    button.Draw(dc, wide);
+    const COLORREF plain_edge = ::GetPixel(dc, 100, 0);
+    EXPECT_EQ(::GetPixel(dc, 100, 10), ::GetSysColor(COLOR_BTNFACE));
+    button.SetHighlight(true, 7);
+    button.Draw(dc, wide);
+    EXPECT_EQ(::GetPixel(dc, 100, 10), ::GetSysColor(COLOR_BTNFACE));
+    EXPECT_NE(::GetPixel(dc, 100, 0), plain_edge);
+    button.SetHighlight(false, -1);
+    // The current item's button is sunk: its top edge darkens where the raised one's is light.
+    button.SetCheck(true);
+    button.Draw(dc, wide);
+    EXPECT_NE(::GetPixel(dc, 100, 0), plain_edge);
+    button.SetCheck(false);
+    SetUIMode(mode);
+
+    // The item's icon stands at the left, and the caption starts after it: a caption that fits the
+    // button alone is cut once the icon takes its place.
+    const std::string caption = "Scavo nord";
+    SIZE extent{};
+    ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    ::GetTextExtentPoint32(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    const RECT snug{0, 0, extent.cx + 8, 20};
+    button.SetCaption(caption, 0);
+    button.Draw(dc, snug);
+    EXPECT_FALSE(button.IsCaptionTruncated());
+    button.SetCaption(caption, CIconManager::first_system_icon);
+    button.Draw(dc, snug);
+    EXPECT_TRUE(button.IsCaptionTruncated());
+    int icon_pixels = 0;
+    for (int y = 2; y < 18; ++y)
+        for (int x = 2; x < 18; ++x)
+            icon_pixels += ::GetPixel(dc, x, y) != ::GetSysColor(COLOR_BTNFACE) ? 1 : 0;
+    EXPECT_GT(icon_pixels, 20);
     ::DeleteDC(dc);
     ::DeleteObject(bitmap);
     ::ReleaseDC(nullptr, screen);

@@ -1,14 +1,15 @@
 // The desktops on a real X server: every item the project window opens gets a tab in the status bar,
 // the tabs of the activities fold into one when the row gets crowded, Ctrl+Tab goes back to the item
-// used before, Alt+Right on to the next tab, and the Window menu lists the opened items. The tabs are
-// found by their colours: the current item's tab is the sunken one (halfway between face and shadow),
-// and every tab is framed in the shadow grey.
+// used before, Alt+Right on to the next tab, and the Window menu lists the opened items. The tabs (the
+// look of the flat interface) are found by their colours: the current item's tab is the sunken one (halfway
+// between face and shadow), and every tab is framed in the shadow grey.
 #include "x_fixture.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -62,6 +63,20 @@ int current_tab(Display* d, const Box& line) {
     return (outline_runs(d, Box{line.x, line.y, x - line.x, 1}) - 1) / 2;
 }
 
+// The groups of consecutive lines with black (a caption button's glyph) in the box.
+int black_line_groups(Display* d, const Box& box) {
+    int groups = 0;
+    bool in_group = false;
+    for (int y = 0; y < box.h; ++y) {
+        const std::vector<unsigned long> px = screen_pixels(d, Box{box.x, box.y + y, box.w, 1});
+        const bool black =
+            std::any_of(px.begin(), px.end(), [](unsigned long p) { return (p & 0xFFFFFF) == 0; });
+        groups += black && !in_group ? 1 : 0;
+        in_group = black;
+    }
+    return groups;
+}
+
 } // namespace
 
 TEST_P(OnDisplay, OpenedActivitiesGetTabsThatGroupAndTheKeysSwitchBetweenThem) {
@@ -69,8 +84,10 @@ TEST_P(OnDisplay, OpenedActivitiesGetTabsThatGroupAndTheKeysSwitchBetweenThem) {
     for (int i = 1; i <= 12; ++i)
         script += "a = self.Activities.CreateNewElement()\na.Name = \"Work " + std::to_string(i) + "\"\n";
     const std::filesystem::path project = make_project("tabs.qvp", script);
-    // The project's model switches its desktops on: the bare desktop lists the activities.
-    start_program({project.string(), "-e", "system.InitDesktop(\"self.Activities\", \"\", -1, \"\")"});
+    // The project's model switches its desktops on: the bare desktop lists the activities; the flat
+    // interface (mode 4, with the panels of mode 2) draws the buttons as tabs.
+    start_program({project.string(), "-e", "system.SetUIMode(7)", "-e",
+                   "system.InitDesktop(\"self.Activities\", \"\", -1, \"\")"});
     std::optional<Top_window> main = wait_main_window();
     ASSERT_TRUE(main);
     ASSERT_TRUE(wait_until([&] {
@@ -87,6 +104,11 @@ TEST_P(OnDisplay, OpenedActivitiesGetTabsThatGroupAndTheKeysSwitchBetweenThem) {
     EXPECT_EQ(current_tab(dpy(), line), 0);
     const int one_tab = outline_runs(dpy(), line);
     shot("project-tab");
+    // The project window fills the desktop, yet its caption buttons are not in the menu bar: at the
+    // right end of the caption and the bar under it only the main window's own show.
+    const Box right_end{main->client.x + main->client.w - 60, main->client.y, 60, 50};
+    EXPECT_EQ(black_line_groups(dpy(), right_end), 1)
+        << "the menu bar shows the project window's caption buttons";
 
     const std::optional<Page_tree> tree = page_tree(*main);
     ASSERT_TRUE(tree);
