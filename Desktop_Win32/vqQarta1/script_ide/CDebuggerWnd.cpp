@@ -318,12 +318,14 @@ LRESULT Script_source_view::handle(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_SETFOCUS:
         if (CDC* dc = CreateDC()) {
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the other window's handle
             m_pShownEditor->on_set_focus(dc, reinterpret_cast<HWND>(wp));
             ReleaseDC(dc);
         }
         return 0;
     case WM_KILLFOCUS:
         if (CDC* dc = CreateDC()) {
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the other window's handle
             m_pShownEditor->on_kill_focus(dc, reinterpret_cast<HWND>(wp));
             ReleaseDC(dc);
         }
