@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+class CBasicDebugger;
 class CCollectionSensorManager;
 class CSuperDocPort;
 struct CSuperInfo;
@@ -86,6 +87,8 @@ public:
 
     // Scripting and threads.
     virtual Qvm_interpreter* GetBasicInterpreter();
+    // The document's script debugger (the program's document has one; null here).
+    virtual CBasicDebugger* GetDebugger() { return nullptr; }
     virtual qThread* GetCallingThread() const;
     // Evaluates text with no item bound; false with the error kept when it fails.
     virtual bool NoncontextEvaluate(kernel::script::Value& result, const std::string& text);

@@ -120,17 +120,28 @@ iSensor_class& CVQEditTextCtrl::text_sensor_class() {
 
 CVQEditTextCtrl::CVQEditTextCtrl(iSensor_class* sensor_class)
     : CFitDlgControl(sensor_class != nullptr ? sensor_class : &text_sensor_class()),
-      m_ownEditor(std::make_unique<CBasicEditor>()), m_viewer(std::make_unique<CEditSyntaxViewer>()) {
+      m_ownEditor(std::make_unique<CBasicEditor>()), m_ownViewer(std::make_unique<CEditSyntaxViewer>()),
+      m_viewer(m_ownViewer.get()) {
     controls::register_control_class(text_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_WINDOW + 1);
     m_viewer->SetEditor(m_ownEditor.get());
-    m_ownEditor->set_viewer(m_viewer.get());
+    m_ownEditor->set_viewer(m_viewer);
     m_ownEditor->set_edit_workspace(std::make_shared<CEditWorkspace>());
     m_viewer->SetMsgInterface(this);
+    SetEditor(m_viewer);
+}
+
+Ascii_editor* CVQEditTextCtrl::SetEditor(CEditViewer* viewer) {
+    // The control draws the syntax viewer it is given (a host's, or its own when given none), in its
+    // own look: no margins or border, the window colour, the default font.
+    auto* shown = dynamic_cast<CEditSyntaxViewer*>(viewer);
+    if (shown == nullptr)
+        shown = m_ownViewer.get();
+    m_viewer = shown;
     m_viewer->SetMargins(0, 0, 0, 0);
     m_viewer->SetDrawBorder(false);
     m_viewer->SetBackgroundColor(::GetSysColor(COLOR_WINDOW));
     m_viewer->SetLogFont(te::default_font());
-    SetEditor(m_viewer.get());
+    return CTextEditMsgInterface::SetEditor(m_viewer);
 }
 
 void CVQEditTextCtrl::UseEditor(std::unique_ptr<CBasicEditor> editor) {
@@ -140,10 +151,10 @@ void CVQEditTextCtrl::UseEditor(std::unique_ptr<CBasicEditor> editor) {
         Ascii_editor::register_modified_editor(nullptr);
     m_ownEditor->set_viewer(nullptr);
     m_ownEditor = std::move(editor);
-    m_viewer->SetEditor(m_ownEditor.get());
-    m_ownEditor->set_viewer(m_viewer.get());
+    m_ownViewer->SetEditor(m_ownEditor.get());
+    m_ownEditor->set_viewer(m_ownViewer.get());
     m_ownEditor->set_edit_workspace(std::make_shared<CEditWorkspace>());
-    SetEditor(m_viewer.get());
+    SetEditor(m_ownViewer.get());
 }
 
 CVQEditTextCtrl::~CVQEditTextCtrl() {
@@ -152,9 +163,9 @@ CVQEditTextCtrl::~CVQEditTextCtrl() {
         Ascii_editor::register_modified_editor(nullptr);
     if (GetSafeHwnd() != nullptr)
         DestroyWindow();
-    if (m_pEditor != nullptr)
-        m_pEditor->set_viewer(nullptr);
-    m_viewer->SetMsgInterface(nullptr);
+    // A host's editor and viewer are the host's, and may be gone already: only the own pair is let go.
+    m_ownEditor->set_viewer(nullptr);
+    m_ownViewer->SetMsgInterface(nullptr);
 }
 
 BOOL CVQEditTextCtrl::CreateEditWindow(DWORD style, const RECT& rect, CWnd* parent, UINT id) {

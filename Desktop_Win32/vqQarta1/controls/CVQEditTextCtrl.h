@@ -113,7 +113,10 @@ public:
     CBasicEditor* GetBasicEditor() const { return m_ownEditor.get(); }
 
     Ascii_editor* GetAsciiEditor() const { return m_pEditor; }
-    CEditSyntaxViewer* GetSyntaxViewer() const { return m_viewer.get(); }
+    CEditSyntaxViewer* GetSyntaxViewer() const { return m_viewer; }
+    // The viewer to draw, with its editor: a host that supplies its own pair (SetOwnsEditor false)
+    // attaches it here or through the viewer's SetMsgInterface.
+    Ascii_editor* SetEditor(CEditViewer* viewer) override;
     qItem* GetTarget() const { return m_target.get(); }
 
     // --- data binding
@@ -256,7 +259,9 @@ private:
     std::string SensorText(long id);
 
     std::unique_ptr<CBasicEditor> m_ownEditor;
-    std::unique_ptr<CEditSyntaxViewer> m_viewer;
+    std::unique_ptr<CEditSyntaxViewer> m_ownViewer;
+    // The viewer the control draws: its own, or the one a host that keeps its editor attached.
+    CEditSyntaxViewer* m_viewer;
     bool m_bNotifyEnabled = false;
     int m_nNotifyKind = 0;
     bool m_bShowHeader = false;

@@ -323,11 +323,15 @@ void CRureVevDoc::ReportBuildNotice(int kind, const std::string& text) {
     vqdoc::add_system_notification(kind, text);
 }
 
-void CRureVevDoc::WriteDebuggerOutput(const vq_string& text, int, int, int, int) {
+CBasicDebugger* CRureVevDoc::GetDebugger() {
+    return m_pScriptDebugger ? &m_pScriptDebugger->debugger() : nullptr;
+}
+
+void CRureVevDoc::WriteDebuggerOutput(const vq_string& text, int a, int b, int c, int d) {
     if (!m_pScriptDebugger)
         return;
     if (CDebuggerWnd* window = m_pScriptDebugger->manager().window(); window && window->is_window())
-        window->TakeOutput(text.str());
+        window->TakeOutput(text, a, b, c, d);
 }
 
 vq_string& CRureVevDoc::LoadResourceString(vq_string& out, UINT id) {

@@ -433,6 +433,8 @@ public:
     afx_msg void OnUpdateSwitchDebugMode(CCmdUI* pCmdUI);
     // The document's script debugger: made with the document, its window on the first break.
     Document_script_debugger* GetScriptDebugger() const noexcept { return m_pScriptDebugger.get(); }
+    // The kernel debugger of that script debugger (null before it is made).
+    CBasicDebugger* GetDebugger() override;
     // Called by the platform when the document becomes active or inactive.
     virtual void OnActivateDocument(bool bActivate);
 

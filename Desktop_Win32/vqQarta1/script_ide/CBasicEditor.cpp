@@ -280,6 +280,8 @@ void CBasicEditor::toggle_breakpoint(int) {
     Qvm_debug_tool tool(m_pInterpreter->machine());
     tool.switch_breakpoint(breakpoint_module(), m_caret.display_line + 1, 0);
     refresh(false);
+    if (breakpoint_switched)
+        breakpoint_switched();
 }
 
 void CBasicEditor::on_key_down(CDC* dc, UINT key, UINT repeat, UINT flags) {

@@ -62,6 +62,8 @@ public:
     void toggle_bookmark(int line, int flag);
     void go_to_bookmark(bool forward);
     void toggle_breakpoint(int modifiers);
+    // Told after toggle_breakpoint switched a breakpoint (the window that lists them follows).
+    std::function<void()> breakpoint_switched;
     // The module a breakpoint set here belongs to: the module the debugger loaded, else the module of the
     // editor's item; 0 when there is none.
     int breakpoint_module() const;

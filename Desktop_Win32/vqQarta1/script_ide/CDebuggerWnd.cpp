@@ -12,6 +12,7 @@
 #include "script_ide/debugger_pages.h"
 #include "script_ide/error_reporters.h"
 #include "vqframe/CVQPage.h"
+#include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/dataset/spreadsheet.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -37,6 +38,11 @@ namespace {
 
 CDebuggerWnd::Watch_page_maker& watch_page_maker() {
     static CDebuggerWnd::Watch_page_maker maker;
+    return maker;
+}
+
+CDebuggerWnd::Source_control_maker& source_control_maker() {
+    static CDebuggerWnd::Source_control_maker maker;
     return maker;
 }
 
@@ -131,10 +137,27 @@ Script_source_view::Script_source_view() {
     m_viewer.SetEditor(&m_editor);
     m_editor.set_viewer(&m_viewer);
     m_viewer.SetMsgInterface(this);
-    SetEditor(&m_viewer);
-    m_viewer.SetDrawBorder(false);
+}
+
+Ascii_editor* Script_source_view::SetEditor(CEditViewer* viewer) {
+    // A host's pair is shown in place of the own one; the editor must be a script editor.
+    auto* shown = dynamic_cast<CEditSyntaxViewer*>(viewer);
+    auto* editor = shown != nullptr ? dynamic_cast<CBasicEditor*>(shown->GetEditor()) : nullptr;
+    if (shown == nullptr || editor == nullptr) {
+        shown = &m_viewer;
+        editor = &m_editor;
+    }
+    m_pShownViewer = shown;
+    m_pShownEditor = editor;
+    m_pShownViewer->SetDrawBorder(false);
     // The gutter for the marks, then the text.
-    m_viewer.SetMargins(Script_source_view::gutter * 2540 / 96 + 60, 50, 70, 50);
+    m_pShownViewer->SetMargins(Script_source_view::gutter * 2540 / 96 + 60, 50, 70, 50);
+    return CTextEditMsgInterface::SetEditor(m_pShownViewer);
+}
+
+BOOL Script_source_view::CreateEditWindow(DWORD, const RECT& rect, CWnd* parent, UINT id) {
+    return Create(parent != nullptr ? parent->GetSafeHwnd() : nullptr, static_cast<int>(id), rect) ? TRUE
+                                                                                                   : FALSE;
 }
 
 Script_source_view::~Script_source_view() {
@@ -196,8 +219,8 @@ void Script_source_view::Invalidate(bool erase) {
 void Script_source_view::paint_gutter(HDC dc) {
     CDC cdc;
     cdc.Attach(dc);
-    const int lh = m_viewer.GetLineHeight(&cdc) + m_viewer.GetLineSpacing();
-    const RECT m = m_viewer.MarginsInPixels(&cdc);
+    const int lh = m_pShownViewer->GetLineHeight(&cdc) + m_pShownViewer->GetLineSpacing();
+    const RECT m = m_pShownViewer->MarginsInPixels(&cdc);
     cdc.Detach();
     if (lh <= 0)
         return;
@@ -205,10 +228,11 @@ void Script_source_view::paint_gutter(HDC dc) {
     ::GetClientRect(m_hWnd, &client);
     RECT band{0, 0, gutter, client.bottom};
     win32::fill_solid(dc, band, RGB(236, 236, 236));
-    const int module = m_editor.breakpoint_module();
-    const int exec = m_editor.get_execution_line();
-    for (int line = m_viewer.GetFirstVisibleLine(); line <= m_viewer.GetLastVisibleLine(); ++line) {
-        const int top = (line - m_viewer.GetFirstVisibleLine()) * lh + m.top;
+    const int module = m_pShownEditor->breakpoint_module();
+    const int exec = m_pShownEditor->get_execution_line();
+    for (int line = m_pShownViewer->GetFirstVisibleLine(); line <= m_pShownViewer->GetLastVisibleLine();
+         ++line) {
+        const int top = (line - m_pShownViewer->GetFirstVisibleLine()) * lh + m.top;
         if (top > client.bottom)
             break;
         const int cy = top + lh / 2;
@@ -245,8 +269,8 @@ LRESULT Script_source_view::handle(UINT msg, WPARAM wp, LPARAM lp) {
         CDC dc;
         dc.Attach(h);
         // The execution line is the marked line while the script stands.
-        m_viewer.SetMarkedLine(m_editor.get_execution_line());
-        m_viewer.Paint(&dc, client, ps.rcPaint);
+        m_pShownViewer->SetMarkedLine(m_pShownEditor->get_execution_line());
+        m_pShownViewer->Paint(&dc, client, ps.rcPaint);
         dc.Detach();
         paint_gutter(h);
         ::EndPaint(m_hWnd, &ps);
@@ -294,13 +318,15 @@ LRESULT Script_source_view::handle(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_SETFOCUS:
         if (CDC* dc = CreateDC()) {
-            m_editor.on_set_focus(dc, reinterpret_cast<HWND>(wp));
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the other window's handle
+            m_pShownEditor->on_set_focus(dc, reinterpret_cast<HWND>(wp));
             ReleaseDC(dc);
         }
         return 0;
     case WM_KILLFOCUS:
         if (CDC* dc = CreateDC()) {
-            m_editor.on_kill_focus(dc, reinterpret_cast<HWND>(wp));
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the other window's handle
+            m_pShownEditor->on_kill_focus(dc, reinterpret_cast<HWND>(wp));
             ReleaseDC(dc);
         }
         return 0;
@@ -321,22 +347,22 @@ LRESULT Script_source_view::handle(UINT msg, WPARAM wp, LPARAM lp) {
 void Script_source_view::show_context_menu(POINT at) {
     // From the keyboard (no point) the menu opens at the caret.
     if (at.x == -1 && at.y == -1) {
-        const Edit_caret& caret = m_editor.get_caret();
-        at = POINT{caret.x + gutter - m_viewer.GetHorizontalScroll(),
-                   caret.y + m_editor.get_line_height(nullptr, caret.display_line) -
-                       m_editor.get_vertical_scroll(nullptr)};
+        const Edit_caret& caret = m_pShownEditor->get_caret();
+        at = POINT{caret.x + gutter - m_pShownViewer->GetHorizontalScroll(),
+                   caret.y + m_pShownEditor->get_line_height(nullptr, caret.display_line) -
+                       m_pShownEditor->get_vertical_scroll(nullptr)};
         ::ClientToScreen(m_hWnd, &at);
     }
     CMenu menu;
     if (!menu.CreatePopupMenu())
         return;
-    m_editor.add_context_menu_items(&menu);
+    m_pShownEditor->add_context_menu_items(&menu);
     if (menu.GetMenuItemCount() <= 0)
         return;
     const UINT id = static_cast<UINT>(::TrackPopupMenu(menu.GetSafeHmenu(), TPM_RETURNCMD | TPM_RIGHTBUTTON,
                                                        at.x, at.y, 0, m_hWnd, nullptr));
     if (id != 0 && ::IsWindow(m_hWnd)) {
-        m_editor.on_context_command(id);
+        m_pShownEditor->on_context_command(id);
         Invalidate(false);
     }
 }
@@ -361,17 +387,37 @@ CSize CDebuggerWatchSheet::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
 IMPLEMENT_DYNAMIC(CDebuggerWnd, CVQMDIFrame)
 
 CDebuggerWnd::CDebuggerWnd(CVQSuperDoc* doc, CBasicDebugger* debugger, Qvm_interpreter* interpreter)
-    : m_pDocument(doc), m_pDebugger(debugger), m_pInterpreter(interpreter), m_wndCallStackBar(&m_context),
-      m_wndBreakpointsBar(&m_context), m_wndOutputBar(&m_context) {
-    m_source.editor().set_document(m_pDocument);
-    m_source.editor().SetInterpreter(interpreter);
-    m_source.hooks = debugger ? &debugger->hooks() : nullptr;
-    m_source.breakpoints_changed = [this] { RefreshBreakpoints(); };
+    : m_pDocument(doc),
+      m_pDebugger(doc != nullptr && doc->GetDebugger() != nullptr ? doc->GetDebugger() : debugger),
+      m_pInterpreter(interpreter), m_wndCallStackBar(&m_context), m_wndBreakpointsBar(&m_context),
+      m_wndOutputBar(&m_context) {
+    // The source control shows the window's editor through the window's viewer: it neither owns nor
+    // commits the editor, its edits notify the debugger's data server.
+    m_pSourceControl = source_control_maker() ? source_control_maker()() : nullptr;
+    if (!m_pSourceControl) {
+        auto own = std::make_unique<Script_source_view>();
+        own->hooks = m_pDebugger ? &m_pDebugger->hooks() : nullptr;
+        m_pSourceControl = std::move(own);
+    }
+    m_pSourceControl->SetOwnsEditor(false);
+    m_pSourceControl->SetServerNotifyMode(true, 2);
+    m_pSourceControl->SetShowHeader(true);
+    m_pSourceControl->SetDocument(doc);
+    CTextEditMsgInterface& glue = m_pSourceControl->GetMsgInterface();
+    m_sourceViewer.SetMsgInterface(&glue);
+    m_sourceViewer.SetEditor(&m_sourceEditor);
+    m_sourceEditor.set_viewer(&m_sourceViewer);
+    m_sourceEditor.set_document(m_pDocument);
+    glue.SetEditor(&m_sourceViewer);
+    // The debugger's own interpreter over the document's machine: the document makes its interpreter
+    // anew with every project it opens, and the window outlives them.
+    m_sourceEditor.SetInterpreter(interpreter);
+    m_sourceEditor.breakpoint_switched = [this] { RefreshBreakpoints(); };
     LOGFONT lf{};
     lf.lfHeight = -10;
     std::strcpy(lf.lfFaceName, "MS Sans Serif");
     lf.lfCharSet = static_cast<BYTE>(vqGetDefaultCharSet());
-    m_hFont.reset(::CreateFontIndirect(&lf));
+    m_font.CreateFontIndirect(&lf);
 }
 
 CDebuggerWnd::~CDebuggerWnd() {
@@ -384,6 +430,7 @@ CDebuggerWnd::~CDebuggerWnd() {
     m_pMenu.reset();
     m_pCallStackPage.reset();
     m_pBreakpointsPage.reset();
+    m_font.DeleteObject();
     m_hiddenWindows.clear();
 }
 
@@ -418,7 +465,8 @@ bool CDebuggerWnd::Create(DWORD style, const RECT& rc, HWND parent) {
     if (m_pMenu->LoadMenu(IDR_DEBUGGER_MENU))
         ::SetMenu(m_hWnd, m_pMenu->GetSafeHmenu());
     SetDebugger(m_pDebugger);
-    if (!m_source.Create(m_hWnd, 0, RECT{0, 0, 1, 1}) || !CreatePanes()) {
+    if (!m_pSourceControl->CreateEditWindow(WS_VSCROLL | WS_HSCROLL, RECT{0, 0, 1, 1}, this, 0) ||
+        !CreatePanes()) {
         if (m_strError.empty())
             m_strError = "Debugger window - its panes could not be created";
         // Without its panes the window cannot show a break: it answers no command.
@@ -448,13 +496,10 @@ bool CDebuggerWnd::CreatePanes() {
         RECT r{};
         m_wndToolBar.GetItemRect(index, &r);
         r.top = 3;
-        m_hModuleBox = ::CreateWindowExA(
-            0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_READONLY, r.left, r.top, r.right - r.left,
-            r.bottom - r.top, m_wndToolBar.m_hWnd,
-            // NOLINTNEXTLINE(performance-no-int-to-ptr): a child's id travels in the menu argument
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_DBG_MODULE_BOX)), nullptr, nullptr);
-        if (m_hModuleBox)
-            ::SendMessageA(m_hModuleBox, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont.get()), TRUE);
+        if (m_wndModuleBox.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_READONLY, r, &m_wndToolBar,
+                                  ID_DBG_MODULE_BOX))
+            m_wndModuleBox.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(m_font)),
+                                       TRUE);
     }
     m_wndToolBar.EnableDocking(CBRS_ALIGN_ANY);
     CVQMDIFrame::DockControlBar(&m_wndToolBar);
@@ -464,39 +509,53 @@ bool CDebuggerWnd::CreatePanes() {
         !m_wndBreakpointsBar.Create(this, "Breakpoints", IDW_BREAKPOINTS_BAR,
                                     WS_CHILD | WS_VISIBLE | CBRS_ALIGN_BOTTOM | CBRS_BORDER_TOP))
         return false;
-    try {
-        kernel::script::Script_machine& machine =
-            m_pDebugger ? m_pDebugger->machine() : kernel::script::Script_machine::current();
-        if (call_stack_page_maker())
-            m_pCallStackPage = call_stack_page_maker()(m_pDocument);
-        if (!m_pCallStackPage) {
-            m_pCallStack = std::make_unique<Call_stack_grid>(machine);
+    // A page that cannot be allocated stays null: its bar then shows no page.
+    const auto allocated = [](auto make) -> decltype(make()) {
+        try {
+            return make();
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    };
+    kernel::script::Script_machine& machine =
+        m_pDebugger ? m_pDebugger->machine() : kernel::script::Script_machine::current();
+    if (call_stack_page_maker())
+        m_pCallStackPage = allocated([&] { return call_stack_page_maker()(m_pDocument); });
+    if (!m_pCallStackPage) {
+        m_pCallStack = allocated([&] { return std::make_unique<Call_stack_grid>(machine); });
+        if (m_pCallStack) {
             m_pCallStack->show_row = [this](const std::string& row) {
                 std::string module;
                 int line = 0;
                 if (CBasicEditor::find_message_source(row, module, line) && m_pDebugger)
                     show_module_line(m_pDebugger->machine().ns().find_module(module), line);
             };
-            m_pCallStackPage = std::make_unique<Debugger_grid_page>(
-                IDD_DBG_CALL_STACK, page_identifier(-28), m_pCallStack.get(), IDC_DBG_CALL_STACK_GRID);
+            m_pCallStackPage = allocated([&]() -> std::unique_ptr<CVQPage> {
+                return std::make_unique<Debugger_grid_page>(IDD_DBG_CALL_STACK, page_identifier(-28),
+                                                            m_pCallStack.get(), IDC_DBG_CALL_STACK_GRID);
+            });
         }
-        m_pBreakpointsPage = std::make_unique<CBreakpointsPage>(m_pDocument);
+    }
+    m_pBreakpointsPage = allocated([&] { return std::make_unique<CBreakpointsPage>(m_pDocument); });
+    if (m_pBreakpointsPage) {
         CFitBasicModuleBreakpointsServer& breakpoints = *m_pBreakpointsPage->GetServer();
         breakpoints.SetDebugger(m_pDebugger ? &m_pDebugger->hooks() : nullptr,
                                 m_pDebugger ? &m_pDebugger->machine().ns() : nullptr);
         breakpoints.SetInterpreter(m_pInterpreter);
         breakpoints.show = [this](int module, int line) { show_module_line(module, line); };
-        for (int sheet = 0; sheet < 2; ++sheet)
-            for (int page = 0; page < (sheet == 0 ? 3 : 1); ++page)
-                m_pWatch[sheet][page] = std::make_unique<Watch_variable_grid>(
-                    machine, "_watch" + std::to_string(sheet) + std::to_string(page + 1));
-        m_pOutputPage = std::make_unique<CBasicOutput>(nullptr);
-    } catch (const std::bad_alloc&) {
-        m_strError = "Debugger window - not enough memory for its panes";
-        return false;
     }
-    m_wndCallStackBar.LoadDialog(m_pCallStackPage.get(), m_pCallStackPage->GetTemplate());
-    m_wndBreakpointsBar.LoadDialog(m_pBreakpointsPage.get(), m_pBreakpointsPage->GetTemplate());
+    for (int sheet = 0; sheet < 2; ++sheet)
+        for (int page = 0; page < (sheet == 0 ? 3 : 1); ++page)
+            m_pWatch[sheet][page] = allocated([&] {
+                return std::make_unique<Watch_variable_grid>(machine, "_watch" + std::to_string(sheet) +
+                                                                          std::to_string(page + 1));
+            });
+    m_pOutputPage =
+        allocated([]() -> std::unique_ptr<CVQPage> { return std::make_unique<CBasicOutput>(nullptr); });
+    if (m_pCallStackPage)
+        m_wndCallStackBar.LoadDialog(m_pCallStackPage.get(), m_pCallStackPage->GetTemplate());
+    if (m_pBreakpointsPage)
+        m_wndBreakpointsBar.LoadDialog(m_pBreakpointsPage.get(), m_pBreakpointsPage->GetTemplate());
     m_wndCallStackBar.SetBarStyle(m_wndCallStackBar.GetBarStyle() | CBRS_SIZE_DYNAMIC);
     m_wndCallStackBar.EnableDocking(CBRS_ALIGN_ANY);
     m_wndBreakpointsBar.EnableDocking(CBRS_ALIGN_ANY);
@@ -506,17 +565,19 @@ bool CDebuggerWnd::CreatePanes() {
 
     if (!CreateWatchSheet(m_wndWatch1, true) || !CreateWatchSheet(m_wndWatch2, false))
         return false;
-    // The window is a data server of its own (the document offers none to link to).
+    // The window is a data server of its own (the project document has no data server to link to).
     CFitServer::SetDataServer(1);
 
     if (!m_wndOutputBar.Create(this, "Diagnostic output", IDW_OUTPUT_BAR,
                                WS_CHILD | WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT))
         return false;
-    m_wndOutputBar.LoadDialog(m_pOutputPage.get(), m_pOutputPage->GetTemplate());
+    if (m_pOutputPage)
+        m_wndOutputBar.LoadDialog(m_pOutputPage.get(), m_pOutputPage->GetTemplate());
     m_wndOutputBar.SetBarStyle(m_wndOutputBar.GetBarStyle() | CBRS_SIZE_DYNAMIC);
     m_wndOutputBar.EnableDocking(CBRS_ALIGN_ANY);
     CVQMDIFrame::DockControlBar(CBRS_ALIGN_BOTTOM, &m_wndOutputBar, 0, 1);
-    m_pBreakpointsPage->Refresh();
+    if (m_pBreakpointsPage)
+        m_pBreakpointsPage->Refresh();
     return true;
 }
 
@@ -555,6 +616,16 @@ bool CDebuggerWnd::CreateWatchSheet(CDebuggerWatchSheet& sheet, bool first) {
     return true;
 }
 
+void CDebuggerWnd::SetSourceControlMaker(Source_control_maker maker) {
+    source_control_maker() = std::move(maker);
+}
+
+void CDebuggerWnd::invalidate_source(bool erase) {
+    // The frame too: the control draws its gutter (breakpoints, the execution arrow) there.
+    if (const HWND source = source_hwnd(); source != nullptr)
+        ::RedrawWindow(source, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | (erase ? RDW_ERASE : 0U));
+}
+
 void CDebuggerWnd::SetToolTipsSetting(const bool* setting) {
     tooltip_setting = setting;
 }
@@ -584,10 +655,10 @@ SIZE CDebuggerWnd::watch_sheet_size(int client_width) {
 }
 
 void CDebuggerWnd::place_source() {
-    if (!is_window() || m_source.hwnd() == nullptr)
+    if (!is_window() || source_hwnd() == nullptr)
         return;
     const CRect free = CalcNoControlBarArea();
-    ::SetWindowPos(m_source.hwnd(), nullptr, free.left, free.top, free.Width(), free.Height(),
+    ::SetWindowPos(source_hwnd(), nullptr, free.left, free.top, free.Width(), free.Height(),
                    SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -764,7 +835,7 @@ void CDebuggerWnd::toggle_disassembly() {
     // With no module under way there is nothing to show either way.
     if (m_pDebugger->current_module == 0)
         return;
-    const int module = static_cast<int>(m_source.editor().get_caller_word());
+    const int module = static_cast<int>(m_sourceEditor.get_caller_word());
     const vq_string name = m_pDebugger->current_module_name;
     SetModuleCaption(m_strModuleCaption);
     if (!m_pDebugger->disassembly) {
@@ -780,27 +851,27 @@ void CDebuggerWnd::show_module_line(int module, int line) {
     if (!m_pDebugger || module <= 0 || line <= 0)
         return;
     auto& ns = m_pDebugger->machine().ns();
-    if (m_source.editor().get_caller_word() != module)
-        m_source.editor().load_text_with_item(vq_string(ns.module_source(module)), kernel::script::Value(),
-                                              vq_string(), module,
-                                              vq_string("Module:" + ns.module_name(module)));
-    m_source.editor().show_line(line - 1, true, false, -1, 0, nullptr);
-    m_source.Invalidate(false);
+    if (m_sourceEditor.get_caller_word() != module)
+        m_sourceEditor.load_text_with_item(vq_string(ns.module_source(module)), kernel::script::Value(),
+                                           vq_string(), module,
+                                           vq_string("Module:" + ns.module_name(module)));
+    m_sourceEditor.show_line(line - 1, true, false, -1, 0, nullptr);
+    invalidate_source(false);
 }
 
 // --- viewer side
 
 char* CDebuggerWnd::GetSourceText() {
     int length = 0;
-    return m_source.editor().copy_text_to_heap(&length);
+    return m_sourceEditor.copy_text_to_heap(&length);
 }
 
 void CDebuggerWnd::GetWorkspaceName(vq_string& out) {
-    out = m_source.editor().get_workspace_name();
+    out = m_sourceEditor.get_workspace_name();
 }
 
 void CDebuggerWnd::SetWorkspaceName(const vq_string& name) {
-    m_source.editor().set_name(name);
+    m_sourceEditor.set_name(name);
 }
 
 void CDebuggerWnd::BeginBreak(int reason) {
@@ -818,8 +889,8 @@ void CDebuggerWnd::BeginBreak(int reason) {
     // No idle pass runs while the break waits: the buttons follow the state now.
     if (m_wndToolBar.m_hWnd != nullptr)
         m_wndToolBar.OnUpdateCmdUI(this, TRUE);
-    if (m_source.hwnd())
-        ::SetFocus(m_source.hwnd());
+    if (source_hwnd())
+        ::SetFocus(source_hwnd());
 }
 
 int CDebuggerWnd::RunCommandLoop() {
@@ -827,7 +898,7 @@ int CDebuggerWnd::RunCommandLoop() {
         return 0;
     debugger_loop_active = 1;
     RefreshAfterStep();
-    m_source.Invalidate(true);
+    invalidate_source(true);
     m_nPendingCommand = 0;
     if (break_shown)
         break_shown();
@@ -858,7 +929,7 @@ int CDebuggerWnd::RunCommandLoop() {
         }
         switch (msg.message) {
         case WM_KEYDOWN:
-            if (msg.wParam == VK_F4 && ::GetFocus() == m_source.hwnd())
+            if (msg.wParam == VK_F4 && ::GetFocus() == source_hwnd())
                 break;
             // The application sees the key first (its accelerators); the characters follow the key.
             if (CWinApp* app = AfxGetApp(); app != nullptr && app->PreTranslateMessage(&msg))
@@ -921,12 +992,12 @@ void CDebuggerWnd::FlushSheetRefreshes() {
 }
 
 void CDebuggerWnd::SetExecutionLine(int line, bool show) {
-    m_source.editor().set_execution_line(line, show);
-    m_source.Invalidate(false);
+    m_sourceEditor.set_execution_line(line, show);
+    invalidate_source(false);
 }
 
 void CDebuggerWnd::ShowLine(int a, int b, int c) {
-    m_source.editor().show_line(a, b != 0, c != 0, -1, 0, nullptr);
+    m_sourceEditor.show_line(a, b != 0, c != 0, -1, 0, nullptr);
 }
 
 void CDebuggerWnd::SetTitle(const vq_string& title) {
@@ -936,7 +1007,7 @@ void CDebuggerWnd::SetTitle(const vq_string& title) {
 
 void CDebuggerWnd::EndBreak() {
     Ascii_editor::commit_modified_editor();
-    m_source.editor().clear_module_id();
+    m_sourceEditor.clear_module_id();
     if (!m_bLocked && (!is_window() || !::IsWindowVisible(m_hWnd)))
         return;
     m_bStopped = false;
@@ -1043,7 +1114,7 @@ void CDebuggerWnd::LockAppWindow(bool lock) {
 }
 
 void CDebuggerWnd::RefreshBreakpoints() {
-    m_source.Invalidate(true);
+    invalidate_source(true);
     if (m_pBreakpointsPage)
         m_pBreakpointsPage->Refresh();
 }
@@ -1057,7 +1128,7 @@ CBreakpointsGrid* CDebuggerWnd::breakpoints() const {
 }
 
 bool CDebuggerWnd::IsModified() {
-    return m_source.editor().is_modified();
+    return m_sourceEditor.is_modified();
 }
 
 void CDebuggerWnd::SetModuleCaption(const vq_string& name) {
@@ -1065,8 +1136,8 @@ void CDebuggerWnd::SetModuleCaption(const vq_string& name) {
     std::string text = " " + name.str();
     if (m_pDebugger && m_pDebugger->disassembly)
         text += "  [disassembly]";
-    if (m_hModuleBox)
-        ::SetWindowTextA(m_hModuleBox, text.c_str());
+    if (m_wndModuleBox.GetSafeHwnd() != nullptr)
+        m_wndModuleBox.SetWindowText(text.c_str());
 }
 
 qItem* CDebuggerWnd::FindModuleItem(const vq_string& name) {
@@ -1089,11 +1160,11 @@ qItem* CDebuggerWnd::FindModuleItem(const vq_string& name) {
 }
 
 bool CDebuggerWnd::SaveModuleSource(const vq_string& name) {
-    if (!m_source.editor().is_modified())
+    if (!m_sourceEditor.is_modified())
         return false;
     // Writing the text back is the module editor's (compile): the window finds the module's item
     // and leaves text and item as they are.
-    const variant text(m_source.editor().get_text());
+    const variant text(m_sourceEditor.get_text());
     (void)text;
     (void)FindModuleItem(name);
     return false;
@@ -1101,8 +1172,8 @@ bool CDebuggerWnd::SaveModuleSource(const vq_string& name) {
 
 void CDebuggerWnd::LoadText(const vq_string& text, const kernel::script::Value& item,
                             const vq_string& input_code, int module, const vq_string& workspace_name) {
-    m_source.editor().load_text_with_item(text, item, input_code, module, workspace_name);
-    m_source.Invalidate(true);
+    m_sourceEditor.load_text_with_item(text, item, input_code, module, workspace_name);
+    invalidate_source(true);
 }
 
 // --- manager

@@ -3,6 +3,8 @@
 // loop that waits for the user's choice while a script stands at a break.
 #pragma once
 
+#include "mfc/afx_controls.h"
+#include "mfc/afx_gdi.h"
 #include "script_ide/CBasicDebugger.h"
 #include "script_ide/CBasicEditor.h"
 #include "script_ide/CEditViewer.h"
@@ -11,7 +13,6 @@
 #include "vqframe/CVQPropertySheet.h"
 #include "vqframe/CVQToolBar.h"
 #include "vqkernel/fit_binding.h"
-#include "win32/gdi_scoped.h"
 
 #include <cstdint>
 #include <functional>
@@ -61,17 +62,46 @@ enum : UINT {
 // 0 when the message is not a command. `end_break` is set for the codes that end the break first.
 int debugger_command_for(const MSG& msg, bool shift, bool ctrl, bool* end_break);
 
+// The debugger window's source control as the window drives it: a window that shows the window's own
+// script editor through the window's syntax viewer. The program gives it the multi-line text control of
+// the dialog controls (see CDebuggerWnd::SetSourceControlMaker).
+class Debugger_source_control {
+public:
+    virtual ~Debugger_source_control() = default;
+    // Off: the host supplies the editor and its viewer (and commits the text itself).
+    virtual void SetOwnsEditor(bool on) = 0;
+    // Kind 2, the debugger's: a committed edit runs the debugger's notification on the data server.
+    virtual void SetServerNotifyMode(bool enabled, int kind) = 0;
+    virtual void SetShowHeader(bool on) = 0;
+    virtual void SetDocument(CVQSuperDoc* document) = 0;
+    virtual BOOL CreateEditWindow(DWORD style, const RECT& rect, CWnd* parent, UINT id) = 0;
+    virtual HWND GetSourceHwnd() const = 0;
+    // The text-edit message interface through which the viewer reaches the control's window.
+    virtual CTextEditMsgInterface& GetMsgInterface() = 0;
+};
+
 // The source pane: a child window that shows a script editor through its syntax viewer, with the
-// breakpoints and the execution line marked in a gutter.
-class Script_source_view : public CTextEditMsgInterface {
+// breakpoints and the execution line marked in a gutter. It shows its own pair, or the pair of a host
+// whose viewer is attached to it (SetMsgInterface).
+class Script_source_view : public CTextEditMsgInterface, public Debugger_source_control {
 public:
     Script_source_view();
     ~Script_source_view() override;
 
     bool Create(HWND parent, int id, const RECT& rc);
     HWND hwnd() const { return m_hWnd; }
-    CBasicEditor& editor() { return m_editor; }
-    CEditSyntaxViewer& viewer() { return m_viewer; }
+    CBasicEditor& editor() { return *m_pShownEditor; }
+    CEditSyntaxViewer& viewer() { return *m_pShownViewer; }
+    Ascii_editor* SetEditor(CEditViewer* viewer) override;
+
+    // As the debugger window's source control.
+    void SetOwnsEditor(bool) override {}
+    void SetServerNotifyMode(bool, int) override {}
+    void SetShowHeader(bool) override {}
+    void SetDocument(CVQSuperDoc*) override {}
+    BOOL CreateEditWindow(DWORD style, const RECT& rect, CWnd* parent, UINT id) override;
+    HWND GetSourceHwnd() const override { return m_hWnd; }
+    CTextEditMsgInterface& GetMsgInterface() override { return *this; }
     // Breakpoint marks come from here; null shows none.
     kernel::script::Script_debugger* hooks = nullptr;
     // Told after F9 switched a breakpoint.
@@ -100,6 +130,8 @@ private:
     bool m_bSwallowChar = false;
     CEditSyntaxViewer m_viewer;
     CBasicEditor m_editor;
+    CEditSyntaxViewer* m_pShownViewer = &m_viewer;
+    CBasicEditor* m_pShownEditor = &m_editor;
 };
 
 // A watch sheet of the debugger window. Its docked size comes from the width the window had when it was
@@ -135,9 +167,15 @@ public:
     HWND hwnd() const { return m_hWnd; }
     bool is_window() const { return m_hWnd && ::IsWindow(m_hWnd); }
 
-    // The output sink the document writes the debugger's output to: it takes the text and drops it (the
-    // window's diagnostic pane shows what the user types there).
-    void TakeOutput(const std::string& text) { (void)text; }
+    // The output sink the document writes the debugger's output to: it takes the text and four further
+    // values and drops them (the window's diagnostic pane shows what the user types there).
+    void TakeOutput(const vq_string& text, int a, int b, int c, int d) {
+        (void)text;
+        (void)a;
+        (void)b;
+        (void)c;
+        (void)d;
+    }
 
     void BeginBreak(int reason);
     // Hides the application's main window with what it shows (the children of its dock bars, of its
@@ -181,7 +219,14 @@ public:
     // --- state the commands and tests read
     bool is_stopped() const { return m_bStopped; }
     bool keep_visible() const { return m_bKeepVisible; }
-    Script_source_view& source() { return m_source; }
+    // The source control (the maker's, or the window's own source view without one), with the window's
+    // source viewer and source editor that it shows.
+    Debugger_source_control& source_control() { return *m_pSourceControl; }
+    HWND source_hwnd() const { return m_pSourceControl->GetSourceHwnd(); }
+    CEditSyntaxViewer& source_viewer() { return m_sourceViewer; }
+    CBasicEditor& source_editor() { return m_sourceEditor; }
+    using Source_control_maker = std::function<std::unique_ptr<Debugger_source_control>()>;
+    static void SetSourceControlMaker(Source_control_maker maker);
     Watch_variable_grid* watch(int sheet, int page) const;
     // What makes the watch sheets' pages in the program: a page that shows the named script variable of
     // the document. Windows made while one is set show their watches on its pages; without one each
@@ -209,7 +254,7 @@ public:
     CVQDlgBar& breakpoints_bar() { return m_wndBreakpointsBar; }
     CVQDlgBar& output_bar() { return m_wndOutputBar; }
     CVQPropertySheet& watch_sheet(int sheet) { return sheet == 0 ? m_wndWatch1 : m_wndWatch2; }
-    HWND module_box() const { return m_hModuleBox; }
+    HWND module_box() const { return m_wndModuleBox.GetSafeHwnd(); }
     // The bar a toggle command shows or hides, null for other commands.
     CControlBar* bar_of(UINT command);
     bool pane_visible(UINT command);
@@ -241,6 +286,7 @@ private:
     void dock_side_bars(DWORD edge);
     void toggle_disassembly();
     void place_source();
+    void invalidate_source(bool erase);
     void show_module_line(int module, int line);
 
     CVQSuperDoc* m_pDocument;
@@ -259,6 +305,9 @@ private:
     CVQDlgBar m_wndOutputBar;
     std::unique_ptr<CVQPage> m_pOutputPage;
     vq_string m_strModuleCaption;
+    std::unique_ptr<Debugger_source_control> m_pSourceControl;
+    CEditSyntaxViewer m_sourceViewer;
+    CBasicEditor m_sourceEditor;
     bool m_bStopped = false;
     bool m_bKeepVisible = false;
     bool m_bWasVisible = true;
@@ -269,9 +318,10 @@ private:
     bool m_bMainWasEnabled = true;
     bool m_bBarsLeft = true;
     int m_nPendingCommand = 0;
-    HWND m_hModuleBox = nullptr;
-    win32::Font m_hFont;
-    Script_source_view m_source;
+    CEdit m_wndModuleBox;
+    // A second font the window keeps and never creates.
+    CFont m_fontUnused;
+    CFont m_font;
     std::unique_ptr<Call_stack_grid> m_pCallStack;
     std::unique_ptr<Watch_variable_grid> m_pWatch[2][3];
     // The sheets' pages (the sheets own them).

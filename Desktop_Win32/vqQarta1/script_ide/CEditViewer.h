@@ -83,7 +83,9 @@ public:
     virtual HWND GetGlueWindow() const { return nullptr; }
 
     CEditViewer* GetEditor() const { return m_pViewer; }
-    Ascii_editor* SetEditor(CEditViewer* viewer);
+    // Attaches the viewer (and its editor) the glue shows; a host window that draws the viewer itself
+    // follows the change.
+    virtual Ascii_editor* SetEditor(CEditViewer* viewer);
     UINT_PTR m_nTimerId = 0;
 
 protected:

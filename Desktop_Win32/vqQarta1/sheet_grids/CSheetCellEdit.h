@@ -28,6 +28,7 @@ public:
     // Whether ending the edit writes the text into the cell; on when the edit starts.
     void SetWriteBack(bool on) noexcept { m_bWriteBack = on; }
     bool IsWriteBack() const noexcept { return m_bWriteBack; }
+    using CTextEditMsgInterface::SetEditor;
     void SetEditor(CEditViewer* viewer, CSpreadsheetEditor* editor);
 
     // The window glue of the viewer.

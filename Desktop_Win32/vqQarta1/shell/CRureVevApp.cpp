@@ -14,6 +14,7 @@
 #include "column_editor/Column_editor.h"
 #include "controls/CFontManager.h"
 #include "controls/CVQEditBoxCtrl.h"
+#include "controls/Debugger_source_ctrl.h"
 #include "controls/pending_edits_hook.h"
 #include "desktop/CReportGrid.h"
 #include "desktop/Desk_os_win32.h"
@@ -229,6 +230,8 @@ CRureVevApp::CRureVevApp()
     // The debugger's watch sheets show the watched variables in spreadsheet pages.
     install_watch_pages();
     install_call_stack_page();
+    // Its source shows in the multi-line text control.
+    install_debugger_source_control();
     // The text editors' caret position goes to the status bar's position pane.
     CEditSyntaxViewer::position_pane = [](const std::string& text) {
         if (CMainFrame* frame = get_main_frame())

@@ -86,7 +86,7 @@ struct Session {
         window().break_shown = [this, keys]() mutable {
             CDebuggerWnd& w = *manager.window();
             Stop s;
-            s.line = w.source().editor().get_execution_line() + 1;
+            s.line = w.source_editor().get_execution_line() + 1;
             for (int i = 0; i < w.call_stack()->row_count(); ++i)
                 s.stack.push_back(w.call_stack()->row(i)[0]);
             for (int i = 0; i < w.watch(0, 0)->row_count(); ++i)
@@ -434,7 +434,7 @@ TEST(DebuggerWindow, PanesCommandsAndSizes) {
     s.debugger.current_line = 6;
     EXPECT_TRUE(w.RunCommand(ID_DBG_TOGGLE_DISASSEMBLY));
     EXPECT_FALSE(s.debugger.disassembly);
-    EXPECT_EQ(w.source().editor().get_execution_line(), 5);
+    EXPECT_EQ(w.source_editor().get_execution_line(), 5);
     EXPECT_FALSE(w.SaveModuleSource("Calc"));
 }
 
@@ -525,7 +525,7 @@ TEST(DebuggerWindow, TheFrameHoldsItsToolbarMenuAndBarsWhereTheyDock) {
     MoveWindow(w.hwnd(), 0, 0, 1800, 900, TRUE);
     auto source_fills_the_free_area = [&] {
         RECT src{};
-        GetWindowRect(w.source().hwnd(), &src);
+        GetWindowRect(w.source_hwnd(), &src);
         MapWindowPoints(nullptr, w.hwnd(), reinterpret_cast<POINT*>(&src), 2);
         const CRect free = w.CalcNoControlBarArea();
         return !free.IsRectEmpty() && CRect(src) == free;
@@ -624,7 +624,7 @@ TEST(BreakpointsList, ShowsTheMachinesBreakpointsAndActsOnThem) {
     EXPECT_EQ(grid.FocusedBreakpoint(), -1);
     SendMessageA(grid.GetSafeHwnd(), WM_KEYDOWN, VK_DELETE, 0);
     SendMessageA(grid.GetSafeHwnd(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 30));
-    EXPECT_EQ(w.source().editor().get_caret().display_line, 0);
+    EXPECT_EQ(w.source_editor().get_caret().display_line, 0);
     s.debugger.hooks().set_breakpoint(s.module, 9, "shown > 3");
     s.debugger.hooks().switch_breakpoint(s.module, 3);
     w.RefreshBreakpoints();
@@ -676,7 +676,7 @@ TEST(BreakpointsList, ShowsTheMachinesBreakpointsAndActsOnThem) {
     const RECT module_cell = grid.GetGridItem(0, grid.DataRowToGridRow(0))->GetRect();
     SendMessageA(grid.GetSafeHwnd(), WM_LBUTTONDBLCLK, MK_LBUTTON,
                  MAKELPARAM(module_cell.left + 4, (module_cell.top + module_cell.bottom) / 2));
-    EXPECT_EQ(w.source().editor().get_caret().display_line, 8);
+    EXPECT_EQ(w.source_editor().get_caret().display_line, 8);
 
     // "Proprietà" of the grid's menu shows the property panel the application installed.
     static int shown = 0;
@@ -732,11 +732,11 @@ TEST(DebuggerWindow, PictureOfAStop) {
         w.RecalcLayout();
         win32::pump_messages();
         UpdateWindow(w.hwnd());
-        HWND src = w.source().hwnd();
+        HWND src = w.source_hwnd();
         RedrawWindow(src, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         win32::pump_messages();
         ASSERT_TRUE(win32::save_window_png(w.hwnd(), path.c_str()));
-        CEditSyntaxViewer& v = w.source().viewer();
+        CEditSyntaxViewer& v = w.source_viewer();
         CDC* dc = v.GetDC();
         const int lh = v.GetLineHeight(dc) + v.GetLineSpacing();
         const int top = v.MarginsInPixels(dc).top;

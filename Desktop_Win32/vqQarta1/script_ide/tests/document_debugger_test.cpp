@@ -49,7 +49,7 @@ protected:
         manager.window()->break_shown = [this, &manager, answer] {
             CDebuggerWnd& w = *manager.window();
             stops.push_back(w.GetModuleCaption().str() + ":" +
-                            std::to_string(w.source().editor().get_execution_line() + 1));
+                            std::to_string(w.source_editor().get_execution_line() + 1));
             answer(w);
         };
     }

@@ -102,7 +102,7 @@ TEST_F(ModuleWindow, F9InTheModuleWindowSetsABreakpointTheDocumentsDebuggerStops
     CDbgWndManager& manager = debugger->manager();
     manager.GetViewer();
     manager.window()->break_shown = [&] {
-        stops.push_back(manager.window()->source().editor().get_execution_line() + 1);
+        stops.push_back(manager.window()->source_editor().get_execution_line() + 1);
         ::PostMessageA(manager.window()->hwnd(), WM_KEYDOWN, VK_F5, 0);
     };
     kernel::script::Value result;
