@@ -271,8 +271,9 @@ void CContainerCtrl::SyncSelection() {
 
 void CContainerCtrl::DrawDragImage(CDC* dc, const void* dragged) {
     // Only an item of this control is drawn: the pointer is compared, never followed, before then.
-    const auto own = std::find_if(m_items.begin(), m_items.end(),
-                                  [dragged](const auto& item) { return item != nullptr && item.get() == dragged; });
+    const auto own = std::find_if(m_items.begin(), m_items.end(), [dragged](const auto& item) {
+        return item != nullptr && item.get() == dragged;
+    });
     if (dc == nullptr || dragged == nullptr || own == m_items.end())
         return;
     CContainerItem* item = own->get();

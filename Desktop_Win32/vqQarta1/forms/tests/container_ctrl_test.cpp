@@ -235,7 +235,8 @@ TEST_F(Container, ADraggedItemDrawsItselfAtTheOriginThroughTheDragInterface) {
     EXPECT_EQ(dnd.GetDragItem(), box.GetEvaluatorItem());
     EXPECT_EQ(dnd.GetDropDocument(), box.GetDocument());
     Clipboard_destination_info place;
-    EXPECT_EQ(dnd.find_paste_target(0, place), IVQDragNdrop::no_paste_place) << "no paste lands on the control";
+    EXPECT_EQ(dnd.find_paste_target(0, place), IVQDragNdrop::no_paste_place)
+        << "no paste lands on the control";
     EXPECT_TRUE(dnd.put_on_drag_clipboard(Row_drag_contract{}).empty());
     POINT origin{};
     ::GetViewportOrgEx(dc, &origin);
