@@ -416,7 +416,7 @@ private:
     void create_controls();
     // What the window has pending is painted now.
     void update_now();
-    vcButton* add_button(int id, const char* caption, const RECT& r, unsigned long style);
+    Virtual_control* add_button(int id, const char* caption, const RECT& r, unsigned long style);
     void paint_background(HDC dc, const RECT& client);
     void repaint_control(Virtual_control* c);
     // The mouse over the windowless controls: a button goes down on the controls under the point, the

@@ -47,7 +47,9 @@ public:
     void draw_border(CDC* dc);
     void fill_face(CDC* dc);
     void fill_solid(CDC* dc);
-    // A vertical shade from the background colour, darker toward the bottom as the shade grows.
+    // The graphics library's shaded gradient from the background colour, lightened by
+    // `gradient_amount` per cent, with the shade as its code.
+    static constexpr int gradient_amount = 60;
     void fill_gradient(CDC* dc);
 
 private:

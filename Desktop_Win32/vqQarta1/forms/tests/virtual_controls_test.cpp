@@ -6,6 +6,7 @@
 #include "forms/vcSplitter.h"
 
 #include "figura/Common_wnd.h"
+#include "figura/blend.h"
 #include "mfc/afx_gdi.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -104,7 +105,8 @@ TEST(VirtualFrame, FillAndSidesFollowTheStyle) {
     Canvas canvas(120, 40);
     vcFrame gradient(1, RECT{0, 0, 50, 30}, 0x701);
     gradient.set_background(RGB(200, 200, 200));
-    gradient.set_shade(60);
+    gradient.set_shade(50); // along y, lightest in the middle
+
     gradient.set_border_color(RGB(0, 0, 255));
     gradient.set_top_color(RGB(255, 0, 0));
     gradient.paint(canvas.dc());
@@ -117,8 +119,10 @@ TEST(VirtualFrame, FillAndSidesFollowTheStyle) {
     EXPECT_EQ(canvas.at(20, 0), RGB(255, 0, 0)) << "the top side in its own colour";
     EXPECT_EQ(canvas.at(0, 15), RGB(0, 0, 255)) << "the left side in the border colour";
     EXPECT_EQ(canvas.at(49, 15), RGB(0, 0, 255));
-    const COLORREF upper = canvas.at(20, 3), lower = canvas.at(20, 26);
-    EXPECT_GT(GetRValue(upper), GetRValue(lower)) << "the shade darkens toward the bottom";
+    for (const int y : {3, 15, 26})
+        EXPECT_EQ(canvas.at(20, y), Gradient_mgr::shade_at(RGB(200, 200, 200), 60, 50, 1, y, 30) & 0xFFFFFF)
+            << "the library's shaded gradient, the shade its code, at row " << y;
+    EXPECT_NE(canvas.at(20, 3), canvas.at(20, 15));
     EXPECT_EQ(canvas.at(85, 15), RGB(255, 255, 255)) << "no fill without 0x200";
     EXPECT_EQ(canvas.at(60, 15), RGB(0, 0, 255));
     EXPECT_FALSE(gradient.hit_test(20, 15));
@@ -185,6 +189,10 @@ TEST(VirtualButton, TypesBuildTheirPartsAndStatesSetTheLook) {
     arrow.set_caption(vq_string("Go"));
     EXPECT_EQ(arrow.get_caption(), vq_string("Go"));
     EXPECT_EQ(arrow.find_child(vcButton::part_label)->get_rect()->right, 20);
+    EXPECT_EQ(static_cast<vcLabel*>(arrow.find_child(vcButton::part_label))->get_format(), 0x800u)
+        << "a label made for a caption keeps a label's own format";
+    vcButton plain(1, vq_string("Go"), RECT{0, 0, 20, 20}, 0x1000001);
+    EXPECT_EQ(static_cast<vcLabel*>(plain.find_child(vcButton::part_label))->get_format(), 0x25u);
 
     vcButton b(1, RECT{0, 0, 20, 20}, 0x2000001);
     b.set_rect(RECT{10, 5, 40, 25});
@@ -214,6 +222,11 @@ TEST(VirtualButton, TypesBuildTheirPartsAndStatesSetTheLook) {
     EXPECT_EQ(pf->get_style() & 0x600, 0x600u) << "a pressed push button keeps its fill style";
     EXPECT_EQ(*pf->get_background(), 0xCCE2E0u);
     EXPECT_FALSE(push.is_kind(Virtual_control::kind_button));
+    Virtual_control* as_control = &push;
+    EXPECT_EQ(dynamic_cast<vcButton*>(as_control), nullptr)
+        << "a push button is no button of the other class";
+    push.set_rect(RECT{10, 5, 40, 25});
+    EXPECT_EQ(pf->get_rect()->right, 40) << "its parts follow its edges";
 }
 
 TEST(VirtualButton, PaintsFaceCaptionAndArrow) {
