@@ -8,6 +8,7 @@
 #include "figura/Common_wnd.h"
 #include "figura/blend.h"
 #include "mfc/afx_gdi.h"
+#include "vqcore/string_collate.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -498,11 +500,28 @@ TEST_F(VirtualCombo, EditableModesEditInPlaceAndReportOnlyChanges) {
     EXPECT_TRUE(combo->on_char('x', 1, 0));
     ASSERT_EQ(executor.texts.size(), 1u);
     EXPECT_EQ(executor.texts[0], "x");
+    // Texts the installed collation holds equal are no change.
+    const string_collate_function installed = string_collate_fun;
+    string_collate_fun = [](const char* a, const char* b) { return ::strcasecmp(a, b); };
+    next = vq_string("DRAINAGE");
+    EXPECT_TRUE(combo->on_key_down(113, 1, 0));
+    string_collate_fun = installed;
+    EXPECT_EQ(executor.texts.size(), 1u) << "the same text in other letters, by a collation without case";
+    EXPECT_TRUE(combo->on_key_down(113, 1, 0));
+    EXPECT_EQ(executor.texts.size(), 2u) << "the default collation tells the letters apart";
     // A click off the arrow does not open the list of an editable combo.
     EXPECT_TRUE(combo->on_left_button_down(0, POINT{30, 20}));
     EXPECT_EQ(popup, nullptr);
     EXPECT_TRUE(combo->on_left_button_down(0, POINT{150, 20}));
     EXPECT_NE(popup, nullptr);
+}
+
+TEST_F(VirtualCombo, APopupThatCannotBeMadeLeavesTheArrowReleased) {
+    combo->set_popup_factory([] { return std::unique_ptr<Open_combo_popup>(); });
+    combo->open_popup('a', 0);
+    EXPECT_EQ(presenter.prepared, 1);
+    EXPECT_FALSE(combo->find_child(vcCombo_box::part_arrow)->is_pressed());
+    EXPECT_EQ(combo->get_popup(), nullptr);
 }
 
 } // namespace
