@@ -281,7 +281,7 @@ void Column_editor::relayout(int width, int height, bool force) {
 }
 
 void Column_editor::splitter_layout_changed() {
-    Invalidate(FALSE);
+    m_bLayoutChanged = true;
 }
 
 void Column_editor::on_window_pos_changed(WINDOWPOS* pos) {

@@ -290,7 +290,20 @@ TEST(VirtualSplitter, AHorizontalDragStopsAtItsLimits) {
         EXPECT_EQ(bar.get_rect()->top, c.bar_top) << c.mouse_y;
     }
     EXPECT_EQ(host.changes, 5);
-    EXPECT_FALSE(bar.on_left_button_down(0, POINT{100, 100}));
+    EXPECT_FALSE(bar.on_left_button_down(0, POINT{100, 100})) << "a press off the bar starts no drag";
+
+    // A press on the bar drags it in the manipulator's loop until the button comes up.
+    bar.set_rect(start);
+    ::ShowWindow(host.window, SW_SHOWNA);
+    ::PostMessageA(host.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 320));
+    ::PostMessageA(host.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 520));
+    ::PostMessageA(host.window, WM_LBUTTONUP, 0, MAKELPARAM(100, 520));
+    EXPECT_TRUE(bar.on_left_button_down(MK_LBUTTON, press));
+    EXPECT_EQ(bar.get_rect()->top, 448) << "the last move, held at the bottom margin";
+    EXPECT_EQ(host.changes, 7);
+    EXPECT_FALSE(bar.is_in_drag_state() && ::GetCapture() == host.window) << "the mouse is let go";
+    EXPECT_TRUE(bar.is_kind(Virtual_control::kind_splitter));
+    EXPECT_EQ(bar.Mouse_manipulator::get_kind(), vcSplitter::manipulator_mode);
     ::DestroyWindow(host.window);
 }
 
