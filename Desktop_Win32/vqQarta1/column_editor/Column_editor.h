@@ -199,6 +199,7 @@ public:
 
     // vcSplitter_host
     HWND splitter_host_window() const override { return m_hWnd; }
+    Common_wnd* splitter_host_wnd() override { return this; }
     int virtual_control_count() const override { return m_controls.count(); }
     Virtual_control* virtual_control_at(int i) const override { return m_controls.at(i); }
     // The splitter moved the window's contents.

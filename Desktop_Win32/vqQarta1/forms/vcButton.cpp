@@ -76,12 +76,12 @@ void vcButton_parts::apply_state_to_face(bool pressed, bool highlighted, bool ke
 
 vcButton::vcButton(LONG id, const RECT& bounds, unsigned long style)
     : Virtual_control(kind_button, id, bounds, style) {
-    build_parts();
+    vcButton::build_parts();
 }
 
 vcButton::vcButton(LONG id, const vq_string& caption, const RECT& bounds, unsigned long style)
     : vcButton(id, bounds, style) {
-    set_caption(caption);
+    vcButton::set_caption(caption);
 }
 
 void vcButton::build_parts() {
@@ -150,12 +150,12 @@ void vcButton::paint(CDC* dc) {
 
 vcPushButton::vcPushButton(LONG id, const RECT& bounds, unsigned long style)
     : Virtual_control(kind_push_button, id, bounds, style) {
-    build_parts();
+    vcPushButton::build_parts();
 }
 
 vcPushButton::vcPushButton(LONG id, const vq_string& caption, const RECT& bounds, unsigned long style)
     : vcPushButton(id, bounds, style) {
-    set_caption(caption);
+    vcPushButton::set_caption(caption);
 }
 
 void vcPushButton::build_parts() {

@@ -18,7 +18,7 @@ public:
     };
     enum : LONG { part_label = 1, part_face = 2, part_outline = 3 };
 
-    Virtual_control* find_child(LONG id) const { return m_parts.find(id); }
+    Virtual_control* find_part(LONG id) const { return m_parts.find(id); }
     COLORREF get_normal_color() const { return m_normal; }
     COLORREF get_highlight_color() const { return m_highlight; }
     int part_count() const { return m_parts.count(); }
@@ -54,11 +54,12 @@ public:
     void paint(CDC* dc) override;
     void set_rect(const RECT& r) override;
 
-    void set_caption(const vq_string& caption) { set_caption_text(caption, m_bounds); }
-    vq_string get_caption() const;
-    void build_parts();
-    void refresh_look();
-    void apply_state() { apply_state_to_face(is_pressed(), is_highlighted(), false); }
+    virtual void set_caption(const vq_string& caption) { set_caption_text(caption, m_bounds); }
+    virtual vq_string get_caption() const;
+    virtual Virtual_control* find_child(LONG id) const { return find_part(id); }
+    virtual void build_parts();
+    virtual void refresh_look();
+    virtual void apply_state() { apply_state_to_face(is_pressed(), is_highlighted(), false); }
 };
 
 class vcPushButton : public Virtual_control, public vcButton_parts {
@@ -70,7 +71,8 @@ public:
     void paint(CDC* dc) override;
     void set_rect(const RECT& r) override;
 
-    void set_caption(const vq_string& caption) { set_caption_text(caption, m_bounds); }
-    void build_parts();
-    void apply_state() { apply_state_to_face(is_pressed(), is_highlighted(), true); }
+    virtual void set_caption(const vq_string& caption) { set_caption_text(caption, m_bounds); }
+    virtual Virtual_control* find_child(LONG id) const { return find_part(id); }
+    virtual void build_parts();
+    virtual void apply_state() { apply_state_to_face(is_pressed(), is_highlighted(), true); }
 };

@@ -82,7 +82,7 @@ void vcFrame::fill_gradient(CDC* dc) {
 
 vcLabel::vcLabel(LONG id, const vq_string& caption, const RECT& bounds, unsigned long style)
     : Virtual_control(kind_label, id, bounds, style), m_text(caption) {
-    reset_font();
+    vcLabel::reset_font();
 }
 
 void vcLabel::reset_font() {

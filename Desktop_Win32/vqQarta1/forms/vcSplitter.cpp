@@ -1,5 +1,6 @@
 #include "forms/vcSplitter.h"
 
+#include "figura/Common_wnd.h"
 #include "figura/gdi_objects.h"
 #include "mfc/afx_gdi.h"
 #include "win32/win32_user.h"
@@ -100,8 +101,14 @@ void vcSplitter::drag_step(const POINT& press, const RECT& start, const POINT& p
     if (m_pHost == nullptr)
         return;
     m_pHost->splitter_layout_changed();
-    // The host is painted afresh, erased, before the next move.
-    if (HWND host = m_pHost->splitter_host_window()) {
+    // The host is painted afresh, erased, before the next move; while a script runs on the thread the
+    // library's window takes the damage as its pending update and carries that out at once.
+    if (Common_wnd* wnd = m_pHost->splitter_host_wnd(); wnd != nullptr && wnd->GetSafeHwnd() != nullptr) {
+        RECT client{};
+        ::GetClientRect(wnd->GetSafeHwnd(), &client);
+        wnd->InvalidateRect(&client, TRUE);
+        wnd->UpdateWindow();
+    } else if (HWND host = m_pHost->splitter_host_window()) {
         ::InvalidateRect(host, nullptr, TRUE);
         ::UpdateWindow(host);
     }

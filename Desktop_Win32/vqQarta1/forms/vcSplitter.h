@@ -7,11 +7,16 @@
 
 #include "figura/Mouse_manipulator.h"
 
+class Common_wnd;
+
 // What a splitter needs of the window that holds it.
 class vcSplitter_host {
 public:
     virtual ~vcSplitter_host() = default;
     virtual HWND splitter_host_window() const = 0;
+    // The host as the library's window, whose repaint waits while a script runs on the thread; null
+    // for a plain window.
+    virtual Common_wnd* splitter_host_wnd() { return nullptr; }
     // Every windowless control of the host (the list its paint uses).
     virtual int virtual_control_count() const = 0;
     virtual Virtual_control* virtual_control_at(int i) const = 0;
