@@ -352,3 +352,19 @@ void CFitGrid::PostEvaluate(long token) {
     if (token == m_nEvalDepth && m_nEvalDepth > 0)
         --m_nEvalDepth;
 }
+
+void CFitGrid::SetOwnerServer(CFitServer* owner, long flags) {
+    m_owner = owner;
+    m_nOwnerFlags = owner != nullptr ? flags : 0;
+}
+
+CFitServer* CFitGrid::GetOwnerServer() const noexcept {
+    return dynamic_cast<CFitServer*>(m_owner.get());
+}
+
+int CFitGrid::GetLongData(long& out, long id) {
+    if (const int answered = CFitServer::GetLongData(out, id); answered != 0)
+        return answered;
+    CFitServer* owner = (m_nOwnerFlags & owner_serves_data) != 0 ? GetOwnerServer() : nullptr;
+    return owner != nullptr && owner != this ? owner->GetLongData(out, id) : 0;
+}

@@ -133,6 +133,19 @@ public:
     int GetPortFilterInclude() const noexcept { return m_nPortFilterInclude; }
     int GetPortFilterExclude() const noexcept { return m_nPortFilterExclude; }
 
+    // ---- The grid's owner server, held by observer reference, and what it is to the grid.
+    enum : long {
+        // The owner is told, through its server call, of each item the user moves the focus to.
+        owner_follows_user_moves = 0x1,
+        // The owner is the grid's data server: the data requests the grid's links leave unanswered
+        // (the form's document among them) go to it. The grid's scripts keep their own item.
+        owner_serves_data = 0x2,
+    };
+    void SetOwnerServer(CFitServer* owner, long flags);
+    CFitServer* GetOwnerServer() const noexcept;
+    long GetOwnerServerFlags() const noexcept { return m_nOwnerFlags; }
+    int GetLongData(long& out, long id) override;
+
     // Before and after a script runs on a row's item; the token pairs them.
     virtual long PreEvaluate(Doc_item* item);
     virtual void PostEvaluate(long token);
@@ -153,6 +166,8 @@ private:
     bool Search(bool forward, bool fromCurrent);
 
     long m_nGridFlags = 0;
+    h_ptr m_owner;
+    long m_nOwnerFlags = 0;
     bool m_bReadOnly = false;
     CPostFocusSruct m_pending;
     bool m_bPending = false;

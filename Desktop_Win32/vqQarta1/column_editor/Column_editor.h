@@ -199,9 +199,12 @@ public:
 
     // vcSplitter_host
     HWND splitter_host_window() const override { return m_hWnd; }
+    Common_wnd* splitter_host_wnd() override { return this; }
     int virtual_control_count() const override { return m_controls.count(); }
     Virtual_control* virtual_control_at(int i) const override { return m_controls.at(i); }
+    // The splitter moved the window's contents.
     void splitter_layout_changed() override;
+    bool is_layout_changed() const noexcept { return m_bLayoutChanged; }
 
     // The preset combo: a click opens the list of the saved presets, the row chosen is loaded.
     vcCombo_box* preset_combo() const noexcept { return m_preset_combo; }
@@ -422,7 +425,7 @@ private:
     void create_controls();
     // What the window has pending is painted now.
     void update_now();
-    vcButton* add_button(int id, const char* caption, const RECT& r, unsigned long style);
+    Virtual_control* add_button(int id, const char* caption, const RECT& r, unsigned long style);
     void paint_background(HDC dc, const RECT& client);
     void repaint_control(Virtual_control* c);
     // The mouse over the windowless controls: a button goes down on the controls under the point, the
@@ -500,6 +503,7 @@ private:
     std::unique_ptr<Column_templates_definition> m_startTemplates;
     bool m_bPresetReplaced = false;
     bool m_bDataChanged = false;
+    bool m_bLayoutChanged = false;
     bool m_bSimple = false;
     bool m_bMadeSettings = false; // the settings and templates were made by opening the editor
     bool m_bMadeTemplates = false;

@@ -189,7 +189,7 @@ int Column_editor::on_create(LPCREATESTRUCT cs) {
     return 0;
 }
 
-vcButton* Column_editor::add_button(int id, const char* caption, const RECT& r, unsigned long style) {
+Virtual_control* Column_editor::add_button(int id, const char* caption, const RECT& r, unsigned long style) {
     // The small editor draws its light buttons as push buttons: a paler face over the same highlight.
     if (is_simple() && (style & vcButton::type_mask) == vcButton::type_light)
         return m_controls.add(new vcPushButton(id, vq_string(caption), r, style));
@@ -281,7 +281,7 @@ void Column_editor::relayout(int width, int height, bool force) {
 }
 
 void Column_editor::splitter_layout_changed() {
-    Invalidate(FALSE);
+    m_bLayoutChanged = true;
 }
 
 void Column_editor::on_window_pos_changed(WINDOWPOS* pos) {

@@ -345,7 +345,7 @@ void CRureVevDoc::LoadAllSuperLineParts() {
         manager->LoadAllSuperLineParts();
 }
 
-CFitClient* CRureVevDoc::GetDataServerPart() const noexcept {
+CFitServer* CRureVevDoc::GetDataServerPart() const noexcept {
     return m_pAppTypeLink.get();
 }
 

@@ -26,7 +26,7 @@ int Document_data_part::GetLongData(long& out, long id) {
         out = 0;
         return 1;
     default:
-        return CFitClient::GetLongData(out, id);
+        return CFitServer::GetLongData(out, id);
     }
 }
 

@@ -1,4 +1,5 @@
-// The project document's data-binding part: what a client bound to the document asks of it.
+// The project document's data-binding part: what a client bound to the document asks of it. It is a
+// server as well, that grids may be given as their data server; it stands for no item of its own.
 #pragma once
 
 #include "vqkernel/fit_binding.h"
@@ -11,7 +12,7 @@
 
 class CRureVevDoc;
 
-class Document_data_part : public CFitClient {
+class Document_data_part : public CFitServer {
 public:
     enum : long {
         // The document, as the checked handle of this part (Document_data_part::document_of reads it).

@@ -1081,15 +1081,6 @@ bool CSuperGrid::OnPostFocusDemand(const CPostFocusSruct& request, int flag, con
     return CBaseGrid::OnPostFocusDemand(request, flag, pending);
 }
 
-void CSuperGrid::SetOwnerServer(CFitServer* owner, bool on) {
-    m_owner = owner;
-    m_bTellOwner = on;
-}
-
-CFitServer* CSuperGrid::GetOwnerServer() const noexcept {
-    return dynamic_cast<CFitServer*>(m_owner.get());
-}
-
 LRESULT CSuperGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_LBUTTONDOWN && message != WM_KEYDOWN)
         return CBaseGrid::WindowProc(message, wParam, lParam);
@@ -1101,7 +1092,8 @@ LRESULT CSuperGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void CSuperGrid::OnFocusChanged(int oldShown, long oldData) {
     CBaseGrid::OnFocusChanged(oldShown, oldData);
-    CFitServer* owner = m_bTellOwner && m_bUserMove ? GetOwnerServer() : nullptr;
+    CFitServer* owner =
+        (GetOwnerServerFlags() & owner_follows_user_moves) != 0 && m_bUserMove ? GetOwnerServer() : nullptr;
     Doc_item* focused = owner != nullptr ? GetFocusedItem() : nullptr;
     qItem* item = focused != nullptr ? focused->GetQItem() : nullptr;
     if (item == nullptr || item->is_deleted())

@@ -265,10 +265,8 @@ public:
     // A demand for a shallower or equally deep node does not override a pending deeper one.
     bool OnPostFocusDemand(const CPostFocusSruct& request, int flag, const CPostFocusSruct* pending) override;
 
-    // The server that owns the grid (the explorer): it is told, through `call_explore_item`, of each
-    // item the user moves the focus to (a click or a key), while `on` is set. Held by observer reference.
-    void SetOwnerServer(CFitServer* owner, bool on);
-    CFitServer* GetOwnerServer() const noexcept;
+    // The grid's owner server (the explorer) is told, through `call_explore_item`, of each item the
+    // user moves the focus to (a click or a key), while its flags hold `owner_follows_user_moves`.
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -277,8 +275,6 @@ protected:
 
 private:
     Depth_function m_depth = nullptr;
-    h_ptr m_owner;
-    bool m_bTellOwner = false;
     // Set while the grid handles the user's click or key: the rows re-read after a change of the data
     // may move the focus too, and that is no choice of the user's.
     bool m_bUserMove = false;

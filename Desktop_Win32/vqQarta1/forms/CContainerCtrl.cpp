@@ -269,9 +269,14 @@ void CContainerCtrl::SyncSelection() {
         focus_data_object_item(m_selectionServer.get());
 }
 
-void CContainerCtrl::DrawDragImage(CDC* dc, CContainerItem* item) {
-    if (dc == nullptr || item == nullptr)
+void CContainerCtrl::DrawDragImage(CDC* dc, const void* dragged) {
+    // Only an item of this control is drawn: the pointer is compared, never followed, before then.
+    const auto own = std::find_if(m_items.begin(), m_items.end(), [dragged](const auto& item) {
+        return item != nullptr && item.get() == dragged;
+    });
+    if (dc == nullptr || dragged == nullptr || own == m_items.end())
         return;
+    CContainerItem* item = own->get();
     const RECT r = item->GetRect();
     POINT old{};
     ::SetViewportOrgEx(dc->GetSafeHdc(), -r.left, -r.top, &old);

@@ -8,6 +8,7 @@
 #include "controls/CFitDlgControl.h"
 
 #include "figura/Common_wnd.h"
+#include "figura/IVQDragNdrop.h"
 #include "vqcore/vq_string.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/operations/Operation_id_to_item.h"
@@ -59,7 +60,7 @@ private:
     Operation_id_to_item m_menuTargets;
 };
 
-class CContainerCtrl : public Common_wnd, public CFitDlgControl {
+class CContainerCtrl : public Common_wnd, public CFitDlgControl, public IVQDragNdrop {
 public:
     // The delayed selection notice.
     enum : UINT_PTR { selection_timer = 1 };
@@ -130,10 +131,15 @@ public:
     const std::string& GetSearchText() const noexcept { return m_searchText; }
 
     // ---- Drag and drop: a drop goes to the control's document, a drag takes the control's item.
-    CVQSuperDoc* GetDropDocument() const { return GetDocument(); }
-    qItem* GetDragItem() const { return GetEvaluatorItem(); }
-    // Draws the item as its drag image, with its top-left corner at the DC's origin.
-    void DrawDragImage(CDC* dc, CContainerItem* item);
+    // The control drags and takes no rows.
+    CVQSuperDoc* GetDropDocument() const override { return GetDocument(); }
+    qItem* GetDragItem() const override { return GetEvaluatorItem(); }
+    // Draws the dragged item, one of the control's own, as its drag image, with its top-left corner at
+    // the DC's origin; anything else draws nothing.
+    void DrawDragImage(CDC* dc, const void* dragged) override;
+    Row_drag_items put_on_drag_clipboard(const Row_drag_contract&) override { return {}; }
+    bool can_paste(const Row_drag_items&, POINT, unsigned) override { return false; }
+    bool paste(const Row_drag_items&, POINT, unsigned) override { return false; }
 
     virtual int GetDataEntryKind() const { return m_dataEntryKind; }
     void SetDataEntryKind(int kind) noexcept { m_dataEntryKind = kind; }

@@ -1064,6 +1064,9 @@ CFitDlgControl* CDynControlsBuilder::CreateEntityGrid(const RECT& rect, const CC
         return nullptr;
     }
     grid->GetFactory()->SetDocument(GetDocument());
+    // The document serves the grid the data its own links leave unanswered.
+    if (auto* document = dynamic_cast<CRureVevDoc*>(GetDocument()))
+        grid->GetGrid()->SetOwnerServer(document->GetDataServerPart(), CFitGrid::owner_serves_data);
     ApplyGridType(*grid, def);
     // The presentation is read afresh for the grid; without an interpreter the grid keeps its own
     // settings, and it is still the form's, to go with it.

@@ -6,6 +6,7 @@
 namespace {
 
 constexpr unsigned long face_style = 0x701; // visible, border, fill, gradient
+constexpr unsigned long caption_format = 0x25; // DT_CENTER | DT_VCENTER | DT_SINGLELINE
 constexpr COLORREF light_edge = 0xFEFEFE;
 constexpr COLORREF dark_edge = 0xA0A0A0;
 
@@ -15,17 +16,9 @@ RECT shrunk(const RECT& r) {
 
 } // namespace
 
-vcButton::vcButton(LONG id, const RECT& bounds, unsigned long style)
-    : Virtual_control(kind_button, id, bounds, style) {
-    build_parts();
-}
+// ---- the parts ----------------------------------------------------------------------------------------
 
-vcButton::vcButton(LONG id, const vq_string& caption, const RECT& bounds, unsigned long style)
-    : vcButton(id, bounds, style) {
-    set_caption(caption);
-}
-
-vcFrame* vcButton::add_face(const RECT& r, COLORREF normal, COLORREF highlight, LONG shade) {
+vcFrame* vcButton_parts::add_face(const RECT& r, COLORREF normal, COLORREF highlight, LONG shade) {
     m_normal = normal;
     m_highlight = highlight;
     vcFrame* face = m_parts.add(new vcFrame(part_face, r, face_style));
@@ -34,78 +27,37 @@ vcFrame* vcButton::add_face(const RECT& r, COLORREF normal, COLORREF highlight, 
     return face;
 }
 
-void vcButton::build_parts() {
-    const unsigned long type = m_nStyle & type_mask;
-    auto add_label = [this](const RECT& r) {
-        m_parts.add(new vcLabel(part_label, vq_string(), r, style_visible))->set_format(0x25);
-    };
-    switch (type) {
-    case type_plain:
-        add_face(m_bounds, 0xFEFEFE, 0xB9DAD6, 50);
-        add_label(m_bounds);
-        break;
-    case type_outlined: {
-        const RECT inner = shrunk(m_bounds);
-        add_face(inner, 0xFEFEFE, 0xB9DAD6, 50);
-        vcFrame* outline = m_parts.add(new vcFrame(part_outline, inner, 0x101));
-        outline->set_border_color(0x010101);
-        add_label(inner);
-        break;
-    }
-    case type_light:
-        add_face(m_bounds, 0xFEFEFE, 0xCCE2E0, 34);
-        add_label(m_bounds);
-        break;
-    case type_drop_down:
-        add_face(m_bounds, 0xFEFEFE, 0xCCE2E0, 34);
-        break;
-    default:
-        // No type, or more than one: the button has no parts and paints nothing of its own.
-        break;
-    }
+void vcButton_parts::add_caption_label(const RECT& r) {
+    m_parts.add(new vcLabel(part_label, vq_string(), r, Virtual_control::style_visible))
+        ->set_format(caption_format);
 }
 
-void vcButton::set_caption(const vq_string& caption) {
+void vcButton_parts::set_caption_text(const vq_string& caption, const RECT& bounds) {
     if (auto* label = static_cast<vcLabel*>(m_parts.find(part_label))) {
         label->set_text(caption);
         return;
     }
-    vcLabel* label = m_parts.add(new vcLabel(part_label, caption, m_bounds, style_visible));
-    label->set_format(0x25);
+    m_parts.add(new vcLabel(part_label, caption, bounds, Virtual_control::style_visible));
 }
 
-vq_string vcButton::get_caption() const {
-    auto* label = static_cast<vcLabel*>(m_parts.find(part_label));
-    return label != nullptr ? label->get_text() : vq_string();
-}
-
-void vcButton::set_rect(const RECT& r) {
-    const RECT old = m_bounds;
+void vcButton_parts::move_parts(const RECT& from, const RECT& to) {
     for (Virtual_control* part : m_parts) {
         const RECT p = *part->get_rect();
-        part->set_rect(RECT{p.left + (r.left - old.left), p.top + (r.top - old.top),
-                            p.right + (r.right - old.right), p.bottom + (r.bottom - old.bottom)});
+        part->set_rect(RECT{p.left + (to.left - from.left), p.top + (to.top - from.top),
+                            p.right + (to.right - from.right), p.bottom + (to.bottom - from.bottom)});
     }
-    m_bounds = r;
 }
 
-void vcButton::refresh_look() {
-    const unsigned long type = m_nStyle & type_mask;
-    if (type == type_plain || type == type_outlined || type == type_light || type == type_drop_down)
-        apply_state();
-}
-
-void vcButton::apply_state_to_face(bool keep_fill_while_pressed) {
+void vcButton_parts::apply_state_to_face(bool pressed, bool highlighted, bool keep_fill_while_pressed) {
     auto* face = static_cast<vcFrame*>(m_parts.find(part_face));
     if (face == nullptr)
         return;
-    const bool pressed = is_pressed();
     face->set_left_color(pressed ? dark_edge : light_edge);
     face->set_top_color(pressed ? dark_edge : light_edge);
     face->set_right_color(pressed ? light_edge : dark_edge);
     face->set_bottom_color(pressed ? light_edge : dark_edge);
     const bool keep_fill = keep_fill_while_pressed && pressed;
-    if (is_highlighted()) {
+    if (highlighted) {
         if (!keep_fill) {
             face->remove_style(vcFrame::style_fill | vcFrame::style_gradient);
             face->add_style(vcFrame::style_fill);
@@ -120,8 +72,59 @@ void vcButton::apply_state_to_face(bool keep_fill_while_pressed) {
     }
 }
 
-void vcButton::apply_state() {
-    apply_state_to_face(false);
+// ---- vcButton -------------------------------------------------------------------------------------------
+
+vcButton::vcButton(LONG id, const RECT& bounds, unsigned long style)
+    : Virtual_control(kind_button, id, bounds, style) {
+    vcButton::build_parts();
+}
+
+vcButton::vcButton(LONG id, const vq_string& caption, const RECT& bounds, unsigned long style)
+    : vcButton(id, bounds, style) {
+    vcButton::set_caption(caption);
+}
+
+void vcButton::build_parts() {
+    switch (m_nStyle & type_mask) {
+    case type_plain:
+        add_face(m_bounds, 0xFEFEFE, 0xB9DAD6, 50);
+        add_caption_label(m_bounds);
+        break;
+    case type_outlined: {
+        const RECT inner = shrunk(m_bounds);
+        add_face(inner, 0xFEFEFE, 0xB9DAD6, 50);
+        vcFrame* outline = m_parts.add(new vcFrame(part_outline, inner, 0x101));
+        outline->set_border_color(0x010101);
+        add_caption_label(inner);
+        break;
+    }
+    case type_light:
+        add_face(m_bounds, 0xFEFEFE, 0xCCE2E0, 34);
+        add_caption_label(m_bounds);
+        break;
+    case type_drop_down:
+        add_face(m_bounds, 0xFEFEFE, 0xCCE2E0, 34);
+        break;
+    default:
+        // No type, or more than one: the button has no parts and paints nothing of its own.
+        break;
+    }
+}
+
+vq_string vcButton::get_caption() const {
+    auto* label = static_cast<vcLabel*>(m_parts.find(part_label));
+    return label != nullptr ? label->get_text() : vq_string();
+}
+
+void vcButton::set_rect(const RECT& r) {
+    move_parts(m_bounds, r);
+    m_bounds = r;
+}
+
+void vcButton::refresh_look() {
+    const unsigned long type = m_nStyle & type_mask;
+    if (type == type_plain || type == type_outlined || type == type_light || type == type_drop_down)
+        apply_state();
 }
 
 void vcButton::paint(CDC* dc) {
@@ -143,25 +146,28 @@ void vcButton::paint(CDC* dc) {
     }
 }
 
+// ---- vcPushButton ---------------------------------------------------------------------------------------
+
 vcPushButton::vcPushButton(LONG id, const RECT& bounds, unsigned long style)
-    : vcButton(kind_push_button, id, bounds, style) {
-    build_parts();
+    : Virtual_control(kind_push_button, id, bounds, style) {
+    vcPushButton::build_parts();
 }
 
 vcPushButton::vcPushButton(LONG id, const vq_string& caption, const RECT& bounds, unsigned long style)
     : vcPushButton(id, bounds, style) {
-    set_caption(caption);
+    vcPushButton::set_caption(caption);
 }
 
 void vcPushButton::build_parts() {
     if ((m_nStyle & type_mask) != type_light)
         return;
     add_face(m_bounds, 0xFAFAFA, 0xCCE2E0, 34);
-    m_parts.add(new vcLabel(part_label, vq_string(), m_bounds, style_visible))->set_format(0x25);
+    add_caption_label(m_bounds);
 }
 
-void vcPushButton::apply_state() {
-    apply_state_to_face(true);
+void vcPushButton::set_rect(const RECT& r) {
+    move_parts(m_bounds, r);
+    m_bounds = r;
 }
 
 void vcPushButton::paint(CDC* dc) {

@@ -2,6 +2,7 @@
 
 #include "figura/Common_wnd.h"
 #include "script_ide/Ascii_editor_tool.h"
+#include "vqcore/string_collate.h"
 #include "vqframe/CFocusState.h"
 
 #include <algorithm>
@@ -176,16 +177,6 @@ void vcCombo_box::open_popup(char start, unsigned flags) {
     LONG extra[2] = {0, 0};
     if (!m_pPresenter->prepare(request, extra))
         return;
-    if (!m_pPopup) {
-        if (!m_popupFactory)
-            return;
-        m_pPopup = m_popupFactory();
-        if (!m_pPopup ||
-            !m_pPopup->create_popup(m_pHost->GetSafeHwnd(), request.popup_width, request.popup_height)) {
-            m_pPopup.reset();
-            return;
-        }
-    }
     m_bPopupOpened = true;
     arrow()->set_pressed(true);
     invalidate_in_host(m_bounds);
@@ -197,6 +188,17 @@ void vcCombo_box::open_popup(char start, unsigned flags) {
     }
     if (flags & 1)
         request.options |= Open_combo_request::option_select_current;
+    if (!m_pPopup) {
+        m_pPopup = m_popupFactory ? m_popupFactory() : nullptr;
+        if (!m_pPopup ||
+            !m_pPopup->create_popup(m_pHost->GetSafeHwnd(), request.popup_width, request.popup_height)) {
+            // No popup can be shown: the arrow does not stay pressed.
+            m_pPopup.reset();
+            arrow()->set_pressed(false);
+            invalidate_in_host(m_bounds);
+            return;
+        }
+    }
     request.anchor_width = get_width();
     m_pPopup->refresh_content(request);
 
@@ -206,8 +208,7 @@ void vcCombo_box::open_popup(char start, unsigned flags) {
     const SIZE outer = m_pPopup->frame_size_for_content(content);
     RECT anchor = m_bounds;
     ::MapWindowPoints(m_pHost->GetSafeHwnd(), nullptr, reinterpret_cast<POINT*>(&anchor), 2);
-    RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-    const RECT at = forms::place_popup(anchor, screen, outer);
+    const RECT at = forms::place_popup(anchor, get_screen_rect(), outer);
     {
         CFocusState focus;
         if (m_pPopup->run_popup(m_pHost->GetSafeHwnd(), at, request) == 1) {
@@ -247,6 +248,8 @@ void vcCombo_box::edit_in_place(const vq_string& start) {
     }
     m_bPopupOpened = false;
     m_bEditing = false;
-    if (result != before && m_pExecutor != nullptr && !m_bPopupOpened)
+    const bool changed =
+        result.GetLength() != before.GetLength() || string_collate_fun(result.c_str(), before.c_str()) != 0;
+    if (changed && m_pExecutor != nullptr && !m_bPopupOpened)
         m_pExecutor->execute(result);
 }

@@ -1,5 +1,6 @@
 #include "forms/vcFrame.h"
 
+#include "figura/blend.h"
 #include "figura/gdi_objects.h"
 #include "figura/icon_manager.h"
 #include "mfc/afx_gdi.h"
@@ -8,15 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-COLORREF darker(COLORREF c, int percent) {
-    auto scale = [percent](int v) { return std::clamp(v * (100 - percent) / 100, 0, 255); };
-    return RGB(scale(GetRValue(c)), scale(GetGValue(c)), scale(GetBValue(c)));
-}
-
-} // namespace
 
 void vcFrame::set_left_color(COLORREF c) {
     m_left = c;
@@ -83,20 +75,14 @@ void vcFrame::fill_solid(CDC* dc) {
 }
 
 void vcFrame::fill_gradient(CDC* dc) {
-    const LONG h = get_height();
-    if (h <= 0 || get_width() <= 0)
-        return;
-    // The shade amount is the darkening, in per cent, reached at the bottom row.
-    const int depth = static_cast<int>(std::clamp<LONG>(m_nShade, 0, 100));
-    for (LONG y = 0; y < h; ++y) {
-        const int percent = h > 1 ? static_cast<int>(depth * y / (h - 1)) : 0;
-        dc->FillSolidRect(m_bounds.left, m_bounds.top + y, get_width(), 1, darker(m_background, percent / 2));
-    }
+    // The shade is the gradient painter's code: its direction and whether the light band lies inside.
+    Gradient_mgr::instance().draw_color_gradient_shaded(dc->m_hDC, m_background, gradient_amount, m_bounds,
+                                                        m_nShade, 0, 1);
 }
 
 vcLabel::vcLabel(LONG id, const vq_string& caption, const RECT& bounds, unsigned long style)
     : Virtual_control(kind_label, id, bounds, style), m_text(caption) {
-    reset_font();
+    vcLabel::reset_font();
 }
 
 void vcLabel::reset_font() {

@@ -28,27 +28,29 @@ public:
     bool hit_test(LONG, LONG) const override { return false; }
     bool hit_test(const POINT&) const override { return false; }
 
-    LONG get_shade() const { return m_nShade; }
-    void set_shade(LONG shade) { m_nShade = shade; }
-    void set_background(COLORREF c) { m_background = c; }
-    COLORREF* get_background() { return &m_background; }
-    void set_border_color(COLORREF c) { m_border = c; }
-    COLORREF* get_border_color() { return &m_border; }
-    void set_left_color(COLORREF c);
-    COLORREF* get_left_color() { return &m_left; }
-    void set_top_color(COLORREF c);
-    COLORREF* get_top_color() { return &m_top; }
-    void set_right_color(COLORREF c);
-    COLORREF* get_right_color() { return &m_right; }
-    void set_bottom_color(COLORREF c);
+    virtual LONG get_shade() const { return m_nShade; }
+    virtual void set_shade(LONG shade) { m_nShade = shade; }
+    virtual void set_background(COLORREF c) { m_background = c; }
+    virtual COLORREF* get_background() { return &m_background; }
+    virtual void set_border_color(COLORREF c) { m_border = c; }
+    virtual COLORREF* get_border_color() { return &m_border; }
+    virtual void set_left_color(COLORREF c);
+    virtual COLORREF* get_left_color() { return &m_left; }
+    virtual void set_top_color(COLORREF c);
+    virtual COLORREF* get_top_color() { return &m_top; }
+    virtual void set_right_color(COLORREF c);
+    virtual COLORREF* get_right_color() { return &m_right; }
+    virtual void set_bottom_color(COLORREF c);
     // The white field of a combo, sunken: grey top and left sides, near-white right and bottom ones.
     static vcFrame* make_sunken_field(LONG id, unsigned long style);
-    COLORREF* get_bottom_color() { return &m_bottom; }
-    void draw_border(CDC* dc);
-    void fill_face(CDC* dc);
-    void fill_solid(CDC* dc);
-    // A vertical shade from the background colour, darker toward the bottom as the shade grows.
-    void fill_gradient(CDC* dc);
+    virtual COLORREF* get_bottom_color() { return &m_bottom; }
+    virtual void draw_border(CDC* dc);
+    virtual void fill_face(CDC* dc);
+    virtual void fill_solid(CDC* dc);
+    // The graphics library's shaded gradient from the background colour, lightened by
+    // `gradient_amount` per cent, with the shade as its code.
+    static constexpr int gradient_amount = 60;
+    virtual void fill_gradient(CDC* dc);
 
 private:
     COLORREF m_background = 0;
@@ -67,13 +69,13 @@ public:
     void paint(CDC* dc) override;
     bool hit_test(LONG, LONG) const override { return false; }
 
-    void set_font(const LOGFONT& font) { m_font = font; }
-    LOGFONT* get_font() { return &m_font; }
-    void set_text(const vq_string& text);
-    vq_string get_text() const { return m_text; }
-    void set_format(unsigned format) { m_nFormat = format; }
-    unsigned get_format() const { return m_nFormat; }
-    void reset_font();
+    virtual void set_font(const LOGFONT& font) { m_font = font; }
+    virtual LOGFONT* get_font() { return &m_font; }
+    virtual void set_text(const vq_string& text);
+    virtual vq_string get_text() const { return m_text; }
+    virtual void set_format(unsigned format) { m_nFormat = format; }
+    virtual unsigned get_format() const { return m_nFormat; }
+    virtual void reset_font();
     void set_image(LONG image) { m_nImage = image; }
     LONG get_image() const { return m_nImage; }
     void set_mode(LONG mode);

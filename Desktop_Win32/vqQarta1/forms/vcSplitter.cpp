@@ -1,5 +1,6 @@
 #include "forms/vcSplitter.h"
 
+#include "figura/Common_wnd.h"
 #include "figura/gdi_objects.h"
 #include "mfc/afx_gdi.h"
 #include "win32/win32_user.h"
@@ -20,12 +21,14 @@ void set_up_bar(vcFrame& bar) {
 } // namespace
 
 vcSplitter::vcSplitter(vcSplitter_host* host)
-    : Virtual_control(kind_splitter), m_bar(1, RECT{0, 0, 0, 0}, bar_style), m_pHost(host) {
+    : Virtual_control(kind_splitter), Mouse_manipulator(manipulator_mode),
+      m_bar(1, RECT{0, 0, 0, 0}, bar_style), m_pHost(host) {
     set_up_bar(m_bar);
 }
 
 vcSplitter::vcSplitter(vcSplitter_host* host, LONG id, const RECT& bounds, unsigned long style)
-    : Virtual_control(kind_splitter, id, bounds, style), m_bar(1, bounds, bar_style), m_pHost(host) {
+    : Virtual_control(kind_splitter, id, bounds, style), Mouse_manipulator(manipulator_mode),
+      m_bar(1, bounds, bar_style), m_pHost(host) {
     set_up_bar(m_bar);
 }
 
@@ -55,24 +58,22 @@ bool vcSplitter::on_left_button_down(unsigned, const POINT& pt) {
     HWND window = m_pHost != nullptr ? m_pHost->splitter_host_window() : nullptr;
     if (window == nullptr)
         return true;
-    const RECT start = m_bounds;
-    ::SetCapture(window);
-    MSG msg;
-    while (::GetCapture() == window && ::GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        if (msg.hwnd == window && msg.message == WM_MOUSEMOVE) {
-            drag_step(pt, start, POINT{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)});
-            continue;
-        }
-        if (msg.hwnd == window && msg.message == WM_LBUTTONUP)
-            break;
-        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE)
-            break;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
-    if (::GetCapture() == window)
-        ::ReleaseCapture();
+    // The record is zero but for the press point and the bar's bounds at the press.
+    Mouse_manipulator_data data;
+    data.press = pt;
+    data.cell = m_bounds;
+    set_message_hwnd(window);
+    enter_drag_state(data);
     return true;
+}
+
+bool vcSplitter::on_drag(Mouse_manipulator_data& data) {
+    HWND window = m_pHost != nullptr ? m_pHost->splitter_host_window() : nullptr;
+    POINT at = get_current_mouse_position();
+    if (window != nullptr)
+        ::ScreenToClient(window, &at);
+    drag_step(data.press, data.cell, at);
+    return false;
 }
 
 void vcSplitter::drag_step(const POINT& press, const RECT& start, const POINT& pt) {
@@ -97,8 +98,20 @@ void vcSplitter::drag_step(const POINT& press, const RECT& start, const POINT& p
     const RECT before = m_bounds;
     set_rect(next);
     rearrange(before);
-    if (m_pHost != nullptr)
-        m_pHost->splitter_layout_changed();
+    if (m_pHost == nullptr)
+        return;
+    m_pHost->splitter_layout_changed();
+    // The host is painted afresh, erased, before the next move; while a script runs on the thread the
+    // library's window takes the damage as its pending update and carries that out at once.
+    if (Common_wnd* wnd = m_pHost->splitter_host_wnd(); wnd != nullptr && wnd->GetSafeHwnd() != nullptr) {
+        RECT client{};
+        ::GetClientRect(wnd->GetSafeHwnd(), &client);
+        wnd->InvalidateRect(&client, TRUE);
+        wnd->UpdateWindow();
+    } else if (HWND host = m_pHost->splitter_host_window()) {
+        ::InvalidateRect(host, nullptr, TRUE);
+        ::UpdateWindow(host);
+    }
 }
 
 RECT vcSplitter::place(const RECT& r, const RECT& reference, const RECT& bar, bool vertical, bool keep_size) {

@@ -5,21 +5,30 @@
 
 #include "forms/vcFrame.h"
 
+#include "figura/Mouse_manipulator.h"
+
+class Common_wnd;
+
 // What a splitter needs of the window that holds it.
 class vcSplitter_host {
 public:
     virtual ~vcSplitter_host() = default;
     virtual HWND splitter_host_window() const = 0;
+    // The host as the library's window, whose repaint waits while a script runs on the thread; null
+    // for a plain window.
+    virtual Common_wnd* splitter_host_wnd() { return nullptr; }
     // Every windowless control of the host (the list its paint uses).
     virtual int virtual_control_count() const = 0;
     virtual Virtual_control* virtual_control_at(int i) const = 0;
-    // The host's layout changed under a drag; it repaints its contents.
+    // The host's layout changed under a drag (the splitter repaints the host afterwards).
     virtual void splitter_layout_changed() = 0;
 };
 
-class vcSplitter : public Virtual_control {
+class vcSplitter : public Virtual_control, public Mouse_manipulator {
 public:
     static constexpr LONG gap = 10;
+    // The graphics library's mode of the manipulator a splitter drags with.
+    static constexpr int manipulator_mode = 7;
 
     explicit vcSplitter(vcSplitter_host* host);
     vcSplitter(vcSplitter_host* host, LONG id, const RECT& bounds, unsigned long style);
@@ -27,8 +36,11 @@ public:
     void paint(CDC* dc) override;
     void set_rect(const RECT& r) override;
     bool on_mouse_move(const POINT& pt) override;
-    // A press on the bar drags it until the button is released, in a loop of its own.
+    // A press on the bar drags it until the button is released, in the manipulator's drag loop.
     bool on_left_button_down(unsigned flags, const POINT& pt) override;
+    // A move of the drag: the step, with the press point and the bar's bounds at the press from the
+    // record. Never ends the drag.
+    bool on_drag(Mouse_manipulator_data& data) override;
 
     // The smallest mouse y a horizontal drag uses and the margin kept above the host's bottom; -1 none.
     void set_limits(LONG minimum, LONG bottom_margin) {

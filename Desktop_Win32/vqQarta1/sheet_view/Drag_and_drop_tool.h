@@ -8,6 +8,8 @@
 
 #include "sheet_view/Row_drag_blocks.h"
 
+#include "figura/IVQDragNdrop.h"
+
 #include "win32/win32_types.h"
 
 #include <chrono>
@@ -22,68 +24,6 @@ class CEntityDocItem;
 namespace win32::detail {
 struct PeerWindow;
 }
-
-// What the source of a drag says about it: its own selection goes to the drag clipboard (byte 0 of
-// the kernel's contract), and the alternative paste mode (byte 1).
-struct Row_drag_contract {
-    bool own_selection = false;
-    bool alternative_paste = false;
-};
-
-// Flags handed with every paste question and paste.
-enum : unsigned {
-    drag_flag_plain_paste = 0x1,
-    drag_flag_alternative_paste = 0x2,
-    drag_flag_ctrl = 0x4,
-    drag_flag_shift = 0x8,
-};
-unsigned drag_modifier_flags(const Row_drag_contract& contract, bool ctrl, bool shift);
-
-// The rows being dragged, as the drag clipboard holds them.
-struct Row_drag_items {
-    std::vector<Drag_item_record> records;
-    bool empty() const noexcept { return records.empty(); }
-};
-
-// A window that takes part in row drags: a source, a target, or both. Windows register themselves so
-// that a drag finds them under the cursor.
-class IVQDragNdrop {
-public:
-    enum class Expression { can_drag, on_start, on_cancel };
-
-    virtual ~IVQDragNdrop() = default;
-
-    // ---- auto-scroll while a drag passes over the window (client coordinates); 0: no scrolling
-    virtual int GetAutoScrollStatus(POINT) { return 0; }
-    virtual void DoAutoScroll(int, POINT) {}
-    virtual void do_single_animated_scroll(int, int) {}
-
-    // ---- source side
-    // Puts the rows to drag on the drag clipboard and answers them.
-    virtual Row_drag_items put_on_drag_clipboard(const Row_drag_contract& contract) = 0;
-    // The rows serialised for another instance; empty when they cannot travel.
-    virtual std::vector<std::uint8_t> serialize_for_other_instance(const Row_drag_items&) { return {}; }
-    // Runs one of the source's drag expressions for its document item; nothing when it has none.
-    virtual void run_drag_expression(Expression) {}
-
-    // ---- target side, this instance
-    virtual bool can_paste(const Row_drag_items& items, POINT client, unsigned flags) = 0;
-    virtual bool paste(const Row_drag_items& items, POINT client, unsigned flags) = 0;
-    virtual void on_before_drop() {}
-    virtual void on_after_drop() {}
-    // The communicator of the item a drop at the client point would land on; null for none.
-    virtual CEntityDocItem* GetDropTarget(POINT) { return nullptr; }
-
-    // ---- target side, rows of another instance (the items as that instance named them)
-    virtual bool can_paste_remote(const std::vector<Drag_item_record>&, POINT) { return false; }
-    virtual bool paste_remote(const std::vector<std::uint8_t>&, POINT) { return false; }
-
-    // ---- the windows of this process that take part
-    static void register_window(HWND hwnd, IVQDragNdrop* dnd);
-    static void unregister_window(HWND hwnd);
-    // The interface of a registered, live window; null otherwise.
-    static IVQDragNdrop* from_window(HWND hwnd);
-};
 
 // The picture that follows the cursor (the program-wide drag image window).
 class Row_drag_image {

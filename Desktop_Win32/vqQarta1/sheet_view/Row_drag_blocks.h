@@ -4,17 +4,11 @@
 // A block is read only when its size is exactly what its header announces.
 #pragma once
 
+#include "figura/IVQDragNdrop.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-// One dragged item as it travels: its handle and its type key in the sending instance. The receiver
-// never turns either into a pointer; it only compares them with what the kernel tells it.
-struct Drag_item_record {
-    std::uint32_t handle = 0;
-    std::uint32_t type_key = 0;
-    friend bool operator==(const Drag_item_record&, const Drag_item_record&) = default;
-};
 
 enum class Row_drag_block_error {
     none,

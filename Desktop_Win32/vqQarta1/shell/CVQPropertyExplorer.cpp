@@ -189,7 +189,7 @@ CVQPropertyExplorer::~CVQPropertyExplorer() {
         m_treeControl.ReleaseGrid();
         m_treeControl.DestroyWindow();
     }
-    m_treeGrid->SetOwnerServer(nullptr, false);
+    m_treeGrid->SetOwnerServer(nullptr, 0);
     if (m_treeGrid->GetSafeHwnd() != nullptr)
         m_treeGrid->DestroyWindow();
     m_treeFactory->SetDocPort(nullptr);
@@ -233,7 +233,7 @@ BOOL CVQPropertyExplorer::Create(CWnd* pParentWnd, LPCTSTR lpszTitle, UINT nID, 
         m_treeGrid->SetDataServer(0);
         m_treeGrid->SetRowSize(-1, tree_row_height);
         // The user's choice in the tree comes to the explorer.
-        m_treeGrid->SetOwnerServer(&m_server, true);
+        m_treeGrid->SetOwnerServer(&m_server, CFitGrid::owner_follows_user_moves);
         CWinApp* app = AfxGetApp();
         auto* project = dynamic_cast<CRureVevDoc*>(m_pDocument);
         m_bShowItemTree =

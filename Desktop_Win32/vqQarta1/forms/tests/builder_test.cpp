@@ -1,6 +1,7 @@
 // The dialog definitions of the repository and the controls builder: what each kind builds, the order
 // and links of the created controls, presentation data, scaling, splitter geometry, and malformed
 // definitions that leave out only what is wrong.
+#include "document_test_support.h"
 #include "forms_fixture.h"
 
 #include "charts/CEntityDrawingCtrl.h"
@@ -10,10 +11,11 @@
 #include "desktop/CReportEditorCtrl.h"
 
 #include "controls/CBasicButton.h"
+#include "document/CRureVevDoc.h"
+#include "document/document_data_part.h"
 #include "forms/CDynControlsBuilder.h"
 #include "forms/CDynSplitterCtrl.h"
 #include "forms/CFormGridControl.h"
-#include "sheet_grids/Spreadsheet_control.h"
 #include "forms/COleControl.h"
 #include "forms/CPictureControl.h"
 #include "forms/CRaportPreviewCtrl.h"
@@ -21,6 +23,7 @@
 #include "forms/CVQStatic.h"
 #include "forms/CVQWebViewCtrl.h"
 #include "forms/Combo_box_ctrl.h"
+#include "sheet_grids/Spreadsheet_control.h"
 
 #include "controls/CFitColorControll.h"
 #include "controls/CPaletteCombo.h"
@@ -1154,6 +1157,42 @@ TEST_F(Builder, TheRepositorysResetRunsBeforeEveryDefinitionEvenWithoutPresentat
     EXPECT_TRUE(dynamic_cast<CVQEditBoxCtrl*>(builder.FindControlByName("Again"))->IsPasswordEdit())
         << "the reset runs again after a definition that set its own value";
     EXPECT_TRUE(builder.GetBuildErrors().empty()) << builder.GetBuildErrors().front();
+}
+
+// A form of a project: the builder's document is the program's own.
+class Builder_in_project : public Document_fixture {};
+
+TEST_F(Builder_in_project, AFormsGridAsksItsDocumentWhatItsOwnLinksDoNotAnswer) {
+    CRureVevDoc* doc = new_planning_project({"Dig", "Pour"});
+    HWND host =
+        ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    CFitServer server;
+    server.SetServerItem(project_item());
+    CDynControlsBuilder builder;
+    builder.SetHostWindow(CWnd::FromHandle(host));
+    builder.SetOwnerServer(&server);
+    builder.SetDocument(doc);
+    ASSERT_TRUE(builder.Build(
+        parse({"dialog 1 \"T\" type tl_Project",
+               "  control entitygrid 1 at 0 0 300 120 data \"self.Activities\" name \"Acts\""})));
+    auto* control = dynamic_cast<CFormGridControl*>(builder.FindControlByName("Acts"));
+    ASSERT_NE(control, nullptr);
+    CFitEntityGrid* grid = control->GetGrid();
+    EXPECT_EQ(grid->GetOwnerServer(), doc->GetDataServerPart());
+    EXPECT_EQ(grid->GetOwnerServerFlags(), CFitGrid::owner_serves_data);
+    long handle = 0;
+    ASSERT_EQ(grid->GetLongData(handle, Document_data_part::data_document), 1);
+    EXPECT_EQ(Document_data_part::document_of(handle), doc) << "the form's server does not know the document";
+    EXPECT_EQ(grid->GetCollection(), project_item()->get_collection("Activities"))
+        << "the grid still lists what its own data names";
+    grid->SetOwnerServer(nullptr, CFitGrid::owner_serves_data);
+    EXPECT_EQ(grid->GetOwnerServerFlags(), 0);
+    handle = 0;
+    EXPECT_EQ(grid->GetLongData(handle, Document_data_part::data_document), 0)
+        << "only the document answered";
+    builder.DestroyControls();
+    server.SetServerItem(nullptr);
+    ::DestroyWindow(host);
 }
 
 TEST_F(Builder, AFormsDocumentComesFromItsServerOnlyAsADocumentsHandle) {

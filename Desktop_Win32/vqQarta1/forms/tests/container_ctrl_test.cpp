@@ -221,12 +221,23 @@ TEST_F(Container, TheFocusLogsTheSelectionInForDataEntryUntilTheWindowGoes) {
     EXPECT_TRUE(server.GetDataEntries().empty());
 }
 
-TEST_F(Container, ADraggedItemDrawsItselfAtTheOrigin) {
+TEST_F(Container, ADraggedItemDrawsItselfAtTheOriginThroughTheDragInterface) {
+    IVQDragNdrop& dnd = box;
     HDC dc = ::CreateCompatibleDC(nullptr);
     HBITMAP bitmap = ::CreateBitmap(200, 20, 1, 32, nullptr);
     HGDIOBJ old = ::SelectObject(dc, bitmap);
-    box.DrawDragImage(CDC::FromHandle(dc), box.GetItem(2));
+    ::PatBlt(dc, 0, 0, 200, 20, WHITENESS);
+    const Row_item stranger(nullptr, 0, "Stranger", nullptr);
+    dnd.DrawDragImage(CDC::FromHandle(dc), &stranger);
+    EXPECT_EQ(::GetPixel(dc, 5, 5), RGB(255, 255, 255)) << "an item of no control of this one draws nothing";
+    dnd.DrawDragImage(CDC::FromHandle(dc), box.GetItem(2));
     EXPECT_EQ(::GetPixel(dc, 5, 5), RGB(255, 0, 0)) << "the third row drawn at the top, as a drag image";
+    EXPECT_EQ(dnd.GetDragItem(), box.GetEvaluatorItem());
+    EXPECT_EQ(dnd.GetDropDocument(), box.GetDocument());
+    Clipboard_destination_info place;
+    EXPECT_EQ(dnd.find_paste_target(0, place), IVQDragNdrop::no_paste_place)
+        << "no paste lands on the control";
+    EXPECT_TRUE(dnd.put_on_drag_clipboard(Row_drag_contract{}).empty());
     POINT origin{};
     ::GetViewportOrgEx(dc, &origin);
     EXPECT_EQ(origin.y, 0) << "the origin is put back";

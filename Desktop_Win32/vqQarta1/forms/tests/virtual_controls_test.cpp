@@ -6,7 +6,9 @@
 #include "forms/vcSplitter.h"
 
 #include "figura/Common_wnd.h"
+#include "figura/blend.h"
 #include "mfc/afx_gdi.h"
+#include "vqcore/string_collate.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -104,7 +107,8 @@ TEST(VirtualFrame, FillAndSidesFollowTheStyle) {
     Canvas canvas(120, 40);
     vcFrame gradient(1, RECT{0, 0, 50, 30}, 0x701);
     gradient.set_background(RGB(200, 200, 200));
-    gradient.set_shade(60);
+    gradient.set_shade(50); // along y, lightest in the middle
+
     gradient.set_border_color(RGB(0, 0, 255));
     gradient.set_top_color(RGB(255, 0, 0));
     gradient.paint(canvas.dc());
@@ -117,8 +121,10 @@ TEST(VirtualFrame, FillAndSidesFollowTheStyle) {
     EXPECT_EQ(canvas.at(20, 0), RGB(255, 0, 0)) << "the top side in its own colour";
     EXPECT_EQ(canvas.at(0, 15), RGB(0, 0, 255)) << "the left side in the border colour";
     EXPECT_EQ(canvas.at(49, 15), RGB(0, 0, 255));
-    const COLORREF upper = canvas.at(20, 3), lower = canvas.at(20, 26);
-    EXPECT_GT(GetRValue(upper), GetRValue(lower)) << "the shade darkens toward the bottom";
+    for (const int y : {3, 15, 26})
+        EXPECT_EQ(canvas.at(20, y), Gradient_mgr::shade_at(RGB(200, 200, 200), 60, 50, 1, y, 30) & 0xFFFFFF)
+            << "the library's shaded gradient, the shade its code, at row " << y;
+    EXPECT_NE(canvas.at(20, 3), canvas.at(20, 15));
     EXPECT_EQ(canvas.at(85, 15), RGB(255, 255, 255)) << "no fill without 0x200";
     EXPECT_EQ(canvas.at(60, 15), RGB(0, 0, 255));
     EXPECT_FALSE(gradient.hit_test(20, 15));
@@ -185,6 +191,10 @@ TEST(VirtualButton, TypesBuildTheirPartsAndStatesSetTheLook) {
     arrow.set_caption(vq_string("Go"));
     EXPECT_EQ(arrow.get_caption(), vq_string("Go"));
     EXPECT_EQ(arrow.find_child(vcButton::part_label)->get_rect()->right, 20);
+    EXPECT_EQ(static_cast<vcLabel*>(arrow.find_child(vcButton::part_label))->get_format(), 0x800u)
+        << "a label made for a caption keeps a label's own format";
+    vcButton plain(1, vq_string("Go"), RECT{0, 0, 20, 20}, 0x1000001);
+    EXPECT_EQ(static_cast<vcLabel*>(plain.find_child(vcButton::part_label))->get_format(), 0x25u);
 
     vcButton b(1, RECT{0, 0, 20, 20}, 0x2000001);
     b.set_rect(RECT{10, 5, 40, 25});
@@ -214,6 +224,11 @@ TEST(VirtualButton, TypesBuildTheirPartsAndStatesSetTheLook) {
     EXPECT_EQ(pf->get_style() & 0x600, 0x600u) << "a pressed push button keeps its fill style";
     EXPECT_EQ(*pf->get_background(), 0xCCE2E0u);
     EXPECT_FALSE(push.is_kind(Virtual_control::kind_button));
+    Virtual_control* as_control = &push;
+    EXPECT_EQ(dynamic_cast<vcButton*>(as_control), nullptr)
+        << "a push button is no button of the other class";
+    push.set_rect(RECT{10, 5, 40, 25});
+    EXPECT_EQ(pf->get_rect()->right, 40) << "its parts follow its edges";
 }
 
 TEST(VirtualButton, PaintsFaceCaptionAndArrow) {
@@ -275,7 +290,20 @@ TEST(VirtualSplitter, AHorizontalDragStopsAtItsLimits) {
         EXPECT_EQ(bar.get_rect()->top, c.bar_top) << c.mouse_y;
     }
     EXPECT_EQ(host.changes, 5);
-    EXPECT_FALSE(bar.on_left_button_down(0, POINT{100, 100}));
+    EXPECT_FALSE(bar.on_left_button_down(0, POINT{100, 100})) << "a press off the bar starts no drag";
+
+    // A press on the bar drags it in the manipulator's loop until the button comes up.
+    bar.set_rect(start);
+    ::ShowWindow(host.window, SW_SHOWNA);
+    ::PostMessageA(host.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 320));
+    ::PostMessageA(host.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 520));
+    ::PostMessageA(host.window, WM_LBUTTONUP, 0, MAKELPARAM(100, 520));
+    EXPECT_TRUE(bar.on_left_button_down(MK_LBUTTON, press));
+    EXPECT_EQ(bar.get_rect()->top, 448) << "the last move, held at the bottom margin";
+    EXPECT_EQ(host.changes, 7);
+    EXPECT_FALSE(bar.is_in_drag_state() && ::GetCapture() == host.window) << "the mouse is let go";
+    EXPECT_TRUE(bar.is_kind(Virtual_control::kind_splitter));
+    EXPECT_EQ(bar.Mouse_manipulator::get_kind(), vcSplitter::manipulator_mode);
     ::DestroyWindow(host.window);
 }
 
@@ -485,11 +513,28 @@ TEST_F(VirtualCombo, EditableModesEditInPlaceAndReportOnlyChanges) {
     EXPECT_TRUE(combo->on_char('x', 1, 0));
     ASSERT_EQ(executor.texts.size(), 1u);
     EXPECT_EQ(executor.texts[0], "x");
+    // Texts the installed collation holds equal are no change.
+    const string_collate_function installed = string_collate_fun;
+    string_collate_fun = [](const char* a, const char* b) { return ::strcasecmp(a, b); };
+    next = vq_string("DRAINAGE");
+    EXPECT_TRUE(combo->on_key_down(113, 1, 0));
+    string_collate_fun = installed;
+    EXPECT_EQ(executor.texts.size(), 1u) << "the same text in other letters, by a collation without case";
+    EXPECT_TRUE(combo->on_key_down(113, 1, 0));
+    EXPECT_EQ(executor.texts.size(), 2u) << "the default collation tells the letters apart";
     // A click off the arrow does not open the list of an editable combo.
     EXPECT_TRUE(combo->on_left_button_down(0, POINT{30, 20}));
     EXPECT_EQ(popup, nullptr);
     EXPECT_TRUE(combo->on_left_button_down(0, POINT{150, 20}));
     EXPECT_NE(popup, nullptr);
+}
+
+TEST_F(VirtualCombo, APopupThatCannotBeMadeLeavesTheArrowReleased) {
+    combo->set_popup_factory([] { return std::unique_ptr<Open_combo_popup>(); });
+    combo->open_popup('a', 0);
+    EXPECT_EQ(presenter.prepared, 1);
+    EXPECT_FALSE(combo->find_child(vcCombo_box::part_arrow)->is_pressed());
+    EXPECT_EQ(combo->get_popup(), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,97 @@
+// The graphics library's drag-and-drop interface: a window that takes part in drags of rows or items,
+// as a source, a target, or both. Windows register themselves so that a drag finds them under the
+// cursor. As every drop is a paste, the interface is also a paste destination of the kernel.
+#pragma once
+
+#include "vqkernel/clipboard_items.h"
+#include "win32/win32_types.h"
+
+#include <cstdint>
+#include <vector>
+
+class CDC;
+class CEntityDocItem;
+class CVQSuperDoc;
+class qItem;
+
+// One dragged item as it travels: its handle and its type key in the sending instance. The receiver
+// never turns either into a pointer; it only compares them with what the kernel tells it.
+struct Drag_item_record {
+    std::uint32_t handle = 0;
+    std::uint32_t type_key = 0;
+    friend bool operator==(const Drag_item_record&, const Drag_item_record&) = default;
+};
+
+// What the source of a drag says about it: its own selection goes to the drag clipboard (byte 0 of
+// the kernel's contract), and the alternative paste mode (byte 1).
+struct Row_drag_contract {
+    bool own_selection = false;
+    bool alternative_paste = false;
+};
+
+// Flags handed with every paste question and paste.
+enum : unsigned {
+    drag_flag_plain_paste = 0x1,
+    drag_flag_alternative_paste = 0x2,
+    drag_flag_ctrl = 0x4,
+    drag_flag_shift = 0x8,
+};
+unsigned drag_modifier_flags(const Row_drag_contract& contract, bool ctrl, bool shift);
+
+// The rows being dragged, as the drag clipboard holds them.
+struct Row_drag_items {
+    std::vector<Drag_item_record> records;
+    bool empty() const noexcept { return records.empty(); }
+};
+
+class IVQDragNdrop : public Clipboard_paste_destination {
+public:
+    enum class Expression { can_drag, on_start, on_cancel };
+
+    ~IVQDragNdrop() override = default;
+
+    // ---- as a paste destination: a window that does not say otherwise has no place for a paste
+    static constexpr int no_paste_place = 3;
+    int find_paste_target(std::uint32_t, Clipboard_destination_info&) override { return no_paste_place; }
+
+    // ---- auto-scroll while a drag passes over the window (client coordinates); 0: no scrolling
+    virtual int GetAutoScrollStatus(POINT) { return 0; }
+    virtual void DoAutoScroll(int, POINT) {}
+    virtual void do_single_animated_scroll(int, int) {}
+
+    // ---- source side
+    // Puts the rows to drag on the drag clipboard and answers them.
+    virtual Row_drag_items put_on_drag_clipboard(const Row_drag_contract& contract) = 0;
+    // The rows serialised for another instance; empty when they cannot travel.
+    virtual std::vector<std::uint8_t> serialize_for_other_instance(const Row_drag_items&) { return {}; }
+    // Runs one of the source's drag expressions for its document item; nothing when it has none.
+    virtual void run_drag_expression(Expression) {}
+    // The item a drag from the window takes; null when it has none.
+    virtual qItem* GetDragItem() const { return nullptr; }
+    // Paints the dragged thing `dragged` (what the source handed the drag) into the drag image's DC,
+    // its top-left corner at the DC's origin; nothing for a thing the window does not know.
+    virtual void DrawDragImage(CDC* dc, const void* dragged) {
+        (void)dc;
+        (void)dragged;
+    }
+
+    // ---- target side, this instance
+    virtual bool can_paste(const Row_drag_items& items, POINT client, unsigned flags) = 0;
+    virtual bool paste(const Row_drag_items& items, POINT client, unsigned flags) = 0;
+    virtual void on_before_drop() {}
+    virtual void on_after_drop() {}
+    // The communicator of the item a drop at the client point would land on; null for none.
+    virtual CEntityDocItem* GetDropTarget(POINT) { return nullptr; }
+    // The document a drop on the window goes to; null for none.
+    virtual CVQSuperDoc* GetDropDocument() const { return nullptr; }
+
+    // ---- target side, rows of another instance (the items as that instance named them)
+    virtual bool can_paste_remote(const std::vector<Drag_item_record>&, POINT) { return false; }
+    virtual bool paste_remote(const std::vector<std::uint8_t>&, POINT) { return false; }
+
+    // ---- the windows of this process that take part
+    static void register_window(HWND hwnd, IVQDragNdrop* dnd);
+    static void unregister_window(HWND hwnd);
+    // The interface of a registered, live window; null otherwise.
+    static IVQDragNdrop* from_window(HWND hwnd);
+};
