@@ -86,6 +86,7 @@ Data_spreadsheet_vorel_gantt_knob::~Data_spreadsheet_vorel_gantt_knob() {
     m_placed.clear();
     m_info_of_item.clear();
     m_info_of_stamp.clear();
+    m_memo_handles.clear();
     m_memos.clear();
 }
 
@@ -394,12 +395,15 @@ Data_spreadsheet_vorel_gantt_knob::ensure_graphics_records(const tIndex_position
         unlist(*own);
         memo->graphics.reset();
     }
-    if (!memo)
+    if (!memo) {
         memo = static_cast<Tree_graphic_item_memo*>(
             m_memos.attach(*e, std::make_unique<Tree_graphic_item_memo>()));
+        m_memo_handles[memo] = e->memo;
+    }
     // The item's record on the memo of an entry it had before (its rows collected again) moves here,
     // bar and stamp with it.
-    if (const auto it = m_info_of_item.find(e->item); it != m_info_of_item.end()) {
+    if (const auto it = m_info_of_item.find(e->item);
+        it != m_info_of_item.end() && it->second->memo != memo) {
         Tree_activity_graphics_info* moved = it->second;
         Tree_graphic_item_memo* before = moved->memo;
         memo->graphics = std::move(before->graphics);
@@ -413,6 +417,13 @@ Data_spreadsheet_vorel_gantt_knob::ensure_graphics_records(const tIndex_position
             }
         before->link_pairs.clear();
         moved->memo = memo;
+        // The memo left behind goes: an entry that still names it finds none.
+        if (const auto h = m_memo_handles.find(before); h != m_memo_handles.end()) {
+            Tree_data_item gone;
+            gone.memo = h->second;
+            m_memo_handles.erase(h);
+            m_memos.drop(gone);
+        }
         return moved;
     }
     auto info = std::make_unique<Tree_activity_graphics_info>();
@@ -486,6 +497,7 @@ bool Data_spreadsheet_vorel_gantt_knob::drop_memo(const tIndex_position& entry) 
     const bool had_bar = info && info->shape;
     if (info)
         unlist(*info);
+    m_memo_handles.erase(memo);
     m_memos.drop(*e);
     return had_bar;
 }

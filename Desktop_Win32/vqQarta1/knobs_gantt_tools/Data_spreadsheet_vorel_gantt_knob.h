@@ -173,6 +173,7 @@ public:
     // Counts for whoever measures the reuse: the rows' records, those with a bar (placed or retired),
     // those whose bar is placed, retired, bars made and bars placed again.
     std::size_t record_count() const noexcept { return m_info_of_item.size(); }
+    std::size_t memo_count() const noexcept { return m_memos.size(); }
     std::size_t bar_count() const noexcept;
     std::size_t placed_count() const noexcept { return m_placed.size(); }
     std::size_t retired_count() const noexcept;
@@ -264,6 +265,8 @@ private:
     // The rows' memos, owning their graphics information; the lookups below point into them (and into
     // the link pairs) and lose a record as its memo goes.
     Tree_data_memos m_memos;
+    // The handle each memo was given, to drop one whose record moved to another entry.
+    std::unordered_map<const Tree_graphic_item_memo*, std::uint32_t> m_memo_handles;
     std::uint32_t m_last_stamp = 1;
     std::unordered_map<std::uint32_t, Tree_activity_graphics_info*> m_info_of_item;
     std::unordered_map<std::uint32_t, const Tree_activity_graphics_info*> m_info_of_stamp;

@@ -137,6 +137,7 @@ TEST_F(GanttKnob, AnItemsRowCollectedAgainTakesItsRecordAndBarAlong) {
     EXPECT_EQ(place(1), bar) << "the bar kept is placed again";
     EXPECT_EQ(chart.made, 1);
     EXPECT_EQ(knob.graphics_info(after.at)->memo->graphics.get(), knob.graphics_info(after.at));
+    EXPECT_EQ(knob.memo_count(), 1u) << "the memo left behind went";
 }
 
 TEST_F(GanttKnob, ARowThatLeavesRetiresItsBarsAndTheSameBarsComeBackWithIt) {
