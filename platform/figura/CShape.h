@@ -185,6 +185,10 @@ public:
     void set_element_handle(std::uint32_t nHandle) noexcept;
     // Whether a chart element places the shape, that is whether the area's quad index holds it.
     bool is_indexed_in_quad() const noexcept { return m_nElement != 0; }
+    // The record that owns the shape for whoever keeps such records (null: none); the shape only
+    // carries it, its keeper checks it against its own records before use.
+    const void* get_owner_record() const noexcept { return m_pOwnerRecord; }
+    void set_owner_record(const void* pRecord) noexcept { m_pOwnerRecord = pRecord; }
 
     // Size of the handle squares, in pixels.
     static constexpr int handle_size = 6;
@@ -208,6 +212,7 @@ private:
     std::size_t m_nIndex = 0;
     mutable unsigned long m_nLayerStamp = 0;
     qItemPtr m_pItem;
+    const void* m_pOwnerRecord = nullptr;
     mutable RECT m_rect{0, 0, 0, 0};
     RECT m_himetric{0, 0, 0, 0};
     std::uint32_t m_nTemplateKey = 0;

@@ -57,6 +57,16 @@ std::unique_ptr<CShape> make_bar(CShapeManager& manager, std::uint32_t item) {
     return chart ? chart->make_row_shape(item) : nullptr;
 }
 
+bool shows_item(const CShape& shape, std::uint32_t item) noexcept {
+    qItem* shown = shape.GetDocumentItem();
+    return !shown || shown->get_handle() == item;
+}
+
+// The index keeps its entries as plain records the knob may write its memo's handle into.
+Tree_data_item* entry_record(const tIndex_position& entry) noexcept {
+    return static_cast<Tree_data_item*>(const_cast<void*>(entry.entry()));
+}
+
 } // namespace
 
 Data_spreadsheet_vorel_gantt_knob::Data_spreadsheet_vorel_gantt_knob(iData_set_spreadsheet* sheet,
@@ -67,6 +77,17 @@ Data_spreadsheet_vorel_gantt_knob::Data_spreadsheet_vorel_gantt_knob(iData_set_s
 
 Data_spreadsheet_vorel_gantt_knob::~Data_spreadsheet_vorel_gantt_knob() {
     delete_row_band();
+    // The bars placed are their charts' now: the records go without them.
+    for (Tree_activity_graphics_info* info : m_placed) {
+        info->shape = nullptr;
+        info->manager = nullptr;
+        info->container = nullptr;
+    }
+    m_placed.clear();
+    m_info_of_item.clear();
+    m_info_of_stamp.clear();
+    m_memo_handles.clear();
+    m_memos.clear();
 }
 
 void Data_spreadsheet_vorel_gantt_knob::set_graphics_cells(Sheet_graphics_cells* cells) noexcept {
@@ -197,10 +218,9 @@ void Data_spreadsheet_vorel_gantt_knob::rows_refreshed() {
 
 void Data_spreadsheet_vorel_gantt_knob::shift_row_shapes(const tIndex_position& entry, std::int32_t delta) {
     const auto shift = [&](const tIndex_position& at) {
-        const std::uint32_t item = item_of(at);
-        const Gantt_bar_record* record = item ? m_records.bar(item) : nullptr;
-        if (record && record->placed)
-            record->placed->OnEvent(gantt_event::shift_across_rows, delta, 0);
+        const Tree_activity_graphics_info* info = graphics_info(at);
+        if (info && info->manager && info->shape)
+            info->shape->OnEvent(gantt_event::shift_across_rows, delta, 0);
     };
     const auto* parent = static_cast<const Tree_data_item*>(entry.entry());
     if (!parent)
@@ -223,7 +243,7 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::sub_rows_changed(const tIndex_po
     if (!parent)
         return 0;
     const auto forget = [&](const tIndex_position& at) {
-        if (const std::uint32_t item = item_of(at); item && m_records.forget_bar(item))
+        if (drop_memo(at))
             m_shapes_changed = true;
     };
     // The sub-entries follow the entry in the index, deeper than it; the entry goes last.
@@ -323,15 +343,197 @@ std::uint32_t Data_spreadsheet_vorel_gantt_knob::stamp_of_entry(const tIndex_pos
     if (!e || !e->item)
         return 0;
     if (is_link_row(*e)) {
-        const Link_info_pair* pair = m_records.find_link(e->item);
+        const Link_info_pair* pair = find_link(e->item);
         return pair ? pair->info.stamp : 0;
     }
-    const std::optional<Gantt_graphics_info> record = m_records.find(e->item);
-    return record ? record->stamp : 0;
+    return ::stamp_of_entry(m_memos, *e);
+}
+
+const Tree_activity_graphics_info*
+Data_spreadsheet_vorel_gantt_knob::graphics_info(const tIndex_position& entry) const noexcept {
+    const auto* e = static_cast<const Tree_data_item*>(entry.entry());
+    return e && !is_link_row(*e) ? graphics_info_of(m_memos, *e) : nullptr;
+}
+
+const Tree_activity_graphics_info*
+Data_spreadsheet_vorel_gantt_knob::graphics_info_of_item(std::uint32_t item) const noexcept {
+    const auto it = m_info_of_item.find(item);
+    return it == m_info_of_item.end() ? nullptr : it->second;
+}
+
+std::uint32_t Data_spreadsheet_vorel_gantt_knob::item_of_stamp(std::uint32_t stamp) const noexcept {
+    const auto it = m_info_of_stamp.find(stamp);
+    return it == m_info_of_stamp.end() ? 0 : it->second->item;
+}
+
+const Link_info_pair* Data_spreadsheet_vorel_gantt_knob::find_link(std::uint32_t link) const noexcept {
+    const auto it = m_links.find(link);
+    return it == m_links.end() ? nullptr : it->second.get();
+}
+
+std::size_t Data_spreadsheet_vorel_gantt_knob::bar_count() const noexcept {
+    return static_cast<std::size_t>(std::count_if(m_info_of_item.begin(), m_info_of_item.end(),
+                                                  [](const auto& i) { return i.second->shape != nullptr; }));
+}
+
+std::size_t Data_spreadsheet_vorel_gantt_knob::retired_count() const noexcept {
+    return static_cast<std::size_t>(std::count_if(m_info_of_item.begin(), m_info_of_item.end(),
+                                                  [](const auto& i) { return i.second->kept != nullptr; }));
+}
+
+Tree_activity_graphics_info*
+Data_spreadsheet_vorel_gantt_knob::ensure_graphics_records(const tIndex_position& entry) {
+    Tree_data_item* e = entry_record(entry);
+    if (!e || !e->item || is_link_row(*e))
+        return nullptr;
+    auto* memo = dynamic_cast<Tree_graphic_item_memo*>(m_memos.get(*e));
+    if (memo && memo->graphics) {
+        auto* own = static_cast<Tree_activity_graphics_info*>(memo->graphics.get());
+        if (own->item == e->item)
+            return own;
+        // The entry stands for another item now: what it had goes.
+        unlist(*own);
+        memo->graphics.reset();
+    }
+    if (!memo) {
+        memo = static_cast<Tree_graphic_item_memo*>(
+            m_memos.attach(*e, std::make_unique<Tree_graphic_item_memo>()));
+        m_memo_handles[memo] = e->memo;
+    }
+    // The item's record on the memo of an entry it had before (its rows collected again) moves here,
+    // bar and stamp with it.
+    if (const auto it = m_info_of_item.find(e->item);
+        it != m_info_of_item.end() && it->second->memo != memo) {
+        Tree_activity_graphics_info* moved = it->second;
+        Tree_graphic_item_memo* before = moved->memo;
+        memo->graphics = std::move(before->graphics);
+        for (const void* p : before->link_pairs)
+            if (auto* pair = const_cast<Link_info_pair*>(static_cast<const Link_info_pair*>(p))) {
+                if (pair->start == before)
+                    pair->start = memo;
+                if (pair->end == before)
+                    pair->end = memo;
+                memo->link_pairs.push_back(p);
+            }
+        before->link_pairs.clear();
+        moved->memo = memo;
+        // The memo left behind goes: an entry that still names it finds none.
+        if (const auto h = m_memo_handles.find(before); h != m_memo_handles.end()) {
+            Tree_data_item gone;
+            gone.memo = h->second;
+            m_memo_handles.erase(h);
+            m_memos.drop(gone);
+        }
+        return moved;
+    }
+    auto info = std::make_unique<Tree_activity_graphics_info>();
+    info->memo = memo;
+    info->item = e->item;
+    info->stamp = next_stamp();
+    info->row_stamp = info->stamp;
+    m_info_of_item[info->item] = info.get();
+    m_info_of_stamp[info->stamp] = info.get();
+    memo->graphics = std::move(info);
+    return static_cast<Tree_activity_graphics_info*>(memo->graphics.get());
+}
+
+Tree_activity_graphics_info* Data_spreadsheet_vorel_gantt_knob::record_of_item(std::uint32_t item) {
+    if (const auto it = m_info_of_item.find(item); it != m_info_of_item.end())
+        return it->second;
+    // A row the sheet loaded without telling the knob yet gets its record now.
+    Data_set_spreadsheet_presenter_with_sensors* sheet = presenter();
+    const tIndex_data_window* window = sheet ? sheet->window() : nullptr;
+    for (std::int32_t r = 0; window && r < window->count(); ++r) {
+        const Data_window_row* row = window->get_row(r);
+        const auto* e =
+            row && row->is_filled() ? static_cast<const Tree_data_item*>(row->position.entry()) : nullptr;
+        if (e && e->item == item && !is_link_row(*e)) {
+            m_row_kinds[item] = e->row_kind;
+            return ensure_graphics_records(row->position);
+        }
+    }
+    return nullptr;
+}
+
+void Data_spreadsheet_vorel_gantt_knob::unlist(Tree_activity_graphics_info& info) {
+    if (const auto it = m_info_of_item.find(info.item); it != m_info_of_item.end() && it->second == &info)
+        m_info_of_item.erase(it);
+    if (const auto it = m_info_of_stamp.find(info.stamp); it != m_info_of_stamp.end() && it->second == &info)
+        m_info_of_stamp.erase(it);
+    // The links whose side lay in its row no longer name it.
+    if (Tree_graphic_item_memo* memo = info.memo) {
+        for (const void* p : memo->link_pairs)
+            if (auto* pair = const_cast<Link_info_pair*>(static_cast<const Link_info_pair*>(p))) {
+                if (pair->start == memo)
+                    pair->start = nullptr;
+                if (pair->end == memo)
+                    pair->end = nullptr;
+            }
+        memo->link_pairs.clear();
+    }
+    // A placed bar may still be named by its chart until the chart lays its rows out again: it is
+    // taken out now and deleted later.
+    if (m_placed.erase(&info) && info.manager && info.shape && info.manager->HoldsShape(info.shape)) {
+        const Auto_lock_container_refreshing lock(info.container);
+        info.shape->OnEvent(gantt_event::sleep, 0, 0);
+        std::unique_ptr<CShape> bar = info.manager->RemoveShape(info.shape);
+        if (bar) {
+            bar->SetShapeManager(nullptr);
+            bar->set_owner_record(nullptr);
+            m_dropped.emplace_back(info.item, std::move(bar));
+        }
+    }
+    info.shape = info.kept.get();
+    info.manager = nullptr;
+    info.container = nullptr;
+}
+
+bool Data_spreadsheet_vorel_gantt_knob::drop_memo(const tIndex_position& entry) {
+    Tree_data_item* e = entry_record(entry);
+    auto* memo = e ? dynamic_cast<Tree_graphic_item_memo*>(m_memos.get(*e)) : nullptr;
+    if (!memo)
+        return false;
+    auto* info = static_cast<Tree_activity_graphics_info*>(memo->graphics.get());
+    const bool had_bar = info && info->shape;
+    if (info)
+        unlist(*info);
+    m_memo_handles.erase(memo);
+    m_memos.drop(*e);
+    return had_bar;
+}
+
+void Data_spreadsheet_vorel_gantt_knob::retire(Tree_activity_graphics_info& info) {
+    m_placed.erase(&info);
+    CShapeManager* manager = std::exchange(info.manager, nullptr);
+    Graphics_container* container = std::exchange(info.container, nullptr);
+    if (!info.shape || !manager || !manager->HoldsShape(info.shape)) {
+        info.shape = info.kept.get(); // its chart deleted it
+        return;
+    }
+    const Auto_lock_container_refreshing lock(container);
+    info.shape->OnEvent(gantt_event::sleep, 0, 0);
+    info.kept = manager->RemoveShape(info.shape);
+    // Kept away from its chart, the bar knows none: whatever happens to the chart meanwhile.
+    if (info.kept)
+        info.kept->SetShapeManager(nullptr);
+    info.shape = info.kept.get();
+}
+
+std::size_t Data_spreadsheet_vorel_gantt_knob::retire_row(std::uint32_t item) {
+    const Tree_activity_graphics_info* row = graphics_info_of_item(item);
+    if (!row)
+        return 0;
+    std::vector<Tree_activity_graphics_info*> going;
+    for (Tree_activity_graphics_info* placed : m_placed)
+        if (placed == row || placed->row_stamp == row->stamp)
+            going.push_back(placed);
+    for (Tree_activity_graphics_info* info : going)
+        retire(*info);
+    return going.size();
 }
 
 std::vector<std::int32_t> Data_spreadsheet_vorel_gantt_knob::link_rows(std::uint32_t link) const {
-    const Link_info_pair* pair = m_records.find_link(link);
+    const Link_info_pair* pair = find_link(link);
     Data_set_spreadsheet_presenter_with_sensors* sheet = presenter();
     tIndex_data_window* window = sheet ? sheet->window() : nullptr;
     if (!pair || !window)
@@ -374,7 +576,14 @@ void Data_spreadsheet_vorel_gantt_knob::link_row_shown(const Tree_data_item& ent
     const Tree_link_info* link = index ? index->find(entry.item, entry.row_kind) : nullptr;
     if (!link)
         return;
-    Link_info_pair& pair = m_records.ensure_link(link->item);
+    std::unique_ptr<Link_info_pair>& made = m_links[link->item];
+    if (!made) {
+        made = std::make_unique<Link_info_pair>();
+        made->info.item = link->item;
+        made->info.stamp = next_stamp();
+        m_info_of_stamp[made->info.stamp] = &made->info;
+    }
+    Link_info_pair& pair = *made;
     const bool start = link->row_kind == Tree_data_item::row_kind_link;
     if (!shown) {
         // Rows that go under the refresh lock's first bit leave their links as they are.
@@ -382,25 +591,21 @@ void Data_spreadsheet_vorel_gantt_knob::link_row_shown(const Tree_data_item& ent
             start ? pair.set_start_collapsed(true) : pair.set_end_collapsed(true);
         return;
     }
-    // The side takes the stamp of its task's row.
-    const std::uint32_t task_row = m_records.ensure(link->task, link->task).stamp;
+    // The side takes the memo and the stamp of its task's row.
+    Tree_activity_graphics_info* task = record_of_item(link->task);
+    Tree_graphic_item_memo* memo = task ? task->memo : nullptr;
+    if (memo && std::find(memo->link_pairs.begin(), memo->link_pairs.end(), &pair) == memo->link_pairs.end())
+        memo->link_pairs.push_back(&pair);
+    const std::uint32_t task_row = task ? task->stamp : 0;
     if (start) {
-        pair.start_task = link->task;
+        pair.start = memo;
         pair.info.row_stamp = task_row;
         pair.set_start_collapsed(false);
     } else {
-        pair.end_task = link->task;
+        pair.end = memo;
         pair.info.end_stamp = task_row;
         pair.set_end_collapsed(false);
     }
-}
-
-std::optional<Gantt_graphics_info>
-Data_spreadsheet_vorel_gantt_knob::ensure_graphics_records(const tIndex_position& entry) {
-    const std::uint32_t item = item_of(entry);
-    if (!item)
-        return std::nullopt;
-    return m_records.ensure(item, item);
 }
 
 const Group_attributes* Data_spreadsheet_vorel_gantt_knob::headline_of(const tIndex_position& entry) const {
@@ -441,7 +646,7 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_gone(const tIndex_position& 
     const Auto_lock_container_refreshing lock(current_container());
     if (const auto* e = static_cast<const Tree_data_item*>(entry.entry()); e && is_link_row(*e))
         link_row_shown(*e, false);
-    else if (const std::uint32_t item = item_of(entry); item && m_records.retire_row(item) > 0)
+    else if (const std::uint32_t item = item_of(entry); item && retire_row(item) > 0)
         m_shapes_changed = true;
     return 0;
 }
@@ -691,16 +896,51 @@ CShape* Data_spreadsheet_vorel_gantt_knob::place_row_shape(Graphics_container& c
     // such a row had goes.
     if (row_kind == gantt_entry::row_kind_no_graphics ||
         (row_kind == gantt_entry::row_kind_baseline && chart && !chart->are_baselines_visible())) {
-        if (m_records.retire_row(item) > 0)
+        if (retire_row(item) > 0)
             m_shapes_changed = true;
         return nullptr;
     }
-    const std::size_t made = m_records.made_count(), reused = m_records.reused_count();
-    CShape* shape = m_records.place(container, manager, item, row_item, &make_bar);
-    if (m_records.made_count() != made && shape)
-        shape->SetTemplateKey(template_key(item, row_kind, chart));
-    if (m_records.made_count() != made || m_records.reused_count() != reused)
-        m_shapes_changed = true;
+    // The bar of a record that went before the chart laid its rows out again goes now.
+    std::erase_if(m_dropped, [&](const auto& d) { return d.first == item; });
+    Tree_activity_graphics_info* info = item ? record_of_item(item) : nullptr;
+    if (!info)
+        return nullptr;
+    // A bar drawn in another row lies in that row's.
+    const Tree_activity_graphics_info* host =
+        row_item && row_item != item ? record_of_item(row_item) : nullptr;
+    info->row_stamp = host ? host->stamp : info->stamp;
+    if (info->manager) {
+        if (info->manager == &manager && info->shape && manager.HoldsShape(info->shape))
+            return info->shape;
+        // Taken out by its chart (its item went, or another chart is current): that chart has it.
+        retire(*info);
+    }
+    // A bar made for another chart, or for an item whose handle now names another, is made anew.
+    if (info->kept && (info->origin != &manager || !shows_item(*info->kept, item)))
+        info->release();
+    CShape* shape = nullptr;
+    if (info->kept) {
+        shape = manager.AddShape(std::move(info->kept), -1);
+        if (shape) {
+            ++m_reused;
+            shape->OnEvent(gantt_event::wake, 0, 0);
+        }
+    } else if (std::unique_ptr<CShape> made = make_bar(manager, item)) {
+        made->set_owner_record(info);
+        made->SetTemplateKey(template_key(item, row_kind, chart));
+        shape = manager.AddShape(std::move(made), -1);
+        if (shape) {
+            ++m_made;
+            info->origin = &manager;
+        }
+    }
+    info->shape = shape;
+    if (!shape)
+        return nullptr;
+    info->manager = &manager;
+    info->container = &container;
+    m_placed.insert(info);
+    m_shapes_changed = true;
     return shape;
 }
 
@@ -719,12 +959,33 @@ std::uint32_t Data_spreadsheet_vorel_gantt_knob::template_key(std::uint32_t item
 
 void Data_spreadsheet_vorel_gantt_knob::rows_laid(CShapeManager& manager,
                                                   const std::vector<std::uint32_t>& shown) {
-    if (m_records.retire_unshown(manager, shown) > 0)
+    const std::unordered_set<std::uint32_t> keep(shown.begin(), shown.end());
+    std::vector<Tree_activity_graphics_info*> going;
+    for (Tree_activity_graphics_info* info : m_placed)
+        if (info->manager == &manager && !keep.count(info->item))
+            going.push_back(info);
+    for (Tree_activity_graphics_info* info : going)
+        retire(*info);
+    if (!going.empty())
         m_shapes_changed = true;
+    // The chart no longer names the bars of records that went.
+    m_dropped.clear();
 }
 
 void Data_spreadsheet_vorel_gantt_knob::manager_going(CShapeManager& manager) noexcept {
-    m_records.forget_manager(manager);
+    // What it holds is its own to delete; what was retired from it goes now.
+    for (auto& [item, info] : m_info_of_item) {
+        if (info->manager == &manager) {
+            m_placed.erase(info);
+            info->shape = nullptr;
+            info->manager = nullptr;
+            info->container = nullptr;
+        }
+        if (info->origin == &manager) {
+            info->release();
+            info->origin = nullptr;
+        }
+    }
     // The band outlives the chart it was in: it is placed again in the next one.
     take_back_row_band(manager);
     if (m_chart == &manager)
@@ -787,21 +1048,27 @@ bool Data_spreadsheet_vorel_gantt_knob::shows_group_bars() const {
 }
 
 std::uint32_t Data_spreadsheet_vorel_gantt_knob::row_item_of_shape(const CShape& shape) const noexcept {
-    const std::uint32_t item = m_records.item_of_bar(&shape);
-    const std::optional<Gantt_graphics_info> record = item ? m_records.find(item) : std::nullopt;
-    return record ? m_records.item_of_stamp(record->row_stamp) : 0;
+    // The bar names its record; one of the knob's is in its lookups.
+    const auto* named = static_cast<const Tree_activity_graphics_info*>(shape.get_owner_record());
+    if (!named)
+        return 0;
+    const auto it = m_placed.find(const_cast<Tree_activity_graphics_info*>(named));
+    if (it == m_placed.end() || (*it)->shape != &shape)
+        return 0;
+    return item_of_stamp((*it)->row_stamp);
 }
 
 bool Data_spreadsheet_vorel_gantt_knob::entry_selected(const tIndex_position& entry, std::int32_t extend) {
     // The row's own bar is marked; a row without one (a group) leaves the chart unmarked, unless the
     // row only extends a selection whose bar stays marked.
     const std::uint32_t item = item_of(entry);
-    const Gantt_bar_record* record = item ? m_records.bar(item) : nullptr;
-    CShapeManager* chart = record && record->placed ? record->manager : m_chart;
+    const Tree_activity_graphics_info* record = item ? graphics_info_of_item(item) : nullptr;
+    const bool placed = record && record->manager;
+    CShapeManager* chart = placed ? record->manager : m_chart;
     auto* view = chart ? dynamic_cast<Gantt_row_chart*>(chart) : nullptr;
     if (!view)
         return false;
-    if (record && record->placed) {
+    if (placed) {
         view->show_selected(item);
         return true;
     }

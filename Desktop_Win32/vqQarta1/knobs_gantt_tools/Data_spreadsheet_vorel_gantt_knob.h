@@ -23,6 +23,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 class Data_set_spreadsheet_presenter_with_sensors;
@@ -152,13 +154,31 @@ public:
     std::int32_t row_of_group(std::uint64_t key) const noexcept;
 
     // ---- for the Gantt tools and the selector ----
-    std::uint32_t next_stamp() { return m_records.next_stamp(); }
-    // The stamps of a row's item, made when it has none (none: a row without an item of its own).
-    std::optional<Gantt_graphics_info> ensure_graphics_records(const tIndex_position& entry);
-    const Gantt_graphics_records& records() const noexcept { return m_records; }
+    // The stamps handed out count from 2 and only grow.
+    std::uint32_t next_stamp() noexcept { return ++m_last_stamp; }
+    // The graphics information on the memo of a row's entry, made with a new stamp when it has none (a
+    // record the row's item had on the memo of an entry collected before moves to this one). Null for a
+    // row without an item of its own, and a link's row.
+    Tree_activity_graphics_info* ensure_graphics_records(const tIndex_position& entry);
+    // The graphics information on the memo of a row's entry (null: none).
+    const Tree_activity_graphics_info* graphics_info(const tIndex_position& entry) const noexcept;
+    // The record of the item's row, and the item of a stamp (0: none; a link's stamp gives the link).
+    const Tree_activity_graphics_info* graphics_info_of_item(std::uint32_t item) const noexcept;
+    std::uint32_t item_of_stamp(std::uint32_t stamp) const noexcept;
+    // The pair of a link whose rows showed (null: none).
+    const Link_info_pair* find_link(std::uint32_t link) const noexcept;
     // The stamp of the row's records: a task's own, a link row's its link's (both rows of a link have
     // it); 0 for a row without.
     std::uint32_t stamp_of_entry(const tIndex_position& entry) const noexcept;
+    // Counts for whoever measures the reuse: the rows' records, those with a bar (placed or retired),
+    // those whose bar is placed, retired, bars made and bars placed again.
+    std::size_t record_count() const noexcept { return m_info_of_item.size(); }
+    std::size_t memo_count() const noexcept { return m_memos.size(); }
+    std::size_t bar_count() const noexcept;
+    std::size_t placed_count() const noexcept { return m_placed.size(); }
+    std::size_t retired_count() const noexcept;
+    std::size_t made_count() const noexcept { return m_made; }
+    std::size_t reused_count() const noexcept { return m_reused; }
     // The loaded rows of a link: its row under its start task, then the one under its end task, each
     // found by the stamps of its pair (the task's row, then below it the link's).
     std::vector<std::int32_t> link_rows(std::uint32_t link) const;
@@ -203,6 +223,16 @@ private:
     bool set_up_gantt_columns(qItem* presented, const vq_string& name, const std::function<bool()>& needed);
     // The item whose bar the row shows (0: none, or a link's row).
     static std::uint32_t item_of(const tIndex_position& entry) noexcept;
+    // The record of the item, made on the entry of its loaded row when it has none (null: no such row).
+    Tree_activity_graphics_info* record_of_item(std::uint32_t item);
+    // The record no longer stands in the lookups; its bar, placed, is taken out and kept in m_dropped.
+    void unlist(Tree_activity_graphics_info& info);
+    // Drops the memo of the entry, and with it the row's records (true: it had a record).
+    bool drop_memo(const tIndex_position& entry);
+    // Takes the bar out of its chart (put to sleep first) and keeps it in its record.
+    void retire(Tree_activity_graphics_info& info);
+    // Retires the bar of the item and those lying in its row; answers how many went.
+    std::size_t retire_row(std::uint32_t item);
     std::int32_t row_shown(const tIndex_position& entry, std::int32_t proposed);
     std::int32_t row_gone(const tIndex_position& entry);
     // A link's row shows or goes: the side of its pair it stands for shows or not.
@@ -232,7 +262,20 @@ private:
     Sheet_graphics_cells* m_graphics = nullptr; // the table's drawings; not owned
     vq_string m_presentation_name;
     vq_string m_data_object_script;
-    Gantt_graphics_records m_records;
+    // The rows' memos, owning their graphics information; the lookups below point into them (and into
+    // the link pairs) and lose a record as its memo goes.
+    Tree_data_memos m_memos;
+    // The handle each memo was given, to drop one whose record moved to another entry.
+    std::unordered_map<const Tree_graphic_item_memo*, std::uint32_t> m_memo_handles;
+    std::uint32_t m_last_stamp = 1;
+    std::unordered_map<std::uint32_t, Tree_activity_graphics_info*> m_info_of_item;
+    std::unordered_map<std::uint32_t, const Tree_activity_graphics_info*> m_info_of_stamp;
+    std::unordered_map<std::uint32_t, std::unique_ptr<Link_info_pair>> m_links; // by link
+    std::unordered_set<Tree_activity_graphics_info*> m_placed;                  // records whose bar is placed
+    // Bars of records that went while their chart may still name them: deleted at their item's next
+    // place, or once the chart laid its rows out.
+    std::vector<std::pair<std::uint32_t, std::unique_ptr<CShape>>> m_dropped;
+    std::size_t m_made = 0, m_reused = 0;
     bool m_shapes_changed = false;
     std::uint32_t m_refresh_locks = 0;
     CShapeManager* m_chart = nullptr; // the chart the last bar was placed in

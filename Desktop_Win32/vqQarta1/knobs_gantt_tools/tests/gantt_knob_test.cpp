@@ -93,27 +93,58 @@ protected:
 
 using namespace knob_test;
 
-TEST(GanttGraphicsRecords, StampsCountFromTwoAndABarLiesInItsHostsRow) {
-    Gantt_graphics_records records;
-    const Gantt_graphics_info own = records.ensure(10, 10);
-    EXPECT_EQ(own.stamp, 2u);
-    EXPECT_EQ(own.row_stamp, 2u);
-    // A bar drawn in another row: the host gets its stamp too when it has none.
-    const Gantt_graphics_info hosted = records.ensure(11, 12);
-    const std::optional<Gantt_graphics_info> host = records.find(12);
-    ASSERT_TRUE(host);
-    EXPECT_EQ(hosted.row_stamp, host->stamp);
-    EXPECT_NE(hosted.stamp, host->stamp);
-    EXPECT_EQ(records.item_of_stamp(host->stamp), 12u);
-    EXPECT_EQ(records.item_of_stamp(999), 0u);
-    // The same item keeps its stamp.
-    EXPECT_EQ(records.ensure(10, 10).stamp, 2u);
+TEST_F(GanttKnob, StampsCountFromTwoOnTheRowsMemosAndABarLiesInItsHostsRow) {
+    Sheet_row own(10), host(12), guest(11);
+    EXPECT_EQ(knob.stamp_of_entry(own.at), 0u) << "no memo yet";
+    knob.row_added_at_bottom(own.at, 0, 450);
+    const Tree_activity_graphics_info* info = knob.graphics_info(own.at);
+    ASSERT_NE(info, nullptr);
+    EXPECT_NE(own.record.memo, 0u) << "the entry names its memo";
+    EXPECT_EQ(info->stamp, 2u);
+    EXPECT_EQ(info->row_stamp, 2u);
+    EXPECT_EQ(info->item, 10u);
+    ASSERT_NE(info->memo, nullptr);
+    EXPECT_EQ(info->memo->graphics.get(), info) << "the memo owns it";
+    EXPECT_EQ(knob.stamp_of_entry(own.at), 2u);
+    // A bar drawn in another row lies in that row's.
+    knob.row_added_at_bottom(host.at, 450, 450);
+    knob.row_added_at_bottom(guest.at, 900, 450);
+    CShape* bar = place(11, 12);
+    ASSERT_NE(bar, nullptr);
+    const Tree_activity_graphics_info* hosted = knob.graphics_info(guest.at);
+    EXPECT_EQ(hosted->row_stamp, knob.stamp_of_entry(host.at));
+    EXPECT_EQ(bar->get_owner_record(), hosted) << "the bar names its record";
+    EXPECT_EQ(knob.row_item_of_shape(*bar), 12u);
+    EXPECT_EQ(knob.item_of_stamp(knob.stamp_of_entry(host.at)), 12u);
+    EXPECT_EQ(knob.item_of_stamp(999), 0u);
+    // The same row keeps its stamp; a stamp is never given again.
+    knob.row_added_at_bottom(own.at, 0, 450);
+    EXPECT_EQ(knob.stamp_of_entry(own.at), 2u);
+    EXPECT_EQ(knob.next_stamp(), 5u);
+}
+
+TEST_F(GanttKnob, AnItemsRowCollectedAgainTakesItsRecordAndBarAlong) {
+    auto before = std::make_unique<Sheet_row>(1);
+    knob.row_added_at_bottom(before->at, 0, 450);
+    CShape* bar = place(1);
+    const std::uint32_t stamp = knob.stamp_of_entry(before->at);
+    knob.top_row_removed(before->at);
+    // The rows were collected again: a new entry for the same item, the old one gone.
+    before.reset();
+    Sheet_row after(1);
+    knob.row_added_at_bottom(after.at, 0, 450);
+    EXPECT_EQ(knob.stamp_of_entry(after.at), stamp);
+    EXPECT_EQ(place(1), bar) << "the bar kept is placed again";
+    EXPECT_EQ(chart.made, 1);
+    EXPECT_EQ(knob.graphics_info(after.at)->memo->graphics.get(), knob.graphics_info(after.at));
+    EXPECT_EQ(knob.memo_count(), 1u) << "the memo left behind went";
 }
 
 TEST_F(GanttKnob, ARowThatLeavesRetiresItsBarsAndTheSameBarsComeBackWithIt) {
-    Sheet_row a(1), b(2);
+    Sheet_row a(1), b(2), h(3);
     knob.row_added_at_bottom(a.at, 0, 450);
     knob.row_added_at_bottom(b.at, 450, 450);
+    knob.row_added_at_bottom(h.at, 900, 450);
     auto* bar_a = static_cast<Kept_bar*>(place(1));
     auto* hosted = static_cast<Kept_bar*>(place(3, 1)); // drawn in a's row
     auto* bar_b = static_cast<Kept_bar*>(place(2));
@@ -140,7 +171,7 @@ TEST_F(GanttKnob, ARowThatLeavesRetiresItsBarsAndTheSameBarsComeBackWithIt) {
     EXPECT_EQ(place(3, 1), hosted);
     EXPECT_EQ(chart.made, 3);
     EXPECT_EQ(bar_a->events.back(), gantt_event::wake);
-    EXPECT_EQ(knob.records().reused_count(), 2u);
+    EXPECT_EQ(knob.reused_count(), 2u);
 }
 
 TEST_F(GanttKnob, ARowWhoseSubRowsChangedHasItsBarMadeAnew) {
@@ -155,16 +186,21 @@ TEST_F(GanttKnob, ARowWhoseSubRowsChangedHasItsBarMadeAnew) {
     knob.begin_change_scan();
     EXPECT_EQ(knob.sub_rows_changed(a.at, 1), 0);
     EXPECT_TRUE(knob.shapes_changed());
+    EXPECT_EQ(a.record.memo, 0u) << "the entry's memo went";
+    EXPECT_EQ(knob.stamp_of_entry(a.at), 0u);
+    EXPECT_NE(knob.stamp_of_entry(b.at), 0u);
     EXPECT_FALSE(chart.HoldsShape(bar_a)) << "the row's bar leaves the chart";
     EXPECT_TRUE(chart.HoldsShape(bar_b)) << "another row keeps its bar";
-    // The row shows again: a new bar, the old one gone, the stamp kept.
+    EXPECT_EQ(place(1), nullptr) << "no record until the row shows again";
+    // The row shows again: a new record with a new stamp, a new bar, the old one gone.
+    knob.row_refilled(a.at, 0, 0);
+    EXPECT_GT(knob.stamp_of_entry(a.at), stamp);
     CShape* again = place(1);
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(chart.HoldsShape(again));
     EXPECT_EQ(chart.made, 3);
     EXPECT_EQ(alive - before, 2);
-    EXPECT_EQ(knob.stamp_of_entry(a.at), stamp);
-    // A retired bar goes at once; a row without one changes nothing.
+    // A retired bar goes at once, with its memo; a row without one changes nothing.
     knob.top_row_removed(a.at);
     EXPECT_EQ(alive - before, 2);
     knob.begin_change_scan();
@@ -174,6 +210,7 @@ TEST_F(GanttKnob, ARowWhoseSubRowsChangedHasItsBarMadeAnew) {
     knob.begin_change_scan();
     knob.sub_rows_changed(a.at, 1);
     EXPECT_FALSE(knob.shapes_changed());
+    knob.row_refilled(a.at, 0, 0);
     EXPECT_NE(place(1), nullptr);
     EXPECT_EQ(chart.made, 4);
 }
@@ -196,48 +233,28 @@ TEST_F(GanttKnob, PagingThroughManyRowsKeepsEveryBarForReuseAndRowsKeepTheirStam
         leave(rows);
     }
     EXPECT_EQ(alive - before, static_cast<int>(page * pages)) << "every retired bar is kept";
-    EXPECT_EQ(knob.records().retired_count(), page * pages);
+    EXPECT_EQ(knob.retired_count(), page * pages);
     EXPECT_EQ(chart.made, static_cast<int>(page * pages));
-    EXPECT_EQ(knob.records().size(), page * pages);
-    EXPECT_EQ(knob.records().bar_count(), page * pages);
+    EXPECT_EQ(knob.record_count(), page * pages);
+    EXPECT_EQ(knob.bar_count(), page * pages);
 
     // The page before comes back: its bars are the ones kept, woken.
-    const std::size_t reused = knob.records().reused_count();
+    const std::size_t reused = knob.reused_count();
     auto back = show(pages - 2);
     EXPECT_EQ(chart.made, static_cast<int>(page * pages));
-    EXPECT_EQ(knob.records().reused_count(), reused + page);
+    EXPECT_EQ(knob.reused_count(), reused + page);
     leave(back);
 
     // So does the first page, 250 pages later: the same bars under the stamps they had.
     auto top = show(0);
     EXPECT_EQ(chart.made, static_cast<int>(page * pages));
-    EXPECT_EQ(knob.records().reused_count(), reused + 2 * page);
+    EXPECT_EQ(knob.reused_count(), reused + 2 * page);
     for (std::uint32_t i = 0; i < page; ++i) {
         EXPECT_EQ(place(i + 1), first_bars[i]) << i;
         EXPECT_EQ(knob.stamp_of_entry(top[i]->at), first_stamps[i]) << i;
-        EXPECT_EQ(knob.records().item_of_stamp(first_stamps[i]), i + 1) << i;
+        EXPECT_EQ(knob.item_of_stamp(first_stamps[i]), i + 1) << i;
     }
     leave(top);
-}
-
-TEST(GanttGraphicsRecordsLimit, WithALimitOnlyTheBarsRetiredLastAreKept) {
-    Row_holder holder;
-    Graphics_container container{&holder};
-    Row_chart chart;
-    Gantt_graphics_records records(2);
-    const auto make = [](CShapeManager& m, std::uint32_t item) -> std::unique_ptr<CShape> {
-        return std::make_unique<Kept_bar>(&m, item);
-    };
-    const int before = alive;
-    for (std::uint32_t item = 1; item <= 4; ++item) {
-        ASSERT_NE(records.place(container, chart, item, item, make), nullptr);
-        records.retire_row(item);
-    }
-    EXPECT_EQ(records.retired_count(), 2u);
-    EXPECT_EQ(alive - before, 2);
-    EXPECT_EQ(records.bar(1), nullptr) << "the oldest went";
-    EXPECT_NE(records.bar(4), nullptr);
-    EXPECT_EQ(records.find(1)->stamp, 2u) << "its stamp stays";
 }
 
 TEST_F(GanttKnob, PagingBackTwoPagesOfAFullHeightSheetReusesEveryBar) {
@@ -250,13 +267,13 @@ TEST_F(GanttKnob, PagingBackTwoPagesOfAFullHeightSheetReusesEveryBar) {
         rows = show_page(p, page);
     }
     const int made = chart.made;
-    const std::size_t reused = knob.records().reused_count();
+    const std::size_t reused = knob.reused_count();
     for (const std::uint32_t p : {pages - 2, pages - 3}) {
         leave_page(rows);
         rows = show_page(p, page);
     }
     EXPECT_EQ(chart.made, made);
-    EXPECT_EQ(knob.records().reused_count(), reused + 2 * page);
+    EXPECT_EQ(knob.reused_count(), reused + 2 * page);
 }
 
 TEST_F(GanttKnob, HeightsAndTheRowsLaidAndTheChartGoing) {
@@ -276,21 +293,27 @@ TEST_F(GanttKnob, HeightsAndTheRowsLaidAndTheChartGoing) {
         EXPECT_EQ(knob.row_inserted(r.at, 0, nullptr, 0, c.proposed), c.expected) << c.what;
     }
     // Bars of rows the chart no longer lays out are retired when it says which it showed.
+    Sheet_row one(1), two(2);
+    knob.row_added_at_bottom(one.at, 0, 450);
+    knob.row_added_at_bottom(two.at, 450, 450);
     place(1);
     place(2);
     knob.rows_laid(chart, {2});
     EXPECT_EQ(chart.GetShapeCount(), 1);
-    EXPECT_EQ(knob.records().placed_items().count(1), 0u);
+    EXPECT_EQ(knob.graphics_info(one.at)->manager, nullptr);
+    EXPECT_EQ(knob.placed_count(), 1u);
     // An item that can have no bar gets none.
     EXPECT_EQ(place(0), nullptr);
     // The chart goes: the bars it holds are its own, the retired one made for it goes now.
     knob.manager_going(chart);
-    EXPECT_TRUE(knob.records().placed_items().empty());
+    EXPECT_EQ(knob.placed_count(), 0u);
     EXPECT_EQ(alive, 1) << "only the bar the chart holds";
 }
 
 TEST_F(GanttKnob, ARowSelectedInTheSheetMarksItsBar) {
     Sheet_row a(1), group(0, Tree_data_item::flag_group_own_value), c(3);
+    knob.row_added_at_bottom(a.at, 0, 450);
+    knob.row_added_at_bottom(c.at, 450, 450);
     place(1);
     place(3);
     EXPECT_TRUE(knob.entry_selected(a.at, 0));
@@ -304,7 +327,7 @@ TEST_F(GanttKnob, ARowSelectedInTheSheetMarksItsBar) {
     EXPECT_TRUE(knob.entry_selected(c.at, 1));
     EXPECT_EQ(chart.marked, 3u);
     // The row a bar lies in, by its stamp.
-    EXPECT_EQ(knob.row_item_of_shape(*knob.records().bar(3)->placed), 3u);
+    EXPECT_EQ(knob.row_item_of_shape(*knob.graphics_info(c.at)->shape), 3u);
 }
 
 // A link's row is no bar's: it carries no graphics records, and selected it marks its link.
@@ -315,7 +338,8 @@ TEST_F(GanttKnob, ALinksRowSelectedMarksTheLinkAndHasNoBar) {
         link.record.row_kind = kind;
         EXPECT_TRUE(Data_spreadsheet_vorel_gantt_knob::is_link_row(link.record));
         knob.row_added_at_bottom(link.at, 0, 450);
-        EXPECT_FALSE(knob.records().find(77)) << int(kind);
+        EXPECT_EQ(knob.graphics_info_of_item(77), nullptr) << int(kind);
+        EXPECT_EQ(link.record.memo, 0u) << int(kind);
         chart.link = 0;
         EXPECT_FALSE(knob.entry_selected(link.at, 0));
         EXPECT_EQ(chart.link, 77u) << int(kind);

@@ -61,6 +61,7 @@ TEST_F(Gantt_link_pairs, ALinksTwoRowsShareItsStampAndAreFoundByTheStampsOfTheir
     };
     ASSERT_EQ(rows, static_cast<std::int32_t>(std::size(want)));
     std::map<std::string, std::uint32_t> task_stamps;
+    std::map<std::string, const Tree_graphic_item_memo*> task_memos;
     std::map<std::uint32_t, std::vector<std::int32_t>> rows_of_link;
     for (std::int32_t r = 0; r < rows; ++r) {
         const auto& w = want[r];
@@ -71,11 +72,12 @@ TEST_F(Gantt_link_pairs, ALinksTwoRowsShareItsStampAndAreFoundByTheStampsOfTheir
         if (!w.link) {
             EXPECT_EQ(e->item, tasks[w.task]->get_handle()) << r;
             task_stamps[w.task] = stamp;
+            task_memos[w.task] = knob.graphics_info(position(r))->memo;
             continue;
         }
         const std::uint32_t link = std::string(w.link) == "ab" ? ab : ca;
         EXPECT_EQ(e->item, link) << r;
-        const Link_info_pair* pair = knob.records().find_link(link);
+        const Link_info_pair* pair = knob.find_link(link);
         ASSERT_NE(pair, nullptr) << r;
         EXPECT_EQ(stamp, pair->info.stamp) << r << ": both rows of a link have its stamp";
         rows_of_link[link].push_back(r);
@@ -85,13 +87,14 @@ TEST_F(Gantt_link_pairs, ALinksTwoRowsShareItsStampAndAreFoundByTheStampsOfTheir
         const char *start, *end;
     } links[] = {{ab, "A", "B"}, {ca, "C", "A"}};
     for (const auto& l : links) {
-        const Link_info_pair& pair = *knob.records().find_link(l.link);
+        const Link_info_pair& pair = *knob.find_link(l.link);
         EXPECT_TRUE(pair.can_be_visible());
         EXPECT_EQ(pair.info.row_stamp, task_stamps[l.start]);
         EXPECT_EQ(pair.info.end_stamp, task_stamps[l.end]);
-        EXPECT_EQ(pair.start_task, tasks[l.start]->get_handle());
-        EXPECT_EQ(pair.end_task, tasks[l.end]->get_handle());
-        EXPECT_EQ(knob.records().item_of_stamp(pair.info.stamp), l.link);
+        EXPECT_EQ(pair.start, task_memos[l.start]) << "the memo of its start task's row";
+        EXPECT_EQ(pair.end, task_memos[l.end]);
+        EXPECT_EQ(pair.info.memo, nullptr);
+        EXPECT_EQ(knob.item_of_stamp(pair.info.stamp), l.link);
         // Start side first: C -> A's row under C comes after its row under A in the sheet.
         const std::vector<std::int32_t> sheet_order = rows_of_link[l.link];
         const std::vector<std::int32_t> start_first =
@@ -100,11 +103,30 @@ TEST_F(Gantt_link_pairs, ALinksTwoRowsShareItsStampAndAreFoundByTheStampsOfTheir
     }
     // The row of A -> B under B goes: that side no longer shows, and its row is no longer the link's.
     knob.row_removed(position(4), 4, 0);
-    EXPECT_FALSE(knob.records().find_link(ab)->can_be_visible());
+    EXPECT_FALSE(knob.find_link(ab)->can_be_visible());
     EXPECT_EQ(knob.link_rows(ab), std::vector<std::int32_t>{1});
     knob.row_refilled(position(4), 4, 0);
-    EXPECT_TRUE(knob.records().find_link(ab)->can_be_visible());
+    EXPECT_TRUE(knob.find_link(ab)->can_be_visible());
     EXPECT_TRUE(knob.link_rows(0).empty());
+
+    // A's rows below changed: its memo goes, and the links no longer name it; its rows shown again,
+    // they name A's new memo, which lists them.
+    const std::uint32_t a_stamp = task_stamps["A"];
+    knob.sub_rows_changed(position(0), 1);
+    EXPECT_EQ(entry(0)->memo, 0u);
+    EXPECT_EQ(knob.find_link(ab)->start, nullptr);
+    EXPECT_EQ(knob.find_link(ca)->end, nullptr);
+    EXPECT_EQ(knob.find_link(ab)->end, task_memos["B"]) << "the other end stays";
+    for (std::int32_t r = 0; r < 3; ++r)
+        knob.row_refilled(position(r), r, 0);
+    const Tree_activity_graphics_info* a = knob.graphics_info(position(0));
+    ASSERT_NE(a, nullptr);
+    EXPECT_GT(a->stamp, a_stamp) << "a new record, a new stamp";
+    EXPECT_EQ(knob.find_link(ab)->start, a->memo);
+    EXPECT_EQ(knob.find_link(ca)->end, a->memo);
+    EXPECT_EQ(knob.find_link(ab)->info.row_stamp, a->stamp);
+    EXPECT_EQ(a->memo->link_pairs.size(), 2u);
+    EXPECT_EQ(knob.link_rows(ab), (std::vector<std::int32_t>{1, 4}));
 }
 
 // A link drawn shows its rows in the index the sheet reads; collecting again after its undoing gives a
