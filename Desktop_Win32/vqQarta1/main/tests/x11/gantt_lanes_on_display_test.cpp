@@ -128,8 +128,12 @@ TEST_P(OnDisplay, OverlappingBarsOfOneGanttRowLieInLanesAndADroppedBarTakesANewO
     // Dragged back over the host, L1 and L2, L3 takes a fourth lane as it is let go.
     input().drag(l3, lane_y, host, lane_y);
     Stack four;
-    ASSERT_TRUE(wait_until([&] { return (four = tallest_stack(dpy(), chart)).runs.size() == 4; }))
-        << "the dropped bar took no lane of its own (most seen: " << four.runs.size() << ")";
+    // Measured once the program has handled the drop and shows what it drew: while the row grows, a
+    // picture may stand between the two layouts.
+    ASSERT_TRUE(wait_until([&] {
+        return wait_ready() && (four = tallest_stack(dpy(), chart)).runs.size() == 4;
+    })) << "the dropped bar took no lane of its own (most seen: "
+        << four.runs.size() << ")";
     EXPECT_EQ(four.runs[0].first, three.runs[0].first) << "the row stays where it was";
     EXPECT_EQ(four.runs[3].first - four.runs[0].first, 3 * row_h);
     shot("four-lanes");
