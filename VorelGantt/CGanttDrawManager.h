@@ -154,6 +154,8 @@ public:
     };
     // Appends the shape under its activity (even when it is there already).
     void RegisterTaskShape(CShape* shape);
+    // A task that read its activity joins the registry under it, once.
+    void register_task(CGanttTaskDo& task);
     // Takes every occurrence of the shape out of the record it was registered under; a record left
     // empty goes.
     void UnregisterTaskShape(CShape* shape);
