@@ -2112,7 +2112,6 @@ void CGanttDrawManager::load_task_scripts() {
     if (!m_task_scripts.count(CWFTaskDo::date_change_script))
         m_task_scripts[CWFTaskDo::date_change_script] = default_date_change;
     m_task_tip = templates.GetTemplateField(task_template, "Tip");
-    m_link_tip = templates.GetTemplateField(link_template, "Tip");
     // Where a link's new type goes when one of its ends moves: the link's kind, unless the template
     // names another target.
     m_link_type_target = templates.GetTemplateField(link_template, "TypeTarget");

@@ -107,6 +107,11 @@ std::string Vorel_resources_library::GetActivityTipExpr() const {
                                                                             activity_tip_field);
 }
 
+std::string Vorel_resources_library::GetLinkTipExpr() const {
+    return qEngine_resources::instance().fetch_templates().GetTemplateField(link_template,
+                                                                            activity_tip_field);
+}
+
 Vorel_resources_library& Vorel_resources::instance() {
     static Vorel_resources_library library;
     return library;

@@ -85,6 +85,9 @@ public:
     static constexpr const char* activity_template = "GanttTask";
     static constexpr const char* activity_tip_field = "Tip";
     std::string GetActivityTipExpr() const;
+    // The tip of a link between activities: the "Tip" field of the links' template.
+    static constexpr const char* link_template = "GanttLink";
+    std::string GetLinkTipExpr() const;
 
     static constexpr const char* image_type = "VorelImage";
     // The picture with that id; null when the repository has none or its file cannot be read.
