@@ -166,6 +166,10 @@ bool User_assistance_center::start_thread(std::thread& thread, std::function<voi
     Asr_message_ptr answer;
     const std::int32_t result = m_reader.wait_take(answer, static_cast<std::uint32_t>(answer_wait.count()),
                                                    started_code, started_code);
+    // The queue was closed for good before the thread could answer.
+    if (result == asr::ended)
+        if (Assistance_host* host = assistance_host())
+            host->show_message("Error");
     return result == asr::found;
 }
 
@@ -306,8 +310,9 @@ void User_assistance_center::assistant_run(int receiver) {
         switch (m->code) {
         case asr::member_call:
         case asr::script_command: {
-            // The delay passes in short sleeps so that a stop is not held up by it.
-            const auto until = m->created + std::chrono::milliseconds(m->delay_ms);
+            // The delay runs from the take, however long the message waited behind others, and passes
+            // in short sleeps so that a stop is not held up by it.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(m->delay_ms);
             while (std::chrono::steady_clock::now() < until) {
                 {
                     std::lock_guard<std::mutex> lock(m_lock);

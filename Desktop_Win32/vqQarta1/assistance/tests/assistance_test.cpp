@@ -246,6 +246,46 @@ TEST_F(Centre, TheAssistantForwardsADelayedCommandAndRunsBothHalvesOfATwoPhaseIt
     EXPECT_EQ(second_on, std::this_thread::get_id());
 }
 
+// A delayed command that waited behind other work still waits its whole delay once taken.
+TEST_F(Centre, ACommandsDelayRunsFromWhenTheAssistantTakesIt) {
+    ASSERT_TRUE(centre.ensure_assistant_thread());
+    std::atomic<bool> go{false};
+    ASSERT_TRUE(centre.post_message(new Asr_two_phase_message(
+                                        [&] {
+                                            while (!go.load())
+                                                std::this_thread::sleep_for(1ms);
+                                        },
+                                        [] {}),
+                                    asr::assistant));
+    std::atomic<bool> forwarded{false};
+    std::chrono::steady_clock::time_point forwarded_at;
+    auto* call = new Asr_call_message(asr::member_call, 1, [&] {
+        forwarded_at = std::chrono::steady_clock::now();
+        forwarded = true;
+    });
+    call->delay_ms = 200;
+    ASSERT_TRUE(centre.post_message(call, asr::assistant));
+    // The command ages in the queue for longer than its delay while the assistant is held.
+    std::this_thread::sleep_for(300ms);
+    const auto released = std::chrono::steady_clock::now();
+    go = true;
+    ASSERT_TRUE(idle_until([&] { return forwarded.load(); }));
+    EXPECT_GE(forwarded_at - released, 200ms);
+}
+
+TEST_F(Centre, AThreadStartThatMeetsTheEndOfTheQueueSaysErrorAndFails) {
+    struct Telling_host : Recording_host {
+        void show_message(const std::string& text) override { told.push_back(text); }
+        std::vector<std::string> told;
+    } host;
+    set_assistance_host(&host);
+    assistance_messages().post_end();
+    EXPECT_FALSE(centre.ensure_assistant_thread());
+    EXPECT_EQ(host.told, (std::vector<std::string>{"Error"}));
+    set_assistance_host(nullptr);
+    EXPECT_TRUE(centre.stop_threads());
+}
+
 TEST_F(Centre, ExtraThreadsAreLimitedToTheReceiversThereAre) {
     EXPECT_EQ(centre.start_extra_threads(-1), -1);
     EXPECT_EQ(centre.start_extra_threads(3), -1);
