@@ -56,7 +56,7 @@ Asr_queue_reader* current_assistance_reader() noexcept {
 Asr_message_list::~Asr_message_list() {
     while (m_tail) {
         Asr_message* m = m_tail;
-        unlink_locked(m);
+        unlink(m);
         m->release();
     }
 }
@@ -69,7 +69,7 @@ std::size_t Asr_message_list::size() const {
     return n;
 }
 
-void Asr_message_list::link_locked(Asr_message* m) {
+void Asr_message_list::push_chain_front(Asr_message* m) {
     // Tickets rise from the chain's oldest message to its newest.
     // Callers link chains through `older` only.
     m->newer = nullptr;
@@ -86,7 +86,7 @@ void Asr_message_list::link_locked(Asr_message* m) {
         m_tail = t;
 }
 
-void Asr_message_list::unlink_locked(Asr_message* m) {
+void Asr_message_list::unlink(Asr_message* m) {
     if (m->older)
         m->older->newer = m->newer;
     else
@@ -111,7 +111,7 @@ bool Asr_message_list::post(Asr_message* message, int receiver) {
                 p->readers_needed = 1;
                 p->m_refs.store(1, std::memory_order_relaxed);
             }
-            link_locked(message);
+            push_chain_front(message);
             lock.unlock();
             m_wake.notify_all();
             return true;
@@ -145,7 +145,7 @@ bool Asr_message_list::post_to_all(Asr_message* message, int receiver) {
     message->readers_done = 0;
     message->readers_needed = static_cast<std::uint8_t>(std::min(n, 255));
     message->m_refs.store(n, std::memory_order_relaxed);
-    link_locked(message);
+    push_chain_front(message);
     lock.unlock();
     m_wake.notify_all();
     return true;
@@ -181,7 +181,7 @@ int Asr_message_list::post_and_wake(Asr_message_list& queue, Asr_message* messag
         p->readers_needed = static_cast<std::uint8_t>(std::min(n, 255));
         p->m_refs.store(n, std::memory_order_relaxed);
     }
-    queue.link_locked(message);
+    queue.push_chain_front(message);
     lock.unlock();
     // Every reader waits on the queue's one condition: all of them look again, and each takes its copy.
     queue.m_wake.notify_all();
@@ -195,7 +195,7 @@ void Asr_message_list::post_stop(std::uint32_t mask) {
             return;
         auto* marker = new Asr_message(asr::stop, mask);
         marker->m_refs.store(1, std::memory_order_relaxed);
-        link_locked(marker);
+        push_chain_front(marker);
     }
     m_wake.notify_all();
 }
@@ -205,7 +205,7 @@ void Asr_message_list::post_end() {
     marker->m_refs.store(1, std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        link_locked(marker);
+        push_chain_front(marker);
     }
     m_wake.notify_all();
 }
@@ -215,7 +215,7 @@ void Asr_message_list::remove_markers() {
     for (Asr_message* m = m_tail; m;) {
         Asr_message* next = m->newer;
         if (m->code == asr::stop || m->code == asr::end) {
-            unlink_locked(m);
+            unlink(m);
             delete m; // markers are the queue's alone, whatever count they were posted with
         }
         m = next;
@@ -235,7 +235,7 @@ std::int32_t Asr_message_list::scan_locked(Asr_message_ptr* out, std::int64_t& l
                 return asr::stopped;
             // The user-interface thread steps over it, and clears it away once it reads alone.
             if (m_total.load() == 1) {
-                unlink_locked(m);
+                unlink(m);
                 delete m;
             }
             m = next;
@@ -245,7 +245,7 @@ std::int32_t Asr_message_list::scan_locked(Asr_message_ptr* out, std::int64_t& l
             static_cast<std::int64_t>(m->ticket) > last_ticket) {
             if (take) {
                 if (++m->readers_done >= m->readers_needed)
-                    unlink_locked(m);
+                    unlink(m);
                 // A take bounded by codes leaves older messages of other codes behind: the reader
                 // must still see them, so only an unbounded take moves its last ticket on.
                 if (min_code == 0 && max_code == 0)
@@ -296,12 +296,12 @@ void Asr_message_list::detach_locked(int receiver, std::int64_t last_ticket, std
                 // read, and what it has read stays for the others.
                 if (static_cast<std::int64_t>(m->ticket) > own_last_ticket) {
                     if (++m->readers_done >= m->readers_needed)
-                        unlink_locked(m);
+                        unlink(m);
                     m->release();
                 }
             } else if (static_cast<std::int64_t>(m->ticket) > last_ticket &&
                        ++m->readers_done >= m->readers_needed) {
-                unlink_locked(m);
+                unlink(m);
                 m->release();
             }
         }
@@ -364,4 +364,15 @@ std::int32_t Asr_queue_reader::take(Asr_message_ptr& out, std::int32_t min_code,
     if (!attached())
         return asr::nothing;
     return m_queue.find_next(&out, m_last, receive_mask(), min_code, max_code, true);
+}
+
+Asr_queue_reader_guard::Asr_queue_reader_guard(Asr_queue_reader& reader) : m_reader(reader) {
+    m_reader.attach();
+    m_attached = true;
+}
+
+void Asr_queue_reader_guard::release() {
+    if (m_attached && m_reader.receiver() != asr::ui)
+        m_reader.detach();
+    m_attached = false;
 }

@@ -43,6 +43,11 @@ enum : std::int32_t {
     progress_start = 34,
     progress_step = 35,
     progress_stop = 36,
+    browse_info_show = 37,
+    browse_info_move = 38,
+    browse_info_close = 39,
+    test_gravity = 40,
+    lock_items = 41,
     member_call = 64,
     script_command = 128,
     two_phase_first = 129,
@@ -52,6 +57,7 @@ enum : std::int32_t {
     ui_update = 310,
     physics_job = 311,
     actor_update = 312,
+    browse_info_callback = 336,
     run_script = 514,
     script_reply = 1025,
     run_lesson = 4082,
@@ -184,6 +190,23 @@ private:
     std::int64_t m_last = asr::detached_ticket;
 };
 
+// Attaches a reader on the calling thread for a scope. Releasing it detaches the reader, except the
+// user-interface thread's: that one stays attached for the life of the program.
+class Asr_queue_reader_guard {
+public:
+    explicit Asr_queue_reader_guard(Asr_queue_reader& reader);
+    ~Asr_queue_reader_guard() { release(); }
+    Asr_queue_reader_guard(const Asr_queue_reader_guard&) = delete;
+    Asr_queue_reader_guard& operator=(const Asr_queue_reader_guard&) = delete;
+
+    void release();
+    bool attached() const noexcept { return m_attached; }
+
+private:
+    Asr_queue_reader& m_reader;
+    bool m_attached = false;
+};
+
 class Asr_message_list {
 public:
     Asr_message_list() = default;
@@ -228,8 +251,10 @@ private:
     friend class Asr_queue_reader;
     std::int32_t scan_locked(Asr_message_ptr* out, std::int64_t& last_ticket, std::uint32_t receive_mask,
                              std::int32_t min_code, std::int32_t max_code, bool take);
-    void link_locked(Asr_message* chain);
-    void unlink_locked(Asr_message* message);
+    // Both with the lock held. Stamps a chain linked through `older` and links it at the head, with no
+    // reader check and no wake-up.
+    void push_chain_front(Asr_message* chain);
+    void unlink(Asr_message* message);
     void detach_locked(int receiver, std::int64_t last_ticket, std::int64_t own_last_ticket);
 
     mutable std::mutex m_lock;

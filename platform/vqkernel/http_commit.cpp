@@ -6,6 +6,8 @@ int run_http_xml_import_export_after_modals_are_closed = 0;
 int exclusive_item_locking = 0;
 qConditional_variable http_commit_tras_lock;
 int http_commit_tras_lock_state = 0;
+long thread_id_that_is_allowed_to_lock_items_exclusive = 0;
+std::string thread_id_that_is_allowed_to_lock_items_exclusive_comment;
 
 namespace kernel {
 

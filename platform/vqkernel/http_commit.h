@@ -6,6 +6,7 @@
 #include "qvm_os/conditional_variable.h"
 
 #include <cstdint>
+#include <string>
 
 class qThread;
 
@@ -17,6 +18,10 @@ extern int exclusive_item_locking;
 // The condition the importing thread waits on, and its state under the condition's lock (1: go on).
 extern qConditional_variable http_commit_tras_lock;
 extern int http_commit_tras_lock_state;
+// The thread that may lock items exclusively (0: none yet), and what it says it does, for whoever has
+// to wait on it.
+extern long thread_id_that_is_allowed_to_lock_items_exclusive;
+extern std::string thread_id_that_is_allowed_to_lock_items_exclusive_comment;
 
 namespace kernel {
 

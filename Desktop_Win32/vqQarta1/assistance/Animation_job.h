@@ -104,4 +104,14 @@ public:
     unsigned action;
 };
 
+// Lets one thread lock items exclusively (code 41): the thread's identifier (-1 keeps the one set
+// before) and what it is doing.
+class Asr_lock_items_message : public Asr_message {
+public:
+    Asr_lock_items_message(long thread_id, std::string comment)
+        : Asr_message(asr::lock_items, asr::class_bits), thread_id(thread_id), comment(std::move(comment)) {}
+    long thread_id;
+    std::string comment;
+};
+
 } // namespace User_assistance

@@ -4,6 +4,8 @@
 
 #include "assistance/Assistance_jobs.h"
 #include "assistance/Physics_sim.h"
+#include "controls/CPushButton.h"
+#include "mfc/afx_resource.h"
 
 #include "vqkernel/Qarta_services.h"
 #include "vqkernel/dataset/item_move_message.h"
@@ -164,6 +166,10 @@ bool User_assistance_center::start_thread(std::thread& thread, std::function<voi
     Asr_message_ptr answer;
     const std::int32_t result = m_reader.wait_take(answer, static_cast<std::uint32_t>(answer_wait.count()),
                                                    started_code, started_code);
+    // The queue was closed for good before the thread could answer.
+    if (result == asr::ended)
+        if (Assistance_host* host = assistance_host())
+            host->show_message("Error");
     return result == asr::found;
 }
 
@@ -283,7 +289,7 @@ int User_assistance_center::tell_messages_left() {
 
 void User_assistance_center::assistant_run(int receiver) {
     Asr_queue_reader reader(assistance_messages(), receiver);
-    reader.attach();
+    const Asr_queue_reader_guard reading(reader);
     Service_registration service(
         service_name(receiver), [this] { signal_stop(); },
         [receiver] { post_from_this_thread(new Asr_message(asr::services_reset, all_classes), receiver); });
@@ -304,8 +310,9 @@ void User_assistance_center::assistant_run(int receiver) {
         switch (m->code) {
         case asr::member_call:
         case asr::script_command: {
-            // The delay passes in short sleeps so that a stop is not held up by it.
-            const auto until = m->created + std::chrono::milliseconds(m->delay_ms);
+            // The delay runs from the take, however long the message waited behind others, and passes
+            // in short sleeps so that a stop is not held up by it.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(m->delay_ms);
             while (std::chrono::steady_clock::now() < until) {
                 {
                     std::lock_guard<std::mutex> lock(m_lock);
@@ -398,7 +405,7 @@ void User_assistance_center::animator_run() {
     using clock = std::chrono::steady_clock;
     constexpr auto poll = std::chrono::milliseconds(30);
     Asr_queue_reader reader(assistance_messages(), asr::animator);
-    reader.attach();
+    const Asr_queue_reader_guard reading(reader);
     Service_registration service(
         "Animator_thread::Run", [this] { signal_stop(); },
         [] { post_from_this_thread(new Asr_message(asr::services_reset, all_classes), asr::animator); });
@@ -505,7 +512,7 @@ void User_assistance_center::animator_run() {
 
 void User_assistance_center::physics_run(std::promise<void>* attached) {
     Asr_queue_reader reader(assistance_messages(), asr::physics);
-    reader.attach();
+    const Asr_queue_reader_guard reading(reader);
     attached->set_value();
     Service_registration service(
         "Physics_sim_thread::main_loop", [this] { signal_stop(); },
@@ -558,6 +565,48 @@ int User_assistance_center::wake_ui_thread(int kind) {
     return 0;
 }
 
+void User_assistance_center::run_pending_command(const Asr_message& message) {
+    if (Assistance_host* host = assistance_host()) {
+        // A script's request names the item the text runs on.
+        if (const auto* request = dynamic_cast<const Asr_assistance_qvm_message*>(&message)) {
+            // A request that asks for it runs with exclusive item locking off, and the switch is
+            // put back afterwards, also when the run throws.
+            struct Locking_restore {
+                int saved = exclusive_item_locking;
+                ~Locking_restore() { exclusive_item_locking = saved; }
+            } restore;
+            if (request->unlock_items)
+                exclusive_item_locking = 0;
+            host->run_command_on(message.text, request->item, request->unlock_items);
+        } else
+            host->run_command(message.text);
+    }
+}
+
+void User_assistance_center::lock_items_exclusively(const Asr_lock_items_message& request) {
+    if (request.thread_id != -1) {
+        thread_id_that_is_allowed_to_lock_items_exclusive = request.thread_id;
+        thread_id_that_is_allowed_to_lock_items_exclusive_comment = request.comment;
+    }
+    Qarta_data_record* record = qarta_data.get();
+    auto* thread = record ? static_cast<qThread*>(record->kernel_thread) : nullptr;
+    if (!thread)
+        return;
+    // The user's open edit is not committed behind their back: they are asked to finish it, and the
+    // application's idle pass commits once no modal window is left.
+    run_http_xml_import_export_after_modals_are_closed = 1;
+    if (thread->has_open_transaction()) {
+        CString loaded;
+        const std::string text = AfxLoadString(modals_open_string, loaded) && !loaded.IsEmpty()
+                                     ? std::string(static_cast<const char*>(loaded))
+                                     : std::string("Chiudere tutte le finestre modali per import/export.");
+        if (Assistance_host* host = assistance_host())
+            host->show_message(text);
+        return;
+    }
+    kernel::commit_for_http_import_export(*thread);
+}
+
 void User_assistance_center::carry_out(Asr_message& message) {
     switch (message.code) {
     case asr::message_box: {
@@ -585,21 +634,11 @@ void User_assistance_center::carry_out(Asr_message& message) {
         }
         break;
     case asr::script_command:
-        if (Assistance_host* host = assistance_host()) {
-            // A script's request names the item the text runs on.
-            if (const auto* request = dynamic_cast<const Asr_assistance_qvm_message*>(&message)) {
-                // A request that asks for it runs with exclusive item locking off, and the switch is
-                // put back afterwards, also when the run throws.
-                struct Locking_restore {
-                    int saved = exclusive_item_locking;
-                    ~Locking_restore() { exclusive_item_locking = saved; }
-                } restore;
-                if (request->unlock_items)
-                    exclusive_item_locking = 0;
-                host->run_command_on(message.text, request->item, request->unlock_items);
-            } else
-                host->run_command(message.text);
-        }
+        run_pending_command(message);
+        break;
+    case asr::lock_items:
+        if (const auto* request = dynamic_cast<const Asr_lock_items_message*>(&message))
+            lock_items_exclusively(*request);
         break;
     case asr::current_lesson_job:
         if (auto* mm = dynamic_cast<Asr_mouse_move_job_message*>(&message)) {
@@ -624,11 +663,7 @@ void User_assistance_center::carry_out(Asr_message& message) {
     }
 }
 
-bool User_assistance_center::on_idle() {
-    Qarta_data_record* record = qarta_data.get();
-    if (!record || !record->kernel_thread)
-        return false;
-    bool did = false;
+bool User_assistance_center::process_one_request() {
     Asr_message_ptr message;
     if (m_reader.take(message) == asr::found) {
         try {
@@ -636,9 +671,9 @@ bool User_assistance_center::on_idle() {
         } catch (...) {
             // A failing request must not end idle processing.
         }
-        message.reset();
-        did = true;
-    } else if (Update_request_list* list = thread_update_requests()) {
+        return true;
+    }
+    if (Update_request_list* list = thread_update_requests()) {
         if (std::unique_ptr<Update_content_commands> due = list->take_due(GetTickCount())) {
             try {
                 if (User_assistance_interface* target = due->target())
@@ -646,20 +681,35 @@ bool User_assistance_center::on_idle() {
             } catch (...) {
                 // A target that fails its refresh must not end idle processing.
             }
-            did = true;
+            return true;
         }
     }
+    return false;
+}
+
+int User_assistance_center::work_item_move_messages() {
     // The kernel's item moves reach the sheets and charts that show the items: whatever page, script
     // or undo made them, the views follow in this pass. While a thread locks items exclusively (an
     // import or export writing them) the views wait: the messages stay queued for a later pass.
-    if (qThread* thread = Qarta_server::get_current_calling_thread(); thread && exclusive_item_locking == 0) {
-        try {
-            if (Item_move_messages::deliver(thread->get_thread_number()) > 0)
-                did = true;
-        } catch (...) {
-            // A view that fails to follow a change must not end idle processing.
-        }
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    if (!thread || exclusive_item_locking != 0)
+        return 0;
+    try {
+        return Item_move_messages::deliver(thread->get_thread_number());
+    } catch (...) {
+        // A view that fails to follow a change must not end idle processing.
+        return 0;
     }
+}
+
+bool User_assistance_center::on_idle() {
+    Qarta_data_record* record = qarta_data.get();
+    if (!record || !record->kernel_thread)
+        return false;
+    bool did = process_one_request();
+    // The views that followed the moves queue their refreshes: the idle run goes on to serve them.
+    if (work_item_move_messages() > 0)
+        did = true;
     // What the last user action changed becomes one undo step: the next idle pass commits it, so one
     // Ctrl+Z takes back one rename or one added row, not everything since the last undo.
     if (auto* thread = static_cast<qThread*>(record->kernel_thread);
@@ -701,7 +751,7 @@ bool User_assistance_center::playback_filter(MSG* msg) {
 }
 
 bool User_assistance_center::start_recording(int mode) {
-    if (m_bRecording.load())
+    if (m_bRecordingBlocked.load() || m_bRecording.load())
         return false;
     m_recordingMode = mode;
     m_recordedStep.clear();
@@ -715,7 +765,9 @@ bool User_assistance_center::recording_filter(MSG* msg) {
     POINT p{static_cast<short>(LOWORD(msg->lParam)), static_cast<short>(HIWORD(msg->lParam))};
     if (msg->hwnd)
         ClientToScreen(msg->hwnd, &p);
-    if (HWND under = WindowFromPoint(p)) {
+    // Only push buttons make a lesson step; a click anywhere else leaves the last step recorded.
+    HWND under = WindowFromPoint(p);
+    if (under && dynamic_cast<CPushButton*>(CWnd::FromHandlePermanent(under))) {
         char text[96];
         std::snprintf(text, sizeof text, "system.LessonStepPushButton(%lu, \"\", \"\")",
                       static_cast<unsigned long>(GetDlgCtrlID(under)));

@@ -113,15 +113,27 @@ public:
     bool playback_filter(MSG* msg);
     bool is_recording() const noexcept { return m_bRecording.load(); }
     bool recording_filter(MSG* msg);
+    // Refuses while recording is blocked or already on.
     bool start_recording(int mode);
+    void block_recording(bool blocked) noexcept { m_bRecordingBlocked = blocked; }
     void stop_recording() noexcept { m_bRecording = false; }
     const std::string& recorded_step() const noexcept { return m_recordedStep; }
 
     // One idle pass: one assistance message, or else the first due window-update request; true while
     // work remains.
     bool on_idle();
+    // One unit of idle work: the next message for this thread, or else the first due update request.
+    bool process_one_request();
+    // Lets the views follow the kernel's item moves, unless items are locked exclusively; answers
+    // how many were delivered.
+    int work_item_move_messages();
     // Carries out one message on the user-interface thread.
     void carry_out(Asr_message& message);
+    // Code 41: lets a thread lock items exclusively once this thread's open edit is committed.
+    void lock_items_exclusively(const Asr_lock_items_message& request);
+    static constexpr UINT modals_open_string = 62872;
+    // Code 128: runs the message's script command on this thread.
+    void run_pending_command(const Asr_message& message);
     // Posts the idle kick to the main window for kind wake_idle: what the post answers (0 without a
     // main window, or for a kind the user-interface thread needs no kick for).
     int wake_ui_thread(int kind);
@@ -157,6 +169,7 @@ private:
     std::vector<std::thread> m_extras;
     mutable std::mutex m_lock;
     bool m_bStop = false;
+    std::atomic<bool> m_bRecordingBlocked{false};
     std::atomic<bool> m_bRecording{false};
     int m_recordingMode = 0;
     std::string m_recordedStep;

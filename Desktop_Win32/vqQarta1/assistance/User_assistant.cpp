@@ -342,7 +342,7 @@ void register_assistance_script_types(kernel::script::Script_namespace& ns) {
         });
         b.ioperation("TestGravity", 0, "long", [](Script_machine&, Script_item&, Args) {
             if (User_assistance_center* centre = User_assistance_center::instance())
-                centre->post_message(new Asr_message(40, 1), asr::animator);
+                centre->post_message(new Asr_message(asr::test_gravity, 1), asr::animator);
             return Value::from_long(0);
         });
     }

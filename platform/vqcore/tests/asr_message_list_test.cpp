@@ -160,6 +160,34 @@ TEST(AsrMessageList, DetachingTheLastReaderOfAReceiverFreesWhatItDidNotRead) {
     EXPECT_EQ(queue.size(), 1u);
 }
 
+// A thread's scoped attachment: leaving the scope detaches (and frees what it left unread), but the
+// user-interface thread's reader stays attached, so posts to it keep arriving.
+TEST(AsrMessageList, AReaderGuardDetachesEveryThreadButTheUiThreadOnRelease) {
+    Asr_message_list queue;
+    Asr_queue_reader ui(queue, asr::ui), assistant(queue, asr::assistant);
+    const int before = g_alive;
+    {
+        const Asr_queue_reader_guard ui_reading(ui);
+        Asr_queue_reader_guard reading(assistant);
+        EXPECT_TRUE(reading.attached());
+        EXPECT_EQ(queue.readers(), 2);
+        for (int i = 0; i < 3; ++i)
+            ui.post(message(129), asr::assistant);
+        EXPECT_EQ(g_alive, before + 3);
+        reading.release();
+        EXPECT_FALSE(reading.attached());
+        EXPECT_FALSE(assistant.attached());
+        EXPECT_EQ(queue.readers(asr::assistant), 0);
+        EXPECT_EQ(g_alive, before);
+    }
+    EXPECT_TRUE(ui.attached());
+    EXPECT_EQ(queue.readers(asr::ui), 1);
+    EXPECT_TRUE(assistant.post(message(33), asr::ui));
+    Asr_message_ptr m;
+    EXPECT_EQ(ui.take(m), asr::found);
+    EXPECT_EQ(m->code, 33);
+}
+
 TEST(AsrMessageList, AWaitWithoutTimeAnswersAtOnceAndAPostWakesAWaitingReader) {
     Asr_message_list queue;
     Asr_queue_reader ui(queue, asr::ui);

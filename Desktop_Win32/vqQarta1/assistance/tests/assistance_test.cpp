@@ -6,6 +6,7 @@
 #include "assistance/Scroll_animator.h"
 #include "assistance/Ui_script_request.h"
 #include "assistance/User_assistance_center.h"
+#include "controls/CPushButton.h"
 
 #include "vqkernel/Qarta_services.h"
 #include "vqkernel/dataset/data_container.h"
@@ -151,6 +152,54 @@ TEST_F(Centre, ItemMovesWaitWhileItemsAreLockedExclusivelyAndAnUnlockingRequestR
     Qarta_server::set_current_calling_thread(nullptr);
 }
 
+// Code 41: a thread asks to lock items exclusively. An edit of the user's still open is not committed
+// behind their back: they are told, and the application's idle commits once no modal is left; with no
+// edit open the commit happens at once and the waiting thread is let go.
+TEST_F(Centre, LockingItemsForAThreadWaitsForTheUsersOpenEditAndCommitsOtherwise) {
+    auto& engine = qEngine_resources::instance();
+    Qarta_server::set_current_calling_thread(thread);
+    qType* type = engine.create_type(0x40400231, "Locked");
+    const int name = type->add_property("Name", variant::vt_string);
+    qItem* item = engine.create_item(thread, type);
+    item->set_property(thread, name, variant("a"));
+    ASSERT_TRUE(thread->has_open_transaction());
+    struct Telling_host : Recording_host {
+        void show_message(const std::string& text) override { told.push_back(text); }
+        std::vector<std::string> told;
+    } host;
+    set_assistance_host(&host);
+    http_commit_tras_lock_state = 0;
+
+    centre.post_message(new Asr_lock_items_message(77, "import"), asr::ui);
+    EXPECT_TRUE(centre.on_idle());
+    EXPECT_EQ(thread_id_that_is_allowed_to_lock_items_exclusive, 77);
+    EXPECT_EQ(thread_id_that_is_allowed_to_lock_items_exclusive_comment, "import");
+    EXPECT_EQ(host.told, (std::vector<std::string>{"Chiudere tutte le finestre modali per import/export."}));
+    EXPECT_EQ(run_http_xml_import_export_after_modals_are_closed, 1) << "the application retries later";
+    EXPECT_EQ(exclusive_item_locking, 0);
+    EXPECT_EQ(http_commit_tras_lock_state, 0);
+    EXPECT_TRUE(thread->has_open_transaction()) << "the user's edit is left alone";
+
+    thread->commit_transaction();
+    run_http_xml_import_export_after_modals_are_closed = 0;
+    centre.post_message(new Asr_lock_items_message(-1, "other"), asr::ui);
+    EXPECT_TRUE(centre.on_idle());
+    EXPECT_EQ(thread_id_that_is_allowed_to_lock_items_exclusive, 77) << "-1 keeps the thread set before";
+    EXPECT_EQ(thread_id_that_is_allowed_to_lock_items_exclusive_comment, "import");
+    EXPECT_EQ(host.told.size(), 1u);
+    EXPECT_EQ(exclusive_item_locking, 1);
+    EXPECT_EQ(http_commit_tras_lock_state, 1) << "the waiting thread goes on";
+    EXPECT_EQ(run_http_xml_import_export_after_modals_are_closed, 0);
+
+    exclusive_item_locking = 0;
+    http_commit_tras_lock_state = 0;
+    thread_id_that_is_allowed_to_lock_items_exclusive = 0;
+    thread_id_that_is_allowed_to_lock_items_exclusive_comment.clear();
+    set_assistance_host(nullptr);
+    engine.unload(0, true);
+    Qarta_server::set_current_calling_thread(nullptr);
+}
+
 TEST_F(Centre, AnIdlePassCarriesOutOneMessageAndStartsAndStopsItsThreads) {
     int ran = 0;
     centre.post_ui_message([&] { ++ran; });
@@ -195,6 +244,46 @@ TEST_F(Centre, TheAssistantForwardsADelayedCommandAndRunsBothHalvesOfATwoPhaseIt
     ASSERT_TRUE(idle_until([&] { return second_on != std::thread::id(); }));
     EXPECT_NE(first_on, std::this_thread::get_id());
     EXPECT_EQ(second_on, std::this_thread::get_id());
+}
+
+// A delayed command that waited behind other work still waits its whole delay once taken.
+TEST_F(Centre, ACommandsDelayRunsFromWhenTheAssistantTakesIt) {
+    ASSERT_TRUE(centre.ensure_assistant_thread());
+    std::atomic<bool> go{false};
+    ASSERT_TRUE(centre.post_message(new Asr_two_phase_message(
+                                        [&] {
+                                            while (!go.load())
+                                                std::this_thread::sleep_for(1ms);
+                                        },
+                                        [] {}),
+                                    asr::assistant));
+    std::atomic<bool> forwarded{false};
+    std::chrono::steady_clock::time_point forwarded_at;
+    auto* call = new Asr_call_message(asr::member_call, 1, [&] {
+        forwarded_at = std::chrono::steady_clock::now();
+        forwarded = true;
+    });
+    call->delay_ms = 200;
+    ASSERT_TRUE(centre.post_message(call, asr::assistant));
+    // The command ages in the queue for longer than its delay while the assistant is held.
+    std::this_thread::sleep_for(300ms);
+    const auto released = std::chrono::steady_clock::now();
+    go = true;
+    ASSERT_TRUE(idle_until([&] { return forwarded.load(); }));
+    EXPECT_GE(forwarded_at - released, 200ms);
+}
+
+TEST_F(Centre, AThreadStartThatMeetsTheEndOfTheQueueSaysErrorAndFails) {
+    struct Telling_host : Recording_host {
+        void show_message(const std::string& text) override { told.push_back(text); }
+        std::vector<std::string> told;
+    } host;
+    set_assistance_host(&host);
+    assistance_messages().post_end();
+    EXPECT_FALSE(centre.ensure_assistant_thread());
+    EXPECT_EQ(host.told, (std::vector<std::string>{"Error"}));
+    set_assistance_host(nullptr);
+    EXPECT_TRUE(centre.stop_threads());
 }
 
 TEST_F(Centre, ExtraThreadsAreLimitedToTheReceiversThereAre) {
@@ -348,6 +437,41 @@ TEST_F(Centre, EachJobKindRunsItsOperationOnTheThreadItsOwnerChoseUntilTheOperat
             EXPECT_EQ(actor.max_in_flight, 1) << "one update in flight at a time";
         }
     }
+}
+
+// Recording push-button steps: only a click on a push button records a step, and a blocked or
+// running recording cannot be started.
+TEST_F(Centre, RecordingTakesAClickOnAPushButtonAsALessonStepAndNothingElse) {
+    CWnd host;
+    ASSERT_TRUE(
+        host.CreateEx(0, nullptr, "lesson", WS_POPUP | WS_VISIBLE, 20, 20, 320, 160, nullptr, nullptr));
+    CPushButton button;
+    ASSERT_TRUE(button.Create("OK", WS_VISIBLE, RECT{10, 10, 90, 34}, &host, 417));
+    const auto click = [&](CWnd& w, int x, int y) {
+        MSG msg{};
+        msg.hwnd = w.GetSafeHwnd();
+        msg.message = WM_LBUTTONDOWN;
+        msg.lParam = MAKELPARAM(x, y);
+        EXPECT_FALSE(centre.recording_filter(&msg));
+    };
+
+    EXPECT_TRUE(centre.start_recording(3));
+    EXPECT_FALSE(centre.start_recording(3));
+    click(host, 200, 100);
+    EXPECT_EQ(centre.recorded_step(), "");
+    click(button, 5, 5);
+    EXPECT_EQ(centre.recorded_step(), "system.LessonStepPushButton(417, \"\", \"\")");
+    click(host, 200, 100);
+    EXPECT_EQ(centre.recorded_step(), "system.LessonStepPushButton(417, \"\", \"\")");
+
+    centre.stop_recording();
+    centre.block_recording(true);
+    EXPECT_FALSE(centre.start_recording(3));
+    centre.block_recording(false);
+    EXPECT_TRUE(centre.start_recording(3));
+    centre.stop_recording();
+    button.DestroyWindow();
+    host.DestroyWindow();
 }
 
 TEST_F(Centre, AMouseMoveJobMessageMakesItsJobTheCurrentLessonJob) {
