@@ -1874,21 +1874,36 @@ void Spreadsheet_table::drag_column_header(POINT point) {
     const HWND window = m_bar_holder ? m_bar_holder->holder_window() : nullptr;
     const std::shared_ptr<Spreadsheet_table*> self = m_self;
 
-    // The animation's steps and the drop's refresh repaint the table, which shows the columns in
-    // the order of the moment.
+    // A slide step's band move damages the two bands and the header where it stands now; the refresh
+    // that comes with each step and with the drop repaints the table, which shows the columns in the
+    // order of the moment.
     class Header_drag_target final : public User_assistance_interface {
     public:
-        explicit Header_drag_target(std::shared_ptr<Spreadsheet_table*> table) : m_table(std::move(table)) {}
+        Header_drag_target(std::shared_ptr<Spreadsheet_table*> table, HWND window)
+            : m_table(std::move(table)), m_window(window) {}
         using User_assistance_interface::update_content;
-        long update_content(long, Update_content_commands*) override {
-            if (*m_table)
-                (*m_table)->changed();
+        long update_content(long, Update_content_commands* commands) override {
+            if (!*m_table)
+                return 0;
+            for (const Update_content_command* c = commands ? commands->first_command() : nullptr; c;
+                 c = c->next) {
+                const auto* move = dynamic_cast<const Column_band_move_command*>(c);
+                if (!move || !m_window || !IsWindow(m_window))
+                    continue;
+                const LONG width = move->header.right - move->header.left;
+                const RECT header{move->position.x, move->header.top, move->position.x + width,
+                                  move->header.bottom};
+                for (const RECT& r : {move->ahead, move->behind, header})
+                    InvalidateRect(m_window, &r, FALSE);
+            }
+            (*m_table)->changed();
             return 1;
         }
 
     private:
         std::shared_ptr<Spreadsheet_table*> m_table;
-    } target(self);
+        HWND m_window;
+    } target(self, window);
 
     Mouse_manipulator_data data;
     data.kind = 1;
