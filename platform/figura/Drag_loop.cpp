@@ -1,7 +1,7 @@
 #include "figura/Drag_loop.h"
 
 Drag_loop_end run_drag_message_loop(HWND capture, const std::function<bool(const MSG&)>& on_move,
-                                    bool right_button) {
+                                    bool right_button, const std::function<void()>& each_turn) {
     const UINT release = right_button ? WM_RBUTTONUP : WM_LBUTTONUP;
     const UINT other_press = right_button ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
     Drag_loop_end end;
@@ -46,6 +46,8 @@ Drag_loop_end run_drag_message_loop(HWND capture, const std::function<bool(const
         }
         if (!over && capture != nullptr && ::GetCapture() != capture)
             over = true;
+        if (!over && each_turn)
+            each_turn();
     }
     if (!end.stopped && capture != nullptr && ::GetCapture() == capture)
         ::ReleaseCapture();

@@ -50,5 +50,6 @@ struct Drag_loop_end {
 // holds the mouse (none: no capture is watched); it is released at the end unless the move handler
 // stopped the loop. WM_QUIT ends the loop and is posted again for the outer loop.
 // With `right_button` the drag is one of the right button: its release drops and a left press ends it.
+// `each_turn`, when given, runs after every message that leaves the drag going.
 Drag_loop_end run_drag_message_loop(HWND capture, const std::function<bool(const MSG&)>& on_move,
-                                    bool right_button = false);
+                                    bool right_button = false, const std::function<void()>& each_turn = {});

@@ -13,17 +13,18 @@ int Mouse_manipulator::enter_drag_state(Mouse_manipulator_data& data) {
     ::GetCursorPos(&m_position);
     if (m_hwnd != nullptr)
         ::SetCapture(m_hwnd);
-    const Drag_loop_end end = run_drag_message_loop(m_hwnd, [&](const MSG& m) {
-        POINT at{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
-        ::ClientToScreen(m.hwnd, &at);
-        m_position = at;
-        data.kind = 2;
-        data.point = at;
-        data.buttons = static_cast<UINT>(m.wParam);
-        const bool stop = on_drag(data);
-        mid_msg_loop_handler();
-        return !stop;
-    });
+    const Drag_loop_end end = run_drag_message_loop(
+        m_hwnd,
+        [&](const MSG& m) {
+            POINT at{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+            ::ClientToScreen(m.hwnd, &at);
+            m_position = at;
+            data.kind = 2;
+            data.point = at;
+            data.buttons = static_cast<UINT>(m.wParam);
+            return !on_drag(data);
+        },
+        false, [this] { mid_msg_loop_handler(); });
     if (end.dropped) {
         POINT at{GET_X_LPARAM(end.release.lParam), GET_Y_LPARAM(end.release.lParam)};
         ::ClientToScreen(end.release.hwnd, &at);
@@ -35,6 +36,21 @@ int Mouse_manipulator::enter_drag_state(Mouse_manipulator_data& data) {
         ::ReleaseCapture();
     clear_drag_dc();
     return end.dropped ? 1 : 0;
+}
+
+bool Mouse_manipulator::check_message_queue() {
+    bool any = false;
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        any = true;
+        if (msg.message == WM_QUIT) {
+            ::PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+    return any;
 }
 
 void Mouse_manipulator::select_and_click() {

@@ -94,6 +94,9 @@ public:
     // with 0. clear_drag_dc runs at the end either way.
     int enter_drag_state(Mouse_manipulator_data& data);
     bool is_in_drag_state() const { return m_in_drag; }
+    // Dispatches the messages waiting in the calling thread's queue (a WM_QUIT stays for the outer
+    // loop); true when there was one.
+    static bool check_message_queue();
     // Where the pointer was at the drag's last message: on the screen in a drag loop, in the window's
     // client pixels in the press loop.
     POINT get_current_mouse_position() const { return m_position; }

@@ -4245,15 +4245,16 @@ bool Data_set_spreadsheet_presenter_with_sensors::handle_key(std::uint32_t key, 
 }
 
 std::string Data_set_spreadsheet_presenter_with_sensors::sub_item_expression() const {
-    return m_action_holder ? m_action_holder->event_expression(event_on_f4) : std::string();
+    return item_expression(event_on_f4);
+}
+
+std::string Data_set_spreadsheet_presenter_with_sensors::item_expression(const char* name) const {
+    return m_action_holder ? m_action_holder->event_expression(name) : std::string();
 }
 
 std::uint32_t Data_set_spreadsheet_presenter_with_sensors::on_new_item_key() {
     m_error.clear();
     if (!m_sheet || !m_active_set || m_switches.source_is_collector)
-        return 0;
-    // The key is the command's other road: a disabled insertion stays disabled here too.
-    if (m_switches.disable_f3)
         return 0;
     tIndex_entry made(false);
     std::uint32_t result = 0;
@@ -4310,9 +4311,6 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::on_delete_key() {
         Context c(*this, 0);
         if (!record_of(c.ctx.selected_entry) || row_of_position(c.ctx.selected_entry) < 0)
             return 0;
-        // A disabled deletion stays disabled on the key as on the command.
-        if (m_switches.disable_delete)
-            return 0;
         // The ordering fields the deletion changes pass unsorted, whatever is shown.
         if (m_container)
             m_container->ignore_ordering_fields_changes();
@@ -4336,10 +4334,17 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::create_item_after_sel
     Data_set_manipulator m(Qarta_server::get_current_calling_thread(), m_container, 1);
     m.prepare_containers_stack(100);
     m_container->ignore_ordering_fields_changes();
-    Entry_specification spec;
-    const bool done = m.get_entry_specification(*m_active_set, c.ctx.selected_entry, spec) &&
-                      spec.allows_item() &&
-                      m.create_new_item_after_entry(*m_active_set, c.ctx.selected_entry, spec, made);
+    // The frame's new-item expression makes the item where it has one; else the data set's own rule.
+    const std::string text = item_expression(event_on_new_element);
+    bool done = false;
+    if (!text.empty()) {
+        done = m.create_new_item_from_expression(text, m_action_holder->bound_item(), *m_active_set,
+                                                 c.ctx.selected_entry, made);
+    } else {
+        Entry_specification spec;
+        done = m.get_entry_specification(*m_active_set, c.ctx.selected_entry, spec) && spec.allows_item() &&
+               m.create_new_item_after_entry(*m_active_set, c.ctx.selected_entry, spec, made);
+    }
     m_error = done ? std::string() : m.get_last_error();
     return done ? 1 : 0;
 }
@@ -4350,10 +4355,17 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::create_first_item(Con
     Data_set_manipulator m(Qarta_server::get_current_calling_thread(), m_container, 1);
     m.prepare_containers_stack(100);
     m_container->ignore_ordering_fields_changes();
-    qCollection* source = m_contract ? m_contract->get_source_collection() : nullptr;
-    Entry_specification spec;
-    const bool done = Data_set_manipulator::get_top_entry_specification(source, spec) && spec.allows_item() &&
-                      m.create_new_item_in_empty_index(*m_active_set, spec, made);
+    const std::string text = item_expression(event_on_new_element);
+    bool done = false;
+    if (!text.empty()) {
+        done = m.create_new_item_from_expression_in_empty_index(text, m_action_holder->bound_item(), nullptr,
+                                                                *m_active_set, made);
+    } else {
+        qCollection* source = m_contract ? m_contract->get_source_collection() : nullptr;
+        Entry_specification spec;
+        done = Data_set_manipulator::get_top_entry_specification(source, spec) && spec.allows_item() &&
+               m.create_new_item_in_empty_index(*m_active_set, spec, made);
+    }
     m_error = done ? std::string() : m.get_last_error();
     return done ? 1 : 0;
 }
@@ -4383,7 +4395,11 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::delete_selected_item(
     m.set_selected_entry(c.ctx.selected_entry);
     tIndex_entry at(false);
     at = c.ctx.selected_entry;
-    const bool done = m.delete_item(*m_active_set, at);
+    // The frame's delete expression deletes the item where it has one; its rows go with the change
+    // scan.
+    const std::string text = item_expression(event_on_delete_element);
+    const bool done =
+        text.empty() ? m.delete_item(*m_active_set, at) : m.delete_item_with_expression(at, text);
     m_error = done ? std::string() : m.get_last_error();
     return done ? 1 : 0;
 }

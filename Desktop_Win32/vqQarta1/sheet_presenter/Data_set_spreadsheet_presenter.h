@@ -524,19 +524,24 @@ public:
     bool handle_key(std::uint32_t key, std::uint32_t = 0, std::uint32_t = 0);
     // F3: a new item next to the selected entry, brought into view first, or the first item of an
     // empty sheet; nothing on a sheet with rows and no selection, or whose presentation shows a
-    // collector item itself. 1 when an item was made, else 0. The presentation's "Disable F3" is
-    // honoured here as on the command path.
+    // collector item itself. 1 when an item was made, else 0. The presentation's "Disable F3" is the
+    // insert command's (insert_row), not the key's.
     std::uint32_t on_new_item_key();
     // F4: a new sub-item of the selected entry from the frame's sub-item expression, the active row
     // first made wholly visible; nothing without the expression, rows or a selected entry.
     std::uint32_t on_new_sub_item_key();
     // Delete: the selected item, when it has a loaded row. The container lets the ordering changes
     // pass first, also where nothing is deleted (a presentation that shows a collector item itself).
-    // "Disable delete" is honoured here as on the command path.
+    // "Disable delete" is the delete command's (delete_rows), not the key's.
     std::uint32_t on_delete_key();
     // The holding frame's sub-item expression ("_ppActionOnF4"); empty without a holder.
     std::string sub_item_expression() const;
+    // One of the holding frame's item expressions; empty without a holder. An empty new-item or
+    // delete expression leaves the item to the data set's own rule.
+    std::string item_expression(const char* name) const;
     static constexpr const char* event_on_f4 = "_ppActionOnF4";
+    static constexpr const char* event_on_new_element = "_ppActionOnNewElement";
+    static constexpr const char* event_on_delete_element = "_ppActionOnDeleteElement";
     // An item a command made gets its row right after the entry (a row of the active set) and the
     // rows below it; the rows are filled again and the new row selected. False (no row changed, the
     // reason in last_error) when it has no place there.
@@ -777,9 +782,18 @@ public:
     bool execute_navigation_command(std::uint32_t word) override;
     bool expand_row(std::uint32_t word) override;
     bool collapse_row(std::uint32_t word) override;
-    // F3 (0x41000000) and F4 (0x42000000): a new item after the active row or under it.
+    // The insert command 0x41000000 (a new item after the active row; refused by "Disable F3" and
+    // without a data source), 0x42000000 (a new sub-item) and the delete command 0x51000000 (refused
+    // by "Disable delete" and without a data source). Both do nothing on a fixed contract or while the
+    // control is disabled or hidden, and ignore other words; true unless the kernel refused.
+    enum : std::uint32_t {
+        command_new_item = 0x41000000,
+        command_new_sub_item = 0x42000000,
+        command_delete_item = 0x51000000
+    };
     bool insert_row(std::uint32_t word) override;
     bool delete_rows(std::uint32_t word) override;
+    bool row_commands_blocked() const noexcept;
     // The selected rows (else the active one) as tab-separated text, their items with it.
     bool copy() override;
     // The program's items on the clipboard go beside the focused row's item, as the sheet's paste

@@ -199,15 +199,31 @@ bool Data_set_spreadsheet_presenter_with_sensors::execute_navigation_command(std
     }
 }
 
+bool Data_set_spreadsheet_presenter_with_sensors::row_commands_blocked() const noexcept {
+    if (m_contract && m_contract->is_fixed())
+        return true;
+    const int state = control_state();
+    return state != -1 && state != 0;
+}
+
 bool Data_set_spreadsheet_presenter_with_sensors::insert_row(std::uint32_t word) {
-    const std::uint32_t key = word == 0x42000000u ? P::key_f4 : P::key_f3;
-    handle_key(key);
+    m_error.clear();
+    if (!row_commands_blocked()) {
+        if (word == command_new_item) {
+            if (!m_switches.disable_f3 && !m_switches.source_is_collector)
+                on_new_item_key();
+        } else if (word == command_new_sub_item) {
+            on_new_sub_item_key();
+        }
+    }
     m_refusal = last_error();
     return m_refusal.empty();
 }
 
-bool Data_set_spreadsheet_presenter_with_sensors::delete_rows(std::uint32_t) {
-    handle_key(P::key_delete);
+bool Data_set_spreadsheet_presenter_with_sensors::delete_rows(std::uint32_t word) {
+    m_error.clear();
+    if (!row_commands_blocked() && word == command_delete_item && !m_switches.disable_delete)
+        on_delete_key();
     m_refusal = last_error();
     return m_refusal.empty();
 }

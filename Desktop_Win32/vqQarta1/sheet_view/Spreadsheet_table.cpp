@@ -1877,79 +1877,102 @@ void Spreadsheet_table::on_mouse_move(POINT point, bool left_button) {
 }
 
 void Spreadsheet_table::drag_column_header(POINT point) {
-    if (!m_column_drag) {
-        if (std::abs(point.x - m_header_point.x) <= drag_px &&
-            std::abs(point.y - m_header_point.y) <= drag_px)
-            return;
-        const Sheet_geometry g = geometry();
-        const std::int32_t column = m_header_press;
-        m_header_press = -1;
-        if (g.is_transposed() || column < 0 || column >= g.column_count())
-            return;
-        std::vector<Column_animator::Header> headers;
-        headers.reserve(static_cast<std::size_t>(g.column_count()));
-        for (std::int32_t c = 0; c < g.column_count(); ++c) {
-            const Sheet_rect device = g.range_device_rect(c, -1, c, -1, Sheet_geometry::band_header);
-            headers.push_back({device.left, device.right - device.left, device.top, device.bottom});
+    if (m_column_drag)
+        return;
+    if (std::abs(point.x - m_header_point.x) <= drag_px && std::abs(point.y - m_header_point.y) <= drag_px)
+        return;
+    const Sheet_geometry g = geometry();
+    const std::int32_t column = m_header_press;
+    m_header_press = -1;
+    if (g.is_transposed() || column < 0 || column >= g.column_count())
+        return;
+    Ascii_editor_delayed_runner::instance().cancel();
+    // The column's image shows the rows' tree lines as they stand.
+    m_presenter->refresh_tree_preview();
+    const Sheet_rect header = g.range_device_rect(column, -1, column, -1, Sheet_geometry::band_header);
+    const HWND window = m_bar_holder ? m_bar_holder->holder_window() : nullptr;
+    const std::shared_ptr<Spreadsheet_table*> self = m_self;
+
+    // A slide step's band move damages the two bands and the header where it stands now; the refresh
+    // that comes with each step and with the drop repaints the table, which shows the columns in the
+    // order of the moment.
+    class Header_drag_target final : public User_assistance_interface {
+    public:
+        Header_drag_target(std::shared_ptr<Spreadsheet_table*> table, HWND window)
+            : m_table(std::move(table)), m_window(window) {}
+        using User_assistance_interface::update_content;
+        long update_content(long, Update_content_commands* commands) override {
+            if (!*m_table)
+                return 0;
+            for (const Update_content_command* c = commands ? commands->first_command() : nullptr; c;
+                 c = c->next) {
+                const auto* move = dynamic_cast<const Column_band_move_command*>(c);
+                if (!move || !m_window || !IsWindow(m_window))
+                    continue;
+                const LONG width = move->header.right - move->header.left;
+                const RECT header{move->position.x, move->header.top, move->position.x + width,
+                                  move->header.bottom};
+                for (const RECT& r : {move->ahead, move->behind, header})
+                    InvalidateRect(m_window, &r, FALSE);
+            }
+            (*m_table)->changed();
+            return 1;
         }
-        Ascii_editor_delayed_runner::instance().cancel();
-        // The column's image shows the rows' tree lines as they stand.
-        m_presenter->refresh_tree_preview();
-        m_column_drag = std::make_unique<Column_animator>();
-        // The probe's column comes from the sheet's hit test over the columns as they stand.
-        m_column_drag->set_column_hit(
-            [this](std::int32_t x, std::int32_t y, std::int32_t& left, std::int32_t& right) {
-                const Sheet_geometry now = geometry();
-                const Sheet_hit_result h = now.hit_test({x, y});
-                if (h.zone == 0 || h.column < 0)
-                    return -1;
-                const Sheet_rect d = now.view_rect_to_device({h.rect.left, 0, h.rect.right, m_header});
-                left = d.left;
-                right = d.right;
-                return static_cast<int>(h.column);
-            });
-        follow_header_image(g.range_device_rect(column, -1, column, -1, Sheet_geometry::band_header));
-        m_column_drag->begin_drag(
-            column, std::move(headers), m_header_point.x,
-            [this](int a, int b) { return m_presenter != nullptr && m_presenter->swap_columns(a, b); },
-            [this](const Column_animator::Job*) { changed(); });
-    }
-    if (m_column_drag->on_drag(point.x, point.y)) {
-        m_columns_moved = true;
-        changed();
-    }
+
+    private:
+        std::shared_ptr<Spreadsheet_table*> m_table;
+        HWND m_window;
+    } target(self, window);
+
+    Mouse_manipulator_data data;
+    data.kind = 1;
+    data.press = m_header_point;
+    data.point = m_header_point;
+    data.column = column;
+    if (window && IsWindow(window))
+        ClientToScreen(window, &data.point);
+    const Column_drag_description description{
+        {header.left, header.top, header.right, header.bottom}, column, nullptr};
+    Column_animator animator;
+    m_column_drag = &animator;
+    // The table may go while the drag's loop runs: then the sheet is empty and nothing swaps.
+    animator.begin_drag(
+        data, description, window,
+        [self] { return *self ? (*self)->geometry() : Sheet_geometry(blank_view_layout(), {}, {}); },
+        [self](int a, int b) {
+            Spreadsheet_table* table = *self;
+            if (!table || !table->m_presenter || !table->m_presenter->swap_columns(a, b))
+                return false;
+            table->m_columns_moved = true;
+            table->changed();
+            return true;
+        },
+        &target);
+    animator.finish_drag(data);
+    if (!*self)
+        return;
+    m_column_drag = nullptr;
+    finish_column_drag();
 }
 
-void Spreadsheet_table::follow_header_image(const Sheet_rect& header) {
-    const HWND window = m_bar_holder ? m_bar_holder->holder_window() : nullptr;
-    if (!window || !IsWindow(window))
+void Spreadsheet_table::finish_column_drag() {
+    m_press_row = -1;
+    m_drag_latch.reset();
+    m_editor.mouse_up();
+    // The preset takes the new order whole; the columns are renewed at the next idle time.
+    if (m_presenter)
+        m_presenter->columns_reordered();
+    if (User_assistance_interface* holder = m_bar_holder ? m_bar_holder->drawing_update_target() : nullptr)
+        request_content_update(holder, Frame_update_batch::code_renew_columns);
+    end_press_drag();
+    m_columns_moved = true;
+    const std::shared_ptr<Spreadsheet_table*> self = m_self;
+    if (m_hooks.tool_script)
+        m_hooks.tool_script(*this, 2);
+    if (!*self)
         return;
-    if (!m_header_image)
-        m_header_image = std::make_unique<Drag_object>();
-    // One pixel more to the right takes the header's right border along.
-    const RECT rect{header.left, header.top, header.right + 1, header.bottom};
-    const HDC dc = GetDC(window);
-    const bool captured = dc && m_header_image->CaptureImage(dc, rect);
-    if (dc)
-        ReleaseDC(window, dc);
-    if (!captured)
-        return;
-    // The picture keeps the header's row; the animator says where along it and when it goes.
-    m_column_drag->set_image_follower([image = m_header_image.get(), window, top = header.top,
-                                       shown = false](std::int32_t x, bool visible) mutable {
-        if (!visible) {
-            image->Hide();
-            shown = false;
-            return;
-        }
-        POINT at{x, top};
-        ClientToScreen(window, &at);
-        if (shown)
-            image->MoveTo(at);
-        else
-            image->ShowAt(at);
-        shown = true;
-    });
+    m_columns_moved = false;
+    changed();
 }
 
 void Spreadsheet_table::on_left_button_up(POINT point) {
@@ -1971,25 +1994,6 @@ void Spreadsheet_table::on_left_button_up(POINT point) {
     }
     if (row_resize)
         return;
-    if (m_column_drag) {
-        m_column_drag->finish_drag();
-        m_column_drag.reset();
-        // The preset takes the new order whole; the columns are renewed at the next idle time.
-        if (m_presenter)
-            m_presenter->columns_reordered();
-        if (User_assistance_interface* holder =
-                m_bar_holder ? m_bar_holder->drawing_update_target() : nullptr)
-            request_content_update(holder, Frame_update_batch::code_renew_columns);
-        end_press_drag();
-        m_columns_moved = true;
-        if (*self && m_hooks.tool_script)
-            m_hooks.tool_script(*this, 2);
-        if (!*self)
-            return;
-        m_columns_moved = false;
-        changed();
-        return;
-    }
     m_header_press = -1;
     if (resized < 0) {
         if (m_graphics.button_up(point, 0))

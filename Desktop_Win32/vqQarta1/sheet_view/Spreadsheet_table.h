@@ -20,8 +20,8 @@
 
 #include "figura/Mouse_manipulator.h"
 
-#include "sheet_presenter/Column_animator.h"
 #include "sheet_presenter/Sheet_table_presenter.h"
+#include "sheet_view/Column_animator.h"
 
 #include "vqkernel/clipboard_items.h"
 #include "vqkernel/dataset/data_container.h"
@@ -704,12 +704,12 @@ private:
     // only over the room the scrolled columns leave, any other takes it from the column before.
     void size_from_leading_edge(std::int32_t column, std::int32_t width);
 
-    // A move with the button held after a press on a header: past the drag distance the column follows
-    // the pointer from place to place.
+    // A move with the button held after a press on a header: past the drag distance the column
+    // animator takes the mouse until the button comes up, the column following the pointer from place
+    // to place.
     void drag_column_header(POINT point);
-    // Shows the picture of the header (its device rectangle) at the drag's start and has the animator
-    // move and hide it.
-    void follow_header_image(const Sheet_rect& header);
+    // After the animator's drop: the preset takes the new order and the column-order script runs.
+    void finish_column_drag();
 
     Sheet_paint_source* m_source = nullptr;
     Sheet_table_presenter* m_presenter = nullptr;
@@ -756,9 +756,8 @@ private:
     // A press on a column header: a click sorts by it, a drag moves the column to another place.
     std::int32_t m_header_press = -1;
     POINT m_header_point{0, 0};
-    std::unique_ptr<Column_animator> m_column_drag;
-    // The picture of the dragged header, made on the first header drag of a table shown in a window.
-    std::unique_ptr<Drag_object> m_header_image;
+    // The animator of the header drag that runs (it lives on the stack of the drag).
+    Column_animator* m_column_drag = nullptr;
     bool m_columns_moved = false;
     std::shared_ptr<Spreadsheet_table*> m_self;
     // Made on the first popup; shared so that a popup still running when the table goes ends cleanly.

@@ -762,7 +762,8 @@ TEST_F(Builder, GridsShowTheCollectionOfTheFormsItem) {
         "\\\"self.Code\\\"\\n_ppAllowUserSort = 0\"",
         "  control entitygrid 2 at 0 130 300 120 data \"self.Name\" name \"Wrong\"",
         "  control spreadsheet 3 at 0 260 300 120 data \"self.Activities\" name \"Sheet\" pp "
-        "\"_ppMultiSelect = \\\"self.Activities.count > 1\\\"\n_ppActionOnRowChoice = \\\"Go(self)\\\"\"",
+        "\"_ppMultiSelect = \\\"self.Activities.count > 1\\\"\n_ppActionOnRowChoice = \\\"Go(self)\\\"\n"
+        "_ppActionOnDeleteElement = \\\"Drop(self)\\\"\"",
         "  control entitygrid 4 at 0 380 300 120 data \"self.Activities\" name \"Bare\"",
     })));
     auto* grid = dynamic_cast<CFormGridControl*>(builder.FindControlByName("Acts"));
@@ -793,6 +794,9 @@ TEST_F(Builder, GridsShowTheCollectionOfTheFormsItem) {
     EXPECT_EQ(static_cast<int>(bound.size()), activities->GetElementsNo());
     EXPECT_EQ(sheet->event_expression("_ppActionOnRowChoice"), "Go(self)");
     EXPECT_EQ(sheet->event_expression("_ppActionOnRowSelect"), "");
+    EXPECT_EQ(sheet->event_expression("_ppActionOnDeleteElement"), "Drop(self)")
+        << "the sheet's delete script";
+    EXPECT_EQ(sheet->event_expression("_ppActionOnNewElement"), "");
     auto* wrong = dynamic_cast<CFormGridControl*>(builder.FindControlByName("Wrong"));
     ASSERT_NE(wrong, nullptr);
     EXPECT_EQ(wrong->GetFactory()->GetEntityType(), builder.GetDocument()->GetEntityType("EMPTY_TYPE"))

@@ -1221,19 +1221,31 @@ TEST_F(Data_set_presenter, RowActionsRunOnTheSelectedEntryForEveryTarget) {
     EXPECT_FALSE(presenter->run_action_on_selected_entry(nullptr, add)) << "nothing selected";
 }
 
-TEST_F(Data_set_presenter, KeysHonourTheDisableSettings) {
+// The table's insert and delete commands honour "Disable F3" (not for a sub-item) and "Disable
+// delete", and do nothing while the control is disabled or hidden or on a fixed contract; the
+// presenter's own keys do not read the two settings.
+TEST_F(Data_set_presenter, TheRowCommandsHonourTheDisableSettingsAndTheControlStateTheKeysDoNot) {
     struct Case {
         const char* name;
+        std::uint32_t command; // 0: the key instead
         int key;
         bool disable_f3, disable_delete;
+        int control_state;
         int activities;
     };
     const Case cases[] = {
-        {"F3 makes an item", P::key_f3, false, false, 10},
-        {"F3 disabled", P::key_f3, true, false, 9},
-        {"Delete deletes the selected item", P::key_delete, false, false, 8},
-        {"Delete disabled", P::key_delete, false, true, 9},
-        {"another key", 'A', false, false, 9},
+        {"the new-item command makes an item", P::command_new_item, 0, false, false, -1, 10},
+        {"the new-item command with F3 disabled", P::command_new_item, 0, true, false, -1, 9},
+        {"the new-item command of a disabled control", P::command_new_item, 0, false, false, 1, 9},
+        {"the new-item command of a hidden control", P::command_new_item, 0, false, false, 2, 9},
+        {"the new-item command of a normal control", P::command_new_item, 0, false, false, 0, 10},
+        {"the delete command deletes the selected item", P::command_delete_item, 0, false, false, -1, 8},
+        {"the delete command with delete disabled", P::command_delete_item, 0, false, true, -1, 9},
+        {"the delete command of a disabled control", P::command_delete_item, 0, false, false, 1, 9},
+        {"another command word", 0x43000000u, 0, false, false, -1, 9},
+        {"F3 makes an item whatever the setting", 0, P::key_f3, true, false, -1, 10},
+        {"Delete deletes whatever the setting", 0, P::key_delete, false, true, -1, 8},
+        {"another key", 0, 'A', false, false, -1, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1242,10 +1254,49 @@ TEST_F(Data_set_presenter, KeysHonourTheDisableSettings) {
         make(fruit, 4, true);
         presenter->switches().disable_f3 = c.disable_f3;
         presenter->switches().disable_delete = c.disable_delete;
-        EXPECT_FALSE(presenter->handle_key(c.key)) << "keys are never taken";
+        presenter->set_control_state(c.control_state);
+        if (c.command == P::command_delete_item)
+            EXPECT_TRUE(presenter->delete_rows(c.command)) << presenter->refusal();
+        else if (c.command != 0)
+            EXPECT_TRUE(presenter->insert_row(c.command)) << presenter->refusal();
+        else
+            EXPECT_FALSE(presenter->handle_key(static_cast<std::uint32_t>(c.key))) << "keys are never taken";
         EXPECT_EQ(source->GetElementsNo(), c.activities) << presenter->last_error();
         EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
     }
+}
+
+// The frame's new-item and delete expressions take the place of the data set's own rules: the
+// new-item expression runs on the holder's item, the delete expression on the selected row's.
+TEST_F(Data_set_presenter, TheFramesNewItemAndDeleteExpressionsReplaceTheDataSetsRules) {
+    struct Holder : Sheet_action_holder {
+        qItem* item = nullptr;
+        std::map<std::string, std::string> actions;
+        qItem* bound_item() override { return item; }
+        bool bound_collection(std::vector<qItem*>&) override { return false; }
+        std::string event_expression(const std::string& name) override { return actions[name]; }
+    };
+    make(fruit, 4);
+    Holder holder;
+    holder.item = presenter->item_at(2);
+    holder.actions["_ppActionOnNewElement"] = "self";
+    holder.actions["_ppActionOnDeleteElement"] = "self.Duration = 55";
+    presenter->set_action_holder(&holder);
+    presenter->select_cell(name_column, 0, false, 0);
+    qItem* selected = presenter->item_at(0);
+    EXPECT_TRUE(presenter->insert_row(P::command_new_item)) << presenter->refusal();
+    EXPECT_EQ(presenter->item_at(presenter->active_row()), holder.item)
+        << "the expression's item (here the holder's own) is the one shown as new";
+    EXPECT_EQ(source->GetElementsNo(), 9) << "the data set's rule made none";
+    presenter->select_cell(name_column, 0, false, 0);
+    EXPECT_TRUE(presenter->delete_rows(P::command_delete_item)) << presenter->refusal();
+    EXPECT_EQ(selected->get_property(duration).ToLong(), 55) << "the delete expression ran on the row's item";
+    EXPECT_EQ(source->GetElementsNo(), 9) << "and the data set's rule deleted nothing";
+    holder.actions["_ppActionOnNewElement"] = "self.Duration";
+    presenter->select_cell(name_column, 0, false, 0);
+    EXPECT_FALSE(presenter->insert_row(P::command_new_item)) << "an expression that gives no item is refused";
+    EXPECT_EQ(presenter->refusal(), "the expression gave no item");
+    presenter->set_action_holder(nullptr);
 }
 
 TEST_F(Data_set_presenter, F3InsertsAfterTheSelectedRowBroughtBackIntoViewAndNeedsASelection) {

@@ -473,10 +473,12 @@ TEST_F(Activities_sheet, ColumnsRenewedAfterAHeaderDragShowTheirRowsAgain) {
     // The first header, pressed in its middle, is carried until its middle lies a little past the
     // second's.
     const int from = (left[0] + right[0]) / 2, to = (left[1] + right[1]) / 2 + 4;
+    // The first move past the drag distance hands the mouse to the column animator's own loop, which
+    // takes the rest of the drag from the queue.
+    PostMessageA(sheet->GetSafeHwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to, 5));
+    PostMessageA(sheet->GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(to, 5));
     send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from, 5));
     send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((from + to) / 2, 5));
-    send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to, 5));
-    send(WM_LBUTTONUP, 0, MAKELPARAM(to, 5));
     EXPECT_EQ(table.source()->caption_text(0), second) << "the dragged column went after the next";
     EXPECT_EQ(table.source()->caption_text(1), first);
     std::unique_ptr<Update_content_commands> queued = requests->take(sheet.get());

@@ -1133,16 +1133,25 @@ TEST_F(Table, AHeaderClickSortsWhereAHeaderDragMovesTheColumn) {
     EXPECT_TRUE(presenter.calls.empty());
     EXPECT_TRUE(scripts.empty());
 
-    // Dragged until its middle (pressed at, so under the pointer) passes the middle of the next
-    // header, "Name" takes that place; at the release the preset takes the order whole.
+    // A drag runs in the column animator's own loop until the release: its moves are posted before
+    // the move that starts it. Short of the next header's middle nothing moves.
     const int partner = 0;
+    PostMessageA(nullptr, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(next_middle - 5, 5));
+    PostMessageA(nullptr, WM_LBUTTONUP, 0, MAKELPARAM(next_middle - 5, 5));
     table->on_left_button_down(name, {}, &partner);
     table->on_mouse_move(POINT{next_middle - 5, 5}, true);
-    EXPECT_EQ(presenter.calls, std::vector<std::string>{"tree preview"})
+    EXPECT_EQ(presenter.calls, (std::vector<std::string>{"tree preview", "reordered"}))
         << "the drag begins with the rows' tree lines drawn afresh; short of the middle nothing moves";
-    table->on_mouse_move(past, true);
-    EXPECT_EQ(presenter.calls, (std::vector<std::string>{"tree preview", "swap 0 1"}));
-    table->on_left_button_up(past);
+    EXPECT_EQ(sheet.columns[0]->get_caption().str(), "Name");
+
+    // Dragged until its middle (pressed at, so under the pointer) passes the middle of the next
+    // header, "Name" takes that place; at the release the preset takes the order whole.
+    presenter.calls.clear();
+    scripts.clear();
+    PostMessageA(nullptr, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(past.x, past.y));
+    PostMessageA(nullptr, WM_LBUTTONUP, 0, MAKELPARAM(past.x, past.y));
+    table->on_left_button_down(name, {}, &partner);
+    table->on_mouse_move(POINT{next_middle - 5, 5}, true);
     EXPECT_EQ(presenter.calls, (std::vector<std::string>{"tree preview", "swap 0 1", "reordered"}))
         << "a drag does not sort";
     EXPECT_EQ(sheet.columns[1]->get_caption().str(), "Name");
@@ -1179,21 +1188,42 @@ TEST_F(Table, ADraggedHeaderCarriesItsPictureUntilTheDrop) {
     table->set_scroll_bar_holder(&holder);
     const int partner = 0;
     const POINT name{edge(0) / 2, 5};
+    // The drag's moves run in the animator's own loop: they are posted before the move that starts it,
+    // each followed by a look at the picture.
+    static std::function<void()> look;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_APP && look)
+            look();
+        return DefWindowProcA(h, m, w, l);
+    };
+    wc.lpszClassName = "Header_drag_look";
+    RegisterClassA(&wc);
+    const HWND looker =
+        CreateWindowExA(0, "Header_drag_look", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    std::vector<RECT> seen;
+    look = [&] {
+        const HWND image = FindWindowA(Drag_object::window_class, nullptr);
+        RECT r{};
+        if (image && IsWindowVisible(image))
+            GetWindowRect(image, &r);
+        seen.push_back(r);
+    };
+    PostMessageA(holder.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(name.x + 40, name.y));
+    PostMessageA(looker, WM_APP, 0, 0);
+    PostMessageA(holder.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(name.x + 55, name.y));
+    PostMessageA(looker, WM_APP, 0, 0);
+    PostMessageA(holder.window, WM_LBUTTONUP, 0, MAKELPARAM(name.x + 55, name.y));
     table->on_left_button_down(name, {}, &partner);
-    table->on_mouse_move(POINT{name.x + 40, name.y}, true);
-    const HWND image = FindWindowA(Drag_object::window_class, nullptr);
-    ASSERT_NE(image, nullptr) << "no picture of the header";
-    EXPECT_TRUE(IsWindowVisible(image));
-    RECT r{};
-    GetWindowRect(image, &r);
-    EXPECT_EQ(r.left, 100 + 40) << "the header's left edge, moved as far as the pointer";
-    EXPECT_EQ(r.top, 50) << "the header's row";
-    EXPECT_EQ(r.right - r.left, edge(0) + 1);
-    table->on_mouse_move(POINT{name.x + 55, name.y}, true);
-    GetWindowRect(image, &r);
-    EXPECT_EQ(r.left, 100 + 55);
-    table->on_left_button_up(POINT{name.x + 55, name.y});
-    EXPECT_FALSE(IsWindowVisible(image)) << "the picture stays after the drop";
+    table->on_mouse_move(POINT{name.x + 5, name.y}, true);
+    look = nullptr;
+    DestroyWindow(looker);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].left, 100 + 40) << "the header's left edge, moved as far as the pointer";
+    EXPECT_EQ(seen[0].top, 50) << "the header's row";
+    EXPECT_EQ(seen[0].right - seen[0].left, edge(0) + 1);
+    EXPECT_EQ(seen[1].left, 100 + 55);
+    EXPECT_EQ(FindWindowA(Drag_object::window_class, nullptr), nullptr) << "the picture goes with the drop";
     table->set_scroll_bar_holder(nullptr);
     DestroyWindow(holder.window);
 }
