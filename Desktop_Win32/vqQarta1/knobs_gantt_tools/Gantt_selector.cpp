@@ -12,6 +12,7 @@
 #include "vqcore/informer.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/focus/UserSelection.h"
+#include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_error.h"
@@ -22,6 +23,50 @@
 Data_spreadsheet_vorel_gantt_knob* Gantt_selector::knob_of(CGraphItemArea& area) noexcept {
     Graphics_container_holder* host = area.GetGraphItem().get_host();
     return host ? dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(host->get_row_keeper()) : nullptr;
+}
+
+namespace {
+
+// The item a row stands for; none for rows that give no item to focus.
+h_target* entry_item(const Tree_data_item& record) {
+    if (record.flags & Tree_data_item::flags_no_focus_item)
+        return nullptr;
+    return qItem::from_handle(record.item);
+}
+
+} // namespace
+
+bool Gantt_selector::is_selectable_entry(const tIndex_position& entry) noexcept {
+    const auto* record = static_cast<const Tree_data_item*>(entry.entry());
+    return record && record->row_kind != 2 && record->row_kind != 3;
+}
+
+Multiselection_container* Gantt_selector::selection_container_of(CGraphItemArea* area) noexcept {
+    Data_spreadsheet_vorel_gantt_knob* knob = area ? knob_of(*area) : nullptr;
+    Data_set_spreadsheet_presenter_with_sensors* presenter = knob ? knob->presenter() : nullptr;
+    return presenter ? presenter->get_selection_container() : nullptr;
+}
+
+bool Gantt_selector::select_entry(const tIndex_position& entry, CGraphItemArea* area, std::uint8_t flags) {
+    auto* record = static_cast<Tree_data_item*>(entry.entry());
+    if (!record)
+        return false;
+    if (record->flags & Tree_data_item::flag_selected)
+        return true;
+    if (!focus_activator.set_focus_entry(
+            entry_item(*record), entry, selection_container_of(area),
+            static_cast<std::uint8_t>(flags | uiFocus_activator::focus_activate)))
+        return false;
+    record->flags |= Tree_data_item::flag_selected;
+    return true;
+}
+
+void Gantt_selector::unselect_entry(const tIndex_position& entry) {
+    auto* record = static_cast<Tree_data_item*>(entry.entry());
+    if (!record || !(record->flags & Tree_data_item::flag_selected))
+        return;
+    record->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_selected);
+    focus_activator.unselect_entry(entry_item(*record), entry);
 }
 
 void Gantt_selector::repaint(CGraphItemArea& area) {

@@ -13,7 +13,9 @@
 #include <vector>
 
 class Data_spreadsheet_vorel_gantt_knob;
+class Multiselection_container;
 class qItem;
+class tIndex_position;
 
 class Gantt_selector final : public Gantt_shapes_selector {
 public:
@@ -25,6 +27,17 @@ public:
     void select_all(CGraphItemArea& area) override;
     void unselect_all(CGraphItemArea& area) override;
     bool delete_selected(CGraphItemArea& area) override;
+
+    // Rows picked one by one (by the sheet's knob): a row the selector selected carries the entry's
+    // selected mark. Rows of kinds 2 and 3 are never selected. A row already marked counts as
+    // selected; another one is given the focus in the selection of the area's sheet (none: no
+    // container), added to it with flags bit 1, and marked. Unselecting takes the mark off a marked
+    // row and the row out of the selection.
+    static bool is_selectable_entry(const tIndex_position& entry) noexcept;
+    static bool select_entry(const tIndex_position& entry, CGraphItemArea* area, std::uint8_t flags);
+    static void unselect_entry(const tIndex_position& entry);
+    // The container the selection of the area's sheet is kept for (null: no Gantt sheet behind it).
+    static Multiselection_container* selection_container_of(CGraphItemArea* area) noexcept;
 
     // The knob of the sheet the area's chart stands in (null: no Gantt sheet).
     static Data_spreadsheet_vorel_gantt_knob* knob_of(CGraphItemArea& area) noexcept;
