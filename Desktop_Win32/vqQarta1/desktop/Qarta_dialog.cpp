@@ -78,7 +78,10 @@ BOOL Qarta_dialog::create_hidden() {
     m_nIDTemplate = m_nTemplateId & 0xFFFF;
     m_pParentWnd = nullptr;
     m_bModal = false;
-    return CreateFromTemplate(nullptr);
+    if (!CreateFromTemplate(nullptr))
+        return FALSE;
+    on_dialog_created();
+    return TRUE;
 }
 
 bool Qarta_dialog::attach_to_this_thread() {

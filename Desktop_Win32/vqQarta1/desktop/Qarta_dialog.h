@@ -50,6 +50,8 @@ public:
     void stop_thread();
 
 protected:
+    // On the thread that made the window, right after making it and before any request reaches it.
+    virtual void on_dialog_created() {}
     // On the dialog thread, around showing the window.
     virtual void before_show() {}
     virtual void after_show() {}

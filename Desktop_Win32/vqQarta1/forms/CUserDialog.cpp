@@ -578,7 +578,7 @@ bool remove_modeless_user_dialog(CUserDialog* dialog) {
     return true;
 }
 
-void close_modeless_user_dialogs(CVQSuperDoc* document) {
+void destroy_document_user_dialogs(CVQSuperDoc* document) {
     auto& list = modeless_list();
     for (std::size_t i = list.size(); i-- > 0;) {
         if (i >= list.size())

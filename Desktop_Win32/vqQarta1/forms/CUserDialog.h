@@ -160,8 +160,9 @@ protected:
 
 // The modeless user dialogs that are open, in the order they were opened.
 const std::vector<CUserDialog*>& modeless_user_dialogs();
-// Closes and deletes every modeless user dialog of the document (the document is going).
-void close_modeless_user_dialogs(CVQSuperDoc* document);
+// Destroys and deletes every modeless user dialog of the document, taking it out of the list (the
+// document is going).
+void destroy_document_user_dialogs(CVQSuperDoc* document);
 // Takes one dialog out of the list; false when it was not in it.
 bool remove_modeless_user_dialog(CUserDialog* dialog);
 

@@ -79,15 +79,6 @@ kernel::script::Value refresh_user_interface(kernel::script::Script_machine&, ke
     return kernel::script::Value::null();
 }
 
-// The navigation history of the explorer of the calling project's active view: the history the planner
-// moves through. Null without project, active view or explorer.
-CHistory* active_history() {
-    CRureVevDoc* doc = calling_project_document();
-    CView* view = doc != nullptr ? doc->GetActiveProjectView() : nullptr;
-    CVQPropertyExplorer* explorer = view != nullptr ? property_explorer_of_window(view) : nullptr;
-    return explorer != nullptr ? &explorer->GetHistory() : nullptr;
-}
-
 void install_history_members(kernel::script::Name_table& system) {
     using kernel::script::Args;
     using kernel::script::Script_machine;
@@ -95,21 +86,21 @@ void install_history_members(kernel::script::Name_table& system) {
     system.set_function(
         "CanGoBack",
         [](Script_machine&, Args) {
-            CHistory* h = active_history();
+            CHistory* h = get_navigation_history();
             return Value::from_bool(h != nullptr && h->CanGoBack());
         },
         0, 0);
     system.set_function(
         "CanGoForward",
         [](Script_machine&, Args) {
-            CHistory* h = active_history();
+            CHistory* h = get_navigation_history();
             return Value::from_bool(h != nullptr && h->CanGoForward());
         },
         0, 0);
     system.set_function(
         "ClearHistory",
         [](Script_machine&, Args) {
-            if (CHistory* h = active_history())
+            if (CHistory* h = get_navigation_history())
                 h->Clear();
             return Value::from_long(0);
         },
@@ -118,7 +109,7 @@ void install_history_members(kernel::script::Name_table& system) {
     system.set_function(
         "GetHistoryItem",
         [](Script_machine&, Args a) {
-            CHistory* h = active_history();
+            CHistory* h = get_navigation_history();
             qItem* item =
                 h != nullptr ? h->GetItemBack(static_cast<int>(kernel::script::to_long(a[0]))) : nullptr;
             return item != nullptr ? Value::from_object(kernel::binding::item_object(item)) : Value::null();
@@ -127,14 +118,14 @@ void install_history_members(kernel::script::Name_table& system) {
     system.set_function(
         "GetHistoryId",
         [](Script_machine&, Args) {
-            CHistory* h = active_history();
+            CHistory* h = get_navigation_history();
             return Value::from_long(h != nullptr ? h->GetNumber() : 0);
         },
         0, 0);
     system.set_function(
         "GetCurrentHistoryEntryId",
         [](Script_machine&, Args) {
-            CHistory* h = active_history();
+            CHistory* h = get_navigation_history();
             return Value::from_long(h != nullptr ? static_cast<std::int32_t>(h->GetCurrentEntryId()) : 0);
         },
         0, 0);

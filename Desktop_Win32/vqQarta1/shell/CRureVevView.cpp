@@ -1,5 +1,6 @@
 #include "shell/CRureVevView.h"
 
+#include "document/CHistory.h"
 #include "document/CRureVevDoc.h"
 #include "document/context_operations.h"
 #include "document/uiFocus_activator.h"
@@ -16,6 +17,7 @@
 #include "shell/class_library.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 
@@ -147,6 +149,15 @@ CVQPropertyExplorer* property_explorer_of_window(CWnd* pWnd) {
         return nullptr;
     auto* frame = dynamic_cast<CRureVevChildFrame*>(pWnd->GetParentFrame());
     return frame != nullptr ? frame->GetExplorer() : nullptr;
+}
+
+CHistory* get_navigation_history() {
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    auto* doc = thread != nullptr ? dynamic_cast<CRureVevDoc*>(thread->m_pDocument) : nullptr;
+    if (doc == nullptr)
+        return nullptr;
+    CVQPropertyExplorer* explorer = property_explorer_of_window(doc->GetActiveProjectView());
+    return explorer != nullptr ? &explorer->GetHistory() : nullptr;
 }
 
 int CRureVevView::OnCreate(LPCREATESTRUCT lpcs) {

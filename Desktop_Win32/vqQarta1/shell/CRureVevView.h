@@ -14,6 +14,7 @@
 #include <vector>
 
 class CArchive;
+class CHistory;
 class CRureVevChildFrame;
 class CVQPropertyExplorer;
 class Spreadsheet_frame;
@@ -110,3 +111,6 @@ private:
 
 // The property explorer of the window's parent frame when that frame is a project window; else null.
 CVQPropertyExplorer* property_explorer_of_window(CWnd* pWnd);
+// The navigation history the planner moves through: that of the explorer of the calling project's
+// active window; null without project, active window or explorer.
+CHistory* get_navigation_history();

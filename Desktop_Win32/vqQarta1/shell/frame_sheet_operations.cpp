@@ -213,20 +213,8 @@ Value delete_property_sheet(Script_machine&, Args args) {
     return Value::from_long(main_frame()->DeleteUserBar(sheet, TRUE) ? 1 : 0);
 }
 
-// The navigation history of the calling project's explorer; null without document, view or explorer.
-CHistory* calling_history() {
-    qThread* thread = Qarta_server::get_current_calling_thread();
-    auto* doc = thread != nullptr ? dynamic_cast<CRureVevDoc*>(thread->m_pDocument) : nullptr;
-    if (doc == nullptr)
-        return nullptr;
-    for (POSITION pos = doc->GetFirstViewPosition(); pos != nullptr;)
-        if (CVQPropertyExplorer* explorer = property_explorer_of_window(doc->GetNextView(pos)))
-            return &explorer->GetHistory();
-    return nullptr;
-}
-
 Value history_get_item(Script_machine&, Args args) {
-    CHistory* history = calling_history();
+    CHistory* history = get_navigation_history();
     if (history == nullptr)
         return Value::null();
     const long index = kernel::script::to_long(args[0]);
@@ -273,7 +261,7 @@ void install_frame_sheet_operations(kernel::script::Name_table& system) {
     system.set_function(
         "HistoryGetCount",
         [](Script_machine&, Args) {
-            CHistory* history = calling_history();
+            CHistory* history = get_navigation_history();
             return Value::from_long(history != nullptr ? history->GetCount() : 0);
         },
         0, 0);

@@ -17,6 +17,7 @@
 #include <climits>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +82,41 @@ TEST(Qarta_msg_box, AWorkerWaitsForTheButtonItsQuestionOffers) {
         ASSERT_EQ(asked.wait_for(std::chrono::seconds(5)), std::future_status::ready) << c.text;
         EXPECT_EQ(asked.get(), c.answer) << c.text;
         EXPECT_TRUE(eventually([&] { return !::IsWindowVisible(box.window()); })) << c.text;
+    }
+}
+
+// The hook of a made window runs once, on the thread that made it, with the window already there and
+// before the first request is served; later requests reuse the window without running it again.
+TEST(Qarta_dialog, TheCreatedHookRunsOnceOnTheThreadThatMadeTheWindow) {
+    struct Recording_box : Qarta_msg_box {
+        void on_dialog_created() override {
+            std::lock_guard lock(mutex);
+            threads.push_back(std::this_thread::get_id());
+            had_window.push_back(GetSafeHwnd() != nullptr && !::IsWindowVisible(GetSafeHwnd()));
+        }
+        std::mutex mutex;
+        std::vector<std::thread::id> threads;
+        std::vector<bool> had_window;
+    };
+    {
+        Recording_box box;
+        ASSERT_NE(box.ensure_window(), nullptr);
+        auto asked = std::async(std::launch::async, [&] { return box.ask("Once?", MB_OK); });
+        answer(box, "Once?", IDOK);
+        ASSERT_EQ(asked.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        EXPECT_EQ(asked.get(), IDOK);
+        std::lock_guard lock(box.mutex);
+        ASSERT_EQ(box.threads.size(), 1u);
+        EXPECT_NE(box.threads[0], std::this_thread::get_id()) << "made on the dialog thread";
+        EXPECT_TRUE(box.had_window[0]) << "the window exists, not shown yet";
+    }
+    {
+        Recording_box box;
+        ASSERT_TRUE(box.attach_to_this_thread());
+        std::lock_guard lock(box.mutex);
+        ASSERT_EQ(box.threads.size(), 1u);
+        EXPECT_EQ(box.threads[0], std::this_thread::get_id()) << "made on the attaching thread";
+        box.release_window();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "document/goto_queue.h"
 #include "shell/Page_refresh.h"
 #include "shell/explorer_script_members.h"
+#include "shell/frame_sheet_operations.h"
 #include "shell_test_support.h"
 #include "vqgrid/CVQItemFactory.h"
 
@@ -316,6 +317,7 @@ TEST_F(Project_frame, TheHistoryMembersAndTheFirstPageFollowTheActiveWindow) {
     load_model(true);
     install_page_refresh();
     shell::install_explorer_script_members(kernel::script::Script_machine::current().ns().system());
+    shell::install_frame_sheet_operations(kernel::script::Script_machine::current().ns().system());
     CRureVevChildFrame* first = open_window();
     CRureVevChildFrame* second = open_window();
     ASSERT_NE(first, nullptr);
@@ -339,6 +341,7 @@ TEST_F(Project_frame, TheHistoryMembersAndTheFirstPageFollowTheActiveWindow) {
     run("if system.GetHistoryItem(0).Name <> \"Getto\" or system.GetHistoryItem(1).Name <> \"Scavo\" or "
         "not (system.GetHistoryItem(2) is nothing) or not system.CanGoBack() or system.CanGoForward() then\n"
         "x = self.WrongSecond\nend if");
+    run("if system.HistoryGetCount() <> 2 then\nx = self.WrongSecondCount\nend if");
     run("h = system.GetHistoryId()\ne = system.GetCurrentHistoryEntryId()");
     EXPECT_EQ(kernel::script::to_long(m_doc->GetBasicInterpreter()->GetValue("h")),
               second->GetExplorer()->GetHistory().GetNumber());
@@ -348,6 +351,7 @@ TEST_F(Project_frame, TheHistoryMembersAndTheFirstPageFollowTheActiveWindow) {
     m_main->MDIActivate(first);
     run("if system.GetHistoryItem(0).Name <> \"Scavo\" or system.CanGoBack() then\nx = self.WrongFirst\nend "
         "if");
+    run("if system.HistoryGetCount() <> 1 then\nx = self.WrongFirstCount\nend if");
     run("p = system.ShowFirstExplorerPage()\nc = system.ClearHistory()");
     EXPECT_EQ(kernel::script::to_long(m_doc->GetBasicInterpreter()->GetValue("p")), 1);
     EXPECT_EQ(first->GetExplorer()->GetHistory().GetCount(), 0) << "the active window's history is cleared";
@@ -357,7 +361,8 @@ TEST_F(Project_frame, TheHistoryMembersAndTheFirstPageFollowTheActiveWindow) {
     first->SetActiveView(nullptr);
     ASSERT_EQ(m_doc->GetActiveProjectView(), nullptr);
     run("p = system.ShowFirstExplorerPage()\nif not (system.GetHistoryItem(0) is nothing) or "
-        "system.GetHistoryId() <> 0 or system.CanGoBack() then\nx = self.WrongNone\nend if");
+        "system.GetHistoryId() <> 0 or system.CanGoBack() or system.HistoryGetCount() <> 0 then\nx = "
+        "self.WrongNone\nend if");
     EXPECT_EQ(kernel::script::to_long(m_doc->GetBasicInterpreter()->GetValue("p")), 0);
 }
 

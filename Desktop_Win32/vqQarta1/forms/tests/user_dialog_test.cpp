@@ -284,7 +284,7 @@ TEST_F(User_dialogs, ModelessDialogsLeaveTheListWhenClosedOrWithTheirDocument) {
     ASSERT_EQ(modeless_user_dialogs().size(), 1u);
     EXPECT_EQ(modeless_user_dialogs()[0], second);
 
-    close_modeless_user_dialogs(nullptr);
+    destroy_document_user_dialogs(nullptr);
     EXPECT_TRUE(modeless_user_dialogs().empty());
 }
 
