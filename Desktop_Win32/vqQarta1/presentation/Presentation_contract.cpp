@@ -93,6 +93,13 @@ void Presentation_contract::set_spreadsheet_orientation(std::int32_t orientation
     m_state.set(state_orientation_explicit);
 }
 
+void Presentation_contract::set_option_word(std::int32_t word) noexcept {
+    if (word < 2 || word > 5)
+        return;
+    m_nOrientation = word;
+    m_state.set(state_orientation_cached);
+}
+
 void Presentation_contract::set_drawing_mask(std::uint32_t mask) noexcept {
     if (mask == m_nDrawingMask)
         return;

@@ -221,6 +221,10 @@ public:
     void set_knob_secondary_text(const vq_string& text) { m_strKnobText2 = text; }
     const vq_string& get_knob_secondary_text() const noexcept { return m_strKnobText2; }
     void set_spreadsheet_orientation(std::int32_t orientation) noexcept;
+    // The orientation the contract's holder lays the sheet out in (a layout kind 2-5; other words are
+    // passed over): it stands over the presentation's settings for this contract alone and leaves the
+    // settings, which other sheets of the presentation read, as they are.
+    void set_option_word(std::int32_t word) noexcept;
     void set_drawing_mask(std::uint32_t mask) noexcept;
     void set_accumulator_provider(Tree_data_container* provider) noexcept {
         m_pAccumulatorProvider = provider;

@@ -1061,6 +1061,9 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     m_open->contract->set_frame_byte(1);
     // The view's margins before any drawing asks for room: the sheet's header and nothing else.
     m_open->contract->set_margins(Spreadsheet_table::default_header_depth, 0, 0, 0);
+    // The holder's orientation (a sheet in a cell laid downwards) stands over the presentation's.
+    if (m_option_word != 0)
+        m_open->contract->set_option_word(m_option_word);
     // A presentation with a collector thread collects on the data-set worker; the sheet shows at once
     // and takes the rows when they come.
     // The table hears of the kernel's changes of the shown items: the collection registers it.

@@ -195,6 +195,10 @@ public:
     // The action run when a row is selected (an expression on the row's item; empty: none): the
     // presentations opened later hand it to their knob with the target item.
     void set_row_select_action(std::string expression) { m_row_select_action = std::move(expression); }
+    // The orientation the presentations opened later are laid out in (a layout kind 2-5), over what
+    // their settings give; 0 leaves it to the settings.
+    void set_option_word(std::int32_t word) noexcept { m_option_word = word; }
+    std::int32_t option_word() const noexcept { return m_option_word; }
     // A sheet on a printed page's layout keeps the focus where it is when clicked.
     void set_refuses_focus(bool refuses) noexcept { m_refuses_focus = refuses; }
     bool can_take_focus() const noexcept { return !m_refuses_focus; }
@@ -346,6 +350,7 @@ private:
     bool m_refuses_focus = false;
     bool m_multi_select = false;
     std::string m_row_select_action;
+    std::int32_t m_option_word = 0;
     // The presentation's settings ask for the tools' undo and redo callbacks.
     bool runs_undo_redo_callback() const;
     bool m_resort = false;    // a sort key changed since the last idle pass

@@ -162,19 +162,32 @@ std::vector<Spreadsheet_table::Row_look> Spreadsheet_table::row_looks() const {
     return looks;
 }
 
+LONG Spreadsheet_table::row_axis_device(const Sheet_geometry& g, std::int32_t position) noexcept {
+    const Sheet_point p = g.to_device(0, position);
+    return g.is_transposed() ? p.x : p.y;
+}
+
+RECT Spreadsheet_table::row_axis_band(const Sheet_geometry& g, LONG a, LONG b) const noexcept {
+    const bool t = g.is_transposed();
+    const LONG low = std::max<LONG>(std::min(a, b), t ? m_client.left : m_client.top);
+    const LONG high = std::min<LONG>(std::max(a, b) + 1, t ? m_client.right : m_client.bottom);
+    if (low >= high)
+        return RECT{0, 0, 0, 0};
+    return t ? RECT{low, m_client.top, high, m_client.bottom}
+             : RECT{m_client.left, low, m_client.right, high};
+}
+
 RECT Spreadsheet_table::row_band(std::int32_t row) const {
     const Sheet_geometry g = geometry();
-    if (row < 0 || row >= g.row_count() || g.is_transposed())
+    if (row < 0 || row >= g.row_count())
         return RECT{0, 0, 0, 0};
-    const LONG top = std::max<LONG>(g.to_device(0, g.row_start(row)).y, m_client.top);
-    const LONG bottom =
-        std::min<LONG>(g.to_device(0, g.row_start(row) + g.row_height(row)).y + 1, m_client.bottom);
-    return top < bottom ? RECT{m_client.left, top, m_client.right, bottom} : RECT{0, 0, 0, 0};
+    return row_axis_band(g, row_axis_device(g, g.row_start(row)),
+                         row_axis_device(g, g.row_start(row) + g.row_height(row)));
 }
 
 void Spreadsheet_table::repaint_changed_rows(const std::vector<Row_look>& before,
                                              const Sheet_table_presenter::Recomputed& recomputed) {
-    if (!m_hooks.invalidate_parts || geometry().is_transposed()) {
+    if (!m_hooks.invalidate_parts) {
         changed();
         return;
     }
@@ -204,27 +217,33 @@ void Spreadsheet_table::repaint_changed_rows(const std::vector<Row_look>& before
         const RECT band = row_band(static_cast<std::int32_t>(r));
         if (IsRectEmpty(&band))
             continue;
-        // Neighbouring rows go as one stretch.
-        if (!parts.empty() && parts.back().bottom >= band.top)
-            parts.back().bottom = std::max(parts.back().bottom, band.bottom);
+        // Neighbouring rows go as one stretch (the bands span the table: touching ones make one).
+        if (!parts.empty() && band.left <= parts.back().right && band.right >= parts.back().left &&
+            band.top <= parts.back().bottom && band.bottom >= parts.back().top)
+            UnionRect(&parts.back(), &parts.back(), &band);
         else
             parts.push_back(band);
     }
-    // Where rows ended before and end now: what lies between shows rows gone or come.
+    // Where rows ended before and end now: what lies between shows rows gone or come. The rows run
+    // from the origin's edge of the client, the far edge on a mirrored row axis.
     const Sheet_geometry g = geometry();
+    const bool t = g.is_transposed();
+    const bool forward = row_axis_device(g, 1000) >= row_axis_device(g, 0);
+    const LONG near_edge =
+        forward ? (t ? m_client.left : m_client.top) : (t ? m_client.right : m_client.bottom) - 1;
+    const LONG far_edge =
+        forward ? (t ? m_client.right : m_client.bottom) - 1 : (t ? m_client.left : m_client.top);
     const auto end_of = [&](const std::vector<Row_look>& looks) {
-        return looks.empty() ? m_client.top : g.to_device(0, looks.back().top + looks.back().height).y + 1;
+        return looks.empty() ? near_edge : row_axis_device(g, looks.back().top + looks.back().height);
     };
     const LONG end_before = end_of(before), end_after = end_of(after);
     if (end_before != end_after)
-        parts.push_back(RECT{m_client.left, std::max(m_client.top, std::min(end_before, end_after)),
-                             m_client.right, std::min(m_client.bottom, std::max(end_before, end_after) + 1)});
+        parts.push_back(row_axis_band(g, end_before, end_after));
     // The totals stand in the bands before and after the rows.
     if (recomputed.totals) {
-        const LONG first = after.empty() ? m_client.bottom : g.to_device(0, after.front().top).y + 1;
-        parts.push_back(RECT{m_client.left, m_client.top, m_client.right, std::min(first, m_client.bottom)});
         parts.push_back(
-            RECT{m_client.left, std::max(end_after - 1, m_client.top), m_client.right, m_client.bottom});
+            row_axis_band(g, near_edge, after.empty() ? far_edge : row_axis_device(g, after.front().top)));
+        parts.push_back(row_axis_band(g, end_after, far_edge));
     }
     std::erase_if(parts, [](const RECT& r) { return r.right <= r.left || r.bottom <= r.top; });
     m_hooks.invalidate_parts(parts);

@@ -225,8 +225,8 @@ public:
     // Runs a change of the presenter's rows made from outside the table (a knob opening rows for a
     // link) and repaints the rows it changed.
     void follow_rows_changed_by(const std::function<void()>& change);
-    // The device band of a loaded row across the whole table, its lower grid line included; empty
-    // when it is not in view.
+    // The device band of a loaded row across the whole table, its closing grid line included; empty
+    // when it is not in view. On a transposed sheet the band stands upright.
     RECT row_band(std::int32_t row) const;
     bool is_attached() const noexcept { return m_source && m_presenter; }
     Sheet_paint_source* source() const noexcept { return m_source; }
@@ -595,6 +595,10 @@ public:
     std::optional<std::int32_t> rows_moved_since(const std::vector<Row_place>& before) const;
 
 private:
+    // Where a row-axis position stands on the device (x on a transposed sheet, else y), and the band
+    // of the client between two such places across the whole table, the later grid line included.
+    static LONG row_axis_device(const Sheet_geometry& g, std::int32_t position) noexcept;
+    RECT row_axis_band(const Sheet_geometry& g, LONG a, LONG b) const noexcept;
     // The presenter of the data sheet (made when there is none yet) when it is a data set's; null
     // otherwise.
     Data_set_spreadsheet_presenter_with_sensors* sheet_presenter();

@@ -266,6 +266,7 @@ bool Spreadsheet_xy_sheet_cell::Init(qCollection* collection) {
     m_frame.set_multi_select(Spreadsheet_table::evaluate_multi_select(
         m_parameters.multi_select, collection != nullptr ? collection->get_owner() : nullptr));
     m_frame.set_row_select_action(m_parameters.action_on_row_select);
+    m_frame.set_option_word(m_parameters.option_word);
     // The cell's row double-click script runs on the row's item, with the cell's item as its target.
     m_cell_settings.row_double_click = m_parameters.action_on_row_dbl_click;
     m_cell_settings.context_item = GetEvaluatorItem();

@@ -336,6 +336,25 @@ TEST_F(Resolver_test, SettingsReadAndWrittenBack) {
     EXPECT_EQ(r.get_spreadsheet_orientation(), 5);
     EXPECT_EQ(s->get_expression_long(0, 3), 270) << "an explicit orientation goes into the settings";
 
+    // A holder's option word lays out its own sheet and leaves the settings other sheets read alone.
+    auto held = activities_contract(activities);
+    Presentation_resolver h(held.get());
+    ASSERT_EQ(h.get_general_settings(), s) << "the same presentation's settings";
+    s->add_expression_def_long(90, 0, 3);
+    for (const std::int32_t word : {0, 1, 6}) {
+        held->set_option_word(word);
+        held->state_flags().set(state_orientation_cached, false);
+        EXPECT_EQ(h.get_spreadsheet_orientation(), 4) << "word " << word << " is passed over";
+    }
+    held->set_option_word(5);
+    EXPECT_EQ(h.get_spreadsheet_orientation(), 5);
+    EXPECT_EQ(s->get_expression_long(0, 3), 90) << "the settings keep their angle";
+    auto other = activities_contract(activities);
+    EXPECT_EQ(Presentation_resolver(other.get()).get_spreadsheet_orientation(), 4)
+        << "another sheet of the presentation";
+    held->set_option_word(2);
+    EXPECT_EQ(h.get_spreadsheet_orientation(), 2);
+
     c->set_drawing_mask(4093);
     EXPECT_EQ(r.get_drawing_mask(), 3837u) << "both switches written on, so bits 1 and 8 go";
     s->add_expression_def_long(1, 0, 116);

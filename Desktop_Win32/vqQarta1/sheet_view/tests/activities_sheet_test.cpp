@@ -2063,6 +2063,28 @@ TEST_F(Activities_sheet, AGridCellOpensItsSourceShiftsAndPagesItsRows) {
     EXPECT_EQ(vm.evaluate_ui("gui", project).object(), gui.object());
 }
 
+// A grid cell laid downwards shows its sheet laid downwards, and only its own: the project's sheet of
+// the same presentation stays as the presentation has it. Laid out plainly again once the sensor says so.
+TEST_F(Activities_sheet, AGridCellLaidDownwardsShowsItsSheetLaidDownwards) {
+    ASSERT_NO_FATAL_FAILURE(make_project(20));
+    ASSERT_TRUE(open());
+    Spreadsheet_xy_sheet_cell* cell = make_project_cell(RECT{20, 30, 520, 330});
+    ASSERT_NE(cell, nullptr);
+    cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::source, "self.Activities");
+    cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::laid_downwards, "1 = 1");
+    ASSERT_TRUE(cell->Init()) << cell->last_error();
+    EXPECT_EQ(cell->frame().table().geometry().kind(), 5);
+    EXPECT_TRUE(cell->frame().table().bar_scrolls_rows(Spreadsheet_table::horizontal_bar));
+    Spreadsheet_frame* plain = show_activities();
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->table().geometry().kind(), 2) << "the presentation keeps its own orientation";
+
+    cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::laid_downwards, "1 = 0");
+    cell->invalidate_graphic();
+    ASSERT_TRUE(cell->Init()) << cell->last_error();
+    EXPECT_EQ(cell->frame().table().geometry().kind(), 2);
+}
+
 TEST_F(Activities_sheet, TheProgramsScriptsFindTheGuiObject) {
     const std::string script = "dim a\n"
                                "a = self.Activities.CreateNewElement()\n"

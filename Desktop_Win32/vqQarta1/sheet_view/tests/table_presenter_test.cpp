@@ -304,8 +304,10 @@ public:
     // Whether the parts marked for painting reach into the row's band.
     bool repainted(std::int32_t row) {
         const RECT band = shown.row_band(row);
+        const bool upright = shown.geometry().is_transposed();
         return std::any_of(painted.begin(), painted.end(), [&](const RECT& r) {
-            const RECT inside{band.left, band.top + 1, band.right, band.bottom - 1};
+            const RECT inside = upright ? RECT{band.left + 1, band.top, band.right - 1, band.bottom}
+                                        : RECT{band.left, band.top + 1, band.right, band.bottom - 1};
             RECT both;
             return IntersectRect(&both, &r, &inside) != 0;
         });
@@ -341,6 +343,26 @@ TEST_F(Grouped_table_shown, AChangeRepaintsItsRowAndItsGroupsAndARowComingShifts
     ASSERT_EQ(names(), (V{"group", "Abutment", "Clearing", "Survey", "group", "Access road", "Bridge"}));
     for (std::int32_t r = 1; r < 7; ++r)
         EXPECT_TRUE(repainted(r)) << "row " << r;
+}
+
+// On a transposed or mirrored sheet a change repaints its row's band and its groups' as well, not the
+// whole table.
+TEST_F(Grouped_table_shown, AChangeRepaintsOnlyItsRowsInEachOrientation) {
+    using L = Spreadsheet_layout;
+    table->select_cell(0, 3, false, 0);
+    std::int32_t duration = 12;
+    for (const std::int32_t kind : {3, 4, 5}) {
+        SCOPED_TRACE(kind);
+        shown.get_sheet()->get_layout()[L::layout_kind] = kind;
+        ASSERT_EQ(shown.geometry().kind(), kind);
+        presenter->item_at(row_named("Survey"))->set_property(thread, any, variant(long{++duration}));
+        deliver();
+        ASSERT_FALSE(painted.empty());
+        EXPECT_FALSE(painted.size() == 1 && EqualRect(&painted[0], &shown.client())) << "not the whole table";
+        const std::vector<bool> after_change = {true, false, true, false, false};
+        for (std::int32_t r = 0; r < 5; ++r)
+            EXPECT_EQ(repainted(r), after_change[static_cast<std::size_t>(r)]) << "row " << r;
+    }
 }
 
 // Rows opened or closed from outside the table (a knob showing a link's rows after an undo): the row

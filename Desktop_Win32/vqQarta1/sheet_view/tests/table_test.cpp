@@ -894,6 +894,36 @@ TEST_F(Table, TheLayoutKeepsTheSheetsOrientation) {
     }
 }
 
+// A row's band holds its cells and no other row's in every orientation: upright on a transposed sheet,
+// from the far edge on a mirrored one; it spans the table across the rows.
+TEST_F(Table, ARowsBandHoldsItsCellsInEachOrientation) {
+    using L = Spreadsheet_layout;
+    iData_set_spreadsheet* data_sheet = table->get_sheet();
+    ASSERT_NE(data_sheet, nullptr);
+    const RECT client = table->client();
+    for (const std::int32_t kind : {2, 3, 4, 5}) {
+        SCOPED_TRACE(kind);
+        data_sheet->get_layout()[L::layout_kind] = kind;
+        ASSERT_EQ(table->geometry().kind(), kind);
+        const bool upright = table->geometry().is_transposed();
+        for (std::int32_t r = 0; r < 5; ++r) {
+            SCOPED_TRACE(r);
+            const RECT band = table->row_band(r);
+            ASSERT_FALSE(IsRectEmpty(&band));
+            if (upright)
+                EXPECT_TRUE(band.top == client.top && band.bottom == client.bottom);
+            else
+                EXPECT_TRUE(band.left == client.left && band.right == client.right);
+            EXPECT_TRUE(PtInRect(&band, centre(0, r)));
+            for (const std::int32_t other : {r - 1, r + 1})
+                if (other >= 0 && other < 5)
+                    EXPECT_FALSE(PtInRect(&band, centre(0, other))) << "row " << other;
+        }
+    }
+    const RECT none = table->row_band(5);
+    EXPECT_TRUE(IsRectEmpty(&none)) << "no such row";
+}
+
 TEST_F(Table, HorizontalScrollPositionsInTenThousandths) {
     sheet.columns[3]->set_width(20000); // 26000 in all, 10583 in view
     table->set_client(RECT{0, 0, 400, 200});
