@@ -67,6 +67,19 @@ Tree_data_item* entry_record(const tIndex_position& entry) noexcept {
     return static_cast<Tree_data_item*>(const_cast<void*>(entry.entry()));
 }
 
+// A link pair a memo lists names another memo (none: no memo) on each side it named the first one on;
+// false for an empty entry of the list.
+bool repoint_link_sides(const void* listed, const Tree_graphic_item_memo* from, Tree_graphic_item_memo* to) {
+    auto* pair = const_cast<Link_info_pair*>(static_cast<const Link_info_pair*>(listed));
+    if (!pair)
+        return false;
+    if (pair->start == from)
+        pair->start = to;
+    if (pair->end == from)
+        pair->end = to;
+    return true;
+}
+
 } // namespace
 
 Data_spreadsheet_vorel_gantt_knob::Data_spreadsheet_vorel_gantt_knob(iData_set_spreadsheet* sheet,
@@ -408,13 +421,8 @@ Data_spreadsheet_vorel_gantt_knob::ensure_graphics_records(const tIndex_position
         Tree_graphic_item_memo* before = moved->memo;
         memo->graphics = std::move(before->graphics);
         for (const void* p : before->link_pairs)
-            if (auto* pair = const_cast<Link_info_pair*>(static_cast<const Link_info_pair*>(p))) {
-                if (pair->start == before)
-                    pair->start = memo;
-                if (pair->end == before)
-                    pair->end = memo;
+            if (repoint_link_sides(p, before, memo))
                 memo->link_pairs.push_back(p);
-            }
         before->link_pairs.clear();
         moved->memo = memo;
         // The memo left behind goes: an entry that still names it finds none.
@@ -463,12 +471,7 @@ void Data_spreadsheet_vorel_gantt_knob::unlist(Tree_activity_graphics_info& info
     // The links whose side lay in its row no longer name it.
     if (Tree_graphic_item_memo* memo = info.memo) {
         for (const void* p : memo->link_pairs)
-            if (auto* pair = const_cast<Link_info_pair*>(static_cast<const Link_info_pair*>(p))) {
-                if (pair->start == memo)
-                    pair->start = nullptr;
-                if (pair->end == memo)
-                    pair->end = nullptr;
-            }
+            repoint_link_sides(p, memo, nullptr);
         memo->link_pairs.clear();
     }
     // A placed bar may still be named by its chart until the chart lays its rows out again: it is
