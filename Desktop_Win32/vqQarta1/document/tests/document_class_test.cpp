@@ -144,7 +144,7 @@ TEST_F(Document_class, RefreshReadsTheColoursUnlessTheInterfaceIsLocked) {
 // the colour items in the order of their OrderNo, and a script setting the sort kind or the palette
 // mode is heard by the colour manager at the next idle pass.
 TEST_F(Document_class, TheRepositorysPaletteAndItsSettingsReachTheColourManager) {
-    // As the application does at its start: the "Colours" module lists the colour items with it.
+    // As the application does at its start: the "Settings" module lists the colour items with it.
     install_operation_menu_script_members(kernel::script::Script_machine::current().ns().system());
     CRureVevDoc* made = new_planning_project({"Dig"});
     const std::string file = path("projects/colours.qvp");
@@ -154,12 +154,12 @@ TEST_F(Document_class, TheRepositorysPaletteAndItsSettingsReachTheColourManager)
     ASSERT_TRUE(doc->OnOpenDocument(file.c_str())) << doc->GetLastErrorText();
     CColorManager* colours = doc->GetColorManager();
     ASSERT_NE(colours, nullptr);
-    // Only the "Colours" module's statements: the others call on the main window's script members,
+    // Only the "Settings" module's statements: the others call on the main window's script members,
     // which this program has not got, and a module's failing statement stops those after it.
     qType* modules = qEngine_resources::instance().get_qtype("s_Module");
     ASSERT_NE(modules, nullptr);
     for (int i = modules->GetQAllItemCollection()->GetElementsNo() - 1; i >= 0; --i)
-        if (qItem* m = modules->GetQAllItemCollection()->GetAt(i); m->getQString("Name").str() != "Colours")
+        if (qItem* m = modules->GetQAllItemCollection()->GetAt(i); m->getQString("Name").str() != "Settings")
             m->setQString("Source", vq_string(""));
     ASSERT_NE(doc->GetScriptDebugger(), nullptr);
     doc->GetScriptDebugger()->load_modules();

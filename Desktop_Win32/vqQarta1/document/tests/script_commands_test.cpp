@@ -111,12 +111,12 @@ TEST_F(Script_commands, EditScriptModuleOpensTheChosenModuleAndNothingWhenNoneIs
         return std::string();
     }));
     EXPECT_EQ(listed,
-              (std::vector<std::string>{"Colours", "Lessons", "Planning", "Planning histograms", "Views"}));
+              (std::vector<std::string>{"Lessons", "Planning", "Planning histograms", "Settings", "Views"}));
     EXPECT_EQ(doc->GetScriptDebugger()->module_windows().count(), 0u);
     EXPECT_FALSE(
         vqdoc::EditScriptModule(*doc, [](const std::vector<std::string>&) { return std::string("Nope"); }));
     ASSERT_TRUE(
-        vqdoc::EditScriptModule(*doc, [](const std::vector<std::string>& names) { return names[2]; }));
+        vqdoc::EditScriptModule(*doc, [](const std::vector<std::string>& names) { return names[1]; }));
     Script_module_window* w = doc->GetScriptDebugger()->module_windows().find("Planning");
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(::IsWindowVisible(w->hwnd()));
