@@ -429,8 +429,10 @@ enum class Walk { done, not_a_path };
 template <typename Lookup> Walk walk_path(qItem* self, std::size_t count, Lookup property_no, variant& out) {
     qItem* item = self;
     for (std::size_t i = 0; i < count; ++i) {
+        // Without an item to start from, the first name is a global or a root of the scripts
+        // ("settings", "system"): the script machine reads it. Further on, a path through nothing is empty.
         if (!item)
-            return Walk::done; // a path through nothing is empty
+            return i == 0 ? Walk::not_a_path : Walk::done;
         const int no = property_no(i, item->get_type());
         if (no < 0)
             return Walk::not_a_path;

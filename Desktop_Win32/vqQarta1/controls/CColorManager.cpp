@@ -109,6 +109,10 @@ void CColorManager::Attach(CVQSuperDoc* document, CFitServer* application_server
 void CColorManager::Initialize() {
     if (m_document != nullptr) {
         Qvm_interpreter& vm = *m_document->GetBasicInterpreter();
+        // The script modules' own statements, which set these globals, run before the machine's
+        // first script of a build: one runs here, so they are set before they are read.
+        Value started;
+        vm.Evaluate(started, "0", VM_EVALUATE);
         for (int i = 0; i < expr_count; ++i) {
             const Value v = vm.GetValue(expression_globals[i]);
             const std::string text = kernel::binding::to_variant(v).ToString().c_str();

@@ -20,6 +20,7 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
+#include "vqkernel/sensors.h"
 #include "vqkernel/source_search.h"
 
 #include <mutex>
@@ -47,13 +48,34 @@ public:
                     Value& out) override {
         if (is_font_list(name))
             std::call_once(m_fonts_listed, [this] { list_fonts(); });
+        // A sensor over a setting hears when a script sets it again.
+        kernel::record_kernel_record_read(setting_record(name));
         return Name_table::get_member(m, name, out);
+    }
+    bool set_member(kernel::script::Script_machine& m, const kernel::script::Member_name& name,
+                    const Value& v) override {
+        // A model keeps settings of its own here (its palette, its colour order): a setting a script
+        // names the first time is made; the font lists stay the program's.
+        if (is_font_list(name))
+            return false;
+        if (!Name_table::set_member(m, name, v)) {
+            if (Name_table::has_member(name))
+                return false;
+            set_value(name.text, v);
+        }
+        kernel::kernel_record_changed(setting_record(name));
+        return true;
     }
     bool has_member(const kernel::script::Member_name& name) const override {
         return is_font_list(name) || Name_table::has_member(name);
     }
 
 private:
+    // Each setting is a kernel record of its own, keyed below the kernel's fixed records.
+    static int setting_record(const kernel::script::Member_name& name) {
+        constexpr int first_setting_record = -1000;
+        return first_setting_record - name.id;
+    }
     static bool is_font_list(const kernel::script::Member_name& name) {
         static const int names = kernel::script::member_name("FontNames").id;
         static const int scripts = kernel::script::member_name("FontScripts").id;

@@ -1,6 +1,8 @@
 // The project document as a whole: what its data-binding part answers, its report heading, and the
 // commands it answers itself or passes on.
 #include "document/document_data_part.h"
+#include "document/operation_menus.h"
+#include "script_ide/Document_debugger.h"
 
 #include "document_test_support.h"
 
@@ -10,11 +12,17 @@
 #include "mfc/afx_cmdtarget.h"
 #include "vqcore/vq_memory.h"
 #include "vqframe/CSplashWnd.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
+#include "vqkernel/script_machine.h"
 #include "vqkernel/script_value.h"
+#include "vqkernel/sensors.h"
 #include "vqutil/xfile.h"
 #include "win32/win32_kernel.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -129,6 +137,67 @@ TEST_F(Document_class, RefreshReadsTheColoursUnlessTheInterfaceIsLocked) {
     doc->SetInterfaceLock(false);
     doc->RefreshUserInterface(0);
     EXPECT_EQ(doc->GetColorManager()->GetDocument(), doc);
+    delete doc;
+}
+
+// The default repository's named palette and the two settings its "Colori" page sets: the palette is
+// the colour items in the order of their OrderNo, and a script setting the sort kind or the palette
+// mode is heard by the colour manager at the next idle pass.
+TEST_F(Document_class, TheRepositorysPaletteAndItsSettingsReachTheColourManager) {
+    // As the application does at its start: the "Settings" module lists the colour items with it.
+    install_operation_menu_script_members(kernel::script::Script_machine::current().ns().system());
+    CRureVevDoc* made = new_planning_project({"Dig"});
+    const std::string file = path("projects/colours.qvp");
+    ASSERT_TRUE(made->DoSave(file.c_str())) << made->GetLastErrorText();
+    made->OnCloseDocument();
+    CRureVevDoc* doc = new_document();
+    ASSERT_TRUE(doc->OnOpenDocument(file.c_str())) << doc->GetLastErrorText();
+    CColorManager* colours = doc->GetColorManager();
+    ASSERT_NE(colours, nullptr);
+    // Only the "Settings" module's statements: the others call on the main window's script members,
+    // which this program has not got, and a module's failing statement stops those after it.
+    qType* modules = qEngine_resources::instance().get_qtype("s_Module");
+    ASSERT_NE(modules, nullptr);
+    for (int i = modules->GetQAllItemCollection()->GetElementsNo() - 1; i >= 0; --i)
+        if (qItem* m = modules->GetQAllItemCollection()->GetAt(i); m->getQString("Name").str() != "Settings")
+            m->setQString("Source", vq_string(""));
+    ASSERT_NE(doc->GetScriptDebugger(), nullptr);
+    doc->GetScriptDebugger()->load_modules();
+    doc->RefreshUserInterface(0);
+    ASSERT_EQ(colours->GetColorCount(true), 10);
+    EXPECT_EQ(colours->GetColorName(0, true), "Grigio cemento") << "the lowest OrderNo comes first";
+    EXPECT_EQ(colours->GetColorName(1, true), "Rosso mattone");
+    int hue = -1, saturation = -1, value = -1;
+    ASSERT_TRUE(colours->GetColorHSV(2, true, hue, saturation, value));
+    EXPECT_EQ(std::vector<int>({hue, saturation, value}), std::vector<int>({18, 225, 190}));
+    EXPECT_EQ(colours->GetUserPaletteMode(), 0);
+    EXPECT_EQ(colours->GetExpression(CColorManager::expr_mode), "settings.ColorPaletteMode");
+    EXPECT_EQ(colours->GetSortKind(), 1);
+    ASSERT_EQ(colours->GetColorCount(false), 420);
+    ASSERT_TRUE(colours->GetColorHSV(1, false, hue, saturation, value));
+    EXPECT_EQ(hue, 20) << "saturation first: the second entry is the next hue";
+
+    const auto settle = [] {
+        while (CTimerManager::instance().OnIdle()) {
+        }
+    };
+    struct Case {
+        const char* script;
+        int sort_kind, second_hue, palette_mode;
+    };
+    const Case cases[] = {
+        {"settings.ColorSortingKind = 0", 0, 0, 0},  {"settings.ColorSortingKind = 3", 0, 0, 0},
+        {"settings.ColorSortingKind = 2", 2, 20, 0}, {"settings.ColorPaletteMode = 1", 2, 20, 1},
+        {"settings.ColorPaletteMode = 0", 2, 20, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(run_on_project(doc, c.script));
+        settle();
+        EXPECT_EQ(colours->GetSortKind(), c.sort_kind) << c.script;
+        ASSERT_TRUE(colours->GetColorHSV(1, false, hue, saturation, value));
+        EXPECT_EQ(hue, c.second_hue) << c.script;
+        EXPECT_EQ(colours->GetUserPaletteMode(), c.palette_mode) << c.script;
+    }
     delete doc;
 }
 

@@ -110,7 +110,8 @@ TEST_F(Script_commands, EditScriptModuleOpensTheChosenModuleAndNothingWhenNoneIs
         listed = names;
         return std::string();
     }));
-    EXPECT_EQ(listed, (std::vector<std::string>{"Lessons", "Planning", "Planning histograms", "Views"}));
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"Lessons", "Planning", "Planning histograms", "Settings", "Views"}));
     EXPECT_EQ(doc->GetScriptDebugger()->module_windows().count(), 0u);
     EXPECT_FALSE(
         vqdoc::EditScriptModule(*doc, [](const std::vector<std::string>&) { return std::string("Nope"); }));

@@ -557,9 +557,10 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
                                          "    Profilo altimetrico",
                                          "    Grafica delle righe",
                                          "    Profilo di velocità",
-                                         "    Guida rapida"};
+                                         "    Guida rapida",
+                                         "    Colori"};
     EXPECT_EQ(explorer->GetTreeTexts(), pages);
-    EXPECT_EQ(explorer->GetTree().GetCount(), 21);
+    EXPECT_EQ(explorer->GetTree().GetCount(), 22);
     ASSERT_NE(explorer->GetActivePage(), nullptr);
     EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Progetto");
     EXPECT_EQ(explorer->GetInfoBar().GetText(), "Progetto: Ring road");
@@ -589,7 +590,7 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
         EXPECT_TRUE(errors.empty()) << explorer->GetPageTemplate(i).name << ": " << errors.front();
         EXPECT_GT(explorer->GetActivePage()->GetBuilder().GetControlCount(), 0);
     }
-    EXPECT_FALSE(explorer->ShowPage(21));
+    EXPECT_FALSE(explorer->ShowPage(22));
 }
 
 TEST_F(Explorer, HistoryGoesBackAndForwardAndPassesOverDeletedItems) {

@@ -85,7 +85,7 @@ protected:
 
 TEST_F(ModuleWindow, F9InTheModuleWindowSetsABreakpointTheDocumentsDebuggerStopsAt) {
     EXPECT_EQ(Script_module_windows::module_names(),
-              (std::vector<std::string>{"Lessons", "Planning", "Planning histograms", "Views"}));
+              (std::vector<std::string>{"Lessons", "Planning", "Planning histograms", "Settings", "Views"}));
     EXPECT_EQ(debugger->module_windows().open("NoSuchModule"), nullptr);
     Script_module_window* w = open_planning(return_days_line);
     ASSERT_NE(w, nullptr);

@@ -34,7 +34,7 @@ TEST_P(PlannerJourneysBuild, TheBuildMenuCompilesEveryModuleAndTheLinkErrorsList
     // Unattended, the default repository builds clean and says so.
     const Unattended_run clean = run_unattended(program, {project.string(), "-b", "-q"});
     EXPECT_EQ(clean.code, 0) << clean.output;
-    EXPECT_NE(clean.output.find("-b: Compilati 4 moduli su 4: 0 errori di sintassi, 0 simboli mancanti"),
+    EXPECT_NE(clean.output.find("-b: Compilati 5 moduli su 5: 0 errori di sintassi, 0 simboli mancanti"),
               std::string::npos)
         << clean.output;
 
@@ -50,7 +50,7 @@ TEST_P(PlannerJourneysBuild, TheBuildMenuCompilesEveryModuleAndTheLinkErrorsList
     shot("build-output");
     const std::optional<std::string> built = copied_text(*output);
     ASSERT_TRUE(built) << "the build output's text could not be copied";
-    EXPECT_NE(built->find("Compilati 4 moduli su 4"), std::string::npos) << *built;
+    EXPECT_NE(built->find("Compilati 5 moduli su 5"), std::string::npos) << *built;
     // Its Chiudi button takes Enter; the keys go back to the main window.
     input().key("Return");
     EXPECT_TRUE(wait_gone(output->id)) << "Enter did not close the build output";
