@@ -382,6 +382,15 @@ void CGanttDrawManager::RegisterTaskShape(CShape* shape) {
     m_registered_under[shape] = item;
 }
 
+void CGanttDrawManager::register_task(CGanttTaskDo& task) {
+    // Under its activity, once (leaving one it was under before); a task of no activity stays out.
+    const auto under = m_registered_under.find(&task);
+    if (under != m_registered_under.end() && under->second != task.get_item())
+        UnregisterTaskShape(&task);
+    if (!m_registered_under.count(&task) && task.get_item())
+        RegisterTaskShape(&task);
+}
+
 void CGanttDrawManager::UnregisterTaskShape(CShape* shape) {
     // The record the shape was registered under: a shape bound to another activity since, or going
     // away, still leaves the record it is in.
@@ -1860,8 +1869,6 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
             continue;
         if (reaches(task->GetTaskStepsRect(task->GetDrawRect(), 0)))
             task->Draw(dc, 0, nullptr);
-        if (m_settings.descriptions)
-            task->DrawDescriptions(dc);
     }
     lay_out_descriptions(dc, *rows);
     if (CGanttTaskDo* selected = find_task(m_nSelected)) {
@@ -2105,7 +2112,6 @@ void CGanttDrawManager::load_task_scripts() {
     if (!m_task_scripts.count(CWFTaskDo::date_change_script))
         m_task_scripts[CWFTaskDo::date_change_script] = default_date_change;
     m_task_tip = templates.GetTemplateField(task_template, "Tip");
-    m_link_tip = templates.GetTemplateField(link_template, "Tip");
     // Where a link's new type goes when one of its ends moves: the link's kind, unless the template
     // names another target.
     m_link_type_target = templates.GetTemplateField(link_template, "TypeTarget");
@@ -2358,15 +2364,8 @@ void CGanttDrawManager::PutEvent(long code, CShape* shape) {
         m_progress_line->OnEvent(code, static_cast<long>(task->get_fit_handle()), 0);
     switch (code) {
     case gantt_event::task_refreshed:
-        // A task bound to its activity joins the registry under it (leaving one it was under before).
-        if (dynamic_cast<CGanttTaskDo*>(shape)) {
-            const auto under = m_registered_under.find(shape);
-            const auto* task = static_cast<CGanttTaskDo*>(shape);
-            if (under != m_registered_under.end() && under->second != task->get_item())
-                UnregisterTaskShape(shape);
-            if (!m_registered_under.count(shape) && task->get_item())
-                RegisterTaskShape(shape);
-        }
+        if (auto* task = dynamic_cast<CGanttTaskDo*>(shape))
+            register_task(*task);
         break;
     case gantt_event::task_removed:
         UnregisterTaskShape(shape);

@@ -154,6 +154,8 @@ public:
     };
     // Appends the shape under its activity (even when it is there already).
     void RegisterTaskShape(CShape* shape);
+    // A task that read its activity joins the registry under it, once.
+    void register_task(CGanttTaskDo& task);
     // Takes every occurrence of the shape out of the record it was registered under; a record left
     // empty goes.
     void UnregisterTaskShape(CShape* shape);
@@ -392,9 +394,8 @@ public:
     const std::string& task_script(long script) const;
     // The template's "Tip": what a bar the mouse rests on tells of its activity (none when empty).
     const std::string& task_tip() const noexcept { return m_task_tip; }
-    // The link template's ("GanttLink") "Tip": what a link tells of itself.
+    // The link template ("GanttLink"); its "Tip" is the library's link tip.
     static constexpr const char* link_template = "GanttLink";
-    const std::string& link_tip() const noexcept { return m_link_tip; }
     const std::string& link_type_target() const noexcept { return m_link_type_target; }
     // Reads the task and link templates again (at the start of each drag, and when the mouse comes to
     // a bar or a link).
@@ -666,7 +667,7 @@ private:
     bool m_settings_read = false;
     std::map<long, std::string> m_task_scripts;
     std::string m_script_error;
-    std::string m_task_tip, m_link_tip, m_link_type_target = "self.Kind";
+    std::string m_task_tip, m_link_type_target = "self.Kind";
     std::uint32_t m_tip_item = 0; // the bar or link whose tip shows, and its text
     std::string m_tip_text;
     // The chart's ground as the insert tool sees it.

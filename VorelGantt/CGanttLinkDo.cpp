@@ -6,6 +6,7 @@
 #include "VorelGantt/CXBreaksNew.h"
 #include "VorelGantt/gantt_axis.h"
 
+#include "figura/Vorel_resources.h"
 #include "figura/gantt_codes.h"
 #include "figura/gdi_objects.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -57,7 +58,6 @@ CGanttLinkDo::CGanttLinkDo(iSensor_class* pSensorClass, CShapeManager* pManager)
     : CEntityDrawObject(pSensorClass, 20, pManager),
       m_adapter(std::make_unique<CTimeGanttLinkAdapter>(*this)) {
     set_shape_kind(static_cast<short>(object_kind));
-    SetZOrder(2000);
 }
 
 CGanttLinkDo::~CGanttLinkDo() = default;
@@ -146,6 +146,7 @@ void CGanttLinkDo::set_item(std::uint32_t nItem) {
     m_nItem = nItem;
     qItem* item = nItem ? qItem::from_handle(nItem) : nullptr;
     SetDocumentItem(item && !item->is_deleted() ? item : nullptr);
+    SetZOrder(2000); // kept for the link's copies; it lies over the bars by its own order
 }
 
 void CGanttLinkDo::set_ends(std::uint32_t nFrom, std::uint32_t nTo, Kind kind) noexcept {
@@ -470,14 +471,14 @@ bool CGanttLinkDo::getProperty(long nId, variant& out, const POINT* pPoint, CDra
 }
 
 std::string CGanttLinkDo::GetTip() const {
-    const auto* m = dynamic_cast<const CGanttDrawManager*>(GetShapeManager());
     qItem* link = m_nItem ? qItem::from_handle(m_nItem) : nullptr;
-    if (!m || m->link_tip().empty() || !link || link->is_deleted())
+    const std::string expression = Vorel_resources::instance().GetLinkTipExpr();
+    if (expression.empty() || !link || link->is_deleted())
         return {};
     try {
         Qarta_vm_commander vm;
         const kernel::script::Value v = vm.evaluate_ui(
-            m->link_tip(), kernel::script::Value::from_object(kernel::binding::item_object(link)));
+            expression, kernel::script::Value::from_object(kernel::binding::item_object(link)));
         return kernel::binding::to_variant(v).ToString().str();
     } catch (const basic_exeption&) {
         return {}; // a tip that cannot be worked out is no tip

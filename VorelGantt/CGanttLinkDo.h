@@ -40,6 +40,9 @@ public:
 
     CGanttLinkDo(iSensor_class* pSensorClass, CShapeManager* pManager);
     ~CGanttLinkDo() override;
+    // A link lies over the bars it joins (their order -2000), whatever order it was given.
+    static constexpr long own_z_order = -3000;
+    long GetZOrder() const noexcept override { return own_z_order; }
 
     // "FS", "SS", "FF", "SF" in any case; anything else is finish to start.
     static Kind kind_of(std::string_view text) noexcept;

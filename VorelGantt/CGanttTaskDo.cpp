@@ -8,6 +8,7 @@
 #include "figura/CGLocLinRect.h"
 #include "figura/CGTLRect.h"
 #include "figura/CMLShapeManager.h"
+#include "figura/Vorel_resources.h"
 #include "figura/gantt_codes.h"
 #include "qvm_os/qvm_tss.h"
 #include "vqcore/variant_compare.h"
@@ -98,7 +99,12 @@ void CGanttTaskDo::RebuildTaskSteps() {
     CVQDocPort* port = nullptr;
     qItem* item = m_nItem ? qItem::from_handle(m_nItem) : nullptr;
     const std::string text = has_sensor_expression(10120) ? SensorGetExpression(10120) : std::string();
-    if (item && !item->is_deleted() && !text.empty()) {
+    // A value that names a document port names it by the port's checked handle, never its address.
+    const variant named = text.empty() ? variant() : sensor_value(10120);
+    if (named.GetType() == variant::vt_long && named.GetLong() > 0)
+        port = dynamic_cast<CVQDocPort*>(
+            CFitFace::from_fit_handle(static_cast<kernel::handle_t>(named.GetLong())));
+    if (!port && item && !item->is_deleted() && !text.empty()) {
         try {
             Qarta_vm_commander vm;
             const kernel::script::Value v =
@@ -222,12 +228,40 @@ std::size_t CGanttTaskDo::description_count() {
     return m_descriptions.size();
 }
 
-void CGanttTaskDo::DrawDescriptions(HDC dc) {
+void CGanttTaskDo::DrawText(HDC dc, CDrawArea*) {
+    if (m_kind == kind_no_descriptions)
+        return;
     ensure_descriptions();
     const bool vertical = !IsHorizontal();
     for (const auto& d : m_descriptions)
-        if (d->pixel_height() > 5)
+        if (std::labs(d->pixel_height()) > 5)
             d->Draw(dc, vertical);
+}
+
+std::string CGanttTaskDo::GetTip() const {
+    if (GetShapeFlags() & 0x20000)
+        return {};
+    const std::string expression = Vorel_resources::instance().GetActivityTipExpr();
+    if (expression.empty())
+        return {};
+    auto& self = const_cast<CGanttTaskDo&>(*this); // the kernel evaluates through a non-const client
+    variant result;
+    try {
+        self.Evaluate(result, expression, "", 64);
+    } catch (const basic_exeption&) {
+        return {}; // a tip that cannot be worked out is no tip
+    }
+    return Var2String(result).str();
+}
+
+void CGanttTaskDo::RefreshAll() {
+    CWFTaskDo::RefreshAll();
+    RebuildDescriptions();
+    RebuildTaskSteps();
+    RebuildDescriptions();
+    UpdateCornerRadius();
+    if (CGanttDrawManager* m = gantt_manager())
+        m->register_task(*this);
 }
 
 RECT CGanttTaskDo::GetTextRect(const RECT* bar) {
@@ -363,13 +397,13 @@ std::int32_t CGanttTaskDo::location_key(double chainage) noexcept {
 std::int32_t CGanttTaskDo::GetStartKey() const {
     if (IsLocationMode())
         return location_key(std::min(GetStartLocation(), GetEndLocation()));
-    return m_span_start != m_span_end ? m_span_start : m_data.start.GetData();
+    return const_cast<CGanttTaskDo*>(this)->UsesFixedRange() ? m_span_start : m_data.start.GetData();
 }
 
 std::int32_t CGanttTaskDo::GetEndKey() const {
     if (IsLocationMode())
         return location_key(std::max(GetStartLocation(), GetEndLocation()));
-    return m_span_start != m_span_end ? m_span_end : m_data.end.GetData();
+    return const_cast<CGanttTaskDo*>(this)->UsesFixedRange() ? m_span_end : m_data.end.GetData();
 }
 
 bool CGanttTaskDo::IsTimeMode() const {
@@ -382,14 +416,22 @@ bool CGanttTaskDo::IsScaleForward() const {
 }
 
 void CGanttTaskDo::MeasureSpan(long cross_extent) {
+    // The lanes give the thickness the bar will have; until it has it, that thickness stands for
+    // its own across the rows, from where the bar begins across them.
+    if (cross_extent != 0 && GetShapeManager()) {
+        m_cross_override_set = true;
+        m_cross_override = cross_extent;
+    }
     RECT r = GetRect();
-    if (cross_extent > 0) { // the bar as thick as asked, around its middle
-        const long mid = IsHorizontal() ? (r.top + r.bottom) / 2 : (r.left + r.right) / 2;
-        (IsHorizontal() ? r.top : r.left) = static_cast<LONG>(mid - cross_extent / 2);
-        (IsHorizontal() ? r.bottom : r.right) = static_cast<LONG>(mid + cross_extent - cross_extent / 2);
+    if (m_cross_override_set) {
+        LONG& low = IsHorizontal() ? r.top : r.left;
+        LONG& high = IsHorizontal() ? r.bottom : r.right;
+        low = std::min(low, high);
+        high = static_cast<LONG>(low + m_cross_override);
     }
     // With the descriptions that stand outside the bar, measured on the bar as thick as asked.
     const RECT t = GetTextRect(&r);
+    m_cross_override_set = false;
     if (IsHorizontal()) {
         m_span_start = t.left;
         m_span_end = t.right;
@@ -614,14 +656,14 @@ bool CGanttTaskDo::OnEvent(long nCode, long a, long b) {
         restore_sensors();
         if (m_task_steps)
             m_task_steps->activate_sensors();
+        for (const auto& d : m_descriptions)
+            if (iSensors_container* c = d->get_sensors_container())
+                c->clear_flag(iSensors_container::head_asleep);
         m_task_steps.reset(); // made again from what the data says now
-        ReadData();
-        RebuildDescriptions();
-        RebuildTaskSteps();
+        // Everything read again, the descriptions and steps made again; back on its chart, the
+        // progress line, which let it go when it slept, takes it in again (10000).
+        RefreshAll();
         RedrawShape();
-        // Back on its chart: the progress line, which let it go when it slept, takes it in again.
-        if (CGanttDrawManager* m = gantt_manager())
-            m->PutEvent(gantt_event::task_refreshed, this);
         return true;
     case gantt_event::rebuild_task_steps:
         RebuildTaskSteps();
@@ -632,15 +674,16 @@ bool CGanttTaskDo::OnEvent(long nCode, long a, long b) {
     case gantt_event::sleep:
         if (m_task_steps)
             m_task_steps->deactivate_sensors();
+        // The descriptions stay, asleep: they watch nothing and hear nothing until the task wakes,
+        // which makes them again.
+        for (const auto& d : m_descriptions)
+            deactivate_sensors(d->get_sensors_container());
         if (CGanttDrawManager* m = gantt_manager())
             m->PutEvent(gantt_event::task_removed, this);
-        // Waking makes the steps, the descriptions and the bound values again from what the data
-        // says then: a sleeping bar keeps none of them.
+        // Waking makes the steps and the bound values again from what the data says then.
         m_task_steps.reset();
         m_task_step_port.reset();
         m_task_steps_made = false;
-        m_descriptions.clear();
-        m_desc_made = false;
         release_sensors();
         return true;
     case gantt_event::measure_span:

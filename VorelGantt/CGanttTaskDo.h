@@ -122,6 +122,17 @@ public:
     void SetDocumentItem(qItem* item) override;
     // Drawn whatever its shape flags say: the chart hides a task by its own switch (9500).
     bool CanBeDrawn(const CDrawArea*) const override { return true; }
+    // A task lies over the shapes of its layer that keep the library's orders (row bands 1950, the
+    // progress line -10), under its links (-3000).
+    static constexpr long own_z_order = -2000;
+    long GetZOrder() const noexcept override { return own_z_order; }
+    // What the task tells when the mouse rests on it: the library's activity tip expression on the
+    // activity; empty for a shape of no item (shape flag 0x20000), without an expression, or when it
+    // fails.
+    std::string GetTip() const override;
+    // The task bar's reading, then the descriptions, the steps and the descriptions again (the steps
+    // may change what they measure), the corner radius; the chart then holds the task in its registry.
+    void RefreshAll() override;
 
     bool OnEvent(long nCode, long a, long b) override;
     // Tells every link that ends on the task to route itself again (event 10507).
@@ -145,6 +156,9 @@ public:
     // The bar's extent along time with what it draws beside it (its description), in pixels;
     // `cross_extent` (pixels, 0 the bar's own) stands for its thickness meanwhile.
     void MeasureSpan(long cross_extent);
+    // While MeasureSpan measures: the thickness it was given (device units).
+    bool has_cross_extent_override() const noexcept { return m_cross_override_set; }
+    long cross_extent_override() const noexcept { return m_cross_override; }
     std::int32_t span_start() const noexcept { return m_span_start; }
 
     // The adapters of the shapes pinned to the bar (not owned): appended, and the first one found
@@ -177,8 +191,11 @@ public:
     // task, made again when the settings or the task's flag change.
     void RebuildDescriptions();
     std::size_t description_count();
-    // Draws the descriptions (each whose font is more than 5 pixels high).
-    void DrawDescriptions(HDC dc);
+    const std::vector<std::unique_ptr<CTaskDescription>>& descriptions() const noexcept {
+        return m_descriptions;
+    }
+    // Draws the descriptions (each whose font is more than 5 pixels high; none of a task of kind 3).
+    void DrawText(HDC dc, CDrawArea* pArea) override;
     // The bar with the descriptions that stand outside it.
     RECT GetTextRect(const RECT* bar = nullptr);
 
@@ -220,6 +237,8 @@ private:
     Gantt_summary_values m_tracked; // start date, end date, start and end location
     std::vector<std::uint32_t> m_represented;
     std::int32_t m_span_start = 0, m_span_end = 0;
+    bool m_cross_override_set = false;
+    long m_cross_override = 0;
     void ensure_descriptions();
     std::vector<std::unique_ptr<CTaskDescription>> m_descriptions;
     // What the descriptions were made for: the manager's settings generation, the activity and the

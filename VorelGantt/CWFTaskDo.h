@@ -110,7 +110,7 @@ public:
     bool OnDragEnded(long hit, std::string* error = nullptr);
     // What the bar tells of its activity when the mouse rests on it: the task template's tip
     // expression with the activity as "self"; empty without one, or when it fails.
-    std::string GetTip() const;
+    virtual std::string GetTip() const;
 
     // The bar runs along the horizontal axis; its scale runs forward.
     virtual bool IsHorizontal() const { return true; }
@@ -273,7 +273,7 @@ public:
     virtual void ReadText();
     // What the bar reads when it gets its activity, in this order: the display switches, the font,
     // the data, the style values, the label; then the manager hears of it (10000).
-    void RefreshAll();
+    virtual void RefreshAll();
     const Display_settings& display_settings() const noexcept { return m_display; }
     const Style_values& style_values() const noexcept { return m_style; }
     long text_placement() const noexcept { return m_text_placement; }

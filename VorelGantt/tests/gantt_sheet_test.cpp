@@ -6,6 +6,7 @@
 #include "VorelGantt/CGanttLinkDo.h"
 #include "VorelGantt/CGanttTaskDo.h"
 #include "VorelGantt/CProgressLineDo.h"
+#include "VorelGantt/CTaskDescription.h"
 #include "VorelGantt/CTimeGanttLinkAdapter.h"
 #include "VorelGantt/CWFTaskTracker.h"
 #include "VorelGantt/CXBreaksNew.h"
@@ -623,6 +624,10 @@ TEST_F(Sheet_gantt, ADragRunsTheTaskTemplatesScriptsWithTheDatesAndTheDurationFl
     qItem* tip = field("Tip", "self.Name & \" is tipped\"");
     m->load_task_scripts();
     EXPECT_EQ(m->find_task(b->get_handle())->GetTip(), "B is tipped");
+    CGanttTaskDo* tipped = m->find_task(b->get_handle());
+    tipped->SetShapeFlags(0x20000, true);
+    EXPECT_EQ(tipped->GetTip(), "") << "a shape that serves no item tells nothing";
+    tipped->SetShapeFlags(0x20000, false);
     tip->SetProperty(thread, "Expression", variant("self.NoSuchThing"));
     m->load_task_scripts();
     EXPECT_EQ(m->find_task(b->get_handle())->GetTip(), "");
@@ -1507,6 +1512,58 @@ TEST_F(Sheet_gantt, TheRepositorysDescriptionsStandOnTheBars) {
     const RECT rc = m->find_task(c->get_handle())->GetRect();
     EXPECT_GT(count(RECT{rc.left - 40, rc.top - 4, rc.left - 4, rc.bottom + 4}, dark), 8)
         << "the name before C";
+}
+
+// A task put to sleep keeps its descriptions, asleep, and leaves the chart's registry; woken, it reads
+// everything again in its order (descriptions made again, awake) and is in the registry once, however
+// often it reads again. Its order keys are its dates, or the span it measured with its descriptions
+// when its range is fixed (8060).
+TEST_F(Sheet_gantt, ASleepingTaskKeepsItsDescriptionsAsleepAndAWokenOneReadsEverythingAgain) {
+    qType* type = add_description_type();
+    add_description(type, "self.Name & \"!\";2;1;0;0;0;100;0;1;0;0;0;0"); // after the bar
+    qItem* task_template = add_template(CGanttDrawManager::task_template);
+    add_field(task_template, "8060", "self.Name = \"B\"");
+    thread->commit_transaction();
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    CGanttTaskDo* ta = m->find_task(a->get_handle());
+    CGanttTaskDo* tb = m->find_task(b->get_handle());
+    ASSERT_TRUE(ta && tb);
+    ASSERT_EQ(tb->description_count(), 1u);
+
+    ta->MeasureSpan(0);
+    tb->MeasureSpan(0);
+    EXPECT_FALSE(tb->has_cross_extent_override()) << "the override lasts while the span is measured";
+    EXPECT_EQ(ta->GetStartKey(), ta->GetStartDate().GetData()) << "no fixed range: the dates";
+    EXPECT_EQ(ta->GetEndKey(), ta->GetEndDate().GetData());
+    EXPECT_EQ(tb->GetStartKey(), tb->GetRect().left) << "a fixed range: the measured span";
+    EXPECT_GT(tb->GetEndKey(), tb->GetRect().right) << "with the description after the bar";
+    // A thickness given for the measure stands for the bar's own meanwhile.
+    tb->MeasureSpan(40);
+    EXPECT_FALSE(tb->has_cross_extent_override());
+    EXPECT_GT(tb->span_end(), tb->GetRect().right);
+
+    CTaskDescription* kept = tb->descriptions().front().get();
+    ASSERT_TRUE(tb->OnEvent(gantt_event::sleep, 0, 0));
+    ASSERT_EQ(tb->descriptions().size(), 1u) << "kept while asleep";
+    EXPECT_EQ(tb->descriptions().front().get(), kept);
+    ASSERT_NE(kept->get_sensors_container(), nullptr);
+    EXPECT_TRUE(kept->get_sensors_container()->test_flag(iSensors_container::head_asleep));
+    EXPECT_EQ(m->GetTaskRegInfo(b->get_handle()), nullptr) << "a sleeping task is out of the registry";
+
+    ASSERT_TRUE(tb->OnEvent(gantt_event::wake, 0, 0));
+    ASSERT_EQ(tb->descriptions().size(), 1u);
+    ASSERT_NE(tb->descriptions().front()->get_sensors_container(), nullptr);
+    EXPECT_FALSE(
+        tb->descriptions().front()->get_sensors_container()->test_flag(iSensors_container::head_asleep));
+    EXPECT_EQ(tb->descriptions().front()->GetText(), "B!");
+    tb->RefreshAll();
+    tb->RefreshAll();
+    const CGanttDrawManager::TasksRegInfo* info = m->GetTaskRegInfo(b->get_handle());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->shapes, (std::vector<CShape*>{tb})) << "registered once";
+    EXPECT_EQ(tb->GetZOrder(), -2000);
 }
 
 // Pictures of the library stand on the bars: a description whose text is a picture's number shows that

@@ -10,6 +10,7 @@
 #include "figura/gantt_codes.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
@@ -195,7 +196,7 @@ TEST_F(Task_steps, ASelectedBarsStepHalfWayAlongItStaysInSightOverTheHandles) {
 }
 
 // Steps show only where the switch is on and the data gives a collection or a port: a number the
-// expression gives is never taken as a port, and reads no steps.
+// expression gives names a port only as the port's checked handle, and any other reads no steps.
 TEST_F(Task_steps, TheSwitchAndTheStepDataDecideWhetherThereAreSteps) {
     struct Case {
         const char* what;
@@ -225,6 +226,16 @@ TEST_F(Task_steps, TheSwitchAndTheStepDataDecideWhetherThereAreSteps) {
         const RECT same = t->GetTaskStepsRect(bar, 0);
         EXPECT_EQ(::EqualRect(&same, &bar) != 0, k.steps == 0) << k.what << ": marks widen the bar's rectangle";
         EXPECT_EQ(t->IsTimeMode(), true);
+    }
+    // A port's handle as the data: the steps of the items the port gives.
+    {
+        CVQCollectionDocPort port(a->get_collection(steps), 0);
+        switch_field->SetProperty(thread, "Expression", variant("1"));
+        steps_field->SetProperty(thread, "Expression",
+                                 variant(std::to_string(port.get_fit_handle()).c_str()));
+        reread();
+        ASSERT_NE(task()->task_steps(), nullptr);
+        EXPECT_EQ(task()->task_steps()->steps().size(), 2u) << "the port's handle names the port";
     }
     // A step's date written elsewhere (an undo, a script) moves its mark: the task hears of it.
     EXPECT_EQ(task()->sensor_value(10121).IsEmpty(), false) << "the watch reads the steps";

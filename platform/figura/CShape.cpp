@@ -445,8 +445,9 @@ void CShapeManager::place(std::unique_ptr<CShape> pShape) {
     const auto before = [s](const std::unique_ptr<CShape>& other) {
         if (other->m_nLayer != s->m_nLayer)
             return s->m_nLayer < other->m_nLayer;
-        if (other->m_nZOrder != s->m_nZOrder)
-            return s->m_nZOrder > other->m_nZOrder;
+        const long mine = s->GetZOrder(), theirs = other->GetZOrder();
+        if (theirs != mine)
+            return mine > theirs;
         return s->m_nTicket < other->m_nTicket;
     };
     // Shapes mostly come in that order (a chart's build adds them one after the other): such a shape

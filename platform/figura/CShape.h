@@ -118,7 +118,9 @@ public:
     std::uint32_t GetTemplateKey() const noexcept { return m_nTemplateKey; }
     void SetTemplateKey(std::uint32_t nKey) noexcept { m_nTemplateKey = nKey; }
 
-    long GetZOrder() const noexcept { return m_nZOrder; }
+    // The order inside the layer the shape is drawn in: larger first, so that a smaller one lies over
+    // it. A shape may answer an order of its own; the base answers the one set with SetZOrder.
+    virtual long GetZOrder() const noexcept { return m_nZOrder; }
     // Takes effect at the next insertion into a manager (a held shape is put in its place at once).
     void SetZOrder(long nZOrder);
     long GetDrawLayerId() const noexcept { return m_nLayer; }

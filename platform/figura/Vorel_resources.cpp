@@ -1,5 +1,6 @@
 #include "figura/Vorel_resources.h"
 
+#include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
@@ -99,6 +100,16 @@ CVQImageBase* Vorel_resources_library::GetImage(long id) {
     if (!image || image->GetPath() != path)
         image = std::make_unique<CVQImageBase>(path);
     return image->IsValid() ? image.get() : nullptr;
+}
+
+std::string Vorel_resources_library::GetActivityTipExpr() const {
+    return qEngine_resources::instance().fetch_templates().GetTemplateField(activity_template,
+                                                                            activity_tip_field);
+}
+
+std::string Vorel_resources_library::GetLinkTipExpr() const {
+    return qEngine_resources::instance().fetch_templates().GetTemplateField(link_template,
+                                                                            activity_tip_field);
 }
 
 Vorel_resources_library& Vorel_resources::instance() {

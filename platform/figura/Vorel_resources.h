@@ -80,6 +80,15 @@ public:
     // vertical lines, 8 a diagonal cross. Null for any other id.
     const Shape_fill_pattern* get_shape_fill_pattern(long id) const noexcept;
 
+    // The tip an activity's shapes show: the "Tip" field of the activities' template, as the
+    // repository says now; empty when it gives none.
+    static constexpr const char* activity_template = "GanttTask";
+    static constexpr const char* activity_tip_field = "Tip";
+    std::string GetActivityTipExpr() const;
+    // The tip of a link between activities: the "Tip" field of the links' template.
+    static constexpr const char* link_template = "GanttLink";
+    std::string GetLinkTipExpr() const;
+
     static constexpr const char* image_type = "VorelImage";
     // The picture with that id; null when the repository has none or its file cannot be read.
     CVQImageBase* GetImage(long id);

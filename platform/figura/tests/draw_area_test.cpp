@@ -131,6 +131,25 @@ TEST_F(AreaDrawing, LayersDrawBottomUpAndInsideALayerTheLargerZFirst) {
     ASSERT_EQ(manager.get_last()->GetZOrder(), -10000);
 }
 
+// A shape that answers an order of its own is drawn by it, whatever order it was given.
+TEST_F(AreaDrawing, AShapesOwnZOrderPlacesItInItsLayer) {
+    struct Own_order : CRectShape {
+        using CRectShape::CRectShape;
+        long GetZOrder() const noexcept override { return -3000; }
+    };
+    const COLORREF under = RGB(200, 0, 0), over = RGB(0, 0, 200);
+    auto own = std::make_unique<Own_order>(&manager);
+    own->SetRect(RECT{10, 10, 50, 50});
+    own->SetFillColor(over);
+    own->SetLineColor(over);
+    own->SetZOrder(2000); // stored, but not the order it answers
+    CShape* first = manager.AddShape(std::move(own), 0);
+    add_rect(manager, RECT{0, 0, 60, 60}, under, -2000);
+    area.Draw(0);
+    EXPECT_EQ(GetPixel(dc, 20, 20), over) << "-3000 over -2000";
+    EXPECT_EQ(manager.get_last(), first);
+}
+
 TEST_F(AreaDrawing, TheTopLeftScrollsTheDrawingAndSelectedShapesShowTheirHandles) {
     CShape* shape = add_rect(manager, RECT{40, 40, 70, 70}, RGB(0, 200, 0));
     area.SetLogTopLeft(POINT{30, 30});
