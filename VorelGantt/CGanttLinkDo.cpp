@@ -456,6 +456,12 @@ bool CGanttLinkDo::getProperty(long nId, variant& out, const POINT* pPoint, CDra
         return item(m_nFrom);
     case gantt_property::link_end_item:
         return item(m_nTo);
+    case gantt_property::link_shape:
+        out = variant(1L);
+        return true;
+    case gantt_property::link_tracked:
+        out = variant(static_cast<long>(m_adapter->tracked() != 0));
+        return true;
     case gantt_property::link_start_moved:
         out = variant(static_cast<long>(m_adapter->tracked() == CTimeGanttLinkAdapter::start_handle));
         return true;

@@ -161,4 +161,33 @@ TEST_F(Gantt_page_links, ALinkIntoACollapsedGroupRunsOutOfTheChartTowardItsRow) 
     EXPECT_EQ(m->link_count(), 0u);
 }
 
+// What the sheet's tools ask of a link shape: it is one (425), and whether an end of it is being dragged
+// (426), from the relink tool's event that starts the drag of an end until the one that ends it.
+TEST_F(Gantt_page_links, ALinkTellsItIsOneAndWhetherAnEndIsDragged) {
+    paint();
+    CGanttDrawManager* m = chart.Manager();
+    ASSERT_NE(m, nullptr);
+    CGanttLinkDo* link = m->find_link(a2_b1->get_handle());
+    ASSERT_NE(link, nullptr);
+    const auto property = [&](long id) {
+        variant v;
+        EXPECT_TRUE(link->getProperty(id, v, nullptr, nullptr)) << id;
+        return v.ToLong();
+    };
+    EXPECT_EQ(property(gantt_property::link_shape), 1);
+    EXPECT_EQ(property(gantt_property::link_tracked), 0);
+    for (const long side : {1L, 2L}) {
+        ASSERT_TRUE(link->OnEvent(gantt_event::relink_end, 0, side));
+        EXPECT_EQ(property(gantt_property::link_tracked), 1) << "side " << side;
+        EXPECT_EQ(property(gantt_property::link_start_moved), side == 1 ? 1 : 0);
+        ASSERT_TRUE(link->OnEvent(gantt_event::relink_end, 1, side));
+        EXPECT_EQ(property(gantt_property::link_tracked), 0) << "side " << side;
+    }
+    // A bar answers neither as a link would.
+    variant v;
+    CGanttTaskDo* task = m->find_task(a2->get_handle());
+    ASSERT_NE(task, nullptr);
+    EXPECT_FALSE(task->getProperty(gantt_property::link_shape, v, nullptr, nullptr) && v.ToLong() == 1);
+}
+
 } // namespace

@@ -119,6 +119,10 @@ enum : long {
     // A link's activities at its two ends (items; empty for an end not resolved), whether the end
     // being dragged is its start (whole number), its type (a `gantt_link_type`) and the script target
     // a new type is given to (text).
+    // A link answers 1 to link_shape; link_tracked is 1 while one of its ends is dragged (a link with
+    // no task shown stays drawn meanwhile), else 0.
+    link_shape = 425,
+    link_tracked = 426,
     link_start_item = 429,
     link_end_item = 430,
     link_start_moved = 20008,
