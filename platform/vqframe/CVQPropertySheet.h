@@ -5,6 +5,7 @@
 #include "vqframe/CFitDlgTabCtrl.h"
 #include "vqframe/CVQBar.h"
 #include "vqframe/CVQPage.h"
+#include "vqkernel/fit_binding.h"
 
 #include <memory>
 #include <vector>
@@ -40,7 +41,8 @@ protected:
     DWORD m_dwTabOptions = 0;
 };
 
-class CVQPropertySheet : public CVQMultiDlgBar {
+// The sheet is a data server as well: a client of the server its pages are shown for.
+class CVQPropertySheet : public CVQMultiDlgBar, public CFitServer {
     DECLARE_DYNAMIC(CVQPropertySheet)
 public:
     // Commands of the frame library's own part of the tab context menu.

@@ -19,6 +19,7 @@
 
 class CBasicDebugger;
 class CCollectionSensorManager;
+class CFitServer;
 class CSuperDocPort;
 struct CSuperInfo;
 class Qvm_interpreter;
@@ -89,6 +90,8 @@ public:
     virtual Qvm_interpreter* GetBasicInterpreter();
     // The document's script debugger (the program's document has one; null here).
     virtual CBasicDebugger* GetDebugger() { return nullptr; }
+    // The document's data server, that windows of the document take as theirs (null here).
+    virtual CFitServer* GetDataServerPart() const noexcept { return nullptr; }
     virtual qThread* GetCallingThread() const;
     // Evaluates text with no item bound; false with the error kept when it fails.
     virtual bool NoncontextEvaluate(kernel::script::Value& result, const std::string& text);

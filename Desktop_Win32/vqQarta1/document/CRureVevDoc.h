@@ -424,7 +424,7 @@ public:
     // class "CRureVevDoc" take their expressions from the model's "DefaultVorelAppSettings" template.
     // It answers the document itself to a client that asks for it, and it is the server a form's
     // grids turn to for the data their own links do not answer.
-    CFitServer* GetDataServerPart() const noexcept;
+    CFitServer* GetDataServerPart() const noexcept override;
     // A call to the data-binding part's server (the two further words of the call are 0).
     int CallDataServer(long code, long id, void* arg, void** out, long stamp);
     CToFileReporter& GetToFileReporter() noexcept { return m_fileReporter; }

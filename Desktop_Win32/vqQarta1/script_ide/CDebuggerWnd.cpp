@@ -565,7 +565,8 @@ bool CDebuggerWnd::CreatePanes() {
 
     if (!CreateWatchSheet(m_wndWatch1, true) || !CreateWatchSheet(m_wndWatch2, false))
         return false;
-    // The window is a data server of its own (the project document has no data server to link to).
+    // The window is a client of the document's data server and a data server itself.
+    CFitServer::link(m_pDocument != nullptr ? m_pDocument->GetDataServerPart() : nullptr, 0, 1);
     CFitServer::SetDataServer(1);
 
     if (!m_wndOutputBar.Create(this, "Diagnostic output", IDW_OUTPUT_BAR,
@@ -587,6 +588,8 @@ bool CDebuggerWnd::CreateWatchSheet(CDebuggerWatchSheet& sheet, bool first) {
     const SIZE size = watch_sheet_size(client.right - client.left);
     sheet.SetDockedSize(FALSE, CSize(size.cx, size.cy), TRUE);
     sheet.SetDockedSize(TRUE, CSize(size.cx, size.cy), TRUE);
+    // A sheet shows the watches of no data server.
+    sheet.CFitServer::link(nullptr, 0, 1);
     if (!sheet.Create(this, first ? "Watch" : "Watch 2", first ? IDW_WATCH_SHEET : IDW_WATCH_SHEET2,
                       WS_CHILD | WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT))
         return false;

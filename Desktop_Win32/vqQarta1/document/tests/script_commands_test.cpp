@@ -4,6 +4,7 @@
 #include "document_test_support.h"
 
 #include "document/build_output.h"
+#include "document/document_data_part.h"
 #include "document/script_commands.h"
 
 #include "controls/CFontManager.h"
@@ -16,6 +17,8 @@
 #include "vqkernel/script_machine.h"
 #include "vqkernel/source_search.h"
 #include "win32/win32_user.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -100,6 +103,33 @@ TEST_F(Script_commands, TheDebuggerAndExceptionDebuggingCommandsThroughTheMenuId
         const Probe p = probe(doc, vqdoc::ID_TOGGLE_EXCEPTION_DEBUGGING);
         EXPECT_TRUE(p.enabled);
         EXPECT_EQ(p.checked, expected ? 1 : 0);
+    }
+}
+
+TEST_F(Script_commands, TheDebuggerWindowIsServedByTheDocumentAndItsWatchSheetsByNone) {
+    CRureVevDoc* doc = project();
+    ASSERT_TRUE(doc->OnCmdMsg(vqdoc::ID_SHOW_DEBUGGER, CN_COMMAND, nullptr, nullptr));
+    CDebuggerWnd* window = doc->GetScriptDebugger()->manager().window();
+    ASSERT_NE(window, nullptr);
+    CFitServer& server = *window;
+
+    // The window is a client of the document's data part, in slot 1, which it reads as its own.
+    EXPECT_EQ(server.GetServer(1), doc->GetDataServerPart());
+    EXPECT_EQ(server.GetDataServerSlot(), 1);
+    EXPECT_EQ(server.GetDocItem(), doc->GetDataServerPart());
+    const auto& clients = doc->GetDataServerPart()->get_clients();
+    EXPECT_EQ(std::count(clients.begin(), clients.end(), &server), 1);
+    // So what the window is asked and does not answer, the document does: a client asking the window
+    // for its document is given this one.
+    long handle = 0;
+    ASSERT_NE(server.GetLongData(handle, Document_data_part::data_document), 0);
+    EXPECT_EQ(Document_data_part::document_of(handle), doc);
+
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        CFitServer& part = window->watch_sheet(sheet);
+        EXPECT_EQ(part.GetServer(1), nullptr) << sheet;
+        long none = 0;
+        EXPECT_EQ(part.GetLongData(none, Document_data_part::data_document), 0) << sheet << ": no document";
     }
 }
 
