@@ -19,6 +19,31 @@ using histograms::testing::numbers;
 
 namespace {
 
+// A memory picture of w x h pixels to paint into; its bitmap and DC go with it.
+class Picture {
+public:
+    Picture(int w, int h) {
+        HDC screen = GetDC(nullptr);
+        dc.Attach(CreateCompatibleDC(screen));
+        m_bitmap = CreateCompatibleBitmap(screen, w, h);
+        ReleaseDC(nullptr, screen);
+        m_old = SelectObject(dc.GetSafeHdc(), m_bitmap);
+    }
+    ~Picture() {
+        SelectObject(dc.GetSafeHdc(), m_old);
+        DeleteObject(m_bitmap);
+        DeleteDC(dc.Detach());
+    }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    CDC dc;
+
+private:
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_old = nullptr;
+};
+
 Histogram_series bars_of(std::vector<double> values,
                          std::uint32_t flags = shown_in_chart | shown_in_summary) {
     Histogram_series s;
@@ -307,20 +332,13 @@ TEST(CostHistogramLines, FromTheZeroLineThroughTheEndOfEachInterval) {
         line.lengths = lengths_of({10, 10, 10});
         d.series.insert_at(line);
 
-        HDC screen = GetDC(nullptr);
-        CDC dc;
-        dc.Attach(CreateCompatibleDC(screen));
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 40);
-        ReleaseDC(nullptr, screen);
-        HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+        Picture picture(100, 40);
+        CDC& dc = picture.dc;
         paint_cost_histogram(dc, d);
         // Zero line at y 30: (0, 30) to (20, 20), then level at 20.
         EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 10, 25), c.at_first_half) << "rising through the first interval";
         EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 30, 20), c.at_second_interval);
         EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 5, 20), 0xFFFFFFu) << "no point at the first interval's middle";
-        SelectObject(dc.GetSafeHdc(), old);
-        DeleteObject(bitmap);
-        DeleteDC(dc.Detach());
     }
 }
 
@@ -419,18 +437,11 @@ TEST(CostHistogramLayers, BarsPerGroupingAndTheBalanceFill) {
         d.interval_lengths = lengths_of(c.intervals);
         d.series = array_of(c.series);
 
-        HDC screen = GetDC(nullptr);
-        CDC dc;
-        dc.Attach(CreateCompatibleDC(screen));
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 60);
-        ReleaseDC(nullptr, screen);
-        HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+        Picture picture(100, 60);
+        CDC& dc = picture.dc;
         paint_cost_histogram(dc, d);
         for (const Probe& p : c.probes)
             EXPECT_EQ(GetPixel(dc.GetSafeHdc(), p.x, p.y), p.colour) << p.x << ", " << p.y;
-        SelectObject(dc.GetSafeHdc(), old);
-        DeleteObject(bitmap);
-        DeleteDC(dc.Detach());
     }
 }
 
@@ -669,12 +680,8 @@ TEST(CostHistogramLayers, TheBarsFollowTheTimeAxisOfEveryOrientation) {
         s.lengths = lengths_of({30, 10, 0});
         d.series.insert_at(s);
 
-        HDC screen = GetDC(nullptr);
-        CDC dc;
-        dc.Attach(CreateCompatibleDC(screen));
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, 60, 60);
-        ReleaseDC(nullptr, screen);
-        HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+        Picture picture(60, 60);
+        CDC& dc = picture.dc;
         paint_cost_histogram(dc, d);
         const auto pixel = [&](int t, int v) {
             const POINT p = c.at(t, v);
@@ -686,9 +693,6 @@ TEST(CostHistogramLayers, TheBarsFollowTheTimeAxisOfEveryOrientation) {
         EXPECT_EQ(pixel(30, 5), bar) << "the second bar";
         EXPECT_EQ(pixel(30, 15), white) << "above the second bar";
         EXPECT_EQ(pixel(50, 2), white) << "no third bar";
-        SelectObject(dc.GetSafeHdc(), old);
-        DeleteObject(bitmap);
-        DeleteDC(dc.Detach());
     }
 }
 
@@ -740,12 +744,8 @@ TEST(CostHistogramSummary, TheCellsShowEachSeriesValuesAsTheSettingsAsk) {
         t.summary_background_color = white;
         d.series = array_of<Histogram_series>({a, bars_of({1, 1}, shown_in_chart), t});
 
-        HDC screen = GetDC(nullptr);
-        CDC dc;
-        dc.Attach(CreateCompatibleDC(screen));
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, 120, 60);
-        ReleaseDC(nullptr, screen);
-        HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+        Picture picture(120, 60);
+        CDC& dc = picture.dc;
         paint_cost_histogram(dc, d);
         const auto count = [&](int left, int top, int right, int bottom, COLORREF colour,
                                int* left_of_40 = nullptr) {
@@ -768,9 +768,6 @@ TEST(CostHistogramSummary, TheCellsShowEachSeriesValuesAsTheSettingsAsk) {
         EXPECT_EQ(count(1, 31, 59, 45, yellow) > 0, c.yellow_ground);
         EXPECT_EQ(count(1, 46, 119, 59, red) > 0, c.red_total) << "the total's row";
         EXPECT_EQ(count(1, 46, 119, 59, blue) > 0, !c.red_total) << "the total's row";
-        SelectObject(dc.GetSafeHdc(), old);
-        DeleteObject(bitmap);
-        DeleteDC(dc.Detach());
     }
 }
 
@@ -814,12 +811,8 @@ TEST(CostHistogramSummary, TheCellValueIsTheShareOverTheDivisorAndTheSubtracting
         t.summary_color = 0xA00000;
         t.summary_background_color = 0xFFFFFF;
         r.series = array_of<Histogram_series>({t});
-        HDC screen = GetDC(nullptr);
-        CDC dc;
-        dc.Attach(CreateCompatibleDC(screen));
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, 120, 60);
-        ReleaseDC(nullptr, screen);
-        HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+        Picture picture(120, 60);
+        CDC& dc = picture.dc;
         paint_cost_histogram(dc, r);
         int red = 0;
         for (int y = 31; y < 60; ++y)
@@ -837,8 +830,5 @@ TEST(CostHistogramSummary, TheCellValueIsTheShareOverTheDivisorAndTheSubtracting
         } catch (const variant_error& e) {
             EXPECT_EQ(e.code(), variant_error::type_mismatch);
         }
-        SelectObject(dc.GetSafeHdc(), old);
-        DeleteObject(bitmap);
-        DeleteDC(dc.Detach());
     }
 }
