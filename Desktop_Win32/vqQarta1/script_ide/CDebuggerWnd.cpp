@@ -4,6 +4,7 @@
 #include "script_ide/Watch_frame.h"
 
 #include "mfc/afx_app.h"
+#include "mfc/afx_dock.h"
 #include "mfc/afx_frame.h"
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_menu.h"
@@ -1120,6 +1121,40 @@ void CDebuggerWnd::RefreshBreakpoints() {
     invalidate_source(true);
     if (m_pBreakpointsPage)
         m_pBreakpointsPage->Refresh();
+}
+
+void CDebuggerWnd::RepaintBreakpoints() {
+    if (m_pBreakpointsPage && m_pBreakpointsPage->GetSafeHwnd())
+        ::RedrawWindow(m_pBreakpointsPage->GetSafeHwnd(), nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+bool CDebuggerWnd::side_bars_docked_in(UINT dock_bar_id) const {
+    for (const CControlBar* bar :
+         {static_cast<const CControlBar*>(&m_wndCallStackBar), static_cast<const CControlBar*>(&m_wndWatch1),
+          static_cast<const CControlBar*>(&m_wndWatch2)}) {
+        const CDockBar* dock = bar->m_pDockBar;
+        if (!bar->GetSafeHwnd() || bar->IsFloating() || !dock || !dock->GetSafeHwnd() ||
+            static_cast<UINT>(::GetDlgCtrlID(dock->GetSafeHwnd())) != dock_bar_id)
+            return false;
+    }
+    return true;
+}
+
+bool CDebuggerWnd::AreSideBarsDockedLeft() const {
+    return side_bars_docked_in(AFX_IDW_DOCKBAR_LEFT);
+}
+
+bool CDebuggerWnd::AreSideBarsDockedBottom() const {
+    return side_bars_docked_in(AFX_IDW_DOCKBAR_BOTTOM);
+}
+
+bool CDebuggerWnd::PreTranslateAndDispatch(MSG& message) {
+    if (CWinApp* app = AfxGetApp(); app && app->PreTranslateMessage(&message))
+        return true;
+    ::TranslateMessage(&message);
+    ::DispatchMessageA(&message);
+    return false;
 }
 
 CFitBasicModuleBreakpointsServer* CDebuggerWnd::GetBreakpointsServer() const {

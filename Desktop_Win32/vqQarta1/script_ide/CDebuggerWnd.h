@@ -265,6 +265,21 @@ public:
     bool is_command_enabled(UINT id) const;
     // Side bars docked left (true) or along the bottom by the last docking command.
     bool bars_left() const { return m_bBarsLeft; }
+    // Whether the call-stack bar and both watch sheets are all docked, none floating, on the left edge,
+    // or all along the bottom.
+    bool AreSideBarsDockedLeft() const;
+    bool AreSideBarsDockedBottom() const;
+    // A message of a loop other than the command loop: through the application's PreTranslateMessage,
+    // then translated and dispatched unless the application took it; true when it was taken.
+    static bool PreTranslateAndDispatch(MSG& message);
+    // The source control takes the room the bars leave, the frame keeping its size.
+    void PlaceSourceControl() { place_source(); }
+    // Only the source view, or only the breakpoints page, painted again.
+    void RepaintSource() { invalidate_source(true); }
+    void RepaintBreakpoints();
+    // A second number the window keeps for its owner beside the kernel value.
+    void SetSecondNumber(int value) { m_nSecondNumber = value; }
+    int GetSecondNumber() const { return m_nSecondNumber; }
     void RecalcLayout(BOOL bNotify = TRUE) override;
     // Told each time the command loop starts waiting, the panes refreshed (status displays follow it).
     std::function<void()> break_shown;
@@ -288,11 +303,14 @@ private:
     void place_source();
     void invalidate_source(bool erase);
     void show_module_line(int module, int line);
+    // Whether the three side bars are docked, none floating, in the dock bar of that id.
+    bool side_bars_docked_in(UINT dock_bar_id) const;
 
     CVQSuperDoc* m_pDocument;
     CBasicDebugger* m_pDebugger;
     Qvm_interpreter* m_pInterpreter;
     int m_nKernelValue = -1;
+    int m_nSecondNumber = 0;
     CCreateContext m_context;
     std::unique_ptr<CMenu> m_pMenu;
     CVQToolBar m_wndToolBar;

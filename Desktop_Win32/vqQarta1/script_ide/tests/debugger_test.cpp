@@ -340,6 +340,45 @@ TEST(DebuggerSession, TheApplicationTakesItsKeysFirstDuringABreak) {
     EXPECT_EQ(s.stops.size(), 1u) << "one stop, left by the F5 after the taken key";
 }
 
+// A message of another loop goes through the application first; what it leaves is dispatched.
+TEST(DebuggerWindow, AMessageOfAnotherLoopMeetsTheApplicationFirst) {
+    struct Taking_app : CWinApp {
+        Taking_app() : CWinApp("DebuggerOtherLoopTest") {}
+        BOOL PreTranslateMessage(MSG* msg) override {
+            if (msg->message == WM_KEYDOWN && msg->wParam == VK_F2)
+                return TRUE;
+            return CWinApp::PreTranslateMessage(msg);
+        }
+    } app;
+    Session s;
+    CDebuggerWnd& w = s.window();
+    w.SetSecondNumber(7);
+    EXPECT_EQ(w.GetSecondNumber(), 7);
+    const UINT mine = WM_APP + 17;
+    static int seen = 0;
+    seen = 0;
+    const WNDPROC counting = [](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_APP + 17)
+            ++seen;
+        return DefWindowProcA(h, m, wp, lp);
+    };
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = counting;
+    wc.lpszClassName = "debugger_other_loop_test";
+    RegisterClassA(&wc);
+    HWND target =
+        CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    MSG taken{target, WM_KEYDOWN, VK_F2, 0, 0, {}};
+    EXPECT_TRUE(CDebuggerWnd::PreTranslateAndDispatch(taken));
+    MSG passed{target, mine, 0, 0, 0, {}};
+    EXPECT_FALSE(CDebuggerWnd::PreTranslateAndDispatch(passed));
+    EXPECT_EQ(seen, 1);
+    // Repainting the source or the breakpoints alone asks nothing else to paint.
+    w.RepaintSource();
+    w.RepaintBreakpoints();
+    DestroyWindow(target);
+}
+
 TEST(DebuggerSession, QuitDuringABreakEndsTheScriptAndReachesTheApplication) {
     Session s;
     s.debugger.hooks().set_breakpoint(s.module, 9);
@@ -538,6 +577,8 @@ TEST(DebuggerWindow, TheFrameHoldsItsToolbarMenuAndBarsWhereTheyDock) {
           std::pair{ID_DBG_DOCK_BOTTOM, bottom}}) {
         SCOPED_TRACE(command);
         SendMessageA(w.hwnd(), WM_COMMAND, command, 0);
+        EXPECT_EQ(w.AreSideBarsDockedLeft(), edge == left);
+        EXPECT_EQ(w.AreSideBarsDockedBottom(), edge == bottom);
         EXPECT_EQ(GetParent(w.call_stack_bar().m_hWnd), edge);
         EXPECT_EQ(GetParent(w.watch_sheet(0).m_hWnd), edge);
         EXPECT_EQ(GetParent(w.watch_sheet(1).m_hWnd), edge);
@@ -562,6 +603,17 @@ TEST(DebuggerWindow, TheFrameHoldsItsToolbarMenuAndBarsWhereTheyDock) {
         EXPECT_EQ(row, 0);
         EXPECT_TRUE(source_fills_the_free_area());
     }
+
+    // The source control placed again with the frame's size kept takes the free area back.
+    MoveWindow(w.source_hwnd(), 0, 0, 10, 10, TRUE);
+    EXPECT_FALSE(source_fills_the_free_area());
+    RECT frame_before{};
+    GetWindowRect(w.hwnd(), &frame_before);
+    w.PlaceSourceControl();
+    EXPECT_TRUE(source_fills_the_free_area());
+    RECT frame_after{};
+    GetWindowRect(w.hwnd(), &frame_after);
+    EXPECT_TRUE(EqualRect(&frame_before, &frame_after));
 
     // Toggles through the toolbar's command, ticked as their bars show.
     for (UINT id : {ID_DBG_WATCHES, ID_DBG_WATCHES2, ID_DBG_CALL_STACK, ID_DBG_BREAKPOINTS, ID_DBG_OUTPUT}) {
