@@ -1,6 +1,7 @@
 #include "histograms/Cost_histogram.h"
 #include "histograms/Cost_histogram_painter.h"
 #include "histograms/Cost_histogram_values.h"
+#include "histograms/tests/paint_surface.h"
 #include "histograms/tests/series_values.h"
 
 #include "mfc/afx_gdi.h"
@@ -18,31 +19,6 @@ using histograms::testing::lengths_of;
 using histograms::testing::numbers;
 
 namespace {
-
-// A memory picture of w x h pixels to paint into; its bitmap and DC go with it.
-class Picture {
-public:
-    Picture(int w, int h) {
-        HDC screen = GetDC(nullptr);
-        dc.Attach(CreateCompatibleDC(screen));
-        m_bitmap = CreateCompatibleBitmap(screen, w, h);
-        ReleaseDC(nullptr, screen);
-        m_old = SelectObject(dc.GetSafeHdc(), m_bitmap);
-    }
-    ~Picture() {
-        SelectObject(dc.GetSafeHdc(), m_old);
-        DeleteObject(m_bitmap);
-        DeleteDC(dc.Detach());
-    }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-
-    CDC dc;
-
-private:
-    HBITMAP m_bitmap = nullptr;
-    HGDIOBJ m_old = nullptr;
-};
 
 Histogram_series bars_of(std::vector<double> values,
                          std::uint32_t flags = shown_in_chart | shown_in_summary) {
@@ -332,7 +308,7 @@ TEST(CostHistogramLines, FromTheZeroLineThroughTheEndOfEachInterval) {
         line.lengths = lengths_of({10, 10, 10});
         d.series.insert_at(line);
 
-        Picture picture(100, 40);
+        test_support::Paint_surface picture(100, 40);
         CDC& dc = picture.dc;
         paint_cost_histogram(dc, d);
         // Zero line at y 30: (0, 30) to (20, 20), then level at 20.
@@ -437,7 +413,7 @@ TEST(CostHistogramLayers, BarsPerGroupingAndTheBalanceFill) {
         d.interval_lengths = lengths_of(c.intervals);
         d.series = array_of(c.series);
 
-        Picture picture(100, 60);
+        test_support::Paint_surface picture(100, 60);
         CDC& dc = picture.dc;
         paint_cost_histogram(dc, d);
         for (const Probe& p : c.probes)
@@ -680,7 +656,7 @@ TEST(CostHistogramLayers, TheBarsFollowTheTimeAxisOfEveryOrientation) {
         s.lengths = lengths_of({30, 10, 0});
         d.series.insert_at(s);
 
-        Picture picture(60, 60);
+        test_support::Paint_surface picture(60, 60);
         CDC& dc = picture.dc;
         paint_cost_histogram(dc, d);
         const auto pixel = [&](int t, int v) {
@@ -744,7 +720,7 @@ TEST(CostHistogramSummary, TheCellsShowEachSeriesValuesAsTheSettingsAsk) {
         t.summary_background_color = white;
         d.series = array_of<Histogram_series>({a, bars_of({1, 1}, shown_in_chart), t});
 
-        Picture picture(120, 60);
+        test_support::Paint_surface picture(120, 60);
         CDC& dc = picture.dc;
         paint_cost_histogram(dc, d);
         const auto count = [&](int left, int top, int right, int bottom, COLORREF colour,
@@ -811,7 +787,7 @@ TEST(CostHistogramSummary, TheCellValueIsTheShareOverTheDivisorAndTheSubtracting
         t.summary_color = 0xA00000;
         t.summary_background_color = 0xFFFFFF;
         r.series = array_of<Histogram_series>({t});
-        Picture picture(120, 60);
+        test_support::Paint_surface picture(120, 60);
         CDC& dc = picture.dc;
         paint_cost_histogram(dc, r);
         int red = 0;
