@@ -3,6 +3,7 @@
 // painted again (goal: under 5 ms). The heap the 10k sheet grows by while paged through with its Gantt
 // column's bars, drawing a link on each page or not, is reported too.
 #include "VorelGantt/gantt_creators.h"
+#include "bench_offscreen.h"
 
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
@@ -53,17 +54,6 @@ double peak_rss_mb() {
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
-
-struct Offscreen {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    ~Offscreen() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-};
 
 // A saved project of 10k activities on the planning model; with `linked`, each linked to the one before.
 struct Saved_project {
@@ -136,7 +126,7 @@ template <class Run> void in_sheet_frame(CRureVevDoc& doc, DWORD style, Run run)
 
 void BM_open_10k_project_to_painted_sheet(benchmark::State& state) {
     Saved_project p;
-    Offscreen screen;
+    const Offscreen_picture screen{width, height};
     for (auto _ : state) {
         auto* doc = new CRureVevDoc;
         if (!doc->OnOpenDocument(p.file.c_str())) {
@@ -147,7 +137,7 @@ void BM_open_10k_project_to_painted_sheet(benchmark::State& state) {
         in_sheet_frame(*doc, WS_OVERLAPPEDWINDOW, [&](Spreadsheet_frame& frame, bool opened) {
             if (!opened)
                 state.SkipWithError("no sheet");
-            frame.draw(screen.dc);
+            frame.draw(screen.dc());
         });
         doc->OnCloseDocument();
         delete doc;
@@ -159,7 +149,7 @@ BENCHMARK(BM_open_10k_project_to_painted_sheet)->Unit(benchmark::kMillisecond);
 // The opened sheet painted again, its Gantt column reading the dates of all 10k activities.
 void BM_repaint_10k_sheet_with_its_gantt_column(benchmark::State& state) {
     Saved_project p;
-    Offscreen screen;
+    const Offscreen_picture screen{width, height};
     auto* doc = new CRureVevDoc;
     if (!doc->OnOpenDocument(p.file.c_str()))
         std::abort();
@@ -167,7 +157,7 @@ void BM_repaint_10k_sheet_with_its_gantt_column(benchmark::State& state) {
         if (!opened || frame.table().graphics_cells().count() != 1)
             state.SkipWithError("no Gantt column");
         for (auto _ : state)
-            frame.draw(screen.dc);
+            frame.draw(screen.dc());
     });
     doc->OnCloseDocument();
     delete doc;
@@ -179,7 +169,7 @@ BENCHMARK(BM_repaint_10k_sheet_with_its_gantt_column)->Unit(benchmark::kMillisec
 // (goal: under 100 ms).
 void BM_reschedule_10k_after_an_edit_to_painted_sheet(benchmark::State& state) {
     Saved_project p(true);
-    Offscreen screen;
+    const Offscreen_picture screen{width, height};
     auto* doc = new CRureVevDoc;
     if (!doc->OnOpenDocument(p.file.c_str()))
         std::abort();
@@ -188,7 +178,7 @@ void BM_reschedule_10k_after_an_edit_to_painted_sheet(benchmark::State& state) {
     in_sheet_frame(*doc, WS_OVERLAPPEDWINDOW, [&](Spreadsheet_frame& frame, bool opened) {
         if (!opened)
             state.SkipWithError("no sheet");
-        frame.draw(screen.dc);
+        frame.draw(screen.dc());
         int moved = 0;
         long edits = 0;
         for (auto _ : state) {
@@ -203,7 +193,7 @@ void BM_reschedule_10k_after_an_edit_to_painted_sheet(benchmark::State& state) {
                 break;
             }
             CTimerManager::instance().OnIdle();
-            frame.draw(screen.dc);
+            frame.draw(screen.dc());
         }
         state.counters["moved"] = moved;
     });
@@ -252,7 +242,7 @@ void BM_page_through_the_10k_sheet_heap_grown(benchmark::State& state) {
     vorel_gantt::register_link();
     const bool links = state.range(0) != 0;
     Saved_project p(true);
-    Offscreen screen;
+    const Offscreen_picture screen{width, height};
     auto* doc = new CRureVevDoc;
     if (!doc->OnOpenDocument(p.file.c_str()))
         std::abort();
@@ -333,13 +323,13 @@ struct Million_rows : Collected_sheet {
 
 void BM_scroll_one_page_of_a_million_rows(benchmark::State& state) {
     Million_rows m;
-    Offscreen screen;
+    const Offscreen_picture screen{width, height};
     const RECT all{0, 0, width, height};
-    m.table.paint(screen.dc, all);
+    m.table.paint(screen.dc(), all);
     bool down = true;
     for (auto _ : state) {
         m.table.scroll_bar(Spreadsheet_table::vertical_bar, 0, down ? height : -height);
-        m.table.paint(screen.dc, all);
+        m.table.paint(screen.dc(), all);
         down = !down;
     }
     state.counters["rows"] = m.source->row_count();

@@ -13,6 +13,7 @@
 //
 // The project is made first by the program itself, from bench/whole_process/make_project.vqs; set
 // VQ_CHART_BENCH_PROJECT to a saved project of that kind to skip that step.
+#include "bench_offscreen.h"
 #include "shell/CRureVevApp.h"
 
 #include "charts/Activity_line_shape.h"
@@ -265,25 +266,16 @@ struct Shown_chart {
     explicit Shown_chart(Opened_project& project) : project(project) {
         tool = project.build_chart();
         chart = dynamic_cast<XY_chart_tool_base*>(tool.get());
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateCompatibleBitmap(dc, 1920, 1080);
-        old_bitmap = SelectObject(dc, bitmap);
         project.area.SetPhysicalRect(RECT{0, 0, 1920, 1080}, false);
         project.area.SetLogTopLeft(POINT{60 * 8, 0});
         project.area.SetOutputDC(dc);
     }
-    ~Shown_chart() {
-        project.area.SetOutputDC(nullptr);
-        SelectObject(dc, old_bitmap);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
+    ~Shown_chart() { project.area.SetOutputDC(nullptr); }
     Opened_project& project;
     std::unique_ptr<Shapes_collection_tool> tool;
     XY_chart_tool_base* chart = nullptr;
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old_bitmap = nullptr;
+    Offscreen_picture picture{1920, 1080};
+    HDC dc = picture.dc();
 };
 
 Shown_chart* g_shown = nullptr;

@@ -1,6 +1,7 @@
 // A draw area over a drawing of 10 000 rectangles (a grid of 100 x 100 cells of 40 x 30 pixels):
 // repainting an 800 x 600 view scrolled into the middle, hit-testing under the mouse, and selecting
 // with a rubber band, as a user working on a large chart does.
+#include "bench_offscreen.h"
 #include "figura/CDrawArea.h"
 #include "figura/CShape.h"
 
@@ -15,9 +16,8 @@ namespace {
 struct Drawing {
     CShapeManager manager;
     CWinArea area;
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old_bitmap = nullptr;
+    Offscreen_picture picture{800, 600};
+    HDC dc = picture.dc();
 
     Drawing() {
         for (int row = 0; row < 100; ++row)
@@ -27,21 +27,13 @@ struct Drawing {
                 shape->SetFillColor(RGB(70 + row, 130, 180 - column));
                 manager.AddShape(std::move(shape));
             }
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateCompatibleBitmap(dc, 800, 600);
-        old_bitmap = SelectObject(dc, bitmap);
         area.SetShapeManager(&manager, true);
         area.SetLogicalRect(RECT{0, 0, 4000, 3000});
         area.SetPhysicalRect(RECT{0, 0, 800, 600}, false);
         area.SetLogTopLeft(POINT{1600, 1200});
         area.SetOutputDC(dc);
     }
-    ~Drawing() {
-        area.SetOutputDC(nullptr);
-        SelectObject(dc, old_bitmap);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
+    ~Drawing() { area.SetOutputDC(nullptr); }
 };
 
 Drawing& drawing() {

@@ -4,6 +4,7 @@
 #include "VorelGantt/CGanttLinkDo.h"
 #include "VorelGantt/CGanttTaskDo.h"
 #include "VorelGantt/gantt_creators.h"
+#include "bench_offscreen.h"
 
 #include "figura/Graphics_container.h"
 #include "vqkernel/CCalendarCalculator.h"
@@ -61,14 +62,8 @@ public:
         vorel_gantt::register_draw_manager();
         container.init(1, nullptr, nullptr, CGanttDrawManager::manager_name, "", nullptr, false);
         container.set_rect(RECT{0, 0, width, height}, RECT{0, 0, width, height});
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateCompatibleBitmap(dc, width, height);
-        old = SelectObject(dc, bitmap);
     }
     ~Gantt_bench() override {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
         qEngine_resources::instance().unload(0, true);
         Qarta_server::set_current_calling_thread(nullptr);
         Qarta_server::instance().free_qthread(thread);
@@ -79,9 +74,8 @@ public:
     qThread* thread = nullptr;
     Graphics_rows rows;
     Graphics_container container{this};
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
+    Offscreen_picture picture{width, height};
+    HDC dc = picture.dc();
 };
 
 void BM_RepaintColumnOf100kTasks(benchmark::State& state) {

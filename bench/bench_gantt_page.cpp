@@ -4,6 +4,7 @@
 #include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/gantt_chart.h"
 #include "VorelGantt/gantt_creators.h"
+#include "bench_offscreen.h"
 
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -62,14 +63,8 @@ public:
         chart.Tree().source().set(activities, "StartLocation");
         chart.Tree().RebuildRows(true);
         chart.SetRects(RECT{0, 0, width, height}, RECT{0, 0, width, height});
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateCompatibleBitmap(dc, width, height);
-        old = SelectObject(dc, bitmap);
     }
     ~Page_bench() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
         qEngine_resources::instance().unload(0, true);
         Qarta_server::set_current_calling_thread(nullptr);
         Qarta_server::instance().free_qthread(thread);
@@ -78,9 +73,8 @@ public:
     qThread* thread = nullptr;
     qCollection* activities = nullptr;
     CGanttChart chart;
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
+    Offscreen_picture picture{width, height};
+    HDC dc = picture.dc();
 };
 
 Page_bench& page() {

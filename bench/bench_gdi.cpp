@@ -1,4 +1,5 @@
 // Repainting a large window: background, grid lines, bars and labels, as a chart view does.
+#include "bench_offscreen.h"
 #include "display/paint.h"
 #include "win32/win32_gdi.h"
 
@@ -12,33 +13,18 @@
 namespace {
 
 struct Scene {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old_bitmap = nullptr;
-    HPEN grid = nullptr;
-    HBRUSH bar = nullptr;
-    HFONT font = nullptr;
-    Scene(int w, int h) {
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateCompatibleBitmap(dc, w, h);
-        old_bitmap = SelectObject(dc, bitmap);
-        grid = CreatePen(PS_SOLID, 1, RGB(200, 200, 200));
-        bar = CreateSolidBrush(RGB(70, 130, 180));
-        font = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
-    }
-    ~Scene() {
-        SelectObject(dc, old_bitmap);
-        DeleteDC(dc);
-        for (HGDIOBJ h : {static_cast<HGDIOBJ>(bitmap), static_cast<HGDIOBJ>(grid), static_cast<HGDIOBJ>(bar),
-                          static_cast<HGDIOBJ>(font)})
-            DeleteObject(h);
-    }
+    Scene(int w, int h) : picture(w, h), dc(picture.dc()) {}
+    Offscreen_picture picture;
+    HDC dc;
+    win32::Pen grid_pen{CreatePen(PS_SOLID, 1, RGB(200, 200, 200))};
+    win32::Brush bar_brush{CreateSolidBrush(RGB(70, 130, 180))};
+    win32::Font label_font{CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial")};
 };
 
 void repaint(Scene& s, int w, int h, int rows, bool text) {
     const RECT all{0, 0, w, h};
     FillRect(s.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    HGDIOBJ old_pen = SelectObject(s.dc, s.grid);
+    HGDIOBJ old_pen = SelectObject(s.dc, s.grid_pen.get());
     for (int x = 0; x < w; x += 40) {
         MoveToEx(s.dc, x, 0, nullptr);
         LineTo(s.dc, x, h);
@@ -49,8 +35,8 @@ void repaint(Scene& s, int w, int h, int rows, bool text) {
         LineTo(s.dc, w, r * row_h);
     }
     SelectObject(s.dc, GetStockObject(BLACK_PEN));
-    HGDIOBJ old_brush = SelectObject(s.dc, s.bar);
-    HGDIOBJ old_font = SelectObject(s.dc, s.font);
+    HGDIOBJ old_brush = SelectObject(s.dc, s.bar_brush.get());
+    HGDIOBJ old_font = SelectObject(s.dc, s.label_font.get());
     SetBkMode(s.dc, TRANSPARENT);
     char label[32];
     for (int r = 0; r < rows; ++r) {
@@ -106,7 +92,7 @@ void BM_SheetCellTexts(benchmark::State& state) {
             texts.emplace_back(cell);
         }
     const int cell_w = w / columns, cell_h = h / rows;
-    SelectObject(s.dc, s.font);
+    SelectObject(s.dc, s.label_font.get());
     SetBkMode(s.dc, TRANSPARENT);
     for (auto _ : state) {
         for (int r = 0; r < rows; ++r)
@@ -134,7 +120,7 @@ void BM_LongNameInACell(benchmark::State& state) {
     while (name.size() < static_cast<std::size_t>(state.range(0)) << 20)
         name += "Progetto della sede nord, lotto " + std::to_string(name.size()) + " - ";
     Scene s(400, 60);
-    SelectObject(s.dc, s.font);
+    SelectObject(s.dc, s.label_font.get());
     SetBkMode(s.dc, TRANSPARENT);
     const std::uint64_t shaped = display::shaped_characters();
     for (auto _ : state) {
@@ -169,17 +155,15 @@ BENCHMARK(BM_XorRubberBand)->Unit(benchmark::kMicrosecond);
 void BM_HatchedDaysOff(benchmark::State& state) {
     Scene s(1600, 900);
     const int day = state.range(0) == 0 ? 10 : 2;
-    HBRUSH ground = CreateSolidBrush(RGB(235, 235, 235));
-    HBRUSH hatch = CreateHatchBrush(HS_BDIAGONAL, RGB(160, 160, 160));
+    const win32::Brush ground{CreateSolidBrush(RGB(235, 235, 235))};
+    const win32::Brush hatch{CreateHatchBrush(HS_BDIAGONAL, RGB(160, 160, 160))};
     SetBkMode(s.dc, TRANSPARENT);
     for (auto _ : state)
         for (int x = 5 * day; x < 1600; x += 7 * day) {
             const RECT r{x, 0, x + 2 * day, 900};
-            FillRect(s.dc, &r, ground);
-            FillRect(s.dc, &r, hatch);
+            FillRect(s.dc, &r, ground.get());
+            FillRect(s.dc, &r, hatch.get());
         }
-    DeleteObject(ground);
-    DeleteObject(hatch);
 }
 BENCHMARK(BM_HatchedDaysOff)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

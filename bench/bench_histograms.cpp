@@ -1,5 +1,6 @@
 // Goals: allocation rebuild of 10k items <= 10 ms; bars of 50 resources over 1,826 days <= 50 ms;
 // cost scale of 8 series x 1,826 days <= 3 ms; a resource histogram painted at 1920 x 1080 <= 8 ms.
+#include "bench_offscreen.h"
 #include "histograms/Cost_histogram.h"
 #include "histograms/Cost_histogram_values.h"
 #include "histograms/Employee_allocation_calculator.h"
@@ -95,17 +96,12 @@ BENCHMARK(BM_CostScale8x1826)->Unit(benchmark::kMillisecond);
 
 static void BM_ResourcePaint1920x1080(benchmark::State& state) {
     const Resource_histogram_data data = resource_record(50);
-    HDC screen = GetDC(nullptr);
+    const Offscreen_picture picture{1920, 1080};
     CDC dc;
-    dc.Attach(CreateCompatibleDC(screen));
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 1920, 1080);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+    dc.Attach(picture.dc());
     for (auto _ : state)
         paint_resource_histogram(dc, data, {});
-    SelectObject(dc.GetSafeHdc(), old);
-    DeleteObject(bitmap);
-    DeleteDC(dc.Detach());
+    dc.Detach();
 }
 BENCHMARK(BM_ResourcePaint1920x1080)->Unit(benchmark::kMillisecond);
 

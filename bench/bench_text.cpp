@@ -1,5 +1,6 @@
 // The text editor core: 1 MB of text inserted in 10-byte pieces at random places of an editor's text,
 // and a repaint of one screen of a 100k-line script module after scrolling to its end.
+#include "bench_offscreen.h"
 #include "mfc/afx_gdi.h"
 #include "script_ide/Ascii_editor.h"
 #include "script_ide/CEditViewer.h"
@@ -29,19 +30,10 @@ BENCHMARK(BM_Insert1MBInTenBytePieces)->Unit(benchmark::kMillisecond);
 // Paints into a memory bitmap of a screen's size.
 class Screen_glue : public CTextEditMsgInterface {
 public:
-    Screen_glue() {
-        dc_ = ::CreateCompatibleDC(nullptr);
-        bitmap_ = ::CreateCompatibleBitmap(dc_, 1000, 800);
-        ::SelectObject(dc_, bitmap_);
-    }
-    ~Screen_glue() override {
-        ::DeleteDC(dc_);
-        ::DeleteObject(bitmap_);
-    }
     void GetClientRect(RECT* rc) override { *rc = RECT{0, 0, 1000, 800}; }
     CDC* CreateDC() override {
         auto* dc = new CDC;
-        dc->Attach(dc_);
+        dc->Attach(picture_.dc());
         return dc;
     }
     bool ReleaseDC(CDC* dc) override {
@@ -51,8 +43,7 @@ public:
         delete dc;
         return true;
     }
-    HDC dc_;
-    HBITMAP bitmap_;
+    Offscreen_picture picture_{1000, 800};
 };
 
 void BM_RepaintEndOf100kLineModule(benchmark::State& state) {
