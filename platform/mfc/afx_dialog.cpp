@@ -294,7 +294,9 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
 INT_PTR CDialog::DoModal() {
     m_bModal = true;
     m_nModalResult = -1;
-    CWnd* parent = m_pParentWnd != nullptr ? m_pParentWnd : AfxGetMainWnd();
+    // The dialog is owned by the top-level window above its parent (or the application's last active
+    // popup when none is given): that is the window a modal loop must disable, never a child of it.
+    CWnd* parent = GetSafeOwner(m_pParentWnd);
     HWND owner = mfc::detail::hwnd_of(parent);
     if (!CreateFromTemplate(parent))
         return -1;

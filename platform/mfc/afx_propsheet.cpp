@@ -121,7 +121,8 @@ INT_PTR CPropertySheet::DoModal() {
     if (m_pages.empty() || m_hWnd != nullptr)
         return -1;
     m_nModalResult = -1;
-    CWnd* parent = m_pParentWnd != nullptr ? m_pParentWnd : AfxGetMainWnd();
+    // Owned by the top-level window above the parent, as a modal dialog is.
+    CWnd* parent = GetSafeOwner(m_pParentWnd);
     HWND owner = mfc::detail::hwnd_of(parent);
     if (!CreateEx(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, dialog_class(), m_strCaption,
                   WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 200, 200, owner, nullptr))

@@ -16,13 +16,21 @@ enum : UINT { IDD_TASK = 101, IDC_NAME = 1001, IDC_DAYS = 1002, IDC_CRITICAL = 1
 
 class CTaskDialog : public CDialog {
 public:
-    CTaskDialog() : CDialog(IDD_TASK) {}
+    explicit CTaskDialog(CWnd* parent = nullptr) : CDialog(IDD_TASK, parent) {}
     CString m_name;
     int m_days = 0;
     int m_critical = 0;
     // What the "user" does once the dialog is up (posted, so it runs inside the modal loop).
     std::function<void(CTaskDialog&)> m_script;
+    // What is seen when "Annulla" is pressed, inside the modal loop.
+    std::function<void(CTaskDialog&)> m_on_cancel;
     int m_inits = 0;
+
+    void OnCancel() override {
+        if (m_on_cancel)
+            m_on_cancel(*this);
+        CDialog::OnCancel();
+    }
 
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
@@ -174,6 +182,31 @@ TEST_F(DialogTest, APromptWithoutParentStandsOverTheWindowTheUserWorksIn) {
     EXPECT_EQ(CWnd::GetSafeOwner()->m_hWnd, main.m_hWnd);
     tool.DestroyWindow();
     child.DestroyWindow();
+    main.DestroyWindow();
+}
+
+TEST_F(DialogTest, AModalDialogOverAChildWindowDisablesTheTopLevelWindowUntilItEnds) {
+    CWnd main;
+    ASSERT_TRUE(main.CreateEx(0, "STATIC", "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                              nullptr));
+    CWnd view;
+    ASSERT_TRUE(
+        view.CreateEx(0, "STATIC", "view", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, main.m_hWnd, nullptr));
+    CTaskDialog dlg(&view);
+    bool main_enabled = true, view_enabled = false;
+    HWND owner = nullptr;
+    dlg.m_script = [](CTaskDialog& d) { d.PostMessage(WM_COMMAND, IDCANCEL); };
+    dlg.m_on_cancel = [&](CTaskDialog& d) {
+        main_enabled = ::IsWindowEnabled(main.m_hWnd) != FALSE;
+        view_enabled = ::IsWindowEnabled(view.m_hWnd) != FALSE;
+        owner = ::GetWindow(d.m_hWnd, GW_OWNER);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_FALSE(main_enabled) << "the window the user would click stays disabled while the dialog runs";
+    EXPECT_TRUE(view_enabled) << "the child is disabled through its top-level window, not by itself";
+    EXPECT_EQ(owner, main.m_hWnd);
+    EXPECT_TRUE(::IsWindowEnabled(main.m_hWnd)) << "enabled again when the dialog ends";
+    view.DestroyWindow();
     main.DestroyWindow();
 }
 
