@@ -48,6 +48,8 @@ CDrawArea::CDrawArea(long, long) : CFitServer(1, -1, 0, 0, 0) {
 }
 
 CDrawArea::~CDrawArea() {
+    // Whoever shows where the mouse is over this area shows it no longer.
+    NotifyMouseReset();
     // The program's selection keeps no container that is gone.
     if (iSelection_set::instance().active_container() == this)
         iSelection_set::instance().set_active_container(nullptr, false);
@@ -789,6 +791,10 @@ bool CDrawArea::OnKeyUp(UINT nKey, UINT nRepeat) {
 
 void CDrawArea::NotifyMouseMove(int x, int y) {
     GetGraphicsManager()->NotifyMouseMove(x, y, this);
+}
+
+void CDrawArea::NotifyMouseReset() {
+    GetGraphicsManager()->NotifyMouseReset(this);
 }
 
 int CDrawArea::OnMouseMove(int x, int y, UINT) {

@@ -177,6 +177,9 @@ public:
     // The mouse moved over the area (client pixels): the mouse observers of the graphics manager hear
     // of it. Hosts call it with every mouse move over the area.
     void NotifyMouseMove(int x, int y);
+    // The mouse left the area: what its observers last heard of it applies no longer. Hosts call it
+    // when the mouse leaves; the area calls it when it goes.
+    void NotifyMouseReset();
     // As NotifyMouseMove, then the selected tool gets the move (with this area as its context).
     int OnMouseMove(int x, int y, UINT nFlags);
 

@@ -56,6 +56,14 @@ void CGraphicsManager::NotifyMouseMove(int x, int y, CDrawArea* pArea) {
             observer->OnMouseMove(x, y, pArea);
 }
 
+void CGraphicsManager::NotifyMouseReset(CDrawArea* pArea) {
+    const std::vector<CMouseObserver*> observers = m_mouseObservers;
+    for (CMouseObserver* observer : observers)
+        if (std::find(m_mouseObservers.begin(), m_mouseObservers.end(), observer) != m_mouseObservers.end() &&
+            observer->GetObservedArea() == pArea)
+            observer->OnReset();
+}
+
 void CGraphicsManager::add_tool_creator(long nId, Tool_creator pCreator) {
     m_toolCreators[nId] = pCreator;
 }
@@ -207,6 +215,10 @@ void CGraphicsManager::OnIdle() {
     for (long id : ids)
         if (CShapeManager* manager = GetShapeManager(id))
             manager->OnIdle();
+    const std::vector<CMouseObserver*> observers = m_mouseObservers;
+    for (CMouseObserver* observer : observers)
+        if (std::find(m_mouseObservers.begin(), m_mouseObservers.end(), observer) != m_mouseObservers.end())
+            observer->OnIdle();
 }
 
 Graph_resources::Graph_resources() : m_pGraphicsManager(new CGraphicsManager(nullptr)) {}

@@ -96,6 +96,8 @@ public:
     void AddMouseObserver(CMouseObserver* pObserver);
     void RemoveMouseObserver(CMouseObserver* pObserver);
     int GetMouseObserverCount() const noexcept { return static_cast<int>(m_mouseObservers.size()); }
+    // Tells the observers last over `pArea` that their position no longer applies.
+    void NotifyMouseReset(CDrawArea* pArea);
     // Tells every observer of a mouse move over an area (client pixels of the area's window).
     void NotifyMouseMove(int x, int y, CDrawArea* pArea);
 

@@ -7,14 +7,26 @@ CMouseObserver::~CMouseObserver() {
     SetGraphMan(nullptr);
 }
 
+void CMouseObserver::LogIn() {
+    if (m_pManager)
+        m_pManager->AddMouseObserver(this);
+}
+
+void CMouseObserver::LogOut() {
+    if (m_pManager)
+        m_pManager->RemoveMouseObserver(this);
+}
+
 void CMouseObserver::SetGraphMan(CGraphicsManager* pManager) {
     if (pManager == m_pManager)
         return;
-    if (m_pManager)
-        m_pManager->RemoveMouseObserver(this);
+    LogOut();
     m_pManager = pManager;
-    if (m_pManager)
-        m_pManager->AddMouseObserver(this);
+    LogIn();
+}
+
+void CMouseObserver::OnReset() {
+    m_area = nullptr;
 }
 
 void CMouseObserver::OnMouseMove(int x, int y, CDrawArea* pArea) {

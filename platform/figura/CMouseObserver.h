@@ -1,5 +1,7 @@
 // Observers of the mouse over every draw area: a graphics manager tells its observers of each mouse
-// move that any area's host reports (CDrawArea::NotifyMouseMove).
+// move that any area's host reports (CDrawArea::NotifyMouseMove), of the end of a position that no
+// longer applies (the mouse left the area, or the area went: CDrawArea::NotifyMouseReset), and of its
+// idle turns.
 #pragma once
 
 #include "vqcore/h_ptr.h"
@@ -16,9 +18,16 @@ public:
     CMouseObserver(const CMouseObserver&) = delete;
     CMouseObserver& operator=(const CMouseObserver&) = delete;
 
-    // Connects to the manager's mouse moves; null disconnects.
-    void SetGraphMan(CGraphicsManager* pManager);
+    // Joins the observers of the manager set, or leaves them.
+    virtual void LogIn();
+    virtual void LogOut();
+    // Leaves the manager observed so far and joins `pManager`'s observers; null observes none.
+    virtual void SetGraphMan(CGraphicsManager* pManager);
     CGraphicsManager* GetGraphMan() const noexcept { return m_pManager; }
+    // The graphics manager's idle turn. The base has nothing to do.
+    virtual void OnIdle() {}
+    // The position last observed no longer applies. The base forgets the area.
+    virtual void OnReset();
 
     // A move at (x, y) in the client pixels of the area's window. The base records both.
     virtual void OnMouseMove(int x, int y, CDrawArea* pArea);

@@ -415,6 +415,14 @@ void CTimeLocShapeManager::SetAxeModes(long horz, long vert) noexcept {
     OnInvalidateLayer(calc_layer::logical);
 }
 
+void CTimeLocShapeManager::set_location_unit(double factor, std::string name) {
+    m_locationUnit = Axis_unit{chart_sound_density(factor), std::move(name)};
+}
+
+void CTimeLocShapeManager::set_linear_axis_unit(bool horizontal, double factor, std::string name) {
+    (horizontal ? m_horzUnit : m_vertUnit) = Axis_unit{chart_sound_density(factor), std::move(name)};
+}
+
 void CTimeLocShapeManager::SetDensities(double x, double y, double mpH, double lpH) noexcept {
     m_dX = chart_sound_density(x);
     m_dY = chart_sound_density(y);
@@ -591,4 +599,27 @@ int CTimeLocShapeManager::ResetVisibility(int mode) {
     if (shown != 0 && (mode & reset_visibility_update) != 0)
         UpdateAllAreas(0, 0, nullptr);
     return shown;
+}
+
+bool Draw2LL(const CDrawArea& area, long x, long y, double& X, double& Y) {
+    const auto* chart = dynamic_cast<const CTimeLocShapeManager*>(area.GetShapeManager());
+    if (chart == nullptr)
+        return false;
+    const POINT logical = area.Medium2AreaLP(POINT{static_cast<LONG>(x), static_cast<LONG>(y)});
+    const CGHighPrecPoint himetric = chart->Logical2Himetric(CGPoint{logical.x, logical.y});
+    const CTimeLocPoint time_location = chart->Himetric2TimeLoc(himetric);
+    const CGHighPrecPoint values = chart->Himetric2Values(himetric);
+    const auto value_of = [&](long mode, double value) {
+        switch (mode) {
+        case CTimeLocShapeManager::axis_time:
+            return static_cast<double>(time_location.GetTime().GetData());
+        case CTimeLocShapeManager::axis_location:
+            return time_location.GetLocation();
+        default:
+            return value;
+        }
+    };
+    X = value_of(chart->GetHorzAxeMode(), values.x);
+    Y = value_of(chart->GetVertAxeMode(), values.y);
+    return true;
 }

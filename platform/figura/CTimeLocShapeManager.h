@@ -134,6 +134,19 @@ public:
     // A time axis: each week's line carries its Monday's date.
     void SetWeekLabels(bool on) noexcept { m_bWeekLabels = on; }
 
+    // The units a position over the chart is told in: a location axis in its unit (the chart's
+    // locations divided by the factor: 1000 tells metres in km), a value axis in the unit of its side.
+    // A factor that is zero, negative or not finite is never kept (1.0 stands for it).
+    double get_location_unit_factor() const noexcept { return m_locationUnit.factor; }
+    const std::string& get_location_unit_name() const noexcept { return m_locationUnit.name; }
+    double get_linear_x_axis_unit_factor() const noexcept { return m_horzUnit.factor; }
+    double get_linear_y_axis_unit_factor() const noexcept { return m_vertUnit.factor; }
+    const std::string& get_linear_axis_unit_name(bool horizontal) const noexcept {
+        return horizontal ? m_horzUnit.name : m_vertUnit.name;
+    }
+    void set_location_unit(double factor, std::string name);
+    void set_linear_axis_unit(bool horizontal, double factor, std::string name);
+
     // Whether the project's dates run over its working-time calendar rather than every day.
     bool GetProjectCalendarMode() const noexcept { return m_bCalendarMode; }
     void SetProjectCalendarMode(bool on) noexcept { m_bCalendarMode = on; }
@@ -156,6 +169,10 @@ public:
     CGHighPrecPoint Logical2Himetric(const CGPoint& p) const noexcept;
 
 private:
+    struct Axis_unit {
+        double factor = 1.0;
+        std::string name;
+    };
     void refresh_sheet_densities() noexcept;
 
     long m_nHorzMode = axis_time;
@@ -169,7 +186,14 @@ private:
     std::vector<Location_mark> m_marks;
     bool m_bWeekLabels = false;
     double m_sheetWidthCm = 0.0, m_sheetHeightCm = 0.0;
+    Axis_unit m_locationUnit, m_horzUnit, m_vertUnit;
 };
+
+// The data values under a point in the client pixels of an area's window, one per axis in the axis'
+// own quantity: a date as its raw minutes, a location, a value. False when the area shows no
+// time-location or value chart.
+class CDrawArea;
+bool Draw2LL(const CDrawArea& area, long x, long y, double& X, double& Y);
 
 // Names under which a time-location manager is registered with the draw-manager creators.
 inline constexpr const char* time_location_manager_name = "CTimeLocShapeManager";

@@ -643,10 +643,20 @@ void CDrawingControl::OnMouseMoveMessage(UINT flags, POINT point) {
             bar->OnMouseMove(flags, point.x, point.y);
             return;
         }
+    if (!m_leaveTracked) {
+        TRACKMOUSEEVENT leave{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
+        m_leaveTracked = ::TrackMouseEvent(&leave) != FALSE;
+    }
     if (m_area)
         m_area->NotifyMouseMove(point.x, point.y);
     if (CTool* tool = GetReadyTool())
         tool->OnMouseMove(point.x, point.y, 1);
+}
+
+void CDrawingControl::OnMouseLeaveMessage() {
+    m_leaveTracked = false;
+    if (m_area)
+        m_area->NotifyMouseReset();
 }
 
 void CDrawingControl::OnLButtonUpMessage(UINT flags, POINT point) {
@@ -775,6 +785,9 @@ LRESULT CDrawingControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         return 0;
     case WM_MOUSEMOVE:
         OnMouseMoveMessage(static_cast<UINT>(wParam), drawing_control_point(lParam));
+        return 0;
+    case WM_MOUSELEAVE:
+        OnMouseLeaveMessage();
         return 0;
     case WM_LBUTTONUP:
         OnLButtonUpMessage(static_cast<UINT>(wParam), drawing_control_point(lParam));

@@ -222,6 +222,8 @@ protected:
     void OnLButtonUpMessage(UINT flags, POINT point);
     void OnLButtonDblClkMessage(UINT flags, POINT point);
     void OnCaptureChangedMessage(HWND taker);
+    // The mouse left the window: the area's observers hear that its last position applies no longer.
+    void OnMouseLeaveMessage();
     void OnKillFocusMessage(HWND taker);
     LRESULT OnMenuSelectMessage(WPARAM wParam, LPARAM lParam);
 
@@ -237,6 +239,8 @@ private:
     std::unique_ptr<CDrawingControlArea> m_area;
     CShapeManager* m_pManager = nullptr;
     bool m_buttonDown = false;
+    // Asked to hear when the mouse leaves the window (once per stay over it).
+    bool m_leaveTracked = false;
     std::unique_ptr<CFitServer> m_dataEntry;
     bool m_optionA = false;
     bool m_optionB = false;

@@ -114,6 +114,15 @@ CShapeManager* CVorelDrawingCtrl::CreateShapeManager(CVQSuperDoc* document, qIte
     manager->set_shapes_source_var(templates.GetTemplateField(template_name, shapes_source_field));
     charts::parse_chart_axes(templates.GetTemplateField(template_name, axes_field), m_axes);
     manager->SetAxeModes(m_axes.horz_mode, m_axes.vert_mode);
+    charts::Chart_axis_unit unit;
+    if (charts::parse_chart_axis_unit(templates.GetTemplateField(template_name, location_unit_field), unit))
+        manager->set_location_unit(unit.factor, unit.name);
+    for (const bool horizontal : {true, false}) {
+        const char* field = horizontal ? horz_value_unit_field : vert_value_unit_field;
+        charts::Chart_axis_unit value_unit;
+        if (charts::parse_chart_axis_unit(templates.GetTemplateField(template_name, field), value_unit))
+            manager->set_linear_axis_unit(horizontal, value_unit.factor, value_unit.name);
+    }
     created = true;
     return manager.release();
 }

@@ -40,6 +40,11 @@ public:
     // "value value"; time against location without it). A chart with a value axis takes the range of its
     // values from the sensors TLC_NUMBER_1 (bottom) and TLC_NUMBER_2 (top).
     static constexpr const char* axes_field = "Axes";
+    // The units the status bar tells a position over the chart in ("1000 km"): the location axis', and
+    // a value axis' on either side.
+    static constexpr const char* location_unit_field = "LocationUnit";
+    static constexpr const char* horz_value_unit_field = "HorzValueUnit";
+    static constexpr const char* vert_value_unit_field = "VertValueUnit";
     // The presentation of the histogram the chart shows on a line beneath its locations (none without
     // the field), and the draw object that shows it.
     static constexpr const char* histogram_line_field = "HistogramLine";

@@ -1,5 +1,7 @@
 #include "charts/Time_location_layout.h"
 
+#include "vqcore/number_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -111,6 +113,17 @@ bool parse_chart_axes(const std::string& text, Time_location_axes& axes) {
         return false;
     axes.horz_mode = h;
     axes.vert_mode = v;
+    return true;
+}
+
+bool parse_chart_axis_unit(const std::string& text, Chart_axis_unit& unit) {
+    const std::size_t space = text.find(' ');
+    double factor = 0.0;
+    if (!number_text::parse_double(std::string_view(text).substr(0, space), factor) ||
+        !std::isfinite(factor) || factor <= 0.0)
+        return false;
+    unit.factor = factor;
+    unit.name = space == std::string::npos ? std::string() : text.substr(space + 1);
     return true;
 }
 

@@ -64,6 +64,14 @@ private:
 // "value time", "location value", "value location" or "value value". False, the axes left as they are,
 // for anything else.
 bool parse_chart_axes(const std::string& text, Time_location_axes& axes);
+// The unit a chart's template gives an axis: a positive factor (the axis' own units in one of the unit)
+// and the unit's name after one space, shown right after the number ("1000 km": metres told in km;
+// "1" alone: no name). False, the unit left as it is, for anything else.
+struct Chart_axis_unit {
+    double factor = 1.0;
+    std::string name;
+};
+bool parse_chart_axis_unit(const std::string& text, Chart_axis_unit& unit);
 bool has_value_axis(const Time_location_axes& axes) noexcept;
 // The collection tool of the chart kind the axes make: 1000 time-location, 1001 value-value, 1002
 // time-value, 1003 location-value.

@@ -22,31 +22,27 @@ public:
         : m_area(area), m_chart(dynamic_cast<const CTimeLocShapeManager*>(area.GetShapeManager())) {}
 
     bool to_values(long x, long y, double& horizontal, double& vertical) const override {
-        if (m_chart == nullptr)
-            return false;
-        const POINT logical = m_area.Medium2AreaLP(POINT{static_cast<LONG>(x), static_cast<LONG>(y)});
-        const CGHighPrecPoint himetric = m_chart->Logical2Himetric(CGPoint{logical.x, logical.y});
-        const CTimeLocPoint time_location = m_chart->Himetric2TimeLoc(himetric);
-        const CGHighPrecPoint values = m_chart->Himetric2Values(himetric);
-        horizontal = value_of(horizontal_mode(), time_location, values.x);
-        vertical = value_of(vertical_mode(), time_location, values.y);
-        return true;
+        return Draw2LL(m_area, x, y, horizontal, vertical);
     }
     int horizontal_mode() const override { return m_chart ? static_cast<int>(m_chart->GetHorzAxeMode()) : 0; }
     int vertical_mode() const override { return m_chart ? static_cast<int>(m_chart->GetVertAxeMode()) : 0; }
-
-private:
-    static double value_of(int mode, const CTimeLocPoint& time_location, double value) {
-        switch (mode) {
-        case mode_date:
-            return static_cast<double>(time_location.GetTime().GetData());
-        case mode_location:
-            return time_location.GetLocation();
-        default:
-            return value;
-        }
+    double location_unit_factor() const override {
+        return m_chart ? m_chart->get_location_unit_factor() : 1.0;
+    }
+    vq_string location_unit() const override {
+        return m_chart ? vq_string(m_chart->get_location_unit_name().c_str()) : vq_string();
+    }
+    double linear_unit_factor(bool horizontal) const override {
+        if (m_chart == nullptr)
+            return 1.0;
+        return horizontal ? m_chart->get_linear_x_axis_unit_factor()
+                          : m_chart->get_linear_y_axis_unit_factor();
+    }
+    vq_string linear_unit(bool horizontal) const override {
+        return m_chart ? vq_string(m_chart->get_linear_axis_unit_name(horizontal).c_str()) : vq_string();
     }
 
+private:
     const CDrawArea& m_area;
     const CTimeLocShapeManager* m_chart;
 };
@@ -96,6 +92,7 @@ vq_string CPositionIndicator::position_text(long x, long y, const Position_axes*
 }
 
 void CPositionIndicator::OnMouseMove(int x, int y, CDrawArea* pArea) {
+    m_cleared = false;
     CMouseObserver::OnMouseMove(x, y, pArea);
     if (pArea == nullptr)
         return;
@@ -112,6 +109,7 @@ void CPositionIndicator::show_position(long x, long y, const Position_axes* area
 }
 
 void CPositionIndicator::OnReset() {
+    CMouseObserver::OnReset();
     if (m_cleared)
         return;
     if (m_output)

@@ -44,7 +44,7 @@ public:
     // The mouse moved over a chart with these axes (null: over no chart).
     void show_position(long x, long y, const Position_axes* area);
     // The position no longer applies: the pane is cleared, once.
-    void OnReset();
+    void OnReset() override;
     bool IsCleared() const { return m_cleared; }
 
     static vq_string axis_text(int mode, double value, bool horizontal, const Position_axes& axes);

@@ -23,7 +23,12 @@ public:
         CMouseObserver::OnMouseMove(x, y, area);
         ++moves;
     }
-    int moves = 0;
+    void OnReset() override {
+        CMouseObserver::OnReset();
+        ++resets;
+    }
+    void OnIdle() override { ++idles; }
+    int moves = 0, resets = 0, idles = 0;
 };
 
 TEST(MouseObserver, HearsMovesOverEveryAreaUntilItOrItsManagerGoes) {
@@ -59,6 +64,41 @@ TEST(MouseObserver, HearsMovesOverEveryAreaUntilItOrItsManagerGoes) {
     observer.SetGraphMan(short_lived.get());
     short_lived.reset();
     EXPECT_EQ(observer.GetGraphMan(), nullptr) << "a manager that goes lets its observers go";
+}
+
+TEST(MouseObserver, HearsThatThePositionOverItsAreaEndsAndTheManagersIdleTurns) {
+    CGraphicsManager graphics;
+    CShapeManager manager(&graphics);
+    CWinArea left, right;
+    left.SetShapeManager(&manager, true);
+    right.SetShapeManager(&manager, true);
+    Counting_observer observer;
+    observer.SetGraphMan(&graphics);
+    left.NotifyMouseMove(3, 4);
+    right.NotifyMouseReset();
+    EXPECT_EQ(observer.resets, 0) << "the mouse left an area it was not over";
+    left.NotifyMouseReset();
+    EXPECT_EQ(observer.resets, 1);
+    EXPECT_EQ(observer.GetObservedArea(), nullptr);
+    left.NotifyMouseReset();
+    EXPECT_EQ(observer.resets, 1) << "a position ends once";
+    {
+        CWinArea passing;
+        passing.SetShapeManager(&manager, true);
+        passing.NotifyMouseMove(1, 1);
+    }
+    EXPECT_EQ(observer.resets, 2) << "the area the mouse was over went";
+
+    graphics.OnIdle();
+    EXPECT_EQ(observer.idles, 1);
+    observer.LogOut();
+    graphics.OnIdle();
+    left.NotifyMouseMove(1, 1);
+    EXPECT_EQ(observer.idles, 1) << "logged out";
+    EXPECT_EQ(observer.moves, 2);
+    observer.LogIn();
+    left.NotifyMouseMove(1, 1);
+    EXPECT_EQ(observer.moves, 3) << "logged in again with the same manager";
 }
 
 TEST(ShapeClipboardFormat, RecordsReadBackAsWritten) {

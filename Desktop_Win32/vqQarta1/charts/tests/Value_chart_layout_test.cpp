@@ -10,6 +10,35 @@ namespace {
 
 using namespace charts;
 
+TEST(ValueChartAxes, AnAxisUnitIsAPositiveFactorAndTheNameAfterOneSpace) {
+    struct Case {
+        const char* text;
+        bool accepted;
+        double factor;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"1000 km", true, 1000, "km"},
+        {"0.5 t", true, 0.5, "t"},
+        {"1", true, 1, ""},
+        {"1 m3 of earth", true, 1, "m3 of earth"},
+        // Refused: the unit stays as it was.
+        {"", false, 7, "was"},
+        {"km", false, 7, "was"},
+        {"0 km", false, 7, "was"},
+        {"-10 km", false, 7, "was"},
+        {"1,5 km", false, 7, "was"},
+        {"inf km", false, 7, "was"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        Chart_axis_unit unit{7, "was"};
+        EXPECT_EQ(parse_chart_axis_unit(c.text, unit), c.accepted);
+        EXPECT_EQ(unit.factor, c.factor);
+        EXPECT_EQ(unit.name, c.name);
+    }
+}
+
 TEST(ValueChartAxes, TheTemplatesWordsChooseTheAxesAndTheCollectionTool) {
     struct Case {
         const char* text;

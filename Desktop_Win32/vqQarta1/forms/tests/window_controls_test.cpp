@@ -361,6 +361,7 @@ TEST(PositionIndicator, MovesOverTheDrawAreasOfTheGraphicsManagerReachThePane) {
     chart.SetDateRange(vq_date(2025, 3, 3, 8, 0), vq_date(2025, 4, 3, 8, 0));
     chart.SetLocationRange(100.0, 900.0);
     chart.SetDensities(1.0, 1.0, 2.0, 0.5);
+    chart.set_location_unit(1000.0, "km");
     CDrawArea area;
     area.SetShapeManager(&chart, false);
     CDrawArea plain;
@@ -375,16 +376,30 @@ TEST(PositionIndicator, MovesOverTheDrawAreasOfTheGraphicsManagerReachThePane) {
     const std::string date =
         CPositionIndicator::axis_text(4, at.GetTime().GetData(), true, Test_axes(true, 4, 2)).c_str();
     char location[32];
-    std::snprintf(location, sizeof location, "%.2f", at.GetLocation());
-    EXPECT_EQ(pane[0], date + ", " + location + "   (40,25)");
+    std::snprintf(location, sizeof location, "%.2f", at.GetLocation() / 1000.0);
+    EXPECT_EQ(pane[0], date + ", " + location + "km   (40,25)") << "the location in the chart's unit";
     EXPECT_EQ(indicator.GetObservedArea(), &area);
 
     // A drawing that is no chart shows only where the mouse is.
     manager->NotifyMouseMove(5, 6, &plain);
     EXPECT_EQ(pane.back(), ",    (5,6)");
+    // The mouse leaving another area changes nothing; leaving the one it was over clears the pane, once.
+    area.NotifyMouseReset();
+    EXPECT_EQ(pane.size(), 2u);
+    plain.NotifyMouseReset();
+    plain.NotifyMouseReset();
+    EXPECT_EQ(pane, (std::vector<std::string>{pane[0], ",    (5,6)", ""}));
+    EXPECT_EQ(indicator.GetObservedArea(), nullptr);
+    {
+        CDrawArea gone;
+        gone.NotifyMouseMove(2, 3);
+    }
+    EXPECT_EQ(pane.back(), "") << "an area that goes takes its position with it";
+    EXPECT_EQ(pane.size(), 5u);
+
     indicator.SetGraphMan(nullptr);
     area.NotifyMouseMove(1, 1);
-    EXPECT_EQ(pane.size(), 2u) << "a detached indicator writes nothing";
+    EXPECT_EQ(pane.size(), 5u) << "a detached indicator writes nothing";
 }
 
 } // namespace
