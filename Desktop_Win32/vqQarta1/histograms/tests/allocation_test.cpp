@@ -350,9 +350,9 @@ public:
         Kernel_fixture::TearDown();
     }
     std::vector<std::int64_t> first_days(const Allocation_block& block, int count) const {
-        std::vector<std::int64_t> days;
+        std::vector<std::int64_t> days(static_cast<std::size_t>(count));
         for (int d = 0; d < count; ++d)
-            days.push_back(block.value(d));
+            days[static_cast<std::size_t>(d)] = block.value(d);
         return days;
     }
     qItem* allocation(std::uint32_t id) const {
