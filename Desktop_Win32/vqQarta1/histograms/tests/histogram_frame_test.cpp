@@ -797,6 +797,22 @@ TEST_F(HistogramFrame, AGridCellComputesWhenTakenInAndAtEachClickAndCopiesEmpty)
         EXPECT_EQ(cell->frame().resource_engine().record.rows.get_count(), 3);
         EXPECT_EQ(request_histogram_cell_updates(), 0) << "the refresh's own work asks for no other";
 
+        // A cell given another size lays its bars out again at its next paint.
+        const RECT before = cell->GetItemRect();
+        const int plot_right = cell->frame().resource_engine().record.geometry.plot.right;
+        cell->SetRect(
+            RECT{before.left, before.top, before.left + (before.right - before.left) / 2, before.bottom});
+        ASSERT_LT(cell->GetItemRect().right, before.right);
+        screen = ::GetDC(grid.GetSafeHwnd());
+        {
+            CDC dc;
+            dc.Attach(screen);
+            cell->Draw(&dc);
+            dc.Detach();
+        }
+        ::ReleaseDC(grid.GetSafeHwnd(), screen);
+        EXPECT_LT(cell->frame().resource_engine().record.geometry.plot.right, plot_right);
+
         std::unique_ptr<CVQGridItem> copy(cell->Clone());
         ASSERT_NE(copy, nullptr);
         auto* empty = dynamic_cast<Histogram_xy_cell*>(copy.get());
