@@ -56,7 +56,7 @@ static void BM_AllocationRebuild10kItems(benchmark::State& state) {
         const vq_date s = w + start(rng) * minutes;
         items.push_back({s, s + length(rng) * minutes, 1000});
     }
-    const Employee_allocation_calculator calc(calendar);
+    const Allocation_share_rule calc(calendar);
     Allocation_block block;
     for (auto _ : state) {
         calc.rebuild(block, w, items);

@@ -11,6 +11,7 @@
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_menu.h"
 #include "mfc/afx_wnd.h"
+#include "vqcore/update_request.h"
 #include "vqgrid/CVQGrid.h"
 #include "vqkernel/CCalendarCalculator.h"
 #include "vqkernel/fit_binding.h"
@@ -25,6 +26,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace histograms {
 
@@ -42,6 +44,12 @@ template <long Kind> CVQGridItem* create_for_kind(void*, CVQGridItem* current) {
 }
 
 constexpr UINT cmd_export_text = grid_item_menu_first_id + 2;
+
+// The cells alive (they belong to the user-interface thread).
+std::vector<Histogram_xy_cell*>& live_cells() {
+    static std::vector<Histogram_xy_cell*> cells;
+    return cells;
+}
 
 // Where the user wants the values written.
 bool ask_export_path(std::string& path) {
@@ -120,6 +128,12 @@ bool write_text_file(const std::string& path, const std::string& text, std::stri
 Histogram_xy_cell::Histogram_xy_cell(CWnd* pGrid, const RECT& rect, int nFirst, int nSecond, long kind)
     : CVQXYGridItem(pGrid, rect, nFirst, nSecond),
       kind_(kind >= resource_load_kind && kind <= site_costs_kind ? kind : resource_load_kind), frame_(this) {
+    live_cells().push_back(this);
+}
+
+Histogram_xy_cell::~Histogram_xy_cell() {
+    auto& cells = live_cells();
+    cells.erase(std::remove(cells.begin(), cells.end(), this), cells.end());
 }
 
 const char* Histogram_xy_cell::presentation() const noexcept {
@@ -143,25 +157,57 @@ CVQGridItem* Histogram_xy_cell::Clone() const {
     return create(kind_);
 }
 
-void Histogram_xy_cell::present() {
+bool Histogram_xy_cell::present() {
     qItem* p = project();
-    if (p != presented_for_) {
-        frame_.set_presentation(presentation(), p);
-        presented_for_ = p;
-    }
+    if (p == presented_for_)
+        return false;
+    frame_.set_presentation(presentation(), p);
+    presented_for_ = p;
+    return true;
+}
+
+void Histogram_xy_cell::note_computed() {
+    computed_ = true;
+    computed_rect_ = get_rect();
+    computed_stamp_ = kernel::current_change_stamp();
+    computed_day_ = CCalendarCalculator::day_of(vq_date::Now());
+}
+
+void Histogram_xy_cell::compute_now(CDC* dc) {
+    present();
+    frame_.compute(get_rect(), dc);
+    note_computed();
 }
 
 void Histogram_xy_cell::Init(CWnd* pGrid) {
     CVQXYGridItem::Init(pGrid);
-    present();
-    frame_.compute(get_rect(), nullptr);
+    compute_now(nullptr);
 }
 
 bool Histogram_xy_cell::OnLButtonDown(unsigned flags, POINT point) {
     const bool used = CVQXYGridItem::OnLButtonDown(flags, point);
-    present();
-    frame_.compute(get_rect(), nullptr);
+    compute_now(nullptr);
     return used;
+}
+
+bool Histogram_xy_cell::request_update_if_changed() {
+    if (!computed_ || GetGrid() == nullptr || frame_.contract() == nullptr)
+        return false;
+    if (computed_stamp_ == kernel::current_change_stamp() &&
+        computed_day_ == CCalendarCalculator::day_of(vq_date::Now()))
+        return false;
+    // One request for the changes so far; the refresh marks what it computed from (redraw).
+    note_computed();
+    request_content_update(&frame_, 0);
+    return true;
+}
+
+int request_histogram_cell_updates() {
+    int asked = 0;
+    for (Histogram_xy_cell* cell : std::vector<Histogram_xy_cell*>(live_cells()))
+        if (cell->request_update_if_changed())
+            ++asked;
+    return asked;
 }
 
 Histogram_rect Histogram_xy_cell::get_rect() const {
@@ -186,6 +232,8 @@ qItem* Histogram_xy_cell::project() const {
 }
 
 void Histogram_xy_cell::redraw() {
+    // What the refresh computed from, so that what it changed itself asks for no other refresh.
+    note_computed();
     InvalidateItem();
 }
 
@@ -248,8 +296,8 @@ void Histogram_xy_cell::Draw(CDC* pDC) {
         return;
     const Resource_histogram_data& data = frame_.resource_engine().record;
     pDC->FillSolidRect(&r, data.background_color);
-    present();
-    frame_.compute(get_rect(), pDC);
+    if (present() || !computed_ || !(computed_rect_ == get_rect()))
+        compute_now(pDC);
     frame_.paint(*pDC, get_rect());
     LOGFONTA lf{};
     lf.lfHeight = histogram_font_height(data.font_size, 96, 1.0);

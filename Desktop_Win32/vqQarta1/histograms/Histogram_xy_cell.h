@@ -5,6 +5,7 @@
 
 #include "vqgrid/grid_items.h"
 
+#include <cstdint>
 #include <string>
 
 class CDC;
@@ -37,6 +38,9 @@ public:
 
     // The two words go to the chart item; the kind chooses the presentation.
     Histogram_xy_cell(CWnd* pGrid, const RECT& rect, int nFirst, int nSecond, long kind = resource_load_kind);
+    ~Histogram_xy_cell() override;
+    Histogram_xy_cell(const Histogram_xy_cell&) = delete;
+    Histogram_xy_cell& operator=(const Histogram_xy_cell&) = delete;
     // What the documents and the grid call to make a histogram cell: in no grid, with an empty
     // rectangle and the words 1 and 2.
     static CVQGridItem* create(long kind = resource_load_kind);
@@ -46,8 +50,9 @@ public:
     CVQGridItem* Clone() const override;
     // Taken into a grid, the cell computes its histogram in its rectangle.
     void Init(CWnd* pGrid) override;
-    // Paints the histogram last computed; computes it first when the cell's rectangle or the
-    // project's data changed since.
+    // Paints the histogram last computed. It computes first only when the cell's rectangle or project
+    // changed since (bars laid out for another size would stand in the wrong places); changes of the
+    // project's data reach it through the update requests of request_histogram_cell_updates.
     void Draw(CDC* pDC) override;
     // Moving over the cell does nothing, not even what a grid item does by default.
     bool OnMouseMove(unsigned, POINT) override { return false; }
@@ -56,6 +61,7 @@ public:
 
     Histogram_rect get_rect() const override;
     Histogram_rect get_area_rect() const override;
+    // The frame computed again (an update request's refresh): the cell repaints.
     void redraw() override;
 
     long kind() const noexcept { return kind_; }
@@ -63,17 +69,32 @@ public:
 
     const char* presentation() const noexcept;
 
+    // Asks the frame to refresh through the thread's update requests when the kernel's data or the day
+    // changed since the cell last computed; answers whether it asked.
+    bool request_update_if_changed();
+
 private:
     qItem* project() const;
     // Gives the frame the cell's presentation for the project of the cell's data server, once for each
-    // project.
-    void present();
+    // project; answers whether it gave a new one.
+    bool present();
+    void compute_now(CDC* dc);
+    // What the cell's histogram was last computed from.
+    void note_computed();
     void paint_scale(CDC& dc) const;
 
     long kind_;
     Histogram_frame frame_;
     qItem* presented_for_ = nullptr; // the project the presentation was set for
+    bool computed_ = false;
+    Histogram_rect computed_rect_{};
+    std::uint64_t computed_stamp_ = 0;
+    std::int32_t computed_day_ = 0;
 };
+
+// Every histogram cell shown whose data changed since it last computed refreshes through an update
+// request of the user-interface thread; answers how many were asked. The idle pass calls it.
+int request_histogram_cell_updates();
 
 // Writes the text beside the file and renames it over the file. False with the reason in error.
 bool write_text_file(const std::string& path, const std::string& text, std::string& error);

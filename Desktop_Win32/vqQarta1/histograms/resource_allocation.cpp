@@ -66,7 +66,7 @@ std::int64_t allocation_share_on(qItem* resource, const vq_date& date) {
         return 0;
     CCalendarCalculator calendar(false);
     init_resource_calendar(calendar, resource);
-    const Employee_allocation_calculator calculator(calendar);
+    const Allocation_share_rule calculator(calendar);
     Allocation_block block;
     calculator.rebuild(block, date, allocation_items_of(resource));
     return block.value_on(date);

@@ -4,6 +4,7 @@
 #include "desktop/CSystemTrayNotifier.h"
 #include "document/CRureVevDoc.h"
 #include "document/uiFocus_activator.h"
+#include "histograms/Histogram_xy_cell.h"
 #include "script_ide/CDebuggerWnd.h"
 #include "shell/CRureVevApp.h"
 #include "shell/Tooltip_list.h"
@@ -151,8 +152,12 @@ BOOL CRureVevApp::OnIdle(LONG lCount) {
         return FALSE;
 
     BOOL result = FALSE;
+    // Histogram cells whose project's data changed since they computed ask to be refreshed; the
+    // centre below serves the requests.
+    if (histograms::request_histogram_cell_updates() > 0)
+        result = TRUE;
     if (auto* centre = User_assistance::User_assistance_center::instance())
-        result = centre->on_idle() ? TRUE : FALSE;
+        result = (centre->on_idle() || result) ? TRUE : FALSE;
     // Tray icon changes asked by other threads are carried out here, in their order.
     CShellIconNotifyThread::instance().Drain();
 

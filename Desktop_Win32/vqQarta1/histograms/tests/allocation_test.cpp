@@ -1,16 +1,23 @@
 #include "histograms/Employee_allocation_calculator.h"
+
+#include "figura/CEntityDocItem.h"
 #include "vqkernel/CCalendarCalculator.h"
+#include "vqkernel/repository_source.h"
+#include "vqkernel/tests/kernel_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
 using histograms::Allocation_block;
 using histograms::Allocation_item;
+using histograms::Allocation_share_rule;
 using histograms::Employee_allocation_calculator;
 
 namespace {
@@ -165,7 +172,7 @@ TEST(EmployeeAllocation, DayValuesMatchHandWorkedTables) {
     for (const Case& c : cases) {
         const CCalendarCalculator calendar = calculator(c.calendar);
         Allocation_block block;
-        Employee_allocation_calculator(calendar).rebuild(block, c.window, c.items);
+        Allocation_share_rule(calendar).rebuild(block, c.window, c.items);
         ASSERT_TRUE(block.is_computed()) << c.what;
         for (int d = 0; d < Allocation_block::day_count; ++d) {
             const std::int64_t want = d < static_cast<int>(c.first_days.size()) ? c.first_days[d] : 0;
@@ -177,7 +184,7 @@ TEST(EmployeeAllocation, DayValuesMatchHandWorkedTables) {
 TEST(EmployeeAllocation, WindowRunsThreeHundredSixtyFiveDaysWhateverTheYear) {
     const CCalendarCalculator calendar = calculator(continuous());
     Allocation_block block;
-    Employee_allocation_calculator(calendar).rebuild(block, at(2024, 3, 1, 15), {});
+    Allocation_share_rule(calendar).rebuild(block, at(2024, 3, 1, 15), {});
     EXPECT_EQ(block.window_start(), at(2024, 3, 1));
     EXPECT_EQ(block.window_end(), at(2025, 3, 1));
     EXPECT_EQ(block.day_index(at(2025, 3, 1, 23, 59)), 365);
@@ -191,7 +198,7 @@ TEST(EmployeeAllocation, ItemLongerThanAYearSharesOnlyItsFirstYear) {
     const CCalendarCalculator calendar = calculator(continuous());
     Allocation_block block;
     const vq_date w = at(2025, 1, 1);
-    Employee_allocation_calculator(calendar).rebuild(block, w, {{w, w + 400 * day, 4000}});
+    Allocation_share_rule(calendar).rebuild(block, w, {{w, w + 400 * day, 4000}});
     std::int64_t sum = 0;
     for (int d = 0; d < Allocation_block::day_count; ++d) {
         EXPECT_EQ(block.value(d), d < 365 ? 10 : 0) << d;
@@ -202,7 +209,7 @@ TEST(EmployeeAllocation, ItemLongerThanAYearSharesOnlyItsFirstYear) {
 
 TEST(EmployeeAllocation, TakingOutAndUpdatingMirrorAdding) {
     const CCalendarCalculator calendar = calculator(standard());
-    const Employee_allocation_calculator calc(calendar);
+    const Allocation_share_rule calc(calendar);
     const Allocation_item a{at(2025, 1, 6), at(2025, 1, 11), 1000};
     const Allocation_item moved{at(2025, 1, 13), at(2025, 1, 18), 1000};
     const Allocation_item negative{at(2025, 1, 6), at(2025, 1, 11), -1000};
@@ -225,4 +232,211 @@ TEST(EmployeeAllocation, TakingOutAndUpdatingMirrorAdding) {
     calc.take_out_item(block, moved);
     calc.take_out_item(block, moved);
     EXPECT_EQ(block.value(7), -200);
+}
+
+namespace {
+
+// An employee bound through the calculator's template: allocations with a start, an end and hours,
+// the calendar by its id.
+constexpr const char* employee_model = R"(
+type 0x40480F41 Calendar flags 0x100
+  property Name text
+  property MasterCalendarId long
+  property WorkdayStart long
+  property WorkdayEnd long
+  property WorkingDays long
+  collection Holidays of Holiday
+end
+type 0x40480F42 Holiday
+  property Name text
+  property Start date
+  property End date
+end
+type 0x40480F43 Allocation
+  property From date
+  property To date
+  property Hours number
+end
+type 0x40480F44 Employee flags 0x100
+  property Name text
+  property CalendarId long
+  collection Allocations of Allocation
+  collection Nothing of Allocation
+end
+item Calendar 1
+  Name = "Standard"
+  MasterCalendarId = 0
+  WorkdayStart = 480
+  WorkdayEnd = 1020
+  WorkingDays = 0x3E
+end
+item Holiday 1 in Calendar:1.Holidays
+  Name = "Capodanno"
+  Start = date(2025-01-01)
+  End = date(2025-01-02)
+end
+item Calendar 3
+  Name = "Settimana di sei giorni"
+  MasterCalendarId = 1
+  WorkdayStart = 420
+  WorkdayEnd = 1020
+  WorkingDays = 0x7E
+end
+item Employee 1
+  Name = "Rossi"
+  CalendarId = 1
+end
+item Allocation 1 in Employee:1.Allocations
+  From = date(2024-12-30)
+  To = date(2025-01-05)
+  Hours = 100
+end
+item Allocation 2 in Employee:1.Allocations
+  From = date(2025-01-08)
+  To = date(2025-01-07)
+  Hours = 50.9
+end
+item Allocation 3 in Employee:1.Allocations
+  From = date(2025-01-06)
+  To = date(2025-01-08)
+  Hours = -200
+end
+item SensorTemplate 1
+  Id = 917504001
+  Name = "EmployeeAllocation"
+end
+item TemplateField 1 in SensorTemplate:1.Fields
+  Key = "1"
+  Expression = "self.Allocations"
+end
+item TemplateField 2 in SensorTemplate:1.Fields
+  Key = "3"
+  Expression = "self.CalendarId"
+end
+item TemplateField 3 in SensorTemplate:1.Fields
+  Key = "5"
+  Expression = "\"ByFrom\""
+end
+item TemplateField 4 in SensorTemplate:1.Fields
+  Key = "6"
+  Expression = "\"From\""
+end
+item TemplateField 5 in SensorTemplate:1.Fields
+  Key = "7"
+  Expression = "\"To\""
+end
+item TemplateField 6 in SensorTemplate:1.Fields
+  Key = "8"
+  Expression = "\"Hours\""
+end
+)";
+
+class Bound_allocation : public Kernel_fixture {
+public:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        std::ifstream in(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs", std::ios::binary);
+        std::stringstream system;
+        system << in.rdbuf();
+        std::vector<std::string> errors;
+        ASSERT_TRUE(kernel::repository::compile(
+            {{"10_system.qvrs", system.str()}, {"e.qvrs", employee_model}}, 1, errors))
+            << (errors.empty() ? "" : errors.front());
+        employee = qEngine_resources::instance().get_qitem(0x40480F44, 1);
+        ASSERT_NE(employee, nullptr);
+    }
+    void TearDown() override {
+        CEntityDocItem::RemoveAllItemCommunicators();
+        Kernel_fixture::TearDown();
+    }
+    std::vector<std::int64_t> first_days(const Allocation_block& block, int count) const {
+        std::vector<std::int64_t> days(static_cast<std::size_t>(count));
+        for (int d = 0; d < count; ++d)
+            days[static_cast<std::size_t>(d)] = block.value(d);
+        return days;
+    }
+    qItem* allocation(std::uint32_t id) const {
+        return qEngine_resources::instance().get_qitem(0x40480F43, id);
+    }
+
+    qItem* employee = nullptr;
+};
+
+} // namespace
+
+TEST_F(Bound_allocation, RebuildReadsTheItemsAndCalendarTheSensorsName) {
+    Allocation_block block;
+    Employee_allocation_calculator calc(nullptr, &block, employee);
+    // The class is found by its name; it has seven sensors, none with id 2.
+    iSensor_class& sensors = Employee_allocation_calculator::sensor_class();
+    EXPECT_EQ(iSensor_class::find("Employee_allocation_calculator"), &sensors);
+    EXPECT_EQ(sensors.rows().size(), 7u);
+    EXPECT_LT(sensors.id_to_index(2), 0);
+    EXPECT_EQ(calc.SensorGetExpression(Employee_allocation_calculator::sensor_amount_property), "\"Hours\"");
+    EXPECT_FALSE(calc.is_tagged());
+    calc.rebuild(at(2024, 12, 30));
+    ASSERT_TRUE(calc.is_tagged());
+    // 100 over four working days (New Year off), 50 (of 50.9 hours) on the one day of a reversed
+    // range, the negative amount none.
+    EXPECT_EQ(first_days(block, 12), (std::vector<std::int64_t>{25, 25, 0, 25, 25, 0, 0, 0, 50, 0, 0, 0}));
+
+    // A calendar derived from Standard works Saturdays from 7 and keeps its master's New Year.
+    ASSERT_TRUE(employee->SetProperty(thread, "CalendarId", variant(3L)));
+    thread->commit_transaction();
+    calc.rebuild(at(2024, 12, 30));
+    EXPECT_EQ(first_days(block, 6), (std::vector<std::int64_t>{20, 20, 0, 20, 20, 20}));
+
+    // No such calendar: no working time, nothing allocated, the block still computed.
+    ASSERT_TRUE(employee->SetProperty(thread, "CalendarId", variant(77L)));
+    thread->commit_transaction();
+    calc.rebuild(at(2024, 12, 30));
+    EXPECT_TRUE(calc.is_tagged());
+    EXPECT_EQ(first_days(block, 12), std::vector<std::int64_t>(12, 0));
+}
+
+TEST_F(Bound_allocation, WithoutACollectionTheBlockIsZeroedAndLeftUntagged) {
+    Allocation_block block;
+    Employee_allocation_calculator calc(nullptr, &block, employee);
+    calc.rebuild(at(2024, 12, 30));
+    ASSERT_TRUE(calc.is_tagged());
+    ASSERT_TRUE(calc.SensorSetExpression(Employee_allocation_calculator::sensor_items, "self.Name"));
+    calc.rebuild(at(2025, 3, 1));
+    EXPECT_FALSE(calc.is_tagged());
+    EXPECT_EQ(block.window_start(), at(2025, 3, 1));
+    EXPECT_EQ(first_days(block, 12), std::vector<std::int64_t>(12, 0));
+    // Adding to a block that was never computed changes nothing.
+    calc.add_item(allocation(1));
+    EXPECT_EQ(block.value(0), 0);
+}
+
+TEST_F(Bound_allocation, AddingTakingOutAndUpdatingItemsMatchARebuild) {
+    Allocation_block block, fresh;
+    Employee_allocation_calculator calc(nullptr, &block, employee), check(nullptr, &fresh, employee);
+    calc.rebuild(at(2024, 12, 30));
+    qItem* first = allocation(1);
+    EXPECT_TRUE(calc.overlaps(first));
+
+    // Moved a week on: the calculator is told the old dates and amount.
+    ASSERT_TRUE(first->SetProperty(thread, "From", variant(at(2025, 1, 6))));
+    ASSERT_TRUE(first->SetProperty(thread, "To", variant(at(2025, 1, 11))));
+    thread->commit_transaction();
+    calc.update_item(first, at(2024, 12, 30), at(2025, 1, 5), 100);
+    check.rebuild(at(2024, 12, 30));
+    for (int d = 0; d < Allocation_block::day_count; ++d)
+        ASSERT_EQ(block.value(d), fresh.value(d)) << d;
+    EXPECT_EQ(first_days(block, 14),
+              (std::vector<std::int64_t>{0, 0, 0, 0, 0, 0, 0, 20, 70, 20, 20, 20, 0, 0}));
+
+    // Taking out the negative item raises nothing: it never added anything.
+    calc.take_out_item(allocation(3));
+    calc.take_out_item(first);
+    calc.add_item(first);
+    for (int d = 0; d < Allocation_block::day_count; ++d)
+        ASSERT_EQ(block.value(d), fresh.value(d)) << d;
+
+    ASSERT_TRUE(first->SetProperty(thread, "From", variant(at(2026, 2, 2))));
+    ASSERT_TRUE(first->SetProperty(thread, "To", variant(at(2026, 2, 6))));
+    EXPECT_FALSE(calc.overlaps(first)) << "after the window";
+    ASSERT_TRUE(first->SetProperty(thread, "From", variant(at(2024, 2, 2))));
+    EXPECT_TRUE(calc.overlaps(first)) << "reversed dates round the whole window";
 }

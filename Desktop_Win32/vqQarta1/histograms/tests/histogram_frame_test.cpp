@@ -35,6 +35,8 @@
 
 #include "vqkernel/tests/default_repository_fixture.h"
 
+#include "vqcore/update_request.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -774,6 +776,42 @@ TEST_F(HistogramFrame, AGridCellComputesWhenTakenInAndAtEachClickAndCopiesEmpty)
         project->get_collection("Resources")->CreateNewElement(thread);
         ::SendMessageA(grid.GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(310, 130));
         EXPECT_EQ(cell->frame().resource_engine().record.rows.get_count(), 2);
+
+        // A paint shows what was computed; the change of the data reaches the cell as one update
+        // request, whose refresh computes the cell again and repaints it.
+        HDC screen = ::GetDC(grid.GetSafeHwnd());
+        {
+            CDC dc;
+            dc.Attach(screen);
+            cell->Draw(&dc);
+            dc.Detach();
+        }
+        ::ReleaseDC(grid.GetSafeHwnd(), screen);
+        EXPECT_EQ(cell->frame().resource_engine().record.rows.get_count(), 2) << "a paint computes nothing";
+        EXPECT_EQ(request_histogram_cell_updates(), 1);
+        EXPECT_EQ(request_histogram_cell_updates(), 0) << "one request for the changes so far";
+        while (std::unique_ptr<Update_content_commands> due =
+                   thread_update_requests()->take_due(GetTickCount()))
+            if (User_assistance_interface* target = due->target())
+                target->update_content(0, due.get());
+        EXPECT_EQ(cell->frame().resource_engine().record.rows.get_count(), 3);
+        EXPECT_EQ(request_histogram_cell_updates(), 0) << "the refresh's own work asks for no other";
+
+        // A cell given another size lays its bars out again at its next paint.
+        const RECT before = cell->GetItemRect();
+        const int plot_right = cell->frame().resource_engine().record.geometry.plot.right;
+        cell->SetRect(
+            RECT{before.left, before.top, before.left + (before.right - before.left) / 2, before.bottom});
+        ASSERT_LT(cell->GetItemRect().right, before.right);
+        screen = ::GetDC(grid.GetSafeHwnd());
+        {
+            CDC dc;
+            dc.Attach(screen);
+            cell->Draw(&dc);
+            dc.Detach();
+        }
+        ::ReleaseDC(grid.GetSafeHwnd(), screen);
+        EXPECT_LT(cell->frame().resource_engine().record.geometry.plot.right, plot_right);
 
         std::unique_ptr<CVQGridItem> copy(cell->Clone());
         ASSERT_NE(copy, nullptr);
