@@ -2926,11 +2926,21 @@ TEST_F(Activities_sheet, TheGuiKeepsAGanttChartsSelectionAndSelectsItAgain) {
     // The request goes to the chart's area; its chart keeps the selection of now for the refresh.
     auto* knob = dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(chart->get_host()->get_row_keeper());
     ASSERT_NE(knob, nullptr);
-    presenter->click_cell(name, 2, false);
+    presenter->click_cell(name, 1, false);
+    presenter->click_cell(name, 3, true, Data_set_spreadsheet_presenter_with_sensors::click_add);
+    const std::vector<qItem*> before_refresh = selected();
+    ASSERT_EQ(before_refresh, kept);
     EXPECT_EQ(chart->get_area().request(3005), 0) << "a request no chart takes";
-    EXPECT_FALSE(knob->reselect_pending());
+    EXPECT_FALSE(chart->get_area().selection_to_refresh());
     run("gui.RequestRestoreSelectionAfterRefresh(dac)");
-    EXPECT_TRUE(knob->reselect_pending());
+    EXPECT_TRUE(chart->get_area().selection_to_refresh());
+    knob->update_content(0, nullptr, nullptr, 0);
+    EXPECT_TRUE(chart->get_area().selection_to_refresh()) << "only an update the frame carries out";
+    // The selection moves meanwhile; the frame's next update selects the saved one again.
+    presenter->click_cell(name, 0, false);
+    frame->update_content(0, nullptr);
+    EXPECT_FALSE(chart->get_area().selection_to_refresh());
+    EXPECT_EQ(selected(), before_refresh);
     *vm->machine().global_slot("dac") = Value();
 }
 
