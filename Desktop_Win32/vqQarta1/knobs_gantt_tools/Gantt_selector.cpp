@@ -307,22 +307,28 @@ bool Gantt_selector::reselect_saved_items(CGraphItemArea& area) {
     focus_activator.clear_selection(selection_container_of(&area));
     std::vector<Saved_item>& saved = saved_selection();
     if (!saved.empty()) {
+        // Every entry of the sheet's index in tree order, those inside folded rows too; a group's
+        // entry has no item to match.
+        tIndex_entry at(false);
+        presenter->for_each_shown_entry([&at](const tIndex_position& first) {
+            at = first;
+            return false;
+        });
         bool marked_bar = false;
-        presenter->for_each_shown_entry([&](const tIndex_position& at) {
+        for (bool more = at.entry() != nullptr; more && !saved.empty(); more = at.next_into(at)) {
             const auto* e = static_cast<const Tree_data_item*>(at.entry());
-            qItem* item = e ? qItem::from_handle(e->item) : nullptr;
-            if (!item || saved.empty())
-                return !saved.empty();
-            const auto found = find_saved(saved, *item);
+            qItem* item = e && !(e->flags & Tree_data_item::flag_group_own_value)
+                              ? qItem::from_handle(e->item)
+                              : nullptr;
+            const auto found = item ? find_saved(saved, *item) : saved.end();
             if (found == saved.end())
-                return true;
+                continue;
             saved.erase(found);
             // The chart marks one bar: that of the first row selected again.
             if (e->row_kind < 3 && !marked_bar)
                 marked_bar = knob->mark_row_bar(at);
             select_entry(at, &area, flag_add);
-            return true;
-        });
+        }
         repaint(area);
         return true;
     }

@@ -47,6 +47,7 @@
 #include "document/Document_host.h"
 #include "document/planning_operations.h"
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
+#include "knobs_gantt_tools/Gantt_selector.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
 #include "presentation/Gantt_grouping_criterions.h"
 #include "presentation/Presentation_contract.h"
@@ -2922,6 +2923,18 @@ TEST_F(Activities_sheet, TheGuiKeepsAGanttChartsSelectionAndSelectsItAgain) {
     ASSERT_NE(selected(), kept);
     run("gui.RestoreSelection(dac)");
     EXPECT_EQ(selected(), kept);
+    // An item of the same key from another document is not the one saved: its row stays out.
+    run("gui.StoreSelection(dac)");
+    ASSERT_EQ(Gantt_selector::saved_items().size(), 2u);
+    const int origin = kept[0]->origin();
+    kept[0]->set_origin(origin + 1);
+    run("gui.RestoreSelection(dac)");
+    EXPECT_EQ(selected(), std::vector<qItem*>{kept[1]});
+    kept[0]->set_origin(origin);
+    run("gui.StoreSelection(dac)");
+    EXPECT_EQ(Gantt_selector::saved_items().size(), 1u) << "saving again starts afresh";
+    presenter->click_cell(name, 1, false);
+    presenter->click_cell(name, 3, true, Data_set_spreadsheet_presenter_with_sensors::click_add);
 
     // The request goes to the chart's area; its chart keeps the selection of now for the refresh.
     auto* knob = dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(chart->get_host()->get_row_keeper());
