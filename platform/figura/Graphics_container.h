@@ -124,6 +124,11 @@ public:
     void SetFocused(bool focused) noexcept { m_bFocused = focused; }
     bool IsFocused() const noexcept { return m_bFocused; }
 
+    // Set while the drawing's selection, saved before the drawing is made anew, waits to be selected
+    // again at its host's next update.
+    void set_selection_to_refresh(bool on) noexcept { m_bSelectionToRefresh = on; }
+    bool selection_to_refresh() const noexcept { return m_bSelectionToRefresh; }
+
     // Hands a request (a code and two values) to the manager of the drawing the area shows; its
     // answer, 0 when the area shows no drawing or the manager takes no such request.
     long request(long code, long a = 0, long b = 0);
@@ -155,6 +160,7 @@ private:
     HDC m_hOutput = nullptr;
     int m_nRefreshLock = 0;
     bool m_bFocused = false;
+    bool m_bSelectionToRefresh = false;
 };
 
 // A linking tool dragged over drawings: it says whether a point of a drawing's area, in the area's

@@ -1,4 +1,5 @@
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
+#include "knobs_gantt_tools/Gantt_selector.h"
 #include "knobs_gantt_tools/Knob_refresh_locks.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
@@ -624,6 +625,9 @@ const Group_attributes* Data_spreadsheet_vorel_gantt_knob::headline_of(const tIn
 // at least the headline's.
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_shown(const tIndex_position& entry,
                                                           std::int32_t proposed) {
+    // Without a drawing to host its bars a row is as high as any, and gets no records.
+    if (!current_container())
+        return default_row_height;
     const auto* e = static_cast<const Tree_data_item*>(entry.entry());
     if (!e || e->is_hidden())
         return 0;
@@ -645,8 +649,12 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_shown(const tIndex_position&
 }
 
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_gone(const tIndex_position& entry) {
-    // The chart draws nothing until the row's bars and those lying in it have all gone.
-    const Auto_lock_container_refreshing lock(current_container());
+    // The chart draws nothing until the row's bars and those lying in it have all gone. Without a
+    // drawing there is nothing to take out of one.
+    Graphics_container* container = current_container();
+    if (!container)
+        return 0;
+    const Auto_lock_container_refreshing lock(container);
     if (const auto* e = static_cast<const Tree_data_item*>(entry.entry()); e && is_link_row(*e))
         link_row_shown(*e, false);
     else if (const std::uint32_t item = item_of(entry); item && retire_row(item) > 0)
@@ -1091,6 +1099,29 @@ bool Data_spreadsheet_vorel_gantt_knob::entry_selected(const tIndex_position& en
     return false;
 }
 
+Gantt_selector* Data_spreadsheet_vorel_gantt_knob::gantt_selector() {
+    if (!m_gantt_selector_looked_up) {
+        m_gantt_selector_looked_up = true;
+        Graph_resources* resources = Graph_resources::get_instance();
+        CGraphicsManager* graphics = resources ? resources->m_pGraphicsManager : nullptr;
+        m_gantt_selector =
+            graphics
+                ? dynamic_cast<Gantt_selector*>(graphics->get_custom_tool(Gantt_shapes_selector::tool_id))
+                : nullptr;
+    }
+    return m_gantt_selector;
+}
+
+bool Data_spreadsheet_vorel_gantt_knob::mark_row_bar(const tIndex_position& entry) {
+    const std::uint32_t item = item_of(entry);
+    const Tree_activity_graphics_info* record = item ? graphics_info_of_item(item) : nullptr;
+    auto* chart = record && record->manager ? dynamic_cast<Gantt_row_chart*>(record->manager) : nullptr;
+    if (!chart)
+        return false;
+    chart->show_selected(item);
+    return true;
+}
+
 bool Data_spreadsheet_vorel_gantt_knob::select_rows_of(const std::vector<std::uint32_t>& items) {
     Data_set_spreadsheet_presenter_with_sensors* sheet = presenter();
     if (!sheet)
@@ -1124,7 +1155,14 @@ bool Data_spreadsheet_vorel_gantt_knob::select_rows_of(const std::vector<std::ui
 std::int32_t Data_spreadsheet_vorel_gantt_knob::update_content(std::uint32_t,
                                                                Update_content_commands* commands,
                                                                User_assistance_interface* frame,
-                                                               std::int32_t) {
+                                                               std::int32_t word) {
+    // The chart was made anew: the selection saved before is selected again.
+    if (Graphics_container* container = word ? current_container() : nullptr)
+        if (CGraphItemArea& area = container->get_area(); area.selection_to_refresh()) {
+            area.set_selection_to_refresh(false);
+            if (Gantt_selector* selector = gantt_selector())
+                selector->reselect_saved_items(area);
+        }
     if (!commands)
         return 0;
     // Links made, deleted or moved (by a tool, a script or an undo) change the link rows: the rows are

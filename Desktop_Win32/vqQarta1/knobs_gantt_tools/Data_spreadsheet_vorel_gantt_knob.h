@@ -28,6 +28,7 @@
 #include <vector>
 
 class Data_set_spreadsheet_presenter_with_sensors;
+class Gantt_selector;
 class qItem;
 class Tree_link_index;
 struct Tree_data_item;
@@ -88,7 +89,9 @@ public:
 
     // ---- rows of the presenter's data window ----
     // A group row whose attributes have a headline is at least as high as the headline's three
-    // values (and the least height of a row); other rows at least the least height.
+    // values (and the least height of a row); other rows at least the least height. While the knob
+    // has no drawing to work on, every row is the least height, gets no records, and a row that goes
+    // takes nothing with it.
     void set_group_attributes_source(Group_attributes_source* source) noexcept override {
         m_group_attributes = source;
     }
@@ -186,6 +189,11 @@ public:
     const Tree_link_index* link_index() const noexcept;
     // The item of the row a bar lies in (0: not one of the knob's bars).
     std::uint32_t row_item_of_shape(const CShape& shape) const noexcept;
+    // The chart's selector (custom tool 113 of the program's graphics), looked up the first time it
+    // is asked for (null: none).
+    Gantt_selector* gantt_selector();
+    // The bar of the row's item, placed in a chart, is shown selected there; false without one.
+    bool mark_row_bar(const tIndex_position& entry);
     // The sheet's presenter (null once the sheet is gone).
     Data_set_spreadsheet_presenter_with_sensors* presenter() const noexcept;
     // The item of the sheet's current row (null: none, a group's row, or a deleted item).
@@ -206,7 +214,9 @@ public:
     void reselect_after_refresh(std::vector<std::uint32_t> items) { m_reselect = std::move(items); }
     bool reselect_pending() const noexcept { return !m_reselect.empty(); }
     // A pending reselection queues itself behind the update the sheet is about to carry out, and runs
-    // when that command comes. Always 0: the sheet goes on with its own handling.
+    // when that command comes. When the sheet's frame carries an update out (word non-zero) and the
+    // current drawing waits to have its saved selection selected again, the chart's selector selects
+    // it now. Always 0: the sheet goes on with its own handling.
     std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
                                 User_assistance_interface* frame, std::int32_t word) override;
 
@@ -297,4 +307,6 @@ private:
     Group_attributes_source* m_group_attributes = nullptr; // the sheet's; not owned
     std::string m_error;
     bool m_building = false; // a setup script that asks for the columns again gets none
+    Gantt_selector* m_gantt_selector = nullptr; // the graphics' tool; not owned
+    bool m_gantt_selector_looked_up = false;
 };

@@ -209,52 +209,151 @@ bool Gantt_selector::delete_selected(CGraphItemArea& area) {
 
 namespace {
 
-std::vector<std::uint32_t> handles_of(const std::vector<qItem*>& items) {
-    std::vector<std::uint32_t> handles;
-    handles.reserve(items.size());
-    for (qItem* item : items)
-        if (item && !item->is_deleted())
-            handles.push_back(static_cast<std::uint32_t>(item->get_handle()));
-    return handles;
+std::vector<Gantt_selector::Saved_item>& saved_selection() {
+    static std::vector<Gantt_selector::Saved_item> saved;
+    return saved;
+}
+
+// Every row of the program's selection: the focused one and those selected besides it.
+template <class F> void for_each_selected_entry(F&& visit) {
+    if (auto* record = static_cast<Tree_data_item*>(focus_activator.focus_record().entry.entry()))
+        visit(*record);
+    for (const Selected_item& selected : iSelection_set::instance().items())
+        if (auto* record = static_cast<Tree_data_item*>(selected.entry.entry()))
+            visit(*record);
 }
 
 } // namespace
 
-bool Gantt_selector::keep_selection(CGraphItemArea& area) {
+void Gantt_selector::clear_marks() {
+    for_each_selected_entry([](Tree_data_item& record) {
+        record.flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_selected);
+    });
+}
+
+const std::vector<Gantt_selector::Saved_item>& Gantt_selector::saved_items() noexcept {
+    return saved_selection();
+}
+
+void Gantt_selector::save_selected_items() {
+    std::vector<Saved_item>& saved = saved_selection();
+    saved.clear();
+    const auto save = [&saved](const h_target* object) {
+        const auto* item = dynamic_cast<const qItem*>(object);
+        if (!item || item->is_deleted())
+            return;
+        const Saved_item pair{static_cast<std::uint32_t>(item->origin()), item->GetId()};
+        // After the pairs of the same key: a key may come more than once.
+        const auto at = std::upper_bound(saved.begin(), saved.end(), pair.key,
+                                         [](std::uint64_t key, const Saved_item& s) { return key < s.key; });
+        saved.insert(at, pair);
+    };
+    save(focus_activator.focus_record().object.get());
+    Selection_read_context read;
+    for (h_target* object = iSelection_set::instance().read_first_selected_item(read); object;
+         object = iSelection_set::instance().read_next_selected_item(read))
+        save(object);
+}
+
+namespace {
+
+// The saved pair of the item, found by halving on its key: only the first pair of that key the halving
+// meets is compared (end: none, or another document's).
+std::vector<Gantt_selector::Saved_item>::iterator find_saved(std::vector<Gantt_selector::Saved_item>& saved,
+                                                             const qItem& item) {
+    const std::uint64_t key = item.GetId();
+    std::size_t low = 0, high = saved.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (saved[middle].key == key)
+            return saved[middle].document == static_cast<std::uint32_t>(item.origin())
+                       ? saved.begin() + static_cast<std::ptrdiff_t>(middle)
+                       : saved.end();
+        if (saved[middle].key < key)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return saved.end();
+}
+
+} // namespace
+
+bool Gantt_selector::reselect_saved_items(CGraphItemArea& area) {
     Data_spreadsheet_vorel_gantt_knob* knob = knob_of(area);
-    if (!knob)
+    Data_set_spreadsheet_presenter_with_sensors* presenter = knob ? knob->presenter() : nullptr;
+    if (!presenter)
         return false;
-    std::vector<std::uint32_t> handles = handles_of(selected_items(*knob));
-    for (auto& [kept_area, kept] : m_kept)
-        if (kept_area == &area) {
-            kept = std::move(handles);
-            return true;
+    // What the rows showed: marked, and the current row always.
+    tIndex_data_window* window = presenter->window();
+    const std::int32_t current = presenter->active_row();
+    std::vector<bool> noted;
+    const auto filled_marks = [&](std::vector<bool>* out) {
+        std::size_t filled = 0;
+        for (std::int32_t r = 0; window && r < window->count(); ++r) {
+            const Data_window_row* row = window->get_row(r);
+            const auto* e =
+                row && row->is_filled() ? static_cast<const Tree_data_item*>(row->position.entry()) : nullptr;
+            if (!e)
+                continue;
+            ++filled;
+            if (out)
+                out->push_back((e->flags & Tree_data_item::flag_selected) || r == current);
         }
-    m_kept.emplace_back(&area, std::move(handles));
+        return filled;
+    };
+    const std::size_t filled_before = filled_marks(&noted);
+    clear_marks();
+    focus_activator.clear_selection(selection_container_of(&area));
+    std::vector<Saved_item>& saved = saved_selection();
+    if (!saved.empty()) {
+        // Every entry of the sheet's index in tree order, those inside folded rows too; a group's
+        // entry has no item to match.
+        tIndex_entry at(false);
+        presenter->for_each_shown_entry([&at](const tIndex_position& first) {
+            at = first;
+            return false;
+        });
+        bool marked_bar = false;
+        for (bool more = at.entry() != nullptr; more && !saved.empty(); more = at.next_into(at)) {
+            const auto* e = static_cast<const Tree_data_item*>(at.entry());
+            qItem* item = e && !(e->flags & Tree_data_item::flag_group_own_value)
+                              ? qItem::from_handle(e->item)
+                              : nullptr;
+            const auto found = item ? find_saved(saved, *item) : saved.end();
+            if (found == saved.end())
+                continue;
+            saved.erase(found);
+            // The chart marks one bar: that of the first row selected again.
+            if (e->row_kind < 3 && !marked_bar)
+                marked_bar = knob->mark_row_bar(at);
+            select_entry(at, &area, flag_add);
+        }
+        repaint(area);
+        return true;
+    }
+    // Nothing saved: the rows are drawn again when they no longer show what they did.
+    std::vector<bool> now;
+    if (filled_marks(&now) != filled_before || now != noted)
+        presenter->refresh(0);
     return true;
 }
 
-const std::vector<std::uint32_t>* Gantt_selector::kept_selection(const CGraphItemArea& area) const {
-    for (const auto& [kept_area, kept] : m_kept)
-        if (kept_area == &area)
-            return &kept;
-    return nullptr;
+bool Gantt_selector::keep_selection(CGraphItemArea& area) {
+    if (!knob_of(area))
+        return false;
+    save_selected_items();
+    return true;
 }
 
 bool Gantt_selector::reapply_selection(CGraphItemArea& area) {
-    Data_spreadsheet_vorel_gantt_knob* knob = knob_of(area);
-    const std::vector<std::uint32_t>* kept = kept_selection(area);
-    if (!knob || !kept)
-        return false;
-    const bool selected = knob->select_rows_of(*kept);
-    repaint(area);
-    return selected;
+    return reselect_saved_items(area);
 }
 
 bool Gantt_selector::restore_selection_after_refresh(CGraphItemArea& area) {
-    Data_spreadsheet_vorel_gantt_knob* knob = knob_of(area);
-    if (!knob)
+    if (!knob_of(area))
         return false;
-    knob->reselect_after_refresh(handles_of(selected_items(*knob)));
+    save_selected_items();
+    area.set_selection_to_refresh(true);
     return true;
 }

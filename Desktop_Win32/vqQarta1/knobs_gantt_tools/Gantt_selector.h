@@ -39,19 +39,35 @@ public:
     // The container the selection of the area's sheet is kept for (null: no Gantt sheet behind it).
     static Multiselection_container* selection_container_of(CGraphItemArea* area) noexcept;
 
+    // The marks of the rows the selector selected are taken off every row of the program's selection
+    // (its focused row and the others).
+    static void clear_marks();
+
+    // The selection saved before a chart is made anew, one for the program: the document (the
+    // repository the item came from) and key (the item's id) of every selected item, by key.
+    struct Saved_item {
+        std::uint32_t document = 0;
+        std::uint64_t key = 0;
+    };
+    static const std::vector<Saved_item>& saved_items() noexcept;
+    static void save_selected_items();
+    // After the rebuild: the rows of the saved items are selected again (each saved item selects at
+    // most one row, of an item with the same key and document), their bars marked; with nothing
+    // saved, the sheet's rows are refreshed when their marks changed. False without a Gantt sheet
+    // behind the area.
+    static bool reselect_saved_items(CGraphItemArea& area);
+
     // The knob of the sheet the area's chart stands in (null: no Gantt sheet).
     static Data_spreadsheet_vorel_gantt_knob* knob_of(CGraphItemArea& area) noexcept;
     // The items of the selected rows of the knob's sheet, in sheet order.
     static std::vector<qItem*> selected_items(const Data_spreadsheet_vorel_gantt_knob& knob);
-    // Scripts keep a chart's selection and put it back: the items of the selected rows are recorded
-    // for the area, and later selected again (the rows of items since deleted are passed over). A
-    // request for after a refresh records the selection and has the sheet select it again once it
-    // has carried out its next update. False without a Gantt sheet behind the area.
+    // Scripts keep a chart's selection and put it back: the selection is saved, and later its rows
+    // are selected again (rows of items since deleted are passed over). A request for after a
+    // refresh saves the selection and marks the area, so that the sheet selects it again at its next
+    // update. False without a Gantt sheet behind the area.
     bool keep_selection(CGraphItemArea& area);
     bool reapply_selection(CGraphItemArea& area);
     bool restore_selection_after_refresh(CGraphItemArea& area) override;
-    // The items recorded for an area (kernel handles), in sheet order.
-    const std::vector<std::uint32_t>* kept_selection(const CGraphItemArea& area) const;
 
     // The last script error of a delete (empty when it ran).
     const std::string& last_error() const noexcept { return m_error; }
@@ -59,5 +75,4 @@ public:
 private:
     static void repaint(CGraphItemArea& area);
     std::string m_error;
-    std::vector<std::pair<const CGraphItemArea*, std::vector<std::uint32_t>>> m_kept;
 };

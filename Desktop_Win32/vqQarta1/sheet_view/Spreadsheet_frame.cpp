@@ -376,11 +376,12 @@ void Spreadsheet_frame::measure_group_rows() {
 
 long Spreadsheet_frame::update_content(long code, Update_content_commands* commands) {
     // The presentation's knob carries out the commands it knows first; rows it opens or closes (a link's
-    // rows after an undo) are drawn again.
+    // rows after an undo) are drawn again. The last word tells the knob that the sheet's own frame
+    // carries the update out.
     if (Spreadsheet_manipulator_knob* knob = m_open ? m_open->contract->get_knob() : nullptr) {
         bool done = false;
         m_table.follow_rows_changed_by(
-            [&] { done = knob->update_content(static_cast<std::uint32_t>(code), commands, this, 0) != 0; });
+            [&] { done = knob->update_content(static_cast<std::uint32_t>(code), commands, this, 1) != 0; });
         if (done)
             return 1;
     }

@@ -2,6 +2,7 @@
 // baseline's row while the chart hides baselines, and a template key by kind: a project's and a
 // summary row's, a baseline's, a task's; where no template is kept under that key, the chart's own
 // for the item.
+#include "knob_drawing.h"
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
 
 #include "figura/CShape.h"
@@ -70,6 +71,7 @@ protected:
     Graphics_container container{&holder};
     Kinds_chart chart;
     Data_spreadsheet_vorel_gantt_knob knob{nullptr, vq_string("Activities"), vq_string()};
+    Knob_drawing drawing{knob};
 };
 
 TEST_F(GanttBarKinds, EachRowKindGetsItsBarAndTemplateKey) {

@@ -2,6 +2,7 @@
 // the items of every activity under it, folded away or not; rows of activities are no groups. A group
 // whose attributes have a headline makes its row as high as the headline, and the chart learns the
 // headline to place the group's summary bar.
+#include "knob_drawing.h"
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
 
 #include "presented_sheet_fixture.h"
@@ -39,6 +40,7 @@ public:
 TEST_F(Gantt_group_rows, EachGroupRowNamesItsActivitiesAndItsRowIsFoundByItsKey) {
     make();
     Data_spreadsheet_vorel_gantt_knob knob(sheet.get(), vq_string("Gantt"), vq_string());
+    const Knob_drawing drawing(knob);
     ASSERT_EQ(knob.presenter(), presenter);
     std::vector<std::set<std::uint32_t>> groups;
     std::set<std::uint64_t> keys;
@@ -66,6 +68,7 @@ TEST_F(Gantt_group_rows, EachGroupRowNamesItsActivitiesAndItsRowIsFoundByItsKey)
 TEST_F(Gantt_group_rows, GroupRowsHaveNoGroupBarWhileThePresentationSuppressesThem) {
     make();
     Data_spreadsheet_vorel_gantt_knob knob(sheet.get(), vq_string("Gantt"), vq_string());
+    const Knob_drawing drawing(knob);
     ipointer<Presentation_contract> k(new Presentation_contract());
     k->set_knob_parameter_text(vq_string("Gantt_group_bars"));
     Presentation_resolver r(k.get());
@@ -95,6 +98,7 @@ TEST_F(Gantt_group_rows, GroupRowsHaveNoGroupBarWhileThePresentationSuppressesTh
 
 TEST_F(Gantt_group_rows, AKnobWithoutItsSheetKnowsNoGroups) {
     Data_spreadsheet_vorel_gantt_knob knob(nullptr, vq_string("Gantt"), vq_string());
+    const Knob_drawing drawing(knob);
     Gantt_group_row group;
     EXPECT_FALSE(knob.group_row(0, group));
     EXPECT_EQ(knob.row_of_group(1), -1);
@@ -138,6 +142,7 @@ TEST_P(Gantt_group_headlines, AGroupRowIsAsHighAsItsHeadlineAndTheChartLearnsIt)
     make();
     ipointer<Data_spreadsheet_vorel_gantt_knob> knob(
         new Data_spreadsheet_vorel_gantt_knob(sheet.get(), vq_string("Gantt"), vq_string()));
+    const Knob_drawing drawing(*knob.get());
     Fixed_headline source;
     source.attributes.headline_top_margin = c.top;
     source.attributes.headline_height = c.height;

@@ -1,6 +1,7 @@
 // The insert-activity tool in the Gantt column of a sheet: the press makes the new item with the
 // presentation's script and the sheet shows its row at once, with the heights the press asks for;
 // the release dates it over the days dragged; a drag shorter than a day takes it back.
+#include "knob_drawing.h"
 #include "knobs_gantt_tools/Gantt_insert_activity_tool.h"
 
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
@@ -184,6 +185,7 @@ public:
         presenter->set_data_container(container.get());
         knob =
             std::make_unique<Data_spreadsheet_vorel_gantt_knob>(sheet.get(), vq_string("Gantt"), vq_string());
+        drawing = std::make_unique<Knob_drawing>(*knob);
         ground = std::make_unique<Sheet_ground>(presenter);
         ground->holder.keeper = knob.get();
         SToolInitInfo context;
@@ -194,6 +196,7 @@ public:
         make_next = nullptr;
         tool.InitContext(SToolInitInfo{});
         ground.reset();
+        drawing.reset();
         knob.reset();
         if (sheet)
             sheet->close_sheet();
@@ -216,6 +219,7 @@ public:
     int end = -1;
     std::unique_ptr<Tree_data_container> container;
     std::unique_ptr<Data_spreadsheet_vorel_gantt_knob> knob;
+    std::unique_ptr<Knob_drawing> drawing;
     std::unique_ptr<Sheet_ground> ground;
     Tool tool;
 };

@@ -1,3 +1,4 @@
+#include "knob_drawing.h"
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
 #include "knobs_gantt_tools/Gantt_graphics_records.h"
 #include "knobs_gantt_tools/Knob_refresh_locks.h"
@@ -69,6 +70,7 @@ protected:
     Graphics_container container{&holder};
     Row_chart chart;
     Data_spreadsheet_vorel_gantt_knob knob{nullptr, vq_string("Activities"), vq_string()};
+    Knob_drawing drawing{knob};
 
     CShape* place(std::uint32_t item, std::uint32_t row_item = 0) {
         return knob.place_row_shape(container, chart, item, row_item ? row_item : item);
@@ -274,6 +276,30 @@ TEST_F(GanttKnob, PagingBackTwoPagesOfAFullHeightSheetReusesEveryBar) {
     }
     EXPECT_EQ(chart.made, made);
     EXPECT_EQ(knob.reused_count(), reused + 2 * page);
+}
+
+// Without a drawing to host bars every row is as high as any, whatever it asks, and the knob keeps
+// nothing of it; a row going takes nothing with it.
+TEST(GanttKnobWithoutDrawing, EveryRowIsTheLeastHeightAndGetsNoRecords) {
+    Data_spreadsheet_vorel_gantt_knob knob{nullptr, vq_string("Activities"), vq_string()};
+    Sheet_row row(5), hidden(6, Tree_data_item::flag_hidden);
+    for (const Sheet_row* r : {&row, &hidden}) {
+        EXPECT_EQ(knob.row_added_at_bottom(r->at, 0, 900), 450);
+        EXPECT_EQ(knob.row_added_on_top(r->at, 0, 900), 450);
+        EXPECT_EQ(knob.row_inserted(r->at, 0, nullptr, 0, 900), 450);
+        EXPECT_EQ(knob.row_refilled(r->at, 0, 0), 450);
+    }
+    EXPECT_EQ(row.record.memo, 0u);
+    EXPECT_EQ(knob.memo_count(), 0u);
+    EXPECT_EQ(knob.record_count(), 0u);
+    EXPECT_EQ(knob.row_removed(row.at, 0, 0), 0);
+    EXPECT_EQ(knob.top_row_removed(row.at), 0);
+    // An empty list of drawings is no drawing either.
+    Sheet_graphics_cells none;
+    knob.set_graphics_cells(&none);
+    EXPECT_EQ(knob.row_added_at_bottom(row.at, 0, 900), 450);
+    EXPECT_EQ(knob.memo_count(), 0u);
+    knob.set_graphics_cells(nullptr);
 }
 
 TEST_F(GanttKnob, HeightsAndTheRowsLaidAndTheChartGoing) {

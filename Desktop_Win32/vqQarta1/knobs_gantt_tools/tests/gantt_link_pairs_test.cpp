@@ -2,6 +2,7 @@
 // kind 100, and under its end task, kind 200) are found through the data set's link index, share the
 // stamp of the link's pair, and the pair knows the stamps of its tasks' rows; the rows of a link are
 // found again by those stamps, and a side whose row went is no longer shown.
+#include "knob_drawing.h"
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
 
 #include "presented_sheet_fixture.h"
@@ -43,6 +44,7 @@ public:
 TEST_F(Gantt_link_pairs, ALinksTwoRowsShareItsStampAndAreFoundByTheStampsOfTheirTasksRows) {
     make();
     Data_spreadsheet_vorel_gantt_knob knob(sheet.get(), vq_string("Gantt"), vq_string());
+    const Knob_drawing drawing(knob);
     ASSERT_EQ(knob.presenter(), presenter);
     ASSERT_NE(knob.link_index(), nullptr);
     // Before the rows show, nothing has a stamp.
@@ -134,6 +136,7 @@ TEST_F(Gantt_link_pairs, ALinksTwoRowsShareItsStampAndAreFoundByTheStampsOfTheir
 TEST_F(Gantt_link_pairs, LinksDrawnAndUndoneCollectTheRowsAgainAndFreeTheIndexesBefore) {
     make();
     Data_spreadsheet_vorel_gantt_knob knob(sheet.get(), vq_string("Gantt"), vq_string());
+    const Knob_drawing drawing(knob);
     const std::weak_ptr<Data_set_index> first = set->share_active_set();
     const auto check = [&](const std::string& when, std::size_t kept) {
         EXPECT_EQ(presenter->active_set(), set->get_active_set()) << when;

@@ -2,6 +2,7 @@
 // tasks: they are put into the rows the sheet already has, as a whole collection would give them (the
 // same rows, kinds, levels, order and flags, the same link index), the tasks opened for the link
 // recorded so in the presentation; the index is not replaced, and the loaded rows are the shown ones.
+#include "knob_drawing.h"
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
@@ -55,9 +56,11 @@ public:
         presenter->refresh();
         knob = std::make_unique<Data_spreadsheet_vorel_gantt_knob>(resolver->get_data_sheet(),
                                                                    vq_string("Activities"), vq_string());
+        drawing = std::make_unique<Knob_drawing>(*knob);
         ASSERT_EQ(knob->presenter(), presenter);
     }
     void TearDown() override {
+        drawing.reset();
         knob.reset();
         resolver.reset();
         contract = nullptr;
@@ -142,6 +145,7 @@ public:
     std::unique_ptr<Presentation_resolver> resolver;
     P* presenter = nullptr;
     std::unique_ptr<Data_spreadsheet_vorel_gantt_knob> knob;
+    std::unique_ptr<Knob_drawing> drawing;
 };
 
 TEST_F(Gantt_link_rows_in_place, TheRowsALinkOpensAndItsUndoClosesAreThoseOfAWholeCollection) {

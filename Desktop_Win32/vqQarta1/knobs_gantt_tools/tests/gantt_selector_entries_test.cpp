@@ -90,3 +90,16 @@ TEST_F(GanttSelectorEntries, UnselectingTakesOnlyAMarkedRowOut) {
     EXPECT_TRUE(in_selection(c));
     Gantt_selector::unselect_entry(tIndex_position{false});
 }
+
+// The marks go from every row of the program's selection, the focused one too, and only from those.
+TEST_F(GanttSelectorEntries, ClearingTheMarksTakesThemOffTheSelectedRowsOnly) {
+    Row a, b, apart;
+    ASSERT_TRUE(Gantt_selector::select_entry(a.at, nullptr, 0));
+    ASSERT_TRUE(Gantt_selector::select_entry(b.at, nullptr, 2));
+    apart.record.flags |= Tree_data_item::flag_selected;
+    Gantt_selector::clear_marks();
+    EXPECT_FALSE(a.marked()) << "a row selected besides the focused one";
+    EXPECT_FALSE(b.marked()) << "the focused row";
+    EXPECT_TRUE(apart.marked()) << "a row outside the selection keeps its mark";
+    EXPECT_TRUE(in_selection(a) && in_selection(b)) << "the selection itself stays";
+}

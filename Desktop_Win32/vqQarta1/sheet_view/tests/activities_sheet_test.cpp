@@ -47,6 +47,7 @@
 #include "document/Document_host.h"
 #include "document/planning_operations.h"
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
+#include "knobs_gantt_tools/Gantt_selector.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
 #include "presentation/Gantt_grouping_criterions.h"
 #include "presentation/Presentation_contract.h"
@@ -2922,15 +2923,37 @@ TEST_F(Activities_sheet, TheGuiKeepsAGanttChartsSelectionAndSelectsItAgain) {
     ASSERT_NE(selected(), kept);
     run("gui.RestoreSelection(dac)");
     EXPECT_EQ(selected(), kept);
+    // An item of the same key from another document is not the one saved: its row stays out.
+    run("gui.StoreSelection(dac)");
+    ASSERT_EQ(Gantt_selector::saved_items().size(), 2u);
+    const int origin = kept[0]->origin();
+    kept[0]->set_origin(origin + 1);
+    run("gui.RestoreSelection(dac)");
+    EXPECT_EQ(selected(), std::vector<qItem*>{kept[1]});
+    kept[0]->set_origin(origin);
+    run("gui.StoreSelection(dac)");
+    EXPECT_EQ(Gantt_selector::saved_items().size(), 1u) << "saving again starts afresh";
+    presenter->click_cell(name, 1, false);
+    presenter->click_cell(name, 3, true, Data_set_spreadsheet_presenter_with_sensors::click_add);
 
     // The request goes to the chart's area; its chart keeps the selection of now for the refresh.
     auto* knob = dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(chart->get_host()->get_row_keeper());
     ASSERT_NE(knob, nullptr);
-    presenter->click_cell(name, 2, false);
+    presenter->click_cell(name, 1, false);
+    presenter->click_cell(name, 3, true, Data_set_spreadsheet_presenter_with_sensors::click_add);
+    const std::vector<qItem*> before_refresh = selected();
+    ASSERT_EQ(before_refresh, kept);
     EXPECT_EQ(chart->get_area().request(3005), 0) << "a request no chart takes";
-    EXPECT_FALSE(knob->reselect_pending());
+    EXPECT_FALSE(chart->get_area().selection_to_refresh());
     run("gui.RequestRestoreSelectionAfterRefresh(dac)");
-    EXPECT_TRUE(knob->reselect_pending());
+    EXPECT_TRUE(chart->get_area().selection_to_refresh());
+    knob->update_content(0, nullptr, nullptr, 0);
+    EXPECT_TRUE(chart->get_area().selection_to_refresh()) << "only an update the frame carries out";
+    // The selection moves meanwhile; the frame's next update selects the saved one again.
+    presenter->click_cell(name, 0, false);
+    frame->update_content(0, nullptr);
+    EXPECT_FALSE(chart->get_area().selection_to_refresh());
+    EXPECT_EQ(selected(), before_refresh);
     *vm->machine().global_slot("dac") = Value();
 }
 
