@@ -15,6 +15,8 @@
 
 #include "qvm_os/qvm_tss.h"
 #include "vqcore/update_request.h"
+#include "vqframe/CUIServer.h"
+#include "vqframe/CVQApp.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -76,6 +78,60 @@ void drain(Asr_queue_reader& reader) {
 }
 } // namespace
 
+// ---- the lesson settings ----------------------------------------------------------------------------
+
+kernel::script::Value Lesson_settings::get(int index) const {
+    using kernel::script::Value;
+    if (index == 1)
+        return Value::from_long(pointer_wait_ms);
+    if (index == 2)
+        return Value::from_long(hint_delay_ms);
+    if (index >= 3 && index <= count)
+        return Value::from_bool(flags[index - 3]);
+    return Value{};
+}
+
+bool Lesson_settings::set(int index, const kernel::script::Value& value) {
+    using kernel::script::Vt;
+    if (index < 1 || index > count)
+        return false;
+    // Texts are read as decimal integers (whatever the locale), spans of time as their minutes, an
+    // item as whether it is there.
+    bool known = false;
+    switch (value.type()) {
+    case Vt::long_:
+    case Vt::boolean:
+    case Vt::number:
+    case Vt::date:
+    case Vt::text:
+    case Vt::item:
+        known = true;
+        break;
+    default:
+        break;
+    }
+    const std::int32_t n = known && value.type() != Vt::item ? kernel::script::to_long(value) : 0;
+    if (index == 1)
+        pointer_wait_ms = n;
+    else if (index == 2)
+        hint_delay_ms = n;
+    else
+        flags[index - 3] = value.type() == Vt::item     ? kernel::script::to_bool(value)
+                           : value.type() == Vt::number ? value.raw_number() != 0
+                                                        : n != 0;
+    return true;
+}
+
+std::string Assistant_thread::name() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_name;
+}
+
+Lesson_settings Assistant_thread::settings() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_settings;
+}
+
 void set_assistance_host(Assistance_host* host) noexcept {
     the_host = host;
 }
@@ -99,7 +155,8 @@ bool post_from_this_thread(Asr_message* message, int receiver) {
 
 User_assistance_center::User_assistance_center() : m_reader(assistance_messages(), asr::ui) {
     User_assistance_center* expected = nullptr;
-    the_center.compare_exchange_strong(expected, this);
+    if (the_center.compare_exchange_strong(expected, this))
+        user_assistance_center_base.store(this);
     m_reader.attach();
 }
 
@@ -107,6 +164,8 @@ User_assistance_center::~User_assistance_center() {
     the_assistance_enabled.store(false);
     stop_threads();
     m_reader.detach();
+    User_assistance_center_base* base = this;
+    user_assistance_center_base.compare_exchange_strong(base, nullptr);
     User_assistance_center* self = this;
     the_center.compare_exchange_strong(self, nullptr);
 }
@@ -173,9 +232,34 @@ bool User_assistance_center::start_thread(std::thread& thread, std::function<voi
     return result == asr::found;
 }
 
+bool User_assistance_center::start_assistant(Assistant_thread& thread) {
+    if (thread.m_thread.joinable())
+        return true;
+    thread.m_started = 1;
+    const bool started = start_thread(
+        thread.m_thread, [this, &thread] { assistant_run(thread); }, asr::assistant_started);
+    if (!thread.m_thread.joinable())
+        thread.m_started = 0;
+    return started;
+}
+
 bool User_assistance_center::ensure_assistant_thread() {
-    return start_thread(
-        m_assistant, [this] { assistant_run(asr::assistant); }, asr::assistant_started);
+    return start_assistant(m_assistant);
+}
+
+bool User_assistance_center::restart_assistant_thread(const std::string& name) {
+    if (CVQApp* app = CVQApp::GetVQApp(); app && app->GetUIServer())
+        m_dataBinding.link(app->GetUIServer(), 0);
+    if (m_assistant.is_active())
+        return false;
+    // The last run has ended: its thread is collected before the new one starts.
+    if (m_assistant.m_thread.joinable())
+        m_assistant.m_thread.join();
+    {
+        std::lock_guard<std::mutex> lock(m_assistant.m_lock);
+        m_assistant.m_name = name;
+    }
+    return start_assistant(m_assistant);
 }
 
 bool User_assistance_center::ensure_animator_thread() {
@@ -214,15 +298,12 @@ int User_assistance_center::start_extra_threads(int n) {
     }
     int started = 0;
     for (int i = 0; i < n; ++i) {
-        std::thread t;
-        const int receiver = asr::extra_first + i;
-        if (!start_thread(
-                t, [this, receiver] { assistant_run(receiver); }, asr::assistant_started)) {
-            if (t.joinable())
-                m_extras.push_back(std::move(t)); // collected by stop_threads
+        auto thread = std::make_unique<Assistant_thread>(*this, asr::extra_first + i);
+        const bool ok = start_assistant(*thread);
+        if (thread->joinable())
+            m_extras.push_back(std::move(thread)); // collected by stop_threads
+        if (!ok)
             break;
-        }
-        m_extras.push_back(std::move(t));
         ++started;
     }
     return started;
@@ -253,12 +334,12 @@ bool User_assistance_center::stop_threads() {
     if (any) {
         signal_stop();
         // Each loop leaves on the stop (the assistant's delays look at it too), so joining ends.
-        for (std::thread* t : {&m_assistant, &m_animator, &m_physics})
+        for (std::thread* t : {&m_assistant.m_thread, &m_animator, &m_physics})
             if (t->joinable())
                 t->join();
         for (auto& t : m_extras)
-            if (t.joinable())
-                t.join();
+            if (t->m_thread.joinable())
+                t->m_thread.join();
         m_extras.clear();
         // Only the threads' start and stop answers are taken; whatever else waits stays for the idle
         // passes.
@@ -274,6 +355,18 @@ bool User_assistance_center::stop_threads() {
     return true;
 }
 
+std::shared_ptr<Browse_info_job> User_assistance_center::select_browse_info_job() {
+    static const auto the_job = std::make_shared<Browse_info_job>();
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_currentJob = the_job;
+    return the_job;
+}
+
+std::shared_ptr<Browse_info_job> User_assistance_center::current_job() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_currentJob;
+}
+
 int User_assistance_center::tell_messages_left() {
     int told = 0;
     Asr_message_ptr message;
@@ -287,13 +380,20 @@ int User_assistance_center::tell_messages_left() {
 
 // ---- the threads ------------------------------------------------------------------------------------
 
-void User_assistance_center::assistant_run(int receiver) {
+void User_assistance_center::assistant_run(Assistant_thread& thread) {
+    const int receiver = thread.receiver();
     Asr_queue_reader reader(assistance_messages(), receiver);
     const Asr_queue_reader_guard reading(reader);
     Service_registration service(
         service_name(receiver), [this] { signal_stop(); },
         [receiver] { post_from_this_thread(new Asr_message(asr::services_reset, all_classes), receiver); });
+    // The thread works with the lesson settings as they are when it starts.
+    {
+        std::lock_guard<std::mutex> lock(thread.m_lock);
+        thread.m_settings = settings;
+    }
     ++m_runningThreads;
+    ++m_runningAssistantThreads;
     reader.post(new Asr_message(asr::assistant_started, all_classes), asr::ui);
     wake_ui_thread(wake_idle);
     for (;;) {
@@ -341,7 +441,7 @@ void User_assistance_center::assistant_run(int receiver) {
             auto report = [&](const char* word) {
                 m_bReplyPending = true;
                 char text[96];
-                std::snprintf(text, sizeof text, "%s\n thread no:%d", word, receiver);
+                std::snprintf(text, sizeof text, "%s\n thread no:%u", word, thread.report_number());
                 reader.post(new Asr_message(asr::message_box, 1, text), asr::ui);
                 wake_ui_thread(wake_idle);
             };
@@ -369,7 +469,9 @@ void User_assistance_center::assistant_run(int receiver) {
         }
         --m_busy;
     }
+    --m_runningAssistantThreads;
     --m_runningThreads;
+    --thread.m_started;
 }
 
 void User_assistance_center::run_script_on_this_thread(const std::string& text) {
@@ -410,6 +512,7 @@ void User_assistance_center::animator_run() {
         "Animator_thread::Run", [this] { signal_stop(); },
         [] { post_from_this_thread(new Asr_message(asr::services_reset, all_classes), asr::animator); });
     ++m_runningThreads;
+    ++m_runningAnimatorThreads;
     std::vector<Job_ptr> jobs;
     reader.post(new Asr_message(asr::animator_started, all_classes), asr::ui);
     wake_ui_thread(wake_idle);
@@ -507,6 +610,7 @@ void User_assistance_center::animator_run() {
     jobs.clear();
     reader.post(new Asr_message(asr::animator_stopped, all_classes), asr::ui);
     wake_ui_thread(wake_idle);
+    --m_runningAnimatorThreads;
     --m_runningThreads;
 }
 
@@ -651,6 +755,12 @@ void User_assistance_center::carry_out(Asr_message& message) {
         break;
     case asr::script_reply:
         m_bReplyPending = false;
+        break;
+    case asr::browse_info_callback:
+        // The entry chosen in the browse-info panel goes to the editor that opened it.
+        if (auto* chosen = dynamic_cast<Asr_browse_info_message*>(&message); chosen && chosen->job)
+            if (const Browse_info_job::Callback& callback = chosen->job->callback)
+                callback(chosen->job->requester, message);
         break;
     case asr::lesson_target:
         if (auto* ta = dynamic_cast<Asr_target_and_action_message*>(&message)) {

@@ -319,6 +319,97 @@ TEST_F(Centre, AnUpdateForAClosedJobIsDroppedAndAnOpenJobCountsOneFewerInFlight)
     EXPECT_EQ(job->pending_updates, 1);
 }
 
+// The graphics library reaches the living centre through its base: a post there is carried out by the
+// next idle pass; a gone centre is no longer published.
+TEST_F(Centre, TheCentreIsPublishedToTheGraphicsLibraryWhileItLives) {
+    ASSERT_EQ(user_assistance_center_base.load(), &centre);
+    int ran = 0;
+    User_assistance_center_base* base = user_assistance_center_base.load();
+    ASSERT_TRUE(base->post_message(new Asr_call_message(asr::member_call, 1, [&] { ++ran; }), asr::ui));
+    EXPECT_TRUE(base->on_idle());
+    EXPECT_EQ(ran, 1);
+    {
+        // A second centre is not the process's: it neither replaces nor clears the published one.
+        User_assistance_center second;
+        EXPECT_EQ(user_assistance_center_base.load(), &centre);
+    }
+    EXPECT_EQ(user_assistance_center_base.load(), &centre);
+}
+
+// Code 336 hands the entry chosen in the browse-info panel to the editor that opened it, through the
+// panel's one job; a message without a job, or a job without a callback, does nothing.
+TEST_F(Centre, TheBrowseInfoAnswerReachesTheRequesterThroughTheCurrentJob) {
+    EXPECT_EQ(centre.current_job(), nullptr);
+    const std::shared_ptr<Browse_info_job> job = centre.select_browse_info_job();
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(centre.current_job(), job);
+    EXPECT_EQ(centre.select_browse_info_job(), job) << "one job for the panel";
+    struct Editor : User_assistance_interface {
+    } editor;
+    std::vector<std::string> inserted;
+    job->requester = &editor;
+    job->callback = [&](User_assistance_interface* requester, Asr_message& m) {
+        EXPECT_EQ(requester, &editor);
+        inserted.push_back(m.text);
+    };
+    ASSERT_TRUE(
+        centre.post_message(new Asr_browse_info_message(asr::browse_info_callback, job, "Durata"), asr::ui));
+    ASSERT_TRUE(centre.post_message(new Asr_browse_info_message(asr::browse_info_callback, nullptr, "Nulla"),
+                                    asr::ui));
+    ASSERT_TRUE(idle_until([&] { return centre.pending_ui_messages() == 0; }));
+    EXPECT_EQ(inserted, (std::vector<std::string>{"Durata"}));
+    job->callback = nullptr;
+    ASSERT_TRUE(
+        centre.post_message(new Asr_browse_info_message(asr::browse_info_callback, job, "Costo"), asr::ui));
+    ASSERT_TRUE(idle_until([&] { return centre.pending_ui_messages() == 0; }));
+    EXPECT_EQ(inserted.size(), 1u);
+    job->requester = nullptr;
+}
+
+// The threads count themselves while they run, copy the lesson settings when they start, and the main
+// assistant thread starts again under a name only once its last run has ended.
+TEST_F(Centre, AssistantThreadsCountThemselvesCopyTheSettingsAndRestartOnlyWhenEnded) {
+    centre.settings.pointer_wait_ms = 1234;
+    ASSERT_TRUE(centre.ensure_assistant_thread());
+    ASSERT_TRUE(centre.ensure_animator_thread());
+    EXPECT_TRUE(centre.assistant_thread().is_active());
+    EXPECT_EQ(centre.m_runningAssistantThreads.load(), 1);
+    EXPECT_EQ(centre.m_runningAnimatorThreads.load(), 1);
+    EXPECT_EQ(centre.m_runningThreads.load(), 2);
+    EXPECT_EQ(centre.assistant_thread().settings().pointer_wait_ms, 1234);
+    centre.settings.pointer_wait_ms = 99;
+    EXPECT_EQ(centre.assistant_thread().settings().pointer_wait_ms, 1234) << "copied at the start";
+    EXPECT_FALSE(centre.restart_assistant_thread("Lezione")) << "still running";
+    EXPECT_EQ(centre.assistant_thread().name(), "");
+
+    ASSERT_EQ(centre.start_extra_threads(1), 1);
+    EXPECT_EQ(centre.m_runningAssistantThreads.load(), 2);
+    ASSERT_NE(centre.extra_thread(0), nullptr);
+    EXPECT_EQ(centre.extra_thread(0)->thread_bit(), 0x40000000u);
+    EXPECT_EQ(centre.extra_thread(0)->sender_bit(), 0x400000u);
+    EXPECT_EQ(centre.assistant_thread().thread_bit(), 0x2000000u);
+    EXPECT_EQ(centre.assistant_thread().sender_bit(), 0x20000u);
+    // The test's reports carry the thread's report number.
+    ASSERT_TRUE(centre.post_message(new Asr_message(asr::asr_test, 1), asr::extra_first));
+    ASSERT_TRUE(idle_until([&] { return !centre.last_reply().empty(); }));
+    EXPECT_EQ(centre.last_reply(), "STARTING ASR TEST\n thread no:7");
+
+    ASSERT_TRUE(centre.stop_threads());
+    EXPECT_FALSE(centre.assistant_thread().is_active());
+    EXPECT_EQ(centre.m_runningAssistantThreads.load(), 0);
+    EXPECT_EQ(centre.m_runningAnimatorThreads.load(), 0);
+    EXPECT_EQ(centre.m_runningThreads.load(), 0);
+    ASSERT_TRUE(centre.restart_assistant_thread("Lezione"));
+    EXPECT_EQ(centre.assistant_thread().name(), "Lezione");
+    EXPECT_TRUE(centre.assistant_thread().is_active());
+    EXPECT_EQ(centre.assistant_thread().settings().pointer_wait_ms, 99);
+    // The restarted thread serves as before.
+    std::atomic<bool> forwarded{false};
+    ASSERT_TRUE(centre.post_message(new Asr_call_message(asr::member_call, 1, [&] { forwarded = true; }),
+                                    asr::assistant));
+    EXPECT_TRUE(idle_until([&] { return forwarded.load(); }));
+}
+
 TEST_F(Centre, TheAnimatorKeepsOneUpdateOfAJobInFlightAndThePhysicsThreadStepsIt) {
     struct Counting_actor : User_assistance_actor_interface {
         void animation_step(Animation_job& job) override {
@@ -534,6 +625,52 @@ TEST_F(Centre, AHintJobLetGoOfWhileOpenHidesItsFrameUnlessAnotherJobTookTheFrame
     EXPECT_TRUE(frame->shown()) << "the second job shows it now";
     second.reset();
     EXPECT_TRUE(idle_until([&] { return !frame->shown(); }));
+}
+
+// The lesson settings by index: 1 and 2 whole numbers, 3 to 6 truth values; values of other kinds
+// convert, anything unknown gives 0 or false, and an index outside 1 to 6 changes nothing.
+TEST(Lesson_settings, AreReadAndWrittenByIndexAsValues) {
+    using kernel::script::Value;
+    Lesson_settings s;
+    EXPECT_EQ(kernel::script::to_long(s.get(1)), 2000);
+    EXPECT_EQ(kernel::script::to_long(s.get(2)), 1000);
+    for (int i = 3; i <= 6; ++i) {
+        EXPECT_EQ(s.get(i).type(), kernel::script::Vt::boolean) << i;
+        EXPECT_TRUE(kernel::script::to_bool(s.get(i))) << i;
+    }
+    EXPECT_TRUE(s.get(0).is_nullish());
+    EXPECT_TRUE(s.get(7).is_nullish());
+    struct Case {
+        int index;
+        Value value;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {1, Value::from_long(500), 500},
+        {1, Value::from_bool(true), 1},
+        {1, Value::from_number(2.9), 2},
+        {1, Value::from_text("750"), 750},
+        {1, Value::from_text(" -40"), -40},
+        {1, Value::from_text("mille"), 0},
+        {1, Value::from_date(90), 90},
+        {1, Value{}, 0},
+        {2, Value::from_text("1500"), 1500},
+        {2, Value::null(), 0},
+        {3, Value::from_long(0), 0},
+        {4, Value::from_text("1"), 1},
+        {5, Value{}, 0},
+        {6, Value::from_number(0.5), 1},
+        {6, Value::from_object(static_cast<kernel::script::Script_object*>(nullptr)), 0},
+    };
+    for (const Case& c : cases) {
+        Lesson_settings t;
+        ASSERT_TRUE(t.set(c.index, c.value)) << c.index;
+        EXPECT_EQ(kernel::script::to_long(t.get(c.index)), c.expected)
+            << c.index << " " << kernel::script::to_text(c.value);
+    }
+    EXPECT_FALSE(s.set(0, Value::from_long(1)));
+    EXPECT_FALSE(s.set(7, Value::from_long(1)));
+    EXPECT_EQ(kernel::script::to_long(s.get(1)), 2000);
 }
 
 TEST(Physics_sim, StepsTwentyMillisecondsForEveryTwentyOfTheClockAndCatchesUpOnlyAFew) {
