@@ -155,13 +155,18 @@ bool post_from_this_thread(Asr_message* message, int receiver) {
 
 User_assistance_center::User_assistance_center() : m_reader(assistance_messages(), asr::ui) {
     User_assistance_center* expected = nullptr;
-    if (the_center.compare_exchange_strong(expected, this))
+    if (the_center.compare_exchange_strong(expected, this)) {
         user_assistance_center_base.store(this);
+        // The process's centre is made at the start, while assistance is on; one made again later (a
+        // test's) offers its threads as the first did.
+        the_assistance_enabled.store(true);
+    }
     m_reader.attach();
 }
 
 User_assistance_center::~User_assistance_center() {
-    the_assistance_enabled.store(false);
+    if (instance() == this)
+        the_assistance_enabled.store(false);
     stop_threads();
     m_reader.detach();
     User_assistance_center_base* base = this;
@@ -287,6 +292,8 @@ bool User_assistance_center::ensure_animator_thread() {
 }
 
 int User_assistance_center::start_extra_threads(int n) {
+    if (!assistance_enabled())
+        return 0;
     if (n < 0 || n > max_extra_threads)
         return -1;
     if (!m_extras.empty())

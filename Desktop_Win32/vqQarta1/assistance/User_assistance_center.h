@@ -45,6 +45,8 @@ public:
                                 bool unlock_items) = 0;
     // Shows a text to the user (code 33).
     virtual void show_message(const std::string& text) = 0;
+    // Saves the active project the way File Save does; false when there is none.
+    virtual bool save_active_document() { return false; }
 };
 
 void set_assistance_host(Assistance_host* host) noexcept;
@@ -126,7 +128,7 @@ public:
     // The process-wide centre; null once it was destroyed.
     static User_assistance_center* instance() noexcept;
     static bool exists() noexcept { return instance() != nullptr; }
-    // Set from the start of the run, cleared for good when a centre is destroyed: from then on no
+    // Set from the start of the run, cleared when the process's centre is destroyed: from then on no
     // assistance thread is offered.
     static bool assistance_enabled() noexcept;
 

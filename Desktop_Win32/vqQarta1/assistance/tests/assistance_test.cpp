@@ -6,6 +6,8 @@
 #include "assistance/Scroll_animator.h"
 #include "assistance/Ui_script_request.h"
 #include "assistance/User_assistance_center.h"
+#include "assistance/User_assistant.h"
+#include "controls/CBasicButton.h"
 #include "controls/CPushButton.h"
 
 #include "vqkernel/Qarta_services.h"
@@ -16,6 +18,8 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_object.h"
 
 #include "qvm_os/qvm_tss.h"
 #include "win32/tests/png_picture.h"
@@ -671,6 +675,139 @@ TEST(Lesson_settings, AreReadAndWrittenByIndexAsValues) {
     EXPECT_FALSE(s.set(0, Value::from_long(1)));
     EXPECT_FALSE(s.set(7, Value::from_long(1)));
     EXPECT_EQ(kernel::script::to_long(s.get(1)), 2000);
+}
+
+// The script types' members, run as a script runs them.
+class Assistant_scripts : public Centre {
+protected:
+    void SetUp() override {
+        Centre::SetUp();
+        register_assistance_script_types(*kernel::script::Script_namespace::default_namespace());
+        set_assistance_host(&host);
+    }
+    void TearDown() override {
+        centre.stop_threads();
+        set_assistance_host(nullptr);
+        Centre::TearDown();
+    }
+    std::int32_t run_long(const std::string& statements, const char* result) {
+        kernel::script::Value ignored;
+        vm.execute_ui(ignored, statements, kernel::script::Value());
+        return kernel::script::to_long(*vm.get_variable_ptr(result));
+    }
+    struct Telling_host : Recording_host {
+        HWND find_control(unsigned id) override { return id == control_id ? control : nullptr; }
+        void show_message(const std::string& text) override {
+            std::lock_guard<std::mutex> lock(m);
+            told.push_back(text);
+        }
+        bool saw(const std::string& text) {
+            std::lock_guard<std::mutex> lock(m);
+            return std::find(told.begin(), told.end(), text) != told.end();
+        }
+        std::mutex m;
+        std::vector<std::string> told;
+        unsigned control_id = 0;
+        HWND control = nullptr;
+    } host;
+    Qarta_vm_commander vm;
+};
+
+// The ASR test through the script: the test threads are counted up to 16 and none is started; the
+// probes reach the extra thread, which reports the start, each further probe and the last probe.
+TEST_F(Assistant_scripts, TheAsrTestReportsItsProbesFromTheExtraThread) {
+    EXPECT_EQ(run_long("a = new UserAssistant\nn = a.StartupMultithreads(1)", "n"), 1);
+    EXPECT_EQ(run_long("m = a.StartupAsrMultithreads(20)", "m"), 16);
+    EXPECT_EQ(centre.extra_threads(), 1) << "the ASR count starts no thread";
+    EXPECT_EQ(run_long("m = a.StartupAsrMultithreads(-3)", "m"), 3);
+    EXPECT_TRUE(host.saw("There are already threads running"));
+    EXPECT_EQ(run_long("z = a.AsrTest(0)", "z"), 0);
+    EXPECT_EQ(run_long("g = a.AsrTestGo(1)", "g"), 0);
+    EXPECT_EQ(run_long("k = a.AsrTest(2)", "k"), 2);
+    ASSERT_TRUE(idle_until([&] { return host.saw("AMM_ASR_TEST_M1\n thread no:7"); }))
+        << ::testing::PrintToString(host.told);
+    EXPECT_TRUE(host.saw("STARTING ASR TEST\n thread no:7"));
+    EXPECT_TRUE(host.saw("AMM_ASR_TEST\n thread no:7"));
+}
+
+// A posted command runs on its context item once the time-out has passed.
+TEST_F(Assistant_scripts, APostedCommandRunsOnItsContextItem) {
+    const auto posted = std::chrono::steady_clock::now();
+    EXPECT_EQ(
+        run_long("a = new UserAssistant\nc = new UserGuide\nok = a.PostCommand(c, \"Rinomina\", 150, 3)",
+                 "ok"),
+        1);
+    ASSERT_TRUE(idle_until([&] { return !host.runs.empty(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - posted, 150ms);
+    ASSERT_EQ(host.runs.size(), 1u);
+    EXPECT_EQ(host.runs[0].rfind("Rinomina on ", 0), 0u) << host.runs[0];
+}
+
+// The time of the last system signal: signal 1 is the last change of what was drawn; another signal
+// answers its tick only while it is the last one told.
+TEST_F(Assistant_scripts, TheLastSystemSignalTickFollowsTheSignalsAndTheDrawing) {
+    EXPECT_EQ(run_long("a = new UserAssistant\nt = a.GetLastSystemSignalTick(7)", "t"),
+              iUser_assistant::last_system_signal() == 7
+                  ? static_cast<std::int32_t>(iUser_assistant::last_system_signal_tick())
+                  : 0);
+    iUser_assistant::notify_system_signal(7);
+    EXPECT_EQ(iUser_assistant::last_system_signal(), 7u);
+    EXPECT_EQ(run_long("t = a.GetLastSystemSignalTick(7)", "t"),
+              static_cast<std::int32_t>(iUser_assistant::last_system_signal_tick()));
+    iUser_assistant::notify_system_signal(8);
+    EXPECT_EQ(run_long("t = a.GetLastSystemSignalTick(7)", "t"), 0);
+
+    ASSERT_EQ(draw_stats.load(), &assistant_draw_stats()) << "installed at start-up";
+    Assistant_draw_stats& stats = assistant_draw_stats();
+    stats.reset();
+    stats.last_change_tick = 0;
+    count_drawing();
+    const std::uint32_t first = stats.last_change_tick.load();
+    EXPECT_NE(first, 0u) << "a drawing after the reset is a change";
+    EXPECT_EQ(run_long("t = a.GetLastSystemSignalTick(1)", "t"), static_cast<std::int32_t>(first));
+    EXPECT_EQ(stats.reset(), 1u);
+    stats.drawing_counter = 1; // as many as at the reset: no change
+    stats.last_change_tick = 0;
+    stats.drawn();
+    EXPECT_EQ(stats.last_change_tick.load(), 0u);
+    count_drawing();
+    EXPECT_NE(stats.last_change_tick.load(), 0u);
+}
+
+// PushButton pushes only a button of the program: another control throws after the step was told to
+// the user-interface thread; a button starts the glide.
+TEST_F(Assistant_scripts, PushButtonRefusesAControlThatIsNotAButton) {
+    CWnd window;
+    ASSERT_TRUE(
+        window.CreateEx(0, nullptr, "lesson", WS_POPUP | WS_VISIBLE, 20, 20, 320, 160, nullptr, nullptr));
+    CPushButton plain;
+    ASSERT_TRUE(plain.Create("No", WS_VISIBLE, RECT{10, 10, 90, 34}, &window, 417));
+    CBasicButton button;
+    ASSERT_TRUE(button.Create("OK", WS_VISIBLE, RECT{100, 10, 180, 34}, &window, 418));
+    kernel::script::Value ignored;
+    host.control_id = 417;
+    host.control = plain.GetSafeHwnd();
+    EXPECT_ANY_THROW(
+        vm.execute_ui(ignored, "g = new UserGuide\ng.PushButton(417, \"\", \"\")", kernel::script::Value()));
+    ASSERT_TRUE(idle_until([&] { return centre.lesson_target() == 417; }));
+    EXPECT_EQ(centre.lesson_action(), static_cast<unsigned>(WM_LBUTTONUP));
+    EXPECT_EQ(centre.current_lesson_job(), nullptr) << "no glide for a control that is not a button";
+
+    host.control_id = 418;
+    host.control = button.GetSafeHwnd();
+    EXPECT_EQ(run_long("ok = g.PushButton(418, \"\", \"\")", "ok"), 1);
+    ASSERT_TRUE(idle_until([&] { return centre.current_lesson_job() != nullptr; }));
+    EXPECT_EQ(centre.lesson_target(), 418u);
+    centre.current_lesson_job()->close();
+
+    iUser_guide guide;
+    guide.set_target_control_id(418);
+    RECT area{};
+    ASSERT_TRUE(guide.get_target_control_area(area));
+    EXPECT_EQ(guide.get_target_control(), button.GetSafeHwnd());
+    button.DestroyWindow();
+    host.control = nullptr;
+    EXPECT_FALSE(guide.get_target_control_area(area)) << "a control that has gone is not used";
 }
 
 TEST(Physics_sim, StepsTwentyMillisecondsForEveryTwentyOfTheClockAndCatchesUpOnlyAFew) {
