@@ -210,7 +210,7 @@ Job_ptr User_assistance_center::current_lesson_job() const {
 }
 
 bool User_assistance_center::start_thread(std::thread& thread, std::function<void()> body,
-                                          std::int32_t started_code) {
+                                          std::int32_t started_code, const char* end_error) {
     {
         // A centre told to close has no thread to offer until its threads are collected.
         std::lock_guard<std::mutex> lock(m_lock);
@@ -233,7 +233,7 @@ bool User_assistance_center::start_thread(std::thread& thread, std::function<voi
     // The queue was closed for good before the thread could answer.
     if (result == asr::ended)
         if (Assistance_host* host = assistance_host())
-            host->show_message("Error");
+            host->show_message(end_error);
     return result == asr::found;
 }
 
@@ -242,7 +242,7 @@ bool User_assistance_center::start_assistant(Assistant_thread& thread) {
         return true;
     thread.m_started = 1;
     const bool started = start_thread(
-        thread.m_thread, [this, &thread] { assistant_run(thread); }, asr::assistant_started);
+        thread.m_thread, [this, &thread] { assistant_run(thread); }, asr::assistant_started, "Error");
     if (!thread.m_thread.joinable())
         thread.m_started = 0;
     return started;
@@ -288,7 +288,7 @@ bool User_assistance_center::ensure_animator_thread() {
         ready.wait();
     }
     return start_thread(
-        m_animator, [this] { animator_run(); }, asr::animator_started);
+        m_animator, [this] { animator_run(); }, asr::animator_started, "Error2");
 }
 
 int User_assistance_center::start_extra_threads(int n) {
@@ -367,6 +367,11 @@ std::shared_ptr<Browse_info_job> User_assistance_center::select_browse_info_job(
     std::lock_guard<std::mutex> lock(m_lock);
     m_currentJob = the_job;
     return the_job;
+}
+
+Lesson_settings User_assistance_center::animator_settings() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_animatorSettings;
 }
 
 std::shared_ptr<Browse_info_job> User_assistance_center::current_job() const {
@@ -518,6 +523,11 @@ void User_assistance_center::animator_run() {
     Service_registration service(
         "Animator_thread::Run", [this] { signal_stop(); },
         [] { post_from_this_thread(new Asr_message(asr::services_reset, all_classes), asr::animator); });
+    // The animator works with the lesson settings as they are when it starts.
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_animatorSettings = settings;
+    }
     ++m_runningThreads;
     ++m_runningAnimatorThreads;
     std::vector<Job_ptr> jobs;

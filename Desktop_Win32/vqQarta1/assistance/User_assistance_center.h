@@ -171,6 +171,8 @@ public:
     bool add_job(Job_ptr job);
     // Makes the browse-info panel's one job the current job and answers it.
     std::shared_ptr<Browse_info_job> select_browse_info_job();
+    // The lesson settings as the animator copied them when it started.
+    Lesson_settings animator_settings() const;
     // The job the browse-info panel works on, or null.
     std::shared_ptr<Browse_info_job> current_job() const;
 
@@ -224,7 +226,9 @@ public:
 
 private:
     friend class Assistant_thread_body;
-    bool start_thread(std::thread& thread, std::function<void()> body, std::int32_t started_code);
+    // `end_error` is told when the queue ends before the thread could answer.
+    bool start_thread(std::thread& thread, std::function<void()> body, std::int32_t started_code,
+                      const char* end_error);
     bool start_assistant(Assistant_thread& thread);
     void signal_stop();
     void assistant_run(Assistant_thread& thread);
@@ -250,6 +254,7 @@ private:
     std::atomic<unsigned> m_lessonAction{0};
     Job_ptr m_currentLessonJob;
     std::shared_ptr<Browse_info_job> m_currentJob;
+    Lesson_settings m_animatorSettings;
     std::string m_lastReply;
 };
 

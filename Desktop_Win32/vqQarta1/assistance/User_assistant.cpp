@@ -178,7 +178,8 @@ void tell(const std::string& text) {
 // The assistant and animator threads, started on first need.
 bool threads_ready() {
     User_assistance_center* centre = User_assistance_center::instance();
-    return centre && centre->ensure_assistant_thread() && centre->ensure_animator_thread();
+    return centre && User_assistance_center::assistance_enabled() && centre->ensure_assistant_thread() &&
+           centre->ensure_animator_thread();
 }
 
 // The bubble of a lesson step now shown, and its job.
@@ -247,9 +248,15 @@ Value push_button(Script_machine&, Script_item&, Args args) {
     auto job = std::make_shared<Mouse_move_job>(
         centre_point,
         [id] {
+            // While the button is pushed the playback filter sees the messages it makes.
+            User_assistance_center* ua = User_assistance_center::instance();
+            if (ua)
+                ua->m_bReplyPending = true;
             if (HWND button = lesson_control(id))
                 if (Assistance_host* host = assistance_host())
                     host->push_button(button);
+            if (ua)
+                ua->m_bReplyPending = false;
             hide_lesson_hint();
         },
         std::chrono::milliseconds(lesson_settings.pointer_wait_ms));
@@ -440,11 +447,20 @@ void itUser_assistant::register_type(kernel::script::Script_namespace& ns) const
     }
 }
 
+const itUser_guide it_user_guide("UserGuide", 0, 1);
+
+itUser_guide::itUser_guide(const char* name, std::int32_t argument, std::int32_t option)
+    : m_nArgument(argument), m_strName(name), m_nOption(option) {}
+
 void register_assistance_script_types(kernel::script::Script_namespace& ns) {
     it_user_assistant.register_type(ns);
+    it_user_guide.register_type(ns);
+}
+
+void itUser_guide::register_type(kernel::script::Script_namespace& ns) const {
     Name_space_builder b(ns);
-    if (!b.set_current_symbol("UserGuide")) {
-        b.define_internal_type("UserGuide");
+    if (!b.set_current_symbol(m_strName.c_str())) {
+        b.define_internal_type(m_strName.c_str());
         b.ioperation("PushButton", 3, "boolean", &push_button);
         b.arg("buttonId", "long", true);
         b.arg("caption", "string", false);

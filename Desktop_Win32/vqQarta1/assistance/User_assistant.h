@@ -42,6 +42,29 @@ private:
 // The program's "UserAssistant" type object.
 extern const itUser_assistant it_user_assistant;
 
+// The type object of the script type "UserGuide", a lesson's guide through the program's buttons.
+class itUser_guide {
+public:
+    itUser_guide(const char* name, std::int32_t argument, std::int32_t option);
+    itUser_guide(const itUser_guide&) = default;
+    itUser_guide& operator=(const itUser_guide&) = default;
+    ~itUser_guide() = default;
+
+    const vq_string& name() const noexcept { return m_strName; }
+    std::int32_t argument() const noexcept { return m_nArgument; }
+    std::int32_t option() const noexcept { return m_nOption; }
+    // Declares the type and its members, once: a name already known is left as it is.
+    void register_type(kernel::script::Script_namespace& ns) const;
+
+private:
+    std::int32_t m_nArgument;
+    vq_string m_strName;
+    std::int32_t m_nOption;
+};
+
+// The program's "UserGuide" type object.
+extern const itUser_guide it_user_guide;
+
 class iUser_assistant {
 public:
     // A handler gets the key, the tick count of the press and the key state; true takes the key.

@@ -286,6 +286,8 @@ TEST_F(Centre, AThreadStartThatMeetsTheEndOfTheQueueSaysErrorAndFails) {
     assistance_messages().post_end();
     EXPECT_FALSE(centre.ensure_assistant_thread());
     EXPECT_EQ(host.told, (std::vector<std::string>{"Error"}));
+    EXPECT_FALSE(centre.ensure_animator_thread());
+    EXPECT_EQ(host.told, (std::vector<std::string>{"Error", "Error2"}));
     set_assistance_host(nullptr);
     EXPECT_TRUE(centre.stop_threads());
 }
@@ -381,6 +383,7 @@ TEST_F(Centre, AssistantThreadsCountThemselvesCopyTheSettingsAndRestartOnlyWhenE
     EXPECT_EQ(centre.m_runningAnimatorThreads.load(), 1);
     EXPECT_EQ(centre.m_runningThreads.load(), 2);
     EXPECT_EQ(centre.assistant_thread().settings().pointer_wait_ms, 1234);
+    EXPECT_EQ(centre.animator_settings().pointer_wait_ms, 1234);
     centre.settings.pointer_wait_ms = 99;
     EXPECT_EQ(centre.assistant_thread().settings().pointer_wait_ms, 1234) << "copied at the start";
     EXPECT_FALSE(centre.restart_assistant_thread("Lezione")) << "still running";
@@ -799,6 +802,9 @@ TEST_F(Assistant_scripts, PushButtonRefusesAControlThatIsNotAButton) {
     ASSERT_TRUE(idle_until([&] { return centre.current_lesson_job() != nullptr; }));
     EXPECT_EQ(centre.lesson_target(), 418u);
     centre.current_lesson_job()->close();
+    EXPECT_STREQ(it_user_guide.name().c_str(), "UserGuide");
+    EXPECT_EQ(it_user_guide.argument(), 0);
+    EXPECT_EQ(it_user_guide.option(), 1);
 
     iUser_guide guide;
     guide.set_target_control_id(418);
