@@ -122,6 +122,58 @@ bool Lesson_settings::set(int index, const kernel::script::Value& value) {
     return true;
 }
 
+Assistant_thread::Assistant_thread(User_assistance_center& centre, int receiver) noexcept
+    : m_centre(centre), m_receiver(receiver), m_reportNumber(static_cast<unsigned>(receiver)) {
+    m_bAutoDelete = FALSE;
+}
+
+Assistant_thread::~Assistant_thread() {
+    join();
+}
+
+void Assistant_thread::join() noexcept {
+    if (m_hThread == nullptr)
+        return;
+    ::WaitForSingleObject(m_hThread, INFINITE);
+    ::CloseHandle(m_hThread);
+    m_hThread = nullptr;
+}
+
+bool Assistant_thread::is_still_running() const noexcept {
+    DWORD code = 0;
+    return m_hThread != nullptr && ::GetExitCodeThread(m_hThread, &code) && code == STILL_ACTIVE;
+}
+
+BOOL Assistant_thread::InitInstance() {
+    // The thread works with the lesson settings as they are when it starts.
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_settings = m_centre.settings;
+    }
+    ++m_centre.m_runningThreads;
+    ++m_centre.m_runningAssistantThreads;
+    return TRUE;
+}
+
+int Assistant_thread::Run() {
+    init_qvm_thread_heap_instance(1, nullptr, -1, -1);
+    m_centre.assistant_run(*this);
+    // Whatever was posted to the thread's own window queue goes with it.
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    const int result = ExitInstance();
+    exit_qvm_thread_heap_instance(0, nullptr, 0);
+    return result;
+}
+
+int Assistant_thread::ExitInstance() {
+    --m_started;
+    --m_centre.m_runningAssistantThreads;
+    --m_centre.m_runningThreads;
+    return CWinThread::ExitInstance();
+}
+
 std::string Assistant_thread::name() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_name;
@@ -226,6 +278,10 @@ bool User_assistance_center::start_thread(std::thread& thread, std::function<voi
     } catch (const std::exception&) {
         return false;
     }
+    return await_start(started_code, end_error);
+}
+
+bool User_assistance_center::await_start(std::int32_t started_code, const char* end_error) {
     // Only the start answer is taken here: other messages stay for the idle passes.
     Asr_message_ptr answer;
     const std::int32_t result = m_reader.wait_take(answer, static_cast<std::uint32_t>(answer_wait.count()),
@@ -238,14 +294,22 @@ bool User_assistance_center::start_thread(std::thread& thread, std::function<voi
 }
 
 bool User_assistance_center::start_assistant(Assistant_thread& thread) {
-    if (thread.m_thread.joinable())
+    {
+        // A centre told to close has no thread to offer until its threads are collected.
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_bStop)
+            return false;
+    }
+    if (thread.joinable())
         return true;
+    if (fail_next_start.exchange(false))
+        return false;
     thread.m_started = 1;
-    const bool started = start_thread(
-        thread.m_thread, [this, &thread] { assistant_run(thread); }, asr::assistant_started, "Error");
-    if (!thread.m_thread.joinable())
+    if (!thread.CreateThread()) {
         thread.m_started = 0;
-    return started;
+        return false;
+    }
+    return await_start(asr::assistant_started, "Error");
 }
 
 bool User_assistance_center::ensure_assistant_thread() {
@@ -255,11 +319,10 @@ bool User_assistance_center::ensure_assistant_thread() {
 bool User_assistance_center::restart_assistant_thread(const std::string& name) {
     if (CVQApp* app = CVQApp::GetVQApp(); app && app->GetUIServer())
         m_dataBinding.link(app->GetUIServer(), 0);
-    if (m_assistant.is_active())
+    if (m_assistant.is_still_running())
         return false;
     // The last run has ended: its thread is collected before the new one starts.
-    if (m_assistant.m_thread.joinable())
-        m_assistant.m_thread.join();
+    m_assistant.join();
     {
         std::lock_guard<std::mutex> lock(m_assistant.m_lock);
         m_assistant.m_name = name;
@@ -341,12 +404,12 @@ bool User_assistance_center::stop_threads() {
     if (any) {
         signal_stop();
         // Each loop leaves on the stop (the assistant's delays look at it too), so joining ends.
-        for (std::thread* t : {&m_assistant.m_thread, &m_animator, &m_physics})
+        m_assistant.join();
+        for (std::thread* t : {&m_animator, &m_physics})
             if (t->joinable())
                 t->join();
         for (auto& t : m_extras)
-            if (t->m_thread.joinable())
-                t->m_thread.join();
+            t->join();
         m_extras.clear();
         // Only the threads' start and stop answers are taken; whatever else waits stays for the idle
         // passes.
@@ -399,13 +462,7 @@ void User_assistance_center::assistant_run(Assistant_thread& thread) {
     Service_registration service(
         service_name(receiver), [this] { signal_stop(); },
         [receiver] { post_from_this_thread(new Asr_message(asr::services_reset, all_classes), receiver); });
-    // The thread works with the lesson settings as they are when it starts.
-    {
-        std::lock_guard<std::mutex> lock(thread.m_lock);
-        thread.m_settings = settings;
-    }
-    ++m_runningThreads;
-    ++m_runningAssistantThreads;
+
     reader.post(new Asr_message(asr::assistant_started, all_classes), asr::ui);
     wake_ui_thread(wake_idle);
     for (;;) {
@@ -481,9 +538,6 @@ void User_assistance_center::assistant_run(Assistant_thread& thread) {
         }
         --m_busy;
     }
-    --m_runningAssistantThreads;
-    --m_runningThreads;
-    --thread.m_started;
 }
 
 void User_assistance_center::run_script_on_this_thread(const std::string& text) {

@@ -10,6 +10,7 @@
 
 #include "assistance/Animation_job.h"
 #include "figura/User_assistance_center_base.h"
+#include "mfc/afx_app.h"
 #include "vqcore/asr_message_list.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/script_value.h"
@@ -77,13 +78,19 @@ class User_assistance_center;
 
 // One assistant thread: the main one (receiver 2) or an extra one (receivers 7 and 8). The thread's
 // object outlives its runs; a thread that ended can be started again under a name.
-class Assistant_thread {
+class Assistant_thread : public CWinThread {
 public:
-    Assistant_thread(User_assistance_center& centre, int receiver) noexcept
-        : m_centre(centre), m_receiver(receiver), m_reportNumber(static_cast<unsigned>(receiver)) {}
+    Assistant_thread(User_assistance_center& centre, int receiver) noexcept;
     Assistant_thread(const Assistant_thread&) = delete;
     Assistant_thread& operator=(const Assistant_thread&) = delete;
-    ~Assistant_thread() = default;
+    ~Assistant_thread() override;
+
+    // Counts the thread in and copies the lesson settings.
+    BOOL InitInstance() override;
+    // Takes and carries out the thread's messages until a stop or the queue's end.
+    int Run() override;
+    // Counts the thread out.
+    int ExitInstance() override;
 
     User_assistance_center& centre() const noexcept { return m_centre; }
     int receiver() const noexcept { return m_receiver; }
@@ -95,16 +102,21 @@ public:
     unsigned report_number() const noexcept { return m_reportNumber; }
     // 1 from the thread's creation until its run has ended.
     bool is_active() const noexcept { return m_started.load() == 1; }
-    bool joinable() const noexcept { return m_thread.joinable(); }
+    // Created and not yet collected.
+    bool joinable() const noexcept { return m_hThread != nullptr; }
+    // The thread's exit code is still the one of a running thread.
+    bool is_still_running() const noexcept;
     // The centre's lesson settings as the thread copied them when it started.
     Lesson_settings settings() const;
 
 private:
     friend class User_assistance_center;
+    // Waits for the thread's end and lets its handle go, so that it can be created again.
+    void join() noexcept;
+
     User_assistance_center& m_centre;
     const int m_receiver;
     unsigned m_reportNumber;
-    std::thread m_thread;
     std::atomic<int> m_started{0};
     mutable std::mutex m_lock;
     std::string m_name;
@@ -226,9 +238,11 @@ public:
 
 private:
     friend class Assistant_thread_body;
+    friend class Assistant_thread;
     // `end_error` is told when the queue ends before the thread could answer.
     bool start_thread(std::thread& thread, std::function<void()> body, std::int32_t started_code,
                       const char* end_error);
+    bool await_start(std::int32_t started_code, const char* end_error);
     bool start_assistant(Assistant_thread& thread);
     void signal_stop();
     void assistant_run(Assistant_thread& thread);

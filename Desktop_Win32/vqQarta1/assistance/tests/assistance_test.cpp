@@ -386,6 +386,7 @@ TEST_F(Centre, AssistantThreadsCountThemselvesCopyTheSettingsAndRestartOnlyWhenE
     EXPECT_EQ(centre.animator_settings().pointer_wait_ms, 1234);
     centre.settings.pointer_wait_ms = 99;
     EXPECT_EQ(centre.assistant_thread().settings().pointer_wait_ms, 1234) << "copied at the start";
+    EXPECT_TRUE(centre.assistant_thread().is_still_running());
     EXPECT_FALSE(centre.restart_assistant_thread("Lezione")) << "still running";
     EXPECT_EQ(centre.assistant_thread().name(), "");
 
@@ -403,6 +404,7 @@ TEST_F(Centre, AssistantThreadsCountThemselvesCopyTheSettingsAndRestartOnlyWhenE
 
     ASSERT_TRUE(centre.stop_threads());
     EXPECT_FALSE(centre.assistant_thread().is_active());
+    EXPECT_FALSE(centre.assistant_thread().is_still_running());
     EXPECT_EQ(centre.m_runningAssistantThreads.load(), 0);
     EXPECT_EQ(centre.m_runningAnimatorThreads.load(), 0);
     EXPECT_EQ(centre.m_runningThreads.load(), 0);
