@@ -735,6 +735,28 @@ TEST_F(Assistant_scripts, TheAsrTestReportsItsProbesFromTheExtraThread) {
     EXPECT_TRUE(host.saw("AMM_ASR_TEST\n thread no:7"));
 }
 
+// SaveAndExit saves the project while the threads still run, then stops them.
+TEST_F(Assistant_scripts, SaveAndExitSavesBeforeItStopsTheThreads) {
+    struct Saving_host : Telling_host {
+        bool save_active_document() override {
+            saved_while_running = User_assistance_center::instance()->assistant_running();
+            ++saves;
+            return true;
+        }
+        int saves = 0;
+        bool saved_while_running = false;
+    } saving;
+    set_assistance_host(&saving);
+    ASSERT_TRUE(centre.ensure_assistant_thread());
+    ASSERT_TRUE(centre.ensure_animator_thread());
+    EXPECT_EQ(run_long("a = new UserAssistant\nok = a.SaveAndExit()", "ok"), 1);
+    EXPECT_EQ(saving.saves, 1);
+    EXPECT_TRUE(saving.saved_while_running);
+    EXPECT_FALSE(centre.assistant_running());
+    EXPECT_FALSE(centre.animator_running());
+    set_assistance_host(&host);
+}
+
 // A posted command runs on its context item once the time-out has passed.
 TEST_F(Assistant_scripts, APostedCommandRunsOnItsContextItem) {
     const auto posted = std::chrono::steady_clock::now();
