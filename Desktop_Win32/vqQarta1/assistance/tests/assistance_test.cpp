@@ -1027,11 +1027,15 @@ protected:
 
 TEST_F(Scroll_animation, ANotchPushesSixHundredAndTheContentScrollsSmoothlyToRest) {
     EXPECT_FALSE(wheel(120, MK_SHIFT)) << "Shift wheel is the frame's";
+    EXPECT_FALSE(animator.is_mover_busy()) << "no scroll job yet";
     ASSERT_TRUE(wheel(-120));
     EXPECT_EQ(animator.last_push().y, 600);
     ASSERT_NE(animator.scroll_job(), nullptr);
+    run(2);
+    EXPECT_TRUE(animator.is_mover_busy()) << "coasting";
     run(400);
     EXPECT_TRUE(animator.scroll_job()->is_closed()) << "at rest, the scroll job ends";
+    EXPECT_FALSE(animator.is_mover_busy());
     EXPECT_GT(holder.scrolls.size(), 10u) << "many small steps, not one jump";
     EXPECT_GT(holder.position, 2000);
     EXPECT_LT(holder.scrolls.back(), holder.scrolls.front()) << "slowing down";
