@@ -5,6 +5,7 @@
 #include "figura/CTimeLocShapeManager.h"
 #include "figura/CTool.h"
 #include "figura/Common_wnd.h"
+#include "figura/Draw_stats.h"
 #include "figura/draw_areas.h"
 #include "figura/gdi_objects.h"
 #include "figura/quad_chart.h"
@@ -418,6 +419,7 @@ void CDrawArea::Draw(long) {
             m_pHighlighted->HighLight(dc, this);
     }
     ::RestoreDC(dc, saved);
+    count_drawing();
 }
 
 void CDrawArea::UpdateArea(long nRecalc, long nMode, const CShapeUpdateInfo* pInfo) {

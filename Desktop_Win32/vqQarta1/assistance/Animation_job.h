@@ -9,6 +9,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
+
+class User_assistance_interface;
 
 namespace User_assistance {
 
@@ -112,6 +115,27 @@ public:
         : Asr_message(asr::lock_items, asr::class_bits), thread_id(thread_id), comment(std::move(comment)) {}
     long thread_id;
     std::string comment;
+};
+
+// The browse-info panel's job: the centre's one job that ties a script editor to the panel it opened
+// (select_browse_info_job makes it the current one). An entry chosen in the panel comes back to the
+// user-interface thread as code 336, where the job's callback hands it to the editor that asked.
+class Browse_info_job : public Animation_job {
+public:
+    using Callback = std::function<void(User_assistance_interface* requester, Asr_message& message)>;
+    Browse_info_job() noexcept : Animation_job(false) {}
+    void animate() override {}
+    // Set and read on the user-interface thread only.
+    User_assistance_interface* requester = nullptr;
+    Callback callback;
+};
+
+// Code 336: the entry chosen in the browse-info panel (the message's text), for its job's requester.
+class Asr_browse_info_message : public Asr_message {
+public:
+    Asr_browse_info_message(std::int32_t code, std::shared_ptr<Browse_info_job> job, std::string text)
+        : Asr_message(code, asr::class_bits, std::move(text)), job(std::move(job)) {}
+    std::shared_ptr<Browse_info_job> job;
 };
 
 } // namespace User_assistance

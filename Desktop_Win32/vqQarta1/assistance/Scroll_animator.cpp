@@ -149,6 +149,11 @@ bool Scroll_animator::is_scrolling() {
     return phase >= 1 && phase <= 3;
 }
 
+bool Scroll_animator::is_mover_busy() {
+    return scroll_running() &&
+           m_scroll->with_mover([](const physics::Mover2d& mover) { return !mover.is_paused(); });
+}
+
 bool Scroll_animator::has_scroll_target() {
     return scroll_running() && m_scroll->has_target();
 }

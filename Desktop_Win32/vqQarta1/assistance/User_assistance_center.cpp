@@ -15,6 +15,8 @@
 
 #include "qvm_os/qvm_tss.h"
 #include "vqcore/update_request.h"
+#include "vqframe/CUIServer.h"
+#include "vqframe/CVQApp.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -76,6 +78,112 @@ void drain(Asr_queue_reader& reader) {
 }
 } // namespace
 
+// ---- the lesson settings ----------------------------------------------------------------------------
+
+kernel::script::Value Lesson_settings::get(int index) const {
+    using kernel::script::Value;
+    if (index == 1)
+        return Value::from_long(pointer_wait_ms);
+    if (index == 2)
+        return Value::from_long(hint_delay_ms);
+    if (index >= 3 && index <= count)
+        return Value::from_bool(flags[index - 3]);
+    return Value{};
+}
+
+bool Lesson_settings::set(int index, const kernel::script::Value& value) {
+    using kernel::script::Vt;
+    if (index < 1 || index > count)
+        return false;
+    // Texts are read as decimal integers (whatever the locale), spans of time as their minutes, an
+    // item as whether it is there.
+    bool known = false;
+    switch (value.type()) {
+    case Vt::long_:
+    case Vt::boolean:
+    case Vt::number:
+    case Vt::date:
+    case Vt::text:
+    case Vt::item:
+        known = true;
+        break;
+    default:
+        break;
+    }
+    const std::int32_t n = known && value.type() != Vt::item ? kernel::script::to_long(value) : 0;
+    if (index == 1)
+        pointer_wait_ms = n;
+    else if (index == 2)
+        hint_delay_ms = n;
+    else
+        flags[index - 3] = value.type() == Vt::item     ? kernel::script::to_bool(value)
+                           : value.type() == Vt::number ? value.raw_number() != 0
+                                                        : n != 0;
+    return true;
+}
+
+Assistant_thread::Assistant_thread(User_assistance_center& centre, int receiver) noexcept
+    : m_centre(centre), m_receiver(receiver), m_reportNumber(static_cast<unsigned>(receiver)) {
+    m_bAutoDelete = FALSE;
+}
+
+Assistant_thread::~Assistant_thread() {
+    join();
+}
+
+void Assistant_thread::join() noexcept {
+    if (m_hThread == nullptr)
+        return;
+    ::WaitForSingleObject(m_hThread, INFINITE);
+    ::CloseHandle(m_hThread);
+    m_hThread = nullptr;
+}
+
+bool Assistant_thread::is_still_running() const noexcept {
+    DWORD code = 0;
+    return m_hThread != nullptr && ::GetExitCodeThread(m_hThread, &code) && code == STILL_ACTIVE;
+}
+
+BOOL Assistant_thread::InitInstance() {
+    // The thread works with the lesson settings as they are when it starts.
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_settings = m_centre.settings;
+    }
+    ++m_centre.m_runningThreads;
+    ++m_centre.m_runningAssistantThreads;
+    return TRUE;
+}
+
+int Assistant_thread::Run() {
+    init_qvm_thread_heap_instance(1, nullptr, -1, -1);
+    m_centre.assistant_run(*this);
+    // Whatever was posted to the thread's own window queue goes with it.
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    const int result = ExitInstance();
+    exit_qvm_thread_heap_instance(0, nullptr, 0);
+    return result;
+}
+
+int Assistant_thread::ExitInstance() {
+    --m_started;
+    --m_centre.m_runningAssistantThreads;
+    --m_centre.m_runningThreads;
+    return CWinThread::ExitInstance();
+}
+
+std::string Assistant_thread::name() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_name;
+}
+
+Lesson_settings Assistant_thread::settings() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_settings;
+}
+
 void set_assistance_host(Assistance_host* host) noexcept {
     the_host = host;
 }
@@ -99,14 +207,22 @@ bool post_from_this_thread(Asr_message* message, int receiver) {
 
 User_assistance_center::User_assistance_center() : m_reader(assistance_messages(), asr::ui) {
     User_assistance_center* expected = nullptr;
-    the_center.compare_exchange_strong(expected, this);
+    if (the_center.compare_exchange_strong(expected, this)) {
+        user_assistance_center_base.store(this);
+        // The process's centre is made at the start, while assistance is on; one made again later (a
+        // test's) offers its threads as the first did.
+        the_assistance_enabled.store(true);
+    }
     m_reader.attach();
 }
 
 User_assistance_center::~User_assistance_center() {
-    the_assistance_enabled.store(false);
+    if (instance() == this)
+        the_assistance_enabled.store(false);
     stop_threads();
     m_reader.detach();
+    User_assistance_center_base* base = this;
+    user_assistance_center_base.compare_exchange_strong(base, nullptr);
     User_assistance_center* self = this;
     the_center.compare_exchange_strong(self, nullptr);
 }
@@ -146,7 +262,7 @@ Job_ptr User_assistance_center::current_lesson_job() const {
 }
 
 bool User_assistance_center::start_thread(std::thread& thread, std::function<void()> body,
-                                          std::int32_t started_code) {
+                                          std::int32_t started_code, const char* end_error) {
     {
         // A centre told to close has no thread to offer until its threads are collected.
         std::lock_guard<std::mutex> lock(m_lock);
@@ -162,6 +278,10 @@ bool User_assistance_center::start_thread(std::thread& thread, std::function<voi
     } catch (const std::exception&) {
         return false;
     }
+    return await_start(started_code, end_error);
+}
+
+bool User_assistance_center::await_start(std::int32_t started_code, const char* end_error) {
     // Only the start answer is taken here: other messages stay for the idle passes.
     Asr_message_ptr answer;
     const std::int32_t result = m_reader.wait_take(answer, static_cast<std::uint32_t>(answer_wait.count()),
@@ -169,13 +289,45 @@ bool User_assistance_center::start_thread(std::thread& thread, std::function<voi
     // The queue was closed for good before the thread could answer.
     if (result == asr::ended)
         if (Assistance_host* host = assistance_host())
-            host->show_message("Error");
+            host->show_message(end_error);
     return result == asr::found;
 }
 
+bool User_assistance_center::start_assistant(Assistant_thread& thread) {
+    {
+        // A centre told to close has no thread to offer until its threads are collected.
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_bStop)
+            return false;
+    }
+    if (thread.joinable())
+        return true;
+    if (fail_next_start.exchange(false))
+        return false;
+    thread.m_started = 1;
+    if (!thread.CreateThread()) {
+        thread.m_started = 0;
+        return false;
+    }
+    return await_start(asr::assistant_started, "Error");
+}
+
 bool User_assistance_center::ensure_assistant_thread() {
-    return start_thread(
-        m_assistant, [this] { assistant_run(asr::assistant); }, asr::assistant_started);
+    return start_assistant(m_assistant);
+}
+
+bool User_assistance_center::restart_assistant_thread(const std::string& name) {
+    if (CVQApp* app = CVQApp::GetVQApp(); app && app->GetUIServer())
+        m_dataBinding.link(app->GetUIServer(), 0);
+    if (m_assistant.is_still_running())
+        return false;
+    // The last run has ended: its thread is collected before the new one starts.
+    m_assistant.join();
+    {
+        std::lock_guard<std::mutex> lock(m_assistant.m_lock);
+        m_assistant.m_name = name;
+    }
+    return start_assistant(m_assistant);
 }
 
 bool User_assistance_center::ensure_animator_thread() {
@@ -199,10 +351,12 @@ bool User_assistance_center::ensure_animator_thread() {
         ready.wait();
     }
     return start_thread(
-        m_animator, [this] { animator_run(); }, asr::animator_started);
+        m_animator, [this] { animator_run(); }, asr::animator_started, "Error2");
 }
 
 int User_assistance_center::start_extra_threads(int n) {
+    if (!assistance_enabled())
+        return 0;
     if (n < 0 || n > max_extra_threads)
         return -1;
     if (!m_extras.empty())
@@ -214,15 +368,12 @@ int User_assistance_center::start_extra_threads(int n) {
     }
     int started = 0;
     for (int i = 0; i < n; ++i) {
-        std::thread t;
-        const int receiver = asr::extra_first + i;
-        if (!start_thread(
-                t, [this, receiver] { assistant_run(receiver); }, asr::assistant_started)) {
-            if (t.joinable())
-                m_extras.push_back(std::move(t)); // collected by stop_threads
+        auto thread = std::make_unique<Assistant_thread>(*this, asr::extra_first + i);
+        const bool ok = start_assistant(*thread);
+        if (thread->joinable())
+            m_extras.push_back(std::move(thread)); // collected by stop_threads
+        if (!ok)
             break;
-        }
-        m_extras.push_back(std::move(t));
         ++started;
     }
     return started;
@@ -253,12 +404,12 @@ bool User_assistance_center::stop_threads() {
     if (any) {
         signal_stop();
         // Each loop leaves on the stop (the assistant's delays look at it too), so joining ends.
-        for (std::thread* t : {&m_assistant, &m_animator, &m_physics})
+        m_assistant.join();
+        for (std::thread* t : {&m_animator, &m_physics})
             if (t->joinable())
                 t->join();
         for (auto& t : m_extras)
-            if (t.joinable())
-                t.join();
+            t->join();
         m_extras.clear();
         // Only the threads' start and stop answers are taken; whatever else waits stays for the idle
         // passes.
@@ -274,6 +425,23 @@ bool User_assistance_center::stop_threads() {
     return true;
 }
 
+std::shared_ptr<Browse_info_job> User_assistance_center::select_browse_info_job() {
+    static const auto the_job = std::make_shared<Browse_info_job>();
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_currentJob = the_job;
+    return the_job;
+}
+
+Lesson_settings User_assistance_center::animator_settings() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_animatorSettings;
+}
+
+std::shared_ptr<Browse_info_job> User_assistance_center::current_job() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_currentJob;
+}
+
 int User_assistance_center::tell_messages_left() {
     int told = 0;
     Asr_message_ptr message;
@@ -287,13 +455,14 @@ int User_assistance_center::tell_messages_left() {
 
 // ---- the threads ------------------------------------------------------------------------------------
 
-void User_assistance_center::assistant_run(int receiver) {
+void User_assistance_center::assistant_run(Assistant_thread& thread) {
+    const int receiver = thread.receiver();
     Asr_queue_reader reader(assistance_messages(), receiver);
     const Asr_queue_reader_guard reading(reader);
     Service_registration service(
         service_name(receiver), [this] { signal_stop(); },
         [receiver] { post_from_this_thread(new Asr_message(asr::services_reset, all_classes), receiver); });
-    ++m_runningThreads;
+
     reader.post(new Asr_message(asr::assistant_started, all_classes), asr::ui);
     wake_ui_thread(wake_idle);
     for (;;) {
@@ -341,7 +510,7 @@ void User_assistance_center::assistant_run(int receiver) {
             auto report = [&](const char* word) {
                 m_bReplyPending = true;
                 char text[96];
-                std::snprintf(text, sizeof text, "%s\n thread no:%d", word, receiver);
+                std::snprintf(text, sizeof text, "%s\n thread no:%u", word, thread.report_number());
                 reader.post(new Asr_message(asr::message_box, 1, text), asr::ui);
                 wake_ui_thread(wake_idle);
             };
@@ -369,7 +538,6 @@ void User_assistance_center::assistant_run(int receiver) {
         }
         --m_busy;
     }
-    --m_runningThreads;
 }
 
 void User_assistance_center::run_script_on_this_thread(const std::string& text) {
@@ -409,7 +577,13 @@ void User_assistance_center::animator_run() {
     Service_registration service(
         "Animator_thread::Run", [this] { signal_stop(); },
         [] { post_from_this_thread(new Asr_message(asr::services_reset, all_classes), asr::animator); });
+    // The animator works with the lesson settings as they are when it starts.
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_animatorSettings = settings;
+    }
     ++m_runningThreads;
+    ++m_runningAnimatorThreads;
     std::vector<Job_ptr> jobs;
     reader.post(new Asr_message(asr::animator_started, all_classes), asr::ui);
     wake_ui_thread(wake_idle);
@@ -507,6 +681,7 @@ void User_assistance_center::animator_run() {
     jobs.clear();
     reader.post(new Asr_message(asr::animator_stopped, all_classes), asr::ui);
     wake_ui_thread(wake_idle);
+    --m_runningAnimatorThreads;
     --m_runningThreads;
 }
 
@@ -651,6 +826,12 @@ void User_assistance_center::carry_out(Asr_message& message) {
         break;
     case asr::script_reply:
         m_bReplyPending = false;
+        break;
+    case asr::browse_info_callback:
+        // The entry chosen in the browse-info panel goes to the editor that opened it.
+        if (auto* chosen = dynamic_cast<Asr_browse_info_message*>(&message); chosen && chosen->job)
+            if (const Browse_info_job::Callback& callback = chosen->job->callback)
+                callback(chosen->job->requester, message);
         break;
     case asr::lesson_target:
         if (auto* ta = dynamic_cast<Asr_target_and_action_message*>(&message)) {

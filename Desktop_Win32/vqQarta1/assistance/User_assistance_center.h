@@ -9,7 +9,10 @@
 #pragma once
 
 #include "assistance/Animation_job.h"
+#include "figura/User_assistance_center_base.h"
+#include "mfc/afx_app.h"
 #include "vqcore/asr_message_list.h"
+#include "vqkernel/fit_binding.h"
 #include "vqkernel/script_value.h"
 
 #include <windows.h>
@@ -43,19 +46,84 @@ public:
                                 bool unlock_items) = 0;
     // Shows a text to the user (code 33).
     virtual void show_message(const std::string& text) = 0;
+    // Saves the active project the way File Save does; false when there is none.
+    virtual bool save_active_document() { return false; }
 };
 
 void set_assistance_host(Assistance_host* host) noexcept;
 Assistance_host* assistance_host() noexcept;
 
-// The six lesson settings, read and written by index.
-struct Lesson_settings {
+// The six lesson settings, read and written by index: 1 how long the pointer waits on a lesson's
+// target (ms), 2 how long a hint waits before it shows (ms), 3 to 6 switches.
+class Lesson_settings {
+public:
+    static constexpr int count = 6;
+    Lesson_settings() = default;
+    Lesson_settings(const Lesson_settings&) = default;
+    Lesson_settings& operator=(const Lesson_settings&) = default;
+    virtual ~Lesson_settings() = default;
+
+    // Settings 1 and 2 read as integers, 3 to 6 as truth values; any other index reads as empty.
+    kernel::script::Value get(int index) const;
+    // Integers, truth values, numbers, date spans, items and decimal texts set a setting; anything
+    // else sets 0 or false. False for an index outside 1 to 6 (nothing changes).
+    bool set(int index, const kernel::script::Value& value);
+
     int pointer_wait_ms = 2000;
     int hint_delay_ms = 1000;
     bool flags[4] = {true, true, true, true};
 };
 
-class User_assistance_center {
+class User_assistance_center;
+
+// One assistant thread: the main one (receiver 2) or an extra one (receivers 7 and 8). The thread's
+// object outlives its runs; a thread that ended can be started again under a name.
+class Assistant_thread : public CWinThread {
+public:
+    Assistant_thread(User_assistance_center& centre, int receiver) noexcept;
+    Assistant_thread(const Assistant_thread&) = delete;
+    Assistant_thread& operator=(const Assistant_thread&) = delete;
+    ~Assistant_thread() override;
+
+    // Counts the thread in and copies the lesson settings.
+    BOOL InitInstance() override;
+    // Takes and carries out the thread's messages until a stop or the queue's end.
+    int Run() override;
+    // Counts the thread out.
+    int ExitInstance() override;
+
+    User_assistance_center& centre() const noexcept { return m_centre; }
+    int receiver() const noexcept { return m_receiver; }
+    std::uint32_t thread_bit() const noexcept { return asr::receiver_bit(m_receiver); }
+    std::uint32_t sender_bit() const noexcept { return asr::sender_bit(m_receiver); }
+    // Empty unless the thread was restarted under a name.
+    std::string name() const;
+    // The number the ASR test reports carry ("\n thread no:").
+    unsigned report_number() const noexcept { return m_reportNumber; }
+    // 1 from the thread's creation until its run has ended.
+    bool is_active() const noexcept { return m_started.load() == 1; }
+    // Created and not yet collected.
+    bool joinable() const noexcept { return m_hThread != nullptr; }
+    // The thread's exit code is still the one of a running thread.
+    bool is_still_running() const noexcept;
+    // The centre's lesson settings as the thread copied them when it started.
+    Lesson_settings settings() const;
+
+private:
+    friend class User_assistance_center;
+    // Waits for the thread's end and lets its handle go, so that it can be created again.
+    void join() noexcept;
+
+    User_assistance_center& m_centre;
+    const int m_receiver;
+    unsigned m_reportNumber;
+    std::atomic<int> m_started{0};
+    mutable std::mutex m_lock;
+    std::string m_name;
+    Lesson_settings m_settings;
+};
+
+class User_assistance_center : public User_assistance_center_base {
 public:
     enum : int { wake_idle = 1, wake_animator = 3 };
     static constexpr UINT kick_idle = 0x036A;
@@ -65,14 +133,14 @@ public:
     static constexpr int max_extra_threads = 2;
 
     User_assistance_center();
-    ~User_assistance_center();
+    ~User_assistance_center() override;
     User_assistance_center(const User_assistance_center&) = delete;
     User_assistance_center& operator=(const User_assistance_center&) = delete;
 
     // The process-wide centre; null once it was destroyed.
     static User_assistance_center* instance() noexcept;
     static bool exists() noexcept { return instance() != nullptr; }
-    // Set from the start of the run, cleared for good when a centre is destroyed: from then on no
+    // Set from the start of the run, cleared when the process's centre is destroyed: from then on no
     // assistance thread is offered.
     static bool assistance_enabled() noexcept;
 
@@ -82,7 +150,7 @@ public:
     // The user-interface thread's reader (receiver 1).
     Asr_queue_reader& reader() noexcept { return m_reader; }
     // Posts through the centre's reader (class bits kept, the user-interface thread's sender bit).
-    bool post_message(Asr_message* message, int receiver);
+    bool post_message(Asr_message* message, int receiver) override;
     // Queues a call for the user-interface thread and wakes it (code 64).
     bool post_ui_message(std::function<void()> work);
     std::size_t pending_ui_messages() const;
@@ -95,6 +163,14 @@ public:
     // -1 for a count below 0 or above max_extra_threads.
     int start_extra_threads(int n);
     int extra_threads() const noexcept { return static_cast<int>(m_extras.size()); }
+    // Starts the main assistant thread again under `name` once its last run has ended: false while it
+    // still runs. Links the centre's data-binding part to the application's user-interface server.
+    bool restart_assistant_thread(const std::string& name);
+    Assistant_thread& assistant_thread() noexcept { return m_assistant; }
+    const Assistant_thread* extra_thread(int i) const noexcept {
+        return i >= 0 && i < extra_threads() ? m_extras[static_cast<std::size_t>(i)].get() : nullptr;
+    }
+    CFitServer& data_binding() noexcept { return m_dataBinding; }
     bool assistant_running() const noexcept { return m_assistant.joinable(); }
     bool animator_running() const noexcept { return m_animator.joinable(); }
     bool physics_running() const noexcept { return m_physics.joinable(); }
@@ -105,6 +181,12 @@ public:
     int tell_messages_left();
     // Hands a job to the animator (code 307); false when the animator does not run.
     bool add_job(Job_ptr job);
+    // Makes the browse-info panel's one job the current job and answers it.
+    std::shared_ptr<Browse_info_job> select_browse_info_job();
+    // The lesson settings as the animator copied them when it started.
+    Lesson_settings animator_settings() const;
+    // The job the browse-info panel works on, or null.
+    std::shared_ptr<Browse_info_job> current_job() const;
 
     // While an assistance thread handles a message or a script's reply is on its way, the application
     // shows every window message to the playback filter first; while recording is on, to the recording
@@ -121,7 +203,7 @@ public:
 
     // One idle pass: one assistance message, or else the first due window-update request; true while
     // work remains.
-    bool on_idle();
+    bool on_idle() override;
     // One unit of idle work: the next message for this thread, or else the first due update request.
     bool process_one_request();
     // Lets the views follow the kernel's item moves, unless items are locked exclusively; answers
@@ -149,24 +231,33 @@ public:
     std::atomic<bool> m_bAnimationRunning{false};
     std::atomic<int> m_busy{0};
     std::atomic<int> m_runningThreads{0};
+    std::atomic<int> m_runningAssistantThreads{0};
+    std::atomic<int> m_runningAnimatorThreads{0};
     // The last script reply of an assistant thread (code 33), for whoever ran it.
     std::string last_reply() const;
 
 private:
     friend class Assistant_thread_body;
-    bool start_thread(std::thread& thread, std::function<void()> body, std::int32_t started_code);
+    friend class Assistant_thread;
+    // `end_error` is told when the queue ends before the thread could answer.
+    bool start_thread(std::thread& thread, std::function<void()> body, std::int32_t started_code,
+                      const char* end_error);
+    bool await_start(std::int32_t started_code, const char* end_error);
+    bool start_assistant(Assistant_thread& thread);
     void signal_stop();
-    void assistant_run(int receiver);
+    void assistant_run(Assistant_thread& thread);
     void animator_run();
     void physics_run(std::promise<void>* attached);
     void run_script_on_this_thread(const std::string& text);
 
     std::atomic<HWND> m_hMainWnd{nullptr};
     Asr_queue_reader m_reader;
-    std::thread m_assistant;
+    Assistant_thread m_assistant{*this, asr::assistant};
     std::thread m_animator;
     std::thread m_physics;
-    std::vector<std::thread> m_extras;
+    std::vector<std::unique_ptr<Assistant_thread>> m_extras;
+    // Linked to the application's user-interface server by restart_assistant_thread.
+    CFitServer m_dataBinding{1, -1, 0, 0, 0};
     mutable std::mutex m_lock;
     bool m_bStop = false;
     std::atomic<bool> m_bRecordingBlocked{false};
@@ -176,6 +267,8 @@ private:
     std::atomic<unsigned> m_lessonTarget{0};
     std::atomic<unsigned> m_lessonAction{0};
     Job_ptr m_currentLessonJob;
+    std::shared_ptr<Browse_info_job> m_currentJob;
+    Lesson_settings m_animatorSettings;
     std::string m_lastReply;
 };
 

@@ -2,7 +2,10 @@
 
 #include "assistance/Assistance_jobs.h"
 #include "assistance/Lesson_hint_frame.h"
+#include "assistance/Ui_script_request.h"
 #include "assistance/User_assistance_center.h"
+#include "controls/CBasicButton.h"
+#include "mfc/afx_app.h"
 
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_machine.h"
@@ -17,7 +20,65 @@
 namespace {
 // Keys reach the filter on the user-interface thread; scripts of other threads may switch it.
 std::atomic<iUser_assistant*> filtering_assistant{nullptr};
+std::atomic<unsigned> the_last_signal{0};
+std::atomic<unsigned> the_last_signal_tick{0};
+
+Assistant_draw_stats the_draw_stats;
+// Installed before the program draws anything.
+const bool draw_stats_installed = (draw_stats.store(&the_draw_stats), true);
 } // namespace
+
+void Assistant_draw_stats::drawn() {
+    const std::uint32_t count = drawing_counter.load();
+    if (count != 0 && count != counter_at_reset.load())
+        last_change_tick = ::GetTickCount();
+}
+
+std::uint32_t Assistant_draw_stats::reset() {
+    const std::uint32_t old = drawing_counter.exchange(0);
+    counter_at_reset = old;
+    return old;
+}
+
+Assistant_draw_stats& assistant_draw_stats() noexcept {
+    (void)draw_stats_installed;
+    return the_draw_stats;
+}
+
+void iUser_assistant::notify_system_signal(unsigned signal) noexcept {
+    the_last_signal_tick = ::GetTickCount();
+    the_last_signal = signal;
+}
+
+unsigned iUser_assistant::last_system_signal() noexcept {
+    return the_last_signal.load();
+}
+
+unsigned iUser_assistant::last_system_signal_tick() noexcept {
+    return the_last_signal_tick.load();
+}
+
+unsigned iUser_assistant::get_last_system_signal_tick(unsigned signal) noexcept {
+    if (signal == 1)
+        return the_draw_stats.last_change_tick.load();
+    return the_last_signal.load() == signal ? the_last_signal_tick.load() : 0;
+}
+
+HWND iUser_guide::get_target_control() {
+    if (m_hTarget && IsWindow(m_hTarget) && static_cast<int>(GetDlgCtrlID(m_hTarget)) == m_nTargetId)
+        return m_hTarget;
+    m_hTarget = nullptr;
+    if (User_assistance::Assistance_host* host = User_assistance::assistance_host())
+        m_hTarget = host->find_control(static_cast<unsigned>(m_nTargetId));
+    return m_hTarget;
+}
+
+bool iUser_guide::get_target_control_area(RECT& area) {
+    HWND target = get_target_control();
+    if (!target || !IsWindow(target))
+        return false;
+    return GetWindowRect(target, &area) != FALSE;
+}
 
 iUser_assistant::~iUser_assistant() {
     iUser_assistant* self = this;
@@ -117,7 +178,8 @@ void tell(const std::string& text) {
 // The assistant and animator threads, started on first need.
 bool threads_ready() {
     User_assistance_center* centre = User_assistance_center::instance();
-    return centre && centre->ensure_assistant_thread() && centre->ensure_animator_thread();
+    return centre && User_assistance_center::assistance_enabled() && centre->ensure_assistant_thread() &&
+           centre->ensure_animator_thread();
 }
 
 // The bubble of a lesson step now shown, and its job.
@@ -158,30 +220,43 @@ void hide_lesson_hint() {
 }
 
 Value push_button(Script_machine&, Script_item&, Args args) {
-    const unsigned id = static_cast<unsigned>(kernel::script::to_long(args[0]));
+    const int id = kernel::script::to_long(args[0]);
     const std::string caption = args.size() > 1 ? kernel::script::to_text(args[1]) : std::string();
     const std::string description = args.size() > 2 ? kernel::script::to_text(args[2]) : std::string();
     User_assistance_center* centre = User_assistance_center::instance();
     if (!centre || !threads_ready())
         return Value::from_bool(false);
-    const Lesson_settings& lesson_settings = centre->settings;
     // The step the user is expected to take: this control, released by the left button.
-    centre->post_message(new Asr_target_and_action_message(id, WM_LBUTTONUP), asr::ui);
-    HWND control = lesson_control(id);
-    if (!control)
+    iUser_guide guide;
+    guide.set_target_control_id(id);
+    guide.set_action(WM_LBUTTONUP);
+    centre->post_message(new Asr_target_and_action_message(static_cast<unsigned>(id), guide.action()),
+                         asr::ui);
+    centre->wake_ui_thread(User_assistance_center::wake_idle);
+    // Only a button of the program can be pushed.
+    HWND control = guide.get_target_control();
+    if (!control || !dynamic_cast<CBasicButton*>(CWnd::FromHandlePermanent(control)))
         throw_basic_exeption(0, "UserGuide.PushButton: no button " + std::to_string(id));
     RECT r;
-    GetWindowRect(control, &r);
+    if (!guide.get_target_control_area(r))
+        return Value::from_bool(true);
+    const Lesson_settings& lesson_settings = centre->settings;
     const POINT centre_point{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     if (!caption.empty() || !description.empty())
-        show_lesson_hint(id, caption, description);
+        show_lesson_hint(static_cast<unsigned>(id), caption, description);
     // On arrival the button is pressed on the user-interface thread, and the bubble goes.
     auto job = std::make_shared<Mouse_move_job>(
         centre_point,
         [id] {
+            // While the button is pushed the playback filter sees the messages it makes.
+            User_assistance_center* ua = User_assistance_center::instance();
+            if (ua)
+                ua->m_bReplyPending = true;
             if (HWND button = lesson_control(id))
                 if (Assistance_host* host = assistance_host())
                     host->push_button(button);
+            if (ua)
+                ua->m_bReplyPending = false;
             hide_lesson_hint();
         },
         std::chrono::milliseconds(lesson_settings.pointer_wait_ms));
@@ -243,19 +318,36 @@ void itUser_assistant::register_type(kernel::script::Script_namespace& ns) const
                 tell("iUser_assistant::post_command FAILED");
                 return Value::from_bool(false);
             }
+            // The command runs on the user-interface thread, on the context item, once the main
+            // assistant thread has waited the time-out.
             const std::string script = kernel::script::to_text(args[1]);
             const std::int32_t timeout = std::max(0, kernel::script::to_long(args[2]));
-            User_assistance_center::instance()->post_message(
-                new Asr_script_message(asr::script_command, script, static_cast<std::uint32_t>(timeout)),
-                asr::assistant);
+            const std::int32_t options = args.size() > 3 ? kernel::script::to_long(args[3]) : 0;
+            auto* command = new Asr_assistance_qvm_message(script, args[0], 0, options, false);
+            command->delay_ms = static_cast<std::uint32_t>(timeout);
+            User_assistance_center::instance()->post_message(command, asr::assistant);
             return Value::from_bool(true);
         });
         b.arg("contextItem", "item", true);
         b.arg("script", "string", false);
         b.arg("timeout", "long", true);
         b.arg("options", "long", true, &zero);
+        b.ioperation("SaveAndExit", 0, "boolean", [](Script_machine&, Script_item&, Args) {
+            // Saved first, as File Save does; then the threads stop and the main window is asked to
+            // close.
+            if (Assistance_host* host = assistance_host())
+                host->save_active_document();
+            if (User_assistance_center* centre = User_assistance_center::instance();
+                centre && (centre->assistant_running() || centre->animator_running()))
+                centre->stop_threads();
+            if (CWinThread* thread = AfxGetThread())
+                if (CWnd* main = thread->GetMainWnd(); main && main->GetSafeHwnd())
+                    PostMessageA(main->GetSafeHwnd(), WM_CLOSE, 0, 0);
+            return Value::from_bool(true);
+        });
         b.ioperation("Stop", 0, "long", [](Script_machine&, Script_item&, Args) {
-            if (User_assistance_center* centre = User_assistance_center::instance())
+            if (User_assistance_center* centre = User_assistance_center::instance();
+                centre && (centre->assistant_running() || centre->animator_running()))
                 centre->stop_threads();
             tell("Assistance thread exited");
             return Value::from_long(1);
@@ -294,9 +386,45 @@ void itUser_assistant::register_type(kernel::script::Script_namespace& ns) const
         });
         b.arg("script", "string", false);
         b.arg("threadsMask", "integer", true);
+        b.ioperation("StartupAsrMultithreads", 1, "integer",
+                     [](Script_machine&, Script_item& item, Args args) {
+                         // The test threads are the extra threads: this starts none and counts up to 16.
+                         const int answer = std::min(kernel::script::to_long(args[0]), 16);
+                         Assistant_state& state = state_of(item);
+                         if (answer < 0) {
+                             state.threads = -answer;
+                             tell("There are already threads running");
+                         } else
+                             state.threads = answer;
+                         return Value::from_long(state.threads);
+                     });
+        b.arg("threadsNo", "integer", true);
+        b.ioperation("AsrTest", 1, "integer", [](Script_machine&, Script_item&, Args args) {
+            const std::int32_t count = kernel::script::to_long(args[0]);
+            User_assistance_center* centre = User_assistance_center::instance();
+            if (count < 1 || !centre)
+                return Value::from_long(0);
+            // The first probe puts receiver 7 into the test; the others and the last one, for every
+            // reader of receiver 7, are reported. Without a reader each probe is dropped.
+            for (std::int32_t i = 0; i < count; ++i)
+                centre->post_message(new Asr_message(asr::asr_test, 1), asr::extra_first);
+            auto* last = new Asr_message(asr::asr_probe, 1 | asr::sender_bit(asr::ui));
+            assistance_messages().post_to_all(last, asr::extra_first);
+            return Value::from_long(count);
+        });
+        b.arg("threadsMask", "integer", true);
+        b.ioperation("AsrTestGo", 1, "integer",
+                     [](Script_machine&, Script_item&, Args) { return Value::from_long(0); });
+        b.arg("threadsMask", "integer", true);
         b.ioperation("GetBadKeysCount", 0, "long", [](Script_machine&, Script_item& item, Args) {
             return Value::from_long(state_of(item).filter.bad_keys());
         });
+        b.ioperation("GetLastSystemSignalTick", 1, "integer", [](Script_machine&, Script_item&, Args args) {
+            const auto signal = static_cast<unsigned>(kernel::script::to_long(args[0]));
+            return Value::from_long(
+                static_cast<std::int32_t>(iUser_assistant::get_last_system_signal_tick(signal)));
+        });
+        b.arg("threadsMask", "integer", true);
         b.ioperation("SetKeyboardFilter", 3, "integer", [](Script_machine&, Script_item& item, Args args) {
             state_of(item).filter.set_keyboard_filter(kernel::script::to_long(args[0]),
                                                       args.size() > 1 ? kernel::script::to_long(args[1]) : 0);
@@ -319,11 +447,20 @@ void itUser_assistant::register_type(kernel::script::Script_namespace& ns) const
     }
 }
 
+const itUser_guide it_user_guide("UserGuide", 0, 1);
+
+itUser_guide::itUser_guide(const char* name, std::int32_t argument, std::int32_t option)
+    : m_nArgument(argument), m_strName(name), m_nOption(option) {}
+
 void register_assistance_script_types(kernel::script::Script_namespace& ns) {
     it_user_assistant.register_type(ns);
+    it_user_guide.register_type(ns);
+}
+
+void itUser_guide::register_type(kernel::script::Script_namespace& ns) const {
     Name_space_builder b(ns);
-    if (!b.set_current_symbol("UserGuide")) {
-        b.define_internal_type("UserGuide");
+    if (!b.set_current_symbol(m_strName.c_str())) {
+        b.define_internal_type(m_strName.c_str());
         b.ioperation("PushButton", 3, "boolean", &push_button);
         b.arg("buttonId", "long", true);
         b.arg("caption", "string", false);

@@ -4,7 +4,10 @@
 // "right key" handler, any other the "bad key" handler, and a handler's true swallows the key.
 #pragma once
 
+#include "figura/Draw_stats.h"
 #include "vqcore/vq_string.h"
+
+#include <windows.h>
 
 #include <cstdint>
 #include <functional>
@@ -39,6 +42,29 @@ private:
 // The program's "UserAssistant" type object.
 extern const itUser_assistant it_user_assistant;
 
+// The type object of the script type "UserGuide", a lesson's guide through the program's buttons.
+class itUser_guide {
+public:
+    itUser_guide(const char* name, std::int32_t argument, std::int32_t option);
+    itUser_guide(const itUser_guide&) = default;
+    itUser_guide& operator=(const itUser_guide&) = default;
+    ~itUser_guide() = default;
+
+    const vq_string& name() const noexcept { return m_strName; }
+    std::int32_t argument() const noexcept { return m_nArgument; }
+    std::int32_t option() const noexcept { return m_nOption; }
+    // Declares the type and its members, once: a name already known is left as it is.
+    void register_type(kernel::script::Script_namespace& ns) const;
+
+private:
+    std::int32_t m_nArgument;
+    vq_string m_strName;
+    std::int32_t m_nOption;
+};
+
+// The program's "UserGuide" type object.
+extern const itUser_guide it_user_guide;
+
 class iUser_assistant {
 public:
     // A handler gets the key, the tick count of the press and the key state; true takes the key.
@@ -68,12 +94,54 @@ public:
     // False at once while no assistant filters keys, else the filter's answer.
     static bool pretranslate_key_down(int key, short state);
 
+    // A library tells of a signal: the signal and its tick count are kept until the next one.
+    static void notify_system_signal(unsigned signal) noexcept;
+    static unsigned last_system_signal() noexcept;
+    static unsigned last_system_signal_tick() noexcept;
+    // Signal 1: when the drawing last changed; another signal: its tick when it is the last one told,
+    // else 0.
+    static unsigned get_last_system_signal_tick(unsigned signal) noexcept;
+    static constexpr std::uint32_t shift_mask = 0xFFFFFFFFu;
+
 private:
     int m_fromKey = 0;
     int m_toKey = 0;
     int m_badKeys = 0;
     Key_handler m_onRightKey;
     Key_handler m_onBadKey;
+};
+
+// The drawing statistics the program installs in the graphics library: they note when what is drawn
+// last changed (the system signal 1 that lessons ask for).
+struct Assistant_draw_stats : Draw_stats {
+    // After a drawing: a count that is not 0 and differs from the one at the last reset is a change.
+    void drawn() override;
+    std::uint32_t reset() override;
+};
+Assistant_draw_stats& assistant_draw_stats() noexcept;
+
+// The lesson guide of the script type "UserGuide": the control a lesson step is about and the action
+// expected on it. The window is kept by its handle and looked up again on each use, so a control that
+// has gone is seen as gone.
+class iUser_guide {
+public:
+    void set_target_control_id(int id) noexcept {
+        m_nTargetId = id;
+        m_hTarget = nullptr;
+    }
+    int target_id() const noexcept { return m_nTargetId; }
+    void set_action(unsigned action) noexcept { m_nAction = action; }
+    unsigned action() const noexcept { return m_nAction; }
+    // The target's window: the one found before while it is still there, else the control with the
+    // target id now shown; null when there is none.
+    HWND get_target_control();
+    // The target's rectangle on the screen; false when it cannot be found or is no longer a window.
+    bool get_target_control_area(RECT& area);
+
+private:
+    HWND m_hTarget = nullptr;
+    int m_nTargetId = 0;
+    unsigned m_nAction = 0;
 };
 
 // The script types "UserAssistant" (threads, commands, scripts on the assistant threads, the keyboard

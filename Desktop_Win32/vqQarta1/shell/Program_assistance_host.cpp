@@ -1,5 +1,6 @@
 #include "shell/Program_assistance_host.h"
 
+#include "shell/CMainFrame.h"
 #include "shell/CRureVevApp.h"
 
 #include "document/CRureVevDoc.h"
@@ -112,4 +113,18 @@ bool Program_assistance_host::run_command_on(const std::string& script, const ke
 void Program_assistance_host::show_message(const std::string& text) {
     if (informer)
         informer->MessageBoxA(text.c_str(), 0);
+}
+
+bool Program_assistance_host::save_active_document() {
+    // The project of the main window's active view, else the first one open.
+    CRureVevDoc* doc = nullptr;
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+        doc = frame->GetCurrentDocument();
+    if (!doc)
+        if (CRureVevApp* app = dynamic_cast<CRureVevApp*>(AfxGetApp()))
+            doc = app->GetFirstProjectDocument();
+    if (!doc)
+        return false;
+    doc->OnFileSave();
+    return true;
 }

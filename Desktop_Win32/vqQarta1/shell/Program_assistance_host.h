@@ -13,6 +13,7 @@ public:
     bool run_command_on(const std::string& script, const kernel::script::Value& self,
                         bool unlock_items) override;
     void show_message(const std::string& text) override;
+    bool save_active_document() override;
 
     // The program's host, registered with the assistance while the application runs.
     static Program_assistance_host& instance();

@@ -6,6 +6,8 @@
 #include "assistance/Scroll_animator.h"
 #include "assistance/Ui_script_request.h"
 #include "assistance/User_assistance_center.h"
+#include "assistance/User_assistant.h"
+#include "controls/CBasicButton.h"
 #include "controls/CPushButton.h"
 
 #include "vqkernel/Qarta_services.h"
@@ -16,6 +18,8 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_object.h"
 
 #include "qvm_os/qvm_tss.h"
 #include "win32/tests/png_picture.h"
@@ -282,6 +286,8 @@ TEST_F(Centre, AThreadStartThatMeetsTheEndOfTheQueueSaysErrorAndFails) {
     assistance_messages().post_end();
     EXPECT_FALSE(centre.ensure_assistant_thread());
     EXPECT_EQ(host.told, (std::vector<std::string>{"Error"}));
+    EXPECT_FALSE(centre.ensure_animator_thread());
+    EXPECT_EQ(host.told, (std::vector<std::string>{"Error", "Error2"}));
     set_assistance_host(nullptr);
     EXPECT_TRUE(centre.stop_threads());
 }
@@ -317,6 +323,100 @@ TEST_F(Centre, AnUpdateForAClosedJobIsDroppedAndAnOpenJobCountsOneFewerInFlight)
         asr::actor_update, 1, [&] { ++calls; }, job));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(job->pending_updates, 1);
+}
+
+// The graphics library reaches the living centre through its base: a post there is carried out by the
+// next idle pass; a gone centre is no longer published.
+TEST_F(Centre, TheCentreIsPublishedToTheGraphicsLibraryWhileItLives) {
+    ASSERT_EQ(user_assistance_center_base.load(), &centre);
+    int ran = 0;
+    User_assistance_center_base* base = user_assistance_center_base.load();
+    ASSERT_TRUE(base->post_message(new Asr_call_message(asr::member_call, 1, [&] { ++ran; }), asr::ui));
+    EXPECT_TRUE(base->on_idle());
+    EXPECT_EQ(ran, 1);
+    {
+        // A second centre is not the process's: it neither replaces nor clears the published one.
+        User_assistance_center second;
+        EXPECT_EQ(user_assistance_center_base.load(), &centre);
+    }
+    EXPECT_EQ(user_assistance_center_base.load(), &centre);
+}
+
+// Code 336 hands the entry chosen in the browse-info panel to the editor that opened it, through the
+// panel's one job; a message without a job, or a job without a callback, does nothing.
+TEST_F(Centre, TheBrowseInfoAnswerReachesTheRequesterThroughTheCurrentJob) {
+    EXPECT_EQ(centre.current_job(), nullptr);
+    const std::shared_ptr<Browse_info_job> job = centre.select_browse_info_job();
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(centre.current_job(), job);
+    EXPECT_EQ(centre.select_browse_info_job(), job) << "one job for the panel";
+    struct Editor : User_assistance_interface {
+    } editor;
+    std::vector<std::string> inserted;
+    job->requester = &editor;
+    job->callback = [&](User_assistance_interface* requester, Asr_message& m) {
+        EXPECT_EQ(requester, &editor);
+        inserted.push_back(m.text);
+    };
+    ASSERT_TRUE(
+        centre.post_message(new Asr_browse_info_message(asr::browse_info_callback, job, "Durata"), asr::ui));
+    ASSERT_TRUE(centre.post_message(new Asr_browse_info_message(asr::browse_info_callback, nullptr, "Nulla"),
+                                    asr::ui));
+    ASSERT_TRUE(idle_until([&] { return centre.pending_ui_messages() == 0; }));
+    EXPECT_EQ(inserted, (std::vector<std::string>{"Durata"}));
+    job->callback = nullptr;
+    ASSERT_TRUE(
+        centre.post_message(new Asr_browse_info_message(asr::browse_info_callback, job, "Costo"), asr::ui));
+    ASSERT_TRUE(idle_until([&] { return centre.pending_ui_messages() == 0; }));
+    EXPECT_EQ(inserted.size(), 1u);
+    job->requester = nullptr;
+}
+
+// The threads count themselves while they run, copy the lesson settings when they start, and the main
+// assistant thread starts again under a name only once its last run has ended.
+TEST_F(Centre, AssistantThreadsCountThemselvesCopyTheSettingsAndRestartOnlyWhenEnded) {
+    centre.settings.pointer_wait_ms = 1234;
+    ASSERT_TRUE(centre.ensure_assistant_thread());
+    ASSERT_TRUE(centre.ensure_animator_thread());
+    EXPECT_TRUE(centre.assistant_thread().is_active());
+    EXPECT_EQ(centre.m_runningAssistantThreads.load(), 1);
+    EXPECT_EQ(centre.m_runningAnimatorThreads.load(), 1);
+    EXPECT_EQ(centre.m_runningThreads.load(), 2);
+    EXPECT_EQ(centre.assistant_thread().settings().pointer_wait_ms, 1234);
+    EXPECT_EQ(centre.animator_settings().pointer_wait_ms, 1234);
+    centre.settings.pointer_wait_ms = 99;
+    EXPECT_EQ(centre.assistant_thread().settings().pointer_wait_ms, 1234) << "copied at the start";
+    EXPECT_TRUE(centre.assistant_thread().is_still_running());
+    EXPECT_FALSE(centre.restart_assistant_thread("Lezione")) << "still running";
+    EXPECT_EQ(centre.assistant_thread().name(), "");
+
+    ASSERT_EQ(centre.start_extra_threads(1), 1);
+    EXPECT_EQ(centre.m_runningAssistantThreads.load(), 2);
+    ASSERT_NE(centre.extra_thread(0), nullptr);
+    EXPECT_EQ(centre.extra_thread(0)->thread_bit(), 0x40000000u);
+    EXPECT_EQ(centre.extra_thread(0)->sender_bit(), 0x400000u);
+    EXPECT_EQ(centre.assistant_thread().thread_bit(), 0x2000000u);
+    EXPECT_EQ(centre.assistant_thread().sender_bit(), 0x20000u);
+    // The test's reports carry the thread's report number.
+    ASSERT_TRUE(centre.post_message(new Asr_message(asr::asr_test, 1), asr::extra_first));
+    ASSERT_TRUE(idle_until([&] { return !centre.last_reply().empty(); }));
+    EXPECT_EQ(centre.last_reply(), "STARTING ASR TEST\n thread no:7");
+
+    ASSERT_TRUE(centre.stop_threads());
+    EXPECT_FALSE(centre.assistant_thread().is_active());
+    EXPECT_FALSE(centre.assistant_thread().is_still_running());
+    EXPECT_EQ(centre.m_runningAssistantThreads.load(), 0);
+    EXPECT_EQ(centre.m_runningAnimatorThreads.load(), 0);
+    EXPECT_EQ(centre.m_runningThreads.load(), 0);
+    ASSERT_TRUE(centre.restart_assistant_thread("Lezione"));
+    EXPECT_EQ(centre.assistant_thread().name(), "Lezione");
+    EXPECT_TRUE(centre.assistant_thread().is_active());
+    EXPECT_EQ(centre.assistant_thread().settings().pointer_wait_ms, 99);
+    // The restarted thread serves as before.
+    std::atomic<bool> forwarded{false};
+    ASSERT_TRUE(centre.post_message(new Asr_call_message(asr::member_call, 1, [&] { forwarded = true; }),
+                                    asr::assistant));
+    EXPECT_TRUE(idle_until([&] { return forwarded.load(); }));
 }
 
 TEST_F(Centre, TheAnimatorKeepsOneUpdateOfAJobInFlightAndThePhysicsThreadStepsIt) {
@@ -536,6 +636,210 @@ TEST_F(Centre, AHintJobLetGoOfWhileOpenHidesItsFrameUnlessAnotherJobTookTheFrame
     EXPECT_TRUE(idle_until([&] { return !frame->shown(); }));
 }
 
+// The lesson settings by index: 1 and 2 whole numbers, 3 to 6 truth values; values of other kinds
+// convert, anything unknown gives 0 or false, and an index outside 1 to 6 changes nothing.
+TEST(Lesson_settings, AreReadAndWrittenByIndexAsValues) {
+    using kernel::script::Value;
+    Lesson_settings s;
+    EXPECT_EQ(kernel::script::to_long(s.get(1)), 2000);
+    EXPECT_EQ(kernel::script::to_long(s.get(2)), 1000);
+    for (int i = 3; i <= 6; ++i) {
+        EXPECT_EQ(s.get(i).type(), kernel::script::Vt::boolean) << i;
+        EXPECT_TRUE(kernel::script::to_bool(s.get(i))) << i;
+    }
+    EXPECT_TRUE(s.get(0).is_nullish());
+    EXPECT_TRUE(s.get(7).is_nullish());
+    struct Case {
+        int index;
+        Value value;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {1, Value::from_long(500), 500},
+        {1, Value::from_bool(true), 1},
+        {1, Value::from_number(2.9), 2},
+        {1, Value::from_text("750"), 750},
+        {1, Value::from_text(" -40"), -40},
+        {1, Value::from_text("mille"), 0},
+        {1, Value::from_date(90), 90},
+        {1, Value{}, 0},
+        {2, Value::from_text("1500"), 1500},
+        {2, Value::null(), 0},
+        {3, Value::from_long(0), 0},
+        {4, Value::from_text("1"), 1},
+        {5, Value{}, 0},
+        {6, Value::from_number(0.5), 1},
+        {6, Value::from_object(static_cast<kernel::script::Script_object*>(nullptr)), 0},
+    };
+    for (const Case& c : cases) {
+        Lesson_settings t;
+        ASSERT_TRUE(t.set(c.index, c.value)) << c.index;
+        EXPECT_EQ(kernel::script::to_long(t.get(c.index)), c.expected)
+            << c.index << " " << kernel::script::to_text(c.value);
+    }
+    EXPECT_FALSE(s.set(0, Value::from_long(1)));
+    EXPECT_FALSE(s.set(7, Value::from_long(1)));
+    EXPECT_EQ(kernel::script::to_long(s.get(1)), 2000);
+}
+
+// The script types' members, run as a script runs them.
+class Assistant_scripts : public Centre {
+protected:
+    void SetUp() override {
+        Centre::SetUp();
+        register_assistance_script_types(*kernel::script::Script_namespace::default_namespace());
+        set_assistance_host(&host);
+    }
+    void TearDown() override {
+        centre.stop_threads();
+        set_assistance_host(nullptr);
+        Centre::TearDown();
+    }
+    std::int32_t run_long(const std::string& statements, const char* result) {
+        kernel::script::Value ignored;
+        vm.execute_ui(ignored, statements, kernel::script::Value());
+        return kernel::script::to_long(*vm.get_variable_ptr(result));
+    }
+    struct Telling_host : Recording_host {
+        HWND find_control(unsigned id) override { return id == control_id ? control : nullptr; }
+        void show_message(const std::string& text) override {
+            std::lock_guard<std::mutex> lock(m);
+            told.push_back(text);
+        }
+        bool saw(const std::string& text) {
+            std::lock_guard<std::mutex> lock(m);
+            return std::find(told.begin(), told.end(), text) != told.end();
+        }
+        std::mutex m;
+        std::vector<std::string> told;
+        unsigned control_id = 0;
+        HWND control = nullptr;
+    } host;
+    Qarta_vm_commander vm;
+};
+
+// The ASR test through the script: the test threads are counted up to 16 and none is started; the
+// probes reach the extra thread, which reports the start, each further probe and the last probe.
+TEST_F(Assistant_scripts, TheAsrTestReportsItsProbesFromTheExtraThread) {
+    EXPECT_EQ(run_long("a = new UserAssistant\nn = a.StartupMultithreads(1)", "n"), 1);
+    EXPECT_EQ(run_long("m = a.StartupAsrMultithreads(20)", "m"), 16);
+    EXPECT_EQ(centre.extra_threads(), 1) << "the ASR count starts no thread";
+    EXPECT_EQ(run_long("m = a.StartupAsrMultithreads(-3)", "m"), 3);
+    EXPECT_TRUE(host.saw("There are already threads running"));
+    EXPECT_EQ(run_long("z = a.AsrTest(0)", "z"), 0);
+    EXPECT_EQ(run_long("g = a.AsrTestGo(1)", "g"), 0);
+    EXPECT_EQ(run_long("k = a.AsrTest(2)", "k"), 2);
+    ASSERT_TRUE(idle_until([&] { return host.saw("AMM_ASR_TEST_M1\n thread no:7"); }))
+        << ::testing::PrintToString(host.told);
+    EXPECT_TRUE(host.saw("STARTING ASR TEST\n thread no:7"));
+    EXPECT_TRUE(host.saw("AMM_ASR_TEST\n thread no:7"));
+}
+
+// SaveAndExit saves the project while the threads still run, then stops them.
+TEST_F(Assistant_scripts, SaveAndExitSavesBeforeItStopsTheThreads) {
+    struct Saving_host : Telling_host {
+        bool save_active_document() override {
+            saved_while_running = User_assistance_center::instance()->assistant_running();
+            ++saves;
+            return true;
+        }
+        int saves = 0;
+        bool saved_while_running = false;
+    } saving;
+    set_assistance_host(&saving);
+    ASSERT_TRUE(centre.ensure_assistant_thread());
+    ASSERT_TRUE(centre.ensure_animator_thread());
+    EXPECT_EQ(run_long("a = new UserAssistant\nok = a.SaveAndExit()", "ok"), 1);
+    EXPECT_EQ(saving.saves, 1);
+    EXPECT_TRUE(saving.saved_while_running);
+    EXPECT_FALSE(centre.assistant_running());
+    EXPECT_FALSE(centre.animator_running());
+    set_assistance_host(&host);
+}
+
+// A posted command runs on its context item once the time-out has passed.
+TEST_F(Assistant_scripts, APostedCommandRunsOnItsContextItem) {
+    const auto posted = std::chrono::steady_clock::now();
+    EXPECT_EQ(
+        run_long("a = new UserAssistant\nc = new UserGuide\nok = a.PostCommand(c, \"Rinomina\", 150, 3)",
+                 "ok"),
+        1);
+    ASSERT_TRUE(idle_until([&] { return !host.runs.empty(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - posted, 150ms);
+    ASSERT_EQ(host.runs.size(), 1u);
+    EXPECT_EQ(host.runs[0].rfind("Rinomina on ", 0), 0u) << host.runs[0];
+}
+
+// The time of the last system signal: signal 1 is the last change of what was drawn; another signal
+// answers its tick only while it is the last one told.
+TEST_F(Assistant_scripts, TheLastSystemSignalTickFollowsTheSignalsAndTheDrawing) {
+    EXPECT_EQ(run_long("a = new UserAssistant\nt = a.GetLastSystemSignalTick(7)", "t"),
+              iUser_assistant::last_system_signal() == 7
+                  ? static_cast<std::int32_t>(iUser_assistant::last_system_signal_tick())
+                  : 0);
+    iUser_assistant::notify_system_signal(7);
+    EXPECT_EQ(iUser_assistant::last_system_signal(), 7u);
+    EXPECT_EQ(run_long("t = a.GetLastSystemSignalTick(7)", "t"),
+              static_cast<std::int32_t>(iUser_assistant::last_system_signal_tick()));
+    iUser_assistant::notify_system_signal(8);
+    EXPECT_EQ(run_long("t = a.GetLastSystemSignalTick(7)", "t"), 0);
+
+    ASSERT_EQ(draw_stats.load(), &assistant_draw_stats()) << "installed at start-up";
+    Assistant_draw_stats& stats = assistant_draw_stats();
+    stats.reset();
+    stats.last_change_tick = 0;
+    count_drawing();
+    const std::uint32_t first = stats.last_change_tick.load();
+    EXPECT_NE(first, 0u) << "a drawing after the reset is a change";
+    EXPECT_EQ(run_long("t = a.GetLastSystemSignalTick(1)", "t"), static_cast<std::int32_t>(first));
+    EXPECT_EQ(stats.reset(), 1u);
+    stats.drawing_counter = 1; // as many as at the reset: no change
+    stats.last_change_tick = 0;
+    stats.drawn();
+    EXPECT_EQ(stats.last_change_tick.load(), 0u);
+    count_drawing();
+    EXPECT_NE(stats.last_change_tick.load(), 0u);
+}
+
+// PushButton pushes only a button of the program: another control throws after the step was told to
+// the user-interface thread; a button starts the glide.
+TEST_F(Assistant_scripts, PushButtonRefusesAControlThatIsNotAButton) {
+    CWnd window;
+    ASSERT_TRUE(
+        window.CreateEx(0, nullptr, "lesson", WS_POPUP | WS_VISIBLE, 20, 20, 320, 160, nullptr, nullptr));
+    CPushButton plain;
+    ASSERT_TRUE(plain.Create("No", WS_VISIBLE, RECT{10, 10, 90, 34}, &window, 417));
+    CBasicButton button;
+    ASSERT_TRUE(button.Create("OK", WS_VISIBLE, RECT{100, 10, 180, 34}, &window, 418));
+    kernel::script::Value ignored;
+    host.control_id = 417;
+    host.control = plain.GetSafeHwnd();
+    EXPECT_ANY_THROW(
+        vm.execute_ui(ignored, "g = new UserGuide\ng.PushButton(417, \"\", \"\")", kernel::script::Value()));
+    ASSERT_TRUE(idle_until([&] { return centre.lesson_target() == 417; }));
+    EXPECT_EQ(centre.lesson_action(), static_cast<unsigned>(WM_LBUTTONUP));
+    EXPECT_EQ(centre.current_lesson_job(), nullptr) << "no glide for a control that is not a button";
+
+    host.control_id = 418;
+    host.control = button.GetSafeHwnd();
+    EXPECT_EQ(run_long("ok = g.PushButton(418, \"\", \"\")", "ok"), 1);
+    ASSERT_TRUE(idle_until([&] { return centre.current_lesson_job() != nullptr; }));
+    EXPECT_EQ(centre.lesson_target(), 418u);
+    centre.current_lesson_job()->close();
+    EXPECT_STREQ(it_user_guide.name().c_str(), "UserGuide");
+    EXPECT_EQ(it_user_guide.argument(), 0);
+    EXPECT_EQ(it_user_guide.option(), 1);
+
+    iUser_guide guide;
+    guide.set_target_control_id(418);
+    RECT area{};
+    ASSERT_TRUE(guide.get_target_control_area(area));
+    EXPECT_EQ(guide.get_target_control(), button.GetSafeHwnd());
+    button.DestroyWindow();
+    host.control = nullptr;
+    EXPECT_FALSE(guide.get_target_control_area(area)) << "a control that has gone is not used";
+}
+
 TEST(Physics_sim, StepsTwentyMillisecondsForEveryTwentyOfTheClockAndCatchesUpOnlyAFew) {
     auto t = Physics_sim::clock::time_point{} + 1h;
     Physics_sim sim([&] { return t; });
@@ -723,11 +1027,15 @@ protected:
 
 TEST_F(Scroll_animation, ANotchPushesSixHundredAndTheContentScrollsSmoothlyToRest) {
     EXPECT_FALSE(wheel(120, MK_SHIFT)) << "Shift wheel is the frame's";
+    EXPECT_FALSE(animator.is_mover_busy()) << "no scroll job yet";
     ASSERT_TRUE(wheel(-120));
     EXPECT_EQ(animator.last_push().y, 600);
     ASSERT_NE(animator.scroll_job(), nullptr);
+    run(2);
+    EXPECT_TRUE(animator.is_mover_busy()) << "coasting";
     run(400);
     EXPECT_TRUE(animator.scroll_job()->is_closed()) << "at rest, the scroll job ends";
+    EXPECT_FALSE(animator.is_mover_busy());
     EXPECT_GT(holder.scrolls.size(), 10u) << "many small steps, not one jump";
     EXPECT_GT(holder.position, 2000);
     EXPECT_LT(holder.scrolls.back(), holder.scrolls.front()) << "slowing down";
