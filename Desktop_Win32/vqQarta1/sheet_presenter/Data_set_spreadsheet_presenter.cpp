@@ -1003,8 +1003,7 @@ void Data_set_spreadsheet_presenter_with_sensors::load_row(Context& c, const tIn
         m_matrix->append_rows(1);
         ++c.ctx.rows_appended;
     }
-    Data_window_row& row = in_front ? m_window->prepend_row() : m_window->append_row();
-    row.fill(entry, *e);
+    Data_window_row& row = in_front ? m_window->prepend_row(entry) : m_window->append_row(entry);
     row.height = h;
     bind_row_sensors(in_front ? 0 : m_window->count() - 1, *e);
     c.l()[L::content_length] += h;
@@ -1037,8 +1036,7 @@ void Data_set_spreadsheet_presenter_with_sensors::insert_row_at(Context& c, std:
     e->height = static_cast<std::uint16_t>(std::min(h / 10, 0xFFFF));
     e->flags &= static_cast<std::uint16_t>(~Item::flag_pending_expand);
     m_matrix->insert_rows(offset, 1);
-    Data_window_row& row = m_window->insert_row(offset);
-    row.fill(entry, *e);
+    Data_window_row& row = m_window->insert_row(offset, entry);
     row.height = h;
     bind_row_sensors(offset, *e);
     c.l()[L::content_length] += h;
@@ -1098,7 +1096,9 @@ void Data_set_spreadsheet_presenter_with_sensors::remove_row_at(Context& c, std:
     if (c.ctx.knob)
         c.ctx.knob->row_removed(m_window->get_row(offset)->position, offset, 1);
     m_matrix->remove_at(offset, 1);
-    m_window->remove_rows_at(offset, 1);
+    m_window->unregister_row(offset);
+    m_window->delete_row(offset);
+    m_window->remove_slots(offset, 1);
     c.l()[L::content_length] -= h;
     c.l().compute_extents();
     c.rows_changed();
