@@ -205,7 +205,8 @@ class Data_set_spreadsheet_presenter_with_sensors : public h_target,
                                                     public Sheet_choice_presenter,
                                                     public Combo_presenter,
                                                     public Row_number_job_actor,
-                                                    public Spreadsheet_presenter_to_call_on_save {
+                                                    public Spreadsheet_presenter_to_call_on_save,
+                                                    public Sensors_matrix_presenter {
 public:
     // Flags of close: the bits 0xF drop the rows (with the bit 2 the context runs with 0x202, else
     // with 2), the bits 0xD also release every entry in the knob, and 0x2002 remembers the path first.
@@ -959,8 +960,8 @@ public:
     // The focus entry leaves the selection with the rest of it: its mark goes too.
     void on_clear_selection() override;
 
-    // A cell sensor of the loaded row that holds the container changed: the sheet shows the new value.
-    void update_cell_from_sensor(const iSensors_container* container, int column);
+    // The sensor of a loaded row's cell has a new value: the sheet shows it, and that cell is repainted.
+    void update_cell_from_sensor(int column, std::int32_t row) override;
     // Told of each cell a sensor changed, after the sheet holds its new value.
     // What gives the sort callback its "Presentation" object: the view that shows the presenter sets
     // it. Without one the callback gets no object.
