@@ -210,6 +210,26 @@ public:
         m_nCount -= n;
     }
 
+    // n slots from a page and position on, continuing on the following pages in ring order, each
+    // destroyed in place (slots that know how to let go of what they hold).
+    void destroy_slots(int page, std::int32_t position, std::int32_t n) {
+        while (n > 0) {
+            const std::int32_t run = std::min(m_nRowsPerPage - position, n);
+            Slot* slots = page_table(page);
+            for (std::int32_t i = 0; i < run; ++i)
+                slots[position + i].destroy();
+            n -= run;
+            page = (page + 1) % page_count();
+            position = 0;
+        }
+    }
+    // The run of n slots at the row (located at the page and position) is removed: the slots after it
+    // move down over it and the freed tail is cleared. Its slots were destroyed before.
+    void remove_slots(std::int32_t row, int page, std::int32_t position, std::int32_t n) {
+        VQ_ASSERT(locate(row).page == page && locate(row).slot == position, "a run located elsewhere");
+        remove_at(row, n, [](Slot&) {});
+    }
+
 private:
     // Any slot of the ring in ring order, past the last row too.
     Slot& slot_at(std::int32_t offset) noexcept {

@@ -222,11 +222,17 @@ void Sensors_matrix::pop_back(std::int32_t n) {
 }
 
 void Sensors_matrix::remove_at(std::int32_t row, std::int32_t n) {
-    m_ring.remove_at(row, n, [](Sensor_row_slot& s) {
+    if (row < 0 || n <= 0 || row >= m_ring.count())
+        return;
+    n = std::min(n, m_ring.count() - row);
+    // The matrix built them all: one holding direct values is detached as well.
+    m_ring.for_each_slot(row, n, [](Sensor_row_slot& s) {
         if (s.container)
             s.container->clear_flag(iSensors_container::head_direct);
-        s.destroy();
     });
+    const auto at = m_ring.locate(row);
+    m_ring.destroy_slots(at.page, at.slot, n);
+    m_ring.remove_slots(row, at.page, at.slot, n);
 }
 
 void Sensors_matrix::on_sensor_changed(const iSensor* sensor) {

@@ -370,7 +370,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::register_collection_sensor(
     CCollectionSensorManager* manager, qCollection* collection, qThread* thread) {
     if (!manager || !collection)
         return false;
-    unregister_collection_sensor_record();
+    m_collection_sensor.unregister();
     if (manager->InsertCollection(collection, &m_collection_sensor) < 0)
         return false;
     m_collection_sensor.unregistered = 0;
@@ -379,14 +379,13 @@ bool Data_set_spreadsheet_presenter_with_sensors::register_collection_sensor(
     return true;
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::unregister_collection_sensor_record() {
-    Collection_sensor_data& s = m_collection_sensor;
-    if (s.unregistered != 0 || !s.registration)
+void Data_set_spreadsheet_presenter_with_sensors::Collection_sensor_registration::unregister() {
+    if (unregistered != 0 || !registration)
         return;
-    const int index = find_collection_sensor(s.registration, &s);
+    const int index = find_collection_sensor(registration, this);
     if (index >= 0)
-        unregister_collection_sensor(s.registration, index);
-    s = Collection_sensor_data();
+        unregister_collection_sensor(registration, index);
+    *this = Collection_sensor_registration();
 }
 
 int Data_set_spreadsheet_presenter_with_sensors::release_viewer_rows(Sheet_update_context& context, long) {
@@ -426,7 +425,7 @@ void Data_set_spreadsheet_presenter_with_sensors::detach() {
         m_matrix->pop_back(m_matrix->count());
     if (m_window)
         m_window->remove_last_rows(m_window->count());
-    unregister_collection_sensor_record();
+    m_collection_sensor.unregister();
     if (m_sheet) {
         m_sheet->clear_selected_index_entry();
         m_sheet->clear_multiselection_origin();
@@ -481,7 +480,7 @@ void Data_set_spreadsheet_presenter_with_sensors::destroy() {
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::close(std::uint32_t flags) {
-    unregister_collection_sensor_record();
+    m_collection_sensor.unregister();
     std::optional<tIndex_guard<Tree_data_item>> guard;
     if (m_active_set) {
         const Process_point locking(11);
