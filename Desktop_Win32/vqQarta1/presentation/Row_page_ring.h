@@ -145,14 +145,15 @@ public:
             m_nFirstPage = at + (in_use == 0 ? 0 : p);
             return;
         }
+        const int capacity = m_nCapacity - f + p + 4;
         std::vector<std::unique_ptr<Slot[]>> table;
-        table.reserve(static_cast<std::size_t>(m_nCapacity - f + p + 4));
+        table.reserve(static_cast<std::size_t>(capacity));
         for (int j = 0; j < page_count(); ++j)
             table.push_back(std::move(m_pages[static_cast<std::size_t>(page_index(j))]));
         for (int i = 0; i < p; ++i)
             table.push_back(new_page());
         m_pages = std::move(table);
-        m_nCapacity = static_cast<std::uint16_t>(m_nCapacity - f + p + 4);
+        m_nCapacity = static_cast<std::uint16_t>(capacity);
         m_nFirstPage = 0;
     }
 

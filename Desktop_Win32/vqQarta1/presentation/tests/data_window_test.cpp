@@ -16,6 +16,7 @@ namespace {
 // Every row of the ring, in offset order.
 std::vector<int> rows_of(Row_page_ring<int>& ring) {
     std::vector<int> rows;
+    rows.reserve(static_cast<std::size_t>(ring.count()));
     for (int i = 0; i < ring.count(); ++i)
         rows.push_back(ring.get_slot(i));
     return rows;
@@ -74,6 +75,7 @@ TEST(Row_page_ring, The129thRowLaysThePageTableOutAgainInRingOrder) {
     // New pages went in front of the first page: row 0 is no longer on table entry 0.
     EXPECT_NE(ring.first_page(), 0);
     std::vector<const int*> in_ring_order;
+    in_ring_order.reserve(4);
     for (int j = 0; j < 4; ++j)
         in_ring_order.push_back(ring.page_table(ring.page_index(j)));
     ring.push_back() = 128;
