@@ -199,7 +199,8 @@ template <class T> void dynamic_array<T>::set_size(int n, int extra) {
     const std::size_t want = static_cast<std::size_t>(n);
 
     if (want == 0) {
-        if (count) {
+        // A block holding only spare room goes as well: size 0 keeps no storage beyond the reserve asked.
+        if (capacity) {
             std::destroy_n(elements(h), count);
             release_block();
         }

@@ -12,7 +12,7 @@ User_assistance_interface* Column_editor_interface::get_table_window(const iTabl
 }
 
 Column_editor_presenter::Column_editor_presenter(iTable_spreadsheet* sheet, Column_editor_interface* owner)
-    : m_pSheet(sheet), m_pOwner(owner), m_matrix(new Sensors_matrix(this, 32, 4)),
+    : m_pSheet(sheet), m_pOwner(owner), m_matrix(new Sensors_matrix(nullptr, 32, 4)),
       m_window(new tIndex_data_window(32, 4)) {}
 
 Column_editor_presenter::~Column_editor_presenter() = default;

@@ -29,12 +29,15 @@ struct Data_window_row {
     tIndex_entry position;
 
     bool is_filled() const noexcept { return (flags & flag_filled) != 0; }
-    // Copies the row's position into out (registered with the row's leaf when out registers); false for
-    // an empty row.
-    bool get_entry(tIndex_entry& out) const;
-    // Attaches the row to an entry of an index.
+    // Copies the row's position into out (registered with the row's leaf when out registers); false, and
+    // out emptied, for an empty row.
+    bool get_entry(tIndex_position& out) const;
+    // Attaches the row to the entry: the row's position registers with the entry's leaf, the row keeps
+    // a copy of the entry's record and holds no reference to the index.
+    void fill(const tIndex_position& entry);
     void fill(const tIndex_position& entry, const Tree_data_item& record);
-    void unregister_entry();
+    // The row's position leaves its leaf's list and becomes passive; the row no longer holds an entry.
+    void detach_entry();
 };
 
 class tIndex_data_window : public h_target {
@@ -44,22 +47,39 @@ public:
     ~tIndex_data_window() override;
 
     std::int32_t count() const noexcept { return m_ring.count(); }
+    std::int32_t get_row_count() const noexcept { return m_ring.count(); }
+    const Row_page_ring<std::unique_ptr<Data_window_row>>& ring() const noexcept { return m_ring; }
     // Null outside the window.
     Data_window_row* get_row(std::int32_t offset) const noexcept {
         return offset >= 0 && offset < m_ring.count() ? m_ring.get_slot(offset).get() : nullptr;
     }
-    Data_window_row& append_row();
-    Data_window_row& prepend_row();
-    // A row at the offset; the rows from it on move up by one.
-    Data_window_row& insert_row(std::int32_t offset);
+
+    // The entry of a filled row copied into the caller's position; each answers false, and leaves the
+    // position empty, when no such row is found.
+    bool get_first_entry(tIndex_position& entry) const;
+    bool get_last_entry(tIndex_position& entry) const;
+    bool get_entry_at(std::int32_t row, tIndex_position& entry) const;
+    // The nearest filled row at or before the row.
+    bool get_last_entry_up_to(std::int32_t row, tIndex_position& entry) const;
+    // The nearest filled row after the row.
+    bool get_first_entry_after(std::int32_t row, tIndex_position& entry) const;
+
+    // A new row filled from the entry, at the end, before row 0 or at the offset (the rows from it on
+    // move up by one). Without an entry the row stays empty.
+    Data_window_row& append_row(const tIndex_position& entry = tIndex_position(false));
+    Data_window_row& prepend_row(const tIndex_position& entry = tIndex_position(false));
+    Data_window_row& insert_row(std::int32_t offset, const tIndex_position& entry = tIndex_position(false));
 
     void remove_last_rows(std::int32_t n);
-    void remove_rows_at(std::int32_t offset, std::int32_t n);
+    // Removes n slots at the row, the later slots moving down; their rows were deleted before.
+    void remove_slots(std::int32_t row, std::int32_t n);
     // Dropping rows at the start: each row unregistered and deleted, then the ring's start moves.
     void unregister_row(std::int32_t offset);
     void delete_row(std::int32_t offset);
     void pop_front(std::int32_t n);
 
 private:
+    Data_window_row& put(std::unique_ptr<Data_window_row>& slot, const tIndex_position& entry);
+
     Row_page_ring<std::unique_ptr<Data_window_row>> m_ring;
 };

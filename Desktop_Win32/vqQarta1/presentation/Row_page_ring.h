@@ -1,6 +1,6 @@
 // The rows a sheet has loaded, as a ring of fixed-size pages addressed by the offset from the window's
 // first row: rows leave at either end by moving the ring's start or shortening it, and only rows
-// removed in the middle move the slots behind them.
+// removed in the middle move the slots behind them. Growing never moves a row to another offset.
 #pragma once
 
 #include "vqcore/vq_assert.h"
@@ -38,6 +38,8 @@ public:
 
     int page_index(int k) const noexcept { return (m_nFirstPage + k) % page_count(); }
     std::int32_t first_page_room() const noexcept { return m_nRowsPerPage - m_nFirstPosition; }
+    // The page at an entry of the page table (not in ring order).
+    Slot* page_table(int index) const noexcept { return m_pages[static_cast<std::size_t>(index)].get(); }
 
     Location locate(std::int32_t offset) const noexcept {
         const std::int32_t t = m_nFirstPosition + offset - m_nRowsPerPage;
@@ -78,36 +80,81 @@ public:
 
     // A row at the end; its slot as the previous occupant left it.
     Slot& push_back() {
-        make_room(m_nCount + 1, false);
+        reserve(1);
         ++m_nCount;
         return get_slot(m_nCount - 1);
     }
-    // A row before the first one.
+    // A row before the first one: the ring's last slot in ring order becomes row 0.
     Slot& push_front() {
-        make_room(m_nCount + 1, true);
-        if (m_nCount == 0) {
-            // An empty ring starts where it stands.
-        } else if (m_nFirstPosition > 0) {
-            --m_nFirstPosition;
-        } else {
-            m_nFirstPage = (m_nFirstPage + page_count() - 1) % page_count();
-            m_nFirstPosition = m_nRowsPerPage - 1;
-        }
+        reserve(1);
+        const Location before = locate(page_count() * m_nRowsPerPage - 1);
+        m_nFirstPage = before.page;
+        m_nFirstPosition = before.slot;
         ++m_nCount;
         return get_slot(0);
     }
 
-    // A row at the offset (at most count()); the rows from it on move up by one. The slot comes back as
-    // the one past the last row was left, so a stale occupant is carried, not overwritten.
+    // A row at the offset (at most count()); the rows from it on move up by one, in runs bounded by the
+    // page ends. The slot past the last row is carried to the offset, so a stale occupant is handed to
+    // the new row, not overwritten.
     Slot& insert_at(std::int32_t offset) {
         if (offset < 0)
             offset = 0;
         if (offset >= m_nCount)
             return push_back();
-        push_back();
-        for (std::int32_t i = m_nCount - 1; i > offset; --i)
-            std::swap(get_slot(i), get_slot(i - 1));
+        reserve(1);
+        Slot carried = std::move(slot_at(m_nCount));
+        for (std::int32_t to = m_nCount; to > offset;) {
+            const Location source = locate(to - 1), target = locate(to);
+            const std::int32_t run = std::min({source.slot + 1, target.slot + 1, to - offset});
+            Slot* source_page = page_table(source.page);
+            std::move_backward(source_page + source.slot + 1 - run, source_page + source.slot + 1,
+                               page_table(target.page) + target.slot + 1);
+            to -= run;
+        }
+        slot_at(offset) = std::move(carried);
+        ++m_nCount;
         return get_slot(offset);
+    }
+
+    // Room for n more rows past the last one. Pages are added only when the slots left in the ring do
+    // not hold them; they follow the last row in ring order. A ring wrapped inside one page (row 0 in
+    // the middle, the last rows at its start) is first split into two pages so that new pages can be
+    // put between the last row and row 0. A full page table is laid out again, first page first, with
+    // four spare entries.
+    void reserve(std::int32_t n) {
+        const int in_use = page_count();
+        const std::int64_t needed =
+            static_cast<std::int64_t>(m_nCount) - std::int64_t{in_use} * m_nRowsPerPage + n;
+        if (needed <= 0)
+            return;
+        bool shared = false;
+        Location last{};
+        if (m_nCount > 0) {
+            last = locate(m_nCount - 1);
+            shared = last.page == m_nFirstPage && last.slot < m_nFirstPosition;
+        }
+        const int p = static_cast<int>(needed / m_nRowsPerPage) + 1;
+        const int f = m_nCapacity - in_use - (shared ? 1 : 0);
+        if (shared)
+            split_shared_page(last.slot);
+        if (p <= f) {
+            const int at = in_use == 0 ? 0 : m_nFirstPage;
+            for (int i = 0; i < p; ++i)
+                m_pages.insert(m_pages.begin() + at, new_page());
+            m_nFirstPage = at + (in_use == 0 ? 0 : p);
+            return;
+        }
+        const int capacity = m_nCapacity - f + p + 4;
+        std::vector<std::unique_ptr<Slot[]>> table;
+        table.reserve(static_cast<std::size_t>(capacity));
+        for (int j = 0; j < page_count(); ++j)
+            table.push_back(std::move(m_pages[static_cast<std::size_t>(page_index(j))]));
+        for (int i = 0; i < p; ++i)
+            table.push_back(new_page());
+        m_pages = std::move(table);
+        m_nCapacity = static_cast<std::uint16_t>(capacity);
+        m_nFirstPage = 0;
     }
 
     template <class Treat> void pop_front(std::int32_t n, Treat treat) {
@@ -164,6 +211,26 @@ public:
         m_nCount -= n;
     }
 
+    // n slots from a page and position on, continuing on the following pages in ring order, each
+    // destroyed in place (slots that know how to let go of what they hold).
+    void destroy_slots(int page, std::int32_t position, std::int32_t n) {
+        while (n > 0) {
+            const std::int32_t run = std::min(m_nRowsPerPage - position, n);
+            Slot* slots = page_table(page);
+            for (std::int32_t i = 0; i < run; ++i)
+                slots[position + i].destroy();
+            n -= run;
+            page = (page + 1) % page_count();
+            position = 0;
+        }
+    }
+    // The run of n slots at the row (located at the page and position) is removed: the slots after it
+    // move down over it and the freed tail is cleared. Its slots were destroyed before.
+    void remove_slots(std::int32_t row, int page, std::int32_t position, std::int32_t n) {
+        VQ_ASSERT(locate(row).page == page && locate(row).slot == position, "a run located elsewhere");
+        remove_at(row, n, [](Slot&) {});
+    }
+
 private:
     // Any slot of the ring in ring order, past the last row too.
     Slot& slot_at(std::int32_t offset) noexcept {
@@ -173,33 +240,28 @@ private:
     void reset_start() noexcept {
         m_nCount = 0;
         m_nFirstPosition = 0;
-        m_nFirstPage = 0;
+        m_nFirstPage = m_pages.empty() ? -1 : 0;
     }
-    // One more page when the rows would not fit. The slots are laid out again in ring order (rows first,
-    // then the slots past the last row), so growing is the only time slots move.
-    void make_room(std::int32_t rows, bool at_front) {
-        const int pc = page_count();
-        if (pc > 0 && rows <= static_cast<std::int64_t>(pc) * m_nRowsPerPage)
-            return;
-        const int new_pc = pc + 1;
-        const std::int64_t total = static_cast<std::int64_t>(new_pc) * m_nRowsPerPage;
-        std::vector<std::unique_ptr<Slot[]>> pages;
-        pages.reserve(static_cast<std::size_t>(new_pc));
-        for (int i = 0; i < new_pc; ++i)
-            pages.push_back(std::make_unique<Slot[]>(static_cast<std::size_t>(m_nRowsPerPage)));
-        // A push at the front leaves the new page in front of the rows.
-        const std::int64_t base = pc == 0 ? 0 : at_front ? m_nRowsPerPage : m_nFirstPosition;
-        for (std::int64_t j = 0; j < static_cast<std::int64_t>(pc) * m_nRowsPerPage; ++j) {
-            const std::int64_t to = (base + j) % total;
-            pages[static_cast<std::size_t>(to / m_nRowsPerPage)]
-                 [static_cast<std::size_t>(to % m_nRowsPerPage)] =
-                     std::move(slot_at(static_cast<std::int32_t>(j)));
+    std::unique_ptr<Slot[]> new_page() const {
+        return std::make_unique<Slot[]>(static_cast<std::size_t>(m_nRowsPerPage));
+    }
+    // The first page holds row 0 from the first position on and the last rows at 0 .. last: the smaller
+    // part goes to a new page, which takes its place in ring order.
+    void split_shared_page(std::int32_t last) {
+        const int t = m_nFirstPage;
+        Slot* old_page = page_table(t);
+        auto page = new_page();
+        Slot* fresh = page.get();
+        if (last + 1 <= m_nRowsPerPage - m_nFirstPosition) {
+            for (std::int32_t i = 0; i <= last; ++i)
+                fresh[i] = std::exchange(old_page[i], Slot());
+            m_pages.insert(m_pages.begin() + t, std::move(page));
+        } else {
+            for (std::int32_t i = m_nFirstPosition; i < m_nRowsPerPage; ++i)
+                fresh[i] = std::exchange(old_page[i], Slot());
+            m_pages.insert(m_pages.begin() + t + 1, std::move(page));
         }
-        m_pages = std::move(pages);
-        m_nFirstPage = static_cast<std::int32_t>(base / m_nRowsPerPage);
-        m_nFirstPosition = static_cast<std::int32_t>(base % m_nRowsPerPage);
-        if (m_nCapacity < new_pc)
-            m_nCapacity = static_cast<std::uint16_t>(new_pc);
+        m_nFirstPage = t + 1;
     }
 
     std::uint8_t m_nFlags;

@@ -325,8 +325,7 @@ std::int32_t Sheet_update_context::insert_new_row(std::int32_t offset, const tIn
     if (shifted_active_row() >= offset)
         shift_active_row(1);
     matrix->insert_rows(offset, 1);
-    Data_window_row& row = window->insert_row(offset);
-    row.fill(entry, *record);
+    Data_window_row& row = window->insert_row(offset, entry);
     row.height = h;
     record->height = static_cast<std::uint16_t>(std::min(h / 10, 0xFFFF));
     if (presenter)
@@ -365,7 +364,7 @@ void Sheet_update_context::remove_row(std::int32_t offset, bool move_active_row)
     matrix->remove_at(offset, 1);
     window->unregister_row(offset);
     window->delete_row(offset);
-    window->remove_rows_at(offset, 1);
+    window->remove_slots(offset, 1);
     if (sheet)
         sheet->remove_data_rows_at(offset + 1, 1);
     forget_row_lengths();
@@ -537,8 +536,11 @@ void Sheet_update_context::synchronize() {
         for (std::int32_t i = removed_first; i <= removed_last; ++i) {
             if (matrix)
                 matrix->remove_at(removed_first, 1);
-            if (window)
-                window->remove_rows_at(removed_first, 1);
+            if (window) {
+                window->unregister_row(removed_first);
+                window->delete_row(removed_first);
+                window->remove_slots(removed_first, 1);
+            }
         }
         update_rows(removed_first, row_update_last, inserted_rows_length);
     }

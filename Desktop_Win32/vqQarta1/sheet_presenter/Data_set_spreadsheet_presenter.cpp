@@ -109,25 +109,6 @@ qItem* live_item(const Item* e) {
     return item && !item->is_deleted() ? item : nullptr;
 }
 
-// Cell sensors only hold what their expression gives; the handler has nothing to do beyond the
-// kernel's own marking of the sensor as stale.
-// The presenters alive now: a cell sensor's change may be delivered after its presenter went, and its
-// container names the presenter only as an owner word.
-std::unordered_set<const void*>& live_sheet_presenters() {
-    static std::unordered_set<const void*> presenters;
-    return presenters;
-}
-
-// A cell's value changed in the data it shows (an edit in another window, a script): the presenter that
-// owns the row copies it into its sheet and repaints that cell.
-void on_cell_changed(CFitClient* client, long id, long, long, void*) {
-    iSensors_container* container = client ? client->get_sensors_container() : nullptr;
-    if (!container || !live_sheet_presenters().contains(container->owner))
-        return;
-    static_cast<Data_set_spreadsheet_presenter_with_sensors*>(container->owner)
-        ->update_cell_from_sensor(container, static_cast<int>(id));
-}
-
 std::string upper(const std::string& text) {
     return vq_string_to_upper(vq_string(text.c_str())).str();
 }
@@ -339,9 +320,7 @@ Data_set_spreadsheet_presenter_with_sensors::Index_hold::Index_hold(
 
 // ---- binding ------------------------------------------------------------------------------------------
 
-Data_set_spreadsheet_presenter_with_sensors::Data_set_spreadsheet_presenter_with_sensors() {
-    live_sheet_presenters().insert(this);
-}
+Data_set_spreadsheet_presenter_with_sensors::Data_set_spreadsheet_presenter_with_sensors() = default;
 
 Data_set_spreadsheet_presenter_with_sensors::~Data_set_spreadsheet_presenter_with_sensors() {
     // A job still on its way ends without calling this presenter.
@@ -355,7 +334,9 @@ Data_set_spreadsheet_presenter_with_sensors::~Data_set_spreadsheet_presenter_wit
     detach();
     // Whichever kernel thread calls, a presenter that goes leaves the list: the save would call it.
     presentation_archive.get_presenters_to_call_on_save_handler().remove(this);
-    live_sheet_presenters().erase(this);
+    // The sheet may hold the matrix longer: a sensor change delivered later finds no presenter.
+    if (m_matrix && m_matrix->get_presenter() == this)
+        m_matrix->set_presenter(nullptr);
     observe_data_set(nullptr);
     // The kernel's selection set must not name a container that is gone.
     iSelection_set& set = iSelection_set::instance();
@@ -389,7 +370,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::register_collection_sensor(
     CCollectionSensorManager* manager, qCollection* collection, qThread* thread) {
     if (!manager || !collection)
         return false;
-    unregister_collection_sensor_record();
+    m_collection_sensor.unregister();
     if (manager->InsertCollection(collection, &m_collection_sensor) < 0)
         return false;
     m_collection_sensor.unregistered = 0;
@@ -398,14 +379,13 @@ bool Data_set_spreadsheet_presenter_with_sensors::register_collection_sensor(
     return true;
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::unregister_collection_sensor_record() {
-    Collection_sensor_data& s = m_collection_sensor;
-    if (s.unregistered != 0 || !s.registration)
+void Data_set_spreadsheet_presenter_with_sensors::Collection_sensor_registration::unregister() {
+    if (unregistered != 0 || !registration)
         return;
-    const int index = find_collection_sensor(s.registration, &s);
+    const int index = find_collection_sensor(registration, this);
     if (index >= 0)
-        unregister_collection_sensor(s.registration, index);
-    s = Collection_sensor_data();
+        unregister_collection_sensor(registration, index);
+    *this = Collection_sensor_registration();
 }
 
 int Data_set_spreadsheet_presenter_with_sensors::release_viewer_rows(Sheet_update_context& context, long) {
@@ -445,7 +425,7 @@ void Data_set_spreadsheet_presenter_with_sensors::detach() {
         m_matrix->pop_back(m_matrix->count());
     if (m_window)
         m_window->remove_last_rows(m_window->count());
-    unregister_collection_sensor_record();
+    m_collection_sensor.unregister();
     if (m_sheet) {
         m_sheet->clear_selected_index_entry();
         m_sheet->clear_multiselection_origin();
@@ -500,7 +480,7 @@ void Data_set_spreadsheet_presenter_with_sensors::destroy() {
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::close(std::uint32_t flags) {
-    unregister_collection_sensor_record();
+    m_collection_sensor.unregister();
     std::optional<tIndex_guard<Tree_data_item>> guard;
     if (m_active_set) {
         const Process_point locking(11);
@@ -608,7 +588,7 @@ void Data_set_spreadsheet_presenter_with_sensors::compile_cell_expressions() {
         Sensor_class_builder builder;
         builder.start(sensor_class);
         for (int c = 0; c < columns; ++c)
-            builder.add_sensor(&on_cell_changed, 0, 0, 0);
+            builder.add_sensor(&Sensors_matrix::sensor_changed_handler, 0x800, 0x2000, 0);
         m_matrix->set_sensor_class(builder.finish());
     }
     if (columns == 0)
@@ -741,21 +721,14 @@ bool Data_set_spreadsheet_presenter_with_sensors::bind_group_sensors(std::int32_
         sensor->clear_flag(iSensor::value_set);
     }
     bind_sensors_container(container, nullptr, row, true);
-    for (int c = 0; c < container->get_sensors_count(); ++c) {
-        iSensor* sensor = container->get_sensor(c);
-        sensor->value = values[static_cast<std::size_t>(c)];
-        sensor->stale = false;
-        sensor->set_flag(iSensor::value_set);
-    }
+    m_matrix->set_row_values(row, values.data(), 0, 0);
     return changed;
 }
 
 variant Data_set_spreadsheet_presenter_with_sensors::cell_value(int column, std::int32_t row) {
-    iSensors_container* container = m_matrix ? m_matrix->get_row_sensors(row) : nullptr;
-    iSensor* sensor = container ? container->get_sensor(column) : nullptr;
     variant v;
-    if (sensor)
-        sensor->get_value(v);
+    if (m_matrix)
+        m_matrix->get_cell_value(v, column, row);
     return v;
 }
 
@@ -778,25 +751,18 @@ void Data_set_spreadsheet_presenter_with_sensors::copy_cell_to_sheet(int column,
         m_sheet->set_data_cell_value(column + 1, row + 1, cell_value(column, row));
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::update_cell_from_sensor(const iSensors_container* container,
-                                                                          int column) {
-    if (!m_matrix || !m_sheet || column < 0 || column >= m_expression_columns)
+void Data_set_spreadsheet_presenter_with_sensors::update_cell_from_sensor(int column, std::int32_t row) {
+    if (!m_matrix || !m_sheet || column < 0 || column >= m_expression_columns || row < 0 ||
+        row >= m_matrix->count())
         return;
-    // The first loaded row that holds the container; a container left stale at an end holds no row.
-    for (std::int32_t row = 0; row < m_matrix->count(); ++row) {
-        const Sensor_row_slot& slot = m_matrix->ring().get_slot(row);
-        if ((slot.flags & Sensor_row_slot::holds_container) == 0 || slot.container != container)
-            continue;
-        {
-            Context c(*this, 0);
-            copy_cell_to_sheet(column, row);
-            c.l().set_band_2_cell(column, row);
-        }
-        // Nothing the user did asked for this change: whoever shows the sheet is told to draw it.
-        if (m_cellChanged)
-            m_cellChanged(column, row);
-        return;
+    {
+        Context c(*this, 0);
+        copy_cell_to_sheet(column, row);
+        c.l().set_band_2_cell(column, row);
     }
+    // Nothing the user did asked for this change: whoever shows the sheet is told to draw it.
+    if (m_cellChanged)
+        m_cellChanged(column, row);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::copy_window_to_sheet(std::int32_t from) {
@@ -1003,8 +969,7 @@ void Data_set_spreadsheet_presenter_with_sensors::load_row(Context& c, const tIn
         m_matrix->append_rows(1);
         ++c.ctx.rows_appended;
     }
-    Data_window_row& row = in_front ? m_window->prepend_row() : m_window->append_row();
-    row.fill(entry, *e);
+    Data_window_row& row = in_front ? m_window->prepend_row(entry) : m_window->append_row(entry);
     row.height = h;
     bind_row_sensors(in_front ? 0 : m_window->count() - 1, *e);
     c.l()[L::content_length] += h;
@@ -1037,8 +1002,7 @@ void Data_set_spreadsheet_presenter_with_sensors::insert_row_at(Context& c, std:
     e->height = static_cast<std::uint16_t>(std::min(h / 10, 0xFFFF));
     e->flags &= static_cast<std::uint16_t>(~Item::flag_pending_expand);
     m_matrix->insert_rows(offset, 1);
-    Data_window_row& row = m_window->insert_row(offset);
-    row.fill(entry, *e);
+    Data_window_row& row = m_window->insert_row(offset, entry);
     row.height = h;
     bind_row_sensors(offset, *e);
     c.l()[L::content_length] += h;
@@ -1098,7 +1062,9 @@ void Data_set_spreadsheet_presenter_with_sensors::remove_row_at(Context& c, std:
     if (c.ctx.knob)
         c.ctx.knob->row_removed(m_window->get_row(offset)->position, offset, 1);
     m_matrix->remove_at(offset, 1);
-    m_window->remove_rows_at(offset, 1);
+    m_window->unregister_row(offset);
+    m_window->delete_row(offset);
+    m_window->remove_slots(offset, 1);
     c.l()[L::content_length] -= h;
     c.l().compute_extents();
     c.rows_changed();

@@ -205,7 +205,8 @@ class Data_set_spreadsheet_presenter_with_sensors : public h_target,
                                                     public Sheet_choice_presenter,
                                                     public Combo_presenter,
                                                     public Row_number_job_actor,
-                                                    public Spreadsheet_presenter_to_call_on_save {
+                                                    public Spreadsheet_presenter_to_call_on_save,
+                                                    public Sensors_matrix_presenter {
 public:
     // Flags of close: the bits 0xF drop the rows (with the bit 2 the context runs with 0x202, else
     // with 2), the bits 0xD also release every entry in the knob, and 0x2002 remembers the path first.
@@ -218,11 +219,13 @@ public:
     // What the presenter keeps of the kernel collection sensor that reports collection progress: the
     // flag byte is 1 while it is not registered; the registration word is the manager it is registered
     // with.
-    struct Collection_sensor_data {
+    struct Collection_sensor_registration {
         std::uint8_t unregistered = 1;
         qThread* thread = nullptr;
         CCollectionSensorManager* registration = nullptr;
         std::int32_t words[3] = {0, 0, 0};
+        // A registered record leaves its manager's list and is unregistered and cleared again.
+        void unregister();
     };
     // An asynchronous sub-data job and its two words.
     struct Pending_job {
@@ -342,7 +345,7 @@ public:
     // manager finds it by.
     bool register_collection_sensor(CCollectionSensorManager* manager, qCollection* collection,
                                     qThread* thread);
-    const Collection_sensor_data& collection_sensor() const noexcept { return m_collection_sensor; }
+    const Collection_sensor_registration& collection_sensor() const noexcept { return m_collection_sensor; }
     std::uint8_t iteration_flag() const noexcept { return m_iteration_flag; }
     std::int32_t iteration_level() const noexcept { return m_iteration_level; }
     const Iteration_instructions* iteration_instructions() const noexcept { return m_iteration_instructions; }
@@ -959,8 +962,8 @@ public:
     // The focus entry leaves the selection with the rest of it: its mark goes too.
     void on_clear_selection() override;
 
-    // A cell sensor of the loaded row that holds the container changed: the sheet shows the new value.
-    void update_cell_from_sensor(const iSensors_container* container, int column);
+    // The sensor of a loaded row's cell has a new value: the sheet shows it, and that cell is repainted.
+    void update_cell_from_sensor(int column, std::int32_t row) override;
     // Told of each cell a sensor changed, after the sheet holds its new value.
     // What gives the sort callback its "Presentation" object: the view that shows the presenter sets
     // it. Without one the callback gets no object.
@@ -1257,7 +1260,6 @@ private:
 
     // Leaves the save handler's list on the main kernel thread.
     void leave_save_handler();
-    void unregister_collection_sensor_record();
     Projector_interface* m_projector = nullptr;
     iData_set_spreadsheet* m_sheet = nullptr;
     ipointer<Sensors_matrix> m_matrix;
@@ -1298,7 +1300,7 @@ private:
     std::uint8_t m_iteration_flag = 1;
     std::int32_t m_iteration_level = 0;
     const Iteration_instructions* m_iteration_instructions = nullptr; // the contract's, set when bound
-    Collection_sensor_data m_collection_sensor;
+    Collection_sensor_registration m_collection_sensor;
     std::vector<Pending_job> m_pending_jobs;
     int m_control_state = -1;
     int m_fill_first = -1, m_fill_last = -1;

@@ -89,6 +89,11 @@ TEST(DynamicArray, EmptyingReturnsToTheSharedHeaderOfItsClass) {
     EXPECT_EQ(a.get_count(), 0);
     EXPECT_EQ(a.get_capacity(), 4);
     EXPECT_NE(a.get_data(), nullptr);
+    a.set_size(0, 0);
+    EXPECT_EQ(a.header(), &realloc_factors[2]) << "a block of spare room only is freed too";
+    a.set_size(0, 4);
+    a.set_size(0, 2);
+    EXPECT_EQ(a.get_capacity(), 2) << "the reserve asked, in a new block";
     for (const auto& h : realloc_factors) {
         EXPECT_EQ(h.count, 0u);
         EXPECT_EQ(h.reserve, 0);

@@ -472,7 +472,7 @@ TEST(Sheet_announce, TheActiveRowIsAnnouncedForRepositoryItemsThatCanTakeTheFocu
         ipointer<tIndex_data_window> window(new tIndex_data_window());
         tIndex_entry entry;
         index.attach_position_at_row(0, entry);
-        window->append_row().fill(entry, *index.at_row(0));
+        window->append_row(entry);
         Frame_hooks hooks;
         {
             Sheet_update_context context(&hooks, sheet.get(), nullptr, window.get(), nullptr,
@@ -543,7 +543,7 @@ TEST(Sheet_row_icons, RowsThatComeInTakeTheirRepositoryItemsDisplayIcon) {
         for (int i = 0; i < 2; ++i) {
             tIndex_entry entry;
             index.attach_position_at_row(i == 0 ? 0 : 2, entry);
-            window->append_row().fill(entry, *index.at_row(i == 0 ? 0 : 2));
+            window->append_row(entry);
             window->get_row(i)->icon = -1;
         }
         Frame_hooks hooks;
@@ -618,7 +618,7 @@ TEST(Sheet_selection, TheActiveRowIsSelectedAndItsActivationIsDueAcrossTheWrap) 
     for (int i = 0; i < 3; ++i) {
         tIndex_entry entry;
         index.attach_position_at_row(i, entry);
-        window->append_row().fill(entry, *index.at_row(i));
+        window->append_row(entry);
     }
     Selecting_hooks hooks;
     g_tick = 0xFFFFFF00u;
@@ -678,8 +678,7 @@ public:
         for (int i = 0; i < 6; ++i)
             index->insert_row(i, Tree_data_item{});
         for (int i = 0; i < 3; ++i) {
-            Data_window_row& row = window->append_row();
-            row.fill(entry_at(i), *index->at_row(i));
+            Data_window_row& row = window->append_row(entry_at(i));
             row.height = 450;
             matrix->append_rows(1);
             sheet->set_data_cell_value(1, i + 1, variant(static_cast<long>(i)));
@@ -801,15 +800,19 @@ TEST(Row_page_ring, LocatesAcrossPagesAndMovesItsStart) {
     for (int i = 0; i < 100; ++i)
         ring.push_back() = i;
     EXPECT_EQ(ring.page_count(), 4);
+    // Pages in ring order: the page of row 0 first.
+    int pages[4];
+    for (int j = 0; j < 4; ++j)
+        pages[j] = ring.page_index(j);
     ring.pop_front(30, [](int&) {});
     ring.pop_front(32, [](int&) {});
-    EXPECT_EQ(ring.first_page(), 1);
+    EXPECT_EQ(ring.first_page(), pages[1]);
     EXPECT_EQ(ring.first_position(), 30);
     struct Case {
-        int offset, page, slot;
+        int offset, page, slot; // page: in ring order from the pages before the pops
     } cases[] = {{0, 1, 30}, {1, 1, 31}, {2, 2, 0}, {34, 3, 0}};
     for (const auto& c : cases) {
-        EXPECT_EQ(ring.locate(c.offset).page, c.page) << c.offset;
+        EXPECT_EQ(ring.locate(c.offset).page, pages[c.page]) << c.offset;
         EXPECT_EQ(ring.locate(c.offset).slot, c.slot) << c.offset;
         EXPECT_EQ(ring.get_slot(c.offset), 62 + c.offset);
     }
@@ -817,9 +820,9 @@ TEST(Row_page_ring, LocatesAcrossPagesAndMovesItsStart) {
     for (int i = 100; i < 150; ++i)
         ring.push_back() = i;
     EXPECT_EQ(ring.page_count(), 4) << "no new page while room is left";
-    EXPECT_EQ(ring.locate(66).page, 0);
+    EXPECT_EQ(ring.locate(66).page, pages[0]);
     ring.pop_front(5, [](int&) {});
-    EXPECT_EQ(ring.first_page(), 2);
+    EXPECT_EQ(ring.first_page(), pages[2]);
     EXPECT_EQ(ring.first_position(), 3);
     for (int i = 0; i < ring.count(); ++i)
         ASSERT_EQ(ring.get_slot(i), 67 + i);
