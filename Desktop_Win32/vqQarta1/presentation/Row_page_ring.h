@@ -272,3 +272,24 @@ private:
     std::int32_t m_nFirstPage = -1;
     std::vector<std::unique_ptr<Slot[]>> m_pages;
 };
+
+// A queue of linked nodes held by its two ends (each node's first member links it onward). The head is
+// given up only while another node stands behind it: the head leaves unlinked, the tail becomes the head,
+// and the tail's link and the link of the node it named are cleared.
+template <class Node> struct Two_node_queue {
+    Node* head = nullptr;
+    Node* tail = nullptr;
+
+    // The former head; null when head and tail are one.
+    Node* take_head() noexcept {
+        if (head == tail)
+            return nullptr;
+        Node* former = head;
+        former->link = nullptr;
+        head = tail;
+        if (tail->link != nullptr)
+            tail->link->link = nullptr;
+        tail->link = nullptr;
+        return former;
+    }
+};

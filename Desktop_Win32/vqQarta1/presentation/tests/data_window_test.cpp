@@ -29,6 +29,25 @@ std::vector<int> run(int from, int to) {
     return v;
 }
 
+TEST(Two_node_queue, GivesUpItsHeadOnlyWhileAnotherNodeStandsBehindIt) {
+    struct Node {
+        Node* link = nullptr;
+    };
+    Node first, second, beyond;
+    first.link = &second;
+    second.link = &beyond;
+    beyond.link = &first;
+    Two_node_queue<Node> queue{&first, &second};
+    EXPECT_EQ(queue.take_head(), &first);
+    EXPECT_EQ(first.link, nullptr) << "the head leaves unlinked";
+    EXPECT_EQ(queue.head, &second);
+    EXPECT_EQ(second.link, nullptr);
+    EXPECT_EQ(beyond.link, nullptr) << "the node the tail named is cut off too";
+    EXPECT_EQ(queue.take_head(), nullptr) << "head and tail are one";
+    EXPECT_EQ(queue.head, &second);
+    Two_node_queue<Node> empty;
+    EXPECT_EQ(empty.take_head(), nullptr);
+}
 TEST(Row_page_ring, AWrappedPageIsSplitOnGrowthAndEveryRowKeepsItsOffset) {
     // One page of 4 rows wraps into itself: row 0 at the start position, the last rows before it.
     struct Case {
