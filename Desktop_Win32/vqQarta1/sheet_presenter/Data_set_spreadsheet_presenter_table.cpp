@@ -312,43 +312,6 @@ Presentation_tree_expander expander_of(const P& p) {
 
 } // namespace
 
-bool Data_set_spreadsheet_presenter_with_sensors::set_active_expanded(bool expanded) {
-    const tIndex_data_window* window = m_window.get();
-    const Data_window_row* row = window ? window->get_row(active_row()) : nullptr;
-    auto* entry =
-        row && row->position.entry() ? static_cast<Tree_data_item*>(row->position.entry()) : nullptr;
-    if (!entry || !(entry->flags & Tree_data_item::flag_has_children) ||
-        ((entry->flags & Tree_data_item::flag_collapsed) != 0) != expanded)
-        return false;
-    if (Auto_data_collector* collector = m_collector.get()) {
-        // The collector brings the rows below a row whose children were never collected.
-        if (!collector->set_entry_expansion(row->position, expanded ? 2 : 1))
-            return false;
-        entry = static_cast<Tree_data_item*>(row->position.entry());
-    } else if (expanded) {
-        entry->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_collapsed);
-    } else {
-        entry->flags |= Tree_data_item::flag_collapsed;
-    }
-    if (entry)
-        expander_of(*this).set_node_expanded(*entry, expanded);
-    const tIndex_entry changed = row->position;
-    rebuild_rows(rebuild_keep_first_row | rebuild_climb_to_shown | rebuild_keep_active_row);
-    if (m_sheet)
-        if (auto* knob = dynamic_cast<Spreadsheet_manipulator_knob*>(
-                m_sheet->get_slot(iData_set_spreadsheet::slot_knob)))
-            knob->sub_rows_changed(changed, 1);
-    return true;
-}
-
-bool Data_set_spreadsheet_presenter_with_sensors::expand_row(std::uint32_t) {
-    return set_active_expanded(true);
-}
-
-bool Data_set_spreadsheet_presenter_with_sensors::collapse_row(std::uint32_t) {
-    return set_active_expanded(false);
-}
-
 bool Data_set_spreadsheet_presenter_with_sensors::run_tree_command(Tree_command command, int levels) {
     Tree_data_index_set* rows = active_set();
     if (!rows || rows->size() == 0)
