@@ -915,7 +915,8 @@ qItem* Data_set_spreadsheet_presenter_with_sensors::item_at(std::int32_t row) co
 
 std::int32_t
 Data_set_spreadsheet_presenter_with_sensors::get_row_height(const Tree_data_item& entry) const noexcept {
-    if (entry.is_hidden())
+    // A hidden row and a row without height take no room.
+    if (entry.is_hidden() || (entry.flags2 & Tree_data_item::flag2_zero_height))
         return 0;
     if (m_switches.custom_row_height > 0)
         return m_switches.custom_row_height;
@@ -928,7 +929,8 @@ Data_set_spreadsheet_presenter_with_sensors::get_row_height(const Tree_data_item
 std::int32_t Data_set_spreadsheet_presenter_with_sensors::with_knob_height(const Tree_data_item& entry,
                                                                            std::int32_t own,
                                                                            std::int32_t wanted) noexcept {
-    return entry.is_hidden() ? 0 : std::max(own, wanted);
+    return entry.is_hidden() || (entry.flags2 & Tree_data_item::flag2_zero_height) ? 0
+                                                                                   : std::max(own, wanted);
 }
 
 std::int32_t Data_set_spreadsheet_presenter_with_sensors::row_count() const noexcept {
@@ -1088,7 +1090,8 @@ void Data_set_spreadsheet_presenter_with_sensors::drop_all_rows(Context& c) {
     c.l().compute_extents();
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::remove_row_at(Context& c, std::int32_t offset) {
+void Data_set_spreadsheet_presenter_with_sensors::remove_row_at(Context& c, std::int32_t offset,
+                                                                std::uint32_t knob_flags) {
     if (offset < 0 || offset >= row_count())
         return;
     if (offset == row_count() - 1) {
@@ -1097,7 +1100,7 @@ void Data_set_spreadsheet_presenter_with_sensors::remove_row_at(Context& c, std:
     }
     const std::int32_t h = m_window->get_row(offset)->height;
     if (c.ctx.knob)
-        c.ctx.knob->row_removed(m_window->get_row(offset)->position, offset, 1);
+        c.ctx.knob->row_removed(m_window->get_row(offset)->position, offset, knob_flags);
     m_matrix->remove_at(offset, 1);
     m_window->remove_rows_at(offset, 1);
     c.l()[L::content_length] -= h;
@@ -4507,7 +4510,10 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::show_new_entry(Contex
     }
     // Inside the window, after the active row's visible subtree; at the window's end it is appended.
     // The rows pushed wholly below the view go, and the new row is scrolled wholly into view.
+    // A row appended at the window's end is counted as it loads.
+    const bool counted = record_of(made)->height != 0 || t >= row_count();
     insert_row_at(c, t, made);
+    count_row_height(c, t, counted);
     trim_below(c);
     take_new_row(c, made, row_of_position(made));
     return 1;
@@ -4578,7 +4584,9 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::insert_row_for_entry(
             } else {
                 const bool last = r == row_count() - 1;
                 const std::int32_t before = row_count();
+                const bool counted = e->height != 0 || t >= row_count();
                 insert_row_at(c, t, made);
+                count_row_height(c, t, counted);
                 trim_below(c);
                 // At the window's end, or when rows went below it: the rows scroll up so that the
                 // window's last row ends at the view's bottom, and the rows that left the top go.
@@ -4679,7 +4687,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::expand_at_row(Context& c, std:
     e = record_of(at);
     if (!e)
         return false;
-    expander_of_presenter().set_node_expanded(*e, true);
+    set_entry_expanded(*e, true);
     row = row_of_position(at);
     refresh_row_if_asked(c, row);
     if (row == row_count() - 1) {
@@ -4693,7 +4701,9 @@ bool Data_set_spreadsheet_presenter_with_sensors::expand_at_row(Context& c, std:
             const Item* n = record_of(next);
             if (!n || n->level <= level || row_of_position(next) >= 0)
                 break;
-            insert_row_at(c, offset++, next);
+            const bool counted = n->height != 0 || offset >= row_count();
+            insert_row_at(c, offset, next);
+            count_row_height(c, offset++, counted);
             at = next;
         }
     }
@@ -4714,22 +4724,27 @@ bool Data_set_spreadsheet_presenter_with_sensors::collapse_at_row(Context& c, st
     e = record_of(at);
     if (!e)
         return false;
-    expander_of_presenter().set_node_expanded(*e, false);
+    set_entry_expanded(*e, false);
     row = row_of_position(at);
-    // The rows after it that lie deeper go.
+    // The rows after it that lie deeper go; an active row among them moves up onto the closed row.
+    const std::int32_t active = m_sheet ? row_of_position(m_sheet->get_selected_index_entry()) : -1;
     const std::uint16_t level = e->level;
     bool reached_end = false;
+    std::int32_t removed = 0;
     while (row + 1 < row_count()) {
         const Item* n = record_of(m_window->get_row(row + 1)->position);
         if (n && n->level <= level)
             break;
         reached_end = row + 2 >= row_count();
-        remove_row_at(c, row + 1);
+        remove_row_at(c, row + 1, 0);
+        ++removed;
     }
     if (reached_end || row == row_count() - 1) {
         // The window ended inside the subtree: it goes on after it.
         fill_downward(c);
     }
+    if (active > row && active <= row + removed)
+        take_new_row(c, at, row);
     return true;
 }
 
@@ -4763,6 +4778,20 @@ bool Data_set_spreadsheet_presenter_with_sensors::run_expansion_command(std::uin
                 m_sheet->get_slot(iData_set_spreadsheet::slot_knob)))
             knob->sub_rows_changed(changed, 1);
     return done;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::set_entry_expanded(const Tree_data_item& entry,
+                                                                     bool expanded) {
+    expander_of_presenter().set_node_expanded(entry, expanded);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::count_row_height(Context& c, std::int32_t row,
+                                                                   bool counted_before) {
+    const Data_window_row* r = row_record(row);
+    if (!r || counted_before || r->height == 0)
+        return;
+    ++c.l()[L::measured_rows];
+    c.l()[L::measured_height_sum] += r->height;
 }
 
 Presentation_tree_expander Data_set_spreadsheet_presenter_with_sensors::expander_of_presenter() const {

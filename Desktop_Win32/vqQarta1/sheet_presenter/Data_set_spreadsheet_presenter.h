@@ -759,7 +759,8 @@ public:
 
     // ---- the table's commands ----------------------------------------------------------------------
     // Command words: the code in bits 24-31, Shift (extend the selection) 0x200, Ctrl 0x400.
-    enum : std::uint32_t { option_extend_selection = 0x200, option_ctrl = 0x400 };
+    // Shift, Ctrl, and the move down that ends an edit with Enter.
+    enum : std::uint32_t { option_extend_selection = 0x200, option_ctrl = 0x400, option_from_enter = 0x2000 };
     enum : std::uint32_t {
         nav_first_row = 0x01,
         nav_last_row = 0x02,
@@ -781,6 +782,11 @@ public:
     // Moves the active cell, extends the selection and scrolls the rows as the command asks; false
     // when nothing moved.
     bool execute_navigation_command(std::uint32_t word) override;
+    // Down: the next row becomes active (Shift extends the selection where the sheet takes several
+    // rows); on the window's last row the next entry is fetched from the data, except after Enter
+    // (option_from_enter); at the data's end nothing moves. With the active entry outside the window
+    // the window is made again around it. False when nothing moved.
+    bool move_down(std::uint32_t options);
     // 0x21000000 expands and 0x22000000 collapses the active row; 0x23000000 and 0x24000000 the row
     // given (the active row when none is). True when the row opened or closed.
     enum : std::uint32_t {
@@ -1036,7 +1042,7 @@ private:
     void drop_first_row(Context& c);
     void drop_last_row(Context& c);
     void drop_all_rows(Context& c);
-    void remove_row_at(Context& c, std::int32_t offset);
+    void remove_row_at(Context& c, std::int32_t offset, std::uint32_t knob_flags = 1);
     // The data set whose index changes this presenter hears of.
     void observe_data_set(iData_set* set);
     void bind_row_sensors(std::int32_t row, const Tree_data_item& entry);
@@ -1230,6 +1236,12 @@ private:
     // A row that asks to be read again is re-read and the knob told.
     void refresh_row_if_asked(Context& c, std::int32_t row);
     Presentation_tree_expander expander_of_presenter() const;
+    // The choice is kept in the presentation's expansion lookup (not for an entry kept out of it); an
+    // emptied lookup goes.
+    void set_entry_expanded(const Tree_data_item& entry, bool expanded);
+    // A row a command put into the window has its height counted into the layout's row statistics,
+    // once per item.
+    void count_row_height(Context& c, std::int32_t row, bool counted_before);
     std::vector<kernel::handle_t> m_subdata_waits;
     std::size_t m_subdata_jobs = 0;
     // The selected entry's item deleted, by the frame's delete expression or the data set's rule;

@@ -2264,6 +2264,13 @@ TEST_F(Folder_rows, ARowOpensWithItsChildrenFromTheWorkerAndClosesOverThem) {
     EXPECT_TRUE(presenter->expand_row(P::command_expand_given, 0));
     EXPECT_EQ(rows(), "[a] a1 a2 b") << "collected once: shown at once";
     EXPECT_EQ(presenter->subdata_jobs_started(), 1u);
+
+    // The given row closes over the active one: the active row moves up onto it.
+    presenter->select_cell(name_column, 2, false, 0);
+    ASSERT_EQ(rows(), "a a1 [a2] b");
+    EXPECT_TRUE(presenter->collapse_row(P::command_collapse_given, 0));
+    EXPECT_EQ(rows(), "[a] b");
+    EXPECT_EQ(presenter->item_at(presenter->active_row()), a);
 }
 
 // Closing the rows that end the window fills it from the entries after the closed subtree.
@@ -2303,4 +2310,38 @@ TEST_F(Folder_rows, ASubItemOfAClosedRowShowsDirectlyUnderItOnceItOpened) {
     EXPECT_EQ(rows(), "a [new] a1 a2 b");
     EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
     presenter->set_action_holder(nullptr);
+}
+
+// Down: the next row; on the window's last row the next entry is fetched and the rows move up, but
+// not after Enter; at the data's end nothing moves and no row drops. Shift extends the selection only
+// where the sheet takes several rows.
+TEST_F(Data_set_presenter, DownFetchesTheNextEntryButNotAfterEnterAndStopsAtTheEnd) {
+    struct Case {
+        const char* name;
+        int items;
+        std::uint32_t word;
+        bool multi;
+        bool moved;
+        const char* rows;
+        std::size_t selected;
+    };
+    const Case cases[] = {
+        {"Down on the last row", 9, 0x08000000u, true, true, "A001 A002 A003 [A004]", 1},
+        {"Enter's move down on the last row", 9, 0x08002000u, true, false, "A000 A001 A002 [A003]", 1},
+        {"Down at the data's end", 4, 0x08000000u, true, false, "A000 A001 A002 [A003]", 1},
+        {"Shift+Down extends the selection", 9, 0x08000200u, true, true, "A001 A002 A003 [A004]", 2},
+        {"Shift+Down where one row is taken", 9, 0x08000200u, false, true, "A001 A002 A003 [A004]", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        make_numbered(c.items, 4);
+        sheet->set_selection_flags(c.multi ? iData_set_spreadsheet::selection_multi : 0);
+        presenter->click_cell(name_column, 3, false);
+        EXPECT_EQ(presenter->execute_navigation_command(c.word), c.moved);
+        EXPECT_EQ(rows(), c.rows);
+        EXPECT_EQ(presenter->selected_items().size(), c.selected) << selected();
+        EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
+    }
 }
