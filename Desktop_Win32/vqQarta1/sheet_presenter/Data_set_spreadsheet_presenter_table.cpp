@@ -121,8 +121,11 @@ bool Data_set_spreadsheet_presenter_with_sensors::move_down(std::uint32_t option
     const std::int32_t column = s.active_column;
     const std::int32_t row = s.active_row;
     if (row < 0) {
-        // The active entry lies outside the window: the window is made again around it.
-        return ensure_active_row_visible();
+        // The active entry lies outside the window: the window is made again around it. Without one
+        // the first row becomes active, as in any list.
+        if (!ensure_active_row_visible())
+            move_to_row(column, 0, extend);
+        return true;
     }
     if (row + 1 < rows) {
         // The next row; one cut at the view's bottom scrolls in whole and the rows wholly above go.
