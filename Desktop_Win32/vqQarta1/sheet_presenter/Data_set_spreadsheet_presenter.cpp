@@ -2,6 +2,7 @@
 
 #include "presentation/Data_window.h"
 #include "presentation/Presentation_resolver.h"
+#include "presentation/Presentation_tree_expander.h"
 #include "presentation/Sensors_matrix.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
@@ -880,7 +881,8 @@ qItem* Data_set_spreadsheet_presenter_with_sensors::item_at(std::int32_t row) co
 
 std::int32_t
 Data_set_spreadsheet_presenter_with_sensors::get_row_height(const Tree_data_item& entry) const noexcept {
-    if (entry.is_hidden())
+    // A hidden row and a row without height take no room.
+    if (entry.is_hidden() || (entry.flags2 & Tree_data_item::flag2_zero_height))
         return 0;
     if (m_switches.custom_row_height > 0)
         return m_switches.custom_row_height;
@@ -893,7 +895,8 @@ Data_set_spreadsheet_presenter_with_sensors::get_row_height(const Tree_data_item
 std::int32_t Data_set_spreadsheet_presenter_with_sensors::with_knob_height(const Tree_data_item& entry,
                                                                            std::int32_t own,
                                                                            std::int32_t wanted) noexcept {
-    return entry.is_hidden() ? 0 : std::max(own, wanted);
+    return entry.is_hidden() || (entry.flags2 & Tree_data_item::flag2_zero_height) ? 0
+                                                                                   : std::max(own, wanted);
 }
 
 std::int32_t Data_set_spreadsheet_presenter_with_sensors::row_count() const noexcept {
@@ -1051,7 +1054,8 @@ void Data_set_spreadsheet_presenter_with_sensors::drop_all_rows(Context& c) {
     c.l().compute_extents();
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::remove_row_at(Context& c, std::int32_t offset) {
+void Data_set_spreadsheet_presenter_with_sensors::remove_row_at(Context& c, std::int32_t offset,
+                                                                std::uint32_t knob_flags) {
     if (offset < 0 || offset >= row_count())
         return;
     if (offset == row_count() - 1) {
@@ -1060,7 +1064,7 @@ void Data_set_spreadsheet_presenter_with_sensors::remove_row_at(Context& c, std:
     }
     const std::int32_t h = m_window->get_row(offset)->height;
     if (c.ctx.knob)
-        c.ctx.knob->row_removed(m_window->get_row(offset)->position, offset, 1);
+        c.ctx.knob->row_removed(m_window->get_row(offset)->position, offset, knob_flags);
     m_matrix->remove_at(offset, 1);
     m_window->unregister_row(offset);
     m_window->delete_row(offset);
@@ -1106,6 +1110,8 @@ void Data_set_spreadsheet_presenter_with_sensors::on_index_set_changed(long, lon
             if (record->flags & Index_change_record::inserted_after) {
                 const std::uint16_t level = e->level;
                 const bool collapsed = (e->flags & Item::flag_collapsed) != 0;
+                // The children a sub-data job brought for the row's own expansion come in under it.
+                const bool own_children = !collapsed && waits_for_subdata(e->item);
                 tIndex_entry at(false);
                 at = row->position;
                 for (std::int32_t offset = r + 1;; ++offset) {
@@ -1117,7 +1123,8 @@ void Data_set_spreadsheet_presenter_with_sensors::on_index_set_changed(long, lon
                     // while the room lasts; a deeper entry is a child the row's own expansion shows.
                     if (!n || !(n->flags & Item::flag_pending_expand) ||
                         u.length_before_row(offset) >= u.row_room() ||
-                        !(n->level == level || (n->level < level && !collapsed)))
+                        !(n->level == level || (n->level < level && !collapsed) ||
+                          (own_children && n->level > level)))
                         break;
                     u.insert_new_row(offset, next);
                     n->flags &= static_cast<std::uint16_t>(~Item::flag_pending_expand);
@@ -4222,21 +4229,16 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::on_new_item_key() {
     m_error.clear();
     if (!m_sheet || !m_active_set || m_switches.source_is_collector)
         return 0;
-    tIndex_entry made(false);
     std::uint32_t result = 0;
     {
         tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 0);
         guard.acquire_mode1();
         Context c(*this, 0);
-        if (bring_selection_into_view(c, 0)) {
-            result = create_item_after_selected(c, made);
-        } else if (row_count() == 0) {
-            result = create_first_item(c, made);
-        } else {
-            return 0; // rows but nothing selected
-        }
-        if (result != 0)
-            refill_after_index_edit(c, made);
+        if (bring_selection_into_view(c, 0))
+            result = create_item_after_active(c);
+        else if (row_count() == 0)
+            result = create_first_item(c);
+        // Rows but nothing selected: nothing is made.
     }
     copy_window_to_sheet();
     return result;
@@ -4247,7 +4249,6 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::on_new_sub_item_key()
     if (!m_sheet || !m_active_set)
         return 0;
     const std::string text = sub_item_expression();
-    tIndex_entry made(false);
     std::uint32_t result = 0;
     {
         Context c(*this, 0);
@@ -4256,13 +4257,10 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::on_new_sub_item_key()
         {
             tIndex_guard<Tree_data_item> lock(&Qarta_server::lock_state_of(), &m_active_set->lock_record(),
                                               1);
-            if (!record_of(c.ctx.selected_entry))
+            if (!bring_selection_into_view(c, 0))
                 return 0;
-            bring_selection_into_view(c, 0);
         }
-        result = create_sub_item(c, text, made);
-        if (result != 0)
-            refill_after_index_edit(c, made);
+        result = create_sub_item(c, text);
     }
     copy_window_to_sheet();
     return result;
@@ -4282,8 +4280,9 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::on_delete_key() {
             m_container->ignore_ordering_fields_changes();
         if (m_switches.source_is_collector)
             return 0;
-        result = delete_selected_item(c);
+        result = delete_item(c);
         if (result != 0) {
+            // Our kernel takes the item's rows out of the index at once: the window follows now.
             m_sheet->clear_selected_index_entry();
             c.ctx.selected_entry.clear();
             refill_after_index_edit(c, tIndex_entry(false));
@@ -4293,76 +4292,210 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::on_delete_key() {
     return result;
 }
 
-std::uint32_t Data_set_spreadsheet_presenter_with_sensors::create_item_after_selected(Context& c,
-                                                                                      tIndex_entry& made) {
-    if (!m_container)
-        return 0;
+std::uint32_t Data_set_spreadsheet_presenter_with_sensors::create_item_from_expression(
+    const std::string& text, std::uint32_t flags, const tIndex_position& after, tIndex_entry& made) {
     Data_set_manipulator m(Qarta_server::get_current_calling_thread(), m_container, 1);
     m.prepare_containers_stack(100);
     m_container->ignore_ordering_fields_changes();
-    // The frame's new-item expression makes the item where it has one; else the data set's own rule.
-    const std::string text = item_expression(event_on_new_element);
+    qItem* self = m_action_holder ? m_action_holder->bound_item() : nullptr;
     bool done = false;
-    if (!text.empty()) {
-        done = m.create_new_item_from_expression(text, m_action_holder->bound_item(), *m_active_set,
-                                                 c.ctx.selected_entry, made);
-    } else {
-        Entry_specification spec;
-        done = m.get_entry_specification(*m_active_set, c.ctx.selected_entry, spec) && spec.allows_item() &&
-               m.create_new_item_after_entry(*m_active_set, c.ctx.selected_entry, spec, made);
-    }
+    if (!after.entry())
+        done = m.create_new_item_from_expression_in_empty_index(text, self, nullptr, *m_active_set, made);
+    else if (flags & create_and_insert)
+        done = m.create_and_insert_new_item_from_expression(text, self, *m_active_set, after, made);
+    else
+        done = m.create_new_item_from_expression(text, self, *m_active_set, after, made);
     m_error = done ? std::string() : m.get_last_error();
     return done ? 1 : 0;
 }
 
-std::uint32_t Data_set_spreadsheet_presenter_with_sensors::create_first_item(Context&, tIndex_entry& made) {
-    if (!m_container)
-        return 0;
+std::uint32_t
+Data_set_spreadsheet_presenter_with_sensors::create_item_by_specification(const tIndex_position& after,
+                                                                          tIndex_entry& made) {
     Data_set_manipulator m(Qarta_server::get_current_calling_thread(), m_container, 1);
     m.prepare_containers_stack(100);
     m_container->ignore_ordering_fields_changes();
-    const std::string text = item_expression(event_on_new_element);
+    Entry_specification spec;
     bool done = false;
-    if (!text.empty()) {
-        done = m.create_new_item_from_expression_in_empty_index(text, m_action_holder->bound_item(), nullptr,
-                                                                *m_active_set, made);
+    if (after.entry()) {
+        done = m.get_entry_specification(*m_active_set, after, spec) && spec.allows_item() &&
+               m.create_new_item_after_entry(*m_active_set, after, spec, made);
     } else {
+        // The presentation's source; a sheet shown without one takes its collector's.
         qCollection* source = m_contract ? m_contract->get_source_collection() : nullptr;
-        Entry_specification spec;
+        if (!source && m_collector)
+            source = m_collector->get_source_collection();
         done = Data_set_manipulator::get_top_entry_specification(source, spec) && spec.allows_item() &&
                m.create_new_item_in_empty_index(*m_active_set, spec, made);
     }
-    m_error = done ? std::string() : m.get_last_error();
+    if (!done && m_error.empty())
+        m_error = m.get_last_error().empty() ? "the rows take no new item here" : m.get_last_error();
     return done ? 1 : 0;
+}
+
+std::uint32_t Data_set_spreadsheet_presenter_with_sensors::create_item_for_command(Context& c,
+                                                                                   tIndex_entry& after,
+                                                                                   tIndex_entry& made) {
+    after.clear();
+    if (row_count() > 0 && record_of(c.ctx.selected_entry))
+        after = c.ctx.selected_entry;
+    if (!m_active_set || !m_container) {
+        m_error = "the sheet has no rows to take a new item";
+        return 0;
+    }
+    // The frame's new-item expression makes the item where it has one; else the data set's own rule.
+    const std::string text = item_expression(event_on_new_element);
+    m_error.clear();
+    return text.empty() ? create_item_by_specification(after, made)
+                        : create_item_from_expression(text, 0, after, made);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::after_item_created(tIndex_entry& made) {
+    if (auto* e = static_cast<Item*>(made.entry()))
+        e->flags &= static_cast<std::uint16_t>(~Item::flag_pending_expand);
+    // The sets the creation replaced go now that the new row is the active set's.
+    if (iData_set* set = m_data_set.get())
+        set->remove_all_except_acitve();
+}
+
+std::uint32_t Data_set_spreadsheet_presenter_with_sensors::create_item_after_active(Context& c) {
+    tIndex_entry after(false);
+    tIndex_entry made(false);
+    if (create_item_for_command(c, after, made) == 0)
+        return 0;
+    after_item_created(made);
+    if (made.entry())
+        show_new_entry(c, after, made, show_after_subtree);
+    return 1;
+}
+
+std::uint32_t Data_set_spreadsheet_presenter_with_sensors::create_first_item(Context& c) {
+    tIndex_entry after(false);
+    tIndex_entry made(false);
+    if (create_item_for_command(c, after, made) == 0)
+        return 0;
+    after_item_created(made);
+    Item* e = record_of(made);
+    if (!e)
+        return 1;
+    if (row_count() == 0) {
+        // The only row: appended, measured and counted, and the active one.
+        append_row(c, made);
+    } else {
+        refill_after_index_edit(c, made); // rows came meanwhile: read in their order
+    }
+    take_new_row(c, made, row_of_position(made));
+    return 1;
 }
 
 std::uint32_t Data_set_spreadsheet_presenter_with_sensors::create_sub_item(Context& c,
-                                                                           const std::string& text,
-                                                                           tIndex_entry& made) {
-    if (!m_container)
+                                                                           const std::string& text) {
+    const std::int32_t active = row_of_position(c.ctx.selected_entry);
+    Item* parent = record_of(c.ctx.selected_entry);
+    if (!parent || !m_container || !m_active_set)
         return 0;
+    // A collapsed parent opens first, its children shown under it.
+    if ((parent->flags & Item::flag_has_children) && (parent->flags & Item::flag_collapsed) && active >= 0)
+        expand_at_row(c, active);
     Data_set_manipulator m(Qarta_server::get_current_calling_thread(), m_container, 1);
     m.prepare_containers_stack(100);
     m_container->ignore_ordering_fields_changes();
-    tIndex_entry parent(false);
-    parent = c.ctx.selected_entry;
+    tIndex_entry after(false);
+    after = c.ctx.selected_entry;
+    tIndex_entry made(false);
     // The expression runs on the holder's item, as the holder's other expressions do.
     qItem* self = m_action_holder ? m_action_holder->bound_item() : nullptr;
-    const bool done = m.create_new_sub_item_from_expression(text, self, *m_active_set, parent, made);
+    const bool done = m.create_new_sub_item_from_expression(text, self, *m_active_set, after, made);
     m_error = done ? std::string() : m.get_last_error();
-    return done ? 1 : 0;
+    if (!done)
+        return 0;
+    after_item_created(made);
+    // A parent whose sub-rows were never collected shows its new row once they are.
+    if (made.entry())
+        show_new_entry(c, after, made, 0);
+    return 1;
 }
 
-std::uint32_t Data_set_spreadsheet_presenter_with_sensors::delete_selected_item(Context& c) {
-    if (!m_container)
+std::int32_t
+Data_set_spreadsheet_presenter_with_sensors::count_visible_descendants(const tIndex_position& entry) const {
+    const Item* e = record_of(entry);
+    if (!e || (e->flags & Item::flag_collapsed))
+        return 0;
+    std::int32_t n = 0;
+    tIndex_entry at(false);
+    at = entry;
+    tIndex_entry next(false);
+    while (next_valid(at, next)) {
+        const Item* x = record_of(next);
+        if (!x || x->level <= e->level)
+            break;
+        ++n;
+        at = next;
+    }
+    return n;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::follows_in_window(std::int32_t t,
+                                                                    const tIndex_position& entry) const {
+    if (t <= 0 || t > row_count())
+        return false;
+    tIndex_entry next(false);
+    return next_valid(m_window->get_row(t - 1)->position, next) && record_of(next) == record_of(entry);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::take_new_row(Context& c, const tIndex_position& made,
+                                                               std::int32_t row) {
+    if (row < 0) {
+        anchor_on_entry(c, made);
+        row = row_of_position(made);
+    }
+    if (row < 0)
+        return;
+    m_sheet->set_selected_index_entry(made);
+    c.ctx.selected_entry = made;
+    select_row(c, row, false);
+}
+
+std::uint32_t Data_set_spreadsheet_presenter_with_sensors::show_new_entry(Context& c,
+                                                                          const tIndex_position& after,
+                                                                          const tIndex_position& made,
+                                                                          std::uint32_t mode) {
+    const std::int32_t active = row_of_position(after);
+    if (active < 0 || !record_of(made))
+        return 0;
+    const std::int32_t n = 1 + ((mode & show_after_subtree) ? count_visible_descendants(after) : 0);
+    const std::int32_t t = active + n;
+    const std::int32_t count = row_count();
+    const bool room_below = c.l()[L::content_length] - c.l()[L::scroll_origin] < c.room();
+    if ((t >= count && !room_below) || !follows_in_window(t, made)) {
+        // Below the window (or where the index order puts it apart from the active row): the window
+        // is made again around the new entry, which becomes the active row.
+        anchor_on_entry(c, made);
+        take_new_row(c, made, row_of_position(made));
+        return 1;
+    }
+    // Inside the window, after the active row's visible subtree; at the window's end it is appended.
+    // The rows pushed wholly below the view go, and the new row is scrolled wholly into view.
+    // A row appended at the window's end is counted as it loads.
+    const bool counted = record_of(made)->height != 0 || t >= row_count();
+    insert_row_at(c, t, made);
+    count_row_height(c, t, counted);
+    trim_below(c);
+    take_new_row(c, made, row_of_position(made));
+    return 1;
+}
+
+std::uint32_t Data_set_spreadsheet_presenter_with_sensors::delete_item(Context& c) {
+    const Item* e = record_of(c.ctx.selected_entry);
+    // A group's row sums its items up: there is no item of its own to delete.
+    if (!m_container || !e || e->is_group() || !live_item(e))
         return 0;
     Data_set_manipulator m(Qarta_server::get_current_calling_thread(), m_container, 1);
     m.prepare_containers_stack(100);
     m.set_selected_entry(c.ctx.selected_entry);
     tIndex_entry at(false);
     at = c.ctx.selected_entry;
-    // The frame's delete expression deletes the item where it has one; its rows go with the change
-    // scan.
+    // The frame's delete expression deletes the item where it has one; else the data set's rule.
     const std::string text = item_expression(event_on_delete_element);
     const bool done =
         text.empty() ? m.delete_item(*m_active_set, at) : m.delete_item_with_expression(at, text);
@@ -4405,31 +4538,232 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::insert_row_for_entry(
         if (row_of_position(made) >= 0)
             return after.entry() && row_of_position(after) >= 0 ? 1 : 0;
         if (after.entry()) {
-            const std::int32_t row = row_of_position(after);
-            if (row < 0)
+            const std::int32_t r = row_of_position(after);
+            if (r < 0)
                 return 0;
-            std::int32_t r = row;
-            if ((flags & row_after_sub_rows) != 0) {
-                // The rows below it that lie deeper in the tree are its sub-rows as they show.
-                const std::uint16_t level = m_window->get_row(row)->item.level;
-                while (r + 1 < row_count() && m_window->get_row(r + 1)->item.level > level)
-                    ++r;
-            }
-            insert_row_at(c, r + 1, made);
-            trim_below(c);
-            // Below the view the window goes to the new row.
-            if (row_of_position(made) < 0)
+            const std::int32_t t =
+                r + 1 + ((flags & row_after_sub_rows) ? count_visible_descendants(after) : 0);
+            const bool room_below = c.l()[L::content_length] - c.l()[L::scroll_origin] < c.room();
+            if ((t >= row_count() && !room_below) || !follows_in_window(t, made)) {
+                // Below the window, or apart from the row it follows in the index's order.
                 anchor_on_entry(c, made);
+            } else {
+                const bool last = r == row_count() - 1;
+                const std::int32_t before = row_count();
+                const bool counted = e->height != 0 || t >= row_count();
+                insert_row_at(c, t, made);
+                count_row_height(c, t, counted);
+                trim_below(c);
+                // At the window's end, or when rows went below it: the rows scroll up so that the
+                // window's last row ends at the view's bottom, and the rows that left the top go.
+                if (last || row_count() < before + 1)
+                    scroll_back_by_overscroll(c);
+                if (row_of_position(made) < 0)
+                    anchor_on_entry(c, made);
+            }
             result = 1;
         } else {
             append_row(c, made);
-            trim_below(c);
-            if (row_of_position(made) < 0)
-                anchor_on_entry(c, made);
+            if (m_sheet->get_selected_index_entry().entry() == made.entry())
+                c.ctx.new_active_row = row_count() - 1;
+            scroll_back_by_overscroll(c);
         }
     }
     copy_window_to_sheet();
     return result;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::scroll_back_by_overscroll(Context& c) {
+    const std::int32_t over = c.l()[L::content_length] - c.l()[L::scroll_origin] - c.room();
+    if (over > 0)
+        set_origin(c, c.l()[L::scroll_origin] + over);
+    // Rows wholly above the view go while two or more remain.
+    while (row_count() > 1 && m_window->get_row(0)->height <= c.l()[L::scroll_origin] &&
+           m_window->get_row(0)->height > 0) {
+        if (c.ctx.shifted_active_row() > 0)
+            c.ctx.shift_active_row(-1);
+        drop_first_row(c);
+    }
+}
+
+// ---- expand and collapse
+// -------------------------------------------------------------------------------------------------------
+
+bool Data_set_spreadsheet_presenter_with_sensors::needs_subdata_collection(
+    const tIndex_position& entry) const {
+    const Item* e = record_of(entry);
+    constexpr std::uint16_t collected =
+        Item::flag_children_collected | Item::flag_group_own_value | Item::flag_shown_override_1000;
+    return e && m_collector && !e->is_group() && (e->flags & Item::flag_has_children) &&
+           !(e->flags & collected) && !m_switches.source_is_collector;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::start_subdata_job(const tIndex_position& entry) {
+    if (!m_collector || !m_active_set)
+        return false;
+    ipointer<Data_set_worker_job> job(new Data_set_worker_job());
+    bool prepared = false;
+    {
+        tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
+        prepared = m_collector->prepare_collect_subdata_asynch_job(Qarta_server::get_current_calling_thread(),
+                                                                   entry, subdata_depth, nullptr, job.get());
+    }
+    if (!prepared || !m_collector->collect_subdata_asynch(job.get()))
+        return false;
+    // The rows the job brings show under the entry's row when the change scan meets them.
+    if (const Item* e = record_of(entry))
+        m_subdata_waits.push_back(e->item);
+    ++m_subdata_jobs;
+    return true;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::waits_for_subdata(kernel::handle_t item) {
+    const auto it = std::find(m_subdata_waits.begin(), m_subdata_waits.end(), item);
+    if (it == m_subdata_waits.end())
+        return false;
+    m_subdata_waits.erase(it);
+    return true;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::refresh_row_if_asked(Context& c, std::int32_t row) {
+    Data_window_row* r = row_record(row);
+    Item* e = r ? record_of(r->position) : nullptr;
+    if (!e || !(e->flags2 & Item::flag2_refresh_requested))
+        return;
+    e->flags2 &= static_cast<std::uint16_t>(~(Item::flag2_refresh_requested | Item::flag2_row_to_refresh));
+    bind_row_sensors(row, *e);
+    if (Spreadsheet_manipulator_knob* k = c.ctx.knob)
+        k->row_refreshed(r->position, row, 0);
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::expand_at_row(Context& c, std::int32_t row) {
+    Data_window_row* r = row_record(row);
+    Item* e = r ? record_of(r->position) : nullptr;
+    if (!e)
+        return false;
+    tIndex_entry at(false);
+    at = r->position;
+    e->flags &= static_cast<std::uint16_t>(~Item::flag_collapsed);
+    if (needs_subdata_collection(at)) {
+        // The children come from the worker; the row shows open and without them until then.
+        start_subdata_job(at);
+    } else if (m_collector) {
+        m_collector->set_entry_expansion(at, 2);
+    }
+    e = record_of(at);
+    if (!e)
+        return false;
+    set_entry_expanded(*e, true);
+    row = row_of_position(at);
+    refresh_row_if_asked(c, row);
+    if (row == row_count() - 1) {
+        fill_downward(c);
+    } else {
+        // The shown entries below the row, while the rows before each end inside the view.
+        const std::uint16_t level = e->level;
+        std::int32_t offset = row + 1;
+        tIndex_entry next(false);
+        while (rows_length(offset) - c.l()[L::scroll_origin] < c.room() && next_valid(at, next)) {
+            const Item* n = record_of(next);
+            if (!n || n->level <= level || row_of_position(next) >= 0)
+                break;
+            const bool counted = n->height != 0 || offset >= row_count();
+            insert_row_at(c, offset, next);
+            count_row_height(c, offset++, counted);
+            at = next;
+        }
+    }
+    trim_below(c);
+    return true;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::collapse_at_row(Context& c, std::int32_t row) {
+    Data_window_row* r = row_record(row);
+    Item* e = r ? record_of(r->position) : nullptr;
+    if (!e)
+        return false;
+    tIndex_entry at(false);
+    at = r->position;
+    e->flags |= Item::flag_collapsed;
+    if (m_collector)
+        m_collector->set_entry_expansion(at, 1);
+    e = record_of(at);
+    if (!e)
+        return false;
+    set_entry_expanded(*e, false);
+    row = row_of_position(at);
+    // The rows after it that lie deeper go; an active row among them moves up onto the closed row.
+    const std::int32_t active = m_sheet ? row_of_position(m_sheet->get_selected_index_entry()) : -1;
+    const std::uint16_t level = e->level;
+    bool reached_end = false;
+    std::int32_t removed = 0;
+    while (row + 1 < row_count()) {
+        const Item* n = record_of(m_window->get_row(row + 1)->position);
+        if (n && n->level <= level)
+            break;
+        reached_end = row + 2 >= row_count();
+        remove_row_at(c, row + 1, 0);
+        ++removed;
+    }
+    if (reached_end || row == row_count() - 1) {
+        // The window ended inside the subtree: it goes on after it.
+        fill_downward(c);
+    }
+    if (active > row && active <= row + removed)
+        take_new_row(c, at, row);
+    return true;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::run_expansion_command(std::uint32_t word, std::int32_t row,
+                                                                        bool expand) {
+    if (!m_sheet || !m_window)
+        return false;
+    const std::uint32_t code = word & 0xFF000000u;
+    const bool given_row = code == command_expand_given || code == command_collapse_given;
+    const std::int32_t at = given_row && row >= 0 ? row : active_row();
+    const Data_window_row* r = row_record(at);
+    if (!r || at < 0 || at >= row_count())
+        return false;
+    const auto* entry = static_cast<const Tree_data_item*>(r->position.entry());
+    // A row without sub-rows, or one that already is as asked, stays.
+    if (!entry || !(entry->flags & Tree_data_item::flag_has_children) ||
+        ((entry->flags & Tree_data_item::flag_collapsed) != 0) != expand)
+        return false;
+    tIndex_entry changed(false);
+    changed = r->position;
+    bool done = false;
+    {
+        const Index_hold hold(*this);
+        Context c(*this, 0);
+        done = expand ? expand_at_row(c, at) : collapse_at_row(c, at);
+        place_active_row(c);
+    }
+    copy_window_to_sheet();
+    if (done && m_sheet)
+        if (auto* knob = dynamic_cast<Spreadsheet_manipulator_knob*>(
+                m_sheet->get_slot(iData_set_spreadsheet::slot_knob)))
+            knob->sub_rows_changed(changed, 1);
+    return done;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::set_entry_expanded(const Tree_data_item& entry,
+                                                                     bool expanded) {
+    expander_of_presenter().set_node_expanded(entry, expanded);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::count_row_height(Context& c, std::int32_t row,
+                                                                   bool counted_before) {
+    const Data_window_row* r = row_record(row);
+    if (!r || counted_before || r->height == 0)
+        return;
+    ++c.l()[L::measured_rows];
+    c.l()[L::measured_height_sum] += r->height;
+}
+
+Presentation_tree_expander Data_set_spreadsheet_presenter_with_sensors::expander_of_presenter() const {
+    if (m_contract)
+        return Presentation_tree_expander(m_contract);
+    return Presentation_tree_expander(m_active_set, m_collector.get());
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::refill_after_index_edit(const tIndex_entry& made) {

@@ -51,6 +51,7 @@ struct CE_Lookup_key;
 class CE_Lookup;
 class Data_container;
 class Data_set_spreadsheet_presenter_with_sensors;
+class Presentation_tree_expander;
 
 // One mouse step of moving a column header: what the header drag of the table keeps between steps. The
 // drag state: the last place difference and whether the header moves back or moved at all.
@@ -761,7 +762,8 @@ public:
 
     // ---- the table's commands ----------------------------------------------------------------------
     // Command words: the code in bits 24-31, Shift (extend the selection) 0x200, Ctrl 0x400.
-    enum : std::uint32_t { option_extend_selection = 0x200, option_ctrl = 0x400 };
+    // Shift, Ctrl, and the move down that ends an edit with Enter.
+    enum : std::uint32_t { option_extend_selection = 0x200, option_ctrl = 0x400, option_from_enter = 0x2000 };
     enum : std::uint32_t {
         nav_first_row = 0x01,
         nav_last_row = 0x02,
@@ -783,8 +785,29 @@ public:
     // Moves the active cell, extends the selection and scrolls the rows as the command asks; false
     // when nothing moved.
     bool execute_navigation_command(std::uint32_t word) override;
-    bool expand_row(std::uint32_t word) override;
-    bool collapse_row(std::uint32_t word) override;
+    // Down: the next row becomes active (Shift extends the selection where the sheet takes several
+    // rows); on the window's last row the next entry is fetched from the data, except after Enter
+    // (option_from_enter); at the data's end nothing moves. With the active entry outside the window
+    // the window is made again around it. False when nothing moved.
+    bool move_down(std::uint32_t options);
+    // 0x21000000 expands and 0x22000000 collapses the active row; 0x23000000 and 0x24000000 the row
+    // given (the active row when none is). True when the row opened or closed.
+    enum : std::uint32_t {
+        command_expand_active = 0x21000000,
+        command_collapse_active = 0x22000000,
+        command_expand_given = 0x23000000,
+        command_collapse_given = 0x24000000
+    };
+    bool expand_row(std::uint32_t word) override { return run_expansion_command(word, -1, true); }
+    bool collapse_row(std::uint32_t word) override { return run_expansion_command(word, -1, false); }
+    bool expand_row(std::uint32_t word, std::int32_t row) { return run_expansion_command(word, row, true); }
+    bool collapse_row(std::uint32_t word, std::int32_t row) {
+        return run_expansion_command(word, row, false);
+    }
+    // What the kernel is asked for when a row's sub-rows are collected on the worker.
+    static constexpr int subdata_depth = 50;
+    // Sub-data jobs started so far.
+    std::size_t subdata_jobs_started() const noexcept { return m_subdata_jobs; }
     // The insert command 0x41000000 (a new item after the active row; refused by "Disable F3" and
     // without a data source), 0x42000000 (a new sub-item) and the delete command 0x51000000 (refused
     // by "Disable delete" and without a data source). Both do nothing on a fixed contract or while the
@@ -983,7 +1006,6 @@ private:
     std::int32_t last_whole_row() const;
     void move_to_row(std::int32_t column, std::int32_t row, bool extend);
     bool move_to_parent_row();
-    bool set_active_expanded(bool expanded);
     std::vector<std::int32_t> visible_columns() const;
     std::string row_text(const std::vector<std::int32_t>& columns, const tIndex_position& entry);
     qItem* m_target = nullptr;
@@ -1023,7 +1045,7 @@ private:
     void drop_first_row(Context& c);
     void drop_last_row(Context& c);
     void drop_all_rows(Context& c);
-    void remove_row_at(Context& c, std::int32_t offset);
+    void remove_row_at(Context& c, std::int32_t offset, std::uint32_t knob_flags = 1);
     // The data set whose index changes this presenter hears of.
     void observe_data_set(iData_set* set);
     void bind_row_sensors(std::int32_t row, const Tree_data_item& entry);
@@ -1163,11 +1185,71 @@ private:
     // there is one) is selected, else the active row is kept in view.
     void refill_after_index_edit(const tIndex_entry& made);
     void refill_after_index_edit(Context& c, const tIndex_entry& made);
-    // The item commands the keys run in their update context; 1 when done, the reason in m_error.
-    std::uint32_t create_item_after_selected(Context& c, tIndex_entry& made);
-    std::uint32_t create_first_item(Context& c, tIndex_entry& made);
-    std::uint32_t create_sub_item(Context& c, const std::string& text, tIndex_entry& made);
-    std::uint32_t delete_selected_item(Context& c);
+    // The item commands the keys and the commands run in their update context; 1 when done, the
+    // reason in m_error.
+    // The new item of F3 and the insert command: after the active entry (when the window has rows and
+    // one is selected) or into the empty index, by the frame's new-item expression or else by the
+    // entry specification the data set gives there. `after` names the active entry (empty: none).
+    std::uint32_t create_item_for_command(Context& c, tIndex_entry& after, tIndex_entry& made);
+    // The expression's item after the entry (with create_and_insert right after it and its rows, else
+    // where the data set's order puts it), or into the empty index without an entry.
+    static constexpr std::uint32_t create_and_insert = 0x1;
+    std::uint32_t create_item_from_expression(const std::string& text, std::uint32_t flags,
+                                              const tIndex_position& after, tIndex_entry& made);
+    // An item of the specification's collection and class (kinds 4 and 5 only).
+    std::uint32_t create_item_by_specification(const tIndex_position& after, tIndex_entry& made);
+    // The new item shown after the active row's visible rows, and made the active row.
+    std::uint32_t create_item_after_active(Context& c);
+    // The first item of an empty sheet: its row appended, measured and made row 0, the active one.
+    std::uint32_t create_first_item(Context& c);
+    // A new sub-item of the active entry, which opens first when it is collapsed; its row shows
+    // directly under the active row and becomes the active one.
+    std::uint32_t create_sub_item(Context& c, const std::string& text);
+    // The new row is no longer pending, and the sets the creation replaced go.
+    void after_item_created(tIndex_entry& made);
+    // The new entry's row after the `after` entry's row (with show_after_subtree after its visible
+    // subtree), the rows pushed below the view dropped, the new row wholly in view and active. Where
+    // it would fall below a full window, or where the index holds it apart from that place, the window
+    // is made again around the entry. 0 when `after` has no row.
+    static constexpr std::uint32_t show_after_subtree = 0x1;
+    std::uint32_t show_new_entry(Context& c, const tIndex_position& after, const tIndex_position& made,
+                                 std::uint32_t mode);
+    // The entries after it with a deeper level, the children of collapsed entries passed over.
+    std::int32_t count_visible_descendants(const tIndex_position& entry) const;
+    // The entry is the shown entry next after window row t - 1 (t in 1 .. row count).
+    bool follows_in_window(std::int32_t t, const tIndex_position& entry) const;
+    // The new entry's row (the window made around it when it has none) becomes the selected, active row.
+    void take_new_row(Context& c, const tIndex_position& made, std::int32_t row);
+    // The rows move up so that the last row ends at the view's bottom; the first rows wholly above the
+    // view then go while two or more remain, the active row moving up with them.
+    void scroll_back_by_overscroll(Context& c);
+    bool run_expansion_command(std::uint32_t word, std::int32_t row, bool expand);
+    // The window row opens: the collector shows its children (the worker collects them when they never
+    // were), the presentation's lookup keeps the choice, and the children's rows come in below it while
+    // the rows before each end inside the view; the rows pushed wholly below the view go.
+    bool expand_at_row(Context& c, std::int32_t row);
+    // The window row closes: the rows after it that lie deeper go, and the window fills up from the
+    // entries after its subtree.
+    bool collapse_at_row(Context& c, std::int32_t row);
+    // The entry's children were never collected and the sheet has a data source: a job must bring them.
+    bool needs_subdata_collection(const tIndex_position& entry) const;
+    bool start_subdata_job(const tIndex_position& entry);
+    // The item's row waited for its sub-rows from a job: true once (the wait ends).
+    bool waits_for_subdata(kernel::handle_t item);
+    // A row that asks to be read again is re-read and the knob told.
+    void refresh_row_if_asked(Context& c, std::int32_t row);
+    Presentation_tree_expander expander_of_presenter() const;
+    // The choice is kept in the presentation's expansion lookup (not for an entry kept out of it); an
+    // emptied lookup goes.
+    void set_entry_expanded(const Tree_data_item& entry, bool expanded);
+    // A row a command put into the window has its height counted into the layout's row statistics,
+    // once per item.
+    void count_row_height(Context& c, std::int32_t row, bool counted_before);
+    std::vector<kernel::handle_t> m_subdata_waits;
+    std::size_t m_subdata_jobs = 0;
+    // The selected entry's item deleted, by the frame's delete expression or the data set's rule;
+    // nothing for a group's row or a row without an item.
+    std::uint32_t delete_item(Context& c);
     void copy_cell_to_sheet(int column, std::int32_t row);
     variant cell_value(int column, std::int32_t row);
     variant entry_cell_value(int column, const tIndex_position& entry);

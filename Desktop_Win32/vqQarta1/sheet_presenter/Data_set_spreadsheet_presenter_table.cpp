@@ -110,6 +110,40 @@ void Data_set_spreadsheet_presenter_with_sensors::move_to_row(std::int32_t colum
         click_cell(column, row, false);
 }
 
+bool Data_set_spreadsheet_presenter_with_sensors::move_down(std::uint32_t options) {
+    const std::int32_t rows = row_count();
+    if (!m_sheet || rows == 0)
+        return false;
+    // Shift extends the selection only where the sheet takes several rows.
+    const bool extend = (options & option_extend_selection) != 0 &&
+                        (m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_multi) != 0;
+    const State s = state();
+    const std::int32_t column = s.active_column;
+    const std::int32_t row = s.active_row;
+    if (row < 0) {
+        // The active entry lies outside the window: the window is made again around it. Without one
+        // the first row becomes active, as in any list.
+        if (!ensure_active_row_visible())
+            move_to_row(column, 0, extend);
+        return true;
+    }
+    if (row + 1 < rows) {
+        // The next row; one cut at the view's bottom scrolls in whole and the rows wholly above go.
+        move_to_row(column, row + 1, extend);
+        return true;
+    }
+    // The window's last row: the next entry comes from the data. Enter moves no further here, and at
+    // the data's end the active row and the window stay as they are.
+    tIndex_entry next(false);
+    if ((options & option_from_enter) || !next_valid(m_window->get_row(row)->position, next))
+        return false;
+    scroll_rows(0, height_of(*this, row));
+    const std::int32_t now = active_row();
+    if (now >= 0 && now + 1 < row_count())
+        move_to_row(column, now + 1, extend);
+    return true;
+}
+
 bool Data_set_spreadsheet_presenter_with_sensors::execute_navigation_command(std::uint32_t word) {
     std::uint32_t code = word >> 24;
     const bool extend = (word & option_extend_selection) != 0;
@@ -167,17 +201,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::execute_navigation_command(std
         }
         return true;
     case 0x08: // down
-        if (row < 0) {
-            move_to_row(column, 0, extend);
-        } else if (row + 1 < rows) {
-            move_to_row(column, row + 1, extend);
-        } else {
-            scroll_rows(0, height_of(*this, row));
-            const std::int32_t now = active_row();
-            if (now >= 0 && now + 1 < row_count())
-                move_to_row(column, now + 1, extend);
-        }
-        return true;
+        return move_down(word & 0xFFFFFFu);
     case 0x09: // page up
     case 0x0A: { // page down
         // The window's new first row is counted, unless the scroll itself refilled the window and
@@ -311,43 +335,6 @@ Presentation_tree_expander expander_of(const P& p) {
 }
 
 } // namespace
-
-bool Data_set_spreadsheet_presenter_with_sensors::set_active_expanded(bool expanded) {
-    const tIndex_data_window* window = m_window.get();
-    const Data_window_row* row = window ? window->get_row(active_row()) : nullptr;
-    auto* entry =
-        row && row->position.entry() ? static_cast<Tree_data_item*>(row->position.entry()) : nullptr;
-    if (!entry || !(entry->flags & Tree_data_item::flag_has_children) ||
-        ((entry->flags & Tree_data_item::flag_collapsed) != 0) != expanded)
-        return false;
-    if (Auto_data_collector* collector = m_collector.get()) {
-        // The collector brings the rows below a row whose children were never collected.
-        if (!collector->set_entry_expansion(row->position, expanded ? 2 : 1))
-            return false;
-        entry = static_cast<Tree_data_item*>(row->position.entry());
-    } else if (expanded) {
-        entry->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_collapsed);
-    } else {
-        entry->flags |= Tree_data_item::flag_collapsed;
-    }
-    if (entry)
-        expander_of(*this).set_node_expanded(*entry, expanded);
-    const tIndex_entry changed = row->position;
-    rebuild_rows(rebuild_keep_first_row | rebuild_climb_to_shown | rebuild_keep_active_row);
-    if (m_sheet)
-        if (auto* knob = dynamic_cast<Spreadsheet_manipulator_knob*>(
-                m_sheet->get_slot(iData_set_spreadsheet::slot_knob)))
-            knob->sub_rows_changed(changed, 1);
-    return true;
-}
-
-bool Data_set_spreadsheet_presenter_with_sensors::expand_row(std::uint32_t) {
-    return set_active_expanded(true);
-}
-
-bool Data_set_spreadsheet_presenter_with_sensors::collapse_row(std::uint32_t) {
-    return set_active_expanded(false);
-}
 
 bool Data_set_spreadsheet_presenter_with_sensors::run_tree_command(Tree_command command, int levels) {
     Tree_data_index_set* rows = active_set();

@@ -267,6 +267,8 @@ public:
     // walks the collection member `member` (one level for kind 5, recursively for kind 6). Answers the
     // source kind (0 for a null source).
     int set_source_collection(qCollection* collection);
+    // The collection the rows come from (null for a tree or without a source).
+    qCollection* get_source_collection() const noexcept { return m_collection; }
     int set_source_tree(qItem* root, int member, bool recursive);
     int get_source_kind() const noexcept { return m_source_kind; }
 

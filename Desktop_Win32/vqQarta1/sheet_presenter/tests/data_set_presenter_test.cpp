@@ -8,6 +8,7 @@
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_manipulator.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/dataset/item_move_message.h"
 #include "vqkernel/dataset/tIndex.h"
 #include "vqkernel/kernel_bridges.h"
@@ -26,10 +27,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vqkernel/tests/kernel_fixture.h"
@@ -2104,4 +2107,241 @@ TEST_F(Data_set_presenter, LoadedRowsWithoutTheirSensorRowsStopTheCheckingBuild)
     presenter->sensors()->append_rows(1);
     EXPECT_DEATH(presenter->scroll_rows(0, 1350), "the loaded rows and their sensors rows differ");
 #endif
+}
+
+// Where F3 puts the new row: right after the active row inside the window, the rows it pushes below
+// the view dropped; after the window's last row (no room below) the window is made again around it;
+// after the last whole row of a window cut at the bottom the rows scroll up so that it shows whole.
+TEST_F(Data_set_presenter, F3PutsTheNewRowAfterTheActiveOneAndKeepsItInView) {
+    struct Case {
+        const char* name;
+        int half_rows; // the view's height in half rows
+        int active;
+        const char* rows; // after F3; [] the new row
+    };
+    const Case cases[] = {
+        {"inside the window", 8, 1, "apple avocado [] banana"},
+        {"after the window's last row", 8, 3, "avocado banana blueberry []"},
+        {"after the last whole row", 9, 3, "apple avocado banana blueberry []"},
+        {"after the first row", 8, 0, "apple [] avocado banana"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        make(fruit, 4, true);
+        presenter->set_layout(9000, c.half_rows * 225);
+        presenter->refresh();
+        presenter->select_cell(name_column, c.active, false, 0);
+        EXPECT_FALSE(presenter->handle_key(P::key_f3));
+        EXPECT_EQ(source->GetElementsNo(), 10) << presenter->last_error();
+        EXPECT_EQ(rows(), c.rows);
+        const Spreadsheet_layout l(sheet->get_layout());
+        EXPECT_LE(l[Spreadsheet_layout::content_length] - l[Spreadsheet_layout::scroll_origin],
+                  c.half_rows * 225 + 225)
+            << "no row lies wholly below the view";
+        EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
+        // The change scan of the new item's making adds no second row.
+        reconcile();
+        EXPECT_EQ(rows(), c.rows);
+    }
+}
+
+// F3 on an empty sheet makes the first item, its row the active one; the insert command does the same.
+TEST_F(Data_set_presenter, F3OnAnEmptySheetMakesTheFirstRowActive) {
+    for (const bool key : {true, false}) {
+        SCOPED_TRACE(key ? "the key" : "the insert command");
+        TearDown();
+        SetUp();
+        make({}, 4, true);
+        ASSERT_EQ(presenter->row_count(), 0);
+        if (key)
+            EXPECT_FALSE(presenter->handle_key(P::key_f3));
+        else
+            EXPECT_TRUE(presenter->insert_row(P::command_new_item)) << presenter->refusal();
+        EXPECT_EQ(source->GetElementsNo(), 1) << presenter->last_error();
+        EXPECT_EQ(rows(), "[]");
+        EXPECT_EQ(presenter->sensors()->count(), 1);
+        EXPECT_EQ(presenter->item_at(0), source->GetAt(0));
+    }
+}
+
+// A tool's entry put after a group row with flag bit 0 lands after the group's shown rows, the rows
+// folded under a closed group not counted; without the bit right under the row.
+TEST_F(Data_set_presenter, AToolsEntryAfterARowsSubRowsSkipsTheFoldedOnes) {
+    group_by = "self.Duration";
+    make_numbered(9, 20); // groups by i % 7: 0 holds A000 and A007, 1 holds A001 and A008
+    ASSERT_EQ(rows(), "[] A000 A007  A001 A008  A002  A003  A004  A005  A006");
+    Data_set_manipulator m(thread, container.get(), 1);
+    const auto put_after = [&](const char* name, std::int32_t row) {
+        tIndex_entry after(false);
+        after = presenter->window()->get_row(row)->position;
+        tIndex_entry made(false);
+        EXPECT_TRUE(m.insert_item_after(*set->get_active_set(), new_activity(name, 0), after, made))
+            << m.get_last_error();
+        return std::pair(after, made);
+    };
+    auto [open, kiwi] = put_after("kiwi", 3);
+    EXPECT_EQ(presenter->insert_row_for_entry(kiwi, open, P::row_after_sub_rows), 1u);
+    EXPECT_EQ(rows(), "[] A000 A007  A001 A008 kiwi  A002  A003  A004  A005  A006");
+    ASSERT_TRUE(presenter->collapse_row(P::command_collapse_active));
+    ASSERT_EQ(rows(), "[]  A001 A008 kiwi  A002  A003  A004  A005  A006");
+    auto [closed, lime] = put_after("lime", 0);
+    EXPECT_EQ(presenter->insert_row_for_entry(lime, closed, P::row_after_sub_rows), 1u);
+    EXPECT_EQ(rows(), "[] lime  A001 A008 kiwi  A002  A003  A004  A005  A006");
+}
+
+// A tree of folders: "root" holds "a" (with "a1" and "a2") and "b"; the rows show the root's folders,
+// whose own folders were never collected.
+class Folder_rows : public Data_set_presenter {
+public:
+    void make_tree(int rows_in_view) {
+        folder = qEngine_resources::instance().create_type(0x40400233, "Folder");
+        name = folder->add_property("Name", variant::vt_string);
+        kids = folder->add_collection("Kids", 0x40400233);
+        root = qEngine_resources::instance().create_item(thread, folder);
+        a = add(root, "a");
+        add(a, "a1");
+        add(a, "a2");
+        add(root, "b");
+        collector = new Auto_data_collector();
+        set = new iData_set();
+        collector->set_auto_code(Auto_collector_instructions(source_kind_recursive_tree));
+        collector->set_source_tree(root, kids, true);
+        collector->set_auto_expand_level(1);
+        collector->attach_to_set(set.get());
+        ASSERT_TRUE(collector->collect_data(thread, Collector_context()));
+        container = std::make_unique<Tree_data_container>();
+        info = container->register_auto_collector_container(0, folder, nullptr, folder, nullptr,
+                                                            collector->get_monitored_fields());
+        Column_definition column(1, vq_string("Name"), 3000, 0);
+        column.add_expression_set(vq_string("self.Name"), 0, P::expression_source);
+        preset.add_column(column);
+        sheet = new iData_set_spreadsheet();
+        presenter = static_cast<P*>(create_data_set_spreadsheet_presenter(thread, sheet.get(), nullptr));
+        ASSERT_NE(presenter, nullptr);
+        presenter->bind(set->get_active_set(), &preset, collector.get());
+        presenter->set_data_container(container.get());
+        presenter->set_layout(9000, rows_in_view * 450);
+        presenter->refresh();
+    }
+    qItem* add(qItem* parent, const char* text) {
+        qItem* item = parent->get_collection(kids)->CreateNewElement(thread);
+        item->set_property(thread, name, variant(text));
+        return item;
+    }
+    // The worker's results handed over until the condition holds (or a generous time passed).
+    template <class F> bool deliver_until(F&& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            if (data_set_worker.process_main_thread_idle_actions() == 0)
+                std::this_thread::yield();
+        }
+        return done();
+    }
+    qType* folder = nullptr;
+    int name = -1, kids = -1;
+    qItem* root = nullptr;
+    qItem* a = nullptr;
+};
+
+// Opening a row whose children were never collected starts one job and shows no child row until the
+// data comes; then the children come in under it. Closing takes exactly the deeper rows away; opening
+// again shows them at once, without a job.
+TEST_F(Folder_rows, ARowOpensWithItsChildrenFromTheWorkerAndClosesOverThem) {
+    make_tree(6);
+    presenter->select_cell(name_column, 0, false, 0);
+    ASSERT_EQ(rows(), "[a] b");
+    EXPECT_TRUE(presenter->expand_row(P::command_expand_active));
+    EXPECT_EQ(presenter->subdata_jobs_started(), 1u);
+    EXPECT_TRUE(deliver_until([&] { return presenter->row_count() == 4; })) << rows();
+    EXPECT_EQ(rows(), "[a] a1 a2 b");
+    EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
+
+    EXPECT_FALSE(presenter->expand_row(P::command_expand_active)) << "already open";
+    EXPECT_TRUE(presenter->collapse_row(P::command_collapse_active));
+    EXPECT_EQ(rows(), "[a] b") << "the following sibling stays";
+    EXPECT_TRUE(presenter->expand_row(P::command_expand_given, 0));
+    EXPECT_EQ(rows(), "[a] a1 a2 b") << "collected once: shown at once";
+    EXPECT_EQ(presenter->subdata_jobs_started(), 1u);
+
+    // The given row closes over the active one: the active row moves up onto it.
+    presenter->select_cell(name_column, 2, false, 0);
+    ASSERT_EQ(rows(), "a a1 [a2] b");
+    EXPECT_TRUE(presenter->collapse_row(P::command_collapse_given, 0));
+    EXPECT_EQ(rows(), "[a] b");
+    EXPECT_EQ(presenter->item_at(presenter->active_row()), a);
+}
+
+// Closing the rows that end the window fills it from the entries after the closed subtree.
+TEST_F(Folder_rows, ClosingTheWindowsLastRowsFillsItFromAfterTheSubtree) {
+    make_tree(3);
+    presenter->select_cell(name_column, 0, false, 0);
+    ASSERT_TRUE(presenter->expand_row(P::command_expand_active));
+    ASSERT_TRUE(deliver_until([&] { return presenter->row_count() == 3; })) << rows();
+    ASSERT_EQ(rows(), "[a] a1 a2") << "b lies below the view";
+    EXPECT_TRUE(presenter->collapse_row(P::command_collapse_given, 0));
+    EXPECT_EQ(rows(), "[a] b");
+    EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
+}
+
+// F4 on a closed row opens it first; the new sub-item's row comes directly under it and is active.
+TEST_F(Folder_rows, ASubItemOfAClosedRowShowsDirectlyUnderItOnceItOpened) {
+    struct Holder : Sheet_action_holder {
+        qItem* item = nullptr;
+        qItem* bound_item() override { return item; }
+        bool bound_collection(std::vector<qItem*>&) override { return false; }
+        std::string event_expression(const std::string& event) override {
+            return event == "_ppActionOnF4" ? "self.Kids.CreateNewElement(\"element.Name = \"\"new\"\"\")"
+                                            : std::string();
+        }
+    };
+    make_tree(6);
+    presenter->select_cell(name_column, 0, false, 0);
+    ASSERT_TRUE(presenter->expand_row(P::command_expand_active));
+    ASSERT_TRUE(deliver_until([&] { return presenter->row_count() == 4; })) << rows();
+    ASSERT_TRUE(presenter->collapse_row(P::command_collapse_active));
+    ASSERT_EQ(rows(), "[a] b");
+    Holder holder;
+    holder.item = a;
+    presenter->set_action_holder(&holder);
+    EXPECT_FALSE(presenter->handle_key(P::key_f4));
+    EXPECT_EQ(a->get_collection(kids)->GetElementsNo(), 3) << presenter->last_error();
+    EXPECT_EQ(rows(), "a [new] a1 a2 b");
+    EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
+    presenter->set_action_holder(nullptr);
+}
+
+// Down: the next row; on the window's last row the next entry is fetched and the rows move up, but
+// not after Enter; at the data's end nothing moves and no row drops. Shift extends the selection only
+// where the sheet takes several rows.
+TEST_F(Data_set_presenter, DownFetchesTheNextEntryButNotAfterEnterAndStopsAtTheEnd) {
+    struct Case {
+        const char* name;
+        int items;
+        std::uint32_t word;
+        bool multi;
+        bool moved;
+        const char* rows;
+        std::size_t selected;
+    };
+    const Case cases[] = {
+        {"Down on the last row", 9, 0x08000000u, true, true, "A001 A002 A003 [A004]", 1},
+        {"Enter's move down on the last row", 9, 0x08002000u, true, false, "A000 A001 A002 [A003]", 1},
+        {"Down at the data's end", 4, 0x08000000u, true, false, "A000 A001 A002 [A003]", 1},
+        {"Shift+Down extends the selection", 9, 0x08000200u, true, true, "A001 A002 A003 [A004]", 2},
+        {"Shift+Down where one row is taken", 9, 0x08000200u, false, true, "A001 A002 A003 [A004]", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        make_numbered(c.items, 4);
+        sheet->set_selection_flags(c.multi ? iData_set_spreadsheet::selection_multi : 0);
+        presenter->click_cell(name_column, 3, false);
+        EXPECT_EQ(presenter->execute_navigation_command(c.word), c.moved);
+        EXPECT_EQ(rows(), c.rows);
+        EXPECT_EQ(presenter->selected_items().size(), c.selected) << selected();
+        EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
+    }
 }
