@@ -52,6 +52,7 @@ TEST(CellFontCache, KeysFindTheirRecords) {
 TEST(CellFontCache, RowFontsAreRebuiltInPlaceAfterASave) {
     Cell_font_cache cache;
     cache.set_device(96, 10000);
+    cache.set_save_ticket(0); // the saves below give the tickets
     cache.set_grouping_amount(2);
     cache.attributes().add(attribute(2, 0, RGB(1, 2, 3), 10));
     Tree_data_item group{};
