@@ -15,6 +15,22 @@ qThread::~qThread() {
         Qarta_server::set_current_calling_thread(nullptr);
 }
 
+namespace {
+
+std::atomic<std::uint32_t> save_tickets{1};
+
+void new_save_ticket() noexcept {
+    // All ones stands for "none" in the caches.
+    if (save_tickets.fetch_add(1, std::memory_order_relaxed) + 1 == 0xFFFFFFFFu)
+        save_tickets.store(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+std::uint32_t qvm_last_save_ticket() noexcept {
+    return save_tickets.load(std::memory_order_relaxed);
+}
+
 std::uint32_t qThread::next_stamp() noexcept {
     static std::atomic<std::uint32_t> stamps{0};
     std::uint32_t stamp;
@@ -36,6 +52,7 @@ void qThread::commit_transaction(long a, long b, long c) {
     m_fresh_stamp = next_stamp();
     if (m_open.changes.empty())
         return;
+    new_save_ticket();
     m_undo_changes += m_open.changes.size();
     m_open.changes.shrink_to_fit();
     m_undo.push_back(std::move(m_open));
@@ -48,6 +65,8 @@ void qThread::commit_transaction(long a, long b, long c) {
 void qThread::rollback_to(std::size_t mark) {
     m_fresh_stamp = next_stamp();
     auto& changes = m_open.changes;
+    if (changes.size() > mark)
+        new_save_ticket();
     while (changes.size() > mark) {
         kernel::undo_change(changes.back());
         changes.pop_back();
@@ -71,6 +90,7 @@ bool qThread::undo() {
     m_undo_changes -= step.changes.size();
     for (std::size_t i = step.changes.size(); i-- > 0;)
         kernel::undo_change(step.changes[i]);
+    new_save_ticket();
     m_redo.push_back(std::move(step));
     return true;
 }
@@ -84,6 +104,7 @@ bool qThread::redo() {
     m_redo.pop_back();
     for (std::size_t i = 0; i < step.changes.size(); ++i)
         kernel::redo_change(step.changes[i]);
+    new_save_ticket();
     m_undo_changes += step.changes.size();
     m_undo.push_back(std::move(step));
     trim_history();

@@ -187,6 +187,11 @@ private:
     std::vector<Undo_listener*> m_undo_listeners;
 };
 
+// The model's save ticket: a new one with every change the model keeps (a commit of changes, an undo, a
+// redo, a rollback that took changes back). What is built from the model and its presentations stays
+// current while the ticket does.
+std::uint32_t qvm_last_save_ticket() noexcept;
+
 // The kernel's thread server.
 class Qarta_server {
 public:

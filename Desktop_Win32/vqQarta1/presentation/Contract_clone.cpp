@@ -51,6 +51,7 @@ Presentation_contract* Presentation_resolver::clone(std::uint32_t reset_mask, lo
     };
     auto drop_columns = [&] {
         n->m_pColumnPreset = nullptr;
+        n->m_nRowAttributeColumn = -2;
         for (std::uint32_t f :
              {state_orientation_cached, state_role_columns_scanned, state_floating_right_margin_cached,
               state_save_scroll_position_cached, state_mirrored_option_cached, state_second_option_cached,

@@ -9,6 +9,7 @@
 #include "vqkernel/presentation/Data_columns_builder.h"
 #include "vqkernel/qType.h"
 
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -99,6 +100,7 @@ Column_preset_definition* Presentation_resolver::get_column_preset() {
             preset = h->find_current<CPD>(CPD::type, key);
     }
     k.m_pColumnPreset = preset;
+    k.m_nRowAttributeColumn = -2; // looked for again in these columns
     // A tree column (TREE 4, LTREE 6) draws the rows' tree lines: the contract keeps their preview.
     constexpr std::uint8_t tree_cell = 4, ltree_cell = 6;
     bool tree = false;
@@ -166,6 +168,28 @@ Grid_rows_attributes* Presentation_resolver::get_grid_rows_attributes(bool creat
     if (!found && create)
         found = file(h, std::make_unique<Grid_rows_attributes>(key));
     k.m_pGridRows = found;
+    return found;
+}
+
+std::int32_t Presentation_resolver::get_row_attribute_column() {
+    Presentation_contract& k = c();
+    if (k.m_nRowAttributeColumn != -2)
+        return k.m_nRowAttributeColumn;
+    constexpr int is_row_attribute_column = 74;
+    std::int32_t found = -1;
+    if (Column_preset_definition* preset = get_column_preset()) {
+        for (int i = 0; i < preset->get_columns_count() && found < 0; ++i) {
+            const Column_definition* column = preset->get_column(i);
+            Expression_definition e;
+            if (!column || !column->get_expression_def(0, is_row_attribute_column, e))
+                continue;
+            // Written as a number, or kept as one.
+            const std::int32_t value = e.has_text() ? std::atoi(e.text.c_str()) : e.long_value;
+            if (value > 0)
+                found = i;
+        }
+    }
+    k.m_nRowAttributeColumn = found;
     return found;
 }
 

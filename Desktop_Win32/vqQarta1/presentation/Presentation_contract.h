@@ -200,7 +200,13 @@ public:
     void set_owner(std::int32_t owner);
     void set_column_build_option(std::int32_t option) noexcept { m_nColumnBuildOption = option; }
     // A column preset made elsewhere and kept there (a popup's ready parts): used as it is, not copied.
-    void set_column_preset(Column_preset_definition* preset) noexcept { m_pColumnPreset = preset; }
+    // The columns changed in place (another preset copied in, a new order): the row-attribute column
+    // is looked for again.
+    void forget_row_attribute_column() noexcept { m_nRowAttributeColumn = -2; }
+    void set_column_preset(Column_preset_definition* preset) noexcept {
+        m_pColumnPreset = preset;
+        m_nRowAttributeColumn = -2;
+    }
     void set_element_type_name(const vq_string& name) { m_strElementTypeName = name; }
     void set_combo_list(bool on) noexcept { m_request.set(request_combo_list, on); }
     void set_combo_preset_option(bool on) noexcept { m_request.set(request_combo_preset_option, on); }
@@ -413,6 +419,8 @@ private:
     std::uint8_t m_nSecondOption = 0;
     std::uint8_t m_nFooterGraphics = 0;
     Grid_rows_attributes* m_pGridRows = nullptr;
+    // The row-attribute column, looked for once the columns are known: -2 until then.
+    std::int32_t m_nRowAttributeColumn = -2;
     ipointer<h_target> m_groupsHandler;
     ipointer<Gantt_grouping_criterions> m_groupingCriterions; // made on first use
     // The preset built for an open-combo list: the contract's own (clones share it), never filed into the

@@ -176,6 +176,8 @@ public:
     // choices are a collection member of an item.
     std::int32_t get_combo_column_option();
     Grid_rows_attributes* get_grid_rows_attributes(bool create);
+    // The first column whose "Is row attribute column" is above 0, found once; -1 when none.
+    std::int32_t get_row_attribute_column();
     CE_Lookup* get_ce_lookup();
     CE_Lookup* find_ce_lookup();
     void remove_ce_lookup();

@@ -579,7 +579,7 @@ void declare_grid_rows_type(Name_space_builder& b) {
         return;
     b.ioperation("GetCount", 0, result_integer, [](Script_machine&, Script_item& item, Args) {
         const Grid_rows_attributes* a = static_cast<iGrid_row_attributes_set&>(item).attributes();
-        return Value::from_long(a ? static_cast<std::int32_t>(a->rows().size()) : 0);
+        return Value::from_long(a ? static_cast<std::int32_t>(a->attributes().size()) : 0);
     });
 }
 

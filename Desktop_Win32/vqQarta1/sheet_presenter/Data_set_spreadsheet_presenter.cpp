@@ -519,6 +519,7 @@ void Data_set_spreadsheet_presenter_with_sensors::bind_contract(Presentation_con
     Column_preset_definition* preset = r.get_column_preset();
     if (preset)
         preset->reorder_columns(0);
+    contract->forget_row_attribute_column();
     // A collection on the data-set worker is not waited for: its rows come when it is done.
     r.start_collection();
     bind(r.get_active_set_so_far(), preset, r.get_data_collector());
@@ -1403,6 +1404,8 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::load_column_preset() {
     Presentation_header* h = signature_presentation();
     Column_preset_definition* preset = h ? find_column_preset(*h) : nullptr;
     m_preset = preset;
+    if (m_contract)
+        m_contract->forget_row_attribute_column();
     if (m_sheet)
         m_sheet->set_column_preset(preset);
     std::uint32_t steps = 0;
@@ -1422,6 +1425,8 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::take_sheet_column_pres
     if (!m_sheet)
         return 0;
     m_preset = m_sheet->get_column_preset();
+    if (m_contract)
+        m_contract->forget_row_attribute_column();
     if (Spreadsheet_table_interface* listener = column_listener())
         return listener->on_columns_changed();
     return 0;

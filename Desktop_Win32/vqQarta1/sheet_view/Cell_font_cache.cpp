@@ -1,7 +1,9 @@
 #include "sheet_view/Cell_font_cache.h"
 
+#include "presentation/Presentation_resolver.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/qThread.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -59,32 +61,6 @@ std::int32_t cell_font_height(std::int32_t points, std::int32_t dpi, std::int32_
     return static_cast<std::int32_t>(-h);
 }
 
-// ---- grid-row attributes -------------------------------------------------------------------------------
-
-void Grid_row_attributes::add(Grid_row_attribute_record record) {
-    auto at = std::lower_bound(m_records.begin(), m_records.end(), record.key,
-                               [](const Grid_row_attribute_record& r, std::uint16_t k) { return r.key < k; });
-    if (at != m_records.end() && at->key == record.key)
-        *at = std::move(record);
-    else
-        m_records.insert(at, std::move(record));
-}
-
-int Grid_row_attributes::find_key(std::uint16_t key) const noexcept {
-    int lo = 0, hi = static_cast<int>(m_records.size()) - 1;
-    while (lo <= hi) {
-        const int mid = lo + (hi - lo) / 2;
-        const std::uint16_t k = m_records[static_cast<std::size_t>(mid)].key;
-        if (k == key)
-            return mid;
-        if (k < key)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
-    }
-    return -1;
-}
-
 // ---- the cache -----------------------------------------------------------------------------------------
 
 Cell_font_cache::Cell_font_cache() {
@@ -105,6 +81,30 @@ void Cell_font_cache::change_device(std::int32_t dpi_y, std::int32_t zoom) {
         return;
     ++m_device_changes;
     m_column_fonts[0] = make_default_font(m_default_settings);
+}
+
+void Cell_font_cache::take_model_state() {
+    if (!m_ticket_given)
+        m_ticket = qvm_last_save_ticket();
+    if (!m_contract)
+        return;
+    Presentation_resolver resolver(m_contract);
+    m_summaries_mode = resolver.get_summaries_background_mode();
+    m_grouping_amount = resolver.get_gantt_grouping_expressions_amount();
+    m_row_attribute_column = resolver.get_row_attribute_column();
+    const Grid_rows_attributes* held = resolver.get_grid_rows_attributes(false);
+    const Grid_row_attributes none;
+    const Grid_row_attributes& source = held ? held->attributes() : none;
+    if (source.same_attributes(m_attributes))
+        return;
+    Grid_row_attributes copy;
+    for (Grid_row_attribute_record a : source.records()) {
+        a.ticket = Grid_row_attribute_record::no_ticket;
+        const int old = m_attributes.find_key(a.key);
+        a.cache_index = old >= 0 ? m_attributes.records()[static_cast<std::size_t>(old)].cache_index : -1;
+        copy.add(std::move(a));
+    }
+    m_attributes = std::move(copy);
 }
 
 std::int32_t Cell_font_cache::attribute_number(const Cell_font_row& row, std::uint32_t state_mask) const {
@@ -143,7 +143,9 @@ std::int32_t Cell_font_cache::attribute_number(const Cell_font_row& row, std::ui
 }
 
 Cell_font Cell_font_cache::build_font(const Grid_row_attribute_record& a) const {
+    // A new record is zeroed but for its font's defaults.
     Cell_font r;
+    r.background = 0;
     r.font = default_logfont();
     r.attribute = a.attribute;
     if (a.flags & Grid_row_attribute_record::background_given) {
@@ -165,26 +167,52 @@ Cell_font Cell_font_cache::build_font(const Grid_row_attribute_record& a) const 
 }
 
 const Cell_font* Cell_font_cache::get_cell_font(const Cell_font_row& row, std::uint32_t state_mask) {
-    const std::int32_t number = attribute_number(row, state_mask);
-    if (number < 0)
+    if (!row.record)
         return nullptr;
-    const int at = m_attributes.find_key(
-        Grid_row_attributes::make_key(static_cast<std::uint8_t>(number), row.record->row_kind));
-    if (at < 0)
-        return nullptr;
-    Grid_row_attribute_record& a = m_attributes.records()[static_cast<std::size_t>(at)];
-    const bool held = a.cache_index >= 0 && static_cast<std::size_t>(a.cache_index) < m_row_fonts.size();
-    if (a.ticket != build_ticket() || !held) {
-        // A stale record takes its old slot again, so the array never outgrows the attributes.
-        if (held) {
-            m_row_fonts[static_cast<std::size_t>(a.cache_index)] = build_font(a);
-        } else {
-            m_row_fonts.push_back(build_font(a));
-            a.cache_index = static_cast<std::int32_t>(m_row_fonts.size()) - 1;
+    // The presentation's settings and attributes as they stand now.
+    take_model_state();
+    for (;;) {
+        const std::int32_t number = attribute_number(row, state_mask);
+        if (number < 0)
+            return nullptr;
+        const int at = m_attributes.find_key(
+            Grid_row_attribute_key(static_cast<std::uint8_t>(number), row.record->row_kind).key);
+        if (at < 0)
+            return nullptr;
+        Grid_row_attribute_record& a = m_attributes.records()[static_cast<std::size_t>(at)];
+        if (a.ticket != build_ticket()) {
+            // A stale record takes its old slot again, so the array never outgrows the attributes.
+            const bool held =
+                a.cache_index >= 0 && static_cast<std::size_t>(a.cache_index) < m_row_fonts.size();
+            if (held)
+                m_row_fonts[static_cast<std::size_t>(a.cache_index)] = build_font(a);
+            else
+                a.cache_index = append_font(build_font(a));
+            a.ticket = build_ticket();
         }
-        a.ticket = build_ticket();
+        if (a.cache_index >= 0 && static_cast<std::size_t>(a.cache_index) < m_row_fonts.size())
+            return &m_row_fonts[static_cast<std::size_t>(a.cache_index)];
+        // The array was emptied since: every record is built again.
+        for (Grid_row_attribute_record& r : m_attributes.records()) {
+            r.ticket = Grid_row_attribute_record::no_ticket;
+            r.cache_index = -1;
+        }
     }
-    return &m_row_fonts[static_cast<std::size_t>(a.cache_index)];
+}
+
+std::int32_t Cell_font_cache::append_font(const Cell_font& record, std::int32_t position) {
+    if (position < 0 || static_cast<std::size_t>(position) >= m_row_fonts.size()) {
+        m_row_fonts.push_back(record);
+    } else {
+        m_row_fonts.insert(m_row_fonts.begin() + position, record);
+    }
+    return static_cast<std::int32_t>(m_row_fonts.size()) - 1;
+}
+
+std::int32_t Cell_font_cache::row_attribute_column() {
+    if (m_contract)
+        m_row_attribute_column = Presentation_resolver(m_contract).get_row_attribute_column();
+    return m_row_attribute_column;
 }
 
 void Cell_font_cache::clear_row_fonts() noexcept {

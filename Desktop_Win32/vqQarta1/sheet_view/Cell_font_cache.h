@@ -8,6 +8,8 @@
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
+#include "vqkernel/presentation/presentation_components.h"
+
 #include "vqcore/variant.h"
 
 #include <cstdint>
@@ -15,17 +17,21 @@
 #include <vector>
 
 class Column_definition;
+class Presentation_contract;
 struct Tree_data_item;
 
 // One font record: a LOGFONT with the colours and the alignment a cell is drawn with.
 struct Cell_font {
     enum : std::uint32_t { has_font = 0x4, has_background = 0x8 };
     std::uint32_t flags = 0;
-    std::uint32_t attribute = 0; // the row's background colour for row-attribute fonts
+    std::uint32_t attribute = 0; // the attribute record's word for row-attribute fonts
     LOGFONTA font{};
     COLORREF text_colour = 0;
-    COLORREF background = 0xFFFFFF;
+    std::int32_t further[4] = {0, 0, 0, 0};
+    // The row's own line, with the background: its pen style and width.
     std::int32_t background_param1 = 0, background_param2 = 0;
+    std::int32_t further_last = 0;
+    COLORREF background = 0xFFFFFF;
     std::uint8_t align = 15; // alignment nibble; 15 = the column's default
 
     bool same_font(const Cell_font& o) const noexcept;
@@ -55,38 +61,6 @@ struct Sheet_default_font {
     COLORREF background = 0xFFFFFF;
 };
 
-// One grid-row attribute of the presentation, sorted by key (attribute number << 8 | row kind).
-struct Grid_row_attribute_record {
-    enum : std::uint16_t { background_given = 0x1, font_given = 0x2 };
-    enum : std::uint8_t { style_bold = 1, style_italic = 2, style_underline = 4 };
-    std::int32_t cache_index = -1;
-    std::uint32_t ticket = 0xFFFFFFFFu; // save ticket of the built font record; all ones: none
-    std::uint16_t key = 0;
-    std::uint16_t flags = 0;
-    std::uint32_t attribute = 0;
-    COLORREF background = 0xFFFFFF;
-    std::int16_t background_param2 = 0, background_param1 = 0;
-    std::string face;
-    COLORREF text_colour = 0;
-    std::int16_t size = 0;
-    std::uint8_t style = 0;
-};
-
-class Grid_row_attributes {
-public:
-    static std::uint16_t make_key(std::uint8_t attribute_number, std::uint8_t row_kind) noexcept {
-        return static_cast<std::uint16_t>(attribute_number << 8 | row_kind);
-    }
-    // Keeps the records sorted by key; a record with a key already held replaces it.
-    void add(Grid_row_attribute_record record);
-    // Index of the record with the key, -1 when there is none.
-    int find_key(std::uint16_t key) const noexcept;
-    std::vector<Grid_row_attribute_record>& records() noexcept { return m_records; }
-
-private:
-    std::vector<Grid_row_attribute_record> m_records;
-};
-
 // What decides a row's attribute number besides its record.
 struct Cell_font_row {
     const Tree_data_item* record = nullptr; // the row's data item; none gives no font
@@ -104,8 +78,19 @@ public:
     Cell_font_cache(const Cell_font_cache&) = delete;
     Cell_font_cache& operator=(const Cell_font_cache&) = delete;
 
-    // The model's save ticket: a font built under another ticket is stale.
-    void set_save_ticket(std::uint32_t ticket) noexcept { m_ticket = ticket; }
+    // The presentation whose settings and grid-row attributes the row fonts follow (null: none; the
+    // records then stay as they were added by hand).
+    void set_contract(Presentation_contract* contract) noexcept { m_contract = contract; }
+    // Before a paint: the model's save ticket, and from the presentation the summaries background
+    // mode, the grouping amount, the row-attribute column and a copy of its grid-row attributes (a
+    // record the presentation changed is built again; one it still holds keeps its font's slot).
+    void take_model_state();
+    // The save ticket a font built under another is stale against; a ticket given here stands in for
+    // the model's from then on.
+    void set_save_ticket(std::uint32_t ticket) noexcept {
+        m_ticket = ticket;
+        m_ticket_given = true;
+    }
     std::uint32_t save_ticket() const noexcept { return m_ticket; }
     void set_device(std::int32_t dpi_y, std::int32_t zoom) noexcept;
     // Fonts for a device of another resolution or zoom (a printer after the screen, and back): the
@@ -115,6 +100,8 @@ public:
     void set_grouping_amount(std::int32_t amount) noexcept { m_grouping_amount = amount; }
     void set_summaries_background_mode(std::uint8_t mode) noexcept { m_summaries_mode = mode; }
     Grid_row_attributes& attributes() noexcept { return m_attributes; }
+    // The column whose value in a row gives its attribute number; -1 when the sheet has none.
+    std::int32_t row_attribute_column();
 
     // ---- row-attribute fonts ------------------------------------------------------------------------
     // The font record of the row's attribute, null when none applies. Valid until the next call.
@@ -123,6 +110,9 @@ public:
     std::int32_t attribute_number(const Cell_font_row& row, std::uint32_t state_mask) const;
     Cell_font build_font(const Grid_row_attribute_record& a) const;
     std::size_t row_font_count() const noexcept { return m_row_fonts.size(); }
+    // Puts a font record at `position` (the later ones move up; -1: at the end) and answers the index
+    // of the last record.
+    std::int32_t append_font(const Cell_font& record, std::int32_t position = -1);
     // Drops every row-attribute font (the table's array emptied); the records are rebuilt on demand.
     void clear_row_fonts() noexcept;
 
@@ -150,9 +140,12 @@ private:
     std::uint32_t build_ticket() const noexcept { return m_ticket ^ (m_device_changes * 0x9E3779B9u); }
 
     std::uint32_t m_ticket = 0;
+    bool m_ticket_given = false;
     std::uint32_t m_device_changes = 0;
     std::int32_t m_dpi = 96;
     std::int32_t m_zoom = 10000;
+    Presentation_contract* m_contract = nullptr;
+    std::int32_t m_row_attribute_column = -1;
     std::int32_t m_grouping_amount = 0;
     std::uint8_t m_summaries_mode = 0;
     Sheet_default_font m_default_settings;

@@ -269,6 +269,7 @@ Spreadsheet_painter::Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cel
     m_step = to_device_length(tree_step);
     m_escapement = is_transposed() ? (is_reversed() ? 900 : -900) : (is_reversed() ? 1800 : 0);
     m_fonts.change_device(logical_dpi(dc, true), zoom);
+    m_fonts.take_model_state();
     m_resolved_types.assign(static_cast<std::size_t>(column_count()), 0);
     const std::int32_t active = active_row();
     if ((m_flags & flag_search_active) && active >= 0 && active < row_count()) {
@@ -548,7 +549,7 @@ void Spreadsheet_painter::paint_background() {
         const Tree_data_item* rec = m_source.row_record(r);
         if (rec && (rec->flags & Tree_data_item::flag_group_own_value) && m_settings.show_headlines)
             continue; // its band is the headline's
-        const Cell_font* f = m_fonts.get_cell_font(Cell_font_row{rec, r, {}, false}, 1);
+        const Cell_font* f = m_fonts.get_cell_font(font_row(rec, r), 1);
         if (f && (f->flags & Cell_font::has_background) && !is_transparent(f->background)) {
             const Sheet_rect d = row_device_rect(r);
             fill(d, f->background);
@@ -568,7 +569,7 @@ void Spreadsheet_painter::paint_selection() {
             continue;
         const Sheet_rect d = range_device_rect(c0 < 0 ? 0 : c0, r, c1, r);
         COLORREF row_bg = 0xFFFFFF;
-        if (const Cell_font* f = m_fonts.get_cell_font(Cell_font_row{rec, r, {}, false}, 1);
+        if (const Cell_font* f = m_fonts.get_cell_font(font_row(rec, r), 1);
             f && (f->flags & Cell_font::has_background) && !is_transparent(f->background))
             row_bg = f->background;
         const bool list = (m_flags & flag_list_highlight) != 0;
@@ -665,11 +666,21 @@ std::int32_t Spreadsheet_painter::headline_level(std::int32_t row) {
     return rec->level;
 }
 
+Cell_font_row Spreadsheet_painter::font_row(const Tree_data_item* rec, std::int32_t row) {
+    Cell_font_row r{rec, row, {}, false};
+    const std::int32_t column = m_fonts.row_attribute_column();
+    if (rec && row >= 0 && column >= 0 && column < m_source.column_count()) {
+        r.row_attribute = m_source.cell_value(column, row);
+        r.has_row_attribute_column = true;
+    }
+    return r;
+}
+
 bool Spreadsheet_painter::row_attribute_pen(std::int32_t row, Sheet_pen& pen) {
     const Tree_data_item* rec = m_source.row_record(row);
     if (!rec)
         return false;
-    const Cell_font* f = m_fonts.get_cell_font(Cell_font_row{rec, row, {}, false}, 1);
+    const Cell_font* f = m_fonts.get_cell_font(font_row(rec, row), 1);
     if (!f || !(f->flags & Cell_font::has_background))
         return false;
     pen = {f->background, std::max(f->background_param2, 1), f->background_param1};
@@ -756,7 +767,7 @@ void Spreadsheet_painter::select_cell_font(std::int32_t column, std::int32_t row
     const bool group = rec && (rec->flags & Tree_data_item::flag_group_own_value);
     const std::int32_t index = d ? m_fonts.get_column_font_index(*d, 0, group) : 0;
     Cell_font f = m_fonts.column_font(index);
-    if (const Cell_font* row_font = m_fonts.get_cell_font(Cell_font_row{rec, row, {}, false}, 1);
+    if (const Cell_font* row_font = m_fonts.get_cell_font(font_row(rec, row), 1);
         row_font && (row_font->flags & Cell_font::has_font)) {
         f.font = row_font->font;
         f.text_colour = row_font->text_colour;
@@ -775,7 +786,7 @@ Spreadsheet_painter::Row_band Spreadsheet_painter::row_band(std::int32_t row) {
     const bool group = (rec->flags & Tree_data_item::flag_group_own_value) != 0;
     if (group && m_settings.show_headlines) {
         band.ground = get_group_attributes(row, group_identity(*rec)).back_colour;
-    } else if (const Cell_font* f = m_fonts.get_cell_font(Cell_font_row{rec, row, {}, false}, 1);
+    } else if (const Cell_font* f = m_fonts.get_cell_font(font_row(rec, row), 1);
                f && (f->flags & Cell_font::has_background) && !is_transparent(f->background)) {
         band.ground = f->background;
     }

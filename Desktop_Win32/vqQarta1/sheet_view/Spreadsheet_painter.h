@@ -373,6 +373,8 @@ public:
     // The line a row's attribute draws at its edge: its font record's background part read as a pen
     // (style, width, colour). False when the record has no background part.
     bool row_attribute_pen(std::int32_t row, Sheet_pen& pen);
+    // What the font cache reads of a row: its item and the value of the sheet's row-attribute column.
+    Cell_font_row font_row(const Tree_data_item* rec, std::int32_t row);
 
 private:
     struct Dirty {

@@ -266,6 +266,7 @@ std::int32_t Spreadsheet_table::to_pixels(std::int32_t sheet) const noexcept {
 
 void Spreadsheet_table::set_contract(Presentation_contract* contract) {
     m_contract = contract;
+    m_fonts.set_contract(contract);
     if (contract) {
         take_margins(-1, -1);
         return;
@@ -345,6 +346,7 @@ std::int32_t Spreadsheet_table::attach_combo_presentation(Presentation_contract&
                                                           Sheet_paint_source* source,
                                                           Sheet_table_presenter* presenter) {
     m_contract = &contract;
+    m_fonts.set_contract(&contract);
     iData_set_spreadsheet* sheet = resolver.get_data_sheet();
     if (!sheet)
         return 0;

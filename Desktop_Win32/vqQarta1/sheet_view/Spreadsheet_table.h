@@ -31,6 +31,7 @@
 
 #include "vqcore/counted_ptr.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -396,6 +397,13 @@ public:
     // The two words the kernel keeps with the view (both 1 at first).
     void set_size_pair(std::int32_t first, std::int32_t second) noexcept { m_size_pair = {first, second}; }
     std::pair<std::int32_t, std::int32_t> get_size_pair() const noexcept { return m_size_pair; }
+    // What the kernel asks of the table as its viewer: a query it puts is taken; an out word it hands
+    // over is cleared; whether a value names the table's own window (the spare rectangle's third word,
+    // 0 unless set); the column cache word (the first of the tree words).
+    std::int32_t accepts_query(std::int32_t /*query*/) const noexcept { return 1; }
+    static void clear_out_word(std::int32_t& out) noexcept { out = 0; }
+    bool is_own_window(std::int32_t value) const noexcept { return value == m_spare_rect.right; }
+    std::int32_t get_column_cache() const noexcept { return m_tree_words[0]; }
     // The drawings of the sheet by index; null for an index outside them.
     int get_graphics_cell_count() const noexcept { return m_graphics.count(); }
     const Graphics_cell_record* get_graphics_cell(int index) const noexcept {
@@ -737,6 +745,8 @@ private:
     RECT m_client{0, 0, 0, 0};
     std::int32_t m_view_extent_px = 0;
     std::pair<std::int32_t, std::int32_t> m_size_pair{1, 1};
+    std::array<std::int32_t, 4> m_tree_words{0, 0, 0, 0};
+    RECT m_spare_rect{0, 0, 0, 0};
     std::int32_t m_zoom = 10000;
     Presentation_contract* m_contract = nullptr;
     ipointer<iData_set_spreadsheet> m_sheet;

@@ -358,33 +358,114 @@ std::unique_ptr<Presentation_component> Grid_rows_attributes::clone_component() 
     return std::make_unique<Grid_rows_attributes>(*this);
 }
 
+bool Grid_row_attribute_record::same_attribute(const Grid_row_attribute_record& o) const noexcept {
+    return key == o.key && flags == o.flags && attribute == o.attribute && background == o.background &&
+           background_param2 == o.background_param2 && background_param1 == o.background_param1 &&
+           face == o.face && text_colour == o.text_colour && size == o.size && style == o.style;
+}
+
+void Grid_row_attributes::add(Grid_row_attribute_record record) {
+    auto at = std::lower_bound(m_records.begin(), m_records.end(), record.key,
+                               [](const Grid_row_attribute_record& r, std::uint16_t k) { return r.key < k; });
+    if (at != m_records.end() && at->key == record.key)
+        *at = std::move(record);
+    else
+        m_records.insert(at, std::move(record));
+}
+
+int Grid_row_attributes::find_key(std::uint16_t key) const noexcept {
+    // Narrows until two candidates remain, then compares both.
+    int lo = 0, hi = static_cast<int>(m_records.size()) - 1;
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        if (m_records[static_cast<std::size_t>(mid)].key <= key)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    for (int i = lo; i <= hi && i >= 0; ++i)
+        if (m_records[static_cast<std::size_t>(i)].key == key)
+            return i;
+    return -1;
+}
+
+bool Grid_row_attributes::same_attributes(const Grid_row_attributes& o) const noexcept {
+    return std::equal(m_records.begin(), m_records.end(), o.m_records.begin(), o.m_records.end(),
+                      [](const auto& a, const auto& b) { return a.same_attribute(b); });
+}
+
+namespace {
+
+// Bytes of a stored attribute record besides its face name; a record of payload 1.
+constexpr std::size_t grid_row_min_bytes = 27;
+constexpr std::size_t old_grid_row_bytes = 18;
+constexpr std::size_t max_face_bytes = 256;
+
+// A row of payload 1: its level is the attribute number of the item rows it colours, its height
+// (tenths of a point) the font size, its word the attribute word.
+Grid_row_attribute_record read_old_grid_row(Byte_reader& r) {
+    Grid_row_attribute_record a;
+    const std::uint16_t level = read_u16(r);
+    const std::int32_t height = r.i32();
+    a.text_colour = r.u32();
+    a.background = r.u32();
+    a.attribute = r.u32();
+    a.key = Grid_row_attributes::make_key(static_cast<std::uint8_t>(std::min<std::uint16_t>(level, 255)), 0);
+    a.flags = Grid_row_attribute_record::background_given;
+    if (height != 0 || a.text_colour != 0) {
+        a.flags |= Grid_row_attribute_record::font_given;
+        a.size = static_cast<std::int16_t>(std::clamp(height / 10, 0, 4096));
+    }
+    return a;
+}
+
+} // namespace
+
 void Grid_rows_attributes::write_payload(Byte_writer& w) const {
     w.u32(payload_format);
     write_descriptor(w, m_key);
-    w.u32(static_cast<std::uint32_t>(m_rows.size()));
-    for (const auto& a : m_rows) {
-        write_u16(w, a.level);
-        w.i32(a.height);
+    w.u32(static_cast<std::uint32_t>(m_attributes.size()));
+    for (const auto& a : m_attributes.records()) {
+        write_u16(w, a.key);
+        write_u16(w, a.flags);
+        w.u32(a.attribute);
+        w.u32(a.background);
+        write_u16(w, static_cast<std::uint16_t>(a.background_param2));
+        write_u16(w, static_cast<std::uint16_t>(a.background_param1));
+        w.str(a.face);
         w.u32(a.text_colour);
-        w.u32(a.back_colour);
-        w.u32(a.flags);
+        write_u16(w, static_cast<std::uint16_t>(a.size));
+        w.u8(a.style);
     }
 }
 
 void Grid_rows_attributes::read_payload(Byte_reader& r) {
-    read_format(r, payload_format);
+    const std::uint32_t format = r.u32();
+    if (format == 0 || format > payload_format)
+        r.fail("unknown payload format " + std::to_string(format));
     const Source_descriptor key = read_descriptor(r);
-    const std::uint32_t n = read_count(r, 18, max_rows);
-    std::vector<Grid_row_attribute> rows(n);
-    for (auto& a : rows) {
-        a.level = read_u16(r);
-        a.height = r.i32();
+    const std::uint32_t n = read_count(r, format == 1 ? old_grid_row_bytes : grid_row_min_bytes, max_rows);
+    Grid_row_attributes attributes;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (format == 1) {
+            attributes.add(read_old_grid_row(r));
+            continue;
+        }
+        Grid_row_attribute_record a;
+        a.key = read_u16(r);
+        a.flags = read_u16(r);
+        a.attribute = r.u32();
+        a.background = r.u32();
+        a.background_param2 = static_cast<std::int16_t>(read_u16(r));
+        a.background_param1 = static_cast<std::int16_t>(read_u16(r));
+        a.face = read_text(r, max_face_bytes);
         a.text_colour = r.u32();
-        a.back_colour = r.u32();
-        a.flags = r.u32();
+        a.size = static_cast<std::int16_t>(read_u16(r));
+        a.style = r.u8();
+        attributes.add(std::move(a));
     }
     m_key = key;
-    m_rows = std::move(rows);
+    m_attributes = std::move(attributes);
 }
 
 // ---------------------------------------------------------------------------------------------------

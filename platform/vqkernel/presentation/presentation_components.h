@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class qItem;
@@ -275,28 +276,72 @@ private:
     dynamic_array<Expression_definition> m_expressions{3};
 };
 
-// Heights and colours of grid rows, per row level.
-struct Grid_row_attribute {
-    std::uint16_t level = 0;
-    std::int32_t height = 0; // tenths of a point, 0 = automatic
+// One grid-row attribute: the font, text colour and background of the rows whose attribute number and
+// row kind make its key. Whoever builds a font from it keeps the font's position in its own array and
+// the save ticket it was built under in the first two fields; they are never stored.
+struct Grid_row_attribute_record {
+    enum : std::uint16_t { background_given = 0x1, font_given = 0x2 };
+    enum : std::uint8_t { style_bold = 1, style_italic = 2, style_underline = 4 };
+    static constexpr std::uint32_t no_ticket = 0xFFFFFFFFu;
+    std::int32_t cache_index = -1;
+    std::uint32_t ticket = no_ticket;
+    std::uint16_t key = 0; // attribute number << 8 | row kind
+    std::uint16_t flags = 0;
+    std::uint32_t attribute = 0;
+    std::uint32_t background = 0xFFFFFF;
+    std::int16_t background_param2 = 0, background_param1 = 0;
+    std::string face;
     std::uint32_t text_colour = 0;
-    std::uint32_t back_colour = 0xFFFFFF;
-    std::uint32_t flags = 0;
-    bool operator==(const Grid_row_attribute&) const = default;
+    std::int16_t size = 0; // points
+    std::uint8_t style = 0;
+
+    // Equal in everything stored (the cache fields take no part).
+    bool same_attribute(const Grid_row_attribute_record& o) const noexcept;
 };
+
+// Grid-row attribute records sorted by key.
+class Grid_row_attributes {
+public:
+    static std::uint16_t make_key(std::uint8_t attribute_number, std::uint8_t row_kind) noexcept {
+        return static_cast<std::uint16_t>(attribute_number << 8 | row_kind);
+    }
+    // Keeps the records sorted by key; a record with a key already held replaces it.
+    void add(Grid_row_attribute_record record);
+    // Index of the record with the key, -1 when there is none.
+    int find_key(std::uint16_t key) const noexcept;
+    std::vector<Grid_row_attribute_record>& records() noexcept { return m_records; }
+    const std::vector<Grid_row_attribute_record>& records() const noexcept { return m_records; }
+    std::size_t size() const noexcept { return m_records.size(); }
+    bool same_attributes(const Grid_row_attributes& o) const noexcept;
+
+private:
+    std::vector<Grid_row_attribute_record> m_records;
+};
+
+// The search record of a key: every field zero, no save ticket.
+inline Grid_row_attribute_record Grid_row_attribute_key(std::uint8_t attribute_number,
+                                                        std::uint8_t row_kind) noexcept {
+    Grid_row_attribute_record r;
+    r.cache_index = 0;
+    r.background = 0;
+    r.key = Grid_row_attributes::make_key(attribute_number, row_kind);
+    return r;
+}
 
 class Grid_rows_attributes : public Presentation_component {
 public:
     static constexpr std::uint16_t type = 12;
     using Key = Source_descriptor;
     static constexpr std::size_t max_rows = 4096;
+    // Payload 1 kept a level, a height and two colours a row; 2 keeps the records.
+    static constexpr std::uint32_t payload_format = 2;
 
     explicit Grid_rows_attributes(Key key = {}) : Presentation_component(type), m_key(key) {}
     Grid_rows_attributes(const Grid_rows_attributes&) = default;
 
     const Key& get_key() const noexcept { return m_key; }
-    std::vector<Grid_row_attribute>& rows() noexcept { return m_rows; }
-    const std::vector<Grid_row_attribute>& rows() const noexcept { return m_rows; }
+    Grid_row_attributes& attributes() noexcept { return m_attributes; }
+    const Grid_row_attributes& attributes() const noexcept { return m_attributes; }
 
     std::unique_ptr<Presentation_component> clone_component() const override;
     void write_payload(kernel::storage::Byte_writer& w) const override;
@@ -304,7 +349,7 @@ public:
 
 private:
     Key m_key;
-    std::vector<Grid_row_attribute> m_rows;
+    Grid_row_attributes m_attributes;
 };
 
 // The ids of items a presentation shows (or leaves out): item ids, never addresses.

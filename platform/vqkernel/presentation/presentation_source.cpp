@@ -1,6 +1,7 @@
 #include "vqkernel/presentation/presentation_source.h"
 
 #include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/presentation/presentation_names.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qType.h"
@@ -187,8 +188,10 @@ public:
                 preset(p);
             } else if (w == "collector") {
                 collector(p);
+            } else if (w == "rows") {
+                rows(p);
             } else {
-                fail(*p.at, "'setting', 'preset' or 'collector' expected, found '" + w + "'");
+                fail(*p.at, "'setting', 'preset', 'collector' or 'rows' expected, found '" + w + "'");
             }
         }
         if (settings) {
@@ -333,21 +336,16 @@ private:
         preset.add_column(c);
     }
 
-    void collector(const Parsed& head) {
-        no_value(head);
-        if (head.words.size() < 2)
-            fail(*head.at, "'collector <type> [kind <k>] [attribute <n>] [in <owner>.<collection>] [default] "
-                           "[active] [preset \"name\"]' expected");
-        qType* type = type_named(head, head.words[1]);
-        std::vector<std::string> rest;
-        Roles r = roles(head, 2, &rest);
-        std::uint16_t kind = 3;
+    // The source a view of the type resolves to, from the options "kind <k>", "attribute <n>" and
+    // "in <owner>.<collection>" (and "preset <name>" where a preset name is taken).
+    Source_descriptor source(const Parsed& head, qType* type, const std::vector<std::string>& rest,
+                             std::uint16_t& kind, std::string* preset_name) {
         Source_descriptor d;
         d.type_id = type->get_type_code();
         for (std::size_t i = 0; i < rest.size(); ++i) {
             const std::string& w = rest[i];
             if (i + 1 >= rest.size())
-                fail(*head.at, "unknown collector option '" + w + "'");
+                fail(*head.at, "unknown " + head.words[0] + " option '" + w + "'");
             const std::string& v = rest[++i];
             if (w == "kind") {
                 kind = static_cast<std::uint16_t>(parse_number(head, v, 3, 1000, "source kind"));
@@ -356,8 +354,8 @@ private:
             } else if (w == "attribute") {
                 d.attribute_index =
                     static_cast<std::uint16_t>(parse_number(head, v, 0, 0xFFFF, "attribute index"));
-            } else if (w == "preset") {
-                r.preset_name = v;
+            } else if (w == "preset" && preset_name) {
+                *preset_name = v;
             } else if (w == "in") {
                 // An owner type's collection of these items: "in tl_Project.Activities" names the source a
                 // view of a project's activities resolves to.
@@ -370,7 +368,7 @@ private:
                 d.type_id = owner->get_type_code();
                 d.attribute_index = static_cast<std::uint16_t>(member);
             } else {
-                fail(*head.at, "unknown collector option '" + w + "'");
+                fail(*head.at, "unknown " + head.words[0] + " option '" + w + "'");
             }
         }
         if (kind == 3 || kind == 4)
@@ -380,6 +378,97 @@ private:
             d.flags |= Source_descriptor::flag_plain_collection;
         if (kind == 6)
             d.flags |= Source_descriptor::flag_recursive_tree;
+        return d;
+    }
+
+    // "rows <type> [kind <k>] [attribute <n>] [in <owner>.<collection>]": the fonts and backgrounds of
+    // the rows of that source, one "attribute" line each:
+    //   attribute <number> [kind <row kind>] [background <colour> [line <width> <pen style>]]
+    //             [font "face"] [size <points>] [bold] [italic] [underline] [colour <colour>] [word <n>]
+    void rows(const Parsed& head) {
+        no_value(head);
+        if (head.words.size() < 2)
+            fail(*head.at, "'rows <type> [kind <k>] [attribute <n>] [in <owner>.<collection>]' expected");
+        qType* type = type_named(head, head.words[1]);
+        std::uint16_t kind = 3;
+        const std::vector<std::string> rest(head.words.begin() + 2, head.words.end());
+        const Source_descriptor d = source(head, type, rest, kind, nullptr);
+        if (Component_array<Grid_rows_attributes>(m_pHeader->get_base_content_array())
+                .find_active(Grid_rows_attributes::type, d) >= 0)
+            fail(*head.at, "the rows of type '" + head.words[1] + "' are given twice");
+        auto attributes = std::make_unique<Grid_rows_attributes>(d);
+        nested(head, [&](const Parsed& p) {
+            no_value(p);
+            if (p.words.size() < 2 || p.words[0] != "attribute")
+                fail(*p.at, "'attribute <number> [kind <k>] [background <colour>] ...' expected");
+            using A = Grid_row_attribute_record;
+            A a;
+            std::uint8_t row_kind = 0;
+            const auto number =
+                static_cast<std::uint8_t>(parse_number(p, p.words[1], 0, 255, "attribute number"));
+            for (std::size_t i = 2; i < p.words.size(); ++i) {
+                const std::string& w = p.words[i];
+                const auto next = [&](const char* what) -> const std::string& {
+                    if (i + 1 >= p.words.size())
+                        fail(*p.at, std::string("'") + w + "' needs " + what);
+                    return p.words[++i];
+                };
+                if (w == "kind") {
+                    row_kind =
+                        static_cast<std::uint8_t>(parse_number(p, next("a row kind"), 0, 255, "row kind"));
+                } else if (w == "background") {
+                    a.background = static_cast<std::uint32_t>(
+                        parse_number(p, next("a colour"), 0, 0xFFFFFF, "background colour"));
+                    a.flags |= A::background_given;
+                } else if (w == "line") {
+                    a.background_param2 =
+                        static_cast<std::int16_t>(parse_number(p, next("a width"), 0, 100, "line width"));
+                    a.background_param1 =
+                        static_cast<std::int16_t>(parse_number(p, next("a pen style"), 0, 6, "pen style"));
+                } else if (w == "font") {
+                    a.face = next("a face name");
+                    a.flags |= A::font_given;
+                } else if (w == "size") {
+                    a.size = static_cast<std::int16_t>(parse_number(p, next("a size"), 1, 400, "font size"));
+                    a.flags |= A::font_given;
+                } else if (w == "bold" || w == "italic" || w == "underline") {
+                    a.style |= w == "bold"     ? A::style_bold
+                               : w == "italic" ? A::style_italic
+                                               : A::style_underline;
+                    a.flags |= A::font_given;
+                } else if (w == "colour") {
+                    a.text_colour = static_cast<std::uint32_t>(
+                        parse_number(p, next("a colour"), 0, 0xFFFFFF, "text colour"));
+                    a.flags |= A::font_given;
+                } else if (w == "word") {
+                    a.attribute = static_cast<std::uint32_t>(
+                        parse_number(p, next("a number"), 0, UINT32_MAX, "attribute word"));
+                } else {
+                    fail(*p.at, "unknown attribute option '" + w + "'");
+                }
+            }
+            if ((a.flags & A::font_given) && a.size == 0)
+                a.size = 8;
+            a.key = Grid_row_attributes::make_key(number, row_kind);
+            if (attributes->attributes().find_key(a.key) >= 0)
+                fail(*p.at, "attribute " + p.words[1] + " of that row kind is given twice");
+            attributes->attributes().add(std::move(a));
+        });
+        Roles r;
+        r.is_active = true;
+        file_component(m_pHeader, std::move(attributes), r);
+    }
+
+    void collector(const Parsed& head) {
+        no_value(head);
+        if (head.words.size() < 2)
+            fail(*head.at, "'collector <type> [kind <k>] [attribute <n>] [in <owner>.<collection>] [default] "
+                           "[active] [preset \"name\"]' expected");
+        qType* type = type_named(head, head.words[1]);
+        std::vector<std::string> rest;
+        Roles r = roles(head, 2, &rest);
+        std::uint16_t kind = 3;
+        const Source_descriptor d = source(head, type, rest, kind, &r.preset_name);
         if (r.is_default && r.preset_name.empty())
             r.preset_name = "AUTO " + std::to_string(d.type_id) + " " + std::to_string(d.attribute_index);
         if (!r.is_default && !r.is_active && r.preset_name.empty())
@@ -455,7 +544,8 @@ private:
 } // namespace
 
 bool presentation_block_opens(const std::string& first_word) {
-    return first_word == "preset" || first_word == "column" || first_word == "collector";
+    return first_word == "preset" || first_word == "column" || first_word == "collector" ||
+           first_word == "rows";
 }
 
 void build_presentation(const std::vector<Presentation_source_line>& lines, int origin) {

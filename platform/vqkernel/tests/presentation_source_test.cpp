@@ -157,6 +157,44 @@ TEST_F(Presentation_source_fixture, ACollectorInAnOwnersCollectionIsFiledUnderTh
               "AUTO " + std::to_string(d.type_id) + " " + std::to_string(d.attribute_index));
 }
 
+// "rows" gives the grid-row attributes of a source: one record per attribute number and row kind, each
+// with the parts it names (a font part when any of its font words is there).
+TEST_F(Presentation_source_fixture, RowsGiveTheGridRowAttributesOfTheirSource) {
+    std::vector<std::string> errors;
+    ASSERT_TRUE(compile("presentation \"Things\"\n"
+                        "  rows Thing\n"
+                        "    attribute 2 kind 1 background 0x00FF00 line 2 1 word 7\n"
+                        "    attribute 1 font \"Liberation Serif\" size 11 bold underline colour 255\n"
+                        "    attribute 3 italic\n"
+                        "  end\n"
+                        "end\n",
+                        errors))
+        << errors[0];
+    Presentation_header* h =
+        presentation_library.find_presentation(Presentation_signature_string("Things"), origin);
+    ASSERT_NE(h, nullptr);
+    const auto* rows = h->get_component<Grid_rows_attributes>(Grid_rows_attributes::type, thing_source);
+    ASSERT_NE(rows, nullptr);
+    const auto& records = rows->attributes().records();
+    ASSERT_EQ(records.size(), 3u);
+    using A = Grid_row_attribute_record;
+    EXPECT_EQ(records[0].key, Grid_row_attributes::make_key(1, 0)) << "sorted by key";
+    EXPECT_EQ(records[0].flags, A::font_given);
+    EXPECT_EQ(records[0].face, "Liberation Serif");
+    EXPECT_EQ(records[0].size, 11);
+    EXPECT_EQ(records[0].style, A::style_bold | A::style_underline);
+    EXPECT_EQ(records[0].text_colour, 255u);
+    EXPECT_EQ(records[1].key, Grid_row_attributes::make_key(2, 1));
+    EXPECT_EQ(records[1].flags, A::background_given);
+    EXPECT_EQ(records[1].background, 0x00FF00u);
+    EXPECT_EQ(records[1].background_param2, 2);
+    EXPECT_EQ(records[1].background_param1, 1);
+    EXPECT_EQ(records[1].attribute, 7u);
+    EXPECT_EQ(records[2].flags, A::font_given);
+    EXPECT_EQ(records[2].size, 8) << "a font without a size takes the sheet's 8 points";
+    EXPECT_EQ(records[2].face, "");
+}
+
 TEST_F(Presentation_source_fixture, MalformedBlocksNameFileAndLineAndLeaveNothing) {
     struct Case {
         const char* name;
@@ -168,7 +206,21 @@ TEST_F(Presentation_source_fixture, MalformedBlocksNameFileAndLineAndLeaveNothin
         {"unclosed presentation", "presentation \"A\"\n", "p.qvrs:5: 'presentation' not closed"},
         {"unclosed preset", "presentation \"A\"\n  preset \"P\"\nend\n",
          "p.qvrs:5: 'presentation' not closed"},
-        {"unknown line", "presentation \"A\"\n  colour 3\nend\n", "p.qvrs:6: 'setting', 'preset' or"},
+        {"unknown line", "presentation \"A\"\n  colour 3\nend\n",
+         "p.qvrs:6: 'setting', 'preset', 'collector' or"},
+        {"rows twice", "presentation \"A\"\n  rows Thing\n  end\n  rows Thing\n  end\nend\n",
+         "p.qvrs:8: the rows of type 'Thing' are given twice"},
+        {"attribute twice",
+         "presentation \"A\"\n  rows Thing\n    attribute 1 bold\n    attribute 1 italic\n  end\nend\n",
+         "p.qvrs:8: attribute 1 of that row kind is given twice"},
+        {"attribute number too big", "presentation \"A\"\n  rows Thing\n    attribute 256\n  end\nend\n",
+         "p.qvrs:7: attribute number 256 out of range"},
+        {"unknown attribute option", "presentation \"A\"\n  rows Thing\n    attribute 1 shiny\n  end\nend\n",
+         "p.qvrs:7: unknown attribute option 'shiny'"},
+        {"colour without value", "presentation \"A\"\n  rows Thing\n    attribute 1 colour\n  end\nend\n",
+         "p.qvrs:7: 'colour' needs a colour"},
+        {"not an attribute line", "presentation \"A\"\n  rows Thing\n    font \"Arial\"\n  end\nend\n",
+         "p.qvrs:7: 'attribute <number>"},
         {"setting without value", "presentation \"A\"\n  setting 1\nend\n", "p.qvrs:6: a setting needs"},
         {"setting id too big", "presentation \"A\"\n  setting 300 = 1\nend\n",
          "p.qvrs:6: setting id 300 out"},
@@ -205,7 +257,8 @@ TEST_F(Presentation_source_fixture, MalformedBlocksNameFileAndLineAndLeaveNothin
          "p.qvrs:6: source kind 7 is not"},
         {"saved collector without name", "presentation \"A\"\n  collector Thing\n  end\nend\n",
          "p.qvrs:6: a saved collector needs"},
-        {"in without a collection", "presentation \"A\"\n  collector Thing in Thing.Name active\n  end\nend\n",
+        {"in without a collection",
+         "presentation \"A\"\n  collector Thing in Thing.Name active\n  end\nend\n",
          "p.qvrs:6: 'in' names no collection"},
         {"in without an owner", "presentation \"A\"\n  collector Thing in Things active\n  end\nend\n",
          "p.qvrs:6: 'in' names no collection"},

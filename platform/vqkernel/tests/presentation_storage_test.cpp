@@ -7,11 +7,14 @@
 #include "vqkernel/kernel_bytes.h"
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/Type_name_index.h"
+#include "vqkernel/presentation/component_codec.h"
+#include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/presentation/presentation_storage.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qarta_archive.h"
 
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -89,7 +92,19 @@ protected:
               "AUTO ");
 
         auto* rows = new Grid_rows_attributes(d);
-        rows->rows().push_back({1, 300, 0x112233, 0xFFEEDD, 4});
+        Grid_row_attribute_record bold_group;
+        bold_group.key = Grid_row_attributes::make_key(1, 1);
+        bold_group.flags =
+            Grid_row_attribute_record::background_given | Grid_row_attribute_record::font_given;
+        bold_group.attribute = 4;
+        bold_group.background = 0xFFEEDD;
+        bold_group.background_param2 = -2;
+        bold_group.background_param1 = 3;
+        bold_group.face = "Liberation Serif";
+        bold_group.text_colour = 0x112233;
+        bold_group.size = 12;
+        bold_group.style = Grid_row_attribute_record::style_bold;
+        rows->attributes().add(bold_group);
         adopt(rows, Presentation_component::flag_active);
 
         auto* filter = new Id_presentation_filter(0);
@@ -195,6 +210,82 @@ TEST_F(Presentation_storage_fixture, EveryCutOfAPayloadIsRefusedAndChangesNothin
             EXPECT_EQ(payload_of(*target), payload) << "type " << c->type_id << " cut at " << n;
         }
     }
+}
+
+// Projects written before the rows kept fonts stored a level, a height in tenths of a point, two
+// colours and a word per row (payload 1): they still open, as attributes of the item rows of that
+// level, and are written back in the present form.
+TEST_F(Presentation_storage_fixture, GridRowsOfTheFirstPayloadAreReadAsAttributes) {
+    Source_descriptor d;
+    d.type_id = Kernel_fixture::activity_code;
+    kernel::storage::Byte_writer w;
+    w.u32(1);
+    kernel::presentation_codec::write_descriptor(w, d);
+    struct Old {
+        std::uint16_t level;
+        std::int32_t height;
+        std::uint32_t text, back, word;
+    };
+    const Old old[] = {
+        {3, 0, 0, 0xC0FFEE, 7}, {1, 120, 0x0000FF, 0xFFFFFF, 0}, {3, 95, 0x00FF00, 0xEEEEEE, 9}};
+    w.u32(static_cast<std::uint32_t>(std::size(old)));
+    for (const Old& o : old) {
+        kernel::presentation_codec::write_u16(w, o.level);
+        w.i32(o.height);
+        w.u32(o.text);
+        w.u32(o.back);
+        w.u32(o.word);
+    }
+    const std::vector<std::uint8_t> bytes = w.take();
+    Grid_rows_attributes rows;
+    kernel::storage::Byte_reader r(bytes.data(), bytes.size(), "payload");
+    rows.read_payload(r);
+    EXPECT_TRUE(rows.get_key() == d);
+    const auto& records = rows.attributes().records();
+    ASSERT_EQ(records.size(), 2u) << "the later row of a level stands";
+    EXPECT_EQ(records[0].key, Grid_row_attributes::make_key(1, 0));
+    EXPECT_EQ(records[0].flags,
+              Grid_row_attribute_record::background_given | Grid_row_attribute_record::font_given);
+    EXPECT_EQ(records[0].size, 12);
+    EXPECT_EQ(records[0].text_colour, 0x0000FFu);
+    EXPECT_EQ(records[1].key, Grid_row_attributes::make_key(3, 0));
+    EXPECT_EQ(records[1].background, 0xEEEEEEu);
+    EXPECT_EQ(records[1].size, 9);
+    EXPECT_EQ(records[1].attribute, 9u);
+    EXPECT_EQ(records[1].cache_index, -1);
+    EXPECT_EQ(records[1].ticket, Grid_row_attribute_record::no_ticket);
+    // A background alone gives no font.
+    Grid_rows_attributes background_only;
+    {
+        kernel::storage::Byte_writer one;
+        one.u32(1);
+        kernel::presentation_codec::write_descriptor(one, d);
+        one.u32(1);
+        kernel::presentation_codec::write_u16(one, 2);
+        one.i32(0);
+        one.u32(0);
+        one.u32(0xABCDEF);
+        one.u32(0);
+        const std::vector<std::uint8_t> b = one.take();
+        kernel::storage::Byte_reader rb(b.data(), b.size(), "payload");
+        background_only.read_payload(rb);
+    }
+    ASSERT_EQ(background_only.attributes().size(), 1u);
+    EXPECT_EQ(background_only.attributes().records()[0].flags, Grid_row_attribute_record::background_given);
+
+    // Written again, the records come back alike in the present payload.
+    const std::vector<std::uint8_t> now = payload_of(rows);
+    EXPECT_EQ(now[0], Grid_rows_attributes::payload_format);
+    Grid_rows_attributes again;
+    kernel::storage::Byte_reader r2(now.data(), now.size(), "payload");
+    again.read_payload(r2);
+    EXPECT_TRUE(again.attributes().same_attributes(rows.attributes()));
+    // A payload newer than the reader is refused and leaves the rows as they were.
+    std::vector<std::uint8_t> newer = now;
+    newer[0] = static_cast<std::uint8_t>(Grid_rows_attributes::payload_format + 1);
+    kernel::storage::Byte_reader r3(newer.data(), newer.size(), "payload");
+    EXPECT_THROW(again.read_payload(r3), kernel::storage::format_error);
+    EXPECT_TRUE(again.attributes().same_attributes(rows.attributes()));
 }
 
 TEST_F(Presentation_storage_fixture, StoredItemIdsResolveThroughTheItemTableOnly) {

@@ -131,8 +131,13 @@ TEST_F(Components_test, AnotherFormatsTreePathIsReplacedByAFreshOne) {
     p.remove_ce_lookup();
     p.remove_ce_lookup();
     EXPECT_FALSE(plain->state_flags().test(state_ce_lookup_looked_up));
-    EXPECT_EQ(p.get_grid_rows_attributes(false), nullptr) << "made only when asked";
-    ASSERT_NE(p.get_grid_rows_attributes(true), nullptr);
+    // The default repository gives the activities their rows' attributes; a presentation without them
+    // gets them only when asked.
+    EXPECT_NE(p.get_grid_rows_attributes(false), nullptr);
+    auto bare = contract("Activities in start order");
+    Presentation_resolver b(bare.get());
+    EXPECT_EQ(b.get_grid_rows_attributes(false), nullptr) << "made only when asked";
+    ASSERT_NE(b.get_grid_rows_attributes(true), nullptr);
 }
 
 TEST_F(Components_test, OptionBytesAndStyleGroupsOfTheSettings) {

@@ -679,7 +679,7 @@ TEST_F(Presentation_type, SourceGridRowsAndGraphicsColumn) {
     Qarta_vm_commander vm;
     Value count;
     ASSERT_TRUE(rows->call_member(vm.machine(), member_name("GetCount"), Args(), count));
-    EXPECT_EQ(to_long(count), 0);
+    EXPECT_EQ(to_long(count), 1) << "the default repository's font of a critical activity's row";
 
     Column_preset_definition* preset = Presentation_resolver(contract.get()).get_column_preset();
     ASSERT_NE(preset, nullptr);

@@ -53,6 +53,7 @@
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
 #include "presentation/Sheet_update_context.h"
+#include "vqkernel/presentation/Presentation_library.h"
 
 #include "mfc/afx_app.h"
 #include "print/Page_renderer.h"
@@ -954,6 +955,97 @@ TEST_F(Activities_sheet, TheFramePaintsTheColumnsThePresenterTakesUp) {
     EXPECT_EQ(presenter->load_column_preset(), 1);
     EXPECT_EQ(presenter->column_preset(), shown);
     EXPECT_EQ(frame->table().source()->column_count(), shown->get_columns_count());
+}
+
+// The default repository's "Programma" columns mark a critical activity by its "Critica" column, the
+// sheet's row-attribute column: the presentation's row attributes draw that row in bold dark red on
+// pink; the other rows keep the sheet's own font and white ground, also after the model changed.
+TEST_F(Activities_sheet, ACriticalActivitysRowTakesTheFontAndGroundOfItsRowAttribute) {
+    const std::string make = "dim i, a\n"
+                             "for i = 1 to 6\n"
+                             "  a = self.Activities.CreateNewElement()\n"
+                             "  a.Code = \"A\" & i\n"
+                             "  a.Name = \"Activity \" & i\n"
+                             "  if i = 3 then\n"
+                             "    a.Critical = true\n"
+                             "  end if\n"
+                             "next";
+    ASSERT_EQ(run_program({"-e", make, "-sa", file, "-q"}, dir), 0) << "see " << (dir / "run.log");
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
+    Spreadsheet_table& table = frame->table();
+    Presentation_contract* contract = presenter.contract();
+    ASSERT_NE(contract, nullptr);
+    Presentation_resolver resolver(contract);
+    EXPECT_EQ(resolver.get_row_attribute_column(), -1) << "the standard columns have none";
+    Presentation_header* header = resolver.get_presentation_header();
+    ASSERT_NE(header, nullptr);
+    const Column_preset_definition* programma = nullptr;
+    for (Preset_iterator<Column_preset_definition> it(header, Column_preset_definition::type,
+                                                      Column_preset_key{});
+         it.next();)
+        if (it.get_preset_name() == vq_string("Programma"))
+            programma =
+                Component_array<Column_preset_definition>(it.get_walked_header()->get_base_content_array())
+                    .get_at(it.get_index());
+    ASSERT_NE(programma, nullptr);
+    presenter.column_preset()->copy_from(*programma);
+    presenter.load_column_preset();
+    presenter.refresh();
+    const std::int32_t critical = column_captioned(table, "Critica");
+    ASSERT_GE(critical, 0);
+    EXPECT_EQ(Presentation_resolver(contract).get_row_attribute_column(), critical);
+    ASSERT_NE(Presentation_resolver(contract).get_grid_rows_attributes(false), nullptr);
+    const RECT client = table.client();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const std::filesystem::path png = std::filesystem::path(::testing::TempDir()) / "critical_row.png";
+    // The pixels of a row's "Codice" cell: its ground beyond the text, and its dark red text pixels.
+    const std::int32_t code = column_captioned(table, "Codice");
+    ASSERT_GE(code, 0);
+    struct Seen {
+        COLORREF ground;
+        int red;
+    };
+    const auto row_seen = [&](std::int32_t row) {
+        const Sheet_rect r = table.cell_rect(code, row);
+        Seen seen{GetPixel(dc, r.right - 4, (r.top + r.bottom) / 2), 0};
+        for (int x = r.left; x < r.right; ++x)
+            for (int y = r.top; y < r.bottom; ++y) {
+                const COLORREF p = GetPixel(dc, x, y);
+                seen.red += GetRValue(p) > 0x60 && GetRValue(p) < 0xC0 && GetGValue(p) < 0x40 ? 1 : 0;
+            }
+        return seen;
+    };
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        frame->draw(dc);
+        EXPECT_TRUE(win32::detail::save_dc_png(dc, png.c_str()));
+        std::int32_t row3 = -1;
+        for (std::int32_t r = 0; r < table.source()->row_count(); ++r)
+            if (qItem* item = presenter.item_at(r); item && item->getQString("Code").str() == "A3")
+                row3 = r;
+        ASSERT_GE(row3, 1) << "see " << png;
+        const Seen marked = row_seen(row3), plain = row_seen(row3 == 1 ? 2 : 1);
+        EXPECT_EQ(marked.ground, RGB(0xFF, 0xE0, 0xE0)) << "see " << png;
+        EXPECT_GT(marked.red, 5) << "see " << png;
+        EXPECT_EQ(plain.ground, RGB(255, 255, 255)) << "see " << png;
+        EXPECT_EQ(plain.red, 0) << "see " << png;
+    };
+    check("opened");
+    // The model changes (a new save ticket): the fonts are built again and still show.
+    qItem* first = presenter.item_at(0);
+    ASSERT_NE(first, nullptr);
+    first->setQString("Name", vq_string("Renamed"));
+    thread->commit_transaction();
+    check("after a change");
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }
 
 // The activities by location keep their Gantt column as the sheet's right margin: it stands at the

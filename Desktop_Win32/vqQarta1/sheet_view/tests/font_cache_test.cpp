@@ -1,6 +1,10 @@
 // Font heights, the grid-row attribute lookup and the column fonts with their cached indexes.
 #include "sheet_view/Cell_font_cache.h"
 
+#include "presentation/Presentation_contract.h"
+#include "presentation/Presentation_resolver.h"
+#include "presentation/tests/presentation_fixture.h"
+
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/presentation/Column_definition.h"
 
@@ -52,6 +56,7 @@ TEST(CellFontCache, KeysFindTheirRecords) {
 TEST(CellFontCache, RowFontsAreRebuiltInPlaceAfterASave) {
     Cell_font_cache cache;
     cache.set_device(96, 10000);
+    cache.set_save_ticket(0); // the saves below give the tickets
     cache.set_grouping_amount(2);
     cache.attributes().add(attribute(2, 0, RGB(1, 2, 3), 10));
     Tree_data_item group{};
@@ -151,3 +156,61 @@ TEST(CellFontCache, DefaultFont) {
 }
 
 } // namespace
+
+// Two sheets of one presentation share its grid-row attributes but each builds its own fonts: the
+// font a record was built into in one sheet is never taken for the other's, and a record the
+// presentation changes is built again in each.
+class Row_fonts_of_a_presentation : public Presentation_fixture {
+protected:
+    ipointer<Presentation_contract> activities_contract() {
+        ipointer<Presentation_contract> c(new Presentation_contract());
+        c->set_knob_parameter_text(vq_string("Activities"));
+        c->set_source_collection(activities);
+        return c;
+    }
+};
+
+TEST_F(Row_fonts_of_a_presentation, EachSheetBuildsItsOwnFontsFromTheSharedRecords) {
+    auto first_contract = activities_contract();
+    auto second_contract = activities_contract();
+    Grid_rows_attributes* rows = Presentation_resolver(first_contract.get()).get_grid_rows_attributes(false);
+    ASSERT_NE(rows, nullptr) << "the default repository gives the activities their rows' attributes";
+    ASSERT_EQ(Presentation_resolver(second_contract.get()).get_grid_rows_attributes(false), rows);
+    Grid_row_attribute_record green;
+    green.key = Grid_row_attributes::make_key(2, 0);
+    green.flags = Grid_row_attribute_record::background_given;
+    green.background = RGB(0, 200, 0);
+    rows->attributes().add(green);
+    const COLORREF pink = RGB(0xFF, 0xE0, 0xE0);
+
+    Cell_font_cache first, second;
+    first.set_contract(first_contract.get());
+    second.set_contract(second_contract.get());
+    Tree_data_item plain{};
+    const auto with = [&](std::int32_t attribute) {
+        return Cell_font_row{&plain, 0, variant(attribute), true};
+    };
+    // The first sheet builds attribute 2 first, the second sheet attribute 1 first: their slots differ.
+    ASSERT_NE(first.get_cell_font(with(2), 1), nullptr);
+    ASSERT_NE(second.get_cell_font(with(1), 1), nullptr);
+    const Cell_font* critical = first.get_cell_font(with(1), 1);
+    ASSERT_NE(critical, nullptr);
+    EXPECT_EQ(critical->background, pink);
+    EXPECT_EQ(critical->font.lfWeight, FW_BOLD);
+    EXPECT_EQ(first.get_cell_font(with(2), 1)->background, RGB(0, 200, 0));
+    EXPECT_EQ(second.get_cell_font(with(1), 1)->background, pink);
+    EXPECT_EQ(first.get_cell_font(with(3), 1), nullptr) << "no record for 3";
+
+    // The presentation's record changes: both sheets build it again, each in its own slot.
+    rows->attributes()
+        .records()[static_cast<std::size_t>(rows->attributes().find_key(green.key))]
+        .background = RGB(0, 0, 200);
+    EXPECT_EQ(first.get_cell_font(with(2), 1)->background, RGB(0, 0, 200));
+    EXPECT_EQ(second.get_cell_font(with(2), 1)->background, RGB(0, 0, 200));
+    EXPECT_EQ(first.row_font_count(), 2u);
+    // A change the model keeps gives a new save ticket: the fonts are built again in place.
+    add_activity("A1", "Activity 1");
+    thread->commit_transaction();
+    EXPECT_EQ(first.get_cell_font(with(1), 1)->background, pink);
+    EXPECT_EQ(first.row_font_count(), 2u);
+}
