@@ -14,6 +14,7 @@
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+#include "sheet_view/Spreadsheet_holder.h"
 #include "sheet_view/Spreadsheet_table.h"
 #include "sheet_view/tests/sheet_fixture.h"
 
@@ -463,34 +464,27 @@ void BM_MoverStepWith100Selected(benchmark::State& state) {
 }
 BENCHMARK(BM_MoverStepWith100Selected)->Unit(benchmark::kMicrosecond);
 
-// The sheet's side of the pacing, as the frame has it: the bottom band of the rows scrolls down; a
-// step scrolls the rows, hands the held drag the pointer again and paints the window.
+// The sheet's side of the scrolling, as the frame has it: the bottom band of the rows scrolls down; a
+// step scrolls the rows and paints the window.
 class Sheet_autoscroll_holder : public Spreadsheet_holder {
 public:
     explicit Sheet_autoscroll_holder(Gantt_tools_bench& b) : m_b(b) {}
-    int get_autoscroll_zone(POINT client) override {
-        m_point = client;
-        return client.y > height - 24 ? zone_down : zone_none;
-    }
-    void autoscroll_by(const int&, std::int32_t amount) override {
-        std::int32_t pixels = m_b.table.to_pixels(amount);
+    int get_autoscroll_zone(long, long y) override { return y > height - 24 ? zone_down : zone_none; }
+    void autoscroll_by(const int&, long amount) override {
+        std::int32_t pixels = m_b.table.to_pixels(static_cast<std::int32_t>(amount));
         if (pixels == 0 && amount != 0)
             pixels = amount < 0 ? -1 : 1;
         m_b.table.scroll_bar(Spreadsheet_table::vertical_bar, 0, pixels);
-        if (m_b.table.drawing_holds_press())
-            m_b.table.on_mouse_move(m_point, true);
         m_b.paint();
     }
-    POINT client_to_screen(POINT client) override { return client; }
-    bool button_held() override { return true; }
 
 private:
     Gantt_tools_bench& m_b;
-    POINT m_point{0, 0};
 };
 
-// A bar's drag held in the bottom band: each iteration is the timer's turn 41 ms after the last step,
-// which scrolls the 1920x1080 sheet and paints it again.
+// A bar's drag held in the bottom band: each iteration is one step of a run as a 41 ms repaint
+// gives it (164 units), found through the drag's draw area, which scrolls the 1920x1080 sheet and
+// paints it again.
 void BM_AutoscrollStepWithRepaint1920x1080(benchmark::State& state) {
     goal(state, 8.0);
     Gantt_tools_bench b;
@@ -499,27 +493,20 @@ void BM_AutoscrollStepWithRepaint1920x1080(benchmark::State& state) {
         return;
     }
     Sheet_autoscroll_holder holder(b);
-    std::uint32_t now = 1000;
-    Autoscroll_tool tool(holder, [&now] { return now; });
+    b.table.set_spreadsheet_holder(&holder);
+    Autoscroll_tool tool;
+    tool.area = &b.container().get_area();
     const POINT at = middle(b.bar(5));
     b.table.on_left_button_down(at, {});
     b.table.on_mouse_move(POINT{at.x + 4, at.y}, true);
-    const auto arm = [&] {
-        tool.mouse_move(POINT{at.x + 4, height - 10});
-        now += 100;
-        tool.mouse_move(POINT{at.x + 5, height - 10});
-        now += Autoscroll_tool::arming_ms;
-        tool.tick(); // the first step
-    };
-    arm();
-    if (!tool.running()) {
-        state.SkipWithError("the pacing did not start");
+    if (tool.get_autoscroll_zone(at.x + 4, height - 10) != Spreadsheet_holder::zone_down) {
+        state.SkipWithError("no band at the bottom of the rows");
         return;
     }
+    const long amount = Autoscroll_tool::speed * (Autoscroll_tool::step_ms + 1) / 1000;
     std::int64_t steps = 0;
     for (auto _ : state) {
-        now += Autoscroll_tool::step_ms + 1;
-        tool.tick();
+        tool.scroll_by(Spreadsheet_holder::zone_down, amount);
         ++steps;
         if (steps % 2000 == 0) { // near the end of the rows: back to the top, untimed
             state.PauseTiming();
@@ -528,8 +515,8 @@ void BM_AutoscrollStepWithRepaint1920x1080(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    tool.stop();
     b.table.on_left_button_up(at);
+    b.table.set_spreadsheet_holder(nullptr);
 }
 BENCHMARK(BM_AutoscrollStepWithRepaint1920x1080)->Unit(benchmark::kMillisecond);
 

@@ -90,6 +90,8 @@ public:
     int RunTool(int x, int y, CTool* pTool, CTracker* pTracker, CShape* pShape) override;
 
     bool IsBanding() const noexcept { return m_bBanding; }
+    // The tool a press handed its drag to, fed move by move; null when none drags.
+    CTrackTool* GetDraggingTool() const noexcept { return m_pDragging; }
     // The band in logical units, normalised.
     RECT GetBandRect() const noexcept;
 

@@ -69,6 +69,7 @@ std::atomic<DWORD> g_next_tid{1};
 thread_local DWORD t_tid = 0;
 
 std::atomic<tick_source> g_tick_source{nullptr};
+std::atomic<sleep_sink> g_sleep_sink{nullptr};
 const auto g_start = std::chrono::steady_clock::now();
 
 // Handles are (generation << 32) | (slot + 1) << 2: never null, never a pseudo handle, never a
@@ -303,6 +304,9 @@ using namespace win32::detail;
 namespace win32 {
 void set_tick_source(tick_source source) {
     g_tick_source.store(source);
+}
+void set_sleep_sink(sleep_sink sink) {
+    g_sleep_sink.store(sink);
 }
 } // namespace win32
 
@@ -637,6 +641,10 @@ void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
 }
 
 void Sleep(DWORD milliseconds) {
+    if (win32::sleep_sink sink = g_sleep_sink.load()) {
+        sink(milliseconds);
+        return;
+    }
     if (milliseconds == 0)
         std::this_thread::yield();
     else

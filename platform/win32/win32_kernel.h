@@ -173,4 +173,7 @@ namespace win32 {
 // the steady clock. For tests of wrap-around and timing without real waits.
 using tick_source = ULONGLONG (*)();
 void set_tick_source(tick_source source);
+// Replaces what Sleep does (a test's clock may advance instead of waiting); null restores waiting.
+using sleep_sink = void (*)(DWORD milliseconds);
+void set_sleep_sink(sleep_sink sink);
 } // namespace win32

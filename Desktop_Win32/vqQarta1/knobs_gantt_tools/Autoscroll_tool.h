@@ -1,49 +1,48 @@
-// Paces the scrolling of a sheet while a tool drags near an edge of its rows. A run starts with a move
-// into a band and arms for half a second; the pointer must move inside a band meanwhile (a pointer
-// merely passing over the edge does not scroll). Then the sheet scrolls at 4000 sheet units a second
-// in the direction of the band the run armed in: a first step of 50, then one step at most every
-// 40 ms, each as long as the speed carries in the time the step before took, so that a slow repaint
-// gives fewer, longer steps at the same speed. Leaving the bands, releasing the button (wherever it
-// happens) or losing the capture ends the run.
+// Scrolls the sheet that hosts a Gantt chart while a mouse tool drags near the edge of one of its
+// panes. The tools that track the mouse across such a chart (the link tool, the pointer, the task
+// mover and sizer) inherit it last and call it from their mouse-move handlers. It owns no window and
+// no timer: a run is a short loop on the thread's queue inside that handler, and the frame that holds
+// the sheet's table says where its scroll bands lie and how a pane scrolls (Spreadsheet_holder).
 //
-// It is driven by the window's timer rather than a loop of its own, so that the window keeps
-// painting and the input keeps flowing while it runs.
+// A run first waits half a second: the pointer must move inside a band meanwhile, so that a pointer
+// merely passing over an edge does not scroll. Then the pane scrolls at 4000 of its units a second in
+// the direction of the band the run armed in: a first step of 50, then a step at most every 40 ms,
+// each as long as the speed carries in the time the step before took, so that a slow repaint gives
+// fewer, longer steps at the same speed. No message is dispatched meanwhile: moves are taken from the
+// queue, and a release of the left button ends the run and stays queued for the tool.
 #pragma once
 
-#include "sheet_view/Drawing_autoscroll.h"
+#include "win32/win32_types.h"
 
-#include <cstdint>
-#include <functional>
+class CGraphItemArea;
+class CShapeManager;
+class Spreadsheet_holder;
 
-class Autoscroll_tool : public Drawing_autoscroll {
+class Autoscroll_tool {
 public:
-    static constexpr std::uint32_t arming_ms = 500;
-    static constexpr std::uint32_t step_ms = 40;     // the shortest time between two steps
-    static constexpr std::uint32_t at_point_ms = 50; // between two steps of a holder's own zone
-    static constexpr std::int32_t speed = 4000;      // sheet units a second
-    static constexpr std::int32_t first_step = 50;
+    static constexpr DWORD arming_ms = 500;
+    static constexpr DWORD arming_poll_ms = 50;
+    static constexpr DWORD step_ms = 40; // the shortest time between two steps
+    static constexpr long speed = 4000;  // pane units a second
+    static constexpr long first_step = 50;
 
-    using Clock = std::function<std::uint32_t()>; // milliseconds, wrapping
-    Autoscroll_tool(Spreadsheet_holder& holder, Clock clock);
+    // The holder's zone at a point of the mouse message the tool handles; 0 without a holder.
+    int get_autoscroll_zone(long x, long y);
+    // The loop of a run; returns once the left button comes up or the pointer leaves the bands. True
+    // when the run scrolled. The flag is the tool's mouse-move flag; the run does not read it.
+    bool run_autoscroll(bool flag);
+    // The holder's own scrolling for zones 1 to 4 at a screen point, and a step of a pane by an amount
+    // of its units (positive forwards); nothing without a holder.
+    void scroll_at(int zone, POINT point);
+    void scroll_by(int zone, long amount);
 
-    void mouse_move(POINT client) override;
-    void stop() override;
-    bool tick() override;
-    bool running() const override { return m_phase != Phase::idle; }
+    // The frame of the sheet whose table holds the area's container, found anew at each use: null
+    // without an area, for a container no sheet holds, or for a sheet no frame holds.
+    Spreadsheet_holder* holder() const;
+    // The area of the graphics container that shows a manager's drawing (the manager of the shape a
+    // tool drags, or of its draw area); null when no container shows it.
+    static CGraphItemArea* container_area(const CShapeManager* manager);
 
-    // The zone the run scrolls towards (0 while arming without a move in a band).
-    int zone() const noexcept { return m_zone; }
-
-private:
-    enum class Phase { idle, arming, holder_scrolls, stepping };
-    void step(std::int32_t amount);
-
-    Spreadsheet_holder& m_holder;
-    Clock m_clock;
-    Phase m_phase = Phase::idle;
-    int m_zone = 0;
-    POINT m_point{0, 0};
-    std::uint32_t m_start = 0;
-    std::uint32_t m_t0 = 0, m_duration = step_ms;
-    std::int32_t m_speed = 0;
+    // The draw area the tool works in now, not owned: the tool sets it before each call.
+    CGraphItemArea* area = nullptr;
 };

@@ -434,7 +434,7 @@ int Gantt_link_tool::OnLButtonDown(int x, int y, int) {
     return tool_result::none;
 }
 
-int Gantt_link_tool::OnMouseMove(int x, int y, int) {
+int Gantt_link_tool::OnMouseMove(int x, int y, int flag) {
     if (!m_start)
         return tool_result::none;
     if (!start_alive()) {
@@ -448,10 +448,13 @@ int Gantt_link_tool::OnMouseMove(int x, int y, int) {
             m_moved = true;
             draw_across(x, y);
         }
-        return 1;
+    } else {
+        m_start->OnEvent(gantt_event::link_drag_to, x, y);
+        draw_across(x, y);
     }
-    m_start->OnEvent(gantt_event::link_drag_to, x, y);
-    draw_across(x, y);
+    area = container_area(m_manager);
+    if (get_autoscroll_zone(x, y) != 0)
+        run_autoscroll(flag != 0);
     return 1;
 }
 

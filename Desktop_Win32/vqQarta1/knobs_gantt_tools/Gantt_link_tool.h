@@ -18,7 +18,11 @@
 // type target. The change is one undo step. Let go on nothing, on the bar it came from, or on the
 // other end's bar, or where a script refuses, and the link stays as it was; Escape ends the drag the
 // same way.
+//
+// While the line or the end is dragged near an edge of the hosting sheet's panes, the sheet scrolls on.
 #pragma once
+
+#include "knobs_gantt_tools/Autoscroll_tool.h"
 
 #include "figura/CTool.h"
 #include "figura/Link_between_windows.h"
@@ -30,7 +34,7 @@ class CShape;
 class CShapeManager;
 class qItem;
 
-class Gantt_link_tool : public CLinkTool {
+class Gantt_link_tool : public CLinkTool, public Autoscroll_tool {
 public:
     enum : long {
         start_tool_id = 60501,

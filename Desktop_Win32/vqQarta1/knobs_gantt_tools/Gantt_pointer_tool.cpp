@@ -2,6 +2,7 @@
 
 #include "figura/CDrawArea.h"
 #include "figura/CShape.h"
+#include "win32/win32_user.h"
 
 Tool_choosing_manager::~Tool_choosing_manager() = default;
 
@@ -10,6 +11,24 @@ Gantt_pointer_tool::Gantt_pointer_tool(long id) noexcept : CPointerTool(id) {
 }
 
 Gantt_pointer_tool::~Gantt_pointer_tool() = default;
+
+int Gantt_pointer_tool::OnLButtonDown(int x, int y, int physical) {
+    area = container_area(GetContext().area ? GetContext().area->GetShapeManager() : nullptr);
+    return CPointerTool::OnLButtonDown(x, y, physical);
+}
+
+int Gantt_pointer_tool::OnMouseMove(int x, int y, int flag) {
+    const int r = CPointerTool::OnMouseMove(x, y, flag);
+    if (GetKeyState(VK_LBUTTON) >= 0)
+        return r;
+    // A drag handed to a tool that scrolls by itself has scrolled already.
+    if (dynamic_cast<Autoscroll_tool*>(GetDraggingTool()))
+        return r;
+    area = container_area(GetContext().area ? GetContext().area->GetShapeManager() : nullptr);
+    if (get_autoscroll_zone(x, y) != 0)
+        run_autoscroll(flag != 0);
+    return r;
+}
 
 int Gantt_pointer_tool::RunToolRight(int x, int y, CTool* tool, CTracker* tracker, CShape* shape) {
     if (!tool)

@@ -2,9 +2,11 @@
 // which selects shapes and hands a press on a shape to the tool that the shape names, with the
 // right button as well: a right press on a task bar runs the bar's tool with the right button (the
 // task mover, which drags the task's row when the gesture goes across the rows). A right press on
-// nothing the tools take clears the selection. Scrolling near the edges while the left button drags
-// is paced by the sheet that hosts the drawing, for every drag in its drawings.
+// nothing the tools take clears the selection. While the left button is down (a band drawn, a shape
+// dragged), a move near an edge of the hosting sheet's panes scrolls the sheet on.
 #pragma once
+
+#include "knobs_gantt_tools/Autoscroll_tool.h"
 
 #include "figura/CTrackTool.h"
 
@@ -19,7 +21,7 @@ public:
     virtual CTool* ChooseTool(CTool* tool, CDrawArea* area) = 0;
 };
 
-class Gantt_pointer_tool : public CPointerTool {
+class Gantt_pointer_tool : public CPointerTool, public Autoscroll_tool {
 public:
     static constexpr long tool_id = 60508;
     // The tool option the pointer sets at construction.
@@ -32,6 +34,9 @@ public:
     explicit Gantt_pointer_tool(long id = tool_id) noexcept;
     ~Gantt_pointer_tool() override;
 
+    int OnLButtonDown(int x, int y, int physical) override;
+    // While the left button is down, a move near an edge of the sheet's panes scrolls the sheet on.
+    int OnMouseMove(int x, int y, int flag) override;
     int OnRButtonDown(int x, int y, int physical) override;
     // The hit tool at the point, run with the right button: 0 it ran its loop, 1 it did the work
     // (a row dragged), 2 nothing there for it (or a tool that refused).

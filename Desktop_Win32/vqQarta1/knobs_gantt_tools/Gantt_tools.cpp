@@ -1,6 +1,5 @@
 #include "knobs_gantt_tools/Gantt_tools.h"
 
-#include "knobs_gantt_tools/Autoscroll_tool.h"
 #include "knobs_gantt_tools/Between_rows_shape.h"
 #include "knobs_gantt_tools/Data_spreadsheet_knobs.h"
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
@@ -25,11 +24,6 @@
 
 namespace {
 
-std::unique_ptr<Drawing_autoscroll> make_autoscroll(Spreadsheet_holder& holder) {
-    return std::make_unique<Autoscroll_tool>(holder,
-                                             [] { return static_cast<std::uint32_t>(GetTickCount()); });
-}
-
 std::unique_ptr<Drawing_drag_latch> make_mover() {
     return std::make_unique<Mover_task_tool>();
 }
@@ -47,7 +41,6 @@ void register_data_spreadsheet_knobs() {
 }
 
 void install_gantt_tools() {
-    install_drawing_autoscroll(&make_autoscroll);
     install_drawing_drag_latch(&make_mover);
     // The rows behind the Gantt column's bars.
     Between_rows_shape::register_creator();

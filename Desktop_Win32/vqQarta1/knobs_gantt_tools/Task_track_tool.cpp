@@ -17,6 +17,7 @@ int Task_track_tool::OnLButtonDown(int x, int y, int) {
     const SToolInitInfo& context = GetContext();
     m_shape = context.shape;
     m_manager = m_shape ? m_shape->GetShapeManager() : nullptr;
+    area = container_area(m_manager);
     m_moved = false;
     m_last = POINT{x, y};
     m_code = m_shape ? press_code(x, y) : 0;
@@ -24,21 +25,22 @@ int Task_track_tool::OnLButtonDown(int x, int y, int) {
     return tool_result::none;
 }
 
-void Task_track_tool::step(int x, int y) {
+bool Task_track_tool::step(int x, int y) {
     if (!m_tracking)
-        return;
+        return false;
     if (!shape_alive()) {
         m_tracking = false;
-        return;
+        return false;
     }
     if (!takes_move(POINT{x, y}))
-        return;
+        return false;
     const long dx = x - m_last.x, dy = y - m_last.y;
     if (dx == 0 && dy == 0)
-        return;
+        return true;
     m_last = POINT{x, y};
     m_moved = true;
     m_shape->Track(dx, dy, m_code, nullptr);
+    return true;
 }
 
 void Task_track_tool::finish(bool keep) {
@@ -50,10 +52,16 @@ void Task_track_tool::finish(bool keep) {
     m_manager = nullptr;
 }
 
-int Task_track_tool::OnMouseMove(int x, int y, int) {
+int Task_track_tool::OnMouseMove(int x, int y, int flag) {
     if (!m_tracking)
         return tool_result::none;
-    step(x, y);
+    // Near an edge of the sheet's panes the sheet scrolls on while the drag is held there (not while
+    // the mover has yet to tell which way the drag goes, nor once it handed the row to the sheet).
+    if (step(x, y)) {
+        area = container_area(m_manager);
+        if (get_autoscroll_zone(x, y) != 0)
+            run_autoscroll(flag != 0);
+    }
     return 1;
 }
 

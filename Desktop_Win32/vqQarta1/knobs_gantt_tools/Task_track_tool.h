@@ -7,12 +7,14 @@
 // again): the tool asks its manager before each step and stops quietly when it is gone.
 #pragma once
 
+#include "knobs_gantt_tools/Autoscroll_tool.h"
+
 #include "figura/CTool.h"
 
 class CShape;
 class CShapeManager;
 
-class Task_track_tool : public CTool {
+class Task_track_tool : public CTool, public Autoscroll_tool {
 public:
     explicit Task_track_tool(long nToolId) noexcept : CTool(nToolId) {}
     ~Task_track_tool() override;
@@ -34,7 +36,8 @@ protected:
     CShape* shape() const noexcept { return m_shape; }
 
 private:
-    void step(int x, int y);
+    // Whether the shape took the move (the drag goes on along time).
+    bool step(int x, int y);
     void finish(bool keep);
 
     CShapeManager* m_manager = nullptr;

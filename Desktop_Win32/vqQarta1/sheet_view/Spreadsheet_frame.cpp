@@ -2,7 +2,6 @@
 
 #include "sheet_view/Data_sheet_paint_source.h"
 #include "sheet_view/Drag_object_image.h"
-#include "sheet_view/Drawing_autoscroll.h"
 #include "sheet_view/Frame_update_batch.h"
 
 #include "desktop/Expand_to_level_dialog.h"
@@ -205,43 +204,6 @@ public:
 
 private:
     Spreadsheet_frame& m_frame;
-};
-
-// The frame as the window a dragged drawing scrolls: the bands are those of the rows' drag, and each
-// step hands the drag the pointer again so that what is dragged keeps to it over the new rows.
-class Frame_spreadsheet_holder : public Spreadsheet_holder {
-public:
-    explicit Frame_spreadsheet_holder(Spreadsheet_frame& frame) : m_frame(frame) {}
-    int get_autoscroll_zone(POINT client) override {
-        m_point = client;
-        return Scrollbar::autoscroll_zone(m_frame.vertical_bar(), m_frame.horizontal_bar(), client);
-    }
-    void autoscroll_by(const int& zone, std::int32_t amount) override {
-        Spreadsheet_table& table = m_frame.table();
-        const long bar = zone == zone_up || zone == zone_down ? m_frame.vertical_bar().get_id()
-                                                              : m_frame.horizontal_bar().get_id();
-        std::int32_t pixels = table.to_pixels(amount);
-        if (pixels == 0 && amount != 0)
-            pixels = amount < 0 ? -1 : 1;
-        m_frame.Scroll(bar, scroll_mode::relative, pixels);
-        if (table.drawing_holds_press())
-            table.on_mouse_move(m_point, true);
-        if (m_frame.GetSafeHwnd())
-            m_frame.UpdateWindow();
-    }
-    bool button_held() override {
-        return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0 && m_frame.GetSafeHwnd() &&
-               CWnd::GetCapture() == &m_frame;
-    }
-    POINT client_to_screen(POINT client) override {
-        if (m_frame.GetSafeHwnd())
-            ::ClientToScreen(m_frame.GetSafeHwnd(), &client);
-        return client;
-    }
-
-private:
-    Spreadsheet_frame& m_frame;
-    POINT m_point{0, 0};
 };
 
 struct Spreadsheet_frame::Open_sheet {
@@ -901,6 +863,7 @@ Spreadsheet_frame::Spreadsheet_frame() {
     m_animator.set_scroll_bar_ids(Spreadsheet_table::horizontal_bar, Spreadsheet_table::vertical_bar);
     m_animator.set_content(this);
     m_table.set_scroll_bar_holder(this);
+    m_table.set_spreadsheet_holder(this);
     Spreadsheet_table::Hooks& h = m_table.hooks();
     auto repaint_parts = [this](const std::vector<RECT>& parts) {
         if (Data_set_spreadsheet_presenter_with_sensors* p = table_presenter(); p && p->take_resort())
@@ -952,6 +915,7 @@ Spreadsheet_frame::~Spreadsheet_frame() {
     hide_hint();
     // The drawings' bars go with the frame, before the table that points at them.
     m_table.set_scroll_bar_holder(nullptr);
+    m_table.set_spreadsheet_holder(nullptr);
     Sheet_followers::remove(this);
     leave_view_holders(this);
     if (m_hWnd) {
@@ -1356,6 +1320,23 @@ int Spreadsheet_frame::get_autoscroll_status(POINT client) {
     return status;
 }
 
+int Spreadsheet_frame::get_autoscroll_zone(long x, long y) {
+    return get_autoscroll_status(POINT{static_cast<LONG>(x), static_cast<LONG>(y)});
+}
+
+void Spreadsheet_frame::autoscroll_by(const int& zone, long amount) {
+    if (m_hit_scroll_bar_id == 0 || zone == Scrollbar::scroll_none)
+        return;
+    // The amount is in sheet units; a step too short for a pixel still moves one.
+    std::int32_t pixels = m_table.to_pixels(static_cast<std::int32_t>(amount));
+    if (pixels == 0 && amount != 0)
+        pixels = amount < 0 ? -1 : 1;
+    Scroll(m_hit_scroll_bar_id, scroll_mode::relative, pixels);
+    // The run dispatches nothing: the rows scrolled are drawn before the next step.
+    if (GetSafeHwnd())
+        UpdateWindow();
+}
+
 void Spreadsheet_frame::do_single_animated_scroll(int status, int step) {
     if (m_hit_scroll_bar_id == 0 || status == Scrollbar::scroll_none)
         return;
@@ -1667,36 +1648,12 @@ void Spreadsheet_frame::follow_editor_caret() {
     m_caret_timer = editing;
 }
 
-void Spreadsheet_frame::autoscroll_drag(POINT client) {
-    if (!m_autoscroll) {
-        const Drawing_autoscroll_maker maker = drawing_autoscroll_maker();
-        if (!maker)
-            return;
-        m_autoscroll_holder = std::make_unique<Frame_spreadsheet_holder>(*this);
-        m_autoscroll = maker(*m_autoscroll_holder);
-        if (!m_autoscroll)
-            return;
-    }
-    m_autoscroll->mouse_move(client);
-    if (m_autoscroll->running() && !m_autoscroll_timer && GetSafeHwnd()) {
-        SetTimer(autoscroll_timer, autoscroll_tick_ms);
-        m_autoscroll_timer = true;
-    }
-}
-
 void Spreadsheet_frame::OnTimer(UINT_PTR id) {
     if (id == settle_timer) {
         KillTimer(settle_timer);
         m_settle_due = false;
         const RECT table = m_table.client();
         InvalidateRect(&table, FALSE);
-        return;
-    }
-    if (id == autoscroll_timer) {
-        if (!m_autoscroll || !m_autoscroll->tick()) {
-            KillTimer(autoscroll_timer);
-            m_autoscroll_timer = false;
-        }
         return;
     }
     if (id == caret_timer) {
@@ -1754,8 +1711,6 @@ void Spreadsheet_frame::OnLButtonDown(UINT nFlags, CPoint point) {
 }
 
 void Spreadsheet_frame::OnLButtonUp(UINT nFlags, CPoint point) {
-    if (m_autoscroll)
-        m_autoscroll->stop();
     if (GetCapture() == this) {
         m_releasing_capture = true;
         ReleaseCapture();
@@ -2106,8 +2061,6 @@ void Spreadsheet_frame::OnMouseMove(UINT nFlags, CPoint point) {
         return;
     }
     m_table.on_mouse_move(POINT{point.x, point.y}, (nFlags & MK_LBUTTON) != 0);
-    if ((nFlags & MK_LBUTTON) && m_table.drawing_holds_press())
-        autoscroll_drag(POINT{point.x, point.y});
     // The program's own cursors come from its resources, the others are the system's.
     const int look = m_table.cursor_at(POINT{point.x, point.y});
     const HINSTANCE from = look == row_selector_cursor ? ::GetModuleHandleA(nullptr) : nullptr;

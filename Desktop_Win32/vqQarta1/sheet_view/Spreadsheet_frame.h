@@ -11,6 +11,7 @@
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "sheet_view/Group_attributes_cache.h"
 #include "sheet_view/Sheet_context_menu.h"
+#include "sheet_view/Spreadsheet_holder.h"
 #include "sheet_view/Spreadsheet_table.h"
 #include "sheet_view/Table_tool_scripts.h"
 
@@ -31,8 +32,6 @@
 
 class Data_set_spreadsheet_presenter_with_sensors;
 class Frame_row_drop_target;
-class Spreadsheet_holder;
-class Drawing_autoscroll;
 class qItem;
 class Multiselection_container;
 struct Row_drag_items;
@@ -45,11 +44,11 @@ class Spreadsheet_frame : public CWnd,
                           public User_assistance_interface,
                           public IScrollbar_holder,
                           public Sheet_scroll_bar_holder,
+                          public Spreadsheet_holder,
                           public Link_tool_client,
                           public Group_attributes_source {
 public:
-    enum : UINT_PTR { caret_timer = 1001, autoscroll_timer = 1102, settle_timer = 1201 };
-    static constexpr UINT autoscroll_tick_ms = 10;
+    enum : UINT_PTR { caret_timer = 1001, settle_timer = 1201 };
     static constexpr UINT settle_ms = 150; // the scrolling rests when it stopped this long
     static constexpr int line_px = 17;     // one step of the wheel and of scrolling while rows are dragged
 
@@ -294,14 +293,16 @@ private:
     // and each step moves that bar by one line (no data sheet: no status).
     int get_autoscroll_status(POINT client) override;
     void do_single_animated_scroll(int status, int step) override;
+    // Spreadsheet_holder: a Gantt tool's drag near the bars' ends scrolls the pane of the bar the
+    // zone names (the one the last query found) by sheet units.
+    int get_autoscroll_zone(long x, long y) override;
+    void autoscroll_by(const int& zone, long amount) override;
     // The end of a scroll with a bar: the sheet notes where it stands, and the bar is drawn again.
     void end_scroll(long nId) override;
     // Each drawing's bar along its drawing: a horizontal one in the frame's bottom strip under the
     // drawing, a vertical one in the right strip beside it.
     void place_drawing_bars();
     Scrollbar* pressed_bar();
-    // A drag that a drawing holds moved: near an edge of the rows the sheet scrolls on by itself.
-    void autoscroll_drag(POINT client);
     // The caret of the cell editor blinks while an edit runs.
     void follow_editor_caret();
     bool run_incremental_search(std::int32_t column, char32_t seed);
@@ -340,10 +341,7 @@ private:
     std::string m_error;
     bool m_releasing_capture = false; // the button came up: the frame lets the mouse go itself
     bool m_caret_timer = false;
-    std::unique_ptr<Spreadsheet_holder> m_autoscroll_holder;
-    std::unique_ptr<Drawing_autoscroll> m_autoscroll;
     long m_hit_scroll_bar_id = 0; // the bar the last auto-scroll status names
-    bool m_autoscroll_timer = false;
     bool m_settle_due = false;
     int m_menu_column = -1;
     bool m_scroll_bars = true;

@@ -50,6 +50,7 @@ class qItem;
 class Sheet_cell_popups;
 class Sheet_typing_choices;
 class Sheet_combo_typing;
+class Spreadsheet_holder;
 struct Open_combo_request;
 class User_assistance_interface;
 
@@ -374,6 +375,10 @@ public:
     void relayout_for_header(std::int32_t value);
     // Where the drawings' scroll bars come from (not owned); none: the drawings have none.
     void set_scroll_bar_holder(Sheet_scroll_bar_holder* holder) noexcept { m_bar_holder = holder; }
+    // The window that frames the table, as the tools dragging across its drawings scroll it (not
+    // owned); null: nothing frames it.
+    void set_spreadsheet_holder(Spreadsheet_holder* holder) noexcept { m_spreadsheet_holder = holder; }
+    Spreadsheet_holder* get_spreadsheet_holder() const noexcept { return m_spreadsheet_holder; }
     // A drawing's scroll position changed: its bar is drawn again.
     void invalidate_container_scroll_bar(Graphics_container& container) {
         m_graphics.invalidate_container_scroll_bar(container);
@@ -732,6 +737,7 @@ private:
     const iSearch_request* m_active_search = nullptr;
     Sheet_graphics_cells m_graphics;
     Sheet_scroll_bar_holder* m_bar_holder = nullptr;
+    Spreadsheet_holder* m_spreadsheet_holder = nullptr;
     bool m_drawing_press = false;
     bool m_choice_list_mode = false;
     bool m_row_colour_focus = false;

@@ -258,3 +258,27 @@ TEST(KernelTime, TickCountWrapsAndDifferencesStayRight) {
     EXPECT_EQ(after - before, 0x20u);
     EXPECT_EQ(static_cast<ULONGLONG>(after), (0xFFFFFFF0ull + 0x20) & 0xFFFFFFFF);
 }
+
+namespace {
+void sleep_on_fake_clock(DWORD ms) {
+    g_fake_ms += ms;
+}
+} // namespace
+
+// A test that runs a timed loop gives Sleep to its own clock: the loop's waits pass at once and its
+// times stay exact; without the sink Sleep waits again.
+TEST(KernelTime, ASleepSinkTakesTheWaitsInsteadOfTheClock) {
+    g_fake_ms = 1000;
+    win32::set_tick_source(fake_clock);
+    win32::set_sleep_sink(sleep_on_fake_clock);
+    const DWORD before = GetTickCount();
+    Sleep(50);
+    Sleep(0);
+    const DWORD after = GetTickCount();
+    win32::set_sleep_sink(nullptr);
+    win32::set_tick_source(nullptr);
+    EXPECT_EQ(after - before, 50u);
+    const auto start = std::chrono::steady_clock::now();
+    Sleep(20);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
+}
