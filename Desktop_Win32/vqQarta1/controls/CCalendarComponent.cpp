@@ -296,7 +296,7 @@ bool CCalendarComponent::UpdateHotState(const POINT* client_point, int) {
     return m_bHot;
 }
 
-int CCalendarComponent::OnLButtonDown(UINT, int x, int y) {
+int CCalendarComponent::OnLButtonDown(UINT flags, int x, int y) {
     CaptureMouse();
     if (!m_bPressed)
         m_bRedrawPending = true;
@@ -304,7 +304,11 @@ int CCalendarComponent::OnLButtonDown(UINT, int x, int y) {
     if (m_bAutoRepeat && GetSafeHwnd() != nullptr)
         ::SetTimer(m_hWnd, repeat_timer_id, repeat_period_ms, nullptr);
     m_pressedPart = static_cast<WORD>(HitTest(x, y));
+    if (GetSafeHwnd() != nullptr)
+        DefWindowProc(WM_LBUTTONDOWN, flags, MAKELPARAM(x, y));
     UpdateIfNeeded();
+    // The part that remains after the default processing is the one pressed.
+    m_pressedPart = static_cast<WORD>(HitTest(x, y));
     return m_pressedPart;
 }
 
@@ -341,12 +345,14 @@ void CCalendarComponent::StepPart(WORD part, int x, int y, bool with_handlers) {
     }
 }
 
-void CCalendarComponent::OnLButtonUp(UINT, int x, int y) {
+void CCalendarComponent::OnLButtonUp(UINT flags, int x, int y) {
     if (m_bPressed)
         m_bRedrawPending = true;
     m_bPressed = false;
     if (m_bAutoRepeat && GetSafeHwnd() != nullptr)
         ::KillTimer(m_hWnd, repeat_timer_id);
+    if (GetSafeHwnd() != nullptr)
+        DefWindowProc(WM_LBUTTONUP, flags, MAKELPARAM(x, y));
     const WORD pressed = m_pressedPart;
     const std::weak_ptr<int> alive = m_alive;
     if (!m_bAutoRepeat && IsActive() && pressed >= 1 && pressed <= 16 && HitTest(x, y) == pressed)

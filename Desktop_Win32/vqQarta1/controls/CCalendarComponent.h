@@ -54,6 +54,8 @@ public:
     virtual const Calendar_settings* GetSettings() const;
     virtual WORD PartToArrow(WORD part) const;
     virtual bool IsDrawingSuppressed() const { return false; }
+    // Constant answers of the component protocol; the buttons keep them.
+    virtual bool QueryDefaultTrue() const { return true; }
     virtual bool ReleaseMouse();
     virtual bool CaptureMouse();
     virtual bool IsPartPressed(WORD part) const;
@@ -67,6 +69,7 @@ public:
     }
     virtual void OnStepDown() {}
     virtual void OnStepUp() {}
+    virtual bool QueryDefaultFalse(int, int) const { return false; }
     virtual COLORREF GetBackgroundColor() const;
     // The press protocol; answers the part pressed.
     virtual int OnLButtonDown(UINT flags, int x, int y);

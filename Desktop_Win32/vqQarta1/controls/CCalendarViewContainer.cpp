@@ -7,6 +7,7 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 using CDateUnitView = CCalendarViewContainer::CDateUnitView;
@@ -25,8 +26,7 @@ constexpr const char* month_class = "MonthView";
 constexpr const char* year_class = "YearView";
 
 void register_classes() {
-    for (const char* name : {container_class, days_class, month_class, year_class})
-        controls::register_control_class(name, CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS, COLOR_WINDOW + 1);
+    CCalendarViewContainer::RegisterWindowClasses();
 }
 
 std::string to_std(const vq_string& s) {
@@ -190,9 +190,9 @@ void CDaysTableView::DrawContent(CDC* pdc, int left, int top, int right, int bot
         }
         ::SetBkMode(dc, outside ? TRANSPARENT : OPAQUE);
         const int n = controls::shown_number(d, last, previous_last);
-        const std::string text = (n < 10 ? "  " : "") + std::to_string(n);
+        std::snprintf(m_dayText, sizeof m_dayText, n < 10 ? "  %d" : "%d", n);
         const RECT cell = grid.cell_rect(d);
-        text_at(dc, cell.right, cell.top, content, text, false);
+        text_at(dc, cell.right, cell.top, content, m_dayText, false);
     }
 }
 
@@ -217,6 +217,13 @@ void CDaysTableView::OnDrag(int x, int y) {
         return;
     owner->ChangeDate(CCalendarViewContainer::unit_day, day - m_day);
     m_day = owner->GetDay();
+}
+
+LRESULT CDaysTableView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT r = CCalendarComponent::WindowProc(message, wParam, lParam);
+    if (message == WM_MOUSEMOVE && (wParam & MK_LBUTTON) != 0)
+        OnDrag(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+    return r;
 }
 
 void CDaysTableView::OnLButtonUp(UINT flags, int x, int y) {
@@ -315,6 +322,11 @@ void CDateUnitView::DrawContent(CDC* pdc, int left, int top, int right, int bott
 
 // ---- CCalendarViewContainer
 
+void CCalendarViewContainer::RegisterWindowClasses() {
+    for (const char* name : {container_class, days_class, month_class, year_class})
+        controls::register_control_class(name, CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS, COLOR_WINDOW + 1);
+}
+
 CCalendarViewContainer::CCalendarViewContainer() {
     m_activeStateMask = 1;
     m_daysView.SetOwner(this);
@@ -349,7 +361,7 @@ BOOL CCalendarViewContainer::Create(DWORD style, const RECT& rect, CWnd* parent,
 
 bool CCalendarViewContainer::CalculateLayout() {
     ModifyStyle(0, WS_CLIPCHILDREN);
-    const DWORD style = (GetStyle() & ~WS_TABSTOP) | WS_CHILD | WS_VISIBLE;
+    const DWORD style = GetStyle();
     const UINT id = static_cast<UINT>(GetDlgCtrlID());
     HDC dc = ::GetDC(m_hWnd);
     m_yearView.SetDefaultFont();
@@ -363,9 +375,12 @@ bool CCalendarViewContainer::CalculateLayout() {
     if (days.cx < year.cx + month.cx + 2)
         days.cx = year.cx + month.cx + 2;
     const int top_height = std::max(year.cy, month.cy);
-    if (!m_yearView.Create(style, 2, 2, year.cx, year.cy, this, id + 1) ||
-        !m_monthView.Create(style, days.cx - month.cx + 2, 2, month.cx, month.cy, this, id + 2) ||
-        !m_daysView.Create(style, 2, top_height + 4, days.cx, days.cy, this, id + 3))
+    m_layout = View_layout{
+        year, month, days, POINT{2, 2}, POINT{days.cx - month.cx + 2, 2}, POINT{2, top_height + 4}};
+    if (!m_yearView.Create(style, m_layout.year_at.x, m_layout.year_at.y, year.cx, year.cy, this, id + 1) ||
+        !m_monthView.Create(style, m_layout.month_at.x, m_layout.month_at.y, month.cx, month.cy, this,
+                            id + 2) ||
+        !m_daysView.Create(style, m_layout.days_at.x, m_layout.days_at.y, days.cx, days.cy, this, id + 3))
         return false;
     const int width = days.cx + 4, height = days.cy + top_height + 6;
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -544,10 +559,7 @@ LRESULT CCalendarViewContainer::WindowProc(UINT message, WPARAM wParam, LPARAM l
         return r;
     }
     case WM_KEYDOWN: {
-        if (wParam == VK_TAB) {
-            OnTabKey((::GetKeyState(VK_SHIFT) & 0x8000) != 0);
-            return 0;
-        }
+        // Tab reaches OnTabKey from the view: a view passes it to its owner.
         CCalendarComponent* view = View(GetActiveView());
         if (view->GetSafeHwnd() != nullptr)
             return view->SendMessage(message, wParam, lParam);

@@ -76,13 +76,23 @@ public:
         int OnLButtonDown(UINT flags, int x, int y) override;
         void OnLButtonUp(UINT flags, int x, int y) override;
 
+    protected:
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
     private:
         void Step(int days);
         CCalendarViewContainer* Owner() const;
 
         int m_day = 1;
         bool m_bDayClicked = false;
+        char m_dayText[4] = {}; // the number of the day being drawn
         int m_cellWidth = 0, m_cellHeight = 0;
+    };
+
+    // The sizes and positions of the three views, as the layout found them.
+    struct View_layout {
+        SIZE year{}, month{}, days{};
+        POINT year_at{}, month_at{}, days_at{};
     };
 
     enum : WORD { view_days = 2, view_month = 4, view_year = 8 };
@@ -91,6 +101,9 @@ public:
 
     CCalendarViewContainer();
     ~CCalendarViewContainer() override;
+
+    // The window classes of the container and its views; registering again changes nothing.
+    static void RegisterWindowClasses();
 
     // Sends WM_CLOSE to the parent with the result as its first parameter.
     virtual void Close(int result);
@@ -119,6 +132,7 @@ public:
     CMonthView& MonthView() { return m_monthView; }
     CYearView& YearView() { return m_yearView; }
     Calendar_settings& Settings() { return m_settings; }
+    const View_layout& GetLayout() const { return m_layout; }
 
     void OnStateFlagChanged(WORD bits, bool on) override;
     void Draw(CDC* dc) override;
@@ -146,4 +160,5 @@ private:
     bool m_bViewSwitchedOnPress = false;
     Calendar_settings m_settings;
     int m_closeResult = 0;
+    View_layout m_layout;
 };

@@ -60,6 +60,7 @@ public:
 
     // Overrides of the component.
     bool IsDrawingSuppressed() const override { return m_bSuppressDrawing; }
+    bool QueryDefaultFalse(int, int) const override { return false; }
     WORD PartToArrow(WORD part) const override;
     void DrawPart(CDC* dc, WORD part, bool pressed) override;
     void DrawContent(CDC* dc, int left, int top, int right, int bottom, int, int) override;

@@ -4,6 +4,7 @@
 #include "shell/app_idle.h"
 #include "shell/plugin_libraries.h"
 
+#include "controls/CCalendarViewContainer.h"
 #include "controls/CFitDlgControl.h"
 
 #include "assistance/Calendar_animator.h"
@@ -653,6 +654,7 @@ void CRureVevApp::InstallRunServices(const App_command_line& cmd) {
     // The platform's libraries fetch URLs and run programs through the program's own services.
     Desk_os_win32::install();
     Drag_object::RegisterWindowClass();
+    CCalendarViewContainer::RegisterWindowClasses();
 
     std::setlocale(LC_COLLATE, "");
     CoInitialize(nullptr);

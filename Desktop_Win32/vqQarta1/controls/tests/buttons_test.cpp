@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -48,6 +50,19 @@ public:
     void OnStepRight() override { steps += "R"; }
     void OnClick(int, int) override { steps += "C"; }
     std::string steps;
+    // The presses and releases that reached the default processing, and where.
+    std::vector<std::pair<UINT, LPARAM>> defaults;
+    // Strips that appear while the default processing of a press runs.
+    WORD arrows_on_default_press = 0;
+
+protected:
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP)
+            defaults.emplace_back(message, lParam);
+        if (message == WM_LBUTTONDOWN && arrows_on_default_press != 0)
+            SetArrows(arrows_on_default_press);
+        return CCalendarComponent::DefWindowProc(message, wParam, lParam);
+    }
 
 private:
     static void controls_register() {
@@ -128,6 +143,27 @@ TEST_F(ComponentTest, ReleaseStepsOnlyOverThePressedPartAndAutoRepeatStepsOnTick
     press(3, 15);
     release(3, 15);
     EXPECT_EQ(c->steps, "");
+}
+
+// A press and a release get the window's default processing, also when an owner passes them on by
+// call; the part pressed is the one hit after that processing.
+TEST_F(ComponentTest, PressAndReleaseGetTheDefaultProcessingAndThePartIsTakenAfterIt) {
+    press(50, 15);
+    release(50, 15);
+    c->OnLButtonDown(MK_LBUTTON, 60, 20); // as a container passes a press to its view
+    c->OnLButtonUp(0, 60, 20);
+    using Seen = std::vector<std::pair<UINT, LPARAM>>;
+    EXPECT_EQ(c->defaults, (Seen{{WM_LBUTTONDOWN, MAKELPARAM(50, 15)},
+                                 {WM_LBUTTONUP, MAKELPARAM(50, 15)},
+                                 {WM_LBUTTONDOWN, MAKELPARAM(60, 20)},
+                                 {WM_LBUTTONUP, MAKELPARAM(60, 20)}}));
+    EXPECT_EQ(c->steps, "CC");
+    c->steps.clear();
+    c->arrows_on_default_press = CCalendarComponent::arrow_left;
+    EXPECT_EQ(c->OnLButtonDown(MK_LBUTTON, 3, 15), CCalendarComponent::part_left);
+    EXPECT_EQ(c->GetPressedPart(), CCalendarComponent::part_left);
+    c->OnLButtonUp(0, 3, 15);
+    EXPECT_EQ(c->steps, "L");
 }
 
 int g_freed = 0;

@@ -237,6 +237,118 @@ TEST_F(CalendarViewTest, KeysStepTheActiveViewAndTabCyclesForwardOnly) {
     EXPECT_EQ(cal.GetActiveView(), CCalendarViewContainer::view_days);
 }
 
+TEST(CalendarViewClasses, TheFourClassesAreRegisteredAsGlobalClassesAndAgainHarmlessly) {
+    CCalendarViewContainer::RegisterWindowClasses();
+    CCalendarViewContainer::RegisterWindowClasses();
+    for (const char* name : {"CalendarViewContainer", "DaysTableView", "MonthView", "YearView"}) {
+        WNDCLASSA wc{};
+        ASSERT_TRUE(::GetClassInfoA(nullptr, name, &wc)) << name;
+        EXPECT_EQ(wc.style & (CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS),
+                  CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS)
+            << name;
+    }
+}
+
+// The views are children with the container's own style, at the recorded layout's places and ids.
+TEST_F(CalendarViewTest, ViewsTakeTheContainersStyleAndTheNextIds) {
+    const CCalendarViewContainer::View_layout& l = cal.GetLayout();
+    const DWORD style = static_cast<DWORD>(::GetWindowLongA(cal.m_hWnd, GWL_STYLE));
+    EXPECT_EQ(style & 0x52010100u, 0x52010100u);
+    struct Case {
+        CCalendarComponent& view;
+        POINT at;
+        SIZE size;
+        int id;
+    } const cases[] = {{cal.YearView(), l.year_at, l.year, 101},
+                       {cal.MonthView(), l.month_at, l.month, 102},
+                       {cal.DaysView(), l.days_at, l.days, 103}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.view.GetPosition().left, c.at.x);
+        EXPECT_EQ(c.view.GetPosition().top, c.at.y);
+        EXPECT_EQ(c.view.GetPosition().right - c.at.x, c.size.cx);
+        EXPECT_EQ(c.view.GetDlgCtrlID(), c.id);
+        EXPECT_EQ(static_cast<DWORD>(::GetWindowLongA(c.view.m_hWnd, GWL_STYLE)) & WS_TABSTOP,
+                  DWORD{WS_TABSTOP});
+    }
+    EXPECT_EQ(l.month_at.x, l.days.cx - l.month.cx + 2);
+}
+
+// Dragging with the mouse held moves the date over the month's own days and passes over the greyed
+// ones; the release chooses the day under it.
+TEST_F(CalendarViewTest, DraggingOverTheGridFollowsOnlyTheMonthsDays) {
+    const RECT& days = cal.DaysView().GetPosition();
+    auto at = [&](int day) {
+        const POINT c = centre_of_day(day);
+        return MAKELPARAM(days.left + c.x, days.top + c.y);
+    };
+    cal.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at(10));
+    EXPECT_EQ(cal.GetDay(), 10);
+    cal.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, at(18));
+    EXPECT_EQ(cal.GetDate(), vq_date(2026, 3, 18));
+    cal.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, at(33)); // a day of April: ignored
+    EXPECT_EQ(cal.GetDate(), vq_date(2026, 3, 18));
+    cal.SendMessage(WM_MOUSEMOVE, 0, at(25)); // the button no longer held
+    EXPECT_EQ(cal.GetDate(), vq_date(2026, 3, 18));
+    cal.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, at(24));
+    cal.SendMessage(WM_LBUTTONUP, 0, at(24));
+    EXPECT_EQ(cal.GetDate(), vq_date(2026, 3, 24));
+    ASSERT_EQ(host.closes.size(), 1u);
+    EXPECT_EQ(host.closes[0], 1u);
+    // Without the container's capture the days table hears the moves itself.
+    cal.DaysView().SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(centre_of_day(5).x, centre_of_day(5).y));
+    EXPECT_EQ(cal.GetDate(), vq_date(2026, 3, 5));
+}
+
+// A day step repaints the month view only across a month end and the year view only across a year end.
+TEST_F(CalendarViewTest, ChangingTheDateRepaintsOnlyTheViewsWhoseTextChanged) {
+    struct Case {
+        vq_date from;
+        bool month, year;
+    } const cases[] = {{vq_date(2026, 3, 10), false, false},
+                       {vq_date(2026, 3, 31), true, false},
+                       {vq_date(2026, 12, 31), true, true}};
+    for (const Case& c : cases) {
+        cal.SetDate(c.from);
+        for (CCalendarComponent* v : {static_cast<CCalendarComponent*>(&cal.DaysView()),
+                                      static_cast<CCalendarComponent*>(&cal.MonthView()),
+                                      static_cast<CCalendarComponent*>(&cal.YearView())})
+            ::ValidateRect(v->m_hWnd, nullptr);
+        cal.ChangeDate(CCalendarViewContainer::unit_day, 1);
+        RECT r{};
+        EXPECT_TRUE(::GetUpdateRect(cal.DaysView().m_hWnd, &r, FALSE));
+        EXPECT_EQ(::GetUpdateRect(cal.MonthView().m_hWnd, &r, FALSE) != FALSE, c.month) << c.from.GetDay();
+        EXPECT_EQ(::GetUpdateRect(cal.YearView().m_hWnd, &r, FALSE) != FALSE, c.year) << c.from.GetMonth();
+    }
+}
+
+// Losing the focus closes with the last close result; the focus moving into a view of its own does not.
+TEST_F(CalendarViewTest, LosingTheFocusClosesWithTheLastResult) {
+    cal.ActivateView(CCalendarViewContainer::view_month);
+    cal.MonthView().SetStateFlag(CCalendarViewContainer::view_month, false);
+    cal.SetFocus();
+    win32::pump_messages();
+    EXPECT_TRUE(cal.HasFocusWithin());
+    EXPECT_TRUE(cal.HasStateFlag(CCalendarViewContainer::view_days))
+        << "the focus makes the days table active";
+    cal.DaysView().SetFocus();
+    win32::pump_messages();
+    EXPECT_TRUE(host.closes.empty());
+    cal.SetFocus();
+    win32::pump_messages();
+    EXPECT_TRUE(host.closes.empty());
+    host.SetFocus();
+    win32::pump_messages();
+    ASSERT_EQ(host.closes.size(), 1u);
+    EXPECT_EQ(host.closes[0], 0u);
+    cal.SetFocus();
+    win32::pump_messages();
+    click(-5, 400); // cancel, and the parent here does not close
+    host.SetFocus();
+    win32::pump_messages();
+    ASSERT_EQ(host.closes.size(), 3u);
+    EXPECT_EQ(host.closes[2], 2u);
+}
+
 TEST_F(CalendarViewTest, PictureShowsTheSelectedDayAndTheActiveMonth) {
     cal.SetFocus();
     cal.ActivateView(CCalendarViewContainer::view_month);
