@@ -6,6 +6,7 @@
 #include "desktop/Expand_to_level_dialog.h"
 #include "display/paint.h"
 #include "figura/icon_manager.h"
+#include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
 
 #include "vqcore/informer.h"
@@ -385,6 +386,34 @@ TEST(Desktop_buttons, ACutCaptionShowsWholeInATooltip) {
         EXPECT_EQ(tips.tips, expected) << c.width;
     }
     informer = before;
+    ::DestroyWindow(parent);
+}
+
+TEST(Desktop_buttons, TheGroupListsMenuMessagesGoToTheMenuManager) {
+    HWND parent = ::CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 100, nullptr, nullptr,
+                                    nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    CDesktopButton button(3);
+    ASSERT_TRUE(button.Create(parent, {}));
+    HWND hwnd = button.GetSafeHwnd();
+    HMENU list = ::CreatePopupMenu();
+    ::AppendMenuA(list, MF_STRING, 1, "&Scavo");
+    ::AppendMenuA(list, MF_STRING, 2, "&Getto");
+    struct Case {
+        unsigned ch;
+        LRESULT answer;
+    };
+    // Left and Right arrive as '%' and '\'': kept for the switch loop. A mnemonic picks its entry.
+    for (const Case c : {Case{37, 1}, Case{39, 1}, Case{'g', MAKELRESULT(1, MNC_EXECUTE)},
+                         Case{'x', MAKELRESULT(0, MNC_IGNORE)}})
+        EXPECT_EQ(
+            ::SendMessageA(hwnd, WM_MENUCHAR, MAKEWPARAM(c.ch, MF_POPUP), reinterpret_cast<LPARAM>(list)),
+            c.answer)
+            << c.ch;
+    menu_manager.OnEnterMenuLoop(true);
+    ::SendMessageA(hwnd, WM_EXITMENULOOP, TRUE, 0);
+    EXPECT_FALSE(menu_manager.IsInMenuLoop()) << "the list's loop ended";
+    ::DestroyMenu(list);
     ::DestroyWindow(parent);
 }
 
