@@ -304,11 +304,13 @@ LRESULT CALLBACK CDesktopButton::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPA
     }
     // The group's popup list is the menu manager's: its items, mnemonics and loop.
     case WM_MEASUREITEM:
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the item's record
         if (auto* item = reinterpret_cast<LPMEASUREITEMSTRUCT>(lp);
             item != nullptr && item->CtlType == ODT_MENU && menu_manager.MeasureItem(item))
             return TRUE;
         break;
     case WM_DRAWITEM:
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the item's record
         if (auto* item = reinterpret_cast<LPDRAWITEMSTRUCT>(lp);
             item != nullptr && item->CtlType == ODT_MENU && menu_manager.DrawItem(item))
             return TRUE;
@@ -320,13 +322,15 @@ LRESULT CALLBACK CDesktopButton::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPA
             return 1;
         const bool popup = (HIWORD(wp) & MF_POPUP) != 0;
         unsigned item = 0;
-        const int answer =
-            menu_manager.OnMenuChar(ch, HIWORD(wp), reinterpret_cast<HMENU>(lp), popup ? 1 : 0, item);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the menu's handle
+        HMENU menu = reinterpret_cast<HMENU>(lp);
+        const int answer = menu_manager.OnMenuChar(ch, HIWORD(wp), menu, popup ? 1 : 0, item);
         return MAKELRESULT(item, answer);
     }
     case WM_INITMENUPOPUP: {
         const LRESULT r = ::DefWindowProcA(hwnd, msg, wp, lp);
         if (HIWORD(lp) == 0)
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the menu's handle
             menu_manager.onInitSubMenu(reinterpret_cast<HMENU>(wp), 1);
         return r;
     }

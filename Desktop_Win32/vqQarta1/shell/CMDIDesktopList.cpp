@@ -278,6 +278,7 @@ LRESULT CALLBACK CMDIDesktopList::window_proc(HWND hwnd, UINT msg, WPARAM wp, LP
     }
     case WM_CONTEXTMENU:
         // A project window's own menus stay its own: only a click on the bare desktop is the list's.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the clicked window's handle
         if (reinterpret_cast<HWND>(wp) != hwnd)
             break;
         self->OnContextMenu(POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))});
