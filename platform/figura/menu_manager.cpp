@@ -1,11 +1,14 @@
 #include "figura/menu_manager.h"
 
+#include "figura/context_menu_items.h"
+#include "figura/icon_manager.h"
 #include "vqcore/activity_register.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/script_value.h"
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 CVQMenuManager menu_manager;
 
@@ -234,12 +237,102 @@ void CVQMenuManager::onInitMenu(HMENU, int) {
 
 void CVQMenuManager::onInitSubMenu(HMENU, int) {}
 
-bool CVQMenuManager::MeasureItem(LPMEASUREITEMSTRUCT) {
-    return false;
+namespace context_menu_items {
+namespace {
+
+struct Entry {
+    std::string text;
+    long icon_id = 0;
+};
+
+// By the data each entry carries: a serial number, never an address.
+std::map<ULONG_PTR, Entry>& entries() {
+    static std::map<ULONG_PTR, Entry> all;
+    return all;
 }
 
-bool CVQMenuManager::DrawItem(LPDRAWITEMSTRUCT) {
-    return false;
+ULONG_PTR next_serial = 1;
+
+constexpr int text_gap = 6;
+constexpr int side_margin = 4;
+
+} // namespace
+
+bool add(HMENU popup, UINT command, const std::string& text, long icon_id) {
+    if (popup == nullptr)
+        return false;
+    const ULONG_PTR serial = next_serial++;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): an owner-drawn entry's data travels in the text's place
+    if (!AppendMenuA(popup, MF_OWNERDRAW, command, reinterpret_cast<LPCSTR>(serial)))
+        return false;
+    entries()[serial] = Entry{text, icon_id};
+    return true;
+}
+
+void reset() {
+    entries().clear();
+}
+
+bool find(ULONG_PTR data, std::string& text, long& icon_id) {
+    const auto it = entries().find(data);
+    if (it == entries().end())
+        return false;
+    text = it->second.text;
+    icon_id = it->second.icon_id;
+    return true;
+}
+
+} // namespace context_menu_items
+
+bool CVQMenuManager::MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) {
+    std::string text;
+    long icon = 0;
+    if (lpMeasureItemStruct == nullptr || lpMeasureItemStruct->CtlType != ODT_MENU ||
+        !context_menu_items::find(lpMeasureItemStruct->itemData, text, icon))
+        return false;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE extent{};
+    GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    using namespace context_menu_items;
+    lpMeasureItemStruct->itemWidth =
+        static_cast<UINT>(side_margin + icon_size + text_gap + extent.cx + side_margin);
+    lpMeasureItemStruct->itemHeight = static_cast<UINT>(std::max<LONG>(icon_size + 4, extent.cy + 6));
+    return true;
+}
+
+bool CVQMenuManager::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
+    std::string text;
+    long icon = 0;
+    if (lpDrawItemStruct == nullptr || lpDrawItemStruct->CtlType != ODT_MENU ||
+        lpDrawItemStruct->hDC == nullptr || !context_menu_items::find(lpDrawItemStruct->itemData, text, icon))
+        return false;
+    using namespace context_menu_items;
+    HDC dc = lpDrawItemStruct->hDC;
+    const RECT r = lpDrawItemStruct->rcItem;
+    const bool selected = (lpDrawItemStruct->itemState & ODS_SELECTED) != 0;
+    const bool grayed = (lpDrawItemStruct->itemState & ODS_GRAYED) != 0;
+    FillRect(dc, &r, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_MENU));
+    const int icon_top = r.top + (r.bottom - r.top - icon_size) / 2;
+    SIZE size{};
+    if (HICON handle = icon != 0 ? icon_manager.GetIconHandleById(icon, icon_size, icon_size,
+                                                                  CIconManager::fit_largest, &size)
+                                 : nullptr)
+        DrawIconEx(dc, r.left + side_margin, icon_top, handle, size.cx, size.cy, 0, nullptr, DI_NORMAL);
+    RECT text_rect{r.left + side_margin + icon_size + text_gap, r.top, r.right - side_margin, r.bottom};
+    const int old_mode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF old_colour = SetTextColor(dc, GetSysColor(grayed     ? COLOR_GRAYTEXT
+                                                             : selected ? COLOR_HIGHLIGHTTEXT
+                                                                        : COLOR_MENUTEXT));
+    HGDIOBJ old_font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &text_rect,
+             DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+    SelectObject(dc, old_font);
+    SetTextColor(dc, old_colour);
+    SetBkMode(dc, old_mode);
+    return true;
 }
 
 int CVQMenuManager::OnMenuChar(unsigned nChar, unsigned, HMENU hMenu, int, unsigned& nItem) {

@@ -140,6 +140,15 @@ public:
     // Draws the marks on a DC whose logical unit is 1/96 inch of the paper; answers 1. A PDF file shows
     // a graphic's cell as the drawer draws it on a picture of the cell.
     int RenderMarks(HDC dc, const std::vector<Report_mark>& marks) const;
+    // The word an owner keeps with the paper (0 at first): takes the new one and answers it.
+    long Call(long value) noexcept {
+        m_user_word = value;
+        return m_user_word;
+    }
+    long GetUserWord() const noexcept { return m_user_word; }
+
+private:
+    long m_user_word = 0;
 };
 
 // Draws the cell of a graphic the report engine cannot draw itself.

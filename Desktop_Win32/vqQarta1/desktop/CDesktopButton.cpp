@@ -5,6 +5,7 @@
 
 #include "figura/blend.h"
 #include "figura/icon_manager.h"
+#include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_wnd.h"
@@ -301,6 +302,41 @@ LRESULT CALLBACK CDesktopButton::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPA
             desktop_switch::menu_hook().selected = self->m_ids[item - 1];
         return 0;
     }
+    // The group's popup list is the menu manager's: its items, mnemonics and loop.
+    case WM_MEASUREITEM:
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the item's record
+        if (auto* item = reinterpret_cast<LPMEASUREITEMSTRUCT>(lp);
+            item != nullptr && item->CtlType == ODT_MENU && menu_manager.MeasureItem(item))
+            return TRUE;
+        break;
+    case WM_DRAWITEM:
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the item's record
+        if (auto* item = reinterpret_cast<LPDRAWITEMSTRUCT>(lp);
+            item != nullptr && item->CtlType == ODT_MENU && menu_manager.DrawItem(item))
+            return TRUE;
+        break;
+    case WM_MENUCHAR: {
+        const unsigned ch = LOWORD(wp);
+        // '%' and the apostrophe are the codes of Left and Right: the switch loop's, not mnemonics.
+        if (ch == 37 || ch == 39)
+            return 1;
+        const bool popup = (HIWORD(wp) & MF_POPUP) != 0;
+        unsigned item = 0;
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the menu's handle
+        HMENU menu = reinterpret_cast<HMENU>(lp);
+        const int answer = menu_manager.OnMenuChar(ch, HIWORD(wp), menu, popup ? 1 : 0, item);
+        return MAKELRESULT(item, answer);
+    }
+    case WM_INITMENUPOPUP: {
+        const LRESULT r = ::DefWindowProcA(hwnd, msg, wp, lp);
+        if (HIWORD(lp) == 0)
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the menu's handle
+            menu_manager.onInitSubMenu(reinterpret_cast<HMENU>(wp), 1);
+        return r;
+    }
+    case WM_EXITMENULOOP:
+        menu_manager.OnExitMenuLoop(wp == FALSE);
+        return 0;
     case WM_NCDESTROY:
         ::RemovePropA(hwnd, object_property);
         self->m_hWnd = nullptr;

@@ -1,8 +1,40 @@
 #include "desktop/CReportHelper.h"
 
+#include "figura/CDrawArea.h"
+#include "vqcore/vq_date.h"
+#include "vqcore/vq_number.h"
 #include "win32/win32_gdi.h"
+#include "win32/win32_system.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int locale_buffer = 40;
+
+// A value of the user's locale; empty when it cannot be read.
+std::string user_locale_text(LCTYPE type) {
+    char buffer[locale_buffer] = {};
+    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, type, buffer, locale_buffer) <= 0)
+        return {};
+    buffer[locale_buffer - 1] = '\0';
+    return buffer;
+}
+
+} // namespace
+
+int locale_group_size(const char* grouping) {
+    std::string digits;
+    for (const char* p = grouping != nullptr ? grouping : ""; std::isdigit(static_cast<unsigned char>(*p));
+         ++p)
+        digits += *p;
+    // Long runs of digits are no group size: they read as none.
+    const int size = digits.size() > 4 ? 0 : std::atoi(digits.c_str());
+    return size <= 0 ? 3 : size;
+}
 
 CReportHelper::CReportHelper() {
     reporter.SetReport(&report);
@@ -59,6 +91,7 @@ void CReportHelper::set_database(CReportDatabase* db) {
     }
     db->SetReport(&report);
     reporter.SetDatabase(db);
+    // Our report definitions carry no interpreter of their own: the database reads its rows itself.
     db->SetInterpreter(nullptr);
 }
 
@@ -78,9 +111,83 @@ int CReportHelper::run(const std::string& a, const std::string& b, const std::st
 }
 
 void CReportHelper::reset() {
+    texts[5] = default_texts[0];
+    texts[6] = default_texts[1];
     report_loaded = 0;
     if (!report.IsEmpty() && database != nullptr)
         database->Reset();
+}
+
+void CReportHelper::set_locale_formats() {
+    // A name the locale does not give keeps the one the core library has.
+    const auto name = [](LCTYPE type, auto set, int index) {
+        const std::string text = user_locale_text(type);
+        if (!text.empty())
+            set(index, text.c_str());
+    };
+    // Sunday is day 0 of the core library and the seventh day of the locale.
+    name(LOCALE_SDAYNAME7, &vq_date::SetDayName, 0);
+    name(LOCALE_SABBREVDAYNAME7, &vq_date::SetAbbrevDayName, 0);
+    for (int day = 1; day <= 6; ++day) {
+        name(static_cast<LCTYPE>(LOCALE_SDAYNAME1 + day - 1), &vq_date::SetDayName, day);
+        name(static_cast<LCTYPE>(LOCALE_SABBREVDAYNAME1 + day - 1), &vq_date::SetAbbrevDayName, day);
+    }
+    for (int month = 0; month < 12; ++month) {
+        name(static_cast<LCTYPE>(LOCALE_SMONTHNAME1 + month), &vq_date::SetMonthName, month);
+        name(static_cast<LCTYPE>(LOCALE_SABBREVMONTHNAME1 + month), &vq_date::SetAbbrevMonthName, month);
+    }
+    const std::string am = user_locale_text(LOCALE_S1159), pm = user_locale_text(LOCALE_S2359);
+    vq_date::SetAMPMSymbols(am.empty() ? nullptr : am.c_str(), pm.empty() ? nullptr : pm.c_str());
+
+    const auto first_char = [](LCTYPE type) { return user_locale_text(type)[0]; };
+    vq_number::SetCurrencyFormatChars(first_char(LOCALE_SMONTHOUSANDSEP), first_char(LOCALE_SMONDECIMALSEP),
+                                      locale_group_size(user_locale_text(LOCALE_SMONGROUPING).c_str()),
+                                      std::atoi(user_locale_text(LOCALE_ICURRDIGITS).c_str()));
+    vq_number::SetNumberFormatChars(first_char(LOCALE_STHOUSAND), first_char(LOCALE_SDECIMAL),
+                                    locale_group_size(user_locale_text(LOCALE_SGROUPING).c_str()),
+                                    std::atoi(user_locale_text(LOCALE_IDIGITS).c_str()));
+}
+
+// ---- The further settings
+
+void CReportHelper::set_words(unsigned long first, unsigned long second, unsigned long third) noexcept {
+    words[0] = first;
+    words[1] = second;
+    words[2] = third;
+}
+
+void CReportHelper::get_words(unsigned long& first, unsigned long& second,
+                              unsigned long& third) const noexcept {
+    first = words[0];
+    second = words[1];
+    third = words[2];
+}
+
+vq_string CReportHelper::get_text(int index) const {
+    return index >= 0 && index < text_count ? texts[index] : vq_string();
+}
+
+void CReportHelper::set_text(int index, const vq_string& text) {
+    if (index >= 0 && index < text_count)
+        texts[index] = text;
+}
+
+int CReportHelper::get_number(int index) const noexcept {
+    return index >= 0 && index < number_count ? numbers[index] : 0;
+}
+
+void CReportHelper::set_number(int index, int value) noexcept {
+    if (index >= 0 && index < number_count)
+        numbers[index] = value;
+}
+
+vq_string CReportHelper::get_default_text(int which) const {
+    return which == 0 || which == 1 ? default_texts[which] : vq_string();
+}
+
+void CReportHelper::set_default_text(int which, const vq_string& text) {
+    if (which == 0 || which == 1)
+        default_texts[which] = text;
 }
 
 // ---- CReportGraphicInterface
@@ -98,14 +205,71 @@ CReportGraphicInterface& CReportGraphicInterface::instance() {
     return drawer;
 }
 
-void CReportGraphicInterface::draw_cell(HDC dc, long x, long y, long width, long height, long,
-                                        long, float, float) {
+void CReportGraphicInterface::register_graphic(long graphic_id, const CReportGraphicInfo& info) {
+    graphics[graphic_id] = info;
+}
+
+void CReportGraphicInterface::unregister_graphic(long graphic_id) {
+    graphics.erase(graphic_id);
+}
+
+const CReportGraphicInfo* CReportGraphicInterface::find_graphic(long graphic_id) const {
+    const auto it = graphics.find(graphic_id);
+    return it != graphics.end() ? &it->second : nullptr;
+}
+
+namespace {
+
+// A registered chart in its cell: its drawing from the origin on, at its zoom, clipped to the cell (its
+// top edge a pixel higher, where a cell's frame line lies).
+void draw_registered_graphic(HDC dc, const CReportGraphicInfo& info, const RECT& cell, float dx, float dy) {
+    CDrawArea* area = info.draw_area;
+    if (area == nullptr)
+        return;
+    const POINT origin{static_cast<LONG>(info.origin_x + dx), static_cast<LONG>(info.origin_y + dy)};
+    const float old_zoom = area->GetZoom();
+    const RECT old_physical = area->GetPhysicalRect(), old_visible = area->GetPhysicalVisibleRect();
+    const RECT old_logical = area->GetLogicalRect();
+    const POINT old_top_left = area->GetLogTopLeft();
+    area->SetZoom(static_cast<float>(info.zoom));
+    area->SetPhysicalRect(cell, false);
+    area->SetPhysicalVisibleRect(cell, false);
+    area->SetLogicalRect(RECT{origin.x, origin.y, origin.x + 30000, origin.y + 30000});
+    area->SetLogTopLeft(origin);
+    const int saved = ::SaveDC(dc);
+    HRGN clip = ::CreateRectRgn(cell.left, cell.top - 1, cell.right, cell.bottom);
+    ::ExtSelectClipRgn(dc, clip, RGN_AND);
+    ::DeleteObject(clip);
+    ::SetMapMode(dc, MM_TEXT);
+    area->SetOutputDC(dc);
+    area->Draw();
+    area->SetOutputDC(nullptr);
+    ::RestoreDC(dc, saved);
+    area->SetZoom(old_zoom);
+    area->SetPhysicalRect(old_physical, false);
+    area->SetPhysicalVisibleRect(old_visible, false);
+    area->SetLogicalRect(old_logical);
+    area->SetLogTopLeft(old_top_left);
+}
+
+} // namespace
+
+void CReportGraphicInterface::draw_cell(HDC dc, long x, long y, long width, long height, long graphic_id,
+                                        long, float dx, float dy) {
     CReportGraphicInterface& self = instance();
     if (dc == nullptr)
         return;
-    self.drawing = true;
     const int left = static_cast<int>(x), top = static_cast<int>(y);
     const int right = static_cast<int>(x + width), bottom = static_cast<int>(y + height);
+    if (const CReportGraphicInfo* info = self.find_graphic(graphic_id)) {
+        if (!info->enabled)
+            return;
+        self.drawing = true;
+        draw_registered_graphic(dc, *info, RECT{left, top, right, bottom}, dx, dy);
+        self.drawing = false;
+        return;
+    }
+    self.drawing = true;
     const int mid_x = static_cast<int>(x + width / 2), mid_y = static_cast<int>(y + height / 2);
     ::MoveToEx(dc, left, top, nullptr);
     ::LineTo(dc, right, bottom);

@@ -46,11 +46,11 @@ int CReportPointerTool::OnLButtonDown(int x, int y, int) {
     const bool toggle = TestKeyState(tool_key::ctrl) < 0;
     const bool alt = TestKeyState(tool_key::alt) < 0;
     m_grid.BringUpToDate();
-    if (!toggle && !alt && start_drag(x, y))
+    if (!toggle && !alt && start_drag(x, y, false))
         return 0;
     if (select_at(x, y, toggle, true)) {
         if (!toggle && !alt)
-            start_drag(x, y);
+            start_drag(x, y, true);
         return 0;
     }
     // Nothing under the press: a rubber band, from a clean slate.
@@ -88,14 +88,16 @@ bool CReportPointerTool::select_at(int x, int y, bool toggle, bool exclusive) {
     return true;
 }
 
-bool CReportPointerTool::start_drag(int x, int y) {
+bool CReportPointerTool::start_drag(int x, int y, bool after_select) {
     CDrawArea* area = m_grid.area_at(x, y);
     if (area == nullptr)
         return false;
     const POINT lp = area->Medium2AreaLP(POINT{x, y});
     HitTestInfo info;
     CShape* shape = area->HitTest(lp.x, lp.y, report_hit_selection, 2, &info);
-    if (shape == nullptr)
+    // Right after a selection only a part that can be tracked starts a drag: one a shared tracker
+    // follows, or the body or a handle of a shape that the track tool moves itself.
+    if (shape == nullptr || (after_select && info.tracker == nullptr && !shape->CanBeTracked(area)))
         return false;
     // A part of a shape with a tool of its own (a handle) is dragged by that tool; the selection of
     // every cell moves together.
@@ -111,9 +113,12 @@ bool CReportPointerTool::start_drag(int x, int y) {
     context.shape = shape;
     context.tracker = info.tracker;
     tool->InitContext(context);
-    if ((tool->OnLButtonDown(x, y, 1) & tool_result::tracking_ended) != 0)
+    const int answer = tool->OnLButtonDown(x, y, 1);
+    if ((answer & tool_result::tracking_ended) != 0)
         OnLButtonUp(x, y, 0);
-    return true;
+    // Before a selection the press is taken whatever the tool made of it; after one the tracker's
+    // answer tells whether it took the press.
+    return !after_select || answer != tool_result::none;
 }
 
 int CReportPointerTool::OnMouseMove(int x, int y, int) {

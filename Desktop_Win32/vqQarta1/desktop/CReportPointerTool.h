@@ -28,8 +28,9 @@ public:
 private:
     // Selects the shape under the point; false when there is none.
     bool select_at(int x, int y, bool toggle, bool exclusive);
-    // Drags the selection when the press is on it; false when it is not.
-    bool start_drag(int x, int y);
+    // Drags the selection when the press is on it; false when it is not. Right after a selection only
+    // a part that can be tracked starts the drag, and the tracking tool's answer is the result.
+    bool start_drag(int x, int y, bool after_select);
     // The cursor for the point of the area: a handle's own, a cross over a shape, else the arrow.
     void set_cursor_at(CDrawArea& area, POINT logical);
     // Draws the band's outline inverted (drawing it twice takes it away); nothing when degenerate.

@@ -243,6 +243,8 @@ BOOL CRaportPreviewCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UIN
 
 void CRaportPreviewCtrl::SetReportSource(std::unique_ptr<Report_preview_source> source) {
     m_source = std::move(source);
+    if (m_source)
+        m_source->set_file_printing(m_filePrinting);
     m_shown = false;
     UpdateScrollBars(true);
 }
@@ -468,7 +470,7 @@ bool CRaportPreviewCtrl::EditProperties() {
     if (!m_propertiesEditor || !m_propertiesEditor(settings, file_printing))
         return false;
     m_settings = settings;
-    m_filePrinting = file_printing;
+    SetFilePrinting(file_printing);
     if (m_reportItem != nullptr)
         if (qThread* thread = Qarta_server::get_current_calling_thread()) {
             m_reportItem->SetProperty(thread, "TextMode", variant(settings.text_printing ? "1" : "0"));

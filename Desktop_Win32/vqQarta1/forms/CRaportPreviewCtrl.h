@@ -31,6 +31,8 @@ public:
     virtual int write_pdf(const std::string& path, const std::vector<int>& pages, std::string& error);
     // What a print job of the source is called.
     virtual std::string get_title() const { return {}; }
+    // The preview's choice of printing into a file, for a source that keeps it with its report.
+    virtual void set_file_printing(bool /*on*/) {}
 };
 
 class CRaportPreviewCtrl : public Common_wnd, public CFitDlgControl {
@@ -121,7 +123,11 @@ public:
     bool LoadReport();
     const std::string& GetReportError() const { return m_reportError; }
     bool IsFilePrinting() const { return m_filePrinting; }
-    void SetFilePrinting(bool on) { m_filePrinting = on; }
+    void SetFilePrinting(bool on) {
+        m_filePrinting = on;
+        if (m_source)
+            m_source->set_file_printing(on);
+    }
     const std::string& GetLineEndings() const { return m_lineEndings; }
     const std::string& GetPageEndings() const { return m_pageEndings; }
     void SetEndings(const std::string& line, const std::string& page) {

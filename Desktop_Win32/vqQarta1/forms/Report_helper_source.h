@@ -28,6 +28,7 @@ public:
     // Streams the pages as text and lines, one page composed at a time.
     int write_pdf(const std::string& path, const std::vector<int>& pages, std::string& error) override;
     std::string get_title() const override { return m_helper.get_report().GetTitle(); }
+    void set_file_printing(bool on) override { m_helper.set_print_to_file(on); }
 
     CReportHelper& helper() noexcept { return m_helper; }
 

@@ -12,6 +12,7 @@
 #include "document/CHistory.h"
 #include "document/CRureVevDoc.h"
 #include "document/pending_edits.h"
+#include "figura/context_menu_items.h"
 #include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
 #include "forms/CFormsExplorer.h"
@@ -418,13 +419,17 @@ CDesktopButton::Host CDesktopManager::ButtonHost() {
 }
 
 void CDesktopManager::TrackGroupMenu(CDesktopButton& button, long preselected) {
-    RefreshGroup(button);
     HMENU menu = ::CreatePopupMenu();
+    RefreshGroup(button);
+    menu_manager.ResetPopupContextMenus();
+    context_menu_items::reset();
     const std::vector<long> ids = button.GetIds();
+    // Each entry's item with its icon, drawn by the menu manager.
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (ids[i] == preselected)
             desktop_switch::menu_hook().repeat = static_cast<int>(i) + 1;
-        ::AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(i + 1), GetEntryDisplayText(ids[i]).c_str());
+        context_menu_items::add(menu, static_cast<UINT>(i + 1), GetEntryDisplayText(ids[i]).str(),
+                                IconOf(ids[i]));
     }
     RECT r{};
     ::GetWindowRect(button.GetSafeHwnd(), &r);
@@ -432,6 +437,7 @@ void CDesktopManager::TrackGroupMenu(CDesktopButton& button, long preselected) {
     ::TrackPopupMenu(menu, TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, r.left, r.top, 0, button.GetSafeHwnd(),
                      nullptr);
     ::DestroyMenu(menu);
+    context_menu_items::reset();
 }
 
 CDesktopButton* CDesktopManager::FindButtonByEntry(long id) const {

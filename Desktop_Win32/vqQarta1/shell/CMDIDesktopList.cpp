@@ -6,10 +6,13 @@
 
 #include "desktop/CDesktopButton.h"
 #include "document/CRureVevDoc.h"
+#include "document/context_operations.h"
 #include "figura/menu_manager.h"
+#include "vqcore/user_interface_context.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_value.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
@@ -121,6 +124,62 @@ void CMDIDesktopList::OnCloseItem() {
 
 namespace {
 
+// While the desktop's context menu is up, its scripts know where it was opened.
+class Desktop_context_scope {
+public:
+    explicit Desktop_context_scope(Qvm_interpreter* vm) : m_vm(vm) { set(true); }
+    ~Desktop_context_scope() { set(false); }
+    Desktop_context_scope(const Desktop_context_scope&) = delete;
+    Desktop_context_scope& operator=(const Desktop_context_scope&) = delete;
+
+private:
+    void set(bool on) {
+        if (m_vm != nullptr)
+            m_vm->SetValue(kernel::script::Value::from_bool(on), "uoDesktopContext");
+        user_interface_context = on ? 1 : 0;
+    }
+    Qvm_interpreter* m_vm;
+};
+
+} // namespace
+
+bool CMDIDesktopList::OnContextMenu(POINT at) {
+    if (m_hWnd == nullptr || m_pDocument == nullptr)
+        return false;
+    qItem* item = nullptr;
+    if (at.x == -1 && at.y == -1) {
+        item = GetItem(m_nSelected);
+        const RECT cell = item != nullptr ? GetCellRect(m_nSelected) : RECT{0, 0, 0, 0};
+        at = POINT{cell.left, cell.bottom};
+        ::ClientToScreen(m_hWnd, &at);
+    } else {
+        POINT client = at;
+        ::ScreenToClient(m_hWnd, &client);
+        const int hit = HitTest(client);
+        if (hit >= 0 && hit != m_nSelected) {
+            m_nSelected = hit;
+            ::InvalidateRect(m_hWnd, nullptr, FALSE);
+        }
+        item = GetItem(hit);
+    }
+    if (item == nullptr)
+        item = m_pDocument->GetProjectItem();
+    const Desktop_context_scope scope(m_pDocument->GetBasicInterpreter());
+    HMENU popup = ::CreatePopupMenu();
+    Operation_menu menu;
+    const bool offered = menu.Fill(popup, m_pDocument, item, nullptr) > 0;
+    UINT id = 0;
+    if (offered)
+        id = static_cast<UINT>(
+            ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr));
+    ::DestroyMenu(popup);
+    if (id != 0)
+        menu.Run(id);
+    return offered;
+}
+
+namespace {
+
 void remove_child_system_commands() {
     auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
     if (main == nullptr || main->GetSafeHwnd() == nullptr || main->GetProjectDocument() == nullptr ||
@@ -217,6 +276,13 @@ LRESULT CALLBACK CMDIDesktopList::window_proc(HWND hwnd, UINT msg, WPARAM wp, LP
                 self->m_pDocument->ShowItemInExplorer(item);
         return 0;
     }
+    case WM_CONTEXTMENU:
+        // A project window's own menus stay its own: only a click on the bare desktop is the list's.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the clicked window's handle
+        if (reinterpret_cast<HWND>(wp) != hwnd)
+            break;
+        self->OnContextMenu(POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))});
+        return 0;
     case WM_KEYDOWN:
         if (wp == VK_RETURN && self->m_pDocument != nullptr)
             if (qItem* item = self->GetItem(self->m_nSelected)) {

@@ -43,6 +43,10 @@ public:
     void SetContextButton(HWND button) noexcept { m_hContextButton = button; }
     void OnCloseGroup();
     void OnCloseItem();
+    // The model's operations of the item under the point (screen coordinates; -1, -1 from the keyboard:
+    // the selected item), else of the project, with "uoDesktopContext" true while the menu is up and
+    // runs what the user picks. False when the menu offered nothing.
+    bool OnContextMenu(POINT screen);
 
 private:
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

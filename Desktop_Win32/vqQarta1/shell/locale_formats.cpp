@@ -1,5 +1,6 @@
 #include "shell/locale_formats.h"
 
+#include "desktop/CReportHelper.h"
 #include "document/CAppStartupSettings.h"
 #include "mfc/afx_oledate.h"
 #include "vqcore/date_time_span.h"
@@ -88,11 +89,7 @@ vq_string short_date_format_for(const char* locale_name, const vq_string& locale
 }
 
 int group_size_from_grouping(const char* grouping) {
-    std::string digits;
-    for (const char* p = grouping ? grouping : ""; std::isdigit(static_cast<unsigned char>(*p)); ++p)
-        digits += *p;
-    int size = std::atoi(digits.c_str());
-    return size <= 0 ? 3 : size;
+    return locale_group_size(grouping);
 }
 
 } // namespace shell::detail

@@ -5,7 +5,9 @@
 #include "desktop/Desktop_layout.h"
 #include "desktop/Expand_to_level_dialog.h"
 #include "display/paint.h"
+#include "figura/context_menu_items.h"
 #include "figura/icon_manager.h"
+#include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
 
 #include "vqcore/informer.h"
@@ -385,6 +387,75 @@ TEST(Desktop_buttons, ACutCaptionShowsWholeInATooltip) {
         EXPECT_EQ(tips.tips, expected) << c.width;
     }
     informer = before;
+    ::DestroyWindow(parent);
+}
+
+TEST(Desktop_buttons, TheGroupListsMenuMessagesAndEntriesGoToTheMenuManager) {
+    HWND parent = ::CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 100, nullptr, nullptr,
+                                    nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    CDesktopButton button(3);
+    ASSERT_TRUE(button.Create(parent, {}));
+    HWND hwnd = button.GetSafeHwnd();
+    HMENU list = ::CreatePopupMenu();
+    ::AppendMenuA(list, MF_STRING, 1, "&Scavo");
+    ::AppendMenuA(list, MF_STRING, 2, "&Getto");
+    struct Case {
+        unsigned ch;
+        LRESULT answer;
+    };
+    // Left and Right arrive as '%' and '\'': kept for the switch loop. A mnemonic picks its entry.
+    for (const Case c : {Case{37, 1}, Case{39, 1}, Case{'g', MAKELRESULT(1, MNC_EXECUTE)},
+                         Case{'x', MAKELRESULT(0, MNC_IGNORE)}})
+        EXPECT_EQ(
+            ::SendMessageA(hwnd, WM_MENUCHAR, MAKEWPARAM(c.ch, MF_POPUP), reinterpret_cast<LPARAM>(list)),
+            c.answer)
+            << c.ch;
+    menu_manager.OnEnterMenuLoop(true);
+    ::SendMessageA(hwnd, WM_EXITMENULOOP, TRUE, 0);
+    EXPECT_FALSE(menu_manager.IsInMenuLoop()) << "the list's loop ended";
+    ::DestroyMenu(list);
+
+    // The list's entries are drawn by the menu manager: each item's icon with its text after it.
+    HMENU drawn = ::CreatePopupMenu();
+    ASSERT_TRUE(
+        context_menu_items::add(drawn, 1, "Scavo delle fondazioni", CIconManager::first_system_icon + 4));
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_DATA | MIIM_FTYPE;
+    ASSERT_TRUE(::GetMenuItemInfoA(drawn, 0, TRUE, &info));
+    EXPECT_NE(info.fType & MF_OWNERDRAW, 0U);
+    MEASUREITEMSTRUCT measure{ODT_MENU, 0, 1, 0, 0, info.dwItemData};
+    EXPECT_EQ(::SendMessageA(hwnd, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure)), TRUE);
+    EXPECT_GT(measure.itemWidth, static_cast<UINT>(context_menu_items::icon_size + 60))
+        << "room for icon and text";
+    EXPECT_GE(measure.itemHeight, static_cast<UINT>(context_menu_items::icon_size));
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 200, 24);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    DRAWITEMSTRUCT draw{ODT_MENU,       0, 1, ODA_DRAWENTIRE, ODS_SELECTED, nullptr, dc, RECT{0, 0, 200, 24},
+                        info.dwItemData};
+    EXPECT_EQ(::SendMessageA(hwnd, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw)), TRUE);
+    const COLORREF face = ::GetSysColor(COLOR_HIGHLIGHT);
+    const auto differs_in = [&](int from, int to) {
+        for (int x = from; x < to; ++x)
+            for (int y = 0; y < 24; ++y)
+                if (::GetPixel(dc, x, y) != face)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(differs_in(4, 4 + context_menu_items::icon_size)) << "no icon at the entry's left";
+    EXPECT_TRUE(differs_in(30, 120)) << "no text after the icon";
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    context_menu_items::reset();
+    MEASUREITEMSTRUCT forgotten{ODT_MENU, 0, 1, 0, 0, info.dwItemData};
+    EXPECT_EQ(::SendMessageA(hwnd, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&forgotten)), 0)
+        << "an entry of no list is the default's";
+    ::DestroyMenu(drawn);
     ::DestroyWindow(parent);
 }
 

@@ -349,6 +349,32 @@ TEST_F(ReportGrid, DraggingTheSelectionMovesTheShapesOfEveryCell) {
     EXPECT_EQ(selection(), "L - | - R");
 }
 
+TEST_F(ReportGrid, APressOnAnUnselectedShapeSelectsItAndDragsItInTheSamePress) {
+    make_current(1, 1);
+    area(2, 2)->SelectShape(shape(2, 2, 1));
+    const POINT from = on_shape(2, 1, 0);
+    win32::inject_mouse_button(from.x, from.y, win32::Button::left, true);
+    win32::inject_mouse_move(from.x + 6, from.y + 4);
+    win32::inject_mouse_move(from.x + 9, from.y + 5);
+    win32::inject_mouse_button(from.x + 9, from.y + 5, win32::Button::left, false);
+    win32::pump_messages();
+    EXPECT_EQ(selection(), "- L | - -") << "the press selected the shape alone";
+    const RECT moved = shape(2, 1, 0)->GetRect(area(2, 1));
+    EXPECT_EQ(moved.left, left_shape.left + 9);
+    EXPECT_EQ(moved.top, left_shape.top + 5);
+    EXPECT_EQ(shape(2, 2, 1)->GetRect(area(2, 2)).left, right_shape.left) << "the cleared selection stays";
+
+    // A shape that cannot be tracked is selected by the press and stays where it is.
+    shape(1, 2, 0)->SetShapeFlags(shape_flags::not_trackable, true);
+    const POINT fixed = on_shape(1, 2, 0);
+    win32::inject_mouse_button(fixed.x, fixed.y, win32::Button::left, true);
+    win32::inject_mouse_move(fixed.x + 9, fixed.y + 5);
+    win32::inject_mouse_button(fixed.x + 9, fixed.y + 5, win32::Button::left, false);
+    win32::pump_messages();
+    EXPECT_EQ(selection(), "- - | L -");
+    EXPECT_EQ(shape(1, 2, 0)->GetRect(area(1, 2)).left, left_shape.left);
+}
+
 TEST_F(ReportGrid, AnotherToolOfTheCurrentCellGetsThePressAndThePointerStaysOut) {
     CGraphicsManager* manager = Graph_resources::get_instance()->m_pGraphicsManager;
     manager->AddTool(std::make_unique<Counting_tool>());

@@ -1,5 +1,7 @@
 #include "desktop/CReportHelper.h"
 
+#include "vqcore/vq_date.h"
+#include "vqcore/vq_number.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -133,6 +135,92 @@ TEST(ReportGraphicInterface, AnUnregisteredGraphicShowsTheCrossedPlaceholderAndI
             note = ::GetPixel(m.dc, x, y) == RGB(0, 0, 0);
     EXPECT_TRUE(note) << "no text at the cell's top left";
     EXPECT_FALSE(CReportGraphicInterface::instance().is_drawing());
+}
+
+TEST(ReportHelper, ResetPutsTheSixthAndSeventhTextsBackAndKeepsTheOtherSettings) {
+    CReportHelper helper;
+    int minus_one = 0, one = 0;
+    for (int i = 0; i < CReportHelper::number_count; ++i) {
+        minus_one += helper.get_number(i) == -1;
+        one += helper.get_number(i) == 1;
+    }
+    EXPECT_EQ(minus_one, 1);
+    EXPECT_EQ(one, 1);
+    helper.set_default_text(0, vq_string("1"));
+    helper.set_default_text(1, vq_string("2"));
+    for (int i = 0; i < CReportHelper::text_count; ++i)
+        helper.set_text(i, vq_string(("text " + std::to_string(i)).c_str()));
+    helper.set_text(CReportHelper::text_count, vq_string("beyond")); // no such text: nothing changes
+    helper.set_words(7, 8, 9);
+    helper.set_number(1, 42);
+    helper.reset();
+    EXPECT_EQ(helper.GetPropertiesText1(), vq_string("1"));
+    EXPECT_EQ(helper.GetPropertiesText2(), vq_string("2"));
+    EXPECT_EQ(helper.get_text(4), vq_string("text 4"));
+    EXPECT_EQ(helper.get_text(7), vq_string("text 7"));
+    EXPECT_EQ(helper.get_text(CReportHelper::text_count), vq_string());
+    unsigned long a = 0, b = 0, c = 0;
+    helper.get_words(a, b, c);
+    EXPECT_EQ(a + b * 10 + c * 100, 7u + 80u + 900u);
+    EXPECT_EQ(helper.get_first_number(), 42);
+    EXPECT_TRUE(helper.can_show_pages() && helper.can_print_pages() && helper.can_page_through() &&
+                helper.can_draw_page(3));
+    EXPECT_EQ(helper.dll_paper_call(5), 5);
+    EXPECT_EQ(helper.get_dll_paper().GetUserWord(), 5) << "the value reaches the printer's paper";
+}
+
+TEST(ReportHelper, TheLocaleGroupingGivesItsLeadingNumberOrThree) {
+    struct Case {
+        const char* grouping;
+        int size;
+    };
+    const Case cases[] = {
+        {"3;0", 3}, {"", 3}, {"0", 3}, {"4;2;0", 4}, {"-2", 3}, {nullptr, 3}, {"99999999999999999999", 3}};
+    for (const Case& c : cases)
+        EXPECT_EQ(locale_group_size(c.grouping), c.size) << (c.grouping ? c.grouping : "null");
+}
+
+TEST(ReportHelper, TheLocaleFormatsTakeTheUsersDayAndMonthNamesAndNumberSigns) {
+    const Number_formats before = Number_formats::current();
+    const vq_string sunday = vq_date::GetDayName(0), monday = vq_date::GetDayName(1);
+    const vq_string january = vq_date::GetMonthName(0), december = vq_date::GetAbbrevMonthName(11);
+    CReportHelper helper;
+    helper.set_locale_formats();
+    // The tests run under the Italian locale.
+    EXPECT_EQ(vq_date::GetDayName(0), vq_string("domenica")) << "Sunday is day 0";
+    EXPECT_EQ(vq_date::GetDayName(1), vq_string("luned\xC3\xAC"));
+    EXPECT_EQ(vq_date::GetMonthName(0), vq_string("gennaio"));
+    EXPECT_EQ(vq_date::GetAbbrevMonthName(11), vq_string("dic"));
+    const Number_formats& now = Number_formats::current();
+    EXPECT_EQ(now.number_decimal, ',');
+    EXPECT_EQ(now.number_thousands, '.');
+    EXPECT_EQ(now.number_group, 3);
+    EXPECT_EQ(now.currency_decimal, ',');
+    vq_number::SetNumberFormatChars(before.number_thousands, before.number_decimal, before.number_group,
+                                    before.number_digits);
+    vq_number::SetCurrencyFormatChars(before.currency_thousands, before.currency_decimal,
+                                      before.currency_group, before.currency_digits);
+    vq_date::SetDayName(0, sunday.c_str());
+    vq_date::SetDayName(1, monday.c_str());
+    vq_date::SetMonthName(0, january.c_str());
+    vq_date::SetAbbrevMonthName(11, december.c_str());
+}
+
+TEST(ReportGraphicInterface, ARegisteredGraphicThatIsNotEnabledLeavesItsCellEmpty) {
+    CReportGraphicInterface& drawer = CReportGraphicInterface::instance();
+    CReportGraphicInfo info;
+    info.enabled = false;
+    drawer.register_graphic(77, info);
+    {
+        Memory_dc m(200, 100);
+        CReportGraphicInterface::draw_cell(m.dc, 0, 0, 200, 100, 77, 0, 0.f, 0.f);
+        EXPECT_EQ(::GetPixel(m.dc, 100, 50), RGB(255, 255, 255)) << "no placeholder for a known graphic";
+    }
+    drawer.unregister_graphic(77);
+    EXPECT_EQ(drawer.find_graphic(77), nullptr);
+    Memory_dc m(200, 100);
+    CReportGraphicInterface::draw_cell(m.dc, 0, 0, 200, 100, 77, 0, 0.f, 0.f);
+    EXPECT_NE(::GetPixel(m.dc, 100, 50), RGB(255, 255, 255)) << "forgotten: the placeholder again";
 }
 
 } // namespace

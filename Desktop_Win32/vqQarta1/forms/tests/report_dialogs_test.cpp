@@ -1,6 +1,7 @@
 // The report preview's dialogs, answered as a user would: the report properties with their page-range
 // checks, printing to a file with its endings, and going to a page.
 #include "forms/CRaportPreviewCtrl.h"
+#include "forms/Report_helper_source.h"
 #include "forms/Report_print_dialogs.h"
 
 #include "win32/win32_controls.h"
@@ -215,6 +216,20 @@ TEST_F(ReportDialogs, GoToPageShowsTheNumberEnteredWithinTheReport) {
         EXPECT_EQ(shown, "5") << name;
         EXPECT_EQ(pages->get_current_page(), c.entry != nullptr ? c.page : 4) << name;
     }
+}
+
+TEST(ReportHelperSource, ThePreviewsChoiceOfPrintingToAFileIsKeptByTheReportsHelper) {
+    CRaportPreviewCtrl preview;
+    CReport definition;
+    ASSERT_EQ(definition.SetDefinition("column \"Name\" Name 40\n"), 1);
+    auto source = std::make_unique<Report_helper_source>(definition, std::vector<qItem*>{});
+    Report_helper_source* report = source.get();
+    EXPECT_EQ(report->helper().get_preview_flag(), 1);
+    preview.SetFilePrinting(true);
+    preview.SetReportSource(std::move(source));
+    EXPECT_TRUE(report->helper().get_print_to_file()) << "a report given later takes the choice made";
+    preview.SetFilePrinting(false);
+    EXPECT_FALSE(report->helper().get_print_to_file());
 }
 
 } // namespace

@@ -77,6 +77,26 @@ int black_line_groups(Display* d, const Box& box) {
     return groups;
 }
 
+struct Spot {
+    int x, y;
+};
+
+// The top-left corner of the first item's picture on the bare desktop (a white square framed in black,
+// 12 white pixels inside), searched row by row in the box; x < 0 when there is none.
+Spot first_desktop_icon(Display* d, const Box& box) {
+    for (int y = 0; y < box.h; ++y) {
+        const std::vector<unsigned long> px = screen_pixels(d, Box{box.x, box.y + y, box.w, 1});
+        for (std::size_t i = 0; i + 13 < px.size(); ++i) {
+            if ((px[i] & 0xFFFFFF) != 0 || (px[i + 13] & 0xFFFFFF) != 0)
+                continue;
+            if (std::all_of(px.begin() + static_cast<long>(i) + 1, px.begin() + static_cast<long>(i) + 13,
+                            [](unsigned long p) { return (p & 0xFFFFFF) == 0xFFFFFF; }))
+                return Spot{box.x + static_cast<int>(i), box.y + y};
+        }
+    }
+    return Spot{-1, -1};
+}
+
 } // namespace
 
 TEST_P(OnDisplay, OpenedActivitiesGetTabsThatGroupAndTheKeysSwitchBetweenThem) {
@@ -206,6 +226,38 @@ TEST_P(OnDisplay, OpenedActivitiesGetTabsThatGroupAndTheKeysSwitchBetweenThem) {
     EXPECT_EQ(colour_extent(dpy(), page, 0xABABAB).count, 0)
         << "the project window went: the bare desktop shows";
     shot("tab-closed");
+
+    // Clicking the current item's tab puts the item away, the one used before it shows; once every item
+    // is put away the bare desktop shows its items, and a right click on one opens the model's
+    // operations of that item.
+    const int last_tab_x = current_tab_x(dpy(), line);
+    for (int i = 0; i < 4 && current_tab_x(dpy(), line) >= 0; ++i) {
+        input().click(current_tab_x(dpy(), line) + 20, line.y);
+        ASSERT_TRUE(wait_ready());
+    }
+    ASSERT_LT(current_tab_x(dpy(), line), 0) << "an item is still on screen";
+    shot("bare-desktop");
+    const Box desk{main->client.x, main->client.y + 20, main->client.w, main->client.h - 60};
+    Spot icon{-1, -1};
+    ASSERT_TRUE(wait_until([&] {
+        icon = first_desktop_icon(dpy(), desk);
+        return icon.x >= 0;
+    })) << "no item on the bare desktop";
+    known = known_windows();
+    input().click(icon.x + 40, icon.y + 6, 3);
+    const std::optional<Top_window> desktop_menu = wait_new_window(known);
+    ASSERT_TRUE(desktop_menu) << "no context menu on the bare desktop's item";
+    shot("desktop-menu");
+    EXPECT_GT(desktop_menu->client.h, 60) << "the menu lists no operations of the activity";
+    input().key("Escape");
+    EXPECT_TRUE(wait_gone(desktop_menu->id));
+    ASSERT_TRUE(wait_ready());
+    // The last tab brings its item back.
+    input().click(last_tab_x + 20, line.y);
+    ASSERT_TRUE(wait_ready());
+    ASSERT_TRUE(wait_until([&] { return current_tab_x(dpy(), line) == last_tab_x; }))
+        << "the last tab did not bring its item back: " << current_tab_x(dpy(), line);
+    shot("item-back");
 
     // Opening more activities crowds the row: the activities fold into one tab, so there are fewer tabs
     // than opened items.
