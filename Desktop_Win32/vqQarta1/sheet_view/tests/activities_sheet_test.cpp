@@ -418,7 +418,8 @@ TEST_F(Activities_sheet, TheSheetShowsAtOnceAndTakesItsRowsFromTheLoadingRefresh
 
 // The wheel on a sheet, with the assistance's animator running, glides the rows: the notch gives the
 // scroll job's mover its push, the steps scroll the sheet a little at a time, Ctrl turns a notch into
-// ten, a click stops the glide, and Shift leaves the wheel to the sheet.
+// ten, a click stops the glide, and Shift leaves the wheel to the sheet; without the animator the
+// wheel scrolls at once.
 TEST_F(Activities_sheet, TheWheelGlidesTheRowsAndAClickStopsTheGlide) {
     make_project(300);
     ASSERT_FALSE(HasFatalFailure());
@@ -426,8 +427,8 @@ TEST_F(Activities_sheet, TheWheelGlidesTheRowsAndAClickStopsTheGlide) {
     ASSERT_NE(open(), nullptr);
     qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
     ASSERT_NE(activities, nullptr);
-    User_assistance::User_assistance_center centre;
-    ASSERT_TRUE(centre.ensure_animator_thread());
+    auto centre = std::make_unique<User_assistance::User_assistance_center>();
+    ASSERT_TRUE(centre->ensure_animator_thread());
     User_assistance::Scroll_animator::reset_shared_state();
     parent.CreateEx(0, AfxRegisterWndClass(0), "Activities", WS_OVERLAPPEDWINDOW, 0, 0, width + 40,
                     height + 60, nullptr, nullptr);
@@ -495,6 +496,13 @@ TEST_F(Activities_sheet, TheWheelGlidesTheRowsAndAClickStopsTheGlide) {
     const std::shared_ptr<User_assistance::User_assistance_actor_job> ended = animator.scroll_job();
     send(WM_MOUSEWHEEL, MAKEWPARAM(MK_SHIFT, static_cast<WORD>(-120)), where);
     EXPECT_EQ(animator.scroll_job(), ended) << "Shift and the wheel are not the animator's";
+
+    // Without the animator nothing would step a glide: the notch scrolls the rows at once.
+    centre.reset();
+    const auto before = rows_at();
+    send(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), where);
+    EXPECT_EQ(animator.scroll_job(), ended) << "no scroll job without the animator";
+    EXPECT_LT(rows_at(), before) << "scrolled back up at once";
     close();
 }
 
