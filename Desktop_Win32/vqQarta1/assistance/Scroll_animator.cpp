@@ -44,8 +44,10 @@ physics::Mover2d_params Scroll_animator::highlight_params() {
     return p;
 }
 
-Scroll_animator::Scroll_animator(IScrollbar_holder* holder, std::uint32_t flags, int units_per_step)
-    : m_holder(holder), m_flags(flags), m_unitsPerStep(units_per_step > 0 ? units_per_step : 1) {
+Scroll_animator::Scroll_animator(IScrollbar_holder* holder, User_assistance_interface* content,
+                                 std::uint32_t flags, int units_per_step)
+    : m_holder(holder), m_flags(flags), m_unitsPerStep(units_per_step > 0 ? units_per_step : 1),
+      m_content(content) {
     m_sink = [](Job_ptr job) {
         User_assistance_center* centre = User_assistance_center::instance();
         return centre && centre->add_job(std::move(job));
@@ -71,6 +73,7 @@ bool Scroll_animator::take_loading_job(const std::shared_ptr<Data_set_worker_act
     job->actor = this;
     job->operation = &call_animation_step;
     job->kind = kind_loading;
+    job->direct = m_direct;
     job->set_rows_reported(1);
     job->report_interval_ms = interval_ms;
     return hand_over(job);
@@ -87,6 +90,7 @@ void Scroll_animator::start_scroll() {
         m_scroll->close();
     m_scroll = std::make_shared<User_assistance_actor_job>(this, &call_animation_step, scroll_params());
     m_scroll->kind = kind_scroll;
+    m_scroll->direct = m_direct;
     hand_over(m_scroll);
 }
 
@@ -112,6 +116,7 @@ void Scroll_animator::start_highlight() {
     if (!m_highlight) {
         m_highlight = std::make_shared<Hilight_scroll_job>(this, &call_animation_step, highlight_params());
         m_highlight->kind = kind_highlight;
+        m_highlight->direct = m_direct;
         hand_over(m_highlight);
     }
     m_highlight->flags |= 1u;

@@ -36,9 +36,10 @@ public:
     static constexpr int parked = 7654321;
     static constexpr float highlight_full = 10000.0f;
 
+    // `content`: whom the loading refreshes go to (the spreadsheet frame; none for a list).
     // `units_per_step`: mover hundredths per unit of the holder's relative scroll.
-    Scroll_animator(IScrollbar_holder* holder, std::uint32_t flags = stop_on_reversal,
-                    int units_per_step = 1);
+    Scroll_animator(IScrollbar_holder* holder, User_assistance_interface* content,
+                    std::uint32_t flags = stop_on_reversal, int units_per_step = 1);
     ~Scroll_animator() override;
     Scroll_animator(const Scroll_animator&) = delete;
     Scroll_animator& operator=(const Scroll_animator&) = delete;
@@ -47,7 +48,12 @@ public:
         m_horizontalId = horizontal;
         m_verticalId = vertical;
     }
-    // Whom the loading refreshes go to (the spreadsheet frame; none for a list).
+    // Direct: the jobs run their steps on the animator thread instead of through updates to the
+    // user-interface thread. The frames keep it off: their steps scroll windows. Set before the jobs
+    // start; a running job keeps how it started.
+    void set_direct(bool direct) noexcept { m_direct = direct; }
+    bool direct() const noexcept { return m_direct; }
+    // Another receiver of the loading refreshes.
     void set_content(User_assistance_interface* content) noexcept { m_content = content; }
     // A collection job the frame waits for: its progress refreshes the frame every `interval_ms` and
     // once more when it is done. False when no animator took it: then nothing refreshes the frame.
@@ -108,6 +114,7 @@ private:
     std::shared_ptr<Data_set_worker_actor_job> m_loading;
     User_assistance_interface* m_content = nullptr;
     Scrollbar* m_highlighted = nullptr;
+    bool m_direct = false;
     POINT m_lastPush{0, 0};
     long m_horizontalId = 0;
     long m_verticalId = 0;

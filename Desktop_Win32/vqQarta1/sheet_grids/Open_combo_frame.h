@@ -175,6 +175,6 @@ private:
     Embedded_isearch m_typing_search;
     std::function<void()> m_on_choice;
     // Last, so that its jobs are closed before the bar it names goes.
-    User_assistance::Scroll_animator m_animator{this, User_assistance::Scroll_animator::stop_on_reversal,
-                                                animation_units_per_pixel};
+    User_assistance::Scroll_animator m_animator{
+        this, nullptr, User_assistance::Scroll_animator::stop_on_reversal, animation_units_per_pixel};
 };

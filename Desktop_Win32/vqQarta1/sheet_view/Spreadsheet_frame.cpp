@@ -861,7 +861,6 @@ Spreadsheet_frame::Spreadsheet_frame() {
     (void)reporting;
     Sheet_followers::add(this);
     m_animator.set_scroll_bar_ids(Spreadsheet_table::horizontal_bar, Spreadsheet_table::vertical_bar);
-    m_animator.set_content(this);
     m_table.set_scroll_bar_holder(this);
     m_table.set_spreadsheet_holder(this);
     Spreadsheet_table::Hooks& h = m_table.hooks();

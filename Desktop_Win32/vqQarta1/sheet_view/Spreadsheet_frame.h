@@ -376,6 +376,6 @@ private:
     // The commands of the row's item the cell menu offers (a Gantt sheet's).
     mutable std::unique_ptr<Operation_menu> m_item_commands;
     // Last, so that its jobs are closed before the bars it names go.
-    User_assistance::Scroll_animator m_animator{this, User_assistance::Scroll_animator::stop_on_reversal,
-                                                animation_units_per_pixel};
+    User_assistance::Scroll_animator m_animator{
+        this, this, User_assistance::Scroll_animator::stop_on_reversal, animation_units_per_pixel};
 };

@@ -1019,7 +1019,7 @@ protected:
                 }
     }
     Fake_holder holder;
-    Scroll_animator animator{&holder, Scroll_animator::stop_on_reversal, 1};
+    Scroll_animator animator{&holder, nullptr, Scroll_animator::stop_on_reversal, 1};
     std::vector<Job_ptr> jobs;
     std::uint32_t tick = 100000;
     POINT pointer{10, 10};
@@ -1182,6 +1182,36 @@ public:
     };
     std::vector<Call> calls;
 };
+
+// A direct animator's jobs take their steps in the animator's own call, with no update to the
+// user-interface thread between; the frames' animators stay indirect.
+TEST_F(Scroll_animation, ADirectAnimatorsJobsStepInTheAnimatorsOwnCall) {
+    ASSERT_TRUE(wheel(-120));
+    EXPECT_FALSE(animator.direct());
+    EXPECT_FALSE(animator.scroll_job()->direct) << "indirect by default";
+    animator.scroll_job()->close();
+
+    animator.set_direct(true);
+    ASSERT_TRUE(wheel(-120));
+    const std::shared_ptr<User_assistance_actor_job> scroll = animator.scroll_job();
+    ASSERT_TRUE(scroll && !scroll->is_closed());
+    EXPECT_TRUE(scroll->direct.load());
+    scroll->step(20.0f);
+    scroll->animate();
+    ASSERT_FALSE(holder.scrolls.empty()) << "the animator's call scrolled the content";
+    EXPECT_GT(holder.scrolls.front(), 0);
+    ASSERT_NE(animator.highlight_job(), nullptr) << "and armed the highlight";
+    EXPECT_TRUE(animator.highlight_job()->direct.load());
+
+    ipointer<Collecting_job> worker(new Collecting_job());
+    auto loading = std::make_shared<Data_set_worker_actor_job>(worker.get(), 0);
+    ASSERT_TRUE(animator.take_loading_job(loading, 2000));
+    EXPECT_TRUE(loading->direct);
+    worker->mark(Data_set_worker_job::status_completed);
+    loading->animate();
+    EXPECT_TRUE(loading->is_closed()) << "done, in the animator's call";
+    EXPECT_EQ(holder.refreshed, std::vector<long>{101010});
+}
 
 TEST_F(Scroll_animation, TheLoadingJobReportsProgressEveryIntervalAndOnceMoreWhenTheWorkerIsDone) {
     Loading_content content;

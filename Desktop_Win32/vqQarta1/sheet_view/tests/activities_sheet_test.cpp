@@ -2,6 +2,7 @@
 // of 10k activities made by the program's own unattended script run, opened,
 // its sheet drawn, a cell edited through window messages as a user's click and
 // keys arrive, saved, reopened with the change.
+#include "assistance/User_assistance_center.h"
 #include "script_ide/Browse_info.h"
 #include "script_ide/tests/program_system_stubs.h"
 #include "script_types/Gui_chart_members.h"
@@ -91,6 +92,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -413,6 +415,96 @@ TEST_F(Activities_sheet, TheSheetShowsAtOnceAndTakesItsRowsFromTheLoadingRefresh
     Spreadsheet_frame* frame = show_activities();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->table_presenter()->get_entry_count(), 20000);
+}
+
+// The wheel on a sheet, with the assistance's animator running, glides the rows: the notch gives the
+// scroll job's mover its push, the steps scroll the sheet a little at a time, Ctrl turns a notch into
+// ten, a click stops the glide, and Shift leaves the wheel to the sheet; without the animator the
+// wheel scrolls at once.
+TEST_F(Activities_sheet, TheWheelGlidesTheRowsAndAClickStopsTheGlide) {
+    make_project(300);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_NE(open(), nullptr);
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    ASSERT_NE(activities, nullptr);
+    auto centre = std::make_unique<User_assistance::User_assistance_center>();
+    ASSERT_TRUE(centre->ensure_animator_thread());
+    User_assistance::Scroll_animator::reset_shared_state();
+    parent.CreateEx(0, AfxRegisterWndClass(0), "Activities", WS_OVERLAPPEDWINDOW, 0, 0, width + 40,
+                    height + 60, nullptr, nullptr);
+    sheet = std::make_unique<Spreadsheet_frame>();
+    // The test steps the jobs as the threads would; the sheet waits for its rows (no loading job).
+    std::vector<User_assistance::Job_ptr> jobs;
+    User_assistance::Scroll_animator& animator = sheet->scroll_animator();
+    animator.set_job_sink([&](User_assistance::Job_ptr job) {
+        if (job->kind.load() == 2)
+            return false;
+        jobs.push_back(std::move(job));
+        return true;
+    });
+    ASSERT_TRUE(sheet->CreateFrame(&parent, RECT{0, 0, width, height}, 1));
+    ASSERT_TRUE(sheet->open(activities, "Activities")) << sheet->last_error();
+    ASSERT_EQ(sheet->table_presenter()->get_entry_count(), 300);
+    const auto steps = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            for (const User_assistance::Job_ptr& job : std::vector<User_assistance::Job_ptr>(jobs))
+                if (!job->is_closed()) {
+                    job->step(20.0f);
+                    if (job->pending_updates.load() < 2)
+                        animator.animation_step(*job);
+                }
+    };
+    const auto rows_at = [&] {
+        const Sheet_table_presenter* p = sheet->table().presenter();
+        return std::pair<std::int32_t, std::int32_t>(p->row_bar_position(), p->state().row_scroll);
+    };
+    // Over the first columns, away from any drawing (Ctrl and the wheel over one would be its own).
+    POINT at{40, height / 2};
+    ::ClientToScreen(sheet->GetSafeHwnd(), &at);
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+
+    const auto top = rows_at();
+    send(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), where);
+    ASSERT_NE(animator.scroll_job(), nullptr) << "the notch started a scroll job";
+    EXPECT_EQ(animator.last_push().y, 600);
+    EXPECT_EQ(rows_at(), top) << "nothing moved at once";
+    std::set<std::pair<std::int32_t, std::int32_t>> positions;
+    for (int i = 0; i < 30; ++i) {
+        steps(1);
+        positions.insert(rows_at());
+    }
+    EXPECT_GT(positions.size(), 5u) << "many small steps, not one jump";
+    EXPECT_GT(*positions.rbegin(), top);
+
+    send(WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<WORD>(-120)), where);
+    EXPECT_EQ(animator.last_push().y, 6000) << "Ctrl: ten notches";
+    steps(3);
+    ASSERT_FALSE(animator.scroll_job()->is_closed());
+    // A glide that ran into the last row heads for it: then the click jumps there instead.
+    const bool toward_end = animator.has_scroll_target();
+    const LPARAM cell = MAKELPARAM(40, height / 2);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, cell);
+    send(WM_LBUTTONUP, 0, cell);
+    if (!toward_end)
+        EXPECT_TRUE(animator.scroll_job()->is_closed()) << "the click stopped the glide";
+    steps(2);
+    EXPECT_TRUE(animator.scroll_job()->is_closed()) << "stopped";
+    const auto stopped = rows_at();
+    steps(20);
+    EXPECT_EQ(rows_at(), stopped);
+
+    const std::shared_ptr<User_assistance::User_assistance_actor_job> ended = animator.scroll_job();
+    send(WM_MOUSEWHEEL, MAKEWPARAM(MK_SHIFT, static_cast<WORD>(-120)), where);
+    EXPECT_EQ(animator.scroll_job(), ended) << "Shift and the wheel are not the animator's";
+
+    // Without the animator nothing would step a glide: the notch scrolls the rows at once.
+    centre.reset();
+    const auto before = rows_at();
+    send(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), where);
+    EXPECT_EQ(animator.scroll_job(), ended) << "no scroll job without the animator";
+    EXPECT_LT(rows_at(), before) << "scrolled back up at once";
+    close();
 }
 
 // A header dragged past the middle of the next one moves its column, and the sheet asks for its columns
