@@ -326,6 +326,11 @@ public:
     long GetHorzAxeMode() const noexcept;
     bool IsTimeHorizontal() const noexcept;
     bool IsLocScalaReversed() const noexcept { return m_loc_reversed; }
+    // The time scale always runs forward, from the earliest date on.
+    bool IsTimeScalaReversed() const noexcept { return false; }
+    // Critical tasks are always marked, in the chart's critical colour.
+    bool GetCriticalPathVisible() const noexcept { return true; }
+    COLORREF GetCriticalPathColor() const noexcept { return m_settings.critical_colour; }
     // The chart's extent in its own units along its main axis (days, or chainage), in x or in y.
     void get_range_in_speciific_units(long& x, long& y) const;
     const vorel_gantt::Location_range& location_range() const noexcept { return m_loc_range; }
@@ -360,7 +365,7 @@ public:
     std::size_t task_count() const noexcept { return m_tasks.size(); }
     std::size_t link_count() const noexcept { return m_links.size(); }
     // Where the task of a row with these dates lies (empty without dates).
-    RECT bar_rect(const Graphics_row& row, vq_date start, vq_date end) const;
+    RECT bar_rect(const Graphics_row& row, vq_date start, vq_date end, bool milestone) const;
     // A group's summary bar: where its headline puts it across the row (the headline's units scaled to
     // the row's pixels), else where an activity's bar lies.
     RECT summary_rect(const Graphics_row& row, const Gantt_group_row& group, vq_date start,

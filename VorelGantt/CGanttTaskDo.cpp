@@ -4,9 +4,11 @@
 #include "VorelGantt/CLocationGanttLinkAdapter.h"
 #include "VorelGantt/CTaskDescription.h"
 
+#include "figura/CDrawArea.h"
 #include "figura/CEntityViewContext.h"
 #include "figura/CGLocLinRect.h"
 #include "figura/CGTLRect.h"
+#include "figura/CGraphicsManager.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/Vorel_resources.h"
 #include "figura/gantt_codes.h"
@@ -322,8 +324,12 @@ iSensor_class& CGanttTaskDo::sensor_class() {
 }
 
 bool CGanttTaskDo::IsHorizontal() const {
+    // The chart's main axis (location in a chart by location, else time) runs along x.
     const CGanttDrawManager* m = gantt_manager();
-    return !(m && m->is_across());
+    if (!m)
+        return true;
+    return m->GetHorzAxeMode() ==
+           (IsLocationMode() ? CTimeLocShapeManager::axis_location : CTimeLocShapeManager::axis_time);
 }
 
 namespace {
@@ -412,7 +418,9 @@ bool CGanttTaskDo::IsTimeMode() const {
 
 bool CGanttTaskDo::IsScaleForward() const {
     const CGanttDrawManager* m = gantt_manager();
-    return !(m && IsLocationMode() && m->IsLocScalaReversed());
+    if (!m)
+        return true;
+    return IsLocationMode() ? !m->IsLocScalaReversed() : !m->IsTimeScalaReversed();
 }
 
 void CGanttTaskDo::MeasureSpan(long cross_extent) {
@@ -809,16 +817,56 @@ std::size_t CGanttTaskDo::RemovePin(Pin_adapter* pin) {
     return m_pins.size();
 }
 
+long CGanttTaskDo::GetRowPosDevice() const {
+    const RECT r = CWFTaskDo::GetRect();
+    return IsHorizontal() ? r.top : r.left;
+}
+
+long CGanttTaskDo::GetRowExtentDevice() const {
+    if (m_cross_override_set)
+        return m_cross_override;
+    const RECT r = CWFTaskDo::GetRect();
+    return IsHorizontal() ? r.bottom - r.top : r.right - r.left;
+}
+
+RECT CGanttTaskDo::GetRect(const CDrawArea* pArea, long nFlag) const {
+    RECT r = CWFTaskDo::GetRect(pArea, nFlag);
+    if (!IsMilestone())
+        return r;
+    auto& self = const_cast<CGanttTaskDo&>(*this); // the bound values are read through a non-const client
+    const bool H = IsHorizontal();
+    const long position = GetRowPosDevice(), extent = GetRowExtentDevice();
+    (H ? r.top : r.left) = static_cast<LONG>(position);
+    (H ? r.bottom : r.right) = static_cast<LONG>(position + extent);
+    double factor = 1.0;
+    if (self.ReplacesBarByImage()) {
+        CVQImageBase* image = nullptr;
+        if (self.IsProgressVisible() && display_settings().completed)
+            image = self.completed_image();
+        if (!image)
+            image = self.bar_image();
+        if (image)
+            factor = H ? image->GetScaleFactor() : image->GetScaleFactorRev();
+    }
+    const auto half = static_cast<LONG>(std::trunc(factor * static_cast<double>(extent) * 0.5));
+    if (H) {
+        r.left -= half;
+        r.right += half;
+    } else {
+        r.top -= half;
+        r.bottom += half;
+    }
+    return r;
+}
+
 int CGanttTaskDo::GetOutline(POINT* points, CDrawArea* pArea, long left, long top, long right, long bottom) {
     if (!points)
         return 0;
     if (ReplacesBarByImage())
         return CWFTaskDo::GetOutline(points, pArea, left, top, right, bottom);
     const Outline kind = outline_kind();
-    RECT box{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
-             static_cast<LONG>(bottom)};
-    if (kind == Outline::milestone) // the diamond stands on the rectangle's middle
-        box.left = box.left + (box.right - box.left) / 2 - (box.bottom - box.top + 1) / 2;
+    const RECT box{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
+                   static_cast<LONG>(bottom)};
     POINT made[8];
     const int n = outline(box, kind, IsHorizontal(), IsScaleForward(), made);
     std::copy_n(made, n, points);
@@ -859,8 +907,44 @@ bool CGanttTaskDo::HasShadow() const {
 }
 
 int CGanttTaskDo::GetFadeAlpha() const {
+    // 10133 switches the faded look off for the task: it is drawn opaque.
+    auto& self = const_cast<CGanttTaskDo&>(*this); // the bound values are read through a non-const client
+    if (bound_whole_number(self.sensor_value(10133)) != 0)
+        return 0;
     const CGanttDrawManager* m = gantt_manager();
     return m ? m->settings().fade_alpha : 0;
+}
+
+bool CGanttTaskDo::IsRoundedBar() const {
+    // A milestone, a summary and a bracket keep their cut outlines.
+    auto& self = const_cast<CGanttTaskDo&>(*this); // the bound values are read through a non-const client
+    return !IsMilestone() && GetCornerRadius() != 0 && !self.IsSummaryBar() && !self.HasTopBrackets();
+}
+
+long CGanttTaskDo::GetLineColor() {
+    const CGanttDrawManager* m = gantt_manager();
+    if (m && m->GetCriticalPathVisible() && IsCritical())
+        return static_cast<long>(m->GetCriticalPathColor());
+    return CWFTaskDo::GetLineColor();
+}
+
+long CGanttTaskDo::HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo, CDrawArea* pArea) {
+    const long code = CWFTaskDo::HitTest(x, y, nKind, nPrecision, pInfo, pArea);
+    if (!pInfo)
+        return code;
+    if (code == shape_hit::body) {
+        // The body hands the press to the program's mover.
+        CShapeManager* shapes = GetShapeManager();
+        CGraphicsManager* graphics = shapes ? shapes->GetGraphManager() : nullptr;
+        *pInfo = HitTestInfo{};
+        pInfo->shape = this;
+        pInfo->tool = graphics ? graphics->GetTool(gantt_tool::mover) : nullptr;
+        pInfo->code = code;
+        if (pArea && pArea->IsSelected(this))
+            pInfo->cursor = 32646; // moves every way
+    } else if ((code == 17 || code == 19) && !IsHorizontal())
+        pInfo->cursor = 32645; // the ends of a bar that runs down
+    return code;
 }
 
 bool CGanttTaskDo::UsesGradientFill() const {

@@ -68,18 +68,33 @@ public:
     // 8201 read as a number is 0.
     bool HasZeroLineWidth() override;
     // The look of the chart's bars (the chart template's corner radius, shadow, fade and gradient).
-    bool IsRoundedBar() const override { return GetCornerRadius() > 0; }
+    // Round corners on a plain bar whose corner radius is not 0.
+    bool IsRoundedBar() const override;
     long GetCornerRadius() const override;
     bool HasShadow() const override;
     int GetFadeAlpha() const override;
     bool UsesGradientFill() const override;
+    // The critical path's colour on a critical task while the chart shows the path, else the bar's.
+    long GetLineColor() override;
+    // The bar's hit test; its body then hands the press to the mover (tool 60505), with the cursor
+    // that moves every way over a selected bar; the ends of a bar that runs down show the
+    // north-south cursor.
+    long HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo, CDrawArea* pArea) override;
     void GetTextRect(RECT& out, CDrawArea*) override { out = GetTextRect(); }
     // The outline of the chart's bars: a milestone's diamond centred on its date, a summary with its
     // lower half cut away, a bracket with its upper half cut away (the task bar's rectangle where an
     // image replaces a milestone).
     int GetOutline(POINT* points, CDrawArea* pArea, long left, long top, long right, long bottom) override;
-    // Forward unless a chart by location runs its chainages backward.
+    // Forward unless the chart's scale along its main axis runs backward.
     bool IsScaleForward() const override;
+    // The bar's rectangle; a milestone's is as thick as the bar across the rows and grows along by
+    // half that thickness on each side (so one of no length is a square centred on its date), or,
+    // drawn as its picture, by half the picture's width at that thickness.
+    RECT GetRect(const CDrawArea* pArea = nullptr, long nFlag = 0) const override;
+    // Where the bar begins across the rows and how thick it is there (device units); while
+    // MeasureSpan measures, the thickness it was given.
+    long GetRowPosDevice() const;
+    long GetRowExtentDevice() const;
     // False in a chart by location: no task steps, no progress over time there.
     bool IsTimeMode() const override;
     // The chainages of a chart by location, as the bar last read them (the tracked ones once 10613
