@@ -817,56 +817,16 @@ std::size_t CGanttTaskDo::RemovePin(Pin_adapter* pin) {
     return m_pins.size();
 }
 
-long CGanttTaskDo::GetRowPosDevice() const {
-    const RECT r = CWFTaskDo::GetRect();
-    return IsHorizontal() ? r.top : r.left;
-}
-
-long CGanttTaskDo::GetRowExtentDevice() const {
-    if (m_cross_override_set)
-        return m_cross_override;
-    const RECT r = CWFTaskDo::GetRect();
-    return IsHorizontal() ? r.bottom - r.top : r.right - r.left;
-}
-
-RECT CGanttTaskDo::GetRect(const CDrawArea* pArea, long nFlag) const {
-    RECT r = CWFTaskDo::GetRect(pArea, nFlag);
-    if (!IsMilestone())
-        return r;
-    auto& self = const_cast<CGanttTaskDo&>(*this); // the bound values are read through a non-const client
-    const bool H = IsHorizontal();
-    const long position = GetRowPosDevice(), extent = GetRowExtentDevice();
-    (H ? r.top : r.left) = static_cast<LONG>(position);
-    (H ? r.bottom : r.right) = static_cast<LONG>(position + extent);
-    double factor = 1.0;
-    if (self.ReplacesBarByImage()) {
-        CVQImageBase* image = nullptr;
-        if (self.IsProgressVisible() && display_settings().completed)
-            image = self.completed_image();
-        if (!image)
-            image = self.bar_image();
-        if (image)
-            factor = H ? image->GetScaleFactor() : image->GetScaleFactorRev();
-    }
-    const auto half = static_cast<LONG>(std::trunc(factor * static_cast<double>(extent) * 0.5));
-    if (H) {
-        r.left -= half;
-        r.right += half;
-    } else {
-        r.top -= half;
-        r.bottom += half;
-    }
-    return r;
-}
-
 int CGanttTaskDo::GetOutline(POINT* points, CDrawArea* pArea, long left, long top, long right, long bottom) {
     if (!points)
         return 0;
     if (ReplacesBarByImage())
         return CWFTaskDo::GetOutline(points, pArea, left, top, right, bottom);
     const Outline kind = outline_kind();
-    const RECT box{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
-                   static_cast<LONG>(bottom)};
+    RECT box{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
+             static_cast<LONG>(bottom)};
+    if (kind == Outline::milestone) // the diamond stands on the rectangle's middle
+        box.left = box.left + (box.right - box.left) / 2 - (box.bottom - box.top + 1) / 2;
     POINT made[8];
     const int n = outline(box, kind, IsHorizontal(), IsScaleForward(), made);
     std::copy_n(made, n, points);

@@ -87,14 +87,6 @@ public:
     int GetOutline(POINT* points, CDrawArea* pArea, long left, long top, long right, long bottom) override;
     // Forward unless the chart's scale along its main axis runs backward.
     bool IsScaleForward() const override;
-    // The bar's rectangle; a milestone's is as thick as the bar across the rows and grows along by
-    // half that thickness on each side (so one of no length is a square centred on its date), or,
-    // drawn as its picture, by half the picture's width at that thickness.
-    RECT GetRect(const CDrawArea* pArea = nullptr, long nFlag = 0) const override;
-    // Where the bar begins across the rows and how thick it is there (device units); while
-    // MeasureSpan measures, the thickness it was given.
-    long GetRowPosDevice() const;
-    long GetRowExtentDevice() const;
     // False in a chart by location: no task steps, no progress over time there.
     bool IsTimeMode() const override;
     // The chainages of a chart by location, as the bar last read them (the tracked ones once 10613
