@@ -326,6 +326,11 @@ public:
     long GetHorzAxeMode() const noexcept;
     bool IsTimeHorizontal() const noexcept;
     bool IsLocScalaReversed() const noexcept { return m_loc_reversed; }
+    // The time scale always runs forward, from the earliest date on.
+    bool IsTimeScalaReversed() const noexcept { return false; }
+    // Critical tasks are always marked, in the chart's critical colour.
+    bool GetCriticalPathVisible() const noexcept { return true; }
+    COLORREF GetCriticalPathColor() const noexcept { return m_settings.critical_colour; }
     // The chart's extent in its own units along its main axis (days, or chainage), in x or in y.
     void get_range_in_speciific_units(long& x, long& y) const;
     const vorel_gantt::Location_range& location_range() const noexcept { return m_loc_range; }

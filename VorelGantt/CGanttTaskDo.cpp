@@ -4,9 +4,11 @@
 #include "VorelGantt/CLocationGanttLinkAdapter.h"
 #include "VorelGantt/CTaskDescription.h"
 
+#include "figura/CDrawArea.h"
 #include "figura/CEntityViewContext.h"
 #include "figura/CGLocLinRect.h"
 #include "figura/CGTLRect.h"
+#include "figura/CGraphicsManager.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/Vorel_resources.h"
 #include "figura/gantt_codes.h"
@@ -322,8 +324,12 @@ iSensor_class& CGanttTaskDo::sensor_class() {
 }
 
 bool CGanttTaskDo::IsHorizontal() const {
+    // The chart's main axis (location in a chart by location, else time) runs along x.
     const CGanttDrawManager* m = gantt_manager();
-    return !(m && m->is_across());
+    if (!m)
+        return true;
+    return m->GetHorzAxeMode() ==
+           (IsLocationMode() ? CTimeLocShapeManager::axis_location : CTimeLocShapeManager::axis_time);
 }
 
 namespace {
@@ -412,7 +418,9 @@ bool CGanttTaskDo::IsTimeMode() const {
 
 bool CGanttTaskDo::IsScaleForward() const {
     const CGanttDrawManager* m = gantt_manager();
-    return !(m && IsLocationMode() && m->IsLocScalaReversed());
+    if (!m)
+        return true;
+    return IsLocationMode() ? !m->IsLocScalaReversed() : !m->IsTimeScalaReversed();
 }
 
 void CGanttTaskDo::MeasureSpan(long cross_extent) {
@@ -859,8 +867,44 @@ bool CGanttTaskDo::HasShadow() const {
 }
 
 int CGanttTaskDo::GetFadeAlpha() const {
+    // 10133 switches the faded look off for the task: it is drawn opaque.
+    auto& self = const_cast<CGanttTaskDo&>(*this); // the bound values are read through a non-const client
+    if (bound_whole_number(self.sensor_value(10133)) != 0)
+        return 0;
     const CGanttDrawManager* m = gantt_manager();
     return m ? m->settings().fade_alpha : 0;
+}
+
+bool CGanttTaskDo::IsRoundedBar() const {
+    // A milestone, a summary and a bracket keep their cut outlines.
+    auto& self = const_cast<CGanttTaskDo&>(*this); // the bound values are read through a non-const client
+    return !IsMilestone() && GetCornerRadius() != 0 && !self.IsSummaryBar() && !self.HasTopBrackets();
+}
+
+long CGanttTaskDo::GetLineColor() {
+    const CGanttDrawManager* m = gantt_manager();
+    if (m && m->GetCriticalPathVisible() && IsCritical())
+        return static_cast<long>(m->GetCriticalPathColor());
+    return CWFTaskDo::GetLineColor();
+}
+
+long CGanttTaskDo::HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo, CDrawArea* pArea) {
+    const long code = CWFTaskDo::HitTest(x, y, nKind, nPrecision, pInfo, pArea);
+    if (!pInfo)
+        return code;
+    if (code == shape_hit::body) {
+        // The body hands the press to the program's mover.
+        CShapeManager* shapes = GetShapeManager();
+        CGraphicsManager* graphics = shapes ? shapes->GetGraphManager() : nullptr;
+        *pInfo = HitTestInfo{};
+        pInfo->shape = this;
+        pInfo->tool = graphics ? graphics->GetTool(gantt_tool::mover) : nullptr;
+        pInfo->code = code;
+        if (pArea && pArea->IsSelected(this))
+            pInfo->cursor = 32646; // moves every way
+    } else if ((code == 17 || code == 19) && !IsHorizontal())
+        pInfo->cursor = 32645; // the ends of a bar that runs down
+    return code;
 }
 
 bool CGanttTaskDo::UsesGradientFill() const {

@@ -68,17 +68,24 @@ public:
     // 8201 read as a number is 0.
     bool HasZeroLineWidth() override;
     // The look of the chart's bars (the chart template's corner radius, shadow, fade and gradient).
-    bool IsRoundedBar() const override { return GetCornerRadius() > 0; }
+    // Round corners on a plain bar whose corner radius is not 0.
+    bool IsRoundedBar() const override;
     long GetCornerRadius() const override;
     bool HasShadow() const override;
     int GetFadeAlpha() const override;
     bool UsesGradientFill() const override;
+    // The critical path's colour on a critical task while the chart shows the path, else the bar's.
+    long GetLineColor() override;
+    // The bar's hit test; its body then hands the press to the mover (tool 60505), with the cursor
+    // that moves every way over a selected bar; the ends of a bar that runs down show the
+    // north-south cursor.
+    long HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo, CDrawArea* pArea) override;
     void GetTextRect(RECT& out, CDrawArea*) override { out = GetTextRect(); }
     // The outline of the chart's bars: a milestone's diamond centred on its date, a summary with its
     // lower half cut away, a bracket with its upper half cut away (the task bar's rectangle where an
     // image replaces a milestone).
     int GetOutline(POINT* points, CDrawArea* pArea, long left, long top, long right, long bottom) override;
-    // Forward unless a chart by location runs its chainages backward.
+    // Forward unless the chart's scale along its main axis runs backward.
     bool IsScaleForward() const override;
     // False in a chart by location: no task steps, no progress over time there.
     bool IsTimeMode() const override;

@@ -13,6 +13,7 @@
 #include "VorelGantt/gantt_creators.h"
 #include "VorelGantt/tests/gantt_sheet_fixture.h"
 
+#include "figura/CDrawArea.h"
 #include "figura/gantt_codes.h"
 #include "knobs_gantt_tools/Between_rows_shape.h"
 #include "knobs_gantt_tools/Gantt_description_tools.h"
@@ -2024,4 +2025,70 @@ TEST_F(Sheet_gantt, TheArrangerNumbersAreTheVisibleBandsRowsAndOffset) {
     EXPECT_GT(m->GetBandOffset(), 0) << "the band starts under the header";
     paint();
     EXPECT_FALSE(m->arranger_numbers_fetched()) << "the rows were laid again";
+}
+
+// The look and the hit of the bars as the chart's settings and the task template decide them: a
+// milestone (by its switch or of no length) is never rounded; a task whose 10133 holds is drawn opaque; a
+// critical task's line takes the critical colour; the body hands the press to the program's mover, with the
+// every-way cursor once the bar is selected.
+TEST_F(Sheet_gantt, TheTasksShapeLookAndHitFollowTheChartAndTheTaskTemplate) {
+    qItem* chart = add_template(Gantt_settings::chart_template);
+    add_field(chart, "9500", "50");
+    add_field(chart, "9504", "50");
+    qItem* tmpl = add_template(CGanttDrawManager::task_template);
+    add_field(tmpl, "9201", "self.Name = \"A\" or self.Name = \"C\"");
+    add_field(tmpl, "10133", "self.Name = \"A\"");
+    add_field(tmpl, "8061", "self.Name = \"B\"");
+    add_field(tmpl, "8200", "255");
+    thread->commit_transaction();
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    CGanttTaskDo* ta = m->find_task(a->get_handle());
+    CGanttTaskDo* tb = m->find_task(b->get_handle());
+    CGanttTaskDo* tc = m->find_task(c->get_handle());
+    ASSERT_TRUE(ta && tb && tc);
+
+    struct Case {
+        const char* what;
+        CGanttTaskDo* task;
+        bool milestone, rounded;
+        int fade;
+        long line;
+    } cases[] = {
+        {"A: a milestone by its switch, opaque", ta, true, false, 0, 255},
+        {"B: a plain critical bar", tb, false, true, m->settings().fade_alpha,
+         static_cast<long>(m->settings().critical_colour)},
+        {"C: a milestone of no length", tc, true, false, m->settings().fade_alpha, 255},
+    };
+    EXPECT_GT(m->settings().fade_alpha, 0);
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.task->IsMilestone(), k.milestone) << k.what;
+        EXPECT_EQ(k.task->IsRoundedBar(), k.rounded) << k.what;
+        EXPECT_EQ(k.task->GetFadeAlpha(), k.fade) << k.what;
+        EXPECT_EQ(k.task->GetLineColor(), k.line) << k.what;
+        EXPECT_NE(k.task->GetCornerRadius(), 0) << k.what << ": the radius is kept whatever the outline";
+    }
+    EXPECT_EQ(tc->data().start, tc->data().end);
+
+    // The body of B: the mover takes the press; over the bar selected in an area, the every-way cursor.
+    const RECT rb = tb->GetRect();
+    const POINT mid{(rb.left + rb.right) / 2, (rb.top + rb.bottom) / 2};
+    HitTestInfo info;
+    info.text = "left over";
+    ASSERT_EQ(tb->HitTest(mid.x, mid.y, 0, 2, &info, nullptr), shape_hit::body);
+    EXPECT_EQ(info.shape, tb);
+    EXPECT_EQ(info.code, shape_hit::body);
+    ASSERT_NE(info.tool, nullptr);
+    EXPECT_EQ(info.tool->GetToolId(), gantt_tool::mover);
+    EXPECT_TRUE(info.text.empty());
+    EXPECT_EQ(info.tracker, nullptr);
+    EXPECT_EQ(info.cursor, 0) << "not selected";
+    CDrawArea area;
+    area.SetShapeManager(m);
+    ASSERT_TRUE(area.SelectShape(tb));
+    HitTestInfo selected;
+    ASSERT_EQ(tb->HitTest(mid.x, mid.y, 0, 2, &selected, &area), shape_hit::body);
+    EXPECT_EQ(selected.cursor, 32646);
+    area.SetShapeManager(nullptr);
 }
