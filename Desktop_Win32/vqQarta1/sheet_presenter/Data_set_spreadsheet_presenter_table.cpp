@@ -260,8 +260,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::page(std::uint32_t options, bo
 bool Data_set_spreadsheet_presenter_with_sensors::execute_navigation_command(std::uint32_t word) {
     const std::uint32_t code = word >> 24;
     const std::uint32_t options = word & 0xFFFF00u;
-    // Without a focused entry, or with no rows, no key moves anything.
-    if (!m_sheet || !m_sheet->get_selected_index_entry().entry() || row_count() == 0)
+    if (row_count() == 0)
         return false;
     switch (code) {
     case nav_first_row:
