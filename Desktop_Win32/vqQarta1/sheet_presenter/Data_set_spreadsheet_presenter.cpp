@@ -3965,7 +3965,9 @@ void Data_set_spreadsheet_presenter_with_sensors::select_all_rows() {
         return;
     {
         Context c(*this, Sheet_update_context::flag_at_once);
-        c.ctx.clear_selection(false);
+        // A sheet that keeps its own selection adds every row to it; any other starts afresh.
+        if (!(m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_own))
+            c.ctx.clear_selection(false);
         iSelection_set::instance().set_active_container(this, false);
         for_each_shown_entry([&](const tIndex_position& at) {
             if (at.entry() != focus->position.entry())
@@ -4010,6 +4012,24 @@ void Data_set_spreadsheet_presenter_with_sensors::move_cursor(int column, std::i
     Context c(*this, Sheet_update_context::flag_no_refresh);
     c.l()[L::active_row] = row;
     c.l()[L::active_column] = std::max(0, column);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::move_to_column_on_row(int column, std::int32_t row) {
+    m_interaction_level = std::max(m_interaction_level, 2);
+    const Index_hold hold(*this);
+    if (!m_sheet || row < 0 || row >= row_count())
+        return;
+    {
+        // The row is shown whole first: one cut at the view's top or bottom scrolls in.
+        Context c(*this, Sheet_update_context::flag_at_once);
+        tIndex_entry at(false);
+        at = m_window->get_row(row)->position;
+        make_row_visible(c, row);
+        c.ctx.new_active_row = row_of_position(at);
+        c.l()[L::active_column] = std::max(0, column);
+        c.l()[L::selection_changed] = 1;
+    }
+    copy_window_to_sheet();
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::is_in_multiple_selection(std::int32_t row) const {

@@ -1006,6 +1006,20 @@ private:
     std::int32_t last_whole_row() const;
     void move_to_row(std::int32_t column, std::int32_t row, bool extend);
     bool move_to_parent_row();
+    // The navigation steps, each answering whether the active cell moved. Options carry Shift
+    // (option_extend_selection).
+    bool bring_active_row_in();
+    bool move_to_first_row(std::uint32_t options);
+    bool move_to_last_row(std::uint32_t options);
+    bool move_to_column(std::int32_t from, int step);
+    // The active cell goes to the column on the row, the row shown whole.
+    void move_to_column_on_row(int column, std::int32_t row);
+    bool move_to_first_column();
+    bool move_to_last_column();
+    bool move_to_next_column(int n);
+    bool move_to_previous_column(int n);
+    bool move_up(std::uint32_t options);
+    bool page(std::uint32_t options, bool up);
     std::vector<std::int32_t> visible_columns() const;
     std::string row_text(const std::vector<std::int32_t>& columns, const tIndex_position& entry);
     qItem* m_target = nullptr;

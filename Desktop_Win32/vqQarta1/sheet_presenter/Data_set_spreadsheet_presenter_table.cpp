@@ -144,78 +144,148 @@ bool Data_set_spreadsheet_presenter_with_sensors::move_down(std::uint32_t option
     return true;
 }
 
-bool Data_set_spreadsheet_presenter_with_sensors::execute_navigation_command(std::uint32_t word) {
-    std::uint32_t code = word >> 24;
-    const bool extend = (word & option_extend_selection) != 0;
-    const State s = state();
-    const std::int32_t column = s.active_column;
-    std::int32_t row = s.active_row;
-    const std::int32_t rows = row_count();
-    if (rows == 0)
+bool Data_set_spreadsheet_presenter_with_sensors::bring_active_row_in() {
+    // An active entry outside the window has the window made again around it; without one the
+    // first row becomes the active one.
+    if (active_row() < 0 && !ensure_active_row_visible())
         return false;
-    // Ctrl with Up and Down goes to the data's first and last row; Shift with Home and End selects
-    // from the anchor to the first and last row, as a list does. Plain Home and End move across the
-    // columns.
-    if ((word & option_ctrl) && (code == nav_up || code == nav_down))
-        code = code == nav_up ? nav_first_row : nav_last_row;
-    else if (extend && (code == nav_first_column || code == nav_last_column))
-        code = code == nav_first_column ? nav_first_row : nav_last_row;
-    switch (code) {
-    case 0x01: // first row
-        scroll_rows(1, 0);
-        move_to_row(column, 0, extend);
-        return true;
-    case 0x02: { // last row
-        const std::size_t checks = m_row_number_checks;
-        show_last_rows();
-        move_to_row(column, last_whole_row(), extend);
-        if (checks == m_row_number_checks)
-            check_row_numbers_after_rebuild();
-        return true;
-    }
-    case 0x03:
-        move_cursor(step_column(-1, 1), row < 0 ? 0 : row);
-        return true;
-    case 0x04: {
-        const Column_preset_definition* preset = column_preset();
-        const std::int32_t n = preset ? preset->get_columns_count() : 0;
-        move_cursor(step_column(n, -1), row < 0 ? 0 : row);
-        return true;
-    }
-    case 0x05:
-    case 0x06:
-        if (row < 0)
-            row = 0;
-        move_cursor(step_column(column, code == 0x05 ? 1 : -1), row);
-        return true;
-    case 0x07: // up
-        if (row < 0) {
+    return active_row() >= 0;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::move_to_first_row(std::uint32_t options) {
+    scroll_rows(1, 0);
+    move_to_row(state().active_column, 0, (options & option_extend_selection) != 0);
+    return true;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::move_to_last_row(std::uint32_t options) {
+    const std::int32_t column = state().active_column;
+    const std::size_t checks = m_row_number_checks;
+    show_last_rows();
+    move_to_row(column, last_whole_row(), (options & option_extend_selection) != 0);
+    if (checks == m_row_number_checks)
+        check_row_numbers_after_rebuild();
+    return true;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::move_to_column(std::int32_t from, int step) {
+    const Column_preset_definition* preset = column_preset();
+    if (!preset || preset->get_columns_count() == 0)
+        return false;
+    bring_active_row_in();
+    const std::int32_t row = std::max<std::int32_t>(active_row(), 0);
+    const std::int32_t column = state().active_column;
+    const std::int32_t to = step_column(from, step);
+    // Past the first or the last shown column the active cell stays where it is.
+    if (to == column || to < 0 || !preset->get_column(to) || !preset->get_column(to)->is_visible())
+        return false;
+    move_to_column_on_row(to, row);
+    return true;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::move_to_first_column() {
+    return move_to_column(-1, 1);
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::move_to_last_column() {
+    const Column_preset_definition* preset = column_preset();
+    return move_to_column(preset ? preset->get_columns_count() : 0, -1);
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::move_to_next_column(int n) {
+    bool moved = false;
+    for (int i = 0; i < n; ++i)
+        moved = move_to_column(state().active_column, 1) || moved;
+    return moved;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::move_to_previous_column(int n) {
+    bool moved = false;
+    for (int i = 0; i < n; ++i)
+        moved = move_to_column(state().active_column, -1) || moved;
+    return moved;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::move_up(std::uint32_t options) {
+    if (!m_sheet || row_count() == 0)
+        return false;
+    // Shift extends the selection only where the sheet takes several rows.
+    const bool extend = (options & option_extend_selection) != 0 &&
+                        (m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_multi) != 0;
+    const std::int32_t column = state().active_column;
+    const std::int32_t row = active_row();
+    if (row < 0) {
+        if (!ensure_active_row_visible())
             move_to_row(column, 0, extend);
-        } else if (row > 0) {
-            move_to_row(column, row - 1, extend);
-        } else {
-            // The row above is not loaded yet: the rows move down by one first.
-            scroll_rows(0, -P::default_row_height);
-            const std::int32_t now = active_row();
-            move_to_row(column, now > 0 ? now - 1 : 0, extend);
-        }
-        return true;
-    case 0x08: // down
-        return move_down(word & 0xFFFFFFu);
-    case 0x09: // page up
-    case 0x0A: { // page down
-        // The window's new first row is counted, unless the scroll itself refilled the window and
-        // counted it already.
-        const std::size_t checks = m_row_number_checks;
-        scroll_rows(0, code == 0x09 ? -row_room() : row_room());
-        move_to_row(column, code == 0x09 ? 0 : last_whole_row(), extend);
-        if (checks == m_row_number_checks)
-            check_row_numbers_after_rebuild();
         return true;
     }
+    if (row > 0) {
+        move_to_row(column, row - 1, extend);
+        return true;
+    }
+    // The window's first row: the entry above comes from the data; above the data's first entry
+    // nothing moves and the selection stays.
+    tIndex_entry previous(false);
+    if (!prev_valid(m_window->get_row(0)->position, previous))
+        return false;
+    scroll_rows(0, -P::default_row_height);
+    const std::int32_t now = active_row();
+    move_to_row(column, now > 0 ? now - 1 : 0, extend);
+    return true;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::page(std::uint32_t options, bool up) {
+    if (row_count() == 0)
+        return false;
+    // An active entry outside the window has the window made again around it first.
+    bring_active_row_in();
+    const std::int32_t column = state().active_column;
+    const std::int32_t offset = std::max<std::int32_t>(active_row(), 0);
+    const void* first = row_record(0) ? row_record(0)->position.entry() : nullptr;
+    // The window's new first row is counted, unless the scroll itself refilled the window and
+    // counted it already.
+    const std::size_t checks = m_row_number_checks;
+    scroll_rows(0, up ? -row_room() : row_room());
+    // While the rows move the active row keeps its place on the screen; where the data's end stops
+    // them, it goes to the first or the last row shown.
+    const std::int32_t last = last_whole_row();
+    const bool moved = row_record(0) && row_record(0)->position.entry() != first;
+    const std::int32_t target = moved ? std::min(offset, last) : (up ? 0 : last);
+    move_to_row(column, target, (options & option_extend_selection) != 0);
+    if (checks == m_row_number_checks)
+        check_row_numbers_after_rebuild();
+    return true;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::execute_navigation_command(std::uint32_t word) {
+    const std::uint32_t code = word >> 24;
+    const std::uint32_t options = word & 0xFFFF00u;
+    if (row_count() == 0)
+        return false;
+    switch (code) {
+    case nav_first_row:
+        return move_to_first_row(options);
+    case nav_last_row:
+        return move_to_last_row(options);
+    case nav_first_column:
+        return move_to_first_column();
+    case nav_last_column:
+        return move_to_last_column();
+    case nav_next_column:
+        return move_to_next_column(1);
+    case nav_previous_column:
+        return move_to_previous_column(1);
+    case nav_up:
+        return move_up(options);
+    case nav_down:
+        return move_down(word & 0xFFFFFFu);
+    case nav_page_up:
+        return page(options, true);
+    case nav_page_down:
+        return page(options, false);
     case nav_parent_row:
         return move_to_parent_row();
-    case 0x11: // every row
+    case nav_select_all:
         select_all_rows();
         return true;
     default:

@@ -2003,12 +2003,16 @@ TEST_F(Row_numbers, TheNumberShownAfterPagingJumpingAndRefillingIsTheRowsAbsolut
 
 TEST_F(Row_numbers, UpAndDownKeepTheNumberAndOnlyCommandsThatRefillCount) {
     make_grouped();
+    const std::int32_t place = presenter->state().active_row;
     presenter->execute_navigation_command(P::nav_page_down << 24);
     complete_posted();
     const int after_page = presenter->first_row_number();
     ASSERT_EQ(after_page, shown_number_of_first_row());
-    // The active row is the last one in view: Down scrolls the window by one row.
-    presenter->execute_navigation_command(P::nav_down << 24);
+    EXPECT_EQ(presenter->state().active_row, place) << "paging keeps the active row's place on the screen";
+    // Down walks to the last row in view, then scrolls the window by one row.
+    for (std::int32_t i = 0; i < 2 * presenter->row_count() && presenter->first_row_number() == after_page;
+         ++i)
+        presenter->execute_navigation_command(P::nav_down << 24);
     presenter->execute_navigation_command(P::nav_down << 24);
     EXPECT_TRUE(posted().empty()) << "a step of one row needs no count";
     EXPECT_EQ(presenter->first_row_number(), shown_number_of_first_row());

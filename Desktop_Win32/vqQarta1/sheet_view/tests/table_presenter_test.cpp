@@ -139,11 +139,12 @@ TEST_F(Grouped_table, LeftGoesToTheParentRowAndModifiersPickTheRowsTheyName) {
         {"Left on the second group's leaf", "Access road", 0x0B000000u, true, 3, 0, 0},
         {"Left on a top-level row stays", "group", 0x0B000000u, false, 0, 0, 0},
         {"End moves across the columns only", "Clearing", 0x04000000u, true, 1, 1, 1},
-        {"Shift+End selects down to the last row", "Clearing", 0x04000200u, true, 4, 0, 3},
-        {"Shift+Home selects up to the first row", "Survey", 0x03000200u, true, 0, 0, 2},
-        {"Ctrl+Down goes to the last row", "Clearing", 0x08000400u, true, 4, 0, 1},
-        {"Ctrl+Up goes to the first row", "Access road", 0x07000400u, true, 0, 0, 0},
-        {"Ctrl+Shift+Down selects down to the last row", "Survey", 0x08000600u, true, 4, 0, 2},
+        {"Shift+End moves across the columns only", "Clearing", 0x04000200u, true, 1, 1, 1},
+        {"Ctrl+Shift+End selects down to the last row", "Clearing", 0x02000600u, true, 4, 0, 3},
+        {"Ctrl+Shift+Home selects up to the first row", "Survey", 0x01000600u, true, 0, 0, 2},
+        {"Ctrl+End goes to the last row", "Clearing", 0x02000400u, true, 4, 0, 1},
+        {"Ctrl+Home goes to the first row", "Access road", 0x01000400u, true, 0, 0, 0},
+        {"Ctrl+Down is Down", "Clearing", 0x08000400u, true, 2, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,6 +319,61 @@ public:
     Container_info* info = nullptr;
     std::vector<RECT> painted;
 };
+
+// The navigation keys pressed on the sheet: each moves the active cell and the selection as its
+// command says, and stops at the data's and the columns' ends.
+TEST_F(Grouped_table_shown, NavigationKeysMoveTheActiveCellAndStopAtTheEnds) {
+    // Rows: group "1", Clearing, Survey, group "2", Access road; columns Name and Days.
+    const Sheet_key_state none{}, shift{true, false, false}, ctrl{false, true, false},
+        ctrl_shift{true, true, false};
+    struct Case {
+        const char* name;
+        bool multi;          // the sheet takes several rows
+        const char* from;    // the active row's name
+        std::int32_t column; // the active column before the key
+        unsigned key;
+        Sheet_key_state mods;
+        std::int32_t row;     // the active row after the key
+        std::int32_t to;      // the active column after it
+        std::size_t selected; // items in the selection
+    };
+    const Case cases[] = {
+        {"Ctrl+Home", true, "Access road", 1, VK_HOME, ctrl, 0, 1, 0},
+        {"Ctrl+End", true, "Clearing", 0, VK_END, ctrl, 4, 0, 1},
+        {"Ctrl+Shift+End extends to the last row", true, "Clearing", 0, VK_END, ctrl_shift, 4, 0, 3},
+        {"Home", true, "Survey", 1, VK_HOME, none, 2, 0, 1},
+        {"End", true, "Survey", 0, VK_END, none, 2, 1, 1},
+        {"Tab", true, "Survey", 0, VK_TAB, none, 2, 1, 1},
+        {"Tab on the last column stays", true, "Survey", 1, VK_TAB, none, 2, 1, 1},
+        {"Shift+Tab", true, "Survey", 1, VK_TAB, shift, 2, 0, 1},
+        {"Shift+Tab on the first column stays", true, "Survey", 0, VK_TAB, shift, 2, 0, 1},
+        {"Right", true, "Clearing", 0, VK_RIGHT, none, 1, 1, 1},
+        {"Up", true, "Survey", 0, VK_UP, none, 1, 0, 1},
+        {"Up on the index's first entry stays", true, "group", 1, VK_UP, none, 0, 1, 0},
+        {"Shift+Up on the index's first entry stays", true, "group", 0, VK_UP, shift, 0, 0, 0},
+        {"Ctrl+Up is Up", true, "Access road", 0, VK_UP, ctrl, 3, 0, 0},
+        {"Down", true, "Clearing", 0, VK_DOWN, none, 2, 0, 1},
+        {"Shift+Down extends", true, "Clearing", 0, VK_DOWN, shift, 2, 0, 2},
+        {"Shift+Down without multiselection moves only", false, "Clearing", 0, VK_DOWN, shift, 2, 0, 1},
+        {"Down on the data's last entry stays", true, "Access road", 0, VK_DOWN, none, 4, 0, 1},
+        {"Left on a leaf goes to its group", true, "Survey", 0, VK_LEFT, none, 0, 0, 0},
+        {"Left on a top-level row stays", true, "group", 0, VK_LEFT, none, 0, 0, 0},
+        {"Ctrl+A selects every row", true, "Survey", 0, 'A', ctrl, 2, 0, 3},
+        {"Ctrl+A without multiselection does nothing", false, "Survey", 0, 'A', ctrl, 2, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sheet->set_selection_flags(c.multi ? iData_set_spreadsheet::selection_multi : 0);
+        const std::int32_t from = row_named(c.from);
+        ASSERT_GE(from, 0);
+        table->select_cell(c.column, from, false, 0);
+        ASSERT_EQ(table->state().active_column, c.column);
+        shown.on_key_down(c.key, c.mods);
+        EXPECT_EQ(table->state().active_row, c.row);
+        EXPECT_EQ(table->state().active_column, c.to);
+        EXPECT_EQ(presenter->selected_items().size(), c.selected);
+    }
+}
 
 TEST_F(Grouped_table_shown, AChangeRepaintsItsRowAndItsGroupsAndARowComingShiftsOnlyThoseBelow) {
     using V = std::vector<std::string>;
