@@ -60,8 +60,10 @@ void CGraphicsManager::NotifyMouseReset(CDrawArea* pArea) {
     const std::vector<CMouseObserver*> observers = m_mouseObservers;
     for (CMouseObserver* observer : observers)
         if (std::find(m_mouseObservers.begin(), m_mouseObservers.end(), observer) != m_mouseObservers.end() &&
-            observer->GetObservedArea() == pArea)
+            observer->GetObservedArea() == pArea && !observer->m_positionEnded) {
+            observer->m_positionEnded = true;
             observer->OnReset();
+        }
 }
 
 void CGraphicsManager::add_tool_creator(long nId, Tool_creator pCreator) {

@@ -25,13 +25,10 @@ void CMouseObserver::SetGraphMan(CGraphicsManager* pManager) {
     LogIn();
 }
 
-void CMouseObserver::OnReset() {
-    m_area = nullptr;
-}
-
 void CMouseObserver::OnMouseMove(int x, int y, CDrawArea* pArea) {
     m_area = pArea;
     m_position = POINT{x, y};
+    m_positionEnded = false;
 }
 
 CDrawArea* CMouseObserver::GetObservedArea() const noexcept {

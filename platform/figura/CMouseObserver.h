@@ -26,8 +26,9 @@ public:
     CGraphicsManager* GetGraphMan() const noexcept { return m_pManager; }
     // The graphics manager's idle turn. The base has nothing to do.
     virtual void OnIdle() {}
-    // The position last observed no longer applies. The base forgets the area.
-    virtual void OnReset();
+    // The position last observed no longer applies (told once per position). The base keeps the area
+    // and the position it saw last: a magnifier goes on showing them.
+    virtual void OnReset() {}
 
     // A move at (x, y) in the client pixels of the area's window. The base records both.
     virtual void OnMouseMove(int x, int y, CDrawArea* pArea);
@@ -40,4 +41,5 @@ private:
     CGraphicsManager* m_pManager = nullptr;
     h_ptr m_area;
     POINT m_position{0, 0};
+    bool m_positionEnded = false;
 };

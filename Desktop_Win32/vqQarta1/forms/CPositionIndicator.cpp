@@ -109,7 +109,6 @@ void CPositionIndicator::show_position(long x, long y, const Position_axes* area
 }
 
 void CPositionIndicator::OnReset() {
-    CMouseObserver::OnReset();
     if (m_cleared)
         return;
     if (m_output)

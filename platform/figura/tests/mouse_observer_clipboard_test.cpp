@@ -79,7 +79,7 @@ TEST(MouseObserver, HearsThatThePositionOverItsAreaEndsAndTheManagersIdleTurns) 
     EXPECT_EQ(observer.resets, 0) << "the mouse left an area it was not over";
     left.NotifyMouseReset();
     EXPECT_EQ(observer.resets, 1);
-    EXPECT_EQ(observer.GetObservedArea(), nullptr);
+    EXPECT_EQ(observer.GetObservedArea(), &left) << "what was seen last stays known";
     left.NotifyMouseReset();
     EXPECT_EQ(observer.resets, 1) << "a position ends once";
     {

@@ -389,7 +389,6 @@ TEST(PositionIndicator, MovesOverTheDrawAreasOfTheGraphicsManagerReachThePane) {
     plain.NotifyMouseReset();
     plain.NotifyMouseReset();
     EXPECT_EQ(pane, (std::vector<std::string>{pane[0], ",    (5,6)", ""}));
-    EXPECT_EQ(indicator.GetObservedArea(), nullptr);
     {
         CDrawArea gone;
         gone.NotifyMouseMove(2, 3);
