@@ -295,13 +295,10 @@ void release_lesson_hint_frame() {
 
 const itUser_assistant it_user_assistant("UserAssistant", 5, 1);
 
-itUser_assistant::itUser_assistant(const char* name, std::int32_t argument, std::int32_t option)
-    : m_nArgument(argument), m_strName(name), m_nOption(option) {}
-
 void itUser_assistant::register_type(kernel::script::Script_namespace& ns) const {
     Name_space_builder b(ns);
-    if (!b.set_current_symbol(m_strName.c_str())) {
-        b.define_internal_type(m_strName.c_str());
+    if (!b.set_current_symbol(name().c_str())) {
+        b.define_internal_type(name().c_str());
         const Value zero = Value::from_long(0);
         b.ioperation("RunLesson", 1, "boolean", [](Script_machine&, Script_item&, Args) {
             if (!threads_ready()) {
@@ -449,9 +446,6 @@ void itUser_assistant::register_type(kernel::script::Script_namespace& ns) const
 
 const itUser_guide it_user_guide("UserGuide", 0, 1);
 
-itUser_guide::itUser_guide(const char* name, std::int32_t argument, std::int32_t option)
-    : m_nArgument(argument), m_strName(name), m_nOption(option) {}
-
 void register_assistance_script_types(kernel::script::Script_namespace& ns) {
     it_user_assistant.register_type(ns);
     it_user_guide.register_type(ns);
@@ -459,8 +453,8 @@ void register_assistance_script_types(kernel::script::Script_namespace& ns) {
 
 void itUser_guide::register_type(kernel::script::Script_namespace& ns) const {
     Name_space_builder b(ns);
-    if (!b.set_current_symbol(m_strName.c_str())) {
-        b.define_internal_type(m_strName.c_str());
+    if (!b.set_current_symbol(name().c_str())) {
+        b.define_internal_type(name().c_str());
         b.ioperation("PushButton", 3, "boolean", &push_button);
         b.arg("buttonId", "long", true);
         b.arg("caption", "string", false);

@@ -17,21 +17,17 @@ namespace kernel::script {
 class Script_namespace;
 }
 
-// The type object of the script type "UserAssistant": it registers the type and its members with the
-// script machine under its name. Copies share the name's text (its count raised), so a copy that goes
-// leaves the other's name as it was.
-class itUser_assistant {
+// What the type objects of the assistance's script types hold: the type's name, its argument and its
+// option. Copies share the name's text (its count raised), so a copy that goes leaves the other's name
+// as it was.
+class Assistance_type_object {
 public:
-    itUser_assistant(const char* name, std::int32_t argument, std::int32_t option);
-    itUser_assistant(const itUser_assistant&) = default;
-    itUser_assistant& operator=(const itUser_assistant&) = default;
-    ~itUser_assistant() = default;
+    Assistance_type_object(const char* name, std::int32_t argument, std::int32_t option)
+        : m_nArgument(argument), m_strName(name), m_nOption(option) {}
 
     const vq_string& name() const noexcept { return m_strName; }
     std::int32_t argument() const noexcept { return m_nArgument; }
     std::int32_t option() const noexcept { return m_nOption; }
-    // Declares the type and its members, once: a name already known is left as it is.
-    void register_type(kernel::script::Script_namespace& ns) const;
 
 private:
     std::int32_t m_nArgument;
@@ -39,27 +35,24 @@ private:
     std::int32_t m_nOption;
 };
 
+// The type object of the script type "UserAssistant": it registers the type and its members with the
+// script machine under its name.
+class itUser_assistant : public Assistance_type_object {
+public:
+    using Assistance_type_object::Assistance_type_object;
+    // Declares the type and its members, once: a name already known is left as it is.
+    void register_type(kernel::script::Script_namespace& ns) const;
+};
+
 // The program's "UserAssistant" type object.
 extern const itUser_assistant it_user_assistant;
 
 // The type object of the script type "UserGuide", a lesson's guide through the program's buttons.
-class itUser_guide {
+class itUser_guide : public Assistance_type_object {
 public:
-    itUser_guide(const char* name, std::int32_t argument, std::int32_t option);
-    itUser_guide(const itUser_guide&) = default;
-    itUser_guide& operator=(const itUser_guide&) = default;
-    ~itUser_guide() = default;
-
-    const vq_string& name() const noexcept { return m_strName; }
-    std::int32_t argument() const noexcept { return m_nArgument; }
-    std::int32_t option() const noexcept { return m_nOption; }
+    using Assistance_type_object::Assistance_type_object;
     // Declares the type and its members, once: a name already known is left as it is.
     void register_type(kernel::script::Script_namespace& ns) const;
-
-private:
-    std::int32_t m_nArgument;
-    vq_string m_strName;
-    std::int32_t m_nOption;
 };
 
 // The program's "UserGuide" type object.

@@ -1,5 +1,6 @@
-// The activities sheet's row keys on a real X server: Shift+End selects from the clicked row down to
-// the last activity, and the selection shows on the rows.
+// The activities sheet's row keys on a real X server: Ctrl+Shift+End selects from the clicked row down
+// to the last activity (Shift+End alone goes to the row's last column), and the selection shows on the
+// rows.
 #include "walk_support.h"
 #include "x_fixture.h"
 
@@ -27,7 +28,7 @@ int filled_lines(const std::vector<int>& grey, int width, int height, int x) {
 
 } // namespace
 
-TEST_P(OnDisplay, ShiftEndSelectsTheActivitiesFromTheCurrentRowToTheLast) {
+TEST_P(OnDisplay, CtrlShiftEndSelectsTheActivitiesFromTheCurrentRowToTheLast) {
     const std::filesystem::path project = make_project("keys.qvp", numbered_activities(60));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
@@ -43,15 +44,16 @@ TEST_P(OnDisplay, ShiftEndSelectsTheActivitiesFromTheCurrentRowToTheLast) {
         const std::vector<int> grey = grey_levels(dpy(), c);
         return !grey.empty() && (before = filled_lines(grey, c.w, c.h, x)) > 0;
     })) << "the sheet shows no rows";
-    input().key("shift+End");
+    input().key("ctrl+shift+End");
     shot("selected-to-the-end");
     int after = 0;
     // Each selected row is filled over its whole height, a dozen lines and more.
     EXPECT_TRUE(wait_until([&] {
         after = filled_lines(grey_levels(dpy(), c), c.w, c.h, x);
         return after > before + 3 * 12;
-    })) << "Shift+End selected no further rows: " << before << " filled lines before, " << after << " after";
-    // End alone moves along the row again: the selection goes back to one row.
+    })) << "Ctrl+Shift+End selected no further rows: "
+        << before << " filled lines before, " << after << " after";
+    // Ctrl+Home goes to the first row without Shift: the selection goes back to one row.
     input().key("ctrl+Home");
     shot("first-row");
     EXPECT_TRUE(wait_until([&] { return filled_lines(grey_levels(dpy(), c), c.w, c.h, x) < after - 3 * 12; }))
