@@ -1202,15 +1202,16 @@ private:
     // The item commands the keys and the commands run in their update context; 1 when done, the
     // reason in m_error.
     // The new item of F3 and the insert command: after the active entry (when the window has rows and
-    // one is selected) or into the empty index, by the frame's new-item expression or else by the
-    // entry specification the data set gives there. `after` names the active entry (empty: none).
+    // one is selected) or into the empty index, by the frame's new-item expression or else by what the
+    // data set says an entry there holds (its collection and class). `after` names the active entry
+    // (empty: none).
     std::uint32_t create_item_for_command(Context& c, tIndex_entry& after, tIndex_entry& made);
     // The expression's item after the entry (with create_and_insert right after it and its rows, else
     // where the data set's order puts it), or into the empty index without an entry.
     static constexpr std::uint32_t create_and_insert = 0x1;
     std::uint32_t create_item_from_expression(const std::string& text, std::uint32_t flags,
                                               const tIndex_position& after, tIndex_entry& made);
-    // An item of the specification's collection and class (kinds 4 and 5 only).
+    // An item of the collection and class the data set names for an entry there (kinds 4 and 5 only).
     std::uint32_t create_item_by_specification(const tIndex_position& after, tIndex_entry& made);
     // The new item shown after the active row's visible rows, and made the active row.
     std::uint32_t create_item_after_active(Context& c);
