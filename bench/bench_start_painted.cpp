@@ -1,7 +1,8 @@
 // The program started on a real X server to its painted main window: with a fresh home and no project
 // (the window behind the start dialog), and on a saved project of 1,000 activities (its activities
 // sheet). Timed from the start of the process to the last change of the main window's picture, the
-// picture then standing still for half a second; with the program's peak memory. Goals: 50 ms and 40 MB
+// picture then standing still for half a second (the status bar's process monitor, a live display, left
+// out of the picture); with the program's peak memory. Goals: 50 ms and 40 MB
 // for the empty window, 50 ms for the 1k sheet. Needs Xvfb; without it the benchmark says so and skips.
 #include "bench_scratch.h"
 #include "bench_x11.h"
@@ -33,8 +34,32 @@ struct Start {
     std::string error;
 };
 
+// Where the status bar's process monitor shows on a start with `args`, found on an untimed start once its
+// window is ready; every start places it alike. Empty when the program shows none.
+std::optional<Box> monitor_box(X_session& session, const std::filesystem::path& home,
+                               std::vector<std::string> args, const std::string& title,
+                               const std::filesystem::path& log) {
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home / "run");
+    args.insert(args.begin(), program_path.string());
+    Display* d = session.display();
+    Child_process program;
+    if (!program.start(args, bench::program_environment(home, session.name()), log, -1, home))
+        return std::nullopt;
+    std::optional<Top_window> main;
+    wait_until([&] { return (main = bench::main_window(d, program, title)).has_value(); }, 60s);
+    std::optional<Box> found;
+    if (main)
+        for (const Reported_window& r : reported_windows(d, main->id, 30s))
+            if (r.cls == "VQProcessMonitor")
+                found = r.box;
+    program.stop();
+    return found;
+}
+
 Start start_once(X_session& session, const std::filesystem::path& home, std::vector<std::string> args,
-                 const std::string& title, const std::filesystem::path& log) {
+                 const std::string& title, const std::filesystem::path& log,
+                 const std::optional<Box>& monitor) {
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home / "run");
     args.insert(args.begin(), program_path.string());
@@ -63,7 +88,8 @@ Start start_once(X_session& session, const std::filesystem::path& home, std::vec
         result.error = "the main window did not show";
         return result;
     }
-    result.ms = bench::ms_to_last_change(d, main->client, started, [] { return true; });
+    result.ms = bench::ms_to_last_change(
+        d, main->client, started, [] { return true; }, 60s, monitor);
     result.peak_mb = bench::peak_mb(program.pid());
     program.stop();
     return result;
@@ -76,10 +102,11 @@ void run_starts(benchmark::State& state, const std::vector<std::string>& args, c
         state.SkipWithError(("no X session: " + session.error()).c_str());
         return;
     }
+    const std::optional<Box> monitor = monitor_box(session, root / "home", args, title, root / "program.log");
     bench::Timings times;
     double peak = 0;
     for (auto _ : state) {
-        const Start s = start_once(session, root / "home", args, title, root / "program.log");
+        const Start s = start_once(session, root / "home", args, title, root / "program.log", monitor);
         if (!s.error.empty()) {
             state.SkipWithError(s.error.c_str());
             return;

@@ -142,17 +142,29 @@ inline std::chrono::steady_clock::time_point wheel_now(Display* d, bool towards_
 // From the event: waits until `changed` holds (up to the limit), then until the box's picture stands
 // still for half a second; the time from the event to its last change, in ms. The screen is read
 // every millisecond: a coarser wait would add its own step to every figure.
+// A live display inside the box (the status bar's process monitor) can be left out of the picture with
+// `ignored`: its own changes then are not the wait.
 template <class Pred>
 double ms_to_last_change(Display* d, const x11test::Box& box, std::chrono::steady_clock::time_point event,
-                         Pred changed, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+                         Pred changed, std::chrono::milliseconds limit = std::chrono::seconds(60),
+                         const std::optional<x11test::Box>& ignored = std::nullopt) {
     using namespace std::chrono_literals;
+    const auto picture = [&] {
+        std::vector<unsigned long> pixels = x11test::screen_pixels(d, box);
+        if (ignored && pixels.size() == static_cast<std::size_t>(box.w) * static_cast<std::size_t>(box.h))
+            for (int y = std::max(ignored->y, box.y); y < std::min(ignored->bottom(), box.bottom()); ++y)
+                for (int x = std::max(ignored->x, box.x); x < std::min(ignored->right(), box.right()); ++x)
+                    pixels[static_cast<std::size_t>(y - box.y) * static_cast<std::size_t>(box.w) +
+                           static_cast<std::size_t>(x - box.x)] = 0;
+        return pixels;
+    };
     const auto give_up = std::chrono::steady_clock::now() + limit;
     while (!changed() && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(1ms);
     auto change = std::chrono::steady_clock::now();
-    std::vector<unsigned long> last = x11test::screen_pixels(d, box);
+    std::vector<unsigned long> last = picture();
     while (std::chrono::steady_clock::now() - change < 500ms) {
-        std::vector<unsigned long> now = x11test::screen_pixels(d, box);
+        std::vector<unsigned long> now = picture();
         if (now != last) {
             change = std::chrono::steady_clock::now();
             last = std::move(now);

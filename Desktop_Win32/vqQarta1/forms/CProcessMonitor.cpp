@@ -9,6 +9,7 @@
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -141,7 +142,7 @@ BOOL CProcessMonitorCtrl::create(CWnd* parent, const RECT& rect) {
     controls::register_control_class(class_name, CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS, COLOR_BTNFACE);
     if (!CWnd::Create(class_name, "ProcessMonitor", WS_CHILD | WS_VISIBLE, rect, parent, control_id, nullptr))
         return FALSE;
-    m_nPeriod = idle_timer_ms;
+    m_nPeriod = timer_ms;
     SetTimer(timer_id, m_nPeriod, nullptr);
     EnableToolTips(TRUE);
     return TRUE;
@@ -162,9 +163,9 @@ void CProcessMonitorCtrl::OnTimer(UINT_PTR nIDEvent) {
     const DWORD now = ::GetTickCount();
     if (update(now))
         Invalidate(TRUE);
-    // Each tick wakes the user-interface thread's idle work: tick only as fast as the display can
-    // change (a blinking message), else once a second for the meters and the heartbeat, and not at all
-    // while nothing moves.
+    // Each tick wakes the user-interface thread's idle work: tick every 200 ms while a watched thread
+    // moves or a message shows (faster only for a blink that 200 ms would miss), and not at all while
+    // nothing moves.
     set_period(period_at(now));
 }
 
@@ -181,10 +182,10 @@ LRESULT CProcessMonitorCtrl::OnWake(WPARAM, LPARAM) {
 UINT CProcessMonitorCtrl::period_at(DWORD now) {
     const int blink = m_message ? look_of(&*m_message, vq_string()).blink_ms : 0;
     if (blink != 0)
-        return static_cast<UINT>(blink) / 2;
+        return std::min(timer_ms, static_cast<UINT>(blink) / 2);
     if (m_pMonitor != nullptr && at_rest(now) && m_pMonitor->rest_window(m_hWnd))
         return 0;
-    return idle_timer_ms;
+    return timer_ms;
 }
 
 void CProcessMonitorCtrl::set_period(UINT period) {
@@ -403,6 +404,12 @@ void CProcessMonitor::wake_window() {
 void CProcessMonitor::scan_loop() {
     Process_statistic& statistic = Process_statistic::instance();
     while (!m_bStop) {
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            if (m_wake.wait_for(lock, std::chrono::milliseconds(scan_interval_ms),
+                                [this] { return m_bStop.load(); }))
+                break;
+        }
         statistic.scan_process_points(::GetTickCount());
         ++m_nScans;
         if (!statistic.is_steady())
@@ -418,7 +425,5 @@ void CProcessMonitor::scan_loop() {
                 m_bAsleep = false;
             }
         }
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_wake.wait_for(lock, std::chrono::milliseconds(scan_interval_ms), [this] { return m_bStop.load(); });
     }
 }

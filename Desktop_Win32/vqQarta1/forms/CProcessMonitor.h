@@ -31,7 +31,8 @@ public:
         static constexpr const char* class_name = "VQProcessMonitor";
         static constexpr UINT control_id = 100;
         static constexpr UINT timer_id = 1;
-        static constexpr UINT idle_timer_ms = 1000;
+        // The repaint period while something it watches moves.
+        static constexpr UINT timer_ms = 200;
         // Posted by the scanner to a resting window when something moves.
         static constexpr UINT wake_message = WM_USER + 1;
         static constexpr int meter_slots = 40;
@@ -92,7 +93,7 @@ public:
         void take_message(DWORD now);
         // Nothing shown would change until a point moves or a message comes.
         bool at_rest(DWORD now) const;
-        // The timer's period from now: half the blinking message's, 0 at rest, else a second.
+        // The timer's period from now: 0 at rest, else 200 ms, or half a faster blink's period.
         UINT period_at(DWORD now);
         void set_period(UINT period);
 
@@ -131,6 +132,8 @@ public:
     // A meter's counter over the length of its list; 0.0 outside 0..meter_count() - 1 or for an empty list.
     double meter_load(int i) const noexcept { return m_meters.load(i); }
     CProcessMonitorCtrl* get_window() const noexcept { return m_pWindow.get(); }
+    // The scanner thread; null when stopped.
+    const std::thread* get_thread() const noexcept { return m_scanner.joinable() ? &m_scanner : nullptr; }
     // Samples taken since the start: each is one wake-up of the scanner.
     long scans() const noexcept { return m_nScans.load(); }
     // The scanner sleeps until a process point moves.

@@ -254,7 +254,7 @@ template <class Done> bool pump_until(Done done) {
     return true;
 }
 
-TEST(ProcessMonitorRun, AtRestTheWindowsTimerStopsAndAMessageStartsIt) {
+TEST(ProcessMonitorRun, TheTimerTicksEvery200msOnlyWhileAWatchedThreadMovesOrAMessageShows) {
     Process_statistic::instance().reset();
     CWnd parent;
     parent.Attach(
@@ -268,7 +268,7 @@ TEST(ProcessMonitorRun, AtRestTheWindowsTimerStopsAndAMessageStartsIt) {
     monitor.Start();
     ASSERT_NE(monitor.get_window(), nullptr);
     const CProcessMonitorCtrl& window = *monitor.get_window();
-    EXPECT_EQ(window.timer_period(), CProcessMonitorCtrl::idle_timer_ms);
+    EXPECT_EQ(window.timer_period(), 200u) << "it repaints every 200 ms from its start";
     ASSERT_TRUE(pump_until([&] { return window.timer_period() == 0 && monitor.is_asleep(); }))
         << "nothing moves: neither the timer nor the scanner ticks";
     const long scans = monitor.scans();
@@ -277,11 +277,31 @@ TEST(ProcessMonitorRun, AtRestTheWindowsTimerStopsAndAMessageStartsIt) {
     EXPECT_EQ(window.timer_period(), 0u);
     EXPECT_EQ(monitor.scans(), scans) << "no wake-up at rest";
 
-    // A message wakes the scanner, the scanner the window, which shows it and ticks while it is shown.
-    Process_statistic::instance().post_process_monitor_message({0, 50, 0, vq_string("Calcolo")});
-    ASSERT_TRUE(pump_until([&] { return window.timer_period() != 0; }));
-    EXPECT_EQ(window.timer_period(), 500u) << "the message taken, blinking at half its period";
+    // A watched thread entering a process point starts the 200 ms timer; it stops again once the thread
+    // has stayed in one point long enough that nothing shown changes.
+    {
+        Process_point working(7);
+        ASSERT_TRUE(pump_until([&] { return window.timer_period() != 0; })) << "the point woke it";
+        EXPECT_EQ(window.timer_period(), 200u);
+        ASSERT_TRUE(pump_until([&] { return window.timer_period() == 0 && monitor.is_asleep(); }))
+            << "a thread that stays in one point comes to rest";
+    }
+    ASSERT_TRUE(pump_until([&] { return window.timer_period() == 0 && monitor.is_asleep(); }));
+
+    // A message wakes the scanner, the scanner the window, which shows it and ticks while it is shown:
+    // every 200 ms for a slow blink, every 125 ms for a fast one, so that each 250 ms phase shows.
+    struct Case {
+        int level;
+        UINT period;
+    };
+    for (const Case c : {Case{50, 200u}, Case{90, 125u}}) {
+        Process_statistic::instance().post_process_monitor_message({0, c.level, 0, vq_string("Calcolo")});
+        ASSERT_TRUE(pump_until([&] { return window.timer_period() == c.period; }))
+            << "level " << c.level << " ticks at " << window.timer_period();
+    }
+    ASSERT_NE(monitor.get_thread(), nullptr);
     monitor.Stop();
+    EXPECT_EQ(monitor.get_thread(), nullptr);
     bar.DestroyWindow();
     ::DestroyWindow(parent.Detach());
     Process_statistic::instance().reset();
