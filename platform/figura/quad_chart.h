@@ -11,10 +11,9 @@
 class CDrawArea;
 
 // Device (the area's logical units) to data units and back, for one kind of chart. The chart's
-// collection tool holds it; the area only calls it.
+// collection tool holds it as a member; the area only calls it and never deletes it.
 class Quad_unit_converter {
 public:
-    virtual ~Quad_unit_converter() = default;
     virtual void device_to_data_point(POINT& result, const POINT& device) const = 0;
     virtual void device_to_data_size(SIZE& result, const SIZE& device) const = 0;
     virtual void device_to_data_rect(Quad_rect& result, const RECT& device) const = 0;
@@ -22,6 +21,12 @@ public:
     virtual void data_to_device_size(SIZE& result, const SIZE& data) const = 0;
     virtual std::int32_t first_coordinate_difference(std::int32_t from, std::int32_t to) const = 0;
     virtual std::int32_t second_coordinate_difference(std::int32_t from, std::int32_t to) const = 0;
+
+protected:
+    Quad_unit_converter() = default;
+    Quad_unit_converter(const Quad_unit_converter&) = default;
+    Quad_unit_converter& operator=(const Quad_unit_converter&) = default;
+    ~Quad_unit_converter() = default;
 };
 
 // The custom tool a chart area selects through (custom tools 114-117). The base selects nothing.

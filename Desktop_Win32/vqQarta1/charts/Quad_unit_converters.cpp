@@ -359,6 +359,11 @@ POINT Loc_hi_quad_unit_converter::make_data_point(long value, double location) n
     return POINT{static_cast<LONG>(value), whole32(location)};
 }
 
+void Loc_hi_quad_unit_converter::split_data_point(const POINT& p, long& value, double& location) noexcept {
+    value = p.x;
+    location = static_cast<double>(p.y);
+}
+
 void Loc_hi_quad_unit_converter::device_to_data_point(POINT& result, const POINT& device) const {
     const CGHighPrecPoint v = device_to_values(device);
     result = natural() ? POINT{trunc32(v.x), trunc32(v.y)} : POINT{trunc32(v.y), trunc32(v.x)};
@@ -484,6 +489,11 @@ bool Time_hi_quad_unit_converter::natural() const {
 
 POINT Time_hi_quad_unit_converter::make_data_point(const vq_date& time, long value) noexcept {
     return POINT{time_coord(time), static_cast<LONG>(value)};
+}
+
+void Time_hi_quad_unit_converter::split_data_point(const POINT& p, vq_date& time, long& value) noexcept {
+    time.SetData(static_cast<std::int32_t>(p.x));
+    value = p.y;
 }
 
 void Time_hi_quad_unit_converter::device_to_data_point(POINT& result, const POINT& device) const {

@@ -98,6 +98,10 @@ public:
     static POINT make_data_point(long first, long second) noexcept {
         return POINT{static_cast<LONG>(first), static_cast<LONG>(second)};
     }
+    static void split_data_point(const POINT& p, long& first, long& second) noexcept {
+        first = p.x;
+        second = p.y;
+    }
     int get_item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item, std::int32_t kind,
                       const Shape_property_record& record) const;
 };
@@ -126,6 +130,7 @@ public:
         return second_coordinate_difference(from, to);
     }
     static POINT make_data_point(long value, double location) noexcept;
+    static void split_data_point(const POINT& p, long& value, double& location) noexcept;
     int get_item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item, std::int32_t kind,
                       const Shape_property_record& record) const;
     // Bit 1: an axis shows time; bit 2: an axis shows location.
@@ -143,6 +148,7 @@ public:
     void device_to_data_size(SIZE& result, const SIZE& device) const override;
     std::int32_t first_coordinate_difference(std::int32_t from, std::int32_t to) const override;
     static POINT make_data_point(const vq_date& time, long value) noexcept;
+    static void split_data_point(const POINT& p, vq_date& time, long& value) noexcept;
     int get_item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item, std::int32_t kind,
                       const Shape_property_record& record) const;
 

@@ -192,4 +192,74 @@ TEST(QuadConverters, UserSheetSetsTheTimeAndLocationDensities) {
     EXPECT_NEAR(back.GetTime() - start, 2540, 1);
 }
 
+TEST(QuadConverters, DataPointsSplitIntoTheirOwnCoordinateTypes) {
+    vq_date high;
+    high.SetData(static_cast<std::int32_t>(0x80000123u));
+    vq_date time;
+    long value = 0;
+    double location = 0;
+    long first = 0;
+
+    Hi_hi_quad_unit_converter::split_data_point(Hi_hi_quad_unit_converter::make_data_point(-7, 9), first,
+                                                value);
+    EXPECT_EQ(first, -7);
+    EXPECT_EQ(value, 9);
+
+    Loc_hi_quad_unit_converter::split_data_point(Loc_hi_quad_unit_converter::make_data_point(40, -12.9),
+                                                 value, location);
+    EXPECT_EQ(value, 40);
+    EXPECT_EQ(location, -12.0) << "the location went in truncated toward zero";
+
+    const POINT tv = Time_hi_quad_unit_converter::make_data_point(high, 5);
+    EXPECT_EQ(tv.x, 0x123) << "bit 31 of the time is cleared on the way in";
+    Time_hi_quad_unit_converter::split_data_point(POINT{static_cast<LONG>(0x80000123u), 5}, time, value);
+    EXPECT_EQ(time.GetData(), static_cast<std::int32_t>(0x80000123u)) << "and given back unchanged";
+    EXPECT_EQ(value, 5);
+
+    Time_loc_quad_unit_converter::split_data_point(Time_loc_quad_unit_converter::make_data_point(high, 7.5),
+                                                   time, location);
+    EXPECT_EQ(time.GetData(), 0x123);
+    EXPECT_EQ(location, 7.0);
+}
+
+TEST(QuadConverters, TimeDownTheVerticalAxisTakesTheFirstCoordinateFromIt) {
+    // A time-value chart with values across and time downwards: the exchanged orientation.
+    auto m = manager(V, T, 1.0, 1.0);
+    const auto tv = attached<Time_hi_quad_unit_converter>(*m);
+    vq_date start;
+    start.SetData(50'000);
+    POINT early{}, late{}, back{};
+    tv.data_to_device_point(early, Time_hi_quad_unit_converter::make_data_point(start, 400));
+    tv.data_to_device_point(late, Time_hi_quad_unit_converter::make_data_point(start + 3000, 400));
+    EXPECT_EQ(early.x, late.x) << "the same value stands at the same place across";
+    EXPECT_NE(early.y, late.y) << "a later time moves along the vertical axis";
+    tv.device_to_data_point(back, late);
+    EXPECT_NEAR(back.x, (start + 3000).GetData(), 27) << "one pixel is 26.46 HIMETRIC";
+    EXPECT_NEAR(back.y, 400, 27);
+
+    // Its sizes exchange their coordinates the same way.
+    SIZE data{};
+    tv.device_to_data_size(data, SIZE{10, 100});
+    SIZE natural{};
+    auto across = manager(T, V, 1.0, 1.0);
+    attached<Time_hi_quad_unit_converter>(*across).device_to_data_size(natural, SIZE{100, 10});
+    EXPECT_EQ(data.cx, natural.cx);
+    EXPECT_EQ(data.cy, natural.cy);
+}
+
+TEST(QuadConverters, AConverterWithoutAChartAnswersNothing) {
+    const Time_loc_quad_unit_converter tl;
+    const Hi_hi_quad_unit_converter vv;
+    POINT p{5, 5};
+    SIZE s{5, 5};
+    Quad_rect r{1, 2, 3, 4};
+    tl.device_to_data_point(p, POINT{100, 100});
+    vv.device_to_data_size(s, SIZE{100, 100});
+    vv.device_to_data_rect(r, RECT{0, 0, 50, 50});
+    EXPECT_EQ(s.cx, 0);
+    EXPECT_EQ(s.cy, 0);
+    EXPECT_EQ(r.left, r.right);
+    EXPECT_EQ(tl.level_of(Quad_rect{0, 0, 10, 10}), -1) << "no index to place it in";
+}
+
 } // namespace
