@@ -34,6 +34,18 @@ int number(const qType* type, const char* name) {
     return type ? type->get_property_no(name) : -1;
 }
 
+// The type of the items a property of `owner` holds: the type it declares ("property X item of T"),
+// else, for a type that declares none (written before types declared them), the type named `fallback`.
+const qType* declared_type(const qType* owner, const char* property, const char* fallback) {
+    if (owner) {
+        const qMember* m = owner->get_member(owner->get_property_no(property));
+        if (m && m->referenced_type != 0)
+            if (const qType* t = qEngine_resources::instance().get_qtype(m->referenced_type))
+                return t;
+    }
+    return type_named(fallback);
+}
+
 // A name, else the type's own name for the same quantity.
 int number_or(const qType* type, const char* name, const char* alias) {
     const int n = number(type, name);
@@ -57,14 +69,14 @@ Shape_property_record::Shape_property_record() {
     AnnotationOwner = symbol(S, "AnnotationOwner");
     GroupMaster = symbol(S, "GroupMaster");
 
-    // Item properties carry no declared type here: each is followed to the repository type of the
-    // same name. A missing type leaves its numbers at -1.
-    const qType* F = type_named("Figure");
+    // Each item property is followed to the type of the items it holds. A missing type leaves its
+    // numbers at -1.
+    const qType* F = declared_type(S, "Figure", "Figure");
     Figure_FigurePos = symbol(F, "FigurePos");
     Figure_ActivityLink = symbol(F, "ActivityLink");
     Figure_Shape = symbol(F, "Shape");
 
-    const qType* P = type_named("FigurePos");
+    const qType* P = declared_type(F, "FigurePos", "FigurePos");
     FigurePos_StartPinX = symbol(P, "StartPinX");
     FigurePos_StartPinY = symbol(P, "StartPinY");
     FigurePos_Width = symbol(P, "Width");
@@ -80,9 +92,9 @@ Shape_property_record::Shape_property_record() {
 
     axis_mode_expression.set_text("self.GetHorzAxisMode()");
 
-    activity = activity_numbers(type_named("ActivityShape"));
+    activity = activity_numbers(declared_type(S, "Activity", "ActivityShape"));
 
-    const qType* M = type_named("MultiChart");
+    const qType* M = declared_type(S, "MultiChart", "MultiChart");
     MultiChart_StartDate = number(M, "StartDate");
     MultiChart_EndDate = number(M, "EndDate");
     MultiChart_StartLoc = number(M, "StartLoc");
@@ -92,7 +104,7 @@ Shape_property_record::Shape_property_record() {
     MultiChart_AlignType = number(M, "AlignType");
     MultiChart_Shape = number(M, "Shape");
 
-    const qType* L = type_named("ActivityLink");
+    const qType* L = declared_type(F, "ActivityLink", "ActivityLink");
     ActivityLink_NextTask = number(L, "NextTask");
     ActivityLink_PrevTask = number(L, "PrevTask");
     ActivityLink_PosStartDate = number(L, "PosStartDate");
@@ -102,7 +114,7 @@ Shape_property_record::Shape_property_record() {
     ActivityLink_TimeOffset = number(L, "TimeOffset");
     ActivityLink_Figure = number(L, "Figure");
 
-    const qType* R = type_named("Ruller");
+    const qType* R = declared_type(S, "Ruller", "Ruller");
     Ruller_StartDate = number(R, "StartDate");
     Ruller_StartLoc = number(R, "StartLoc");
     Ruller_EndDate = number(R, "EndDate");
@@ -120,7 +132,7 @@ Shape_property_record::Shape_property_record() {
         QuantitySubArea_type = static_cast<int>(Qs->get_type_code());
         QuantitySubArea_QuantityArea = number(Qs, "QuantityArea");
     }
-    MultiChartLine_MultiChart = number(type_named("MultiChartLine"), "MultiChart");
+    MultiChartLine_MultiChart = number(declared_type(S, "MultiChartLine", "MultiChartLine"), "MultiChart");
     VorelEnumDev_Key = number(type_named("VorelEnumDev"), "Key");
     tl_Project_ProjectDirectionKey = number(type_named("tl_Project"), "ProjectDirectionKey");
 }

@@ -4,11 +4,11 @@
 // so a repository without some chart type draws less and never fails.
 //
 // Names are resolved per item type: the chart's own types carry the chart's names themselves (the
-// record's activity numbers are those of "ActivityShape"), and an item type that stores the same
-// quantity under its own name answers by that. An activity of the default repository answers StartDate
-// by its Start and EndDate by the end of its End (its last day of work, so the line runs to the next
-// midnight), StartLoc and EndLoc by the chainage of its StartLocation and EndLocation (read through
-// the location item), and is a milestone when it ends when it starts: when its End is before its Start.
+// record's activity numbers are those of the type Shape_gr's Activity holds), and an item type that stores
+// the same quantity under its own name answers by that. An activity of the default repository answers
+// StartDate by its Start and EndDate by the end of its End (its last day of work, so the line runs to the
+// next midnight), StartLoc and EndLoc by the chainage of its StartLocation and EndLocation (read through the
+// location item), and is a milestone when it ends when it starts: when its End is before its Start.
 #pragma once
 
 #include "vqcore/vq_date.h"

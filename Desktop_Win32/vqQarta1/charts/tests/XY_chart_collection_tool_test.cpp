@@ -141,6 +141,36 @@ TEST_F(Chart_fixture, TheRecordLeavesMinusOneForAMissingTypeAndMinusTwoForANonPr
     EXPECT_EQ(registered_expressions().count(), before) << "the record's expressions leave with it";
 }
 
+TEST_F(Chart_fixture, TheRecordFollowsEachItemPropertyToTheTypeItDeclares) {
+    qEngine_resources::instance().unload(0, true);
+    auto& engine = qEngine_resources::instance();
+    // A figure type under another name, with its position's width as its second member; and a type
+    // named "Figure" that Shape_gr does not hold.
+    qType* position = engine.create_type(0x40480F71, "Pin");
+    position->add_property("Name", variant::vt_string);
+    const int width = position->add_property("Width", variant::vt_number);
+    qType* figure = engine.create_type(0x40480F72, "Drawing");
+    const int pos = figure->add_property("FigurePos", variant::vt_item);
+    figure->set_referenced_type(pos, position->get_type_code());
+    qType* decoy = engine.create_type(0x40480F73, "Figure");
+    decoy->add_property("Name", variant::vt_string);
+    decoy->add_property("Other", variant::vt_string);
+    decoy->add_property("FigurePos", variant::vt_item);
+    qType* shape = engine.create_type(0x40480F70, "Shape_gr");
+    const int fig = shape->add_property("Figure", variant::vt_item);
+    shape->set_referenced_type(fig, figure->get_type_code());
+
+    const Shape_property_record record;
+    EXPECT_EQ(record.Figure_FigurePos, pos) << "the declared type's member, not the decoy's";
+    EXPECT_EQ(record.FigurePos_Width, width);
+
+    // A Shape_gr written before it declared its item types is followed by the types' names.
+    shape->set_referenced_type(fig, 0);
+    const Shape_property_record by_name;
+    EXPECT_EQ(by_name.Figure_FigurePos, 2) << "the type named Figure";
+    EXPECT_EQ(by_name.FigurePos_Width, -1) << "no type is named FigurePos";
+}
+
 TEST_F(Chart_fixture, ActivitiesBecomeElementsAtTheirDatesAndChainages) {
     qItem* a = new_activity(2, 5, 100.0, 900.0);
     qItem* b = new_activity(10, 1, 50.0, 60.0);
