@@ -73,14 +73,6 @@ bool CEntitySheetTabCtrl::GetPageInstance(std::uint64_t identifier, Dynamic_page
     return true;
 }
 
-// A set restricted to one group gets no page of another group.
-bool CEntitySheetTabCtrl::GetRestrictedPagesSet(std::int32_t& id) const {
-    if (!m_pages.IsSingleGroup())
-        return false;
-    id = m_pages.GetGroup();
-    return true;
-}
-
 BEGIN_MESSAGE_MAP(CEntitySheetTabCtrl, CFitDlgTabCtrl)
 ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()

@@ -70,6 +70,7 @@ public:
         void SetDocument(CVQSuperDoc* document) noexcept { m_document = document; }
         CVQSuperDoc* GetDocument() const noexcept { return m_document; }
         CPagesSet& GetPagesSet() noexcept { return m_pages; }
+        const CPagesSet& GetPagesSet() const noexcept { return m_pages; }
         // Makes the page set's requests the tabs to come: in the set's order, or, for a set restricted to
         // one group, in the order of their sort values.
         void PrepareContextAllowedPages();
@@ -77,7 +78,6 @@ public:
         // The holder of the sheet's pages: a request of the page set names the page and its item.
         CVQSuperDoc* GetPageDocument() const override { return m_document; }
         bool GetPageInstance(std::uint64_t identifier, Dynamic_page_definition& out) const override;
-        bool GetRestrictedPagesSet(std::int32_t& id) const override;
 
     protected:
         // A right click on a tab offers the definition of the page in front.

@@ -2,10 +2,6 @@
 
 #include "forms/CEntityModalSheet.h"
 
-bool Dynamic_page_holder::GetRestrictedPagesSet(std::int32_t&) const {
-    return false;
-}
-
 bool DynamicPageWanted(const Dynamic_page_definition& definition, unsigned flags, bool restricted,
                        std::int32_t pages_set) {
     if (restricted)
@@ -23,9 +19,11 @@ CVQPage* CreateDynamicPage(std::uint64_t identifier, CString& title, const void*
     Dynamic_page_definition definition;
     if (!holder->GetPageInstance(identifier, definition))
         return nullptr;
-    std::int32_t pages_set = 0;
-    const bool restricted = holder->GetRestrictedPagesSet(pages_set);
-    if (!DynamicPageWanted(definition, flags, restricted, pages_set))
+    // A tab control of a pages set restricted to one group takes the pages of that group alone.
+    const auto* sheet_tabs = dynamic_cast<const CEntityModalSheet::CEntitySheetTabCtrl*>(owner);
+    const CPagesSet* set = sheet_tabs != nullptr ? &sheet_tabs->GetPagesSet() : nullptr;
+    const bool restricted = set != nullptr && set->IsSingleGroup();
+    if (!DynamicPageWanted(definition, flags, restricted, restricted ? set->GetGroup() : 0))
         return nullptr;
     auto* page = new CEntitySheetPage(definition.page, definition.item, holder->GetPageDocument());
     page->SetPageIdentifier(identifier);

@@ -35,13 +35,11 @@ public:
     virtual CVQSuperDoc* GetPageDocument() const = 0;
     // False when the holder has no definition for the identifier.
     virtual bool GetPageInstance(std::uint64_t identifier, Dynamic_page_definition& out) const = 0;
-    // A sheet restricted to one pages set answers true and the set's id.
-    virtual bool GetRestrictedPagesSet(std::int32_t& id) const;
 };
 
-// Whether a definition belongs in the asking sheet: a restricted sheet takes the pages of its set
-// alone, a docked sheet the permanent pages and those with the docked mark, any other sheet the pages
-// with the undocked mark or without the docked one.
+// Whether a definition belongs in the asking sheet: a tab control restricted to a pages set takes the pages
+// of its set alone, a docked sheet the permanent pages and those with the docked mark, any other sheet the
+// pages with the undocked mark or without the docked one.
 bool DynamicPageWanted(const Dynamic_page_definition& definition, unsigned flags, bool restricted,
                        std::int32_t pages_set);
 

@@ -62,10 +62,6 @@ public:
         out = it->second;
         return true;
     }
-    bool GetRestrictedPagesSet(std::int32_t& id) const override {
-        id = restricted_to;
-        return restricted_to != 0;
-    }
     void add(std::uint64_t identifier, bool permanent, std::int32_t pages_set) {
         Dynamic_page_definition d;
         d.page.name = "Activities";
@@ -76,7 +72,6 @@ public:
         d.pages_set = pages_set;
         m_definitions[identifier] = d;
     }
-    std::int32_t restricted_to = 0;
 
 private:
     qItem* m_item;
@@ -123,12 +118,15 @@ TEST_F(Dynamic_pages, APageIsMadeFromTheHoldersDefinitionWithItsTitleGateAndServ
         EXPECT_EQ(made->GetColaborateWithUIServer(), c.with_ui_server);
     }
 
-    // A sheet restricted to pages set 5 takes page 8 alone.
-    holder.restricted_to = 5;
+    // An entity sheet's tab control whose pages set is restricted to set 5 takes page 8 alone.
+    CEntityModalSheet::CEntitySheetTabCtrl sheet_tabs{Multi_tab_ctrl_info{}};
+    sheet_tabs.SetUIHolder(&holder);
     CString title;
-    EXPECT_EQ(std::unique_ptr<CVQPage>(CreateDynamicPage(7, title, nullptr, &tabs, 0)), nullptr);
-    EXPECT_NE(std::unique_ptr<CVQPage>(CreateDynamicPage(8, title, nullptr, &tabs, 0)), nullptr);
-    holder.restricted_to = 0;
+    EXPECT_NE(std::unique_ptr<CVQPage>(CreateDynamicPage(7, title, nullptr, &sheet_tabs, 0)), nullptr);
+    sheet_tabs.GetPagesSet().SetSingleGroup(true, 5);
+    EXPECT_EQ(std::unique_ptr<CVQPage>(CreateDynamicPage(7, title, nullptr, &sheet_tabs, 0)), nullptr);
+    EXPECT_NE(std::unique_ptr<CVQPage>(CreateDynamicPage(8, title, nullptr, &sheet_tabs, 0)), nullptr);
+    sheet_tabs.SetUIHolder(nullptr);
 
     // Without a definition, a holder or a tab control there is no page, and the title is left alone.
     CString untouched("old");
