@@ -1,5 +1,7 @@
 #include "figura/CShape.h"
 
+#include "figura/Shape_live_ptr.h"
+
 #include "figura/CDrawArea.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/Graphics_container.h"
@@ -45,7 +47,9 @@ RECT himetric_to_logical(const RECT& h, float zoom) noexcept {
 
 // ---- shape -----------------------------------------------------------------------------------------
 
-CShape::~CShape() = default;
+CShape::~CShape() {
+    release_live_pointers(m_livePointers);
+}
 
 void CShape::SetZOrder(long nZOrder) {
     if (nZOrder == m_nZOrder)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "figura/pointer_set.h"
+#include "vqcore/sync.h"
 #include "vqkernel/qItem.h"
 #include "win32/win32_types.h"
 
@@ -22,6 +23,16 @@ class CMultiLayerCalcManager;
 class CShape;
 class CShapeManager;
 class CTool;
+class Shape_live_ptr;
+struct Shapes_read_context;
+
+// The live pointers standing on a shape (the walks whose place it is): a doubly linked list of them,
+// head and tail, changed under the shape's spin lock.
+struct Shape_live_list {
+    Spin_lock lock;
+    Shape_live_ptr* head = nullptr;
+    Shape_live_ptr* tail = nullptr;
+};
 class CTracker;
 
 // What a hit test found besides the shape: the hit code (0 nothing, 1 body, 16-23 the handles of a
@@ -195,6 +206,9 @@ public:
     // Size of the handle squares, in pixels.
     static constexpr int handle_size = 6;
 
+    // The walks standing on the shape; a shape that goes clears every one still there.
+    Shape_live_list& GetLivePointers() const noexcept { return m_livePointers; }
+
 protected:
     // The logical rectangle as it stands (no recomputation from HIMETRIC).
     const RECT& raw_rect() const noexcept { return m_rect; }
@@ -205,6 +219,7 @@ private:
 
     // The wide fields first and the narrow ones together: a chart holds a shape for each of its lines.
     CShapeManager* m_pManager;
+    mutable Shape_live_list m_livePointers;
     long m_nDrawerKind = 0;
     long m_nZOrder = 0;
     long m_nLayer = 0;
@@ -382,6 +397,12 @@ public:
     CShape* get_last() const noexcept;
     CShape* get_next(const CShape* pShape) const noexcept;
     CShape* get_prev(const CShape* pShape) const noexcept;
+    // The same walks keeping their place in a read context, whose live pointer follows the shape it
+    // stands on (see Shape_live_ptr.h).
+    CShape* get_first(Shapes_read_context& context) const;
+    CShape* get_last(Shapes_read_context& context) const;
+    CShape* get_next(Shapes_read_context& context) const;
+    CShape* get_prev(Shapes_read_context& context) const;
     // The draw object that shows the item of this id (qItem::GetId); null when none does.
     CShape* GetDrawObjectById(std::uint64_t nId) const noexcept;
     // The next (or previous) shape in drawing order after `pFrom` that passes the filter (shape_filter

@@ -2,12 +2,12 @@
 
 #include "figura/CTimeLocShapeManager.h"
 
-#include "charts/Shape_live_ptr.h"
 #include "charts/Time_location_binding.h"
 #include "figura/CDrawArea.h"
 #include "figura/CEntityDrawObject.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/CShape.h"
+#include "figura/Shape_live_ptr.h"
 #include "vqkernel/script_interpreter.h"
 #include "win32/win32_user.h"
 
@@ -212,9 +212,8 @@ void CTimeAxisDrawingCtrl::OnKeyDownAction(UINT key, UINT repeat, UINT flags) {
 void CTimeAxisDrawingCtrl::UpdateNow() {
     if (CShapeManager* manager = GetShapeManager()) {
         manager->OnIdle();
-        const Manager_shapes shapes(*manager);
         Shapes_read_context walk;
-        for (CShape* shape = get_last(shapes, walk); shape != nullptr; shape = get_prev(shapes, walk)) {
+        for (CShape* shape = manager->get_last(walk); shape != nullptr; shape = manager->get_prev(walk)) {
             auto* timed = dynamic_cast<CEntityDrawObject*>(shape);
             variant dependent(false);
             if (timed != nullptr &&

@@ -5,10 +5,10 @@
 
 #include "Time_location_fixture.h"
 
-#include "charts/Shape_live_ptr.h"
 #include "figura/CDrawArea.h"
 #include "figura/CEntityDrawObject.h"
 #include "figura/CShape.h"
+#include "figura/Shape_live_ptr.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -139,8 +139,8 @@ TEST_F(Time_axis, OnlyTimeDependentShapesAreKickedOnEveryUpdate) {
     control->UpdateNow();
     EXPECT_EQ(ticking->kicks, 2);
     EXPECT_EQ(still->kicks, 0);
-    EXPECT_EQ(Shape_live_ptr::list_of(ticking, false), nullptr) << "the walk left no pointer behind";
-    EXPECT_EQ(Shape_live_ptr::list_of(still, false), nullptr);
+    EXPECT_EQ(Shape_live_ptr::list_of(ticking), nullptr) << "the walk left no pointer behind";
+    EXPECT_EQ(Shape_live_ptr::list_of(still), nullptr);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "charts/Shape_live_ptr.h"
+#include "figura/Shape_live_ptr.h"
 
 #include "figura/CShape.h"
 
@@ -15,7 +15,7 @@ namespace {
 // The pointers in a shape's list, head first, checked against the backward links on the way.
 std::vector<const Shape_live_ptr*> listed_on(const CShape& shape) {
     std::vector<const Shape_live_ptr*> out;
-    const Shape_live_ptr::List* list = Shape_live_ptr::list_of(&shape, false);
+    const Shape_live_ptr::List* list = Shape_live_ptr::list_of(&shape);
     if (list == nullptr)
         return out;
     const Shape_live_ptr* before = nullptr;
@@ -129,8 +129,7 @@ TEST(Shape_live_ptr, EndingAWalkLeavesTheListClearsTheTagAndReleasesTheHolder) {
     EXPECT_EQ(context.current.get(), nullptr);
     EXPECT_EQ(context.current.m_nTag, 0u);
     EXPECT_EQ(context.holder.get(), nullptr);
-    EXPECT_EQ(Shape_live_ptr::list_of(shapes.at(0), false), nullptr)
-        << "a shape nobody stands on keeps no list";
+    EXPECT_EQ(Shape_live_ptr::list_of(shapes.at(0)), nullptr) << "a shape nobody stands on keeps no list";
     delete held;
 }
 
@@ -208,7 +207,7 @@ TEST(Shape_live_ptr, WalksOnSeveralThreadsKeepTheListsWhole) {
     for (auto& w : workers)
         w.join();
     for (const CShape& s : shapes)
-        EXPECT_EQ(Shape_live_ptr::list_of(&s, false), nullptr);
+        EXPECT_EQ(Shape_live_ptr::list_of(&s), nullptr);
 }
 
 } // namespace
@@ -232,6 +231,32 @@ TEST(Shape_live_ptr, AManagersShapeTakenOutMovesTheWalksOnItFirst) {
     EXPECT_EQ(get_next(walk_order, walk), nullptr);
     EXPECT_EQ(remove_shape_keeping_walks(manager, second), nullptr) << "a shape the manager no longer holds";
     walk.end_walk();
+}
+
+TEST(Shape_live_ptr, TheManagersWalksKeepTheirPlaceAndAShapeThatGoesLeavesNoPointerOnIt) {
+    CShapeManager manager;
+    for (int i = 0; i < 3; ++i)
+        manager.AddShape(std::make_unique<CRectShape>(&manager));
+    Shapes_read_context walk;
+    CShape* first = manager.get_first(walk);
+    ASSERT_EQ(first, manager.get_first());
+    EXPECT_EQ(listed_on(*first), (std::vector<const Shape_live_ptr*>{&walk.current}));
+    CShape* second = manager.get_next(walk);
+    EXPECT_EQ(second, manager.get_next(first));
+    EXPECT_TRUE(listed_on(*first).empty()) << "the walk moved on";
+    EXPECT_EQ(manager.get_prev(walk), first);
+    EXPECT_EQ(manager.get_last(walk), manager.get_last());
+
+    // A shape destroyed under a walk leaves the walk pointing at nothing, unregistered.
+    Shapes_read_context stranded;
+    manager.get_first(stranded);
+    ASSERT_TRUE(manager.DeleteShape(manager.get_first()));
+    EXPECT_EQ(stranded.current.get(), nullptr);
+    EXPECT_EQ(stranded.current.registration(), Shape_live_ptr::Registration::not_registered);
+    stranded.end_walk();
+    walk.end_walk();
+    EXPECT_EQ(walk.current.get(), nullptr);
+    EXPECT_EQ(walk.current.m_nTag, 0u);
 }
 
 } // namespace

@@ -1,65 +1,11 @@
-#include "charts/Shape_live_ptr.h"
+#include "figura/Shape_live_ptr.h"
 
 #include "figura/CShape.h"
 
-#include <memory>
-#include <mutex>
-#include <shared_mutex>
-#include <unordered_map>
+#include <vector>
 
-namespace {
-
-// The lists of the shapes that walks stand on, by shape. A list is made when the first walk steps on its
-// shape and goes when the last one leaves (or the shape leaves its drawing), so shapes that nobody walks
-// cost nothing. Lists are changed under the table's shared lock and their own spin lock; only making and
-// dropping a list takes the table's exclusive lock, so no list goes while a walk is changing it.
-struct Live_list_table {
-    std::shared_mutex mutex;
-    std::unordered_map<const CShape*, std::unique_ptr<Shape_live_ptr::List>> lists;
-};
-
-Live_list_table& live_list_table() {
-    static Live_list_table table;
-    return table;
-}
-
-// Runs fn on the shape's list under its lock; false (fn not run) when it has none and none is to be made.
-template <class Fn> bool live_list_apply(const CShape* shape, bool create, Fn&& fn) {
-    Live_list_table& table = live_list_table();
-    {
-        const std::shared_lock read(table.mutex);
-        if (auto it = table.lists.find(shape); it != table.lists.end()) {
-            const Sync_list_lock_guard guard(it->second->lock);
-            fn(*it->second);
-            return true;
-        }
-    }
-    if (!create)
-        return false;
-    const std::unique_lock write(table.mutex);
-    auto& slot = table.lists[shape];
-    if (!slot)
-        slot = std::make_unique<Shape_live_ptr::List>();
-    const Sync_list_lock_guard guard(slot->lock);
-    fn(*slot);
-    return true;
-}
-
-void live_list_drop_if_empty(const CShape* shape) {
-    Live_list_table& table = live_list_table();
-    const std::unique_lock write(table.mutex);
-    // A walk may have stepped on the shape since its list emptied.
-    if (auto it = table.lists.find(shape); it != table.lists.end() && it->second->head == nullptr)
-        table.lists.erase(it);
-}
-
-} // namespace
-
-Shape_live_ptr::List* Shape_live_ptr::list_of(const CShape* shape, bool create) {
-    List* found = nullptr;
-    if (shape != nullptr)
-        live_list_apply(shape, create, [&](Shape_live_ptr::List& list) { found = &list; });
-    return found;
+const Shape_live_ptr::List* Shape_live_ptr::list_of(const CShape* shape) {
+    return shape != nullptr && shape->GetLivePointers().head != nullptr ? &shape->GetLivePointers() : nullptr;
 }
 
 Shape_live_ptr::~Shape_live_ptr() {
@@ -83,10 +29,11 @@ Shape_live_ptr& Shape_live_ptr::operator=(CShape* shape) {
 }
 
 void Shape_live_ptr::unlink() {
-    if (m_registration != Registration::listed)
+    if (m_registration != Registration::listed || m_pTarget == nullptr)
         return;
-    bool emptied = false;
-    live_list_apply(m_pTarget, false, [&](Shape_live_ptr::List& list) {
+    List& list = m_pTarget->GetLivePointers();
+    {
+        const Sync_list_lock_guard guard(list.lock);
         if (list.head == this)
             list.head = m_pNext;
         if (m_pPrev != nullptr)
@@ -95,12 +42,9 @@ void Shape_live_ptr::unlink() {
             m_pNext->m_pPrev = m_pPrev;
         if (list.tail == this)
             list.tail = m_pPrev;
-        emptied = list.head == nullptr;
-    });
+    }
     m_pPrev = m_pNext = nullptr;
     m_registration = Registration::not_registered;
-    if (emptied)
-        live_list_drop_if_empty(m_pTarget);
 }
 
 void Shape_live_ptr::link(CShape* shape) {
@@ -113,7 +57,9 @@ void Shape_live_ptr::link(CShape* shape) {
     m_pTarget = shape;
     if (shape == nullptr)
         return;
-    live_list_apply(shape, true, [&](Shape_live_ptr::List& list) {
+    List& list = shape->GetLivePointers();
+    {
+        const Sync_list_lock_guard guard(list.lock);
         m_pPrev = nullptr;
         m_pNext = list.head;
         if (list.head != nullptr)
@@ -121,7 +67,7 @@ void Shape_live_ptr::link(CShape* shape) {
         list.head = this;
         if (list.tail == nullptr)
             list.tail = this;
-    });
+    }
     m_registration = Registration::listed;
 }
 
@@ -178,33 +124,32 @@ CShape* get_prev(const Shape_sequence& shapes, Shapes_read_context& context) {
                           Shape_live_ptr::tag_backward);
 }
 
-void shape_leaving(CShape* shape, CShape* following, CShape* preceding) {
-    if (shape == nullptr)
+void release_live_pointers(Shape_live_list& list) noexcept {
+    if (list.head == nullptr)
         return;
-    Live_list_table& table = live_list_table();
-    std::unique_ptr<Shape_live_ptr::List> list;
-    {
-        const std::unique_lock write(table.mutex);
-        auto it = table.lists.find(shape);
-        if (it == table.lists.end())
-            return;
-        list = std::move(it->second);
-        table.lists.erase(it);
+    const Sync_list_lock_guard guard(list.lock);
+    for (Shape_live_ptr* p = list.head; p != nullptr;) {
+        Shape_live_ptr* next = p->m_pNext;
+        p->m_pPrev = p->m_pNext = nullptr;
+        p->m_pTarget = nullptr;
+        p->m_registration = Shape_live_ptr::Registration::not_registered;
+        p = next;
     }
+    list.head = list.tail = nullptr;
+}
+
+void shape_leaving(CShape* shape, CShape* following, CShape* preceding) {
+    if (shape == nullptr || shape->GetLivePointers().head == nullptr)
+        return;
     // Take the walks off the leaving shape first, then let each enter its new shape's list.
     std::vector<Shape_live_ptr*> walks;
+    Shape_live_list& list = shape->GetLivePointers();
     {
-        const Sync_list_lock_guard guard(list->lock);
-        for (Shape_live_ptr* p = list->head; p != nullptr;) {
-            Shape_live_ptr* next = p->m_pNext;
-            p->m_pPrev = p->m_pNext = nullptr;
-            p->m_registration = Shape_live_ptr::Registration::not_registered;
-            p->m_pTarget = nullptr;
+        const Sync_list_lock_guard guard(list.lock);
+        for (Shape_live_ptr* p = list.head; p != nullptr; p = p->next())
             walks.push_back(p);
-            p = next;
-        }
-        list->head = list->tail = nullptr;
     }
+    release_live_pointers(list);
     for (Shape_live_ptr* p : walks) {
         const bool backward = (p->m_nTag & Shape_live_ptr::tag_backward) != 0;
         *p = backward ? preceding : following;
@@ -233,4 +178,20 @@ std::unique_ptr<CShape> remove_shape_keeping_walks(CShapeManager& manager, CShap
         return nullptr;
     shape_leaving(shape, manager.get_next(shape), manager.get_prev(shape));
     return manager.RemoveShape(shape);
+}
+
+CShape* CShapeManager::get_first(Shapes_read_context& context) const {
+    return ::get_first(Manager_shapes(*this), context);
+}
+
+CShape* CShapeManager::get_last(Shapes_read_context& context) const {
+    return ::get_last(Manager_shapes(*this), context);
+}
+
+CShape* CShapeManager::get_next(Shapes_read_context& context) const {
+    return ::get_next(Manager_shapes(*this), context);
+}
+
+CShape* CShapeManager::get_prev(Shapes_read_context& context) const {
+    return ::get_prev(Manager_shapes(*this), context);
 }

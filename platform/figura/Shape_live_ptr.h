@@ -4,15 +4,12 @@
 // read through a removed shape.
 #pragma once
 
+#include "figura/CShape.h"
 #include "vqcore/h_ptr.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-class CShape;
-class CShapeManager;
-class Shape_live_ptr;
 
 class Shape_live_ptr {
 public:
@@ -25,15 +22,10 @@ public:
     // because the one it stood on left (the next step then answers the shape it stands on).
     enum : std::uint32_t { tag_forward = 0x1, tag_backward = 0x2, tag_advanced = 0x4 };
 
-    // The live pointers that stand on one shape: a doubly linked list under the shape's spin lock.
-    struct List {
-        Spin_lock lock;
-        Shape_live_ptr* head = nullptr;
-        Shape_live_ptr* tail = nullptr;
-    };
-    // The list of a shape, made when asked to; null while nobody stands on the shape. For looking at
-    // it: the list changes and goes as walks come and leave.
-    static List* list_of(const CShape* shape, bool create);
+    using List = Shape_live_list;
+    // The list of a shape; null while nobody stands on it. For looking at it: the list changes as walks
+    // come and leave.
+    static const List* list_of(const CShape* shape);
 
     Shape_live_ptr() noexcept = default;
     explicit Shape_live_ptr(Plain_tag) noexcept : m_registration(Registration::never_registered) {}
@@ -60,6 +52,7 @@ public:
 
 private:
     friend void shape_leaving(CShape* shape, CShape* following, CShape* preceding);
+    friend void release_live_pointers(Shape_live_list& list) noexcept;
 
     CShape* m_pTarget = nullptr;
     Shape_live_ptr* m_pPrev = nullptr;
@@ -100,6 +93,8 @@ CShape* get_prev(const Shape_sequence& shapes, Shapes_read_context& context);
 // A shape leaves its drawing: every walk standing on it moves to `following` (a walk forwards) or
 // `preceding` (a walk backwards), marked as advanced. Call it before the shape is unlinked or deleted.
 void shape_leaving(CShape* shape, CShape* following, CShape* preceding);
+// A shape goes: every pointer still standing on it points at nothing and is no longer registered.
+void release_live_pointers(Shape_live_list& list) noexcept;
 
 // The shapes of a manager in drawing order.
 class Manager_shapes : public Shape_sequence {
