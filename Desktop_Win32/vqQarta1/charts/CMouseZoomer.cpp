@@ -89,6 +89,10 @@ void CMouseZoomer::OnMouseMove(int x, int y, CDrawArea* pArea) {
     InvalidateWhole();
 }
 
+void CMouseZoomer::OnReset() {
+    InvalidateWhole();
+}
+
 void CMouseZoomer::InvalidateWhole() {
     if (m_hWnd == nullptr)
         return;

@@ -46,6 +46,8 @@ public:
     void SetFactor(int factor);
 
     void OnMouseMove(int x, int y, CDrawArea* pArea) override;
+    // The observed position no longer applies: the whole window is painted again.
+    void OnReset() override;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -197,6 +197,14 @@ TEST_F(Mouse_zoomer, TheGraphicsManagerTellsItOfMovesOverAnyArea) {
     EXPECT_EQ(zoomer.GetObservedArea(), &area);
     EXPECT_EQ(zoomer.GetLastPosition().x, 10);
     EXPECT_EQ(at(50, 30), zoomer_red);
+    // The manager's reset (the mouse left the area's window) has the whole window painted again.
+    ::ValidateRect(zoomer.GetSafeHwnd(), nullptr);
+    zoomer.OnReset();
+    RECT pending{};
+    EXPECT_TRUE(::GetUpdateRect(zoomer.GetSafeHwnd(), &pending, FALSE));
+    RECT client{};
+    ::GetClientRect(zoomer.GetSafeHwnd(), &client);
+    EXPECT_TRUE(::EqualRect(&pending, &client));
     zoomer.SetGraphMan(nullptr);
 }
 
