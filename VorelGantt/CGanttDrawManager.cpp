@@ -907,41 +907,37 @@ void CGanttDrawManager::get_range_in_speciific_units(long& x, long& y) const {
 RECT CGanttDrawManager::task_rect(const Graphics_row& row, const CWFTaskDo& task) const {
     const CWFTaskDo::Task_data& d = task.data();
     if (!IsLocationMode())
-        return bar_rect(row, d.start, d.end);
+        return bar_rect(row, d.start, d.end, d.milestone);
     if (!d.has_locations)
         return RECT{0, 0, 0, 0};
     const std::int32_t inset = std::max(1, (row.end - row.start) / 4);
     const std::int32_t a = m_axis.at_location(d.start_location), b = m_axis.at_location(d.end_location);
-    if (d.milestone) { // a diamond centred on its start, as one by time
-        const std::int32_t half = std::max(5, (row.end - row.start) / 2 - inset);
-        return axis_rect(m_axis.across, a - half, a + half, row.start + inset - 1,
+    if (d.milestone) // over its chainages, as thick as a milestone by time (the task grows it along)
+        return axis_rect(m_axis.across, std::min(a, b), std::max(a, b), row.start + inset - 1,
                          std::max(row.end - inset + 1, row.start + inset + 6));
-    }
     // A bar running down the chainage is drawn over the same stretch.
     const std::int32_t t0 = std::min(a, b), t1 = std::max(std::max(a, b), t0 + 2);
     return axis_rect(m_axis.across, t0, t1, row.start + inset,
                      std::max(row.end - inset, row.start + inset + 2));
 }
 
-RECT CGanttDrawManager::bar_rect(const Graphics_row& row, vq_date start, vq_date end) const {
+RECT CGanttDrawManager::bar_rect(const Graphics_row& row, vq_date start, vq_date end, bool milestone) const {
     if (m_range.empty() || start.IsNull() || end.IsNull())
         return RECT{0, 0, 0, 0};
     const std::int32_t inset = std::max(1, (row.end - row.start) / 4);
-    std::int32_t t0 = m_axis.at(start), t1 = std::max(m_axis.at(end), t0 + 2);
-    if (start == end) { // a milestone: a diamond centred on its date, 10 by 7 at the least
-        const std::int32_t half = std::max(5, (row.end - row.start) / 2 - inset);
-        t0 = m_axis.at(start) - half;
-        t1 = m_axis.at(start) + half;
-        return axis_rect(m_axis.across, t0, t1, row.start + inset - 1,
+    const std::int32_t t0 = m_axis.at(start), t1 = std::max(m_axis.at(end), t0 + 2);
+    // A milestone lies over its dates only, 7 thick at the least: the task grows it along by half
+    // its thickness on each side, so that it becomes a diamond on its date.
+    if (milestone)
+        return axis_rect(m_axis.across, t0, std::max(m_axis.at(end), t0), row.start + inset - 1,
                          std::max(row.end - inset + 1, row.start + inset + 6));
-    }
     return axis_rect(m_axis.across, t0, t1, row.start + inset,
                      std::max(row.end - inset, row.start + inset + 2));
 }
 
 RECT CGanttDrawManager::summary_rect(const Graphics_row& row, const Gantt_group_row& group, vq_date start,
                                      vq_date end) const {
-    const RECT plain = bar_rect(row, start, end);
+    const RECT plain = bar_rect(row, start, end, start == end);
     const std::int32_t extent = row.end - row.start;
     const std::int64_t units = group.row_units;
     if (units <= 0 || extent <= 0 ||

@@ -365,7 +365,7 @@ public:
     std::size_t task_count() const noexcept { return m_tasks.size(); }
     std::size_t link_count() const noexcept { return m_links.size(); }
     // Where the task of a row with these dates lies (empty without dates).
-    RECT bar_rect(const Graphics_row& row, vq_date start, vq_date end) const;
+    RECT bar_rect(const Graphics_row& row, vq_date start, vq_date end, bool milestone) const;
     // A group's summary bar: where its headline puts it across the row (the headline's units scaled to
     // the row's pixels), else where an activity's bar lies.
     RECT summary_rect(const Graphics_row& row, const Gantt_group_row& group, vq_date start,

@@ -476,7 +476,7 @@ std::uint32_t CGanttTaskDo::owner_key() const {
 }
 
 void CGanttTaskDo::set_row_extent(long first, long last) {
-    RECT r = GetRect();
+    RECT r = CWFTaskDo::GetRect(); // the layout's box, not a milestone's grown one
     if (IsHorizontal()) {
         r.top = static_cast<LONG>(first);
         r.bottom = static_cast<LONG>(last);
@@ -623,6 +623,16 @@ void CGanttTaskDo::SetDocumentItem(qItem* item) {
 
 void CGanttTaskDo::place(const RECT& rect) {
     CWFTaskDo::place(rect);
+    const bool H = IsHorizontal();
+    const LONG first = H ? rect.top : rect.left, last = H ? rect.bottom : rect.right;
+    if (CGLocLinRect* bar = IsLocationMode() ? calculator().GetLocLinRect(0) : nullptr) {
+        bar->SetLinStart(static_cast<double>(first));
+        bar->SetLinExtent(static_cast<double>(last) - static_cast<double>(first));
+    } else if (CGTLRect* span = IsLocationMode() ? nullptr : calculator().GetGTLRect(0)) {
+        const CGanttDrawManager* m = gantt_manager();
+        span->TopLeft().location = m ? m->convDP2Himetric(first) : static_cast<double>(first);
+        span->BottomRight().location = m ? m->convDP2Himetric(last) : static_cast<double>(last);
+    }
     // The layout lays the bar out as events 10500 and 10501 do: its corners follow its new size.
     UpdateCornerRadius();
 }
@@ -817,16 +827,56 @@ std::size_t CGanttTaskDo::RemovePin(Pin_adapter* pin) {
     return m_pins.size();
 }
 
+long CGanttTaskDo::GetRowPosDevice() const {
+    const RECT r = CWFTaskDo::GetRect();
+    return IsHorizontal() ? r.top : r.left;
+}
+
+long CGanttTaskDo::GetRowExtentDevice() const {
+    if (m_cross_override_set)
+        return m_cross_override;
+    const RECT r = CWFTaskDo::GetRect();
+    return IsHorizontal() ? r.bottom - r.top : r.right - r.left;
+}
+
+RECT CGanttTaskDo::GetRect(const CDrawArea* pArea, long nFlag) const {
+    RECT r = CWFTaskDo::GetRect(pArea, nFlag);
+    if (!IsMilestone())
+        return r;
+    auto& self = const_cast<CGanttTaskDo&>(*this); // the bound values are read through a non-const client
+    const bool H = IsHorizontal();
+    const long position = GetRowPosDevice(), extent = GetRowExtentDevice();
+    (H ? r.top : r.left) = static_cast<LONG>(position);
+    (H ? r.bottom : r.right) = static_cast<LONG>(position + extent);
+    double factor = 1.0;
+    if (self.ReplacesBarByImage()) {
+        CVQImageBase* image = nullptr;
+        if (self.IsProgressVisible() && display_settings().completed)
+            image = self.completed_image();
+        if (!image)
+            image = self.bar_image();
+        if (image)
+            factor = H ? image->GetScaleFactor() : image->GetScaleFactorRev();
+    }
+    const auto half = static_cast<LONG>(std::trunc(factor * static_cast<double>(extent) * 0.5));
+    if (H) {
+        r.left -= half;
+        r.right += half;
+    } else {
+        r.top -= half;
+        r.bottom += half;
+    }
+    return r;
+}
+
 int CGanttTaskDo::GetOutline(POINT* points, CDrawArea* pArea, long left, long top, long right, long bottom) {
     if (!points)
         return 0;
     if (ReplacesBarByImage())
         return CWFTaskDo::GetOutline(points, pArea, left, top, right, bottom);
     const Outline kind = outline_kind();
-    RECT box{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
-             static_cast<LONG>(bottom)};
-    if (kind == Outline::milestone) // the diamond stands on the rectangle's middle
-        box.left = box.left + (box.right - box.left) / 2 - (box.bottom - box.top + 1) / 2;
+    const RECT box{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
+                   static_cast<LONG>(bottom)};
     POINT made[8];
     const int n = outline(box, kind, IsHorizontal(), IsScaleForward(), made);
     std::copy_n(made, n, points);
@@ -834,13 +884,29 @@ int CGanttTaskDo::GetOutline(POINT* points, CDrawArea* pArea, long left, long to
 }
 
 long CGanttTaskDo::GetRowCenterDP() const {
-    // The middle of the bar's rows in HIMETRIC (the halving truncated), then in device units.
+    // The middle of the bar's rows, the halving truncated, then in device units.
     const CGanttDrawManager* m = gantt_manager();
     if (!m)
         return 0;
     auto* self = const_cast<CGanttTaskDo*>(this); // the row values are read through the sensors
     const long middle = self->GetRowExtent() / 2 + self->GetRowPos();
-    return m->convHimetric2DP(static_cast<double>(middle));
+    return IsLocationMode() ? middle : m->convHimetric2DP(static_cast<double>(middle));
+}
+
+long CGanttTaskDo::GetRowPos() {
+    if (const CGLocLinRect* bar = IsLocationMode() ? calculator().GetLocLinRect(0) : nullptr)
+        return static_cast<long>(std::trunc(bar->GetLinStart()));
+    if (const CGTLRect* span = IsLocationMode() ? nullptr : calculator().GetGTLRect(0))
+        return static_cast<long>(std::trunc(span->GetTopLeft().location));
+    return 0;
+}
+
+long CGanttTaskDo::GetRowExtent() {
+    if (const CGLocLinRect* bar = IsLocationMode() ? calculator().GetLocLinRect(0) : nullptr)
+        return static_cast<long>(std::trunc(bar->GetLinExtent()));
+    if (const CGTLRect* span = IsLocationMode() ? nullptr : calculator().GetGTLRect(0))
+        return static_cast<long>(std::trunc(span->GetBottomRight().location - span->GetTopLeft().location));
+    return 0;
 }
 
 bool CGanttTaskDo::IsLocationMode() const {

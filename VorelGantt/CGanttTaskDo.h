@@ -87,6 +87,18 @@ public:
     int GetOutline(POINT* points, CDrawArea* pArea, long left, long top, long right, long bottom) override;
     // Forward unless the chart's scale along its main axis runs backward.
     bool IsScaleForward() const override;
+    // The bar's rectangle; a milestone's is as thick as the bar across the rows and grows along by
+    // half that thickness on each side (so one of no length is a square centred on its date), or,
+    // drawn as its picture, by half the picture's width at that thickness.
+    RECT GetRect(const CDrawArea* pArea = nullptr, long nFlag = 0) const override;
+    // Where the bar begins across the rows and how thick it is there (device units); while
+    // MeasureSpan measures, the thickness it was given.
+    long GetRowPosDevice() const;
+    long GetRowExtentDevice() const;
+    // Where the bar lies across the rows, from its primitive (by location its linear start and
+    // extent, else the locations of its corners, HIMETRIC), truncated.
+    long GetRowPos() override;
+    long GetRowExtent() override;
     // False in a chart by location: no task steps, no progress over time there.
     bool IsTimeMode() const override;
     // The chainages of a chart by location, as the bar last read them (the tracked ones once 10613
@@ -118,6 +130,8 @@ public:
     // The corner radius in device units: the chart's percentage of the smaller of the bar's
     // thickness and half its length, truncated; kept for GetCornerRadius.
     void UpdateCornerRadius();
+    // Lays the bar out; its primitive takes the place across the rows in the chart's units: HIMETRIC
+    // by time (as the chart converts the locations), the linear axis's device units by location.
     void place(const RECT& rect) override;
     // A Gantt task has no label of its own (its descriptions stand for it): it reads no font and no
     // text. Its font, the library's default, is scaled to the chart's pixel size whenever it is asked
@@ -173,7 +187,8 @@ public:
     void AddPin(Pin_adapter* pin) { m_pins.push_back(pin); }
     std::size_t RemovePin(Pin_adapter* pin);
     const std::vector<Pin_adapter*>& pins() const noexcept { return m_pins; }
-    // The middle of the bar across the rows (its bar line), in device units.
+    // The middle of the bar across the rows (its bar line), in device units: by time the middle of
+    // its HIMETRIC rows converted, by location the middle of its linear span as it stands.
     virtual long GetRowCenterDP() const;
     std::int32_t span_end() const noexcept { return m_span_end; }
     // The items the task also stands for (a summary of several), by handle; a handle that names no

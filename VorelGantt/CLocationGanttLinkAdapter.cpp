@@ -62,7 +62,7 @@ void CLocationGanttLinkAdapter::SetStandardPosition(POINT start, POINT middle, P
 
 void CLocationGanttLinkAdapter::set_initial_tracking_position_for_link_start(POINT at) {
     m_tracked = start_handle;
-    m_points[0] = m_points[1] = to_chart(at);
+    m_points[0] = to_chart(at); // the middle joins it at the first move
 }
 
 void CLocationGanttLinkAdapter::set_initial_tracking_position_for_link_end(POINT at) {

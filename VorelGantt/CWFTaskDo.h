@@ -349,6 +349,8 @@ public:
     void OnSensorChanged(bool progress);
 
 protected:
+    CVQImageBase* bar_image();
+    CVQImageBase* completed_image();
     CGanttDrawManager* gantt_manager() const noexcept;
     // Whether a change of the bar is drawn again where it was and where it is: not while its manager lays
     // the rows out as part of a paint, which draws the bar as it is then (the two places, each a measure
@@ -376,8 +378,6 @@ private:
     void fill_hit_info(HitTestInfo* pInfo, long code, CDrawArea* pArea);
     long link_zone_at(POINT p, CDrawArea* pArea);
     bool set_date_variables(const variant& start, const variant& end, const variant* change_duration);
-    CVQImageBase* bar_image();
-    CVQImageBase* completed_image();
     // The colours drawn with: the style values and bound values where the template gives them, else
     // the chart's own.
     COLORREF bar_fill_colour();

@@ -69,6 +69,7 @@ TEST_F(Gantt_pin_adapter, TheMastersBarGivesThePinPointAndKeepsTheAdapterAmongIt
     const POINT p = adapter->GetPinPoint();
     EXPECT_EQ(p.x, 7) << "along time the shape's own pin point stays";
     EXPECT_EQ(p.y, bar(a)->GetRowCenterDP()) << "across, the bar line";
+    EXPECT_NEAR(p.y, (r.top + r.bottom) / 2.0, 0.5) << "the bar line is the middle of the bar";
     EXPECT_EQ(pinned->GetUpdateCount(), 1);
     adapter->GetPinPoint();
     EXPECT_EQ(pinned->GetUpdateCount(), 1) << "the same point: no new layout";

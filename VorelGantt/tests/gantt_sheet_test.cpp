@@ -2028,9 +2028,10 @@ TEST_F(Sheet_gantt, TheArrangerNumbersAreTheVisibleBandsRowsAndOffset) {
 }
 
 // The look and the hit of the bars as the chart's settings and the task template decide them: a
-// milestone (by its switch or of no length) is never rounded; a task whose 10133 holds is drawn opaque; a
-// critical task's line takes the critical colour; the body hands the press to the program's mover, with the
-// every-way cursor once the bar is selected.
+// milestone lies over its dates grown by half its thickness on each side (a square centred on the
+// date of one of no length, a diamond on the start of one whose dates differ), and is never rounded;
+// a task whose 10133 holds is drawn opaque; a critical task's line takes the critical colour; the
+// body hands the press to the program's mover, with the every-way cursor once the bar is selected.
 TEST_F(Sheet_gantt, TheTasksShapeLookAndHitFollowTheChartAndTheTaskTemplate) {
     qItem* chart = add_template(Gantt_settings::chart_template);
     add_field(chart, "9500", "50");
@@ -2068,8 +2069,29 @@ TEST_F(Sheet_gantt, TheTasksShapeLookAndHitFollowTheChartAndTheTaskTemplate) {
         EXPECT_EQ(k.task->GetFadeAlpha(), k.fade) << k.what;
         EXPECT_EQ(k.task->GetLineColor(), k.line) << k.what;
         EXPECT_NE(k.task->GetCornerRadius(), 0) << k.what << ": the radius is kept whatever the outline";
+        // Across the rows the bar's primitive holds where the layout put it, in HIMETRIC.
+        const RECT box = k.task->CWFTaskDo::GetRect();
+        EXPECT_EQ(m->convHimetric2DP(static_cast<double>(k.task->GetRowPos())), box.top) << k.what;
+        EXPECT_EQ(m->convHimetric2DP(static_cast<double>(k.task->GetRowPos() + k.task->GetRowExtent())),
+                  box.bottom)
+            << k.what;
+        EXPECT_NEAR(k.task->GetRowCenterDP(), (box.top + box.bottom) / 2.0, 0.5) << k.what;
+        if (!k.milestone)
+            continue;
+        const RECT r = k.task->GetRect();
+        EXPECT_EQ(r.top, box.top) << k.what;
+        EXPECT_EQ(r.bottom, box.bottom) << k.what;
+        const long thickness = r.bottom - r.top, half = thickness / 2;
+        const auto& d = k.task->data();
+        EXPECT_EQ(r.left, m->axis().at(d.start) - half) << k.what;
+        EXPECT_EQ(r.right, m->axis().at(d.end) + half) << k.what;
+        POINT p[8];
+        ASSERT_EQ(k.task->GetOutline(p, nullptr, r.left, r.top, r.right, r.bottom), 5) << k.what;
+        EXPECT_EQ(p[0].x, r.left) << k.what << ": the diamond starts at the rectangle's start";
+        EXPECT_EQ(p[1].x, m->axis().at(d.start) + (thickness % 2)) << k.what << ": its top on the start date";
     }
     EXPECT_EQ(tc->data().start, tc->data().end);
+    EXPECT_GT(m->axis().at(ta->data().end), m->axis().at(ta->data().start));
 
     // The body of B: the mover takes the press; over the bar selected in an area, the every-way cursor.
     const RECT rb = tb->GetRect();

@@ -67,8 +67,9 @@ protected:
 };
 
 // The bar's rectangle runs from its start to its end; the constraint span from 8022 to 8023 over the
-// rows of 8002 and 8003 (its last row one short of the extent); the free float (1) and the total float
-// (2) from their dates. Their logical rectangles lie where the chart's axis puts those dates.
+// bar's rows (its last row one short of the extent: a Gantt task's rows are where its bar was laid, not
+// the bare bar's 8002 and 8003); the free float (1) and the total float (2) from their dates. Their
+// logical rectangles lie where the chart's axis puts those dates.
 TEST_F(Gantt_task_bar_model, TheBarsRectanglesOnTheLayerOfTimeComeFromItsValues) {
     qItem* tmpl = add_template(CGanttDrawManager::task_template);
     add_field(tmpl, "8002", "500");
@@ -89,12 +90,16 @@ TEST_F(Gantt_task_bar_model, TheBarsRectanglesOnTheLayerOfTimeComeFromItsValues)
     EXPECT_EQ(bar->GetTopLeft().time, a->data().start);
     EXPECT_EQ(bar->GetBottomRight().time, a->data().end);
 
+    a->ReadData(); // its values read again now that the layout has placed the bar
     const CGTLRect* span = a->calculator().GetGTLRect(1);
     ASSERT_NE(span, nullptr);
     EXPECT_EQ(span->GetTopLeft().time, start - 2 * minutes_per_day);
     EXPECT_EQ(span->GetBottomRight().time, last_day + minutes_per_day);
-    EXPECT_DOUBLE_EQ(span->GetTopLeft().location, 500.0);
-    EXPECT_DOUBLE_EQ(span->GetBottomRight().location, 699.0);
+    const auto row = static_cast<double>(a->GetRowPos()), extent = static_cast<double>(a->GetRowExtent());
+    EXPECT_GT(extent, 0.0);
+    EXPECT_NE(row, 500.0) << "not 8002";
+    EXPECT_DOUBLE_EQ(span->GetTopLeft().location, row);
+    EXPECT_DOUBLE_EQ(span->GetBottomRight().location, row + extent - 1.0);
 
     struct Float_case {
         long id;
@@ -118,7 +123,7 @@ TEST_F(Gantt_task_bar_model, TheBarsRectanglesOnTheLayerOfTimeComeFromItsValues)
     RECT logical_span{};
     ASSERT_TRUE(a->calculator().GetLogicalRect(1, logical_span));
     EXPECT_EQ(logical_span.left, axis.at(start - 2 * minutes_per_day));
-    EXPECT_EQ(logical_span.top, manager()->convHimetric2DP(500.0));
+    EXPECT_EQ(logical_span.top, a->GetRect().top) << "over the bar's rows";
 }
 
 // Each kind of value has its own handler: a look value (8062) reads the fill pattern again, a float's

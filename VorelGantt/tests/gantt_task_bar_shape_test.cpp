@@ -358,7 +358,10 @@ TEST_F(Gantt_task_bar_shape, AMilestoneWithAPictureIsDrawnAsThePicture) {
     bar->bind_template();
     bar->RefreshAll();
     EXPECT_FALSE(bar->ReplacesBarByImage());
-    const COLORREF diamond = drawn_at(*bar, middle);
+    // The diamond stands on the milestone's start, as wide as the bar is thick.
+    const RECT d = bar->GetRect();
+    const LONG h = (d.bottom - d.top + 1) / 2;
+    const COLORREF diamond = drawn_at(*bar, POINT{d.left + h, d.top + h});
     EXPECT_TRUE(diamond != RGB(255, 0, 0) && diamond != RGB(0, 0, 255) && diamond != RGB(255, 255, 255))
         << "a diamond again";
     Vorel_resources::instance().Clear();

@@ -320,16 +320,37 @@ void Graphics_container::draw(HDC dc, const RECT& rect, int) {
     m_pending = RECT{0, 0, 0, 0};
     if (!dc || is_empty(rect))
         return;
+    // Everything drawn stays inside the container, and inside its extended rectangle where it has one
+    // (a footer across the sheet): a shape reaching past the cell's edge is cut there. The rectangles
+    // are the host's device pixels, the device context may draw in its own units (a printer).
+    const auto to_logical = [dc](const RECT& device) {
+        POINT p[2] = {{device.left, device.top}, {device.right, device.bottom}};
+        ::DPtoLP(dc, p, 2);
+        return RECT{std::min(p[0].x, p[1].x), std::min(p[0].y, p[1].y), std::max(p[0].x, p[1].x),
+                    std::max(p[0].y, p[1].y)};
+    };
+    RECT inside = rect;
+    if (!is_empty(m_rect)) {
+        RECT bounds = m_rect;
+        if (!is_empty(m_extended))
+            ::UnionRect(&bounds, &m_rect, &m_extended);
+        const RECT logical = to_logical(bounds);
+        if (!::IntersectRect(&inside, &rect, &logical))
+            return;
+    }
+    const win32::Saved_dc saved(dc);
+    ::IntersectClipRect(dc, inside.left, inside.top, inside.right, inside.bottom);
     if (m_background != 0x1000000u) {
-        win32::fill_solid(dc, rect, m_background);
+        win32::fill_solid(dc, inside, m_background);
     }
     if (m_pManager)
-        m_pManager->OnAreaDrawing(dc, m_area, rect);
+        m_pManager->OnAreaDrawing(dc, m_area, inside);
     RECT clip;
-    if (m_overlay.size() < 2 || !::IntersectRect(&clip, &rect, &m_rect))
+    const RECT cell = to_logical(m_rect);
+    if (m_overlay.size() < 2 || !::IntersectRect(&clip, &inside, &cell))
         return;
     const win32::Pen pen(::CreatePen(m_overlay_pen.style, m_overlay_pen.width, m_overlay_pen.colour));
-    const win32::Saved_dc saved(dc);
+    const win32::Saved_dc overlay_saved(dc);
     ::IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
     ::SelectObject(dc, pen.get());
     ::SetBkMode(dc, TRANSPARENT);

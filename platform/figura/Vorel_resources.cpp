@@ -16,6 +16,16 @@ CVQImageBase::CVQImageBase(const std::string& path) : m_picture(nullptr, nullptr
 
 CVQImageBase::~CVQImageBase() = default;
 
+double CVQImageBase::GetScaleFactor() {
+    const long w = GetWidth(), h = GetHeight();
+    return w > 0 && h > 0 ? static_cast<double>(w) / static_cast<double>(h) : 1.0;
+}
+
+double CVQImageBase::GetScaleFactorRev() {
+    const long w = GetWidth(), h = GetHeight();
+    return w > 0 && h > 0 ? static_cast<double>(h) / static_cast<double>(w) : 1.0;
+}
+
 void CVQImageBase::set_max_thumbnails_no(int n) {
     m_max_thumbnails = std::max(1, n);
     while (static_cast<int>(m_thumbs.size()) > m_max_thumbnails)

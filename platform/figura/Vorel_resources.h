@@ -30,6 +30,10 @@ public:
     bool CanBeTransparent() const noexcept { return true; }
     long GetWidth() { return m_picture.GetPictureSize().cx; }
     long GetHeight() { return m_picture.GetPictureSize().cy; }
+    // The picture's width per unit of height (GetScaleFactor) and its height per unit of width
+    // (GetScaleFactorRev), to size a box that shows it unstretched; 1 for a picture without size.
+    double GetScaleFactor();
+    double GetScaleFactorRev();
     // How many scaled copies of the picture are kept for drawing (the last sizes drawn); at least 1.
     void set_max_thumbnails_no(int n);
     int get_max_thumbnails_no() const noexcept { return m_max_thumbnails; }

@@ -180,4 +180,48 @@ TEST_F(GraphicsContainer, InputReachesTheManagerAndAPressFocusesTheArea) {
     EXPECT_EQ(empty.OnKeyDown(0x26, 1, 0), 0);
 }
 
+// Paints a 10 x 10 block at the drawing's logical (0, 0) without regard to the rectangle it is given,
+// as a shape reaching past its cell does.
+class Spilling_manager : public CShapeManager {
+public:
+    using CShapeManager::CShapeManager;
+    void OnAreaDrawing(HDC dc, const CGraphItemArea& area, const RECT&) override {
+        const POINT a = area.AreaLP2Medium(POINT{0, 0}), b = area.AreaLP2Medium(POINT{10, 10});
+        const RECT block{a.x, a.y, b.x, b.y};
+        HBRUSH brush = ::CreateSolidBrush(RGB(0, 0, 200));
+        ::FillRect(dc, &block, brush);
+        ::DeleteObject(brush);
+    }
+};
+
+TEST_F(GraphicsContainer, TheDrawingStaysInsideTheContainerAndItsExtendedRectangle) {
+    ASSERT_TRUE(RegisterDOManagerCreator(
+        [](CGraphicsManager* g) -> CShapeManager* { return new Spilling_manager(g); },
+        "TestSpillingManager"));
+    const COLORREF blue = RGB(0, 0, 200), white = RGB(255, 255, 255), grey = RGB(128, 128, 128);
+    struct Case {
+        const char* what;
+        RECT extended;
+        COLORREF inside, past_edge, beyond_block;
+    } cases[] = {
+        {"a block past the cell's edge is cut there", RECT{}, blue, grey, grey},
+        {"a footer's extended rectangle takes it in", RECT{0, 0, 60, 40}, blue, blue, white},
+    };
+    for (const Case& k : cases) {
+        RECT all{0, 0, 80, 80};
+        HBRUSH brush = CreateSolidBrush(grey);
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        Graphics_container c(&holder);
+        ASSERT_TRUE(c.init(4, nullptr, nullptr, "TestSpillingManager", "", nullptr, false));
+        c.set_rect(RECT{0, 0, 40, 40}, k.extended);
+        c.set_draw_origin(35, 5, 0); // the block covers 35 to 45 across
+        c.draw(dc, RECT{0, 0, 80, 40}, 0);
+        EXPECT_EQ(GetPixel(dc, 38, 8), k.inside) << k.what;
+        EXPECT_EQ(GetPixel(dc, 42, 8), k.past_edge) << k.what;
+        EXPECT_EQ(GetPixel(dc, 50, 8), k.beyond_block) << k.what << ": the background stays inside too";
+        EXPECT_EQ(GetPixel(dc, 20, 20), white) << k.what;
+    }
+}
+
 } // namespace

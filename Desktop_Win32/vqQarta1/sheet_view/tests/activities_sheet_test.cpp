@@ -2988,7 +2988,6 @@ TEST_F(Activities_sheet, AGanttBarCoversEachOfItsDaysAndOnlyAnActivityOfNoDayIsA
     ASSERT_NE(frame, nullptr);
     Spreadsheet_table& table = frame->table();
     ASSERT_EQ(table.graphics_cells().count(), 1);
-    const RECT column = table.graphics_cells().at(0).container->get_rect();
     const std::int32_t duration = column_captioned(table, "Durata");
     ASSERT_GE(duration, 0);
 
@@ -2997,6 +2996,8 @@ TEST_F(Activities_sheet, AGanttBarCoversEachOfItsDaysAndOnlyAnActivityOfNoDayIsA
     HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
     HGDIOBJ old = SelectObject(dc, bitmap);
     frame->draw(dc);
+    // Where the paint laid the column out (its first layout may still move its edge).
+    const RECT column = table.graphics_cells().at(0).container->get_rect();
     const std::filesystem::path png = std::filesystem::path(::testing::TempDir()) / "gantt_days.png";
     EXPECT_TRUE(win32::detail::save_dc_png(dc, png.c_str()));
     const auto middle = [&](std::int32_t row) {
