@@ -2377,10 +2377,7 @@ TEST_F(Data_set_presenter, AFollowUpMoveAskedWithAChangeMovesTheActiveRowOnceThe
         TearDown();
         SetUp();
         group_by = c.grouped ? c.grouped : "";
-        std::vector<std::string> names;
-        for (int i = 0; i < 9; ++i)
-            names.push_back("A00" + std::to_string(i));
-        make(names, 4);
+        make_numbered(9, 4);
         presenter->click_cell(name_column, c.from, false);
         if (c.code == 0x400)
             ASSERT_TRUE(presenter->collapse_row(P::command_collapse_active)) << rows();
@@ -2465,6 +2462,7 @@ TEST_F(Data_set_presenter, FillTakesTheFocusedRowsCellsWhileLoadedElseComputesTh
         EXPECT_EQ(presenter->fill_selected_rows(), 1);
         qCollection* all = activity->GetQAllItemCollection();
         std::vector<std::string> names;
+        names.reserve(static_cast<std::size_t>(all->GetElementsNo()));
         for (int i = 0; i < all->GetElementsNo(); ++i)
             names.push_back(all->GetAt(i)->getQString("Name").str());
         EXPECT_NE(std::find(names.begin(), names.end(), c.filled), names.end()) << rows();
