@@ -128,6 +128,12 @@ bool Gantt_selector::select_group(CGraphItemArea& area, std::uint64_t key, std::
     if (!presenter || row < 0)
         return false;
     const bool add = (flags & flag_add) != 0;
+    const Data_window_row* shown = add ? nullptr : presenter->window()->get_row(row);
+    // A group picked alone: its row becomes the active one, in the chart's column.
+    if (shown != nullptr && presenter->activate_row_of_entry(shown->position) != 0) {
+        repaint(area);
+        return true;
+    }
     presenter->click_cell(presenter->state().active_column, row, add,
                           add ? Data_set_spreadsheet_presenter_with_sensors::click_add : 0u);
     repaint(area);

@@ -2833,11 +2833,15 @@ int Data_set_spreadsheet_presenter_with_sensors::fill_selected_rows() {
     qItem* source_item = live_item(source);
     if (!source_item || last < m_fill_first)
         return 0;
-    // Every value is read before anything is written: one that cannot be read changes nothing.
+    // Every value is read before anything is written: one that cannot be read changes nothing. A
+    // loaded focused row gives what its cells show; one scrolled away has its cells computed.
+    const std::int32_t source_row = row_of_position(m_sheet->get_selected_index_entry());
     std::vector<variant> values;
     for (int column = m_fill_first; column <= last; ++column) {
         variant v;
-        if (!cell_expression(column, source->row_kind).evaluate(source_item, v))
+        if (source_row >= 0 && m_matrix && source_row < m_matrix->count())
+            m_matrix->get_cell_value(v, column, source_row);
+        else if (!cell_expression(column, source->row_kind).evaluate(source_item, v))
             return 0;
         values.push_back(std::move(v));
     }
@@ -5398,10 +5402,131 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
     }
     if (!rows_stay || !had_rows || !m_recomputed.rows.empty())
         copy_window_to_sheet();
+    // The move the change asked for runs once the rows show the change.
+    if (const std::uint32_t follow = m.get_follow_up_word(); follow != 0 && row_count() > 0)
+        follow_up_move(follow);
     // Rows that came or went before the first one change its number: the worker counts it again.
     if (had_rows)
         start_row_number_verification();
     return true;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::follow_up_move(std::uint32_t code) {
+    if (!m_sheet || row_count() == 0)
+        return false;
+    using M = Data_set_manipulator;
+    bool moved = false;
+    if (code & M::follow_up_next_sibling) {
+        const std::int32_t row = active_row();
+        const Data_window_row* r = row >= 0 ? row_record(row) : nullptr;
+        if (const Item* e = r ? record_of(r->position) : nullptr) {
+            const std::int32_t t = row + count_visible_descendants(r->position) + 1;
+            Context c(*this, Sheet_update_context::flag_at_once);
+            if (t < row_count()) {
+                select_row(c, t, false);
+                c.ctx.flags |= context_selection_changed;
+                moved = true;
+            } else {
+                // Past the window: the next entry of the same level after the subtree, the window
+                // made again around it. A shallower entry first means there is none.
+                tIndex_entry at(false);
+                at = r->position;
+                for (tIndex_entry next(false); next_valid(at, next); at = next) {
+                    const Item* n = record_of(next);
+                    if (!n || n->level < e->level)
+                        break;
+                    if (n->level == e->level) {
+                        take_new_row(c, next, -1);
+                        moved = true;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    if (code & M::follow_up_move_down) {
+        const std::int32_t row = active_row();
+        if (row >= 0) {
+            if (row != row_count() - 1 && row != last_whole_row()) {
+                Context c(*this, Sheet_update_context::flag_at_once);
+                select_row(c, row + 1, false);
+                c.ctx.flags |= context_selection_changed;
+                moved = true;
+            } else {
+                moved = move_down(0) || moved;
+            }
+        }
+    }
+    if (code & M::follow_up_expand_active) {
+        const std::int32_t row = active_row();
+        if (row >= 0) {
+            bool room = false;
+            {
+                Context c(*this, Sheet_update_context::flag_at_once);
+                room = c.l()[L::content_length] - c.l()[L::scroll_origin] < c.room();
+                static_cast<void>(expand_at_row(c, row));
+                if (room && row + 1 < row_count()) {
+                    select_row(c, row + 1, false);
+                    c.ctx.flags |= context_selection_changed;
+                    moved = true;
+                }
+            }
+            if (!room)
+                moved = move_down(0) || moved;
+        }
+    }
+    if (moved) {
+        copy_window_to_sheet();
+        note_planner_choice();
+    }
+    return moved;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::find_visible_parent(const tIndex_position& entry,
+                                                                      tIndex_entry& parent) const {
+    parent.clear();
+    const Item* start = record_of(entry);
+    if (!start)
+        return false;
+    std::uint16_t level = start->level;
+    tIndex_entry at(false);
+    at = entry;
+    for (tIndex_entry prev(false); static_cast<const tIndex_entry&>(at).prev_into(prev); at = prev) {
+        const Item* p = record_of(prev);
+        if (!p || p->level >= level)
+            continue;
+        if (m_active_set && m_active_set->skips_hidden() && p->is_hidden()) {
+            // A hidden group without a value of its own has no row to own the entry.
+            if (!(p->flags & Item::flag_group_own_value))
+                return false;
+            level = p->level;
+            continue;
+        }
+        parent = prev;
+        return true;
+    }
+    return false;
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::activate_row_of_entry(const tIndex_position& entry) {
+    if (!entry.entry() || !m_sheet)
+        return 0;
+    const std::int32_t row = row_of_position(entry);
+    if (row < 0)
+        return 0;
+    Spreadsheet_table_interface* viewer = column_listener();
+    if (viewer == nullptr)
+        return 0;
+    const std::int32_t column = std::max<std::int32_t>(0, viewer->get_active_graphics_column(0));
+    m_sheet->clear_multiselection_origin();
+    {
+        Context c(*this, Sheet_update_context::flag_at_once);
+        select_row(c, row, false);
+        c.l()[L::active_column] = column;
+    }
+    copy_window_to_sheet();
+    note_planner_choice();
+    return 1;
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::start_row_number_verification() {

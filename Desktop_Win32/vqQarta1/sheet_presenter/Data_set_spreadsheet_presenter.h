@@ -173,6 +173,9 @@ public:
     virtual std::int32_t on_columns_changed() = 0;
     // Where a paste into the sheet lands: the table's part that answers it; null for none.
     virtual Clipboard_paste_destination* get_paste_destination() { return nullptr; }
+    // The column of the sheet's current drawing, which a row activated from a chart makes active;
+    // -1 when the sheet shows no drawing.
+    virtual std::int32_t get_active_graphics_column(int) { return -1; }
 };
 
 // What the row actions ask of the frame that embeds the sheet: its control's binding and its event
@@ -790,6 +793,12 @@ public:
     // (option_from_enter); at the data's end nothing moves. With the active entry outside the window
     // the window is made again around it. False when nothing moved.
     bool move_down(std::uint32_t options);
+    // The move a data change asked for once its rows are shown (the follow-up codes of the
+    // kernel's scan): 0x100 on to the next row of the active row's level after its subtree (the
+    // window made again around it when that lies past the window), 0x200 down one row (fetching the
+    // next entry on the window's last or last whole row), 0x400 open the active row and go into it
+    // (or down when the view has no room left). False when nothing moved.
+    bool follow_up_move(std::uint32_t code);
     // 0x21000000 expands and 0x22000000 collapses the active row; 0x23000000 and 0x24000000 the row
     // given (the active row when none is). True when the row opened or closed.
     enum : std::uint32_t {
@@ -820,16 +829,17 @@ public:
     bool insert_row(std::uint32_t word) override;
     bool delete_rows(std::uint32_t word) override;
     bool row_commands_blocked() const noexcept;
-    // The selected rows (else the active one) as tab-separated text, their items with it.
+    // The selected rows (else the active one) as tab-separated text, their items with it; a sheet
+    // that keeps its own selection copies its focused row alone. False when nothing was copied.
     bool copy() override;
     // The program's items on the clipboard go beside the focused row's item, as the sheet's paste
-    // destination finds it, and become the selection; a clipboard of text alone (or a sheet without a
-    // paste destination) fills the cells instead: lines down the rows from the active cell, tabs
-    // across the columns.
+    // destination finds it (nowhere without one), and become the selection; a clipboard of text
+    // alone fills the cells instead: lines down the rows from the active cell, tabs across the
+    // columns. False when nothing was pasted.
     bool paste() override;
     // The lookups a paste destination answers with (1 answered, 2 nothing to look in, 3 not found):
-    // the row's item and the item of its nearest shown parent go into the result. A sheet's drawings
-    // take no pastes of their own here, so no graphics entry is ever found.
+    // the row's item and the item of its visible parent go into the result. A sheet's drawings take
+    // no pastes of their own here, so no graphics entry is ever found.
     int find_graphics_for_entry(std::uint32_t id, const tIndex_position& entry,
                                 Clipboard_destination_info& result);
     int find_graphics_for_row(std::uint32_t id, std::int32_t column, std::int32_t row,
@@ -920,6 +930,32 @@ public:
         expand_selection_to_level
     };
     bool run_tree_command(Tree_command command, int levels = 1);
+    // The sheet's tree commands. The whole tree opens fully, closes, or opens to a level; the others
+    // work below the focused row, or with a multiple selection below every selected row of the
+    // shown rows. A level is asked of the user first: 0
+    // when the user cancels. 1 otherwise.
+    int expand_whole_tree();
+    int collapse_whole_tree();
+    int expand_all();
+    int collapse_all();
+    int expand_whole_tree_to_level();
+    int expand_to_level();
+    void expand_all_below_focused();
+    void collapse_all_below_focused();
+    int expand_focused_to_level();
+    // How the level is asked: the holder shows its dialog and gives what the user entered, as text
+    // or as a number; false when the user cancelled. Without one the level is 1.
+    using Level_prompt = std::function<bool(variant& level)>;
+    void set_level_prompt(Level_prompt prompt) { m_level_prompt = std::move(prompt); }
+    // Walking back from the entry, the first shallower one is its parent; where the index skips
+    // hidden entries, a hidden parent without a value of its own ends the walk (false, `parent` empty) and
+    // one with a value passes the question on to its own parent. False too at the index's start.
+    bool find_visible_parent(const tIndex_position& entry, tIndex_entry& parent) const;
+    // The chart's selector picked the entry: its loaded row becomes the active one, selected alone,
+    // in the column of the sheet's drawing. 0 for an empty entry, one not loaded, or no viewer.
+    int activate_row_of_entry(const tIndex_position& entry);
+    // The focused item alone goes to the clipboard; false without one.
+    bool copy_focused_item();
     // The visible columns' captions, then every shown row, tab-separated, one line each.
     std::string sheet_as_text();
     // Copy, paste and the other clipboard paths are off for this presentation.
@@ -1023,6 +1059,12 @@ private:
     std::vector<std::int32_t> visible_columns() const;
     std::string row_text(const std::vector<std::int32_t>& columns, const tIndex_position& entry);
     qItem* m_target = nullptr;
+    Level_prompt m_level_prompt;
+    // The entries the tree commands below the focus work on: the focused one, or with a multiple
+    // selection the selected ones in row order.
+    std::vector<tIndex_entry> tree_command_entries();
+    // 0 opens everything below each of them, 1 closes it, 2 opens it to `levels`.
+    int run_below_entries(int what, int levels);
     bool m_loaded = false;
     // The list the open drop-down shows, until its choice is applied.
     Combo_request m_combo;

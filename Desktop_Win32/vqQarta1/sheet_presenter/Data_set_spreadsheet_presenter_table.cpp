@@ -410,47 +410,158 @@ bool Data_set_spreadsheet_presenter_with_sensors::run_tree_command(Tree_command 
     Tree_data_index_set* rows = active_set();
     if (!rows || rows->size() == 0)
         return false;
-    Presentation_tree_expander expander = expander_of(*this);
+    // The menu's level was asked already: the operations run with it.
+    Level_prompt asked = std::exchange(m_level_prompt, [levels](variant& level) {
+        level.SetLong(levels);
+        return true;
+    });
+    int done = 0;
     using T = Tree_command;
-    if (command == T::expand_all || command == T::collapse_all || command == T::expand_all_to_level) {
-        if (command == T::expand_all)
-            expander.expand_tree();
-        else if (command == T::collapse_all)
-            expander.collapse_tree();
-        else
-            expander.expand_tree_to_level(levels);
-    } else {
-        // Every selected row, or the active one when nothing is selected.
-        std::vector<tIndex_entry> selected;
+    switch (command) {
+    case T::expand_all:
+        done = expand_whole_tree();
+        break;
+    case T::collapse_all:
+        done = collapse_whole_tree();
+        break;
+    case T::expand_selection:
+        done = expand_all();
+        break;
+    case T::collapse_selection:
+        done = collapse_all();
+        break;
+    case T::expand_all_to_level:
+        done = expand_whole_tree_to_level();
+        break;
+    case T::expand_selection_to_level:
+        done = expand_to_level();
+        break;
+    }
+    m_level_prompt = std::move(asked);
+    return done != 0;
+}
+
+namespace {
+
+// The level the user gave: text reads as its leading whole number (none: 0), a number as it is.
+bool ask_level(const Data_set_spreadsheet_presenter_with_sensors::Level_prompt& prompt, int& level) {
+    variant given;
+    given.SetLong(1);
+    if (prompt && !prompt(given))
+        return false;
+    level = static_cast<int>(given.ToLong());
+    return true;
+}
+
+} // namespace
+
+std::vector<tIndex_entry> Data_set_spreadsheet_presenter_with_sensors::tree_command_entries() {
+    std::vector<tIndex_entry> out;
+    if (!m_sheet || !m_active_set)
+        return out;
+    if (m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_multi) {
+        // The kernel marks the rows of its selection that this sheet shows, the focused one too.
         for_each_shown_entry([&](const tIndex_position& at) {
             const auto* e = static_cast<const Tree_data_item*>(at.entry());
             if (e && (e->flags & Tree_data_item::flag_selected))
-                selected.emplace_back(false) = at;
+                out.emplace_back(false) = at;
             return true;
         });
-        if (selected.empty()) {
-            const tIndex_data_window* window = m_window.get();
-            const Data_window_row* row = window ? window->get_row(active_row()) : nullptr;
-            if (!row || !row->position.entry())
-                return false;
-            selected.emplace_back(false) = row->position;
-        }
-        // A collapse walks from the last row up, so that a row below a collapsed one is still there.
-        if (command == T::collapse_selection)
-            std::reverse(selected.begin(), selected.end());
-        for (const tIndex_entry& at : selected) {
-            if (!at.entry())
-                continue;
-            if (command == T::expand_selection)
-                expander.expand_all(at);
-            else if (command == T::collapse_selection)
-                expander.collapse_all(at);
-            else
-                expander.expand_to_level(at, levels);
-        }
+        return out;
     }
+    if (m_sheet->get_selected_index_entry().entry())
+        out.emplace_back(false) = m_sheet->get_selected_index_entry();
+    return out;
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::run_below_entries(int what, int levels) {
+    std::vector<tIndex_entry> entries = tree_command_entries();
+    Presentation_tree_expander expander = expander_of(*this);
+    // A collapse walks from the last row up, so that a row below a collapsed one is still there.
+    if (what == 1)
+        std::reverse(entries.begin(), entries.end());
+    for (const tIndex_entry& at : entries) {
+        if (!at.entry())
+            continue;
+        if (what == 0)
+            expander.expand_all(at);
+        else if (what == 1)
+            expander.collapse_all(at);
+        else
+            expander.expand_to_level(at, levels);
+    }
+    if (!entries.empty())
+        rebuild_rows(rebuild_keep_first_row | rebuild_climb_to_shown | rebuild_keep_active_row);
+    return 1;
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::expand_whole_tree() {
+    if (!m_active_set)
+        return 1;
+    expander_of(*this).expand_tree();
     rebuild_rows(rebuild_keep_first_row | rebuild_climb_to_shown | rebuild_keep_active_row);
-    return true;
+    return 1;
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::collapse_whole_tree() {
+    if (!m_active_set)
+        return 1;
+    expander_of(*this).collapse_tree();
+    rebuild_rows(rebuild_keep_first_row | rebuild_climb_to_shown | rebuild_keep_active_row);
+    return 1;
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::expand_all() {
+    return run_below_entries(0, 0);
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::collapse_all() {
+    return run_below_entries(1, 0);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::expand_all_below_focused() {
+    if (m_sheet && m_sheet->get_selected_index_entry().entry()) {
+        expander_of(*this).expand_all(m_sheet->get_selected_index_entry());
+        rebuild_rows(rebuild_keep_first_row | rebuild_climb_to_shown | rebuild_keep_active_row);
+    }
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::collapse_all_below_focused() {
+    if (m_sheet && m_sheet->get_selected_index_entry().entry()) {
+        expander_of(*this).collapse_all(m_sheet->get_selected_index_entry());
+        rebuild_rows(rebuild_keep_first_row | rebuild_climb_to_shown | rebuild_keep_active_row);
+    }
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::expand_whole_tree_to_level() {
+    int level = 0;
+    if (!ask_level(m_level_prompt, level))
+        return 0;
+    if (m_active_set) {
+        expander_of(*this).expand_tree_to_level(level);
+        rebuild_rows(rebuild_keep_first_row | rebuild_climb_to_shown | rebuild_keep_active_row);
+    }
+    return 1;
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::expand_focused_to_level() {
+    int level = 0;
+    if (!ask_level(m_level_prompt, level))
+        return 0;
+    if (m_sheet && m_sheet->get_selected_index_entry().entry()) {
+        expander_of(*this).expand_to_level(m_sheet->get_selected_index_entry(), level);
+        rebuild_rows(rebuild_keep_first_row | rebuild_climb_to_shown | rebuild_keep_active_row);
+    }
+    return 1;
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::expand_to_level() {
+    if (!m_sheet || !(m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_multi))
+        return expand_focused_to_level();
+    int level = 0;
+    if (!ask_level(m_level_prompt, level))
+        return 0;
+    return run_below_entries(2, level);
 }
 
 // ---- clipboard ---------------------------------------------------------------------------------------
@@ -519,9 +630,23 @@ std::string Data_set_spreadsheet_presenter_with_sensors::sheet_as_text() {
     return text;
 }
 
+bool Data_set_spreadsheet_presenter_with_sensors::copy_focused_item() {
+    tIndex_entry focused(false);
+    qItem* item = get_focused_item(&focused);
+    if (item == nullptr)
+        return false;
+    const std::vector<std::int32_t> columns = visible_columns();
+    const std::string text = columns.empty() ? std::string() : row_text(columns, focused);
+    return Clipboard_selection_tool::copy({item->get_handle()}, text);
+}
+
 bool Data_set_spreadsheet_presenter_with_sensors::copy() {
     if (is_clipboard_disabled())
         return false;
+    // A sheet that keeps a selection of its own copies its focused item alone; any other copies the
+    // kernel's selection, as its rows here show it.
+    if (m_sheet && (m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_own))
+        return copy_focused_item();
     const std::vector<std::int32_t> columns = visible_columns();
     std::string text;
     std::vector<kernel::handle_t> items;
@@ -558,9 +683,11 @@ bool Data_set_spreadsheet_presenter_with_sensors::paste() {
         return false;
     Spreadsheet_table_interface* viewer = column_listener();
     Clipboard_paste_destination* destination = viewer ? viewer->get_paste_destination() : nullptr;
-    // The program's items go where the sheet's paste destination says; a sheet without one takes
-    // their text into its cells.
-    if (destination != nullptr && !Clipboard_selection_tool::items().empty()) {
+    // The program's items go where the sheet's paste destination says (nowhere without one); a
+    // clipboard of text alone fills the cells.
+    if (!Clipboard_selection_tool::items().empty()) {
+        if (destination == nullptr)
+            return false;
         static_cast<void>(rewind_items_to_select());
         std::vector<qItem*> pasted;
         iClipboard clipboard;
@@ -616,11 +743,13 @@ int Data_set_spreadsheet_presenter_with_sensors::find_graphics_for_entry(std::ui
     result.item = nullptr;
     if (column_listener() == nullptr)
         return 2;
+    // The worker changes no entry while the parent is looked for.
+    const Index_hold hold(*this);
     if (qItem* item = live_entry_item(entry)) {
         result.item = item;
         // The owner is the nearest parent that shows (a hidden group passes the question on).
         tIndex_entry parent(false);
-        if (parent_level_entry(entry, parent))
+        if (find_visible_parent(entry, parent))
             result.owner = live_entry_item(parent);
         return 1;
     }
@@ -637,7 +766,7 @@ int Data_set_spreadsheet_presenter_with_sensors::find_graphics_for_row(std::uint
     if (row_count() == 0)
         return find_graphics_for_entry(id, tIndex_entry(false), result);
     const Data_window_row* r = row_record(row);
-    if (r == nullptr || live_entry_item(r->position) == nullptr)
+    if (r == nullptr || !r->is_filled() || live_entry_item(r->position) == nullptr)
         return 2;
     return find_graphics_for_entry(id, r->position, result);
 }

@@ -673,6 +673,9 @@ public:
     Clipboard_paste_destination* get_paste_destination() override {
         return m_frame ? &m_frame->table() : nullptr;
     }
+    std::int32_t get_active_graphics_column(int) override {
+        return m_frame ? m_frame->table().active_graphics_column() : -1;
+    }
     // The frame closed the sheet: a later call changes nothing.
     void let_go() noexcept { m_frame = nullptr; }
 
@@ -1933,11 +1936,40 @@ bool Spreadsheet_frame::run_command(int id, int column) {
         column = p->state().active_column;
     using M = Sheet_context_menu;
     using T = Data_set_spreadsheet_presenter_with_sensors::Tree_command;
-    auto tree = [&](T command, std::uint32_t code, bool ask_level) {
-        int levels = 1;
-        if (ask_level && m_ask_level && !m_ask_level(levels))
+    auto tree = [&](T command, std::uint32_t code, bool) {
+        if (!p->active_set() || p->active_set()->size() == 0)
             return false;
-        if (!p->run_tree_command(command, levels))
+        // The presenter asks for the level where its command needs one.
+        p->set_level_prompt([this](variant& level) {
+            int levels = 1;
+            if (m_ask_level && !m_ask_level(levels))
+                return false;
+            level.SetLong(levels);
+            return true;
+        });
+        int done = 0;
+        switch (command) {
+        case T::expand_all:
+            done = p->expand_whole_tree();
+            break;
+        case T::collapse_all:
+            done = p->collapse_whole_tree();
+            break;
+        case T::expand_selection:
+            done = p->expand_all();
+            break;
+        case T::collapse_selection:
+            done = p->collapse_all();
+            break;
+        case T::expand_all_to_level:
+            done = p->expand_whole_tree_to_level();
+            break;
+        case T::expand_selection_to_level:
+            done = p->expand_to_level();
+            break;
+        }
+        p->set_level_prompt({});
+        if (done == 0)
             return false;
         post_update(code);
         return true;

@@ -414,6 +414,13 @@ public:
     const Graphics_cell_record* get_graphics_cell(int index) const noexcept {
         return index >= 0 && index < m_graphics.count() ? &m_graphics.at(index) : nullptr;
     }
+    // The column of the first drawing that spans a column (the current one); -1 for none.
+    std::int32_t active_graphics_column() const noexcept {
+        for (int i = 0; i < m_graphics.count(); ++i)
+            if (m_graphics.at(i).kind & Graphics_cell_record::column_container)
+                return m_graphics.at(i).first_column;
+        return -1;
+    }
     // HIMETRIC size of the sheet's content (all columns, the loaded rows) and of the client.
     SIZE get_content_size() const;
     // Pixels to sheet units along the column axis and back.

@@ -75,10 +75,11 @@ void Data_set_manipulator::set_selected_entry(const tIndex_position& entry) {
     m_selected = entry;
 }
 
-int Data_set_manipulator::scan_index_changes(qThread* thread, Tree_data_index_set& index, Container_info*,
-                                             Item_move_message* messages) {
+int Data_set_manipulator::scan_index_changes(qThread* thread, Tree_data_index_set& index,
+                                             Container_info* info, Item_move_message* messages) {
     if (thread)
         m_thread = thread;
+    m_follow_up = info ? info->follow_up.exchange(0) : 0;
     int applied = 0;
     m_created.clear();
     for (Item_move_message* m = messages; m; m = m->next) {

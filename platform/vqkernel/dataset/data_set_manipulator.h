@@ -148,6 +148,14 @@ public:
     // Results.
     const tIndex_entry& get_focus_entry() const noexcept { return m_focus; }
     std::uint32_t get_change_word() const noexcept { return m_change; }
+    // The follow-up move the scan took from the container (Container_info::request_follow_up): its
+    // own word, apart from the cursor codes of the change word.
+    enum : std::uint32_t {
+        follow_up_next_sibling = 0x100,
+        follow_up_move_down = 0x200,
+        follow_up_expand_active = 0x400,
+    };
+    std::uint32_t get_follow_up_word() const noexcept { return m_follow_up; }
     // The container whose data sets this manipulator changes.
     Data_container* container() const noexcept { return m_container; }
 
@@ -171,6 +179,7 @@ private:
     std::uint16_t m_mode;
     std::int32_t m_last_setting = 0;
     Row_placer* m_placer = nullptr;
+    std::uint32_t m_follow_up = 0;
     std::vector<Container_info*> m_stack;
     tIndex_entry m_selected;
     tIndex_entry m_focus;

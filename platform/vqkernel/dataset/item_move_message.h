@@ -80,6 +80,12 @@ public:
     const qType* type = nullptr;             // watch_type: items of this type
     std::vector<int> monitored_fields;       // sorted; their changes place the row anew
     const qCollection* collection = nullptr; // watch_collection: membership of this collection
+    // The move the container's view makes once the changes queued so far are applied, in the
+    // second byte of the view's change word (follow-up codes 0x100 on to the next row of the same
+    // level, 0x200 down one row, 0x400 open the active row and go into it). The next change scan
+    // takes it; a later request replaces one not yet taken.
+    std::atomic<std::uint32_t> follow_up{0};
+    void request_follow_up(std::uint32_t code) noexcept { follow_up.store(code & 0xFF00u); }
     // Association containers: the owner they were registered with and the member they follow.
     qItemPtr owner_item;
     int member = -1;

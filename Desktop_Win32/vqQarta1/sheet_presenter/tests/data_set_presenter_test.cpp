@@ -3,6 +3,7 @@
 #include "presentation/Data_window.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
+#include "vqkernel/clipboard_items.h"
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_container.h"
 #include "vqkernel/dataset/data_set.h"
@@ -2348,4 +2349,192 @@ TEST_F(Data_set_presenter, DownFetchesTheNextEntryButNotAfterEnterAndStopsAtTheE
         EXPECT_EQ(presenter->selected_items().size(), c.selected) << selected();
         EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
     }
+}
+
+// A change that asks its container for a follow-up move has the sheet make it once the change is
+// shown: 0x200 down one row (fetching the next entry on the window's last row), 0x100 on to the next
+// row of the active row's level after its subtree (the window made again around one past it), 0x400
+// the active row opened and entered.
+TEST_F(Data_set_presenter, AFollowUpMoveAskedWithAChangeMovesTheActiveRowOnceTheChangeShows) {
+    struct Case {
+        const char* name;
+        std::uint32_t code;
+        int from;            // the active row before
+        const char* grouped; // the group expression, or null
+        const char* active;  // the rows after, the active one in brackets
+    };
+    const Case cases[] = {
+        {"down inside the window", 0x200, 1, nullptr, "A000 A001 [A002] A003"},
+        {"down on the last row fetches the next entry", 0x200, 3, nullptr, "A001 A002 A003 [A004]"},
+        {"the next sibling inside the window", 0x100, 1, nullptr, "A000 A001 [A002] A003"},
+        {"the next sibling past the window", 0x100, 3, nullptr, "A001 A002 A003 [A004]"},
+        // Group rows show no name: group 0, A000, A007, group 1.
+        {"past the subtree of a group", 0x100, 0, "self.Duration", "A000 A007 []"},
+        {"a closed group opens and is entered", 0x400, 0, "self.Duration", "[A000] A007 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        group_by = c.grouped ? c.grouped : "";
+        make_numbered(9, 4);
+        presenter->click_cell(name_column, c.from, false);
+        if (c.code == 0x400)
+            ASSERT_TRUE(presenter->collapse_row(P::command_collapse_active)) << rows();
+        const std::string before = rows();
+        info->request_follow_up(c.code);
+        find("A008")->set_property(thread, any, variant(5L));
+        reconcile();
+        EXPECT_EQ(info->follow_up.load(), 0u) << "the scan took it";
+        ASSERT_GE(presenter->active_row(), 0) << rows();
+        EXPECT_EQ(rows(), c.active) << before;
+        EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
+        // Without a request the same change leaves the active row where it is.
+        const std::int32_t active = presenter->active_row();
+        find("A008")->set_property(thread, any, variant(6L));
+        reconcile();
+        EXPECT_EQ(presenter->active_row(), active);
+    }
+}
+
+// A sheet that keeps its own selection copies its focused item alone; any other copies every
+// selected row's item. Both refuse while the presentation turns the clipboard off.
+TEST_F(Data_set_presenter, CopyTakesTheSelectionOrOnASheetWithItsOwnTheFocusedItemAlone) {
+    struct Case {
+        const char* name;
+        std::uint32_t selection;
+        const char* copied;
+    };
+    const Case cases[] = {
+        {"the kernel's selection", iData_set_spreadsheet::selection_multi, "A000 A002"},
+        {"a selection of its own",
+         iData_set_spreadsheet::selection_multi | iData_set_spreadsheet::selection_own, "A002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        make_numbered(6, 4);
+        presenter->click_cell(name_column, 0, false);
+        presenter->click_cell(name_column, 2, true, P::click_add);
+        sheet->set_selection_flags(c.selection);
+        ASSERT_TRUE(presenter->copy());
+        std::string copied;
+        for (qItem* item : Clipboard_selection_tool::items())
+            copied += (copied.empty() ? "" : " ") + item->getQString("Name").str();
+        EXPECT_EQ(copied, c.copied);
+        const int pastes = presenter->paste_counter();
+        presenter->set_control_state(1);
+        EXPECT_FALSE(presenter->paste()) << "a disabled sheet takes no paste";
+        EXPECT_EQ(presenter->paste_counter(), pastes);
+        presenter->set_control_state(-1);
+        EXPECT_FALSE(presenter->paste()) << "the program's items need the sheet's paste destination";
+        EXPECT_EQ(presenter->paste_counter(), pastes);
+    }
+}
+
+// The fill copies what the focused row's cells show while it is loaded, and computes its cells when
+// it was scrolled away; it writes the other selected rows only.
+TEST_F(Data_set_presenter, FillTakesTheFocusedRowsCellsWhileLoadedElseComputesThem) {
+    struct Case {
+        const char* name;
+        bool scrolled;
+        const char* filled; // A000's name after the fill
+    };
+    const Case cases[] = {
+        {"loaded: the cell as shown", false, "shown"},
+        {"scrolled away: computed", true, "A001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        make_numbered(12, 4);
+        presenter->click_cell(name_column, 0, false);
+        presenter->click_cell(name_column, 1, true, P::click_add);
+        // What the cell shows differs from what the item holds until its sensor is read again.
+        presenter->put_cell_value(name_column, 1, variant("shown"));
+        presenter->set_fill_columns(name_column, name_column);
+        if (c.scrolled) {
+            presenter->scroll_rows(0, 6 * 450);
+            ASSERT_EQ(rows().find("A001"), std::string::npos) << rows();
+        }
+        EXPECT_EQ(presenter->fill_selected_rows(), 1);
+        qCollection* all = activity->GetQAllItemCollection();
+        std::vector<std::string> names;
+        names.reserve(static_cast<std::size_t>(all->GetElementsNo()));
+        for (int i = 0; i < all->GetElementsNo(); ++i)
+            names.push_back(all->GetAt(i)->getQString("Name").str());
+        EXPECT_NE(std::find(names.begin(), names.end(), c.filled), names.end()) << rows();
+        EXPECT_NE(std::find(names.begin(), names.end(), "A001"), names.end())
+            << "the focused row itself is not written";
+    }
+}
+
+// The level the user gives reads as its leading whole number: a text without one opens to level 0;
+// a cancelled prompt changes nothing.
+TEST_F(Data_set_presenter, ExpandToLevelReadsTheUsersTextAndACancelChangesNothing) {
+    struct Case {
+        const char* name;
+        bool given;
+        const char* text;
+        int answer;
+        int rows;
+    };
+    const Case cases[] = {
+        {"a level", true, "1", 1, 6},
+        {"leading digits", true, "1 level", 1, 6},
+        {"no digits: level 0", true, "many", 1, 3},
+        {"cancelled", false, "0", 0, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        group_by = "self.Duration";
+        make({"a", "b", "c"}, 10); // group 0, a, group 1, b, group 2, c
+        ASSERT_EQ(presenter->row_count(), 6);
+        presenter->set_level_prompt([&](variant& level) {
+            level = variant(c.text);
+            return c.given;
+        });
+        EXPECT_EQ(presenter->expand_whole_tree_to_level(), c.answer);
+        EXPECT_EQ(presenter->row_count(), c.rows) << rows();
+        presenter->set_level_prompt({});
+    }
+}
+
+// A row's shown parent: the first shallower entry before it; the top rows have none.
+TEST_F(Data_set_presenter, TheVisibleParentOfARowIsItsGroupAndATopRowHasNone) {
+    group_by = "self.Duration";
+    make({"a", "b"}, 10); // group 0, a, group 1, b
+    ASSERT_EQ(presenter->row_count(), 4);
+    tIndex_entry parent(false);
+    ASSERT_TRUE(presenter->find_visible_parent(presenter->window()->get_row(3)->position, parent));
+    EXPECT_EQ(parent.entry(), presenter->window()->get_row(2)->position.entry());
+    EXPECT_FALSE(presenter->find_visible_parent(presenter->window()->get_row(2)->position, parent));
+    EXPECT_EQ(parent.entry(), nullptr);
+}
+
+// The chart's selector activates an entry's row: selected alone, in the column of the sheet's
+// drawing; an entry not loaded, or a sheet without a viewer, changes nothing.
+TEST_F(Data_set_presenter, ActivatingAnEntrysRowSelectsItAloneInTheDrawingsColumn) {
+    struct Viewer : Spreadsheet_table_interface {
+        std::int32_t on_columns_changed() override { return 0; }
+        std::int32_t get_active_graphics_column(int) override { return 2; }
+    };
+    make_numbered(9, 4);
+    presenter->click_cell(name_column, 0, false);
+    presenter->click_cell(name_column, 1, true, P::click_add);
+    tIndex_entry row3(false);
+    row3 = presenter->window()->get_row(3)->position;
+    EXPECT_EQ(presenter->activate_row_of_entry(row3), 0) << "no viewer";
+    ipointer<Viewer> viewer(new Viewer());
+    sheet->set_slot(iData_set_spreadsheet::slot_column_listener, viewer.get());
+    EXPECT_EQ(presenter->activate_row_of_entry(tIndex_entry(false)), 0);
+    EXPECT_EQ(presenter->activate_row_of_entry(row3), 1);
+    EXPECT_EQ(presenter->active_row(), 3);
+    EXPECT_EQ(presenter->state().active_column, 2);
+    EXPECT_EQ(selected(), "A003");
+    sheet->set_slot(iData_set_spreadsheet::slot_column_listener, nullptr);
 }
