@@ -49,9 +49,12 @@ public:
     }
     // Grows with every operation added: a name found missing before may be there now.
     std::uint32_t version() const noexcept { return m_version.load(std::memory_order_acquire); }
+    // The type's own operation of that name, else one every item answers (registered for no type).
     bool find(const std::string& type, int name_id, Native_operation& out) const {
         std::lock_guard lock(m_mutex);
-        const auto it = m_table.find({type, name_id});
+        auto it = m_table.find({type, name_id});
+        if (it == m_table.end())
+            it = m_table.find({std::string(), name_id});
         if (it == m_table.end())
             return false;
         out = it->second;
@@ -464,6 +467,12 @@ struct Install_hooks {
     Install_hooks() {
         qCollection::set_element_evaluator(&run_creation_text);
         kernel::set_sensor_expression_evaluator(&evaluate_sensor);
+        // Every item shows as its display text (its name or caption, else its type and number): what the
+        // sheets order item columns by, what their searches compare and what the desktop buttons show.
+        native_operations().add("", script::Name_registry::intern("GetDisplayExpr"),
+                                {0, [](qItem* self, kernel::script::Args) {
+                                     return Value::from_text(self->GetDisplayText().str());
+                                 }});
     }
 } install_hooks;
 

@@ -511,6 +511,47 @@ TEST_F(Activities_sheet, TheWheelGlidesTheRowsAndAClickStopsTheGlide) {
 // to be renewed at the next idle pass, as freezing columns does. The renewal opens the presentation
 // afresh and collects its rows on the worker again: they come back by the new loading refresh, in the
 // new column order.
+// A column of items (each activity's place of start) is searched by the text each item shows.
+TEST_F(Activities_sheet, ASearchInAColumnOfItemsComparesTheTextTheItemsShow) {
+    std::string script = "dim a, l\n";
+    int n = 0;
+    for (const char* place : {"Bridge pier", "Tunnel portal", "Tunnel shaft"})
+        script += std::string("l = self.Locations.CreateNewElement()\nl.Name = \"") + place +
+                  "\"\na = self.Activities.CreateNewElement()\na.Code = \"A" + std::to_string(++n) +
+                  "\"\na.StartLocation = l\n";
+    ASSERT_EQ(run_program({"-e", script, "-sa", file, "-q"}, dir), 0);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
+    const std::int32_t column = column_captioned(frame->table(), "Luogo di inizio");
+    ASSERT_GE(column, 0);
+    const auto start_place = [&] {
+        variant value;
+        const qItem* activity = presenter.item_at(presenter.state().active_row);
+        const qItem* place =
+            activity && activity->GetProperty(nullptr, "StartLocation", value) ? value.GetItem() : nullptr;
+        return place ? place->GetDisplayText().str() : std::string();
+    };
+    presenter.select_cell(column, 0, false, 0);
+    const std::string first = start_place();
+    ASSERT_FALSE(first.empty());
+    ASSERT_TRUE(presenter.search_from_cursor(first, column, 0)) << "the row's own place";
+    EXPECT_EQ(start_place(), first);
+    // Another row's place, typed in lower case, is found from the top.
+    presenter.select_cell(column, 2, false, 0);
+    const std::string last = start_place();
+    ASSERT_NE(last, first);
+    presenter.select_cell(column, 0, false, 0);
+    std::string typed = last;
+    for (char& c : typed)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ASSERT_TRUE(presenter.search_from_cursor(typed, column, 0));
+    EXPECT_EQ(start_place(), last);
+    EXPECT_FALSE(presenter.search_from_cursor("no such place", column, 0));
+}
+
 TEST_F(Activities_sheet, ColumnsRenewedAfterAHeaderDragShowTheirRowsAgain) {
     make_project(40);
     ASSERT_FALSE(HasFatalFailure());
