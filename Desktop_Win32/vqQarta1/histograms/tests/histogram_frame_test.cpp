@@ -900,6 +900,40 @@ TEST_F(HistogramFrame, EachCellKindPaintsItsHistogramOverTheWholeCell) {
         {Histogram_xy_cell::costs_upwards_kind, Histogram_frame::costs_by_time, 2},
         {Histogram_xy_cell::site_costs_leftwards_kind, Histogram_frame::costs_by_location, 4},
     };
+    // The kinds are the grid's; a cell the document makes, or a copy, is placed as none and so paints
+    // nothing where it stands, not even its ground.
+    for (const long kind : {0L, Histogram_xy_cell::resource_load_kind}) {
+        std::unique_ptr<CVQGridItem> made(Histogram_xy_cell::create());
+        auto* cell = static_cast<Histogram_xy_cell*>(made.get());
+        cell->show(kind);
+        std::unique_ptr<CVQGridItem> copy(cell->Clone());
+        auto* copied = static_cast<Histogram_xy_cell*>(copy.get());
+        EXPECT_EQ(copied->kind(), 0);
+        CFitServer server;
+        server.SetServerItem(project);
+        copied->link(&server, 0, 0);
+        copied->SetRect(RECT{0, 0, 200, 100});
+        HDC screen = GetDC(nullptr);
+        CDC dc;
+        dc.Attach(CreateCompatibleDC(screen));
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 100);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+        const RECT all{0, 0, 200, 100};
+        dc.FillSolidRect(&all, 0x123456);
+        copied->Draw(&dc);
+        int untouched = 0;
+        for (int y = 0; y < 100; y += 7)
+            for (int x = 0; x < 200; x += 7)
+                untouched += GetPixel(dc.GetSafeHdc(), x, y) == 0x123456 ? 1 : 0;
+        EXPECT_EQ(untouched, 15 * 29) << kind;
+        EXPECT_EQ(copied->frame().contract(), nullptr);
+        SelectObject(dc.GetSafeHdc(), old);
+        DeleteObject(bitmap);
+        DeleteDC(dc.Detach());
+        copied->link(nullptr, 0, 0);
+        server.SetServerItem(nullptr);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         HWND parent = CreateWindowExA(0, "HistogramCellPictureParent", "cell", WS_POPUP | WS_VISIBLE, 0, 0,
