@@ -310,12 +310,13 @@ void Histogram_xy_cell::paint_title(CDC& dc) const {
             }
         });
     } else {
-        // The resources' names stand in the first legend band: the title heads it, or the plot without one.
+        // The resources' names stand in the first legend band: the title heads it (running on over the
+        // plot where it is longer), or the plot without one.
         const CString title(frame_.is_location_kind() ? "Resource load by location" : "Resource load");
         const Histogram_rect& band = (data.display_flags & show_first_legend) && !g.first_legend_band.empty()
                                          ? g.first_legend_band
                                          : g.inner_plot;
-        within(dc, band, [&] { dc.TextOut(band.left + 4, band.top + 2, title); });
+        within(dc, g.area, [&] { dc.TextOut(band.left + 4, band.top + 2, title); });
     }
     if (!frame_.has_axis()) {
         dc.SelectObject(&normal);
