@@ -461,9 +461,8 @@ long Cost_histogram_paint_context::paint() {
     paint_frame();
     paint_grid();
     paint_summary_grid();
-    // The layers and the summary's values are laid out along the time axis of any known orientation.
-    const bool laid_out = Histogram_geometry::is_known(g.orientation);
-    if (n > 0 && laid_out) {
+    // The layers are laid out along the time axis of any known orientation (another has no value axis).
+    if (n > 0 && Histogram_geometry::is_known(g.orientation)) {
         // The layer drawn second covers the first.
         if (data.display_flags & bars_on_top) {
             paint_lines();
@@ -477,8 +476,7 @@ long Cost_histogram_paint_context::paint() {
         paint_first_legend();
     if (data.display_flags & show_second_legend)
         paint_second_legend();
-    if (laid_out)
-        paint_summary_values();
+    paint_summary_values();
     return 1;
 }
 

@@ -48,10 +48,11 @@ constexpr std::uint32_t refresh_clone_mask = 0x140A;
 // A contract clone that keeps the presentation and collects its rows again.
 constexpr std::uint32_t recollect_mask = 0x4;
 
-// The device positions where time (or the site) starts and ends along the plot.
+// The device positions where time (or the site) starts and ends along the inner plot, the part of the
+// plot the legends leave; time runs from its far start corner to its far end corner.
 std::pair<std::int32_t, std::int32_t> time_extent(const Histogram_geometry& g) noexcept {
-    return g.time_is_horizontal() ? std::pair{g.plot.left, g.plot.right}
-                                  : std::pair{g.plot.top, g.plot.bottom};
+    return std::pair{g.time_position(g.far_start_corner(g.inner_plot)),
+                     g.time_position(g.far_end_corner(g.inner_plot))};
 }
 
 bool valid_kind(std::int32_t k) noexcept {
@@ -802,9 +803,9 @@ void Histogram_frame::compute_resource_histogram(const Histogram_rect& rect, CDC
         data.layout(*holder_);
         periods_ = read_location_periods();
         location_loads_ = project_resource_loads_by_location(project_, periods_);
-        location_axis_ =
-            Histogram_location_axis{static_cast<double>(periods_.start), static_cast<double>(periods_.end()),
-                                    data.geometry.plot.left, data.geometry.plot.right};
+        const auto [from, to] = time_extent(data.geometry);
+        location_axis_ = Histogram_location_axis{static_cast<double>(periods_.start),
+                                                 static_cast<double>(periods_.end()), from, to};
         compute_resource_rows(data, location_loads_, location_axis_);
         return;
     }
@@ -812,7 +813,8 @@ void Histogram_frame::compute_resource_histogram(const Histogram_rect& rect, CDC
         return;
     data.layout(*holder_);
     loads_ = project_resource_loads(project_);
-    axis_ = Histogram_time_axis{loads_.first, loads_.days, data.geometry.plot.left, data.geometry.plot.right};
+    const auto [from, to] = time_extent(data.geometry);
+    axis_ = Histogram_time_axis{loads_.first, loads_.days, from, to};
     // On a chart the bars stand where the chart's calculation object puts their dates.
     Bar_placer place;
     if (calc_object_ != nullptr)

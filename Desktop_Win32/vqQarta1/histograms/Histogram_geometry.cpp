@@ -162,6 +162,10 @@ Histogram_rect Histogram_geometry::in_area(const Histogram_rect& span) const noe
 void Histogram_geometry::layout(const Histogram_holder& holder, int rows, std::uint32_t flags,
                                 double row_size, std::int32_t first_width, std::int32_t second_width) {
     Histogram_rect a = holder.get_rect(), b = holder.get_area_rect();
+    // A holder in no draw area (a grid cell) follows no chart area: without a rectangle of one, the
+    // histogram takes the holder's whole rectangle, where it would otherwise have no plot at all.
+    if (holder.get_draw_area() == nullptr && b.empty())
+        b = a;
     // In a draw area the chart area has its origin at its far start corner (taken as the holder gives
     // the rectangle), and the spans along time are measured from it; a holder without a draw area has
     // its chart area where it is.

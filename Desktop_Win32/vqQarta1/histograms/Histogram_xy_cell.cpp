@@ -32,15 +32,29 @@ namespace histograms {
 
 namespace {
 
-constexpr int title_height = 18;
-constexpr int scale_height = 20;
-constexpr int first_legend_pixels = 110;
-constexpr int second_legend_pixels = 70;
+// The grid places a cell of one of the histogram kinds: the cell it holds when it shows that kind
+// already, else a new one that shows it.
 template <long Kind> CVQGridItem* create_for_kind(void*, CVQGridItem* current) {
     auto* cell = dynamic_cast<Histogram_xy_cell*>(current);
     if (cell != nullptr && cell->kind() == Kind)
         return current;
-    return Histogram_xy_cell::create(Kind);
+    CVQGridItem* made = Histogram_xy_cell::create();
+    if (auto* placed = dynamic_cast<Histogram_xy_cell*>(made))
+        placed->show(Kind);
+    return made;
+}
+
+// Where a text of `width` starting `x` lies along time, against the label placed before it (with a gap
+// between): labels that would touch it are left out.
+bool label_fits(int x, int width, int low, int high, int& last_from, int& last_to) {
+    constexpr int gap = 6;
+    if (x < low || x + width > high)
+        return false;
+    if (last_to > last_from && x < last_to + gap && x + width + gap > last_from)
+        return false;
+    last_from = x;
+    last_to = x + width;
+    return true;
 }
 
 constexpr UINT cmd_export_text = grid_item_menu_first_id + 2;
@@ -125,9 +139,8 @@ bool write_text_file(const std::string& path, const std::string& text, std::stri
     return true;
 }
 
-Histogram_xy_cell::Histogram_xy_cell(CWnd* pGrid, const RECT& rect, int nFirst, int nSecond, long kind)
-    : CVQXYGridItem(pGrid, rect, nFirst, nSecond),
-      kind_(kind >= resource_load_kind && kind <= site_costs_kind ? kind : resource_load_kind), frame_(this) {
+Histogram_xy_cell::Histogram_xy_cell(CWnd* pGrid, const RECT& rect, int nFirst, int nSecond)
+    : CVQXYGridItem(pGrid, rect, nFirst, nSecond), frame_(this) {
     live_cells().push_back(this);
 }
 
@@ -138,26 +151,43 @@ Histogram_xy_cell::~Histogram_xy_cell() {
 
 const char* Histogram_xy_cell::presentation() const noexcept {
     switch (kind_) {
+    case resource_load_kind:
+        return resource_load_presentation;
     case costs_kind:
         return costs_presentation;
     case site_load_kind:
         return site_load_presentation;
     case site_costs_kind:
         return site_costs_presentation;
+    case costs_upwards_kind:
+        return costs_upwards_presentation;
+    case site_costs_leftwards_kind:
+        return site_costs_leftwards_presentation;
     default:
-        return resource_load_presentation;
+        return nullptr;
     }
 }
 
-CVQGridItem* Histogram_xy_cell::create(long kind) {
-    return new (std::nothrow) Histogram_xy_cell(nullptr, RECT{0, 0, 0, 0}, 1, 2, kind);
+CVQGridItem* Histogram_xy_cell::create() {
+    return new (std::nothrow) Histogram_xy_cell(nullptr, RECT{0, 0, 0, 0}, 1, 2);
 }
 
 CVQGridItem* Histogram_xy_cell::Clone() const {
-    return create(kind_);
+    return create();
+}
+
+void Histogram_xy_cell::show(long kind) {
+    if (kind == kind_)
+        return;
+    kind_ = kind >= resource_load_kind && kind <= site_costs_leftwards_kind ? kind : 0;
+    // Presented again for the project at the next computation.
+    presented_for_ = nullptr;
+    computed_ = false;
 }
 
 bool Histogram_xy_cell::present() {
+    if (presentation() == nullptr)
+        return false;
     qItem* p = project();
     if (p == presented_for_)
         return false;
@@ -212,17 +242,7 @@ int request_histogram_cell_updates() {
 
 Histogram_rect Histogram_xy_cell::get_rect() const {
     const RECT r = GetItemRect();
-    Histogram_rect a{r.left, r.top + title_height, r.right, r.bottom - scale_height};
-    a.bottom = std::max(a.bottom, a.top);
-    return a;
-}
-
-Histogram_rect Histogram_xy_cell::get_area_rect() const {
-    Histogram_rect b = get_rect();
-    b.left += first_legend_pixels;
-    b.right -= second_legend_pixels;
-    b.right = std::max(b.right, b.left);
-    return b;
+    return Histogram_rect{r.left, r.top, r.right, r.bottom};
 }
 
 qItem* Histogram_xy_cell::project() const {
@@ -237,108 +257,142 @@ void Histogram_xy_cell::redraw() {
     InvalidateItem();
 }
 
-void Histogram_xy_cell::paint_scale(CDC& dc) const {
-    const Histogram_time_axis& axis_ = frame_.time_axis();
-    const RECT r = GetItemRect();
-    const int top = r.bottom - scale_height;
-    // Time running down the cell has no scale beneath it.
-    if (frame_.is_cost_kind() && !frame_.cost_engine().record.geometry.time_is_horizontal())
+namespace {
+
+// Texts of the cell in the histogram's font, bold or not.
+void make_cell_font(CFont& font, const vq_string& face, std::int32_t size, bool bold) {
+    LOGFONTA lf{};
+    lf.lfHeight = histogram_font_height(size, 96, 1.0);
+    lf.lfWeight = bold ? 700 : 400;
+    lf.lfCharSet = 1;
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", face.c_str());
+    font.CreateFontIndirect(&lf);
+}
+
+// Draws within `r` only, putting the device context's clip back after.
+template <class Paint> void within(CDC& dc, const Histogram_rect& r, Paint paint) {
+    if (r.empty())
         return;
-    CPen pen(PS_SOLID, 1, frame_.resource_engine().record.grid_line_color);
-    if (frame_.is_location_kind() && frame_.has_axis()) {
-        // Along the site: a tick and the location at each period's boundary, where the label fits.
-        CPen* old = dc.SelectObject(&pen);
-        const Location_periods& periods = frame_.location_periods();
-        int last_label_end = INT32_MIN;
-        for (std::int32_t i = 0; i <= periods.count; ++i) {
-            const int x = frame_.location_axis().position(periods.boundary(i));
-            dc.MoveTo(x, top);
-            dc.LineTo(x, top + 5);
-            const CString text(std::to_string(periods.boundary(i)).c_str());
-            const CSize size = dc.GetTextExtent(text);
-            if (x + 2 > last_label_end && x + 2 + size.cx <= r.right) {
-                dc.TextOut(x + 2, top + 4, text);
-                last_label_end = x + 2 + size.cx + 6;
+    const int saved = dc.SaveDC();
+    ::IntersectClipRect(dc.GetSafeHdc(), r.left, r.top, r.right, r.bottom);
+    paint();
+    dc.RestoreDC(saved);
+}
+
+} // namespace
+
+void Histogram_xy_cell::paint_title(CDC& dc) const {
+    const bool showing_costs = frame_.is_cost_kind();
+    const Histogram_geometry& g =
+        showing_costs ? frame_.cost_engine().record.geometry : frame_.resource_engine().record.geometry;
+    const Resource_histogram_data& data = frame_.resource_engine().record;
+    CFont bold, normal;
+    make_cell_font(bold, data.font_name, data.font_size, true);
+    make_cell_font(normal, data.font_name, data.font_size, false);
+    CFont* old = dc.SelectObject(&bold);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(0x000000);
+    if (showing_costs) {
+        // The cost painter names the histogram in its first legend and the summary's series beside their
+        // rows; the key of every series shown stands at the top of the plot.
+        dc.SelectObject(&normal);
+        within(dc, g.inner_plot, [&] {
+            int x = g.inner_plot.left + 6;
+            const int y = g.inner_plot.top + 2;
+            for (const Histogram_series& s : frame_.cost_engine().record.series) {
+                if (!(s.flags & shown_in_chart))
+                    continue;
+                const RECT swatch{x, y + 3, x + 10, y + 11};
+                dc.FillSolidRect(&swatch, s.color);
+                const CString label(s.label.c_str());
+                dc.TextOut(x + 14, y, label);
+                x += 14 + dc.GetTextExtent(label).cx + 12;
             }
-        }
-        dc.SelectObject(old);
-        return;
+        });
+    } else {
+        // The resources' names stand in the first legend band: the title heads it (running on over the
+        // plot where it is longer), or the plot without one.
+        const CString title(frame_.is_location_kind() ? "Resource load by location" : "Resource load");
+        const Histogram_rect& band = (data.display_flags & show_first_legend) && !g.first_legend_band.empty()
+                                         ? g.first_legend_band
+                                         : g.inner_plot;
+        within(dc, g.area, [&] { dc.TextOut(band.left + 4, band.top + 2, title); });
     }
-    if (axis_.days <= 0)
-        return;
-    CPen* old = dc.SelectObject(&pen);
-    // Weeks (from Monday) on a short project, months on a long one; labels only where they fit.
-    const bool by_month = axis_.days > 120;
-    int last_label_end = INT32_MIN;
-    for (int d = 0; d <= axis_.days; ++d) {
-        const vq_date day = axis_.first + d * vq_date::minutes_per_day;
-        const bool tick = by_month ? day.GetDay() == 1 : day.GetDayOfWeek() == 1;
-        if (!tick)
-            continue;
-        const int x = axis_.position(day);
-        dc.MoveTo(x, top);
-        dc.LineTo(x, top + 5);
-        const CString text(day.GetFormattedDate(by_month ? "MMM yyyy" : "dd/MM").c_str());
-        const CSize size = dc.GetTextExtent(text);
-        if (x + 2 > last_label_end && x + 2 + size.cx <= r.right) {
-            dc.TextOut(x + 2, top + 4, text);
-            last_label_end = x + 2 + size.cx + 6;
-        }
+    if (!frame_.has_axis()) {
+        dc.SelectObject(&normal);
+        const int below = showing_costs ? 18 : 2;
+        within(dc, g.inner_plot, [&] {
+            dc.TextOut(g.inner_plot.left + 6, g.inner_plot.top + below,
+                       CString(frame_.is_location_kind() ? "Nessuna attività con luoghi nel progetto."
+                                                         : "Nessuna attività con date nel progetto."));
+        });
     }
     dc.SelectObject(old);
 }
 
+void Histogram_xy_cell::paint_scale(CDC& dc) const {
+    const bool showing_costs = frame_.is_cost_kind();
+    const Histogram_geometry& g =
+        showing_costs ? frame_.cost_engine().record.geometry : frame_.resource_engine().record.geometry;
+    // Time running down or up the cell has no scale along its base.
+    if (!g.time_is_horizontal() || !frame_.has_axis())
+        return;
+    const Resource_histogram_data& data = frame_.resource_engine().record;
+    const Histogram_rect& inner = g.inner_plot;
+    CFont normal;
+    make_cell_font(normal, data.font_name, data.font_size, false);
+    CFont* old_font = dc.SelectObject(&normal);
+    CPen pen(PS_SOLID, 1, data.grid_line_color);
+    CPen* old = dc.SelectObject(&pen);
+    dc.SetBkMode(OPAQUE);
+    dc.SetBkColor(showing_costs ? frame_.cost_engine().record.background_color : data.background_color);
+    dc.SetTextColor(0x000000);
+    const int base = inner.bottom;
+    int last_from = 0, last_to = 0;
+    // A tick up from the base at each boundary, its label beside it where it fits.
+    const auto mark = [&](int x, const CString& text) {
+        dc.MoveTo(x, base - 1);
+        dc.LineTo(x, base - 6);
+        const CSize size = dc.GetTextExtent(text);
+        if (label_fits(x + 2, size.cx, inner.left, inner.right, last_from, last_to))
+            dc.TextOut(x + 2, base - 4 - size.cy, text);
+    };
+    within(dc, inner, [&] {
+        if (frame_.is_location_kind()) {
+            // Along the site: the location at each period's boundary.
+            const Location_periods& periods = frame_.location_periods();
+            for (std::int32_t i = 0; i <= periods.count; ++i)
+                mark(frame_.location_axis().position(periods.boundary(i)),
+                     CString(std::to_string(periods.boundary(i)).c_str()));
+            return;
+        }
+        // Weeks (from Monday) on a short project, months on a long one.
+        const Histogram_time_axis& axis = frame_.time_axis();
+        const bool by_month = axis.days > 120;
+        for (int d = 0; d <= axis.days; ++d) {
+            const vq_date day = axis.first + d * vq_date::minutes_per_day;
+            if (by_month ? day.GetDay() == 1 : day.GetDayOfWeek() == 1)
+                mark(axis.position(day),
+                     CString(day.GetFormattedDate(by_month ? "MMM yyyy" : "dd/MM").c_str()));
+        }
+    });
+    dc.SelectObject(old);
+    dc.SelectObject(old_font);
+}
+
 void Histogram_xy_cell::Draw(CDC* pDC) {
-    if (pDC == nullptr)
+    // A cell not placed as a histogram's shows nothing.
+    if (pDC == nullptr || presentation() == nullptr)
         return;
     const RECT r = GetItemRect();
     if (r.right <= r.left || r.bottom <= r.top)
         return;
-    const Resource_histogram_data& data = frame_.resource_engine().record;
-    pDC->FillSolidRect(&r, data.background_color);
+    pDC->FillSolidRect(&r, frame_.resource_engine().record.background_color);
     if (present() || !computed_ || !(computed_rect_ == get_rect()))
         compute_now(pDC);
     frame_.paint(*pDC, get_rect());
-    LOGFONTA lf{};
-    lf.lfHeight = histogram_font_height(data.font_size, 96, 1.0);
-    lf.lfWeight = 700;
-    lf.lfCharSet = 1;
-    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", data.font_name.c_str());
-    CFont bold;
-    bold.CreateFontIndirect(&lf);
-    CFont* old = pDC->SelectObject(&bold);
-    pDC->SetBkMode(TRANSPARENT);
-    pDC->SetTextColor(0x000000);
-    const Cost_histogram_data& costs = frame_.cost_engine().record;
-    const bool showing_costs = frame_.is_cost_kind();
-    const CString title(showing_costs
-                            ? (costs.name.IsEmpty() ? "Costs" : costs.name.c_str())
-                            : (frame_.is_location_kind() ? "Resource load by location" : "Resource load"));
-    pDC->TextOut(r.left + 4, r.top + 2, title);
-    const int title_width = pDC->GetTextExtent(title).cx;
-    lf.lfWeight = 400;
-    CFont normal;
-    normal.CreateFontIndirect(&lf);
-    pDC->SelectObject(&normal);
-    if (showing_costs) {
-        // The series' key beside the title.
-        int x = r.left + 12 + title_width;
-        for (const Histogram_series& s : costs.series) {
-            if (!(s.flags & shown_in_chart))
-                continue;
-            const RECT swatch{x, r.top + 5, x + 10, r.top + 13};
-            pDC->FillSolidRect(&swatch, s.color);
-            const CString label(s.label.c_str());
-            pDC->TextOut(x + 14, r.top + 2, label);
-            x += 14 + pDC->GetTextExtent(label).cx + 12;
-        }
-    }
-    if (!frame_.has_axis())
-        pDC->TextOut(r.left + 4, r.top + title_height + 4,
-                     CString(frame_.is_location_kind() ? "Nessuna attività con luoghi nel progetto."
-                                                       : "Nessuna attività con date nel progetto."));
+    paint_title(*pDC);
     paint_scale(*pDC);
-    pDC->SelectObject(old);
 }
 
 void install_histogram_cells() {
@@ -351,6 +405,8 @@ void install_histogram_cells() {
         {Cell::costs_kind, &create_for_kind<Cell::costs_kind>},
         {Cell::site_load_kind, &create_for_kind<Cell::site_load_kind>},
         {Cell::site_costs_kind, &create_for_kind<Cell::site_costs_kind>},
+        {Cell::costs_upwards_kind, &create_for_kind<Cell::costs_upwards_kind>},
+        {Cell::site_costs_leftwards_kind, &create_for_kind<Cell::site_costs_leftwards_kind>},
     };
     for (const auto& [kind, creator] : kinds)
         if (creators.find(kind) == nullptr)

@@ -14,6 +14,7 @@
 
 #include "vqgrid/CVQGrid.h"
 #include "vqgrid/CVQXYItemFactory.h"
+#include "win32/tests/png_picture.h"
 #include "win32/win32_user.h"
 
 #include "qvm_os/thread_heap.h"
@@ -39,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -179,7 +181,11 @@ TEST_F(HistogramFrame, TheCostPresentationDefinesTheSeriesAndTheKindSettingSwitc
     std::int32_t down = costs.first_interval_offset;
     for (const std::int32_t length : costs.interval_lengths)
         down += length;
-    EXPECT_EQ(down, plot.height()) << "the weeks fill the plot from its top to its bottom";
+    // The legends above and below the plot take the widths of its settings out of it.
+    const Histogram_rect& inner = costs.geometry.inner_plot;
+    EXPECT_GT(inner.top, plot.top);
+    EXPECT_EQ(costs.first_interval_offset, inner.top - plot.top);
+    EXPECT_EQ(down, inner.bottom - plot.top) << "the weeks fill the inner plot from its top to its bottom";
     EXPECT_LT(plot.width(), holder.get_rect().width()) << "the summary strip stands at the right";
     // Time upwards and leftwards as the setting gives them; an unknown orientation is time to the right.
     for (const auto& [given, taken] : {std::pair{2, 2}, std::pair{4, 4}, std::pair{3, 0}}) {
@@ -753,17 +759,30 @@ TEST_F(HistogramFrame, AGridCellComputesWhenTakenInAndAtEachClickAndCopiesEmpty)
         ASSERT_TRUE(grid.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 700, 300}, CWnd::FromHandle(parent), 1));
         grid.SetHeaderRowsNo(0);
         CVQXYItemFactory f;
-        f.SetRaster({600}, {250});
-        auto owned =
-            std::unique_ptr<CVQGridItem>(Histogram_xy_cell::create(Histogram_xy_cell::resource_load_kind));
-        auto* cell = static_cast<Histogram_xy_cell*>(owned.get());
+        f.SetRaster({600}, {250, 40});
+        // The grid places the cell by its kind, as a layout's cell of kind 29; the document's cell
+        // has no kind and stays empty in the same grid.
+        install_histogram_cells();
+        const Grid_item_creator make =
+            Grid_item_creators::instance().find_for_making(Histogram_xy_cell::resource_load_kind);
+        ASSERT_NE(make, nullptr);
+        auto owned = std::unique_ptr<CVQGridItem>(make(nullptr, nullptr));
+        auto* cell = dynamic_cast<Histogram_xy_cell*>(owned.get());
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(make(nullptr, cell), cell) << "a cell of the kind is kept";
         ASSERT_TRUE(f.AddItem(std::move(owned), 0, 0));
+        auto unplaced_owned = std::unique_ptr<CVQGridItem>(Histogram_xy_cell::create());
+        auto* unplaced = static_cast<Histogram_xy_cell*>(unplaced_owned.get());
+        ASSERT_TRUE(f.AddItem(std::move(unplaced_owned), 0, 1));
         CFitServer server;
         server.SetServerItem(project);
         cell->link(&server, 0, 0);
+        unplaced->link(&server, 0, 0);
         EXPECT_EQ(cell->frame().contract(), nullptr) << "a new cell shows nothing";
         grid.Init(&f);
         ASSERT_NE(cell->frame().contract(), nullptr) << "taken in, the cell shows its presentation";
+        EXPECT_EQ(unplaced->frame().contract(), nullptr) << "a cell placed as no kind shows nothing";
+        EXPECT_EQ(unplaced->presentation(), nullptr);
         EXPECT_EQ(cell->frame().kind(), Histogram_frame::loads_by_time);
         EXPECT_EQ(cell->frame().resource_engine().record.rows.get_count(), 1);
 
@@ -788,6 +807,17 @@ TEST_F(HistogramFrame, AGridCellComputesWhenTakenInAndAtEachClickAndCopiesEmpty)
         }
         ::ReleaseDC(grid.GetSafeHwnd(), screen);
         EXPECT_EQ(cell->frame().resource_engine().record.rows.get_count(), 2) << "a paint computes nothing";
+        // Without a chart area the histogram takes the whole cell.
+        {
+            const RECT item = cell->GetItemRect();
+            const Histogram_geometry& g = cell->frame().resource_engine().record.geometry;
+            EXPECT_EQ(g.area, (Histogram_rect{item.left, item.top, item.right, item.bottom}));
+            EXPECT_EQ(g.plot, g.area);
+            EXPECT_GT(g.inner_plot.left, g.plot.left) << "the resources' names have a band of their own";
+            EXPECT_EQ(cell->frame().time_axis().from, g.inner_plot.left)
+                << "the days run along the inner plot";
+            EXPECT_EQ(cell->frame().time_axis().to, g.inner_plot.right);
+        }
         EXPECT_EQ(request_histogram_cell_updates(), 1);
         EXPECT_EQ(request_histogram_cell_updates(), 0) << "one request for the changes so far";
         while (std::unique_ptr<Update_content_commands> due =
@@ -818,7 +848,8 @@ TEST_F(HistogramFrame, AGridCellComputesWhenTakenInAndAtEachClickAndCopiesEmpty)
         auto* empty = dynamic_cast<Histogram_xy_cell*>(copy.get());
         ASSERT_NE(empty, nullptr);
         EXPECT_STREQ(copy->GetClassName(), "Histogram_xy_cell");
-        EXPECT_EQ(empty->kind(), cell->kind());
+        EXPECT_EQ(empty->kind(), 0);
+        EXPECT_EQ(empty->presentation(), nullptr) << "a copy shows nothing until it is placed";
         EXPECT_EQ(empty->GetGrid(), nullptr);
         EXPECT_EQ(empty->GetItemRect().right, 0);
         EXPECT_EQ(empty->GetFirstWord(), 1);
@@ -829,4 +860,153 @@ TEST_F(HistogramFrame, AGridCellComputesWhenTakenInAndAtEachClickAndCopiesEmpty)
         server.SetServerItem(nullptr);
     }
     DestroyWindow(parent);
+}
+
+// Each kind of histogram cell, placed by the grid, paints its presentation over the whole cell: the
+// histogram's own legends beside its plot, the title or the series' key inside it, the dates along its
+// base; the costs upwards with their bars across the cell, the site's costs leftwards from the cell's
+// right edge.
+TEST_F(HistogramFrame, EachCellKindPaintsItsHistogramOverTheWholeCell) {
+    qCollection* locations = project->get_collection("Locations");
+    qItem* at[3];
+    for (int i = 0; i < 3; ++i) {
+        at[i] = locations->CreateNewElement(thread);
+        at[i]->SetProperty(thread, "Chainage", variant(vq_number(100.0 * i)));
+    }
+    qCollection* activities = project->get_collection("Activities");
+    for (int i = 0; i < 2; ++i) {
+        activities->GetAt(i)->SetProperty(thread, "StartLocation", variant(at[i]));
+        activities->GetAt(i)->SetProperty(thread, "EndLocation", variant(at[i + 1]));
+    }
+    install_histogram_cells();
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = ::DefWindowProcA;
+        wc.lpszClassName = "HistogramCellPictureParent";
+        RegisterClassA(&wc);
+        registered = true;
+    }
+    constexpr int width = 600, height = 300;
+    // The planned costs' colour and their running sum's in the repository.
+    constexpr COLORREF planned = 12615744, cumulated = 2121920;
+    struct Case {
+        long kind;
+        std::int32_t histogram_kind, orientation;
+    };
+    const Case cases[] = {
+        {Histogram_xy_cell::resource_load_kind, Histogram_frame::loads_by_time, 0},
+        {Histogram_xy_cell::costs_kind, Histogram_frame::costs_by_time, 0},
+        {Histogram_xy_cell::costs_upwards_kind, Histogram_frame::costs_by_time, 2},
+        {Histogram_xy_cell::site_costs_leftwards_kind, Histogram_frame::costs_by_location, 4},
+    };
+    // The kinds are the grid's; a cell the document makes, or a copy, is placed as none and so paints
+    // nothing where it stands, not even its ground.
+    for (const long kind : {0L, Histogram_xy_cell::resource_load_kind}) {
+        std::unique_ptr<CVQGridItem> made(Histogram_xy_cell::create());
+        auto* cell = static_cast<Histogram_xy_cell*>(made.get());
+        cell->show(kind);
+        std::unique_ptr<CVQGridItem> copy(cell->Clone());
+        auto* copied = static_cast<Histogram_xy_cell*>(copy.get());
+        EXPECT_EQ(copied->kind(), 0);
+        CFitServer server;
+        server.SetServerItem(project);
+        copied->link(&server, 0, 0);
+        copied->SetRect(RECT{0, 0, 200, 100});
+        HDC screen = GetDC(nullptr);
+        CDC dc;
+        dc.Attach(CreateCompatibleDC(screen));
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 100);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+        const RECT all{0, 0, 200, 100};
+        dc.FillSolidRect(&all, 0x123456);
+        copied->Draw(&dc);
+        int untouched = 0;
+        for (int y = 0; y < 100; y += 7)
+            for (int x = 0; x < 200; x += 7)
+                untouched += GetPixel(dc.GetSafeHdc(), x, y) == 0x123456 ? 1 : 0;
+        EXPECT_EQ(untouched, 15 * 29) << kind;
+        EXPECT_EQ(copied->frame().contract(), nullptr);
+        SelectObject(dc.GetSafeHdc(), old);
+        DeleteObject(bitmap);
+        DeleteDC(dc.Detach());
+        copied->link(nullptr, 0, 0);
+        server.SetServerItem(nullptr);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        HWND parent = CreateWindowExA(0, "HistogramCellPictureParent", "cell", WS_POPUP | WS_VISIBLE, 0, 0,
+                                      width, height, nullptr, nullptr, nullptr, nullptr);
+        {
+            CVQClassicGrid grid;
+            ASSERT_TRUE(
+                grid.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, width, height}, CWnd::FromHandle(parent), 1));
+            grid.SetHeaderRowsNo(0);
+            CVQXYItemFactory f;
+            f.SetRaster({width}, {height});
+            auto owned = std::unique_ptr<CVQGridItem>(
+                Grid_item_creators::instance().find_for_making(c.kind)(nullptr, nullptr));
+            auto* cell = dynamic_cast<Histogram_xy_cell*>(owned.get());
+            ASSERT_NE(cell, nullptr);
+            ASSERT_TRUE(f.AddItem(std::move(owned), 0, 0));
+            CFitServer server;
+            server.SetServerItem(project);
+            cell->link(&server, 0, 0);
+            grid.Init(&f);
+            ASSERT_EQ(cell->frame().kind(), c.histogram_kind);
+            const bool costs = cell->frame().is_cost_kind();
+            const Histogram_geometry& g = costs ? cell->frame().cost_engine().record.geometry
+                                                : cell->frame().resource_engine().record.geometry;
+            const RECT item = cell->GetItemRect();
+
+            HDC screen = GetDC(nullptr);
+            CDC dc;
+            dc.Attach(CreateCompatibleDC(screen));
+            HBITMAP bitmap = CreateCompatibleBitmap(screen, item.right, item.bottom);
+            ReleaseDC(nullptr, screen);
+            HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+            cell->Draw(&dc);
+            const std::string path =
+                ::testing::TempDir() + "histogram_cell_" + std::to_string(c.kind) + ".png";
+            ASSERT_TRUE(win32::detail::save_dc_png(dc.GetSafeHdc(), path.c_str()));
+            SelectObject(dc.GetSafeHdc(), old);
+            DeleteObject(bitmap);
+            DeleteDC(dc.Detach());
+            ctltest::Picture picture(path);
+            ASSERT_TRUE(picture.ok());
+            EXPECT_EQ(g.orientation, c.orientation);
+            EXPECT_EQ(g.area, (Histogram_rect{item.left, item.top, item.right, item.bottom}));
+            ASSERT_TRUE(cell->frame().has_axis());
+            // The running sum of the planned costs rises along time: near its start it stands closer to
+            // the base than near its end, whichever way time and the values run.
+            const Histogram_rect& inner = g.inner_plot;
+            const std::int32_t from = g.time_position(g.far_start_corner(inner));
+            const std::int32_t base = g.value_position(g.base_start_corner(inner));
+            int bars = 0, first_t = -1, first_height = 0, last_t = -1, last_height = 0;
+            for (int x = inner.left; costs && x < inner.right; ++x)
+                for (int y = inner.top; y < inner.bottom; ++y) {
+                    const COLORREF p = picture.at(x, y);
+                    bars += p == planned ? 1 : 0;
+                    if (p != cumulated)
+                        continue;
+                    const Histogram_point at{x, y};
+                    const int t = std::abs(g.time_position(at) - from);
+                    const int h = std::abs(g.value_position(at) - base);
+                    if (first_t < 0 || t < first_t)
+                        first_t = t, first_height = h;
+                    if (t > last_t)
+                        last_t = t, last_height = h;
+                }
+            if (costs) {
+                EXPECT_GT(bars, 0) << "the planned costs' bars show";
+                ASSERT_GE(first_t, 0) << "the running sum shows";
+                EXPECT_LT(first_t, last_t);
+                EXPECT_LT(first_height + 5, last_height) << "the running sum rises from the start of time";
+            }
+            cell->link(nullptr, 0, 0);
+            server.SetServerItem(nullptr);
+        }
+        DestroyWindow(parent);
+    }
 }

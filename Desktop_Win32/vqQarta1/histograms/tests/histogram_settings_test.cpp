@@ -179,7 +179,9 @@ TEST_F(HistogramSettings, TheCostSettingsFillTheRecordAndTheHistogramColumnTheSe
     EXPECT_EQ(d.legend_format_string, d.format_string);
     EXPECT_EQ(d.font_name, "Arial");
     EXPECT_EQ(d.font_size, 8);
-    EXPECT_EQ(d.font_bold + d.font_italic + d.font_underline + d.left_legend_width + d.right_legend_width, 0);
+    EXPECT_EQ(d.font_bold + d.font_italic + d.font_underline, 0);
+    EXPECT_EQ(d.left_legend_width, 2900);
+    EXPECT_EQ(d.right_legend_width, 1850);
     EXPECT_EQ(settings(frame).get_expression_long(0, Histogram_frame::calendar_mode_setting), 1);
     ASSERT_EQ(d.series.get_count(), 6) << "four series and the two group totals";
     for (std::size_t k = 0; k < 4; ++k) {

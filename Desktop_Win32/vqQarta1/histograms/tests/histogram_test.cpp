@@ -498,6 +498,32 @@ TEST(HistogramGeometry, LayoutPerOrientation) {
          {0, 0, 0, 100},
          {},
          {0, 100, 400, 100}},
+        {"a holder in no draw area without a chart area: the plot is the whole holder",
+         0,
+         {10, 5, 410, 105},
+         {},
+         show_first_legend,
+         0,
+         0,
+         1270,
+         {10, 5, 410, 105},
+         {58, 5, 410, 105},
+         {10, 5, 58, 105},
+         {},
+         {10, 105, 410, 105}},
+        {"the same with time upwards",
+         2,
+         {0, 0, 100, 200},
+         {},
+         0,
+         2,
+         10.0,
+         0,
+         {0, 0, 80, 200},
+         {0, 0, 80, 200},
+         {},
+         {},
+         {80, 0, 100, 200}},
     };
     for (const Case& c : cases) {
         Histogram_geometry g;
@@ -587,6 +613,13 @@ TEST(HistogramGeometry, InADrawAreaTheChartAreaHasItsOrigin) {
         EXPECT_EQ(g.summary_span, c.summary_span) << c.what;
         EXPECT_EQ(g.in_area(g.summary_span), c.summary_in_area) << c.what;
         EXPECT_EQ(g.interval_start(g.plot, c.first_offset), c.first_start) << c.what;
+    }
+    {
+        // In a draw area an empty chart area is taken as it is: the histogram has no plot yet.
+        Histogram_geometry g;
+        g.orientation = 0;
+        g.layout(Drawn_holder({0, 0, 400, 100}, {}), 0, 0, 0.0, 0, 0);
+        EXPECT_EQ(g.plot.width(), 0);
     }
     // Without a draw area there is no origin: the first interval starts at the plot's start plus its
     // offset.

@@ -56,18 +56,17 @@ TEST_P(OnDisplay, TheLoadHistogramDrawsItsRowLinesInThePresentationsGridColour) 
     std::vector<int> lines;
     ASSERT_TRUE(wait_until([&] {
         lines = rows_with_at_least(dpy(), page, load_grid_line, page.w / 3);
-        return lines.size() >= 4;
+        return lines.size() >= 2;
     })) << "no grid lines in the presentation's colour";
     ASSERT_TRUE(wait_ready());
     lines = rows_with_at_least(dpy(), page, load_grid_line, page.w / 3);
     shot("grid-lines");
-    // The top edge, a line between each two rows one row's thickness apart, and the bottom edge, which
-    // closes the last row (the row thickness is rounded, so it may lie a pixel or two short of a row).
-    ASSERT_EQ(lines.size(), 4u);
+    // The histogram takes its whole cell: its top and bottom edges lie under the grid's own frame of the
+    // chosen cell and its line under the row, so the lines between the three rows are what shows, one
+    // row's thickness apart.
+    ASSERT_EQ(lines.size(), 2u);
     const int row = lines[1] - lines[0];
     EXPECT_GT(row, 10);
-    EXPECT_NEAR(lines[2] - lines[1], row, 1);
-    EXPECT_NEAR(lines[3] - lines[2], row, 2);
 }
 
 } // namespace x11test
