@@ -108,20 +108,26 @@ CShape* get_last(const Shape_sequence& shapes, Shapes_read_context& context) {
     return live_walk_step(context, shapes.last_shape(), Shape_live_ptr::tag_backward);
 }
 
-CShape* get_next(const Shape_sequence& shapes, Shapes_read_context& context) {
+namespace {
+
+// One step on from where the walk stands; a walk whose shape left was moved on already.
+CShape* live_walk_on(const Shape_sequence& shapes, Shapes_read_context& context, bool forward) {
+    const std::uint32_t direction = forward ? Shape_live_ptr::tag_forward : Shape_live_ptr::tag_backward;
     CShape* here = context.current.get();
-    if (live_walk_was_advanced(context, Shape_live_ptr::tag_forward))
-        return live_walk_step(context, here, Shape_live_ptr::tag_forward);
-    return live_walk_step(context, here != nullptr ? shapes.next_shape(here) : nullptr,
-                          Shape_live_ptr::tag_forward);
+    if (live_walk_was_advanced(context, direction))
+        return live_walk_step(context, here, direction);
+    CShape* next = here == nullptr ? nullptr : forward ? shapes.next_shape(here) : shapes.prev_shape(here);
+    return live_walk_step(context, next, direction);
+}
+
+} // namespace
+
+CShape* get_next(const Shape_sequence& shapes, Shapes_read_context& context) {
+    return live_walk_on(shapes, context, true);
 }
 
 CShape* get_prev(const Shape_sequence& shapes, Shapes_read_context& context) {
-    CShape* here = context.current.get();
-    if (live_walk_was_advanced(context, Shape_live_ptr::tag_backward))
-        return live_walk_step(context, here, Shape_live_ptr::tag_backward);
-    return live_walk_step(context, here != nullptr ? shapes.prev_shape(here) : nullptr,
-                          Shape_live_ptr::tag_backward);
+    return live_walk_on(shapes, context, false);
 }
 
 void release_live_pointers(Shape_live_list& list) noexcept {

@@ -40,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -88,6 +89,16 @@ protected:
             x->SetProperty(thread, "Resource", variant(crew));
             x->SetProperty(thread, "Units", variant(vq_number(1.0)));
         }
+    }
+    // Three places of the project's site, 100 m apart from chainage 0.
+    std::array<qItem*, 3> three_places() {
+        qCollection* locations = project->get_collection("Locations");
+        std::array<qItem*, 3> at{};
+        for (int i = 0; i < 3; ++i) {
+            at[i] = locations->CreateNewElement(thread);
+            at[i]->SetProperty(thread, "Chainage", variant(vq_number(100.0 * i)));
+        }
+        return at;
     }
     qItem* project = nullptr;
     Holder holder;
@@ -329,12 +340,7 @@ TEST_F(HistogramFrame, TheCostIntervalsAreTheChartsWeeksAndANewRectangleKeepsThe
 
 TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocationsItCovers) {
     // Three places; the first activity runs 0 to 200, the second stays at 200.
-    qCollection* locations = project->get_collection("Locations");
-    qItem* at[3];
-    for (int i = 0; i < 3; ++i) {
-        at[i] = locations->CreateNewElement(thread);
-        at[i]->SetProperty(thread, "Chainage", variant(vq_number(100.0 * i)));
-    }
+    const std::array<qItem*, 3> at = three_places();
     qCollection* activities = project->get_collection("Activities");
     activities->GetAt(0)->SetProperty(thread, "StartLocation", variant(at[0]));
     activities->GetAt(0)->SetProperty(thread, "EndLocation", variant(at[2]));
@@ -451,12 +457,7 @@ TEST_F(HistogramFrame, TheLoadRowsAreTheColumnsAccumulatedExpressionSets) {
 
     // Along the site (periods of 100 m): the first activity's 400 over 0 to 200, the second's at 200;
     // the factor takes no part there, and each period's whole value starts a bar of its own.
-    qCollection* locations = project->get_collection("Locations");
-    qItem* at[3];
-    for (int i = 0; i < 3; ++i) {
-        at[i] = locations->CreateNewElement(thread);
-        at[i]->SetProperty(thread, "Chainage", variant(vq_number(100.0 * i)));
-    }
+    const std::array<qItem*, 3> at = three_places();
     qCollection* activities = project->get_collection("Activities");
     activities->GetAt(0)->SetProperty(thread, "StartLocation", variant(at[0]));
     activities->GetAt(0)->SetProperty(thread, "EndLocation", variant(at[2]));
@@ -867,12 +868,7 @@ TEST_F(HistogramFrame, AGridCellComputesWhenTakenInAndAtEachClickAndCopiesEmpty)
 // base; the costs upwards with their bars across the cell, the site's costs leftwards from the cell's
 // right edge.
 TEST_F(HistogramFrame, EachCellKindPaintsItsHistogramOverTheWholeCell) {
-    qCollection* locations = project->get_collection("Locations");
-    qItem* at[3];
-    for (int i = 0; i < 3; ++i) {
-        at[i] = locations->CreateNewElement(thread);
-        at[i]->SetProperty(thread, "Chainage", variant(vq_number(100.0 * i)));
-    }
+    const std::array<qItem*, 3> at = three_places();
     qCollection* activities = project->get_collection("Activities");
     for (int i = 0; i < 2; ++i) {
         activities->GetAt(i)->SetProperty(thread, "StartLocation", variant(at[i]));
