@@ -1100,12 +1100,13 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
         q.clip = RECT{z.left, z.top, z.right, z.bottom};
     }
     if (const Column_definition* d = m_source->column(column)) {
+        // The column's own font and text colour, else the sheet's default font in black: the text
+        // keeps the look the cell has.
         Cell_font f;
-        if (m_fonts.build_column_font(f, *d, 0, false) && (f.flags & Cell_font::has_font)) {
-            q.has_font = true;
-            q.font = f.font;
-            q.text_colour = f.text_colour;
-        }
+        const bool own = m_fonts.build_column_font(f, *d, 0, false) && (f.flags & Cell_font::has_font);
+        q.has_font = true;
+        q.font = f.font;
+        q.text_colour = own ? f.text_colour : RGB(0, 0, 0);
     }
     // A dictionary box is typed into with its list of choices following the word being typed: the
     // drop-down list of a presenter that fills drop-down requests, else the list of its texts.

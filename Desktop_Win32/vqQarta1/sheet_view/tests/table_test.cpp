@@ -997,6 +997,9 @@ TEST_F(Table, ATypedCharacterStartsTheEditUnlessTheValueIsShownReadOnly) {
         EXPECT_EQ(table->editor().text(), c.text);
         EXPECT_EQ(table->editor().caret(), c.caret);
         EXPECT_EQ(table->editor().is_modified(), c.modified);
+        // A column without a font of its own edits in the sheet's default font, in black.
+        EXPECT_STREQ(table->editor().request().font.lfFaceName, "Arial");
+        EXPECT_EQ(table->editor().request().text_colour, RGB(0, 0, 0));
         table->on_key_down(VK_ESCAPE, {});
     }
     EXPECT_TRUE(presenter.handed.empty());
