@@ -57,8 +57,6 @@ struct Open_combo_frame::Content {
     Tree_data_index_set* ready_rows = nullptr;
     Column_preset_definition* ready_preset = nullptr;
     bool ready_bound = false;
-    // The rows are loaded again before the sheet shows (a refreshed contract, ready rows bound).
-    bool refill = false;
 };
 
 // The popup's rows as the search sees them: the presenter's matching, the popup's choice and end.
@@ -253,7 +251,6 @@ bool Open_combo_frame::refresh_contract(Open_combo_request& request) {
         k.set_select_text(request.start_text);
     }
     m_table.detach();
-    m_content->refill = true;
     return show_contract(request);
 }
 
@@ -273,11 +270,7 @@ bool Open_combo_frame::show_contract(Open_combo_request& request) {
     if (m_content->ready_rows && !m_content->ready_bound) {
         presenter->bind(m_content->ready_rows, m_content->ready_preset, nullptr);
         m_content->ready_bound = true;
-        m_content->refill = true;
     }
-    if (m_content->refill)
-        presenter->refresh(0);
-    m_content->refill = false;
     choose_popup_size(request);
     const LONG ratio = forms::screen_pixels_to_himetric_ratio();
     const SIZE inner = content_size_in_himetric_size(SIZE{request.popup_width, request.popup_height}, ratio);
@@ -325,6 +318,8 @@ void Open_combo_frame::refresh_content(Open_combo_request& request) {
     const bool ready_parts = (request.options & Open_combo_request::option_refresh) != 0;
     const bool reuse = (request.options & Open_combo_request::option_partial) != 0;
     if (!ready_parts) {
+        // The list is built anew: the presenter of the one shown goes first.
+        m_table.destroy_sheet_presenter(request);
         if (build_contract(request))
             m_built = true;
     } else if (m_built && reuse && m_content) {

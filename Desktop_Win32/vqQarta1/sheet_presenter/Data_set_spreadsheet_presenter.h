@@ -426,6 +426,13 @@ public:
     // Rebuilds the cell expressions and refills the window from the anchor the contract's refresh
     // request chooses; answers the room left below the rows (0 without a column preset or rows).
     std::int32_t refresh(std::uint32_t flags = 0);
+    // The refresh of a view that takes up the presentation (the table's attachment): the rows are laid
+    // out with the view's refresh flags, and a room the view gives later only resizes them. Answers
+    // what refresh answers.
+    std::int32_t refresh_content(std::uint32_t flags) {
+        m_loaded = true;
+        return refresh(flags);
+    }
     // Flags of rebuild_rows: keep the first loaded row's entry as the anchor (0x800000), climbing to
     // its nearest shown parent (0x200000); else start at the sheet's selected entry (0x10000); leave
     // the active row alone (0x40000).

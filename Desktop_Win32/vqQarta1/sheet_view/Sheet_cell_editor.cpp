@@ -169,11 +169,13 @@ Sheet_cell_editor::Outcome Sheet_cell_editor::finish(std::uint32_t navigation) {
     if (!m_active)
         return out;
     if (m_core->editor.is_modified()) {
-        const std::string typed = text();
+        // The text is handed over once: the next edit starts unchanged.
+        const std::string typed = m_core->editor.get_text_and_clear_modified().str();
         variant value;
         if (!value_for_text(m_request.cell_type, typed, value)) {
             if (!typed.empty()) {
-                // Refused: the edit stays open with what was typed.
+                // Refused: the edit stays open with what was typed, still to be handed over.
+                m_core->editor.set_modified();
                 out.refusal = "\"" + typed + "\" non è una data. Scrivere la data come " +
                               vq_date::ExpectedFormHint().str() + ".";
                 return out;
@@ -201,6 +203,8 @@ Sheet_cell_editor::Outcome Sheet_cell_editor::cancel() {
     Outcome out;
     if (!m_active)
         return out;
+    // What was typed is dropped with its changed state.
+    m_core->editor.get_text_and_clear_modified();
     m_active = false;
     m_dragging = false;
     release_font();

@@ -1055,10 +1055,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     m_column_listener = new Column_listener(*this);
     m_column_listener_hold = m_column_listener;
     sheet->set_slot(iData_set_spreadsheet::slot_column_listener, m_column_listener);
-    // The table takes up the presentation: its knob goes into the sheet, where the presenter finds it.
+    // The table puts the knob into the sheet when it takes up the presentation.
     if (Spreadsheet_manipulator_knob* knob = m_open->resolver->get_knob()) {
-        sheet->set_slot(iData_set_spreadsheet::slot_knob, knob);
-        knob->attach_contract(m_open->contract.get());
         // A knob that keeps the bars of the rows keeps those of the sheet's charts, and measures
         // group rows by their attributes.
         m_table.graphics_cells().set_row_keeper(dynamic_cast<Gantt_row_keeper*>(knob));
@@ -1109,6 +1107,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     attachment.row_select_action = m_row_select_action;
     attachment.host_data = this;
     attachment.tool_call = [this] { return tool_call(); };
+    // The frame paints the sheet itself once it is laid out: the first refresh posts no repaint.
+    attachment.refresh = Sheet_update_context::flag_no_refresh;
     m_table.attach_presentation(*m_open->contract.get(), *m_open->resolver, attachment);
     Sheet_paint_settings& settings = m_table.settings();
     settings.show_headlines = m_open->resolver->shows_headlines();

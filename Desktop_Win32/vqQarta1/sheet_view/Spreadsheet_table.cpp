@@ -20,6 +20,7 @@
 #include "figura/Scrollbar.h"
 #include "figura/xdraw.h"
 
+#include "presentation/Open_combo_request.h"
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
@@ -84,13 +85,24 @@ void Spreadsheet_table::relayout_for_header(std::int32_t value) {
 }
 
 Spreadsheet_table::~Spreadsheet_table() {
+    // A running edit ends without handing its text over.
+    if (m_editor.is_active())
+        m_editor.cancel();
+    end_typing();
+    // The sheet's presenter and knob go with the table that showed them.
+    get_data_sheet();
+    if (m_sheet) {
+        destroy_presenter_of(*m_sheet.get());
+        if (m_sheet->get_slot(iData_set_spreadsheet::slot_knob))
+            m_sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
+    }
     // The drawings' bars go back to the holder before the drawings go.
     m_graphics.remove_scroll_bars();
     m_fonts.clear_row_fonts();
     m_fonts.clear_column_fonts();
+    m_contract = nullptr;
     // Only the table's reference goes: a sheet held elsewhere lives on.
-    get_data_sheet();
-    m_sheet = nullptr;
+    hold_sheet(nullptr);
     // Whoever still holds the weak handle finds the table gone.
     *m_self = nullptr;
     m_self.reset();
@@ -273,7 +285,7 @@ void Spreadsheet_table::set_contract(Presentation_contract* contract) {
     }
     take_margins(default_header_depth, 0);
     // The sheet the contract gave goes with it.
-    m_sheet = nullptr;
+    hold_sheet(nullptr);
 }
 
 void Spreadsheet_table::get_data_sheet() {
@@ -296,6 +308,57 @@ bool Spreadsheet_table::lacks_sheet() {
     return !m_sheet;
 }
 
+void Spreadsheet_table::hold_sheet(iData_set_spreadsheet* sheet) {
+    if (m_sheet.get() == sheet)
+        return;
+    // A sheet that goes on living elsewhere no longer names this table as its viewer.
+    if (m_sheet && m_sheet->get_viewer() == this)
+        m_sheet->set_slot(iData_set_spreadsheet::slot_viewer, nullptr);
+    m_sheet = sheet;
+}
+
+void Spreadsheet_table::destroy_presenter_of(iData_set_spreadsheet& sheet) {
+    h_target* held = sheet.get_presenter();
+    if (!held)
+        return;
+    auto* presenter = dynamic_cast<Data_set_spreadsheet_presenter_with_sensors*>(held);
+    if (presenter && m_presenter == presenter)
+        detach();
+    // The contract's own pointer to it would outlive it.
+    if (m_contract) {
+        const void* named = Presentation_resolver(m_contract.get()).peek_presenter();
+        if (named == held || (presenter && named == static_cast<const void*>(presenter)))
+            m_contract->set_presenter(nullptr);
+    }
+    const ipointer<h_target> keep(held);
+    if (presenter)
+        presenter->destroy();
+    sheet.set_slot(iData_set_spreadsheet::slot_presenter, nullptr);
+}
+
+void Spreadsheet_table::destroy_sheet_presenter(const Open_combo_request& request) {
+    if (request.options & Open_combo_request::option_refresh)
+        return;
+    get_data_sheet();
+    if (m_sheet)
+        destroy_presenter_of(*m_sheet.get());
+}
+
+void Spreadsheet_table::last_reference_removed() {
+    // The holder owns the table: the sheets that name it as their viewer never free it.
+}
+
+std::int32_t Spreadsheet_table::refresh_attached(Data_set_spreadsheet_presenter_with_sensors& presenter,
+                                                 Presentation_contract& contract, std::uint32_t flags,
+                                                 bool over_client) {
+    presenter.set_contract(&contract);
+    // The rows are laid out over the room the table already has; a room it gets later resizes them.
+    if (over_client && m_client.right > m_client.left)
+        presenter.set_layout(to_sheet(m_client.right - m_client.left),
+                             to_sheet(m_client.bottom - m_client.top), m_header, m_footer);
+    return presenter.refresh_content(flags);
+}
+
 std::int32_t Spreadsheet_table::attach_presentation(Presentation_contract& contract,
                                                     Presentation_resolver& resolver,
                                                     const Presentation_attachment& a) {
@@ -303,7 +366,9 @@ std::int32_t Spreadsheet_table::attach_presentation(Presentation_contract& contr
     iData_set_spreadsheet* sheet = resolver.get_data_sheet();
     if (!sheet)
         return 0;
-    m_sheet = sheet;
+    // The table is the sheet's viewer, and holds it.
+    sheet->set_slot(iData_set_spreadsheet::slot_viewer, this);
+    hold_sheet(sheet);
     // Bit 0: the sheet keeps no position of its own when its holder cannot take the focus or the
     // presentation is fixed; bit 2 the fixed flag itself.
     std::uint32_t flags = sheet->get_selection_flags();
@@ -312,18 +377,29 @@ std::int32_t Spreadsheet_table::attach_presentation(Presentation_contract& contr
     flags = contract.is_fixed() ? flags | iData_set_spreadsheet::selection_fixed
                                 : flags & ~std::uint32_t{iData_set_spreadsheet::selection_fixed};
     sheet->set_selection_flags(flags);
+    contract.set_view_option(this);
+    contract.set_accumulator_provider(this);
     // The project's tools hear of the presentation: the first time it is shown, and on every attachment.
     if (a.tool_call) {
         if (a.first_showing)
             Table_tool_scripts::run(Table_tool_scripts::first_setup, a.tool_call());
         Table_tool_scripts::run(Table_tool_scripts::attach, a.tool_call());
     }
+    // The presentation's knob goes into the sheet, where the presenter finds it.
+    Spreadsheet_manipulator_knob* knob = resolver.get_knob();
+    sheet->set_slot(iData_set_spreadsheet::slot_knob, knob);
+    if (knob)
+        knob->attach_contract(&contract);
     // Bit 3 follows the general settings' option byte (the scripts above may have changed them).
     flags = sheet->get_selection_flags();
     sheet->set_selection_flags(resolver.get_mirrored_option() != 0
                                    ? flags | iData_set_spreadsheet::selection_8
                                    : flags & ~std::uint32_t{iData_set_spreadsheet::selection_8});
-    if (Spreadsheet_manipulator_knob* knob = resolver.get_attached_knob(); knob && a.has_parameters) {
+    // Scripts run on this thread from now on find the holder's target item as "Target".
+    *kernel::script::Script_machine::current().global_slot("Target") =
+        a.target ? kernel::script::Value::from_object(kernel::binding::item_object(a.target))
+                 : kernel::script::Value();
+    if (knob && a.has_parameters) {
         knob->set_target_item(a.target);
         knob->set_host_data(a.host_data);
         knob->set_row_select_action(vq_string(a.row_select_action.c_str()));
@@ -334,11 +410,14 @@ std::int32_t Spreadsheet_table::attach_presentation(Presentation_contract& contr
     if (resolver.is_header_hidden())
         contract.set_margins(0, -1, -1, -1);
     take_margins(-1, -1);
+    std::int32_t result = 0;
+    if (auto* presenter = static_cast<Data_set_spreadsheet_presenter_with_sensors*>(resolver.get_presenter()))
+        result = refresh_attached(*presenter, contract, a.refresh, true);
     attach(a.source, a.presenter);
     // Fonts are looked up again for the columns and rows of this presentation.
     m_fonts.clear_row_fonts();
     m_fonts.clear_column_fonts();
-    return 1;
+    return result;
 }
 
 std::int32_t Spreadsheet_table::attach_combo_presentation(Presentation_contract& contract,
@@ -350,10 +429,20 @@ std::int32_t Spreadsheet_table::attach_combo_presentation(Presentation_contract&
     iData_set_spreadsheet* sheet = resolver.get_data_sheet();
     if (!sheet)
         return 0;
-    m_sheet = sheet;
+    hold_sheet(sheet);
+    resolver.get_column_preset();
+    contract.set_presenter(sheet->get_presenter());
+    auto* sheet_presenter =
+        static_cast<Data_set_spreadsheet_presenter_with_sensors*>(resolver.get_presenter());
+    sheet->set_slot(iData_set_spreadsheet::slot_viewer, this);
     sheet->set_selection_flags(sheet->get_selection_flags() | iData_set_spreadsheet::selection_own);
+    contract.set_view_option(this);
+    contract.layout_parameters().layout_word = sheet->get_layout()[Spreadsheet_layout::layout_word];
     contract.set_margins(combo_header_depth, 0, 0, 0);
     take_margins(-1, -1);
+    // The list is laid out over the view area its popup gave the contract, every row repainted.
+    if (sheet_presenter)
+        refresh_attached(*sheet_presenter, contract, Sheet_update_context::flag_repaint_all, false);
     attach(source, presenter);
     m_fonts.clear_row_fonts();
     m_fonts.clear_column_fonts();
@@ -998,7 +1087,9 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
     q.row = row;
     q.cell_type = type;
     q.cell_text = cell_text(column, row);
-    q.start_text = start_text;
+    // A value shown read-only starts the edit with its own text, whatever was typed to start it.
+    if (!(m_source->cell_value(column, row).GetFlags() & variant::flag_readonly))
+        q.start_text = start_text;
     const bool at_point = (flags & edit_at_point) != 0;
     q.select = !at_point && (flags & edit_select) != 0;
     q.rect = RECT{r.left, r.top, r.right, r.bottom};
@@ -1009,12 +1100,13 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
         q.clip = RECT{z.left, z.top, z.right, z.bottom};
     }
     if (const Column_definition* d = m_source->column(column)) {
+        // The column's own font and text colour, else the sheet's default font in black: the text
+        // keeps the look the cell has.
         Cell_font f;
-        if (m_fonts.build_column_font(f, *d, 0, false) && (f.flags & Cell_font::has_font)) {
-            q.has_font = true;
-            q.font = f.font;
-            q.text_colour = f.text_colour;
-        }
+        const bool own = m_fonts.build_column_font(f, *d, 0, false) && (f.flags & Cell_font::has_font);
+        q.has_font = true;
+        q.font = f.font;
+        q.text_colour = own ? f.text_colour : RGB(0, 0, 0);
     }
     // A dictionary box is typed into with its list of choices following the word being typed: the
     // drop-down list of a presenter that fills drop-down requests, else the list of its texts.

@@ -20,6 +20,7 @@
 
 #include "figura/Mouse_manipulator.h"
 
+#include "presentation/Presentation_contract.h"
 #include "sheet_presenter/Sheet_table_presenter.h"
 #include "sheet_view/Column_animator.h"
 
@@ -30,6 +31,7 @@
 #include "vqkernel/kernel_handles.h"
 
 #include "vqcore/counted_ptr.h"
+#include "vqcore/vq_maps.h"
 
 #include <array>
 #include <cstdint>
@@ -44,7 +46,6 @@ class CEntityDocItem;
 class Data_set_spreadsheet_presenter_with_sensors;
 class Drag_object;
 class Drawing_drag_latch;
-class Presentation_contract;
 class Presentation_resolver;
 class qItem;
 class Sheet_cell_popups;
@@ -282,15 +283,20 @@ public:
         // The host's own data, handed to the knob right after the target item.
         void* host_data = nullptr;
         std::function<Table_tool_scripts::Call()> tool_call;
+        // The flags of the presenter's first refresh of the presentation (its update context's).
+        std::uint32_t refresh = 0;
     };
-    // Shows the contract's presentation: the sheet's option bits, the first set-up and attach tool
-    // scripts, the multi-select expression, the header the settings may hide, then the sheet itself.
-    // 1 when attached; 0, with the contract kept and the table as it was otherwise, when the
-    // presentation gives no data sheet.
+    // Shows the contract's presentation: the table becomes the viewer of its sheet, the sheet's option
+    // bits, the first set-up and attach tool scripts, the knob into the sheet, "Target" bound to the
+    // target item, the multi-select expression, the header the settings may hide, then the presenter's
+    // first refresh with the attachment's flags. Answers that refresh's answer (0 without a presenter);
+    // 0, with the contract kept and the table as it was otherwise, when the presentation gives no data
+    // sheet.
     std::int32_t attach_presentation(Presentation_contract& contract, Presentation_resolver& resolver,
                                      const Presentation_attachment& attachment);
     // The choice list of a combo popup: its header is 450 sheet units deep and the other margins are 0;
-    // the sheet keeps no position of its own. 0 when the presentation gives no data sheet.
+    // the sheet keeps no position of its own, and its presenter refreshes it over the popup's view area
+    // with every row repainted. 0 when the presentation gives no data sheet.
     std::int32_t attach_combo_presentation(Presentation_contract& contract, Presentation_resolver& resolver,
                                            Sheet_paint_source* source, Sheet_table_presenter* presenter);
     static constexpr std::int32_t combo_header_depth = 450;
@@ -307,6 +313,10 @@ public:
     bool lacks_sheet();
     void ensure_data_sheet() { get_data_sheet(); }
     void apply_multi_select(iData_set_spreadsheet& sheet, const std::string& expression, qItem* target);
+    // A combo popup that builds its list anew (the request's option_refresh clear) lets the presenter
+    // of the sheet it showed go first: the presenter is unbound and the sheet and the contract forget
+    // it. A request that refreshes the parts it has keeps it.
+    void destroy_sheet_presenter(const Open_combo_request& request);
 
     // ---- size, geometry and painting -------------------------------------------------------------------
     // The client rectangle in pixels; the presenter hears of the room in sheet units.
@@ -409,6 +419,8 @@ public:
     static void clear_out_word(std::int32_t& out) noexcept { out = 0; }
     bool is_own_window(std::int32_t value) const noexcept { return value == m_spare_rect.right; }
     std::int32_t get_column_cache() const noexcept { return m_tree_words[0]; }
+    // The view's data server, as the kernel asks for it.
+    CFitServer& get_data_server() noexcept { return m_data_server; }
     // The drawings of the sheet by index; null for an index outside them.
     int get_graphics_cell_count() const noexcept { return m_graphics.count(); }
     const Graphics_cell_record* get_graphics_cell(int index) const noexcept {
@@ -615,6 +627,16 @@ public:
     std::optional<std::int32_t> rows_moved_since(const std::vector<Row_place>& before) const;
 
 private:
+    // The table is a member of its holder: the last counted reference (a sheet's viewer slot) leaves it.
+    void last_reference_removed() override;
+    // The table holds this sheet from now on; the sheet it held forgets it as its viewer.
+    void hold_sheet(iData_set_spreadsheet* sheet);
+    // The sheet's presenter is unbound and forgotten by the sheet and by the table's contract; a
+    // presenter the table shows is let go of first.
+    void destroy_presenter_of(iData_set_spreadsheet& sheet);
+    // The presenter's refresh of an attachment (see attach_presentation).
+    std::int32_t refresh_attached(Data_set_spreadsheet_presenter_with_sensors& presenter,
+                                  Presentation_contract& contract, std::uint32_t flags, bool over_client);
     // Where a row-axis position stands on the device (x on a transposed sheet, else y), and the band
     // of the client between two such places across the whole table, the later grid line included.
     static LONG row_axis_device(const Sheet_geometry& g, std::int32_t position) noexcept;
@@ -760,8 +782,25 @@ private:
     std::pair<std::int32_t, std::int32_t> m_size_pair{1, 1};
     std::array<std::int32_t, 4> m_tree_words{0, 0, 0, 0};
     RECT m_spare_rect{0, 0, 0, 0};
+    CFitServer m_data_server{1, -1, 0, 0, 0};
+    // Words the kernel keeps with the view that the table does not read itself.
+    struct View_words {
+        std::int32_t drag_word = 0;
+        std::uint8_t edit_byte = 0;
+        std::array<std::int32_t, 2> range{-1, -1};
+        std::int32_t mark_word = 0;
+        std::uint8_t mark_byte = 0;
+        std::array<std::uint8_t, 2> bytes{0, 0};
+        std::array<float, 2> scale{-1.0f, -1.0f};
+        std::array<std::int32_t, 2> words{0, 0};
+        std::uint8_t popup_mode = 0;
+        std::uint8_t flag_byte = 0;
+        std::int32_t spare_word = 0;
+        std::uint8_t paint_flag = 0;
+    } m_view_words;
+    long_to_long_map m_id_map;
     std::int32_t m_zoom = 10000;
-    Presentation_contract* m_contract = nullptr;
+    ipointer<Presentation_contract> m_contract;
     ipointer<iData_set_spreadsheet> m_sheet;
     std::int32_t m_header = default_header_depth;
     std::int32_t m_footer = 0;

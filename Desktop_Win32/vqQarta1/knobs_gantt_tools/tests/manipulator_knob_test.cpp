@@ -61,7 +61,6 @@ TEST_F(Manipulator_knob_test, TheContractAndTheTableTellTheKnobInOrder) {
 
     Presentation_resolver r(k.get());
     ASSERT_EQ(r.get_knob(), knob.get()) << "an attached knob is the presentation's";
-    knob->attach_contract(k.get()); // what the frame does when the table takes up the presentation
     int host = 0;
     knob->expected_host = &host;
     Spreadsheet_table table;
@@ -69,6 +68,7 @@ TEST_F(Manipulator_knob_test, TheContractAndTheTableTellTheKnobInOrder) {
     a.target = target;
     a.has_parameters = true;
     a.host_data = &host;
+    // The table puts the knob into the presentation's sheet and attaches the contract to it.
     table.attach_presentation(*k.get(), r, a);
     const std::vector<std::string> expected{"owner 7", "owner 0", "contract", "target", "host data"};
     EXPECT_EQ(knob->calls, expected);

@@ -12,6 +12,7 @@
 #include "sheet_grids/Open_combo_frame.h"
 #include "sheet_grids/Sheet_text_export_commands.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+#include "sheet_view/Data_sheet_paint_source.h"
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "sheet_view/Frame_update_batch.h"
 #include "sheet_view/Incremental_search.h"
@@ -3353,6 +3354,97 @@ TEST_F(Activities_sheet, AnAttachmentRunsTheToolsAndUndoAndRedoWhereTheSettingsA
     }
     Qarta_vm_commander vm;
     *vm.machine().global_slot("vorelTools") = Value();
+}
+
+// A table that takes up a presentation becomes its sheet's viewer, puts the presentation's knob into the
+// sheet, binds "Target" to the target item for the scripts run afterwards and answers its presenter's
+// first refresh: the room left below the rows. Its presenter goes when a combo list is built anew (not
+// when it only refreshes) or when the table goes; the sheet, held elsewhere, lives on without it.
+TEST_F(Activities_sheet, AnAttachedTableIsItsSheetsViewerAndAnswersTheRoomLeftBelowItsRows) {
+    ASSERT_NE(show_new_project(12), nullptr);
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    qItem* target = doc->GetProjectItem();
+    struct Shown {
+        ipointer<Presentation_contract> contract;
+        std::unique_ptr<Presentation_resolver> resolver;
+        ipointer<iData_set_spreadsheet> sheet;
+        Data_set_spreadsheet_presenter_with_sensors* presenter = nullptr;
+        std::unique_ptr<Data_sheet_paint_source> source;
+        std::int32_t left = -1;
+    };
+    const auto attach = [&](Spreadsheet_table& table, Shown& shown) {
+        shown.contract = new Presentation_contract();
+        shown.contract->set_knob_parameter_text(vq_string("Activities"));
+        shown.contract->set_source_collection(activities);
+        shown.resolver = std::make_unique<Presentation_resolver>(shown.contract.get());
+        shown.sheet = shown.resolver->get_data_sheet();
+        shown.presenter =
+            static_cast<Data_set_spreadsheet_presenter_with_sensors*>(shown.resolver->get_presenter());
+        ASSERT_TRUE(shown.sheet);
+        ASSERT_NE(shown.presenter, nullptr);
+        // The rows are collected before the table takes up the presentation.
+        if (Data_set_worker_job* job = shown.resolver->get_running_collection()) {
+            job->wait_completed();
+            shown.presenter->take_collected_rows();
+        }
+        shown.source = std::make_unique<Data_sheet_paint_source>(shown.sheet.get(), shown.presenter->window(),
+                                                                 shown.presenter->column_preset());
+        Spreadsheet_table::Presentation_attachment a;
+        a.source = shown.source.get();
+        a.presenter = shown.presenter;
+        a.target = target;
+        table.set_client(RECT{0, 0, 600, 500});
+        shown.left = table.attach_presentation(*shown.contract.get(), *shown.resolver, a);
+    };
+    const auto viewer = [](Spreadsheet_table& table) {
+        return static_cast<h_target*>(static_cast<Tree_data_container*>(&table));
+    };
+    // What is left of a presenter the table let go of: nothing in the sheet, nothing in the contract.
+    const auto presenter_gone = [](const Shown& shown) {
+        EXPECT_EQ(shown.sheet->get_presenter(), nullptr);
+        EXPECT_EQ(Presentation_resolver(shown.contract.get()).peek_presenter(), nullptr);
+        EXPECT_TRUE(shown.sheet->set_data_cell_value(1, 1, variant(vq_string("x")))) << "the sheet lives on";
+    };
+    *kernel::script::Script_machine::current().global_slot("Target") = kernel::script::Value();
+
+    Shown combo;
+    {
+        Spreadsheet_table table;
+        attach(table, combo);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(combo.sheet->get_viewer(), viewer(table));
+        EXPECT_NE(combo.sheet->get_slot(iData_set_spreadsheet::slot_knob), nullptr);
+        EXPECT_EQ(combo.sheet->get_slot(iData_set_spreadsheet::slot_knob),
+                  static_cast<h_target*>(combo.resolver->get_knob()));
+        kernel::script::Value* bound = Qarta_vm_access().get_variable_ptr("Target");
+        ASSERT_NE(bound, nullptr);
+        EXPECT_EQ(kernel::binding::answered_item(*bound), target);
+        // All twelve rows are in view: the room below the last one is what the refresh left.
+        ASSERT_EQ(combo.presenter->row_count(), 12);
+        const Sheet_geometry g = table.geometry();
+        const std::int32_t rows = g.row_start(11) + g.row_height(11) - g.row_start(0);
+        EXPECT_GT(combo.left, 1);
+        EXPECT_EQ(combo.left, combo.presenter->row_room() - rows);
+
+        Open_combo_request refreshing;
+        refreshing.options = Open_combo_request::option_refresh;
+        table.destroy_sheet_presenter(refreshing);
+        EXPECT_EQ(combo.sheet->get_presenter(), static_cast<h_target*>(combo.presenter))
+            << "a list that refreshes its parts keeps its presenter";
+        table.destroy_sheet_presenter(Open_combo_request{});
+        presenter_gone(combo);
+        EXPECT_FALSE(table.is_attached()) << "the table shows no presenter that went";
+    }
+    Shown kept;
+    {
+        Spreadsheet_table table;
+        attach(table, kept);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    presenter_gone(kept);
+    EXPECT_EQ(kept.sheet->get_slot(iData_set_spreadsheet::slot_knob), nullptr);
+    EXPECT_EQ(kept.sheet->get_viewer(), nullptr) << "the sheet names no table that went";
+    *kernel::script::Script_machine::current().global_slot("Target") = kernel::script::Value();
 }
 
 // A press a few pixels inside a cell's lower right corner picks the cell's row: rows and columns size

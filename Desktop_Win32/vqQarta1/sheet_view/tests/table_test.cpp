@@ -977,6 +977,34 @@ TEST_F(Table, KeysReachThePresenterAndTheEditorCommitsThroughIt) {
     EXPECT_EQ(presenter.handed.size(), 1u);
 }
 
+// A character typed on a cell starts its edit as the whole text with the caret after it, a change even
+// if nothing else is typed; a value the sheet shows read-only starts the edit with its own text, left
+// as it was until typed into.
+TEST_F(Table, ATypedCharacterStartsTheEditUnlessTheValueIsShownReadOnly) {
+    struct Case {
+        bool read_only;
+        const char* text;
+        int caret;
+        bool modified;
+    } const cases[] = {{false, "K", 1, true}, {true, "Survey", 6, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.read_only);
+        variant value("Survey");
+        value.SetFlag(variant::flag_readonly, c.read_only);
+        sheet.set(0, 0, value);
+        ASSERT_TRUE(table->on_char('K', {}));
+        ASSERT_TRUE(table->is_editing());
+        EXPECT_EQ(table->editor().text(), c.text);
+        EXPECT_EQ(table->editor().caret(), c.caret);
+        EXPECT_EQ(table->editor().is_modified(), c.modified);
+        // A column without a font of its own edits in the sheet's default font, in black.
+        EXPECT_STREQ(table->editor().request().font.lfFaceName, "Arial");
+        EXPECT_EQ(table->editor().request().text_colour, RGB(0, 0, 0));
+        table->on_key_down(VK_ESCAPE, {});
+    }
+    EXPECT_TRUE(presenter.handed.empty());
+}
+
 // A running edit is drawn again with what a paint redraws, and nowhere else.
 TEST_F(Table, TheCellEditorIsDrawnOnlyWhereThePaintRedraws) {
     presenter.st.active_row = 1;
