@@ -636,18 +636,14 @@ TEST_F(Activities_sheet, ColumnsRenewedAfterAHeaderDragShowTheirRowsAgain) {
     // The renewed sheet as the window paints it: the first rows' texts show below the header.
     {
         const RECT client = table.client();
-        HDC dc = CreateCompatibleDC(nullptr);
-        HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
-        HGDIOBJ old = SelectObject(dc, bitmap);
+        const sheet_test::Offscreen picture(client.right, client.bottom, false);
+        HDC dc = picture.dc;
         sheet->draw(dc);
         int dark = 0;
         for (int x = 0; x < client.right; ++x)
             for (int y = 30; y < 60; ++y)
                 dark += GetRValue(GetPixel(dc, x, y)) < 80 ? 1 : 0;
         EXPECT_GT(dark, 50) << "the renewed sheet draws its rows";
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
     }
     EXPECT_EQ(table.source()->caption_text(0), second) << "the renewed columns keep the new order";
     EXPECT_EQ(table.source()->caption_text(1), first);
@@ -747,9 +743,8 @@ TEST_F(Activities_sheet, AnEditTypedIntoTheSheetIsSavedAndReopened) {
 
     // The sheet as the window paints it.
     const RECT client = table.client();
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    const sheet_test::Offscreen picture(client.right, client.bottom, false);
+    HDC dc = picture.dc;
     frame->draw(dc);
     const std::filesystem::path png =
         std::filesystem::path(::testing::TempDir()) / "activities_sheet_10k.png";
@@ -785,9 +780,6 @@ TEST_F(Activities_sheet, AnEditTypedIntoTheSheetIsSavedAndReopened) {
     EXPECT_EQ(frame->table_presenter()->state().active_row, 3) << "Enter moves down";
     frame->draw(dc);
     EXPECT_TRUE(win32::detail::save_dc_png(dc, png.c_str()));
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 
     ASSERT_TRUE(doc->DoSave(file.c_str()));
     close();
@@ -987,9 +979,8 @@ TEST_F(Activities_sheet, TheGanttColumnDrawsEachActivitysBarAndTakesTheClicksOnI
     EXPECT_GE(table.cell_rect(0, 0).top, scale - 1);
 
     const RECT client = table.client();
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    const sheet_test::Offscreen picture(client.right, client.bottom, false);
+    HDC dc = picture.dc;
     frame->draw(dc);
     const std::filesystem::path png = std::filesystem::path(::testing::TempDir()) / "activities_gantt.png";
     EXPECT_TRUE(win32::detail::save_dc_png(dc, png.c_str()));
@@ -1061,9 +1052,6 @@ TEST_F(Activities_sheet, TheGanttColumnDrawsEachActivitysBarAndTakesTheClicksOnI
     const std::int32_t scrolled = table.column_scroll();
     frame->table_presenter()->refresh(Data_set_spreadsheet_presenter_with_sensors::layout_keep_column_offset);
     EXPECT_EQ(L(sheet->get_layout())[L::column_offset], -scrolled);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 
 // The application's side of the document as far as a sheet's menu asks it: the project it works on.
@@ -1134,9 +1122,8 @@ TEST_F(Activities_sheet, ACriticalActivitysRowTakesTheFontAndGroundOfItsRowAttri
     EXPECT_EQ(Presentation_resolver(contract).get_row_attribute_column(), critical);
     ASSERT_NE(Presentation_resolver(contract).get_grid_rows_attributes(false), nullptr);
     const RECT client = table.client();
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    const sheet_test::Offscreen picture(client.right, client.bottom, false);
+    HDC dc = picture.dc;
     const std::filesystem::path png = std::filesystem::path(::testing::TempDir()) / "critical_row.png";
     // The pixels of a row's "Codice" cell: its ground beyond the text, and its dark red text pixels.
     const std::int32_t code = column_captioned(table, "Codice");
@@ -1177,9 +1164,6 @@ TEST_F(Activities_sheet, ACriticalActivitysRowTakesTheFontAndGroundOfItsRowAttri
     first->setQString("Name", vq_string("Renamed"));
     thread->commit_transaction();
     check("after a change");
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 
 // The activities by location keep their Gantt column as the sheet's right margin: it stands at the
@@ -1353,9 +1337,8 @@ TEST_F(Activities_sheet, TheGanttColumnsOwnBarScrollsItsDrawingThroughTheFrame) 
     ASSERT_NE(record.scroll_bar, nullptr) << "the frame keeps a bar for the drawing";
     const long bar = record.container->get_id();
     const RECT client = table.client();
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    const sheet_test::Offscreen picture(client.right, client.bottom, false);
+    HDC dc = picture.dc;
     frame->draw(dc);
     CGraphItemArea& area = record.container->get_area();
     const RECT shown = area.Medium2AreaLP(area.GetPhysicalRect());
@@ -1380,9 +1363,6 @@ TEST_F(Activities_sheet, TheGanttColumnsOwnBarScrollsItsDrawingThroughTheFrame) 
     EXPECT_EQ(frame->GetScrollPosition(bar), halfway) << "the paint keeps the drawing where its bar put it";
     frame->Scroll(bar, scroll_mode::absolute, 10000);
     EXPECT_NEAR(frame->GetScrollPosition(bar), 6666, 20) << "as far as the drawing goes";
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 
 // A search on the names shows what it matched in the current cell, and F2 during it opens the editor,
@@ -1402,9 +1382,8 @@ TEST_F(Activities_sheet, ASearchMarksItsTextInTheCellAndF2DuringItEditsWithTheKe
 
     // The current cell's pixels in the selection colour, as the sheet paints them now.
     const RECT client = table.client();
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    const sheet_test::Offscreen picture(client.right, client.bottom, false);
+    HDC dc = picture.dc;
     auto marked_pixels = [&] {
         frame->draw(dc);
         const Sheet_rect c = table.cell_rect(name, presenter.state().active_row);
@@ -1442,9 +1421,6 @@ TEST_F(Activities_sheet, ASearchMarksItsTextInTheCellAndF2DuringItEditsWithTheKe
         ::DispatchMessage(&msg);
     }
     parent.on_text = nullptr;
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 
     EXPECT_GT(with_mark, without_mark) << "the search text is not marked in the current cell";
     EXPECT_EQ(table.active_search(), nullptr) << "the search is over";
@@ -1746,24 +1722,17 @@ TEST_F(Activities_sheet, EveryActivityPrintsOncePageByPageAndTheViewStaysWhereIt
         ~Pages() override { end_page(); }
         SIZE printable_himetric() const override { return {20000, 5000}; }
         HDC begin_page() override {
-            dc = CreateCompatibleDC(nullptr);
-            bitmap = CreateCompatibleBitmap(dc, 1182, 296);
-            old = SelectObject(dc, bitmap);
-            win32::detail::set_dc_device(dc, DT_RASPRINTER, 150, 150);
-            return dc;
+            page.emplace(1182, 296, false);
+            win32::detail::set_dc_device(page->dc, DT_RASPRINTER, 150, 150);
+            return page->dc;
         }
         bool end_page() override {
-            if (!dc)
+            if (!page)
                 return false;
-            SelectObject(dc, old);
-            DeleteObject(bitmap);
-            DeleteDC(dc);
-            dc = nullptr;
+            page.reset();
             return true;
         }
-        HDC dc = nullptr;
-        HBITMAP bitmap = nullptr;
-        HGDIOBJ old = nullptr;
+        std::optional<sheet_test::Offscreen> page;
     } pages;
     std::vector<Sheet_paint_record> log;
     const int printed = print_sheet(table, pages, &log);
@@ -1956,14 +1925,12 @@ TEST_F(Activities_sheet, AScrollMovesWhatStaysInViewAndLooksAsIfAllWerePainted) 
         ::UpdateWindow(window);
         frame->Scroll(c.bar, c.mode, c.amount);
         // What is left to paint of the table (the bars are painted anyway).
-        HRGN left_over = ::CreateRectRgn(0, 0, 0, 0);
-        HRGN rows_area = ::CreateRectRgn(table.left, table.top, table.right, table.bottom);
-        ::GetUpdateRgn(window, left_over, FALSE);
-        ::CombineRgn(left_over, left_over, rows_area, RGN_AND);
+        const win32::Region left_over{::CreateRectRgn(0, 0, 0, 0)};
+        const win32::Region rows_area{::CreateRectRgn(table.left, table.top, table.right, table.bottom)};
+        ::GetUpdateRgn(window, left_over.get(), FALSE);
+        ::CombineRgn(left_over.get(), left_over.get(), rows_area.get(), RGN_AND);
         RECT pending{};
-        ::GetRgnBox(left_over, &pending);
-        ::DeleteObject(left_over);
-        ::DeleteObject(rows_area);
+        ::GetRgnBox(left_over.get(), &pending);
         if (c.strip) {
             const bool across = c.bar == columns;
             const LONG left = across ? pending.right - pending.left : pending.bottom - pending.top;
@@ -2003,8 +1970,8 @@ TEST_F(Activities_sheet, ThePresentersRefreshPaintsWhatChangedAtOnceOrWhenIdle) 
             frame->update_content(0, pending.get());
     };
     const auto left_to_paint = [&] {
-        HRGN region = ::CreateRectRgn(0, 0, 0, 0);
-        ::GetUpdateRgn(window, region, FALSE);
+        win32::Region region{::CreateRectRgn(0, 0, 0, 0)};
+        ::GetUpdateRgn(window, region.get(), FALSE);
         return region;
     };
     // A click's refresh is carried out at once: the rows that were and are now current are left to
@@ -2015,13 +1982,12 @@ TEST_F(Activities_sheet, ThePresentersRefreshPaintsWhatChangedAtOnceOrWhenIdle) 
     ::ValidateRect(window, nullptr);
     presenter.click_cell(name, 4, false);
     EXPECT_EQ(list->find(frame), nullptr) << "a click is shown at once";
-    HRGN region = left_to_paint();
+    const win32::Region region = left_to_paint();
     const RECT old_row = table.row_band(1), new_row = table.row_band(4), other = table.row_band(10);
     ASSERT_FALSE(::IsRectEmpty(&other));
-    EXPECT_TRUE(::RectInRegion(region, &old_row)) << "the row that was current";
-    EXPECT_TRUE(::RectInRegion(region, &new_row)) << "the row that is current now";
-    EXPECT_FALSE(::RectInRegion(region, &other)) << "a row that did not change is not painted";
-    ::DeleteObject(region);
+    EXPECT_TRUE(::RectInRegion(region.get(), &old_row)) << "the row that was current";
+    EXPECT_TRUE(::RectInRegion(region.get(), &new_row)) << "the row that is current now";
+    EXPECT_FALSE(::RectInRegion(region.get(), &other)) << "a row that did not change is not painted";
 
     // A value put into a cell waits for the idle processing, with the repaint its step queued.
     ::UpdateWindow(window);
@@ -2094,8 +2060,8 @@ TEST_F(Activities_sheet, AChangeElsewhereRepaintsTheShownRowItTouchesWhereverItI
         ASSERT_TRUE(activities->GetAt(i)->setQString("Name", vq_string("All renamed " + std::to_string(i))));
     thread->commit_transaction();
     CTimerManager::instance().OnIdle();
-    HRGN pending = ::CreateRectRgn(0, 0, 0, 0);
-    ::GetUpdateRgn(window, pending, FALSE);
+    const win32::Region pending{::CreateRectRgn(0, 0, 0, 0)};
+    ::GetUpdateRgn(window, pending.get(), FALSE);
     int shown = 0;
     for (std::int32_t r = 0; r < presenter.row_count(); ++r) {
         const RECT band = table.row_band(r);
@@ -2106,9 +2072,8 @@ TEST_F(Activities_sheet, AChangeElsewhereRepaintsTheShownRowItTouchesWhereverItI
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(table.source()->cell_value(name, r).ToString().str(), item->getQString("Name").str())
             << "row " << r;
-        EXPECT_TRUE(::RectInRegion(pending, &band)) << "row " << r << " is not repainted";
+        EXPECT_TRUE(::RectInRegion(pending.get(), &band)) << "row " << r << " is not repainted";
     }
-    ::DeleteObject(pending);
     EXPECT_GT(shown, 10);
 }
 
@@ -2980,13 +2945,9 @@ Spreadsheet_frame* whole_gantt_column(Spreadsheet_frame* frame) {
     if (!frame || frame->table().graphics_cells().count() != 1)
         return nullptr;
     // The drawing takes its place in its column as the sheet is drawn.
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, 8, 8);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    const sheet_test::Offscreen picture(8, 8, false);
+    HDC dc = picture.dc;
     frame->draw(dc);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
     const RECT column = frame->table().graphics_cells().at(0).container->get_rect();
     const RECT client = frame->table().client();
     ::MoveWindow(frame->GetSafeHwnd(), 0, 0, column.right + 20, client.bottom, FALSE);
@@ -3034,9 +2995,8 @@ TEST_F(Activities_sheet, AGanttBarCoversEachOfItsDaysAndOnlyAnActivityOfNoDayIsA
     ASSERT_GE(duration, 0);
 
     const RECT client = table.client();
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    const sheet_test::Offscreen picture(client.right, client.bottom, false);
+    HDC dc = picture.dc;
     frame->draw(dc);
     // Where the paint laid the column out (its first layout may still move its edge).
     const RECT column = table.graphics_cells().at(0).container->get_rect();
@@ -3073,9 +3033,6 @@ TEST_F(Activities_sheet, AGanttBarCoversEachOfItsDaysAndOnlyAnActivityOfNoDayIsA
         EXPECT_GT(flag_pixels(dc, on_start), 0) << "the milestone's flag on its Start; see " << png;
         EXPECT_EQ(flag_pixels(dc, whole_row), flag_pixels(dc, on_start)) << "one flag only; see " << png;
     }
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 
 // Scripts keep the rows selected in a sheet's Gantt chart, give them back, and ask the chart to
@@ -3104,13 +3061,9 @@ TEST_F(Activities_sheet, TheGuiKeepsAGanttChartsSelectionAndSelectsItAgain) {
         auto* knob = dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(chart->get_host()->get_row_keeper());
         ASSERT_NE(knob, nullptr);
         const RECT client = frame->table().client();
-        HDC dc = CreateCompatibleDC(nullptr);
-        HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
-        HGDIOBJ old = SelectObject(dc, bitmap);
+        const sheet_test::Offscreen picture(client.right, client.bottom, false);
+        HDC dc = picture.dc;
         frame->draw(dc); // the chart lays its rows out over the band
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
         CShape* band = knob->row_band_in(*chart->get_shape_manager());
         ASSERT_NE(band, nullptr);
         EXPECT_TRUE(chart->get_shape_manager()->HoldsShape(band));
@@ -3209,9 +3162,8 @@ TEST_F(Activities_sheet, ABarDraggedThreeDaysKeepsItsWorkingDaysOverAWeekendAndS
     EXPECT_EQ(table.source()->cell_value(duration, 0).ToString().str(), "8");
 
     const RECT client = table.client();
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    const sheet_test::Offscreen picture(client.right, client.bottom, false);
+    HDC dc = picture.dc;
     frame->draw(dc);
     const std::filesystem::path png = std::filesystem::path(::testing::TempDir()) / "gantt_drag.png";
     EXPECT_TRUE(win32::detail::save_dc_png(dc, png.c_str()));
@@ -3264,9 +3216,6 @@ TEST_F(Activities_sheet, ABarDraggedThreeDaysKeepsItsWorkingDaysOverAWeekendAndS
     ASSERT_TRUE(thread->undo());
     ASSERT_TRUE(works->GetProperty(thread, "End", end));
     EXPECT_EQ(end.GetDate(), vq_date(2027, 4, 14));
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 
 // Every attachment of a presentation is heard by the project's tools, the first set-up before it while

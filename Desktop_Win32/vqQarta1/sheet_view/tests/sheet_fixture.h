@@ -12,9 +12,11 @@
 #include "vqkernel/presentation/Column_definition.h"
 
 #include "vqcore/vq_date.h"
+#include "win32/gdi_scoped.h"
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,23 +111,25 @@ public:
     }
 };
 
-// A memory device context with a white bitmap of the given size.
+// A memory device context with a bitmap of the given size selected, white unless asked to stay as made;
+// both freed when it goes.
 struct Offscreen {
+private:
+    win32::Memory_dc m_dc{nullptr};
+    win32::Bitmap m_bitmap{CreateCompatibleBitmap(m_dc.get(), 1, 1)};
+    std::optional<win32::Selection> m_selected;
+
+public:
     HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
     int width, height;
-    Offscreen(int w, int h) : width(w), height(h) {
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateCompatibleBitmap(dc, w, h);
-        old = SelectObject(dc, bitmap);
-        const RECT all{0, 0, w, h};
-        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    }
-    ~Offscreen() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
+    Offscreen(int w, int h, bool white = true) : width(w), height(h) {
+        m_bitmap.reset(CreateCompatibleBitmap(m_dc.get(), w, h));
+        m_selected.emplace(m_dc.get(), m_bitmap.get());
+        dc = m_dc.get();
+        if (white) {
+            const RECT all{0, 0, w, h};
+            FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        }
     }
     Offscreen(const Offscreen&) = delete;
     Offscreen& operator=(const Offscreen&) = delete;
