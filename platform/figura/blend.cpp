@@ -209,7 +209,9 @@ void DrawFrame(HDC dc, const RECT& rect, int style, COLORREF colour) {
             DrawFrame(dc, rect, 1, ::GetSysColor(COLOR_BTNSHADOW));
             return;
         }
-        DrawFrame(dc, rect, (look & button_pressed) != 0 || look == 3 ? 2 : 3, face);
+        // Sunken with button_pressed (36, 37, 38) and as 35 (pressed); 34 raised.
+        const bool sunken = (look & button_pressed) != 0 || look == 3;
+        DrawFrame(dc, rect, sunken ? 2 : 3, face);
         return;
     }
     if (style != 2 && style != 3) {

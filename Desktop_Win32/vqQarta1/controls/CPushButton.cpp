@@ -463,11 +463,12 @@ void CPushButton::DrawContent(CDC* pdc, int left, int top, int right, int bottom
         const auto half = [&](RECT h, UINT arrow, int n) {
             const bool down = pressed && m_pressedHalf == n;
             ::DrawFrameControl(dc, &h, DFC_SCROLL, DFCS_FLAT | arrow);
-            int frame = 34; // raised
+            // Flat at rest, raised under the cursor, sunken while pressed.
+            int frame = 33;
             if (down)
                 frame = 35;
             else if (hot && m_hotHalf == n)
-                frame = 36;
+                frame = 34;
             DrawFrame(dc, h, frame, 0xFFFFFFFF);
         };
         half(first, a1, 1);
