@@ -135,11 +135,16 @@ iSensor_class& CBasicButton::sensor_class() {
     return c;
 }
 
+void CBasicButton::RegisterWindowClasses() {
+    controls::register_control_class("BasicButton", CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS,
+                                     COLOR_WINDOW + 1);
+    CPushButton::RegisterWindowClass();
+}
+
 CBasicButton::CBasicButton(iSensor_class* sensor_class)
     : CFitDlgControl(sensor_class != nullptr ? sensor_class : &CBasicButton::sensor_class()),
       m_serial(g_nextSerial++) {
-    controls::register_control_class("BasicButton", CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS,
-                                     COLOR_WINDOW + 1);
+    RegisterWindowClasses();
 }
 
 CBasicButton::~CBasicButton() {
@@ -185,15 +190,25 @@ bool CBasicButton::IsThreePartMode() const {
 }
 
 void CBasicButton::SetActionCode(const std::string& text) {
-    if (!text.empty() || IsThreePartMode())
-        m_actions = {};
+    if (!text.empty() || IsThreePartMode()) {
+        m_actionCode.clear();
+        m_actionChecked.clear();
+        m_actionThird.clear();
+    }
     if (!IsThreePartMode()) {
-        m_actions[0] = text;
+        m_actionCode = text;
         ScanActionCodeForUserInput(text);
         return;
     }
-    m_actions = controls::split_action_parts(text);
-    ScanActionCodeForUserInput(m_actions[0]);
+    auto parts = controls::split_action_parts(text);
+    m_actionCode = std::move(parts[0]);
+    m_actionChecked = std::move(parts[1]);
+    m_actionThird = std::move(parts[2]);
+    ScanActionCodeForUserInput(m_actionCode);
+}
+
+const std::string& CBasicButton::GetActionCode(int check_state) const {
+    return check_state == 1 ? m_actionChecked : check_state == 2 ? m_actionThird : m_actionCode;
 }
 
 void CBasicButton::SetButtonInfo(const long* info, const std::string& target, const std::string& drop_down) {
@@ -330,7 +345,9 @@ void CBasicButton::DrawContent(CDC* dc, int left, int top, int right, int bottom
     if (m_bCheckFollowsData && !m_dataExpression.empty())
         m_checkState = value.GetType() == variant::vt_item ? (value.GetItem() != nullptr ? 1 : 0)
                                                            : (value.ToLong() != 0 ? 1 : 0);
-    CPushButton::DrawContent(dc, left, top, right, bottom, a, b);
+    // A spin button is its two strips, drawn by the component.
+    if (m_kind != kind_spin)
+        CPushButton::DrawContent(dc, left, top, right, bottom, a, b);
 }
 
 bool CBasicButton::RunAction(const std::string& code, long user_input) {
@@ -423,7 +440,7 @@ void CBasicButton::OnClicked() {
     if (alive.expired())
         return;
     // A button without an action is a drop-down button.
-    if (m_actions[0].empty() && !m_dropDownExpression.empty()) {
+    if (m_actionCode.empty() && !m_dropDownExpression.empty()) {
         if (!OpenDropDown() && !alive.expired())
             ResetHotParts();
         if (alive.expired())
@@ -431,7 +448,7 @@ void CBasicButton::OnClicked() {
     }
     switch (m_actionMode) {
     case action_set_data:
-        SetData(data_id_action_text, variant(m_actions[0].c_str()));
+        SetData(data_id_action_text, variant(m_actionCode.c_str()));
         break;
     case action_command:
         if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
@@ -439,9 +456,8 @@ void CBasicButton::OnClicked() {
         break;
     default: {
         const int state = std::clamp(m_checkState, 0, 2);
-        const std::string& code = m_actions[static_cast<std::size_t>(state)].empty()
-                                      ? m_actions[0]
-                                      : m_actions[static_cast<std::size_t>(state)];
+        const std::string& own = GetActionCode(state);
+        const std::string& code = own.empty() ? m_actionCode : own;
         if (state == 0 && (GetFlags() & flag_action_on_item) != 0 && !code.empty()) {
             // Aimed at the button's data: its one item, or the first item of its selection.
             kernel::script::Value out;
@@ -489,7 +505,7 @@ void CBasicButton::Step(WORD part, int delta) {
         return;
     if (m_kind == kind_spin) {
         // The step reaches the action as UserInput, as every other value of the button does.
-        RunAction(m_actions[0], delta);
+        RunAction(m_actionCode, delta);
         if (GetSafeHwnd() != nullptr && ::IsWindow(m_hWnd)) {
             SensorInvalidate_Idx(SensorIdToIdx(0));
             Refresh();
@@ -516,6 +532,11 @@ LRESULT CBasicButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         return CPushButton::WindowProc(message, wParam, lParam);
+    case WM_KILLFOCUS: {
+        const LRESULT r = CPushButton::WindowProc(message, wParam, lParam);
+        RememberMainViewFocus(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)));
+        return r;
+    }
     case WM_SETTEXT:
         // The window's text is the caption.
         SetCaption(lParam != 0 ? reinterpret_cast<const char*>(lParam) : "");

@@ -35,6 +35,9 @@ public:
     ~CBasicButton() override;
 
     static iSensor_class& sensor_class();
+    // Registers "BasicButton" and the push button's class (again harmlessly); the program does it at
+    // start-up.
+    static void RegisterWindowClasses();
     // The button whose press is being handled (for the script system object), else null.
     static CBasicButton* GetClickedButton();
 
@@ -60,7 +63,8 @@ public:
     const std::string& GetHintExpression() const { return m_hintExpression; }
     const std::string& GetPreActionCode() const { return m_preActionCode; }
     const std::string& GetPostActionCode() const { return m_postActionCode; }
-    const std::string& GetActionCode(int check_state = 0) const { return m_actions[check_state]; }
+    // The action of a check state (0 the main one; 1 and 2 only in three-part mode).
+    const std::string& GetActionCode(int check_state = 0) const;
     int GetActionMode() const { return m_actionMode; }
     int GetDialogResult() const { return m_dialogResult; }
     long GetCommandId() const { return m_commandId; }
@@ -141,7 +145,9 @@ private:
     qItem* TargetOf(qItem* self);
 
     int m_serial;
-    std::array<std::string, 3> m_actions; // by check state
+    std::string m_actionCode;    // the action; in three-part mode that of check state 0
+    std::string m_actionChecked; // three-part mode: the action of check state 1
+    std::string m_actionThird;   // three-part mode: the action of check state 2
     std::string m_dataExpression;
     std::string m_iconExpression;
     std::string m_captionExpression;

@@ -76,6 +76,10 @@ CPushButton::CPushButton() : m_faceColor(::GetSysColor(COLOR_BTNFACE)) {
 
 CPushButton::~CPushButton() = default;
 
+void CPushButton::RegisterWindowClass() {
+    register_classes();
+}
+
 BOOL CPushButton::Create(const std::string& caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     register_classes();
     m_caption = caption;

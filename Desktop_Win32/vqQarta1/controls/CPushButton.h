@@ -25,6 +25,9 @@ public:
     CPushButton();
     ~CPushButton() override;
 
+    // Registers "VQPushButton" (again harmlessly); the program does it at start-up.
+    static void RegisterWindowClass();
+
     virtual bool HasToolTip() const { return (m_style & style_caption_shown) == 0; }
     virtual std::string GetToolTipText() const { return HasToolTip() ? GetCaptionText() : std::string(); }
     virtual std::string GetCaptionText() const { return m_caption; }

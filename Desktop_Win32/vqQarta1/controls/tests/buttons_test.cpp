@@ -397,6 +397,23 @@ TEST_F(PushButtonTest, TheDialogsKeyProtocolReachesTheFocusedAndTheDefaultButton
     }
 }
 
+// Both classes exist from start-up on, so a window of either can be made by name; registering again
+// is harmless.
+TEST(ButtonClasses, ThePushButtonAndBasicButtonClassesAreRegisteredGlobally) {
+    CBasicButton::RegisterWindowClasses();
+    CBasicButton::RegisterWindowClasses();
+    struct Case {
+        const char* name;
+        int background;
+    } const cases[] = {{"VQPushButton", COLOR_BTNFACE + 1}, {"BasicButton", COLOR_WINDOW + 1}};
+    for (const Case& c : cases) {
+        WNDCLASSA wc{};
+        ASSERT_TRUE(::GetClassInfoA(nullptr, c.name, &wc)) << c.name;
+        EXPECT_EQ(wc.style, static_cast<UINT>(CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS)) << c.name;
+        EXPECT_EQ(reinterpret_cast<INT_PTR>(wc.hbrBackground), c.background) << c.name;
+    }
+}
+
 TEST_F(PushButtonTest, TheDialogCodeMarksOnlyTheFocusedPushButton) {
     CPushButton push, check;
     check.SetKind(CPushButton::kind_check);
