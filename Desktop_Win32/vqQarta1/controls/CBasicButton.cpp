@@ -534,12 +534,15 @@ LRESULT CBasicButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return CPushButton::WindowProc(message, wParam, lParam);
     case WM_KILLFOCUS: {
         const LRESULT r = CPushButton::WindowProc(message, wParam, lParam);
-        RememberMainViewFocus(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)));
+        // The window taking the focus is a handle the window system gives.
+        RememberMainViewFocus(
+            CWnd::FromHandle(reinterpret_cast<HWND>(wParam))); // NOLINT(performance-no-int-to-ptr)
         return r;
     }
     case WM_SETTEXT:
         // The window's text is the caption.
-        SetCaption(lParam != 0 ? reinterpret_cast<const char*>(lParam) : "");
+        SetCaption(lParam != 0 ? reinterpret_cast<const char*>(lParam) // NOLINT(performance-no-int-to-ptr)
+                               : "");
         return CPushButton::WindowProc(message, wParam, lParam);
     case WM_PAINT: {
         const LRESULT r = CPushButton::WindowProc(message, wParam, lParam);

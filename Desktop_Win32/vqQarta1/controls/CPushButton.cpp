@@ -15,6 +15,7 @@
 #include "vqframe/CVQDialog.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 
 namespace {
@@ -106,16 +107,17 @@ void CPushButton::SetHotIconName(LPCSTR name) {
 
 HICON CPushButton::LoadNamedIcon(const std::string& name, long id, SIZE& size) {
     size = SIZE{};
-    LPCSTR resource = nullptr;
-    std::string number;
-    if (id != 0) {
-        resource = MAKEINTRESOURCE(id);
-    } else if (name.size() > 1 && name[0] == '#') {
-        resource = MAKEINTRESOURCE(std::atol(name.c_str() + 1)); // "#123" names resource 123
-    } else {
-        return nullptr; // the program's icons are known by number only
+    long number = id;
+    if (number == 0 && name.size() > 1 && name[0] == '#') { // "#123" names resource 123
+        const auto r = std::from_chars(name.data() + 1, name.data() + name.size(), number);
+        if (r.ec != std::errc() || r.ptr != name.data() + name.size())
+            number = 0;
     }
-    HICON icon = ::LoadIcon(AfxGetResourceHandle(), resource);
+    // The program's icons are known by number only: any other name gives none.
+    if (number <= 0 || number > 0xFFFF)
+        return nullptr;
+    HICON icon =
+        ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(number)); // NOLINT(performance-no-int-to-ptr)
     if (icon != nullptr)
         size = icon_size(icon);
     return icon;

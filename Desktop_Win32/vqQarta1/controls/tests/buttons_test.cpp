@@ -471,7 +471,7 @@ TEST_F(PushButtonTest, TheIconIsDrawnAndAnUnknownNameGivesNone) {
     b.SetIconName("no such icon");
     EXPECT_EQ(b.LoadIcon(size), nullptr);
     EXPECT_EQ(size.cx, 0);
-    b.SetIconName(MAKEINTRESOURCE(29999));
+    b.SetIconName(MAKEINTRESOURCE(29999)); // NOLINT(performance-no-int-to-ptr)
     EXPECT_EQ(b.LoadIcon(size), nullptr);
     EXPECT_EQ(b.GetIconId(), 29999);
     HICON red = solid_icon(16, RGB(255, 0, 0));
