@@ -204,7 +204,14 @@ void DrawFrame(HDC dc, const RECT& rect, int style, COLORREF colour) {
     if ((style & button_frame) != 0) {
         // A button's frame: raised, or sunken while pressed; the colour "none" is the button face.
         const COLORREF face = colour == 0xFFFFFFFF ? ::GetSysColor(COLOR_BTNFACE) : colour;
-        DrawFrame(dc, rect, (style & button_pressed) != 0 ? 2 : 3, face);
+        const int look = style & 0x1F;
+        if (look == 1) { // flat: one line in the face's shadow
+            DrawFrame(dc, rect, 1, ::GetSysColor(COLOR_BTNSHADOW));
+            return;
+        }
+        // Sunken with button_pressed (36, 37, 38) and as 35 (pressed); 34 raised.
+        const bool sunken = (look & button_pressed) != 0 || look == 3;
+        DrawFrame(dc, rect, sunken ? 2 : 3, face);
         return;
     }
     if (style != 2 && style != 3) {

@@ -61,7 +61,8 @@ COLORREF ChangeS(COLORREF colour, int delta) noexcept;
 
 // A frame along the inside of `rect` in the colour: style 1 is one flat line; 2 is sunken and 3 raised,
 // each two lines deep, the edges toward the light (top and left for raised) lightened and the others
-// darkened. With button_frame the frame is a button's: raised (34), or sunken with button_pressed
-// (38); the colour 0xFFFFFFFF stands for the button face.
+// darkened. With button_frame the frame is a button's: raised (34), sunken with button_pressed (36 to
+// 38) or as 35 (pressed), one line in the face's shadow as 33; the colour 0xFFFFFFFF stands for the
+// button face.
 enum : int { button_frame = 0x20, button_pressed = 0x4 };
 void DrawFrame(HDC dc, const RECT& rect, int style, COLORREF colour);

@@ -149,6 +149,20 @@ void read_control(const std::vector<Word>& w, CControlDef& c,
                 static_cast<std::uint16_t>(number(next(w, i, "editor"), "editor options", 0, 0xFFFF));
             c.editor_options_ex =
                 static_cast<std::uint32_t>(number(next(w, i, "editor"), "editor options", 0, 0xFFFFFFFFll));
+        } else if (key == "buttoninfo") {
+            // buttoninfo <kind> <icon> <layout> <face> <command> <flags> ["target" ["drop-down"]]
+            if (i + 6 >= w.size())
+                fail("'buttoninfo' needs <kind> <icon> <layout> <face> <command> <flags>");
+            static constexpr const char* names[6] = {"button kind", "button icon",    "button layout",
+                                                     "button face", "button command", "button flags"};
+            for (int k = 0; k < 6; ++k)
+                c.button_info[k] =
+                    static_cast<std::int32_t>(number(w[++i], names[k], -0x7FFFFFFF, 0xFFFFFFFFll));
+            if (i + 1 < w.size() && w[i + 1].quoted)
+                c.button_target = w[++i].text;
+            if (i + 1 < w.size() && w[i + 1].quoted)
+                c.button_drop_down = w[++i].text;
+            c.has_button_info = true;
         } else if (key == "datatype") {
             c.data_type =
                 static_cast<std::uint32_t>(number(next(w, i, "datatype"), "datatype", 0, 0xFFFFFFFFll));

@@ -56,6 +56,12 @@ struct CControlDef {
     // A text editor's options: a 16-bit word and a 32-bit word (all off without a description).
     std::uint16_t editor_options = 0;
     std::uint32_t editor_options_ex = 0;
+    // A button's description: six words (kind, icon, layout, face, command, flags) and the target and
+    // drop-down expressions; `has_button_info` false without one.
+    bool has_button_info = false;
+    std::int32_t button_info[6] = {0, 0, 0, 0, 0, 0};
+    std::string button_target;
+    std::string button_drop_down;
     int source_line = 0;
 
     // The design rectangle (left, top, right, bottom) in design units.

@@ -3,10 +3,14 @@
 #include "controls/Fit_controls_host.h"
 #include "controls/action_parts.h"
 #include "controls/control_window.h"
+#include "controls/pending_edits_hook.h"
 
+#include "figura/button_utils.h"
+#include "figura/icon_manager.h"
 #include "mfc/afx_app.h"
 #include "vqkernel/focus/Fit_selection_server.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qarta_archive.h"
 #include "vqkernel/script_interpreter.h"
 #include "win32/win32_dialogs.h"
 #include "win32/win32_user.h"
@@ -19,6 +23,7 @@ iSensor_id g_dataSensor, g_iconSensor, g_captionSensor, g_hintSensor;
 int g_nextSerial = 1000;
 CBasicButton* g_clickedButton = nullptr;
 bool g_showToolTips = true;
+CBasicButton::Resolving_button g_resolving;
 
 CBasicButton::Drop_down_opener& drop_down_opener() {
     static CBasicButton::Drop_down_opener opener;
@@ -47,6 +52,47 @@ private:
 BEGIN_MESSAGE_MAP(CBasicButton, CPushButton)
 ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFF, OnToolTipText)
 END_MESSAGE_MAP()
+
+const CBasicButton::Resolving_button& CBasicButton::GetResolvingButton() {
+    return g_resolving;
+}
+
+HICON CBasicButton::LoadIcon(SIZE& size) {
+    // Published for the icon expression; it stays until the next button resolves its icon, and a
+    // button that goes takes itself out.
+    g_resolving = Resolving_button{m_serial, m_hWnd, this};
+    size = SIZE{};
+    long id = m_iconId;
+    HDC dc = GetSafeHwnd() != nullptr ? ::GetDC(m_hWnd) : nullptr;
+    if (!m_iconExpression.empty() && dc != nullptr) {
+        const variant value = SensorGetValue(1);
+        id = value.GetType() == variant::vt_string ? std::atol(value.ToString().c_str()) : value.ToLong();
+    }
+    const RECT content = GetContentRect();
+    const SIZE best = Button_utils::GetBestIconSize(dc, content, GetCaptionText(), m_style);
+    if (dc != nullptr)
+        ::ReleaseDC(m_hWnd, dc);
+    if (id == 0)
+        return nullptr;
+    return icon_manager.GetIconHandleById(id, best.cx, best.cy, CIconManager::fit_largest, &size);
+}
+
+bool CBasicButton::CaptureMouse() {
+    if (g_showToolTips && GetSafeHwnd() != nullptr && (HasToolTip() || !m_hintText.empty()))
+        EnableToolTips(TRUE);
+    return CPushButton::CaptureMouse();
+}
+
+void CBasicButton::OnBeforeCreateWindow(RECT*, DWORD* style, const char**, UINT) {
+    *style = (*style & ~WS_TABSTOP) | 0x42000100;
+}
+
+void CBasicButton::Deactivate(bool keep_updating) {
+    CFitDlgControl::Deactivate(keep_updating);
+    // Without kept windows an inactive page's buttons give theirs up; a button being hidden keeps it.
+    if (!keep_control_windows && m_nControlState != state_hidden && GetSafeHwnd() != nullptr)
+        DestroyControlWindow();
+}
 
 void CBasicButton::SetShowToolTips(bool on) {
     g_showToolTips = on;
@@ -89,16 +135,23 @@ iSensor_class& CBasicButton::sensor_class() {
     return c;
 }
 
+void CBasicButton::RegisterWindowClasses() {
+    controls::register_control_class("BasicButton", CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS,
+                                     COLOR_WINDOW + 1);
+    CPushButton::RegisterWindowClass();
+}
+
 CBasicButton::CBasicButton(iSensor_class* sensor_class)
     : CFitDlgControl(sensor_class != nullptr ? sensor_class : &CBasicButton::sensor_class()),
       m_serial(g_nextSerial++) {
-    controls::register_control_class("BasicButton", CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS,
-                                     COLOR_WINDOW + 1);
+    RegisterWindowClasses();
 }
 
 CBasicButton::~CBasicButton() {
     if (g_clickedButton == this)
         g_clickedButton = nullptr;
+    if (g_resolving.button == this)
+        g_resolving = Resolving_button{};
 }
 
 CBasicButton* CBasicButton::GetClickedButton() {
@@ -137,15 +190,25 @@ bool CBasicButton::IsThreePartMode() const {
 }
 
 void CBasicButton::SetActionCode(const std::string& text) {
-    if (!text.empty() || IsThreePartMode())
-        m_actions = {};
+    if (!text.empty() || IsThreePartMode()) {
+        m_actionCode.clear();
+        m_actionChecked.clear();
+        m_actionThird.clear();
+    }
     if (!IsThreePartMode()) {
-        m_actions[0] = text;
+        m_actionCode = text;
         ScanActionCodeForUserInput(text);
         return;
     }
-    m_actions = controls::split_action_parts(text);
-    ScanActionCodeForUserInput(m_actions[0]);
+    auto parts = controls::split_action_parts(text);
+    m_actionCode = std::move(parts[0]);
+    m_actionChecked = std::move(parts[1]);
+    m_actionThird = std::move(parts[2]);
+    ScanActionCodeForUserInput(m_actionCode);
+}
+
+const std::string& CBasicButton::GetActionCode(int check_state) const {
+    return check_state == 1 ? m_actionChecked : check_state == 2 ? m_actionThird : m_actionCode;
 }
 
 void CBasicButton::SetButtonInfo(const long* info, const std::string& target, const std::string& drop_down) {
@@ -245,6 +308,11 @@ void CBasicButton::on_data_server_changed(CFitServer* server, long a, long b) {
 }
 
 void CBasicButton::Activate() {
+    if (!keep_control_windows && GetSafeHwnd() == nullptr && GetCreateParent() != nullptr) {
+        const RECT& r = GetCreateRect();
+        CreateControlWindow(r.left, r.top, r.right, r.bottom, GetCreateStyle(), GetCreateText().c_str(),
+                            GetCreateId(), GetCreateParent());
+    }
     if (m_mode != mode_never && m_nControlState != state_hidden && !m_hintExpression.empty())
         m_hintText = SensorGetValue(3).ToString().c_str();
     CFitDlgControl::Activate();
@@ -277,7 +345,9 @@ void CBasicButton::DrawContent(CDC* dc, int left, int top, int right, int bottom
     if (m_bCheckFollowsData && !m_dataExpression.empty())
         m_checkState = value.GetType() == variant::vt_item ? (value.GetItem() != nullptr ? 1 : 0)
                                                            : (value.ToLong() != 0 ? 1 : 0);
-    CPushButton::DrawContent(dc, left, top, right, bottom, a, b);
+    // A spin button is its two strips, drawn by the component.
+    if (m_kind != kind_spin)
+        CPushButton::DrawContent(dc, left, top, right, bottom, a, b);
 }
 
 bool CBasicButton::RunAction(const std::string& code, long user_input) {
@@ -295,8 +365,12 @@ void CBasicButton::OnClick(int x, int y) {
         TakeValueFlags(value);
     if (EvaluateState() != state_normal || IsInactive() || m_kind == kind_spin)
         return;
+    const std::weak_ptr<int> alive = Alive();
     CPushButton::OnClick(x, y);
-    OnClicked();
+    // Text still being typed elsewhere is committed before the action reads it.
+    commit_pending_edits(1);
+    if (!alive.expired())
+        OnClicked();
 }
 
 void CBasicButton::SetDropDownOpener(Drop_down_opener opener) {
@@ -366,7 +440,7 @@ void CBasicButton::OnClicked() {
     if (alive.expired())
         return;
     // A button without an action is a drop-down button.
-    if (m_actions[0].empty() && !m_dropDownExpression.empty()) {
+    if (m_actionCode.empty() && !m_dropDownExpression.empty()) {
         if (!OpenDropDown() && !alive.expired())
             ResetHotParts();
         if (alive.expired())
@@ -374,7 +448,7 @@ void CBasicButton::OnClicked() {
     }
     switch (m_actionMode) {
     case action_set_data:
-        SetData(data_id_action_text, variant(m_actions[0].c_str()));
+        SetData(data_id_action_text, variant(m_actionCode.c_str()));
         break;
     case action_command:
         if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
@@ -382,10 +456,16 @@ void CBasicButton::OnClicked() {
         break;
     default: {
         const int state = std::clamp(m_checkState, 0, 2);
-        const std::string& code = m_actions[static_cast<std::size_t>(state)].empty()
-                                      ? m_actions[0]
-                                      : m_actions[static_cast<std::size_t>(state)];
-        RunAction(code, user_input);
+        const std::string& own = GetActionCode(state);
+        const std::string& code = own.empty() ? m_actionCode : own;
+        if (state == 0 && (GetFlags() & flag_action_on_item) != 0 && !code.empty()) {
+            // Aimed at the button's data: its one item, or the first item of its selection.
+            kernel::script::Value out;
+            const kernel::script::Value input = kernel::script::Value::from_long(user_input);
+            control_on_target(*this, out, code, true, &input);
+        } else {
+            RunAction(code, user_input);
+        }
         break;
     }
     }
@@ -398,15 +478,19 @@ void CBasicButton::OnClicked() {
         return;
     if (m_dialogResult == result_ok || m_dialogResult == result_cancel) {
         if (HWND dialog = ::GetParent(m_hWnd); dialog != nullptr) {
-            // A dialog built from the repository ends itself (and may be deleted with the button);
-            // any other ends as a plain dialog.
+            // A drop-down is queued for closing and left alone; a dialog built from the repository
+            // ends itself (and may be deleted with the button); any other ends as a plain dialog.
             Fit_controls_host* host = GetControlsHost(dialog);
+            const bool drop_down = host != nullptr && host->IsDropDownHost();
             if (host == nullptr || !host->CloseWithResult(m_dialogResult))
                 ::EndDialog(dialog, m_dialogResult == result_ok ? IDOK : IDCANCEL);
-            return;
+            if (drop_down || alive.expired() || GetSafeHwnd() == nullptr || !::IsWindow(m_hWnd))
+                return;
         }
     }
-    SensorInvalidate_Idx(SensorIdToIdx(0));
+    // While the archive is busy with a document (state bit 4) the data is left as read.
+    if ((qarta_archive::instance().m_nDocumentState & 0x10) == 0)
+        SensorInvalidate_Idx(SensorIdToIdx(0));
     Refresh();
 }
 
@@ -421,7 +505,7 @@ void CBasicButton::Step(WORD part, int delta) {
         return;
     if (m_kind == kind_spin) {
         // The step reaches the action as UserInput, as every other value of the button does.
-        RunAction(m_actions[0], delta);
+        RunAction(m_actionCode, delta);
         if (GetSafeHwnd() != nullptr && ::IsWindow(m_hWnd)) {
             SensorInvalidate_Idx(SensorIdToIdx(0));
             Refresh();
@@ -447,6 +531,18 @@ LRESULT CBasicButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                     ::SetFocus(next);
             return 0;
         }
+        return CPushButton::WindowProc(message, wParam, lParam);
+    case WM_KILLFOCUS: {
+        const LRESULT r = CPushButton::WindowProc(message, wParam, lParam);
+        // The window taking the focus is a handle the window system gives.
+        RememberMainViewFocus(
+            CWnd::FromHandle(reinterpret_cast<HWND>(wParam))); // NOLINT(performance-no-int-to-ptr)
+        return r;
+    }
+    case WM_SETTEXT:
+        // The window's text is the caption.
+        SetCaption(lParam != 0 ? reinterpret_cast<const char*>(lParam) // NOLINT(performance-no-int-to-ptr)
+                               : "");
         return CPushButton::WindowProc(message, wParam, lParam);
     case WM_PAINT: {
         const LRESULT r = CPushButton::WindowProc(message, wParam, lParam);

@@ -35,6 +35,9 @@ public:
     ~CBasicButton() override;
 
     static iSensor_class& sensor_class();
+    // Registers "BasicButton" and the push button's class (again harmlessly); the program does it at
+    // start-up.
+    static void RegisterWindowClasses();
     // The button whose press is being handled (for the script system object), else null.
     static CBasicButton* GetClickedButton();
 
@@ -44,7 +47,12 @@ public:
     void SetHintExpression(const std::string& text);
     void SetPreActionCode(const std::string& text) { m_preActionCode = text; }
     void SetPostActionCode(const std::string& text) { m_postActionCode = text; }
-    void SetIconId(long id) { m_iconId = id; }
+    // An icon of the icon manager by its number, kept as the push button's icon.
+    void SetIconId(long id) {
+        m_iconId = id;
+        m_iconName.clear();
+        m_hIcon = nullptr;
+    }
     // In three-part mode (style 0x40000, check boxes, radio and spin buttons) the text holds the
     // actions of the three check states.
     void SetActionCode(const std::string& text);
@@ -55,11 +63,11 @@ public:
     const std::string& GetHintExpression() const { return m_hintExpression; }
     const std::string& GetPreActionCode() const { return m_preActionCode; }
     const std::string& GetPostActionCode() const { return m_postActionCode; }
-    const std::string& GetActionCode(int check_state = 0) const { return m_actions[check_state]; }
+    // The action of a check state (0 the main one; 1 and 2 only in three-part mode).
+    const std::string& GetActionCode(int check_state = 0) const;
     int GetActionMode() const { return m_actionMode; }
     int GetDialogResult() const { return m_dialogResult; }
     long GetCommandId() const { return m_commandId; }
-    long GetIconId() const { return m_iconId; }
     int GetSerial() const { return m_serial; }
     bool IsSpin() const { return m_kind == kind_spin; }
     const std::string& GetHintText() const { return m_hintText; }
@@ -91,6 +99,20 @@ public:
     std::string GetCaptionText() const override;
     bool HasToolTip() const override;
     std::string GetToolTipText() const override;
+    // The icon manager's icon for the icon sensor's number (else the button's own), at the size that
+    // suits the button.
+    HICON LoadIcon(SIZE& size) override;
+    // Hover starts: the tips come on when the button has something to tell.
+    bool CaptureMouse() override;
+
+    // The button whose icon is being resolved (so that icon expressions can refer to it): its serial
+    // number, window and object; all empty outside a resolution.
+    struct Resolving_button {
+        int serial = 0;
+        HWND window = nullptr;
+        CBasicButton* button = nullptr;
+    };
+    static const Resolving_button& GetResolvingButton();
 
     // The whole button is the tool; its text is asked for when the tip shows.
     INT_PTR OnToolHitTest(CPoint point, TOOLINFOA* pTI) const override;
@@ -102,6 +124,9 @@ public:
     HWND GetControlHwnd() const override { return m_hWnd; }
     void on_data_server_changed(CFitServer* server, long a, long b) override;
     void Activate() override;
+    void Deactivate(bool keep_updating) override;
+    const char* GetWindowClassName() const override { return "VQPushButton"; }
+    void OnBeforeCreateWindow(RECT* rect, DWORD* style, const char** text, UINT id) override;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -120,7 +145,9 @@ private:
     qItem* TargetOf(qItem* self);
 
     int m_serial;
-    std::array<std::string, 3> m_actions; // by check state
+    std::string m_actionCode;    // the action; in three-part mode that of check state 0
+    std::string m_actionChecked; // three-part mode: the action of check state 1
+    std::string m_actionThird;   // three-part mode: the action of check state 2
     std::string m_dataExpression;
     std::string m_iconExpression;
     std::string m_captionExpression;
@@ -137,5 +164,4 @@ private:
     bool m_bCheckFollowsData = true;
     long m_commandId = 0;
     int m_dialogResult = result_none;
-    long m_iconId = 0;
 };

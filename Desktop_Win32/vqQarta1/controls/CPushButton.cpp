@@ -2,6 +2,8 @@
 
 #include "controls/control_window.h"
 
+#include "figura/blend.h"
+#include "figura/button_utils.h"
 #include "figura/gdi_objects.h"
 #include "figura/ui_settings.h"
 #include "win32/gdi_scoped.h"
@@ -9,7 +11,11 @@
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
+#include "mfc/afx_app.h"
+#include "vqframe/CVQDialog.h"
+
 #include <algorithm>
+#include <charconv>
 #include <optional>
 
 namespace {
@@ -25,6 +31,33 @@ int text_width(HDC dc, const std::string& s) {
     SIZE size{};
     ::GetTextExtentPoint32(dc, s.c_str(), static_cast<int>(s.size()), &size);
     return size.cx;
+}
+
+SIZE icon_size(HICON icon) {
+    SIZE size{};
+    ICONINFO info{};
+    if (icon == nullptr || !::GetIconInfo(icon, &info))
+        return size;
+    BITMAP bm{};
+    if (info.hbmColor != nullptr && ::GetObject(info.hbmColor, sizeof(bm), &bm) != 0)
+        size = SIZE{bm.bmWidth, bm.bmHeight};
+    if (info.hbmColor != nullptr)
+        ::DeleteObject(info.hbmColor);
+    if (info.hbmMask != nullptr)
+        ::DeleteObject(info.hbmMask);
+    return size;
+}
+
+// A name as a resource name, or a number given as MAKEINTRESOURCE.
+void keep_name(LPCSTR name, std::string& text, long& id) {
+    text.clear();
+    id = 0;
+    if (name == nullptr)
+        return;
+    if (IS_INTRESOURCE(name))
+        id = static_cast<long>(reinterpret_cast<ULONG_PTR>(name));
+    else
+        text = name;
 }
 
 std::string trim_leading(const std::string& s) {
@@ -44,6 +77,10 @@ CPushButton::CPushButton() : m_faceColor(::GetSysColor(COLOR_BTNFACE)) {
 
 CPushButton::~CPushButton() = default;
 
+void CPushButton::RegisterWindowClass() {
+    register_classes();
+}
+
 BOOL CPushButton::Create(const std::string& caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     register_classes();
     m_caption = caption;
@@ -56,6 +93,74 @@ BOOL CPushButton::Create(const std::string& caption, DWORD style, const RECT& re
     SetDefaultFont();
     ApplyTabStop();
     return TRUE;
+}
+
+void CPushButton::SetIconName(LPCSTR name) {
+    keep_name(name, m_iconName, m_iconId);
+    m_hIcon = nullptr;
+}
+
+void CPushButton::SetHotIconName(LPCSTR name) {
+    keep_name(name, m_hotIconName, m_hotIconId);
+    m_hHotIcon = nullptr;
+}
+
+HICON CPushButton::LoadNamedIcon(const std::string& name, long id, SIZE& size) {
+    size = SIZE{};
+    long number = id;
+    if (number == 0 && name.size() > 1 && name[0] == '#') { // "#123" names resource 123
+        const auto r = std::from_chars(name.data() + 1, name.data() + name.size(), number);
+        if (r.ec != std::errc() || r.ptr != name.data() + name.size())
+            number = 0;
+    }
+    // The program's icons are known by number only: any other name gives none.
+    if (number <= 0 || number > 0xFFFF)
+        return nullptr;
+    HICON icon =
+        ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(number)); // NOLINT(performance-no-int-to-ptr)
+    if (icon != nullptr)
+        size = icon_size(icon);
+    return icon;
+}
+
+HICON CPushButton::LoadIcon(SIZE& size) {
+    if (m_hIcon == nullptr)
+        m_hIcon = LoadNamedIcon(m_iconName, m_iconId, size);
+    size = m_hIcon != nullptr ? icon_size(m_hIcon) : SIZE{};
+    return m_hIcon;
+}
+
+HICON CPushButton::LoadHotIcon(SIZE& size) {
+    if (m_hHotIcon == nullptr)
+        m_hHotIcon = LoadNamedIcon(m_hotIconName, m_hotIconId, size);
+    size = m_hHotIcon != nullptr ? icon_size(m_hHotIcon) : SIZE{};
+    return m_hHotIcon;
+}
+
+void CPushButton::PreSubclassWindow() {
+    SetDefaultFont();
+    if ((m_style & style_tab_stop) != 0)
+        ModifyStyle(0, WS_TABSTOP);
+    CCalendarComponent::PreSubclassWindow();
+}
+
+BOOL CPushButton::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const WORD code = HIWORD(wParam);
+    const bool visible = ::IsWindowVisible(m_hWnd) != FALSE;
+    if (code == VQN_CLAIMS_KEY) {
+        if (m_kind != kind_push)
+            return 0;
+        if ((::GetFocus() != m_hWnd && !m_bDefault) || IsInactive())
+            return 0;
+        return visible ? 1 : 0;
+    }
+    if (code == VQN_DEFAULT_BUTTON) {
+        if (!m_bDefault || IsInactive() || m_kind == kind_spin || !visible)
+            return 0;
+        OnClicked();
+        return 1;
+    }
+    return CCalendarComponent::OnCommand(wParam, lParam);
 }
 
 void CPushButton::ApplyTabStop() {
@@ -260,26 +365,44 @@ std::vector<std::string> CPushButton::WrapCaption(HDC dc, const std::string& tex
 void CPushButton::DrawPart(CDC* dc, WORD part, bool pressed) {
     RECT r;
     GetPartRect(r, part);
-    UINT state = DFCS_FLAT;
+    UINT arrow = 0;
     switch (part) {
     case part_left:
-        state |= m_bHorizontalArrows ? DFCS_SCROLLLEFT : DFCS_SCROLLUP;
+        arrow = m_bHorizontalArrows ? DFCS_SCROLLLEFT : DFCS_SCROLLUP;
         break;
     case part_right:
-        state |= m_bHorizontalArrows ? DFCS_SCROLLRIGHT : DFCS_SCROLLCOMBOBOX;
+        arrow = m_bHorizontalArrows ? DFCS_SCROLLRIGHT : DFCS_SCROLLCOMBOBOX;
         break;
     case part_top:
-        state |= DFCS_SCROLLUP;
+        arrow = DFCS_SCROLLUP;
         break;
     default:
-        state |= DFCS_SCROLLDOWN;
+        arrow = DFCS_SCROLLDOWN;
         break;
     }
-    const bool is_pressed =
-        pressed || (m_bPressed && m_pressedPart == part) || (m_highlightedParts & part) != 0;
-    if (is_pressed)
-        state |= DFCS_PUSHED;
-    ::DrawFrameControl(dc->m_hDC, &r, DFC_SCROLL, state);
+    ::DrawFrameControl(dc->m_hDC, &r, DFC_SCROLL, DFCS_FLAT | arrow);
+    const bool highlighted = (m_highlightedParts & part) != 0;
+    const bool is_pressed = pressed || (m_bPressed && m_pressedPart == part) || highlighted;
+    const bool hot = IsHot();
+    unsigned state = Button_utils::GetButtonDrawState(is_pressed, hot, m_style, highlighted);
+    unsigned byte = (state >> 8) & 0xFF;
+    if (highlighted) {
+        if ((m_style & 0x1) != 0)
+            byte = (byte & ~0x02U) | 0x44U;
+        else
+            byte = (byte & ~0x40U) | 0x06U;
+    }
+    state = (state & ~0xFF00U) | (byte << 8);
+    int frame = 34;
+    if ((byte & 0x40) != 0 && (m_style & (0x2 | 0x8 | 0x10)) != 0)
+        frame = 37;
+    else if ((m_style & 0x10) != 0 && (byte & (0x2 | 0x4)) == 0 && hot)
+        frame = 36;
+    else if ((byte & 0x2) != 0)
+        frame = 35;
+    else if ((m_style & 0x1) != 0 && (byte & 0x4) != 0)
+        frame = 33;
+    DrawFrame(dc->m_hDC, r, frame, 0xFFFFFFFF);
 }
 
 void CPushButton::DrawContent(CDC* pdc, int left, int top, int right, int bottom, int, int) {
@@ -287,16 +410,23 @@ void CPushButton::DrawContent(CDC* pdc, int left, int top, int right, int bottom
         return;
     HDC dc = pdc->m_hDC;
     RECT r{left, top, right, bottom};
-    const bool pressed = IsPressed() && (m_pressedPart & part_content) != 0 && IsHot();
+    const bool pressed = IsPressed() && (m_pressedPart & part_content) != 0;
+    const bool hot = IsHot();
     const bool focused = IsFocusedTabStop();
     const bool inactive = IsInactive();
     const bool checked = m_checkState == 1;
-    const win32::Font font{::CreateFontIndirect(&m_logFont)};
-    std::optional<win32::Selection> selected_font(std::in_place, dc, font.get());
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, ::GetSysColor(inactive ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    SIZE size{};
+    HICON icon = nullptr;
+    if (hot)
+        icon = LoadHotIcon(size);
+    if (icon == nullptr)
+        icon = LoadIcon(size);
     const std::string caption = GetCaptionText();
     if (m_kind == kind_radio || m_kind == kind_check) {
+        const win32::Font font{::CreateFontIndirect(&m_logFont)};
+        const win32::Selection selected_font(dc, font.get());
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
         controls::fill(dc, r, ::GetSysColor(COLOR_BTNFACE));
         const int glyph = m_kind == kind_radio ? 12 : 13;
         RECT g{left, top, left + glyph, top + glyph};
@@ -315,15 +445,18 @@ void CPushButton::DrawContent(CDC* pdc, int left, int top, int right, int bottom
         const auto lines =
             WrapCaption(dc, caption, right - text_left, std::max(1, (bottom - top) / line_height));
         int widest = 0;
+        const UINT flags = DST_PREFIXTEXT | (inactive ? DSS_DISABLED : 0);
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            ::TextOut(dc, text_left, top + static_cast<int>(i) * line_height, lines[i].c_str(),
-                      static_cast<int>(lines[i].size()));
-            widest = std::max(widest, text_width(dc, lines[i]));
+            const int width = text_width(dc, lines[i]);
+            ::DrawState(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(lines[i].c_str()),
+                        static_cast<WPARAM>(lines[i].size()), text_left,
+                        top + static_cast<int>(i) * line_height, width, line_height, flags);
+            widest = std::max(widest, width);
         }
         if (focused) {
             RECT f{text_left - 4, top - 2, text_left + widest + 4,
                    top + static_cast<int>(lines.size()) * line_height + 2};
-            ::DrawFocusRect(dc, &f);
+            Button_utils::DrawFocusRect(dc, f);
         }
     } else if (m_kind == kind_spin) {
         RECT first = r, second = r;
@@ -333,27 +466,38 @@ void CPushButton::DrawContent(CDC* pdc, int left, int top, int right, int bottom
             first.bottom = second.top = (top + bottom) / 2;
         const UINT a1 = m_bHorizontalSpin ? DFCS_SCROLLLEFT : DFCS_SCROLLUP;
         const UINT a2 = m_bHorizontalSpin ? DFCS_SCROLLRIGHT : DFCS_SCROLLDOWN;
-        ::DrawFrameControl(dc, &first, DFC_SCROLL, a1 | ((pressed && m_pressedHalf == 1) ? DFCS_PUSHED : 0));
-        ::DrawFrameControl(dc, &second, DFC_SCROLL, a2 | ((pressed && m_pressedHalf == 2) ? DFCS_PUSHED : 0));
+        const auto half = [&](RECT h, UINT arrow, int n) {
+            const bool down = pressed && m_pressedHalf == n;
+            ::DrawFrameControl(dc, &h, DFC_SCROLL, DFCS_FLAT | arrow);
+            // Flat at rest, raised under the cursor, sunken while pressed.
+            int frame = 33;
+            if (down)
+                frame = 35;
+            else if (hot && m_hotHalf == n)
+                frame = 34;
+            DrawFrame(dc, h, frame, 0xFFFFFFFF);
+        };
+        half(first, a1, 1);
+        half(second, a2, 2);
     } else {
-        controls::fill(dc, r, m_faceColor);
-        RECT edge = r;
-        ::DrawEdge(dc, &edge, (pressed || checked) ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
-        if (m_bDefault) {
-            ::FrameRect(dc, &r, win32::Brush{::CreateSolidBrush(::GetSysColor(COLOR_WINDOWFRAME))}.get());
-        }
-        RECT text = r;
-        if (pressed || checked)
-            ::OffsetRect(&text, 1, 1);
-        ::DrawText(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
-                   DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        if (focused) {
-            RECT f = r;
-            ::InflateRect(&f, -4, -4);
-            ::DrawFocusRect(dc, &f);
-        }
+        Button_utils::Push_button_face face;
+        face.rect = r;
+        face.icon_size = size;
+        face.icon = icon;
+        face.caption = caption;
+        face.style = m_style;
+        face.pressed = pressed;
+        face.hot = hot;
+        face.checked = checked;
+        face.focused = focused;
+        face.is_default = m_bDefault;
+        face.inactive = inactive ? Button_utils::flag_inactive : 0;
+        face.font = &m_logFont;
+        face.face = m_faceColor;
+        face.face_option = m_faceOption != 0;
+        face.keyboard_cues = m_bAlwaysShowCues || ((GetUIMode() & 0x10) != 0 && (m_style & 0x4B) != 0);
+        Button_utils::DrawPushButton(dc, face);
     }
-    selected_font.reset();
     if (IsActive())
         for (WORD part : {WORD{part_right}, WORD{part_left}, WORD{part_top}, WORD{part_bottom}})
             if (m_arrows & CCalendarComponent::PartToArrow(part))
@@ -363,7 +507,14 @@ void CPushButton::DrawContent(CDC* pdc, int left, int top, int right, int bottom
 LRESULT CPushButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_GETDLGCODE:
-        return DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;
+        // The focused push button also marks itself as the dialog's button of the moment.
+        return (::GetFocus() == m_hWnd && m_kind == kind_push ? 0x01000000 : 0) | DLGC_WANTARROWS |
+               DLGC_WANTTAB | DLGC_WANTCHARS;
+    case WM_COMMAND:
+        // The frame library reads the answer of its two questions from the message's result.
+        if (HIWORD(wParam) == VQN_CLAIMS_KEY || HIWORD(wParam) == VQN_DEFAULT_BUTTON)
+            return OnCommand(wParam, lParam);
+        return CCalendarComponent::WindowProc(message, wParam, lParam);
     case WM_SETFOCUS: {
         const LRESULT r = Common_wnd::WindowProc(message, wParam, lParam);
         if (!m_bFocusTakenByClick)

@@ -25,9 +25,21 @@ public:
     CPushButton();
     ~CPushButton() override;
 
+    // Registers "VQPushButton" (again harmlessly); the program does it at start-up.
+    static void RegisterWindowClass();
+
     virtual bool HasToolTip() const { return (m_style & style_caption_shown) == 0; }
     virtual std::string GetToolTipText() const { return HasToolTip() ? GetCaptionText() : std::string(); }
     virtual std::string GetCaptionText() const { return m_caption; }
+    // The icon by resource name or number (MAKEINTRESOURCE) of the program's resources; naming one
+    // drops the handle loaded for the earlier name.
+    virtual void SetIconName(LPCSTR name);
+    virtual void SetHotIconName(LPCSTR name);
+    virtual std::string GetIconName() const { return m_iconName; }
+    virtual std::string GetHotIconName() const { return m_hotIconName; }
+    // The icon, loaded on first use, and the size of the icon answered (0, 0 without one).
+    virtual HICON LoadIcon(SIZE& size);
+    virtual HICON LoadHotIcon(SIZE& size);
     virtual bool IsInactive() const;
     virtual void SetInactive(bool inactive);
     virtual void SetDrawingSuppressed(bool on) { m_bSuppressDrawing = on; }
@@ -42,6 +54,14 @@ public:
     int GetCheck() const { return m_checkState; }
     void SetKind(WORD kind) { m_kind = kind; }
     WORD GetKind() const { return m_kind; }
+    WORD GetUserWord() const { return m_userWord; }
+    void SetUserWord(WORD word) { m_userWord = word; }
+    // An icon the caller keeps alive; it is shown until another is named or given.
+    void SetIconHandle(HICON icon) { m_hIcon = icon; }
+    // The number the icon was named by (0 for a name or none).
+    long GetIconId() const { return m_iconId; }
+    void SetFaceOption(int option) { m_faceOption = option; }
+    bool IsDefault() const { return m_bDefault; }
     void SetNotifyParent(bool on) { m_bNotifyParent = on; }
     bool GetNotifyParent() const { return m_bNotifyParent; }
     void SetDefault(bool on) { m_bDefault = on; }
@@ -72,6 +92,7 @@ public:
     int OnLButtonDown(UINT flags, int x, int y) override;
     void OnLButtonUp(UINT flags, int x, int y) override;
     BOOL PreTranslateMessage(MSG* msg) override;
+    void PreSubclassWindow() override;
 
     // The caption of check boxes and radio buttons, broken at spaces into at most `max_lines` lines
     // of `width` (a single word wider than the line stays whole).
@@ -81,6 +102,10 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void ApplyTabStop();
     int HalfAt(int x, int y) const;
+    // The frame library's questions to a dialog's controls: whether the button claims the key
+    // (VQN_CLAIMS_KEY), and the default button's command (VQN_DEFAULT_BUTTON); 1 for yes.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    static HICON LoadNamedIcon(const std::string& name, long id, SIZE& size);
 
     WORD m_userWord = 1;
     bool m_bInactive = false;
@@ -102,4 +127,12 @@ protected:
     bool m_bHorizontalSpin = true;
     NMUPDOWN m_spinNotify{};
     COLORREF m_faceColor;
+    // The icon's resource name, or its number when it was named by one.
+    std::string m_iconName;
+    long m_iconId = 0;
+    HICON m_hIcon = nullptr;
+    std::string m_hotIconName;
+    long m_hotIconId = 0;
+    HICON m_hHotIcon = nullptr;
+    int m_faceOption = 0;
 };

@@ -29,4 +29,6 @@ public:
         (void)result;
         return false;
     }
+    // A drop-down under a button: closing it only queues it, and the button leaves it alone after.
+    virtual bool IsDropDownHost() const { return false; }
 };

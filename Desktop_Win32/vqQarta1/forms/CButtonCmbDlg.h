@@ -37,6 +37,12 @@ public:
 
     // Asks the drop-down to close: it is hidden, unhooked and queued for closing.
     void AfterShow(bool ok);
+    // A button of the drop-down ending it with OK (1) or Cancel (2) queues it for closing.
+    bool CloseWithResult(int result) override {
+        AfterShow(result == 1);
+        return true;
+    }
+    bool IsDropDownHost() const override { return true; }
     // The last step of closing: a modal drop-down ends with IDOK or IDCANCEL, a modeless one is deleted
     // when asked.
     bool Finish(bool ok, bool deleteIfModeless);

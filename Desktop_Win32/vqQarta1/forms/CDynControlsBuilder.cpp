@@ -1010,6 +1010,12 @@ CFitDlgControl* CDynControlsBuilder::CreateButton(const RECT& rect, const CContr
         b->SetPreActionCode(GetPresentationText("_ppPreEvalAction"));
         b->SetPostActionCode(GetPresentationText("_ppPostEvalAction"));
     }
+    if (def.has_button_info) {
+        long info[6];
+        for (int i = 0; i < 6; ++i)
+            info[i] = def.button_info[i];
+        b->SetButtonInfo(info, def.button_target, def.button_drop_down);
+    }
     b->SetActionCode(def.action_code);
     CFitDlgControl* part = b.get();
     Append(std::move(b), part, def.id, def.name);

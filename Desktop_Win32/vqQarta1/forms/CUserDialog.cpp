@@ -7,6 +7,7 @@
 #include "forms/modal_window.h"
 
 #include "controls/CFitDlgControl.h"
+#include "controls/CPushButton.h"
 #include "controls/CVQEditBoxCtrl.h"
 #include "controls/CVQEditTextCtrl.h"
 
@@ -182,6 +183,15 @@ void CUserDialog::GetFitControls(std::vector<CFitDlgControl*>& controls) {
     for (int i = 0; i < m_builder.GetControlCount(); ++i)
         if (const SCtrlInfo* info = m_builder.GetControlInfo(i); info != nullptr && info->control != nullptr)
             controls.push_back(info->control);
+}
+
+HWND CUserDialog::GetDefaultButton() const {
+    for (int i = 0; i < m_builder.GetControlCount(); ++i)
+        if (const SCtrlInfo* info = m_builder.GetControlInfo(i); info != nullptr)
+            if (auto* button = dynamic_cast<CPushButton*>(info->control);
+                button != nullptr && button->IsDefault() && button->GetSafeHwnd() != nullptr)
+                return button->GetSafeHwnd();
+    return CVQDialog::GetDefaultButton();
 }
 
 bool CUserDialog::CloseWithResult(int result) {

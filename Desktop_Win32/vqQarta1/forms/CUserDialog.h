@@ -88,6 +88,8 @@ public:
 
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // The button its definition marks as the default one (Enter presses it), else the dialog's own.
+    HWND GetDefaultButton() const override;
     INT_PTR DoModal() override;
     BOOL IsDisabled() override { return m_disabled != 0 ? TRUE : FALSE; }
     // The help topic the help-topic expression gives for the bound item; 0 without one.

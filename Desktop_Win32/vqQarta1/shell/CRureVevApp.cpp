@@ -4,6 +4,7 @@
 #include "shell/app_idle.h"
 #include "shell/plugin_libraries.h"
 
+#include "controls/CBasicButton.h"
 #include "controls/CCalendarViewContainer.h"
 #include "controls/CFitDlgControl.h"
 
@@ -655,6 +656,7 @@ void CRureVevApp::InstallRunServices(const App_command_line& cmd) {
     Desk_os_win32::install();
     Drag_object::RegisterWindowClass();
     CCalendarViewContainer::RegisterWindowClasses();
+    CBasicButton::RegisterWindowClasses();
 
     std::setlocale(LC_COLLATE, "");
     CoInitialize(nullptr);

@@ -201,7 +201,8 @@ TEST_F(BlendSurface, ARaisedFrameIsLightAboveAndDarkBelow) {
     EXPECT_EQ(GetPixel(dc, 0, 1), RGB(0, 0, 0));
 }
 
-// A button's frame (34) is raised and turns sunken while pressed (38); "no colour" is the button face.
+// A button's frame (34) is raised and turns sunken while pressed (35, and 36 to 38 with button_pressed);
+// "no colour" is the button face. The flat look (33) is one line in the face's shadow.
 TEST_F(BlendSurface, AButtonFrameIsRaisedAndSunkenWhilePressed) {
     const auto brightness = [this](int x, int y) {
         const COLORREF c = GetPixel(dc, x, y);
@@ -210,12 +211,18 @@ TEST_F(BlendSurface, AButtonFrameIsRaisedAndSunkenWhilePressed) {
     struct Case {
         int style;
         bool top_lighter;
-    } const cases[] = {{34, true}, {38, false}};
+    } const cases[] = {{34, true}, {35, false}, {36, false}, {37, false}, {38, false}};
     for (const Case& c : cases) {
         DrawFrame(dc, RECT{5, 5, 35, 35}, c.style, 0xFFFFFFFF);
         EXPECT_EQ(brightness(20, 5) > brightness(20, 34), c.top_lighter) << c.style;
         EXPECT_EQ(GetPixel(dc, 20, c.top_lighter ? 6 : 33), GetSysColor(COLOR_BTNFACE) & 0xFFFFFF) << c.style;
     }
+    RECT all{0, 0, 40, 40};
+    win32::fill_solid(dc, all, RGB(255, 255, 255));
+    DrawFrame(dc, RECT{5, 5, 35, 35}, 33, 0xFFFFFFFF);
+    EXPECT_EQ(GetPixel(dc, 20, 5), GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFF);
+    EXPECT_EQ(GetPixel(dc, 20, 34), GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFF);
+    EXPECT_EQ(GetPixel(dc, 20, 6), RGB(255, 255, 255)) << "one line only";
 }
 
 // Shapes of a kind share one tracker: a usage context aims it at its shape for a scope and again when

@@ -7,9 +7,12 @@
 #include "controls/action_parts.h"
 
 #include "controls/tests/served_item_fixture.h"
+#include "figura/icon_manager.h"
+#include "vqframe/CVQDialog.h"
 #include "vqkernel/focus/Fit_selection_server.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/tests/kernel_fixture.h"
+#include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
 #include "win32/tests/png_picture.h"
 #include "win32/win32_user.h"
@@ -351,6 +354,138 @@ TEST_F(PushButtonTest, CaptionsBreakAtSpacesButNotInsideAWord) {
     ::ReleaseDC(host.m_hWnd, dc);
 }
 
+// The frame library asks the focused control whether it claims a key, and gives an unclaimed Enter to
+// the default button, which is pressed only when it is active, visible and no spin button.
+TEST_F(PushButtonTest, TheDialogsKeyProtocolReachesTheFocusedAndTheDefaultButton) {
+    using vqframe::detail::KeyVerdict;
+    struct Case {
+        const char* name;
+        WORD kind;
+        bool is_default, focused, inactive, visible;
+        KeyVerdict verdict;
+        int clicked;
+    } const cases[] = {
+        {"the default button takes an unclaimed Enter", CPushButton::kind_push, true, false, false, true,
+         KeyVerdict::handled, 1},
+        {"an inactive default button does not", CPushButton::kind_push, true, false, true, true,
+         KeyVerdict::not_mine, 0},
+        {"a hidden default button does not", CPushButton::kind_push, true, false, false, false,
+         KeyVerdict::not_mine, 0},
+        {"a spin button is never pressed by Enter", CPushButton::kind_spin, true, false, false, true,
+         KeyVerdict::not_mine, 0},
+        {"the focused push button claims the key", CPushButton::kind_push, false, true, false, true,
+         KeyVerdict::claimed_by_control, 0},
+        {"a focused inactive push button does not", CPushButton::kind_push, false, true, true, true,
+         KeyVerdict::not_mine, 0},
+        {"a focused check box does not", CPushButton::kind_check, false, true, false, true,
+         KeyVerdict::not_mine, 0},
+    };
+    for (const Case& c : cases) {
+        Counting_button b;
+        b.SetKind(c.kind);
+        b.SetDefault(c.is_default);
+        ASSERT_TRUE(b.Create("OK", c.visible ? WS_VISIBLE : 0, RECT{10, 10, 90, 34}, &host, 5));
+        b.SetInactive(c.inactive);
+        if (c.focused)
+            b.SetFocus();
+        else
+            host.SetFocus();
+        const MSG enter{host.m_hWnd, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+        EXPECT_EQ(vqframe::detail::run_key_protocol(host.m_hWnd, b.m_hWnd, &enter), c.verdict) << c.name;
+        EXPECT_EQ(b.clicked, c.clicked) << c.name;
+        b.DestroyWindow();
+    }
+}
+
+// Both classes exist from start-up on, so a window of either can be made by name; registering again
+// is harmless.
+TEST(ButtonClasses, ThePushButtonAndBasicButtonClassesAreRegisteredGlobally) {
+    CBasicButton::RegisterWindowClasses();
+    CBasicButton::RegisterWindowClasses();
+    struct Case {
+        const char* name;
+        int background;
+    } const cases[] = {{"VQPushButton", COLOR_BTNFACE + 1}, {"BasicButton", COLOR_WINDOW + 1}};
+    for (const Case& c : cases) {
+        WNDCLASSA wc{};
+        ASSERT_TRUE(::GetClassInfoA(nullptr, c.name, &wc)) << c.name;
+        EXPECT_EQ(wc.style, static_cast<UINT>(CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS)) << c.name;
+        EXPECT_EQ(reinterpret_cast<INT_PTR>(wc.hbrBackground), c.background) << c.name;
+    }
+}
+
+TEST_F(PushButtonTest, TheDialogCodeMarksOnlyTheFocusedPushButton) {
+    CPushButton push, check;
+    check.SetKind(CPushButton::kind_check);
+    ASSERT_TRUE(push.Create("OK", WS_VISIBLE, RECT{10, 10, 90, 34}, &host, 1));
+    ASSERT_TRUE(check.Create("Box", WS_VISIBLE, RECT{10, 40, 90, 60}, &host, 2));
+    EXPECT_EQ(push.SendMessage(WM_GETDLGCODE, 0, 0), 0x83);
+    push.SetFocus();
+    EXPECT_EQ(push.SendMessage(WM_GETDLGCODE, 0, 0), 0x01000083);
+    check.SetFocus();
+    EXPECT_EQ(check.SendMessage(WM_GETDLGCODE, 0, 0), 0x83);
+    EXPECT_EQ(push.GetUserWord(), 1);
+    push.SetUserWord(7);
+    EXPECT_EQ(push.GetUserWord(), 7);
+}
+
+// A square icon of one colour, opaque throughout.
+HICON solid_icon(int side, COLORREF colour) {
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP colour_bits = ::CreateCompatibleBitmap(screen, side, side);
+    HBITMAP mask = ::CreateCompatibleBitmap(screen, side, side);
+    RECT all{0, 0, side, side};
+    HGDIOBJ old = ::SelectObject(dc, colour_bits);
+    win32::fill_solid(dc, all, colour);
+    ::SelectObject(dc, mask);
+    win32::fill_solid(dc, all, RGB(0, 0, 0));
+    ::SelectObject(dc, old);
+    ICONINFO info{TRUE, 0, 0, mask, colour_bits};
+    HICON icon = ::CreateIconIndirect(&info);
+    ::DeleteObject(colour_bits);
+    ::DeleteObject(mask);
+    ::DeleteDC(dc);
+    ::ReleaseDC(nullptr, screen);
+    return icon;
+}
+
+bool shows_colour(HWND window, const RECT& area, COLORREF colour, const char* file) {
+    const std::string path = ctltest::png_out_path(file);
+    if (!win32::save_window_png(window, path.c_str()))
+        return false;
+    ctltest::Picture pic(path);
+    for (int x = area.left; x < area.right; ++x)
+        for (int y = area.top; y < area.bottom; ++y)
+            if (pic.at(x, y) == colour)
+                return true;
+    return false;
+}
+
+// The icon is drawn on the face, the hot one while the cursor is over the button; a name the program's
+// resources do not have gives no icon and no size.
+TEST_F(PushButtonTest, TheIconIsDrawnAndAnUnknownNameGivesNone) {
+    CPushButton b;
+    ASSERT_TRUE(b.Create("", WS_VISIBLE, RECT{10, 10, 60, 50}, &host, 3));
+    SIZE size{1, 1};
+    b.SetIconName("no such icon");
+    EXPECT_EQ(b.LoadIcon(size), nullptr);
+    EXPECT_EQ(size.cx, 0);
+    b.SetIconName(MAKEINTRESOURCE(29999)); // NOLINT(performance-no-int-to-ptr)
+    EXPECT_EQ(b.LoadIcon(size), nullptr);
+    EXPECT_EQ(b.GetIconId(), 29999);
+    HICON red = solid_icon(16, RGB(255, 0, 0));
+    b.SetIconHandle(red);
+    EXPECT_EQ(b.LoadIcon(size), red);
+    EXPECT_EQ(size.cx, 16);
+    b.SetButtonStyle(CPushButton::style_icon, true);
+    b.Invalidate();
+    b.UpdateWindow();
+    EXPECT_TRUE(shows_colour(host.m_hWnd, RECT{10, 10, 60, 50}, RGB(255, 0, 0), "push_icon.png"));
+    b.DestroyWindow();
+    ::DestroyIcon(red);
+}
+
 class BasicButtonTest : public Served_item_fixture<> {
 protected:
     void SetUp() override {
@@ -624,6 +759,31 @@ TEST_F(BasicButtonTest, PictureOfTheKinds) {
         for (int y = 48; y < 58; ++y)
             check_mark |= pic.at(x, y) == RGB(0, 0, 0);
     EXPECT_TRUE(check_mark);
+}
+
+// The icon manager gives the icon whose number the icon expression reads, while the button is
+// published as the one being resolved.
+TEST_F(BasicButtonTest, TheIconComesFromTheIconManagerByTheExpressionsNumber) {
+    constexpr long icon_id = 47110;
+    ASSERT_TRUE(icon_manager.AddIconImage(icon_id, solid_icon(16, RGB(0, 200, 0))));
+    CBasicButton& b = make(CPushButton::kind_push, RECT{10, 10, 60, 50});
+    b.SetIconExpression("47000 + 110");
+    EXPECT_NE(b.GetButtonStyle() & CPushButton::style_icon, 0u);
+    SIZE size{};
+    EXPECT_NE(b.LoadIcon(size), nullptr);
+    EXPECT_EQ(size.cx, 16);
+    EXPECT_EQ(CBasicButton::GetResolvingButton().serial, b.GetSerial());
+    EXPECT_EQ(CBasicButton::GetResolvingButton().window, b.m_hWnd);
+    b.Invalidate();
+    b.UpdateWindow();
+    EXPECT_TRUE(shows_colour(host.m_hWnd, RECT{10, 10, 60, 50}, RGB(0, 200, 0), "basic_icon.png"));
+    CBasicButton& by_id = make(CPushButton::kind_push, RECT{70, 10, 120, 50});
+    by_id.SetIconId(icon_id);
+    EXPECT_NE(by_id.LoadIcon(size), nullptr) << "without an expression the button's own number";
+    by_id.SetIconId(0);
+    EXPECT_EQ(by_id.LoadIcon(size), nullptr);
+    EXPECT_EQ(size.cx, 0);
+    EXPECT_TRUE(icon_manager.RemoveIconImage(icon_id, 0));
 }
 
 } // namespace

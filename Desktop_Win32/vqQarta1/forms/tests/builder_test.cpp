@@ -85,6 +85,9 @@ TEST(DialogSource, MalformedDefinitionsFailTheCompilationWithTheirLine) {
          "t.qvrs:2: unterminated text"},
         {"dialog without a name", "dialog 5\nend\n", "t.qvrs:1: dialog <id>"},
         {"icon without its id", "dialog 5 \"X\" icon\nend\n", "t.qvrs:1: 'icon' needs"},
+        {"a button description short of its six words",
+         "dialog 5 \"X\"\n  control button 1 at 0 0 9 9 buttoninfo 16 0 0\nend\n",
+         "t.qvrs:2: 'buttoninfo' needs"},
         {"dialog not closed", "dialog 5 \"X\"\n  control edit 1 at 0 0 9 9\n",
          "t.qvrs:1: 'dialog' not closed"},
         {"page of a missing dialog", "page \"P\" dialog 7\n", "t.qvrs:1: page \"P\" names dialog 7"},
@@ -290,6 +293,32 @@ TEST_F(Builder, AnXYGridTakesItsTemplateModeAndDragExpressionsButIsNoDataBoundCo
         EXPECT_EQ(grid->GetUIMode(), c.ui_mode);
         EXPECT_EQ(grid->GetDragDropExpressions().can_drop, c.can_drop);
     }
+}
+
+// A button's description reaches the button: the default mark, its tab stop, command, action mode,
+// dialog result and the target and drop-down expressions; a button without one keeps its defaults.
+TEST_F(Builder, AButtonTakesTheDescriptionItsDefinitionGives) {
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        "  control button 81 \"Go\" at 0 0 80 20 name \"Described\" buttoninfo 16 0 2 0 7 0x02010002 "
+        "\"self\" \"\\\"Menu\\\"\"",
+        "  control button 82 \"Plain\" at 0 20 80 20 name \"Plain\"",
+    })));
+    auto* described = dynamic_cast<CBasicButton*>(builder.FindFitControlByName("Described"));
+    auto* plain = dynamic_cast<CBasicButton*>(builder.FindFitControlByName("Plain"));
+    ASSERT_TRUE(described && plain);
+    EXPECT_TRUE(described->IsDefault());
+    EXPECT_NE(described->GetButtonStyle() & CPushButton::style_tab_stop, 0u);
+    EXPECT_NE(::GetWindowLongA(described->GetControlHwnd(), GWL_STYLE) & WS_TABSTOP, 0);
+    EXPECT_EQ(described->GetButtonStyle() & CPushButton::style_layout_mask, 0x1u) << "layout 2";
+    EXPECT_EQ(described->GetCommandId(), 7);
+    EXPECT_EQ(described->GetActionMode(), CBasicButton::action_set_data);
+    EXPECT_EQ(described->GetDialogResult(), CBasicButton::result_cancel);
+    EXPECT_EQ(described->GetTargetExpression(), "self");
+    EXPECT_EQ(described->GetDropDownExpression(), "\"Menu\"");
+    EXPECT_FALSE(plain->IsDefault());
+    EXPECT_EQ(plain->GetButtonStyle(), 0u);
+    builder.DestroyControls();
 }
 
 TEST_F(Builder, TheCommonStepAppliesEachDefinitionsOwnSettings) {

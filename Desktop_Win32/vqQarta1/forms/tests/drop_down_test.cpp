@@ -3,6 +3,8 @@
 // runs.
 #include "forms_fixture.h"
 
+#include "controls/CBasicButton.h"
+
 #include <cstdlib>
 
 #include "forms/CButtonCmbDlg.h"
@@ -134,6 +136,25 @@ TEST_F(Drop_downs, TwoRequestsToCloseQueueTheDialogOnce) {
     EXPECT_EQ(g_pCloseQueue->GetCount(), 1u);
     SButtonCmbInfo again{dlg, dlg->GetSafeHwnd(), true};
     EXPECT_FALSE(g_pCloseQueue->Add(again));
+    close_queue_on_idle();
+    EXPECT_EQ(g_pCloseQueue->GetCount(), 0u);
+}
+
+// A button of the drop-down that ends its dialog queues the drop-down for closing (hidden at once)
+// rather than closing it under the button.
+TEST_F(Drop_downs, AButtonWithADialogResultQueuesItsDropDown) {
+    CButtonCmbDlg* dlg = open();
+    ASSERT_NE(dlg, nullptr);
+    CBasicButton ok;
+    ASSERT_TRUE(ok.Create("OK", WS_VISIBLE, RECT{4, 4, 60, 26}, dlg, 777));
+    const long info[6] = {0, 0, 0, 0, 0, 0x01000000};
+    ok.SetButtonInfo(info, "", "");
+    ok.SetActionCode("1");
+    ok.OnClicked();
+    EXPECT_EQ(g_pCloseQueue->GetCount(), 1u);
+    EXPECT_TRUE(dlg->IsQueued());
+    EXPECT_FALSE(::IsWindowVisible(dlg->GetSafeHwnd()));
+    ok.DestroyWindow();
     close_queue_on_idle();
     EXPECT_EQ(g_pCloseQueue->GetCount(), 0u);
 }

@@ -41,6 +41,11 @@ public:
                               "  control edit 1 at 4 4 150 22 data \"self.Name\" name \"EdtFirst\" state "
                               "\"nHide\"\n"
                               "  control edit 2 at 4 30 150 22 data \"self.Name\" name \"EdtSecond\"\n"
+                              "end\n"
+                              "dialog 923 \"Defaulted\" type Activity size 200 60\n"
+                              "  control button 1 \"Later\" at 4 4 60 22 action \"nKill = nKill + 1\"\n"
+                              "  control button 2 \"Go\" at 70 4 60 22 action \"nInit = nInit + 10\" "
+                              "buttoninfo 16 0 0 0 0 0x01000000\n"
                               "end\n"}};
     }
     void SetUp() override {
@@ -152,6 +157,21 @@ TEST_F(User_dialogs, TheDialogWideOperationsReachAUserDialogsControls) {
     CUserDialog dlg;
     dlg.RunModal("Arranged", "Activity", activity, true, false, 0);
     EXPECT_TRUE(checked);
+}
+
+// Enter that no control claims presses the button its definition marks as the default one: its action
+// runs and its dialog result ends the dialog with OK.
+TEST_F(User_dialogs, EnterPressesTheDefaultButtonWhichEndsTheDialog) {
+    app->step = [&] {
+        ASSERT_NE(modal(), nullptr);
+        modal()->SetFocus();
+        MSG m{modal()->GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0, 0, {0, 0}};
+        EXPECT_TRUE(modal()->PreTranslateMessage(&m));
+    };
+    CUserDialog dlg;
+    EXPECT_EQ(dlg.RunModal("Defaulted", "", activity, true, false, 0), IDOK);
+    EXPECT_EQ(counter("nInit"), 10);
+    EXPECT_EQ(counter("nKill"), 0) << "the other button is not pressed";
 }
 
 TEST_F(User_dialogs, EscapeRunsTheKillCodeOnceAndCancels) {
