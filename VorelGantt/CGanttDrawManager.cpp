@@ -1443,8 +1443,8 @@ void CGanttDrawManager::lay_out_band(const Graphics_rows& rows, const RECT& visi
     if (!band)
         return;
     // The host's line between rows, or none.
-    band->OnEvent(gantt_event::row_separator_style, static_cast<long>(rows.separator.colour),
-                  gantt_row_separator_style(rows.separator, rows.separators));
+    const Gantt_separator_style style = gantt_row_separator_style(rows.separator, rows.separators);
+    send_row_separator_style(*band, &style);
     band->SetRect(visible);
 }
 

@@ -291,7 +291,7 @@ public:
     void NotifyRemoved();
     // The bar's item: the primitives are made, the item bound, everything read (RefreshAll), and the
     // manager's start and end link templates go to the link tools of the trackers with link handles.
-    virtual void SetDocumentItem(qItem* item);
+    void SetDocumentItem(qItem* item) override;
     // Single values of the bar's bound values: link handles (8008), hidden (9500 non-zero), the
     // fixed range, the progress in per cent (8010), the line colour (8200), the position and extent
     // across the rows (8002, 8003, HIMETRIC); and the switches of the outline and the tracker.

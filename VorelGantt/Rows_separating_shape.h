@@ -57,7 +57,7 @@ public:
     Rows_separating_shape(iSensor_class* sensor_class, CShapeManager* manager);
     ~Rows_separating_shape() override;
 
-    void SetDocumentItem(qItem* item);
+    void SetDocumentItem(qItem* item) override;
     void Draw(HDC dc, long flags, CDrawArea* area) override;
     RECT GetRect(const CDrawArea* area = nullptr, long flag = 0) const override;
     bool OnEvent(long code, long a, long b) override;

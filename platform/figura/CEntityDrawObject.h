@@ -7,6 +7,7 @@
 #include "figura/CMultiLayerObject.h"
 #include "vqcore/variant.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -43,6 +44,11 @@ public:
     long HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo, CDrawArea* pArea) override;
     void SetOwnTracker(CTracker* pTracker) noexcept { m_pTracker = pTracker; }
 
+    // A whole number the shape's maker hands the draw object with its item (what it means is the
+    // shape's own).
+    std::int32_t GetItemValue() const noexcept { return m_nItemValue; }
+    void SetItemValue(std::int32_t nValue) noexcept { m_nItemValue = nValue; }
+
     // Variables the shape's scripts see under these names.
     void SetBasicVar(const std::string& name, const variant& value) { m_vars[name] = value; }
     const variant* GetBasicVar(const std::string& name) const;
@@ -61,5 +67,6 @@ public:
 private:
     iSensor_class* m_pSensorClass;
     CTracker* m_pTracker = nullptr;
+    std::int32_t m_nItemValue = 0;
     std::map<std::string, variant> m_vars;
 };

@@ -145,6 +145,11 @@ public:
     std::uint32_t GetShapeFlags() const noexcept { return m_nFlags; }
     // The second argument says whether the bits are set or cleared.
     void SetShapeFlags(std::uint32_t nMask, bool bOn) noexcept;
+    // The draw object's display flags (their meaning is the shape's own); set or cleared as above.
+    std::uint32_t GetDOFlags() const noexcept { return m_nDOFlags; }
+    void SetDOFlags(std::uint32_t nMask, bool bOn) noexcept {
+        m_nDOFlags = bOn ? (m_nDOFlags | nMask) : (m_nDOFlags & ~nMask);
+    }
 
     // The rectangle in an area's logical units. A shape with HIMETRIC data (SetHimetricRect) under a
     // multi-layer manager answers the logical rectangle computed at the last invalidation of layer 10.
@@ -193,7 +198,8 @@ public:
     // The kernel item the shape shows (held while the shape lives), and the handle of the chart element
     // that places it (0: none).
     qItem* GetDocumentItem() const noexcept { return m_pItem.get(); }
-    void SetDocumentItem(qItem* pItem) noexcept { m_pItem = qItemPtr(pItem); }
+    // A shape that reads its item, binds to it or places itself by it does so here.
+    virtual void SetDocumentItem(qItem* pItem) { m_pItem = qItemPtr(pItem); }
     std::uint32_t get_element_handle() const noexcept { return m_nElement; }
     void set_element_handle(std::uint32_t nHandle) noexcept;
     // Whether a chart element places the shape, that is whether the area's quad index holds it.
@@ -234,6 +240,7 @@ private:
     RECT m_himetric{0, 0, 0, 0};
     std::uint32_t m_nTemplateKey = 0;
     std::uint32_t m_nFlags = shape_flags::unbound;
+    std::uint32_t m_nDOFlags = 0;
     std::uint32_t m_nElement = 0;
     short m_nShapeKind = 0;
     short m_nTrackerKind = 0;

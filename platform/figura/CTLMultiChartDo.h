@@ -83,7 +83,7 @@ public:
     ~CMultiChartPartDo() override;
 
     // Binds the part to its item; parts that read their line from it override.
-    virtual void SetDocumentItem(qItem* pItem) { CShape::SetDocumentItem(pItem); }
+    void SetDocumentItem(qItem* pItem) override { CShape::SetDocumentItem(pItem); }
 
     // Places the part on a line (null: on none).
     void SetMultiChartPartData(CTLMultiChartLine* pLine, int nLineNo) noexcept;

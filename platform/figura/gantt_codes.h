@@ -3,6 +3,7 @@
 // properties a shape answers through getProperty. Both sides name them from here, once.
 #pragma once
 
+#include "figura/CShape.h"
 #include "figura/CTool.h"
 #include "figura/Graphics_container.h"
 #include "vqcore/vq_date.h"
@@ -53,8 +54,8 @@ enum : long {
     // (start, end, start and end location; a group's summary bar, which has no activity, takes its
     // colour too); b non-zero redraws it at once.
     summary_values = 10613,
-    // To the row band: the line between rows. `a` the colour; `b` bit 0 the style is given (else the
-    // defaults come back), bit 1 the lines are hidden, bits 8-15 the width, bits 16-23 the pen style.
+    // To the row band: the line between rows, a `Gantt_separator_style` at address a (null, or a record
+    // without its valid bit: the defaults come back); b unused.
     row_separator_style = 10607,
     // To the row band, from the sheet's Gantt knob, as its rows come and go: a row added on top or at
     // the bottom (a: the address of a `Gantt_row_band_record`, b 0), inserted (a its index, b the
@@ -71,9 +72,25 @@ enum : long {
 };
 } // namespace gantt_event
 
-// The second value of a row_separator_style event for a line between rows in that pen, shown or not.
-constexpr long gantt_row_separator_style(const Graphics_pen& pen, bool shown) noexcept {
-    return 1 | (shown ? 0 : 2) | ((pen.width & 0xFF) << 8) | ((pen.style & 0xFF) << 16);
+// The look of the lines between rows that a row_separator_style event carries.
+struct Gantt_separator_style {
+    enum : std::uint32_t { valid = 1 };
+    std::uint32_t flags = 0; // valid: the record holds a style
+    COLORREF colour = 0;
+    std::int32_t width = 1;
+    std::int32_t style = 0;  // a pen style (0 solid)
+    std::int32_t hidden = 0; // non-zero: the plain lines between rows are not drawn
+};
+
+// The record for lines between rows in that pen, shown or not.
+constexpr Gantt_separator_style gantt_row_separator_style(const Graphics_pen& pen, bool shown) noexcept {
+    return Gantt_separator_style{Gantt_separator_style::valid, pen.colour, pen.width, pen.style,
+                                 shown ? 0 : 1};
+}
+
+// Sends a row_separator_style event with that record (null: none) to a shape.
+inline bool send_row_separator_style(CShape& shape, const Gantt_separator_style* record) {
+    return shape.OnEvent(gantt_event::row_separator_style, reinterpret_cast<long>(record), 0);
 }
 
 // Where a row that came stands: its top along the rows, its height, and -1.

@@ -1,8 +1,11 @@
 #include "knobs_gantt_tools/Between_rows_shape.h"
 
+#include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/gantt_codes.h"
 #include "figura/gdi_objects.h"
+#include "figura/graphics_containers.h"
+#include "vqcore/qvm_plugin.h"
 #include "vqkernel/sensors.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
@@ -26,12 +29,42 @@ CShape* create_band(CShapeManager* manager) {
     return new (std::nothrow) Between_rows_shape(manager);
 }
 
+// Draw object 63 is made by the band's creator once the plug-ins are activated.
+class Between_rows_shape_Creator_RegisterHelper : public Qvm_plugin {
+public:
+    int activate() override {
+        Between_rows_shape::register_creator();
+        return Qvm_plugin::activate();
+    }
+};
+Between_rows_shape_Creator_RegisterHelper between_rows_shape_creator;
+
 } // namespace
 
 Between_rows_shape::Between_rows_shape(CShapeManager* pManager)
     : CEntityDrawObject(&sensor_class(), 2, pManager), m_separator(default_separator()) {
     sensor_set_sensor_class(&sensor_class());
+    SetDOFlags(lines_shown, true);
     SetZOrder(z_order);
+}
+
+void Between_rows_shape::SetDocumentItem(qItem* pItem) {
+    CEntityDrawObject::SetDocumentItem(pItem);
+    SetItemValue(static_cast<std::int32_t>(sensor_number(3)));
+    SetZOrder(z_order);
+}
+
+long Between_rows_shape::sensor_number(long id) {
+    try {
+        const variant v = SensorGetValue(id);
+        if (v.GetType() == variant::vt_string)
+            return std::atol(v.GetString().str().c_str());
+        if (!v.IsEmpty())
+            return static_cast<long>(Var2Double(v));
+    } catch (...) {
+        // a value without a number counts as 0
+    }
+    return 0;
 }
 
 Between_rows_shape::~Between_rows_shape() {
@@ -39,9 +72,7 @@ Between_rows_shape::~Between_rows_shape() {
         m_calendar->remove_observer(this);
 }
 
-void Between_rows_shape::on_calendar_changed(Calendar_shape&) {
-    RedrawShape();
-}
+void Between_rows_shape::on_calendar_changed(Calendar_shape&) {}
 
 void Between_rows_shape::on_calendar_gone(Calendar_shape& calendar) {
     if (m_calendar == &calendar)
@@ -49,17 +80,7 @@ void Between_rows_shape::on_calendar_gone(Calendar_shape& calendar) {
 }
 
 Calendar_shape* Between_rows_shape::ground_painter() {
-    long wanted = 0;
-    try {
-        const variant v = SensorGetValue(2);
-        if (v.GetType() == variant::vt_string)
-            wanted = std::atol(v.GetString().str().c_str());
-        else if (!v.IsEmpty())
-            wanted = static_cast<long>(Var2Double(v));
-    } catch (...) {
-        wanted = 0;
-    }
-    if (!wanted)
+    if (!sensor_number(2))
         return nullptr;
     if (!m_observing) {
         m_observing = true;
@@ -96,28 +117,44 @@ void Between_rows_shape::SetRect(const RECT& rect, CDrawArea*, long) {
     m_visible = rect;
 }
 
-RECT Between_rows_shape::GetRect(const CDrawArea*, long) const {
-    return m_visible;
+RECT Between_rows_shape::GetRect(const CDrawArea* pArea, long) const {
+    return pArea ? pArea->GetVisibleLogRect() : m_visible;
+}
+
+void Between_rows_shape::Draw(HDC dc, long, CDrawArea* pArea) {
+    const Graphics_container* container = graphics_container_of(GetShapeManager());
+    const Graphics_container_holder* host = container ? container->get_host() : nullptr;
+    const Graphics_rows* rows = host ? host->get_container_rows() : nullptr;
+    if (rows)
+        paint(dc, *rows, GetRect(pArea), pArea);
 }
 
 bool Between_rows_shape::OnEvent(long nCode, long a, long b) {
     if (nCode != gantt_event::row_separator_style)
         return CEntityDrawObject::OnEvent(nCode, a, b);
-    if (!(b & 1)) { // no style given: the defaults
+    // The sender's record, read at once and not kept.
+    const auto* record =
+        reinterpret_cast<const Gantt_separator_style*>(a); // NOLINT(performance-no-int-to-ptr)
+    if (record && (record->flags & Gantt_separator_style::valid)) {
+        SetDOFlags(lines_shown, record->hidden == 0);
+        m_separator.colour = record->colour & 0xFFFFFF;
+        m_separator.style = record->style;
+        m_separator.width = record->width;
+    } else {
+        SetDOFlags(lines_shown, true);
         m_separator = default_separator();
-        m_hidden = false;
-        return true;
     }
-    m_hidden = (b & 2) != 0;
-    m_separator.colour = static_cast<COLORREF>(a) & 0xFFFFFF;
-    m_separator.width = static_cast<int>(std::max(1L, (b >> 8) & 0xFF));
-    m_separator.style = static_cast<int>((b >> 16) & 0xFF);
     return true;
 }
 
 void Between_rows_shape::paint_rows(HDC dc, const Graphics_rows& rows, const RECT& visible) {
     RECT area;
-    if (!::IntersectRect(&area, &visible, &m_visible))
+    if (::IntersectRect(&area, &visible, &m_visible))
+        paint(dc, rows, area, nullptr);
+}
+
+void Between_rows_shape::paint(HDC dc, const Graphics_rows& rows, const RECT& area, CDrawArea* pArea) {
+    if (::IsRectEmpty(&area))
         return;
     const int saved = ::SaveDC(dc);
     ::IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
@@ -140,7 +177,7 @@ void Between_rows_shape::paint_rows(HDC dc, const Graphics_rows& rows, const REC
             ::LineTo(dc, area.right, at);
         }
     };
-    const bool plain_lines = !m_hidden;
+    const bool plain_lines = !separators_hidden();
     const auto select = [&](const Graphics_pen& pen) { gdi.SetPen(dc, pen.style, pen.width, pen.colour); };
     bool any_drawn = false;
     std::int32_t last_edge = 0;
@@ -151,7 +188,7 @@ void Between_rows_shape::paint_rows(HDC dc, const Graphics_rows& rows, const REC
             const RECT r = across ? RECT{row.start, area.top, row.end, area.bottom}
                                   : RECT{area.left, row.start, area.right, row.end};
             if (painter) {
-                painter->fill_with_color_where_pattern_is_transparent(dc, r, row.ground, 0, nullptr);
+                painter->fill_with_color_where_pattern_is_transparent(dc, r, row.ground, 0, pArea);
             } else {
                 win32::fill_solid(dc, r, row.ground);
             }

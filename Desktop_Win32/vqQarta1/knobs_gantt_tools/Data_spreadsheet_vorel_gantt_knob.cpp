@@ -149,8 +149,12 @@ CShape* Data_spreadsheet_vorel_gantt_knob::row_band() {
         band->SetShapeFlags(shape_flags::unbound, false);
         // The sheet's line between rows, as its table shows it.
         const Graphics_cell_rows* rows = m_graphics ? &m_graphics->rows() : nullptr;
-        band->OnEvent(gantt_event::row_separator_style, rows ? static_cast<long>(rows->separator.colour) : 0,
-                      rows ? gantt_row_separator_style(rows->separator, rows->separators) : 0);
+        if (rows) {
+            const Gantt_separator_style style = gantt_row_separator_style(rows->separator, rows->separators);
+            send_row_separator_style(*band, &style);
+        } else {
+            send_row_separator_style(*band, nullptr);
+        }
     }
     // On its own layer, or the bottom one when it has none.
     const long layer = band->GetDrawLayerId() > 0 ? -1 : CShapeManager::BottomLayerId;

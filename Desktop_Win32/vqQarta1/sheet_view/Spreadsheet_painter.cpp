@@ -793,13 +793,13 @@ Spreadsheet_painter::Row_band Spreadsheet_painter::row_band(std::int32_t row) {
     if (!group)
         return band;
     band.group_colour = get_group_attributes(row, group_identity(*rec)).back_colour;
+    // Behind a drawing a group row's line is its group's border, else its attribute's own line.
     Sheet_pen pen;
-    if (row_attribute_pen(row, pen)) {
-        band.own_line = true;
-    } else if (const Group_attributes& g = get_group_attributes(row, group_identity(*rec));
-               g.has_border_line()) {
+    if (const Group_attributes& g = get_group_attributes(row, group_identity(*rec)); g.has_border_line()) {
         band.own_line = true;
         pen = border_pen(g);
+    } else if (row_attribute_pen(row, pen)) {
+        band.own_line = true;
     }
     if (band.own_line) {
         band.line_colour = pen.colour;

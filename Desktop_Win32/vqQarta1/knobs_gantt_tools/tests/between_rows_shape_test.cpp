@@ -1,5 +1,6 @@
 #include "knobs_gantt_tools/Between_rows_shape.h"
 
+#include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/gantt_codes.h"
 #include "win32/win32_gdi.h"
@@ -55,17 +56,24 @@ TEST(Between_rows_shape, PaintsTheRowsGroundsAndTheLinesBetweenThemInTheirOwnOrT
     const RECT visible{0, 0, 200, 100};
     struct Case {
         const char* what;
-        long style;     // the separator record of event 10607
-        COLORREF plain; // the colour of a line without its own pen, white for none
+        bool sent;                   // event 10607 carries a record
+        Gantt_separator_style style; // the record
+        COLORREF plain;              // the colour of a line without its own pen, white for none
     } cases[] = {
-        {"no record: the defaults", 0, shadow},
-        {"a green record", 1 | (1 << 8), green},
-        {"hidden lines", 1 | 2 | (1 << 8), white},
+        {"no record: the defaults", false, {}, shadow},
+        {"a record without its valid bit: the defaults", true, {0, green, 1, PS_SOLID, 0}, shadow},
+        {"a green record", true, {1, green, 1, PS_SOLID, 0}, green},
+        {"hidden lines", true, {1, green, 1, PS_SOLID, 1}, white},
     };
     for (const Case& k : cases) {
         Between_rows_shape band(nullptr);
         band.SetRect(visible);
-        ASSERT_TRUE(band.OnEvent(gantt_event::row_separator_style, static_cast<long>(green), k.style));
+        // A record before that the one under test replaces, or that none puts back to the defaults.
+        const Gantt_separator_style before{1, red, 3, PS_DASH, 1};
+        ASSERT_TRUE(send_row_separator_style(band, &before));
+        ASSERT_TRUE(send_row_separator_style(band, k.sent ? &k.style : nullptr));
+        EXPECT_EQ(band.separators_hidden(), k.plain == white) << k.what;
+        EXPECT_EQ(band.separator_pen().width, 1) << k.what;
         Surface s;
         band.paint_rows(s.dc, four_rows(), visible);
         EXPECT_EQ(s.at(100, 20), red) << k.what << ": the first row's ground";
@@ -154,15 +162,17 @@ class Half_calendar : public CShape, public Calendar_shape {
 public:
     explicit Half_calendar(CShapeManager* manager) : CShape(manager) { set_shape_kind(shape_kind); }
     void fill_with_color_where_pattern_is_transparent(HDC dc, const RECT& rect, COLORREF colour, int,
-                                                      CDrawArea*) override {
+                                                      CDrawArea* drawn_in) override {
         RECT clear = rect;
         clear.right = std::min<LONG>(clear.right, 100);
         HBRUSH brush = CreateSolidBrush(colour);
         FillRect(dc, &clear, brush);
         DeleteObject(brush);
         ++fills;
+        area = drawn_in;
     }
     int fills = 0;
+    CDrawArea* area = nullptr; // the area the last fill was given
 };
 
 TEST(Between_rows_shape, PaintsTheGroundsThroughTheChartsCalendarWhenItsSecondValueAsks) {
@@ -234,6 +244,68 @@ TEST(Between_rows_shape, ForgetsACalendarThatGoesAndLeavesOneItOutlives) {
         ASSERT_TRUE(manager.DeleteShape(band));
         EXPECT_TRUE(calendar->observers().empty());
     }
+}
+
+// Given its item through the library's CShape, the band hands its third bound value (a whole number,
+// 0 for none) to the draw object and goes back behind the rest.
+TEST(Between_rows_shape, GivenItsItemHandsItsThirdValueOnAndStandsBehindEverythingAgain) {
+    struct Case {
+        const char* third;
+        std::int32_t handed;
+    } cases[] = {{"7", 7}, {"\"12\"", 12}, {"\"none\"", 0}, {"", 0}};
+    for (const Case& k : cases) {
+        Between_rows_shape band(nullptr);
+        if (*k.third)
+            ASSERT_TRUE(band.SensorSetExpression(3, k.third)) << k.third;
+        band.SetItemValue(-1);
+        band.SetZOrder(5);
+        CShape& shape = band;
+        shape.SetDocumentItem(nullptr);
+        EXPECT_EQ(band.GetItemValue(), k.handed) << k.third;
+        EXPECT_EQ(band.GetZOrder(), Between_rows_shape::z_order) << k.third;
+    }
+}
+
+// Drawn in an area, the band covers the area's visible part and paints the rows the holder of its
+// chart's graphics container shows; the calendar fills in that area.
+class Rows_host : public Graphics_container_holder {
+public:
+    void invalidate_container_scroll_bar(Graphics_container&) override {}
+    const Graphics_rows* get_container_rows() const noexcept override { return shown ? &rows : nullptr; }
+    Graphics_rows rows = four_rows();
+    bool shown = true;
+};
+
+CShapeManager* make_plain_chart(CGraphicsManager*) {
+    return new CShapeManager();
+}
+
+TEST(Between_rows_shape, DrawnInAnAreaPaintsTheRowsOfItsContainersHostOverTheAreasVisiblePart) {
+    RegisterDOManagerCreator(&make_plain_chart, "BetweenRowsTestChart");
+    Rows_host host;
+    Graphics_container container(&host);
+    ASSERT_TRUE(container.init(1, nullptr, nullptr, "BetweenRowsTestChart", "", nullptr, false));
+    CShapeManager& manager = *container.get_shape_manager();
+    auto* calendar =
+        static_cast<Half_calendar*>(manager.AddShape(std::make_unique<Half_calendar>(&manager), 0));
+    auto* band =
+        static_cast<Between_rows_shape*>(manager.AddShape(std::make_unique<Between_rows_shape>(&manager), 0));
+    ASSERT_TRUE(band->SensorSetExpression(2, "1"));
+    CDrawArea area;
+    area.SetPhysicalRect(RECT{0, 0, 150, 100}, false);
+    EXPECT_EQ(band->GetRect(&area).right, 150) << "the area's visible part";
+    Surface s;
+    band->Draw(s.dc, 0, &area);
+    EXPECT_EQ(s.at(50, 20), red);
+    EXPECT_EQ(s.at(120, 20), white) << "the calendar's pattern";
+    EXPECT_EQ(s.at(140, 30), blue);
+    EXPECT_EQ(s.at(170, 30), white) << "beyond the area's visible part";
+    EXPECT_EQ(calendar->area, &area);
+    // A host that shows no rows: nothing is painted.
+    host.shown = false;
+    Surface none;
+    band->Draw(none.dc, 0, &area);
+    EXPECT_EQ(none.at(50, 20), white);
 }
 
 } // namespace

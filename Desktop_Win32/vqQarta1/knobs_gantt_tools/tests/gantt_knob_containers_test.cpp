@@ -59,6 +59,7 @@ public:
     struct Heard {
         long code, a, b;
         std::int32_t y = 0, height = 0, reserved = 0;
+        Gantt_separator_style style{};
     };
     bool OnEvent(long code, long a, long b) override {
         Heard h{code, a, b};
@@ -71,6 +72,11 @@ public:
             h.y = r->y;
             h.height = r->height;
             h.reserved = r->reserved;
+        }
+        if (code == gantt_event::row_separator_style) {
+            const auto* r =
+                reinterpret_cast<const Gantt_separator_style*>(a); // NOLINT(performance-no-int-to-ptr)
+            h.style = r ? *r : Gantt_separator_style{};
         }
         heard.push_back(h);
         return code == gantt_event::row_separator_style;
@@ -85,6 +91,10 @@ public:
                      std::to_string(h.reserved);
                 if (h.code == gantt_event::row_inserted)
                     s += " @" + std::to_string(h.a);
+            } else if (h.code == gantt_event::row_separator_style) {
+                s += " f" + std::to_string(h.style.flags) + " c" + std::to_string(h.style.colour) + " w" +
+                     std::to_string(h.style.width) + " s" + std::to_string(h.style.style) + " h" +
+                     std::to_string(h.style.hidden);
             } else {
                 s += " " + std::to_string(h.a) + " " + std::to_string(h.b);
             }
@@ -289,9 +299,8 @@ TEST_F(Knob_containers, TheKnobsRowBandIsMadeInTheCurrentChartAndHearsTheRowsCom
     EXPECT_EQ(band->GetDrawLayerId(), CShapeManager::BottomLayerId);
     EXPECT_EQ(band->GetTemplateKey(), 0x196F0000u);
     EXPECT_FALSE(band->GetShapeFlags() & shape_flags::unbound);
-    const long style = 1 | (2 << 8) | (PS_DASH << 16);
     const std::vector<std::string> want = {
-        "10607 " + std::to_string(RGB(10, 20, 30)) + " " + std::to_string(style),
+        "10607 f1 c" + std::to_string(RGB(10, 20, 30)) + " w2 s" + std::to_string(PS_DASH) + " h0",
         "10600 y100 h450 -1",
         "10601 y900 h600 -1",
         "10605 y200 h450 -1 @0",

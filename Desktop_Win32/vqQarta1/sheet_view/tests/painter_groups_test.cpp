@@ -391,6 +391,42 @@ TEST(GroupLines, BorderElseRowAttributeLineElseGrid) {
     }
 }
 
+// Behind a drawing's rows a group row's line is its group's border before its attribute's own line.
+TEST(GroupLines, BehindADrawingAGroupRowTakesItsBorderElseItsAttributesLine) {
+    const COLORREF blue = RGB(0, 0, 230), red = RGB(230, 0, 0), none = 0x1000000;
+    const struct {
+        const char* name;
+        COLORREF border, attribute; // none: not given
+        bool own;
+        COLORREF line;
+    } cases[] = {
+        {"both: the border", blue, red, true, blue},
+        {"the attribute's line", none, red, true, red},
+        {"neither: the band's", none, none, false, 0},
+    };
+    for (const auto& c : cases) {
+        Group_sheet s({{cell_text, 2000}}, 3);
+        s.group(0, 3, 2);
+        s.sheet.attributes[0].border_colour = c.border;
+        if (c.attribute != none) {
+            Grid_row_attribute_record a;
+            a.key = Grid_row_attributes::make_key(1, 0);
+            a.flags = Grid_row_attribute_record::background_given;
+            a.background = c.attribute;
+            a.background_param1 = PS_SOLID;
+            a.background_param2 = 1;
+            s.fonts.set_grouping_amount(4);
+            s.fonts.attributes().add(a);
+        }
+        Spreadsheet_painter p(s.screen.dc, s.sheet, s.fonts, s.settings, s.layout, s.screen.rect(),
+                              s.screen.rect(), 0, ratio, ratio);
+        const Spreadsheet_painter::Row_band band = p.row_band(0);
+        EXPECT_EQ(band.own_line, c.own) << c.name;
+        if (c.own)
+            EXPECT_EQ(band.line_colour, c.line) << c.name;
+    }
+}
+
 TEST(GroupingCriterions, AnOriginMovesACriterionsRibbonsAndHeadlinesToItsLevel) {
     const struct {
         std::int32_t origin; // of criterion 1; 0: none
