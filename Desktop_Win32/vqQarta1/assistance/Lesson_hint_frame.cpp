@@ -255,6 +255,9 @@ void Lesson_hint_frame::show() {
     if (!m_hwnd)
         return;
     const Layout& l = m_layout;
+    // Shown, the window is titled by what it says: the display's window list and screen readers read a
+    // pop-up by its title.
+    SetWindowTextA(m_hwnd, m_caption.c_str());
     // The window takes the region over.
     SetWindowRgn(m_hwnd, bubble_region(), FALSE);
     if ((m_flags & hint_translucent) && layered_attributes) {
@@ -275,8 +278,10 @@ void Lesson_hint_frame::hide() {
         return;
     m_hidden = true;
     m_job.reset();
-    if (m_hwnd)
+    if (m_hwnd) {
         ShowWindow(m_hwnd, SW_HIDE);
+        SetWindowTextA(m_hwnd, window_name);
+    }
     m_shown = false;
 }
 

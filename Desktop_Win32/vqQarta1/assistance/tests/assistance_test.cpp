@@ -1068,12 +1068,17 @@ TEST(Lesson_hint_frame, TheFlagsMakeItsWindowIconGlyphPanelAndClicks) {
     const unsigned all = hint_close_glyph | hint_icon | hint_translucent | hint_highlighted | hint_buffered;
     Lesson_hint_frame frame(400, 300, 10, 10, "Salva", "Salva il progetto nel suo file.",
                             all | hint_above_left);
+    const auto title = [&] {
+        char name[64] = {};
+        GetWindowTextA(frame.hwnd(), name, sizeof name);
+        return std::string(name);
+    };
+    frame.reset(POINT{400, 300}, "Salva", "Salva il progetto nel suo file.", all | hint_above_left);
+    ASSERT_NE(frame.hwnd(), nullptr);
+    EXPECT_EQ(title(), "lesson_hint_frame") << "made hidden";
     frame.show();
     const HWND hwnd = frame.hwnd();
-    ASSERT_NE(hwnd, nullptr);
-    char name[64] = {};
-    GetWindowTextA(hwnd, name, sizeof name);
-    EXPECT_STREQ(name, "lesson_hint_frame");
+    EXPECT_EQ(title(), "Salva") << "shown, titled by its caption";
     EXPECT_TRUE(GetWindowLongPtrA(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
     const Lesson_hint_frame::Layout l = frame.layout();
     RECT client{}, outer{};
