@@ -738,6 +738,17 @@ void CGanttDrawManager::on_area_range_set_in_cm(double width, double height) {
     redraw();
 }
 
+bool CGanttDrawManager::GetUserSheetSizeCm(double& widthCm, double& heightCm) const {
+    widthCm = m_sheet_cm[0];
+    heightCm = m_sheet_cm[1];
+    return m_user_sheet;
+}
+
+bool CGanttDrawManager::SetUserSheetSizeCm(double widthCm, double heightCm) {
+    on_area_range_set_in_cm(widthCm, heightCm);
+    return true;
+}
+
 void CGanttDrawManager::OnAreaDrawed(const CGraphItemArea& area) {
     (void)area;
     CSuperLineInfo::SetLineWidthFactor(1.0f);

@@ -240,6 +240,8 @@ public:
     // A sheet of a size the user gave (cm): the range's days spread across its extent along time.
     void on_area_range_set_in_cm(double width, double height);
     bool IsUserSheetMode() const noexcept { return m_user_sheet; }
+    bool GetUserSheetSizeCm(double& widthCm, double& heightCm) const override;
+    bool SetUserSheetSizeCm(double widthCm, double heightCm) override;
     // Whether the bars' baselines show: this chart draws none.
     bool GetBaselinesVisible() const noexcept { return false; }
     // Whether the bars show their progress (on unless switched off).

@@ -378,6 +378,17 @@ public:
     }
     // The multi-layer calculator of the manager; none in the base.
     virtual CMultiLayerCalcManager* GetCalcManager() noexcept { return nullptr; }
+    // The user sheet-size mode: the chart spread over a sheet of a size given in centimetres. A manager
+    // whose chart has no such mode answers false to both and keeps none.
+    virtual bool GetUserSheetSizeCm(double& widthCm, double& heightCm) const {
+        widthCm = heightCm = 0.0;
+        return false;
+    }
+    virtual bool SetUserSheetSizeCm(double widthCm, double heightCm) {
+        (void)widthCm;
+        (void)heightCm;
+        return false;
+    }
 
     // ---- the shapes ----
     // Takes the shape into the drawing: in the layer given, or its own layer for -1; null for none.

@@ -464,6 +464,16 @@ void CTimeLocShapeManager::GetSheetCmSize(double& widthCm, double& heightCm) con
     heightCm = m_sheetHeightCm;
 }
 
+bool CTimeLocShapeManager::GetUserSheetSizeCm(double& widthCm, double& heightCm) const {
+    GetSheetCmSize(widthCm, heightCm);
+    return m_bUserSheet;
+}
+
+bool CTimeLocShapeManager::SetUserSheetSizeCm(double widthCm, double heightCm) {
+    SetUserSheetSize(widthCm, heightCm);
+    return true;
+}
+
 void CTimeLocShapeManager::refresh_sheet_densities() noexcept {
     if (m_bUserSheet) {
         // 1 cm is 1000 HIMETRIC; the time runs along the axis in time mode, else the location does.

@@ -119,6 +119,8 @@ public:
     void SetUserSheetSize(double widthCm, double heightCm) noexcept;
     bool IsUserSheetMode() const noexcept { return m_bUserSheet; }
     void GetSheetCmSize(double& widthCm, double& heightCm) const noexcept;
+    bool GetUserSheetSizeCm(double& widthCm, double& heightCm) const override;
+    bool SetUserSheetSizeCm(double widthCm, double heightCm) override;
 
     // The places the location raster marks (a line and the name at each), in the chart's locations.
     struct Location_mark {

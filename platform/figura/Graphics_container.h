@@ -113,6 +113,9 @@ public:
 
     void SetOutputDC(HDC dc) noexcept { m_hOutput = dc; }
     HDC GetOutputDC() const noexcept { return m_hOutput; }
+    // Set while the area draws onto a printed page rather than its window.
+    void SetPrinting(bool printing) noexcept { m_bPrinting = printing; }
+    bool IsPrinting() const noexcept { return m_bPrinting; }
     // While the lock is above zero the area draws nothing of its own accord; nested locks count.
     // A container's window is asked to paint it again only once the last lock goes.
     void lock_refresh() noexcept { ++m_nRefreshLock; }
@@ -161,6 +164,7 @@ private:
     int m_nRefreshLock = 0;
     bool m_bFocused = false;
     bool m_bSelectionToRefresh = false;
+    bool m_bPrinting = false;
 };
 
 // A linking tool dragged over drawings: it says whether a point of a drawing's area, in the area's

@@ -3,25 +3,37 @@
 #include "assistance/Assistance_jobs.h"
 #include "assistance/User_assistance_center.h"
 
+#include "controls/hsl_color.h"
+#include "figura/blend.h"
+#include "figura/gdi_objects.h"
+#include "figura/icon_manager.h"
+#include "mfc/afx_resource.h"
 #include "win32/gdi_scoped.h"
+#include "win32/win32_system.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdio>
 
 namespace User_assistance {
 
 namespace {
 constexpr const char* class_name = "lesson_hint_frame";
-constexpr COLORREF body_colour = RGB(216, 216, 216);
+constexpr const char* window_name = "lesson_hint_frame";
+// What a shape-less display shows around the bubble.
 constexpr COLORREF outside_colour = RGB(250, 250, 244);
+constexpr COLORREF outline_grey = RGB(226, 226, 226);
+constexpr UINT text_format = DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX | DT_EDITCONTROL;
 
-bool register_class() {
-    static const bool registered = [] {
+using Set_layered_attributes = BOOL (*)(HWND, COLORREF, BYTE, DWORD);
+// Looked up once for every frame; null where the system has none.
+Set_layered_attributes layered_attributes = nullptr;
+bool layered_looked_up = false;
+
+bool register_class(WNDPROC procedure) {
+    static const bool registered = [procedure] {
         WNDCLASSA wc{};
         wc.style = CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-            return DefWindowProcA(h, m, w, l);
-        };
+        wc.lpfnWndProc = procedure;
         wc.lpszClassName = class_name;
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
         return RegisterClassA(&wc) != 0;
@@ -29,13 +41,14 @@ bool register_class() {
     return registered;
 }
 
-win32::Font make_font(int points, int weight) {
+// "Arial" of so many points on the window's device.
+LOGFONTA arial(HDC dc, int points, int weight) {
     LOGFONTA lf{};
-    lf.lfHeight = -MulDiv(points, 96, 72);
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Arial");
+    lf.lfHeight = -MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72);
     lf.lfWeight = weight;
     lf.lfCharSet = DEFAULT_CHARSET;
-    std::strncpy(lf.lfFaceName, "Arial", LF_FACESIZE - 1);
-    return win32::Font{CreateFontIndirect(&lf)};
+    return lf;
 }
 
 SIZE measure_text(HDC dc, HFONT font, const std::string& text) {
@@ -46,6 +59,40 @@ SIZE measure_text(HDC dc, HFONT font, const std::string& text) {
     DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r,
              DT_CALCRECT | DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX | DT_EDITCONTROL);
     return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+// An icon of the resources, found along the modules' chain; null when none holds it.
+HICON resource_icon(int id) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a resource is named by its number
+    const LPCSTR name = MAKEINTRESOURCE(id);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a resource type is named by its number
+    return LoadIconA(AfxFindResourceHandle(name, MAKEINTRESOURCE(mfc::rc::icon)), name);
+}
+
+// The bubble's outline from (L + r, T) round counter-clockwise: the body's rounded corners (quarters of
+// the ellipse in a square of 2r + 1) and, on the tail's edge, the tail through its three points.
+void trace_outline(HDC dc, const RECT& rc, unsigned placement, bool device, int pass) {
+    const int r = Lesson_hint_frame::corner_radius, d = 2 * r + 1;
+    const bool bottom = placement == hint_above_left || placement == hint_above_right;
+    const int L = rc.left, R = rc.right;
+    const int T = bottom ? rc.top : rc.top + Lesson_hint_frame::tail;
+    const int B = bottom ? rc.bottom - Lesson_hint_frame::tail : rc.bottom;
+    const std::array<POINT, 3> tail = Lesson_hint_frame::tail_points(placement, rc, device, pass);
+    MoveToEx(dc, L + r, T, nullptr);
+    ArcTo(dc, L, T, L + d, T + d, L + r, T, L, T + r);
+    LineTo(dc, L, B - r);
+    ArcTo(dc, L, B - d, L + d, B, L, B - r, L + r, B);
+    if (bottom)
+        for (const POINT& p : tail)
+            LineTo(dc, p.x, p.y);
+    LineTo(dc, R - r, B);
+    ArcTo(dc, R - d, B - d, R, B, R - r, B, R, B - r);
+    LineTo(dc, R, T + r);
+    ArcTo(dc, R - d, T, R, T + d, R, T + r, R - r, T);
+    if (!bottom)
+        for (const POINT& p : tail)
+            LineTo(dc, p.x, p.y);
+    LineTo(dc, L + r, T);
 }
 } // namespace
 
@@ -99,23 +146,63 @@ Lesson_hint_frame::Layout Lesson_hint_frame::lay_out(SIZE caption, SIZE descript
     return l;
 }
 
+std::array<POINT, 3> Lesson_hint_frame::tail_points(unsigned placement, const RECT& rc, bool device, int p) {
+    const int L = rc.left, R = rc.right;
+    const bool bottom = placement == hint_above_left || placement == hint_above_right;
+    const int e = bottom ? rc.bottom - tail : rc.top + tail;
+    switch (placement) {
+    case hint_above_left:
+        return device ? std::array<POINT, 3>{{{R + p - 30, e}, {R - 15, e + 30}, {R - 15, e}}}
+                      : std::array<POINT, 3>{{{R + p - 28, e}, {R - 14, e + 30}, {R - 14, e}}};
+    case hint_above_right:
+        return device ? std::array<POINT, 3>{{{L + 2 * p + 15, e}, {L + 2 * p + 15, e + 30}, {L + 30, e}}}
+                      : std::array<POINT, 3>{{{L + 2 * p + 13, e}, {L + 2 * p + 13, e + 30}, {L + 29, e}}};
+    case hint_below_right:
+        return device ? std::array<POINT, 3>{{{L - 2 * p + 30, e}, {L + 15, e - 30}, {L + 15, e}}}
+                      : std::array<POINT, 3>{{{L - 2 * p + 32, e}, {L + 16, e - 33}, {L + 16, e}}};
+    default:
+        return device ? std::array<POINT, 3>{{{R - 2 * p - 15, e}, {R - 2 * p - 15, e - 30}, {R - 30, e}}}
+                      : std::array<POINT, 3>{{{R - 2 * p - 13, e}, {R - 2 * p - 14, e - 30}, {R - 29, e}}};
+    }
+}
+
+Lesson_hint_frame::Lesson_hint_frame(int x, int y, int width, int height, std::string caption,
+                                     std::string description, unsigned flags, int icon)
+    : m_target{x, y}, m_caption(std::move(caption)), m_description(std::move(description)), m_flags(flags),
+      m_icon(icon) {
+    m_layout.body = RECT{0, 0, width, height};
+}
+
+Lesson_hint_frame::Lesson_hint_frame() = default;
+
 Lesson_hint_frame::~Lesson_hint_frame() {
     if (m_hwnd && IsWindow(m_hwnd))
         DestroyWindow(m_hwnd);
 }
 
 void Lesson_hint_frame::create_window() {
-    if (m_hwnd || !register_class())
+    if (m_hwnd || !register_class(&Lesson_hint_frame::window_proc))
         return;
-    m_hwnd =
-        CreateWindowExA(WS_EX_TOOLWINDOW | ((m_flags & hint_translucent) ? WS_EX_LAYERED : 0), class_name,
-                        class_name, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    if (!m_hwnd)
-        return;
-    SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    SetWindowLongPtrA(m_hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Lesson_hint_frame::window_proc));
-    m_captionFont = make_font(9, 800);
-    m_descriptionFont = make_font(8, 500);
+    // A pop-up tool window; the whole window is client area, so the border is never drawn.
+    m_hwnd = CreateWindowExA(WS_EX_TOOLWINDOW, class_name, window_name, WS_POPUP | WS_BORDER, 0, 0, 10, 10,
+                             nullptr, nullptr, nullptr, this);
+}
+
+void Lesson_hint_frame::on_create() {
+    if ((m_flags & hint_translucent) && !layered_looked_up) {
+        layered_looked_up = true;
+        if (HMODULE user = GetModuleHandleA("USER32.DLL"))
+            layered_attributes =
+                reinterpret_cast<Set_layered_attributes>(GetProcAddress(user, "SetLayeredWindowAttributes"));
+    }
+    if (const win32::Window_dc dc(m_hwnd); dc) {
+        m_captionLogFont = arial(dc.get(), 9, 800);
+        m_descriptionLogFont = arial(dc.get(), 8, 500);
+    }
+    m_captionFont = win32::Font{CreateFontIndirect(&m_captionLogFont)};
+    m_descriptionFont = win32::Font{CreateFontIndirect(&m_descriptionLogFont)};
+    m_baseColour = controls::rgb_of_hsl({base_hue, base_saturation, base_lightness});
+    measure();
 }
 
 void Lesson_hint_frame::measure() {
@@ -127,21 +214,25 @@ void Lesson_hint_frame::measure() {
     m_layout = lay_out(caption, description, m_target, m_flags);
 }
 
-void Lesson_hint_frame::reset(POINT target, std::string caption, std::string description, unsigned flags) {
+void Lesson_hint_frame::reset(POINT target, std::string caption, std::string description, unsigned flags,
+                              int icon) {
     m_target = target;
     m_caption = std::move(caption);
     m_description = std::move(description);
     m_flags = flags;
+    m_icon = icon;
     m_hidden = false;
     m_job.reset();
-    create_window();
-    if (m_hwnd) {
-        const LONG_PTR ex = GetWindowLongPtrA(m_hwnd, GWL_EXSTYLE);
-        SetWindowLongPtrA(m_hwnd, GWL_EXSTYLE,
-                          (flags & hint_translucent) ? (ex | WS_EX_LAYERED)
-                                                     : (ex & ~static_cast<LONG_PTR>(WS_EX_LAYERED)));
-        measure();
+    if (!m_hwnd) {
+        create_window(); // its creation lays it out
+        return;
     }
+    // A bubble reused without translucency is opaque again.
+    if (!(flags & hint_translucent)) {
+        const LONG_PTR ex = GetWindowLongPtrA(m_hwnd, GWL_EXSTYLE);
+        SetWindowLongPtrA(m_hwnd, GWL_EXSTYLE, ex & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+    }
+    measure();
 }
 
 bool Lesson_hint_frame::is_current_job(const Animation_job* job) const {
@@ -150,34 +241,13 @@ bool Lesson_hint_frame::is_current_job(const Animation_job* job) const {
 }
 
 HRGN Lesson_hint_frame::bubble_region() const {
-    const Layout& l = m_layout;
-    const int w = l.width, H = l.height;
-    const bool bottom = l.tail_at_bottom();
-    const int body_top = bottom ? 0 : tail, body_bottom = bottom ? H - tail : H;
-    win32::Region body{CreateRoundRectRgn(0, body_top, w + 1, body_bottom + 1, 9, 9)};
-    const int e = bottom ? body_bottom : body_top;
-    POINT tri[3];
-    switch (l.placement) {
-    case hint_above_left:
-        tri[0] = {w - 30, e}, tri[1] = {w - 15, e + 30}, tri[2] = {w - 15, e};
-        break;
-    case hint_above_right:
-        tri[0] = {15, e}, tri[1] = {15, e + 30}, tri[2] = {30, e};
-        break;
-    case hint_below_right:
-        tri[0] = {30, e}, tri[1] = {15, e - 30}, tri[2] = {15, e};
-        break;
-    default:
-        tri[0] = {w - 15, e}, tri[1] = {w - 15, e - 30}, tri[2] = {w - 30, e};
-        break;
-    }
-    // The triangle reaches one pixel into the body so that the two join.
-    for (POINT& p : tri)
-        if (p.y == e)
-            p.y += bottom ? -1 : 1;
-    const win32::Region arrow{CreatePolygonRgn(tri, 3, WINDING)};
-    CombineRgn(body.get(), body.get(), arrow.get(), RGN_OR);
-    return body.release();
+    const win32::Window_dc dc(m_hwnd);
+    if (!dc)
+        return nullptr;
+    BeginPath(dc.get());
+    trace_outline(dc.get(), RECT{0, 0, m_layout.width, m_layout.height}, m_layout.placement, true, 0);
+    EndPath(dc.get());
+    return PathToRegion(dc.get());
 }
 
 void Lesson_hint_frame::show() {
@@ -185,13 +255,17 @@ void Lesson_hint_frame::show() {
     if (!m_hwnd)
         return;
     const Layout& l = m_layout;
-    // The window is named by what it says, as other programs and the window list read it.
+    // Shown, the window is titled by what it says: the display's window list and screen readers read a
+    // pop-up by its title.
     SetWindowTextA(m_hwnd, m_caption.c_str());
-    // The shape is the bubble; where the display cannot cut windows, the corners stay opaque.
+    // The window takes the region over.
     SetWindowRgn(m_hwnd, bubble_region(), FALSE);
-    if (m_flags & hint_translucent)
-        SetLayeredWindowAttributes(m_hwnd, 0, 200, LWA_ALPHA);
-    const UINT how = SWP_NOACTIVATE | SWP_SHOWWINDOW;
+    if ((m_flags & hint_translucent) && layered_attributes) {
+        SetWindowLongPtrA(m_hwnd, GWL_EXSTYLE, GetWindowLongPtrA(m_hwnd, GWL_EXSTYLE) | WS_EX_LAYERED);
+        layered_attributes(m_hwnd, 0, translucent_alpha, LWA_ALPHA);
+    }
+    // Topmost for a moment, which brings it above every other window without keeping it above them.
+    const UINT how = SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_ASYNCWINDOWPOS;
     SetWindowPos(m_hwnd, HWND_TOPMOST, l.position.x, l.position.y, l.width, l.height, how);
     SetWindowPos(m_hwnd, HWND_NOTOPMOST, l.position.x, l.position.y, l.width, l.height, how);
     InvalidateRect(m_hwnd, nullptr, TRUE);
@@ -204,8 +278,10 @@ void Lesson_hint_frame::hide() {
         return;
     m_hidden = true;
     m_job.reset();
-    if (m_hwnd)
+    if (m_hwnd) {
         ShowWindow(m_hwnd, SW_HIDE);
+        SetWindowTextA(m_hwnd, window_name);
+    }
     m_shown = false;
 }
 
@@ -216,68 +292,129 @@ void Lesson_hint_frame::close_job() {
     hide();
 }
 
+HICON Lesson_hint_frame::frame_icon() const {
+    if (m_icon != application_icon_id)
+        if (HICON icon =
+                icon_manager.GetIconHandleById(m_icon, 16, 16, CIconManager::fit_largest, nullptr, 0))
+            return icon;
+    if (HICON icon = resource_icon(application_icon))
+        return icon;
+    return LoadIconA(nullptr, IDI_APPLICATION); // NOLINT(performance-no-int-to-ptr): a standard icon
+}
+
+void Lesson_hint_frame::paint_window() {
+    PAINTSTRUCT ps;
+    HDC screen = BeginPaint(m_hwnd, &ps);
+    RECT client{};
+    GetClientRect(m_hwnd, &client);
+    if (m_flags & hint_buffered) {
+        const win32::Memory_bitmap buffer(screen, client.right + 1, client.bottom + 1);
+        IntersectClipRect(buffer.dc(), client.left, client.top, client.right, client.bottom);
+        paint(buffer.dc());
+        BitBlt(screen, 0, 0, client.right, client.bottom, buffer.dc(), 0, 0, SRCCOPY);
+    } else {
+        paint(screen);
+    }
+    EndPaint(m_hwnd, &ps);
+}
+
 void Lesson_hint_frame::paint(HDC dc) {
     const Layout& l = m_layout;
-    RECT client{0, 0, l.width, l.height};
+    const int w = l.width, H = l.height;
+    const bool bottom = l.tail_at_bottom();
+    const RECT client{0, 0, w, H};
     FillRect(dc, &client, win32::Brush{CreateSolidBrush(outside_colour)}.get());
     const win32::Region shape{bubble_region()};
-    // A light shaded body: lighter towards the top.
-    const bool bottom = l.tail_at_bottom();
+    // A light shaded body over the bubble, the gradient spread as if the tail were body too.
     SelectClipRgn(dc, shape.get());
-    for (int y = 0; y < l.height; y += 2) {
-        const int lift = std::max(0, 30 - y * 30 / std::max(1, l.height));
-        const win32::Brush band{CreateSolidBrush(RGB(216 + lift, 216 + lift, 216 + lift / 2))};
-        RECT r{0, y, l.width, y + 2};
-        FillRect(dc, &r, band.get());
-    }
+    RECT ground = client;
+    if (bottom)
+        ground.top -= tail;
+    else
+        ground.bottom += tail;
+    Gradient_mgr::instance().draw_color_gradient_shaded(dc, m_baseColour, 60, ground, 258, 0, 2);
     SelectClipRgn(dc, nullptr);
-    (void)body_colour;
-    FrameRgn(dc, shape.get(), win32::Brush{CreateSolidBrush(RGB(150, 150, 150))}.get(), 1, 1);
+    {
+        const win32::Pen grey{CreatePen(PS_SOLID, 1, outline_grey)};
+        const win32::Selection pen(dc, grey.get());
+        const win32::Selection hollow(dc, GetStockObject(NULL_BRUSH));
+        trace_outline(dc, RECT{-1, -1, w - 1, H - 1}, l.placement, false, 0);
+        pen.select(GetStockObject(WHITE_PEN));
+        trace_outline(dc, RECT{0, 0, w - 2, H - 2}, l.placement, false, 1);
+    }
     if (m_flags & hint_highlighted) {
         RECT panel = l.body;
+        panel.left -= 5;
+        panel.top -= 5;
+        panel.bottom += 5;
         if (!bottom)
             OffsetRect(&panel, 0, tail);
-        InflateRect(&panel, -3, -3);
-        FillRect(dc, &panel, win32::Brush{CreateSolidBrush(RGB(255, 255, 225))}.get());
+        const win32::Region round{CreateRoundRectRgn(panel.left, panel.top, panel.right, panel.bottom, 8, 8)};
+        CombineRgn(round.get(), round.get(), shape.get(), RGN_AND);
+        SelectClipRgn(dc, round.get());
+        Gradient_mgr::instance().draw_color_gradient_shaded(dc, RGB(255, 255, 225), 30, panel, 34, 0, 1);
+        SelectClipRgn(dc, shape.get());
+        const win32::Pen grey{CreatePen(PS_SOLID, 1, outline_grey)};
+        const win32::Selection pen(dc, grey.get());
+        const win32::Selection hollow(dc, GetStockObject(NULL_BRUSH));
+        RoundRect(dc, panel.left, panel.top, panel.right - 1, panel.bottom - 1, 9, 9);
+        SelectClipRgn(dc, nullptr);
     }
-    SetBkMode(dc, TRANSPARENT);
+    if (m_flags & hint_icon)
+        DrawIconEx(dc, 4, l.caption.top, frame_icon(), 16, 16, 0, nullptr, DI_NORMAL);
     SetTextAlign(dc, 0);
-    SetTextColor(dc, (m_flags & hint_red_caption) ? RGB(226, 58, 58) : RGB(58, 58, 58));
     {
-        const win32::Selection font(dc, m_captionFont.get());
+        // The description keeps the caption's colour: its font is chosen without one.
+        if (!m_objects)
+            m_objects = std::make_unique<CGDIObjectManager>();
+        CGDIObjectManager& objects = *m_objects;
+        CGDIState state;
+        const COLORREF ink = (m_flags & hint_red_caption) ? RGB(226, 58, 58) : RGB(58, 58, 58);
+        objects.SetFont(dc, m_captionLogFont, ink, vq_transparent_color, &state);
         RECT caption = l.caption;
-        DrawText(dc, m_caption.c_str(), static_cast<int>(m_caption.size()), &caption,
-                 DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX | DT_EDITCONTROL);
-        font.select(m_descriptionFont.get());
+        DrawText(dc, m_caption.c_str(), static_cast<int>(m_caption.size()), &caption, text_format);
+        objects.SetFont(dc, m_descriptionLogFont);
         RECT description = l.description;
         DrawText(dc, m_description.c_str(), static_cast<int>(m_description.size()), &description,
-                 DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX | DT_EDITCONTROL);
+                 text_format);
+        state.Restore();
     }
     if (m_flags & hint_close_glyph) {
-        const int top = bottom ? 3 : 33;
-        const win32::Pen pen{
-            CreatePen(PS_SOLID, 2, (m_flags & hint_close_hover) ? RGB(200, 40, 40) : RGB(90, 90, 90))};
-        const win32::Selection selected(dc, pen.get());
-        MoveToEx(dc, l.width - 15, top + 4, nullptr);
-        LineTo(dc, l.width - 7, top + 12);
-        MoveToEx(dc, l.width - 7, top + 4, nullptr);
-        LineTo(dc, l.width - 15, top + 12);
+        const RECT glyph = l.close_glyph();
+        if (HICON box = resource_icon((m_flags & hint_close_hover) ? close_hover_icon : close_icon))
+            DrawIconEx(dc, glyph.left, glyph.top, box, 16, 16, 0, nullptr, DI_NORMAL);
     }
 }
 
 LRESULT CALLBACK Lesson_hint_frame::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     auto* self = reinterpret_cast<Lesson_hint_frame*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     switch (message) {
+    case WM_NCCREATE: {
+        // The frame comes with the creation: it answers every message from this one on.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): WM_NCCREATE carries the creation's record
+        const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lparam);
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+        break;
+    }
+    case WM_CREATE:
+        if (self) {
+            self->m_hwnd = hwnd;
+            self->on_create();
+        }
+        return 0;
+    case WM_NCCALCSIZE:
+    case WM_NCPAINT:
+        return 0; // all client area, no frame drawn
     case WM_ERASEBKGND:
         return TRUE;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (self)
-            self->paint(dc);
-        EndPaint(hwnd, &ps);
+    case WM_PAINT:
+        if (self) {
+            self->paint_window();
+            return 0;
+        }
+        break;
+    case WM_TIMER:
         return 0;
-    }
     case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;
     case WM_LBUTTONDOWN:
@@ -286,8 +423,9 @@ LRESULT CALLBACK Lesson_hint_frame::window_proc(HWND hwnd, UINT message, WPARAM 
             RECT body = self->m_layout.body;
             if (!self->m_layout.tail_at_bottom())
                 OffsetRect(&body, 0, tail);
-            // The body closes the bubble; the tail does not.
-            if (PtInRect(&body, p))
+            const RECT glyph = self->m_layout.close_glyph();
+            // The body and the close glyph close the bubble; the tail does not.
+            if (PtInRect(&body, p) || ((self->m_flags & hint_close_glyph) && PtInRect(&glyph, p)))
                 self->close_job();
         }
         return 0;

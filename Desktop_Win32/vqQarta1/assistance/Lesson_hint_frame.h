@@ -1,6 +1,8 @@
 // The lesson's speech bubble: a borderless pop-up that points at a place on the screen with a
-// 30-pixel tail and shows a bold caption over a plain description, wrapped at 300 pixels. The window
-// belongs to the user-interface thread: the job that shows it asks that thread to show and hide it.
+// 30-pixel tail and shows a bold caption over a plain description, wrapped at 300 pixels, optionally
+// with an icon, a close glyph and translucency. The window belongs to the user-interface thread: the
+// job that shows it asks that thread to show and hide it. The frame draws both texts itself and has no
+// text window of its own.
 #pragma once
 
 #include "assistance/Animation_job.h"
@@ -9,8 +11,11 @@
 
 #include <windows.h>
 
+#include <array>
 #include <memory>
 #include <string>
+
+class CGDIObjectManager;
 
 namespace User_assistance {
 
@@ -35,6 +40,17 @@ class Lesson_hint_frame {
 public:
     static constexpr int wrap_width = 300;
     static constexpr int tail = 30;
+    static constexpr int corner_radius = 4;
+    // The icon number that stands for the application's icon, the application icon's resource, and the
+    // close glyph's resources (plain and under the mouse).
+    static constexpr int application_icon_id = -1;
+    static constexpr int application_icon = 128;
+    static constexpr int close_icon = 385;
+    static constexpr int close_hover_icon = 386;
+    // The bubble's ground in hue, saturation and lightness (0 to 255 each): a light grey.
+    static constexpr int base_hue = 160, base_saturation = 0, base_lightness = 216;
+    // Translucent bubbles let this much of 255 show.
+    static constexpr BYTE translucent_alpha = 200;
 
     struct Layout {
         int width = 0;       // w
@@ -49,18 +65,31 @@ public:
         bool tail_at_bottom() const noexcept {
             return placement == hint_above_left || placement == hint_above_right;
         }
+        // Where the close glyph lies in the window, and where a click hits it.
+        RECT close_glyph() const noexcept {
+            const int top = tail_at_bottom() ? 3 : 33;
+            return RECT{width - 19, top, width - 3, top + 16};
+        }
     };
     // The bubble's geometry from the measured texts (each wrapped at 300 pixels; an empty text is 0 x 0),
     // the point it shows and the flags (a placement bit given there is kept).
     static Layout lay_out(SIZE caption, SIZE description, POINT target, unsigned flags);
+    // The three points where the outline meets the tail, in the outline's order: for the window's shape
+    // (`device`, the context's own lines) or for the drawn outline, on pass 0 or 1, over the rectangle.
+    static std::array<POINT, 3> tail_points(unsigned placement, const RECT& r, bool device, int pass);
 
-    Lesson_hint_frame() = default;
+    Lesson_hint_frame();
+    // A frame for a bubble pointing at (x, y) with a body of the size, the texts, flags and icon; its
+    // window comes with the first reset or show, whose layout sizes the body from the texts.
+    Lesson_hint_frame(int x, int y, int width, int height, std::string caption, std::string description,
+                      unsigned flags, int icon = application_icon_id);
     ~Lesson_hint_frame();
     Lesson_hint_frame(const Lesson_hint_frame&) = delete;
     Lesson_hint_frame& operator=(const Lesson_hint_frame&) = delete;
 
-    // Sets the bubble up for a new target and texts; it becomes hideable again.
-    void reset(POINT target, std::string caption, std::string description, unsigned flags);
+    // Sets the bubble up for a new target and texts; it becomes hideable again and is laid out anew.
+    void reset(POINT target, std::string caption, std::string description, unsigned flags,
+               int icon = application_icon_id);
     // User-interface thread only.
     void show();
     void hide();
@@ -68,6 +97,11 @@ public:
     HWND hwnd() const noexcept { return m_hwnd; }
     const Layout& layout() const noexcept { return m_layout; }
     const std::string& caption() const noexcept { return m_caption; }
+    const std::string& description() const noexcept { return m_description; }
+    unsigned flags() const noexcept { return m_flags; }
+    int icon() const noexcept { return m_icon; }
+    const LOGFONTA& caption_font() const noexcept { return m_captionLogFont; }
+    const LOGFONTA& description_font() const noexcept { return m_descriptionLogFont; }
     // A click on the bubble's body closes the job that shows it.
     void close_job();
 
@@ -84,20 +118,30 @@ public:
 private:
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     void create_window();
+    void on_create();
     void measure();
     void paint(HDC dc);
+    void paint_window();
     HRGN bubble_region() const;
+    HICON frame_icon() const;
 
     HWND m_hwnd = nullptr;
+    LOGFONTA m_captionLogFont{};
+    LOGFONTA m_descriptionLogFont{};
     win32::Font m_captionFont;
     win32::Font m_descriptionFont;
+    // The fonts the painting selects, kept for the frame's life.
+    std::unique_ptr<CGDIObjectManager> m_objects;
+    COLORREF m_baseColour = RGB(216, 216, 216);
     POINT m_target{0, 0};
     std::string m_caption;
     std::string m_description;
     unsigned m_flags = 0;
+    int m_icon = application_icon_id;
     Layout m_layout;
     bool m_shown = false;
     bool m_hidden = false;
+    // The job holds the frame; the frame only looks at its job, so neither keeps the other alive.
     std::weak_ptr<Animation_job> m_job;
     std::uint64_t m_jobTurn = 0;
 };

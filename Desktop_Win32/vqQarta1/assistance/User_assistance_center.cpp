@@ -936,16 +936,35 @@ bool User_assistance_center::start_recording(int mode) {
         return false;
     m_recordingMode = mode;
     m_recordedStep.clear();
+    m_recordedPath.clear();
     m_bRecording = true;
     return true;
 }
 
 bool User_assistance_center::recording_filter(MSG* msg) {
-    if (!msg || !m_bRecording.load() || msg->message != WM_LBUTTONDOWN || m_recordingMode != 3)
+    if (!msg || !m_bRecording.load() || msg->message != WM_LBUTTONDOWN)
+        return false;
+    if (m_recordingMode != record_push_buttons && m_recordingMode != record_explorer_items)
         return false;
     POINT p{static_cast<short>(LOWORD(msg->lParam)), static_cast<short>(HIWORD(msg->lParam))};
     if (msg->hwnd)
         ClientToScreen(msg->hwnd, &p);
+    if (m_recordingMode == record_explorer_items) {
+        // A click beside the trees, or on a tree but on no item, leaves the last path recorded.
+        Assistance_host* host = assistance_host();
+        const std::vector<Assistance_host::Item_id> path =
+            host ? host->explorer_item_path(msg->hwnd, p) : std::vector<Assistance_host::Item_id>{};
+        if (!path.empty()) {
+            std::string text;
+            for (const Assistance_host::Item_id& level : path) {
+                char piece[48];
+                std::snprintf(piece, sizeof piece, "%lu:%lu/", level.type_code, level.number);
+                text += piece;
+            }
+            m_recordedPath = std::move(text);
+        }
+        return false;
+    }
     // Only push buttons make a lesson step; a click anywhere else leaves the last step recorded.
     HWND under = WindowFromPoint(p);
     if (under && dynamic_cast<CPushButton*>(CWnd::FromHandlePermanent(under))) {

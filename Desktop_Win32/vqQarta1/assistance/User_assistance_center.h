@@ -48,6 +48,18 @@ public:
     virtual void show_message(const std::string& text) = 0;
     // Saves the active project the way File Save does; false when there is none.
     virtual bool save_active_document() { return false; }
+    // The item under a click (a point on the screen) in an explorer tree of the active project window,
+    // with its owners: the ids (type code, number) from the outermost owner down to the item. Empty
+    // when the window is no such tree or the click is on no item.
+    struct Item_id {
+        unsigned long type_code = 0;
+        unsigned long number = 0;
+    };
+    virtual std::vector<Item_id> explorer_item_path(HWND window, POINT screen) {
+        (void)window;
+        (void)screen;
+        return {};
+    }
 };
 
 void set_assistance_host(Assistance_host* host) noexcept;
@@ -195,11 +207,17 @@ public:
     bool playback_filter(MSG* msg);
     bool is_recording() const noexcept { return m_bRecording.load(); }
     bool recording_filter(MSG* msg);
-    // Refuses while recording is blocked or already on.
+    // Recording modes: clicks on the explorer trees' items, or on push buttons.
+    enum : int { record_explorer_items = 1, record_push_buttons = 3 };
+    // Refuses while recording is blocked or already on. Any other mode records nothing.
     bool start_recording(int mode);
     void block_recording(bool blocked) noexcept { m_bRecordingBlocked = blocked; }
     void stop_recording() noexcept { m_bRecording = false; }
+    int recording_mode() const noexcept { return m_recordingMode; }
+    // The last push button clicked as a lesson step (mode 3), and the last explorer item clicked as a
+    // path of "type:number/" pieces from its outermost owner down (mode 1).
     const std::string& recorded_step() const noexcept { return m_recordedStep; }
+    const std::string& recorded_path() const noexcept { return m_recordedPath; }
 
     // One idle pass: one assistance message, or else the first due window-update request; true while
     // work remains.
@@ -264,6 +282,7 @@ private:
     std::atomic<bool> m_bRecording{false};
     int m_recordingMode = 0;
     std::string m_recordedStep;
+    std::string m_recordedPath;
     std::atomic<unsigned> m_lessonTarget{0};
     std::atomic<unsigned> m_lessonAction{0};
     Job_ptr m_currentLessonJob;

@@ -422,6 +422,27 @@ void itUser_assistant::register_type(kernel::script::Script_namespace& ns) const
                 static_cast<std::int32_t>(iUser_assistant::get_last_system_signal_tick(signal)));
         });
         b.arg("threadsMask", "integer", true);
+        // Recording lesson steps: 1 the items clicked in the explorer trees, 3 the push buttons clicked.
+        b.ioperation("StartRecording", 1, "boolean", [](Script_machine&, Script_item&, Args args) {
+            User_assistance_center* centre = User_assistance_center::instance();
+            return Value::from_bool(centre && centre->start_recording(kernel::script::to_long(args[0])));
+        });
+        b.arg("mode", "integer", false);
+        b.ioperation("StopRecording", 0, "boolean", [](Script_machine&, Script_item&, Args) {
+            User_assistance_center* centre = User_assistance_center::instance();
+            if (!centre || !centre->is_recording())
+                return Value::from_bool(false);
+            centre->stop_recording();
+            return Value::from_bool(true);
+        });
+        b.ioperation("GetRecordedStep", 0, "string", [](Script_machine&, Script_item&, Args) {
+            User_assistance_center* centre = User_assistance_center::instance();
+            return Value::from_text(centre ? centre->recorded_step() : std::string());
+        });
+        b.ioperation("GetRecordedPath", 0, "string", [](Script_machine&, Script_item&, Args) {
+            User_assistance_center* centre = User_assistance_center::instance();
+            return Value::from_text(centre ? centre->recorded_path() : std::string());
+        });
         b.ioperation("SetKeyboardFilter", 3, "integer", [](Script_machine&, Script_item& item, Args args) {
             state_of(item).filter.set_keyboard_filter(kernel::script::to_long(args[0]),
                                                       args.size() > 1 ? kernel::script::to_long(args[1]) : 0);

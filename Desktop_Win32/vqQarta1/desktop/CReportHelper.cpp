@@ -1,6 +1,9 @@
 #include "desktop/CReportHelper.h"
 
 #include "figura/CDrawArea.h"
+#include "figura/CMLShapeManager.h"
+#include "figura/CShape.h"
+#include "figura/Graphics_container.h"
 #include "vqcore/vq_date.h"
 #include "vqcore/vq_number.h"
 #include "win32/win32_gdi.h"
@@ -220,12 +223,38 @@ const CReportGraphicInfo* CReportGraphicInterface::find_graphic(long graphic_id)
 
 namespace {
 
+// A chart that fits its sheet to the cell is laid out on a sheet of the cell's size in centimetres;
+// one already on exactly that sheet is left as it is, so repeated pages do not lay it out again.
+void fit_chart_to_cell(HDC dc, CShapeManager& chart, const RECT& cell) {
+    const int dpi_x = ::GetDeviceCaps(dc, LOGPIXELSX), dpi_y = ::GetDeviceCaps(dc, LOGPIXELSY);
+    if (dpi_x <= 0 || dpi_y <= 0)
+        return;
+    const double width_cm = (cell.right - cell.left) * 2.54 / dpi_x;
+    const double height_cm = (cell.bottom - cell.top) * 2.54 / dpi_y;
+    double now_width = 0.0, now_height = 0.0;
+    if (chart.GetUserSheetSizeCm(now_width, now_height) && now_width == width_cm && now_height == height_cm)
+        return;
+    if (!chart.SetUserSheetSizeCm(width_cm, height_cm))
+        return;
+    if (CMultiLayerCalcManager* layers = chart.GetCalcManager())
+        layers->ResetMultiLayerData();
+    chart.UpdateAllAreas(1, 0, nullptr);
+}
+
 // A registered chart in its cell: its drawing from the origin on, at its zoom, clipped to the cell (its
-// top edge a pixel higher, where a cell's frame line lies).
+// top edge a pixel higher, where a cell's frame line lies). The origin lands on the cell's top-left
+// through the physical rectangle, so the window origin stays where the page has it.
 void draw_registered_graphic(HDC dc, const CReportGraphicInfo& info, const RECT& cell, float dx, float dy) {
+    if (info.fit_sheet && info.shape_manager != nullptr)
+        fit_chart_to_cell(dc, *info.shape_manager, cell);
     CDrawArea* area = info.draw_area;
     if (area == nullptr)
         return;
+    CGraphItemArea* window = info.window_area;
+    if (window != nullptr) {
+        window->SetPrinting(true);
+        window->SetOutputDC(dc);
+    }
     const POINT origin{static_cast<LONG>(info.origin_x + dx), static_cast<LONG>(info.origin_y + dy)};
     const float old_zoom = area->GetZoom();
     const RECT old_physical = area->GetPhysicalRect(), old_visible = area->GetPhysicalVisibleRect();
@@ -250,6 +279,10 @@ void draw_registered_graphic(HDC dc, const CReportGraphicInfo& info, const RECT&
     area->SetPhysicalVisibleRect(old_visible, false);
     area->SetLogicalRect(old_logical);
     area->SetLogTopLeft(old_top_left);
+    if (window != nullptr) {
+        window->SetOutputDC(nullptr);
+        window->SetPrinting(false);
+    }
 }
 
 } // namespace

@@ -129,9 +129,9 @@ struct CReportGraphicInfo {
     int origin_y = 0;
 };
 
-// The custom cell drawer of report pages, installed for the whole run by the first report made. No chart
-// registers a graphic for a report here, so every graphic cell shows the placeholder: a cross line, two
-// ellipses and a note.
+// The custom cell drawer of report pages, installed for the whole run by the first report made. A chart
+// registered under a cell's graphic number draws there (fitting its sheet to the cell when asked);
+// any other number shows the placeholder: a cross line, two ellipses and a note.
 class CReportGraphicInterface {
 public:
     static constexpr const char* missing_text = "Specified graphic doesn't exist";

@@ -2,13 +2,20 @@
 
 #include "shell/CMainFrame.h"
 #include "shell/CRureVevApp.h"
+#include "shell/CRureVevChildFrame.h"
+#include "shell/CVQPropertyExplorer.h"
 
 #include "document/CRureVevDoc.h"
 #include "forms/CToolsGroup.h"
 
 #include "mfc/afx_wnd.h"
 #include "vqcore/informer.h"
+#include "vqgrid/CVQItemFactory.h"
+#include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -127,4 +134,34 @@ bool Program_assistance_host::save_active_document() {
         return false;
     doc->OnFileSave();
     return true;
+}
+
+std::vector<User_assistance::Assistance_host::Item_id>
+Program_assistance_host::explorer_item_path(HWND window, POINT screen) {
+    auto* frame = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    auto* child = frame ? dynamic_cast<CRureVevChildFrame*>(frame->MDIGetActive()) : nullptr;
+    CVQPropertyExplorer* explorer = child ? child->GetExplorer() : nullptr;
+    if (!explorer || !window)
+        return {};
+    CSuperGrid& tree = explorer->GetItemTreeGrid();
+    const HWND tree_window = tree.GetSafeHwnd();
+    if (!tree_window || !::IsWindowVisible(tree_window) ||
+        (window != tree_window && !::IsChild(tree_window, window)))
+        return {};
+    POINT at = screen;
+    ::ScreenToClient(tree_window, &at);
+    int col = -1, row = -1;
+    const long data_row = tree.PosToItem(at, col, row) ? tree.GridRowToDataRow(row) : -1;
+    Doc_item* entry =
+        data_row >= 0 && tree.GetFactory() ? tree.GetFactory()->GetRowDocItem(data_row) : nullptr;
+    qItem* item = entry ? entry->GetQItem() : nullptr;
+    // The item, then the owner of each collection up the chain; the guard ends a chain that loops.
+    std::vector<Item_id> path;
+    for (int guard = 0; item && guard < 64; ++guard) {
+        path.push_back(Item_id{item->get_id_hi(), item->get_id_lo()});
+        qCollection* owner = item->get_owner_collection();
+        item = owner ? owner->get_owner() : nullptr;
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
 }

@@ -1,6 +1,7 @@
 // What the user assistance asks of the program's windows: the control a lesson names (a button of an
 // operations toolbar by its operation's number, else a control by its identifier), a button pressed as
-// a click presses it, a script command run on the project shown, and a message for the user.
+// a click presses it, a script command run on the project shown, a message for the user, and the item
+// under a click in the explorer's tree.
 #pragma once
 
 #include "assistance/User_assistance_center.h"
@@ -14,6 +15,8 @@ public:
                         bool unlock_items) override;
     void show_message(const std::string& text) override;
     bool save_active_document() override;
+    // The explorer tree is the item tree of the active project window's explorer.
+    std::vector<Item_id> explorer_item_path(HWND window, POINT screen) override;
 
     // The program's host, registered with the assistance while the application runs.
     static Program_assistance_host& instance();

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -574,6 +575,61 @@ TEST_F(Centre, RecordingTakesAClickOnAPushButtonAsALessonStepAndNothingElse) {
     host.DestroyWindow();
 }
 
+// Recording explorer clicks (mode 1): a click the host places on a tree item records the item's path
+// from its outermost owner down; a click on no item, a right click or a push button leaves it.
+TEST_F(Centre, RecordingExplorerClicksTakesThePathOfTheItemUnderTheClick) {
+    struct Tree_host : Recording_host {
+        std::vector<Item_id> explorer_item_path(HWND window, POINT screen) override {
+            if (window != tree || screen.y > 200)
+                return {};
+            return {{3, 1}, {7, screen.y > 100 ? 42ul : 41ul}};
+        }
+        HWND tree = nullptr;
+    } host;
+    set_assistance_host(&host);
+    CWnd tree;
+    ASSERT_TRUE(tree.CreateEx(0, nullptr, "tree", WS_POPUP | WS_VISIBLE, 0, 0, 200, 300, nullptr, nullptr));
+    CPushButton button;
+    ASSERT_TRUE(button.Create("OK", WS_VISIBLE, RECT{150, 250, 190, 290}, &tree, 417));
+    host.tree = tree.GetSafeHwnd();
+    const auto press = [&](HWND w, UINT message, int x, int y) {
+        MSG msg{};
+        msg.hwnd = w;
+        msg.message = message;
+        msg.lParam = MAKELPARAM(x, y);
+        EXPECT_FALSE(centre.recording_filter(&msg)) << "the click goes on to its window";
+    };
+    const struct Case {
+        const char* what;
+        HWND window;
+        UINT message;
+        int y;
+        const char* path;
+    } cases[] = {
+        {"an item", host.tree, WM_LBUTTONDOWN, 50, "3:1/7:41/"},
+        {"another item", host.tree, WM_LBUTTONDOWN, 150, "3:1/7:42/"},
+        {"below the rows", host.tree, WM_LBUTTONDOWN, 220, "3:1/7:42/"},
+        {"a right click", host.tree, WM_RBUTTONDOWN, 50, "3:1/7:42/"},
+        {"a push button", button.GetSafeHwnd(), WM_LBUTTONDOWN, 5, "3:1/7:42/"},
+    };
+    EXPECT_TRUE(centre.start_recording(User_assistance_center::record_explorer_items));
+    for (const Case& c : cases) {
+        press(c.window, c.message, 10, c.y);
+        EXPECT_EQ(centre.recorded_path(), c.path) << c.what;
+    }
+    EXPECT_EQ(centre.recorded_step(), "") << "mode 1 records no push-button step";
+    centre.stop_recording();
+    press(host.tree, WM_LBUTTONDOWN, 10, 50);
+    EXPECT_EQ(centre.recorded_path(), "3:1/7:42/") << "nothing is recorded once recording stops";
+    EXPECT_TRUE(centre.start_recording(2));
+    press(host.tree, WM_LBUTTONDOWN, 10, 50);
+    EXPECT_EQ(centre.recorded_path(), "") << "another mode records nothing, and a new start forgets";
+    centre.stop_recording();
+    button.DestroyWindow();
+    tree.DestroyWindow();
+    set_assistance_host(nullptr);
+}
+
 TEST_F(Centre, AMouseMoveJobMessageMakesItsJobTheCurrentLessonJob) {
     auto job = std::make_shared<Mouse_move_job>(POINT{10, 10}, std::function<void()>{});
     centre.carry_out(*std::make_unique<Asr_mouse_move_job_message>(job));
@@ -717,6 +773,33 @@ protected:
     } host;
     Qarta_vm_commander vm;
 };
+
+// A lesson author records through the script type: a start while recording runs is refused, the step
+// of the last push button clicked is read back, and a stop answers whether recording was on.
+TEST_F(Assistant_scripts, ALessonAuthorStartsRecordingAndReadsTheRecordedStepBack) {
+    CWnd window;
+    ASSERT_TRUE(
+        window.CreateEx(0, nullptr, "lesson", WS_POPUP | WS_VISIBLE, 20, 20, 320, 160, nullptr, nullptr));
+    CPushButton button;
+    ASSERT_TRUE(button.Create("OK", WS_VISIBLE, RECT{10, 10, 90, 34}, &window, 418));
+    EXPECT_EQ(run_long("a = new UserAssistant\nok = a.StartRecording(3)", "ok"), 1);
+    EXPECT_EQ(run_long("again = a.StartRecording(1)", "again"), 0);
+    MSG msg{};
+    msg.hwnd = button.GetSafeHwnd();
+    msg.message = WM_LBUTTONDOWN;
+    msg.lParam = MAKELPARAM(5, 5);
+    centre.recording_filter(&msg);
+    kernel::script::Value ignored;
+    vm.execute_ui(ignored, "s = a.GetRecordedStep()\np = a.GetRecordedPath()", kernel::script::Value());
+    EXPECT_EQ(kernel::script::to_text(*vm.get_variable_ptr("s")),
+              "system.LessonStepPushButton(418, \"\", \"\")");
+    EXPECT_EQ(kernel::script::to_text(*vm.get_variable_ptr("p")), "");
+    EXPECT_EQ(run_long("st = a.StopRecording()", "st"), 1);
+    EXPECT_FALSE(centre.is_recording());
+    EXPECT_EQ(run_long("st2 = a.StopRecording()", "st2"), 0);
+    button.DestroyWindow();
+    window.DestroyWindow();
+}
 
 // The ASR test through the script: the test threads are counted up to 16 and none is started; the
 // probes reach the extra thread, which reports the start, each further probe and the last probe.
@@ -941,10 +1024,11 @@ TEST(Lesson_hint_frame, EachPlacementShowsItsBodyTailAndTexts) {
         const bool tail_below = l.tail_at_bottom();
         const int body_top = tail_below ? 0 : Lesson_hint_frame::tail;
         const int body_bottom = tail_below ? l.height - Lesson_hint_frame::tail : l.height;
-        // The tail: bubble a few pixels from its tip towards the body, the window's colour beside it.
-        const int towards_body = tail_below ? -4 : 4;
+        // The tail: bubble a few pixels from its tip towards the body (inside the white inner outline
+        // along its straight side), the window's colour beside it.
+        const int towards_body = tail_below ? -6 : 6;
         EXPECT_FALSE(
-            cut_away(picture.at(l.tip.x + (l.tip.x < l.width / 2 ? 1 : -1), l.tip.y + towards_body)));
+            cut_away(picture.at(l.tip.x + (l.tip.x < l.width / 2 ? 2 : -2), l.tip.y + towards_body)));
         const int tail_row = tail_below ? l.height - 3 : 2;
         const int far_side = l.tip.x < l.width / 2 ? l.width - 3 : 2;
         EXPECT_TRUE(cut_away(picture.at(far_side, tail_row))) << "the tail is on the tip's side only";
@@ -960,6 +1044,100 @@ TEST(Lesson_hint_frame, EachPlacementShowsItsBodyTailAndTexts) {
         EXPECT_GE(l.caption.top, body_top);
         EXPECT_LE(l.description.bottom, body_bottom);
         frame.hide();
+    }
+}
+
+// The bubble's window as the flags make it: a tool window named for the frame, all client area, fonts of
+// the screen's resolution, translucent only while asked; an icon left of the caption, the close glyph and
+// the highlighted panel drawn; and clicks on the body or the glyph close it, on the tail not.
+TEST(Lesson_hint_frame, TheFlagsMakeItsWindowIconGlyphPanelAndClicks) {
+    const auto picture_of = [](HWND hwnd, const char* name) {
+        const std::string produced = ::testing::TempDir() + name;
+        EXPECT_TRUE(win32::save_window_png(hwnd, produced.c_str()));
+        return ctltest::Picture(produced);
+    };
+    const auto ink_in = [](const ctltest::Picture& picture, const RECT& r) {
+        int ink = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const COLORREF c = picture.at(x, y);
+                ink += std::abs(GetRValue(c) - GetBValue(c)) > 12 || GetRValue(c) < 150 ? 1 : 0;
+            }
+        return ink;
+    };
+    const unsigned all = hint_close_glyph | hint_icon | hint_translucent | hint_highlighted | hint_buffered;
+    Lesson_hint_frame frame(400, 300, 10, 10, "Salva", "Salva il progetto nel suo file.",
+                            all | hint_above_left);
+    const auto title = [&] {
+        char name[64] = {};
+        GetWindowTextA(frame.hwnd(), name, sizeof name);
+        return std::string(name);
+    };
+    frame.reset(POINT{400, 300}, "Salva", "Salva il progetto nel suo file.", all | hint_above_left);
+    ASSERT_NE(frame.hwnd(), nullptr);
+    EXPECT_EQ(title(), "lesson_hint_frame") << "made hidden";
+    frame.show();
+    const HWND hwnd = frame.hwnd();
+    EXPECT_EQ(title(), "Salva") << "shown, titled by its caption";
+    EXPECT_TRUE(GetWindowLongPtrA(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    const Lesson_hint_frame::Layout l = frame.layout();
+    RECT client{}, outer{};
+    GetClientRect(hwnd, &client);
+    GetWindowRect(hwnd, &outer);
+    EXPECT_EQ(client.right, outer.right - outer.left) << "no frame around the bubble";
+    EXPECT_EQ(client.bottom, l.height);
+    {
+        const win32::Window_dc dc(hwnd);
+        const int dpi = GetDeviceCaps(dc.get(), LOGPIXELSY);
+        EXPECT_EQ(frame.caption_font().lfHeight, -MulDiv(9, dpi, 72));
+        EXPECT_EQ(frame.caption_font().lfWeight, 800);
+        EXPECT_EQ(frame.description_font().lfHeight, -MulDiv(8, dpi, 72));
+        EXPECT_EQ(frame.description_font().lfWeight, 500);
+        EXPECT_STREQ(frame.caption_font().lfFaceName, "Arial");
+    }
+    BYTE alpha = 0;
+    DWORD how = 0;
+    EXPECT_TRUE(GetWindowLongPtrA(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
+    ASSERT_TRUE(GetLayeredWindowAttributes(hwnd, nullptr, &alpha, &how));
+    EXPECT_EQ(alpha, 200);
+    EXPECT_EQ(how, static_cast<DWORD>(LWA_ALPHA));
+
+    const ctltest::Picture lit = picture_of(hwnd, "lesson_hint_flags.png");
+    ASSERT_TRUE(lit.ok());
+    EXPECT_GT(ink_in(lit, RECT{4, l.caption.top, 20, l.caption.top + 16}), 10) << "the icon";
+    EXPECT_GT(ink_in(lit, l.close_glyph()), 10) << "the close glyph";
+    // Below the description, inside the body: the pale yellow panel.
+    const COLORREF panel = lit.at(l.width / 2, l.text_height + 17);
+    EXPECT_GT(GetRValue(panel), GetBValue(panel) + 10);
+
+    // Reused plain: opaque, no icon, glyph or panel.
+    frame.reset(POINT{400, 300}, "Salva", "Salva il progetto nel suo file.", hint_above_left);
+    frame.show();
+    EXPECT_FALSE(GetWindowLongPtrA(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
+    const ctltest::Picture plain = picture_of(hwnd, "lesson_hint_plain.png");
+    ASSERT_TRUE(plain.ok());
+    EXPECT_EQ(ink_in(plain, l.close_glyph()), 0);
+    EXPECT_EQ(ink_in(plain, RECT{4, l.caption.top, 8, l.caption.top + 16}), 0);
+    const COLORREF grey = plain.at(l.width / 2, l.text_height + 17);
+    EXPECT_LE(std::abs(GetRValue(grey) - GetBValue(grey)), 4);
+
+    // Clicks: the tail leaves the bubble, the close glyph closes it; hidden once, shown again after a reset.
+    const struct Case {
+        const char* what;
+        POINT at;
+        bool closes;
+    } cases[] = {
+        {"the tail", POINT{l.tip.x - 1, l.tip.y - 4}, false},
+        {"the close glyph", POINT{l.close_glyph().left + 8, l.close_glyph().top + 8}, true},
+        {"the body", POINT{l.width / 2, l.text_height + 17}, true},
+    };
+    for (const Case& c : cases) {
+        frame.reset(POINT{400, 300}, "Salva", "Salva il progetto nel suo file.", all | hint_above_left);
+        frame.show();
+        ASSERT_TRUE(frame.shown());
+        SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.at.x, c.at.y));
+        EXPECT_EQ(frame.shown(), !c.closes) << c.what;
+        EXPECT_EQ(IsWindowVisible(hwnd) != FALSE, !c.closes) << c.what;
     }
 }
 

@@ -1,5 +1,9 @@
 #include "desktop/CReportHelper.h"
 
+#include "figura/CDrawArea.h"
+#include "figura/CTimeLocShapeManager.h"
+#include "figura/Graphics_container.h"
+
 #include "vqcore/vq_date.h"
 #include "vqcore/vq_number.h"
 #include "win32/win32_gdi.h"
@@ -221,6 +225,68 @@ TEST(ReportGraphicInterface, ARegisteredGraphicThatIsNotEnabledLeavesItsCellEmpt
     Memory_dc m(200, 100);
     CReportGraphicInterface::draw_cell(m.dc, 0, 0, 200, 100, 77, 0, 0.f, 0.f);
     EXPECT_NE(::GetPixel(m.dc, 100, 50), RGB(255, 255, 255)) << "forgotten: the placeholder again";
+}
+
+// A time-location chart that notes, while it draws, what its window area was told.
+class Noting_chart : public CTimeLocShapeManager {
+public:
+    void DrawShapes(HDC dc, CDrawArea& area, const RECT& clip) override {
+        ++draws;
+        printing_while_drawing = window && window->IsPrinting();
+        window_dc_while_drawing = window ? window->GetOutputDC() : nullptr;
+        CTimeLocShapeManager::DrawShapes(dc, area, clip);
+    }
+    CGraphItemArea* window = nullptr;
+    int draws = 0;
+    bool printing_while_drawing = false;
+    HDC window_dc_while_drawing = nullptr;
+};
+
+TEST(ReportGraphicInterface, AChartThatFitsTheSheetTakesTheCellsSizeAndPrintsThroughItsWindowArea) {
+    Graphics_container container;
+    CGraphItemArea window(container);
+    Noting_chart chart;
+    chart.window = &window;
+    CDrawArea area;
+    area.SetShapeManager(&chart);
+    CReportGraphicInfo info;
+    info.shape_manager = &chart;
+    info.window_area = &window;
+    info.draw_area = &area;
+    info.fit_sheet = true;
+    CReportGraphicInterface& drawer = CReportGraphicInterface::instance();
+    drawer.register_graphic(78, info);
+    Memory_dc m(400, 200);
+    const int dpi_x = ::GetDeviceCaps(m.dc, LOGPIXELSX), dpi_y = ::GetDeviceCaps(m.dc, LOGPIXELSY);
+    ASSERT_GT(dpi_x, 0);
+    ASSERT_GT(dpi_y, 0);
+    const struct Case {
+        const char* what;
+        long width, height;
+    } cases[] = {{"first cell: the mode goes on", 300, 120}, {"a cell of another size", 200, 80}};
+    for (const Case& c : cases) {
+        CReportGraphicInterface::draw_cell(m.dc, 10, 20, c.width, c.height, 78, 0, 0.f, 0.f);
+        double w = 0, h = 0;
+        EXPECT_TRUE(chart.GetUserSheetSizeCm(w, h)) << c.what;
+        EXPECT_DOUBLE_EQ(w, c.width * 2.54 / dpi_x) << c.what;
+        EXPECT_DOUBLE_EQ(h, c.height * 2.54 / dpi_y) << c.what;
+        EXPECT_TRUE(chart.printing_while_drawing) << c.what;
+        EXPECT_EQ(chart.window_dc_while_drawing, m.dc) << c.what;
+        EXPECT_FALSE(window.IsPrinting()) << c.what << ": the flag goes back after the cell";
+        EXPECT_EQ(window.GetOutputDC(), nullptr) << c.what;
+    }
+    EXPECT_EQ(chart.draws, 2);
+    // Without fitting, the chart keeps the sheet it has.
+    drawer.register_graphic(78, [&] {
+        CReportGraphicInfo kept = info;
+        kept.fit_sheet = false;
+        return kept;
+    }());
+    CReportGraphicInterface::draw_cell(m.dc, 0, 0, 390, 190, 78, 0, 0.f, 0.f);
+    double w = 0, h = 0;
+    chart.GetUserSheetSizeCm(w, h);
+    EXPECT_DOUBLE_EQ(w, 200 * 2.54 / dpi_x);
+    drawer.unregister_graphic(78);
 }
 
 } // namespace

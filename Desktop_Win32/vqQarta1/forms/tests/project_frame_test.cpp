@@ -6,7 +6,9 @@
 
 #include "controls/CVQEditBoxCtrl.h"
 #include "document/goto_queue.h"
+#include "figura/grid_item.h"
 #include "shell/Page_refresh.h"
+#include "shell/Program_assistance_host.h"
 #include "shell/explorer_script_members.h"
 #include "shell/frame_sheet_operations.h"
 #include "shell_test_support.h"
@@ -125,6 +127,66 @@ TEST_F(Project_frame, AModelWithoutPagesKeepsThePlainList) {
     EXPECT_EQ(explorer->GetFormsExplorer(), nullptr);
     EXPECT_TRUE(explorer->GetDocumentList().IsWindowVisible());
     EXPECT_GT(explorer->GetDocumentList().GetCount(), 0);
+}
+
+// Recording the explorer's clicks (mode 1): a press on an item of the project window's tree records the
+// path from the project down to the item, one "type:number/" piece a level; a press on the tree's empty
+// part below its rows, or on another window, leaves the last path.
+TEST_F(Project_frame, RecordingExplorerClicksTakesTheTreeItemsPathFromTheProjectDown) {
+    std::string dir = (std::filesystem::temp_directory_path() / "item_tree_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    Scoped_env config("XDG_CONFIG_HOME", dir);
+    m_app->SetRegistryKey("Mirelon");
+    load_model(true);
+    qItem* activity = m_project->get_collection("Activities")->CreateNewElement(m_thread);
+    activity->SetProperty(m_thread, "Name", variant("Scavo"));
+    ASSERT_TRUE(m_app->WriteProfileInt("", CVQPropertyExplorer::tree_allowed_setting, 1));
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    CVQPropertyExplorer* explorer = frame->GetExplorer();
+    explorer->OnInit(0, 0);
+    CSuperGrid& grid = explorer->GetItemTreeGrid();
+    ASSERT_TRUE(grid.IsWindowVisible());
+    ASSERT_NE(grid.GetFactory(), nullptr);
+    // The client point in the middle of a data row's first cell.
+    const auto row_point = [&](long data_row) {
+        for (int col = 0; col < grid.GetColNo(); ++col)
+            if (CVQGridItem* cell = grid.GetGridItem(col, grid.DataRowToGridRow(data_row))) {
+                const RECT r = cell->GetRect();
+                return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+            }
+        ADD_FAILURE() << "no cell in data row " << data_row;
+        return POINT{-1, -1};
+    };
+    const auto piece = [](qItem* item) {
+        return std::to_string(item->get_id_hi()) + ":" + std::to_string(item->get_id_lo()) + "/";
+    };
+    CRect client;
+    grid.GetClientRect(&client);
+
+    User_assistance::User_assistance_center centre;
+    User_assistance::set_assistance_host(&Program_assistance_host::instance());
+    const auto press = [&](HWND window, POINT at) {
+        MSG msg{};
+        msg.hwnd = window;
+        msg.message = WM_LBUTTONDOWN;
+        msg.lParam = MAKELPARAM(at.x, at.y);
+        EXPECT_FALSE(centre.recording_filter(&msg));
+    };
+    ASSERT_TRUE(centre.start_recording(User_assistance::User_assistance_center::record_explorer_items));
+    press(grid.GetSafeHwnd(), row_point(1));
+    EXPECT_EQ(centre.recorded_path(), piece(m_project) + piece(activity))
+        << "the activity, under its project";
+    press(grid.GetSafeHwnd(), row_point(0));
+    EXPECT_EQ(centre.recorded_path(), piece(m_project));
+    press(grid.GetSafeHwnd(), POINT{client.Width() / 2, client.bottom - 2});
+    EXPECT_EQ(centre.recorded_path(), piece(m_project)) << "below the rows: no item";
+    press(explorer->GetDocumentList().GetSafeHwnd(), POINT{5, 5});
+    EXPECT_EQ(centre.recorded_path(), piece(m_project)) << "not the item tree";
+    centre.stop_recording();
+    User_assistance::set_assistance_host(nullptr);
+    frame->DestroyWindow();
+    drain();
 }
 
 // The "xtree" setting lets the explorer show the project's items in a tree left of the pages: a choice in

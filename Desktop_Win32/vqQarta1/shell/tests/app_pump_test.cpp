@@ -1,5 +1,6 @@
 // The message pump and the filter in front of it.
 #include "assistance/User_assistance_center.h"
+#include "controls/CPushButton.h"
 #include "shell/CRureVevApp.h"
 #include "shell/Tooltip_list.h"
 #include "shell/app_pump.h"
@@ -109,6 +110,26 @@ TEST_F(Pump, LessonPlaybackSeesInputFirst) {
     centre.m_bReplyPending = false;
     MSG key{hwnd, WM_KEYDOWN, 'A', 0, 0, {}};
     EXPECT_FALSE(app.PreTranslateMessage(&key));
+}
+
+// While recording runs, the program's message filter shows every click to the recording first: a
+// press on a push button becomes a lesson step, and the press still goes on to the button.
+TEST_F(Pump, RecordingSeesTheClicksBeforeTheirWindows) {
+    User_assistance::User_assistance_center centre;
+    CWnd host;
+    ASSERT_TRUE(
+        host.CreateEx(0, nullptr, "lesson", WS_POPUP | WS_VISIBLE, 30, 30, 200, 100, nullptr, nullptr));
+    CPushButton button;
+    ASSERT_TRUE(button.Create("OK", WS_VISIBLE, RECT{10, 10, 90, 34}, &host, 421));
+    MSG press{button.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5), 0, {}};
+    EXPECT_FALSE(app.PreTranslateMessage(&press));
+    EXPECT_EQ(centre.recorded_step(), "") << "nothing is recorded before recording starts";
+    ASSERT_TRUE(centre.start_recording(User_assistance::User_assistance_center::record_push_buttons));
+    EXPECT_FALSE(app.PreTranslateMessage(&press));
+    EXPECT_EQ(centre.recorded_step(), "system.LessonStepPushButton(421, \"\", \"\")");
+    centre.stop_recording();
+    button.DestroyWindow();
+    host.DestroyWindow();
 }
 
 TEST(HotKeys, CodesAndTheirActions) {
