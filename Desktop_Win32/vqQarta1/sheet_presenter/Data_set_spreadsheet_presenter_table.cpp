@@ -260,7 +260,8 @@ bool Data_set_spreadsheet_presenter_with_sensors::page(std::uint32_t options, bo
 bool Data_set_spreadsheet_presenter_with_sensors::execute_navigation_command(std::uint32_t word) {
     const std::uint32_t code = word >> 24;
     const std::uint32_t options = word & 0xFFFF00u;
-    if (row_count() == 0)
+    // The keys move from the focused entry: without one (the focus cleared) nothing moves.
+    if (row_count() == 0 || !m_sheet || m_sheet->get_selected_index_entry().entry() == nullptr)
         return false;
     switch (code) {
     case nav_first_row:
