@@ -2871,6 +2871,10 @@ void Data_set_spreadsheet_presenter_with_sensors::drop_top_row(Context& c, bool 
         return;
     const std::int32_t h = m_window->get_row(0)->height;
     const std::int32_t origin = c.l()[L::scroll_origin];
+    // A row its entry marks so is not counted among the rows the window's start moved past.
+    if (const Item* e = record_of(m_window->get_row(0)->position);
+        e && (e->leave_flags & Item::leave_counted))
+        ++c.ctx.hidden_rows_dropped_at_start;
     // The cursor stays on its entry: its offset moves up with the rows.
     if (c.ctx.shifted_active_row() >= -1)
         c.ctx.shift_active_row(-1);

@@ -589,10 +589,10 @@ public:
         std::uint8_t data_ends = 0;       // the data end inside this page: room is left below
         std::uint8_t no_further_page = 0; // nothing follows this page
     };
-    // The row position of the view as it stands; the data end in it when room is left below its rows.
-    virtual int begin_paging(Paging_record& record);
     // The rows that follow the window's last row fill a page of the record's size.
     virtual int show_next_page(Paging_record& record);
+    // The row position of the view as it stands; the data end in it when room is left below its rows.
+    virtual int begin_paging(Paging_record& record);
     // The window's last row (cut at the page's end) goes; the position after is the page's length.
     virtual int drop_last_page_row(Paging_record& record);
     // The rows that follow the window's last row fill the view, a row cut at its end left out.

@@ -2475,8 +2475,9 @@ TEST_F(Data_set_presenter, FollowingPagesStartAfterThePageBeforeAndCountTheDataO
                 break;
             if (++pages == 2) {
                 second_page = rows();
-                EXPECT_GE(record.position_after, 0);
-                EXPECT_LE(record.position_after, c.room) << "no row is cut at the page's end";
+                EXPECT_EQ(record.position_after, 1800) << "four whole rows, none cut at either end";
+                EXPECT_EQ(Spreadsheet_layout(sheet->get_layout())[Spreadsheet_layout::scroll_origin], 0)
+                    << "the page starts with its first row whole";
             }
         }
         EXPECT_EQ(second_page, c.second_page);
