@@ -814,6 +814,7 @@ public:
     // Moves the active cell, extends the selection and scrolls the rows as the command asks; false
     // when nothing moved.
     bool execute_navigation_command(std::uint32_t word) override;
+    bool has_focused_row() const override;
     // Down: the next row becomes active (Shift extends the selection where the sheet takes several
     // rows); on the window's last row the next entry is fetched from the data, except after Enter
     // (option_from_enter); at the data's end nothing moves. With the active entry outside the window
