@@ -549,6 +549,13 @@ bool Open_combo_frame::pre_translate_message(MSG* msg) {
         } else if (key == VK_RETURN) {
             if (!m_content || !m_table.on_choice_key(key))
                 end_loop(0);
+        } else if (m_content && (key == VK_DOWN || key == VK_UP) && !m_table.presenter()->has_focused_row() &&
+                   row_count() > 0) {
+            // A list opened with nothing chosen: the first arrow chooses its first row, from which the
+            // sheet's keys go on.
+            m_table.presenter()->select_cell(std::max(m_table.presenter()->state().active_column, 0), 0,
+                                             false);
+            Invalidate(FALSE);
         } else if (m_content) {
             Sheet_key_state mods;
             mods.shift = ::GetKeyState(VK_SHIFT) < 0;

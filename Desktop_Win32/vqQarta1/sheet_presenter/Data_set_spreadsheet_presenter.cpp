@@ -2790,10 +2790,232 @@ bool Data_set_spreadsheet_presenter_with_sensors::run_cell_input_script(const Da
     return !item || commit_entry_input(column, *e, item, value);
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::set_control_state(int state) noexcept {
+void Data_set_spreadsheet_presenter_with_sensors::set_control_state(int state) {
     m_control_state = state;
     if (m_contract)
         m_contract->set_frame_value(state);
+    if (!m_sheet)
+        return;
+    // Every cell's state follows the control's: the sheet repaints in it.
+    {
+        const Index_hold hold(*this);
+        Context c(*this, Sheet_update_context::flag_force_cell_descriptor);
+    }
+    copy_window_to_sheet();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::clear_selection(std::uint8_t keep) {
+    if (!m_sheet)
+        return;
+    {
+        const Index_hold hold(*this);
+        Context c(*this, keep ? 0 : Sheet_update_context::flag_no_refresh);
+        c.ctx.clear_selection(true);
+        c.l()[L::selection_changed] = 1;
+    }
+    copy_window_to_sheet();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::reread_selection() {
+    if (!m_sheet)
+        return;
+    {
+        const Index_hold hold(*this);
+        Context c(*this, 0);
+        c.ctx.read_selection(true);
+        c.l()[L::selection_changed] = 1;
+    }
+    copy_window_to_sheet();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::clear_focus(std::uint8_t flag) {
+    if (!m_sheet)
+        return;
+    {
+        const Index_hold hold(*this);
+        Context c(*this, Sheet_update_context::flag_repaint_all |
+                             (flag ? Sheet_update_context::flag_change_kind_4 : 0));
+        m_sheet->clear_selected_index_entry();
+        c.ctx.selected_entry.clear();
+        c.ctx.set_active_row(-2, true);
+    }
+    copy_window_to_sheet();
+}
+
+// ---- paging ------------------------------------------------------------------------------------------
+
+namespace {
+
+// The length the rows fill in the view, and the view's length along the rows.
+std::int32_t view_row_position(const Spreadsheet_layout& l) {
+    return l[L::visible_length];
+}
+std::int32_t view_length(const Spreadsheet_layout& l) {
+    return l.is_transposed() ? l[L::room_x] : l[L::room_y];
+}
+bool room_left_below(const Spreadsheet_layout& l) {
+    return l[L::content_length] - l[L::scroll_origin] < view_length(l);
+}
+
+} // namespace
+
+bool Data_set_spreadsheet_presenter_with_sensors::window_ends_with_last_entry() const {
+    if (row_count() == 0 || !m_active_set || m_active_set->empty())
+        return true;
+    tIndex_entry last(false);
+    return !last_valid(last) || record_of(m_window->get_row(row_count() - 1)->position) == record_of(last);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::drop_top_row(Context& c, bool adjust) {
+    if (row_count() == 0)
+        return;
+    const std::int32_t h = m_window->get_row(0)->height;
+    const std::int32_t origin = c.l()[L::scroll_origin];
+    // A row its entry marks so is not counted among the rows the window's start moved past.
+    if (const Item* e = record_of(m_window->get_row(0)->position);
+        e && (e->leave_flags & Item::leave_counted))
+        ++c.ctx.hidden_rows_dropped_at_start;
+    // The cursor stays on its entry: its offset moves up with the rows.
+    if (c.ctx.shifted_active_row() >= -1)
+        c.ctx.shift_active_row(-1);
+    drop_first_row(c);
+    // Without the adjust flag the rows keep their place on the screen even where the dropped row was
+    // not wholly above the view; with it the origin never goes below the rows' start.
+    if (!adjust && origin - h < 0)
+        set_origin(c, origin - h);
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::refill_after_last_row(Context& c, std::int32_t width,
+                                                                       std::int32_t height, std::uint32_t) {
+    if (row_count() == 0 || !m_active_set || m_active_set->empty())
+        return 0;
+    c.ctx.flags |= Sheet_update_context::flag_shift_first_row_number;
+    if (window_ends_with_last_entry())
+        return 1;
+    tIndex_entry at(false);
+    at = m_window->get_row(row_count() - 1)->position;
+    Spreadsheet_layout& l = c.l();
+    std::int32_t p = view_row_position(l);
+    if (p >= view_length(l))
+        p = view_length(l) - l[L::gap_before];
+    // The view takes the page's size; a page without an area keeps the view's.
+    if (width > 0 && height > 0) {
+        l[L::client_x] = width;
+        l[L::client_y] = height;
+        l.compute_extents();
+    }
+    set_origin(c, l[L::scroll_origin] + p);
+    for (std::int32_t n = row_count();
+         n > 0 && row_count() > 0 && m_window->get_row(0)->height <= c.l()[L::scroll_origin]; --n)
+        drop_top_row(c, false);
+    tIndex_entry next(false);
+    while (room_left_below(c.l()) && next_valid(at, next)) {
+        append_row(c, next);
+        at = next;
+    }
+    const bool room = room_left_below(c.l());
+    c.ctx.set_active_row(0, true);
+    c.ctx.flags |= Sheet_update_context::flag_change_kind_16;
+    return room ? 3 : 1;
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::begin_paging(Paging_record& record) {
+    if (!m_sheet)
+        return 0;
+    {
+        const Index_hold hold(*this);
+        Context c(*this, Sheet_update_context::flag_no_refresh);
+        record.position_after = view_row_position(c.l());
+        record.data_ends = c.l()[L::gap_after] > 0 && c.l()[L::stop_loading] == 0 ? 1 : 0;
+    }
+    return 0;
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::show_next_page(Paging_record& record) {
+    if (!m_sheet)
+        return 0;
+    {
+        const Index_hold hold(*this);
+        Context c(*this, Sheet_update_context::flag_no_refresh | 0x800);
+        record.position_before = view_row_position(c.l());
+        // Nothing follows a window that ends with the data (or an empty one): saying so ends the
+        // pagination, which would otherwise ask for the same page for ever.
+        const bool at_end = window_ends_with_last_entry();
+        const int r = refill_after_last_row(c, record.right - record.left, record.bottom - record.top,
+                                            record.step_code);
+        record.no_further_page = at_end ? 1 : 0;
+        record.position_after = view_row_position(c.l());
+        record.data_ends = (r & 2) ? 1 : 0;
+    }
+    copy_window_to_sheet();
+    return 0;
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::drop_last_page_row(Paging_record& record) {
+    if (!m_sheet)
+        return 0;
+    {
+        const Index_hold hold(*this);
+        Context c(*this, Sheet_update_context::flag_no_refresh | Sheet_update_context::flag_knob_batch);
+        if (row_count() > 0) {
+            if (view_length(c.l()) < 1) {
+                record.data_ends = 1;
+            } else {
+                drop_last_row(c);
+                record.position_after = view_length(c.l());
+            }
+        }
+    }
+    copy_window_to_sheet();
+    return 0;
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::show_following_page(Paging_record& record) {
+    if (!m_sheet)
+        return 0;
+    const Index_hold hold(*this);
+    {
+        Context c(*this, Sheet_update_context::flag_no_refresh | Sheet_update_context::flag_knob_batch);
+        if (window_ends_with_last_entry()) {
+            record.no_further_page = 1;
+            return 0;
+        }
+        tIndex_entry at(false);
+        at = m_window->get_row(row_count() - 1)->position;
+        // The page starts right after the rows of the page before: they may end short of the view's
+        // length (the row cut at its end went), and scrolling by the whole length would cut the top
+        // of this page's first row.
+        set_origin(c, content_length());
+        std::int32_t n = 0;
+        tIndex_entry next(false);
+        while (room_left_below(c.l()) && next_valid(at, next)) {
+            append_row(c, next);
+            at = next;
+            ++n;
+        }
+        record.data_ends = room_left_below(c.l()) ? 1 : 0;
+        for (; n > 0 && row_count() > 1 && m_window->get_row(0)->height <= c.l()[L::scroll_origin]; --n)
+            drop_first_row(c);
+        c.ctx.set_active_row(0, true);
+        c.ctx.flags |= Sheet_update_context::flag_change_kind_16;
+    }
+    {
+        // The row cut at the page's end goes to the next page.
+        Context c(*this, Sheet_update_context::flag_no_refresh | Sheet_update_context::flag_knob_batch);
+        if (row_count() > 1 && c.l()[L::hidden_length] > 0)
+            drop_last_row(c);
+        record.position_after = view_row_position(c.l());
+    }
+    copy_window_to_sheet();
+    return 0;
+}
+
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::get_view_row_position() {
+    if (!m_sheet)
+        return 0;
+    const Index_hold hold(*this);
+    Context c(*this, Sheet_update_context::flag_no_refresh | 0x800);
+    return view_row_position(c.l());
 }
 
 int Data_set_spreadsheet_presenter_with_sensors::control_state() const noexcept {
@@ -4309,12 +4531,21 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::on_delete_key() {
             m_container->ignore_ordering_fields_changes();
         if (m_switches.source_is_collector)
             return 0;
+        const std::int32_t gone = row_of_position(c.ctx.selected_entry);
         result = delete_item(c);
         if (result != 0) {
             // Our kernel takes the item's rows out of the index at once: the window follows now.
             m_sheet->clear_selected_index_entry();
             c.ctx.selected_entry.clear();
             refill_after_index_edit(c, tIndex_entry(false));
+            // The cursor goes to the row that took the deleted one's place, or to the row before
+            // when the last one went: the keys go on from there.
+            if (row_count() > 0) {
+                const std::int32_t row = std::clamp(gone, 0, row_count() - 1);
+                m_sheet->set_selected_index_entry(m_window->get_row(row)->position);
+                c.ctx.selected_entry = m_window->get_row(row)->position;
+                c.ctx.set_active_row(row, true);
+            }
         }
     }
     copy_window_to_sheet();

@@ -577,8 +577,37 @@ public:
     }
     // The hosting control's state, kept in the contract's frame value (by the presenter itself
     // without a contract): 0 and -1 mean no override, any other value is every cell's state.
-    void set_control_state(int state) noexcept;
+    // The sheet repaints in the new state (every cell's state follows it).
+    virtual void set_control_state(int state);
     int control_state() const noexcept;
+    // The selection goes, its origin with it; `keep` non-zero repaints at once.
+    virtual void clear_selection(std::uint8_t keep);
+    // The marks of the selection are read again from the kernel's selection set.
+    virtual void reread_selection();
+    // The sheet has no focused entry and no active row until one is chosen again; `flag` non-zero
+    // tells whoever follows the sheet's active row.
+    virtual void clear_focus(std::uint8_t flag);
+
+    // ---- paging ------------------------------------------------------------------------------------
+    // The record a printout lays the sheet out with, page by page. Lengths in sheet units; the row
+    // position is the length the rows fill in the view.
+    struct Paging_record {
+        std::uint32_t step_code = 0; // handed on to the refill; not read
+        std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+        std::int32_t position_after = 0;
+        std::int32_t position_before = 0;
+        std::uint8_t data_ends = 0;       // the data end inside this page: room is left below
+        std::uint8_t no_further_page = 0; // nothing follows this page
+    };
+    // The rows that follow the window's last row fill a page of the record's size.
+    virtual int show_next_page(Paging_record& record);
+    // The row position of the view as it stands; the data end in it when room is left below its rows.
+    virtual int begin_paging(Paging_record& record);
+    // The window's last row (cut at the page's end) goes; the position after is the page's length.
+    virtual int drop_last_page_row(Paging_record& record);
+    // The rows that follow the window's last row fill the view, a row cut at its end left out.
+    virtual int show_following_page(Paging_record& record);
+    virtual std::int32_t get_view_row_position();
     // The shared step of a committed value: the column's input script ("Combo new data action", else
     // the destination, else the source expression) runs on the row's item with the value bound as
     // "UserInput"; nothing for a row without a repository item or a column without the expressions.
@@ -795,6 +824,7 @@ public:
     // Moves the active cell, extends the selection and scrolls the rows as the command asks; false
     // when nothing moved.
     bool execute_navigation_command(std::uint32_t word) override;
+    bool has_focused_row() const override;
     // Down: the next row becomes active (Shift extends the selection where the sheet takes several
     // rows); on the window's last row the next entry is fetched from the data, except after Enter
     // (option_from_enter); at the data's end nothing moves. With the active entry outside the window
@@ -1079,6 +1109,13 @@ private:
     std::string m_refusal;
     bool m_resort = false;
     struct Context;
+    // The paging steps: the rows after the window's last one fill a page of the given size (0 for an
+    // empty window or index, 1 when the window ends with the index's last entry or the page is full,
+    // 3 when room is left below); the window's top row leaves.
+    int refill_after_last_row(Context& c, std::int32_t width, std::int32_t height, std::uint32_t step_code);
+    void drop_top_row(Context& c, bool adjust);
+    // The window ends with the index's last shown entry (also when it is empty).
+    bool window_ends_with_last_entry() const;
     // The active set's index held shared (kind 1) for one operation, and kept alive until the hold
     // ends: an update's at-once repaint may collect the rows again and replace the index meanwhile.
     struct Index_hold {

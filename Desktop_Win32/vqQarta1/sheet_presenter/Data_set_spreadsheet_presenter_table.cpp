@@ -257,10 +257,15 @@ bool Data_set_spreadsheet_presenter_with_sensors::page(std::uint32_t options, bo
     return true;
 }
 
+bool Data_set_spreadsheet_presenter_with_sensors::has_focused_row() const {
+    return m_sheet != nullptr && m_sheet->get_selected_index_entry().entry() != nullptr;
+}
+
 bool Data_set_spreadsheet_presenter_with_sensors::execute_navigation_command(std::uint32_t word) {
     const std::uint32_t code = word >> 24;
     const std::uint32_t options = word & 0xFFFF00u;
-    if (row_count() == 0)
+    // The keys move from the focused entry: without one (the focus cleared) nothing moves.
+    if (row_count() == 0 || !has_focused_row())
         return false;
     switch (code) {
     case nav_first_row:

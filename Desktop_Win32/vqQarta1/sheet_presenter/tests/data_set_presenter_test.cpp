@@ -154,6 +154,11 @@ public:
                 return all->GetAt(i);
         return nullptr;
     }
+    // The sheet's focused entry is the active row's.
+    bool focus_on_active_row() const {
+        const Data_window_row* r = presenter->window()->get_row(presenter->active_row());
+        return r && r->position.entry() && r->position.entry() == sheet->get_selected_index_entry().entry();
+    }
     void reconcile() {
         const std::uint16_t no = thread->get_thread_number();
         presenter->data_changed(info, Item_move_messages::has_incomming_move_messages(info, no));
@@ -1348,6 +1353,36 @@ TEST_F(Data_set_presenter, DeleteNeedsTheSelectedRowLoadedAndLetsOrderingChanges
     EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
 }
 
+// The row that takes a deleted row's place (the row before, when the last one went) is the focused
+// one, so that the keys go on from it.
+TEST_F(Data_set_presenter, ADeletedRowLeavesTheCursorOnTheRowThatTookItsPlace) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> names;
+        int row;
+        const char* rows;
+        const char* after_up;
+    };
+    const Case cases[] = {
+        {"a row inside", fruit, 1, "apple [banana] blueberry cherry", "[apple] banana blueberry cherry"},
+        {"the last row", {"pear", "plum", "quince"}, 2, "pear [plum]", "[pear] plum"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        make(c.names, 4, true);
+        presenter->select_cell(name_column, c.row, false, 0);
+        ASSERT_EQ(presenter->on_delete_key(), 1u) << presenter->last_error();
+        EXPECT_EQ(rows(), c.rows);
+        EXPECT_TRUE(focus_on_active_row());
+        reconcile();
+        EXPECT_EQ(rows(), c.rows) << "the change scan keeps the cursor";
+        EXPECT_TRUE(presenter->execute_navigation_command(P::nav_up << 24));
+        EXPECT_EQ(rows(), c.after_up);
+    }
+}
+
 TEST_F(Data_set_presenter, F4MakesASubItemFromTheHoldersExpressionOnly) {
     struct Holder : Sheet_action_holder {
         qItem* item = nullptr;
@@ -2146,9 +2181,11 @@ TEST_F(Data_set_presenter, F3PutsTheNewRowAfterTheActiveOneAndKeepsItInView) {
                   c.half_rows * 225 + 225)
             << "no row lies wholly below the view";
         EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
+        EXPECT_TRUE(focus_on_active_row()) << "the new row is the focused one";
         // The change scan of the new item's making adds no second row.
         reconcile();
         EXPECT_EQ(rows(), c.rows);
+        EXPECT_TRUE(focus_on_active_row()) << "the new row stays the focused one";
     }
 }
 
@@ -2537,4 +2574,129 @@ TEST_F(Data_set_presenter, ActivatingAnEntrysRowSelectsItAloneInTheDrawingsColum
     EXPECT_EQ(presenter->state().active_column, 2);
     EXPECT_EQ(selected(), "A003");
     sheet->set_slot(iData_set_spreadsheet::slot_column_listener, nullptr);
+}
+
+
+// A printout measures the sheet's height as the grid cell does: it begins paging, then shows page after
+// page while the record says neither that the data end in the page nor that none follows; the heights
+// add up to the rows' whole length, and the loop ends also where the last page is exactly full.
+TEST_F(Data_set_presenter, PagesFollowTheWindowsLastRowUntilTheDataEndOrNoPageFollows) {
+    struct Case {
+        const char* name;
+        int items;
+        std::int32_t room;
+        const char* first_page; // the rows after the first show_next_page
+        int pages;              // show_next_page calls until the loop stops
+        std::int32_t height;    // the summed row positions
+    };
+    const Case cases[] = {
+        {"the data end inside the second page", 10, 1800, "[A004] A005 A006 A007", 2, 4500},
+        {"the last page is exactly full", 8, 1800, "[A004] A005 A006 A007", 2, 3600},
+        {"a row cut at the page's end goes on in the next", 10, 2000, "[A004] A005 A006 A007 A008", 2, 4500},
+        {"one page holds everything", 3, 1800, "[A000] A001 A002", 0, 1350},
+        {"an empty sheet", 0, 1800, "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        make_numbered(c.items, 1);
+        presenter->set_layout(9000, c.room);
+        presenter->refresh();
+        P::Paging_record record;
+        presenter->begin_paging(record);
+        std::int32_t height = record.position_after;
+        std::string first_page = rows();
+        int pages = 0;
+        while (!record.data_ends && !record.no_further_page && pages < 20) {
+            record = P::Paging_record{};
+            record.right = 9000;
+            record.bottom = c.room;
+            const std::int32_t before = presenter->get_view_row_position();
+            presenter->show_next_page(record);
+            EXPECT_EQ(record.position_before, before);
+            if (pages == 0)
+                first_page = rows();
+            if (!record.no_further_page)
+                height += record.position_after;
+            else
+                EXPECT_EQ(record.position_after, before) << "a window at the data's end stays";
+            ++pages;
+        }
+        EXPECT_EQ(first_page, c.first_page) << "the next rows fill the page, the first one active";
+        EXPECT_EQ(pages, c.pages) << "pagination ran away";
+        EXPECT_EQ(height, c.height);
+        EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
+        EXPECT_EQ(sheet->get_rows_count(), presenter->row_count());
+    }
+}
+
+// The grid cell counts a printout's pages as the presenter lays them out: the first page without its
+// last row, then each following page from the row after the last one shown, a row cut at its end
+// left to the next page, until the data end in a page or no page follows.
+TEST_F(Data_set_presenter, FollowingPagesStartAfterThePageBeforeAndCountTheDataOnce) {
+    struct Case {
+        const char* name;
+        int items;
+        std::int32_t room;
+        const char* second_page;
+        int pages;
+    };
+    const Case cases[] = {
+        {"a cut row goes to the next page", 10, 2000, "[A004] A005 A006 A007", 3},
+        {"whole rows", 8, 1800, "[A003] A004 A005 A006", 3},
+        {"an empty sheet", 0, 1800, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        make_numbered(c.items, 1);
+        presenter->set_layout(9000, c.room);
+        presenter->refresh();
+        P::Paging_record record;
+        presenter->drop_last_page_row(record);
+        int pages = 1;
+        std::string second_page;
+        while (!record.data_ends && pages < 20) {
+            record = P::Paging_record{};
+            presenter->show_following_page(record);
+            if (record.no_further_page)
+                break;
+            if (++pages == 2) {
+                second_page = rows();
+                EXPECT_EQ(record.position_after, 1800) << "four whole rows, none cut at either end";
+                EXPECT_EQ(Spreadsheet_layout(sheet->get_layout())[Spreadsheet_layout::scroll_origin], 0)
+                    << "the page starts with its first row whole";
+            }
+        }
+        EXPECT_EQ(second_page, c.second_page);
+        EXPECT_EQ(pages, c.pages);
+        EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
+    }
+}
+
+// Clearing the focus leaves the sheet without an active row; the keys move nothing until a row is
+// chosen again. Clearing the selection takes the rows' marks and leaves the focus.
+TEST_F(Data_set_presenter, WithoutAFocusedEntryTheKeysMoveNothing) {
+    make_numbered(9, 4);
+    presenter->click_cell(name_column, 1, false);
+    presenter->execute_navigation_command(P::nav_down << 24 | P::option_extend_selection);
+    ASSERT_EQ(presenter->selected_items().size(), 2u) << selected();
+    presenter->clear_selection(std::uint8_t{1});
+    EXPECT_EQ(rows(), "A000 A001 [A002] A003");
+    EXPECT_TRUE(presenter->selected_items().empty()) << selected();
+
+    presenter->clear_focus(0);
+    EXPECT_EQ(presenter->active_row(), -1);
+    EXPECT_EQ(sheet->get_selected_index_entry().entry(), nullptr);
+    for (std::uint32_t code : {P::nav_down, P::nav_up, P::nav_first_row, P::nav_last_row, P::nav_page_down,
+                               P::nav_next_column, P::nav_parent_row, P::nav_select_all}) {
+        SCOPED_TRACE(code);
+        EXPECT_FALSE(presenter->execute_navigation_command(code << 24));
+        EXPECT_EQ(rows(), "A000 A001 A002 A003");
+    }
+    presenter->click_cell(name_column, 0, false);
+    EXPECT_TRUE(presenter->execute_navigation_command(P::nav_down << 24));
+    EXPECT_EQ(rows(), "A000 [A001] A002 A003");
 }
