@@ -443,23 +443,97 @@ TEST_F(Chart_fixture, ItemRectanglesByShapeKindAndConverter) {
         EXPECT_EQ(r.left, 5000 + 90);
         EXPECT_EQ(r.top, 300);
     }
-    // Every converter masks bit 31 of a multi-chart's dates, the location-value one too.
+    // A multi-chart's or a ruler's dates: the time charts clear bit 31, the location-value chart, whose
+    // first coordinate is a value, takes the raw date as it stands.
     {
+        vq_date high;
+        high.SetData(static_cast<std::int32_t>(0x80000010u));
         qItem* shape = make("Shape_gr");
         qItem* mc = make("MultiChart");
         shape->SetProperty(thread, "MultiChart", variant(mc));
-        vq_date high;
-        high.SetData(static_cast<std::int32_t>(0x80000010u));
-        mc->SetProperty(thread, "StartDate", variant(high));
-        mc->SetProperty(thread, "EndDate", variant(high));
+        qItem* ruled = make("Shape_gr");
+        qItem* ruler = make("Ruller");
+        ruled->SetProperty(thread, "Ruller", variant(ruler));
+        for (qItem* owner : {mc, ruler}) {
+            owner->SetProperty(thread, "StartDate", variant(high));
+            owner->SetProperty(thread, "EndDate", variant(high));
+            owner->SetProperty(thread, "StartLoc", variant(vq_number(12.75)));
+            owner->SetProperty(thread, "EndLoc", variant(vq_number(40.0)));
+        }
+        struct Case {
+            const char* name;
+            Chart_converter_base* conv;
+            qItem* shape;
+            std::int32_t kind;
+            std::int32_t first;
+        };
+        const Case cases[] = {
+            {"location-value multi-chart", &lv, shape, chart_kind::multi_chart, std::int32_t(0x80000010u)},
+            {"location-value ruler", &lv, ruled, chart_kind::ruler, std::int32_t(0x80000010u)},
+            {"time-value multi-chart", &tv, shape, chart_kind::multi_chart, 0x10},
+            {"time-location multi-chart", &tl, shape, chart_kind::multi_chart, 0x10},
+            {"time-location ruler", &tl, ruled, chart_kind::ruler, 0x10},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Quad_rect r;
+            std::int8_t level = 0;
+            int status = 0;
+            if (c.conv == &lv)
+                status = lv.get_item_rect(r, level, c.shape, c.kind, record);
+            else if (c.conv == &tv)
+                status = tv.get_item_rect(r, level, c.shape, c.kind, record);
+            else
+                status = tl.get_item_rect(r, level, c.shape, c.kind, record);
+            EXPECT_EQ(status, placement::rect_partly_scaled);
+            EXPECT_EQ(r, (Quad_rect{c.first, 12, c.first, 40}));
+        }
+        // The time-value chart knows no rulers.
         Quad_rect r;
         std::int8_t level = 0;
-        EXPECT_EQ(lv.get_item_rect(r, level, shape, chart_kind::multi_chart, record),
-                  placement::rect_partly_scaled);
-        EXPECT_EQ(r.left, 0x10);
-        EXPECT_EQ(tl.get_item_rect(r, level, shape, chart_kind::multi_chart, record),
-                  placement::rect_partly_scaled);
-        EXPECT_EQ(r.left, 0x10);
+        EXPECT_EQ(tv.get_item_rect(r, level, ruled, chart_kind::ruler, record), placement::no_element);
+    }
+
+    // The activity of an activity row: an activity shape is its own, a chart shape names one through its
+    // Activity (none: no element), and a planner's activity, which names none, is its own.
+    {
+        qItem* own = make("ActivityShape");
+        own->SetProperty(thread, "StartDate", variant(origin + 1440));
+        own->SetProperty(thread, "EndDate", variant(origin + 2 * 1440));
+        own->SetProperty(thread, "StartLoc", variant(vq_number(100.5)));
+        own->SetProperty(thread, "EndLoc", variant(vq_number(30.0)));
+        qItem* naming = make("Shape_gr");
+        naming->SetProperty(thread, "Activity", variant(own));
+        qItem* naming_none = make("Shape_gr");
+        qItem* planned = new_activity(1, 1, 100.0, 30.0);
+        const std::int32_t t = (origin + 1440).GetData();
+        struct Case {
+            const char* name;
+            qItem* item;
+            int status;
+            Quad_rect rect;
+        };
+        const Case cases[] = {
+            {"activity shape", own, placement::rect_with_level, Quad_rect{t, 30, t + 1440, 100}},
+            {"shape naming it", naming, placement::rect_with_level, Quad_rect{t, 30, t + 1440, 100}},
+            {"shape naming none", naming_none, placement::no_element, Quad_rect{1, 2, 3, 4}},
+            {"planner's activity", planned, placement::rect_with_level, Quad_rect{t, 30, t + 1440, 100}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Quad_rect r{1, 2, 3, 4};
+            std::int8_t level = 0;
+            EXPECT_EQ(tl.get_item_rect(r, level, c.item, chart_kind::activity, record), c.status);
+            EXPECT_EQ(r, c.rect);
+            EXPECT_EQ(level, -1);
+        }
+        // A milestone symbol makes a milestone of it: the level of its mark and span.
+        own->SetProperty(thread, "MilestoneSymbol", variant(make("Figure")));
+        Quad_rect r;
+        std::int8_t level = -1;
+        EXPECT_EQ(tl.get_item_rect(r, level, naming, chart_kind::activity, record),
+                  placement::rect_with_level);
+        EXPECT_GE(level, 0);
     }
 
     // Activities: a milestone takes the smaller level of its point and its span.
@@ -485,6 +559,54 @@ TEST_F(Chart_fixture, ItemRectanglesByShapeKindAndConverter) {
     r = Quad_rect{1, 2, 3, 4};
     EXPECT_EQ(tl.get_item_rect(r, level, shape, chart_kind::multi_chart, record), placement::whole_chart);
     EXPECT_EQ(r, (Quad_rect{1, 2, 3, 4}));
+}
+
+// The element index's orders: on (type id, item id), for as many of the two as the key count says.
+TEST_F(Chart_fixture, ElementsOrderByTypeThenIdAgainstElementsAndValues) {
+    const Element_key held{5, 7, 0};
+    struct Case {
+        const char* name;
+        std::int32_t type, id;
+        int count;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {"same item", 5, 7, 2, tIndex_order::equal},
+        {"a later id", 5, 8, 2, tIndex_order::held_before},
+        {"an earlier type, whatever the id", 4, 100, 2, tIndex_order::held_after},
+        {"the type only", 5, 99, 1, tIndex_order::equal},
+        {"no component", 1, 1, 0, tIndex_order::equal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(compare_elements(Element_key{c.type, c.id, 0}, held, c.count), c.expected);
+        const variant values[] = {variant(static_cast<long>(c.type)), variant(static_cast<long>(c.id))};
+        EXPECT_EQ(compare_element_to_values(values, c.count, held), c.expected);
+        EXPECT_EQ(compare_element_to_typed_values(values, c.count, held), c.expected);
+    }
+    // By type: a text by its decimal value, a number by its whole part, a span by its length, and an
+    // item, a date or a null as 0.
+    qItem* item = qEngine_resources::instance().create_item(thread, activity);
+    struct Typed {
+        const char* name;
+        variant value;
+        std::int32_t whole;
+    };
+    const Typed typed[] = {
+        {"text", variant("42"), 42},
+        {"number", variant(vq_number(-7.9)), -7},
+        {"span", variant(date_time_span(90)), 90},
+        {"item", variant(item), 0},
+        {"date", variant(origin), 0},
+        {"null", variant(), 0},
+    };
+    for (const auto& t : typed) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(whole_number_of(t.value), t.whole);
+        const variant values[] = {variant(5L), t.value};
+        EXPECT_EQ(compare_element_to_typed_values(values, 2, Element_key{5, t.whole, 0}),
+                  tIndex_order::equal);
+    }
 }
 
 // A shape row stands on items of its own (its figure's position, its ruler, its multi-chart): when one
