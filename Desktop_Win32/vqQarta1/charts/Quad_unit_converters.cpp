@@ -434,13 +434,14 @@ int Loc_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& leve
         Figure_data own;
         if (!read_figure(item, r, own))
             return placement::no_element;
+        // An annotation stretches as its owner's figure does; an owner's figure without its position
+        // reads as mode 0.
         long m = own.mode;
         const qItem* owner = Shape_property_record::read_item(item, r.AnnotationOwner);
-        if (owner && Shape_property_record::read_item(owner, r.Figure)) {
-            Figure_data of_owner;
-            if (read_figure(owner, r, of_owner))
-                m = of_owner.mode;
-        }
+        if (const qItem* owner_figure = Shape_property_record::read_item(owner, r.Figure))
+            m = Shape_property_record::read_long(
+                Shape_property_record::read_item(owner_figure, r.Figure_FigurePos),
+                r.FigurePos_StretchingModeKey);
         const qItem* project = Shape_property_record::read_item(item, r.TimeLocationProject);
         const long direction =
             project ? Shape_property_record::read_long(project, r.tl_Project_ProjectDirectionKey) : 1;

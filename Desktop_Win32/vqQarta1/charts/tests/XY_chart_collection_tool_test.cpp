@@ -561,6 +561,116 @@ TEST_F(Chart_fixture, ItemRectanglesByShapeKindAndConverter) {
     EXPECT_EQ(r, (Quad_rect{1, 2, 3, 4}));
 }
 
+// A time-location chart asks each figure position which way its chart runs: with the horizontal axis mode
+// 2 (location across) the pin's Y is the time and X the location, else X is the time.
+TEST_F(Chart_fixture, AFigureReportingLocationAcrossIsPinnedByItsYAsTime) {
+    auto& engine = qEngine_resources::instance();
+    qItem* shape = engine.create_item(thread, engine.get_qtype("Shape_gr"));
+    qItem* figure = engine.create_item(thread, engine.get_qtype("Figure"));
+    qType* position_type = engine.get_qtype("FigurePos");
+    qItem* pos = engine.create_item(thread, position_type);
+    shape->SetProperty(thread, "Figure", variant(figure));
+    figure->SetProperty(thread, "FigurePos", variant(pos));
+    pos->SetProperty(thread, "StartPinX", variant(vq_number(5000.0)));
+    pos->SetProperty(thread, "StartPinY", variant(vq_number(300.75)));
+    pos->SetProperty(thread, "PinSpecDeltaX", variant(vq_number(20.0)));
+    pos->SetProperty(thread, "PinSpecDeltaY", variant(vq_number(7.5)));
+    Time_loc_quad_unit_converter tl;
+    Quad_index index(Quad_rect{0, 0, 100000, 100000});
+    tl.attach_shape_manager(&manager);
+    tl.attach_quad_index(&index);
+    Shape_property_record record;
+    auto place = [&](std::int32_t kind) {
+        Quad_rect r;
+        std::int8_t level = -1;
+        EXPECT_EQ(tl.get_item_rect(r, level, shape, kind, record), placement::point_with_level);
+        return r;
+    };
+    // No answer: X is the time, the location truncated; a pin's offsets follow the same roles.
+    EXPECT_EQ(place(1), (Quad_rect{5000, 300, 5000, 300}));
+    EXPECT_EQ(place(chart_kind::annotation), (Quad_rect{5020, 308, 5020, 308}));
+    ASSERT_GE(position_type->add_operation("GetHorzAxisMode", "\"2\""), 0);
+    EXPECT_EQ(place(1), (Quad_rect{300, 5000, 300, 5000}));
+    EXPECT_EQ(place(chart_kind::annotation), (Quad_rect{307, 5020, 307, 5020}));
+}
+
+// A location-value chart sizes a figure by its stretching mode (the value first, the location second), and
+// an annotation by its owner's mode and its project's direction.
+TEST_F(Chart_fixture, LocationValueFiguresFollowTheirStretchingModes) {
+    auto& engine = qEngine_resources::instance();
+    auto make = [&](const char* type) { return engine.create_item(thread, engine.get_qtype(type)); };
+    auto figure_of = [&](long mode) {
+        qItem* shape = make("Shape_gr");
+        qItem* figure = make("Figure");
+        qItem* pos = make("FigurePos");
+        shape->SetProperty(thread, "Figure", variant(figure));
+        figure->SetProperty(thread, "FigurePos", variant(pos));
+        const std::pair<const char*, double> numbers[] = {{"StartPinX", 1000.9},     {"StartPinY", 50.0},
+                                                          {"Width", 40.0},           {"Height", 20.0},
+                                                          {"DeltaStartPinX", -10.0}, {"DeltaStartPinY", -5.0},
+                                                          {"PinSpecDeltaX", 10.0},   {"PinSpecDeltaY", 3.0}};
+        for (const auto& [name, v] : numbers)
+            pos->SetProperty(thread, name, variant(vq_number(v)));
+        pos->SetProperty(thread, "StretchingModeKey", variant(mode));
+        return shape;
+    };
+    manager.SetDensities(2.0, 0.5, 60.0, 1.0); // not reversed: s0 = 0.5, s1 = 2
+    Loc_hi_quad_unit_converter lv;
+    Quad_index index(Quad_rect{0, 0, 100000, 100000});
+    lv.attach_shape_manager(&manager);
+    lv.attach_quad_index(&index);
+    Shape_property_record record;
+    struct Case {
+        long mode;
+        Quad_rect rect;
+    };
+    const Case modes[] = {
+        {0, {45, 990, 55, 1070}},  {1, {50, 990, 50, 1030}},   {2, {45, 1000, 65, 1001}},
+        {3, {45, 990, 65, 1030}},  {4, {50, 990, 60, 1070}},   {5, {45, 990, 65, 1030}},
+        {6, {50, 1000, 50, 1000}}, {-1, {50, 1000, 50, 1000}},
+    };
+    for (const auto& c : modes) {
+        SCOPED_TRACE(c.mode);
+        Quad_rect r;
+        std::int8_t level = 0;
+        EXPECT_EQ(lv.get_item_rect(r, level, figure_of(c.mode), 1, record), placement::rect_partly_scaled);
+        EXPECT_EQ(r, c.rect);
+    }
+
+    qItem* own_mode_1 = figure_of(1);
+    qItem* owner_mode_1 = figure_of(0);
+    owner_mode_1->SetProperty(thread, "AnnotationOwner", variant(figure_of(1)));
+    qItem* owner_without_position = figure_of(1);
+    qItem* bare_owner = make("Shape_gr");
+    bare_owner->SetProperty(thread, "Figure", variant(make("Figure")));
+    owner_without_position->SetProperty(thread, "AnnotationOwner", variant(bare_owner));
+    qItem* across = figure_of(0);
+    qItem* project = new_project();
+    project->SetProperty(thread, "ProjectDirectionKey", variant(0L));
+    across->SetProperty(thread, "TimeLocationProject", variant(project));
+    struct Pin {
+        const char* name;
+        qItem* shape;
+        std::int32_t first, second;
+    };
+    const Pin pins[] = {
+        {"its own mode 0", figure_of(0), 56, 1005},
+        {"its own mode 1", own_mode_1, 50, 1010},
+        {"its owner's mode 1", owner_mode_1, 50, 1010},
+        {"an owner's figure without position: mode 0", owner_without_position, 56, 1005},
+        {"a project running the other way", across, 1020, 51},
+    };
+    for (const auto& p : pins) {
+        SCOPED_TRACE(p.name);
+        Quad_rect r;
+        std::int8_t level = -1;
+        EXPECT_EQ(lv.get_item_rect(r, level, p.shape, chart_kind::annotation, record),
+                  placement::point_with_level);
+        EXPECT_EQ(r, (Quad_rect{p.first, p.second, p.first, p.second}));
+        EXPECT_GE(level, 0);
+    }
+}
+
 // The element index's orders: on (type id, item id), for as many of the two as the key count says.
 TEST_F(Chart_fixture, ElementsOrderByTypeThenIdAgainstElementsAndValues) {
     const Element_key held{5, 7, 0};
