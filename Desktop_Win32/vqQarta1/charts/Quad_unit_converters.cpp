@@ -372,11 +372,119 @@ bool Loc_hi_quad_unit_converter::natural() const {
 std::uint32_t Loc_hi_quad_unit_converter::axis_kind_mask() const {
     std::uint32_t mask = 0;
     if (horz_mode() == CTimeLocShapeManager::axis_time || vert_mode() == CTimeLocShapeManager::axis_time)
-        mask |= 1;
+        mask |= 1u << 1;
     if (horz_mode() == CTimeLocShapeManager::axis_location ||
         vert_mode() == CTimeLocShapeManager::axis_location)
-        mask |= 2;
+        mask |= 1u << 2;
     return mask;
+}
+
+void Loc_hi_quad_unit_converter::Figure_context::densities(double& s0, double& s1) const {
+    const bool reversed = manager && manager->ReversedCoordinates();
+    const double dx = manager ? manager->GetXDensity() : 0.0, dy = manager ? manager->GetYDensity() : 0.0;
+    s0 = reversed ? dx : dy;
+    s1 = reversed ? dy : dx;
+    if (!sound(s0) || !sound(s1))
+        s0 = s1 = 0.0;
+}
+
+double Loc_hi_quad_unit_converter::Figure_context::number(int no) const {
+    return Shape_property_record::read_double(position, no);
+}
+
+long Loc_hi_quad_unit_converter::Figure_context::stretching_mode() const {
+    return record ? Shape_property_record::read_long(position, record->FigurePos_StretchingModeKey) : -1;
+}
+
+namespace {
+
+// v / (100 d) * other: a percentage of one density in the other's units (none where d is 0).
+double per_cent(double v, double d, double other) noexcept {
+    return d > 0 ? v / (100 * d) * other : 0.0;
+}
+
+} // namespace
+
+std::int32_t Loc_hi_quad_unit_converter::Figure_context::delta_x() const {
+    if (!record)
+        return 0;
+    double s0, s1;
+    densities(s0, s1);
+    const double v = number(record->FigurePos_DeltaStartPinX);
+    switch (stretching_mode()) {
+    case 0:
+    case 1:
+    case 3:
+    case 4:
+    case 5:
+        return whole32(v);
+    case 2:
+        return whole32(per_cent(v, s0, s1));
+    default:
+        return 0;
+    }
+}
+
+std::int32_t Loc_hi_quad_unit_converter::Figure_context::delta_y() const {
+    if (!record)
+        return 0;
+    double s0, s1;
+    densities(s0, s1);
+    const double v = number(record->FigurePos_DeltaStartPinY);
+    switch (stretching_mode()) {
+    case 0:
+    case 2:
+    case 3:
+    case 5:
+        return whole32(v);
+    case 1:
+    case 4:
+        return whole32(per_cent(v, s1, s0));
+    default:
+        return 0;
+    }
+}
+
+std::int32_t Loc_hi_quad_unit_converter::Figure_context::width() const {
+    if (!record)
+        return 0;
+    double s0, s1;
+    densities(s0, s1);
+    const double v = number(record->FigurePos_Width);
+    switch (stretching_mode()) {
+    case 0:
+    case 4:
+        return whole32(v * s1);
+    case 1:
+    case 3:
+    case 5:
+        return whole32(v);
+    case 2:
+        return whole32(per_cent(v, s0, s1));
+    default:
+        return 0;
+    }
+}
+
+std::int32_t Loc_hi_quad_unit_converter::Figure_context::height() const {
+    if (!record)
+        return 0;
+    double s0, s1;
+    densities(s0, s1);
+    const double v = number(record->FigurePos_Height);
+    switch (stretching_mode()) {
+    case 0:
+    case 4:
+        return whole32(v * s0);
+    case 1:
+        return whole32(per_cent(v, s1, s0));
+    case 2:
+    case 3:
+    case 5:
+        return whole32(v);
+    default:
+        return 0;
+    }
 }
 
 POINT Loc_hi_quad_unit_converter::make_data_point(long value, double location) noexcept {
@@ -473,38 +581,11 @@ int Loc_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& leve
     if (!read_figure(item, r, f))
         return placement::no_element;
     const std::int32_t Xt = whole32(f.X), Yn = whole32(f.Y);
-    const bool reversed = m_pManager && m_pManager->ReversedCoordinates();
-    double s0 = reversed ? dX() : dY(), s1 = reversed ? dY() : dX();
-    if (!sound(s0) || !sound(s1))
-        s0 = s1 = 0.0;
-    auto per = [](double v, double d, double other) { return d > 0 ? v / (100 * d) * other : 0.0; };
-    double dx = 0, dy = 0, w = 0, h = 0;
-    switch (f.mode) {
-    case 0:
-        dx = f.DX, dy = f.DY, w = f.W * s1, h = f.H * s0;
-        break;
-    case 1:
-        dx = f.DX, dy = per(f.DY, s1, s0), w = f.W, h = per(f.H, s1, s0);
-        break;
-    case 2:
-        dx = per(f.DX, s0, s1), dy = f.DY, w = per(f.W, s0, s1), h = f.H;
-        break;
-    case 3:
-    case 5:
-        dx = f.DX, dy = f.DY, w = f.W, h = f.H;
-        break;
-    case 4:
-        dx = f.DX, dy = per(f.DY, s1, s0), w = f.W * s1, h = f.H * s0;
-        break;
-    default:
-        break;
-    }
-    const std::int32_t DXp = whole32(dx), DYp = whole32(dy), Wp = std::abs(whole32(w)),
-                       Hp = std::abs(whole32(h));
-    rect =
-        united(point_rect(Yn, Xt),
-               Quad_rect{saturated32(std::int64_t{Yn} + DYp), saturated32(std::int64_t{Xt} + DXp),
-                         saturated32(std::int64_t{Yn} + DYp + Hp), saturated32(std::int64_t{Xt} + DXp + Wp)});
+    const Figure_context figure{m_pManager, f.position, &r};
+    const std::int64_t DXp = figure.delta_x(), DYp = figure.delta_y();
+    const std::int64_t Wp = std::llabs(figure.width()), Hp = std::llabs(figure.height());
+    rect = united(point_rect(Yn, Xt), Quad_rect{saturated32(Yn + DYp), saturated32(Xt + DXp),
+                                                saturated32(Yn + DYp + Hp), saturated32(Xt + DXp + Wp)});
     return placement::rect_partly_scaled;
 }
 

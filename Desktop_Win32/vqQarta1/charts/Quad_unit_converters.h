@@ -137,8 +137,27 @@ public:
     static void split_data_point(const POINT& p, long& value, double& location) noexcept;
     int get_item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item, std::int32_t kind,
                       const Shape_property_record& record) const;
-    // Bit 1: an axis shows time; bit 2: an axis shows location.
+    // Bit 1 (2): an axis shows time; bit 2 (4): an axis shows location.
     std::uint32_t axis_kind_mask() const;
+
+    // A figure position read in this chart: its offsets and extents as its stretching mode makes them
+    // (truncated; a mode outside 0 to 5 gives none).
+    struct Figure_context {
+        const CTimeLocShapeManager* manager = nullptr;
+        const qItem* position = nullptr;
+        const Shape_property_record* record = nullptr;
+
+        long stretching_mode() const;
+        std::int32_t delta_x() const;
+        std::int32_t delta_y() const;
+        std::int32_t width() const;
+        std::int32_t height() const;
+
+    private:
+        // The densities across (s0) and along (s1) the figure, 0 both when either is unsound.
+        void densities(double& s0, double& s1) const;
+        double number(int no) const;
+    };
 
 private:
     bool natural() const override;

@@ -637,6 +637,21 @@ TEST_F(Chart_fixture, LocationValueFiguresFollowTheirStretchingModes) {
         EXPECT_EQ(r, c.rect);
     }
 
+    // The axis kinds the chart shows: bit 1 for time, bit 2 for location.
+    struct Axes {
+        long horz, vert;
+        std::uint32_t mask;
+    };
+    const Axes axes[] = {{CTimeLocShapeManager::axis_time, CTimeLocShapeManager::axis_location, 0x6},
+                         {CTimeLocShapeManager::axis_value, CTimeLocShapeManager::axis_time, 0x2},
+                         {CTimeLocShapeManager::axis_location, CTimeLocShapeManager::axis_value, 0x4},
+                         {CTimeLocShapeManager::axis_value, CTimeLocShapeManager::axis_value, 0x0}};
+    for (const auto& a : axes) {
+        manager.SetAxeModes(a.horz, a.vert);
+        EXPECT_EQ(lv.axis_kind_mask(), a.mask) << a.horz << " " << a.vert;
+    }
+    manager.SetAxeModes(CTimeLocShapeManager::axis_time, CTimeLocShapeManager::axis_location);
+
     qItem* own_mode_1 = figure_of(1);
     qItem* owner_mode_1 = figure_of(0);
     owner_mode_1->SetProperty(thread, "AnnotationOwner", variant(figure_of(1)));
