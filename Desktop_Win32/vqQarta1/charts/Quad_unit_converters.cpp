@@ -746,15 +746,11 @@ int Time_loc_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& le
     if (kind == chart_kind::activity) {
         // An activity shape is its own activity and a chart shape names its activity. A row whose item
         // has no activity to name (the planner's activities themselves) is its own as well.
-        const qItem* activity = nullptr;
+        const qItem* activity = item;
         if (item) {
             const qType* type = item->get_type();
-            if (type->GetName() == "ActivityShape")
-                activity = item;
-            else if (type->Lookup("Activity") == member_property)
+            if (type->GetName() != "ActivityShape" && type->Lookup("Activity") == member_property)
                 activity = Shape_property_record::read_item(item, type->get_property_no("Activity"));
-            else
-                activity = item;
         }
         if (!activity)
             return placement::no_element;
