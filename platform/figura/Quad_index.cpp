@@ -53,11 +53,13 @@ void Quad_index::apply_elongation_limit(Clipped& c) noexcept {
     const std::int64_t w = c.right - c.left, h = c.bottom - c.top;
     if (w == 0 || h == 0)
         return;
+    // n * ratio / 1000 rounded to the nearest, halves up, as MulDiv rounds (both are positive).
+    auto scaled = [](std::int64_t n, std::int64_t ratio) { return (n * ratio + 500) / 1000; };
     if (w <= h) {
         if (h / w > 1000)
-            c.right = c.left + w * (h / w) / 1000;
+            c.right = c.left + scaled(w, h / w);
     } else if (w / h > 1000) {
-        c.bottom = c.top + h * (w / h) / 1000;
+        c.bottom = c.top + scaled(h, w / h);
     }
 }
 

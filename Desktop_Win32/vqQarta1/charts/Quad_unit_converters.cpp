@@ -1,5 +1,6 @@
 #include "charts/Quad_unit_converters.h"
 
+#include "charts/Chart_element_pool.h"
 #include "charts/Shape_property_record.h"
 
 #include "vqkernel/dataset/tIndex.h"
@@ -7,6 +8,8 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
+
+#include "qvm_os/process_point.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +90,26 @@ std::int32_t whole32(double v) noexcept {
     return static_cast<std::int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
 }
 
+} // namespace
+
+std::int32_t whole_number_of(const variant& v) {
+    switch (v.GetType()) {
+    case variant::vt_long:
+    case variant::vt_bool:
+    case variant::vt_value32:
+    case variant::vt_string:
+    case variant::vt_number:
+    case variant::vt_currency:
+    case variant::vt_span:
+        return static_cast<std::int32_t>(v.ToLong());
+    default:
+        // A date, an item or any other non-number counts as none.
+        return 0;
+    }
+}
+
+namespace {
+
 // The figure position's answer to "self.GetHorzAxisMode()", 0 when its type has no such operation or
 // the script fails.
 long figure_axis_mode(const qItem* position, Shape_property_record& record) {
@@ -96,7 +119,7 @@ long figure_axis_mode(const qItem* position, Shape_property_record& record) {
         Qarta_vm_commander vm;
         const kernel::script::Value self = kernel::binding::to_value(variant(const_cast<qItem*>(position)));
         const kernel::script::Value v = vm.evaluate_ui(record.axis_mode_expression.text(), self);
-        return kernel::binding::to_variant(v).ToLong();
+        return whole_number_of(kernel::binding::to_variant(v));
     } catch (...) {
         return 0;
     }
@@ -288,20 +311,23 @@ int Hi_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& level
                           saturated32(std::int64_t{Y} + whole32(2000 * dy))};
         return with_level(*this, R, level, placement::point_with_level);
     }
+    const std::int32_t left = saturated32(std::int64_t{X} + DX), top = saturated32(std::int64_t{Y} + DY);
+    const std::int32_t right = saturated32(std::int64_t{left} + W),
+                       bottom = saturated32(std::int64_t{top} + H);
     if (f.sw && f.sh) {
-        rect = united(rect, Quad_rect{X + DX, Y + DY, X + DX + W, Y + DY + H});
+        rect = united(rect, Quad_rect{left, top, right, bottom});
         return placement::rect_scaled;
     }
     if (f.sw) {
-        rect = united(rect, Quad_rect{X + DX, Y, X + DX + W, Y});
+        rect = united(rect, Quad_rect{left, Y, right, Y});
         return placement::rect_partly_scaled;
     }
     if (f.sh) {
-        rect = united(rect, Quad_rect{X, Y + DY, X, Y + DY + H});
+        rect = united(rect, Quad_rect{X, top, X, bottom});
         return placement::rect_partly_scaled;
     }
-    const Quad_rect R{X, Y, saturated32(std::int64_t{X} + whole32(f.W * dx)),
-                      saturated32(std::int64_t{Y} + whole32(f.H * dy))};
+    const Quad_rect R{X, Y, saturated32(std::int64_t{X} + whole32(W * dx)),
+                      saturated32(std::int64_t{Y} + whole32(H * dy))};
     return with_level(*this, R, level, placement::point_with_level);
 }
 
@@ -332,10 +358,8 @@ int Value_axis_converter_base::get_multichart_rect(Quad_rect& rect, const qItem*
         Shape_property_record::read_long(mc, r.MultiChart_ViewWidth) ||
         aligned(mc, r.MultiChart_AlignType, r))
         return placement::whole_chart;
-    // The date goes in masked here as in the other charts: an unmasked raw value would put dates
-    // with bit 31 set on the far side of the axis.
-    const std::int32_t t1 = Shape_property_record::read_date_raw(mc, r.MultiChart_StartDate) & time_mask;
-    const std::int32_t t2 = Shape_property_record::read_date_raw(mc, r.MultiChart_EndDate) & time_mask;
+    const std::int32_t t1 = date_coordinate(Shape_property_record::read_date_raw(mc, r.MultiChart_StartDate));
+    const std::int32_t t2 = date_coordinate(Shape_property_record::read_date_raw(mc, r.MultiChart_EndDate));
     rect = normalized(Quad_rect{t1, whole32(Shape_property_record::read_double(mc, r.MultiChart_StartLoc)),
                                 t2, whole32(Shape_property_record::read_double(mc, r.MultiChart_EndLoc))});
     return placement::rect_partly_scaled;
@@ -348,11 +372,119 @@ bool Loc_hi_quad_unit_converter::natural() const {
 std::uint32_t Loc_hi_quad_unit_converter::axis_kind_mask() const {
     std::uint32_t mask = 0;
     if (horz_mode() == CTimeLocShapeManager::axis_time || vert_mode() == CTimeLocShapeManager::axis_time)
-        mask |= 1;
+        mask |= 1u << 1;
     if (horz_mode() == CTimeLocShapeManager::axis_location ||
         vert_mode() == CTimeLocShapeManager::axis_location)
-        mask |= 2;
+        mask |= 1u << 2;
     return mask;
+}
+
+void Loc_hi_quad_unit_converter::Figure_context::densities(double& s0, double& s1) const {
+    const bool reversed = manager && manager->ReversedCoordinates();
+    const double dx = manager ? manager->GetXDensity() : 0.0, dy = manager ? manager->GetYDensity() : 0.0;
+    s0 = reversed ? dx : dy;
+    s1 = reversed ? dy : dx;
+    if (!sound(s0) || !sound(s1))
+        s0 = s1 = 0.0;
+}
+
+double Loc_hi_quad_unit_converter::Figure_context::number(int no) const {
+    return Shape_property_record::read_double(position, no);
+}
+
+long Loc_hi_quad_unit_converter::Figure_context::stretching_mode() const {
+    return record ? Shape_property_record::read_long(position, record->FigurePos_StretchingModeKey) : -1;
+}
+
+namespace {
+
+// v / (100 d) * other: a percentage of one density in the other's units (none where d is 0).
+double per_cent(double v, double d, double other) noexcept {
+    return d > 0 ? v / (100 * d) * other : 0.0;
+}
+
+} // namespace
+
+std::int32_t Loc_hi_quad_unit_converter::Figure_context::delta_x() const {
+    if (!record)
+        return 0;
+    double s0, s1;
+    densities(s0, s1);
+    const double v = number(record->FigurePos_DeltaStartPinX);
+    switch (stretching_mode()) {
+    case 0:
+    case 1:
+    case 3:
+    case 4:
+    case 5:
+        return whole32(v);
+    case 2:
+        return whole32(per_cent(v, s0, s1));
+    default:
+        return 0;
+    }
+}
+
+std::int32_t Loc_hi_quad_unit_converter::Figure_context::delta_y() const {
+    if (!record)
+        return 0;
+    double s0, s1;
+    densities(s0, s1);
+    const double v = number(record->FigurePos_DeltaStartPinY);
+    switch (stretching_mode()) {
+    case 0:
+    case 2:
+    case 3:
+    case 5:
+        return whole32(v);
+    case 1:
+    case 4:
+        return whole32(per_cent(v, s1, s0));
+    default:
+        return 0;
+    }
+}
+
+std::int32_t Loc_hi_quad_unit_converter::Figure_context::width() const {
+    if (!record)
+        return 0;
+    double s0, s1;
+    densities(s0, s1);
+    const double v = number(record->FigurePos_Width);
+    switch (stretching_mode()) {
+    case 0:
+    case 4:
+        return whole32(v * s1);
+    case 1:
+    case 3:
+    case 5:
+        return whole32(v);
+    case 2:
+        return whole32(per_cent(v, s0, s1));
+    default:
+        return 0;
+    }
+}
+
+std::int32_t Loc_hi_quad_unit_converter::Figure_context::height() const {
+    if (!record)
+        return 0;
+    double s0, s1;
+    densities(s0, s1);
+    const double v = number(record->FigurePos_Height);
+    switch (stretching_mode()) {
+    case 0:
+    case 4:
+        return whole32(v * s0);
+    case 1:
+        return whole32(per_cent(v, s1, s0));
+    case 2:
+    case 3:
+    case 5:
+        return whole32(v);
+    default:
+        return 0;
+    }
 }
 
 POINT Loc_hi_quad_unit_converter::make_data_point(long value, double location) noexcept {
@@ -392,9 +524,11 @@ int Loc_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& leve
             if (Shape_property_record::read_long(ruler, r.Ruller_AreaSize) ||
                 aligned(ruler, r.Ruller_AlignType, r))
                 return placement::whole_chart;
+            // The first coordinate is a value here: the raw date goes in as it stands.
             const std::int32_t t1 =
-                Shape_property_record::read_date_raw(ruler, r.Ruller_StartDate) & time_mask;
-            const std::int32_t t2 = Shape_property_record::read_date_raw(ruler, r.Ruller_EndDate) & time_mask;
+                date_coordinate(Shape_property_record::read_date_raw(ruler, r.Ruller_StartDate));
+            const std::int32_t t2 =
+                date_coordinate(Shape_property_record::read_date_raw(ruler, r.Ruller_EndDate));
             rect = normalized(
                 Quad_rect{t1, whole32(Shape_property_record::read_double(ruler, r.Ruller_StartLoc)), t2,
                           whole32(Shape_property_record::read_double(ruler, r.Ruller_EndLoc))});
@@ -408,13 +542,14 @@ int Loc_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& leve
         Figure_data own;
         if (!read_figure(item, r, own))
             return placement::no_element;
+        // An annotation stretches as its owner's figure does; an owner's figure without its position
+        // reads as mode 0.
         long m = own.mode;
         const qItem* owner = Shape_property_record::read_item(item, r.AnnotationOwner);
-        if (owner && Shape_property_record::read_item(owner, r.Figure)) {
-            Figure_data of_owner;
-            if (read_figure(owner, r, of_owner))
-                m = of_owner.mode;
-        }
+        if (const qItem* owner_figure = Shape_property_record::read_item(owner, r.Figure))
+            m = Shape_property_record::read_long(
+                Shape_property_record::read_item(owner_figure, r.Figure_FigurePos),
+                r.FigurePos_StretchingModeKey);
         const qItem* project = Shape_property_record::read_item(item, r.TimeLocationProject);
         const long direction =
             project ? Shape_property_record::read_long(project, r.tl_Project_ProjectDirectionKey) : 1;
@@ -446,38 +581,11 @@ int Loc_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& leve
     if (!read_figure(item, r, f))
         return placement::no_element;
     const std::int32_t Xt = whole32(f.X), Yn = whole32(f.Y);
-    const bool reversed = m_pManager && m_pManager->ReversedCoordinates();
-    double s0 = reversed ? dX() : dY(), s1 = reversed ? dY() : dX();
-    if (!sound(s0) || !sound(s1))
-        s0 = s1 = 0.0;
-    auto per = [](double v, double d, double other) { return d > 0 ? v / (100 * d) * other : 0.0; };
-    double dx = 0, dy = 0, w = 0, h = 0;
-    switch (f.mode) {
-    case 0:
-        dx = f.DX, dy = f.DY, w = f.W * s1, h = f.H * s0;
-        break;
-    case 1:
-        dx = f.DX, dy = per(f.DY, s1, s0), w = f.W, h = per(f.H, s1, s0);
-        break;
-    case 2:
-        dx = per(f.DX, s0, s1), dy = f.DY, w = per(f.W, s0, s1), h = f.H;
-        break;
-    case 3:
-    case 5:
-        dx = f.DX, dy = f.DY, w = f.W, h = f.H;
-        break;
-    case 4:
-        dx = f.DX, dy = per(f.DY, s1, s0), w = f.W * s1, h = f.H * s0;
-        break;
-    default:
-        break;
-    }
-    const std::int32_t DXp = whole32(dx), DYp = whole32(dy), Wp = std::abs(whole32(w)),
-                       Hp = std::abs(whole32(h));
-    rect =
-        united(point_rect(Yn, Xt),
-               Quad_rect{saturated32(std::int64_t{Yn} + DYp), saturated32(std::int64_t{Xt} + DXp),
-                         saturated32(std::int64_t{Yn} + DYp + Hp), saturated32(std::int64_t{Xt} + DXp + Wp)});
+    const Figure_context figure{m_pManager, f.position, &r};
+    const std::int64_t DXp = figure.delta_x(), DYp = figure.delta_y();
+    const std::int64_t Wp = std::llabs(figure.width()), Hp = std::llabs(figure.height());
+    rect = united(point_rect(Yn, Xt), Quad_rect{saturated32(Yn + DYp), saturated32(Xt + DXp),
+                                                saturated32(Yn + DYp + Hp), saturated32(Xt + DXp + Wp)});
     return placement::rect_partly_scaled;
 }
 
@@ -555,7 +663,10 @@ int Time_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& lev
                                 saturated32(std::int64_t{X} + whole32(f.DX) + whole32(f.W))});
         return placement::rect_scaled;
     }
-    return with_level(*this, pinned_figure_rect(time_coord(d), X, f, Dt, Dv), level,
+    Figure_data whole = f;
+    whole.W = whole32(f.W);
+    whole.H = whole32(f.H);
+    return with_level(*this, pinned_figure_rect(time_coord(d), X, whole, Dt, Dv), level,
                       placement::point_with_level);
 }
 
@@ -633,14 +744,13 @@ int Time_loc_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& le
     if (spans_whole_chart(kind))
         return rect = Quad_rect{}, placement::whole_chart;
     if (kind == chart_kind::activity) {
-        // A chart shape names its activity; an activity shape, or an activity's own row, is its own.
-        const qItem* activity = nullptr;
+        // An activity shape is its own activity and a chart shape names its activity. A row whose item
+        // has no activity to name (the planner's activities themselves) is its own as well.
+        const qItem* activity = item;
         if (item) {
             const qType* type = item->get_type();
-            if (type->GetName() == "Shape_gr")
-                activity = Shape_property_record::read_item(item, r.Activity);
-            else
-                activity = item;
+            if (type->GetName() != "ActivityShape" && type->Lookup("Activity") == member_property)
+                activity = Shape_property_record::read_item(item, type->get_property_no("Activity"));
         }
         if (!activity)
             return placement::no_element;
@@ -731,4 +841,31 @@ std::uint32_t compare_item_keys(std::int32_t held_type, std::int32_t held_id, st
     if (key_count >= 2 && held_id != key_id)
         return held_id < key_id ? tIndex_order::held_before : tIndex_order::held_after;
     return tIndex_order::equal;
+}
+
+std::uint32_t compare_elements(const Element_key& key, const Element_key& held, int key_count) {
+    const Process_point section(process_point_index_position);
+    return compare_item_keys(held.type, held.id, key.type, key.id, key_count);
+}
+
+namespace {
+
+template <class Whole>
+std::uint32_t compare_to_values(const variant* values, int key_count, const Element_key& held, Whole whole) {
+    const Process_point section(process_point_index_position);
+    const int count = values ? std::clamp(key_count, 0, 2) : 0;
+    const std::int32_t type = count >= 1 ? whole(values[0]) : 0;
+    const std::int32_t id = count >= 2 ? whole(values[1]) : 0;
+    return compare_item_keys(held.type, held.id, type, id, count);
+}
+
+} // namespace
+
+std::uint32_t compare_element_to_values(const variant* values, int key_count, const Element_key& held) {
+    return compare_to_values(values, key_count, held,
+                             [](const variant& v) { return static_cast<std::int32_t>(v.ToLong()); });
+}
+
+std::uint32_t compare_element_to_typed_values(const variant* values, int key_count, const Element_key& held) {
+    return compare_to_values(values, key_count, held, whole_number_of);
 }

@@ -11,6 +11,8 @@
 
 class Shape_property_record;
 class qItem;
+class variant;
+struct Element_key;
 
 // How the owner puts an element into the index.
 namespace placement {
@@ -118,6 +120,8 @@ public:
 protected:
     // Whether the first coordinate runs along the horizontal axis.
     virtual bool natural() const = 0;
+    // The first coordinate of a multi-chart's or ruler's raw date.
+    virtual std::int32_t date_coordinate(std::int32_t raw) const = 0;
 };
 
 // location against value: the value first, the location second.
@@ -133,11 +137,31 @@ public:
     static void split_data_point(const POINT& p, long& value, double& location) noexcept;
     int get_item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item, std::int32_t kind,
                       const Shape_property_record& record) const;
-    // Bit 1: an axis shows time; bit 2: an axis shows location.
+    // Bit 1 (2): an axis shows time; bit 2 (4): an axis shows location.
     std::uint32_t axis_kind_mask() const;
+
+    // A figure position read in this chart: its offsets and extents as its stretching mode makes them
+    // (truncated; a mode outside 0 to 5 gives none).
+    struct Figure_context {
+        const CTimeLocShapeManager* manager = nullptr;
+        const qItem* position = nullptr;
+        const Shape_property_record* record = nullptr;
+
+        long stretching_mode() const;
+        std::int32_t delta_x() const;
+        std::int32_t delta_y() const;
+        std::int32_t width() const;
+        std::int32_t height() const;
+
+    private:
+        // The densities across (s0) and along (s1) the figure, 0 both when either is unsound.
+        void densities(double& s0, double& s1) const;
+        double number(int no) const;
+    };
 
 private:
     bool natural() const override;
+    std::int32_t date_coordinate(std::int32_t raw) const override { return raw; }
 };
 
 // time against value: the time (a raw date, bit 31 clear) first.
@@ -154,6 +178,7 @@ public:
 
 private:
     bool natural() const override;
+    std::int32_t date_coordinate(std::int32_t raw) const override { return raw & 0x7fffffff; }
 };
 
 // time against location: the time (a raw date, bit 31 clear) first, the location second.
@@ -177,7 +202,16 @@ private:
     bool natural() const;
 };
 
-// Element ordering by the item's (type id, item id); the answers are tIndex_order flags for the held
-// element against the key.
+// Element ordering by the item's (type id, item id), on the first key_count of the two (none compares
+// equal); the answers are tIndex_order flags for the held element against the key.
 std::uint32_t compare_item_keys(std::int32_t held_type, std::int32_t held_id, std::int32_t key_type,
                                 std::int32_t key_id, int key_count = 2) noexcept;
+// The element index's comparisons, each inside the calling thread's index-position section: of two
+// elements, and of an element to key values (whole numbers by the value's own conversion).
+std::uint32_t compare_elements(const Element_key& key, const Element_key& held, int key_count = 2);
+std::uint32_t compare_element_to_values(const variant* values, int key_count, const Element_key& held);
+// As compare_element_to_values with each value taken by its type (whole_number_of).
+std::uint32_t compare_element_to_typed_values(const variant* values, int key_count, const Element_key& held);
+// A whole number of a value by its type: whole-number types as they are, a text by its decimal value, a
+// number by its whole part, a time span by its length; a null and every other type give 0.
+std::int32_t whole_number_of(const variant& v);

@@ -18,6 +18,7 @@
 #include "vqcore/view_holders.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <new>
 
@@ -35,8 +36,16 @@ Element_key key_of(const qItem* item, std::uint32_t handle = 0) noexcept {
                        static_cast<std::int32_t>(item->get_id_lo()), handle};
 }
 
+// The element index orders by compare_elements and looks keys up by their values.
 auto by_key(const Element_key& key) {
-    return [key](const Element_key& held) { return compare_item_keys(held.type, held.id, key.type, key.id); };
+    return [key](const Element_key& held) { return compare_elements(key, held); };
+}
+
+auto by_values(const Element_key& key) {
+    return [values = std::array<variant, 2>{variant(static_cast<long>(key.type)),
+                                            variant(static_cast<long>(key.id))}](const Element_key& held) {
+        return compare_element_to_values(values.data(), 2, held);
+    };
 }
 
 std::int32_t evaluate_style(Shape_property_record& record, qItem* item) {
@@ -877,7 +886,7 @@ void XY_chart_tool_base::insert_into_element_index(const Quad_element_info& e) {
 void XY_chart_tool_base::remove_from_element_index(const Quad_element_info& e) {
     const Element_key key = key_of(e.info.item.get());
     tIndex_entry found(false);
-    if (m_itemIndex.find_by_values(by_key(key), &found) == tIndex_order::equal) {
+    if (m_itemIndex.find_by_values(by_values(key), &found) == tIndex_order::equal) {
         // Only the element's own entry: another element of the same item keeps its registration.
         if (found.get<Element_key>()->handle == e.info.self)
             m_itemIndex.erase(found);
@@ -890,7 +899,7 @@ Quad_element_info* XY_chart_tool_base::find_element(const qItem* item) const {
 
 Quad_element_info* XY_chart_tool_base::find_element(const Element_key& key) const {
     tIndex_entry found(false);
-    if (m_itemIndex.find_by_values(by_key(key), &found) != tIndex_order::equal)
+    if (m_itemIndex.find_by_values(by_values(key), &found) != tIndex_order::equal)
         return nullptr;
     return m_pool.element_of(found.get<Element_key>()->handle);
 }
@@ -1054,7 +1063,7 @@ void XY_chart_tool_base::entry_changed(tIndex_entry& entry, int kind) {
         if (!m_auxIndex.empty()) {
             const Element_key key = key_of(row.item);
             tIndex_entry found(false);
-            if (m_auxIndex.find_by_values(by_key(key), &found) == tIndex_order::equal) {
+            if (m_auxIndex.find_by_values(by_values(key), &found) == tIndex_order::equal) {
                 m_auxIndex.erase(found);
                 return;
             }

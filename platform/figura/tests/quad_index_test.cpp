@@ -145,6 +145,32 @@ TEST(QuadIndex, FarElementsGrowTheRootAndImpossibleOnesStayOut) {
     EXPECT_EQ(ring_size(dot), 1);
 }
 
+// A thin extent's short side is widened to a thousandth of its long side, rounded to the nearest, before
+// the root is sized: a 1 x 1500 extent sizes its root as 2 wide (4 across, level 28), a 1 x 1400 one as
+// 1 wide (2 across, level 29); a ratio of 1000 is left alone.
+TEST(QuadIndex, AThinExtentIsWidenedToAThousandthOfItsLengthRounded) {
+    struct Case {
+        Quad_rect extent;
+        std::int64_t across;
+        int level;
+    };
+    // The vertical search starts one power higher than the horizontal one.
+    const Case cases[] = {{Quad_rect{0, 0, 1, 1500}, 4, 28},
+                          {Quad_rect{0, 0, 1, 1400}, 2, 29},
+                          {Quad_rect{0, 0, 1500, 1}, 8, 27},
+                          {Quad_rect{0, 0, 1000, 1}, 4, 28}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extent.right);
+        const Quad_index q(c.extent);
+        ASSERT_NE(q.root(1), nullptr);
+        const auto& root = *q.root(1);
+        const std::int64_t across =
+            c.extent.bottom > c.extent.right ? root.right - root.left : root.bottom - root.top;
+        EXPECT_EQ(across, c.across);
+        EXPECT_EQ(root.level(), c.level);
+    }
+}
+
 TEST(QuadIndex, AnElementASignCannotHoldIsTakenOutOfTheSignsAlreadyAdded) {
     Quad_index q(Quad_rect{-100, -100, 100, 100});
     Quad_element_info near, wide;

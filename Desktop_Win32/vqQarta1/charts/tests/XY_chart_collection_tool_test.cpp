@@ -443,23 +443,97 @@ TEST_F(Chart_fixture, ItemRectanglesByShapeKindAndConverter) {
         EXPECT_EQ(r.left, 5000 + 90);
         EXPECT_EQ(r.top, 300);
     }
-    // Every converter masks bit 31 of a multi-chart's dates, the location-value one too.
+    // A multi-chart's or a ruler's dates: the time charts clear bit 31, the location-value chart, whose
+    // first coordinate is a value, takes the raw date as it stands.
     {
+        vq_date high;
+        high.SetData(static_cast<std::int32_t>(0x80000010u));
         qItem* shape = make("Shape_gr");
         qItem* mc = make("MultiChart");
         shape->SetProperty(thread, "MultiChart", variant(mc));
-        vq_date high;
-        high.SetData(static_cast<std::int32_t>(0x80000010u));
-        mc->SetProperty(thread, "StartDate", variant(high));
-        mc->SetProperty(thread, "EndDate", variant(high));
+        qItem* ruled = make("Shape_gr");
+        qItem* ruler = make("Ruller");
+        ruled->SetProperty(thread, "Ruller", variant(ruler));
+        for (qItem* owner : {mc, ruler}) {
+            owner->SetProperty(thread, "StartDate", variant(high));
+            owner->SetProperty(thread, "EndDate", variant(high));
+            owner->SetProperty(thread, "StartLoc", variant(vq_number(12.75)));
+            owner->SetProperty(thread, "EndLoc", variant(vq_number(40.0)));
+        }
+        struct Case {
+            const char* name;
+            Chart_converter_base* conv;
+            qItem* shape;
+            std::int32_t kind;
+            std::int32_t first;
+        };
+        const Case cases[] = {
+            {"location-value multi-chart", &lv, shape, chart_kind::multi_chart, std::int32_t(0x80000010u)},
+            {"location-value ruler", &lv, ruled, chart_kind::ruler, std::int32_t(0x80000010u)},
+            {"time-value multi-chart", &tv, shape, chart_kind::multi_chart, 0x10},
+            {"time-location multi-chart", &tl, shape, chart_kind::multi_chart, 0x10},
+            {"time-location ruler", &tl, ruled, chart_kind::ruler, 0x10},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Quad_rect r;
+            std::int8_t level = 0;
+            int status = 0;
+            if (c.conv == &lv)
+                status = lv.get_item_rect(r, level, c.shape, c.kind, record);
+            else if (c.conv == &tv)
+                status = tv.get_item_rect(r, level, c.shape, c.kind, record);
+            else
+                status = tl.get_item_rect(r, level, c.shape, c.kind, record);
+            EXPECT_EQ(status, placement::rect_partly_scaled);
+            EXPECT_EQ(r, (Quad_rect{c.first, 12, c.first, 40}));
+        }
+        // The time-value chart knows no rulers.
         Quad_rect r;
         std::int8_t level = 0;
-        EXPECT_EQ(lv.get_item_rect(r, level, shape, chart_kind::multi_chart, record),
-                  placement::rect_partly_scaled);
-        EXPECT_EQ(r.left, 0x10);
-        EXPECT_EQ(tl.get_item_rect(r, level, shape, chart_kind::multi_chart, record),
-                  placement::rect_partly_scaled);
-        EXPECT_EQ(r.left, 0x10);
+        EXPECT_EQ(tv.get_item_rect(r, level, ruled, chart_kind::ruler, record), placement::no_element);
+    }
+
+    // The activity of an activity row: an activity shape is its own, a chart shape names one through its
+    // Activity (none: no element), and a planner's activity, which names none, is its own.
+    {
+        qItem* own = make("ActivityShape");
+        own->SetProperty(thread, "StartDate", variant(origin + 1440));
+        own->SetProperty(thread, "EndDate", variant(origin + 2 * 1440));
+        own->SetProperty(thread, "StartLoc", variant(vq_number(100.5)));
+        own->SetProperty(thread, "EndLoc", variant(vq_number(30.0)));
+        qItem* naming = make("Shape_gr");
+        naming->SetProperty(thread, "Activity", variant(own));
+        qItem* naming_none = make("Shape_gr");
+        qItem* planned = new_activity(1, 1, 100.0, 30.0);
+        const std::int32_t t = (origin + 1440).GetData();
+        struct Case {
+            const char* name;
+            qItem* item;
+            int status;
+            Quad_rect rect;
+        };
+        const Case cases[] = {
+            {"activity shape", own, placement::rect_with_level, Quad_rect{t, 30, t + 1440, 100}},
+            {"shape naming it", naming, placement::rect_with_level, Quad_rect{t, 30, t + 1440, 100}},
+            {"shape naming none", naming_none, placement::no_element, Quad_rect{1, 2, 3, 4}},
+            {"planner's activity", planned, placement::rect_with_level, Quad_rect{t, 30, t + 1440, 100}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Quad_rect r{1, 2, 3, 4};
+            std::int8_t level = 0;
+            EXPECT_EQ(tl.get_item_rect(r, level, c.item, chart_kind::activity, record), c.status);
+            EXPECT_EQ(r, c.rect);
+            EXPECT_EQ(level, -1);
+        }
+        // A milestone symbol makes a milestone of it: the level of its mark and span.
+        own->SetProperty(thread, "MilestoneSymbol", variant(make("Figure")));
+        Quad_rect r;
+        std::int8_t level = -1;
+        EXPECT_EQ(tl.get_item_rect(r, level, naming, chart_kind::activity, record),
+                  placement::rect_with_level);
+        EXPECT_GE(level, 0);
     }
 
     // Activities: a milestone takes the smaller level of its point and its span.
@@ -485,6 +559,179 @@ TEST_F(Chart_fixture, ItemRectanglesByShapeKindAndConverter) {
     r = Quad_rect{1, 2, 3, 4};
     EXPECT_EQ(tl.get_item_rect(r, level, shape, chart_kind::multi_chart, record), placement::whole_chart);
     EXPECT_EQ(r, (Quad_rect{1, 2, 3, 4}));
+}
+
+// A time-location chart asks each figure position which way its chart runs: with the horizontal axis mode
+// 2 (location across) the pin's Y is the time and X the location, else X is the time.
+TEST_F(Chart_fixture, AFigureReportingLocationAcrossIsPinnedByItsYAsTime) {
+    auto& engine = qEngine_resources::instance();
+    qItem* shape = engine.create_item(thread, engine.get_qtype("Shape_gr"));
+    qItem* figure = engine.create_item(thread, engine.get_qtype("Figure"));
+    qType* position_type = engine.get_qtype("FigurePos");
+    qItem* pos = engine.create_item(thread, position_type);
+    shape->SetProperty(thread, "Figure", variant(figure));
+    figure->SetProperty(thread, "FigurePos", variant(pos));
+    pos->SetProperty(thread, "StartPinX", variant(vq_number(5000.0)));
+    pos->SetProperty(thread, "StartPinY", variant(vq_number(300.75)));
+    pos->SetProperty(thread, "PinSpecDeltaX", variant(vq_number(20.0)));
+    pos->SetProperty(thread, "PinSpecDeltaY", variant(vq_number(7.5)));
+    Time_loc_quad_unit_converter tl;
+    Quad_index index(Quad_rect{0, 0, 100000, 100000});
+    tl.attach_shape_manager(&manager);
+    tl.attach_quad_index(&index);
+    Shape_property_record record;
+    auto place = [&](std::int32_t kind) {
+        Quad_rect r;
+        std::int8_t level = -1;
+        EXPECT_EQ(tl.get_item_rect(r, level, shape, kind, record), placement::point_with_level);
+        return r;
+    };
+    // No answer: X is the time, the location truncated; a pin's offsets follow the same roles.
+    EXPECT_EQ(place(1), (Quad_rect{5000, 300, 5000, 300}));
+    EXPECT_EQ(place(chart_kind::annotation), (Quad_rect{5020, 308, 5020, 308}));
+    ASSERT_GE(position_type->add_operation("GetHorzAxisMode", "\"2\""), 0);
+    EXPECT_EQ(place(1), (Quad_rect{300, 5000, 300, 5000}));
+    EXPECT_EQ(place(chart_kind::annotation), (Quad_rect{307, 5020, 307, 5020}));
+}
+
+// A location-value chart sizes a figure by its stretching mode (the value first, the location second), and
+// an annotation by its owner's mode and its project's direction.
+TEST_F(Chart_fixture, LocationValueFiguresFollowTheirStretchingModes) {
+    auto& engine = qEngine_resources::instance();
+    auto make = [&](const char* type) { return engine.create_item(thread, engine.get_qtype(type)); };
+    auto figure_of = [&](long mode) {
+        qItem* shape = make("Shape_gr");
+        qItem* figure = make("Figure");
+        qItem* pos = make("FigurePos");
+        shape->SetProperty(thread, "Figure", variant(figure));
+        figure->SetProperty(thread, "FigurePos", variant(pos));
+        const std::pair<const char*, double> numbers[] = {{"StartPinX", 1000.9},     {"StartPinY", 50.0},
+                                                          {"Width", 40.0},           {"Height", 20.0},
+                                                          {"DeltaStartPinX", -10.0}, {"DeltaStartPinY", -5.0},
+                                                          {"PinSpecDeltaX", 10.0},   {"PinSpecDeltaY", 3.0}};
+        for (const auto& [name, v] : numbers)
+            pos->SetProperty(thread, name, variant(vq_number(v)));
+        pos->SetProperty(thread, "StretchingModeKey", variant(mode));
+        return shape;
+    };
+    manager.SetDensities(2.0, 0.5, 60.0, 1.0); // not reversed: s0 = 0.5, s1 = 2
+    Loc_hi_quad_unit_converter lv;
+    Quad_index index(Quad_rect{0, 0, 100000, 100000});
+    lv.attach_shape_manager(&manager);
+    lv.attach_quad_index(&index);
+    Shape_property_record record;
+    struct Case {
+        long mode;
+        Quad_rect rect;
+    };
+    const Case modes[] = {
+        {0, {45, 990, 55, 1070}},  {1, {50, 990, 50, 1030}},   {2, {45, 1000, 65, 1001}},
+        {3, {45, 990, 65, 1030}},  {4, {50, 990, 60, 1070}},   {5, {45, 990, 65, 1030}},
+        {6, {50, 1000, 50, 1000}}, {-1, {50, 1000, 50, 1000}},
+    };
+    for (const auto& c : modes) {
+        SCOPED_TRACE(c.mode);
+        Quad_rect r;
+        std::int8_t level = 0;
+        EXPECT_EQ(lv.get_item_rect(r, level, figure_of(c.mode), 1, record), placement::rect_partly_scaled);
+        EXPECT_EQ(r, c.rect);
+    }
+
+    // The axis kinds the chart shows: bit 1 for time, bit 2 for location.
+    struct Axes {
+        long horz, vert;
+        std::uint32_t mask;
+    };
+    const Axes axes[] = {{CTimeLocShapeManager::axis_time, CTimeLocShapeManager::axis_location, 0x6},
+                         {CTimeLocShapeManager::axis_value, CTimeLocShapeManager::axis_time, 0x2},
+                         {CTimeLocShapeManager::axis_location, CTimeLocShapeManager::axis_value, 0x4},
+                         {CTimeLocShapeManager::axis_value, CTimeLocShapeManager::axis_value, 0x0}};
+    for (const auto& a : axes) {
+        manager.SetAxeModes(a.horz, a.vert);
+        EXPECT_EQ(lv.axis_kind_mask(), a.mask) << a.horz << " " << a.vert;
+    }
+    manager.SetAxeModes(CTimeLocShapeManager::axis_time, CTimeLocShapeManager::axis_location);
+
+    qItem* own_mode_1 = figure_of(1);
+    qItem* owner_mode_1 = figure_of(0);
+    owner_mode_1->SetProperty(thread, "AnnotationOwner", variant(figure_of(1)));
+    qItem* owner_without_position = figure_of(1);
+    qItem* bare_owner = make("Shape_gr");
+    bare_owner->SetProperty(thread, "Figure", variant(make("Figure")));
+    owner_without_position->SetProperty(thread, "AnnotationOwner", variant(bare_owner));
+    qItem* across = figure_of(0);
+    qItem* project = new_project();
+    project->SetProperty(thread, "ProjectDirectionKey", variant(0L));
+    across->SetProperty(thread, "TimeLocationProject", variant(project));
+    struct Pin {
+        const char* name;
+        qItem* shape;
+        std::int32_t first, second;
+    };
+    const Pin pins[] = {
+        {"its own mode 0", figure_of(0), 56, 1005},
+        {"its own mode 1", own_mode_1, 50, 1010},
+        {"its owner's mode 1", owner_mode_1, 50, 1010},
+        {"an owner's figure without position: mode 0", owner_without_position, 56, 1005},
+        {"a project running the other way", across, 1020, 51},
+    };
+    for (const auto& p : pins) {
+        SCOPED_TRACE(p.name);
+        Quad_rect r;
+        std::int8_t level = -1;
+        EXPECT_EQ(lv.get_item_rect(r, level, p.shape, chart_kind::annotation, record),
+                  placement::point_with_level);
+        EXPECT_EQ(r, (Quad_rect{p.first, p.second, p.first, p.second}));
+        EXPECT_GE(level, 0);
+    }
+}
+
+// The element index's orders: on (type id, item id), for as many of the two as the key count says.
+TEST_F(Chart_fixture, ElementsOrderByTypeThenIdAgainstElementsAndValues) {
+    const Element_key held{5, 7, 0};
+    struct Case {
+        const char* name;
+        std::int32_t type, id;
+        int count;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {"same item", 5, 7, 2, tIndex_order::equal},
+        {"a later id", 5, 8, 2, tIndex_order::held_before},
+        {"an earlier type, whatever the id", 4, 100, 2, tIndex_order::held_after},
+        {"the type only", 5, 99, 1, tIndex_order::equal},
+        {"no component", 1, 1, 0, tIndex_order::equal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(compare_elements(Element_key{c.type, c.id, 0}, held, c.count), c.expected);
+        const variant values[] = {variant(static_cast<long>(c.type)), variant(static_cast<long>(c.id))};
+        EXPECT_EQ(compare_element_to_values(values, c.count, held), c.expected);
+        EXPECT_EQ(compare_element_to_typed_values(values, c.count, held), c.expected);
+    }
+    // By type: a text by its decimal value, a number by its whole part, a span by its length, and an
+    // item, a date or a null as 0.
+    qItem* item = qEngine_resources::instance().create_item(thread, activity);
+    struct Typed {
+        const char* name;
+        variant value;
+        std::int32_t whole;
+    };
+    const Typed typed[] = {
+        {"text", variant("42"), 42},
+        {"number", variant(vq_number(-7.9)), -7},
+        {"span", variant(date_time_span(90)), 90},
+        {"item", variant(item), 0},
+        {"date", variant(origin), 0},
+        {"null", variant(), 0},
+    };
+    for (const auto& t : typed) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(whole_number_of(t.value), t.whole);
+        const variant values[] = {variant(5L), t.value};
+        EXPECT_EQ(compare_element_to_typed_values(values, 2, Element_key{5, t.whole, 0}),
+                  tIndex_order::equal);
+    }
 }
 
 // A shape row stands on items of its own (its figure's position, its ruler, its multi-chart): when one
