@@ -302,6 +302,73 @@ void CGanttLinkDo::place(const CGanttTaskDo* from, const CGanttTaskDo* to, const
     set_route(route(m_ends, leaves_start(m_kind), across));
 }
 
+CGanttTaskDo* CGanttLinkDo::GetStartTask() const noexcept {
+    const auto* m = dynamic_cast<const CGanttDrawManager*>(GetShapeManager());
+    return m && m_nFrom ? m->find_task(m_nFrom) : nullptr;
+}
+
+CGanttTaskDo* CGanttLinkDo::GetEndTask() const noexcept {
+    const auto* m = dynamic_cast<const CGanttDrawManager*>(GetShapeManager());
+    return m && m_nTo ? m->find_task(m_nTo) : nullptr;
+}
+
+double CGanttLinkDo::GetStartRowPos() const {
+    CGanttTaskDo* from = GetStartTask();
+    if (!from)
+        return 0.0;
+    const long ps = from->GetRowPos(), xs = from->GetRowExtent();
+    if (GetDrawerKind() == centred_drawer_kind)
+        return static_cast<double>(ps + xs / 2);
+    CGanttTaskDo* to = GetEndTask();
+    if (!to)
+        return static_cast<double>(ps);
+    return static_cast<double>(ps <= to->GetRowPos() ? ps + xs : ps);
+}
+
+double CGanttLinkDo::GetEndRowPos() const {
+    CGanttTaskDo* to = GetEndTask();
+    if (!to)
+        return 0.0;
+    const long pe = to->GetRowPos(), xe = to->GetRowExtent();
+    if (GetDrawerKind() == centred_drawer_kind)
+        return static_cast<double>(pe + xe / 2);
+    CGanttTaskDo* from = GetStartTask();
+    if (!from)
+        return static_cast<double>(pe);
+    return static_cast<double>(from->GetRowPos() >= pe ? pe + xe : pe);
+}
+
+namespace {
+// The location of a bar's end: its start the lower of its two, its finish the higher, as the route
+// stands on them.
+double location_of(const CGanttLinkDo::Side& side, bool at_start) noexcept {
+    return at_start ? std::min(side.start_location, side.end_location)
+                    : std::max(side.start_location, side.end_location);
+}
+} // namespace
+
+double CGanttLinkDo::GetStartLoc() const noexcept {
+    return location_of(m_from_side, leaves_start(m_kind));
+}
+
+double CGanttLinkDo::GetEndLoc() const noexcept {
+    return location_of(m_to_side, enters_start(m_kind));
+}
+
+void CGanttLinkDo::GetLocationValues(variant& start, variant& end) const {
+    start = variant(vq_number(GetStartLoc(), 2));
+    end = variant(vq_number(GetEndLoc(), 2));
+}
+
+void CGanttLinkDo::FillRoutePolygon(std::vector<POINT>& points) const {
+    points.assign({m_ends.a, m_ends.a, m_ends.b, m_ends.b});
+    const auto* m = dynamic_cast<const CGanttDrawManager*>(GetShapeManager());
+    const LONG h = static_cast<LONG>(m ? m->convHimetric2DP(125.0) : ::convHimetric2DP(125L));
+    const bool along_x = !m || !m->axis().across;
+    (along_x ? points[1].x : points[1].y) -= h;
+    (along_x ? points[2].x : points[2].y) += h;
+}
+
 void CGanttLinkDo::set_route(std::vector<POINT> points) {
     m_route = std::move(points);
     if (m_route.empty()) {

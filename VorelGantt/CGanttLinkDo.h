@@ -137,6 +137,33 @@ public:
     const Side& start_side() const noexcept { return m_from_side; }
     const Side& end_side() const noexcept { return m_to_side; }
 
+    // The tasks the ends stand on as the chart shows them (null for an end whose task is not shown),
+    // and whether each end stands on one (1) or not (0).
+    CGanttTaskDo* GetStartTask() const noexcept;
+    CGanttTaskDo* GetEndTask() const noexcept;
+    long IsStartLinked() const noexcept { return GetStartTask() ? 1 : 0; }
+    long IsEndLinked() const noexcept { return GetEndTask() ? 1 : 0; }
+    // Links drawn by this drawer kind leave and enter their bars across the middle of their rows.
+    static constexpr long centred_drawer_kind = 109;
+    // Where each end stands across the rows in the chart's units (HIMETRIC by time, the linear
+    // position by location), from its task's row position P and extent X; 0 for an end without a task.
+    // Centred links stand at P + X/2; the others at the far edge (P + X) of the upper task's rows and
+    // at the near edge (P) of the lower's: the start at P + X while it lies at or above the end, the
+    // end at P + X while it lies at or above the start, each at P without a task at the other end.
+    double GetStartRowPos() const;
+    double GetEndRowPos() const;
+    // Where each end stands along the chart by location: the location of its task's end that the
+    // kind names (its start or its finish), as last seen.
+    double GetStartLoc() const noexcept;
+    double GetEndLoc() const noexcept;
+    // The two locations as numbers of two decimals.
+    void GetLocationValues(variant& start, variant& end) const;
+    // The lag point stands on the lagged date.
+    static constexpr bool UsesLagPoint() noexcept { return true; }
+    // The route as a polygon: A, A, B, B, the second point moved back along the main axis by 125
+    // HIMETRIC (in device units), the third on by as much; nothing across.
+    void FillRoutePolygon(std::vector<POINT>& points) const;
+
     // The position adapter, which holds the route's start, lag point and end: one by time unless the
     // link's creator hands it one by location. A null adapter (none could be made) keeps the one it has.
     IActivityLinkPositionAdapter& adapter() noexcept { return *m_adapter; }
