@@ -1842,7 +1842,7 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
         return !culled || ::IntersectRect(&both, &r, &drawn);
     };
     for (const auto& [key, link] : m_links)
-        if (reaches(link->GetDrawRect()))
+        if (link->CanBeDrawn(nullptr) && reaches(link->GetDrawRect()))
             link->Draw(dc, 0, nullptr);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, RGB(40, 40, 40));

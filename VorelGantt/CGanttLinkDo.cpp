@@ -447,11 +447,34 @@ Graphics_pen CGanttLinkDo::get_link_drag_pen() const {
     return Graphics_pen{m ? m->settings().link_colour : Gantt_settings{}.link_colour, 1, PS_SOLID};
 }
 
+void CGanttLinkDo::ReadData() {
+    if (auto* m = dynamic_cast<CGanttDrawManager*>(GetShapeManager()))
+        m->route_link(*this);
+}
+
+bool CGanttLinkDo::CanBeDrawn(const CDrawArea* pArea) const {
+    const auto* m = dynamic_cast<const CGanttDrawManager*>(GetShapeManager());
+    const bool shown = !m_hidden && (!m || m->settings().links);
+    return (shown || m_adapter->tracked() != 0) && CEntityDrawObject::CanBeDrawn(pArea);
+}
+
 bool CGanttLinkDo::OnEvent(long nCode, long a, long b) {
-    if (nCode == gantt_event::link_follow) {
-        if (auto* m = dynamic_cast<CGanttDrawManager*>(GetShapeManager()))
-            m->route_link(*this);
+    switch (nCode) {
+    case gantt_event::link_follow:
+    case shape_event::view_moved:
+    case read_data_event:
+        ReadData();
         return true;
+    case gantt_event::wake:
+        // A link binds no values of its own: woken, it reads its data again.
+        ReadData();
+        return true;
+    case gantt_event::sleep:
+        // Its place is drawn again without it.
+        RedrawShape();
+        return true;
+    default:
+        break;
     }
     if (nCode != gantt_event::relink_end)
         return CEntityDrawObject::OnEvent(nCode, a, b);

@@ -181,7 +181,13 @@ public:
     static constexpr LONG handle_size = 7;
     // The end a drag moves (20 the start, 22 the finish), 0 when none.
     long tracked_end() const noexcept { return m_adapter->tracked(); }
+    // Events besides the Gantt ones: read the data again (its tasks and their places: routed again
+    // from the bars as they stand).
+    static constexpr long read_data_event = 4000;
     bool OnEvent(long nCode, long a, long b) override;
+    void ReadData() override;
+    // Drawn while the chart shows links and the link has a task shown, or while an end is dragged.
+    bool CanBeDrawn(const CDrawArea* pArea) const override;
     // While an end is dragged: the route's start, lag point and end as they stand (the dragged end
     // under the mouse), in the links' colour; nothing otherwise.
     std::vector<POINT> get_link_drag_points() const override;

@@ -276,4 +276,32 @@ TEST_F(Gantt_page_links, ALinksEndsStandAcrossTheRowsWhereItsTasksRowsFaceEachOt
     EXPECT_EQ(to.GetType(), variant::vt_number);
 }
 
+// A link told to read its data again (4000, or the view moved, or woken) is routed again from its
+// bars as they stand; it is drawn while the chart shows links, and while an end of it is dragged.
+TEST_F(Gantt_page_links, ALinkToldToReadItsDataAgainIsRoutedFromItsBarsAsTheyStand) {
+    paint();
+    CGanttDrawManager* m = chart.Manager();
+    ASSERT_NE(m, nullptr);
+    CGanttLinkDo* link = m->find_link(a2_b1->get_handle());
+    ASSERT_NE(link, nullptr);
+    const CGanttLinkDo::Ends before = link->route_ends();
+    const CGanttTaskDo* ta2 = m->find_task(a2->get_handle());
+    const CGanttTaskDo* tb1 = m->find_task(b1->get_handle());
+    ASSERT_TRUE(ta2 && tb1);
+    for (const long event :
+         {CGanttLinkDo::read_data_event, long{shape_event::view_moved}, long{gantt_event::wake}}) {
+        link->place(*tb1, *ta2, m->axis(), nullptr); // routed the wrong way round
+        ASSERT_NE(link->route_ends().a.y, before.a.y);
+        EXPECT_TRUE(link->OnEvent(event, 0, 0)) << event;
+        EXPECT_EQ(link->route_ends().a.x, before.a.x) << event;
+        EXPECT_EQ(link->route_ends().a.y, before.a.y) << event;
+        EXPECT_EQ(link->route_ends().b.y, before.b.y) << event;
+    }
+    EXPECT_TRUE(link->CanBeDrawn(nullptr));
+    EXPECT_TRUE(link->OnEvent(gantt_event::sleep, 0, 0));
+    ASSERT_TRUE(link->OnEvent(gantt_event::relink_end, 0, 1));
+    EXPECT_TRUE(link->CanBeDrawn(nullptr)) << "dragged";
+    ASSERT_TRUE(link->OnEvent(gantt_event::relink_end, 1, 1));
+}
+
 } // namespace
