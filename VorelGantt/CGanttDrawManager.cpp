@@ -1515,8 +1515,15 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
     const auto side_of = [&](std::uint32_t item, const CGanttTaskDo* task) {
         CGanttLinkDo::Side side;
         qItem* i = item ? qItem::from_handle(item) : nullptr;
-        if (!task && i && !i->is_deleted())
+        if (!task && i && !i->is_deleted()) {
             dates.read(i, side.start, side.end);
+            // By location it stands at its chainages, as its bar would.
+            double s = 0.0, e = 0.0;
+            const bool has_s = vorel_gantt::location_chainage(i, "StartLocation", s);
+            const bool has_e = vorel_gantt::location_chainage(i, "EndLocation", e);
+            side.start_location = has_s ? s : e;
+            side.end_location = has_e ? e : s;
+        }
         qCollection* owner = i ? i->get_owner_collection() : nullptr;
         if (m_chart && (m_row_order_tree != &m_chart->Tree() ||
                         m_row_order_generation != m_chart->Tree().RowsGeneration())) {
