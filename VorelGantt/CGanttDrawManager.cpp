@@ -2410,8 +2410,11 @@ void CGanttDrawManager::notify_links(const CGanttTaskDo& task) {
 void CGanttDrawManager::route_link(CGanttLinkDo& link) {
     const CGanttTaskDo* a = find_task(link.predecessor());
     const CGanttTaskDo* b = find_task(link.successor());
+    const CCalendarCalculator* calendar = m_calendar ? &m_calendar->calendar() : nullptr;
     if (a && b)
-        link.place(*a, *b, m_axis, m_calendar ? &m_calendar->calendar() : nullptr);
+        link.place(*a, *b, m_axis, calendar);
+    else // an end not shown stands where its side last told, out of the rows in view as they were
+        link.place(a, b, link.start_side(), link.end_side(), link.band(), m_axis, calendar);
 }
 
 void CGanttDrawManager::link_moved() {

@@ -182,7 +182,7 @@ vq_date CGanttLinkDo::lag_at(vq_date from_start, vq_date from_end, vq_date to_st
 
 void CGanttLinkDo::place(const CGanttTaskDo& from, const CGanttTaskDo& to, const vorel_gantt::Time_axis& axis,
                          const CCalendarCalculator* calendar) {
-    place(&from, &to, m_from_side, m_to_side, Band{}, axis, calendar);
+    place(&from, &to, m_from_side, m_to_side, m_band, axis, calendar);
 }
 
 LONG CGanttLinkDo::extrapolate(LONG other, long index, long other_index, const Band& band) noexcept {
@@ -236,6 +236,8 @@ void CGanttLinkDo::place(const CGanttTaskDo* from, const CGanttTaskDo* to, const
         take(m_from_side, from_side);
     if (&to_side != &m_to_side)
         take(m_to_side, to_side);
+    if (&band != &m_band)
+        m_band = band;
     if (!from && !to && !moved) {
         m_hidden = true;
         m_route.clear();

@@ -136,6 +136,8 @@ public:
     bool is_hidden() const noexcept { return m_hidden; }
     const Side& start_side() const noexcept { return m_from_side; }
     const Side& end_side() const noexcept { return m_to_side; }
+    // The rows in view as the link was last routed with an end not shown.
+    const Band& band() const noexcept { return m_band; }
 
     // The tasks the ends stand on as the chart shows them (null for an end whose task is not shown),
     // and whether each end stands on one (1) or not (0).
@@ -231,6 +233,7 @@ private:
     std::optional<Lag_memo> m_memo;
     std::vector<POINT> m_route;
     Side m_from_side, m_to_side;
+    Band m_band;
     bool m_hidden = false;
     bool m_selected = false;
     std::unique_ptr<IActivityLinkPositionAdapter> m_adapter;

@@ -297,6 +297,20 @@ TEST_F(Gantt_page_links, ALinkToldToReadItsDataAgainIsRoutedFromItsBarsAsTheySta
         EXPECT_EQ(link->route_ends().a.y, before.a.y) << event;
         EXPECT_EQ(link->route_ends().b.y, before.b.y) << event;
     }
+    // With KM0 closed its start has no task: read again, it runs out of the view as the paint put it.
+    chart.Tree().HideChildren(group(0));
+    paint();
+    ASSERT_EQ(m->find_link(a2_b1->get_handle()), link);
+    const CGanttLinkDo::Ends out = link->route_ends();
+    ASSERT_LT(out.a.y, chart.ChartArea().top);
+    ASSERT_EQ(out.c.x, out.a.x) << "no lag yet";
+    link->set_lag(2 * 1440); // two days on
+    EXPECT_TRUE(link->OnEvent(CGanttLinkDo::read_data_event, 0, 0));
+    EXPECT_EQ(link->route_ends().a.x, out.a.x);
+    EXPECT_EQ(link->route_ends().a.y, out.a.y);
+    EXPECT_EQ(link->route_ends().b.y, out.b.y);
+    EXPECT_GT(link->route_ends().c.x, out.a.x) << "the lag read: the lag point stands later";
+    link->set_lag(0);
     EXPECT_TRUE(link->CanBeDrawn(nullptr));
     EXPECT_TRUE(link->OnEvent(gantt_event::sleep, 0, 0));
     ASSERT_TRUE(link->OnEvent(gantt_event::relink_end, 0, 1));
