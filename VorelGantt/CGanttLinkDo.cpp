@@ -319,8 +319,10 @@ double CGanttLinkDo::GetStartRowPos() const {
     if (!from)
         return 0.0;
     const long ps = from->GetRowPos(), xs = from->GetRowExtent();
-    if (GetDrawerKind() == centred_drawer_kind)
-        return static_cast<double>(ps + xs / 2);
+    if (GetDrawerKind() == centred_drawer_kind) {
+        const long middle = ps + xs / 2; // halves truncated, as the rows are laid
+        return static_cast<double>(middle);
+    }
     CGanttTaskDo* to = GetEndTask();
     if (!to)
         return static_cast<double>(ps);
@@ -332,8 +334,10 @@ double CGanttLinkDo::GetEndRowPos() const {
     if (!to)
         return 0.0;
     const long pe = to->GetRowPos(), xe = to->GetRowExtent();
-    if (GetDrawerKind() == centred_drawer_kind)
-        return static_cast<double>(pe + xe / 2);
+    if (GetDrawerKind() == centred_drawer_kind) {
+        const long middle = pe + xe / 2;
+        return static_cast<double>(middle);
+    }
     CGanttTaskDo* from = GetStartTask();
     if (!from)
         return static_cast<double>(pe);
@@ -465,10 +469,7 @@ bool CGanttLinkDo::OnEvent(long nCode, long a, long b) {
     case gantt_event::link_follow:
     case shape_event::view_moved:
     case read_data_event:
-        ReadData();
-        return true;
-    case gantt_event::wake:
-        // A link binds no values of its own: woken, it reads its data again.
+    case gantt_event::wake: // a link binds no values of its own: woken, it reads its data again
         ReadData();
         return true;
     case gantt_event::sleep:

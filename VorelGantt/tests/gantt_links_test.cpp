@@ -215,7 +215,8 @@ TEST_F(Gantt_page_links, ALinksEndsStandAcrossTheRowsWhereItsTasksRowsFaceEachOt
         double start, end;
     };
     const auto middle = [](CGanttTaskDo* t) {
-        return static_cast<double>(t->GetRowPos() + t->GetRowExtent() / 2);
+        const long mid = t->GetRowPos() + t->GetRowExtent() / 2;
+        return static_cast<double>(mid);
     };
     const Case cases[] = {
         {down, 0, static_cast<double>(ta2->GetRowPos() + ta2->GetRowExtent()),
