@@ -1526,8 +1526,15 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
     const auto side_of = [&](std::uint32_t item, const CGanttTaskDo* task) {
         CGanttLinkDo::Side side;
         qItem* i = item ? qItem::from_handle(item) : nullptr;
-        if (!task && i && !i->is_deleted())
+        if (!task && i && !i->is_deleted()) {
             dates.read(i, side.start, side.end);
+            // By location it stands at its chainages, as its bar would.
+            double s = 0.0, e = 0.0;
+            const bool has_s = vorel_gantt::location_chainage(i, "StartLocation", s);
+            const bool has_e = vorel_gantt::location_chainage(i, "EndLocation", e);
+            side.start_location = has_s ? s : e;
+            side.end_location = has_e ? e : s;
+        }
         qCollection* owner = i ? i->get_owner_collection() : nullptr;
         if (m_chart && (m_row_order_tree != &m_chart->Tree() ||
                         m_row_order_generation != m_chart->Tree().RowsGeneration())) {
@@ -1853,7 +1860,7 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
         return !culled || ::IntersectRect(&both, &r, &drawn);
     };
     for (const auto& [key, link] : m_links)
-        if (reaches(link->GetDrawRect()))
+        if (link->CanBeDrawn(nullptr) && reaches(link->GetDrawRect()))
             link->Draw(dc, 0, nullptr);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, RGB(40, 40, 40));
@@ -2414,8 +2421,11 @@ void CGanttDrawManager::notify_links(const CGanttTaskDo& task) {
 void CGanttDrawManager::route_link(CGanttLinkDo& link) {
     const CGanttTaskDo* a = find_task(link.predecessor());
     const CGanttTaskDo* b = find_task(link.successor());
+    const CCalendarCalculator* calendar = m_calendar ? &m_calendar->calendar() : nullptr;
     if (a && b)
-        link.place(*a, *b, m_axis, m_calendar ? &m_calendar->calendar() : nullptr);
+        link.place(*a, *b, m_axis, calendar);
+    else // an end not shown stands where its side last told, out of the rows in view as they were
+        link.place(a, b, link.start_side(), link.end_side(), link.band(), m_axis, calendar);
 }
 
 void CGanttDrawManager::link_moved() {

@@ -182,7 +182,7 @@ vq_date CGanttLinkDo::lag_at(vq_date from_start, vq_date from_end, vq_date to_st
 
 void CGanttLinkDo::place(const CGanttTaskDo& from, const CGanttTaskDo& to, const vorel_gantt::Time_axis& axis,
                          const CCalendarCalculator* calendar) {
-    place(&from, &to, m_from_side, m_to_side, Band{}, axis, calendar);
+    place(&from, &to, m_from_side, m_to_side, m_band, axis, calendar);
 }
 
 LONG CGanttLinkDo::extrapolate(LONG other, long index, long other_index, const Band& band) noexcept {
@@ -236,6 +236,8 @@ void CGanttLinkDo::place(const CGanttTaskDo* from, const CGanttTaskDo* to, const
         take(m_from_side, from_side);
     if (&to_side != &m_to_side)
         take(m_to_side, to_side);
+    if (&band != &m_band)
+        m_band = band;
     if (!from && !to && !moved) {
         m_hidden = true;
         m_route.clear();
@@ -300,6 +302,77 @@ void CGanttLinkDo::place(const CGanttTaskDo* from, const CGanttTaskDo* to, const
     m_ends = Ends{turned(a, across), turned(b, across), turned(c, across)};
     m_adapter->SetStandardPosition(m_ends.a, m_ends.c, m_ends.b);
     set_route(route(m_ends, leaves_start(m_kind), across));
+}
+
+CGanttTaskDo* CGanttLinkDo::GetStartTask() const noexcept {
+    const auto* m = dynamic_cast<const CGanttDrawManager*>(GetShapeManager());
+    return m && m_nFrom ? m->find_task(m_nFrom) : nullptr;
+}
+
+CGanttTaskDo* CGanttLinkDo::GetEndTask() const noexcept {
+    const auto* m = dynamic_cast<const CGanttDrawManager*>(GetShapeManager());
+    return m && m_nTo ? m->find_task(m_nTo) : nullptr;
+}
+
+double CGanttLinkDo::GetStartRowPos() const {
+    CGanttTaskDo* from = GetStartTask();
+    if (!from)
+        return 0.0;
+    const long ps = from->GetRowPos(), xs = from->GetRowExtent();
+    if (GetDrawerKind() == centred_drawer_kind) {
+        const long middle = ps + xs / 2; // halves truncated, as the rows are laid
+        return static_cast<double>(middle);
+    }
+    CGanttTaskDo* to = GetEndTask();
+    if (!to)
+        return static_cast<double>(ps);
+    return static_cast<double>(ps <= to->GetRowPos() ? ps + xs : ps);
+}
+
+double CGanttLinkDo::GetEndRowPos() const {
+    CGanttTaskDo* to = GetEndTask();
+    if (!to)
+        return 0.0;
+    const long pe = to->GetRowPos(), xe = to->GetRowExtent();
+    if (GetDrawerKind() == centred_drawer_kind) {
+        const long middle = pe + xe / 2;
+        return static_cast<double>(middle);
+    }
+    CGanttTaskDo* from = GetStartTask();
+    if (!from)
+        return static_cast<double>(pe);
+    return static_cast<double>(from->GetRowPos() >= pe ? pe + xe : pe);
+}
+
+namespace {
+// The location of a bar's end: its start the lower of its two, its finish the higher, as the route
+// stands on them.
+double location_of(const CGanttLinkDo::Side& side, bool at_start) noexcept {
+    return at_start ? std::min(side.start_location, side.end_location)
+                    : std::max(side.start_location, side.end_location);
+}
+} // namespace
+
+double CGanttLinkDo::GetStartLoc() const noexcept {
+    return location_of(m_from_side, leaves_start(m_kind));
+}
+
+double CGanttLinkDo::GetEndLoc() const noexcept {
+    return location_of(m_to_side, enters_start(m_kind));
+}
+
+void CGanttLinkDo::GetLocationValues(variant& start, variant& end) const {
+    start = variant(vq_number(GetStartLoc(), 2));
+    end = variant(vq_number(GetEndLoc(), 2));
+}
+
+void CGanttLinkDo::FillRoutePolygon(std::vector<POINT>& points) const {
+    points.assign({m_ends.a, m_ends.a, m_ends.b, m_ends.b});
+    const auto* m = dynamic_cast<const CGanttDrawManager*>(GetShapeManager());
+    const LONG h = static_cast<LONG>(m ? m->convHimetric2DP(125.0) : ::convHimetric2DP(125L));
+    const bool along_x = !m || !m->axis().across;
+    (along_x ? points[1].x : points[1].y) -= h;
+    (along_x ? points[2].x : points[2].y) += h;
 }
 
 void CGanttLinkDo::set_route(std::vector<POINT> points) {
@@ -380,11 +453,31 @@ Graphics_pen CGanttLinkDo::get_link_drag_pen() const {
     return Graphics_pen{m ? m->settings().link_colour : Gantt_settings{}.link_colour, 1, PS_SOLID};
 }
 
+void CGanttLinkDo::ReadData() {
+    if (auto* m = dynamic_cast<CGanttDrawManager*>(GetShapeManager()))
+        m->route_link(*this);
+}
+
+bool CGanttLinkDo::CanBeDrawn(const CDrawArea* pArea) const {
+    const auto* m = dynamic_cast<const CGanttDrawManager*>(GetShapeManager());
+    const bool shown = !m_hidden && (!m || m->settings().links);
+    return (shown || m_adapter->tracked() != 0) && CEntityDrawObject::CanBeDrawn(pArea);
+}
+
 bool CGanttLinkDo::OnEvent(long nCode, long a, long b) {
-    if (nCode == gantt_event::link_follow) {
-        if (auto* m = dynamic_cast<CGanttDrawManager*>(GetShapeManager()))
-            m->route_link(*this);
+    switch (nCode) {
+    case gantt_event::link_follow:
+    case shape_event::view_moved:
+    case read_data_event:
+    case gantt_event::wake: // a link binds no values of its own: woken, it reads its data again
+        ReadData();
         return true;
+    case gantt_event::sleep:
+        // Its place is drawn again without it.
+        RedrawShape();
+        return true;
+    default:
+        break;
     }
     if (nCode != gantt_event::relink_end)
         return CEntityDrawObject::OnEvent(nCode, a, b);

@@ -136,6 +136,35 @@ public:
     bool is_hidden() const noexcept { return m_hidden; }
     const Side& start_side() const noexcept { return m_from_side; }
     const Side& end_side() const noexcept { return m_to_side; }
+    // The rows in view as the link was last routed with an end not shown.
+    const Band& band() const noexcept { return m_band; }
+
+    // The tasks the ends stand on as the chart shows them (null for an end whose task is not shown),
+    // and whether each end stands on one (1) or not (0).
+    CGanttTaskDo* GetStartTask() const noexcept;
+    CGanttTaskDo* GetEndTask() const noexcept;
+    long IsStartLinked() const noexcept { return GetStartTask() ? 1 : 0; }
+    long IsEndLinked() const noexcept { return GetEndTask() ? 1 : 0; }
+    // Links drawn by this drawer kind leave and enter their bars across the middle of their rows.
+    static constexpr long centred_drawer_kind = 109;
+    // Where each end stands across the rows in the chart's units (HIMETRIC by time, the linear
+    // position by location), from its task's row position P and extent X; 0 for an end without a task.
+    // Centred links stand at P + X/2; the others at the far edge (P + X) of the upper task's rows and
+    // at the near edge (P) of the lower's: the start at P + X while it lies at or above the end, the
+    // end at P + X while it lies at or above the start, each at P without a task at the other end.
+    double GetStartRowPos() const;
+    double GetEndRowPos() const;
+    // Where each end stands along the chart by location: the location of its task's end that the
+    // kind names (its start or its finish), as last seen.
+    double GetStartLoc() const noexcept;
+    double GetEndLoc() const noexcept;
+    // The two locations as numbers of two decimals.
+    void GetLocationValues(variant& start, variant& end) const;
+    // The lag point stands on the lagged date.
+    static constexpr bool UsesLagPoint() noexcept { return true; }
+    // The route as a polygon: A, A, B, B, the second point moved back along the main axis by 125
+    // HIMETRIC (in device units), the third on by as much; nothing across.
+    void FillRoutePolygon(std::vector<POINT>& points) const;
 
     // The position adapter, which holds the route's start, lag point and end: one by time unless the
     // link's creator hands it one by location. A null adapter (none could be made) keeps the one it has.
@@ -154,7 +183,13 @@ public:
     static constexpr LONG handle_size = 7;
     // The end a drag moves (20 the start, 22 the finish), 0 when none.
     long tracked_end() const noexcept { return m_adapter->tracked(); }
+    // Events besides the Gantt ones: read the data again (its tasks and their places: routed again
+    // from the bars as they stand).
+    static constexpr long read_data_event = 4000;
     bool OnEvent(long nCode, long a, long b) override;
+    void ReadData() override;
+    // Drawn while the chart shows links and the link has a task shown, or while an end is dragged.
+    bool CanBeDrawn(const CDrawArea* pArea) const override;
     // While an end is dragged: the route's start, lag point and end as they stand (the dragged end
     // under the mouse), in the links' colour; nothing otherwise.
     std::vector<POINT> get_link_drag_points() const override;
@@ -198,6 +233,7 @@ private:
     std::optional<Lag_memo> m_memo;
     std::vector<POINT> m_route;
     Side m_from_side, m_to_side;
+    Band m_band;
     bool m_hidden = false;
     bool m_selected = false;
     std::unique_ptr<IActivityLinkPositionAdapter> m_adapter;

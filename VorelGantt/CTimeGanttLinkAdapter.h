@@ -43,16 +43,33 @@ protected:
     long m_tracked = 0;
 };
 
-class CTimeGanttLinkAdapter : public IActivityLinkPositionAdapter {
+// The adapter of a chart by time: the points in device units, where the ends stand across the rows
+// in the chart's units (HIMETRIC) read from them.
+class CTLLinkPositionAdapter : public IActivityLinkPositionAdapter {
 public:
-    explicit CTimeGanttLinkAdapter(CGanttLinkDo& link) noexcept : IActivityLinkPositionAdapter(link) {}
+    explicit CTLLinkPositionAdapter(CGanttLinkDo& link) noexcept : IActivityLinkPositionAdapter(link) {}
 
     void SetStandardPosition(POINT start, POINT middle, POINT end) noexcept override;
     void set_initial_tracking_position_for_link_start(POINT at) noexcept override;
     void set_initial_tracking_position_for_link_end(POINT at) noexcept override;
     void MoveOnDistance(long kind, long dx, long dy) noexcept override;
     POINT GetPoint(int id) const noexcept override;
+    // Where the start and the end stand across the rows (chart units).
+    virtual double GetStartLoc() const;
+    virtual double GetEndLoc() const;
 
-private:
+protected:
+    // A point's place across the rows, from device units to the chart's.
+    double across_of(POINT p) const;
     POINT m_points[3]{};
+};
+
+// A Gantt chart's adapter: an end on a task shown stands across the rows where the link's row
+// position puts it; an end without one where the adapter holds it.
+class CTimeGanttLinkAdapter : public CTLLinkPositionAdapter {
+public:
+    explicit CTimeGanttLinkAdapter(CGanttLinkDo& link) noexcept : CTLLinkPositionAdapter(link) {}
+
+    double GetStartLoc() const override;
+    double GetEndLoc() const override;
 };

@@ -190,4 +190,133 @@ TEST_F(Gantt_page_links, ALinkTellsItIsOneAndWhetherAnEndIsDragged) {
     EXPECT_FALSE(task->getProperty(gantt_property::link_shape, v, nullptr, nullptr) && v.ToLong() == 1);
 }
 
+// Where a link's ends stand across the rows in the chart's units, as its adapter by time answers
+// them: on the facing edges of the two bars' rows (the upper task's far edge, the lower's near one),
+// across their middles for a centred drawer kind; an end whose task is not shown stands where the
+// adapter holds it.
+TEST_F(Gantt_page_links, ALinksEndsStandAcrossTheRowsWhereItsTasksRowsFaceEachOther) {
+    paint();
+    CGanttDrawManager* m = chart.Manager();
+    ASSERT_NE(m, nullptr);
+    CGanttLinkDo* down = m->find_link(a2_b1->get_handle()); // A2 above B1
+    CGanttLinkDo* up = m->find_link(b2_a1->get_handle());   // B2 below A1
+    ASSERT_TRUE(down && up);
+    CGanttTaskDo* ta2 = m->find_task(a2->get_handle());
+    CGanttTaskDo* tb1 = m->find_task(b1->get_handle());
+    CGanttTaskDo* ta1 = m->find_task(a1->get_handle());
+    CGanttTaskDo* tb2 = m->find_task(b2->get_handle());
+    ASSERT_TRUE(ta2 && tb1 && ta1 && tb2);
+    ASSERT_GT(ta2->GetRowExtent(), 0);
+    EXPECT_EQ(down->IsStartLinked(), 1);
+    EXPECT_EQ(down->IsEndLinked(), 1);
+    struct Case {
+        CGanttLinkDo* link;
+        long drawer;
+        double start, end;
+    };
+    const auto middle = [](CGanttTaskDo* t) {
+        const long mid = t->GetRowPos() + t->GetRowExtent() / 2;
+        return static_cast<double>(mid);
+    };
+    const Case cases[] = {
+        {down, 0, static_cast<double>(ta2->GetRowPos() + ta2->GetRowExtent()),
+         static_cast<double>(tb1->GetRowPos())},
+        {up, 0, static_cast<double>(tb2->GetRowPos()),
+         static_cast<double>(ta1->GetRowPos() + ta1->GetRowExtent())},
+        {down, CGanttLinkDo::centred_drawer_kind, middle(ta2), middle(tb1)},
+        {up, CGanttLinkDo::centred_drawer_kind, middle(tb2), middle(ta1)},
+    };
+    for (const Case& c : cases) {
+        c.link->SetDrawerKind(c.drawer);
+        EXPECT_DOUBLE_EQ(c.link->GetStartRowPos(), c.start) << c.drawer;
+        EXPECT_DOUBLE_EQ(c.link->GetEndRowPos(), c.end) << c.drawer;
+        const auto* adapter = dynamic_cast<const CTimeGanttLinkAdapter*>(&c.link->adapter());
+        ASSERT_NE(adapter, nullptr);
+        EXPECT_DOUBLE_EQ(adapter->GetStartLoc(), c.start);
+        EXPECT_DOUBLE_EQ(adapter->GetEndLoc(), c.end);
+        c.link->SetDrawerKind(0);
+    }
+    // In the chart's units the ends stand where the route meets the bars' facing edges.
+    EXPECT_NEAR(m->convHimetric2DP(down->GetStartRowPos()), down->route_ends().a.y, 1);
+    EXPECT_NEAR(m->convHimetric2DP(down->GetEndRowPos()), down->route_ends().b.y, 1);
+
+    // The route as a polygon: A, A and B, B, drawn 125 HIMETRIC apart along time at each end.
+    std::vector<POINT> polygon;
+    down->FillRoutePolygon(polygon);
+    const LONG h = m->convHimetric2DP(125.0);
+    ASSERT_GT(h, 0);
+    const CGanttLinkDo::Ends& e = down->route_ends();
+    ASSERT_EQ(polygon.size(), 4u);
+    EXPECT_EQ(polygon[0].x, e.a.x);
+    EXPECT_EQ(polygon[1].x, e.a.x - h);
+    EXPECT_EQ(polygon[2].x, e.b.x + h);
+    EXPECT_EQ(polygon[3].x, e.b.x);
+    EXPECT_EQ(polygon[1].y, e.a.y);
+    EXPECT_EQ(polygon[2].y, e.b.y);
+
+    // KM0 closed: A2 has no row; the link's start has no task and stands where its adapter holds it,
+    // up out of the chart, while its end still stands on B1's near edge.
+    chart.Tree().HideChildren(group(0));
+    paint();
+    ASSERT_EQ(m->find_link(a2_b1->get_handle()), down);
+    tb1 = m->find_task(b1->get_handle());
+    ASSERT_NE(tb1, nullptr);
+    EXPECT_EQ(down->IsStartLinked(), 0);
+    EXPECT_EQ(down->GetStartTask(), nullptr);
+    EXPECT_DOUBLE_EQ(down->GetStartRowPos(), 0.0);
+    EXPECT_DOUBLE_EQ(down->GetEndRowPos(), static_cast<double>(tb1->GetRowPos()));
+    const auto& adapter = dynamic_cast<const CTimeGanttLinkAdapter&>(down->adapter());
+    EXPECT_DOUBLE_EQ(adapter.GetStartLoc(), m->convDP2Himetric(down->route_ends().a.y));
+    EXPECT_LT(adapter.GetStartLoc(), m->convDP2Himetric(chart.ChartArea().top));
+    EXPECT_DOUBLE_EQ(adapter.GetEndLoc(), down->GetEndRowPos());
+
+    // Their locations (none on a chart by time) as numbers of two decimals.
+    variant from, to;
+    down->GetLocationValues(from, to);
+    EXPECT_EQ(from.GetType(), variant::vt_number);
+    EXPECT_EQ(to.GetType(), variant::vt_number);
+}
+
+// A link told to read its data again (4000, or the view moved, or woken) is routed again from its
+// bars as they stand; it is drawn while the chart shows links, and while an end of it is dragged.
+TEST_F(Gantt_page_links, ALinkToldToReadItsDataAgainIsRoutedFromItsBarsAsTheyStand) {
+    paint();
+    CGanttDrawManager* m = chart.Manager();
+    ASSERT_NE(m, nullptr);
+    CGanttLinkDo* link = m->find_link(a2_b1->get_handle());
+    ASSERT_NE(link, nullptr);
+    const CGanttLinkDo::Ends before = link->route_ends();
+    const CGanttTaskDo* ta2 = m->find_task(a2->get_handle());
+    const CGanttTaskDo* tb1 = m->find_task(b1->get_handle());
+    ASSERT_TRUE(ta2 && tb1);
+    for (const long event :
+         {CGanttLinkDo::read_data_event, long{shape_event::view_moved}, long{gantt_event::wake}}) {
+        link->place(*tb1, *ta2, m->axis(), nullptr); // routed the wrong way round
+        ASSERT_NE(link->route_ends().a.y, before.a.y);
+        EXPECT_TRUE(link->OnEvent(event, 0, 0)) << event;
+        EXPECT_EQ(link->route_ends().a.x, before.a.x) << event;
+        EXPECT_EQ(link->route_ends().a.y, before.a.y) << event;
+        EXPECT_EQ(link->route_ends().b.y, before.b.y) << event;
+    }
+    // With KM0 closed its start has no task: read again, it runs out of the view as the paint put it.
+    chart.Tree().HideChildren(group(0));
+    paint();
+    ASSERT_EQ(m->find_link(a2_b1->get_handle()), link);
+    const CGanttLinkDo::Ends out = link->route_ends();
+    ASSERT_LT(out.a.y, chart.ChartArea().top);
+    ASSERT_EQ(out.c.x, out.a.x) << "no lag yet";
+    link->set_lag(2 * 1440); // two days on
+    EXPECT_TRUE(link->OnEvent(CGanttLinkDo::read_data_event, 0, 0));
+    EXPECT_EQ(link->route_ends().a.x, out.a.x);
+    EXPECT_EQ(link->route_ends().a.y, out.a.y);
+    EXPECT_EQ(link->route_ends().b.y, out.b.y);
+    EXPECT_GT(link->route_ends().c.x, out.a.x) << "the lag read: the lag point stands later";
+    link->set_lag(0);
+    EXPECT_TRUE(link->CanBeDrawn(nullptr));
+    EXPECT_TRUE(link->OnEvent(gantt_event::sleep, 0, 0));
+    ASSERT_TRUE(link->OnEvent(gantt_event::relink_end, 0, 1));
+    EXPECT_TRUE(link->CanBeDrawn(nullptr)) << "dragged";
+    ASSERT_TRUE(link->OnEvent(gantt_event::relink_end, 1, 1));
+}
+
 } // namespace

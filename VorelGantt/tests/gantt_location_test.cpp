@@ -272,6 +272,36 @@ TEST_F(Gantt_by_location, LinksAreRoutedThroughTheLocationAdapter) {
     EXPECT_NE(dynamic_cast<CLocationGanttLinkAdapter*>(&made_link->adapter()), nullptr);
 }
 
+// A link to an activity without a row (filtered out of the sheet) stands at that activity's chainage
+// along, as its bar would, whether or not its bar was shown before; its end has no task and its
+// location values are the chainages of its two ends.
+TEST_F(Gantt_by_location, ALinkToAnActivityWithoutARowStandsAtItsChainage) {
+    qItem* ac = site->get_collection("Links")->CreateNewElement(thread);
+    ac->SetProperty(thread, "Predecessor", variant(a));
+    ac->SetProperty(thread, "Successor", variant(c));
+    ac->SetProperty(thread, "Kind", variant("FS"));
+    thread->commit_transaction();
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    CGanttLinkDo* link = m->find_link(ac->get_handle());
+    ASSERT_NE(link, nullptr);
+    const LONG at_c = m->axis().at_location(2000.0);
+    ASSERT_NE(task(c), nullptr);
+    EXPECT_EQ(link->route_ends().b.x, task(c)->GetRect().left) << "shown: on C's milestone";
+    EXPECT_EQ(link->IsEndLinked(), 1);
+    sheet.rows.erase(sheet.rows.begin() + 2); // C's row
+    paint();
+    ASSERT_EQ(m->find_link(ac->get_handle()), link);
+    EXPECT_EQ(m->find_task(c->get_handle()), nullptr);
+    EXPECT_EQ(link->IsEndLinked(), 0);
+    EXPECT_EQ(link->route_ends().b.x, at_c) << "not shown: still at C's chainage";
+    variant from, to;
+    link->GetLocationValues(from, to);
+    EXPECT_DOUBLE_EQ(Var2Double(from), 500.0) << "A's finish";
+    EXPECT_DOUBLE_EQ(Var2Double(to), 2000.0) << "C";
+}
+
 // The painted column, looked at where the layout puts things: the header's tick at each location's
 // chainage with its label beside it, each bar in its colour over the stretch of its locations (B the same
 // way though it runs down the chainage) and clear of the stretch beyond, the milestone's diamond on its
