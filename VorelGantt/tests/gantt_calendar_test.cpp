@@ -2,6 +2,7 @@
 // along the time axis, and grounds laid over it that leave them shaded.
 #include "VorelGantt/CCalendarDo.h"
 
+#include "win32/tests/offscreen.h"
 #include "win32/win32_gdi.h"
 
 #include <gtest/gtest.h>
@@ -62,17 +63,11 @@ TEST(Gantt_calendar, ShadesTheDaysOffAlongTheAxisAndNoneWhenDaysAreTooNarrow) {
 }
 
 struct Surface {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, 300, 300);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    const win32_test::Offscreen surface{300, 300};
+    HDC dc = surface.dc();
     Surface() {
         const RECT all{0, 0, 300, 300};
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    }
-    ~Surface() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
     }
     COLORREF at(int x, int y) const { return GetPixel(dc, x, y); }
 };

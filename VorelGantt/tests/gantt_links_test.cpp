@@ -11,10 +11,12 @@
 #include "knobs_gantt_tools/Between_rows_shape.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
 #include "vqkernel/tests/kernel_fixture.h"
+#include "win32/tests/offscreen.h"
 #include "win32/win32_gdi.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,14 +63,11 @@ protected:
         chart.Tree().source().set(activities, "StartLocation");
         chart.Tree().RebuildRows(true);
         chart.SetRects(RECT{0, 0, width, height}, RECT{0, 0, width, height});
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateCompatibleBitmap(dc, width, height);
-        old = SelectObject(dc, bitmap);
+        surface.emplace(width, height);
+        dc = surface->dc();
     }
     void TearDown() override {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
+        surface.reset();
         Kernel_fixture::TearDown();
     }
     qItem* add(const char* text, qItem* at, int day) {
@@ -94,9 +93,7 @@ protected:
     }
     void paint() {
         const RECT all{0, 0, width, height};
-        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-        FillRect(dc, &all, white);
-        DeleteObject(white);
+        win32::fill_solid(dc, all, RGB(255, 255, 255));
         chart.Paint(dc, all);
     }
 
@@ -107,9 +104,8 @@ protected:
     std::vector<qItem*> km;
     qItem *a1 = nullptr, *a2 = nullptr, *b1 = nullptr, *b2 = nullptr, *a2_b1 = nullptr, *b2_a1 = nullptr;
     CGanttChart chart;
+    std::optional<win32_test::Offscreen> surface;
     HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
 };
 
 TEST_F(Gantt_page_links, ALinkIntoACollapsedGroupRunsOutOfTheChartTowardItsRow) {

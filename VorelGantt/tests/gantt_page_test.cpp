@@ -11,17 +11,18 @@
 #include "mfc/afx_resource.h"
 #include "print/Page_renderer.h"
 
-#include "vqcore/vq_memory.h"
-#include "vqkernel/repository_source.h"
-#include "vqkernel/sensors.h"
-#include "vqkernel/tests/kernel_fixture.h"
-#include "win32/tests/png_picture.h"
-#include "knobs_gantt_tools/Between_rows_shape.h"
-#include "knobs_gantt_tools/Gantt_tools.h"
 #include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/CGanttRowGridDo.h"
 #include "VorelGantt/CGanttRowPresentation.h"
 #include "VorelGantt/CGanttTaskDo.h"
+#include "knobs_gantt_tools/Between_rows_shape.h"
+#include "knobs_gantt_tools/Gantt_tools.h"
+#include "vqcore/vq_memory.h"
+#include "vqkernel/repository_source.h"
+#include "vqkernel/sensors.h"
+#include "vqkernel/tests/kernel_fixture.h"
+#include "win32/tests/offscreen.h"
+#include "win32/tests/png_picture.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -484,17 +485,13 @@ TEST_F(Gantt_tree_fixture, ARowNumberColumnNumbersTheRowsAndShowsThePointingHand
 
     // Painted: the numbers' ground is the tree's background, light yellow for a selected row.
     {
-        HDC dc = CreateCompatibleDC(nullptr);
-        HBITMAP bitmap = CreateCompatibleBitmap(dc, 400, 400);
-        HGDIOBJ old = SelectObject(dc, bitmap);
+        const win32_test::Offscreen surface{400, 400};
+        HDC dc = surface.dc();
         tree.Draw(dc, RECT{0, 0, 400, 400});
         const RECT b1 = row("B1")->GetRowRect();
         EXPECT_EQ(GetPixel(dc, 2, (b1.top + b1.bottom) / 2), Gantt_row_look{}.header_colour);
         EXPECT_EQ(GetPixel(dc, 2, y), RGB(255, 255, 206));
         EXPECT_EQ(GetPixel(dc, 150, y), Gantt_row_look{}.selection_colour) << "the selected row's band";
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
     }
 
     // A width dragged stays through a new column list; the column goes when asked.
@@ -1029,16 +1026,13 @@ TEST_F(Gantt_tree_fixture, ThePageShowsItsRowsBarsAndSplitterWhereItLaysThemOut)
     chart.Tree().source().set(activities, "StartLocation");
     chart.Tree().RebuildRows(true);
     chart.SetRects(RECT{0, 0, width, height}, RECT{0, 0, width, height});
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    const win32_test::Offscreen surface{width, height};
+    HDC dc = surface.dc();
     std::size_t shown = 0;
     const auto look = [&](const std::string& name) {
         SCOPED_TRACE(name);
         const RECT all{0, 0, width, height};
-        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-        FillRect(dc, &all, white);
-        DeleteObject(white);
+        win32::fill_solid(dc, all, RGB(255, 255, 255));
         chart.Paint(dc, all);
         const auto picture = gantt_test::saved_picture(dc, name);
         ASSERT_NE(picture, nullptr);
@@ -1093,9 +1087,6 @@ TEST_F(Gantt_tree_fixture, ThePageShowsItsRowsBarsAndSplitterWhereItLaysThemOut)
     chart.Tree().HideChildren(chart.Tree().Rows()[0]);
     look("gantt_page_collapsed");
     EXPECT_LT(shown, open) << "the first group's rows hidden";
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 
 // The page's rows are painted by the chart's row grid, a shape of its manager, not by a sheet's band:
@@ -1123,17 +1114,14 @@ TEST_F(Gantt_tree_fixture, TheRowGridPaintsTheBandsAndLinesOfTheChartsRows) {
     CGanttDrawManager* m = chart.Manager();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->chart(), &chart);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    const win32_test::Offscreen surface{width, height};
+    HDC dc = surface.dc();
     struct Seen {
         int blue_line = 0, group_band = 0, styled_band = 0;
     };
     const auto paint = [&] {
         const RECT all{0, 0, width, height};
-        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-        FillRect(dc, &all, white);
-        DeleteObject(white);
+        win32::fill_solid(dc, all, RGB(255, 255, 255));
         chart.Paint(dc, all);
         Seen seen;
         const RECT& area = chart.ChartArea();
@@ -1176,9 +1164,6 @@ TEST_F(Gantt_tree_fixture, TheRowGridPaintsTheBandsAndLinesOfTheChartsRows) {
     seen = paint();
     EXPECT_EQ(seen.blue_line, 0);
     EXPECT_EQ(seen.group_band, 0);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 
 // A1 carries the bars of A2 and A3 (their Line names it): A2 overlaps A1 and takes a second lane, A3
@@ -1206,9 +1191,8 @@ TEST_F(Gantt_tree_fixture, BarsDrawnInAnotherActivitysRowLieInLanesAndTheRowGrow
     chart.Tree().source().set(activities, "StartLocation");
     chart.Tree().RebuildRows(true);
     chart.SetRects(RECT{0, 0, width, height}, RECT{0, 0, width, height});
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    const win32_test::Offscreen surface{width, height};
+    HDC dc = surface.dc();
     const RECT all{0, 0, width, height};
     const auto paint = [&] { chart.Paint(dc, all); };
     const auto shown = [&] {
@@ -1230,9 +1214,7 @@ TEST_F(Gantt_tree_fixture, BarsDrawnInAnotherActivitysRowLieInLanesAndTheRowGrow
     EXPECT_GE(bar(a1).top, host->GetRowRect().top);
     EXPECT_LE(bar(a2).bottom, host->GetRowRect().bottom);
     EXPECT_EQ(chart.Tree().FindRow(km[1]->get_handle())->GetTopDP(), host->GetBottomDP());
-    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-    FillRect(dc, &all, white);
-    DeleteObject(white);
+    win32::fill_solid(dc, all, RGB(255, 255, 255));
     paint();
     EXPECT_EQ(host->line_count, 2) << "painted again, nothing changes";
     {
@@ -1287,9 +1269,6 @@ TEST_F(Gantt_tree_fixture, BarsDrawnInAnotherActivitysRowLieInLanesAndTheRowGrow
     paint();
     EXPECT_EQ(shown(), (std::vector<std::string>{"KM0", "A1", "A2", "A3", "KM1", "B1", "B2", "L1"}));
     EXPECT_EQ(host->line_count, 1);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 
 // With summary shapes on, each group row shows a summary bar from its first activity's start to its
@@ -1309,9 +1288,8 @@ TEST_F(Gantt_tree_fixture, GroupRowsShowASummaryBarOverTheirActivitiesSpan) {
     t.source().set(activities, "StartLocation");
     t.RebuildRows(true);
     chart.SetRects(RECT{0, 0, width, height}, RECT{0, 0, width, height});
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    const win32_test::Offscreen surface{width, height};
+    HDC dc = surface.dc();
     const RECT all{0, 0, width, height};
     const auto crow = [&](const char* text) {
         for (CGanttTreeRow* r : t.Rows())
@@ -1355,9 +1333,6 @@ TEST_F(Gantt_tree_fixture, GroupRowsShowASummaryBarOverTheirActivitiesSpan) {
     t.SetSummaryShapes(false);
     chart.Paint(dc, all);
     EXPECT_TRUE(chart.Manager()->summary_bars().empty());
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "VorelGantt/CXBreaksNew.h"
 #include "vqkernel/CCalendarCalculator.h"
 
+#include "win32/tests/offscreen.h"
 #include "win32/win32_gdi.h"
 
 #include <gtest/gtest.h>
@@ -98,9 +99,8 @@ TEST(TaskTracker, LinkHandlesStandOutsideTheEndsOrInsideOnABackwardScale) {
 }
 
 TEST(TaskTracker, ExternalLinkMarkerShrinksItsRectangle) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, 20, 20);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    const win32_test::Offscreen surface{20, 20};
+    HDC dc = surface.dc();
     RECT r{0, 0, 10, 10};
     DrawExternalLinkMarker(dc, r);
     EXPECT_EQ(r.left, 2);
@@ -108,9 +108,6 @@ TEST(TaskTracker, ExternalLinkMarkerShrinksItsRectangle) {
     EXPECT_EQ(r.right, 7);
     EXPECT_EQ(r.bottom, 7);
     EXPECT_EQ(GetPixel(dc, 0, 5), RGB(0, 255, 255));
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 
 TEST(GanttSettings, FadePercentOnTheBlendScale) {

@@ -21,6 +21,7 @@
 #include "vqcore/date_time_span.h"
 #include "vqkernel/CTemplatesContainer.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -1184,9 +1185,9 @@ TEST_F(Sheet_gantt, APartPaintedAloneLooksAsInTheWholePainting) {
         {"a thin band across the rows",
          RECT{0, (ra.top + ra.bottom) / 2, shot.width, (ra.top + ra.bottom) / 2 + 2}},
     };
-    HBRUSH smear = ::CreateSolidBrush(RGB(255, 0, 255));
+    const win32::Brush smear{::CreateSolidBrush(RGB(255, 0, 255))};
     for (const auto& c : cases) {
-        ::FillRect(shot.dc, &c.part, smear);
+        ::FillRect(shot.dc, &c.part, smear.get());
         table.paint(shot.dc, c.part);
         int unlike = 0;
         for (LONG y = std::max(0L, static_cast<long>(c.part.top)); y < c.part.bottom && y < shot.height; ++y)
@@ -1195,7 +1196,6 @@ TEST_F(Sheet_gantt, APartPaintedAloneLooksAsInTheWholePainting) {
                 unlike += shot.pixel(x, y) != whole[static_cast<std::size_t>(y * shot.width + x)];
         EXPECT_EQ(unlike, 0) << c.what;
     }
-    ::DeleteObject(smear);
 }
 
 // A link whose other activity has no row (filtered out of the sheet) still leaves its shown bar, at

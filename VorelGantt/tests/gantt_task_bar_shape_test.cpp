@@ -10,6 +10,7 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/Vorel_resources.h"
 #include "figura/gantt_codes.h"
+#include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
 
 #include <gtest/gtest.h>
@@ -307,16 +308,15 @@ TEST_F(Gantt_task_bar_shape, TheProgressIsAShadedStripAlongTheBar) {
 // A one-colour picture 4 by 2 written as a PNG in the tests' folder.
 std::string one_colour_picture(const char* name, COLORREF colour) {
     std::string path = (std::filesystem::path(::testing::TempDir()) / name).string();
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, 4, 2);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x)
-            SetPixel(dc, x, y, colour);
-    SelectObject(dc, old);
-    EXPECT_TRUE(win32::detail::save_bitmap_png(bitmap, path.c_str())) << path;
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+    const win32::Memory_dc dc{nullptr};
+    const win32::Bitmap bitmap{CreateCompatibleBitmap(dc.get(), 4, 2)};
+    {
+        const win32::Selection selected{dc.get(), bitmap.get()};
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x)
+                SetPixel(dc.get(), x, y, colour);
+    }
+    EXPECT_TRUE(win32::detail::save_bitmap_png(bitmap.get(), path.c_str())) << path;
     return path;
 }
 

@@ -6,10 +6,12 @@
 #include "figura/CMLShapeManager.h"
 #include "figura/CShape.h"
 #include "vqkernel/sensors.h"
+#include "win32/tests/offscreen.h"
 #include "win32/win32_gdi.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -139,25 +141,18 @@ TEST_F(Rows_separating_shape_test, TheStyleRecordSetsThePenAndNoneGivesTheButton
 class Rows_separating_drawing : public Rows_separating_shape_test {
 protected:
     void SetUp() override {
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateCompatibleBitmap(dc, 40, 40);
-        old = SelectObject(dc, bitmap);
+        surface.emplace(40, 40);
+        dc = surface->dc();
         area.SetPhysicalRect(RECT{0, 0, 40, 40}, false);
         area.SetLogicalRect(RECT{0, 0, 40, 40});
         S::Style_record black{2, RGB(0, 0, 0), 1, PS_SOLID, 1};
         shape.OnEvent(S::event_style, reinterpret_cast<long>(&black), 0);
     }
-    void TearDown() override {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
+    void TearDown() override { surface.reset(); }
     // The rows of the surface that carry a line, drawn afresh on white.
     std::vector<int> lines() {
         RECT all{0, 0, 40, 40};
-        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-        FillRect(dc, &all, white);
-        DeleteObject(white);
+        win32::fill_solid(dc, all, RGB(255, 255, 255));
         shape.Draw(dc, 0, &area);
         std::vector<int> rows;
         for (int y = 0; y < 40; ++y)
@@ -169,9 +164,8 @@ protected:
     static std::int32_t at(int p) { return static_cast<std::int32_t>(convDP2Himetric(p, 1.0f)); }
 
     CDrawArea area;
+    std::optional<win32_test::Offscreen> surface;
     HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
 };
 
 TEST_F(Rows_separating_drawing, ALineStartsEachBandAndOneClosesTheLast) {

@@ -2,6 +2,8 @@
 // padding, and every kind drawn at 1 to 3 pixels a module and read back by a scanner library.
 #include "Code_bar.h"
 
+#include "win32/gdi_scoped.h"
+#include "win32/tests/offscreen.h"
 #include "win32/win32_gdi.h"
 
 #include <gtest/gtest.h>
@@ -168,13 +170,14 @@ Scan scan(const std::vector<unsigned char>& grey, int width, int height) {
 
 // Draws the symbol on white paper so that a module is `px` pixels wide and answers the grey pixels.
 std::vector<unsigned char> draw(const Symbol& s, int px, int& width, int& height) {
-    HDC dc = ::CreateCompatibleDC(nullptr);
+    const win32::Memory_dc memory{nullptr};
+    HDC dc = memory.get();
     SIZE x{0, 0};
     ::GetTextExtentPoint32(dc, "X", 1, &x);
     width = (s.modules + 10) * px + x.cx + 4;
     height = 60;
-    HBITMAP bitmap = ::CreateCompatibleBitmap(dc, width, height);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    const win32::Bitmap bitmap{::CreateCompatibleBitmap(dc, width, height)};
+    const win32::Selection selected{dc, bitmap.get()};
     const RECT all{0, 0, width, height};
     ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     DrawCodeBars(dc, all, s, true, RGB(0, 0, 0));
@@ -182,9 +185,6 @@ std::vector<unsigned char> draw(const Symbol& s, int px, int& width, int& height
     for (int y = 0; y < height; ++y)
         for (int xx = 0; xx < width; ++xx)
             grey[static_cast<std::size_t>(y * width + xx)] = GetRValue(::GetPixel(dc, xx, y));
-    ::SelectObject(dc, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
     return grey;
 }
 
@@ -228,17 +228,13 @@ TEST(CodeBar, EveryKindDrawnAtOneToThreePixelsAModuleScansBack) {
 TEST(CodeBar, ARectangleTooNarrowDrawsNoBars) {
     Symbol s;
     SetCodeText(s, "96385074");
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(dc, 40, 30);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    const win32_test::Offscreen surface{40, 30};
+    HDC dc = surface.dc();
     const RECT all{0, 0, 40, 30};
     ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     DrawCodeBars(dc, RECT{0, 0, 40, 30}, s, false, RGB(0, 0, 0));
     for (int x = 0; x < 40; ++x)
         EXPECT_EQ(::GetPixel(dc, x, 5), RGB(255, 255, 255)) << x;
-    ::SelectObject(dc, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
 }
 
 } // namespace

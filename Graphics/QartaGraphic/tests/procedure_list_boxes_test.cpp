@@ -12,6 +12,7 @@
 #include "vqkernel/sensors.h"
 
 #include "vqkernel/tests/default_repository_fixture.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -164,11 +165,8 @@ TEST_F(ProcedureListBox, EachRowIsDrawnInItsPlace) {
                                      static_cast<CProcedureListBoxDo*>(folders.get())}) {
         const RECT r = box->GetRect();
         const RECT all{0, 0, r.right + 60, r.bottom + 20};
-        HDC screen = ::GetDC(nullptr);
-        HDC dc = ::CreateCompatibleDC(screen);
-        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, all.right, all.bottom);
-        ::ReleaseDC(nullptr, screen);
-        HGDIOBJ old = ::SelectObject(dc, bitmap);
+        const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), all.right, all.bottom};
+        HDC dc = page.dc();
         ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
         box->Draw(dc, 0, nullptr);
         const bool columns = box == employees.get();
@@ -195,9 +193,6 @@ TEST_F(ProcedureListBox, EachRowIsDrawnInItsPlace) {
             for (LONG x = band.left; x < band.right; ++x)
                 ink += ::GetPixel(dc, x, y) != RGB(255, 255, 255) ? 1 : 0;
         EXPECT_GT(ink, 10) << columns;
-        ::SelectObject(dc, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(dc);
     }
 }
 

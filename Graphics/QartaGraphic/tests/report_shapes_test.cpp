@@ -18,6 +18,7 @@
 #include "vqkernel/qarta_archive.h"
 
 #include "vqkernel/tests/default_repository_fixture.h"
+#include "win32/gdi_scoped.h"
 #include "win32/tests/png_picture.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -191,11 +192,8 @@ namespace {
 // `drawn` runs once they are drawn.
 ctltest::Picture draw_shapes(CReportDrawManager& manager, CDrawArea& area, int width, int height,
                              const char* file, const std::function<void()>& drawn = {}) {
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
-    ::ReleaseDC(nullptr, screen);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), width, height};
+    HDC dc = page.dc();
     const RECT all{0, 0, width, height};
     ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     manager.DrawShapes(dc, area, all);
@@ -203,9 +201,6 @@ ctltest::Picture draw_shapes(CReportDrawManager& manager, CDrawArea& area, int w
         drawn();
     const std::string produced = ::testing::TempDir() + file;
     EXPECT_TRUE(win32::detail::save_dc_png(dc, produced.c_str()));
-    ::SelectObject(dc, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
     return ctltest::Picture(produced);
 }
 

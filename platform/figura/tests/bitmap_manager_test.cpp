@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "vqkernel/tests/kernel_fixture.h"
+#include "win32/gdi_scoped.h"
 #include "win32/tests/pictures.h"
 #include "win32/win32_gdi.h"
 
@@ -182,17 +183,14 @@ protected:
     }
     std::string picture(const std::string& name, COLORREF colour, int side) {
         std::string path = folder + name;
-        HBITMAP bitmap = CreateBitmap(side, side, 1, 32, nullptr);
-        HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        RECT all{0, 0, side, side};
-        HBRUSH brush = CreateSolidBrush(colour);
-        FillRect(dc, &all, brush);
-        DeleteObject(brush);
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        EXPECT_TRUE(win32::detail::save_bitmap_png(bitmap, path.c_str()));
-        DeleteObject(bitmap);
+        const win32::Bitmap bitmap{CreateBitmap(side, side, 1, 32, nullptr)};
+        {
+            const win32::Memory_dc dc{nullptr};
+            const win32::Selection selected{dc.get(), bitmap.get()};
+            const RECT all{0, 0, side, side};
+            win32::fill_solid(dc.get(), all, colour);
+        }
+        EXPECT_TRUE(win32::detail::save_bitmap_png(bitmap.get(), path.c_str()));
         return path;
     }
     qItem* add(std::uint32_t id, const std::string& file) {

@@ -5,6 +5,7 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 namespace figura_test {
@@ -18,9 +19,7 @@ public:
         const POINT b = area.AreaLP2Medium(POINT{10, 10});
         RECT block{a.x, a.y, b.x, b.y};
         ::IntersectRect(&block, &block, &clip);
-        HBRUSH brush = ::CreateSolidBrush(RGB(0, 0, 200));
-        ::FillRect(dc, &block, brush);
-        ::DeleteObject(brush);
+        win32::fill_solid(dc, block, RGB(0, 0, 200));
     }
 
 private:

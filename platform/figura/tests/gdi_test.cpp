@@ -5,6 +5,8 @@
 
 #include "memory_surface.h"
 
+#include "win32/tests/offscreen.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -163,17 +165,13 @@ TEST(SharedObjects, InitRemoveAndInitAgain) {
     EXPECT_EQ(objects.GetCursor(1), LoadCursor(nullptr, IDC_SIZENS));
 
     // The closed glyph has the vertical stroke of its plus; the open one does not.
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, 16, 16);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    const win32_test::Offscreen surface{16, 16};
+    HDC dc = surface.dc();
     DrawIconEx(dc, 0, 0, closed, 16, 16, 0, nullptr, DI_NORMAL);
     EXPECT_EQ(GetPixel(dc, 8, 6), RGB(0, 0, 0));
     DrawIconEx(dc, 0, 0, open, 16, 16, 0, nullptr, DI_NORMAL);
     EXPECT_EQ(GetPixel(dc, 8, 6), RGB(255, 255, 255));
     EXPECT_EQ(GetPixel(dc, 6, 8), RGB(0, 0, 0));
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 
     objects.RemoveGDIObjects();
     EXPECT_FALSE(objects.IsInitialized());

@@ -5,6 +5,7 @@
 #include "figura/Graphics_container.h"
 #include "figura/tests/block_manager.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -34,9 +35,7 @@ protected:
         ASSERT_TRUE(RegisterDOManagerCreator(make_block_manager, "TestBlockManager"));
         Memory_surface<80>::SetUp();
         RECT all{0, 0, 80, 80};
-        HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
-        FillRect(dc, &all, grey);
-        DeleteObject(grey);
+        win32::fill_solid(dc, all, RGB(128, 128, 128));
     }
     Holder holder;
 };
@@ -188,9 +187,7 @@ public:
     void OnAreaDrawing(HDC dc, const CGraphItemArea& area, const RECT&) override {
         const POINT a = area.AreaLP2Medium(POINT{0, 0}), b = area.AreaLP2Medium(POINT{10, 10});
         const RECT block{a.x, a.y, b.x, b.y};
-        HBRUSH brush = ::CreateSolidBrush(RGB(0, 0, 200));
-        ::FillRect(dc, &block, brush);
-        ::DeleteObject(brush);
+        win32::fill_solid(dc, block, RGB(0, 0, 200));
     }
 };
 
@@ -209,9 +206,7 @@ TEST_F(GraphicsContainer, TheDrawingStaysInsideTheContainerAndItsExtendedRectang
     };
     for (const Case& k : cases) {
         RECT all{0, 0, 80, 80};
-        HBRUSH brush = CreateSolidBrush(grey);
-        FillRect(dc, &all, brush);
-        DeleteObject(brush);
+        win32::fill_solid(dc, all, grey);
         Graphics_container c(&holder);
         ASSERT_TRUE(c.init(4, nullptr, nullptr, "TestSpillingManager", "", nullptr, false));
         c.set_rect(RECT{0, 0, 40, 40}, k.extended);

@@ -2,6 +2,7 @@
 #include "figura/draw_areas.h"
 #include "figura/icon_manager.h"
 #include "figura/menu_manager.h"
+#include "win32/tests/offscreen.h"
 #include "win32/tests/pictures.h"
 
 #include <algorithm>
@@ -314,14 +315,10 @@ TEST(IconManager, ScaledImageShowsTheSource) {
     icons.AddIconImage(7, wtest::solid_icon(RGB(0, 200, 0), 32));
     HICON icon = icons.GetIconHandleById(7, 20, 20, CIconManager::scale_to_size, nullptr, 0);
     ASSERT_NE(icon, nullptr);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP target = CreateCompatibleBitmap(dc, 20, 20);
-    HGDIOBJ old = SelectObject(dc, target);
+    const win32_test::Offscreen surface{20, 20};
+    HDC dc = surface.dc();
     DrawIconEx(dc, 0, 0, icon, 20, 20, 0, nullptr, DI_NORMAL);
     EXPECT_EQ(GetPixel(dc, 10, 10), RGB(0, 200, 0));
-    SelectObject(dc, old);
-    DeleteObject(target);
-    DeleteDC(dc);
     icons.CompileIcons();
     EXPECT_NE(icons.GetIconHandleById(7, 20, 20, CIconManager::scale_to_size, nullptr, 0), nullptr);
 }

@@ -13,18 +13,15 @@ using Picture_surface = Memory_surface<100>;
 
 // A picture of the size, all of one colour, saved as PNG.
 std::string picture_file(const char* name, int w, int h, COLORREF colour) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bm = CreateCompatibleBitmap(dc, w, h);
-    HGDIOBJ old = SelectObject(dc, bm);
-    const RECT all{0, 0, w, h};
-    HBRUSH brush = CreateSolidBrush(colour);
-    FillRect(dc, &all, brush);
-    DeleteObject(brush);
-    SelectObject(dc, old);
-    DeleteDC(dc);
+    const win32::Memory_dc dc{nullptr};
+    const win32::Bitmap bm{CreateCompatibleBitmap(dc.get(), w, h)};
+    {
+        const win32::Selection selected{dc.get(), bm.get()};
+        const RECT all{0, 0, w, h};
+        win32::fill_solid(dc.get(), all, colour);
+    }
     const std::string path = ::testing::TempDir() + name;
-    EXPECT_TRUE(win32::detail::save_bitmap_png(bm, path.c_str()));
-    DeleteObject(bm);
+    EXPECT_TRUE(win32::detail::save_bitmap_png(bm.get(), path.c_str()));
     return path;
 }
 

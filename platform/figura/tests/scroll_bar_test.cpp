@@ -2,6 +2,7 @@
 // on each part asks its holder to scroll (always an absolute position), the thumb following a drag,
 // the bar's place in its holder's frame, and the edges that scroll while something is dragged.
 #include "figura/Scrollbar.h"
+#include "win32/tests/offscreen.h"
 #include "win32/tests/png_picture.h"
 
 #include <gtest/gtest.h>
@@ -192,9 +193,8 @@ TEST_F(Bar, AtRestHalfLitAndLitWithItsOutline) {
     holder.position = 2500;
     holder.page = 3000;
     constexpr int step = 27, width = 3 * step, height = 217;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    const win32_test::Offscreen surface{width, height};
+    HDC dc = surface.dc();
     RECT all{0, 0, width, height};
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     const struct {
@@ -213,9 +213,6 @@ TEST_F(Bar, AtRestHalfLitAndLitWithItsOutline) {
     }
     const std::string produced = ::testing::TempDir() + "scroll_bar_lit.png";
     ASSERT_TRUE(win32::detail::save_dc_png(dc, produced.c_str()));
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
     const ctltest::Picture picture(produced);
     ASSERT_TRUE(picture.ok());
 

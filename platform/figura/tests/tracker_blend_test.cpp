@@ -8,6 +8,8 @@
 
 #include "memory_surface.h"
 
+#include "win32/gdi_scoped.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -128,15 +130,11 @@ using BlendSurface = Memory_surface<40>;
 
 TEST_F(BlendSurface, DrawnPartsBlendAndUndrawnPartsStay) {
     RECT all{0, 0, 40, 40};
-    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 254));
-    FillRect(dc, &all, blue);
-    DeleteObject(blue);
+    win32::fill_solid(dc, all, RGB(0, 0, 254));
     {
         CBlendDC blend(dc, 63, RECT{10, 10, 30, 30});
         RECT part{10, 10, 20, 30}; // logical coordinates of the target
-        HBRUSH red = CreateSolidBrush(RGB(254, 0, 0));
-        FillRect(blend, &part, red);
-        DeleteObject(red);
+        win32::fill_solid(blend, part, RGB(254, 0, 0));
     }
     EXPECT_EQ(GetPixel(dc, 15, 15), CBlendDC::blend(RGB(254, 0, 0), RGB(0, 0, 254), 63));
     EXPECT_EQ(GetPixel(dc, 25, 15), RGB(0, 0, 254));
@@ -182,9 +180,7 @@ TEST(Blend, ChangeSMovesTheSaturationOnly) {
 
 TEST_F(BlendSurface, ARaisedFrameIsLightAboveAndDarkBelow) {
     RECT all{0, 0, 40, 40};
-    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-    FillRect(dc, &all, white);
-    DeleteObject(white);
+    win32::fill_solid(dc, all, RGB(255, 255, 255));
     const COLORREF colour = RGB(100, 150, 200);
     DrawFrame(dc, RECT{5, 5, 35, 35}, 3, colour);
     const auto brightness = [this](int x, int y) {

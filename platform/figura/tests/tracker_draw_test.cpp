@@ -22,9 +22,7 @@ int count_of(HDC dc, COLORREF colour, const RECT& within) {
 
 void clear_surface(HDC dc) {
     const RECT all{0, 0, 100, 100};
-    HBRUSH white = CreateSolidBrush(0xFFFFFF);
-    FillRect(dc, &all, white);
-    DeleteObject(white);
+    win32::fill_solid(dc, all, 0xFFFFFF);
 }
 
 TEST_F(Tracker_surface, CornerMarksAreFilledOrFramedSquaresAndInvertedTwiceAreGone) {
@@ -73,9 +71,7 @@ public:
         ++drawn;
         item.icon_id = 42;
         const RECT r{x - 3, y, x + 3, y + 6};
-        HBRUSH black = CreateSolidBrush(0x000000);
-        FillRect(dc, &r, black);
-        DeleteObject(black);
+        win32::fill_solid(dc, r, 0x000000);
     }
     int drawn = 0;
 };

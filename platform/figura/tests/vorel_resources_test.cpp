@@ -3,6 +3,7 @@
 #include "figura/Vorel_resources.h"
 
 #include "vqkernel/tests/kernel_fixture.h"
+#include "win32/tests/offscreen.h"
 #include "win32/win32_gdi.h"
 
 #include <gtest/gtest.h>
@@ -35,16 +36,15 @@ protected:
     // A picture 4 wide and 2 high, its left half red and its right half blue, written as PNG.
     static std::string red_blue_picture() {
         std::string path = data("red_blue_picture.png");
-        HDC dc = CreateCompatibleDC(nullptr);
-        HBITMAP bitmap = CreateCompatibleBitmap(dc, 4, 2);
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 4; ++x)
-                SetPixel(dc, x, y, x < 2 ? RGB(255, 0, 0) : RGB(0, 0, 255));
-        SelectObject(dc, old);
-        const bool saved = win32::detail::save_bitmap_png(bitmap, path.c_str());
-        DeleteObject(bitmap);
-        DeleteDC(dc);
+        const win32::Memory_dc dc{nullptr};
+        const win32::Bitmap bitmap{CreateCompatibleBitmap(dc.get(), 4, 2)};
+        {
+            const win32::Selection selected{dc.get(), bitmap.get()};
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 4; ++x)
+                    SetPixel(dc.get(), x, y, x < 2 ? RGB(255, 0, 0) : RGB(0, 0, 255));
+        }
+        const bool saved = win32::detail::save_bitmap_png(bitmap.get(), path.c_str());
         EXPECT_TRUE(saved) << path;
         return path;
     }
@@ -70,9 +70,8 @@ TEST_F(Vorel_pictures, APictureDrawsUprightOrTurnedByAQuarterTurn) {
     add(5, red_blue_picture());
     CVQImageBase* picture = Vorel_resources::instance().GetImage(5);
     ASSERT_NE(picture, nullptr);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, 40, 40);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    const win32_test::Offscreen surface{40, 40};
+    HDC dc = surface.dc();
     picture->Draw(dc, 0, nullptr, RECT{0, 0, 8, 4});
     EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 0, 0));
     EXPECT_EQ(GetPixel(dc, 6, 2), RGB(0, 0, 255));
@@ -83,9 +82,6 @@ TEST_F(Vorel_pictures, APictureDrawsUprightOrTurnedByAQuarterTurn) {
     EXPECT_EQ(picture->get_max_thumbnails_no(), 1);
     picture->Draw(dc, 0, nullptr, RECT{0, 10, 8, 14}); // drawn from a copy made again
     EXPECT_EQ(GetPixel(dc, 1, 11), RGB(255, 0, 0));
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 
 } // namespace

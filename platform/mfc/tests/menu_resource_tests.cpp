@@ -4,6 +4,8 @@
 
 #include "mfc/afx_menu.h"
 
+#include "win32/gdi_scoped.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -148,9 +150,10 @@ TEST_F(FrameResourceTest, ToolBarButtonsTakeTheirImagesFromTheBitmapStrip) {
     EXPECT_EQ(cx, 16);
     EXPECT_EQ(cy, 15);
 
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    HBITMAP surface = ::CreateBitmap(16, 15, 1, 32, nullptr);
-    HGDIOBJ old = ::SelectObject(dc, surface);
+    const win32::Memory_dc memory{nullptr};
+    const win32::Bitmap surface{::CreateBitmap(16, 15, 1, 32, nullptr)};
+    const win32::Selection selected{memory.get(), surface.get()};
+    HDC dc = memory.get();
     struct pixel {
         int image, x, y;
         COLORREF expected;
@@ -167,9 +170,6 @@ TEST_F(FrameResourceTest, ToolBarButtonsTakeTheirImagesFromTheBitmapStrip) {
         ASSERT_TRUE(::ImageList_Draw(images, c.image, dc, 0, 0, ILD_TRANSPARENT));
         EXPECT_EQ(::GetPixel(dc, c.x, c.y), c.expected);
     }
-    ::SelectObject(dc, old);
-    ::DeleteObject(surface);
-    ::DeleteDC(dc);
 }
 
 TEST_F(FrameResourceTest, RecentFilesReplaceThePlaceholderInTheFileMenu) {

@@ -2,6 +2,8 @@
 // interface maps.
 #include <afxole.h>
 
+#include "win32/gdi_scoped.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -243,9 +245,10 @@ TEST(OleClientItem, CreationAndRunningFailWithAStatusThatSaysWhy) {
 TEST(OleClientItem, DrawsAnEmptyFrameOverItsRectangle) {
     TestOleDoc doc;
     auto* item = new COleClientItem(&doc);
-    HDC hdc = ::CreateCompatibleDC(nullptr);
-    HBITMAP surface = ::CreateBitmap(60, 40, 1, 32, nullptr);
-    HGDIOBJ old = ::SelectObject(hdc, surface);
+    const win32::Memory_dc memory{nullptr};
+    const win32::Bitmap surface{::CreateBitmap(60, 40, 1, 32, nullptr)};
+    const win32::Selection selected{memory.get(), surface.get()};
+    HDC hdc = memory.get();
     RECT all{0, 0, 60, 40};
     ::FillRect(hdc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     CDC* dc = CDC::FromHandle(hdc);
@@ -269,9 +272,6 @@ TEST(OleClientItem, DrawsAnEmptyFrameOverItsRectangle) {
     EXPECT_FALSE(item->Draw(dc, CRect(5, 5, 5, 20))); // empty rectangle: nothing drawn
     EXPECT_FALSE(item->Draw(nullptr, bounds));
     CDC::DeleteTempMap();
-    ::SelectObject(hdc, old);
-    ::DeleteObject(surface);
-    ::DeleteDC(hdc);
 }
 
 // ---- Variants --------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "print/Page_renderer.h"
 
 #include "display/surface.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <gtest/gtest.h>
@@ -218,17 +219,15 @@ TEST_F(PagesOnFile, APageGoesIntoThePdfAsTextAndVectorsNotAsAPicture) {
         }
         HDC dc = pages.BeginPage();
         ASSERT_NE(dc, nullptr);
-        HFONT font = CreateFont(-14, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
-        HGDIOBJ old = SelectObject(dc, font);
-        TextOut(dc, 10, 10, "Scavo fondazioni", 16);
-        SelectObject(dc, old);
-        DeleteObject(font);
+        {
+            const win32::Font font{CreateFont(-14, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial")};
+            const win32::Selection selected{dc, font.get()};
+            TextOut(dc, 10, 10, "Scavo fondazioni", 16);
+        }
         MoveToEx(dc, 0, 40, nullptr);
         LineTo(dc, 300, 40);
-        HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
         const RECT bar{50, 60, 250, 80};
-        FillRect(dc, &bar, blue);
-        DeleteObject(blue);
+        win32::fill_solid(dc, bar, RGB(0, 0, 255));
         ASSERT_TRUE(pages.EndPage());
         if (streamed) {
             ASSERT_TRUE(pages.FinishPdf());
@@ -325,11 +324,8 @@ TEST(PageRenderer, APageKeptAsVectorsIsDrawnAgainForAPreview) {
     FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     ASSERT_TRUE(pages.EndPage());
     EXPECT_EQ(pages.GetPage(0), nullptr) << "no pixels kept";
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 300, 300);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(memory, bitmap);
+    const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), 300, 300};
+    HDC memory = page.dc();
     const RECT all{0, 0, 300, 300};
     FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     EXPECT_FALSE(pages.DrawPage(memory, 1, RECT{100, 100, 300, 300}));
@@ -337,9 +333,6 @@ TEST(PageRenderer, APageKeptAsVectorsIsDrawnAgainForAPreview) {
     EXPECT_EQ(GetPixel(memory, 150, 150) & 0xFFFFFF, 0u) << "the box, scaled into the target";
     EXPECT_EQ(GetPixel(memory, 250, 250) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(GetPixel(memory, 50, 50) & 0xFFFFFF, 0xFFFFFFu) << "nothing outside the target";
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
 }
 
 } // namespace

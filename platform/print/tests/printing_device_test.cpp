@@ -6,6 +6,8 @@
 #include "mfc/afx_gdi.h"
 #include "vqcore/vq_string.h"
 
+#include "win32/gdi_scoped.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,7 +84,8 @@ TEST(PrintingDevice, ThroughTheProgramsCommanderAndAPrinterContext) {
     EXPECT_TRUE(device.GetPrinterDeviceDefaults(pd));
     EXPECT_EQ(pd.nCopies, 3);
 
-    HDC dc = CreateCompatibleDC(nullptr);
+    const win32::Memory_dc memory{nullptr};
+    HDC dc = memory.get();
     const int before = page_size_calls;
     const long width = GetDeviceCaps(dc, HORZSIZE) * 100L;
     const long height = GetDeviceCaps(dc, VERTSIZE) * 100L;
@@ -92,7 +95,6 @@ TEST(PrintingDevice, ThroughTheProgramsCommanderAndAPrinterContext) {
         EXPECT_EQ(device.GetPageSize(), CSize(width, height));
         EXPECT_EQ(device.IsLandscape(), width > height);
     }
-    DeleteDC(dc);
     EXPECT_FALSE(device.UpdatePageSizeFromDC(nullptr));
 }
 

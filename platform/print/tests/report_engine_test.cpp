@@ -1,5 +1,6 @@
 #include "print/Report_engine.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -239,11 +240,8 @@ TEST(ReportPrinting, PagesStreamIntoAPdfWhoseTextReadsBackAndAFailedFileIsLeftAl
 
 TEST(ReportPrinting, APageRendersOnADcWithItsHeadingsBand) {
     Engine e(3);
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 800, 200);
-    ::ReleaseDC(nullptr, screen);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), 800, 200};
+    HDC dc = page.dc();
     RECT all{0, 0, 800, 200};
     ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     EXPECT_EQ(e.printer.RenderPage(dc, 0), 1);
@@ -253,9 +251,6 @@ TEST(ReportPrinting, APageRendersOnADcWithItsHeadingsBand) {
     for (int y = 60; y < 100 && !band; ++y)
         band = ::GetPixel(dc, 45, y) == RGB(224, 224, 224);
     EXPECT_TRUE(band);
-    ::SelectObject(dc, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
 }
 
 long g_drawn_id = -1;
@@ -276,17 +271,11 @@ TEST(ReportPrinting, AGraphicsCellGoesToTheCustomDrawerOnScreenAndInThePdf) {
     EXPECT_EQ(cell->w, 76); // 20 mm
     const Custom_cell_drawer before = CMfcDCPaper::GetCustomCellDrawer();
     CMfcDCPaper::SetCustomCellDrawer(&fill_cell);
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 300, 300);
-    ::ReleaseDC(nullptr, screen);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), 300, 300};
+    HDC dc = page.dc();
     EXPECT_EQ(e.printer.RenderPage(dc, 0), 1);
     EXPECT_EQ(g_drawn_id, 7);
     EXPECT_EQ(::GetPixel(dc, cell->x + 5, cell->y + 5), RGB(0, 0, 0));
-    ::SelectObject(dc, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
     Scratch scratch;
     std::string error;
     g_drawn_id = -1;

@@ -8,6 +8,7 @@
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_menu.h"
 #include "win32/ctl_common.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_dialogs.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
@@ -416,12 +417,10 @@ TEST_F(SampleGrid, AResizedGridGivesItsOldBackBufferBack) {
 TEST(TextObject, APasswordIsNeverPaintedNorHandedOut) {
     HWND parent = make_parent(200, 40);
     HDC screen = GetDC(parent);
-    HDC a = CreateCompatibleDC(screen);
-    HDC b = CreateCompatibleDC(screen);
-    HBITMAP ba = CreateCompatibleBitmap(screen, 120, 20);
-    HBITMAP bb = CreateCompatibleBitmap(screen, 120, 20);
-    SelectObject(a, ba);
-    SelectObject(b, bb);
+    const win32::Memory_bitmap page_a{screen, 120, 20};
+    const win32::Memory_bitmap page_b{screen, 120, 20};
+    HDC a = page_a.dc();
+    HDC b = page_b.dc();
     const RECT r{0, 0, 120, 20};
     for (HDC dc : {a, b}) {
         SetBkColor(dc, RGB(255, 255, 255));
@@ -448,10 +447,6 @@ TEST(TextObject, APasswordIsNeverPaintedNorHandedOut) {
     EXPECT_GT(inked, 0);
     EXPECT_EQ(cell.GetItemText(), "") << "copying a password cell gives nothing";
     EXPECT_EQ(cell.GetTextObject().GetDisplayText(), "******");
-    DeleteDC(a);
-    DeleteDC(b);
-    DeleteObject(ba);
-    DeleteObject(bb);
     ReleaseDC(parent, screen);
     DestroyWindow(parent);
 }

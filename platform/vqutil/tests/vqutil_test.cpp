@@ -3,6 +3,7 @@
 #include "vqutil/file_list.h"
 #include "vqutil/xfile.h"
 
+#include "win32/tests/offscreen.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
 
@@ -231,9 +232,8 @@ TEST(VQMenu, CheckedEntryDrawsATick) {
     info.fMask = MIIM_DATA;
     ASSERT_TRUE(GetMenuItemInfoA(menu.m_hMenu, 0, TRUE, &info));
 
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bmp = CreateCompatibleBitmap(dc, 120, 20);
-    HGDIOBJ old = SelectObject(dc, bmp);
+    const win32_test::Offscreen surface{120, 20};
+    HDC dc = surface.dc();
     DRAWITEMSTRUCT dis{};
     dis.CtlType = ODT_MENU;
     dis.itemID = 100;
@@ -249,9 +249,6 @@ TEST(VQMenu, CheckedEntryDrawsATick) {
         for (int y = 4; y < 16; ++y)
             tick = tick || GetPixel(dc, x, y) != back;
     EXPECT_TRUE(tick);
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
 }
 
 TEST(VQMenu, AppendOtherMenuCopiesDeeply) {

@@ -3,6 +3,7 @@
 // the drag leaves nothing behind.
 #include "assistance/Column_animator_old.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/imagelist_drag.h"
 #include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
@@ -28,9 +29,7 @@ LRESULT CALLBACK columns_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     HDC dc = ::BeginPaint(hwnd, &ps);
     for (int i = 0; i < 5; ++i) {
         RECT r{i * column_width, 0, (i + 1) * column_width, 40};
-        HBRUSH b = ::CreateSolidBrush(i == 1 ? RGB(255, 0, 0) : RGB(0, 0, 255));
-        ::FillRect(dc, &r, b);
-        ::DeleteObject(b);
+        win32::fill_solid(dc, r, i == 1 ? RGB(255, 0, 0) : RGB(0, 0, 255));
     }
     ::EndPaint(hwnd, &ps);
     return 0;

@@ -3,6 +3,7 @@
 #include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
 #include "mfc/afx_menu.h"
+#include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
@@ -95,11 +96,8 @@ protected:
         win32::pump_messages();
         HDC dc = ::GetDC(source);
         const RECT left{0, 0, 50, 100}, right{50, 0, 100, 100};
-        HBRUSH red = ::CreateSolidBrush(zoomer_red), blue = ::CreateSolidBrush(zoomer_blue);
-        ::FillRect(dc, &left, red);
-        ::FillRect(dc, &right, blue);
-        ::DeleteObject(red);
-        ::DeleteObject(blue);
+        win32::fill_solid(dc, left, zoomer_red);
+        win32::fill_solid(dc, right, zoomer_blue);
         ::ReleaseDC(source, dc);
         area.SetWindowHandle(source);
         ASSERT_TRUE(zoomer.Create(0x50010000, RECT{0, 0, 100, 60}, CWnd::FromHandle(host), 42));

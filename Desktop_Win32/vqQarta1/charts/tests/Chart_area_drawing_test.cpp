@@ -9,6 +9,7 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +25,10 @@
 namespace {
 
 struct Pixels {
-    explicit Pixels(HBITMAP bm) : dc(CreateCompatibleDC(nullptr)) { old = SelectObject(dc, bm); }
-    ~Pixels() {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-    }
-    COLORREF at(int x, int y) const { return GetPixel(dc, x, y); }
-    HDC dc;
-    HGDIOBJ old;
+    explicit Pixels(HBITMAP bm) : selected(dc.get(), bm) {}
+    COLORREF at(int x, int y) const { return GetPixel(dc.get(), x, y); }
+    win32::Memory_dc dc{nullptr};
+    win32::Selection selected;
 };
 
 // Pixels that differ at all.
@@ -120,9 +117,8 @@ TEST(ChartAreaDrawing, TenThousandActivitiesDrawnAtTwoScrollPositionsShowWhereTh
     EXPECT_EQ(Activity_line_shape::arena_objects(), 0u);
 
     constexpr int w = 640, h = 400;
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    ReleaseDC(nullptr, screen);
+    const win32::Memory_dc memory{win32::Window_dc{nullptr}.get()};
+    HDC dc = memory.get();
     area.SetOutputDC(dc);
     area.SetPhysicalRect(RECT{0, 0, w, h}, false);
     area.SetPhysicalVisibleRect(RECT{0, 0, w, h}, false);
@@ -133,7 +129,8 @@ TEST(ChartAreaDrawing, TenThousandActivitiesDrawnAtTwoScrollPositionsShowWhereTh
     for (const Position& p :
          {Position{"chart_10k_start.png", {0, 0}}, Position{"chart_10k_scrolled.png", {3000, 900}}}) {
         SCOPED_TRACE(p.name);
-        HBITMAP bm = CreateBitmap(w, h, 1, 32, nullptr);
+        const win32::Bitmap picture_bitmap{CreateBitmap(w, h, 1, 32, nullptr)};
+        HBITMAP bm = picture_bitmap.get();
         HGDIOBJ old = SelectObject(dc, bm);
         area.SetLogTopLeft(p.top_left);
         std::vector<Quad_element_info*> visible;
@@ -149,12 +146,11 @@ TEST(ChartAreaDrawing, TenThousandActivitiesDrawnAtTwoScrollPositionsShowWhereTh
         area.query_drawn_elements(area.GetVisibleLogRect(), drawn);
         for (Quad_element_info* e : drawn)
             ASSERT_NE(tool.shape_of(*e), nullptr);
-        HBITMAP with_lines = CreateBitmap(w, h, 1, 32, nullptr);
-        old = SelectObject(dc, with_lines);
+        const win32::Bitmap with_lines{CreateBitmap(w, h, 1, 32, nullptr)};
+        old = SelectObject(dc, with_lines.get());
         area.Draw();
         SelectObject(dc, old);
-        EXPECT_EQ(unequal(bm, with_lines, w, h), 0);
-        DeleteObject(with_lines);
+        EXPECT_EQ(unequal(bm, with_lines.get(), w, h), 0);
         EXPECT_EQ(static_cast<std::size_t>(manager.GetShapeCount()), drawn.size());
         EXPECT_EQ(tool.made_line_count(), drawn.size());
         EXPECT_TRUE(win32::detail::save_bitmap_png(bm, (::testing::TempDir() + p.name).c_str()));
@@ -197,10 +193,8 @@ TEST(ChartAreaDrawing, TenThousandActivitiesDrawnAtTwoScrollPositionsShowWhereTh
             }
         EXPECT_EQ(stray, 0) << "drawn away from every activity the view meets";
         EXPECT_GT(blank, w * h / 20) << "the background shows between the lines";
-        DeleteObject(bm);
     }
     area.SetOutputDC(nullptr);
-    DeleteDC(dc);
     tool.set_row_source(nullptr);
     tool.collect_shapes(0);
     rows.clear();

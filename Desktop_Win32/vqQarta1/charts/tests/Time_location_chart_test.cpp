@@ -21,6 +21,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include "vqkernel/tests/default_repository_fixture.h"
@@ -411,7 +412,8 @@ TEST_F(Time_location_chart, ALineIsMadeWhenHitAndLivesWhileItShowsIsChosenOrDrag
     tool.collect_shapes(0);
     ASSERT_EQ(tool.pool().size(), 3u);
     constexpr int w = 300, h = 300;
-    HDC dc = CreateCompatibleDC(nullptr);
+    const win32::Memory_dc memory{nullptr};
+    HDC dc = memory.get();
     area.SetOutputDC(dc);
     area.SetPhysicalRect(RECT{0, 0, w, h}, false);
     auto show_day = [&](int day) {
@@ -420,16 +422,14 @@ TEST_F(Time_location_chart, ALineIsMadeWhenHitAndLivesWhileItShowsIsChosenOrDrag
     };
     // The view's picture, as 32-bit pixels.
     auto picture = [&](int day) {
-        HBITMAP bm = CreateBitmap(w, h, 1, 32, nullptr);
-        HGDIOBJ old = SelectObject(dc, bm);
+        const win32::Bitmap bm{CreateBitmap(w, h, 1, 32, nullptr)};
+        const win32::Selection selected{dc, bm.get()};
         show_day(day);
         std::vector<std::uint32_t> pixels;
         pixels.reserve(static_cast<std::size_t>(w) * h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 pixels.push_back(GetPixel(dc, x, y));
-        SelectObject(dc, old);
-        DeleteObject(bm);
         return pixels;
     };
     auto has_line = [&](qItem* item) {
@@ -492,7 +492,6 @@ TEST_F(Time_location_chart, ALineIsMadeWhenHitAndLivesWhileItShowsIsChosenOrDrag
     EXPECT_EQ(again->GetStart(), origin + 1440);
     EXPECT_EQ(again->GetName(), "Paving");
     area.SetOutputDC(nullptr);
-    DeleteDC(dc);
 }
 
 } // namespace

@@ -431,23 +431,19 @@ TEST_F(PushButtonTest, TheDialogCodeMarksOnlyTheFocusedPushButton) {
 
 // A square icon of one colour, opaque throughout.
 HICON solid_icon(int side, COLORREF colour) {
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP colour_bits = ::CreateCompatibleBitmap(screen, side, side);
-    HBITMAP mask = ::CreateCompatibleBitmap(screen, side, side);
-    RECT all{0, 0, side, side};
-    HGDIOBJ old = ::SelectObject(dc, colour_bits);
-    win32::fill_solid(dc, all, colour);
-    ::SelectObject(dc, mask);
-    win32::fill_solid(dc, all, RGB(0, 0, 0));
-    ::SelectObject(dc, old);
-    ICONINFO info{TRUE, 0, 0, mask, colour_bits};
-    HICON icon = ::CreateIconIndirect(&info);
-    ::DeleteObject(colour_bits);
-    ::DeleteObject(mask);
-    ::DeleteDC(dc);
-    ::ReleaseDC(nullptr, screen);
-    return icon;
+    const win32::Window_dc screen{nullptr};
+    const win32::Memory_dc dc{screen.get()};
+    const win32::Bitmap colour_bits{::CreateCompatibleBitmap(screen.get(), side, side)};
+    const win32::Bitmap mask{::CreateCompatibleBitmap(screen.get(), side, side)};
+    {
+        const RECT all{0, 0, side, side};
+        const win32::Selection selected{dc.get(), colour_bits.get()};
+        win32::fill_solid(dc.get(), all, colour);
+        selected.select(mask.get());
+        win32::fill_solid(dc.get(), all, RGB(0, 0, 0));
+    }
+    ICONINFO info{TRUE, 0, 0, mask.get(), colour_bits.get()};
+    return ::CreateIconIndirect(&info);
 }
 
 bool shows_colour(HWND window, const RECT& area, COLORREF colour, const char* file) {

@@ -19,6 +19,7 @@
 #include "vqkernel/sensors.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/ctl_common.h"
+#include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
 #include "win32/tests/png_picture.h"
 #include "win32/win32_user.h"
@@ -621,9 +622,7 @@ TEST_F(TextEditTest, FontAndColoursFollowTheirExpressions) {
     c.SetSensorExpression(14, "255");
     c.ApplyFontAndColours();
     const LOGFONT& f = c.GetSyntaxViewer()->GetLogFont();
-    HDC screen = ::CreateCompatibleDC(nullptr);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::DeleteDC(screen);
+    const int dpi = ::GetDeviceCaps(win32::Memory_dc{nullptr}.get(), LOGPIXELSY);
     EXPECT_EQ(f.lfHeight, te::font_height(10, dpi));
     EXPECT_EQ(f.lfWeight, FW_BOLD);
     EXPECT_EQ(f.lfUnderline, 1);

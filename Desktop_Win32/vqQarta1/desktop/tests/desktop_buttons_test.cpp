@@ -15,6 +15,7 @@
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
+#include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -145,10 +146,8 @@ TEST(Desktop_buttons, AltArrowsWalkTheButtonsAndWrapRound) {
 }
 
 TEST(Desktop_buttons, APaintTellsWhetherTheCaptionWasCutAndShowsTheHighlight) {
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 200, 20);
-    ::SelectObject(dc, bitmap);
+    const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), 200, 20};
+    HDC dc = page.dc();
     CDesktopButton button(7);
     const RECT narrow{0, 0, 40, 20}, wide{0, 0, 200, 20};
     button.SetCaption("Excavation of the north wing", 0);
@@ -211,9 +210,6 @@ TEST(Desktop_buttons, APaintTellsWhetherTheCaptionWasCutAndShowsTheHighlight) {
         for (int x = 2; x < 18; ++x)
             icon_pixels += ::GetPixel(dc, x, y) != ::GetSysColor(COLOR_BTNFACE) ? 1 : 0;
     EXPECT_GT(icon_pixels, 20);
-    ::DeleteDC(dc);
-    ::DeleteObject(bitmap);
-    ::ReleaseDC(nullptr, screen);
 }
 
 // The keys the user presses in a group's popup list, once the list stands on its preselected entry.
@@ -430,11 +426,8 @@ TEST(Desktop_buttons, TheGroupListsMenuMessagesAndEntriesGoToTheMenuManager) {
     EXPECT_GT(measure.itemWidth, static_cast<UINT>(context_menu_items::icon_size + 60))
         << "room for icon and text";
     EXPECT_GE(measure.itemHeight, static_cast<UINT>(context_menu_items::icon_size));
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 200, 24);
-    ::ReleaseDC(nullptr, screen);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), 200, 24};
+    HDC dc = page.dc();
     DRAWITEMSTRUCT draw{ODT_MENU,       0, 1, ODA_DRAWENTIRE, ODS_SELECTED, nullptr, dc, RECT{0, 0, 200, 24},
                         info.dwItemData};
     EXPECT_EQ(::SendMessageA(hwnd, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw)), TRUE);
@@ -448,9 +441,6 @@ TEST(Desktop_buttons, TheGroupListsMenuMessagesAndEntriesGoToTheMenuManager) {
     };
     EXPECT_TRUE(differs_in(4, 4 + context_menu_items::icon_size)) << "no icon at the entry's left";
     EXPECT_TRUE(differs_in(30, 120)) << "no text after the icon";
-    ::SelectObject(dc, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
     context_menu_items::reset();
     MEASUREITEMSTRUCT forgotten{ODT_MENU, 0, 1, 0, 0, info.dwItemData};
     EXPECT_EQ(::SendMessageA(hwnd, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&forgotten)), 0)

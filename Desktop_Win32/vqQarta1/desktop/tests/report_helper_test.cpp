@@ -6,6 +6,7 @@
 
 #include "vqcore/vq_date.h"
 #include "vqcore/vq_number.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -34,23 +35,12 @@ CReport one_column() {
 }
 
 struct Memory_dc {
-    Memory_dc(int w, int h) {
-        HDC screen = ::GetDC(nullptr);
-        dc = ::CreateCompatibleDC(screen);
-        bitmap = ::CreateCompatibleBitmap(screen, w, h);
-        ::ReleaseDC(nullptr, screen);
-        old = ::SelectObject(dc, bitmap);
+    Memory_dc(int w, int h) : page(win32::Window_dc{nullptr}.get(), w, h), dc(page.dc()) {
         RECT all{0, 0, w, h};
         ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     }
-    ~Memory_dc() {
-        ::SelectObject(dc, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(dc);
-    }
+    win32::Memory_bitmap page;
     HDC dc;
-    HBITMAP bitmap;
-    HGDIOBJ old;
 };
 
 TEST(ReportHelper, WithoutAPaperNothingIsShownAndThePageStays) {

@@ -2,9 +2,12 @@
 
 #include "document_test_support.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
+
+#include <optional>
 
 namespace {
 
@@ -35,23 +38,15 @@ protected:
         m_below = ::CreateWindowExA(0, "Drag_picture_below", "below", WS_POPUP | WS_VISIBLE, 100, 100, 300,
                                     200, nullptr, nullptr, nullptr, nullptr);
         clicks_below = 0;
-        HDC screen = ::GetDC(nullptr);
-        m_source = ::CreateCompatibleDC(screen);
-        m_bitmap = ::CreateCompatibleBitmap(screen, 50, 40);
-        ::ReleaseDC(nullptr, screen);
-        m_previous = ::SelectObject(m_source, m_bitmap);
-        HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
-        HBRUSH blue = ::CreateSolidBrush(RGB(0, 0, 255));
-        RECT left{0, 0, 25, 40}, right{25, 0, 50, 40};
-        ::FillRect(m_source, &left, red);
-        ::FillRect(m_source, &right, blue);
-        ::DeleteObject(red);
-        ::DeleteObject(blue);
+        m_picture.emplace(win32::Window_dc{nullptr}.get(), 50, 40);
+        m_source = m_picture->dc();
+        const RECT left{0, 0, 25, 40}, right{25, 0, 50, 40};
+        win32::fill_solid(m_source, left, RGB(255, 0, 0));
+        win32::fill_solid(m_source, right, RGB(0, 0, 255));
     }
     void TearDown() override {
-        ::SelectObject(m_source, m_previous);
-        ::DeleteObject(m_bitmap);
-        ::DeleteDC(m_source);
+        m_picture.reset();
+        m_source = nullptr;
         ::DestroyWindow(m_below);
         Document_fixture::TearDown();
     }
@@ -63,9 +58,8 @@ protected:
     }
 
     HWND m_below = nullptr;
+    std::optional<win32::Memory_bitmap> m_picture;
     HDC m_source = nullptr;
-    HBITMAP m_bitmap = nullptr;
-    HGDIOBJ m_previous = nullptr;
 };
 
 TEST_F(Drag_picture, FollowsTheCursorAndLetsTheMouseThrough) {

@@ -8,6 +8,7 @@
 #include "mfc/afx_menu.h"
 #include "vqkernel/focus/UserSelection.h"
 #include "win32/ctl_common.h"
+#include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
@@ -249,21 +250,15 @@ TEST_F(Drag_rows, TheImageStacksTheRowsFromTheTopmost) {
     EXPECT_EQ(size.cy, grid->RowToY(grid->DataRowToGridRow(4)) + h - grid->RowToY(grid->DataRowToGridRow(1)));
     EXPECT_GT(size.cx, 100);
 
-    HDC screen = GetDC(grid->m_hWnd);
+    const win32::Memory_bitmap page{win32::Window_dc{grid->m_hWnd}.get(), size.cx, size.cy};
     CDC image;
-    image.Attach(CreateCompatibleDC(screen));
-    HBITMAP bmp = CreateCompatibleBitmap(screen, size.cx, size.cy);
-    ReleaseDC(grid->m_hWnd, screen);
-    HGDIOBJ old = SelectObject(image.GetSafeHdc(), bmp);
+    image.Attach(page.dc());
     EXPECT_EQ(grid->DrawDragImage(&image, dragged), grid->RowToY(grid->DataRowToGridRow(1)));
     // Row 1's red swatch first, row 4's green one right under it.
     const RECT swatch = cell(col_color, 1)->GetRect();
     const int x = swatch.left + 10;
     EXPECT_EQ(GetPixel(image.GetSafeHdc(), x, h / 2), RGB(0xFF, 0, 0));
     EXPECT_EQ(GetPixel(image.GetSafeHdc(), x, h + h / 2), RGB(0, 0xC0, 0));
-    SelectObject(image.GetSafeHdc(), old);
-    DeleteObject(bmp);
-    DeleteDC(image.Detach());
 }
 
 // Two grids of calendars side by side: the project's, and another project's that lists one more.

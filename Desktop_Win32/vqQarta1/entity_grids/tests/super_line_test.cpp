@@ -5,6 +5,7 @@
 
 #include "figura/CZadIvoruDoc.h"
 #include "mfc/afx_gdi.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 namespace {
@@ -76,17 +77,12 @@ TEST_F(Super_line_cell, WithoutADocumentNothingChangesAndAnEmptyTextDrawsAPlainL
     EXPECT_EQ(line.GetStart().id, 0) << "no document";
 
     CZadIvoruDoc doc;
-    HDC screen = GetDC(grid->m_hWnd);
+    const win32::Memory_bitmap page{win32::Window_dc{grid->m_hWnd}.get(), 20, 16};
     CDC dc;
-    dc.Attach(CreateCompatibleDC(screen));
-    HBITMAP bmp = CreateCompatibleBitmap(screen, 20, 16);
-    ReleaseDC(grid->m_hWnd, screen);
-    HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bmp);
+    dc.Attach(page.dc());
     auto drawn = [&](const char* text) {
         RECT all{0, 0, 20, 16};
-        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-        FillRect(dc.GetSafeHdc(), &all, white);
-        DeleteObject(white);
+        win32::fill_solid(dc.GetSafeHdc(), all, RGB(255, 255, 255));
         SetTextColor(dc.GetSafeHdc(), RGB(0, 0, 0));
         line.SetDataValue(variant(text), &doc);
         line.Draw(&dc, all);
@@ -94,9 +90,6 @@ TEST_F(Super_line_cell, WithoutADocumentNothingChangesAndAnEmptyTextDrawsAPlainL
     };
     EXPECT_TRUE(drawn("")) << "an empty text shows a plain line";
     EXPECT_FALSE(drawn("3, 4, 5")) << "parts the document does not know draw nothing";
-    SelectObject(dc.GetSafeHdc(), old);
-    DeleteObject(bmp);
-    DeleteDC(dc.Detach());
 }
 
 } // namespace

@@ -115,12 +115,9 @@ TEST_F(Tree_factory, ExplorerShowsTheTreePortsLevelsAndOpensNodesByTheirMark) {
     {
         CVQTreeIconOb& icon = node(2)->GetIconObject();
         const RECT cell{0, 0, 80, 18};
-        HDC screen = GetDC(tree->m_hWnd);
+        const win32::Memory_bitmap page{win32::Window_dc{tree->m_hWnd}.get(), 80, 18};
         CDC image;
-        image.Attach(CreateCompatibleDC(screen));
-        HBITMAP bmp = CreateCompatibleBitmap(screen, 80, 18);
-        ReleaseDC(tree->m_hWnd, screen);
-        HGDIOBJ old = SelectObject(image.GetSafeHdc(), bmp);
+        image.Attach(page.dc());
         RECT all = cell;
         FillRect(image.GetSafeHdc(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         icon.Draw(&image, cell);
@@ -131,9 +128,6 @@ TEST_F(Tree_factory, ExplorerShowsTheTreePortsLevelsAndOpensNodesByTheirMark) {
             EXPECT_NE(GetPixel(image.GetSafeHdc(), own - 16, y), white) << "level 1's line at y " << y;
             EXPECT_EQ(GetPixel(image.GetSafeHdc(), own - 32, y), white) << "level 0's column at y " << y;
         }
-        SelectObject(image.GetSafeHdc(), old);
-        DeleteObject(bmp);
-        DeleteDC(image.Detach());
     }
     tree->RepaintNow();
     const std::filesystem::path dir = std::getenv("VQ_PNG_OUT")

@@ -16,6 +16,7 @@
 #include "vqframe/CVQApp.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/focus/uiFocus_activator.h"
+#include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
 
 namespace {
@@ -32,9 +33,7 @@ public:
     // A dragged row is red, any other green.
     void Draw(CDC* dc, bool asDragImage) override {
         const RECT r = GetRect();
-        HBRUSH brush = ::CreateSolidBrush(asDragImage ? RGB(255, 0, 0) : RGB(0, 255, 0));
-        ::FillRect(dc->GetSafeHdc(), &r, brush);
-        ::DeleteObject(brush);
+        win32::fill_solid(dc->GetSafeHdc(), r, asDragImage ? RGB(255, 0, 0) : RGB(0, 255, 0));
     }
     vq_string GetText() const override { return vq_string(m_text.c_str()); }
     // Offers one command, the row's own number plus the base, and records the commands it is given.
@@ -223,9 +222,10 @@ TEST_F(Container, TheFocusLogsTheSelectionInForDataEntryUntilTheWindowGoes) {
 
 TEST_F(Container, ADraggedItemDrawsItselfAtTheOriginThroughTheDragInterface) {
     IVQDragNdrop& dnd = box;
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = ::CreateBitmap(200, 20, 1, 32, nullptr);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    const win32::Memory_dc memory{nullptr};
+    const win32::Bitmap bitmap{::CreateBitmap(200, 20, 1, 32, nullptr)};
+    const win32::Selection selected{memory.get(), bitmap.get()};
+    HDC dc = memory.get();
     ::PatBlt(dc, 0, 0, 200, 20, WHITENESS);
     const Row_item stranger(nullptr, 0, "Stranger", nullptr);
     dnd.DrawDragImage(CDC::FromHandle(dc), &stranger);
@@ -241,9 +241,6 @@ TEST_F(Container, ADraggedItemDrawsItselfAtTheOriginThroughTheDragInterface) {
     POINT origin{};
     ::GetViewportOrgEx(dc, &origin);
     EXPECT_EQ(origin.y, 0) << "the origin is put back";
-    ::SelectObject(dc, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
 }
 
 int committed_flags_sum = 0;

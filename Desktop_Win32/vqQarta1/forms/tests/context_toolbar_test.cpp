@@ -22,6 +22,7 @@
 #include "figura/ui_settings.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/operations/UOKernel.h"
+#include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
 #include "win32/tests/pictures.h"
 #include "win32/win32_controls.h"
@@ -384,22 +385,15 @@ TEST_F(Context_toolbar, AFramedToolbarKeepsItsFrameOutsideTheButtons) {
 std::vector<COLORREF> context_toolbar_frame_at(CContextToolbarWnd& bar, std::initializer_list<POINT> points) {
     RECT window{};
     ::GetWindowRect(bar.GetSafeHwnd(), &window);
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, window.right - window.left, window.bottom - window.top);
-    ::ReleaseDC(nullptr, screen);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), window.right - window.left,
+                                    window.bottom - window.top};
+    HDC dc = page.dc();
     RECT all{0, 0, window.right - window.left, window.bottom - window.top};
-    HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
-    ::FillRect(dc, &all, red);
-    ::DeleteObject(red);
+    win32::fill_solid(dc, all, RGB(255, 0, 0));
     bar.PaintFrame(dc);
     std::vector<COLORREF> out;
     for (const POINT& p : points)
         out.push_back(::GetPixel(dc, p.x, p.y) & 0xFFFFFF);
-    ::SelectObject(dc, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
     return out;
 }
 
@@ -551,14 +545,11 @@ TEST_F(Context_toolbar, AButtonShowsItsIconsPictureOrIsAsWideAsItsCaption) {
     };
     // The caption's width in the button's own font.
     const auto text_width = [&bar](const char* caption) {
-        HDC dc = ::CreateCompatibleDC(nullptr);
-        HFONT font = ::CreateFontIndirect(bar.GetButton(1)->GetLogFont());
-        HGDIOBJ old = ::SelectObject(dc, font);
+        const win32::Memory_dc dc{nullptr};
+        const win32::Font font{::CreateFontIndirect(bar.GetButton(1)->GetLogFont())};
+        const win32::Selection selected{dc.get(), font.get()};
         SIZE size{};
-        ::GetTextExtentPoint32(dc, caption, static_cast<int>(std::strlen(caption)), &size);
-        ::SelectObject(dc, old);
-        ::DeleteObject(font);
-        ::DeleteDC(dc);
+        ::GetTextExtentPoint32(dc.get(), caption, static_cast<int>(std::strlen(caption)), &size);
         return static_cast<int>(size.cx);
     };
 

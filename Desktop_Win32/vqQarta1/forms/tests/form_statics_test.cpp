@@ -206,15 +206,10 @@ TEST_F(Statics, AFramePaintsAroundTheControlsOverIt) {
     const int mode = GetUIMode();
     for (const Look& look : looks) {
         SetUIMode(look.ui_mode);
-        HDC screen = ::GetDC(nullptr);
-        HDC dc = ::CreateCompatibleDC(screen);
-        HBITMAP bmp = ::CreateCompatibleBitmap(screen, 200, 100);
-        ::ReleaseDC(nullptr, screen);
-        HGDIOBJ old = ::SelectObject(dc, bmp);
+        const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), 200, 100};
+        HDC dc = page.dc();
         RECT all{0, 0, 200, 100};
-        HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
-        ::FillRect(dc, &all, red);
-        ::DeleteObject(red);
+        win32::fill_solid(dc, all, RGB(255, 0, 0));
         frame.PaintFrame(dc);
         EXPECT_EQ(::GetPixel(dc, 0, 80) & 0xFFFFFF, ::GetSysColor(COLOR_BTNSHADOW))
             << "the frame's left edge";
@@ -226,9 +221,6 @@ TEST_F(Statics, AFramePaintsAroundTheControlsOverIt) {
         if (look.ui_mode == (mode & ~4)) {
             EXPECT_TRUE(win32::detail::save_dc_png(dc, png_path("group_frame.png").c_str()));
         }
-        ::SelectObject(dc, old);
-        ::DeleteObject(bmp);
-        ::DeleteDC(dc);
     }
     SetUIMode(mode);
     ::DestroyWindow(sibling);

@@ -17,6 +17,7 @@
 #include "vqcore/vq_memory.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/sensors.h"
+#include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
 #include "win32/tests/pictures.h"
 #include "win32/win32_user.h"
@@ -99,33 +100,25 @@ public:
     std::vector<COLORREF> drawn_at(std::initializer_list<POINT> points) {
         RECT client{};
         ::GetClientRect(icons->GetSafeHwnd(), &client);
-        HDC screen = ::GetDC(nullptr);
-        HDC dc = ::CreateCompatibleDC(screen);
-        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
-        ::ReleaseDC(nullptr, screen);
-        HGDIOBJ old = ::SelectObject(dc, bitmap);
+        const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), client.right, client.bottom};
+        HDC dc = page.dc();
         icons->DrawContent(dc, client);
         std::vector<COLORREF> out;
         for (const POINT& p : points)
             out.push_back(::GetPixel(dc, p.x, p.y));
-        ::SelectObject(dc, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(dc);
         return out;
     }
     // The widest label as shown, every label measured in the control's font.
     int widest_label() {
-        HDC dc = ::CreateCompatibleDC(nullptr);
-        HGDIOBJ old = ::SelectObject(dc, icons->GetLabelFont());
+        const win32::Memory_dc dc{nullptr};
+        const win32::Selection selected{dc.get(), icons->GetLabelFont()};
         int widest = 0;
         for (int i = 0; i < activities->GetElementsNo(); ++i) {
             const std::string text = icons->LabelTextOf(activities->GetAt(i));
             SIZE size{};
-            ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+            ::GetTextExtentPoint32(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
             widest = std::max<int>(widest, size.cx);
         }
-        ::SelectObject(dc, old);
-        ::DeleteDC(dc);
         return widest;
     }
 
@@ -489,7 +482,8 @@ TEST_F(Icon_set, AChangeMarksForPaintingOnlyThePlacesWhosePictureChanges) {
         c.change();
         thread->commit_transaction();
         deliver();
-        HRGN marked = ::CreateRectRgn(0, 0, 0, 0);
+        const win32::Region marked_region{::CreateRectRgn(0, 0, 0, 0)};
+        HRGN marked = marked_region.get();
         ::GetUpdateRgn(icons->GetSafeHwnd(), marked, FALSE);
         RECT client{}, bounds{};
         ::GetClientRect(icons->GetSafeHwnd(), &client);
@@ -508,7 +502,6 @@ TEST_F(Icon_set, AChangeMarksForPaintingOnlyThePlacesWhosePictureChanges) {
                 EXPECT_EQ(::PtInRegion(marked, x, y) != FALSE, i >= c.from && i < to) << "place " << i;
             }
         }
-        ::DeleteObject(marked);
         EXPECT_EQ(scroll_bar().nMax, icons->GetColumnCount() - 1) << "the bar follows the count";
 
         // What was painted, the bar with it, is what a whole repaint shows.

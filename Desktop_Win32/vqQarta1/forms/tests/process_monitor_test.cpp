@@ -5,6 +5,7 @@
 
 #include "mfc/afx_bars.h"
 #include "qvm_os/process_point.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -103,11 +104,8 @@ TEST_F(MonitorStatistics, SharesArePerMilleOfRecentSamplesAndPaintTheMeter) {
     EXPECT_EQ(stats.get_percentage_statistic(40, 0), 0);
     EXPECT_EQ(stats.get_percentage_statistic(1, 5), 0);
 
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bmp = ::CreateCompatibleBitmap(screen, 146, 20);
-    ::ReleaseDC(nullptr, screen);
-    HGDIOBJ old = ::SelectObject(dc, bmp);
+    const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), 146, 20};
+    HDC dc = page.dc();
     CProcessMonitorCtrl ctrl;
     stats.post_process_monitor_message({0, 50, 0x0A, vq_string("Saving")});
     ctrl.paint_monitor(dc, RECT{0, 0, 146, 20}, 4000);
@@ -138,9 +136,6 @@ TEST_F(MonitorStatistics, SharesArePerMilleOfRecentSamplesAndPaintTheMeter) {
     EXPECT_FALSE(ctrl.update(12200));
     stats.scan_process_points(12300);
     EXPECT_TRUE(ctrl.update(12300)) << "the meter moved";
-    ::SelectObject(dc, old);
-    ::DeleteObject(bmp);
-    ::DeleteDC(dc);
 }
 
 TEST(ProcessMonitor, EveryMeterSlotStartsWithAnEmptyListAndNoLoad) {

@@ -9,6 +9,7 @@
 #include "figura/blend.h"
 #include "mfc/afx_gdi.h"
 #include "vqcore/string_collate.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -25,22 +26,12 @@ namespace {
 // A memory context of the given size, white, with a CDC over it.
 class Canvas {
 public:
-    Canvas(int w, int h) {
-        HDC screen = ::GetDC(nullptr);
-        m_hDC = ::CreateCompatibleDC(screen);
-        m_bitmap = ::CreateCompatibleBitmap(screen, w, h);
-        ::ReleaseDC(nullptr, screen);
-        m_old = ::SelectObject(m_hDC, m_bitmap);
+    Canvas(int w, int h) : m_page(win32::Window_dc{nullptr}.get(), w, h), m_hDC(m_page.dc()) {
         RECT r{0, 0, w, h};
         ::FillRect(m_hDC, &r, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
         m_dc.Attach(m_hDC);
     }
-    ~Canvas() {
-        m_dc.Detach();
-        ::SelectObject(m_hDC, m_old);
-        ::DeleteObject(m_bitmap);
-        ::DeleteDC(m_hDC);
-    }
+    ~Canvas() { m_dc.Detach(); }
     CDC* dc() { return &m_dc; }
     COLORREF at(int x, int y) const { return ::GetPixel(m_hDC, x, y) & 0xFFFFFF; }
     void save(const char* name) {
@@ -50,9 +41,8 @@ public:
     }
 
 private:
+    win32::Memory_bitmap m_page;
     HDC m_hDC;
-    HBITMAP m_bitmap;
-    HGDIOBJ m_old;
     CDC m_dc;
 };
 

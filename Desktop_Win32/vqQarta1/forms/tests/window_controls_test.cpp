@@ -8,6 +8,7 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CTimeLocShapeManager.h"
 #include "vqcore/vq_date.h"
+#include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -39,9 +40,7 @@ public:
     void draw_page(HDC dc, int page) override {
         drawn = page;
         RECT bar{10, 10, 150, 30};
-        HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
-        ::FillRect(dc, &bar, red);
-        ::DeleteObject(red);
+        win32::fill_solid(dc, bar, RGB(255, 0, 0));
     }
     int drawn = -1;
 
@@ -130,11 +129,8 @@ TEST_F(WindowControls, ReportPreviewPaintsTheSheetAndThePage) {
     ASSERT_TRUE(preview.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, &parent, 10));
     RECT client{};
     ::GetClientRect(preview.m_hWnd, &client);
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bmp = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
-    ::ReleaseDC(nullptr, screen);
-    HGDIOBJ old = ::SelectObject(dc, bmp);
+    const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), client.right, client.bottom};
+    HDC dc = page.dc();
 
     preview.PaintView(dc, client);
     EXPECT_EQ(::GetPixel(dc, 5, 5) & 0xFFFFFF, ::GetSysColor(COLOR_BTNSHADOW)) << "no report: a plain area";
@@ -159,9 +155,6 @@ TEST_F(WindowControls, ReportPreviewPaintsTheSheetAndThePage) {
     preview.PaintView(dc, client);
     const POINT z = preview.GetPageOrigin();
     EXPECT_EQ(::GetPixel(dc, z.x + 250, z.y + 40) & 0xFFFFFF, RGB(255, 0, 0)) << "the drawing zooms";
-    ::SelectObject(dc, old);
-    ::DeleteObject(bmp);
-    ::DeleteDC(dc);
 }
 
 TEST_F(WindowControls, ReportPreviewKeysTurnPagesZoomAndPrint) {

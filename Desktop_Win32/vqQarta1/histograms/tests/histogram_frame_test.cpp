@@ -14,6 +14,7 @@
 
 #include "vqgrid/CVQGrid.h"
 #include "vqgrid/CVQXYItemFactory.h"
+#include "win32/gdi_scoped.h"
 #include "win32/tests/png_picture.h"
 #include "win32/win32_user.h"
 
@@ -568,11 +569,8 @@ TEST_F(HistogramFrame, TheHistogramToolIsFoundOnceActiveAndSetsUpThroughTheColum
                  {7, 0x0000FF, none, false},     {2, none, 0x00FF00, false},
                  {2, 0x1000000, 0x00FF00, false}};
     for (const auto& c : cases) {
-        HDC screen = GetDC(nullptr);
-        HDC dc = CreateCompatibleDC(screen);
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, 20, 20);
-        ReleaseDC(nullptr, screen);
-        HGDIOBJ old = SelectObject(dc, bitmap);
+        const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), 20, 20};
+        HDC dc = page.dc();
         const RECT all{0, 0, 20, 20};
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         tool.draw_pattern_in_rect(dc, nullptr, RECT{0, 0, 10, 20}, c.pattern, c.colour, c.under);
@@ -594,9 +592,6 @@ TEST_F(HistogramFrame, TheHistogramToolIsFoundOnceActiveAndSetsUpThroughTheColum
         EXPECT_EQ(ground > 0, c.draws && c.under == 0x00FF00)
             << "the gaps take the under-colour: " << c.pattern;
         EXPECT_EQ(outside, 0) << "the polygon's hatch went past its rectangle: " << c.pattern;
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
     }
     tool.deactivate();
     EXPECT_EQ(gm->get_histogram_tool(), nullptr);
@@ -909,12 +904,9 @@ TEST_F(HistogramFrame, EachCellKindPaintsItsHistogramOverTheWholeCell) {
         server.SetServerItem(project);
         copied->link(&server, 0, 0);
         copied->SetRect(RECT{0, 0, 200, 100});
-        HDC screen = GetDC(nullptr);
+        const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), 200, 100};
         CDC dc;
-        dc.Attach(CreateCompatibleDC(screen));
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 100);
-        ReleaseDC(nullptr, screen);
-        HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+        dc.Attach(page.dc());
         const RECT all{0, 0, 200, 100};
         dc.FillSolidRect(&all, 0x123456);
         copied->Draw(&dc);
@@ -924,9 +916,6 @@ TEST_F(HistogramFrame, EachCellKindPaintsItsHistogramOverTheWholeCell) {
                 untouched += GetPixel(dc.GetSafeHdc(), x, y) == 0x123456 ? 1 : 0;
         EXPECT_EQ(untouched, 15 * 29) << kind;
         EXPECT_EQ(copied->frame().contract(), nullptr);
-        SelectObject(dc.GetSafeHdc(), old);
-        DeleteObject(bitmap);
-        DeleteDC(dc.Detach());
         copied->link(nullptr, 0, 0);
         server.SetServerItem(nullptr);
     }
@@ -956,19 +945,13 @@ TEST_F(HistogramFrame, EachCellKindPaintsItsHistogramOverTheWholeCell) {
                                                 : cell->frame().resource_engine().record.geometry;
             const RECT item = cell->GetItemRect();
 
-            HDC screen = GetDC(nullptr);
+            const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), item.right, item.bottom};
             CDC dc;
-            dc.Attach(CreateCompatibleDC(screen));
-            HBITMAP bitmap = CreateCompatibleBitmap(screen, item.right, item.bottom);
-            ReleaseDC(nullptr, screen);
-            HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+            dc.Attach(page.dc());
             cell->Draw(&dc);
             const std::string path =
                 ::testing::TempDir() + "histogram_cell_" + std::to_string(c.kind) + ".png";
             ASSERT_TRUE(win32::detail::save_dc_png(dc.GetSafeHdc(), path.c_str()));
-            SelectObject(dc.GetSafeHdc(), old);
-            DeleteObject(bitmap);
-            DeleteDC(dc.Detach());
             ctltest::Picture picture(path);
             ASSERT_TRUE(picture.ok());
             EXPECT_EQ(g.orientation, c.orientation);

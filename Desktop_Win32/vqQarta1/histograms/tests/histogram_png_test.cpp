@@ -11,6 +11,7 @@
 #include "histograms/tests/series_values.h"
 
 #include "mfc/afx_gdi.h"
+#include "win32/gdi_scoped.h"
 #include "win32/tests/png_picture.h"
 #include "win32/win32_gdi.h"
 
@@ -47,20 +48,14 @@ private:
 
 // Paints on a white surface, saves the picture and reads it back.
 template <class Paint> std::unique_ptr<ctltest::Picture> paint_picture(const std::string& name, Paint paint) {
-    HDC screen = GetDC(nullptr);
+    const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), width, height};
     CDC dc;
-    dc.Attach(CreateCompatibleDC(screen));
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+    dc.Attach(page.dc());
     const RECT all{0, 0, width, height};
     dc.FillSolidRect(&all, 0xFFFFFF);
     paint(dc);
     const std::string produced = ::testing::TempDir() + name + ".png";
     const bool saved = win32::detail::save_dc_png(dc.GetSafeHdc(), produced.c_str());
-    SelectObject(dc.GetSafeHdc(), old);
-    DeleteObject(bitmap);
-    DeleteDC(dc.Detach());
     if (!saved)
         return nullptr;
     return std::make_unique<ctltest::Picture>(produced);
@@ -163,10 +158,9 @@ Cost_histogram_data costs(std::uint32_t grouping, std::uint32_t flags) {
 
 // The width of a text in the histograms' font, unturned.
 std::int32_t text_width(const Cost_histogram_data& d, const std::string& text) {
-    HDC screen = GetDC(nullptr);
+    const win32::Memory_dc memory{win32::Window_dc{nullptr}.get()};
     CDC dc;
-    dc.Attach(CreateCompatibleDC(screen));
-    ReleaseDC(nullptr, screen);
+    dc.Attach(memory.get());
     LOGFONTA lf{};
     lf.lfHeight = histogram_font_height(d.font_size, 96, 1.0);
     lf.lfWeight = 400;
@@ -177,16 +171,14 @@ std::int32_t text_width(const Cost_histogram_data& d, const std::string& text) {
     CFont* old = dc.SelectObject(&font);
     const std::int32_t w = dc.GetTextExtent(CString(text.c_str())).cx;
     dc.SelectObject(old);
-    DeleteDC(dc.Detach());
     return w;
 }
 
 // The height of a line of text in the histograms' font.
 std::int32_t text_height(const Cost_histogram_data& d) {
-    HDC screen = GetDC(nullptr);
+    const win32::Memory_dc memory{win32::Window_dc{nullptr}.get()};
     CDC dc;
-    dc.Attach(CreateCompatibleDC(screen));
-    ReleaseDC(nullptr, screen);
+    dc.Attach(memory.get());
     LOGFONTA lf{};
     lf.lfHeight = histogram_font_height(d.font_size, 96, 1.0);
     lf.lfWeight = 400;
@@ -197,7 +189,6 @@ std::int32_t text_height(const Cost_histogram_data& d) {
     CFont* old = dc.SelectObject(&font);
     const std::int32_t h = dc.GetTextExtent(CString("0")).cy;
     dc.SelectObject(old);
-    DeleteDC(dc.Detach());
     return h;
 }
 

@@ -11,6 +11,8 @@
 
 #include "vqkernel/tests/default_repository_fixture.h"
 
+#include "win32/gdi_scoped.h"
+
 #include <gtest/gtest.h>
 
 using namespace histograms;
@@ -52,12 +54,9 @@ TEST(HistogramShape, FocusEventsSetAndClearTheThreadsFocusedHistogram) {
 // A button of the default icon draws "Refresh" and takes the refresh icon; one without an icon is
 // neither drawn nor pressed, and painting goes on without a message box.
 TEST(HistogramRectTracker, AButtonWithoutIconIsNeitherDrawnNorHit) {
-    HDC screen = GetDC(nullptr);
+    const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), 200, 60};
     CDC dc;
-    dc.Attach(CreateCompatibleDC(screen));
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 60);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+    dc.Attach(page.dc());
     const auto painted = [&] {
         int count = 0;
         for (int x = 0; x < 100; ++x)
@@ -91,19 +90,13 @@ TEST(HistogramRectTracker, AButtonWithoutIconIsNeitherDrawnNorHit) {
     without_icon.id = Histogram_tracker_tool::tool_id;
     tracker.AddTrackItem(without_icon);
     EXPECT_EQ(tracker.HitTest(2, 2, nullptr, nullptr), 0);
-    SelectObject(dc.GetSafeHdc(), old);
-    DeleteObject(bitmap);
-    DeleteDC(dc.Detach());
 }
 
 // The tracker marks the histogram's corners in its colour and draws the button at its top-left corner,
 // unless the drawing asks for the marks only.
 TEST(HistogramRectTracker, MarksTheCornersAndDrawsTheButtonUnlessAskedForTheMarksOnly) {
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 300, 200);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), 300, 200};
+    HDC dc = page.dc();
     CTimeLocShapeManager manager;
     CTLMultiChartDo chart(&manager);
     chart.SetRect(RECT{10, 10, 290, 190});
@@ -113,9 +106,7 @@ TEST(HistogramRectTracker, MarksTheCornersAndDrawsTheButtonUnlessAskedForTheMark
     tracker.SetShape(&shape);
     for (const long flags : {0L, CSimpleRectTracker::draw_no_additional_tools}) {
         const RECT all{0, 0, 300, 200};
-        HBRUSH white = CreateSolidBrush(0xFFFFFF);
-        FillRect(dc, &all, white);
-        DeleteObject(white);
+        win32::fill_solid(dc, all, 0xFFFFFF);
         tracker.Draw(dc, &shape, flags, nullptr);
         EXPECT_EQ(GetPixel(dc, 10, 10), Histogram_rect_tracker::mark_colour) << "flags " << flags;
         EXPECT_EQ(GetPixel(dc, 289, 189), Histogram_rect_tracker::mark_colour) << "flags " << flags;
@@ -126,9 +117,6 @@ TEST(HistogramRectTracker, MarksTheCornersAndDrawsTheButtonUnlessAskedForTheMark
                 face += GetPixel(dc, x, y) != 0xFFFFFFu;
         EXPECT_EQ(face > 100, flags == 0) << "flags " << flags;
     }
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 
 // A histogram shape bound to its chart item finds its multi-chart through the item's line, "Shape" of
@@ -239,11 +227,8 @@ TEST_F(HistogramShapeOnAMultiChart, TheCalendarModeRefreshesTheFrameOnceAtTheNex
     s->attach_to_multichart();
     ASSERT_EQ(s->GetMultiChartLine(), line);
 
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 600, 400);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), 600, 400};
+    HDC dc = page.dc();
     CDrawArea area;
     const Presentation_contract* before = s->frame().contract();
     ASSERT_NE(before, nullptr);
@@ -257,9 +242,6 @@ TEST_F(HistogramShapeOnAMultiChart, TheCalendarModeRefreshesTheFrameOnceAtTheNex
     s->Draw(dc, 0, &area);
     EXPECT_EQ(s->frame().contract(), refreshed) << "once only";
     EXPECT_EQ(s->get_draw_area(), &area);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "vqcore/vq_exception.h"
 #include "vqkernel/dataset/accumulator.h"
 
+#include "win32/gdi_scoped.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -703,20 +705,14 @@ TEST(ResourceHistogramPainter, FontHeightAndBarsInTheirBandColours) {
     without_bands.bands.reset();
     data.rows.insert_at(without_bands);
 
-    HDC screen = GetDC(nullptr);
+    const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), 100, 40};
     CDC dc;
-    dc.Attach(CreateCompatibleDC(screen));
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 40);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+    dc.Attach(page.dc());
     paint_resource_histogram(dc, data);
     EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 12, 5), 0x00C000u) << "the bar of the first row";
     EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 60, 5), 0xFFFFFFu) << "a transparent band paints nothing";
     EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 12, 30), 0xFFFFFFu) << "a row without bands stays empty";
     EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 12, 1), 0xFFFFFFu) << "the bar leaves a margin of its row";
-    SelectObject(dc.GetSafeHdc(), old);
-    DeleteObject(bitmap);
-    DeleteDC(dc.Detach());
 }
 
 // Bars are laid out along the time axis whatever its direction, touching bars of one colour show as
@@ -756,19 +752,13 @@ TEST(ResourceHistogramPainter, BarsAlongEachTimeAxisAndGapsPerBackground) {
                              bar(60, 80, 0x0000C0)});
         data.rows.insert_at(row);
 
-        HDC screen = GetDC(nullptr);
+        const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), 100, 100};
         CDC dc;
-        dc.Attach(CreateCompatibleDC(screen));
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 100);
-        ReleaseDC(nullptr, screen);
-        HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+        dc.Attach(page.dc());
         const RECT all{0, 0, 100, 100};
         dc.FillSolidRect(&all, 0x123456);
         paint_resource_histogram(dc, data);
         EXPECT_EQ(GetPixel(dc.GetSafeHdc(), c.bar.x, c.bar.y), 0x00C000u);
         EXPECT_EQ(GetPixel(dc.GetSafeHdc(), c.gap.x, c.gap.y), c.gap_colour);
-        SelectObject(dc.GetSafeHdc(), old);
-        DeleteObject(bitmap);
-        DeleteDC(dc.Detach());
     }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "mfc/afx_gdi.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -12,19 +13,10 @@ namespace histograms::test_support {
 class Paint_surface {
 public:
     static constexpr COLORREF untouched = 0x123456;
-    Paint_surface(int w, int h) {
-        HDC screen = GetDC(nullptr);
-        dc.Attach(CreateCompatibleDC(screen));
-        bitmap_ = CreateCompatibleBitmap(screen, w, h);
-        ReleaseDC(nullptr, screen);
-        old_ = SelectObject(dc.GetSafeHdc(), bitmap_);
+    Paint_surface(int w, int h) : page_(win32::Window_dc{nullptr}.get(), w, h) {
+        dc.Attach(page_.dc());
         const RECT all{0, 0, w, h};
         dc.FillSolidRect(&all, untouched);
-    }
-    ~Paint_surface() {
-        SelectObject(dc.GetSafeHdc(), old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc.Detach());
     }
     Paint_surface(const Paint_surface&) = delete;
     Paint_surface& operator=(const Paint_surface&) = delete;
@@ -39,11 +31,12 @@ public:
             }
         return false;
     }
-    CDC dc;
 
 private:
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
+    win32::Memory_bitmap page_;
+
+public:
+    CDC dc; // after the picture it draws on, so it lets go of it first
 };
 
 } // namespace histograms::test_support

@@ -3,6 +3,8 @@
 #include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/gantt_codes.h"
+#include "win32/gdi_scoped.h"
+#include "win32/tests/offscreen.h"
 #include "win32/win32_gdi.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +18,11 @@ constexpr COLORREF white = RGB(255, 255, 255), red = RGB(220, 0, 0), blue = RGB(
 constexpr COLORREF shadow = RGB(160, 160, 160), green = RGB(0, 150, 0);
 
 struct Surface {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, 200, 100);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    const win32_test::Offscreen surface{200, 100};
+    HDC dc = surface.dc();
     Surface() {
         const RECT all{0, 0, 200, 100};
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    }
-    ~Surface() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
     }
     COLORREF at(int x, int y) const { return GetPixel(dc, x, y); }
 };
@@ -165,9 +161,7 @@ public:
                                                       CDrawArea* drawn_in) override {
         RECT clear = rect;
         clear.right = std::min<LONG>(clear.right, 100);
-        HBRUSH brush = CreateSolidBrush(colour);
-        FillRect(dc, &clear, brush);
-        DeleteObject(brush);
+        win32::fill_solid(dc, clear, colour);
         ++fills;
         area = drawn_in;
     }

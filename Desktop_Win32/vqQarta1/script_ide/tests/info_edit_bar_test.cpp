@@ -3,6 +3,7 @@
 
 #include "mfc/afx_frame.h"
 #include "script_ide/CBasicInfoEditBar.h"
+#include "win32/tests/offscreen.h"
 #include "win32/win32_gdi.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,8 @@ TEST(InfoEditBar, MarksTheExecutionLineRow) {
     bar.SetViewer(&r.viewer);
     const int lh = r.ed.get_line_height(nullptr, 0);
     const RECT client{0, 0, 12, 8 * lh};
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bm = CreateCompatibleBitmap(dc, client.right, client.bottom);
-    SelectObject(dc, bm);
+    const win32_test::Offscreen surface{client.right, client.bottom};
+    HDC dc = surface.dc();
     auto blue_at = [&](int x, int y) {
         const COLORREF p = GetPixel(dc, x, y);
         return GetBValue(p) > 150 && GetRValue(p) < 100;
@@ -41,8 +41,6 @@ TEST(InfoEditBar, MarksTheExecutionLineRow) {
     r.ed.set_name("");
     bar.Draw(dc, client);
     EXPECT_FALSE(blue_at(2, 2 * lh + lh - 6)) << "an editor bound to no module shows nothing";
-    DeleteDC(dc);
-    DeleteObject(bm);
 }
 
 TEST(InfoEditBar, WindowOfItsOwnClass) {

@@ -13,6 +13,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
+#include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
 
@@ -32,20 +33,14 @@ using namespace kernel::script;
 
 // Paints the rig's viewer into a memory surface and answers the colour at a point.
 COLORREF painted_pixel(edtest::Rig& r, POINT at) {
-    HDC screen = ::GetDC(nullptr);
-    HDC mem = ::CreateCompatibleDC(screen);
-    HBITMAP bm = ::CreateCompatibleBitmap(screen, 200, 100);
-    ::ReleaseDC(nullptr, screen);
-    HGDIOBJ old = ::SelectObject(mem, bm);
+    const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), 200, 100};
+    HDC mem = page.dc();
     CDC dc;
     dc.Attach(mem);
     const RECT client{0, 0, 200, 100};
     r.viewer.Paint(&dc, client, client);
     const COLORREF c = ::GetPixel(mem, at.x, at.y);
     dc.Detach();
-    ::SelectObject(mem, old);
-    ::DeleteObject(bm);
-    ::DeleteDC(mem);
     return c;
 }
 
@@ -391,12 +386,11 @@ TEST(ViewerPicture, APaintReportsTheCaretPositionToThePane) {
     Ascii_editor alone;
     lone.SetEditor(&alone);
     alone.set_viewer(&lone);
-    HDC mem = ::CreateCompatibleDC(nullptr);
+    const win32::Memory_dc mem{nullptr};
     CDC no_window;
-    no_window.Attach(mem);
+    no_window.Attach(mem.get());
     lone.Paint(&no_window, RECT{0, 0, 10, 10}, RECT{0, 0, 10, 10});
     no_window.Detach();
-    ::DeleteDC(mem);
     EXPECT_EQ(lone.position_text(), "Ln 1, Col 1");
     CEditSyntaxViewer::position_pane = nullptr;
     EXPECT_EQ(shown, std::vector<std::string>{"Ln 2, Col 4"}) << "only the viewer on a window reports";

@@ -2,6 +2,7 @@
 
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_menu.h"
+#include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
 
@@ -221,11 +222,8 @@ TEST(Colouring, WrappedPartsKeepTheColourOfTheirLine) {
     ASSERT_GE(comment_lines, 2);
     ASSERT_GE(code_lines, 2);
     const int w = area + 20, h = 300;
-    HDC screen = ::GetDC(nullptr);
-    HDC mem = ::CreateCompatibleDC(screen);
-    HBITMAP bm = ::CreateCompatibleBitmap(screen, w, h);
-    ::ReleaseDC(nullptr, screen);
-    HGDIOBJ old = ::SelectObject(mem, bm);
+    const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), w, h};
+    HDC mem = page.dc();
     CDC dc;
     dc.Attach(mem);
     const RECT client{0, 0, w, h};
@@ -242,9 +240,6 @@ TEST(Colouring, WrappedPartsKeepTheColourOfTheirLine) {
         EXPECT_TRUE(has_colour(mem, row(line), code)) << "code part " << line;
     }
     dc.Detach();
-    ::SelectObject(mem, old);
-    ::DeleteObject(bm);
-    ::DeleteDC(mem);
 }
 
 TEST(Scrolling, TheExecutionLineIsKeptInView) {

@@ -6,8 +6,9 @@
 #include "sheet_fixture.h"
 
 #include "figura/Scrollbar.h"
-#include "sheet_presenter/Sheet_table_presenter.h"
 #include "mfc/afx_wnd.h"
+#include "sheet_presenter/Sheet_table_presenter.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -49,9 +50,7 @@ protected:
     }
     void paint(const RECT& r, COLORREF colour) {
         HDC dc = ::GetDC(frame.m_hWnd);
-        HBRUSH b = ::CreateSolidBrush(colour);
-        ::FillRect(dc, &r, b);
-        ::DeleteObject(b);
+        win32::fill_solid(dc, r, colour);
         ::ReleaseDC(frame.m_hWnd, dc);
     }
     COLORREF pixel(int x, int y) {
@@ -80,9 +79,7 @@ TEST_F(FrameAssistance, ABandScrollsByCopyingFromTheBackBufferAndFillsItsSides) 
 
     sheet_test::Offscreen buffer(100, 100);
     const RECT all{0, 0, 100, 100};
-    HBRUSH b = ::CreateSolidBrush(green);
-    ::FillRect(buffer.dc, &all, b);
-    ::DeleteObject(b);
+    win32::fill_solid(buffer.dc, all, green);
     frame.back = buffer.dc;
     paint(RECT{0, 0, 200, 100}, white);
     frame.scroll_band(band, source, POINT{10, 20}, grey);

@@ -4,6 +4,8 @@
 
 #include "presentation/Gantt_grouping_criterions.h"
 
+#include "win32/gdi_scoped.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,16 +22,12 @@ std::string str(const Sheet_rect& r) {
            std::to_string(r.bottom);
 }
 
-HBITMAP solid_bitmap(int w, int h, COLORREF colour) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bm = CreateCompatibleBitmap(dc, w, h);
-    HGDIOBJ old = SelectObject(dc, bm);
+win32::Bitmap solid_bitmap(int w, int h, COLORREF colour) {
+    const win32::Memory_dc dc{nullptr};
+    win32::Bitmap bm{CreateCompatibleBitmap(dc.get(), w, h)};
+    const win32::Selection selected{dc.get(), bm.get()};
     const RECT all{0, 0, w, h};
-    HBRUSH brush = CreateSolidBrush(colour);
-    FillRect(dc, &all, brush);
-    DeleteObject(brush);
-    SelectObject(dc, old);
-    DeleteDC(dc);
+    win32::fill_solid(dc.get(), all, colour);
     return bm;
 }
 
@@ -245,8 +243,8 @@ TEST(RibbonColumn, PictureBesideTheLabelBandWithItsSeparator) {
     };
     for (const auto& c : cases) {
         Ribbon_sheet s;
-        HBITMAP green = solid_bitmap(10, 20, RGB(0, 160, 0));
-        s.sheet.bitmaps[7] = green;
+        const win32::Bitmap green = solid_bitmap(10, 20, RGB(0, 160, 0));
+        s.sheet.bitmaps[7] = green.get();
         Group_attributes& a = s.sheet.attributes[0];
         a.options = Spreadsheet_painter::group_label_shown | Spreadsheet_painter::group_horizontal_label |
                     Spreadsheet_painter::group_picture_shown | Spreadsheet_painter::group_picture_on_white |
@@ -268,7 +266,6 @@ TEST(RibbonColumn, PictureBesideTheLabelBandWithItsSeparator) {
         EXPECT_EQ(s.screen.pixel(95, 150), RGB(255, 255, 255)) << c.name;
         ASSERT_EQ(s.ops("ribbon separator").size(), 1u) << c.name;
         EXPECT_EQ(s.screen.pixel(60, c.separator_y), RGB(200, 0, 0)) << c.name;
-        DeleteObject(green);
     }
 }
 

@@ -4,6 +4,8 @@
 #include "display/paint.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 
+#include "win32/gdi_scoped.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,9 +81,7 @@ TEST(SpreadsheetPainter, SixRepaintsMakeTheUpdateRectangleTheOnlyArea) {
 TEST(SpreadsheetPainter, ScrollsMovePixelsAndOthersCommandsStayInOrder) {
     Small_sheet s;
     const RECT top{0, 50, 600, 95};
-    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-    FillRect(s.screen.dc, &top, red);
-    DeleteObject(red);
+    win32::fill_solid(s.screen.dc, top, RGB(255, 0, 0));
     Update_content_commands commands(nullptr);
     commands.add_command(0x1001);
     commands.add_command(std::make_unique<Sheet_scroll_command>(0, 45, Sheet_rect{0, 51, 600, 225},

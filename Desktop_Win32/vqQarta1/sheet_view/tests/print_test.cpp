@@ -7,11 +7,14 @@
 
 #include "print/Page_renderer.h"
 #include "win32/gdi_detail.h"
+#include "win32/gdi_scoped.h"
+#include "win32/tests/offscreen.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,10 +105,8 @@ public:
     HDC begin_page() override {
         if (m_dc)
             return nullptr;
-        m_dc = CreateCompatibleDC(nullptr);
-        m_bitmap = CreateCompatibleBitmap(m_dc, dots(m_printable.cx) + 2 * margin(),
-                                          dots(m_printable.cy) + 2 * margin());
-        m_old = SelectObject(m_dc, m_bitmap);
+        m_page.emplace(dots(m_printable.cx) + 2 * margin(), dots(m_printable.cy) + 2 * margin());
+        m_dc = m_page->dc();
         if (m_kind != Page_kind::zoomed_preview)
             win32::detail::set_dc_device(m_dc, DT_RASPRINTER, m_dpi, m_dpi);
         const RECT all{0, 0, dots(m_printable.cx) + 2 * margin(), dots(m_printable.cy) + 2 * margin()};
@@ -139,18 +140,15 @@ private:
     void close() {
         if (!m_dc)
             return;
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
+        m_page.reset();
         m_dc = nullptr;
     }
     SIZE m_printable;
     int m_dpi;
     Page_kind m_kind;
     std::vector<Sheet_paint_record>* m_log;
+    std::optional<win32_test::Offscreen> m_page;
     HDC m_dc = nullptr;
-    HBITMAP m_bitmap = nullptr;
-    HGDIOBJ m_old = nullptr;
 };
 
 TEST(SheetPrint, ColumnsGoInBandsThatFitThePage) {
@@ -315,19 +313,16 @@ TEST(SheetPrint, TheActivitiesPrintOnAPageAtPrinterResolution) {
     Page_images target({27700, 19000}, 150, Page_kind::printer_in_screen_pixels);
     target.png_path = ::testing::TempDir() + "activities_printed.png";
     ASSERT_EQ(print_sheet(table, target), 1);
-    HBITMAP page = win32::detail::bitmap_from_png(target.png_path.c_str());
-    ASSERT_NE(page, nullptr);
+    const win32::Bitmap page{win32::detail::bitmap_from_png(target.png_path.c_str())};
+    ASSERT_NE(page.get(), nullptr);
     BITMAP info{};
-    GetObject(page, sizeof info, &info);
+    GetObject(page.get(), sizeof info, &info);
     EXPECT_EQ(info.bmWidth, 27700 * 150 / 2540 + 2 * 37);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, page);
+    const win32::Memory_dc dc{nullptr};
+    const win32::Selection selected{dc.get(), page.get()};
     // The selected fifth row prints on white: no selection fill under its text.
     const int row_y = 37 + (500 + 4 * 450 + 225) * 150 / 2540;
-    EXPECT_EQ(GetPixel(dc, 37 + 17150 * 150 / 2540, row_y), RGB(255, 255, 255)); // its empty notes
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(page);
+    EXPECT_EQ(GetPixel(dc.get(), 37 + 17150 * 150 / 2540, row_y), RGB(255, 255, 255)); // its empty notes
 }
 
 TEST(SheetPrint, TheActivitiesGoThroughThePrintRenderersPagesIntoAPdf) {
@@ -346,17 +341,14 @@ TEST(SheetPrint, TheActivitiesGoThroughThePrintRenderersPagesIntoAPdf) {
     ASSERT_TRUE(renderer.SavePagePng(0, png));
     {
         // The first page ends with the band's last column: nothing of the next column past it.
-        HBITMAP page = win32::detail::bitmap_from_png(png.c_str());
-        ASSERT_NE(page, nullptr);
-        HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, page);
+        const win32::Bitmap page{win32::detail::bitmap_from_png(png.c_str())};
+        ASSERT_NE(page.get(), nullptr);
+        const win32::Memory_dc dc{nullptr};
+        const win32::Selection selected{dc.get(), page.get()};
         const int band_end = 59 + 11950 * 150 / 2540; // margin + the first seven columns
         const int first_row = 59 + (500 + 225) * 150 / 2540;
-        EXPECT_NE(GetPixel(dc, band_end - 20, first_row), RGB(255, 255, 255)) << "the colour cell";
-        EXPECT_EQ(GetPixel(dc, band_end + 12, first_row), RGB(255, 255, 255));
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(page);
+        EXPECT_NE(GetPixel(dc.get(), band_end - 20, first_row), RGB(255, 255, 255)) << "the colour cell";
+        EXPECT_EQ(GetPixel(dc.get(), band_end + 12, first_row), RGB(255, 255, 255));
     }
     const std::string pdf = ::testing::TempDir() + "activities_printed.pdf";
     ASSERT_TRUE(renderer.SavePdf(pdf));

@@ -13,6 +13,7 @@
 
 #include "vqcore/vq_date.h"
 #include "win32/gdi_scoped.h"
+#include "win32/tests/offscreen.h"
 
 #include <map>
 #include <memory>
@@ -115,22 +116,13 @@ public:
 // both freed when it goes.
 struct Offscreen {
 private:
-    win32::Memory_dc m_dc{nullptr};
-    win32::Bitmap m_bitmap{CreateCompatibleBitmap(m_dc.get(), 1, 1)};
-    std::optional<win32::Selection> m_selected;
+    win32_test::Offscreen m_picture;
 
 public:
     HDC dc = nullptr;
     int width, height;
-    Offscreen(int w, int h, bool white = true) : width(w), height(h) {
-        m_bitmap.reset(CreateCompatibleBitmap(m_dc.get(), w, h));
-        m_selected.emplace(m_dc.get(), m_bitmap.get());
-        dc = m_dc.get();
-        if (white) {
-            const RECT all{0, 0, w, h};
-            FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        }
-    }
+    Offscreen(int w, int h, bool white = true)
+        : m_picture(w, h, white), dc(m_picture.dc()), width(w), height(h) {}
     Offscreen(const Offscreen&) = delete;
     Offscreen& operator=(const Offscreen&) = delete;
     COLORREF pixel(int x, int y) const { return GetPixel(dc, x, y); }
@@ -139,27 +131,20 @@ public:
 
 // A square icon of one colour with a dark border.
 inline HICON make_icon(COLORREF colour, int size = 16) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP colour_bm = CreateCompatibleBitmap(dc, size, size);
-    HBITMAP mask = CreateCompatibleBitmap(dc, size, size);
-    HGDIOBJ old = SelectObject(dc, colour_bm);
-    RECT all{0, 0, size, size};
-    HBRUSH edge = CreateSolidBrush(RGB(60, 60, 60));
-    FillRect(dc, &all, edge);
-    RECT inner{2, 2, size - 2, size - 2};
-    HBRUSH body = CreateSolidBrush(colour);
-    FillRect(dc, &inner, body);
-    SelectObject(dc, mask);
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    SelectObject(dc, old);
-    ICONINFO info{TRUE, 0, 0, mask, colour_bm};
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(edge);
-    DeleteObject(body);
-    DeleteObject(colour_bm);
-    DeleteObject(mask);
-    DeleteDC(dc);
-    return icon;
+    const win32::Memory_dc dc{nullptr};
+    const win32::Bitmap colour_bm{CreateCompatibleBitmap(dc.get(), size, size)};
+    const win32::Bitmap mask{CreateCompatibleBitmap(dc.get(), size, size)};
+    {
+        const win32::Selection selected{dc.get(), colour_bm.get()};
+        const RECT all{0, 0, size, size};
+        win32::fill_solid(dc.get(), all, RGB(60, 60, 60));
+        const RECT inner{2, 2, size - 2, size - 2};
+        win32::fill_solid(dc.get(), inner, colour);
+        selected.select(mask.get());
+        FillRect(dc.get(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    }
+    ICONINFO info{TRUE, 0, 0, mask.get(), colour_bm.get()};
+    return CreateIconIndirect(&info);
 }
 
 // Ten sheet units per pixel keeps the numbers of the tests readable.

@@ -1,5 +1,6 @@
 #include "sheet_view/Spreadsheet_control_window.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
@@ -17,9 +18,7 @@ struct Sheet_client : Spreadsheet_control_client {
     Hit hit{17, 2, 5};
     void paint_table(HDC buffer, const RECT& client, const RECT&) override {
         ++paints;
-        HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
-        ::FillRect(buffer, &client, red);
-        ::DeleteObject(red);
+        win32::fill_solid(buffer, client, RGB(255, 0, 0));
     }
     bool on_message(UINT msg, WPARAM, LPARAM) override { return msg == WM_RBUTTONDOWN && takes_right_click; }
     Hit hit_test(POINT) override { return hit; }

@@ -4,6 +4,8 @@
 
 #include "figura/CShape.h"
 #include "figura/xdraw.h"
+#include "win32/gdi_scoped.h"
+#include "win32/tests/offscreen.h"
 #include "win32/win32_gdi.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +24,10 @@ TEST(Spredsheet_rect_do, ItFillsItsRectangleAndFramesItInADarkerShade) {
     EXPECT_EQ(draw.left, 5 - 20);
     EXPECT_EQ(draw.bottom, 25 + 20);
 
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, 60, 40);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    const win32_test::Offscreen surface{60, 40};
+    HDC dc = surface.dc();
     RECT all{0, 0, 60, 40};
-    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-    FillRect(dc, &all, white);
-    DeleteObject(white);
+    win32::fill_solid(dc, all, RGB(255, 255, 255));
     rect.Draw(dc, 0, nullptr);
     const COLORREF darker = xdraw::get_darker_color(RGB(200, 150, 100), 80);
     EXPECT_EQ(GetPixel(dc, 40, 22), RGB(200, 150, 100)) << "inside, below the caption";
@@ -38,9 +37,6 @@ TEST(Spredsheet_rect_do, ItFillsItsRectangleAndFramesItInADarkerShade) {
     EXPECT_EQ(GetPixel(dc, 25, 24), darker) << "the bottom side";
     EXPECT_EQ(GetPixel(dc, 45, 15), RGB(255, 255, 255)) << "nothing right of the rectangle";
     EXPECT_EQ(GetPixel(dc, 50, 15), RGB(255, 255, 255)) << "nothing outside";
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 
     // Moved and sized in the drawing's data units, it keeps the corner it does not move.
     rect.SetHimetricRect(RECT{100, 200, 300, 400});

@@ -6,6 +6,7 @@
 
 #include "sheet_fixture.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"
 
@@ -1015,9 +1016,7 @@ TEST_F(Table, TheCellEditorIsDrawnOnlyWhereThePaintRedraws) {
     const auto paint = [&](const RECT& update) {
         sheet_test::Offscreen o(400, 200);
         const RECT all{0, 0, 400, 200};
-        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-        FillRect(o.dc, &all, red);
-        DeleteObject(red);
+        win32::fill_solid(o.dc, all, RGB(255, 0, 0));
         table->paint(o.dc, update);
         return o.pixel(x, y);
     };

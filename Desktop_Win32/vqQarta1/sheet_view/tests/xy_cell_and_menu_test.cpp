@@ -5,6 +5,7 @@
 #include "vqcore/variant.h"
 #include "vqcore/vq_number.h"
 
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -79,15 +80,10 @@ TEST(Spreadsheet_xy_cell, sensor_numbers_and_refit_codes) {
 // Rows of 450 in pages of `room`; the pager reports ends only the way the data window does, which can
 // leave both ends unreported (an exactly full last page, or no rows at all).
 TEST(Spreadsheet_xy_cell, placeholder_fills_the_cell_and_writes_its_text) {
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 200, 200);
-    ::ReleaseDC(nullptr, screen);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), 200, 200};
+    HDC dc = page.dc();
     RECT all{0, 0, 200, 200};
-    HBRUSH white = ::CreateSolidBrush(RGB(255, 255, 255));
-    ::FillRect(dc, &all, white);
-    ::DeleteObject(white);
+    win32::fill_solid(dc, all, RGB(255, 255, 255));
     ::SetTextColor(dc, RGB(0, 0, 0));
     xy_draw_placeholder(dc, {10, 10, 110, 40}, RGB(200, 220, 255), "Placeholder");
     xy_draw_placeholder(dc, {150, 10, 170, 190}, RGB(200, 220, 255), "A long narrow text");
@@ -104,9 +100,6 @@ TEST(Spreadsheet_xy_cell, placeholder_fills_the_cell_and_writes_its_text) {
     EXPECT_GT(dark_in(16, 16, 100, 30), 0) << "the text across the wide cell";
     EXPECT_GT(dark_in(150, 100, 170, 184), 0) << "the turned text runs up the narrow cell";
     EXPECT_EQ(dark_in(171, 0, 200, 200), 0) << "and stays inside it";
-    ::SelectObject(dc, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
 }
 
 // ---- context menus ------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "qvm_os/qvm_tss.h"
 #include "vqcore/update_request.h"
 #include "vqkernel/qThread.h"
+#include "win32/tests/offscreen.h"
 #include "win32/win32_gdi.h"
 
 #include <gtest/gtest.h>
@@ -87,9 +88,8 @@ TEST(Printer_commander_test, ThePageIsTheApplicationsDeviceAndTakesThePaperOfACo
 
     // A context whose paper lies in landscape, 1123 x 794 pixels at 96 dpi.
     app.device.SetLandscape(false);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP paper = CreateCompatibleBitmap(dc, 1123, 794);
-    HGDIOBJ was = SelectObject(dc, paper);
+    const win32_test::Offscreen surface{1123, 794};
+    HDC dc = surface.dc();
     const long width = GetDeviceCaps(dc, HORZSIZE) * 100L;
     const long height = GetDeviceCaps(dc, VERTSIZE) * 100L;
     ASSERT_GT(width, height);
@@ -101,9 +101,6 @@ TEST(Printer_commander_test, ThePageIsTheApplicationsDeviceAndTakesThePaperOfACo
     EXPECT_TRUE(app.device.UpdatePageSizeFromDC(dc));
     doc->GetPageSize(page);
     EXPECT_EQ(page, CSize(width, height));
-    SelectObject(dc, was);
-    DeleteObject(paper);
-    DeleteDC(dc);
     delete doc;
 }
 
