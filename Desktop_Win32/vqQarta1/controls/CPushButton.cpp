@@ -38,13 +38,11 @@ SIZE icon_size(HICON icon) {
     ICONINFO info{};
     if (icon == nullptr || !::GetIconInfo(icon, &info))
         return size;
+    // The icon's bitmaps are copies the caller owns.
+    const win32::Bitmap colour{info.hbmColor}, mask{info.hbmMask};
     BITMAP bm{};
-    if (info.hbmColor != nullptr && ::GetObject(info.hbmColor, sizeof(bm), &bm) != 0)
+    if (colour && ::GetObject(colour.get(), sizeof(bm), &bm) != 0)
         size = SIZE{bm.bmWidth, bm.bmHeight};
-    if (info.hbmColor != nullptr)
-        ::DeleteObject(info.hbmColor);
-    if (info.hbmMask != nullptr)
-        ::DeleteObject(info.hbmMask);
     return size;
 }
 

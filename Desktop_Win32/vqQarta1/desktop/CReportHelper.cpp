@@ -6,6 +6,7 @@
 #include "figura/Graphics_container.h"
 #include "vqcore/vq_date.h"
 #include "vqcore/vq_number.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_system.h"
 
@@ -266,9 +267,10 @@ void draw_registered_graphic(HDC dc, const CReportGraphicInfo& info, const RECT&
     area->SetLogicalRect(RECT{origin.x, origin.y, origin.x + 30000, origin.y + 30000});
     area->SetLogTopLeft(origin);
     const int saved = ::SaveDC(dc);
-    HRGN clip = ::CreateRectRgn(cell.left, cell.top - 1, cell.right, cell.bottom);
-    ::ExtSelectClipRgn(dc, clip, RGN_AND);
-    ::DeleteObject(clip);
+    {
+        const win32::Region clip{::CreateRectRgn(cell.left, cell.top - 1, cell.right, cell.bottom)};
+        ::ExtSelectClipRgn(dc, clip.get(), RGN_AND);
+    }
     ::SetMapMode(dc, MM_TEXT);
     area->SetOutputDC(dc);
     area->Draw();
