@@ -8,12 +8,18 @@
 #include "figura/CDrawArea.h"
 #include "figura/CEntityDrawObject.h"
 #include "figura/CShape.h"
+#include "figura/CTimeLocShapeManager.h"
 #include "figura/Shape_live_ptr.h"
+#include "vqkernel/repository_source.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -141,6 +147,48 @@ TEST_F(Time_axis, OnlyTimeDependentShapesAreKickedOnEveryUpdate) {
     EXPECT_EQ(still->kicks, 0);
     EXPECT_EQ(Shape_live_ptr::list_of(ticking), nullptr) << "the walk left no pointer behind";
     EXPECT_EQ(Shape_live_ptr::list_of(still), nullptr);
+}
+
+// The axis's template names a time-location manager: the manager is reached as one and keeps the sheet
+// the axis fills in the user-sheet-size mode; another manager is no time-location one.
+TEST_F(Time_axis, ATimeLocationManagerIsReachedAsOneAndKeepsTheUserSheet) {
+    std::ifstream in(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs", std::ios::binary);
+    std::stringstream system;
+    system << in.rdbuf();
+    std::vector<std::string> errors;
+    ASSERT_TRUE(kernel::repository::compile({{"10_system.qvrs", system.str()}, {"axis.qvrs", R"(
+item SensorTemplate 1
+  Name = "AxisProbeChart"
+end
+item TemplateField 1 in SensorTemplate:1.Fields
+  Key = "DOManagerTypeName"
+  Expression = "CTimeLocShapeManager"
+end
+)"}},
+                                            1, errors))
+        << (errors.empty() ? "" : errors.front());
+    ASSERT_TRUE(make_drawing({{Axis::EDC_TEMPLATE, "\"AxisProbeChart\""},
+                              {Axis::TAC_USER_SHEET_SIZE, "1"},
+                              {Axis::TL_VIEW_DATE, "self.Anything"}},
+                             802, 42));
+    CTimeLocShapeManager* manager = control->GetTimeLocShapeManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager, control->GetShapeManager());
+    EXPECT_TRUE(manager->IsUserSheetMode());
+    double width = 0.0, height = 0.0;
+    manager->GetSheetCmSize(width, height);
+    EXPECT_NEAR(width, 800 * 0.026458333333333334, 1e-9);
+    EXPECT_NEAR(height, 40 * 0.026458333333333334, 1e-9);
+
+    control->SensorSetExpression(Axis::TAC_USER_SHEET_SIZE, "0");
+    idle();
+    EXPECT_FALSE(manager->IsUserSheetMode()) << "the mode is left";
+}
+
+TEST_F(Time_axis, AnotherManagerIsNoTimeLocationOne) {
+    ASSERT_TRUE(make_drawing({{Axis::TL_VIEW_DATE, "self.Anything"}}));
+    ASSERT_NE(control->GetShapeManager(), nullptr);
+    EXPECT_EQ(control->GetTimeLocShapeManager(), nullptr);
 }
 
 } // namespace
