@@ -15,6 +15,13 @@ namespace {
 
 void time_axis_on_ignored(CFitClient*, long, long, long, void*) {}
 
+// A manager that is bound to the data itself delivers its changed values at once; the library's own
+// managers keep no bound values of their own.
+void kick_manager_timers(CShapeManager& manager) {
+    if (auto* client = dynamic_cast<CFitClient*>(&manager))
+        client->TimersKick(CTimeAxisDrawingCtrl::timer_kick_code, 0, 0, 0);
+}
+
 [[maybe_unused]] const iSensor_class& time_axis_sensor_class_registered =
     CTimeAxisDrawingCtrl::sensor_class();
 
@@ -43,6 +50,10 @@ CTimeAxisDrawingCtrl::CTimeAxisDrawingCtrl(iSensor_class* derived)
 
 CTimeAxisDrawingCtrl::~CTimeAxisDrawingCtrl() {
     LeaveView();
+}
+
+CTimeLocShapeManager* CTimeAxisDrawingCtrl::GetTimeLocShapeManager() const {
+    return dynamic_cast<CTimeLocShapeManager*>(GetShapeManager());
 }
 
 void CTimeAxisDrawingCtrl::LayoutAxis() {
@@ -83,12 +94,15 @@ void CTimeAxisDrawingCtrl::LayoutAxis() {
         area->SetPhysicalRect(drawing, true);
     }
     // A time-location manager draws the axis's weeks at the axis's own scale.
-    if (auto* chart = dynamic_cast<CTimeLocShapeManager*>(GetShapeManager())) {
+    if (CTimeLocShapeManager* chart = GetTimeLocShapeManager()) {
         chart->SetAxeModes(CTimeLocShapeManager::axis_time, CTimeLocShapeManager::axis_location);
         chart->SetReversed(false, false);
         chart->SetDateRange(start, end);
         chart->SetLocationRange(0.0, 1.0);
         chart->SetDensities(1.0, 1.0, m_scale.minutes_per_himetric, 1.0);
+        // The manager keeps the sheet the axis fills, in the mode; the densities leave the mode.
+        if (m_userSheet)
+            chart->SetUserSheetSize(m_sheet.width, m_sheet.height);
         chart->SetWeekLabels(true);
     }
     if (CShapeManager* manager = GetShapeManager()) {
@@ -160,6 +174,7 @@ void CTimeAxisDrawingCtrl::OnViewDateChanged() {
     CShapeManager* manager = GetShapeManager();
     if (manager == nullptr)
         return;
+    kick_manager_timers(*manager);
     LayoutAxis();
     ScrollToDate(SensorDate(TL_VIEW_DATE));
     manager->DispatchEvent2Shapes(0, event_view_moved, GetDrawArea(), 0);
@@ -212,6 +227,7 @@ void CTimeAxisDrawingCtrl::OnKeyDownAction(UINT key, UINT repeat, UINT flags) {
 void CTimeAxisDrawingCtrl::UpdateNow() {
     if (CShapeManager* manager = GetShapeManager()) {
         manager->OnIdle();
+        kick_manager_timers(*manager);
         Shapes_read_context walk;
         for (CShape* shape = manager->get_last(walk); shape != nullptr; shape = manager->get_prev(walk)) {
             auto* timed = dynamic_cast<CEntityDrawObject*>(shape);

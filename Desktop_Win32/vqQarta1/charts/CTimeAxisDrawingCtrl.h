@@ -10,6 +10,8 @@
 #include "charts/Time_location_binding.h"
 #include "charts/Time_location_layout.h"
 
+class CTimeLocShapeManager;
+
 class CTimeAxisDrawingCtrl : public CEntityDrawingCtrl, public charts::View_date_member {
 public:
     // Sensor ids of the class "CTimeAxisDrawingCtrl".
@@ -34,6 +36,8 @@ public:
 
     static iSensor_class& sensor_class();
 
+    // The axis's manager when it is a time-location one (the axis cannot work with another), else null.
+    CTimeLocShapeManager* GetTimeLocShapeManager() const;
     // The axis's drawing and physical rectangles for the window, the bound height and the sheet mode.
     void LayoutAxis();
     // Lays the axis out and scrolls to the bound date, within the chart's dates.

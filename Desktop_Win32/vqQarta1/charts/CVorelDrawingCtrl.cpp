@@ -16,6 +16,7 @@
 #include "vqutil/CVQMenu.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -98,15 +99,24 @@ CShapeManager* CVorelDrawingCtrl::CreateShapeManager(CVQSuperDoc* document, qIte
         qEngine_resources::instance().get_templates().GetTemplateField(template_name, "DOManagerTypeName");
     Graph_resources* resources = Graph_resources::get_instance();
     CGraphicsManager* graphics = resources != nullptr ? resources->m_pGraphicsManager : nullptr;
-    // A shared manager, or a type that is no time-location chart, is the base's affair.
+    // A shared manager is the base's affair.
     const bool shared = manager_id != 0 && manager_id != -1;
     if (shared || document == nullptr || data_object == nullptr || graphics == nullptr || type_name.empty())
         return CEntityDrawingCtrl::CreateShapeManager(document, data_object, template_name, manager_id,
                                                       created);
+    // A type that is no time-location chart makes no chart: the draw area is not made.
     std::unique_ptr<CTimeLocShapeManager> manager = PrepareTLShapeManager(type_name.c_str(), graphics);
     if (!manager)
-        return CEntityDrawingCtrl::CreateShapeManager(document, data_object, template_name, manager_id,
-                                                      created);
+        return nullptr;
+    // The chart's extent and margins are bound in HIMETRIC; its calculation takes them to the drawing's
+    // pixels at the zoom of the area it shows in.
+    {
+        auto path = std::make_unique<CCalculationPath>(CMultiLayerCalcManager::layer_himetric,
+                                                       CMultiLayerCalcManager::layer_logical);
+        const CTimeLocShapeManager* zoom_of = manager.get();
+        path->Add(std::make_unique<CHimetric2Draw>([zoom_of] { return zoom_of->GetCurrentZoom(); }));
+        manager->AddCalculationPath(std::move(path));
+    }
     const CTemplatesContainer& templates = qEngine_resources::instance().get_templates();
     const std::string presentation = templates.GetTemplateField(template_name, presentation_field);
     manager->set_presentation_name(presentation);
@@ -351,8 +361,18 @@ void CVorelDrawingCtrl::UpdateLayout() {
     }
     RecalcTimeScale(extent);
 
+    // The extent is in the chart's HIMETRIC layer; the manager's calculation takes it to the device layer.
     const float zoom = area->GetZoom();
-    const auto to_device = [zoom](LONG& x, LONG& y) {
+    const CMultiLayerCalcManager* calc =
+        GetShapeManager() != nullptr ? GetShapeManager()->GetCalcManager() : nullptr;
+    const auto to_device = [zoom, calc](LONG& x, LONG& y) {
+        double dx = x, dy = y;
+        if (Linear2Linear(calc, CMultiLayerCalcManager::layer_himetric, CMultiLayerCalcManager::layer_logical,
+                          dx, dy)) {
+            x = static_cast<LONG>(std::lround(dx));
+            y = static_cast<LONG>(std::lround(dy));
+            return;
+        }
         x = convHimetric2DP(x, zoom);
         y = convHimetric2DP(y, zoom);
     };

@@ -22,7 +22,7 @@ Grid_remote_gannt_slave* Grid_remote_gannt_slave::attach(CFitEntityGrid& grid,
 }
 
 void Grid_remote_gannt_slave::read_shape_manager() {
-    m_pManager = dynamic_cast<CTimeLocShapeManager*>(m_control.GetShapeManager());
+    m_pManager = m_control.GetTimeLocShapeManager();
 }
 
 void Grid_remote_gannt_slave::RefreshShapeManager(long a1, long, long, long, long) {

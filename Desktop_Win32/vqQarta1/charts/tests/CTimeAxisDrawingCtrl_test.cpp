@@ -7,13 +7,20 @@
 
 #include "figura/CDrawArea.h"
 #include "figura/CEntityDrawObject.h"
+#include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
+#include "figura/CTimeLocShapeManager.h"
 #include "figura/Shape_live_ptr.h"
+#include "vqkernel/repository_source.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -141,6 +148,99 @@ TEST_F(Time_axis, OnlyTimeDependentShapesAreKickedOnEveryUpdate) {
     EXPECT_EQ(still->kicks, 0);
     EXPECT_EQ(Shape_live_ptr::list_of(ticking), nullptr) << "the walk left no pointer behind";
     EXPECT_EQ(Shape_live_ptr::list_of(still), nullptr);
+}
+
+// The axis's template names a time-location manager: the manager is reached as one and keeps the sheet
+// the axis fills in the user-sheet-size mode; another manager is no time-location one.
+TEST_F(Time_axis, ATimeLocationManagerIsReachedAsOneAndKeepsTheUserSheet) {
+    std::ifstream in(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs", std::ios::binary);
+    std::stringstream system;
+    system << in.rdbuf();
+    std::vector<std::string> errors;
+    ASSERT_TRUE(kernel::repository::compile({{"10_system.qvrs", system.str()}, {"axis.qvrs", R"(
+item SensorTemplate 1
+  Name = "AxisProbeChart"
+end
+item TemplateField 1 in SensorTemplate:1.Fields
+  Key = "DOManagerTypeName"
+  Expression = "CTimeLocShapeManager"
+end
+)"}},
+                                            1, errors))
+        << (errors.empty() ? "" : errors.front());
+    ASSERT_TRUE(make_drawing({{Axis::EDC_TEMPLATE, "\"AxisProbeChart\""},
+                              {Axis::TAC_USER_SHEET_SIZE, "1"},
+                              {Axis::TL_VIEW_DATE, "self.Anything"}},
+                             802, 42));
+    CTimeLocShapeManager* manager = control->GetTimeLocShapeManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager, control->GetShapeManager());
+    EXPECT_TRUE(manager->IsUserSheetMode());
+    double width = 0.0, height = 0.0;
+    manager->GetSheetCmSize(width, height);
+    EXPECT_NEAR(width, 800 * 0.026458333333333334, 1e-9);
+    EXPECT_NEAR(height, 40 * 0.026458333333333334, 1e-9);
+
+    control->SensorSetExpression(Axis::TAC_USER_SHEET_SIZE, "0");
+    idle();
+    EXPECT_FALSE(manager->IsUserSheetMode()) << "the mode is left";
+}
+
+TEST_F(Time_axis, AnotherManagerIsNoTimeLocationOne) {
+    ASSERT_TRUE(make_drawing({{Axis::TL_VIEW_DATE, "self.Anything"}}));
+    ASSERT_NE(control->GetShapeManager(), nullptr);
+    EXPECT_EQ(control->GetTimeLocShapeManager(), nullptr);
+}
+
+// A time-location manager bound to the data itself: it counts the changes delivered to it.
+class Bound_axis_manager : public CTimeLocShapeManager, public CFitClient {
+public:
+    static constexpr long cost_sensor = 1;
+    static void on_changed(CFitClient* client, long, long, long, void*) {
+        ++static_cast<Bound_axis_manager*>(client)->told;
+    }
+    static iSensor_class& sensor_class() {
+        static iSensor_class c(nullptr, 1, 0, "BoundAxisProbeManager",
+                               {{cost_sensor, nullptr, 8, &on_changed}});
+        return c;
+    }
+    explicit Bound_axis_manager(CGraphicsManager* g) : CTimeLocShapeManager(g) {
+        sensor_set_sensor_class(&sensor_class(), nullptr);
+    }
+    int told = 0;
+};
+
+TEST_F(Time_axis, AManagerBoundToTheDataGetsItsChangesBeforeTheAxisUpdates) {
+    std::ifstream in(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs", std::ios::binary);
+    std::stringstream system;
+    system << in.rdbuf();
+    std::vector<std::string> errors;
+    ASSERT_TRUE(kernel::repository::compile({{"10_system.qvrs", system.str()}, {"axis.qvrs", R"(
+item SensorTemplate 1
+  Name = "BoundAxisChart"
+end
+item TemplateField 1 in SensorTemplate:1.Fields
+  Key = "DOManagerTypeName"
+  Expression = "BoundAxisProbeManager"
+end
+)"}},
+                                            1, errors))
+        << (errors.empty() ? "" : errors.front());
+    RegisterDOManagerCreator([](CGraphicsManager* g) -> CShapeManager* { return new Bound_axis_manager(g); },
+                             "BoundAxisProbeManager");
+    ASSERT_TRUE(
+        make_drawing({{Axis::EDC_TEMPLATE, "\"BoundAxisChart\""}, {Axis::TL_VIEW_DATE, "self.Anything"}}));
+    auto* manager = dynamic_cast<Bound_axis_manager*>(control->GetShapeManager());
+    ASSERT_NE(manager, nullptr);
+    manager->link(&server, 0, 0);
+    manager->SensorSetExpression(Bound_axis_manager::cost_sensor, "self.Project.Cost");
+    idle();
+    const int before = manager->told;
+
+    project->set_property(thread, cost, variant(vq_number(13000)));
+    thread->commit_transaction();
+    control->UpdateNow();
+    EXPECT_EQ(manager->told, before + 1) << "delivered by the update, not left for the idle pass";
 }
 
 } // namespace

@@ -6,11 +6,18 @@
 #include "Time_location_fixture.h"
 
 #include "figura/CDrawArea.h"
+#include "figura/CGraphicsManager.h"
 #include "figura/CMLShapeManager.h"
+#include "figura/CTimeLocShapeManager.h"
+#include "vqkernel/repository_source.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -202,6 +209,64 @@ TEST(Time_location_sensor_classes, EachIsFoundByNameAndAddsItsSensorsToTheEntity
         EXPECT_GE(found->id_to_index(c.date_sensor), static_cast<int>(entity.rows().size()))
             << "the class's own sensors come after its parent's";
     }
+}
+
+// The chart's template names its manager's type: a time-location manager takes the bound extent to the
+// drawing's pixels through its own calculation; a type that is no time-location chart makes no drawing.
+TEST_F(Vorel_drawing, TheTemplatesTimeLocationManagerConvertsTheExtentAndAnyOtherTypeMakesNoDrawing) {
+    std::ifstream in(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs", std::ios::binary);
+    std::stringstream system;
+    system << in.rdbuf();
+    std::vector<std::string> errors;
+    ASSERT_TRUE(kernel::repository::compile({{"10_system.qvrs", system.str()}, {"charts.qvrs", R"(
+item SensorTemplate 1
+  Name = "VorelProbeChart"
+end
+item TemplateField 1 in SensorTemplate:1.Fields
+  Key = "DOManagerTypeName"
+  Expression = "CTimeLocShapeManager"
+end
+item SensorTemplate 2
+  Name = "VorelPlainChart"
+end
+item TemplateField 2 in SensorTemplate:2.Fields
+  Key = "DOManagerTypeName"
+  Expression = "VorelProbePlainManager"
+end
+)"}},
+                                            1, errors))
+        << (errors.empty() ? "" : errors.front());
+    RegisterDOManagerCreator([](CGraphicsManager* g) -> CShapeManager* { return new CMLShapeManager(g); },
+                             "VorelProbePlainManager");
+
+    ASSERT_TRUE(make_drawing({{Vorel::EDC_TEMPLATE, "\"VorelProbeChart\""},
+                              {Vorel::EGS_LOG_START_X_1, "0"},
+                              {Vorel::EGS_LOG_START_Y_1, "0"},
+                              {Vorel::EGS_LOG_SIZE_X_1, "43200"},
+                              {Vorel::EGS_LOG_SIZE_Y_1, "2540"},
+                              {Vorel::TLC_MARGIN_LEFT, "254"},
+                              {Vorel::TLC_MARGIN_TOP, "254"},
+                              {Vorel::TLC_MARGIN_RIGHT, "254"},
+                              {Vorel::TLC_MARGIN_BOTTOM, "254"}}));
+    auto* manager = dynamic_cast<CTimeLocShapeManager*>(control->GetShapeManager());
+    ASSERT_NE(manager, nullptr);
+    double x = 2540.0, y = 254.0;
+    ASSERT_TRUE(Linear2Linear(manager, CMultiLayerCalcManager::layer_himetric,
+                              CMultiLayerCalcManager::layer_logical, x, y));
+    EXPECT_NEAR(x, 96.0, 1e-9) << "an inch is 96 pixels at zoom 1";
+    EXPECT_NEAR(y, 9.6, 1e-9);
+    // The margins of 2.54 mm lie left of and above the extent's origin.
+    EXPECT_EQ(drawing().left, -10);
+    EXPECT_EQ(drawing().top, -10);
+    EXPECT_EQ(drawing().right, 1642) << "(43200 + 254) * 96 / 2540";
+
+    control->DestroyWindow();
+    control = std::make_unique<Vorel>();
+    control->link(&server, 0, 0);
+    control->SetDocument(&document);
+    EXPECT_FALSE(make_drawing({{Vorel::EDC_TEMPLATE, "\"VorelPlainChart\""}}));
+    EXPECT_EQ(control->GetDrawArea(), nullptr);
+    EXPECT_EQ(control->GetShapeManager(), nullptr);
 }
 
 } // namespace
