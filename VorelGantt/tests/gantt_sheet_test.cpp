@@ -1651,10 +1651,20 @@ TEST_F(Sheet_gantt, DescriptionsAreAddedAndPinnedByTheDescriptionTools) {
         paint();
     };
 
-    // A range over B's row: B's description at the range's first day, the template's text.
+    // Without the template's "Create" script a range makes nothing.
     ASSERT_TRUE(m->request_tool(50014, 0));
     EXPECT_EQ(m->current_tool(), gantt_tool::description_delayed_insert);
     std::size_t steps = thread->undo_steps();
+    drag(at(0.55, 1), at(0.7, 1));
+    EXPECT_EQ(b->find_collection("Descriptions"), nullptr);
+    EXPECT_EQ(thread->undo_steps(), steps) << "no script, no description";
+
+    // A range over B's row: B's description at the range's first day, the template's text.
+    qItem* descriptions = add_template(gantt_descriptions::template_name);
+    qItem* create = add_field(descriptions, "Create", "self.Text = \"Description\"");
+    thread->commit_transaction();
+    ASSERT_TRUE(m->request_tool(50014, 0));
+    steps = thread->undo_steps();
     drag(at(0.55, 1), at(0.7, 1));
     ASSERT_EQ(of(b)->GetElementsNo(), 1);
     qItem* d = of(b)->GetAt(0);
@@ -1670,7 +1680,6 @@ TEST_F(Sheet_gantt, DescriptionsAreAddedAndPinnedByTheDescriptionTools) {
 
     // Carried with the pointer onto A's bar: A takes it, pinned to the bar's middle, the template's
     // field 25 run with the hit code.
-    qItem* descriptions = add_template(gantt_descriptions::template_name);
     add_field(descriptions, "25", "self.Part ");
     thread->commit_transaction();
     ASSERT_TRUE(m->request_tool(50013, 0));
@@ -1712,7 +1721,7 @@ TEST_F(Sheet_gantt, DescriptionsAreAddedAndPinnedByTheDescriptionTools) {
     drag(POINT{at(0.1, 0).x, table.cell_rect(0, 3).bottom + 20},
          POINT{at(0.1, 0).x, table.cell_rect(0, 3).bottom + 20});
     EXPECT_EQ(thread->undo_steps(), steps) << "beyond the rows nothing";
-    add_field(descriptions, "Create", "self.NoSuchThing = 1");
+    create->SetProperty(thread, "Expression", variant("self.NoSuchThing = 1"));
     thread->commit_transaction();
     steps = thread->undo_steps();
     drag(at(0.1, 0), at(0.1, 0));

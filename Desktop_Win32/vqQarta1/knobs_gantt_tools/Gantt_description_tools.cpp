@@ -1,9 +1,7 @@
 #include "knobs_gantt_tools/Gantt_description_tools.h"
 
 #include "figura/gantt_codes.h"
-#include "vqcore/informer.h"
 #include "vqcore/variant.h"
-#include "vqcore/vq_string.h"
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
@@ -78,6 +76,10 @@ qItem* add(qItem* activity, vq_date day, std::string* error) {
     qThread* thread = Qarta_server::get_current_calling_thread();
     if (!thread || !live(activity))
         return nullptr;
+    // Descriptions are made by the template's script only: without one, none is made.
+    const std::string create = field("Create");
+    if (create.empty())
+        return nullptr;
     // What was typed before stays a step of its own; the description is the next one, whole or not at all.
     if (thread->has_open_transaction())
         thread->commit_transaction(0, 0, 0);
@@ -86,8 +88,7 @@ qItem* add(qItem* activity, vq_date day, std::string* error) {
     bool ok = false;
     try {
         d = make(thread, activity, 0, day, why);
-        std::string create = field("Create");
-        ok = d && run(create.empty() ? default_create : create, d, why);
+        ok = d && run(create, d, why);
     } catch (...) {
         ok = false;
         why = "The description could not be made.";
@@ -134,15 +135,6 @@ bool move(qItem* description, qItem* activity, long pin, vq_date day, std::strin
 
 } // namespace gantt_descriptions
 
-namespace {
-
-void tell(const std::string& error) {
-    if (!error.empty() && informer)
-        informer->SetStatusLineText(vq_string(error.c_str()));
-}
-
-} // namespace
-
 int Gantt_description_insert_tool::OnLButtonDown(int x, int y, int) {
     auto* ground = dynamic_cast<Gantt_description_ground*>(GetContext().tracker);
     const POINT p{x, y};
@@ -150,9 +142,8 @@ int Gantt_description_insert_tool::OnLButtonDown(int x, int y, int) {
     vq_date day;
     if (!row || !ground->day_at(p, day))
         return tool_result::clicked; // beyond the rows, or a row without an activity: nothing
-    std::string error;
-    gantt_descriptions::add(qItem::from_handle(row), day, &error);
-    tell(error);
+    // A failure ends the press without a message, nothing kept.
+    gantt_descriptions::add(qItem::from_handle(row), day);
     return tool_result::clicked;
 }
 
@@ -188,9 +179,7 @@ int Gantt_description_delayed_insert_tool::OnLButtonUp(int x, int y, int) {
     vq_date first, last;
     if (!row || !ground->day_at(m_from, first) || !ground->day_at(m_to, last))
         return tool_result::clicked;
-    std::string error;
-    gantt_descriptions::add(qItem::from_handle(row), last < first ? last : first, &error);
-    tell(error);
+    gantt_descriptions::add(qItem::from_handle(row), last < first ? last : first);
     return tool_result::tracking_ended;
 }
 
@@ -236,18 +225,16 @@ int Gantt_description_link_tool::OnLButtonUp(int x, int y, int) {
     if (!ground || !description)
         return tool_result::none;
     const POINT p{x, y};
-    std::string error;
     long hit = 0;
     vq_date day;
     if (const std::uint32_t task = ground->task_at(p, hit)) {
         // On a bar: pinned to the part let go on.
-        gantt_descriptions::move(description, qItem::from_handle(task), hit, vq_date(), &error);
+        gantt_descriptions::move(description, qItem::from_handle(task), hit, vq_date());
     } else if (const std::uint32_t row = ground->row_activity(p); row && ground->day_at(p, day)) {
         // On a row's ground: standing there.
-        gantt_descriptions::move(description, qItem::from_handle(row), 0, day, &error);
+        gantt_descriptions::move(description, qItem::from_handle(row), 0, day);
     }
-    // Off the rows it stays where it was.
-    tell(error);
+    // Off the rows it stays where it was; a failed move changes nothing and says nothing.
     return tool_result::tracking_ended;
 }
 

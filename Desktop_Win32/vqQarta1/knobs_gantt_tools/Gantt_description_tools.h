@@ -11,8 +11,9 @@
 //   taking it; let go off the rows it stays where it was.
 //
 // Each makes its change as one undo step. A new description runs the description template's
-// ("GanttDescription") "Create" script with the new item as self; a description pinned to a bar runs
-// the template's field 25 followed by "= " and the part's hit code, when the template gives one.
+// ("GanttDescription") "Create" script with the new item as self (without one, nothing is made); a
+// description pinned to a bar runs the template's field 25 followed by "= " and the part's hit code, when the
+// template gives one.
 #pragma once
 
 #include "figura/CTool.h"
@@ -28,11 +29,8 @@ namespace gantt_descriptions {
 
 constexpr const char* collection = "Descriptions";
 constexpr const char* template_name = "GanttDescription";
-// What a new description gets when the template gives no "Create" script.
-constexpr const char* default_create = "self.Text = \"Description\"";
-
 // Gives the activity a description standing at `day`, as one undo step; null (nothing kept) when the
-// activity takes none or the creation script fails.
+// template gives no "Create" script, the activity takes none or the creation script fails.
 qItem* add(qItem* activity, vq_date day, std::string* error = nullptr);
 // Moves the description to the activity, pinned by the hit code (0: standing at `day`), as one undo
 // step; false (nothing changed) when it cannot.

@@ -28,6 +28,12 @@ std::unique_ptr<Drawing_drag_latch> make_mover() {
     return std::make_unique<Mover_task_tool>();
 }
 
+// The library's tools start with flag bit 0 set; the description tools go without it.
+CTool* without_default_flag(CTool* tool) noexcept {
+    tool->SetToolFlags(tool->GetToolFlags() & ~std::uint32_t{1});
+    return tool;
+}
+
 } // namespace
 
 void register_data_spreadsheet_knobs() {
@@ -80,13 +86,16 @@ void install_gantt_tools() {
         graphics.add_tool_creator(Gantt_pointer_tool::tool_id, []() -> CTool* {
             return new (std::nothrow) Gantt_pointer_tool(Gantt_pointer_tool::tool_id);
         });
-        // The description tools.
-        graphics.add_tool_creator(Gantt_description_insert_tool::tool_id,
-                                  []() -> CTool* { return new Gantt_description_insert_tool; });
-        graphics.add_tool_creator(Gantt_description_delayed_insert_tool::tool_id,
-                                  []() -> CTool* { return new Gantt_description_delayed_insert_tool; });
-        graphics.add_tool_creator(Gantt_description_link_tool::tool_id,
-                                  []() -> CTool* { return new Gantt_description_link_tool; });
+        // The description tools, each without the library's default tool flag.
+        graphics.add_tool_creator(Gantt_description_insert_tool::tool_id, []() -> CTool* {
+            return without_default_flag(new Gantt_description_insert_tool);
+        });
+        graphics.add_tool_creator(Gantt_description_delayed_insert_tool::tool_id, []() -> CTool* {
+            return without_default_flag(new Gantt_description_delayed_insert_tool);
+        });
+        graphics.add_tool_creator(Gantt_description_link_tool::tool_id, []() -> CTool* {
+            return without_default_flag(new Gantt_description_link_tool);
+        });
         // What a pick in the chart selects in the sheet.
         graphics.add_custom_tool(Gantt_selector::tool_id,
                                  []() -> Custom_tool* { return new (std::nothrow) Gantt_selector; });

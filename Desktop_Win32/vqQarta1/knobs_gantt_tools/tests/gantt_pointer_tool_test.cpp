@@ -3,7 +3,11 @@
 // nothing clears the selection.
 #include "knobs_gantt_tools/Gantt_pointer_tool.h"
 
+#include "knobs_gantt_tools/Gantt_description_tools.h"
+#include "knobs_gantt_tools/Gantt_tools.h"
+
 #include "figura/CDrawArea.h"
+#include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
 #include "figura/draw_areas.h"
 
@@ -143,6 +147,35 @@ TEST_F(Gantt_pointer_right, APressTheToolsDoNotTakeSelectsTheShapeOrClearsTheSel
 
     Gantt_pointer_tool lost;
     EXPECT_EQ(lost.OnRButtonDown(30, 30, 0), 0) << "no area: nothing";
+}
+
+// The Gantt tools offer the graphics library the pointer and the three description tools under their
+// numbers; the description tools come without the library's default flag (bit 0), the pointer keeps
+// the flags it is made with.
+TEST(Gantt_tools_registration, ThePointerAndTheDescriptionToolsAreMadeUnderTheirNumbers) {
+    install_gantt_tools();
+    Graph_resources* resources = Graph_resources::get_instance();
+    ASSERT_TRUE(resources && resources->m_pGraphicsManager);
+    CGraphicsManager& graphics = *resources->m_pGraphicsManager;
+    const struct {
+        long id;
+        bool (*is_its_class)(CTool*);
+    } tools[] = {
+        {60506, [](CTool* t) { return dynamic_cast<Gantt_description_insert_tool*>(t) != nullptr; }},
+        {60507, [](CTool* t) { return dynamic_cast<Gantt_description_link_tool*>(t) != nullptr; }},
+        {60509, [](CTool* t) { return dynamic_cast<Gantt_description_delayed_insert_tool*>(t) != nullptr; }},
+    };
+    for (const auto& t : tools) {
+        SCOPED_TRACE(t.id);
+        CTool* tool = graphics.GetTool(t.id);
+        ASSERT_NE(tool, nullptr);
+        EXPECT_TRUE(t.is_its_class(tool));
+        EXPECT_EQ(tool->GetToolId(), t.id);
+        EXPECT_EQ(tool->GetToolFlags() & 1u, 0u) << "without the default flag";
+    }
+    auto* pointer = dynamic_cast<Gantt_pointer_tool*>(graphics.GetTool(Gantt_pointer_tool::tool_id));
+    ASSERT_NE(pointer, nullptr);
+    EXPECT_EQ(pointer->GetToolFlags(), Gantt_pointer_tool(Gantt_pointer_tool::tool_id).GetToolFlags());
 }
 
 } // namespace
