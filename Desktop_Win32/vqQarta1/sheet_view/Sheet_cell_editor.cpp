@@ -5,12 +5,14 @@
 
 #include "script_ide/Ascii_editor.h"
 #include "script_ide/CEditViewer.h"
+#include "script_ide/Embedded_ascii_editor.h"
 #include "script_ide/edit_workspace.h"
 
 #include "win32/gdi_scoped.h"
 #include "win32/win32_user.h"
 
 #include "vqcore/vq_date.h"
+#include "vqkernel/qThread.h"
 
 #include <algorithm>
 #include <cctype>
@@ -32,12 +34,20 @@ struct Sheet_cell_editor::Core {
         viewer.SetEditor(&editor);
         editor.set_viewer(&viewer);
         viewer.SetMsgInterface(&glue);
-        viewer.SetMargins(0, 0, 0, 0);
-        viewer.SetDrawBorder(false);
         editor.set_edit_workspace(workspace);
+        // A single line of plain text: no colouring, no line spacing, a thin margin of 25 (0.25 mm)
+        // on every side, no border, no picture behind and no blending.
+        editor.SetEditorKind(2);
         editor.set_single_line(true);
         editor.set_accepts_tab(true);
         editor.set_input_commit_suppressed(false);
+        viewer.SetSyntaxColoring(false);
+        viewer.SetLineSpacing(0);
+        viewer.SetSymbolLines(true);
+        viewer.SetMargins(25, 25, 25, 25);
+        viewer.SetDrawBorder(false);
+        viewer.SetBackgroundBitmap(0);
+        viewer.SetBlendAlpha(0);
     }
     ~Core() {
         editor.set_viewer(nullptr);
@@ -48,8 +58,8 @@ struct Sheet_cell_editor::Core {
     }
     std::shared_ptr<CEditWorkspace> workspace = std::make_shared<CEditWorkspace>();
     Cell_glue glue;
-    CEditSyntaxViewer viewer;
-    Ascii_editor editor;
+    Sheet_cell_viewer viewer;
+    Embedded_ascii_editor editor;
 };
 
 Sheet_cell_editor::Sheet_cell_editor() : m_core(std::make_unique<Core>()) {}
@@ -62,12 +72,16 @@ void Sheet_cell_editor::release_font() {
     m_font.reset();
 }
 
+int Sheet_cell_editor::text_inset() const {
+    return 2 + static_cast<int>(m_core->viewer.MarginsInPixels(nullptr).left);
+}
+
 int Sheet_cell_editor::index_at(int x) const {
     const std::string t = text();
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = m_font ? SelectObject(dc, m_font.get()) : nullptr;
     // The text starts where paint puts it; the caret goes to the nearer side of the character hit.
-    const int from = m_request.rect.left + 3;
+    const int from = m_request.rect.left + text_inset();
     int best = 0, best_distance = std::abs(x - from);
     for (int i = 1; i <= static_cast<int>(t.size()); ++i) {
         SIZE s{0, 0};
@@ -120,6 +134,22 @@ bool Sheet_cell_editor::start(const Request& request) {
         return false;
     m_request = request;
     m_core->glue.rect = request.rect;
+    // Scripts the editor runs see the project of the machine the calling thread runs.
+    if (qThread* thread = Qarta_server::get_current_calling_thread())
+        m_core->editor.set_document(thread->m_pDocument);
+    // The start mode goes to the editor, which arms its hand-over: 2 for a click at a point, else 1.
+    m_core->editor.set_start_mode(request.start_point.x >= 0 ? 2 : 1);
+    Sheet_cell_viewer& viewer = m_core->viewer;
+    viewer.cell = request.rect;
+    viewer.clip = request.clip;
+    viewer.previous = Sheet_cell_viewer::empty_rect;
+    viewer.current = request.rect;
+    viewer.column_axis = request.column_axis;
+    viewer.row_axis = request.row_axis;
+    viewer.SetTextColor(request.has_font ? request.text_colour : RGB(0, 0, 0));
+    viewer.SetBackgroundColor(RGB(255, 255, 255));
+    if (request.has_font)
+        viewer.SetLogFont(request.font);
     const bool typed = !request.start_text.empty();
     m_core->load(typed ? request.start_text : request.cell_text);
     Edit_caret& caret = m_core->editor.get_caret();
@@ -136,6 +166,7 @@ bool Sheet_cell_editor::start(const Request& request) {
     if (typed)
         m_core->editor.set_modified();
     m_active = true;
+    viewer.editing = true;
     m_dragging = false;
     m_caret_shown = true;
     m_border_left = m_border_right = 0;
@@ -144,6 +175,20 @@ bool Sheet_cell_editor::start(const Request& request) {
 
 std::string Sheet_cell_editor::text() const {
     return m_core->editor.get_text().str();
+}
+
+const Sheet_cell_viewer& Sheet_cell_editor::viewer() const {
+    return m_core->viewer;
+}
+
+const Ascii_editor& Sheet_cell_editor::core() const {
+    return m_core->editor;
+}
+
+void Sheet_cell_editor::leave_viewer() {
+    // The viewer covers nothing any more.
+    m_core->viewer.previous = m_core->viewer.current = Sheet_cell_viewer::empty_rect;
+    m_core->viewer.editing = false;
 }
 
 int Sheet_cell_editor::caret() const {
@@ -190,6 +235,7 @@ Sheet_cell_editor::Outcome Sheet_cell_editor::finish(std::uint32_t navigation) {
     out.navigation = navigation;
     m_active = false;
     m_dragging = false;
+    leave_viewer();
     release_font();
     m_core->load("");
     return out;
@@ -207,6 +253,7 @@ Sheet_cell_editor::Outcome Sheet_cell_editor::cancel() {
     m_core->editor.get_text_and_clear_modified();
     m_active = false;
     m_dragging = false;
+    leave_viewer();
     release_font();
     m_core->load("");
     out.ended = true;
@@ -280,11 +327,11 @@ void Sheet_cell_editor::paint(HDC dc) const {
     HGDIOBJ old_font = m_font ? SelectObject(dc, m_font.get()) : nullptr;
     HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     FillRect(dc, &r, white);
-    win32::frame_solid(dc, r, RGB(0, 0, 0));
     const std::string t = text();
     SIZE all{0, 0};
     GetTextExtentPoint32(dc, t.c_str(), static_cast<int>(t.size()), &all);
-    const int x = r.left + 3;
+    // No border: the text starts after the viewer's left margin, two pixels into the cell.
+    const int x = r.left + text_inset();
     const int y = r.top + (r.bottom - r.top - all.cy) / 2;
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
@@ -317,6 +364,7 @@ void Sheet_cell_editor::shift_vertically(int dy) {
         return;
     OffsetRect(&m_request.rect, 0, dy);
     m_core->glue.rect = m_request.rect;
+    move_viewer();
 }
 
 void Sheet_cell_editor::shift_horizontally(int dx) {
@@ -324,4 +372,11 @@ void Sheet_cell_editor::shift_horizontally(int dx) {
         return;
     OffsetRect(&m_request.rect, dx, 0);
     m_core->glue.rect = m_request.rect;
+    move_viewer();
+}
+
+void Sheet_cell_editor::move_viewer() {
+    Sheet_cell_viewer& viewer = m_core->viewer;
+    viewer.previous = viewer.current;
+    viewer.current = viewer.cell = m_request.rect;
 }

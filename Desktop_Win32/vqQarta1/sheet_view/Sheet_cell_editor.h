@@ -6,7 +6,10 @@
 // table tells the user why, so that what was typed is not silently thrown away.
 #pragma once
 
+#include "sheet_view/Sheet_geometry.h"
 #include "sheet_view/Sheet_key_commands.h"
+
+#include "script_ide/CEditViewer.h"
 
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
@@ -16,6 +19,23 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+
+// The editor's viewer over a cell: the cell's rectangle (its own rectangle, whose width the editor
+// takes) and clip, the rectangles it covered before and covers now (both empty outside an edit), the
+// sheet's column-axis and row-axis vectors, and whether the editor is shown.
+class Sheet_cell_viewer : public CEditSyntaxViewer {
+public:
+    static constexpr RECT empty_rect{0x7FFFFFFF, 0x7FFFFFFF, static_cast<LONG>(0x80000000),
+                                     static_cast<LONG>(0x80000000)};
+    RECT cell{0, 0, 0, 0};
+    RECT clip{0, 0, 0, 0};
+    RECT previous = empty_rect;
+    RECT current = empty_rect;
+    Sheet_geometry::Axis_vector column_axis{1, 0}, row_axis{0, 1};
+    bool editing = false;
+};
+
+class Ascii_editor;
 
 class Sheet_cell_editor {
 public:
@@ -33,6 +53,8 @@ public:
         bool has_font = false;     // the column's own font, else the window's
         LOGFONTA font{};
         COLORREF text_colour = 0;
+        // The sheet's column-axis and row-axis vectors, for the viewer.
+        Sheet_geometry::Axis_vector column_axis{1, 0}, row_axis{0, 1};
     };
     struct Outcome {
         bool ended = false;
@@ -78,6 +100,8 @@ public:
 
     std::string text() const;
     int caret() const;
+    const Sheet_cell_viewer& viewer() const;
+    const Ascii_editor& core() const;
     // The word the caret ends: from the white space before it up to the caret.
     std::string word_at_caret() const;
     int selection_anchor() const;
@@ -97,8 +121,11 @@ public:
 
 private:
     Outcome finish(std::uint32_t navigation);
+    void leave_viewer();
+    void move_viewer();
     // The place in the text nearest to the device x.
     int index_at(int x) const;
+    int text_inset() const;
     void release_font();
     struct Core;
     std::unique_ptr<Core> m_core;

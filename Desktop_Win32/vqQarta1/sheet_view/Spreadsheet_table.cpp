@@ -1096,8 +1096,11 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
     q.start_point = at_point ? start_point : POINT{-1, -1};
     {
         // The editor stays within the part of the sheet its column shows in.
-        const Sheet_rect z = cell_editor_zone(geometry(), column);
+        const Sheet_geometry& g = geometry();
+        const Sheet_rect z = cell_editor_zone(g, column);
         q.clip = RECT{z.left, z.top, z.right, z.bottom};
+        q.column_axis = g.column_vector();
+        q.row_axis = g.row_vector();
     }
     if (const Column_definition* d = m_source->column(column)) {
         // The column's own font and text colour, else the sheet's default font in black: the text

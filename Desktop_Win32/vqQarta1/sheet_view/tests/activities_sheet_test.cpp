@@ -3,6 +3,7 @@
 // its sheet drawn, a cell edited through window messages as a user's click and
 // keys arrive, saved, reopened with the change.
 #include "assistance/User_assistance_center.h"
+#include "script_ide/Ascii_editor.h"
 #include "script_ide/Browse_info.h"
 #include "script_ide/tests/program_system_stubs.h"
 #include "script_types/Gui_chart_members.h"
@@ -771,6 +772,9 @@ TEST_F(Activities_sheet, AnEditTypedIntoTheSheetIsSavedAndReopened) {
     EXPECT_EQ(frame->table_presenter()->state().active_column, name);
     send(WM_KEYDOWN, VK_F2, 0);
     ASSERT_TRUE(table.is_editing());
+    // The editor's scripts see the project of the machine this thread runs.
+    EXPECT_NE(thread->m_pDocument, nullptr);
+    EXPECT_EQ(table.editor().core().get_document(), thread->m_pDocument);
     const std::string typed = "Renamed by the sheet";
     for (char ch : typed)
         send(WM_CHAR, static_cast<unsigned char>(ch), 0);

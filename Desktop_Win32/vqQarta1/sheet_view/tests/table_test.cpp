@@ -15,10 +15,12 @@
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 
 #include "document/Drag_object.h"
+#include "script_ide/CBasicEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -1006,13 +1008,44 @@ TEST_F(Table, ATypedCharacterStartsTheEditUnlessTheValueIsShownReadOnly) {
     EXPECT_TRUE(presenter.handed.empty());
 }
 
+// F2 lays a single line of plain text over the cell: editor kind 2, a margin of 25 on every side, no
+// border, no colouring, picture or blending; the viewer holds the cell, its clip and the sheet's axis
+// vectors while the edit runs, and covers nothing once Escape ends it.
+TEST_F(Table, TheCellEditorsViewerIsSetUpForTheCell) {
+    presenter.st.active_row = 1;
+    ASSERT_TRUE(table->on_key_down(VK_F2, {}));
+    ASSERT_TRUE(table->is_editing());
+    const Sheet_cell_viewer& v = table->editor().viewer();
+    const Sheet_cell_editor::Request& q = table->editor().request();
+    EXPECT_EQ(static_cast<const CBasicEditor&>(table->editor().core()).GetEditorKind(), 2);
+    std::array<int, 4> m{};
+    v.GetMargins(&m[0], &m[1], &m[2], &m[3]);
+    EXPECT_EQ(m, (std::array<int, 4>{25, 25, 25, 25}));
+    EXPECT_FALSE(v.GetDrawBorder());
+    EXPECT_FALSE(v.GetSyntaxColoring());
+    EXPECT_EQ(v.GetLineSpacing(), 0);
+    EXPECT_EQ(v.GetBackgroundBitmap(), 0);
+    EXPECT_EQ(v.GetBlendAlpha(), 0);
+    EXPECT_TRUE(v.editing);
+    EXPECT_TRUE(EqualRect(&v.cell, &q.rect));
+    EXPECT_TRUE(EqualRect(&v.current, &q.rect));
+    EXPECT_TRUE(EqualRect(&v.clip, &q.clip));
+    const Sheet_geometry g = table->geometry();
+    EXPECT_EQ(v.column_axis, g.column_vector());
+    EXPECT_EQ(v.row_axis, g.row_vector());
+    table->on_key_down(VK_ESCAPE, {});
+    EXPECT_FALSE(v.editing);
+    EXPECT_TRUE(EqualRect(&v.current, &Sheet_cell_viewer::empty_rect));
+    EXPECT_TRUE(EqualRect(&v.previous, &Sheet_cell_viewer::empty_rect));
+}
+
 // A running edit is drawn again with what a paint redraws, and nowhere else.
 TEST_F(Table, TheCellEditorIsDrawnOnlyWhereThePaintRedraws) {
     presenter.st.active_row = 1;
     ASSERT_TRUE(table->on_key_down(VK_F2, {}));
     ASSERT_TRUE(table->is_editing());
     const RECT e = table->editor().request().rect;
-    const int x = e.left, y = (e.top + e.bottom) / 2; // on the editor's frame
+    const int x = e.left, y = (e.top + e.bottom) / 2; // on the editor's edge
     const auto paint = [&](const RECT& update) {
         sheet_test::Offscreen o(400, 200);
         const RECT all{0, 0, 400, 200};
@@ -1020,7 +1053,7 @@ TEST_F(Table, TheCellEditorIsDrawnOnlyWhereThePaintRedraws) {
         table->paint(o.dc, update);
         return o.pixel(x, y);
     };
-    EXPECT_EQ(paint(RECT{0, 0, 400, 200}), RGB(0, 0, 0)) << "the editor's frame";
+    EXPECT_EQ(paint(RECT{0, 0, 400, 200}), RGB(255, 255, 255)) << "the editor's edge, drawn without a border";
     EXPECT_EQ(paint(RECT{0, e.bottom + 20, 400, 200}), RGB(255, 0, 0))
         << "a paint below leaves the editor alone";
     table->on_key_down(VK_ESCAPE, {});
