@@ -2576,7 +2576,6 @@ TEST_F(Data_set_presenter, ActivatingAnEntrysRowSelectsItAloneInTheDrawingsColum
     sheet->set_slot(iData_set_spreadsheet::slot_column_listener, nullptr);
 }
 
-
 // A printout measures the sheet's height as the grid cell does: it begins paging, then shows page after
 // page while the record says neither that the data end in the page nor that none follows; the heights
 // add up to the rows' whole length, and the loop ends also where the last page is exactly full.
