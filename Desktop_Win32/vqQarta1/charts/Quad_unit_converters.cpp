@@ -403,88 +403,64 @@ double per_cent(double v, double d, double other) noexcept {
     return d > 0 ? v / (100 * d) * other : 0.0;
 }
 
+// How a stretching mode turns a figure position's number into the chart's units, s0 and s1 being the
+// densities across and along the figure.
+enum class Stretch : std::uint8_t { as_is, by_s0, by_s1, per_cent_s0_in_s1, per_cent_s1_in_s0 };
+
+// Modes 0 to 5, each with the conversions of DeltaStartPinX, DeltaStartPinY, Width and Height in that
+// order; any other mode gives 0 for all four.
+constexpr Stretch stretching_table[6][4] = {
+    {Stretch::as_is, Stretch::as_is, Stretch::by_s1, Stretch::by_s0},
+    {Stretch::as_is, Stretch::per_cent_s1_in_s0, Stretch::as_is, Stretch::per_cent_s1_in_s0},
+    {Stretch::per_cent_s0_in_s1, Stretch::as_is, Stretch::per_cent_s0_in_s1, Stretch::as_is},
+    {Stretch::as_is, Stretch::as_is, Stretch::as_is, Stretch::as_is},
+    {Stretch::as_is, Stretch::per_cent_s1_in_s0, Stretch::by_s1, Stretch::by_s0},
+    {Stretch::as_is, Stretch::as_is, Stretch::as_is, Stretch::as_is},
+};
+
+double stretched(Stretch how, double v, double s0, double s1) noexcept {
+    switch (how) {
+    case Stretch::by_s0:
+        return v * s0;
+    case Stretch::by_s1:
+        return v * s1;
+    case Stretch::per_cent_s0_in_s1:
+        return per_cent(v, s0, s1);
+    case Stretch::per_cent_s1_in_s0:
+        return per_cent(v, s1, s0);
+    case Stretch::as_is:
+        break;
+    }
+    return v;
+}
+
 } // namespace
 
-std::int32_t Loc_hi_quad_unit_converter::Figure_context::delta_x() const {
+std::int32_t Loc_hi_quad_unit_converter::Figure_context::extent(int column, int no) const {
     if (!record)
+        return 0;
+    const long mode = stretching_mode();
+    if (mode < 0 || mode > 5)
         return 0;
     double s0, s1;
     densities(s0, s1);
-    const double v = number(record->FigurePos_DeltaStartPinX);
-    switch (stretching_mode()) {
-    case 0:
-    case 1:
-    case 3:
-    case 4:
-    case 5:
-        return whole32(v);
-    case 2:
-        return whole32(per_cent(v, s0, s1));
-    default:
-        return 0;
-    }
+    return whole32(stretched(stretching_table[mode][column], number(no), s0, s1));
+}
+
+std::int32_t Loc_hi_quad_unit_converter::Figure_context::delta_x() const {
+    return record ? extent(0, record->FigurePos_DeltaStartPinX) : 0;
 }
 
 std::int32_t Loc_hi_quad_unit_converter::Figure_context::delta_y() const {
-    if (!record)
-        return 0;
-    double s0, s1;
-    densities(s0, s1);
-    const double v = number(record->FigurePos_DeltaStartPinY);
-    switch (stretching_mode()) {
-    case 0:
-    case 2:
-    case 3:
-    case 5:
-        return whole32(v);
-    case 1:
-    case 4:
-        return whole32(per_cent(v, s1, s0));
-    default:
-        return 0;
-    }
+    return record ? extent(1, record->FigurePos_DeltaStartPinY) : 0;
 }
 
 std::int32_t Loc_hi_quad_unit_converter::Figure_context::width() const {
-    if (!record)
-        return 0;
-    double s0, s1;
-    densities(s0, s1);
-    const double v = number(record->FigurePos_Width);
-    switch (stretching_mode()) {
-    case 0:
-    case 4:
-        return whole32(v * s1);
-    case 1:
-    case 3:
-    case 5:
-        return whole32(v);
-    case 2:
-        return whole32(per_cent(v, s0, s1));
-    default:
-        return 0;
-    }
+    return record ? extent(2, record->FigurePos_Width) : 0;
 }
 
 std::int32_t Loc_hi_quad_unit_converter::Figure_context::height() const {
-    if (!record)
-        return 0;
-    double s0, s1;
-    densities(s0, s1);
-    const double v = number(record->FigurePos_Height);
-    switch (stretching_mode()) {
-    case 0:
-    case 4:
-        return whole32(v * s0);
-    case 1:
-        return whole32(per_cent(v, s1, s0));
-    case 2:
-    case 3:
-    case 5:
-        return whole32(v);
-    default:
-        return 0;
-    }
+    return record ? extent(3, record->FigurePos_Height) : 0;
 }
 
 POINT Loc_hi_quad_unit_converter::make_data_point(long value, double location) noexcept {

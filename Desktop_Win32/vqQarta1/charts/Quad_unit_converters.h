@@ -157,6 +157,8 @@ public:
         // The densities across (s0) and along (s1) the figure, 0 both when either is unsound.
         void densities(double& s0, double& s1) const;
         double number(int no) const;
+        // Property `no` through column `column` (0 DX, 1 DY, 2 W, 3 H) of the mode's conversions.
+        std::int32_t extent(int column, int no) const;
     };
 
 private:

@@ -150,24 +150,25 @@ TEST_F(Time_axis, OnlyTimeDependentShapesAreKickedOnEveryUpdate) {
     EXPECT_EQ(Shape_live_ptr::list_of(still), nullptr);
 }
 
-// The axis's template names a time-location manager: the manager is reached as one and keeps the sheet
-// the axis fills in the user-sheet-size mode; another manager is no time-location one.
-TEST_F(Time_axis, ATimeLocationManagerIsReachedAsOneAndKeepsTheUserSheet) {
+// The system repository with a chart template of that name whose manager is of that type.
+void compile_chart_template(const std::string& name, const std::string& manager_type) {
     std::ifstream in(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs", std::ios::binary);
     std::stringstream system;
     system << in.rdbuf();
+    const std::string axis = "item SensorTemplate 1\n  Name = \"" + name +
+                             "\"\nend\nitem TemplateField 1 in SensorTemplate:1.Fields\n"
+                             "  Key = \"DOManagerTypeName\"\n  Expression = \"" +
+                             manager_type + "\"\nend\n";
     std::vector<std::string> errors;
-    ASSERT_TRUE(kernel::repository::compile({{"10_system.qvrs", system.str()}, {"axis.qvrs", R"(
-item SensorTemplate 1
-  Name = "AxisProbeChart"
-end
-item TemplateField 1 in SensorTemplate:1.Fields
-  Key = "DOManagerTypeName"
-  Expression = "CTimeLocShapeManager"
-end
-)"}},
-                                            1, errors))
+    ASSERT_TRUE(
+        kernel::repository::compile({{"10_system.qvrs", system.str()}, {"axis.qvrs", axis}}, 1, errors))
         << (errors.empty() ? "" : errors.front());
+}
+
+// The axis's template names a time-location manager: the manager is reached as one and keeps the sheet
+// the axis fills in the user-sheet-size mode; another manager is no time-location one.
+TEST_F(Time_axis, ATimeLocationManagerIsReachedAsOneAndKeepsTheUserSheet) {
+    ASSERT_NO_FATAL_FAILURE(compile_chart_template("AxisProbeChart", "CTimeLocShapeManager"));
     ASSERT_TRUE(make_drawing({{Axis::EDC_TEMPLATE, "\"AxisProbeChart\""},
                               {Axis::TAC_USER_SHEET_SIZE, "1"},
                               {Axis::TL_VIEW_DATE, "self.Anything"}},
@@ -211,21 +212,7 @@ public:
 };
 
 TEST_F(Time_axis, AManagerBoundToTheDataGetsItsChangesBeforeTheAxisUpdates) {
-    std::ifstream in(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs", std::ios::binary);
-    std::stringstream system;
-    system << in.rdbuf();
-    std::vector<std::string> errors;
-    ASSERT_TRUE(kernel::repository::compile({{"10_system.qvrs", system.str()}, {"axis.qvrs", R"(
-item SensorTemplate 1
-  Name = "BoundAxisChart"
-end
-item TemplateField 1 in SensorTemplate:1.Fields
-  Key = "DOManagerTypeName"
-  Expression = "BoundAxisProbeManager"
-end
-)"}},
-                                            1, errors))
-        << (errors.empty() ? "" : errors.front());
+    ASSERT_NO_FATAL_FAILURE(compile_chart_template("BoundAxisChart", "BoundAxisProbeManager"));
     RegisterDOManagerCreator([](CGraphicsManager* g) -> CShapeManager* { return new Bound_axis_manager(g); },
                              "BoundAxisProbeManager");
     ASSERT_TRUE(
