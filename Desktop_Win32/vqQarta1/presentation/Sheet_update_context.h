@@ -202,6 +202,9 @@ public:
         flag_force_cell_descriptor = 0x100,
         flag_knob_batch = 0x200,
         flag_shift_first_row_number = 0x400,
+        // Passed by the paging queries (the next page, the view's row position); the context reads no
+        // meaning of its own into it.
+        flag_paging_query = 0x800,
         flag_keep_active_row = 0x20000,
         flag_no_active_row = 0x400000,
         // Selection-change kinds 2, 4, 8 and 16.

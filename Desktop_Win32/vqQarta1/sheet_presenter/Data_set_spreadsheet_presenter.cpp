@@ -2936,7 +2936,7 @@ int Data_set_spreadsheet_presenter_with_sensors::show_next_page(Paging_record& r
         return 0;
     {
         const Index_hold hold(*this);
-        Context c(*this, Sheet_update_context::flag_no_refresh | 0x800);
+        Context c(*this, Sheet_update_context::flag_no_refresh | Sheet_update_context::flag_paging_query);
         record.position_before = view_row_position(c.l());
         // Nothing follows a window that ends with the data (or an empty one): saying so ends the
         // pagination, which would otherwise ask for the same page for ever.
@@ -3014,7 +3014,7 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::get_view_row_position(
     if (!m_sheet)
         return 0;
     const Index_hold hold(*this);
-    Context c(*this, Sheet_update_context::flag_no_refresh | 0x800);
+    Context c(*this, Sheet_update_context::flag_no_refresh | Sheet_update_context::flag_paging_query);
     return view_row_position(c.l());
 }
 

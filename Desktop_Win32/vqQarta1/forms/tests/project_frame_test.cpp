@@ -57,6 +57,26 @@ protected:
         qEngine_resources::instance().unload(0, true);
         Qarta_server::set_current_calling_thread(nullptr);
         Qarta_server::instance().free_qthread(m_thread);
+        m_config.reset();
+        if (!m_settings_dir.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(m_settings_dir, ec);
+        }
+    }
+    std::string m_settings_dir;
+    std::optional<Scoped_env> m_config;
+    // The program's settings in a folder of the test's own, removed when the test ends.
+    void use_own_settings() {
+        m_settings_dir = (std::filesystem::temp_directory_path() / "project_frame_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(m_settings_dir.data()), nullptr);
+        m_config.emplace("XDG_CONFIG_HOME", m_settings_dir);
+        m_app->SetRegistryKey("Mirelon");
+    }
+    // The project with one activity, "Scavo".
+    qItem* add_scavo() {
+        qItem* activity = m_project->get_collection("Activities")->CreateNewElement(m_thread);
+        activity->SetProperty(m_thread, "Name", variant("Scavo"));
+        return activity;
     }
     void load_model(bool with_pages, bool with_project = true) {
         std::vector<kernel::repository::Source> sources;
@@ -133,13 +153,9 @@ TEST_F(Project_frame, AModelWithoutPagesKeepsThePlainList) {
 // path from the project down to the item, one "type:number/" piece a level; a press on the tree's empty
 // part below its rows, or on another window, leaves the last path.
 TEST_F(Project_frame, RecordingExplorerClicksTakesTheTreeItemsPathFromTheProjectDown) {
-    std::string dir = (std::filesystem::temp_directory_path() / "item_tree_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-    Scoped_env config("XDG_CONFIG_HOME", dir);
-    m_app->SetRegistryKey("Mirelon");
+    ASSERT_NO_FATAL_FAILURE(use_own_settings());
     load_model(true);
-    qItem* activity = m_project->get_collection("Activities")->CreateNewElement(m_thread);
-    activity->SetProperty(m_thread, "Name", variant("Scavo"));
+    qItem* activity = add_scavo();
     ASSERT_TRUE(m_app->WriteProfileInt("", CVQPropertyExplorer::tree_allowed_setting, 1));
     CRureVevChildFrame* frame = open_window();
     ASSERT_NE(frame, nullptr);
@@ -193,13 +209,9 @@ TEST_F(Project_frame, RecordingExplorerClicksTakesTheTreeItemsPathFromTheProject
 // the tree explores the item and the pages show it; the tree toggle hides the tree and gives the pages
 // its room. Without the setting the tree stays hidden and the pages start at the bar's left.
 TEST_F(Project_frame, TheItemTreeStandsBesideThePagesOnlyWhereTheSettingAllowsIt) {
-    std::string dir = (std::filesystem::temp_directory_path() / "item_tree_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-    Scoped_env config("XDG_CONFIG_HOME", dir);
-    m_app->SetRegistryKey("Mirelon");
+    ASSERT_NO_FATAL_FAILURE(use_own_settings());
     load_model(true);
-    qItem* activity = m_project->get_collection("Activities")->CreateNewElement(m_thread);
-    activity->SetProperty(m_thread, "Name", variant("Scavo"));
+    qItem* activity = add_scavo();
     for (const int allowed : {0, 1}) {
         SCOPED_TRACE(allowed);
         ASSERT_TRUE(m_app->WriteProfileInt("", CVQPropertyExplorer::tree_allowed_setting, allowed));
@@ -267,18 +279,13 @@ TEST_F(Project_frame, TheItemTreeStandsBesideThePagesOnlyWhereTheSettingAllowsIt
         frame->DestroyWindow();
         drain();
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 // A new project's window is made before the project's item: its tree starts hidden, and once the item
 // is there the window shows the tree as the user last left it (shown unless hidden), and keeps that
 // choice for the next start.
 TEST_F(Project_frame, ANewProjectsItemTreeFollowsTheSavedChoiceOnceItsItemExists) {
-    std::string dir = (std::filesystem::temp_directory_path() / "new_tree_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-    Scoped_env config("XDG_CONFIG_HOME", dir);
-    m_app->SetRegistryKey("Mirelon");
+    ASSERT_NO_FATAL_FAILURE(use_own_settings());
     ASSERT_TRUE(m_app->WriteProfileInt("", CVQPropertyExplorer::tree_allowed_setting, 1));
     load_model(true, false);
     for (const int saved : {1, 0}) {
@@ -309,8 +316,6 @@ TEST_F(Project_frame, ANewProjectsItemTreeFollowsTheSavedChoiceOnceItsItemExists
         // The next round's window is again one of a project without its item.
         ASSERT_TRUE(m_project->get_type()->GetQAllItemCollection()->DeleteElement(m_thread, m_project));
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 // A script changes the project and asks for the pages again: nothing happens inside the script, the

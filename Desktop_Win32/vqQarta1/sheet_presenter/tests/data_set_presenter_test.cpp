@@ -117,6 +117,15 @@ public:
     }
 
     // n activities "A000", "A001", ...
+    // A fresh sheet of that many numbered items on a page of that height, refreshed as a printout's
+    // pagination finds it.
+    void fresh_pages(int items, std::int32_t room) {
+        TearDown();
+        SetUp();
+        make_numbered(items, 1);
+        presenter->set_layout(9000, room);
+        presenter->refresh();
+    }
     void make_numbered(int n, int rows_in_view) {
         std::vector<std::string> names;
         for (int i = 0; i < n; ++i) {
@@ -2597,11 +2606,7 @@ TEST_F(Data_set_presenter, PagesFollowTheWindowsLastRowUntilTheDataEndOrNoPageFo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        make_numbered(c.items, 1);
-        presenter->set_layout(9000, c.room);
-        presenter->refresh();
+        ASSERT_NO_FATAL_FAILURE(fresh_pages(c.items, c.room));
         P::Paging_record record;
         presenter->begin_paging(record);
         std::int32_t height = record.position_after;
@@ -2648,11 +2653,7 @@ TEST_F(Data_set_presenter, FollowingPagesStartAfterThePageBeforeAndCountTheDataO
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        make_numbered(c.items, 1);
-        presenter->set_layout(9000, c.room);
-        presenter->refresh();
+        ASSERT_NO_FATAL_FAILURE(fresh_pages(c.items, c.room));
         P::Paging_record record;
         presenter->drop_last_page_row(record);
         int pages = 1;

@@ -49,6 +49,18 @@ struct Group_sheet {
             sheet.add_row();
         layout = layout_for(sheet, 600, 300);
     }
+    // The attribute of the group rows of the first grouping level gets a background part: a solid
+    // one-pixel line in that colour.
+    void give_group_rows_a_line(COLORREF colour) {
+        Grid_row_attribute_record a;
+        a.key = Grid_row_attributes::make_key(1, 0);
+        a.flags = Grid_row_attribute_record::background_given;
+        a.background = colour;
+        a.background_param1 = PS_SOLID;
+        a.background_param2 = 1;
+        fonts.set_grouping_amount(4);
+        fonts.attributes().add(a);
+    }
     // Makes the row the group row of a group, its rows after it filed under the same key.
     void group(int row, std::uint32_t key, int rows_after) {
         Row& g = sheet.rows[static_cast<std::size_t>(row)];
@@ -371,17 +383,9 @@ TEST(GroupLines, BorderElseRowAttributeLineElseGrid) {
         s.group(0, 3, 2);
         s.sheet.attributes[0].back_colour = RGB(250, 240, 200);
         s.sheet.attributes[0].border_colour = c.border;
-        if (c.attribute != 0x1000000) {
-            // The group row's attribute (one grouping level) has a background part: its line.
-            Grid_row_attribute_record a;
-            a.key = Grid_row_attributes::make_key(1, 0);
-            a.flags = Grid_row_attribute_record::background_given;
-            a.background = c.attribute;
-            a.background_param1 = PS_SOLID;
-            a.background_param2 = 1;
-            s.fonts.set_grouping_amount(4);
-            s.fonts.attributes().add(a);
-        }
+        // The group row's attribute (one grouping level) has a background part: its line.
+        if (c.attribute != 0x1000000)
+            s.give_group_rows_a_line(c.attribute);
         s.settings.show_headlines = c.headlines;
         s.paint();
         EXPECT_EQ(s.screen.pixel(c.x, c.y), c.expected) << c.name;
@@ -405,16 +409,8 @@ TEST(GroupLines, BehindADrawingAGroupRowTakesItsBorderElseItsAttributesLine) {
         Group_sheet s({{cell_text, 2000}}, 3);
         s.group(0, 3, 2);
         s.sheet.attributes[0].border_colour = c.border;
-        if (c.attribute != none) {
-            Grid_row_attribute_record a;
-            a.key = Grid_row_attributes::make_key(1, 0);
-            a.flags = Grid_row_attribute_record::background_given;
-            a.background = c.attribute;
-            a.background_param1 = PS_SOLID;
-            a.background_param2 = 1;
-            s.fonts.set_grouping_amount(4);
-            s.fonts.attributes().add(a);
-        }
+        if (c.attribute != none)
+            s.give_group_rows_a_line(c.attribute);
         Spreadsheet_painter p(s.screen.dc, s.sheet, s.fonts, s.settings, s.layout, s.screen.rect(),
                               s.screen.rect(), 0, ratio, ratio);
         const Spreadsheet_painter::Row_band band = p.row_band(0);
