@@ -392,4 +392,60 @@ TEST_P(OnDisplay, TheProjectPagesActivityIconsOpenTheirActivityOnADoubleClickAnd
     EXPECT_TRUE(program_running());
 }
 
+// The Colours page worked from the keyboard once its check box is clicked: the click gives the box the
+// focus (Space turns the named palette off again, and the keys no longer go to the page list), and Tab
+// goes on to the sort buttons, where Space orders the palette by value.
+TEST_P(OnDisplay, TheColoursPagesCheckBoxAndSortButtonsTakeTheKeysAfterAClick) {
+    std::optional<Top_window> main = start_past_the_start_sheet();
+    ASSERT_TRUE(main);
+    main = new_example_road_project(*main);
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(wait_ready());
+    const std::optional<Page_tree> tree = page_tree(*main);
+    ASSERT_TRUE(tree);
+    constexpr int colours_entry = 21;
+    ASSERT_TRUE(choose_page(*tree, colours_entry));
+    ASSERT_TRUE(wait_ready());
+    shot("colours");
+    // The page's controls: the check box (1) above the three sort buttons (3 to 5) and the palette (6).
+    const std::optional<Box> by_hue_button = control_box(*main, "VQPushButton", 3);
+    const std::optional<Box> palette = control_box(*main, "PaletteControl", 6);
+    ASSERT_TRUE(by_hue_button && palette) << describe_reported(*main);
+    std::optional<Box> check;
+    for (const Reported_window& r : reported(*main))
+        if (r.cls == "VQPushButton" && r.id == 1 && r.box.x == by_hue_button->x && r.box.y < by_hue_button->y)
+            check = r.box;
+    ASSERT_TRUE(check) << describe_reported(*main);
+    const auto grid_shown = [&] { return distinct_colours(dpy(), *palette, 40) >= 40; };
+    const auto page_list_entry = [&] {
+        const auto run = highlighted_run(dpy(), tree->box, std::max(0, tree->box.w - 40));
+        return run ? run->first : -1;
+    };
+    ASSERT_TRUE(wait_until(grid_shown)) << "the palette shows no grid of hues";
+    const int chosen = page_list_entry();
+
+    input().click(check->x + 6, check->y + check->h / 2);
+    // The pointer leaves for the page's empty part, where no tip covers the palette.
+    input().move(palette->x + palette->w / 2, palette->y + palette->h + 80);
+    ASSERT_TRUE(wait_ready());
+    EXPECT_TRUE(wait_until([&] { return !grid_shown(); })) << "the click set no named palette";
+    shot("named-palette");
+    input().key("space");
+    ASSERT_TRUE(wait_ready());
+    EXPECT_TRUE(wait_until(grid_shown)) << "Space after the click did not reach the check box";
+    // Tab leaves the box for the sort buttons, not for the page list: two more Tabs and Space press the
+    // third, which orders the palette by value.
+    const std::vector<unsigned long> by_hue = screen_pixels(dpy(), *palette);
+    input().key("Tab");
+    input().key("Tab");
+    input().key("Tab");
+    input().key("space");
+    ASSERT_TRUE(wait_ready());
+    EXPECT_TRUE(wait_until([&] { return screen_pixels(dpy(), *palette) != by_hue; }))
+        << "three Tabs and Space did not order the palette by value";
+    shot("by-value");
+    EXPECT_EQ(page_list_entry(), chosen);
+    EXPECT_TRUE(program_running());
+}
+
 } // namespace x11test
